@@ -1,0 +1,9 @@
+# Flags for the project's own code. Third-party code compiled here (the
+# SQLCipher amalgamation) does not use these.
+add_library(tovera_flags INTERFACE)
+target_compile_options(tovera_flags INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
+if(TOVERA_SANITIZE)
+    set(TOVERA_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_compile_options(tovera_flags INTERFACE ${TOVERA_SANITIZER_FLAGS})
+    target_link_options(tovera_flags INTERFACE ${TOVERA_SANITIZER_FLAGS})
+endif()

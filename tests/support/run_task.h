@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+
+namespace tovera::test {
+
+// Runs a task to completion on the current event loop, failing the test when it
+// has not finished within the bound. Exceptions of the task reach the caller.
+template <typename T>
+T runTask(QCoro::Task<T> task, std::chrono::milliseconds bound = std::chrono::seconds(20)) {
+    bool finished = false;
+    std::exception_ptr failure;
+    std::optional<std::conditional_t<std::is_void_v<T>, int, T>> result;
+    auto watcher = [&]() -> QCoro::Task<void> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(task);
+                result.emplace(0);
+            } else {
+                result.emplace(co_await std::move(task));
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        finished = true;
+    };
+    auto running = watcher();
+    QDeadlineTimer deadline(bound);
+    while (!finished && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    }
+    if (!finished) throw std::runtime_error("task did not finish in time");
+    if (failure) std::rethrow_exception(failure);
+    if constexpr (!std::is_void_v<T>) return std::move(*result);
+}
+
+}  // namespace tovera::test
