@@ -1,13 +1,17 @@
-# tovera_layer(<name> [SOURCES ...] [LINKS ...])
+# tovera_layer(<name> [SOURCES ...] [LINKS ...] [PCH ...])
 #
 # One static library per layer. A layer without code yet is an interface
-# target, so the layers above it can already name it.
+# target, so the layers above it can already name it. PCH lists the heavy
+# system headers worth precompiling for that layer.
 function(tovera_layer name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;PCH" ${ARGN})
     if(ARG_SOURCES)
         add_library(${name} STATIC ${ARG_SOURCES})
         target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
         target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE tovera_flags)
+        if(ARG_PCH)
+            target_precompile_headers(${name} PRIVATE ${ARG_PCH})
+        endif()
     else()
         add_library(${name} INTERFACE)
         target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}/src")
