@@ -1,0 +1,203 @@
+#include "main_runtime/storage/sqlite_connection.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace tovera {
+
+namespace {
+
+[[noreturn]] void throwError(sqlite3* db, int rc) {
+    if (db == nullptr) throw SqliteError(rc, sqlite3_errstr(rc));
+    throw SqliteError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+}
+
+[[noreturn]] void throwClosed() {
+    throw SqliteError(SQLITE_MISUSE, "Database connection is closed");
+}
+
+}  // namespace
+
+// ---- SqliteStatement ----
+
+SqliteStatement::SqliteStatement(SqliteStatement&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), statement_(std::exchange(other.statement_, nullptr)) {}
+
+SqliteStatement& SqliteStatement::operator=(SqliteStatement&& other) noexcept {
+    if (this != &other) {
+        sqlite3_finalize(statement_);
+        db_ = std::exchange(other.db_, nullptr);
+        statement_ = std::exchange(other.statement_, nullptr);
+    }
+    return *this;
+}
+
+SqliteStatement::~SqliteStatement() { sqlite3_finalize(statement_); }
+
+void SqliteStatement::check(int rc) const {
+    if (rc != SQLITE_OK) throwError(db_, rc);
+}
+
+SqliteStatement& SqliteStatement::bindText(int index, std::string_view value) {
+    check(sqlite3_bind_text64(statement_, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::bindInt64(int index, std::int64_t value) {
+    check(sqlite3_bind_int64(statement_, index, value));
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::bindNull(int index) {
+    check(sqlite3_bind_null(statement_, index));
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::bindBlob(int index, std::string_view value) {
+    // A zero-length blob is still a blob, not NULL.
+    if (value.empty()) {
+        check(sqlite3_bind_zeroblob(statement_, index, 0));
+    } else {
+        check(sqlite3_bind_blob64(statement_, index, value.data(), value.size(), SQLITE_TRANSIENT));
+    }
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::bindOptionalText(int index, const std::optional<std::string>& value) {
+    return value ? bindText(index, *value) : bindNull(index);
+}
+
+bool SqliteStatement::step() {
+    const int rc = sqlite3_step(statement_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    // The statement keeps its error until reset; reset so it can run again.
+    sqlite3_reset(statement_);
+    throwError(db_, rc);
+}
+
+void SqliteStatement::run() {
+    while (step()) {
+    }
+}
+
+void SqliteStatement::reset() { sqlite3_reset(statement_); }
+
+void SqliteStatement::clearBindings() { sqlite3_clear_bindings(statement_); }
+
+int SqliteStatement::columnCount() const { return sqlite3_column_count(statement_); }
+
+std::string SqliteStatement::columnName(int column) const {
+    const char* name = sqlite3_column_name(statement_, column);
+    return name ? std::string(name) : std::string();
+}
+
+SqliteColumnType SqliteStatement::columnType(int column) const {
+    switch (sqlite3_column_type(statement_, column)) {
+    case SQLITE_INTEGER: return SqliteColumnType::integer;
+    case SQLITE_FLOAT: return SqliteColumnType::real;
+    case SQLITE_TEXT: return SqliteColumnType::text;
+    case SQLITE_BLOB: return SqliteColumnType::blob;
+    default: return SqliteColumnType::null;
+    }
+}
+
+bool SqliteStatement::isNull(int column) const {
+    return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+}
+
+std::string SqliteStatement::text(int column) const {
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    const int size = sqlite3_column_bytes(statement_, column);
+    return data ? std::string(data, static_cast<std::size_t>(size)) : std::string();
+}
+
+std::optional<std::string> SqliteStatement::optionalText(int column) const {
+    if (isNull(column)) return std::nullopt;
+    return text(column);
+}
+
+std::int64_t SqliteStatement::int64(int column) const { return sqlite3_column_int64(statement_, column); }
+
+std::string SqliteStatement::blob(int column) const {
+    const auto* data = static_cast<const char*>(sqlite3_column_blob(statement_, column));
+    const int size = sqlite3_column_bytes(statement_, column);
+    return data ? std::string(data, static_cast<std::size_t>(size)) : std::string();
+}
+
+// ---- SqliteConnection ----
+
+SqliteConnection SqliteConnection::open(const std::string& path, const std::string& vfs) {
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                   vfs.empty() ? nullptr : vfs.c_str());
+    if (rc != SQLITE_OK) {
+        SqliteError failure = db ? SqliteError(sqlite3_extended_errcode(db), sqlite3_errmsg(db))
+                                 : SqliteError(rc, sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw failure;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    return SqliteConnection(db);
+}
+
+SqliteConnection::SqliteConnection(SqliteConnection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+
+SqliteConnection& SqliteConnection::operator=(SqliteConnection&& other) noexcept {
+    if (this != &other) {
+        close();
+        db_ = std::exchange(other.db_, nullptr);
+    }
+    return *this;
+}
+
+SqliteConnection::~SqliteConnection() { close(); }
+
+sqlite3* SqliteConnection::requireOpen() const {
+    if (db_ == nullptr) throwClosed();
+    return db_;
+}
+
+void SqliteConnection::exec(std::string_view sql) {
+    sqlite3* db = requireOpen();
+    // sqlite3_exec needs a terminated text; run statement by statement instead.
+    const char* next = sql.data();
+    const char* end = sql.data() + sql.size();
+    while (next < end) {
+        sqlite3_stmt* statement = nullptr;
+        const char* tail = nullptr;
+        const int rc = sqlite3_prepare_v2(db, next, static_cast<int>(end - next), &statement, &tail);
+        if (rc != SQLITE_OK) throwError(db, rc);
+        next = tail;
+        if (statement == nullptr) continue;  // white space or a comment
+        SqliteStatement(db, statement).run();
+    }
+}
+
+SqliteStatement SqliteConnection::prepare(std::string_view sql) {
+    sqlite3* db = requireOpen();
+    sqlite3_stmt* statement = nullptr;
+    const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &statement, nullptr);
+    if (rc != SQLITE_OK) throwError(db, rc);
+    if (statement == nullptr) throw SqliteError(SQLITE_MISUSE, "Empty SQL statement");
+    return SqliteStatement(db, statement);
+}
+
+void SqliteConnection::key(std::string_view keyLiteral) {
+    sqlite3* db = requireOpen();
+    const int rc = sqlite3_key_v2(db, "main", keyLiteral.data(), static_cast<int>(keyLiteral.size()));
+    if (rc != SQLITE_OK) throwError(db, rc);
+}
+
+bool SqliteConnection::inTransaction() const { return sqlite3_get_autocommit(requireOpen()) == 0; }
+
+std::int64_t SqliteConnection::changes() const { return sqlite3_changes64(requireOpen()); }
+
+void SqliteConnection::close() noexcept {
+    // close_v2 defers the real close until every statement is finalized.
+    if (db_ != nullptr) sqlite3_close_v2(std::exchange(db_, nullptr));
+}
+
+}  // namespace tovera

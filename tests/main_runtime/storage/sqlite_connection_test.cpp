@@ -1,0 +1,117 @@
+#include "main_runtime/storage/sqlite_connection.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+#include "support/temp_folder.h"
+
+namespace tovera {
+namespace {
+
+class SqliteConnectionTest : public test::TempFolderTest {
+protected:
+    void SetUp() override {
+        TempFolderTest::SetUp();
+        db_ = SqliteConnection::open(path("plain.sqlite").toStdString());
+        db_.exec("CREATE TABLE t(id INTEGER PRIMARY KEY, label TEXT, amount INTEGER, raw BLOB);"
+                 "CREATE TABLE frozen(id INTEGER PRIMARY KEY);"
+                 "CREATE TRIGGER frozen_update BEFORE UPDATE ON frozen BEGIN SELECT RAISE(ABORT,'Immutable frozen row'); END;");
+    }
+    SqliteConnection db_ = SqliteConnection::open(":memory:");
+};
+
+TEST_F(SqliteConnectionTest, BoundValuesComeBackAsTheyWereWritten) {
+    const std::string arabic = "\xD8\xAF\xD9\x88\xD8\xA7\xD8\xA1";  // UTF-8 text
+    const std::string bytes("\x00\x01\xFF\x00", 4);
+    struct Row {
+        std::int64_t id;
+        std::optional<std::string> label;
+        std::int64_t amount;
+        std::string raw;
+    };
+    const Row rows[] = {
+        {1, arabic, std::numeric_limits<std::int64_t>::max(), bytes},
+        {2, std::nullopt, std::numeric_limits<std::int64_t>::min(), ""},
+        {3, std::string("with\0nul", 8), 0, "x"},
+    };
+    auto insert = db_.prepare("INSERT INTO t(id,label,amount,raw) VALUES(?,?,?,?)");
+    for (const Row& row : rows) {
+        insert.bindInt64(1, row.id).bindOptionalText(2, row.label).bindInt64(3, row.amount).bindBlob(4, row.raw);
+        insert.run();
+        insert.reset();
+        EXPECT_EQ(db_.changes(), 1);
+    }
+
+    auto select = db_.prepare("SELECT id,label,amount,raw,typeof(raw) AS kind FROM t ORDER BY id");
+    ASSERT_EQ(select.columnCount(), 5);
+    EXPECT_EQ(select.columnName(4), "kind");
+    for (const Row& row : rows) {
+        ASSERT_TRUE(select.step());
+        EXPECT_EQ(select.int64(0), row.id);
+        EXPECT_EQ(select.optionalText(1), row.label);
+        EXPECT_EQ(select.isNull(1), !row.label.has_value());
+        EXPECT_EQ(select.int64(2), row.amount);
+        EXPECT_EQ(select.blob(3), row.raw);
+        EXPECT_EQ(select.columnType(3), SqliteColumnType::blob);
+        EXPECT_EQ(select.text(4), "blob");  // an empty blob is not NULL
+    }
+    EXPECT_FALSE(select.step());
+}
+
+TEST_F(SqliteConnectionTest, FailuresCarrySqliteTextAndLeaveTheConnectionUsable) {
+    db_.exec("INSERT INTO t(id) VALUES(1); INSERT INTO frozen(id) VALUES(1);");
+
+    auto duplicate = db_.prepare("INSERT INTO t(id) VALUES(?)");
+    duplicate.bindInt64(1, 1);
+    try {
+        duplicate.run();
+        FAIL() << "duplicate key accepted";
+    } catch (const SqliteError& failure) {
+        EXPECT_STREQ(failure.what(), "UNIQUE constraint failed: t.id");
+        EXPECT_EQ(failure.code() & 0xff, 19);  // SQLITE_CONSTRAINT
+    }
+    // The failed statement runs again once given another value.
+    duplicate.bindInt64(1, 2);
+    duplicate.run();
+
+    try {
+        db_.exec("UPDATE frozen SET id=2");
+        FAIL() << "trigger did not abort";
+    } catch (const SqliteError& failure) {
+        EXPECT_STREQ(failure.what(), "Immutable frozen row");
+    }
+    EXPECT_THROW(db_.exec("SELEC 1"), SqliteError);
+    EXPECT_THROW(db_.prepare("SELECT nothing FROM missing"), SqliteError);
+
+    auto count = db_.prepare("SELECT count(*) FROM t");
+    ASSERT_TRUE(count.step());
+    EXPECT_EQ(count.int64(0), 2);
+}
+
+TEST_F(SqliteConnectionTest, ExecRunsEveryStatementAndTransactionsAreVisible) {
+    EXPECT_FALSE(db_.inTransaction());
+    db_.exec("BEGIN IMMEDIATE; INSERT INTO t(id) VALUES(7); -- trailing comment\n");
+    EXPECT_TRUE(db_.inTransaction());
+    db_.exec("ROLLBACK");
+    EXPECT_FALSE(db_.inTransaction());
+    auto count = db_.prepare("SELECT count(*) FROM t");
+    ASSERT_TRUE(count.step());
+    EXPECT_EQ(count.int64(0), 0);
+}
+
+TEST_F(SqliteConnectionTest, ClosedConnectionRefusesWork) {
+    db_.close();
+    db_.close();
+    EXPECT_FALSE(db_.isOpen());
+    EXPECT_THROW(db_.exec("SELECT 1"), SqliteError);
+    EXPECT_THROW(db_.prepare("SELECT 1"), SqliteError);
+}
+
+TEST_F(SqliteConnectionTest, OpeningAFolderFails) {
+    EXPECT_THROW(SqliteConnection::open(root().toStdString()), SqliteError);
+}
+
+}  // namespace
+}  // namespace tovera
