@@ -1,0 +1,415 @@
+#include "main_runtime/storage/schema_versions.h"
+
+#include <array>
+#include <stdexcept>
+
+namespace tovera {
+namespace {
+
+// Frozen: every list below is what a released file of that version ran.
+// Change nothing here; add a new version instead.
+
+constexpr std::string_view version1[] = {
+    "CREATE TABLE main_metadata(id INTEGER PRIMARY KEY CHECK(id=1),scope_key TEXT NOT NULL,"
+    "last_sequence TEXT,incorporated_sequence TEXT NOT NULL DEFAULT '0',checkpoint_id TEXT)",
+    "CREATE TABLE local_documents(kind TEXT NOT NULL, id TEXT NOT NULL, raw_json TEXT NOT NULL, "
+    "PRIMARY KEY(kind,id))",
+    "CREATE TABLE local_outbox(operation_id TEXT PRIMARY KEY,local_sequence TEXT NOT NULL UNIQUE,"
+    "envelope BLOB NOT NULL)",
+    "CREATE TABLE local_requests(actor_key TEXT NOT NULL,request_id TEXT NOT NULL,"
+    "intent_hash TEXT NOT NULL,result_json TEXT NOT NULL,"
+    "operation_id TEXT NOT NULL REFERENCES local_outbox(operation_id),"
+    "PRIMARY KEY(actor_key,request_id))",
+    "CREATE TABLE stock_baselines(lot_id TEXT PRIMARY KEY,quantity TEXT NOT NULL)",
+    "CREATE TABLE local_effects(effect_id TEXT PRIMARY KEY,lot_id TEXT NOT NULL,delta TEXT NOT NULL,"
+    "local_sequence TEXT NOT NULL,"
+    "operation_id TEXT NOT NULL REFERENCES local_outbox(operation_id) DEFERRABLE INITIALLY DEFERRED)",
+    "CREATE INDEX local_effects_lot ON local_effects(lot_id)",
+};
+
+constexpr std::string_view version2[] = {
+    "ALTER TABLE local_outbox ADD COLUMN cloud_state TEXT NOT NULL DEFAULT 'PENDING' "
+    "CHECK(cloud_state IN ('PENDING','APPLIED','REJECTED'))",
+    "CREATE TRIGGER immutable_outbox BEFORE UPDATE OF operation_id,local_sequence,envelope ON local_outbox "
+    "BEGIN SELECT RAISE(ABORT,'Immutable outbox envelope'); END",
+    "CREATE TRIGGER immutable_request BEFORE UPDATE ON local_requests "
+    "BEGIN SELECT RAISE(ABORT,'Immutable retained result'); END",
+    "CREATE TRIGGER immutable_effect BEFORE UPDATE ON local_effects "
+    "BEGIN SELECT RAISE(ABORT,'Immutable original stock effect'); END",
+};
+
+constexpr std::string_view version3[] = {
+    "CREATE TABLE local_cloud_receipts(operation_id TEXT PRIMARY KEY REFERENCES local_outbox(operation_id),"
+    "http_status INTEGER NOT NULL,status TEXT NOT NULL,raw_json TEXT NOT NULL)",
+    "CREATE TRIGGER immutable_final_receipt BEFORE UPDATE ON local_cloud_receipts "
+    "WHEN OLD.status IN ('APPLIED','REJECTED') "
+    "BEGIN SELECT RAISE(ABORT,'Immutable finalized cloud receipt'); END",
+    "CREATE TABLE local_sync_state(id INTEGER PRIMARY KEY CHECK(id=1),applied_revision TEXT NOT NULL,"
+    "acknowledged_revision TEXT NOT NULL)",
+    "INSERT INTO local_sync_state(id,applied_revision,acknowledged_revision) VALUES(1,'0','0')",
+    "CREATE TABLE local_feed_records(change_id TEXT PRIMARY KEY,branch_revision TEXT NOT NULL UNIQUE,"
+    "raw_json TEXT NOT NULL)",
+    "CREATE TRIGGER immutable_feed_record BEFORE UPDATE ON local_feed_records "
+    "BEGIN SELECT RAISE(ABORT,'Immutable feed record'); END",
+};
+
+constexpr std::string_view version4[] = {
+    "CREATE TABLE local_checkpoint_requests(id TEXT PRIMARY KEY,raw_request TEXT NOT NULL)",
+    "CREATE TRIGGER immutable_checkpoint_request BEFORE UPDATE ON local_checkpoint_requests "
+    "BEGIN SELECT RAISE(ABORT,'Immutable checkpoint request'); END",
+    "CREATE TABLE local_checkpoint_stage(id TEXT PRIMARY KEY,raw_manifest TEXT NOT NULL)",
+    "CREATE TABLE local_checkpoint_pages(checkpoint_id TEXT NOT NULL REFERENCES local_checkpoint_stage(id),"
+    "page_number INTEGER NOT NULL,raw_page TEXT NOT NULL,PRIMARY KEY(checkpoint_id,page_number))",
+    "CREATE TABLE local_checkpoint_installations("
+    "checkpoint_id TEXT PRIMARY KEY REFERENCES local_checkpoint_stage(id),installed_at TEXT NOT NULL)",
+    "CREATE TABLE local_replica_rows(checkpoint_id TEXT NOT NULL "
+    "REFERENCES local_checkpoint_installations(checkpoint_id) DEFERRABLE INITIALLY DEFERRED,"
+    "kind TEXT NOT NULL,record_key TEXT NOT NULL,raw_json TEXT NOT NULL,"
+    "PRIMARY KEY(checkpoint_id,kind,record_key))",
+    "CREATE TRIGGER immutable_checkpoint_manifest BEFORE UPDATE ON local_checkpoint_stage "
+    "BEGIN SELECT RAISE(ABORT,'Immutable checkpoint manifest'); END",
+    "CREATE TRIGGER immutable_checkpoint_page BEFORE UPDATE ON local_checkpoint_pages "
+    "BEGIN SELECT RAISE(ABORT,'Immutable checkpoint page'); END",
+    "CREATE TRIGGER immutable_checkpoint_install BEFORE UPDATE ON local_checkpoint_installations "
+    "BEGIN SELECT RAISE(ABORT,'Immutable installation receipt'); END",
+    "CREATE TRIGGER immutable_replica_row BEFORE UPDATE ON local_replica_rows "
+    "BEGIN SELECT RAISE(ABORT,'Immutable checkpoint generation'); END",
+};
+
+constexpr std::string_view version5[] = {
+    "CREATE TABLE local_business_gates(name TEXT PRIMARY KEY,owner TEXT NOT NULL)",
+    "CREATE TABLE local_runtime_state(state_key TEXT PRIMARY KEY,raw_json TEXT NOT NULL)",
+    "CREATE TABLE local_full_sync_runs(run_id TEXT PRIMARY KEY,context_json TEXT NOT NULL,"
+    "attempt INTEGER NOT NULL,stage TEXT NOT NULL,raw_run TEXT)",
+    "CREATE TABLE local_full_sync_attempts(run_id TEXT NOT NULL REFERENCES local_full_sync_runs(run_id),"
+    "attempt INTEGER NOT NULL,pause_json TEXT,complete_json TEXT,checkpoint_id TEXT,"
+    "PRIMARY KEY(run_id,attempt))",
+    "CREATE TABLE local_full_sync_history(id INTEGER PRIMARY KEY,"
+    "run_id TEXT NOT NULL REFERENCES local_full_sync_runs(run_id),raw_run TEXT NOT NULL)",
+    "CREATE TABLE local_full_sync_actions(request_id TEXT PRIMARY KEY,"
+    "run_id TEXT NOT NULL REFERENCES local_full_sync_runs(run_id),attempt INTEGER NOT NULL,"
+    "kind TEXT NOT NULL,raw_request TEXT NOT NULL,raw_response TEXT)",
+    "CREATE TRIGGER immutable_sync_attempt BEFORE UPDATE OF pause_json,complete_json "
+    "ON local_full_sync_attempts "
+    "WHEN (OLD.pause_json IS NOT NULL AND OLD.pause_json IS NOT NEW.pause_json) OR "
+    "(OLD.complete_json IS NOT NULL AND OLD.complete_json IS NOT NEW.complete_json) "
+    "BEGIN SELECT RAISE(ABORT,'Immutable Full Sync submission'); END",
+    "CREATE TRIGGER immutable_sync_action BEFORE UPDATE OF run_id,attempt,kind,raw_request,raw_response "
+    "ON local_full_sync_actions "
+    "WHEN OLD.run_id!=NEW.run_id OR OLD.attempt!=NEW.attempt OR OLD.kind!=NEW.kind OR "
+    "OLD.raw_request!=NEW.raw_request OR "
+    "(OLD.raw_response IS NOT NULL AND OLD.raw_response IS NOT NEW.raw_response) "
+    "BEGIN SELECT RAISE(ABORT,'Immutable Full Sync action'); END",
+};
+
+constexpr std::string_view version6[] = {
+    "CREATE TABLE local_required_work(kind TEXT NOT NULL,work_key TEXT NOT NULL,work_id TEXT NOT NULL,"
+    "identity_json TEXT NOT NULL,raw_latest TEXT NOT NULL,state TEXT NOT NULL,PRIMARY KEY(kind,work_key))",
+    "CREATE TABLE local_required_history(id INTEGER PRIMARY KEY,kind TEXT NOT NULL,"
+    "work_key TEXT NOT NULL,raw_json TEXT NOT NULL)",
+    "CREATE TRIGGER immutable_required_identity BEFORE UPDATE OF kind,work_key,work_id,identity_json "
+    "ON local_required_work "
+    "BEGIN SELECT RAISE(ABORT,'Immutable required-work identity'); END",
+};
+
+constexpr std::string_view version7[] = {
+    "CREATE TABLE local_source_incorporation_reports(report_id TEXT PRIMARY KEY,effect_id TEXT NOT NULL,"
+    "session_id TEXT NOT NULL,attempt INTEGER NOT NULL,raw_request TEXT NOT NULL,raw_response TEXT,"
+    "UNIQUE(effect_id,session_id,attempt))",
+    "CREATE TRIGGER immutable_source_report BEFORE UPDATE ON local_source_incorporation_reports "
+    "WHEN OLD.report_id!=NEW.report_id OR OLD.effect_id!=NEW.effect_id OR "
+    "OLD.session_id!=NEW.session_id OR OLD.attempt!=NEW.attempt OR OLD.raw_request!=NEW.raw_request OR "
+    "(OLD.raw_response IS NOT NULL AND OLD.raw_response IS NOT NEW.raw_response) "
+    "BEGIN SELECT RAISE(ABORT,'Immutable original source report'); END",
+};
+
+constexpr std::string_view version8[] = {
+    "CREATE TABLE local_payment_commands(change_id TEXT PRIMARY KEY,identity_json TEXT NOT NULL,"
+    "raw_command TEXT NOT NULL,ack_json TEXT,feed_json TEXT)",
+    "CREATE TRIGGER immutable_payment_command BEFORE UPDATE ON local_payment_commands "
+    "WHEN OLD.change_id!=NEW.change_id OR OLD.identity_json!=NEW.identity_json OR "
+    "OLD.raw_command!=NEW.raw_command OR "
+    "(OLD.ack_json IS NOT NULL AND OLD.ack_json IS NOT NEW.ack_json) OR "
+    "(OLD.feed_json IS NOT NULL AND OLD.feed_json IS NOT NEW.feed_json) "
+    "BEGIN SELECT RAISE(ABORT,'Immutable payment command evidence'); END",
+};
+
+constexpr std::string_view version9[] = {
+    "CREATE TABLE local_count_editor_requests(request_id TEXT PRIMARY KEY,count_id TEXT NOT NULL,"
+    "kind TEXT NOT NULL,raw_request TEXT NOT NULL,raw_response TEXT)",
+    "CREATE TRIGGER immutable_count_editor_request BEFORE UPDATE ON local_count_editor_requests "
+    "WHEN OLD.request_id!=NEW.request_id OR OLD.count_id!=NEW.count_id OR OLD.kind!=NEW.kind OR "
+    "OLD.raw_request!=NEW.raw_request OR "
+    "(OLD.raw_response IS NOT NULL AND OLD.raw_response IS NOT NEW.raw_response) "
+    "BEGIN SELECT RAISE(ABORT,'Immutable Count editor request/result'); END",
+};
+
+constexpr std::string_view version10[] = {
+    "CREATE TABLE local_initialization_items(pharmacy_product_id TEXT PRIMARY KEY,command_id TEXT NOT NULL,"
+    "operation_id TEXT NOT NULL REFERENCES local_outbox(operation_id) DEFERRABLE INITIALLY DEFERRED,"
+    "raw_json TEXT NOT NULL)",
+    "CREATE TRIGGER immutable_initialization_item BEFORE UPDATE ON local_initialization_items "
+    "BEGIN SELECT RAISE(ABORT,'Immutable initialization evidence'); END",
+    "CREATE TRIGGER retained_initialization_item BEFORE DELETE ON local_initialization_items "
+    "BEGIN SELECT RAISE(ABORT,'Initialization evidence must be retained'); END",
+};
+
+constexpr std::string_view version11[] = {
+    "CREATE TABLE local_count_settlements(count_id TEXT PRIMARY KEY,run_id TEXT NOT NULL,"
+    "raw_proof TEXT NOT NULL)",
+    "CREATE TRIGGER immutable_count_settlement BEFORE UPDATE ON local_count_settlements "
+    "BEGIN SELECT RAISE(ABORT,'Immutable Count settlement proof'); END",
+    "CREATE TRIGGER retained_count_settlement BEFORE DELETE ON local_count_settlements "
+    "BEGIN SELECT RAISE(ABORT,'Count settlement proof must be retained'); END",
+};
+
+constexpr std::string_view version12[] = {
+    "CREATE TABLE local_count_editor_outcomes(id INTEGER PRIMARY KEY,"
+    "request_id TEXT NOT NULL REFERENCES local_count_editor_requests(request_id),"
+    "state TEXT NOT NULL CHECK(state IN ('PREPARED','UNKNOWN','REJECTED','CONFIRMED')),"
+    "http_status INTEGER,raw_response TEXT,detail TEXT)",
+    "CREATE TRIGGER immutable_count_edit_outcome BEFORE UPDATE ON local_count_editor_outcomes "
+    "BEGIN SELECT RAISE(ABORT,'Immutable Count edit outcome'); END",
+    "CREATE TRIGGER retained_count_edit_outcome BEFORE DELETE ON local_count_editor_outcomes "
+    "BEGIN SELECT RAISE(ABORT,'Count edit outcomes must be retained'); END",
+};
+
+constexpr std::string_view version13[] = {
+    "CREATE TABLE local_sale_intents(actor_key TEXT NOT NULL,request_id TEXT NOT NULL,"
+    "operation_type TEXT NOT NULL,identity_json TEXT NOT NULL,operation_id TEXT NOT NULL UNIQUE,"
+    "PRIMARY KEY(actor_key,request_id))",
+    "CREATE TRIGGER immutable_sale_intent BEFORE UPDATE ON local_sale_intents "
+    "BEGIN SELECT RAISE(ABORT,'Immutable sale intent'); END",
+    "CREATE TRIGGER retained_sale_intent BEFORE DELETE ON local_sale_intents "
+    "BEGIN SELECT RAISE(ABORT,'Sale intent must be retained'); END",
+};
+
+constexpr std::string_view version14[] = {
+    "CREATE TABLE local_payment_captures(id TEXT PRIMARY KEY,order_id TEXT NOT NULL,"
+    "operation_id TEXT NOT NULL REFERENCES local_outbox(operation_id) DEFERRABLE INITIALLY DEFERRED,"
+    "raw_json TEXT NOT NULL)",
+    "CREATE TRIGGER immutable_payment_capture BEFORE UPDATE ON local_payment_captures "
+    "BEGIN SELECT RAISE(ABORT,'Immutable payment capture'); END",
+    "CREATE TRIGGER retained_payment_capture BEFORE DELETE ON local_payment_captures "
+    "BEGIN SELECT RAISE(ABORT,'Payment evidence must be retained'); END",
+};
+
+constexpr std::string_view version15[] = {
+    "CREATE TABLE local_order_number_days(business_date TEXT PRIMARY KEY,branch_code TEXT NOT NULL,"
+    "last_counter TEXT NOT NULL)",
+    "CREATE TABLE local_order_numbers(request_id TEXT PRIMARY KEY,order_id TEXT NOT NULL UNIQUE,"
+    "business_date TEXT NOT NULL,branch_code TEXT NOT NULL,order_number TEXT NOT NULL UNIQUE)",
+    "CREATE TRIGGER immutable_order_number BEFORE UPDATE ON local_order_numbers "
+    "BEGIN SELECT RAISE(ABORT,'Immutable order number'); END",
+    "CREATE TRIGGER retained_order_number BEFORE DELETE ON local_order_numbers "
+    "BEGIN SELECT RAISE(ABORT,'Order number allocation must be retained'); END",
+};
+
+constexpr std::string_view version16[] = {
+    "CREATE TABLE local_receipt_intents(actor_key TEXT NOT NULL,request_id TEXT NOT NULL,"
+    "operation_id TEXT NOT NULL UNIQUE,schema_version TEXT NOT NULL,raw_payload TEXT NOT NULL,"
+    "raw_context TEXT NOT NULL,PRIMARY KEY(actor_key,request_id))",
+    "CREATE TRIGGER immutable_receipt_intent BEFORE UPDATE ON local_receipt_intents "
+    "BEGIN SELECT RAISE(ABORT,'Immutable original receipt intent'); END",
+    "CREATE TRIGGER retained_receipt_intent BEFORE DELETE ON local_receipt_intents "
+    "BEGIN SELECT RAISE(ABORT,'Receipt intent must be retained'); END",
+    "CREATE TABLE local_receipt_metadata(kind TEXT NOT NULL,id TEXT NOT NULL,raw_json TEXT NOT NULL,"
+    "operation_id TEXT NOT NULL REFERENCES local_outbox(operation_id) DEFERRABLE INITIALLY DEFERRED,"
+    "PRIMARY KEY(kind,id))",
+    "CREATE TRIGGER immutable_receipt_metadata BEFORE UPDATE ON local_receipt_metadata "
+    "BEGIN SELECT RAISE(ABORT,'Immutable provisional receipt identity'); END",
+    "CREATE TRIGGER retained_receipt_metadata BEFORE DELETE ON local_receipt_metadata "
+    "BEGIN SELECT RAISE(ABORT,'Receipt identity must be retained'); END",
+};
+
+constexpr std::string_view version17[] = {
+    "CREATE TABLE local_paid_return_refunds(id TEXT PRIMARY KEY,return_id TEXT NOT NULL,"
+    "operation_id TEXT NOT NULL REFERENCES local_outbox(operation_id) DEFERRABLE INITIALLY DEFERRED,"
+    "raw_json TEXT NOT NULL)",
+    "CREATE TRIGGER immutable_return_refund BEFORE UPDATE ON local_paid_return_refunds "
+    "BEGIN SELECT RAISE(ABORT,'Immutable refund evidence'); END",
+    "CREATE TRIGGER retained_return_refund BEFORE DELETE ON local_paid_return_refunds "
+    "BEGIN SELECT RAISE(ABORT,'Refund evidence must be retained'); END",
+    "CREATE TABLE local_paid_return_intents(id TEXT PRIMARY KEY,order_id TEXT NOT NULL,"
+    "session_id TEXT NOT NULL,raw_intent TEXT NOT NULL,intent_hash TEXT NOT NULL)",
+    "CREATE TRIGGER immutable_paid_return_intent BEFORE UPDATE ON local_paid_return_intents "
+    "BEGIN SELECT RAISE(ABORT,'Immutable paid return intent'); END",
+    "CREATE TRIGGER retained_paid_return_intent BEFORE DELETE ON local_paid_return_intents "
+    "BEGIN SELECT RAISE(ABORT,'Paid return intent must be retained'); END",
+    "CREATE TABLE local_paid_return_state(id TEXT PRIMARY KEY REFERENCES local_paid_return_intents(id),"
+    "stage TEXT NOT NULL,raw_preparation TEXT,authorization_id TEXT,execution_started_at TEXT,"
+    "raw_claim_payload TEXT)",
+    "CREATE TABLE local_paid_return_authorizations(id TEXT PRIMARY KEY,"
+    "preparation_id TEXT NOT NULL REFERENCES local_paid_return_intents(id),raw_json TEXT NOT NULL)",
+    "CREATE TRIGGER immutable_return_authorization BEFORE UPDATE ON local_paid_return_authorizations "
+    "BEGIN SELECT RAISE(ABORT,'Immutable return authorization'); END",
+    "CREATE TRIGGER retained_return_authorization BEFORE DELETE ON local_paid_return_authorizations "
+    "BEGIN SELECT RAISE(ABORT,'Return authorization must be retained'); END",
+    "CREATE TABLE local_paid_return_history(sequence INTEGER PRIMARY KEY AUTOINCREMENT,"
+    "preparation_id TEXT NOT NULL REFERENCES local_paid_return_intents(id),kind TEXT NOT NULL,"
+    "raw_json TEXT NOT NULL)",
+    "CREATE TRIGGER immutable_return_history BEFORE UPDATE ON local_paid_return_history "
+    "BEGIN SELECT RAISE(ABORT,'Immutable return history'); END",
+    "CREATE TRIGGER retained_return_history BEFORE DELETE ON local_paid_return_history "
+    "BEGIN SELECT RAISE(ABORT,'Return history must be retained'); END",
+};
+
+constexpr std::string_view version18[] = {
+    "CREATE TABLE local_main_command_intents(actor_key TEXT NOT NULL,command_id TEXT NOT NULL,"
+    "retry_count INTEGER NOT NULL,operation_id TEXT NOT NULL UNIQUE,command_identity TEXT NOT NULL,"
+    "raw_application TEXT NOT NULL,PRIMARY KEY(actor_key,command_id,retry_count))",
+    "CREATE TRIGGER immutable_main_command_intent BEFORE UPDATE ON local_main_command_intents "
+    "BEGIN SELECT RAISE(ABORT,'Immutable Main command intent'); END",
+    "CREATE TRIGGER retained_main_command_intent BEFORE DELETE ON local_main_command_intents "
+    "BEGIN SELECT RAISE(ABORT,'Main command intent must be retained'); END",
+    "CREATE TABLE local_bucket_effects("
+    "effect_id TEXT PRIMARY KEY REFERENCES local_effects(effect_id) DEFERRABLE INITIALLY DEFERRED,"
+    "hold_delta TEXT NOT NULL,quarantine_delta TEXT NOT NULL)",
+    "CREATE TRIGGER immutable_bucket_effect BEFORE UPDATE ON local_bucket_effects "
+    "BEGIN SELECT RAISE(ABORT,'Immutable bucket effect'); END",
+};
+
+constexpr std::string_view version19[] = {
+    "CREATE TABLE local_source_effect_applications(effect_id TEXT PRIMARY KEY,identity_json TEXT NOT NULL,"
+    "payload_hash TEXT NOT NULL,raw_payload TEXT NOT NULL,lot_id TEXT NOT NULL,"
+    "physical_delta TEXT NOT NULL,hold_delta TEXT NOT NULL,session_id TEXT NOT NULL,"
+    "applied_at TEXT NOT NULL,after_sequence TEXT NOT NULL)",
+    "CREATE TRIGGER immutable_source_application BEFORE UPDATE ON local_source_effect_applications "
+    "BEGIN SELECT RAISE(ABORT,'Immutable original source application'); END",
+    "CREATE TRIGGER retained_source_application BEFORE DELETE ON local_source_effect_applications "
+    "BEGIN SELECT RAISE(ABORT,'Source effect evidence must be retained'); END",
+    "CREATE TABLE local_source_applied_reports(report_id TEXT PRIMARY KEY,"
+    "effect_id TEXT NOT NULL REFERENCES local_source_effect_applications(effect_id),"
+    "session_id TEXT NOT NULL,attempt INTEGER NOT NULL,raw_request TEXT NOT NULL,raw_response TEXT,"
+    "UNIQUE(effect_id,session_id,attempt))",
+    "CREATE TRIGGER immutable_source_applied_report BEFORE UPDATE ON local_source_applied_reports "
+    "WHEN OLD.report_id!=NEW.report_id OR OLD.effect_id!=NEW.effect_id OR "
+    "OLD.session_id!=NEW.session_id OR OLD.attempt!=NEW.attempt OR OLD.raw_request!=NEW.raw_request OR "
+    "(OLD.raw_response IS NOT NULL AND OLD.raw_response IS NOT NEW.raw_response) "
+    "BEGIN SELECT RAISE(ABORT,'Immutable source APPLIED report'); END",
+};
+
+constexpr std::string_view version20[] = {
+    "CREATE TABLE local_medical_products(product_id TEXT PRIMARY KEY,usage_type TEXT,"
+    "effect_ids TEXT NOT NULL,ingredients TEXT NOT NULL,description_en TEXT,description_ar TEXT,"
+    "version TEXT NOT NULL)",
+    "CREATE INDEX local_medical_products_usage_type ON local_medical_products(usage_type)",
+    "CREATE TABLE local_medical_ingredients(ingredient_id TEXT PRIMARY KEY,name_en TEXT NOT NULL,"
+    "name_ar TEXT,medical_effect_en TEXT,medical_effect_ar TEXT,side_effects_en TEXT,"
+    "side_effects_ar TEXT,effect_ids TEXT NOT NULL,version TEXT NOT NULL)",
+    "CREATE TABLE local_medical_effects(effect_id TEXT PRIMARY KEY,name_en TEXT NOT NULL,name_ar TEXT)",
+    "CREATE TABLE local_medical_usage_types(code TEXT PRIMARY KEY,name_en TEXT NOT NULL,name_ar TEXT,"
+    "position INTEGER NOT NULL)",
+    "CREATE TABLE local_medical_parts(part TEXT PRIMARY KEY,version TEXT NOT NULL,"
+    "downloaded_at TEXT NOT NULL,row_count INTEGER NOT NULL)",
+    "CREATE TABLE local_medical_products_next(product_id TEXT PRIMARY KEY,usage_type TEXT,"
+    "effect_ids TEXT NOT NULL,ingredients TEXT NOT NULL,description_en TEXT,description_ar TEXT,"
+    "version TEXT NOT NULL)",
+    "CREATE INDEX local_medical_products_next_usage_type ON local_medical_products_next(usage_type)",
+    "CREATE TABLE local_medical_ingredients_next(ingredient_id TEXT PRIMARY KEY,name_en TEXT NOT NULL,"
+    "name_ar TEXT,medical_effect_en TEXT,medical_effect_ar TEXT,side_effects_en TEXT,"
+    "side_effects_ar TEXT,effect_ids TEXT NOT NULL,version TEXT NOT NULL)",
+    "CREATE TABLE local_medical_effects_next(effect_id TEXT PRIMARY KEY,name_en TEXT NOT NULL,"
+    "name_ar TEXT)",
+    "CREATE TABLE local_medical_usage_types_next(code TEXT PRIMARY KEY,name_en TEXT NOT NULL,"
+    "name_ar TEXT,position INTEGER NOT NULL)",
+};
+
+constexpr std::string_view version21[] = {
+    "CREATE TABLE IF NOT EXISTS local_medical_products_next(product_id TEXT PRIMARY KEY,usage_type TEXT,"
+    "effect_ids TEXT NOT NULL,ingredients TEXT NOT NULL,description_en TEXT,description_ar TEXT,"
+    "version TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS local_medical_products_next_usage_type "
+    "ON local_medical_products_next(usage_type)",
+    "CREATE TABLE IF NOT EXISTS local_medical_ingredients_next(ingredient_id TEXT PRIMARY KEY,"
+    "name_en TEXT NOT NULL,name_ar TEXT,medical_effect_en TEXT,medical_effect_ar TEXT,"
+    "side_effects_en TEXT,side_effects_ar TEXT,effect_ids TEXT NOT NULL,version TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS local_medical_effects_next(effect_id TEXT PRIMARY KEY,"
+    "name_en TEXT NOT NULL,name_ar TEXT)",
+    "CREATE TABLE IF NOT EXISTS local_medical_usage_types_next(code TEXT PRIMARY KEY,"
+    "name_en TEXT NOT NULL,name_ar TEXT,position INTEGER NOT NULL)",
+    "ALTER TABLE local_medical_products ADD COLUMN name_ar TEXT",
+    "ALTER TABLE local_medical_products_next ADD COLUMN name_ar TEXT",
+    "UPDATE local_medical_parts SET version='before-name_ar' WHERE part='PRODUCTS'",
+};
+
+constexpr std::string_view version22[] = {
+    "CREATE TABLE local_medical_interactions(id TEXT PRIMARY KEY,subject_ingredient_id TEXT NOT NULL,"
+    "object_ingredient_id TEXT,object_effect_id TEXT,kind TEXT NOT NULL,severity TEXT NOT NULL,"
+    "mechanism TEXT,effect_en TEXT NOT NULL,effect_ar TEXT,advice_en TEXT,advice_ar TEXT)",
+    "CREATE INDEX local_medical_interactions_subject "
+    "ON local_medical_interactions(subject_ingredient_id)",
+    "CREATE INDEX local_medical_interactions_object_ingredient "
+    "ON local_medical_interactions(object_ingredient_id)",
+    "CREATE INDEX local_medical_interactions_object_effect "
+    "ON local_medical_interactions(object_effect_id)",
+    "CREATE TABLE local_medical_interactions_next(id TEXT PRIMARY KEY,"
+    "subject_ingredient_id TEXT NOT NULL,object_ingredient_id TEXT,object_effect_id TEXT,"
+    "kind TEXT NOT NULL,severity TEXT NOT NULL,mechanism TEXT,effect_en TEXT NOT NULL,effect_ar TEXT,"
+    "advice_en TEXT,advice_ar TEXT)",
+    "CREATE INDEX local_medical_interactions_next_subject "
+    "ON local_medical_interactions_next(subject_ingredient_id)",
+    "CREATE INDEX local_medical_interactions_next_object_ingredient "
+    "ON local_medical_interactions_next(object_ingredient_id)",
+    "CREATE INDEX local_medical_interactions_next_object_effect "
+    "ON local_medical_interactions_next(object_effect_id)",
+    "CREATE TABLE local_medical_enzyme_roles(ingredient_id TEXT NOT NULL,enzyme TEXT NOT NULL,"
+    "role TEXT NOT NULL,PRIMARY KEY(ingredient_id,enzyme,role))",
+    "CREATE TABLE local_medical_enzyme_roles_next(ingredient_id TEXT NOT NULL,enzyme TEXT NOT NULL,"
+    "role TEXT NOT NULL,PRIMARY KEY(ingredient_id,enzyme,role))",
+    "CREATE TABLE local_medical_tag_names(tag_code TEXT PRIMARY KEY,name_en TEXT NOT NULL,name_ar TEXT)",
+    "CREATE TABLE local_medical_tag_names_next(tag_code TEXT PRIMARY KEY,name_en TEXT NOT NULL,"
+    "name_ar TEXT)",
+    "CREATE TABLE local_medical_tag_rules(tag_a TEXT NOT NULL,tag_b TEXT NOT NULL,kind TEXT NOT NULL,"
+    "severity TEXT NOT NULL,text_en TEXT NOT NULL,text_ar TEXT,advice_en TEXT,advice_ar TEXT,"
+    "PRIMARY KEY(tag_a,tag_b))",
+    "CREATE TABLE local_medical_tag_rules_next(tag_a TEXT NOT NULL,tag_b TEXT NOT NULL,"
+    "kind TEXT NOT NULL,severity TEXT NOT NULL,text_en TEXT NOT NULL,text_ar TEXT,advice_en TEXT,"
+    "advice_ar TEXT,PRIMARY KEY(tag_a,tag_b))",
+    "CREATE TABLE local_medical_effect_tags(ingredient_id TEXT NOT NULL,tag_code TEXT NOT NULL,"
+    "PRIMARY KEY(ingredient_id,tag_code))",
+    "CREATE TABLE local_medical_effect_tags_next(ingredient_id TEXT NOT NULL,tag_code TEXT NOT NULL,"
+    "PRIMARY KEY(ingredient_id,tag_code))",
+    "ALTER TABLE local_medical_usage_types ADD COLUMN systemic INTEGER",
+    "ALTER TABLE local_medical_usage_types_next ADD COLUMN systemic INTEGER",
+    "UPDATE local_medical_parts SET version='before-systemic' WHERE part='USAGE_TYPES'",
+};
+
+constexpr std::string_view version23[] = {
+    "CREATE TABLE local_shift_counts(shift_id TEXT PRIMARY KEY,revision INTEGER NOT NULL,"
+    "shift_count_id TEXT NOT NULL UNIQUE,counted_cash TEXT NOT NULL,saved_at TEXT NOT NULL,"
+    "expected_cash TEXT NOT NULL,"
+    "operation_id TEXT NOT NULL REFERENCES local_outbox(operation_id) DEFERRABLE INITIALLY DEFERRED)",
+};
+
+constexpr std::string_view version24[] = {
+    "CREATE TABLE local_catalogue_rows(kind TEXT NOT NULL,record_key TEXT NOT NULL,"
+    "group_key TEXT NOT NULL,raw_json TEXT NOT NULL,PRIMARY KEY(kind,record_key))",
+    "CREATE INDEX local_catalogue_rows_group ON local_catalogue_rows(group_key)",
+    "CREATE TABLE local_catalogue_stage(kind TEXT NOT NULL,record_key TEXT NOT NULL,"
+    "group_key TEXT NOT NULL,raw_json TEXT NOT NULL,PRIMARY KEY(kind,record_key))",
+    "CREATE INDEX local_catalogue_stage_group ON local_catalogue_stage(group_key)",
+    "CREATE TABLE local_catalogue_state(id INTEGER PRIMARY KEY CHECK(id=1),cursor TEXT,"
+    "stage_cursor TEXT,stage_after TEXT)",
+    "INSERT INTO local_catalogue_state(id) VALUES(1)",
+};
+
+constexpr std::array<std::span<const std::string_view>, mainSchemaVersion> versions = {
+    version1,  version2,  version3,  version4,  version5,  version6,  version7,  version8,
+    version9,  version10, version11, version12, version13, version14, version15, version16,
+    version17, version18, version19, version20, version21, version22, version23, version24,
+};
+
+}  // namespace
+
+std::span<const std::string_view> mainSchemaStatements(int version) {
+    if (version < 1 || version > mainSchemaVersion) throw std::out_of_range("no such schema version");
+    return versions[static_cast<std::size_t>(version - 1)];
+}
+
+const std::string_view legacyCountEditOutcomesStatement =
+    "INSERT INTO local_count_editor_outcomes(request_id,state,detail) "
+    "SELECT request_id,'UNKNOWN','Legacy unconfirmed attempt' FROM local_count_editor_requests "
+    "WHERE raw_response IS NULL";
+
+}  // namespace tovera

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "main_runtime/storage/sqlite_connection.h"
+#include "support/temp_folder.h"
+
+namespace tovera::test {
+
+// A plain database file in a fresh folder, brought to the current schema.
+class MigratedDatabaseTest : public TempFolderTest {
+protected:
+    void SetUp() override;
+
+    // The first column of the first row, or nothing for no row or NULL.
+    std::optional<std::string> scalar(std::string_view sql);
+    std::int64_t count(std::string_view sql);
+
+    SqliteConnection db_ = SqliteConnection::open(":memory:");
+};
+
+}  // namespace tovera::test

@@ -1,0 +1,536 @@
+#include "main_runtime/storage/storage_database.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "main_runtime/migrated_database.h"
+#include "main_runtime/storage/sqlite_connection.h"
+#include "protocol/failures.h"
+#include "support/temp_folder.h"
+
+namespace tovera {
+namespace {
+
+using Names = std::set<std::string>;
+
+constexpr const char* tablesQuery =
+    "SELECT count(*) FROM sqlite_master WHERE type='table' AND name!='sqlite_sequence'";
+constexpr const char* triggersQuery = "SELECT count(*) FROM sqlite_master WHERE type='trigger'";
+// Automatic indexes of keys and unique columns have no SQL text.
+constexpr const char* indexesQuery = "SELECT count(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL";
+
+std::int64_t countOf(SqliteConnection& db, std::string_view sql) {
+    auto statement = db.prepare(sql);
+    statement.step();
+    return statement.int64(0);
+}
+
+int userVersion(SqliteConnection& db) { return static_cast<int>(countOf(db, "PRAGMA user_version")); }
+
+// Every schema object a person or a statement created, by name.
+Names objectNames(SqliteConnection& db) {
+    Names names;
+    auto statement = db.prepare(
+        "SELECT name FROM sqlite_master WHERE sql IS NOT NULL AND name!='sqlite_sequence'");
+    while (statement.step()) names.insert(statement.text(0));
+    return names;
+}
+
+// type, name, table and statement text of every object, to compare two files.
+std::vector<std::string> schemaOf(SqliteConnection& db) {
+    std::vector<std::string> rows;
+    auto statement = db.prepare(
+        "SELECT type||'|'||name||'|'||tbl_name||'|'||coalesce(sql,'') FROM sqlite_master ORDER BY type,name");
+    while (statement.step()) rows.push_back(statement.text(0));
+    return rows;
+}
+
+// Writes a file as a release of `version` left it: that version's frozen
+// statements and no more.
+void buildAtVersion(SqliteConnection& db, int version) {
+    db.exec("BEGIN");
+    for (int v = 1; v <= version; ++v) {
+        for (const std::string_view statement : mainSchemaStatements(v)) db.exec(statement);
+    }
+    db.exec("PRAGMA user_version = " + std::to_string(version));
+    db.exec("COMMIT");
+}
+
+std::string failureOf(SqliteConnection& db, std::string_view sql) {
+    try {
+        db.exec(sql);
+    } catch (const SqliteError& failure) {
+        return failure.what();
+    }
+    return "no failure";
+}
+
+class StorageDatabaseTest : public test::TempFolderTest {
+protected:
+    SqliteConnection openFile(const char* name) { return SqliteConnection::open(path(name).toStdString()); }
+};
+
+TEST_F(StorageDatabaseTest, NewFileGetsTheWholeCurrentSchema) {
+    auto db = openFile("new.sqlite");
+    StorageDatabase::migrate(db);
+
+    EXPECT_EQ(userVersion(db), 24);
+    EXPECT_EQ(countOf(db, tablesQuery), 66);
+    EXPECT_EQ(countOf(db, triggersQuery), 46);
+    EXPECT_EQ(countOf(db, indexesQuery), 11);
+    EXPECT_EQ(countOf(db, "PRAGMA foreign_keys"), 1);
+
+    EXPECT_EQ(countOf(db, "SELECT count(*) FROM local_sync_state WHERE id=1 AND applied_revision='0' "
+                          "AND acknowledged_revision='0'"),
+              1);
+    EXPECT_EQ(countOf(db, "SELECT count(*) FROM local_sync_state"), 1);
+    EXPECT_EQ(countOf(db, "SELECT count(*) FROM local_catalogue_state WHERE id=1 AND cursor IS NULL "
+                          "AND stage_cursor IS NULL AND stage_after IS NULL"),
+              1);
+    EXPECT_EQ(countOf(db, "SELECT count(*) FROM local_catalogue_state"), 1);
+    EXPECT_EQ(countOf(db, "SELECT count(*) FROM main_metadata"), 0);
+    EXPECT_EQ(countOf(db, "SELECT count(*) FROM local_medical_parts"), 0);
+}
+
+// What each version adds, by name; a statement in the wrong version shows here.
+TEST_F(StorageDatabaseTest, EachVersionAddsItsOwnObjects) {
+    const std::vector<Names> added = {
+        {"main_metadata", "local_documents", "local_outbox", "local_requests", "stock_baselines", "local_effects",
+         "local_effects_lot"},
+        {"immutable_outbox", "immutable_request", "immutable_effect"},
+        {"local_cloud_receipts", "immutable_final_receipt", "local_sync_state", "local_feed_records",
+         "immutable_feed_record"},
+        {"local_checkpoint_requests", "immutable_checkpoint_request", "local_checkpoint_stage",
+         "local_checkpoint_pages", "local_checkpoint_installations", "local_replica_rows",
+         "immutable_checkpoint_manifest", "immutable_checkpoint_page", "immutable_checkpoint_install",
+         "immutable_replica_row"},
+        {"local_business_gates", "local_runtime_state", "local_full_sync_runs", "local_full_sync_attempts",
+         "local_full_sync_history", "local_full_sync_actions", "immutable_sync_attempt", "immutable_sync_action"},
+        {"local_required_work", "local_required_history", "immutable_required_identity"},
+        {"local_source_incorporation_reports", "immutable_source_report"},
+        {"local_payment_commands", "immutable_payment_command"},
+        {"local_count_editor_requests", "immutable_count_editor_request"},
+        {"local_initialization_items", "immutable_initialization_item", "retained_initialization_item"},
+        {"local_count_settlements", "immutable_count_settlement", "retained_count_settlement"},
+        {"local_count_editor_outcomes", "immutable_count_edit_outcome", "retained_count_edit_outcome"},
+        {"local_sale_intents", "immutable_sale_intent", "retained_sale_intent"},
+        {"local_payment_captures", "immutable_payment_capture", "retained_payment_capture"},
+        {"local_order_number_days", "local_order_numbers", "immutable_order_number", "retained_order_number"},
+        {"local_receipt_intents", "immutable_receipt_intent", "retained_receipt_intent", "local_receipt_metadata",
+         "immutable_receipt_metadata", "retained_receipt_metadata"},
+        {"local_paid_return_refunds", "immutable_return_refund", "retained_return_refund",
+         "local_paid_return_intents", "immutable_paid_return_intent", "retained_paid_return_intent",
+         "local_paid_return_state", "local_paid_return_authorizations", "immutable_return_authorization",
+         "retained_return_authorization", "local_paid_return_history", "immutable_return_history",
+         "retained_return_history"},
+        {"local_main_command_intents", "immutable_main_command_intent", "retained_main_command_intent",
+         "local_bucket_effects", "immutable_bucket_effect"},
+        {"local_source_effect_applications", "immutable_source_application", "retained_source_application",
+         "local_source_applied_reports", "immutable_source_applied_report"},
+        {"local_medical_products", "local_medical_products_usage_type", "local_medical_ingredients",
+         "local_medical_effects", "local_medical_usage_types", "local_medical_parts", "local_medical_products_next",
+         "local_medical_products_next_usage_type", "local_medical_ingredients_next", "local_medical_effects_next",
+         "local_medical_usage_types_next"},
+        {},
+        {"local_medical_interactions", "local_medical_interactions_subject",
+         "local_medical_interactions_object_ingredient", "local_medical_interactions_object_effect",
+         "local_medical_interactions_next", "local_medical_interactions_next_subject",
+         "local_medical_interactions_next_object_ingredient", "local_medical_interactions_next_object_effect",
+         "local_medical_enzyme_roles", "local_medical_enzyme_roles_next", "local_medical_tag_names",
+         "local_medical_tag_names_next", "local_medical_tag_rules", "local_medical_tag_rules_next",
+         "local_medical_effect_tags", "local_medical_effect_tags_next"},
+        {"local_shift_counts"},
+        {"local_catalogue_rows", "local_catalogue_rows_group", "local_catalogue_stage",
+         "local_catalogue_stage_group", "local_catalogue_state"},
+    };
+    ASSERT_EQ(added.size(), 24u);
+
+    auto db = openFile("stepwise.sqlite");
+    Names before;
+    for (int version = 1; version <= 24; ++version) {
+        for (const std::string_view statement : mainSchemaStatements(version)) db.exec(statement);
+        const Names after = objectNames(db);
+        Names fresh;
+        std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                            std::inserter(fresh, fresh.end()));
+        EXPECT_EQ(fresh, added[static_cast<std::size_t>(version - 1)]) << "version " << version;
+        before = after;
+    }
+}
+
+TEST_F(StorageDatabaseTest, EveryEarlierVersionUpgradesToTheSameSchemaAsANewFile) {
+    auto reference = openFile("reference.sqlite");
+    StorageDatabase::migrate(reference);
+    const auto expected = schemaOf(reference);
+
+    for (int from = 1; from <= 23; ++from) {
+        auto db = openFile(("v" + std::to_string(from) + ".sqlite").c_str());
+        buildAtVersion(db, from);
+        StorageDatabase::migrate(db);
+        EXPECT_EQ(userVersion(db), 24) << "from " << from;
+        EXPECT_EQ(schemaOf(db), expected) << "from " << from;
+        EXPECT_EQ(countOf(db, "PRAGMA foreign_keys"), 1) << "from " << from;
+    }
+}
+
+TEST_F(StorageDatabaseTest, UpgradeFromVersionOneKeepsRowsAndMarksOutboxPending) {
+    auto db = openFile("v1.sqlite");
+    buildAtVersion(db, 1);
+    db.exec("INSERT INTO main_metadata(id,scope_key,last_sequence) VALUES(1,'p/b/t','2')");
+    db.exec("INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES('op-1','1',x'7b7d'),"
+            "('op-2','2',x'7b7d')");
+    db.exec("INSERT INTO local_effects(effect_id,lot_id,delta,local_sequence,operation_id) "
+            "VALUES('e-1','lot-1','-1.000000','1','op-1')");
+    db.exec("INSERT INTO local_documents(kind,id,raw_json) VALUES('MAIN_LOCAL_ORDER','o-1','{}')");
+
+    StorageDatabase::migrate(db);
+
+    EXPECT_EQ(userVersion(db), 24);
+    EXPECT_EQ(countOf(db, tablesQuery), 66);
+    EXPECT_EQ(countOf(db, triggersQuery), 46);
+    EXPECT_EQ(countOf(db, indexesQuery), 11);
+    EXPECT_EQ(countOf(db, "SELECT count(*) FROM local_outbox WHERE cloud_state='PENDING'"), 2);
+    EXPECT_EQ(countOf(db, "SELECT count(*) FROM main_metadata WHERE scope_key='p/b/t' AND last_sequence='2' "
+                          "AND incorporated_sequence='0'"),
+              1);
+    EXPECT_EQ(countOf(db, "SELECT count(*) FROM local_effects WHERE delta='-1.000000'"), 1);
+    EXPECT_EQ(countOf(db, "SELECT count(*) FROM local_documents"), 1);
+    // The upgraded outbox is protected like a new one.
+    EXPECT_EQ(failureOf(db, "UPDATE local_outbox SET envelope=x'00' WHERE operation_id='op-1'"),
+              "Immutable outbox envelope");
+}
+
+TEST_F(StorageDatabaseTest, OnlyVersionsNineToElevenGetLegacyCountEditOutcomes) {
+    struct Case {
+        int from;
+        std::int64_t outcomes;
+    };
+    const Case cases[] = {{9, 1}, {10, 1}, {11, 1}, {12, 0}, {13, 0}};
+    for (const Case& c : cases) {
+        auto db = openFile(("count" + std::to_string(c.from) + ".sqlite").c_str());
+        buildAtVersion(db, c.from);
+        db.exec("INSERT INTO local_count_editor_requests(request_id,count_id,kind,raw_request,raw_response) "
+                "VALUES('r-open','c-1','IMPORT','{}',NULL),('r-done','c-1','IMPORT','{}','{}')");
+        StorageDatabase::migrate(db);
+        EXPECT_EQ(countOf(db, "SELECT count(*) FROM local_count_editor_outcomes"), c.outcomes) << c.from;
+        EXPECT_EQ(countOf(db, "SELECT count(*) FROM local_count_editor_outcomes WHERE request_id='r-open' "
+                              "AND state='UNKNOWN' AND detail='Legacy unconfirmed attempt' "
+                              "AND http_status IS NULL AND raw_response IS NULL"),
+                  c.outcomes)
+            << c.from;
+    }
+
+    auto before = openFile("count8.sqlite");
+    buildAtVersion(before, 8);
+    StorageDatabase::migrate(before);
+    EXPECT_EQ(countOf(before, "SELECT count(*) FROM local_count_editor_outcomes"), 0);
+}
+
+TEST_F(StorageDatabaseTest, MedicalColumnUpgradesForceTheirPartToDownloadAgain) {
+    struct Case {
+        int from;
+        const char* part;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {20, "PRODUCTS", "before-name_ar"},
+        {20, "USAGE_TYPES", "before-systemic"},
+        {21, "USAGE_TYPES", "before-systemic"},
+        {21, "PRODUCTS", "p-7"},
+        {20, "INGREDIENTS", "p-7"},
+    };
+    for (const Case& c : cases) {
+        auto db = openFile((std::string("medical") + std::to_string(c.from) + c.part + ".sqlite").c_str());
+        buildAtVersion(db, c.from);
+        auto insert = db.prepare("INSERT INTO local_medical_parts(part,version,downloaded_at,row_count) "
+                                 "VALUES(?,'p-7','2024-01-01T00:00:00Z',3)");
+        insert.bindText(1, c.part).run();
+        StorageDatabase::migrate(db);
+        auto read = db.prepare("SELECT version FROM local_medical_parts WHERE part=?");
+        read.bindText(1, c.part);
+        ASSERT_TRUE(read.step());
+        EXPECT_EQ(read.text(0), c.expected) << c.from << " " << c.part;
+    }
+}
+
+TEST_F(StorageDatabaseTest, MedicalUpgradeAfterASwapKeepsEveryIndexOnItsTable) {
+    auto db = openFile("swapped.sqlite");
+    buildAtVersion(db, 20);
+    db.exec("INSERT INTO local_medical_products(product_id,effect_ids,ingredients,version) "
+            "VALUES('live','[]','[]','1')");
+    // The medical download's swap of a table with its twin.
+    db.exec("ALTER TABLE local_medical_products RENAME TO local_medical_products_old");
+    db.exec("ALTER TABLE local_medical_products_next RENAME TO local_medical_products");
+    db.exec("ALTER TABLE local_medical_products_old RENAME TO local_medical_products_next");
+    StorageDatabase::migrate(db);
+    EXPECT_EQ(countOf(db, indexesQuery), 11);
+    EXPECT_EQ(countOf(db, "SELECT count(*) FROM local_medical_products_next WHERE product_id='live' "
+                          "AND name_ar IS NULL"),
+              1);
+    EXPECT_EQ(countOf(db, "SELECT count(*) FROM sqlite_master WHERE type='index' AND "
+                          "name='local_medical_products_usage_type' AND tbl_name='local_medical_products_next'"),
+              1);
+}
+
+TEST_F(StorageDatabaseTest, VersionsOutsideTheKnownRangeAreRefusedUnchanged) {
+    for (const int version : {25, 100, -1}) {
+        auto db = openFile(("future" + std::to_string(version) + ".sqlite").c_str());
+        db.exec("CREATE TABLE kept(id INTEGER)");
+        db.exec("PRAGMA user_version = " + std::to_string(version));
+        try {
+            StorageDatabase::migrate(db);
+            ADD_FAILURE() << "version " << version << " opened";
+        } catch (const UnsupportedError& failure) {
+            EXPECT_STREQ(failure.what(), "Unsupported local storage migration");
+        }
+        EXPECT_EQ(userVersion(db), version);
+        EXPECT_EQ(countOf(db, "SELECT count(*) FROM sqlite_master"), 1);
+        EXPECT_FALSE(db.inTransaction());
+    }
+    for (const auto& [from, to] : {std::pair{0, 24}, {24, 24}, {23, 25}, {5, 4}}) {
+        EXPECT_THROW(StorageDatabase::upgradeStatements(from, to), UnsupportedError) << from << "->" << to;
+    }
+}
+
+TEST_F(StorageDatabaseTest, CurrentFileOpensWithoutRunningAnyStep) {
+    auto db = openFile("current.sqlite");
+    StorageDatabase::migrate(db);
+    // A step that ran again would fail on the existing tables or bring this one back.
+    db.exec("DROP TABLE local_shift_counts");
+    db.close();
+
+    auto reopened = openFile("current.sqlite");
+    EXPECT_EQ(countOf(reopened, "PRAGMA foreign_keys"), 0);
+    StorageDatabase::migrate(reopened);
+    EXPECT_EQ(countOf(reopened, tablesQuery), 65);
+    EXPECT_EQ(countOf(reopened, "PRAGMA foreign_keys"), 1);
+}
+
+TEST_F(StorageDatabaseTest, FailingUpgradeKeepsNothingAndTheStoredVersion) {
+    auto db = openFile("broken.sqlite");
+    buildAtVersion(db, 22);
+    // Stands in the way of version 23's first statement.
+    db.exec("CREATE TABLE local_shift_counts(x)");
+    db.exec("INSERT INTO local_medical_parts(part,version,downloaded_at,row_count) VALUES('USAGE_TYPES','v','t',1)");
+
+    EXPECT_THROW(StorageDatabase::migrate(db), SqliteError);
+
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(userVersion(db), 22);
+    EXPECT_EQ(countOf(db, "SELECT count(*) FROM sqlite_master WHERE name='local_catalogue_rows'"), 0);
+
+    // Once the obstacle is gone the next open tries again and succeeds.
+    db.exec("DROP TABLE local_shift_counts");
+    StorageDatabase::migrate(db);
+    EXPECT_EQ(userVersion(db), 24);
+    EXPECT_EQ(countOf(db, tablesQuery), 66);
+}
+
+// ---- Keys, references and evidence protection of a current file ----
+
+class CurrentSchemaTest : public test::MigratedDatabaseTest {
+protected:
+    void SetUp() override {
+        MigratedDatabaseTest::SetUp();
+        db_.exec("INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES('op-1','1',x'7b7d')");
+    }
+    std::string failure(std::string_view sql) { return failureOf(db_, sql); }
+};
+
+TEST_F(CurrentSchemaTest, DeferredOutboxReferencesAreCheckedAtCommit) {
+    db_.exec("BEGIN");
+    db_.exec("INSERT INTO local_effects(effect_id,lot_id,delta,local_sequence,operation_id) "
+             "VALUES('e-1','lot-1','1.000000','2','op-2')");
+    db_.exec("INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES('op-2','2',x'7b7d')");
+    db_.exec("COMMIT");
+    EXPECT_EQ(count("SELECT count(*) FROM local_effects"), 1);
+
+    db_.exec("BEGIN");
+    db_.exec("INSERT INTO local_effects(effect_id,lot_id,delta,local_sequence,operation_id) "
+             "VALUES('e-2','lot-1','1.000000','3','op-3')");
+    EXPECT_EQ(failure("COMMIT"), "FOREIGN KEY constraint failed");
+    db_.exec("ROLLBACK");
+    EXPECT_EQ(count("SELECT count(*) FROM local_effects"), 1);
+
+    // Results and receipts refer at once.
+    EXPECT_EQ(failure("INSERT INTO local_requests(actor_key,request_id,intent_hash,result_json,operation_id) "
+                      "VALUES('a','r','h','{}','missing')"),
+              "FOREIGN KEY constraint failed");
+    EXPECT_EQ(failure("INSERT INTO local_cloud_receipts(operation_id,http_status,status,raw_json) "
+                      "VALUES('missing',200,'APPLIED','{}')"),
+              "FOREIGN KEY constraint failed");
+}
+
+TEST_F(CurrentSchemaTest, BusinessGatesHaveOneHolderEach) {
+    db_.exec("INSERT INTO local_business_gates(name,owner) VALUES('PAYMENT_CONFIGURATION','c-1')");
+    EXPECT_EQ(failure("INSERT INTO local_business_gates(name,owner) VALUES('PAYMENT_CONFIGURATION','c-2')"),
+              "UNIQUE constraint failed: local_business_gates.name");
+
+    const char* takeDay =
+        "INSERT INTO local_business_gates(name,owner) VALUES('DAY',?) "
+        "ON CONFLICT(name) DO UPDATE SET owner=excluded.owner";
+    db_.prepare(takeDay).bindText(1, "day-1").run();
+    db_.prepare(takeDay).bindText(1, "day-2").run();
+    EXPECT_EQ(scalar("SELECT owner FROM local_business_gates WHERE name='DAY'"), "day-2");
+
+    db_.prepare("DELETE FROM local_business_gates WHERE name='DAY' AND owner=?").bindText(1, "day-1").run();
+    EXPECT_EQ(db_.changes(), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM local_business_gates"), 2);
+}
+
+TEST_F(CurrentSchemaTest, AppendOnlyEvidenceRefusesUpdateAndDelete) {
+    db_.exec(R"(
+        INSERT INTO local_requests VALUES('actor','req','hash','{}','op-1');
+        INSERT INTO local_effects VALUES('eff-1','lot-1','1.000000','1','op-1');
+        INSERT INTO local_bucket_effects VALUES('eff-1','0.000000','1.000000');
+        INSERT INTO local_feed_records VALUES('ch-1','1','{}');
+        INSERT INTO local_checkpoint_requests VALUES('cp-1','{}');
+        INSERT INTO local_checkpoint_stage VALUES('cp-1','{}');
+        INSERT INTO local_checkpoint_pages VALUES('cp-1',1,'{}');
+        INSERT INTO local_checkpoint_installations VALUES('cp-1','2024-01-01T00:00:00Z');
+        INSERT INTO local_replica_rows VALUES('cp-1','identity.branches','b-1','{}');
+        INSERT INTO local_initialization_items VALUES('prod-1','cmd-1','op-1','{}');
+        INSERT INTO local_count_settlements VALUES('count-1','run-1','{}');
+        INSERT INTO local_count_editor_requests VALUES('creq-1','count-1','IMPORT','{}',NULL);
+        INSERT INTO local_count_editor_outcomes(request_id,state) VALUES('creq-1','PREPARED');
+        INSERT INTO local_sale_intents VALUES('actor','req','ORDER_STATE','{}','op-1');
+        INSERT INTO local_payment_captures VALUES('cap-1','order-1','op-1','{}');
+        INSERT INTO local_order_numbers VALUES('req','order-1','2024-01-01','B1','B1-0001');
+        INSERT INTO local_receipt_intents VALUES('actor','req','op-9','4','{}','{}');
+        INSERT INTO local_receipt_metadata VALUES('inventory.inventory_lots','lot-1','{}','op-1');
+        INSERT INTO local_paid_return_refunds VALUES('ref-1','ret-1','op-1','{}');
+        INSERT INTO local_paid_return_intents VALUES('ret-1','order-1','s-1','{}','h');
+        INSERT INTO local_paid_return_authorizations VALUES('auth-1','ret-1','{}');
+        INSERT INTO local_paid_return_history(preparation_id,kind,raw_json) VALUES('ret-1','STARTED','{}');
+        INSERT INTO local_main_command_intents VALUES('actor','cmd-1',0,'op-8','identity','{}');
+        INSERT INTO local_source_effect_applications
+            VALUES('se-1','{}','h','{}','lot-1','1.000000','0.000000','s-1','2024-01-01T00:00:00Z','0');
+    )");
+
+    struct Case {
+        const char* table;
+        const char* column;
+        const char* updateMessage;
+        const char* deleteMessage;  // nullptr: the owner may delete
+    };
+    const Case cases[] = {
+        {"local_requests", "result_json", "Immutable retained result", nullptr},
+        {"local_effects", "delta", "Immutable original stock effect", nullptr},
+        {"local_bucket_effects", "hold_delta", "Immutable bucket effect", nullptr},
+        {"local_feed_records", "raw_json", "Immutable feed record", nullptr},
+        {"local_checkpoint_requests", "raw_request", "Immutable checkpoint request", nullptr},
+        {"local_checkpoint_stage", "raw_manifest", "Immutable checkpoint manifest", nullptr},
+        {"local_checkpoint_pages", "raw_page", "Immutable checkpoint page", nullptr},
+        {"local_checkpoint_installations", "installed_at", "Immutable installation receipt", nullptr},
+        {"local_replica_rows", "raw_json", "Immutable checkpoint generation", nullptr},
+        {"local_initialization_items", "raw_json", "Immutable initialization evidence",
+         "Initialization evidence must be retained"},
+        {"local_count_settlements", "raw_proof", "Immutable Count settlement proof",
+         "Count settlement proof must be retained"},
+        {"local_count_editor_outcomes", "detail", "Immutable Count edit outcome",
+         "Count edit outcomes must be retained"},
+        {"local_sale_intents", "identity_json", "Immutable sale intent", "Sale intent must be retained"},
+        {"local_payment_captures", "raw_json", "Immutable payment capture", "Payment evidence must be retained"},
+        {"local_order_numbers", "order_number", "Immutable order number", "Order number allocation must be retained"},
+        {"local_receipt_intents", "raw_payload", "Immutable original receipt intent",
+         "Receipt intent must be retained"},
+        {"local_receipt_metadata", "raw_json", "Immutable provisional receipt identity",
+         "Receipt identity must be retained"},
+        {"local_paid_return_refunds", "raw_json", "Immutable refund evidence", "Refund evidence must be retained"},
+        {"local_paid_return_intents", "raw_intent", "Immutable paid return intent",
+         "Paid return intent must be retained"},
+        {"local_paid_return_authorizations", "raw_json", "Immutable return authorization",
+         "Return authorization must be retained"},
+        {"local_paid_return_history", "raw_json", "Immutable return history", "Return history must be retained"},
+        {"local_main_command_intents", "raw_application", "Immutable Main command intent",
+         "Main command intent must be retained"},
+        {"local_source_effect_applications", "raw_payload", "Immutable original source application",
+         "Source effect evidence must be retained"},
+    };
+    for (const Case& c : cases) {
+        const std::string table = c.table;
+        EXPECT_EQ(failure("UPDATE " + table + " SET " + c.column + "='changed'"), c.updateMessage) << table;
+        if (c.deleteMessage != nullptr) {
+            EXPECT_EQ(failure("DELETE FROM " + table), c.deleteMessage) << table;
+        }
+        EXPECT_EQ(count("SELECT count(*) FROM " + table + " WHERE " + c.column + "='changed'"), 0) << table;
+        EXPECT_EQ(count("SELECT count(*) FROM " + table), 1) << table;
+    }
+}
+
+TEST_F(CurrentSchemaTest, OutboxAndReceiptsChangeOnlyWhereAllowed) {
+    EXPECT_EQ(failure("UPDATE local_outbox SET envelope=x'00'"), "Immutable outbox envelope");
+    EXPECT_EQ(failure("UPDATE local_outbox SET local_sequence='7'"), "Immutable outbox envelope");
+    db_.exec("UPDATE local_outbox SET cloud_state='APPLIED'");
+    EXPECT_EQ(failure("UPDATE local_outbox SET cloud_state='LOST'"), "CHECK constraint failed: cloud_state IN ('PENDING','APPLIED','REJECTED')");
+
+    db_.exec("INSERT INTO local_cloud_receipts VALUES('op-1',202,'APPLYING','{}')");
+    db_.exec("UPDATE local_cloud_receipts SET status='APPLIED',http_status=200");
+    EXPECT_EQ(failure("UPDATE local_cloud_receipts SET status='REJECTED'"), "Immutable finalized cloud receipt");
+    EXPECT_EQ(failure("UPDATE local_cloud_receipts SET raw_json='[]'"), "Immutable finalized cloud receipt");
+    // Replacing a final receipt goes through a delete.
+    db_.exec("DELETE FROM local_cloud_receipts");
+
+    db_.exec("INSERT INTO local_required_work VALUES('COMMAND','k-1','w-1','{}','{}','OPEN')");
+    db_.exec("UPDATE local_required_work SET raw_latest='{\"a\":1}',state='DONE'");
+    EXPECT_EQ(failure("UPDATE local_required_work SET work_id='w-2'"), "Immutable required-work identity");
+    EXPECT_EQ(failure("UPDATE local_required_work SET identity_json='[]'"), "Immutable required-work identity");
+
+    EXPECT_EQ(failure("INSERT INTO local_count_editor_requests VALUES('r','c','IMPORT','{}',NULL);"
+                      "INSERT INTO local_count_editor_outcomes(request_id,state) VALUES('r','DONE')"),
+              "CHECK constraint failed: state IN ('PREPARED','UNKNOWN','REJECTED','CONFIRMED')");
+}
+
+// Columns filled once: NULL to a value and the same value again pass; any
+// other change of them or of the protected columns fails.
+TEST_F(CurrentSchemaTest, WriteOnceColumnsAcceptOnlyTheirFirstValue) {
+    db_.exec(R"(
+        INSERT INTO local_full_sync_runs VALUES('run-1','{}',0,'REQUEST_PENDING',NULL);
+        INSERT INTO local_full_sync_actions VALUES('a-1','run-1',0,'REFRESH','{}',NULL);
+        INSERT INTO local_full_sync_attempts VALUES('run-1',0,NULL,NULL,NULL);
+        INSERT INTO local_count_editor_requests VALUES('r-1','count-1','IMPORT','{}',NULL);
+        INSERT INTO local_source_incorporation_reports VALUES('rep-1','se-1','s-1',0,'{}',NULL);
+        INSERT INTO local_source_effect_applications
+            VALUES('se-1','{}','h','{}','lot-1','1.000000','0.000000','s-1','2024-01-01T00:00:00Z','0');
+        INSERT INTO local_source_applied_reports VALUES('rep-2','se-1','s-1',0,'{}',NULL);
+        INSERT INTO local_payment_commands VALUES('ch-1','{}','{}',NULL,NULL);
+    )");
+    struct Case {
+        const char* table;
+        const char* column;
+        const char* protectedChange;  // an assignment to a column that never changes
+        const char* message;
+    };
+    const Case cases[] = {
+        {"local_full_sync_actions", "raw_response", "kind='CONSUME'", "Immutable Full Sync action"},
+        {"local_full_sync_attempts", "pause_json", nullptr, "Immutable Full Sync submission"},
+        {"local_full_sync_attempts", "complete_json", nullptr, "Immutable Full Sync submission"},
+        {"local_count_editor_requests", "raw_response", "count_id='count-2'", "Immutable Count editor request/result"},
+        {"local_source_incorporation_reports", "raw_response", "attempt=1", "Immutable original source report"},
+        {"local_source_applied_reports", "raw_response", "session_id='s-2'", "Immutable source APPLIED report"},
+        {"local_payment_commands", "ack_json", "raw_command='[]'", "Immutable payment command evidence"},
+        {"local_payment_commands", "feed_json", "identity_json='[]'", "Immutable payment command evidence"},
+    };
+    for (const Case& c : cases) {
+        const std::string update = std::string("UPDATE ") + c.table + " SET " + c.column + "=";
+        db_.exec(update + "'first'");
+        db_.exec(update + "'first'");
+        EXPECT_EQ(failure(update + "'second'"), c.message) << c.table << "." << c.column;
+        EXPECT_EQ(failure(update + "NULL"), c.message) << c.table << "." << c.column;
+        if (c.protectedChange != nullptr) {
+            EXPECT_EQ(failure(std::string("UPDATE ") + c.table + " SET " + c.protectedChange), c.message)
+                << c.table;
+        }
+        EXPECT_EQ(scalar(std::string("SELECT ") + c.column + " FROM " + c.table), "first") << c.table;
+    }
+    // The attempt's checkpoint may come and go.
+    db_.exec("UPDATE local_full_sync_attempts SET checkpoint_id='cp-1'");
+    db_.exec("UPDATE local_full_sync_attempts SET checkpoint_id=NULL");
+}
+
+}  // namespace
+}  // namespace tovera
