@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace tovera {
+
+class Money;
+class ProtocolInstant;
+
+// Display texts of amounts, digits, dates and directions. Digits are always the
+// ASCII digits grouped by ","; nothing here uses the locale's number formats,
+// and none of these fails: a text they cannot read comes back unchanged.
+
+// A plain decimal ("-"?, digits, ("." digits)?) with trailing fraction zeros
+// dropped down to `fraction` digits, padded to at least that many, and the
+// integer digits grouped: 1234.5000 -> 1,234.50. Nothing is rounded.
+QString displayDecimal(const QString& text, int fraction = 2);
+
+// "," between groups of three of an all-ASCII-digit text: 1234 -> 1,234.
+QString groupDigits(const QString& text);
+
+// English: the currency code, a space, the amount. Arabic: the amount, a space,
+// the currency, "EGP" written "ج.م". An absent amount shows as empty.
+QString displayMoney(const QString& currency, const QString& amount, bool arabic);
+QString displayMoney(const QString& currency, const Money& amount, bool arabic);
+QString displayMoney(const QString& currency, const std::optional<Money>& amount, bool arabic);
+
+// "Jan" .. "Dec" or "يناير" .. "ديسمبر"; `month` runs from 1 to 12.
+QString monthName(int month, bool arabic);
+
+// A real "YYYY-MM-DD" day as "7 Mar 2025" / "7 مارس 2025".
+QString formatBusinessDate(const QString& day, bool arabic);
+// A text that begins "YYYY-MM-DD" (month 01 to 12) as "Mar 2024" / "مارس 2024".
+QString formatMonthYear(const QString& text, bool arabic);
+// In the computer's local time: "14:07".
+QString formatLocalTime(const ProtocolInstant& instant);
+// In the computer's local time: "5 Mar 14:07", with the year when it is not this year.
+QString formatLocalDayTime(const ProtocolInstant& instant, bool arabic);
+
+// "Expired", "Today", "1 day", "n days" in the language in force, with the
+// Arabic singular, dual and plural forms.
+QString daysLeft(int days);
+
+// The text between FIRST STRONG ISOLATE and POP DIRECTIONAL ISOLATE: a name
+// placed inside a sentence keeps its own direction.
+QString firstStrongIsolate(const QString& text);
+// The text between LEFT-TO-RIGHT ISOLATE and POP DIRECTIONAL ISOLATE: codes and
+// numbers keep their order inside Arabic sentences.
+QString ltrIsolate(const QString& text);
+
+// The direction of the text's first letter (right to left for the Hebrew and
+// Arabic blocks), nothing when it has no letter.
+std::optional<Qt::LayoutDirection> firstStrongDirection(const QString& text);
+
+}  // namespace tovera
