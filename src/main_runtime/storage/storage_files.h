@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include "protocol/failures.h"
+
+namespace tovera {
+
+// A file or folder of the Main database could not be created, moved or deleted.
+TOVERA_FAILURE_TYPE(StorageFileError, ToveraFailure);
+
+// Small file-system steps of the Main database, each failing with
+// StorageFileError instead of answering false.
+namespace storage_files {
+
+bool exists(const QString& path);
+// Creates the folder with every missing parent.
+void makeFolders(const QString& folder);
+// Deletes the file when it exists.
+void removeIfExists(const QString& file);
+// Renames `from` to `to`, replacing `to` in one step when it exists.
+void replace(const QString& from, const QString& to);
+// Renames `from` to `to`; fails rather than replace an existing `to`.
+void moveTo(const QString& from, const QString& to);
+// Deletes an empty folder (that folder only).
+void removeEmptyFolder(const QString& folder);
+// The current UTC time as 14 digits, year to second: the name of a set-aside folder.
+QString utcStamp();
+
+}  // namespace storage_files
+}  // namespace tovera
