@@ -22,10 +22,10 @@ QString displayDecimal(const QString& text, int fraction = 2);
 QString groupDigits(const QString& text);
 
 // English: the currency code, a space, the amount. Arabic: the amount, a space,
-// the currency, "EGP" written "ج.م". An absent amount shows as empty.
+// the currency, "EGP" written "ج.م". An absent amount (the empty text) shows
+// as empty.
 QString displayMoney(const QString& currency, const QString& amount, bool arabic);
 QString displayMoney(const QString& currency, const Money& amount, bool arabic);
-QString displayMoney(const QString& currency, const std::optional<Money>& amount, bool arabic);
 
 // "Jan" .. "Dec" or "يناير" .. "ديسمبر"; `month` runs from 1 to 12.
 QString monthName(int month, bool arabic);

@@ -10,6 +10,8 @@
 
 namespace tovera {
 
+class ToveraTextScaler;
+
 // The application theme of one language and one brightness: the palette, the
 // typography and the look of the standard controls (fields, check boxes,
 // scroll bars, menus, tool tips, dialogs) that every screen inherits.
@@ -40,10 +42,11 @@ struct ToveraTheme {
 
     // The standard controls' colours.
     QPalette palette() const;
-    // The application font: the family at the body size, unscaled.
-    QFont font() const;
-    // The standard controls that the palette alone does not shape.
-    QString styleSheet() const;
+    // The application font: the family at the body size, enlarged by `scaler`.
+    QFont font(const ToveraTextScaler& scaler) const;
+    // The standard controls that the palette alone does not shape, their text
+    // enlarged by `scaler`.
+    QString styleSheet(const ToveraTextScaler& scaler) const;
 };
 
 class ToveraDesign {

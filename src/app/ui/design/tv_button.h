@@ -76,16 +76,21 @@ public:
     int heightForWidth(int width) const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    struct Content;
+    QFont labelFont() const;
     QRect shapeRect() const;
-    QRect labelRect(const QRect& shape) const;
+    Content contentIn(const QRect& shape) const;
+    int leadingSpace() const;
     int labelWidthFor(int buttonWidth) const;
     int labelHeight(int labelWidth) const;
-    void placeLeading();
+    int shapeHeightFor(int width) const;
+    void restyle();
 
     TvButtonStyle style_;
     QWidget* leading_ = nullptr;
