@@ -83,8 +83,7 @@ std::unique_ptr<QWidget> gallery() {
         ++col;
     }
     auto* large = new TvButton(tvButton(TvButtonKind::primary, true), ToveraLanguage::tr("Pay and close", "دفع وإغلاق"));
-    auto* leading = new TextView(QStringLiteral("point_of_sale"), {20, QFont::Normal, &ToveraColors::onBrand});
-    leading->setFixedSize(20, 20);
+    auto* leading = new TextView(QStringLiteral("+"), {20, QFont::Bold, &ToveraColors::onBrand});
     large->setLeading(leading);
     buttons->addWidget(large, 2, 0, 1, 2);
     column->addLayout(buttons);
@@ -144,7 +143,7 @@ void expectLabelsFit(QWidget& page) {
         const TvButtonStyle& style = button->buttonStyle();
         const int room = button->width() - style.paddingStart - style.paddingEnd -
                          (button->leading() ? button->leading()->width() + 8 : 0);
-        const int label = QFontMetrics(ToveraDesign::font(style.fontSize, style.fontWeight)).horizontalAdvance(button->text());
+        const qreal label = QFontMetricsF(ToveraDesign::font(style.fontSize, style.fontWeight)).horizontalAdvance(button->text());
         EXPECT_LE(label, room) << button->text().toStdString();
     }
 }

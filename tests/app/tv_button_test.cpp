@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QtMath>
 
 #include <gtest/gtest.h>
 
@@ -132,11 +133,52 @@ TEST_F(TvButtonWidget, FitsItsLabelAndKeepsTheMinimumSize) {
 
     const QString label = QStringLiteral("Open the counter");
     TvButton wide(tvButton(TvButtonKind::primary), label);
-    const int text = QFontMetrics(ToveraDesign::font(15, QFont::DemiBold)).horizontalAdvance(label);
+    const int text = qCeil(QFontMetricsF(ToveraDesign::font(15, QFont::DemiBold)).horizontalAdvance(label));
     EXPECT_EQ(wide.sizeHint().width(), text + 40);
 
     ToveraLook::instance().setTextScaler(ToveraTextScaler(1, 3));
     EXPECT_GT(wide.sizeHint().width(), text + 40) << "the label grows with the text size";
+}
+
+// The width of the label's ink: the columns where some pixel differs from the fill.
+int inkWidth(TvButton& button) {
+    const QImage image = button.grab().toImage();
+    const QColor fill = image.pixelColor(2, image.height() / 2);
+    int first = image.width();
+    int last = -1;
+    for (int x = 4; x < image.width() - 4; ++x) {
+        for (int y = 4; y < image.height() - 4; ++y) {
+            if (image.pixelColor(x, y) != fill) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    }
+    return last - first + 1;
+}
+
+TEST_F(TvButtonWidget, AtItsOwnSizeAButtonShowsItsWholeLabelInBothLanguages) {
+    for (const char* locale : {"en", "ar"}) {
+        show(locale, false);
+        for (const char* label : {"Back", "Approve", "Delete", "Open the counter", "رجوع", "اعتماد الطلب"}) {
+            TvButton button(tvButton(TvButtonKind::primary), QString::fromUtf8(label));
+            button.resize(button.sizeHint());
+            const int atOwnSize = inkWidth(button);
+            button.resize(button.sizeHint().width() + 80, button.height());
+            EXPECT_EQ(atOwnSize, inkWidth(button)) << label << " in " << locale;
+        }
+    }
+}
+
+TEST_F(TvButtonWidget, ALabelTooLongForItsButtonIsCut) {
+    TvButton button(tvButton(TvButtonKind::primary), QStringLiteral("Receive the supplier invoice"));
+    const int whole = [&] {
+        button.resize(button.sizeHint());
+        return inkWidth(button);
+    }();
+    button.resize(button.sizeHint().width() / 2, button.height());
+    EXPECT_LT(inkWidth(button), whole);
+    EXPECT_LE(inkWidth(button), button.width() - 40);
 }
 
 TEST_F(TvButtonWidget, TheLeadingViewStandsAtTheStartOfTheWritingDirection) {

@@ -1,6 +1,7 @@
 #include "app/ui/design/tv_button.h"
 
 #include <QEvent>
+#include <QtMath>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
@@ -132,7 +133,16 @@ TvButtonStates TvButton::states() const {
 
 QFont TvButton::labelFont() const { return ToveraDesign::font(style_.fontSize, style_.fontWeight); }
 
-int TvButton::leadingSpace() const { return leading_ ? leading_->sizeHint().width() + leadingGap : 0; }
+QSize TvButton::leadingSize() const {
+    if (leading_ == nullptr) return {};
+    return leading_->sizeHint().expandedTo(leading_->minimumSize()).boundedTo(leading_->maximumSize());
+}
+
+int TvButton::leadingSpace() const { return leading_ ? leadingSize().width() + leadingGap : 0; }
+
+int TvButton::naturalLabelWidth() const {
+    return qCeil(QFontMetricsF(labelFont()).horizontalAdvance(text()));
+}
 
 int TvButton::labelWidthFor(int buttonWidth) const {
     return std::max(0, buttonWidth - style_.paddingStart - style_.paddingEnd - leadingSpace());
@@ -146,12 +156,12 @@ int TvButton::labelHeight(int labelWidth) const {
 }
 
 int TvButton::shapeHeightFor(int width) const {
-    const int leadingHeight = leading_ ? leading_->sizeHint().height() : 0;
+    const int leadingHeight = leadingSize().height();
     return std::max({style_.minimumHeight, labelHeight(labelWidthFor(width)), leadingHeight});
 }
 
 QSize TvButton::sizeHint() const {
-    const int natural = QFontMetrics(labelFont()).horizontalAdvance(text());
+    const int natural = naturalLabelWidth();
     int width = std::max(style_.minimumWidth, style_.paddingStart + leadingSpace() + natural + style_.paddingEnd);
     if (style_.paddedTapTarget) width = std::max(width, tapTarget);
     if (style_.maximumWidth) width = std::min(width, *style_.maximumWidth);
@@ -180,9 +190,8 @@ TvButton::Content TvButton::contentIn(const QRect& shape) const {
     // laid out from the start edge; positions are worked out left to right and
     // mirrored for right-to-left pages.
     const int labelSpace = labelWidthFor(shape.width());
-    const int natural = QFontMetrics(labelFont()).horizontalAdvance(text());
-    const int labelWidth = std::min(labelSpace, natural);
-    const QSize leadingSize = leading_ ? leading_->sizeHint() : QSize();
+    const int labelWidth = std::min(labelSpace, naturalLabelWidth());
+    const QSize leadingSize = this->leadingSize();
     const int group = leadingSpace() + labelWidth;
     const int inner = shape.width() - style_.paddingStart - style_.paddingEnd;
     int x = shape.left() + style_.paddingStart + std::max(0, (inner - group) / 2);
@@ -236,8 +245,10 @@ void TvButton::paintEvent(QPaintEvent*) {
         painter.setClipRect(box);
         painter.drawText(box, wrapFlags(style_) | Qt::AlignTop, text());
     } else {
-        const QString shown = metrics.elidedText(text(), Qt::ElideRight, content.label.width());
-        painter.drawText(content.label, Qt::AlignCenter | Qt::TextSingleLine, shown);
+        // Cut only a label that does not fit; one that fits is drawn whole.
+        const bool fits = naturalLabelWidth() <= content.label.width();
+        const QString shown = fits ? text() : metrics.elidedText(text(), Qt::ElideRight, content.label.width());
+        painter.drawText(content.label, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip, shown);
     }
 }
 

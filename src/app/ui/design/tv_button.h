@@ -86,7 +86,9 @@ private:
     QFont labelFont() const;
     QRect shapeRect() const;
     Content contentIn(const QRect& shape) const;
+    QSize leadingSize() const;
     int leadingSpace() const;
+    int naturalLabelWidth() const;
     int labelWidthFor(int buttonWidth) const;
     int labelHeight(int labelWidth) const;
     int shapeHeightFor(int width) const;
