@@ -4,22 +4,10 @@
 
 #include "protocol/decode.h"
 #include "protocol/failures.h"
-#include "protocol/shapes.h"
+#include "protocol/sync_fields.h"
 #include "protocol/wire_json.h"
 
 namespace tovera {
-
-namespace {
-
-ProtocolInt64 int64Field(const Json& object, std::string_view key, bool positive = false) {
-    return ProtocolInt64::parse(stringField(object, key), positive);
-}
-
-void checkResponseInstant(const Json& object, std::string_view key) {
-    ProtocolInstant::parseResponse(stringField(object, key));
-}
-
-}  // namespace
 
 BranchChange::BranchChange(std::string id, std::string branchId, std::string entityType, std::string entityId,
                            std::string operation, std::string schemaVersion, std::string correlationId,
@@ -44,7 +32,7 @@ BranchChange BranchChange::fromJson(const Json& change) {
     std::string operation = stringField(change, "operation");
     std::string schemaVersion = stringField(change, "schema_version");
     std::string correlationId = uuidField(change, "correlation_id");
-    checkResponseInstant(change, "created_at");
+    responseInstantField(change, "created_at");
     Json payload = objectField(change, "payload");
     std::string rawText = WireJson::javascript(change);
     if (operation != "UPSERT" && operation != "TOMBSTONE") {
@@ -64,9 +52,7 @@ BranchFeedPage::BranchFeedPage(std::string rawBody, std::string branchId, Protoc
 
 BranchFeedPage BranchFeedPage::decode(std::string_view body, const std::string& branchId,
                                       const ProtocolInt64& sinceRevision) {
-    if (!isUuidText(branchId)) {
-        throw FormatException("Expected UUID id");
-    }
+    requireUuidId(branchId);
     const Json page = parseJsonText(body);
     if (!page.is_array()) {
         throw FormatException("Expected direct branch feed array");
@@ -104,8 +90,8 @@ TerminalCursor TerminalCursor::fromJson(const Json& cursor) {
     if (const auto acknowledgedAt = nullableString(cursor, "last_acknowledged_at")) {
         ProtocolInstant::parseResponse(*acknowledgedAt);
     }
-    checkResponseInstant(cursor, "created_at");
-    checkResponseInstant(cursor, "updated_at");
+    responseInstantField(cursor, "created_at");
+    responseInstantField(cursor, "updated_at");
     return TerminalCursor(std::move(terminalId), std::move(branchId), std::move(clientSchemaVersion), lastApplied);
 }
 

@@ -4,16 +4,9 @@
 
 #include "protocol/decode.h"
 #include "protocol/failures.h"
+#include "protocol/sync_fields.h"
 
 namespace tovera {
-
-namespace {
-
-bool isText(const Json* value, std::string_view expected) {
-    return value != nullptr && value->is_string() && value->get_ref<const std::string&>() == expected;
-}
-
-}  // namespace
 
 CloudHint::CloudHint(std::string type, Json payload, ProtocolInstant timestamp)
     : type_(std::move(type)), payload_(std::move(payload)), timestamp_(std::move(timestamp)) {}
@@ -28,7 +21,7 @@ std::optional<CloudHint> CloudHint::fromEvent(const StreamEvent& event) {
         throw FormatException("Cloud hint must be an object");
     }
     if (connected) {
-        if (!isText(findMember(data, "status"), "connected")) {
+        if (!memberIs(data, "status", "connected")) {
             throw FormatException("Invalid cloud connection hint");
         }
         return CloudHint();
