@@ -1,0 +1,93 @@
+#include "protocol/directive_fields.h"
+
+#include <array>
+
+#include "protocol/decode.h"
+#include "protocol/failures.h"
+#include "protocol/member_of.h"
+#include "protocol/operation_envelope.h"
+#include "protocol/text.h"
+
+namespace tovera {
+
+namespace {
+
+int digitPair(std::string_view text) { return (text[0] - '0') * 10 + (text[1] - '0'); }
+
+}  // namespace
+
+std::string directiveUuid(const Json& object, std::string_view key) {
+    std::string text = uuidField(object, key);
+    if (text != lowerAscii(text)) {
+        throw FormatException("Canonical directive " + std::string(key) + " required");
+    }
+    return text;
+}
+
+ProtocolInstant directiveInstant(std::string_view text) {
+    ProtocolInstant instant = ProtocolInstant::parse(text);
+    if (text.back() != 'Z') {
+        // parse accepted the text, so it ends in "+HH:MM" or "-HH:MM".
+        const std::string_view offset = text.substr(text.size() - 6);
+        const int hours = digitPair(offset.substr(1, 2));
+        const int minutes = digitPair(offset.substr(4, 2));
+        if (hours > 14 || (hours == 14 && minutes != 0)) {
+            throw FormatException("Directive offset exceeds fourteen hours");
+        }
+    }
+    return instant;
+}
+
+ProtocolInstant directiveInstantField(const Json& object, std::string_view key) {
+    return directiveInstant(stringField(object, key));
+}
+
+std::string directiveHash(const Json& object, std::string_view key) {
+    std::string hash = stringField(object, key);
+    ServerCommandHash::parse(hash);
+    return hash;
+}
+
+void directiveScopeCheck(const Json& object, const MainStoreScope& scope) {
+    const std::array<std::pair<std::string_view, const std::string*>, 3> expected{{
+        {"pharmacy_id", &scope.pharmacyId()},
+        {"branch_id", &scope.branchId()},
+        {"main_terminal_id", &scope.terminalId()},
+    }};
+    for (const auto& [key, identifier] : expected) {
+        if (directiveUuid(object, key) != *identifier) {
+            throw FormatException("Foreign directive scope");
+        }
+    }
+}
+
+bool isDirectiveKind(std::string_view kind) {
+    return isMemberOf(kind, {"RECALL", "EXPIRY_SWEEP", "EXPIRY_MANUAL", "SUPPLIER_RETURN"});
+}
+
+bool isDirectiveDeliveryState(std::string_view state) {
+    return isMemberOf(state, {"PENDING", "SENT", "FAILED", "ACKNOWLEDGED"});
+}
+
+bool isDirectiveOutcome(std::string_view outcome) {
+    return isMemberOf(outcome, {"APPLIED", "NO_STOCK_EFFECT", "DECLINED_BEFORE_COMMIT"});
+}
+
+bool sameTextOrInteger(const Json& left, const Json& right) {
+    if (left.is_string() && right.is_string()) {
+        return left.get_ref<const std::string&>() == right.get_ref<const std::string&>();
+    }
+    if (!left.is_number_integer() || !right.is_number_integer()) {
+        return false;
+    }
+    // An unsigned value beyond int64 never equals a signed one.
+    if (left.is_number_unsigned() != right.is_number_unsigned()) {
+        const Json& signedValue = left.is_number_unsigned() ? right : left;
+        const Json& unsignedValue = left.is_number_unsigned() ? left : right;
+        const auto value = signedValue.get<std::int64_t>();
+        return value >= 0 && static_cast<std::uint64_t>(value) == unsignedValue.get<std::uint64_t>();
+    }
+    return left == right;
+}
+
+}  // namespace tovera
