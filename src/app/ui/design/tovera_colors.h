@@ -54,7 +54,8 @@ using ToveraColorRole = QColor ToveraColors::*;
 // Resolved when drawn, so a theme switch needs only a repaint.
 class TvColor {
 public:
-    TvColor(ToveraColorRole role) : role_(role) {}  // NOLINT: a role is a colour
+    // Implicit: wherever a colour is wanted, a role of the palette will do.
+    TvColor(ToveraColorRole role) : role_(role) {}
     static TvColor fixed(QColor colour);
 
     QColor resolve(const ToveraColors& colours) const;
