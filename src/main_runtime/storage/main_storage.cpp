@@ -1,0 +1,418 @@
+#include "main_runtime/storage/main_storage.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaObject>
+
+#include <condition_variable>
+#include <coroutine>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "main_runtime/storage/sqlite_connection.h"
+#include "main_runtime/storage/storage_database.h"
+#include "main_runtime/storage/storage_files.h"
+#include "main_runtime/storage/stored_local_result.h"
+#include "protocol/exact_values.h"
+#include "protocol/failure_log.h"
+#include "protocol/json.h"
+#include "protocol/operation_envelope.h"
+#include "protocol/wire_json.h"
+
+namespace tovera {
+
+// One thread that runs posted jobs one at a time, first in first out. On
+// destruction it finishes the jobs already posted, then ends.
+class MainStorageWorker {
+public:
+    MainStorageWorker() : thread_([this] { loop(); }) {}
+
+    ~MainStorageWorker() {
+        {
+            std::lock_guard guard(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+
+    void post(std::function<void()> job) {
+        {
+            std::lock_guard guard(mutex_);
+            jobs_.push_back(std::move(job));
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void loop() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock guard(mutex_);
+                wake_.wait(guard, [this] { return stopping_ || !jobs_.empty(); });
+                if (jobs_.empty()) return;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    bool stopping_ = false;
+    std::thread thread_;  // last, so it starts after the members it uses
+};
+
+// The storage's entry in the process-wide set of open database files.
+class MainStorage::OwnerClaim {
+public:
+    explicit OwnerClaim(QString key) : key_(std::move(key)) {
+        std::lock_guard guard(mutex());
+        if (!owners().insert(key_).second) throw StateError("Main database already has a host owner");
+    }
+    OwnerClaim(const OwnerClaim&) = delete;
+    OwnerClaim& operator=(const OwnerClaim&) = delete;
+    ~OwnerClaim() {
+        std::lock_guard guard(mutex());
+        owners().erase(key_);
+    }
+
+    static bool isClaimed(const QString& key) {
+        std::lock_guard guard(mutex());
+        return owners().count(key) != 0;
+    }
+
+    // Two spellings of one path that differ only in letter case are one owner.
+    static QString keyOf(const QString& file) { return QDir::cleanPath(QFileInfo(file).absoluteFilePath()).toLower(); }
+
+private:
+    static std::set<QString>& owners() {
+        static std::set<QString> open;
+        return open;
+    }
+    static std::mutex& mutex() {
+        static std::mutex guard;
+        return guard;
+    }
+
+    QString key_;
+};
+
+namespace {
+
+// Handed from the worker to the application thread. `failure` is written on
+// the worker before the completion is posted; the rest only on the
+// application thread.
+struct WorkerOutcome {
+    std::exception_ptr failure;
+    bool finished = false;
+    std::coroutine_handle<> waiter;
+};
+
+class WorkerOutcomeAwaiter {
+public:
+    explicit WorkerOutcomeAwaiter(std::shared_ptr<WorkerOutcome> outcome) : outcome_(std::move(outcome)) {}
+    bool await_ready() const noexcept { return outcome_->finished; }
+    void await_suspend(std::coroutine_handle<> waiter) noexcept { outcome_->waiter = waiter; }
+    void await_resume() const {
+        if (outcome_->failure) std::rethrow_exception(outcome_->failure);
+    }
+
+private:
+    std::shared_ptr<WorkerOutcome> outcome_;
+};
+
+void rollBack(SqliteConnection& db) noexcept {
+    // A failed COMMIT (a deferred foreign key, say) leaves the transaction open.
+    try {
+        if (db.inTransaction()) db.exec("ROLLBACK");
+    } catch (...) {
+        // The job's own failure is the one its caller sees.
+    }
+}
+
+void requireScope(StorageTransaction& transaction, const std::string& scopeKey) {
+    auto row = transaction.connection().prepare("SELECT scope_key,last_sequence FROM main_metadata WHERE id=1");
+    if (!row.step()) {
+        auto insert = transaction.connection().prepare(
+            "INSERT INTO main_metadata(id,scope_key,last_sequence) VALUES(1,?,?)");
+        insert.bindText(1, scopeKey).bindNull(2);
+        insert.run();
+        return;
+    }
+    if (row.text(0) != scopeKey) throw StateError("Persisted Main scope does not match");
+}
+
+BigInteger quantityUnits(const std::string& text) {
+    return ExactDecimal::parseUnits(text, Quantity::kScale, Quantity::kDigits);
+}
+
+}  // namespace
+
+// ---- StorageTransaction ----
+
+std::optional<StoredLocalResult> StorageTransaction::recover(const std::string& actorKey,
+                                                            const std::string& requestId) const {
+    auto row = connection_.prepare(
+        "SELECT r.intent_hash,r.result_json,o.envelope FROM local_requests r "
+        "JOIN local_outbox o ON o.operation_id=r.operation_id WHERE actor_key=? AND request_id=?");
+    row.bindText(1, actorKey).bindText(2, requestId);
+    if (!row.step()) return std::nullopt;
+    return StoredLocalResult(requestId, row.text(0), row.text(1), OperationEnvelope::restore(row.blob(2)));
+}
+
+std::optional<std::string> StorageTransaction::document(const std::string& kind, const std::string& id) const {
+    auto row = connection_.prepare("SELECT raw_json FROM local_documents WHERE kind=? AND id=?");
+    row.bindText(1, kind).bindText(2, id);
+    if (!row.step()) return std::nullopt;
+    return row.text(0);
+}
+
+std::optional<ProtocolInt64> StorageTransaction::lastSequence() const {
+    auto row = connection_.prepare("SELECT last_sequence FROM main_metadata WHERE id=1");
+    if (!row.step() || row.isNull(0)) return std::nullopt;
+    return ProtocolInt64::parse(row.text(0));
+}
+
+std::vector<OperationEnvelope> StorageTransaction::outbox() const {
+    // Canonical decimal text without leading zeros: by length, then text, is numeric order.
+    auto rows = connection_.prepare("SELECT envelope FROM local_outbox ORDER BY length(local_sequence),local_sequence");
+    std::vector<OperationEnvelope> envelopes;
+    while (rows.step()) envelopes.push_back(OperationEnvelope::restore(rows.blob(0)));
+    return envelopes;
+}
+
+Quantity StorageTransaction::workingQuantity(const std::string& lotId) const {
+    BigInteger sum = 0;
+    auto baseline = connection_.prepare("SELECT quantity FROM stock_baselines WHERE lot_id=?");
+    baseline.bindText(1, lotId);
+    if (baseline.step()) sum = quantityUnits(baseline.text(0));
+
+    auto metadata = connection_.prepare("SELECT incorporated_sequence FROM main_metadata WHERE id=1");
+    const ProtocolInt64 boundary = ProtocolInt64::parse(metadata.step() ? metadata.text(0) : std::string());
+
+    // Effects at or below the boundary are already in the baseline.
+    auto effects = connection_.prepare("SELECT delta,local_sequence FROM local_effects WHERE lot_id=?");
+    effects.bindText(1, lotId);
+    while (effects.step()) {
+        if (ProtocolInt64::parse(effects.text(1)).compareTo(boundary) > 0) sum += quantityUnits(effects.text(0));
+    }
+
+    auto sourceEffects = connection_.prepare(
+        "SELECT a.physical_delta FROM local_source_effect_applications a WHERE a.lot_id=? AND NOT EXISTS "
+        "(SELECT 1 FROM local_replica_rows r JOIN main_metadata m ON m.checkpoint_id=r.checkpoint_id "
+        "WHERE m.id=1 AND r.kind='sync.incorporated_source_effects' "
+        "AND json_extract(r.raw_json,'$.id')=a.effect_id "
+        "AND json_extract(r.raw_json,'$.payload_hash')=a.payload_hash)");
+    sourceEffects.bindText(1, lotId);
+    while (sourceEffects.step()) sum += quantityUnits(sourceEffects.text(0));
+
+    // Back through the parser, so a sum beyond the quantity's digits fails as a stored value would.
+    return Quantity(Quantity::fromUnits(sum).toWire());
+}
+
+std::int64_t StorageTransaction::unansweredUploads() const {
+    auto row = connection_.prepare(
+        "SELECT count(*) AS n FROM local_outbox o LEFT JOIN local_cloud_receipts r ON r.operation_id=o.operation_id "
+        "WHERE r.status IS NULL OR r.status NOT IN ('APPLIED','REJECTED')");
+    row.step();
+    return row.int64(0);
+}
+
+bool StorageTransaction::startFreshAtZero(const std::optional<ProtocolInt64>& serverSequence) const {
+    auto metadata =
+        connection_.prepare("SELECT last_sequence,incorporated_sequence,checkpoint_id FROM main_metadata WHERE id=1");
+    if (!metadata.step()) return false;
+    if (!metadata.isNull(0) || metadata.optionalText(1) != "0" || !metadata.isNull(2)) return false;
+    for (const char* table : {"local_outbox", "local_effects", "local_documents", "local_full_sync_runs"}) {
+        auto any = connection_.prepare(std::string("SELECT 1 FROM ") + table + " LIMIT 1");
+        if (any.step()) return false;
+    }
+
+    const std::string sequence = serverSequence ? serverSequence->toWire() : std::string("0");
+    auto establish = connection_.prepare("UPDATE main_metadata SET last_sequence=? WHERE id=1 AND last_sequence IS NULL");
+    establish.bindText(1, sequence);
+    establish.run();
+
+    if (serverSequence && serverSequence->value() > 0) {
+        Json state = Json::object();
+        state["committed_local_sequence"] = sequence;
+        auto record = connection_.prepare(
+            "INSERT INTO local_runtime_state(state_key,raw_json) VALUES('FRESH_AFTER_EARLIER_SESSION',?) "
+            "ON CONFLICT(state_key) DO UPDATE SET raw_json=excluded.raw_json");
+        record.bindText(1, WireJson::javascript(state));
+        record.run();
+    }
+    return true;
+}
+
+// ---- MainStorage ----
+
+MainStorage::MainStorage(QString file, MainStoreScope scope, std::unique_ptr<OwnerClaim> claim)
+    : file_(std::move(file)),
+      scope_(std::move(scope)),
+      claim_(std::move(claim)),
+      worker_(std::make_unique<MainStorageWorker>()) {}
+
+MainStorage::~MainStorage() {
+    // The worker finishes what it was given before the connection goes.
+    worker_.reset();
+    connection_.reset();
+    lock_.release();
+}
+
+QCoro::Task<std::unique_ptr<MainStorage>> MainStorage::open(QString file, MainStoreScope scope,
+                                                            MainDatabaseKeys keys) {
+    scope.validate();
+    storage_files::makeFolders(QFileInfo(file).absolutePath());
+    auto claim = std::make_unique<OwnerClaim>(OwnerClaim::keyOf(file));
+    std::unique_ptr<MainStorage> storage(new MainStorage(file, scope, std::move(claim)));
+
+    std::exception_ptr failure;
+    try {
+        storage->lock_ = OwnerLock::acquire(file + QStringLiteral(".owner"));
+        std::function<void()> setAside = [file] { setAsideUnreadable(file); };
+        const std::string key = co_await prepareEncryptedMainFile(file, keys, std::move(setAside));
+        MainStorage* opening = storage.get();
+        std::function<void()> connect = [opening, key] { opening->openConnection(key); };
+        co_await storage->onWorker(std::move(connect));
+        std::function<void(StorageTransaction&)> checkScope = [scopeKey = scope.key()](StorageTransaction& transaction) {
+            requireScope(transaction, scopeKey);
+        };
+        co_await storage->run(Transaction::write, std::move(checkScope));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        logFailure("main_storage", failure);
+        storage.reset();  // connection, lock and owner entry go with it
+        std::rethrow_exception(failure);
+    }
+    co_return storage;
+}
+
+void MainStorage::openConnection(const std::string& key) {
+    auto connection = std::make_unique<SqliteConnection>(SqliteConnection::open(sqlitePath(file_), sqliteVfs()));
+    mainCipherSetup(*connection, key);
+    StorageDatabase::migrate(*connection);
+    connection_ = std::move(connection);
+}
+
+void MainStorage::setAsideUnreadable(const QString& file) {
+    const QFileInfo info(file);
+    const QString folder = info.absolutePath() + QStringLiteral("/unreadable/") + storage_files::utcStamp();
+    storage_files::makeFolders(folder);
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        if (storage_files::exists(file + suffix)) {
+            storage_files::moveTo(file + suffix, folder + QLatin1Char('/') + info.fileName() + suffix);
+        }
+    }
+}
+
+QCoro::Task<void> MainStorage::erase(QString file, MainDatabaseKeys keys) {
+    if (OwnerClaim::isClaimed(OwnerClaim::keyOf(file))) throw StateError("Main database is still open");
+    const QString folder = QFileInfo(file).absolutePath();
+    const bool folderExists = QFileInfo(folder).isDir();
+    if (folderExists) {
+        OwnerLock lock = OwnerLock::acquire(file + QStringLiteral(".owner"));
+        for (const char* suffix :
+             {"", "-journal", "-wal", "-shm", ".encrypting", ".encrypting-journal", ".encrypted"}) {
+            storage_files::removeIfExists(file + suffix);
+        }
+        lock.release();
+        storage_files::removeIfExists(file + QStringLiteral(".owner"));
+    }
+    co_await keys.forget(file);
+    if (folderExists && QDir(folder).isEmpty()) storage_files::removeEmptyFolder(folder);
+}
+
+QCoro::Task<void> MainStorage::onWorker(std::function<void()> work) {
+    auto outcome = std::make_shared<WorkerOutcome>();
+    worker_->post([this, work = std::move(work), outcome] {
+        try {
+            work();
+        } catch (...) {
+            outcome->failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [outcome] {
+                outcome->finished = true;
+                if (auto waiter = std::exchange(outcome->waiter, nullptr)) waiter.resume();
+            },
+            Qt::QueuedConnection);
+    });
+    co_await WorkerOutcomeAwaiter(outcome);
+}
+
+QCoro::Task<void> MainStorage::run(Transaction kind, std::function<void(StorageTransaction&)> job) {
+    if (closed_) throw StateError("Storage is closed");
+    std::function<void()> transact = [this, kind, job = std::move(job)] {
+        SqliteConnection& db = *connection_;
+        db.exec(kind == Transaction::write ? "BEGIN IMMEDIATE" : "BEGIN");
+        try {
+            StorageTransaction transaction(db);
+            job(transaction);
+            db.exec("COMMIT");
+        } catch (...) {
+            rollBack(db);
+            throw;
+        }
+    };
+    co_await onWorker(std::move(transact));
+}
+
+void MainStorage::publishCommitted() {
+    if (!closed_) emit committed();
+}
+
+QCoro::Task<std::optional<StoredLocalResult>> MainStorage::recover(std::string actorKey, std::string requestId) {
+    auto job = [actorKey, requestId](StorageTransaction& transaction) {
+        return transaction.recover(actorKey, requestId);
+    };
+    co_return co_await read(std::move(job));
+}
+
+QCoro::Task<std::optional<std::string>> MainStorage::document(std::string kind, std::string id) {
+    auto job = [kind, id](StorageTransaction& transaction) { return transaction.document(kind, id); };
+    co_return co_await read(std::move(job));
+}
+
+QCoro::Task<std::optional<ProtocolInt64>> MainStorage::lastSequence() {
+    auto job = [](StorageTransaction& transaction) { return transaction.lastSequence(); };
+    co_return co_await read(std::move(job));
+}
+
+QCoro::Task<std::vector<OperationEnvelope>> MainStorage::outbox() {
+    auto job = [](StorageTransaction& transaction) { return transaction.outbox(); };
+    co_return co_await read(std::move(job));
+}
+
+QCoro::Task<Quantity> MainStorage::workingQuantity(std::string lotId) {
+    auto job = [lotId](StorageTransaction& transaction) { return transaction.workingQuantity(lotId); };
+    co_return co_await read(std::move(job));
+}
+
+QCoro::Task<std::int64_t> MainStorage::unansweredUploads() {
+    auto job = [](StorageTransaction& transaction) { return transaction.unansweredUploads(); };
+    co_return co_await read(std::move(job));
+}
+
+QCoro::Task<void> MainStorage::close() {
+    if (closed_) co_return;
+    closed_ = true;
+    // Queued behind every accepted job, so each of them finishes first.
+    std::function<void()> closeConnection = [this] { connection_.reset(); };
+    co_await onWorker(std::move(closeConnection));
+    worker_.reset();
+    lock_.release();
+    claim_.reset();
+}
+
+}  // namespace tovera

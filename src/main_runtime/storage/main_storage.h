@@ -1,0 +1,170 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "main_runtime/storage/main_database_cipher.h"
+#include "main_runtime/storage/owner_lock.h"
+#include "protocol/main_store_scope.h"
+
+namespace tovera {
+
+class MainStorageWorker;
+class OperationEnvelope;
+class ProtocolInt64;
+class Quantity;
+class SqliteConnection;
+class StoredLocalResult;
+
+// The storage's connection inside one job on its worker: a write transaction
+// under `serialized`, a read transaction under `read`. It is valid only during
+// the job. The shared reads below see the transaction's own writes.
+class StorageTransaction {
+public:
+    explicit StorageTransaction(SqliteConnection& connection) : connection_(connection) {}
+    StorageTransaction(const StorageTransaction&) = delete;
+    StorageTransaction& operator=(const StorageTransaction&) = delete;
+
+    SqliteConnection& connection() const { return connection_; }
+
+    // The stored result of an earlier command of this actor; a result row
+    // without its outbox row is not found.
+    std::optional<StoredLocalResult> recover(const std::string& actorKey, const std::string& requestId) const;
+    // The raw JSON text of one local document.
+    std::optional<std::string> document(const std::string& kind, const std::string& id) const;
+    // Nothing while the sequence boundary is not established.
+    std::optional<ProtocolInt64> lastSequence() const;
+    // Every outbox envelope in local-sequence order.
+    std::vector<OperationEnvelope> outbox() const;
+    // The lot's baseline plus the local and source effects the installed
+    // checkpoint does not hold yet.
+    Quantity workingQuantity(const std::string& lotId) const;
+    // Outbox operations without a final (APPLIED or REJECTED) cloud receipt.
+    std::int64_t unansweredUploads() const;
+    // Establishes the sequence boundary of a database that never held anything
+    // at the sequence the server already holds; false, changing nothing, otherwise.
+    bool startFreshAtZero(const std::optional<ProtocolInt64>& serverSequence) const;
+
+private:
+    SqliteConnection& connection_;
+};
+
+// The one owner of one Main database file in this process: an OS lock on the
+// companion ".owner" file keeps other processes out, a process-wide set of
+// open files a second storage of this process. The connection lives on a
+// worker thread of its own; jobs are synchronous functions run there, one at a
+// time in the order they were given, and the application thread awaits them.
+// All calls come from the application thread.
+class MainStorage : public QObject {
+    Q_OBJECT
+
+public:
+    // Opens and owns `file`: owner lock, key and encryption, schema, stored scope.
+    static QCoro::Task<std::unique_ptr<MainStorage>> open(QString file, MainStoreScope scope, MainDatabaseKeys keys);
+    // Deletes `file` with its companions and key; it must not be open in this process.
+    static QCoro::Task<void> erase(QString file, MainDatabaseKeys keys);
+
+    ~MainStorage() override;
+
+    // Runs `job` in one write transaction after every earlier job: committed
+    // when it returns, rolled back when it throws. Its failure reaches only
+    // this caller, unchanged, and never holds up the next job. Fails at once
+    // with "Storage is closed" once closed.
+    template <typename Job>
+    auto serialized(Job job) -> QCoro::Task<std::invoke_result_t<Job&, StorageTransaction&>>;
+    // Runs a reading `job` in one read transaction, in the same queue, so it
+    // sees only committed data and waits for a running transaction.
+    template <typename Job>
+    auto read(Job job) -> QCoro::Task<std::invoke_result_t<Job&, StorageTransaction&>>;
+
+    // Emits `committed` unless closed. Called on the application thread after
+    // a job that wrote a new command has committed.
+    void publishCommitted();
+
+    QCoro::Task<std::optional<StoredLocalResult>> recover(std::string actorKey, std::string requestId);
+    QCoro::Task<std::optional<std::string>> document(std::string kind, std::string id);
+    QCoro::Task<std::optional<ProtocolInt64>> lastSequence();
+    QCoro::Task<std::vector<OperationEnvelope>> outbox();
+    QCoro::Task<Quantity> workingQuantity(std::string lotId);
+    QCoro::Task<std::int64_t> unansweredUploads();
+
+    // Stops new jobs, lets the accepted ones finish, closes the connection and
+    // releases the lock. Idempotent.
+    QCoro::Task<void> close();
+
+    const QString& file() const { return file_; }
+    const MainStoreScope& scope() const { return scope_; }
+
+signals:
+    // One per committed local command, on the application thread.
+    void committed();
+
+private:
+    enum class Transaction { write, read };
+    class OwnerClaim;
+
+    MainStorage(QString file, MainStoreScope scope, std::unique_ptr<OwnerClaim> claim);
+
+    static void setAsideUnreadable(const QString& file);
+
+    // Queues `job` in a transaction of the given kind and waits for it.
+    QCoro::Task<void> run(Transaction kind, std::function<void(StorageTransaction&)> job);
+    // Runs `work` on the worker after every earlier job and waits for it.
+    QCoro::Task<void> onWorker(std::function<void()> work);
+    void openConnection(const std::string& key);
+
+    template <typename Job>
+    auto queue(Transaction kind, Job job) -> QCoro::Task<std::invoke_result_t<Job&, StorageTransaction&>>;
+
+    QString file_;
+    MainStoreScope scope_;
+    std::unique_ptr<OwnerClaim> claim_;
+    OwnerLock lock_;
+    // Touched only on the worker.
+    std::unique_ptr<SqliteConnection> connection_;
+    std::unique_ptr<MainStorageWorker> worker_;
+    bool closed_ = false;
+};
+
+template <typename Job>
+auto MainStorage::queue(Transaction kind, Job job) -> QCoro::Task<std::invoke_result_t<Job&, StorageTransaction&>> {
+    using Result = std::invoke_result_t<Job&, StorageTransaction&>;
+    // Shared so that move-only jobs fit into std::function.
+    auto shared = std::make_shared<Job>(std::move(job));
+    // Jobs are named locals: GCC 12 destroys temporaries of a co_await expression twice.
+    if constexpr (std::is_void_v<Result>) {
+        std::function<void(StorageTransaction&)> erased = [shared](StorageTransaction& transaction) {
+            (*shared)(transaction);
+        };
+        co_await run(kind, std::move(erased));
+    } else {
+        auto result = std::make_shared<std::optional<Result>>();
+        std::function<void(StorageTransaction&)> erased = [shared, result](StorageTransaction& transaction) {
+            result->emplace((*shared)(transaction));
+        };
+        co_await run(kind, std::move(erased));
+        co_return std::move(**result);
+    }
+}
+
+template <typename Job>
+auto MainStorage::serialized(Job job) -> QCoro::Task<std::invoke_result_t<Job&, StorageTransaction&>> {
+    return queue(Transaction::write, std::move(job));
+}
+
+template <typename Job>
+auto MainStorage::read(Job job) -> QCoro::Task<std::invoke_result_t<Job&, StorageTransaction&>> {
+    return queue(Transaction::read, std::move(job));
+}
+
+}  // namespace tovera

@@ -1,0 +1,138 @@
+// Tests with a second process: the owner lock between processes, and a writer
+// killed at random moments.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QThread>
+
+#include <map>
+#include <random>
+
+#include "main_runtime/storage/main_storage_fixture.h"
+#include "main_runtime/storage/sqlite_connection.h"
+
+namespace tovera {
+namespace {
+
+using test::runTask;
+
+class MainStorageProcessTest : public test::MainStorageFixture {
+protected:
+    void SetUp() override {
+        MainStorageFixture::SetUp();
+        // Make the key here and hand it to every child.
+        key_ = runTask(keys().obtain(file()));
+    }
+
+    void start(QProcess& child, const QString& mode, const QStringList& more = {}) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TOVERA_TEST_DATABASE_KEY", QString::fromStdString(key_));
+        child.setProcessEnvironment(environment);
+        child.start(TOVERA_MAIN_STORAGE_CHILD,
+                    QStringList{mode, file(), QString::fromStdString(scope().pharmacyId()),
+                                QString::fromStdString(scope().branchId()),
+                                QString::fromStdString(scope().terminalId())} +
+                        more);
+        ASSERT_TRUE(child.waitForStarted());
+    }
+
+    static QString nextLine(QProcess& child) {
+        while (!child.canReadLine()) {
+            if (!child.waitForReadyRead(30000)) return {};
+        }
+        return QString::fromUtf8(child.readLine()).trimmed();
+    }
+
+    std::string key_;
+};
+
+// What the database holds after a writer was killed.
+struct RoundFacts {
+    bool integrityOk = false;
+    std::map<std::int64_t, std::int64_t> partsPerJob;  // of the round just killed
+    std::map<std::string, std::int64_t> documentsPerKind;
+
+    static RoundFacts read(StorageTransaction& transaction, const std::string& kind) {
+        RoundFacts facts;
+        auto integrity = transaction.connection().prepare("PRAGMA integrity_check");
+        facts.integrityOk = integrity.step() && integrity.text(0) == "ok" && !integrity.step();
+        auto jobs = transaction.connection().prepare(
+            "SELECT json_extract(raw_json,'$.job'),count(*) FROM local_documents WHERE kind=? GROUP BY 1");
+        jobs.bindText(1, kind);
+        while (jobs.step()) facts.partsPerJob[jobs.int64(0)] = jobs.int64(1);
+        auto kinds = transaction.connection().prepare("SELECT kind,count(*) FROM local_documents GROUP BY kind");
+        while (kinds.step()) facts.documentsPerKind[kinds.text(0)] = kinds.int64(1);
+        return facts;
+    }
+};
+
+TEST_F(MainStorageProcessTest, SecondProcessIsKeptOutUntilTheFirstCloses) {
+    QProcess holder;
+    start(holder, "hold");
+    ASSERT_EQ(nextLine(holder), "open");
+
+    EXPECT_THROW(openStorage(), OwnerLockHeld);
+    EXPECT_THROW(runTask(MainStorage::erase(file(), keys())), OwnerLockHeld);
+
+    holder.write("close\n");
+    ASSERT_EQ(nextLine(holder), "closed");
+    ASSERT_TRUE(holder.waitForFinished());
+
+    auto storage = openStorage();  // the failed attempts left nothing behind
+    QProcess refused;
+    start(refused, "hold");
+    EXPECT_EQ(nextLine(refused), "refused OwnerLockHeld");
+    refused.waitForFinished();
+    EXPECT_EQ(refused.exitCode(), 2);
+    runTask(storage->close());
+}
+
+TEST_F(MainStorageProcessTest, WriterKilledAtRandomMomentsLosesNothingItReportedAndKeepsJobsWhole) {
+    constexpr int kills = 25;
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> pause(0, 60);
+
+    std::map<int, std::int64_t> kept;  // round -> documents after its check
+    for (int round = 0; round < kills; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        QProcess writer;
+        start(writer, "write", {QString::number(round)});
+        ASSERT_EQ(nextLine(writer), "open");
+        QThread::msleep(pause(random));
+        writer.kill();
+        ASSERT_TRUE(writer.waitForFinished());
+
+        std::int64_t lastReported = -1;
+        for (const QByteArray& line : writer.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("committed ")) lastReported = line.mid(10).toInt();
+        }
+
+        auto storage = openStorage();
+        const RoundFacts facts = runTask(storage->read([round](StorageTransaction& transaction) {
+            return RoundFacts::read(transaction, "ROUND" + std::to_string(round));
+        }));
+        runTask(storage->close());
+
+        EXPECT_TRUE(facts.integrityOk);
+        std::int64_t job = 0;
+        for (const auto& [found, parts] : facts.partsPerJob) {
+            EXPECT_EQ(found, job++) << "jobs are consecutive from 0";
+            EXPECT_EQ(parts, 3) << "job " << found << " is not whole";
+        }
+        // Every reported job is there; beyond them at most the one that was committing.
+        const auto jobs = static_cast<std::int64_t>(facts.partsPerJob.size());
+        EXPECT_GE(jobs, lastReported + 1);
+        EXPECT_LE(jobs, lastReported + 2);
+        for (const auto& [earlier, count] : kept) {
+            const auto found = facts.documentsPerKind.find("ROUND" + std::to_string(earlier));
+            EXPECT_EQ(found == facts.documentsPerKind.end() ? 0 : found->second, count) << "round " << earlier;
+        }
+        kept[round] = jobs * 3;
+    }
+}
+
+}  // namespace
+}  // namespace tovera

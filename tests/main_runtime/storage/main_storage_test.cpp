@@ -1,0 +1,517 @@
+#include "main_runtime/storage/main_storage.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <future>
+#include <optional>
+#include <vector>
+
+#include "main_runtime/storage/sqlite_connection.h"
+#include "main_runtime/storage/stored_local_result.h"
+#include "protocol/exact_values.h"
+#include "protocol/failure_log.h"
+#include "protocol/operation_envelope.h"
+#include "main_runtime/storage/main_storage_fixture.h"
+#include "support/run_task.h"
+
+namespace tovera {
+namespace {
+
+using test::runTask;
+
+TOVERA_FAILURE_TYPE(JobRefused, ToveraFailure);
+
+std::optional<std::string> scalar(StorageTransaction& transaction, const std::string& sql) {
+    auto row = transaction.connection().prepare(sql);
+    if (!row.step() || row.isNull(0)) return std::nullopt;
+    return row.text(0);
+}
+
+void putDocument(StorageTransaction& transaction, const std::string& kind, const std::string& id) {
+    auto insert = transaction.connection().prepare("INSERT INTO local_documents(kind,id,raw_json) VALUES(?,?,'{}')");
+    insert.bindText(1, kind).bindText(2, id);
+    insert.run();
+}
+
+// Holds the worker inside a job until released, to show what waits for it.
+class WorkerGate {
+public:
+    std::function<void(StorageTransaction&)> job(std::function<void(StorageTransaction&)> inside = {}) {
+        return [this, inside = std::move(inside)](StorageTransaction& transaction) {
+            entered_.set_value();
+            if (inside) inside(transaction);
+            released_.get_future().wait();
+        };
+    }
+    void waitEntered() { entered_.get_future().wait(); }
+    void release() { released_.set_value(); }
+
+private:
+    std::promise<void> entered_;
+    std::promise<void> released_;
+};
+
+// Lets the application thread's event loop run a little without waiting for anything.
+void spinEvents() {
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+class MainStorageTest : public test::MainStorageFixture {};
+
+TEST_F(MainStorageTest, NewFileIsEncryptedAndHoldsOneMetadataRowForTheScope) {
+    auto storage = openStorage();
+    const auto row = runTask(storage->read([](StorageTransaction& transaction) {
+        auto metadata = transaction.connection().prepare(
+            "SELECT scope_key,last_sequence,incorporated_sequence,checkpoint_id,"
+            "(SELECT count(*) FROM main_metadata) FROM main_metadata");
+        metadata.step();
+        return std::vector<std::optional<std::string>>{metadata.optionalText(0), metadata.optionalText(1),
+                                                      metadata.optionalText(2), metadata.optionalText(3),
+                                                      metadata.optionalText(4)};
+    }));
+    EXPECT_EQ(row[0], scope().key());
+    EXPECT_EQ(row[1], std::nullopt);
+    EXPECT_EQ(row[2], "0");
+    EXPECT_EQ(row[3], std::nullopt);
+    EXPECT_EQ(row[4], "1");
+    EXPECT_EQ(mainFileState(file()), MainFileState::encrypted);
+    EXPECT_TRUE(store().entry(MainDatabaseKeys::nameFor(file())).has_value());
+    EXPECT_TRUE(QFile::exists(file() + ".owner"));
+    runTask(storage->close());
+}
+
+TEST_F(MainStorageTest, SecondOpenInTheProcessIsRefusedAndTheFirstStaysUsable) {
+    auto storage = openStorage();
+    FailureLogCapture log;
+    // Two spellings that differ only in letter case are one owner.
+    for (const QString& spelling : {file(), QString(file()).replace("main.sqlite", "MAIN.SQLITE")}) {
+        try {
+            runTask(MainStorage::open(spelling, scope(), keys()));
+            ADD_FAILURE() << "opened twice";
+        } catch (const StateError& failure) {
+            EXPECT_STREQ(failure.what(), "Main database already has a host owner");
+        }
+    }
+    EXPECT_TRUE(log.entries().empty());  // refused before anything was opened, so nothing is logged
+    runTask(storage->serialized([](StorageTransaction& transaction) { putDocument(transaction, "K", "1"); }));
+    EXPECT_TRUE(runTask(storage->document("K", "1")).has_value());
+    runTask(storage->close());
+}
+
+TEST_F(MainStorageTest, ForeignScopeIsRefusedEveryTimeAndReleasesTheFile) {
+    runTask(openStorage()->close());
+    const MainStoreScope other(scope().pharmacyId(), scope().branchId(), "0b7d3c1e-2f4a-4c5b-9d6e-7f8091a2b3c4");
+    FailureLogCapture log;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            runTask(MainStorage::open(file(), other, keys()));
+            ADD_FAILURE() << "foreign scope opened";
+        } catch (const StateError& failure) {
+            EXPECT_STREQ(failure.what(), "Persisted Main scope does not match");
+        }
+    }
+    const auto entries = log.entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].channel, "tovera.main_storage");
+    EXPECT_EQ(entries[0].summary, "StateError");
+    runTask(openStorage()->close());
+}
+
+TEST_F(MainStorageTest, ScopeIsValidatedBeforeAnythingIsTouched) {
+    const MainStoreScope broken("not-a-uuid", scope().branchId(), scope().terminalId());
+    try {
+        runTask(MainStorage::open(file(), broken, keys()));
+        FAIL() << "opened with a broken scope";
+    } catch (const FormatException& failure) {
+        EXPECT_STREQ(failure.what(), "Expected UUID id");
+    }
+    EXPECT_FALSE(QDir(QFileInfo(file()).absolutePath()).exists());
+}
+
+TEST_F(MainStorageTest, FailedOpenReleasesLockAndOwnerEntry) {
+    store().setReadsFail(true);
+    EXPECT_THROW(openStorage(), SecureStoreFailure);
+    store().setReadsFail(false);
+    runTask(openStorage()->close());
+}
+
+TEST_F(MainStorageTest, FailedJobReachesOnlyItsCallerAndLeavesNothingBehind) {
+    auto storage = openStorage();
+    auto first = storage->serialized([](StorageTransaction& transaction) {
+        putDocument(transaction, "K", "first");
+        return 1;
+    });
+    auto second = storage->serialized([](StorageTransaction& transaction) -> int {
+        putDocument(transaction, "K", "second");
+        throw JobRefused("refused on the worker");
+    });
+    auto third = storage->serialized([](StorageTransaction& transaction) {
+        putDocument(transaction, "K", "third");
+        return 3;
+    });
+    EXPECT_EQ(runTask(std::move(first)), 1);
+    try {
+        runTask(std::move(second));
+        ADD_FAILURE() << "failure lost";
+    } catch (const JobRefused& failure) {
+        EXPECT_STREQ(failure.what(), "refused on the worker");
+    }
+    EXPECT_EQ(runTask(std::move(third)), 3);
+    EXPECT_TRUE(runTask(storage->document("K", "first")).has_value());
+    EXPECT_FALSE(runTask(storage->document("K", "second")).has_value());
+    EXPECT_TRUE(runTask(storage->document("K", "third")).has_value());
+    runTask(storage->close());
+}
+
+TEST_F(MainStorageTest, FailedCommitDoesNotLeaveTheTransactionOpen) {
+    auto storage = openStorage();
+    // A deferred reference to a missing outbox row fails only at COMMIT.
+    auto orphan = storage->serialized([](StorageTransaction& transaction) {
+        transaction.connection().exec(
+            "INSERT INTO local_effects(effect_id,lot_id,delta,local_sequence,operation_id)"
+            " VALUES('e','lot','1.000000','1','missing-operation')");
+    });
+    try {
+        runTask(std::move(orphan));
+        FAIL() << "orphan effect committed";
+    } catch (const SqliteError& failure) {
+        EXPECT_EQ(failure.code() & 0xff, 19);  // SQLITE_CONSTRAINT
+    }
+    runTask(storage->serialized([](StorageTransaction& transaction) { putDocument(transaction, "K", "after"); }));
+    EXPECT_EQ(runTask(storage->read([](StorageTransaction& transaction) {
+                  return scalar(transaction, "SELECT count(*) FROM local_effects");
+              })),
+              "0");
+    runTask(storage->close());
+}
+
+TEST_F(MainStorageTest, JobsRunOneAtATimeInTheOrderGiven) {
+    auto storage = openStorage();
+    runTask(storage->serialized([](StorageTransaction& transaction) {
+        transaction.connection().exec("CREATE TABLE IF NOT EXISTS arrivals(n INTEGER)");
+    }));
+    std::vector<QCoro::Task<int>> tasks;
+    for (int n = 0; n < 30; ++n) {
+        tasks.push_back(storage->serialized([n](StorageTransaction& transaction) {
+            auto insert = transaction.connection().prepare("INSERT INTO arrivals(n) VALUES(?)");
+            insert.bindInt64(1, n);
+            insert.run();
+            return n;
+        }));
+    }
+    for (int n = 29; n >= 0; --n) EXPECT_EQ(runTask(std::move(tasks[n])), n);
+    EXPECT_EQ(runTask(storage->read([](StorageTransaction& transaction) {
+                  return scalar(transaction, "SELECT group_concat(n,',') FROM (SELECT n FROM arrivals ORDER BY rowid)");
+              })),
+              "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29");
+    runTask(storage->close());
+}
+
+TEST_F(MainStorageTest, ReadInsideAJobSeesItsWritesAndAReadOutsideWaitsForTheJob) {
+    auto storage = openStorage();
+    WorkerGate gate;
+    std::optional<std::string> seenInside;
+    auto writing = storage->serialized(gate.job([&seenInside](StorageTransaction& transaction) {
+        putDocument(transaction, "K", "inside");
+        seenInside = transaction.document("K", "inside");
+    }));
+    gate.waitEntered();
+    bool readFinished = false;
+    // A named closure: its captures must outlive the coroutine's suspension.
+    auto readDocument = [&]() -> QCoro::Task<std::optional<std::string>> {
+        auto found = co_await storage->document("K", "inside");
+        readFinished = true;
+        co_return found;
+    };
+    auto reading = readDocument();
+    spinEvents();
+    EXPECT_FALSE(readFinished);  // the worker is still inside the write transaction
+    gate.release();
+    runTask(std::move(writing));
+    EXPECT_EQ(seenInside, "{}");
+    EXPECT_EQ(runTask(std::move(reading)), "{}");
+    runTask(storage->close());
+}
+
+TEST_F(MainStorageTest, CommittedFiresOnTheApplicationThreadAndNotAfterClose) {
+    auto storage = openStorage();
+    std::vector<QThread*> threads;
+    QObject::connect(storage.get(), &MainStorage::committed, [&threads] { threads.push_back(QThread::currentThread()); });
+    storage->publishCommitted();
+    storage->publishCommitted();
+    ASSERT_EQ(threads.size(), 2u);
+    EXPECT_EQ(threads[0], QCoreApplication::instance()->thread());
+    runTask(storage->close());
+    storage->publishCommitted();
+    EXPECT_EQ(threads.size(), 2u);
+}
+
+TEST_F(MainStorageTest, CloseFinishesAcceptedJobsThenRefusesNewOnes) {
+    auto storage = openStorage();
+    WorkerGate gate;
+    auto accepted = storage->serialized(gate.job([](StorageTransaction& transaction) {
+        putDocument(transaction, "K", "accepted");
+    }));
+    gate.waitEntered();
+    bool closed = false;
+    auto closeStorage = [&]() -> QCoro::Task<void> {
+        co_await storage->close();
+        closed = true;
+    };
+    auto closing = closeStorage();
+    spinEvents();
+    EXPECT_FALSE(closed);
+    try {
+        runTask(storage->serialized([](StorageTransaction&) {}));
+        ADD_FAILURE() << "job accepted after close";
+    } catch (const StateError& failure) {
+        EXPECT_STREQ(failure.what(), "Storage is closed");
+    }
+    gate.release();
+    runTask(std::move(accepted));
+    runTask(std::move(closing));
+    EXPECT_TRUE(closed);
+    runTask(storage->close());  // harmless the second time
+
+    auto reopened = openStorage();
+    EXPECT_TRUE(runTask(reopened->document("K", "accepted")).has_value());
+    runTask(reopened->close());
+}
+
+TEST_F(MainStorageTest, PlainFileOfAnEarlierBuildIsEncryptedOnOpen) {
+    QDir().mkpath(QFileInfo(file()).absolutePath());
+    {
+        auto plain = SqliteConnection::open(file().toStdString());
+        plain.exec("CREATE TABLE main_metadata(id INTEGER PRIMARY KEY CHECK(id=1),scope_key TEXT NOT NULL,"
+                   "last_sequence TEXT,incorporated_sequence TEXT NOT NULL DEFAULT '0',checkpoint_id TEXT);"
+                   "CREATE TABLE local_documents(kind TEXT NOT NULL,id TEXT NOT NULL,raw_json TEXT NOT NULL,"
+                   "PRIMARY KEY(kind,id));"
+                   "CREATE TABLE local_outbox(operation_id TEXT PRIMARY KEY,local_sequence TEXT NOT NULL UNIQUE,"
+                   "envelope BLOB NOT NULL);"
+                   "CREATE TABLE local_requests(actor_key TEXT NOT NULL,request_id TEXT NOT NULL,"
+                   "intent_hash TEXT NOT NULL,result_json TEXT NOT NULL,"
+                   "operation_id TEXT NOT NULL REFERENCES local_outbox(operation_id),PRIMARY KEY(actor_key,request_id));"
+                   "CREATE TABLE stock_baselines(lot_id TEXT PRIMARY KEY,quantity TEXT NOT NULL);"
+                   "CREATE TABLE local_effects(effect_id TEXT PRIMARY KEY,lot_id TEXT NOT NULL,delta TEXT NOT NULL,"
+                   "local_sequence TEXT NOT NULL,operation_id TEXT NOT NULL REFERENCES local_outbox(operation_id) "
+                   "DEFERRABLE INITIALLY DEFERRED);"
+                   "CREATE INDEX local_effects_lot ON local_effects(lot_id);"
+                   "PRAGMA user_version = 1;");
+        auto insert = plain.prepare("INSERT INTO local_documents VALUES('OLD','1','{\"kept\":true}')");
+        insert.run();
+    }
+    auto storage = openStorage();
+    EXPECT_EQ(mainFileState(file()), MainFileState::encrypted);
+    EXPECT_EQ(runTask(storage->document("OLD", "1")), R"({"kept":true})");
+    EXPECT_EQ(runTask(storage->read([](StorageTransaction& transaction) {
+                  return scalar(transaction, "PRAGMA user_version");
+              })),
+              "24");
+    runTask(storage->close());
+}
+
+TEST_F(MainStorageTest, EncryptedFileWithoutItsKeyIsSetAsideAndReplaced) {
+    {
+        auto storage = openStorage();
+        runTask(storage->serialized([](StorageTransaction& transaction) { putDocument(transaction, "K", "lost"); }));
+        runTask(storage->close());
+    }
+    const QByteArray lostBytes = [&] {
+        QFile in(file());
+        in.open(QIODevice::ReadOnly);
+        return in.readAll();
+    }();
+    QFile journal(file() + "-journal");
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+    journal.close();
+    runTask(keys().forget(file()));
+
+    auto storage = openStorage();
+    EXPECT_FALSE(runTask(storage->document("K", "lost")).has_value());
+    runTask(storage->close());
+
+    const QDir unreadable(QFileInfo(file()).absolutePath() + "/unreadable");
+    const QStringList stamps = unreadable.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(stamps.size(), 1);
+    EXPECT_EQ(stamps[0].size(), 14);
+    const QDir stamp(unreadable.filePath(stamps[0]));
+    EXPECT_EQ(stamp.entryList(QDir::Files), (QStringList{"main.sqlite", "main.sqlite-journal"}));
+    QFile kept(stamp.filePath("main.sqlite"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), lostBytes);
+}
+
+TEST_F(MainStorageTest, EraseRefusesAnOpenFileAndOtherwiseRemovesEverythingOfIt) {
+    auto storage = openStorage();
+    try {
+        runTask(MainStorage::erase(file(), keys()));
+        FAIL() << "erased an open file";
+    } catch (const StateError& failure) {
+        EXPECT_STREQ(failure.what(), "Main database is still open");
+    }
+    runTask(storage->close());
+    for (const char* suffix : {"-journal", "-wal", "-shm", ".encrypting", ".encrypting-journal", ".encrypted"}) {
+        QFile companion(file() + suffix);
+        ASSERT_TRUE(companion.open(QIODevice::WriteOnly));
+    }
+    const QString folder = QFileInfo(file()).absolutePath();
+    runTask(MainStorage::erase(file(), keys()));
+    EXPECT_FALSE(QDir(folder).exists());
+    EXPECT_FALSE(store().entry(MainDatabaseKeys::nameFor(file())).has_value());
+
+    runTask(openStorage()->close());
+    QFile other(folder + "/notes.txt");
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    runTask(MainStorage::erase(file(), keys()));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"notes.txt"});
+    runTask(MainStorage::erase(file(), keys()));  // a file already gone is harmless
+}
+
+// ---- shared reads ----
+
+class MainStorageReadsTest : public test::MainStorageFixture {
+protected:
+    void SetUp() override {
+        MainStorageFixture::SetUp();
+        storage_ = openStorage();
+    }
+    void TearDown() override {
+        if (storage_) runTask(storage_->close());
+        MainStorageFixture::TearDown();
+    }
+    void exec(std::string sql) {
+        runTask(storage_->serialized([sql](StorageTransaction& transaction) { transaction.connection().exec(sql); }));
+    }
+    std::unique_ptr<MainStorage> storage_;
+};
+
+OperationEnvelope envelopeAt(std::int64_t sequence) {
+    const MainStoreScope scope = test::MainStorageFixture::scope();
+    return OperationEnvelope::create("3c0a2b1d-4e5f-4a6b-8c7d-" + std::to_string(100000000000 + sequence),
+                                     scope.pharmacyId(), scope.branchId(), scope.terminalId(),
+                                     ProtocolInt64::fromValue(sequence), SupportedOperation::parse("ORDER_STATE", "2"),
+                                     Json{{"order_id", std::to_string(sequence)}});
+}
+
+void putOutbox(StorageTransaction& transaction, const OperationEnvelope& envelope) {
+    auto insert = transaction.connection().prepare(
+        "INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES(?,?,?)");
+    insert.bindText(1, envelope.id()).bindText(2, envelope.localSequence().toWire()).bindBlob(3, envelope.wireBytes());
+    insert.run();
+}
+
+TEST_F(MainStorageReadsTest, OutboxComesBackInNumericSequenceOrder) {
+    runTask(storage_->serialized([](StorageTransaction& transaction) {
+        for (std::int64_t sequence : {100, 9, 10}) putOutbox(transaction, envelopeAt(sequence));
+    }));
+    std::vector<std::string> sequences;
+    for (const OperationEnvelope& envelope : runTask(storage_->outbox())) {
+        sequences.push_back(envelope.localSequence().toWire());
+    }
+    EXPECT_EQ(sequences, (std::vector<std::string>{"9", "10", "100"}));
+}
+
+TEST_F(MainStorageReadsTest, RecoverAnswersTheStoredResultOfThatActorsRequest) {
+    const OperationEnvelope envelope = envelopeAt(1);
+    runTask(storage_->serialized([envelope](StorageTransaction& transaction) {
+        putOutbox(transaction, envelope);
+        auto request = transaction.connection().prepare(
+            "INSERT INTO local_requests(actor_key,request_id,intent_hash,result_json,operation_id) VALUES(?,?,?,?,?)");
+        request.bindText(1, "MAIN_ORDER/actor").bindText(2, "request-1").bindText(3, "hash-1");
+        request.bindText(4, R"({"status":"OPEN"})").bindText(5, envelope.id());
+        request.run();
+    }));
+    const std::optional<StoredLocalResult> stored = runTask(storage_->recover("MAIN_ORDER/actor", "request-1"));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->requestId(), "request-1");
+    EXPECT_EQ(stored->intentHash(), "hash-1");
+    EXPECT_EQ(stored->resultJson(), R"({"status":"OPEN"})");
+    EXPECT_EQ(stored->envelope().wireBytes(), envelope.wireBytes());
+    EXPECT_FALSE(runTask(storage_->recover("MAIN_ORDER/other", "request-1")).has_value());
+    EXPECT_FALSE(runTask(storage_->recover("MAIN_ORDER/actor", "request-2")).has_value());
+}
+
+TEST_F(MainStorageReadsTest, WorkingQuantityAddsEffectsAboveTheBoundaryOnly) {
+    exec("INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES('op1','1',x'00'),('op2','2',x'00'),"
+         "('op3','3',x'00');"
+         "UPDATE main_metadata SET incorporated_sequence='2' WHERE id=1;"
+         "INSERT INTO stock_baselines(lot_id,quantity) VALUES('lot-a','5.000000');"
+         "INSERT INTO local_effects(effect_id,lot_id,delta,local_sequence,operation_id) VALUES"
+         "('e1','lot-a','-7.500000','3','op3'),('e2','lot-a','100.000000','2','op2'),"
+         "('e3','lot-a','1000.000000','1','op1'),('e4','lot-b','0.000001','3','op3')");
+    const struct {
+        const char* lot;
+        const char* expected;
+    } cases[] = {
+        {"lot-a", "-2.500000"},
+        {"lot-b", "0.000001"},
+        {"lot-none", "0.000000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(runTask(storage_->workingQuantity(c.lot)).toWire(), c.expected) << c.lot;
+}
+
+TEST_F(MainStorageReadsTest, WorkingQuantityRefusesStoredDecimalsOutOfRange) {
+    exec("INSERT INTO stock_baselines(lot_id,quantity) VALUES('lot-wide','1.0000001')");
+    EXPECT_THROW(runTask(storage_->workingQuantity("lot-wide")), FormatException);
+}
+
+TEST_F(MainStorageReadsTest, UnansweredUploadsCountEveryOperationWithoutAFinalReceipt) {
+    exec("INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES('a','1',x'00'),('b','2',x'00'),"
+         "('c','3',x'00'),('d','4',x'00')");
+    EXPECT_EQ(runTask(storage_->unansweredUploads()), 4);
+    exec("INSERT INTO local_cloud_receipts(operation_id,http_status,status,raw_json) VALUES"
+         "('a',200,'APPLIED','{}'),('b',200,'REJECTED','{}'),('c',202,'APPLYING','{}')");
+    EXPECT_EQ(runTask(storage_->unansweredUploads()), 2);
+}
+
+TEST_F(MainStorageReadsTest, LastSequenceIsNothingUntilTheBoundaryIsEstablished) {
+    EXPECT_EQ(runTask(storage_->lastSequence()), std::nullopt);
+    exec("UPDATE main_metadata SET last_sequence='9007199254740993' WHERE id=1");
+    EXPECT_EQ(runTask(storage_->lastSequence())->toWire(), "9007199254740993");
+}
+
+TEST_F(MainStorageReadsTest, StartFreshAtZeroEstablishesTheBoundaryOnlyOnAnUntouchedDatabase) {
+    auto fresh = [this](std::optional<ProtocolInt64> sequence) {
+        return runTask(storage_->serialized(
+            [sequence](StorageTransaction& transaction) { return transaction.startFreshAtZero(sequence); }));
+    };
+    auto state = [this] {
+        return runTask(storage_->read([](StorageTransaction& transaction) {
+            return scalar(transaction,
+                          "SELECT raw_json FROM local_runtime_state WHERE state_key='FRESH_AFTER_EARLIER_SESSION'");
+        }));
+    };
+
+    EXPECT_TRUE(fresh(std::nullopt));
+    EXPECT_EQ(runTask(storage_->lastSequence())->toWire(), "0");
+    EXPECT_EQ(state(), std::nullopt);
+    EXPECT_FALSE(fresh(ProtocolInt64::fromValue(42)));  // the boundary is set now
+
+    exec("UPDATE main_metadata SET last_sequence=NULL WHERE id=1");
+    EXPECT_TRUE(fresh(ProtocolInt64::fromValue(42)));
+    EXPECT_EQ(runTask(storage_->lastSequence())->toWire(), "42");
+    EXPECT_EQ(state(), R"({"committed_local_sequence":"42"})");
+
+    const char* blockers[] = {
+        "INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES('o','1',x'00')",
+        "INSERT INTO local_documents(kind,id,raw_json) VALUES('K','1','{}')",
+        "INSERT INTO local_full_sync_runs(run_id,context_json,attempt,stage) VALUES('r','{}',0,'STARTED')",
+        "UPDATE main_metadata SET incorporated_sequence='1' WHERE id=1",
+        "UPDATE main_metadata SET checkpoint_id='c' WHERE id=1",
+    };
+    for (const char* blocker : blockers) {
+        exec(std::string("DELETE FROM local_outbox; DELETE FROM local_documents; DELETE FROM local_full_sync_runs;"
+                         "UPDATE main_metadata SET last_sequence=NULL,incorporated_sequence='0',checkpoint_id=NULL;") +
+             blocker);
+        EXPECT_FALSE(fresh(ProtocolInt64::fromValue(7))) << blocker;
+        EXPECT_EQ(runTask(storage_->lastSequence()), std::nullopt) << blocker;
+    }
+}
+
+}  // namespace
+}  // namespace tovera
