@@ -1,0 +1,73 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "protocol/exact_values.h"
+#include "protocol/frozen_record.h"
+#include "protocol/json.h"
+#include "protocol/main_store_scope.h"
+#include "protocol/plain_json.h"
+
+namespace tovera {
+
+// The stock boundary a directive is applied after: the Main's uploads are
+// drained through local sequence B, and the application becomes B+1.
+class DirectiveBoundaryRequest : public FrozenRecord {
+public:
+    explicit DirectiveBoundaryRequest(const Json& object);
+
+    const std::string& id() const noexcept { return fields_.id; }
+    const std::string& directiveId() const noexcept { return fields_.directiveId; }
+    const std::string& payloadHash() const noexcept { return fields_.payloadHash; }
+    int expectedRetryCount() const noexcept { return fields_.expectedRetryCount; }
+    const ProtocolInt64& sequence() const noexcept { return fields_.sequence; }
+    const ProtocolInstant& capturedAt() const noexcept { return fields_.capturedAt; }
+
+private:
+    struct Fields {
+        std::string id;
+        std::string directiveId;
+        std::string payloadHash;
+        int expectedRetryCount;
+        ProtocolInt64 sequence;
+        ProtocolInstant capturedAt;
+    };
+    static Fields read(const Json& object);
+
+    Fields fields_;
+};
+
+// A recall's request to join a drain anchored on another recall's boundary.
+class DirectiveDrainAuthorizationRequest : public FrozenRecord {
+public:
+    explicit DirectiveDrainAuthorizationRequest(const Json& object);
+
+    const std::string& directiveId() const noexcept { return directiveId_; }
+    const std::string& payloadHash() const noexcept { return payloadHash_; }
+    int expectedRetryCount() const noexcept { return expectedRetryCount_; }
+    const std::string& boundaryId() const noexcept { return boundaryId_; }
+
+private:
+    std::string directiveId_;
+    std::string boundaryId_;
+    std::string payloadHash_;
+    int expectedRetryCount_ = 0;
+};
+
+// The service's answer to a boundary request: this Main's scope and session,
+// the Full Sync retry count sent under, and every request value echoed.
+class DirectiveBoundaryReceipt : public PlainJsonRecord {
+public:
+    DirectiveBoundaryReceipt(std::string_view answerText, int fullSyncRetryCount,
+                             const DirectiveBoundaryRequest& request, const MainStoreScope& scope,
+                             std::string_view sessionId);
+};
+
+// The service's answer to a drain authorization request: the same five values.
+class DirectiveDrainAuthorizationReceipt : public PlainJsonRecord {
+public:
+    DirectiveDrainAuthorizationReceipt(std::string_view answerText, const DirectiveDrainAuthorizationRequest& request);
+};
+
+}  // namespace tovera

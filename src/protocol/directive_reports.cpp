@@ -1,0 +1,72 @@
+#include "protocol/directive_reports.h"
+
+#include "protocol/decode.h"
+#include "protocol/directive_fields.h"
+#include "protocol/directive_technical_requests.h"
+#include "protocol/failures.h"
+#include "protocol/receipt_fields.h"
+#include "protocol/sync_fields.h"
+
+namespace tovera {
+
+DirectiveAckRequest::DirectiveAckRequest(const Json& object) : FrozenRecord(object) {
+    receiptFields(object, {"application_id", "application_hash", "payload_hash"});
+    applicationId_ = directiveUuid(object, "application_id");
+    directiveHash(object, "application_hash");
+    directiveHash(object, "payload_hash");
+}
+
+DirectiveDeliveryRecord::DirectiveDeliveryRecord(std::string_view answerText, std::string_view directiveId,
+                                                 const MainStoreScope& scope)
+    : PlainJsonRecord(std::string(answerText)) {
+    const Json answer = toJson();
+    directiveScopeCheck(answer, scope);
+    if (directiveUuid(answer, "id") != directiveId) {
+        throw FormatException("Wrong directive response ID");
+    }
+    hash_ = directiveHash(answer, "payload_hash");
+    state_ = stringField(answer, "state");
+    attempt_ = attemptField(answer, "retry_count");
+    if (!isDirectiveDeliveryState(state_)) {
+        throw FormatException("Invalid directive state");
+    }
+}
+
+DirectiveReport::DirectiveReport(std::string_view reportText, std::string_view directiveId,
+                                 const MainStoreScope& scope)
+    : PlainJsonRecord(std::string(reportText)) {
+    const Json report = toJson();
+    const std::string action = stringField(report, "action");
+    const Json& request = objectField(report, "request");
+    const std::string id = directiveUuid(report, "id");
+    const int retryCount = attemptField(report, "retry_count");
+    directiveUuid(report, "session_id");
+    directiveHash(report, "request_hash");
+    const DirectiveDeliveryRecord response(plainJsonText(objectField(report, "response")), directiveId, scope);
+
+    // The answer a report's request must have had: FAILED at the same attempt,
+    // or PENDING at the next one.
+    std::string requestId;
+    if (action == "FAILURE") {
+        const DirectiveFailureRequest failure(request);
+        if (failure.expectedRetryCount() != retryCount || failure.payloadHash() != response.hash() ||
+            response.state() != "FAILED" || response.attempt() != retryCount) {
+            throw FormatException("Failure report response differs");
+        }
+        requestId = failure.requestId();
+    } else if (action == "RETRY") {
+        const DirectiveRetryRequest retry(request);
+        if (retry.expectedRetryCount() != retryCount || retry.payloadHash() != response.hash() ||
+            response.state() != "PENDING" || static_cast<long long>(response.attempt()) != retryCount + 1LL) {
+            throw FormatException("Retry report response differs");
+        }
+        requestId = retry.requestId();
+    } else {
+        throw FormatException("Unknown directive report action");
+    }
+    if (requestId != id) {
+        throw FormatException("Report request ID differs");
+    }
+}
+
+}  // namespace tovera

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "protocol/frozen_record.h"
+#include "protocol/json.h"
+#include "protocol/main_store_scope.h"
+#include "protocol/plain_json.h"
+
+namespace tovera {
+
+// The Main's acknowledgement of a directive application the service applied.
+class DirectiveAckRequest : public FrozenRecord {
+public:
+    explicit DirectiveAckRequest(const Json& object);
+
+    const std::string& applicationId() const noexcept { return applicationId_; }
+
+private:
+    std::string applicationId_;
+};
+
+// The service's delivery of one directive to this Main.
+class DirectiveDeliveryRecord : public PlainJsonRecord {
+public:
+    DirectiveDeliveryRecord(std::string_view answerText, std::string_view directiveId, const MainStoreScope& scope);
+
+    const std::string& hash() const noexcept { return hash_; }
+    const std::string& state() const noexcept { return state_; }
+    int attempt() const noexcept { return attempt_; }
+
+private:
+    std::string hash_;
+    std::string state_;
+    int attempt_ = 0;
+};
+
+// One technical report the service holds for a directive: the stored request
+// and the stored answer, which must fit together.
+class DirectiveReport : public PlainJsonRecord {
+public:
+    DirectiveReport(std::string_view reportText, std::string_view directiveId, const MainStoreScope& scope);
+};
+
+}  // namespace tovera
