@@ -1,12 +1,12 @@
 #include "protocol/checkpoint_manifest.h"
 
-#include <array>
 #include <utility>
 
 #include "protocol/checkpoint_context.h"
 #include "protocol/checkpoint_readers.h"
 #include "protocol/decode.h"
 #include "protocol/failures.h"
+#include "protocol/member_of.h"
 #include "protocol/sync_fields.h"
 #include "protocol/wire_json.h"
 
@@ -17,21 +17,6 @@ namespace {
 constexpr int kMaxPageRows = 250;
 constexpr std::size_t kRequiredManifestKeys = 18;
 constexpr std::int64_t kHistoryWindowMicroseconds = 30LL * 24 * 60 * 60 * 1'000'000;
-
-constexpr std::array<std::string_view, 21> kManifestKeys{
-    "id", "schema_version", "run_id", "retry_count", "session_id", "main_terminal_id", "branch_id",
-    "pharmacy_id", "captured_at", "history_cutoff_at", "after_sequence", "server_sequence",
-    "incorporated_through_sequence", "branch_revision", "projection_policy", "cloud_deletes_allowed", "pages",
-    "hash", "credit_snapshot", "loyalty_snapshot", "catalogue"};
-
-bool isManifestKey(std::string_view key) {
-    for (const std::string_view allowed : kManifestKeys) {
-        if (key == allowed) {
-            return true;
-        }
-    }
-    return false;
-}
 
 std::optional<Json> blockIfObject(const Json& manifest, std::string_view key) {
     const Json* block = findMember(manifest, key);
@@ -95,7 +80,11 @@ bool hasSupportedPolicy(const Json& manifest, std::size_t optionalKeys) {
         return false;
     }
     for (const auto& [key, value] : manifest.items()) {
-        if (!isManifestKey(key)) {
+        if (!isMemberOf(key, {"id", "schema_version", "run_id", "retry_count", "session_id", "main_terminal_id",
+                              "branch_id", "pharmacy_id", "captured_at", "history_cutoff_at", "after_sequence",
+                              "server_sequence", "incorporated_through_sequence", "branch_revision",
+                              "projection_policy", "cloud_deletes_allowed", "pages", "hash", "credit_snapshot",
+                              "loyalty_snapshot", "catalogue"})) {
             return false;
         }
     }

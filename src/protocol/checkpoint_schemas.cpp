@@ -1,6 +1,5 @@
 #include "protocol/checkpoint_schemas.h"
 
-#include <array>
 #include <charconv>
 #include <optional>
 #include <utility>
@@ -9,6 +8,7 @@
 #include "protocol/decode.h"
 #include "protocol/exact_values.h"
 #include "protocol/main_store_scope.h"
+#include "protocol/member_of.h"
 #include "protocol/shapes.h"
 #include "protocol/sync_fields.h"
 #include "protocol/text.h"
@@ -17,10 +17,6 @@
 namespace tovera {
 
 namespace {
-
-// Credential and provider snapshot fields no replica row may carry at any depth.
-constexpr std::array<std::string_view, 6> kForbiddenNames{
-    "password", "password_hash", "jwt_signing_key", "token", "request_snapshot", "response_snapshot"};
 
 constexpr std::string_view kTimestampType = "timestamp with time zone";
 
@@ -180,12 +176,10 @@ void checkRecordFields(const Json& fields, const Json& record) {
 bool holdsForbiddenName(const Json& value) {
     if (value.is_object()) {
         for (const auto& [key, member] : value.items()) {
-            for (const std::string_view forbidden : kForbiddenNames) {
-                if (key == forbidden) {
-                    return true;
-                }
-            }
-            if (holdsForbiddenName(member)) {
+            // Credential and provider snapshot fields.
+            if (isMemberOf(key, {"password", "password_hash", "jwt_signing_key", "token", "request_snapshot",
+                                 "response_snapshot"}) ||
+                holdsForbiddenName(member)) {
                 return true;
             }
         }
@@ -252,8 +246,8 @@ void CheckpointSchemas::validate(std::string_view dataset, const Json& record, c
         requireScopeValue(record, "id", scope.pharmacyId(), "Foreign pharmacy configuration");
     } else if (dataset == "identity.branches") {
         requireScopeValue(record, "id", scope.branchId(), "Foreign branch configuration");
-    } else if (dataset == "identity.terminals" || dataset == "inventory.branch_batch_stocks" ||
-               dataset == "inventory.retail_directive_intents" || dataset == "pos.branch_payment_policy") {
+    } else if (isMemberOf(dataset, {"identity.terminals", "inventory.branch_batch_stocks",
+                                    "inventory.retail_directive_intents", "pos.branch_payment_policy"})) {
         requireScopeValue(record, "branch_id", scope.branchId(), "Foreign branch record");
     }
     if (holdsForbiddenName(record)) {

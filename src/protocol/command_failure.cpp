@@ -56,10 +56,7 @@ Json MainCommandFailureRequest::toJson(const std::string& terminalId) const {
 }
 
 MainCommandFailureResult::MainCommandFailureResult(const Json& answer, const MainCommandFailureRequest& request)
-    // The answer is kept as the plain JSON text the service sent: other keys may
-    // hold any JSON, numbers with fractions included, which the wire writer refuses.
-    : storedText_(answer.dump()),
-      retryCount_(0) {
+    : PlainJsonRecord(plainJsonText(answer)), retryCount_(0) {
     const std::string id = uuidField(answer, "id");
     if (lowerAscii(id) != lowerAscii(request.id()) || !memberIs(answer, "state", "FAILED")) {
         throw FormatException("Command failure identity/state differs");
@@ -69,7 +66,5 @@ MainCommandFailureResult::MainCommandFailureResult(const Json& answer, const Mai
         throw FormatException("Failure report cannot advance attempt");
     }
 }
-
-Json MainCommandFailureResult::toJson() const { return syncObject(storedText_); }
 
 }  // namespace tovera

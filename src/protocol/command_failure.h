@@ -4,6 +4,7 @@
 #include <string>
 
 #include "protocol/json.h"
+#include "protocol/plain_json.h"
 
 namespace tovera {
 
@@ -32,19 +33,16 @@ private:
     int retryCount_;
 };
 
-// The service's answer to a failure report: the command, FAILED, at the reported attempt.
-class MainCommandFailureResult {
+// The service's answer to a failure report: the command, FAILED, at the
+// reported attempt. Other keys may hold any JSON, so the answer is kept as its
+// plain JSON text.
+class MainCommandFailureResult : public PlainJsonRecord {
 public:
     MainCommandFailureResult(const Json& answer, const MainCommandFailureRequest& request);
 
-    const std::string& storedText() const noexcept { return storedText_; }
     int retryCount() const noexcept { return retryCount_; }
 
-    // A fresh decode of the stored answer text.
-    Json toJson() const;
-
 private:
-    std::string storedText_;
     int retryCount_;
 };
 

@@ -1,10 +1,10 @@
 #include "protocol/full_sync_run.h"
 
-#include <array>
 #include <utility>
 
 #include "protocol/decode.h"
 #include "protocol/failures.h"
+#include "protocol/member_of.h"
 #include "protocol/shapes.h"
 #include "protocol/sync_fields.h"
 
@@ -12,20 +12,12 @@ namespace tovera {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kStates{"REQUESTED", "RECONCILING", "SUCCEEDED",
-                                                  "FAILED",    "CONSUMED",    "SUPERSEDED"};
-
 bool isKnownState(std::string_view state) {
-    for (const std::string_view known : kStates) {
-        if (state == known) {
-            return true;
-        }
-    }
-    return false;
+    return isMemberOf(state, {"REQUESTED", "RECONCILING", "SUCCEEDED", "FAILED", "CONSUMED", "SUPERSEDED"});
 }
 
 bool isFinalized(std::string_view state) {
-    return state == "SUCCEEDED" || state == "CONSUMED" || state == "SUPERSEDED";
+    return isMemberOf(state, {"SUCCEEDED", "CONSUMED", "SUPERSEDED"});
 }
 
 MainStoreScope scopeField(const Json& run) {
