@@ -1,0 +1,57 @@
+#include "main_runtime/data/local_documents.h"
+
+#include "main_runtime/storage/sqlite_connection.h"
+
+namespace tovera {
+
+void LocalDocuments::write(std::string_view sql, std::string_view kind, std::string_view id,
+                           std::string_view rawJson) const {
+    connection_.prepare(sql).bindText(1, kind).bindText(2, id).bindText(3, rawJson).run();
+}
+
+void LocalDocuments::add(std::string_view kind, std::string_view id, std::string_view rawJson) const {
+    write("INSERT INTO local_documents(kind,id,raw_json) VALUES(?,?,?)", kind, id, rawJson);
+}
+
+void LocalDocuments::addIfMissing(std::string_view kind, std::string_view id, std::string_view rawJson) const {
+    write("INSERT INTO local_documents(kind,id,raw_json) VALUES(?,?,?) ON CONFLICT(kind,id) DO NOTHING", kind, id,
+          rawJson);
+}
+
+void LocalDocuments::put(std::string_view kind, std::string_view id, std::string_view rawJson) const {
+    write("INSERT INTO local_documents(kind,id,raw_json) VALUES(?,?,?) "
+          "ON CONFLICT(kind,id) DO UPDATE SET raw_json=excluded.raw_json",
+          kind, id, rawJson);
+}
+
+std::optional<std::string> LocalDocuments::one(std::string_view kind, std::string_view id) const {
+    auto statement = connection_.prepare("SELECT raw_json FROM local_documents WHERE kind=? AND id=?");
+    statement.bindText(1, kind).bindText(2, id);
+    if (!statement.step()) return std::nullopt;
+    return statement.text(0);
+}
+
+std::vector<std::string> LocalDocuments::allOf(std::string_view kind) const {
+    auto statement = connection_.prepare("SELECT raw_json FROM local_documents WHERE kind=?");
+    statement.bindText(1, kind);
+    std::vector<std::string> texts;
+    while (statement.step()) texts.push_back(statement.text(0));
+    return texts;
+}
+
+std::vector<LocalDocument> LocalDocuments::newestFirst(std::string_view kind) const {
+    auto statement = connection_.prepare("SELECT id,raw_json FROM local_documents WHERE kind=? ORDER BY rowid DESC");
+    statement.bindText(1, kind);
+    std::vector<LocalDocument> documents;
+    while (statement.step()) documents.push_back({statement.text(0), statement.text(1)});
+    return documents;
+}
+
+std::vector<std::string> rawTexts(std::vector<LocalDocument> documents) {
+    std::vector<std::string> texts;
+    texts.reserve(documents.size());
+    for (auto& document : documents) texts.push_back(std::move(document.rawJson));
+    return texts;
+}
+
+}  // namespace tovera

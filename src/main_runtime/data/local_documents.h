@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovera {
+
+class SqliteConnection;
+
+// One stored document with its identifier.
+struct LocalDocument {
+    std::string id;
+    std::string rawJson;
+};
+
+// The Main's business records as JSON documents filed by kind and identifier
+// (compared exactly, letter case included). Each call is one statement inside
+// whatever transaction the caller holds; database failures reach the caller.
+class LocalDocuments {
+public:
+    explicit LocalDocuments(SqliteConnection& connection) : connection_(connection) {}
+
+    // Fails with the database's constraint error when (kind, id) exists.
+    void add(std::string_view kind, std::string_view id, std::string_view rawJson) const;
+    // Leaves an existing document unchanged.
+    void addIfMissing(std::string_view kind, std::string_view id, std::string_view rawJson) const;
+    // Replaces the text of an existing document, which keeps its age.
+    void put(std::string_view kind, std::string_view id, std::string_view rawJson) const;
+
+    std::optional<std::string> one(std::string_view kind, std::string_view id) const;
+    // In no defined order.
+    std::vector<std::string> allOf(std::string_view kind) const;
+    // By first insertion, newest first.
+    std::vector<LocalDocument> newestFirst(std::string_view kind) const;
+
+private:
+    void write(std::string_view sql, std::string_view kind, std::string_view id, std::string_view rawJson) const;
+
+    SqliteConnection& connection_;
+};
+
+// The texts of documents, in their order.
+std::vector<std::string> rawTexts(std::vector<LocalDocument> documents);
+
+}  // namespace tovera

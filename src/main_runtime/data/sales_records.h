@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "main_runtime/data/local_documents.h"
+
+namespace tovera {
+
+// The counter's questions about local orders and committed requests.
+class SalesRecords {
+public:
+    explicit SalesRecords(SqliteConnection& connection) : connection_(connection) {}
+
+    std::vector<LocalDocument> ordersNewestFirst() const;
+    std::optional<std::string> order(std::string_view orderId) const;
+    // The given request ids that have a stored local result, whatever the actor.
+    std::set<std::string> committed(const std::vector<std::string>& requestIds) const;
+
+private:
+    SqliteConnection& connection_;
+};
+
+}  // namespace tovera
