@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "protocol/bounded_text.h"
 #include "protocol/decode.h"
 #include "protocol/failures.h"
 #include "protocol/operation_envelope.h"
@@ -17,11 +18,6 @@ constexpr std::size_t kMaxCodeUnits = 64;
 constexpr std::size_t kMaxMessageUnits = 2000;
 constexpr std::int64_t kMaxPayloadVersion = 2147483647;
 
-// Trimming only decides emptiness; the length counts the text as given.
-bool isBoundedText(std::string_view text, std::size_t maxUnits) {
-    return !isBlank(text) && utf16Length(text) <= maxUnits;
-}
-
 }  // namespace
 
 MainCommandFailureRequest::MainCommandFailureRequest(std::string id, std::string payloadHash, std::string code,
@@ -36,8 +32,8 @@ MainCommandFailureRequest::MainCommandFailureRequest(std::string id, std::string
     requireUuidId(id_);
     ServerCommandHash::parse(payloadHash_);
     retryCount_ = syncAttempt(Json(retryCount));
-    if (payloadVersion < 1 || payloadVersion > kMaxPayloadVersion || !isBoundedText(code_, kMaxCodeUnits) ||
-        !isBoundedText(message_, kMaxMessageUnits)) {
+    if (payloadVersion < 1 || payloadVersion > kMaxPayloadVersion || !isBoundedNonBlank(code_, kMaxCodeUnits) ||
+        !isBoundedNonBlank(message_, kMaxMessageUnits)) {
         throw FormatException("Invalid bounded command failure");
     }
     payloadVersion_ = static_cast<int>(payloadVersion);
