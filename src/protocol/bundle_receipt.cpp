@@ -7,6 +7,7 @@
 #include "protocol/exact_values.h"
 #include "protocol/failures.h"
 #include "protocol/operation_envelope.h"
+#include "protocol/sync_fields.h"
 #include "protocol/wire_json.h"
 
 namespace tovera {
@@ -34,11 +35,6 @@ bool statusFitsHttp(std::string_view status, int httpStatus) {
     return httpStatus == 201 && status != "REJECTED";
 }
 
-bool memberIsText(const Json& object, std::string_view key, std::string_view expected) {
-    const Json* value = findMember(object, key);
-    return value != nullptr && value->is_string() && value->get_ref<const std::string&>() == expected;
-}
-
 }  // namespace
 
 BundleReceipt::BundleReceipt(std::string status, std::optional<std::string> errorCode, Json object,
@@ -64,7 +60,7 @@ BundleReceipt BundleReceipt::decode(int httpStatus, const Json& body, std::optio
     uuidField(body, "pharmacy_id");
     uuidField(body, "branch_id");
     uuidField(body, "terminal_id");
-    ProtocolInt64::parse(stringField(body, "local_sequence"), true);
+    int64Field(body, "local_sequence", true);
     std::string status = stringField(body, "status");
     if (!isKnownStatus(status) || !statusFitsHttp(status, httpStatus)) {
         throw FormatException("Unexpected bundle receipt status");
@@ -90,7 +86,7 @@ void BundleReceipt::requireMatches(const OperationEnvelope& envelope) const {
         {"payload_hash", envelope.payloadHash()},
     }};
     for (const auto& [key, value] : expected) {
-        if (!memberIsText(object_, key, value)) {
+        if (!memberIs(object_, key, value)) {
             throw FormatException("Bundle receipt does not match original immutable envelope");
         }
     }

@@ -6,6 +6,7 @@
 
 #include "protocol/decode.h"
 #include "protocol/shapes.h"
+#include "protocol/sync_fields.h"
 #include "protocol/wire_json.h"
 
 namespace tovera {
@@ -47,15 +48,9 @@ public:
     }
 };
 
-void requireIdText(std::string_view text) {
-    if (!isUuidText(text)) {
-        throw FormatException("Expected UUID id");
-    }
-}
-
 void requireOptionalIdText(const std::optional<std::string>& text) {
     if (text) {
-        requireIdText(*text);
+        requireUuidId(*text);
     }
 }
 
@@ -114,7 +109,7 @@ BranchDayControl BranchDayControl::fromJson(const Json& control, std::string_vie
     std::string businessDate = calendarDate(stringField(control, "current_business_date"));
     std::optional<std::string> activeStockCountId = nullableString(control, "active_stock_count_id");
     std::optional<std::string> businessDayOpeningId = nullableString(control, "business_day_opening_id");
-    const ProtocolInt64 rowVersion = ProtocolInt64::parse(stringField(control, "row_version"), true);
+    const ProtocolInt64 rowVersion = int64Field(control, "row_version", true);
     std::optional<ProtocolInstant> openedAt;
     if (const auto openedText = nullableString(control, "opened_at")) {
         openedAt = ProtocolInstant::parseResponse(*openedText);
@@ -144,8 +139,8 @@ bool BranchDayControl::hasRecordedOpening() const noexcept {
 DayOpeningRequest::DayOpeningRequest(std::optional<std::string> businessDate, std::string requestId,
                                      std::string syncRunId)
     : syncRunId_(std::move(syncRunId)), requestId_(std::move(requestId)), businessDate_(std::move(businessDate)) {
-    requireIdText(syncRunId_);
-    requireIdText(requestId_);
+    requireUuidId(syncRunId_);
+    requireUuidId(requestId_);
     if (businessDate_) {
         calendarDate(*businessDate_);
     }

@@ -4,17 +4,9 @@
 
 #include "protocol/decode.h"
 #include "protocol/failures.h"
+#include "protocol/sync_fields.h"
 
 namespace tovera {
-
-namespace {
-
-bool memberIsText(const Json& object, std::string_view key, std::string_view expected) {
-    const Json* value = findMember(object, key);
-    return value != nullptr && value->is_string() && value->get_ref<const std::string&>() == expected;
-}
-
-}  // namespace
 
 MainTerminal::MainTerminal(std::string id, std::string pharmacyId, std::string branchId, std::string role,
                            std::optional<std::string> mainTerminalId, Json object)
@@ -31,7 +23,7 @@ MainTerminal MainTerminal::fromJson(const Json& terminal) {
     std::string branchId = uuidField(terminal, "branchId");
     std::string role = stringField(terminal, "role");
     std::optional<std::string> mainTerminalId = nullableString(terminal, "mainTerminalId");
-    if (role != "MAIN" || mainTerminalId || !memberIsText(terminal, "branchLocationType", "RETAIL_BRANCH")) {
+    if (role != "MAIN" || mainTerminalId || !memberIs(terminal, "branchLocationType", "RETAIL_BRANCH")) {
         throw FormatException("Expected retail Main terminal");
     }
     return MainTerminal(std::move(id), std::move(pharmacyId), std::move(branchId), std::move(role),
@@ -64,13 +56,13 @@ MainDeviceSession MainDeviceSession::fromJson(const Json& session) {
     std::string state = stringField(session, "state");
     std::string bootstrapState = stringField(session, "bootstrap_state");
     nullableString(session, "bootstrap_run_id");
-    ProtocolInstant createdAt = ProtocolInstant::parseResponse(stringField(session, "created_at"));
+    ProtocolInstant createdAt = responseInstantField(session, "created_at");
     std::optional<ProtocolInt64> committedLocalSequence;
     if (const Json* sequence = findMember(session, "committed_local_sequence");
         sequence != nullptr && !sequence->is_null()) {
-        committedLocalSequence = ProtocolInt64::parse(stringField(session, "committed_local_sequence"));
+        committedLocalSequence = int64Field(session, "committed_local_sequence");
     }
-    const bool supported = memberIsText(session, "terminal_role", "MAIN") &&
+    const bool supported = memberIs(session, "terminal_role", "MAIN") &&
                            (state == "ACTIVE" || state == "RELEASED") &&
                            (bootstrapState == "REQUIRED" || bootstrapState == "READY");
     if (!supported) {

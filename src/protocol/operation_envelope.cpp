@@ -7,6 +7,7 @@
 #include "protocol/decode.h"
 #include "protocol/failures.h"
 #include "protocol/shapes.h"
+#include "protocol/sync_fields.h"
 #include "protocol/wire_json.h"
 
 namespace tovera {
@@ -117,7 +118,7 @@ OperationEnvelope OperationEnvelope::restore(std::string_view bytes) {
     if (!hasExactlyEnvelopeKeys(envelope)) {
         throw FormatException("Unexpected envelope keys");
     }
-    std::string payloadHash = ServerCommandHash::parse(stringField(envelope, "payload_hash")).text();
+    std::string payloadHash = hashField(envelope, "payload_hash");
     // The hash is taken over the payload re-written, so white space between
     // tokens does not matter but member order and every value do.
     if (WireJson::bundleHash(objectField(envelope, "payload")) != payloadHash) {
@@ -127,7 +128,7 @@ OperationEnvelope OperationEnvelope::restore(std::string_view bytes) {
     std::string pharmacyId = uuidField(envelope, "pharmacy_id");
     std::string branchId = uuidField(envelope, "branch_id");
     std::string terminalId = uuidField(envelope, "terminal_id");
-    const ProtocolInt64 localSequence = ProtocolInt64::parse(stringField(envelope, "local_sequence"), true);
+    const ProtocolInt64 localSequence = int64Field(envelope, "local_sequence", true);
     const std::string operationType = stringField(envelope, "operation_type");
     const std::string schemaVersion = stringField(envelope, "schema_version");
     SupportedOperation operation = SupportedOperation::parse(operationType, schemaVersion);
