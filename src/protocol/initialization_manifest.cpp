@@ -1,0 +1,148 @@
+#include "protocol/initialization_manifest.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "protocol/decode.h"
+#include "protocol/failures.h"
+#include "protocol/shapes.h"
+#include "protocol/text.h"
+
+namespace tovera {
+
+namespace {
+
+// The object's keys are exactly the given ones.
+void fields(const Json& object, std::initializer_list<std::string_view> keys) {
+    const bool exact = object.is_object() && object.size() == keys.size() &&
+                       std::all_of(object.items().begin(), object.items().end(), [&](const auto& member) {
+                           return std::find(keys.begin(), keys.end(), member.key()) != keys.end();
+                       });
+    if (!exact) {
+        throw FormatException("Initialization manifest fields differ");
+    }
+}
+
+Quantity exactQuantity(const Json& object, std::string_view key) {
+    const std::string text = stringField(object, key);
+    if (!matchDecimal(text, {.integerDigits = 14, .fractionDigits = 6})) {
+        throw FormatException("Invalid exact initialization quantity");
+    }
+    return Quantity(text);
+}
+
+Money exactMoney(const Json& object, std::string_view key) {
+    const std::string text = stringField(object, key);
+    if (!matchDecimal(text, {.integerDigits = 15, .fractionDigits = 4})) {
+        throw FormatException("Invalid exact initialization money");
+    }
+    return Money(text);
+}
+
+const Json* boundedList(const Json& object, std::string_view key, std::size_t minimum) {
+    const Json* list = findMember(object, key);
+    if (list == nullptr || !list->is_array() || list->size() < minimum ||
+        list->size() > InitializationManifest::kMaxEntries) {
+        return nullptr;
+    }
+    return list;
+}
+
+// Identifiers of the whole manifest, compared without regard to letter case.
+class IdentifierSet {
+public:
+    bool insertNew(std::string_view id) { return seen_.insert(lowerAscii(id)).second; }
+
+private:
+    std::unordered_set<std::string> seen_;
+};
+
+}  // namespace
+
+// Items and lots check the object they are given: it is already part of the
+// manifest's fresh decode, and decoding each again would triple the work.
+InitializationLot::InitializationLot(const Json& object, bool receipt) : FrozenRecord(object) {
+    fields(object, {"source_line_id", "branch_batch_stock_id", "manufacturing_batch_id", "inventory_lot_id",
+                    "stock_movement_id", "opening_quantity", "unit_acquisition_cost", "box_selling_price",
+                    "effective_expiry_date", "expiry_precision", "original_expiry_value"});
+    sourceLineId_ = uuidField(object, "source_line_id");
+    stockId_ = uuidField(object, "branch_batch_stock_id");
+    batchId_ = uuidField(object, "manufacturing_batch_id");
+    lotId_ = uuidField(object, "inventory_lot_id");
+    movementId_ = uuidField(object, "stock_movement_id");
+    quantity_ = exactQuantity(object, "opening_quantity");
+    cost_ = exactMoney(object, "unit_acquisition_cost");
+    price_ = exactMoney(object, "box_selling_price");
+    if (quantity_.units().is_zero()) {
+        throw FormatException("Opening lots must be positive");
+    }
+    expiry_ = LotExpiry::readMetadata(object, "Invalid initialization expiry metadata");
+    if (!receipt && expiry_.isMonth() && !monthExpiryDay(*expiry_.effectiveDate())) {
+        throw FormatException("MONTH expiry uses the last day of its month");
+    }
+}
+
+InitializationItem::InitializationItem(const Json& object, bool receipt) : FrozenRecord(object) {
+    fields(object, {"pharmacy_product_id", "catalog_scope", "total_opening_quantity", "lots"});
+    productId_ = uuidField(object, "pharmacy_product_id");
+    catalogScope_ = stringField(object, "catalog_scope");
+    total_ = exactQuantity(object, "total_opening_quantity");
+    const Json* lots = boundedList(object, "lots", 0);
+    if ((catalogScope_ != "CENTRAL" && catalogScope_ != "PHARMACY") || lots == nullptr) {
+        throw FormatException("Invalid initialization item");
+    }
+    lots_.reserve(lots->size());
+    BigInteger sum = 0;
+    for (const Json& lot : *lots) {
+        lots_.emplace_back(lot, receipt);
+        sum += lots_.back().quantity().units();
+    }
+    if (sum != total_.units()) {
+        throw FormatException("Initialization item total differs from original lots");
+    }
+}
+
+InitializationManifest::InitializationManifest(const Json& source, bool receipt) : FrozenRecord(source) {
+    const Json object = toJson();
+    fields(object, {"items"});
+    const Json* items = boundedList(object, "items", 1);
+    if (items == nullptr) {
+        throw FormatException("Invalid initialization item array");
+    }
+    items_.reserve(items->size());
+    for (const Json& item : *items) {
+        items_.emplace_back(item, receipt);
+    }
+    requireDistinctProvenance();
+}
+
+void InitializationManifest::requireDistinctProvenance() const {
+    IdentifierSet products;
+    IdentifierSet lots;
+    IdentifierSet movements;
+    IdentifierSet sourceLines;
+    std::unordered_map<std::string, std::string> batchOwners;
+    std::size_t lotCount = 0;
+    for (const InitializationItem& item : items_) {
+        if (!products.insertNew(item.productId())) {
+            throw FormatException("Duplicate initialization item");
+        }
+        const std::string product = lowerAscii(item.productId());
+        for (const InitializationLot& lot : item.lots()) {
+            if (++lotCount > kMaxEntries || !lots.insertNew(lot.lotId()) || !movements.insertNew(lot.movementId()) ||
+                !sourceLines.insertNew(lot.sourceLineId())) {
+                throw FormatException("Duplicate or excessive initialization provenance");
+            }
+            std::string owner = product + "|" + lowerAscii(lot.stockId()) + "|" + lot.price().toWire();
+            const auto [known, added] = batchOwners.try_emplace(lowerAscii(lot.batchId()), owner);
+            if (!added && known->second != owner) {
+                throw FormatException("Initialization batch ownership or shared price differs");
+            }
+        }
+    }
+}
+
+}  // namespace tovera

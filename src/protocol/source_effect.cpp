@@ -1,0 +1,43 @@
+#include "protocol/source_effect.h"
+
+#include "protocol/business_days.h"
+#include "protocol/decode.h"
+#include "protocol/failures.h"
+#include "protocol/operation_envelope.h"
+#include "protocol/receipt_fields.h"
+#include "protocol/sync_fields.h"
+#include "protocol/wire_json.h"
+
+namespace tovera {
+
+SourceEffectPayload::SourceEffectPayload(const Json& source) : FrozenRecord(source) {
+    const Json object = toJson();
+    receiptFields(object, {"id", "inventory_lot_id", "quantity", "occurred_at", "business_date",
+                           "business_day_opening_id", "receipt_id", "transfer_id", "movement_type", "from_bucket",
+                           "to_bucket"});
+    id_ = uuidField(object, "id");
+    lotId_ = uuidField(object, "inventory_lot_id");
+    receiptId_ = uuidField(object, "receipt_id");
+    transferId_ = uuidField(object, "transfer_id");
+    if (!object.at("business_day_opening_id").is_null()) {
+        openingId_ = uuidField(object, "business_day_opening_id");
+    }
+    date_ = calendarDate(stringField(object, "business_date"));
+    quantity_ = receiptQuantity(object, "quantity", true);
+    occurredAt_ = instantField(object, "occurred_at");
+    if (!memberIs(object, "movement_type", "TRANSFER_OUT") || !memberIs(object, "from_bucket", "ON_HOLD") ||
+        !memberIs(object, "to_bucket", "OUTSIDE")) {
+        throw FormatException("Original source transfer-out buckets required");
+    }
+}
+
+void SourceEffectPayload::requireHash(std::string_view hash) const {
+    ServerCommandHash::parse(hash);
+    if (WireJson::canonicalHash(toJson()) != hash) {
+        throw FormatException("Source-effect canonical payload hash differs");
+    }
+}
+
+Quantity SourceEffectPayload::physicalDelta() const { return Quantity::fromUnits(-quantity_.units()); }
+
+}  // namespace tovera
