@@ -1,0 +1,74 @@
+#include "protocol/dto/recall_issue.h"
+
+#include <utility>
+
+#include "protocol/bounded_text.h"
+#include "protocol/decode.h"
+#include "protocol/dto/same_id.h"
+#include "protocol/failures.h"
+#include "protocol/receipt_fields.h"
+#include "protocol/sync_fields.h"
+
+namespace tovera {
+
+namespace {
+
+constexpr std::size_t kMaxReasonUnits = 2000;
+
+// Equal texts, or both absent: a null or missing source reference is none.
+bool sameSourceReference(const Json& root, const std::optional<std::string>& requested) {
+    const Json* value = findMember(root, "source_reference");
+    if (value == nullptr || value->is_null()) {
+        return !requested;
+    }
+    return requested && value->is_string() && value->get_ref<const std::string&>() == *requested;
+}
+
+}  // namespace
+
+bool recallSameId(const Json& value, std::string_view id) { return sameIdIgnoringCase(value, id); }
+
+RecallIssueRequest::RecallIssueRequest(const Json& object) : FrozenRecord(object) {
+    receiptFields(object, {"request_id", "pharmacy_id", "manufacturing_batch_id", "reason"}, {"source_reference"});
+    uuidField(object, "request_id");
+    pharmacyId_ = uuidField(object, "pharmacy_id");
+    manufacturingBatchId_ = uuidField(object, "manufacturing_batch_id");
+    reason_ = stringField(object, "reason");
+    const Json* sourceReference = findMember(object, "source_reference");
+    if (!isBoundedNonBlank(reason_, kMaxReasonUnits) || (sourceReference != nullptr && !sourceReference->is_string())) {
+        throw FormatException("Recall reason/source reference differs");
+    }
+    if (sourceReference != nullptr) {
+        sourceReference_ = sourceReference->get<std::string>();
+    }
+}
+
+RecallIssuedRoot::RecallIssuedRoot(std::string rawResponse, std::string_view userId,
+                                   const RecallIssueRequest& request)
+    : PlainJsonRecord(std::move(rawResponse)) {
+    const Json root = toJson();
+    id_ = uuidField(root, "id");
+    const std::string issuedBy = uuidField(root, "issued_by_user_id");
+    const Json* pharmacy = findMember(root, "pharmacy_id");
+    const Json* batch = findMember(root, "manufacturing_batch_id");
+    const bool same = pharmacy != nullptr && recallSameId(*pharmacy, request.pharmacyId()) && batch != nullptr &&
+                      recallSameId(*batch, request.manufacturingBatchId()) && recallSameId(Json(issuedBy), userId) &&
+                      memberIs(root, "reason", request.reason()) &&
+                      sameSourceReference(root, request.sourceReference()) && memberIs(root, "status", "ACTIVE") &&
+                      memberIs(root, "issuance_kind", "HUMAN");
+    if (!same) {
+        throw FormatException("Original Human Recall root differs");
+    }
+    responseInstantField(root, "effective_at");
+    responseInstantField(root, "created_at");
+    responseInstantField(root, "updated_at");
+}
+
+RecallIssuedRoot RecallIssueResponse::verify(const RecallIssueRequest& request, std::string_view userId) const {
+    if (statusCode != 201) {
+        throw FormatException("Direct Recall issuance201 required");
+    }
+    return RecallIssuedRoot(rawResponse, userId, request);
+}
+
+}  // namespace tovera

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "protocol/frozen_record.h"
+#include "protocol/json.h"
+#include "protocol/plain_json.h"
+
+namespace tovera {
+
+// Identifier equality of the recall records, letter case ignored; a value that
+// is not a text is never the same.
+bool recallSameId(const Json& value, std::string_view id);
+
+// A user's request to recall one manufacturing batch for the whole pharmacy.
+// Its stored text is the body that is sent.
+class RecallIssueRequest : public FrozenRecord {
+public:
+    explicit RecallIssueRequest(const Json& object);
+
+    const std::string& rawRequest() const noexcept { return storedText(); }
+    const std::string& pharmacyId() const noexcept { return pharmacyId_; }
+    const std::string& manufacturingBatchId() const noexcept { return manufacturingBatchId_; }
+    const std::string& reason() const noexcept { return reason_; }
+    const std::optional<std::string>& sourceReference() const noexcept { return sourceReference_; }
+
+private:
+    std::string pharmacyId_;
+    std::string manufacturingBatchId_;
+    std::string reason_;
+    std::optional<std::string> sourceReference_;
+};
+
+// The recall the service issued, checked against the request and the user.
+class RecallIssuedRoot : public PlainJsonRecord {
+public:
+    RecallIssuedRoot(std::string rawResponse, std::string_view userId, const RecallIssueRequest& request);
+
+    const std::string& id() const noexcept { return id_; }
+
+private:
+    std::string id_;
+};
+
+// The service's raw answer to a recall issue.
+struct RecallIssueResponse {
+    int statusCode = 0;
+    std::string rawResponse;
+
+    // "Direct Recall issuance201 required" unless the recall was created.
+    RecallIssuedRoot verify(const RecallIssueRequest& request, std::string_view userId) const;
+};
+
+}  // namespace tovera
