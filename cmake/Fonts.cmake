@@ -1,6 +1,7 @@
 # The icon and text fonts, fetched as pinned registry archives and embedded as
 # Qt resources under :/fonts, so that screens and receipts render alike on every
-# machine. tovera_fonts is linked by the app module and by the test support.
+# machine. tovera_fonts (the resources and their registration) is linked by
+# the app module and by the test support.
 tovera_npm_archive(MATERIAL_ICONS_DIR
     NAME material-icons VERSION 1.13.14
     INTEGRITY sha512-kZOfc7xCC0rAT8Q3DQixYAeT+tBqZnxkseQtp2bxBxz7q5pMAC+wmit7vJn1g/l7wRU+HEPq23gER4iPjGs5Cg==)
@@ -30,9 +31,10 @@ foreach(weight 400Regular 500Medium 600SemiBold 700Bold 800ExtraBold)
 endforeach()
 tovera_stage_font("${MANROPE_DIR}/LICENSE_FONT" LICENSE-Manrope)
 
-add_library(tovera_fonts STATIC)
+add_library(tovera_fonts STATIC "${PROJECT_SOURCE_DIR}/src/app/ui/design/embedded_fonts.cpp")
+target_include_directories(tovera_fonts PUBLIC "${PROJECT_SOURCE_DIR}/src")
 qt_add_resources(tovera_fonts tovera_fonts
     PREFIX /fonts
     BASE "${TOVERA_FONT_STAGE}"
     FILES ${tovera_font_files})
-target_link_libraries(tovera_fonts PUBLIC Qt6::Core)
+target_link_libraries(tovera_fonts PUBLIC Qt6::Gui PRIVATE tovera_flags)

@@ -6,8 +6,12 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "protocol/bundle_receipt.h"
 #include "protocol/decode.h"
+#include "protocol/event_stream_decoder.h"
 #include "protocol/failures.h"
+#include "protocol/operation_envelope.h"
+#include "protocol/problem_details.h"
 #include "protocol/wire_json.h"
 
 namespace {
@@ -36,5 +40,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     expectOwnFailuresOnly([&] { roundTrip(tovera::parseJsonText(text)); });
     expectOwnFailuresOnly([&] { tovera::syncObject(text); });
+    expectOwnFailuresOnly([&] {
+        const auto envelope = tovera::OperationEnvelope::restore(text);
+        if (tovera::OperationEnvelope::restore(envelope.wireBytes()).wireBytes() != envelope.wireBytes()) std::abort();
+    });
+    expectOwnFailuresOnly([&] { tovera::BundleReceipt::fromHttp(200, text); });
+    expectOwnFailuresOnly([&] {
+        const tovera::Json body = tovera::parseJsonText(text);
+        tovera::ProblemDetails::fromJson(409, body, std::string(text));
+    });
+    expectOwnFailuresOnly([&] {
+        tovera::EventStreamDecoder decoder([](const tovera::StreamEvent&) {});
+        // Split once in the middle so chunk borders are exercised too.
+        decoder.feed(text.substr(0, text.size() / 2));
+        decoder.feed(text.substr(text.size() / 2));
+        decoder.finish();
+    });
     return 0;
 }

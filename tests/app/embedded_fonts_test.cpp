@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/embedded_fonts.h"
+#include "app/ui/design/embedded_fonts.h"
 
 namespace {
 
@@ -20,14 +20,14 @@ QList<QGlyphRun> shape(const QString& text, const QString& family) {
 }
 
 TEST(EmbeddedFonts, RegisterTheFamiliesTheScreensName) {
-    const QStringList families = tovera::test::registerEmbeddedFonts();
+    const QStringList families = tovera::registerEmbeddedFonts();
     for (const char* family : {"Material Icons Round", "Material Icons Outlined", "Tajawal", "Manrope"}) {
         EXPECT_TRUE(families.contains(QString::fromLatin1(family))) << family;
     }
 }
 
 TEST(EmbeddedFonts, IconGlyphNamesDrawThroughTheLigatureInBothIconFonts) {
-    tovera::test::registerEmbeddedFonts();
+    tovera::registerEmbeddedFonts();
     for (const QString family : {QStringLiteral("Material Icons Round"), QStringLiteral("Material Icons Outlined")}) {
         const QList<QGlyphRun> runs = shape(QStringLiteral("point_of_sale"), family);
         ASSERT_EQ(runs.size(), 1) << family.toStdString();
@@ -38,7 +38,7 @@ TEST(EmbeddedFonts, IconGlyphNamesDrawThroughTheLigatureInBothIconFonts) {
 }
 
 TEST(EmbeddedFonts, ArabicTextShapesInTajawal) {
-    tovera::test::registerEmbeddedFonts();
+    tovera::registerEmbeddedFonts();
     const QList<QGlyphRun> runs = shape(QStringLiteral("نقطة البيع"), QStringLiteral("Tajawal"));
     ASSERT_FALSE(runs.isEmpty());
     EXPECT_EQ(runs.front().rawFont().familyName(), QStringLiteral("Tajawal"));

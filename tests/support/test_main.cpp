@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "support/embedded_fonts.h"
+#include "app/ui/design/embedded_fonts.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    tovera::test::registerEmbeddedFonts();
+    tovera::registerEmbeddedFonts();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
