@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "main_runtime/storage/schema_versions.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/storage/stored_local_result.h"
 #include "protocol/exact_values.h"
@@ -285,22 +286,10 @@ TEST_F(MainStorageTest, CloseFinishesAcceptedJobsThenRefusesNewOnes) {
 TEST_F(MainStorageTest, PlainFileOfAnEarlierBuildIsEncryptedOnOpen) {
     QDir().mkpath(QFileInfo(file()).absolutePath());
     {
+        // A version-1 file of an earlier build, written without a key.
         auto plain = SqliteConnection::open(file().toStdString());
-        plain.exec("CREATE TABLE main_metadata(id INTEGER PRIMARY KEY CHECK(id=1),scope_key TEXT NOT NULL,"
-                   "last_sequence TEXT,incorporated_sequence TEXT NOT NULL DEFAULT '0',checkpoint_id TEXT);"
-                   "CREATE TABLE local_documents(kind TEXT NOT NULL,id TEXT NOT NULL,raw_json TEXT NOT NULL,"
-                   "PRIMARY KEY(kind,id));"
-                   "CREATE TABLE local_outbox(operation_id TEXT PRIMARY KEY,local_sequence TEXT NOT NULL UNIQUE,"
-                   "envelope BLOB NOT NULL);"
-                   "CREATE TABLE local_requests(actor_key TEXT NOT NULL,request_id TEXT NOT NULL,"
-                   "intent_hash TEXT NOT NULL,result_json TEXT NOT NULL,"
-                   "operation_id TEXT NOT NULL REFERENCES local_outbox(operation_id),PRIMARY KEY(actor_key,request_id));"
-                   "CREATE TABLE stock_baselines(lot_id TEXT PRIMARY KEY,quantity TEXT NOT NULL);"
-                   "CREATE TABLE local_effects(effect_id TEXT PRIMARY KEY,lot_id TEXT NOT NULL,delta TEXT NOT NULL,"
-                   "local_sequence TEXT NOT NULL,operation_id TEXT NOT NULL REFERENCES local_outbox(operation_id) "
-                   "DEFERRABLE INITIALLY DEFERRED);"
-                   "CREATE INDEX local_effects_lot ON local_effects(lot_id);"
-                   "PRAGMA user_version = 1;");
+        for (const std::string_view statement : mainSchemaStatements(1)) plain.exec(statement);
+        plain.exec("PRAGMA user_version = 1");
         auto insert = plain.prepare("INSERT INTO local_documents VALUES('OLD','1','{\"kept\":true}')");
         insert.run();
     }
