@@ -1,0 +1,165 @@
+#include "protocol/dto/report_amount.h"
+
+#include <charconv>
+#include <limits>
+
+#include "protocol/decode.h"
+#include "protocol/dto/answer_fields.h"
+#include "protocol/failures.h"
+#include "protocol/shapes.h"
+
+namespace tovera {
+
+namespace {
+
+constexpr DecimalForm kAmountForm{.minus = true, .integerDigits = 17, .fractionDigits = 4};
+constexpr std::uint64_t kLargestMagnitude = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+
+std::uint64_t digitsValue(std::string_view digits) {
+    std::uint64_t value = 0;
+    for (const char c : digits) {
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return value;
+}
+
+std::uint64_t magnitude(std::int64_t value) {
+    return value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+}
+
+[[noreturn]] void refuseSum() { throw ArgumentError("Report amount beyond the 64-bit range"); }
+
+}  // namespace
+
+ReportAmount ReportAmount::parse(std::string_view text) {
+    const auto refuse = [&] { return FormatException("Expected an amount, got " + std::string(text)); };
+    const auto parts = matchDecimal(text, kAmountForm);
+    if (!parts) {
+        throw refuse();
+    }
+    std::string decimals(parts->fractionDigits);
+    decimals.append(4 - decimals.size(), '0');
+    // 17 whole digits times 100 still fit in 64 unsigned bits; the signed range is tested after.
+    const std::uint64_t cents = digitsValue(parts->integerDigits) * 100 + (digitsValue(decimals) + 50) / 100;
+    if (cents > kLargestMagnitude) {
+        throw refuse();
+    }
+    const auto value = static_cast<std::int64_t>(cents);
+    return ReportAmount(parts->negative ? -value : value);
+}
+
+std::string ReportAmount::toWire() const {
+    const std::uint64_t units = magnitude(hundredths_);
+    const std::uint64_t cents = units % 100;
+    std::string text = hundredths_ < 0 ? "-" : "";
+    text += std::to_string(units / 100);
+    text += '.';
+    text += static_cast<char>('0' + cents / 10);
+    text += static_cast<char>('0' + cents % 10);
+    return text;
+}
+
+std::string ReportAmount::show() const {
+    const std::string wire = toWire();
+    const std::size_t wholeStart = hundredths_ < 0 ? 1 : 0;
+    const std::size_t point = wire.size() - 3;
+    std::string shown = wire.substr(0, wholeStart);
+    for (std::size_t at = wholeStart; at < point; ++at) {
+        if (at > wholeStart && (point - at) % 3 == 0) {
+            shown += ',';
+        }
+        shown += wire[at];
+    }
+    shown += wire.substr(point);
+    return shown;
+}
+
+ReportAmount ReportAmount::operator+(ReportAmount other) const {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(hundredths_, other.hundredths_, &sum)) {
+        refuseSum();
+    }
+    return ReportAmount(sum);
+}
+
+ReportAmount ReportAmount::operator-(ReportAmount other) const {
+    std::int64_t difference = 0;
+    if (__builtin_sub_overflow(hundredths_, other.hundredths_, &difference)) {
+        refuseSum();
+    }
+    return ReportAmount(difference);
+}
+
+int ReportAmount::compareTo(ReportAmount other) const noexcept {
+    return hundredths_ < other.hundredths_ ? -1 : (hundredths_ > other.hundredths_ ? 1 : 0);
+}
+
+ReportAmount reportAmountField(const Json& object, std::string_view key) {
+    return ReportAmount::parse(stringField(object, key));
+}
+
+std::string reportQuantityField(const Json& object, std::string_view key) {
+    std::string text = stringField(object, key);
+    if (!matchDecimal(text, {.minus = true})) {
+        throw FormatException("Expected quantity " + std::string(key));
+    }
+    return text;
+}
+
+double reportPercentField(const Json& object, std::string_view key) {
+    const std::string text = reportQuantityField(object, key);
+    double value = 0;
+    // from_chars, unlike strtod, ignores the process locale's decimal point.
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+std::int64_t reportIntegerField(const Json& object, std::string_view key) {
+    const Json* value = findMember(object, key);
+    const auto integer = value == nullptr ? std::nullopt : jsonInt64(*value);
+    if (!integer) {
+        throw FormatException("Expected integer " + std::string(key));
+    }
+    return *integer;
+}
+
+const Json& reportObjectsField(const Json& object, std::string_view key) {
+    const Json* value = findMember(object, key);
+    if (value == nullptr || !value->is_array()) {
+        throw FormatException("Expected list " + std::string(key));
+    }
+    for (const Json& element : *value) {
+        if (!element.is_object()) {
+            throw FormatException("Expected objects in " + std::string(key));
+        }
+    }
+    return *value;
+}
+
+Json lenientObject(const Json& value) { return value.is_object() ? value : Json::object(); }
+
+std::vector<Json> lenientObjects(const Json& value) {
+    std::vector<Json> objects;
+    if (value.is_array()) {
+        for (const Json& element : value) {
+            if (element.is_object()) {
+                objects.push_back(element);
+            }
+        }
+    }
+    return objects;
+}
+
+std::vector<std::string> lenientTexts(const Json& value) {
+    std::vector<std::string> texts;
+    if (value.is_array()) {
+        for (const Json& element : value) {
+            if (element.is_string()) {
+                texts.push_back(element.get<std::string>());
+            }
+        }
+    }
+    return texts;
+}
+
+}  // namespace tovera
