@@ -1,0 +1,24 @@
+#include "app/device_identity.h"
+
+#include <QString>
+#include <QSysInfo>
+
+#include "protocol/text.h"
+
+namespace tovera {
+
+const LanDevice& DeviceIdentity::current() {
+    static const LanDevice device = describe(QSysInfo::machineHostName().toStdString());
+    return device;
+}
+
+LanDevice DeviceIdentity::describe(std::string_view hostName) {
+    const std::string_view name = trimWhiteSpace(hostName);
+    return LanDevice{
+        .platform = "WINDOWS",
+        .appVersion = "1.7.0",
+        .deviceName = name.empty() ? std::string("Windows computer") : std::string(name),
+    };
+}
+
+}  // namespace tovera

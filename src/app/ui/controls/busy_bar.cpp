@@ -1,0 +1,69 @@
+#include "app/ui/controls/busy_bar.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include "app/ui/design/tovera_look.h"
+
+namespace tovera {
+namespace {
+
+constexpr int barHeight = 2;
+
+// A `brand` segment running across a `softNeutral` track while shown.
+class ProgressLine : public QWidget {
+public:
+    explicit ProgressLine(QWidget* parent) : QWidget(parent), run_(new QVariantAnimation(this)) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        run_->setStartValue(0.0);
+        run_->setEndValue(1.0);
+        run_->setDuration(1800);
+        run_->setLoopCount(-1);
+        QObject::connect(run_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+        onLookChanged(this, [this] { update(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const ToveraColors& colours = ToveraColors::of();
+        QPainter painter(this);
+        painter.fillRect(rect(), colours.softNeutral);
+        // The segment enters at the start edge and leaves at the end edge.
+        const qreal phase = run_->currentValue().toReal();
+        const qreal segment = width() * 0.4;
+        const qreal left = -segment + (width() + segment) * phase;
+        QRectF run(left, 0, segment, height());
+        if (isRightToLeft()) run.moveLeft(width() - run.right());
+        painter.fillRect(run, colours.brand);
+    }
+    void showEvent(QShowEvent*) override { run_->start(); }
+    void hideEvent(QHideEvent*) override { run_->stop(); }
+
+private:
+    QVariantAnimation* run_;
+};
+
+}  // namespace
+
+BusyBar::BusyBar(QWidget* child, bool busy, QWidget* parent) : QWidget(parent), bar_(new ProgressLine(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(child);
+    setBusy(busy);
+}
+
+void BusyBar::setBusy(bool busy) {
+    busy_ = busy;
+    bar_->setVisible(busy);
+    if (busy) bar_->raise();
+}
+
+void BusyBar::setBarKey(const QString& key) { bar_->setObjectName(key); }
+
+void BusyBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    bar_->setGeometry(0, 0, width(), barHeight);
+}
+
+}  // namespace tovera

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDate>
+#include <QWidget>
+
+#include <optional>
+
+class QLineEdit;
+
+namespace tovera {
+
+class TvButton;
+
+// A text field for a day as "YYYY-MM-DD", always left to right, with a
+// calendar button at its end that opens the date picker. The field's key is
+// `key`; the button's is `key` followed by "-pick", or none without a key.
+class TvDateField : public QWidget {
+    Q_OBJECT
+public:
+    explicit TvDateField(const QString& key = {}, std::optional<QDate> lastDate = std::nullopt,
+                         QWidget* parent = nullptr);
+
+    QLineEdit* edit() const noexcept { return edit_; }
+    QString text() const;
+    void setText(const QString& text);
+    TvButton* pickButton() const noexcept { return pick_; }
+
+    // Opens the picker between 1 January ten years back and the last date
+    // (1 January ten years on without one), at the field's day or today,
+    // moved into that range.
+    void openPicker();
+
+signals:
+    // Every change of the text, typed or picked.
+    void changed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void retranslate();
+
+    QLineEdit* edit_;
+    TvButton* pick_;
+    std::optional<QDate> lastDate_;
+};
+
+}  // namespace tovera

@@ -1,0 +1,47 @@
+#include "app/ui/controls/tv_spinner.h"
+
+#include <QPainter>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+#include "app/ui/design/tovera_look.h"
+
+namespace tovera {
+
+TvSpinner::TvSpinner(int size, int stroke, QWidget* parent)
+    : QWidget(parent), size_(size), stroke_(stroke), turn_(new QVariantAnimation(this)) {
+    setFixedSize(size, size);
+    turn_->setStartValue(0.0);
+    turn_->setEndValue(1.0);
+    turn_->setDuration(1400);
+    turn_->setLoopCount(-1);
+    connect(turn_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    onLookChanged(this, [this] { update(); });
+}
+
+QSize TvSpinner::sizeHint() const { return {size_, size_}; }
+
+void TvSpinner::paintEvent(QPaintEvent*) {
+    const qreal phase = turn_->currentValue().toReal();
+    // The arc turns and breathes between a short and a long sweep.
+    const qreal sweep = 100 + 170 * (0.5 - 0.5 * std::cos(phase * 2 * M_PI));
+    const qreal start = 360 * phase * 2;
+    const qreal half = stroke_ / 2.0;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(ToveraColors::of().brand, stroke_, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(QRectF(rect()).adjusted(half, half, -half, -half), qRound(-start * 16), qRound(-sweep * 16));
+}
+
+void TvSpinner::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    turn_->start();
+}
+
+void TvSpinner::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    turn_->stop();
+}
+
+}  // namespace tovera
