@@ -1,0 +1,219 @@
+#include "protocol/dto/purchase_receipt.h"
+
+#include <array>
+
+#include "protocol/business_days.h"
+#include "protocol/decode.h"
+#include "protocol/dto/receipt_line_checks.h"
+#include "protocol/failures.h"
+#include "protocol/receipt_bonus.h"
+#include "protocol/receipt_fields.h"
+#include "protocol/sync_fields.h"
+#include "protocol/text.h"
+
+namespace tovera {
+
+namespace {
+
+constexpr std::array<std::string_view, 18> kLineKeys = {
+    "id", "purchase_order_line_id", "manufacturing_batch_id", "batch_number", "branch_batch_stock_id",
+    "packaging_unit_id", "received_quantity", "received_base_quantity", "conversion_factor_snapshot", "unit_cost",
+    "effective_expiry_date", "expiry_precision", "original_expiry_value", "inventory_lot_id",
+    "receipt_in_movement_id", "movement_correlation_id", "lot_received_at", "movement_occurred_at"};
+
+void lineKeySet(const Json& object, int version) {
+    std::vector<std::string_view> required(kLineKeys.begin(), kLineKeys.end());
+    required.push_back(version == 2 ? "product_id" : "product_ref");
+    if (version == 5) {
+        required.insert(required.end(), {"paid_quantity", "bonus_quantity", "paid_unit_cost"});
+    }
+    std::vector<std::string_view> optional{"recall_companion"};
+    if (version >= 4) {
+        optional.push_back("box_selling_price");
+    }
+    receiptFields(object, required, optional);
+}
+
+bool hasLength(std::string_view text, std::size_t minimum, std::size_t maximum) {
+    const std::size_t length = utf16Length(text);
+    return length >= minimum && length <= maximum;
+}
+
+std::optional<Money> optionalMoney(const Json& object, std::string_view key) {
+    if (findMember(object, key) == nullptr) {
+        return std::nullopt;
+    }
+    return receiptMoney(object, key);
+}
+
+// The line version a payload version reads its lines as; 0 for an unknown version.
+int lineVersionOf(std::string_view schemaVersion) {
+    for (int version = 2; version <= 6; ++version) {
+        if (schemaVersion == std::to_string(version)) {
+            return version == 6 ? 5 : version;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+PurchaseReceiptLine::PurchaseReceiptLine(const Json& source, int lineVersion) : FrozenRecord(source) {
+    if (lineVersion < 2 || lineVersion > 5) {
+        throw ArgumentError("Unknown purchase receipt line version");
+    }
+    const Json object = toJson();
+    lineKeySet(object, lineVersion);
+    id_ = receiptUuid(object, "id");
+    poLineId_ = receiptNullableUuid(object, "purchase_order_line_id");
+    readProduct(object, lineVersion);
+    batchId_ = receiptUuid(object, "manufacturing_batch_id");
+    stockId_ = receiptUuid(object, "branch_batch_stock_id");
+    unitId_ = receiptUuid(object, "packaging_unit_id");
+    lotId_ = receiptUuid(object, "inventory_lot_id");
+    movementId_ = receiptUuid(object, "receipt_in_movement_id");
+    correlationId_ = receiptUuid(object, "movement_correlation_id");
+    batchNumber_ = nullableString(object, "batch_number");
+    if (batchNumber_ && !hasLength(*batchNumber_, 1, 100)) {
+        throw FormatException("Receipt batch number required");
+    }
+    quantity_ = receiptQuantity(object, "received_quantity", true);
+    baseQuantity_ = receiptQuantity(object, "received_base_quantity", true);
+    factor_ = receiptQuantity(object, "conversion_factor_snapshot", true);
+    cost_ = receiptMoney(object, "unit_cost");
+    boxPrice_ = optionalMoney(object, "box_selling_price");
+    if (lineVersion == 5) {
+        readPaidSplit(object);
+    }
+    const BigInteger scaled = quantity_.units() * factor_.units();
+    if (scaled % 1000000 != 0 || scaled / 1000000 != baseQuantity_.units()) {
+        throw FormatException("Receipt conversion snapshot differs or loses precision");
+    }
+    expiry_ = LotExpiry::read(object, true);
+    lotReceivedAt_ = instantField(object, "lot_received_at");
+    movementAt_ = instantField(object, "movement_occurred_at");
+    companionIds_ = readRecallCompanion(object, baseQuantity_, "Receipt Recall companion quantity differs");
+}
+
+void PurchaseReceiptLine::readProduct(const Json& object, int lineVersion) {
+    if (lineVersion == 2) {
+        kind_ = "CENTRAL";
+        productId_ = receiptUuid(object, "product_id");
+        return;
+    }
+    const Json& reference = objectField(object, "product_ref");
+    receiptFields(reference, {"kind", "id"});
+    kind_ = stringField(reference, "kind");
+    productId_ = receiptUuid(reference, "id");
+    if (kind_ != "CENTRAL" && kind_ != "PHARMACY") {
+        throw FormatException("Known receipt product authority required");
+    }
+}
+
+void PurchaseReceiptLine::readPaidSplit(const Json& object) {
+    paidQuantity_ = receiptQuantity(object, "paid_quantity", true);
+    bonusQuantity_ = receiptQuantity(object, "bonus_quantity");
+    paidUnitCost_ = receiptMoney(object, "paid_unit_cost");
+    if (paidQuantity_->units() + bonusQuantity_->units() != quantity_.units()) {
+        throw FormatException("Receipt paid and bonus quantities differ from the received quantity");
+    }
+    const Money spread(receiptUnitCost(stringField(object, "bonus_quantity"),
+                                       stringField(object, "conversion_factor_snapshot"),
+                                       stringField(object, "paid_quantity"), stringField(object, "paid_unit_cost")));
+    if (spread.units() != cost_.units()) {
+        throw FormatException("Receipt unit cost differs from the paid amount over paid and bonus units");
+    }
+}
+
+PurchaseReceiptPayload::PurchaseReceiptPayload(const Json& source, std::string_view schemaVersion)
+    : FrozenRecord(source), schemaVersion_(schemaVersion) {
+    const int lineVersion = lineVersionOf(schemaVersion);
+    if (lineVersion == 0) {
+        throw FormatException("Unsupported PURCHASE_RECEIPT schema");
+    }
+    const int version = schemaVersion == "6" ? 6 : lineVersion;
+    const Json object = toJson();
+    if (version >= 4) {
+        receiptFields(object, {"business_date", "business_day_opening_id", "receipt", "lines"},
+                      {"initialization_manifest"});
+    } else {
+        receiptFields(object, {"business_date", "business_day_opening_id", "receipt", "lines"});
+    }
+    businessDate_ = calendarDate(stringField(object, "business_date"));
+    openingId_ = receiptUuid(object, "business_day_opening_id");
+    readReceipt(objectField(object, "receipt"), version);
+
+    const Json* lines = findMember(object, "lines");
+    if (lines == nullptr || !lines->is_array() || lines->empty() || lines->size() > 1000) {
+        throw FormatException("Bounded receipt lines required");
+    }
+    lines_.reserve(lines->size());
+    for (const Json& line : *lines) {
+        if (!line.is_object()) {
+            throw FormatException("Receipt line object required");
+        }
+        lines_.emplace_back(line, lineVersion);
+    }
+    requireLineLinkage();
+    if (findMember(object, "initialization_manifest") != nullptr) {
+        initialization_.emplace(objectField(object, "initialization_manifest"), true);
+        requireInitialization();
+    }
+}
+
+void PurchaseReceiptPayload::readReceipt(const Json& receipt, int version) {
+    std::vector<std::string_view> optional;
+    if (version >= 5) {
+        optional.push_back("invoice_total");
+    }
+    if (version == 6) {
+        optional.push_back("cash_paid");
+    }
+    receiptFields(receipt, std::vector<std::string_view>{"id", "receipt_number", "supplier_id", "purchase_order_id",
+                                                         "received_at", "confirmed_at"},
+                  optional);
+    invoiceTotal_ = optionalMoney(receipt, "invoice_total");
+    cashPaid_ = optionalMoney(receipt, "cash_paid");
+    if (cashPaid_ && (cashPaid_->units().is_zero() || (invoiceTotal_ && cashPaid_->units() > invoiceTotal_->units()))) {
+        throw FormatException("Cash paid must be above 0 and at most the invoice total");
+    }
+    id_ = receiptUuid(receipt, "id");
+    supplierId_ = receiptUuid(receipt, "supplier_id");
+    poId_ = receiptNullableUuid(receipt, "purchase_order_id");
+    number_ = stringField(receipt, "receipt_number");
+    if (!hasLength(number_, 1, 100)) {
+        throw FormatException("Receipt number required");
+    }
+    ReceiptTimes times = readReceiptTimes(receipt, "Receipt confirmation precedes goods receipt");
+    receivedAt_ = std::move(times.receivedAt);
+    confirmedAt_ = std::move(times.confirmedAt);
+}
+
+void PurchaseReceiptPayload::requireLineLinkage() const {
+    PayloadIdentities identities("Receipt identities reused within payload");
+    identities.add(id_);
+    for (const PurchaseReceiptLine& line : lines_) {
+        if (poId_.has_value() != line.poLineId().has_value()) {
+            throw FormatException("Explicit receipt PO line linkage required");
+        }
+        identities.add(line.id());
+        identities.add(line.lotId());
+        identities.add(line.movementId());
+        identities.add(line.correlationId());
+        identities.add(line.companionIds());
+    }
+}
+
+void PurchaseReceiptPayload::requireInitialization() const {
+    std::vector<InboundLine> inbound;
+    inbound.reserve(lines_.size());
+    for (const PurchaseReceiptLine& line : lines_) {
+        inbound.push_back({line.id(), line.stockId(), line.batchId(), line.lotId(), line.movementId(),
+                           &line.baseQuantity(), &line.cost(), &line.lotExpiry(), line.kind(), line.productId()});
+    }
+    requireInitializationFromLines(*initialization_, inbound,
+                                   {"Receipt initialization source line missing",
+                                    "Receipt initialization differs from original inbound"});
+}
+
+}  // namespace tovera

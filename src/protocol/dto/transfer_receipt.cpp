@@ -1,0 +1,136 @@
+#include "protocol/dto/transfer_receipt.h"
+
+#include <unordered_set>
+
+#include "protocol/business_days.h"
+#include "protocol/decode.h"
+#include "protocol/dto/receipt_line_checks.h"
+#include "protocol/failures.h"
+#include "protocol/receipt_fields.h"
+#include "protocol/sync_fields.h"
+#include "protocol/text.h"
+
+namespace tovera {
+
+LotExpiry transferLotExpiry(const Json& object) {
+    try {
+        return LotExpiry::read(object);
+    } catch (const FormatException&) {
+        throw FormatException("Original transfer expiry differs");
+    }
+}
+
+TransferReceiptLine::TransferReceiptLine(const Json& source, std::string_view schemaVersion) : FrozenRecord(source) {
+    const Json object = toJson();
+    const std::initializer_list<std::string_view> required{
+        "id", "transfer_allocation_id", "source_inventory_lot_id", "manufacturing_batch_id", "branch_batch_stock_id",
+        "inventory_lot_id", "source_out_movement_id", "destination_in_movement_id", "movement_correlation_id",
+        "received_base_unit_quantity", "unit_cost_snapshot", "effective_expiry_date", "expiry_precision",
+        "original_expiry_value", "lot_received_at", "movement_occurred_at"};
+    if (schemaVersion == "3") {
+        receiptFields(object, required, {"recall_companion", "box_selling_price"});
+    } else {
+        receiptFields(object, required, {"recall_companion"});
+    }
+    id_ = receiptUuid(object, "id");
+    allocationId_ = receiptUuid(object, "transfer_allocation_id");
+    sourceLotId_ = receiptUuid(object, "source_inventory_lot_id");
+    batchId_ = receiptUuid(object, "manufacturing_batch_id");
+    stockId_ = receiptUuid(object, "branch_batch_stock_id");
+    lotId_ = receiptUuid(object, "inventory_lot_id");
+    sourceOutId_ = receiptUuid(object, "source_out_movement_id");
+    destinationInId_ = receiptUuid(object, "destination_in_movement_id");
+    correlationId_ = receiptUuid(object, "movement_correlation_id");
+    if (sourceLotId_ == lotId_) {
+        throw FormatException("Transfer requires a distinct new destination lot");
+    }
+    quantity_ = receiptQuantity(object, "received_base_unit_quantity", true);
+    cost_ = receiptMoney(object, "unit_cost_snapshot");
+    if (findMember(object, "box_selling_price") != nullptr) {
+        boxPrice_ = receiptMoney(object, "box_selling_price");
+    }
+    expiry_ = transferLotExpiry(object);
+    lotReceivedAt_ = instantField(object, "lot_received_at");
+    movementAt_ = instantField(object, "movement_occurred_at");
+    companionIds_ = readRecallCompanion(object, quantity_, "Transfer Recall companion quantity differs");
+}
+
+TransferReceiptPayload::TransferReceiptPayload(const Json& source, std::string_view schemaVersion)
+    : FrozenRecord(source), schemaVersion_(schemaVersion) {
+    if (schemaVersion != "2" && schemaVersion != "3") {
+        throw FormatException("Unsupported TRANSFER_RECEIPT schema");
+    }
+    const Json object = toJson();
+    const std::initializer_list<std::string_view> required{"stock_transfer_id", "business_date",
+                                                           "business_day_opening_id", "receipt", "lines"};
+    if (schemaVersion == "3") {
+        receiptFields(object, required, {"initialization_manifest"});
+    } else {
+        receiptFields(object, required);
+    }
+    transferId_ = receiptUuid(object, "stock_transfer_id");
+    businessDate_ = calendarDate(stringField(object, "business_date"));
+    openingId_ = receiptUuid(object, "business_day_opening_id");
+    readReceipt(objectField(object, "receipt"));
+
+    const Json* lines = findMember(object, "lines");
+    if (lines == nullptr || !lines->is_array() || lines->empty() || lines->size() > 1000) {
+        throw FormatException("Bounded transfer receipt lines required");
+    }
+    lines_.reserve(lines->size());
+    for (const Json& line : *lines) {
+        if (!line.is_object()) {
+            throw FormatException("Transfer line object required");
+        }
+        lines_.emplace_back(line, schemaVersion);
+    }
+    requireDistinctLines();
+    if (findMember(object, "initialization_manifest") != nullptr) {
+        initialization_.emplace(objectField(object, "initialization_manifest"), true);
+        requireInitialization();
+    }
+}
+
+void TransferReceiptPayload::readReceipt(const Json& receipt) {
+    receiptFields(receipt, {"id", "receipt_number", "received_at", "confirmed_at"}, {"created_by_user_id"});
+    id_ = receiptUuid(receipt, "id");
+    number_ = stringField(receipt, "receipt_number");
+    const std::size_t length = utf16Length(number_);
+    if (length < 1 || length > 100) {
+        throw FormatException("Bounded transfer receipt number required");
+    }
+    receiptNullableUuid(receipt, "created_by_user_id");
+    ReceiptTimes times = readReceiptTimes(receipt, "Transfer confirmation precedes goods receipt");
+    receivedAt_ = std::move(times.receivedAt);
+    confirmedAt_ = std::move(times.confirmedAt);
+}
+
+void TransferReceiptPayload::requireDistinctLines() const {
+    std::unordered_set<std::string> allocations;
+    PayloadIdentities identities("Transfer entity UUID reused");
+    identities.add(id_);
+    for (const TransferReceiptLine& line : lines_) {
+        if (!allocations.insert(line.allocationId()).second) {
+            throw FormatException("Duplicate transfer allocation selection");
+        }
+        identities.add(line.id());
+        identities.add(line.lotId());
+        identities.add(line.sourceOutId());
+        identities.add(line.destinationInId());
+        identities.add(line.companionIds());
+    }
+}
+
+void TransferReceiptPayload::requireInitialization() const {
+    std::vector<InboundLine> inbound;
+    inbound.reserve(lines_.size());
+    for (const TransferReceiptLine& line : lines_) {
+        inbound.push_back({line.id(), line.stockId(), line.batchId(), line.lotId(), line.destinationInId(),
+                           &line.quantity(), &line.cost(), &line.lotExpiry(), std::nullopt, {}});
+    }
+    requireInitializationFromLines(*initialization_, inbound,
+                                   {"Transfer initialization source line missing",
+                                    "Transfer initialization differs from original destination inbound"});
+}
+
+}  // namespace tovera

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "protocol/exact_values.h"
+#include "protocol/frozen_record.h"
+#include "protocol/initialization_manifest.h"
+#include "protocol/json.h"
+#include "protocol/lot_expiry.h"
+
+namespace tovera {
+
+// The expiry triple of a transfer line or allocation, read leniently; any
+// format error of the read becomes "Original transfer expiry differs".
+LotExpiry transferLotExpiry(const Json& object);
+
+// One received transfer allocation, which becomes a new lot at the
+// destination. `schemaVersion` is the payload's, "2" or "3".
+class TransferReceiptLine : public FrozenRecord {
+public:
+    TransferReceiptLine(const Json& object, std::string_view schemaVersion);
+
+    const std::string& id() const noexcept { return id_; }
+    const std::string& allocationId() const noexcept { return allocationId_; }
+    const std::string& sourceLotId() const noexcept { return sourceLotId_; }
+    const std::string& batchId() const noexcept { return batchId_; }
+    const std::string& stockId() const noexcept { return stockId_; }
+    const std::string& lotId() const noexcept { return lotId_; }
+    const std::string& sourceOutId() const noexcept { return sourceOutId_; }
+    const std::string& destinationInId() const noexcept { return destinationInId_; }
+    const std::string& correlationId() const noexcept { return correlationId_; }
+    const std::string& precision() const noexcept { return expiry_.precision(); }
+    const std::optional<std::string>& expiry() const noexcept { return expiry_.effectiveDate(); }
+    const std::optional<std::string>& originalExpiry() const noexcept { return expiry_.originalValue(); }
+    const LotExpiry& lotExpiry() const noexcept { return expiry_; }
+    const Quantity& quantity() const noexcept { return quantity_; }
+    const Money& cost() const noexcept { return cost_; }
+    const std::optional<Money>& boxPrice() const noexcept { return boxPrice_; }
+    const ProtocolInstant& lotReceivedAt() const noexcept { return *lotReceivedAt_; }
+    const ProtocolInstant& movementAt() const noexcept { return *movementAt_; }
+
+    // The recall companion's "recall_id", "line_id" and "movement_id", when it has one.
+    const std::vector<std::string>& companionIds() const noexcept { return companionIds_; }
+
+private:
+    std::string id_;
+    std::string allocationId_;
+    std::string sourceLotId_;
+    std::string batchId_;
+    std::string stockId_;
+    std::string lotId_;
+    std::string sourceOutId_;
+    std::string destinationInId_;
+    std::string correlationId_;
+    LotExpiry expiry_;
+    Quantity quantity_ = Quantity::fromUnits(0);
+    Money cost_ = Money::fromUnits(0);
+    std::optional<Money> boxPrice_;
+    std::optional<ProtocolInstant> lotReceivedAt_;
+    std::optional<ProtocolInstant> movementAt_;
+    std::vector<std::string> companionIds_;
+};
+
+// The payload of the Main's "TRANSFER_RECEIPT" operation, schema versions "2" and "3".
+class TransferReceiptPayload : public FrozenRecord {
+public:
+    TransferReceiptPayload(const Json& object, std::string_view schemaVersion);
+
+    const std::string& schemaVersion() const noexcept { return schemaVersion_; }
+    const std::string& transferId() const noexcept { return transferId_; }
+    const std::string& businessDate() const noexcept { return businessDate_; }
+    const std::string& openingId() const noexcept { return openingId_; }
+    const std::string& id() const noexcept { return id_; }
+    const std::string& number() const noexcept { return number_; }
+    const ProtocolInstant& receivedAt() const noexcept { return *receivedAt_; }
+    const ProtocolInstant& confirmedAt() const noexcept { return *confirmedAt_; }
+    const std::vector<TransferReceiptLine>& lines() const noexcept { return lines_; }
+    const std::optional<InitializationManifest>& initialization() const noexcept { return initialization_; }
+
+private:
+    void readReceipt(const Json& receipt);
+    void requireDistinctLines() const;
+    void requireInitialization() const;
+
+    std::string schemaVersion_;
+    std::string transferId_;
+    std::string businessDate_;
+    std::string openingId_;
+    std::string id_;
+    std::string number_;
+    std::optional<ProtocolInstant> receivedAt_;
+    std::optional<ProtocolInstant> confirmedAt_;
+    std::vector<TransferReceiptLine> lines_;
+    std::optional<InitializationManifest> initialization_;
+};
+
+}  // namespace tovera
