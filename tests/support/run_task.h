@@ -1,14 +1,15 @@
 #pragma once
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <exception>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 
 namespace tovera::test {
 
@@ -16,9 +17,11 @@ namespace tovera::test {
 // has not finished within the bound. Exceptions of the task reach the caller.
 template <typename T>
 T runTask(QCoro::Task<T> task, std::chrono::milliseconds bound = std::chrono::seconds(20)) {
+    QEventLoop loop;
     bool finished = false;
     std::exception_ptr failure;
     std::optional<std::conditional_t<std::is_void_v<T>, int, T>> result;
+    // Named, so its captures outlive every suspension of the coroutine.
     auto watcher = [&]() -> QCoro::Task<void> {
         try {
             if constexpr (std::is_void_v<T>) {
@@ -31,11 +34,12 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds bound = std::chrono::se
             failure = std::current_exception();
         }
         finished = true;
+        loop.quit();
     };
     auto running = watcher();
-    QDeadlineTimer deadline(bound);
-    while (!finished && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    if (!finished) {
+        QTimer::singleShot(bound, &loop, &QEventLoop::quit);
+        loop.exec();
     }
     if (!finished) throw std::runtime_error("task did not finish in time");
     if (failure) std::rethrow_exception(failure);
