@@ -1,0 +1,139 @@
+#include "protocol/count_policy.h"
+
+#include <utility>
+
+#include "protocol/bounded_text.h"
+#include "protocol/business_days.h"
+#include "protocol/decode.h"
+#include "protocol/failures.h"
+#include "protocol/member_of.h"
+#include "protocol/stock_count_readback.h"
+#include "protocol/sync_fields.h"
+#include "protocol/wire_json.h"
+
+namespace tovera {
+
+namespace {
+
+constexpr std::size_t kMaxReviewReasonUnits = 2000;
+
+std::string checkedId(std::string id) {
+    requireUuidId(id);
+    return id;
+}
+
+// The value of a JSON integer within int64, else none.
+std::optional<std::int64_t> integerValue(const Json* value) {
+    if (value == nullptr || !value->is_number_integer()) {
+        return std::nullopt;
+    }
+    if (value->is_number_unsigned() && value->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
+        return std::nullopt;
+    }
+    return value->get<std::int64_t>();
+}
+
+}  // namespace
+
+CountPolicyRequest::CountPolicyRequest(bool active, std::string_view expectedRowVersion, std::string policy)
+    : active_(active), expectedRowVersion_(ProtocolInt64::parse(expectedRowVersion)), policy_(std::move(policy)) {
+    // The next row version must still fit.
+    if (!isMemberOf(policy_, {"AUTO_APPROVE", "AUTO_CANCEL"}) ||
+        expectedRowVersion_.value() == ProtocolInt64::maximum) {
+        throw FormatException("Invalid or exhausted Count policy intent");
+    }
+}
+
+Json CountPolicyRequest::toJson() const {
+    return Json{{"policy", policy_}, {"is_active", active_}, {"expected_row_version", expectedRowVersion_.toWire()}};
+}
+
+std::string CountPolicyRequest::rawJson() const { return WireJson::javascript(toJson()); }
+
+CountResolutionPolicy::CountResolutionPolicy(const Json& answer, std::string_view pharmacyId)
+    : fields_(read(answer, pharmacyId)) {}
+
+CountResolutionPolicy::Fields CountResolutionPolicy::read(const Json& answer, std::string_view pharmacyId) {
+    uuidField(answer, "id");
+    std::optional<std::string> branchId = nullableString(answer, "branch_id");
+    std::string policy = stringField(answer, "policy");
+    const bool active = memberIsTrue(answer, "is_active");
+    std::string configuredBy = uuidField(answer, "configured_by_user_id");
+    const ProtocolInt64 rowVersion = int64Field(answer, "row_version", true);
+    responseInstantField(answer, "created_at");
+    responseInstantField(answer, "updated_at");
+    std::string storedText = WireJson::javascript(answer);
+    const Json* isActive = findMember(answer, "is_active");
+    if (!answer.contains("branch_id") || uuidField(answer, "pharmacy_id") != pharmacyId || isActive == nullptr ||
+        !isActive->is_boolean() || !isMemberOf(policy, {"AUTO_APPROVE", "AUTO_CANCEL"})) {
+        throw FormatException("Foreign or unsupported Count policy");
+    }
+    if (branchId) {
+        uuidField(answer, "branch_id");
+    }
+    return Fields{std::move(branchId), std::move(policy), active, std::move(configuredBy), rowVersion,
+                  std::move(storedText)};
+}
+
+CountReviewRequest::CountReviewRequest(std::string branchId, std::string countId, std::string decision,
+                                       std::string_view expectedRowVersion, std::string mainTerminalId,
+                                       std::optional<std::string> reason)
+    : expectedRowVersion_(ProtocolInt64::parse(expectedRowVersion, true)),
+      countId_(checkedId(std::move(countId))),
+      branchId_(checkedId(std::move(branchId))),
+      mainTerminalId_(checkedId(std::move(mainTerminalId))),
+      decision_(std::move(decision)),
+      reason_(std::move(reason)) {
+    if (!isMemberOf(decision_, {"APPROVE", "CANCEL"}) ||
+        (reason_ && !hasUnitLength(*reason_, 1, kMaxReviewReasonUnits))) {
+        throw FormatException("Invalid Count review request");
+    }
+    Json body{{"expected_row_version", expectedRowVersion_.toWire()}};
+    if (reason_) {
+        body["reason"] = *reason_;
+    }
+    rawJson_ = WireJson::javascript(body);
+}
+
+Json CountReviewRequest::toJson() const { return syncObject(rawJson_); }
+
+void CountReviewRequest::validateResult(const StockCountReadback& answer, std::string_view pharmacyId) const {
+    const Json count = answer.toJson();
+    const bool settled = decision_ == "CANCEL"
+                             ? answer.status() == "CANCELLED"
+                             : isMemberOf(answer.status(), {"PENDING_TERMINAL_APPLY", "CONFIRMED"});
+    const bool same = answer.id() == countId_ && uuidField(count, "pharmacy_id") == pharmacyId &&
+                      uuidField(count, "branch_id") == branchId_ &&
+                      uuidField(count, "terminal_id") == mainTerminalId_ &&
+                      answer.rowVersion().compareTo(expectedRowVersion_) > 0 && settled;
+    if (!same) {
+        throw FormatException("Count review response differs from original request");
+    }
+}
+
+PendingCount::PendingCount(const Json& row, std::string_view pharmacyId, std::string_view branchId)
+    : id_(uuidField(row, "id")),
+      countType_(stringField(row, "count_type")),
+      status_(stringField(row, "status")),
+      businessDate_(calendarDate(stringField(row, "business_date"))) {
+    int64Field(row, "row_version", true);
+    const Json* lineCount = findMember(row, "line_count");
+    lineCount_ = integerValue(lineCount).value_or(0);
+    const Json* variance = findMember(row, "variance_line_count");
+    varianceLineCount_ = integerValue(variance);
+    if (const Json* sealedAt = findMember(row, "sealed_at"); sealedAt != nullptr && !sealedAt->is_null()) {
+        sealedAt_ = responseInstantField(row, "sealed_at");
+    }
+    if (const Json* sealedBy = findMember(row, "sealed_by"); sealedBy != nullptr && sealedBy->is_object()) {
+        sealedBy_ = nullableString(*sealedBy, "name");
+    }
+    const bool varianceGiven = variance != nullptr && !variance->is_null();
+    const bool own = uuidField(row, "pharmacy_id") == pharmacyId && uuidField(row, "branch_id") == branchId &&
+                     isMemberOf(countType_, {"INITIAL", "FULL", "CYCLE"}) && integerValue(lineCount) &&
+                     lineCount_ >= 0 && (!varianceGiven || varianceLineCount_);
+    if (!own) {
+        throw FormatException("Branch Count row differs");
+    }
+}
+
+}  // namespace tovera

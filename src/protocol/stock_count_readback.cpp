@@ -1,0 +1,58 @@
+#include "protocol/stock_count_readback.h"
+
+#include <utility>
+
+#include "protocol/business_days.h"
+#include "protocol/decode.h"
+#include "protocol/failures.h"
+#include "protocol/member_of.h"
+#include "protocol/sync_fields.h"
+
+namespace tovera {
+
+StockCountReadback::StockCountReadback(std::string answerText, std::string_view pharmacyId,
+                                       std::string_view branchId, std::string_view terminalId)
+    : PlainJsonRecord(std::move(answerText)), fields_(read(toJson(), pharmacyId, branchId, terminalId)) {}
+
+StockCountReadback::Fields StockCountReadback::read(const Json& answer, std::string_view pharmacyId,
+                                                    std::string_view branchId, std::string_view terminalId) {
+    std::string id = uuidField(answer, "id");
+    std::string type = stringField(answer, "count_type");
+    std::string status = stringField(answer, "status");
+    std::string date = calendarDate(stringField(answer, "business_date"));
+    const ProtocolInt64 rowVersion = int64Field(answer, "row_version", true);
+    if (const Json* lines = findMember(answer, "lines"); lines != nullptr && !lines->is_array()) {
+        throw FormatException("Count lines must be an explicit array");
+    }
+    const Json* workflow = findMember(answer, "workflow_version");
+    const bool own = uuidField(answer, "pharmacy_id") == pharmacyId && uuidField(answer, "branch_id") == branchId &&
+                     uuidField(answer, "terminal_id") == terminalId && workflow != nullptr &&
+                     workflow->is_number_integer() && *workflow == 2 &&
+                     isMemberOf(type, {"FULL", "CYCLE", "INITIAL"}) &&
+                     isMemberOf(status, {"DRAFT", "PENDING_REVIEW", "PENDING_TERMINAL_APPLY", "CONFIRMED", "CANCELLED"});
+    if (!own) {
+        throw FormatException("Foreign or unsupported Main Count");
+    }
+    return Fields{std::move(id), std::move(type), std::move(status), std::move(date), rowVersion};
+}
+
+bool StockCountReadback::hasLines() const { return toJson().contains("lines"); }
+
+std::vector<Json> StockCountReadback::lines() const {
+    const Json answer = toJson();
+    const Json* lines = findMember(answer, "lines");
+    if (lines == nullptr) {
+        throw StateError("Count detail lines were not returned");
+    }
+    std::vector<Json> copies;
+    copies.reserve(lines->size());
+    for (const Json& line : *lines) {
+        if (!line.is_object()) {
+            throw TypeError("Count line is not an object");
+        }
+        copies.push_back(line);
+    }
+    return copies;
+}
+
+}  // namespace tovera

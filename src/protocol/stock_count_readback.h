@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "protocol/exact_values.h"
+#include "protocol/json.h"
+#include "protocol/plain_json.h"
+
+namespace tovera {
+
+// The service's view of one stock count of this Main, as every count call returns it.
+class StockCountReadback : public PlainJsonRecord {
+public:
+    StockCountReadback(std::string answerText, std::string_view pharmacyId, std::string_view branchId,
+                       std::string_view terminalId);
+
+    const std::string& id() const noexcept { return fields_.id; }
+    // "FULL", "CYCLE" or "INITIAL".
+    const std::string& type() const noexcept { return fields_.type; }
+    const std::string& status() const noexcept { return fields_.status; }
+    const std::string& date() const noexcept { return fields_.date; }
+    const ProtocolInt64& rowVersion() const noexcept { return fields_.rowVersion; }
+
+    bool hasLines() const;
+    // The detail lines; the state error "Count detail lines were not returned"
+    // when the answer has none.
+    std::vector<Json> lines() const;
+
+private:
+    struct Fields {
+        std::string id;
+        std::string type;
+        std::string status;
+        std::string date;
+        ProtocolInt64 rowVersion;
+    };
+    static Fields read(const Json& answer, std::string_view pharmacyId, std::string_view branchId,
+                       std::string_view terminalId);
+
+    Fields fields_;
+};
+
+}  // namespace tovera
