@@ -6,6 +6,12 @@
 #include "protocol/text.h"
 
 namespace tovera {
+namespace {
+
+constexpr char appVersion[] = "1.7.0";
+constexpr char unnamedComputer[] = "Windows computer";
+
+}  // namespace
 
 const LanDevice& DeviceIdentity::current() {
     static const LanDevice device = describe(QSysInfo::machineHostName().toStdString());
@@ -16,8 +22,8 @@ LanDevice DeviceIdentity::describe(std::string_view hostName) {
     const std::string_view name = trimWhiteSpace(hostName);
     return LanDevice{
         .platform = "WINDOWS",
-        .appVersion = "1.7.0",
-        .deviceName = name.empty() ? std::string("Windows computer") : std::string(name),
+        .appVersion = appVersion,
+        .deviceName = name.empty() ? std::string(unnamedComputer) : std::string(name),
     };
 }
 

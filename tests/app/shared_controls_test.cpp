@@ -126,6 +126,7 @@ TEST_F(SharedControls, FigureShrinksToFitAndKeepsItsKey) {
     showAt(tile, 160, 120);
     auto* figure = tile.findChild<FittedText*>(QStringLiteral("report-sales"));
     ASSERT_NE(figure, nullptr);
+    EXPECT_EQ(figure->text(), QStringLiteral("EGP 1,234,567,890.00"));
     EXPECT_LT(figure->fitScale(), 1.0);
     EXPECT_LE(figure->width(), 160);
     EXPECT_GE(tile.height(), 96);

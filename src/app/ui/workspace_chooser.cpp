@@ -117,6 +117,13 @@ const RowCopy& accountingCopy() {
     return copy;
 }
 
+// Cards per row at a window width.
+int cardsPerRow(int width) {
+    if (width >= 1100) return 4;
+    if (width >= 600) return 2;
+    return 1;
+}
+
 const Words signInWords{QStringLiteral("Sign in"), QStringLiteral("تسجيل الدخول")};
 
 // The `softAccent` square behind a workspace's icon.
@@ -361,12 +368,6 @@ WorkspaceChooser::WorkspaceChooser(WorkspaceChooserController& controller, QWidg
 }
 
 WorkspaceChooser::~WorkspaceChooser() = default;
-
-int WorkspaceChooser::cardsPerRow(int width) {
-    if (width >= 1100) return 4;
-    if (width >= 600) return 2;
-    return 1;
-}
 
 void WorkspaceChooser::retranslate() {
     heading_->setText(ToveraLanguage::tr(QStringLiteral("Choose your workspace"), QStringLiteral("اختر مساحة العمل")));

@@ -40,15 +40,13 @@ private:
 
 // The page at "/": what this computer is for. Four workspace cards (user
 // account, Main, Secondary, Payment), then the warehouse and accounting rows,
-// laid out by the window's width, with the language and theme buttons.
+// laid out by the window's width (4 cards a row from 1100, 2 from 600, else
+// 1; the rows side by side from 900), with the language and theme buttons.
 class WorkspaceChooser : public QWidget {
     Q_OBJECT
 public:
     explicit WorkspaceChooser(WorkspaceChooserController& controller, QWidget* parent = nullptr);
     ~WorkspaceChooser() override;
-
-    // Cards per row at a window width: 4 from 1100, 2 from 600, else 1.
-    static int cardsPerRow(int width);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -54,7 +54,6 @@ BusyBar::BusyBar(QWidget* child, bool busy, QWidget* parent) : QWidget(parent), 
 }
 
 void BusyBar::setBusy(bool busy) {
-    busy_ = busy;
     bar_->setVisible(busy);
     if (busy) bar_->raise();
 }

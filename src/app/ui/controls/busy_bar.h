@@ -12,17 +12,14 @@ public:
     explicit BusyBar(QWidget* child, bool busy = false, QWidget* parent = nullptr);
 
     void setBusy(bool busy);
-    bool busy() const noexcept { return busy_; }
     // The key of the progress line.
     void setBarKey(const QString& key);
-    QWidget* bar() const noexcept { return bar_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* bar_;
-    bool busy_ = false;
 };
 
 }  // namespace tovera

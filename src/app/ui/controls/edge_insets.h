@@ -15,7 +15,6 @@ struct EdgeInsets {
     int bottom = 0;
 
     static EdgeInsets all(int value) { return {value, value, value, value}; }
-    static EdgeInsets symmetric(int horizontal, int vertical) { return {horizontal, vertical, horizontal, vertical}; }
 
     QMargins margins(Qt::LayoutDirection direction) const;
 

@@ -143,11 +143,4 @@ TextView* KeyValueRows::labelAt(int row) const {
     return item ? static_cast<TextView*>(item->widget()) : nullptr;
 }
 
-QWidget* KeyValueRows::valueAt(int row) const {
-    QLayoutItem* item = layout()->itemAt(row * 2 + 1);
-    return item ? item->widget() : nullptr;
-}
-
-int KeyValueRows::rowCount() const { return layout()->count() / 2; }
-
 }  // namespace tovera

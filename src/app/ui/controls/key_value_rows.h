@@ -27,8 +27,6 @@ public:
     // Replaces every row; the previous labels and values are deleted.
     void setRows(std::vector<Row> rows);
     TextView* labelAt(int row) const;
-    QWidget* valueAt(int row) const;
-    int rowCount() const;
 };
 
 }  // namespace tovera

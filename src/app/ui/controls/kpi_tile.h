@@ -27,7 +27,6 @@ public:
     void setValueDirection(std::optional<Qt::LayoutDirection> direction);
 
     FittedText* value() const noexcept { return value_; }
-    TextView* label() const noexcept { return label_; }
 
 private:
     FittedText* value_;

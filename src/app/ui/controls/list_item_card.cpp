@@ -60,8 +60,6 @@ void ListItemCard::setSelected(bool selected) {
 
 void ListItemCard::setOnTap(std::function<void()> onTap) { tap_->setAction(std::move(onTap)); }
 
-bool ListItemCard::tappable() const { return tap_->tappable(); }
-
 void ListItemCard::paintEvent(QPaintEvent*) {
     const ToveraColors& colours = ToveraColors::of();
     QPainter painter(this);

@@ -27,12 +27,9 @@ public:
     // Takes ownership; the previous element is deleted.
     void setTrailing(QWidget* trailing);
     void setSelected(bool selected);
-    bool selected() const noexcept { return selected_; }
     // None: the card is not a tap target.
     void setOnTap(std::function<void()> onTap);
-    bool tappable() const;
 
-    TwoLine* text() const noexcept { return text_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -20,7 +20,6 @@ public:
                  QWidget* parent = nullptr);
 
     void setTone(TvTone tone);
-    TvTone tone() const noexcept { return tone_; }
     void setDetail(const QString& detail);
     // An empty reason shows no second line.
     void setReason(const QString& reason);

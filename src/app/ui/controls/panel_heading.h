@@ -22,8 +22,6 @@ public:
     // Takes ownership; the previous element is deleted.
     void setTrailing(QWidget* trailing);
 
-    TextView* title() const noexcept { return title_; }
-    TextView* subtitle() const noexcept { return subtitle_; }
 
 private:
     QHBoxLayout* layout_;

@@ -30,7 +30,11 @@ TapFeedback::TapFeedback(QWidget* target) : QObject(target), target_(target), fa
 void TapFeedback::setAction(std::function<void()> action) {
     action_ = std::move(action);
     target_->setFocusPolicy(tappable() ? Qt::TabFocus : Qt::NoFocus);
-    target_->setCursor(tappable() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (tappable()) {
+        target_->setCursor(Qt::PointingHandCursor);
+    } else {
+        target_->unsetCursor();
+    }
     if (!tappable()) pressed_ = false;
     settle(false);
 }

@@ -22,8 +22,6 @@ public:
     void setDetail(const QString& detail);
     void setTone(std::optional<TvTone> tone);
 
-    TextView* title() const noexcept { return title_; }
-    TextView* detail() const noexcept { return detail_; }
 
 private:
     TextView* title_;
