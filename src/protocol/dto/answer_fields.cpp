@@ -1,50 +1,34 @@
 #include "protocol/dto/answer_fields.h"
 
-#include <limits>
-
 #include "protocol/decode.h"
-#include "protocol/failures.h"
+#include "protocol/sync_fields.h"
 #include "protocol/text.h"
 
 namespace tovera {
 
-std::optional<std::int64_t> jsonInt64(const Json& value) {
-    if (value.is_number_unsigned()) {
-        const auto unsignedValue = value.get<std::uint64_t>();
-        if (unsignedValue > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            return std::nullopt;
-        }
-        return static_cast<std::int64_t>(unsignedValue);
-    }
-    if (value.is_number_integer()) {
-        return value.get<std::int64_t>();
-    }
-    return std::nullopt;
-}
-
-const Json& requireObject(const Json& value, std::string_view noun) {
-    if (!value.is_object()) {
-        throw FormatException("Expected " + std::string(noun));
-    }
-    return value;
-}
-
-std::string nonBlankText(const Json& object, std::string_view key) {
-    std::string text = stringField(object, key);
-    if (isBlank(text)) {
-        throw FormatException("Expected " + std::string(key));
-    }
-    return text;
-}
-
-const Json& listField(const Json& object, std::string_view key) {
+Json memberOrNull(const Json& object, std::string_view key) {
     const Json* value = findMember(object, key);
-    if (value == nullptr || !value->is_array()) {
-        throw FormatException("Expected list " + std::string(key));
-    }
-    return *value;
+    return value == nullptr ? Json(nullptr) : *value;
 }
 
-Json textOrNull(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+void checkResponseInstantWhenGiven(const Json& object, std::string_view key) {
+    if (const Json* value = findMember(object, key); value != nullptr && !value->is_null()) {
+        responseInstantField(object, key);
+    }
+}
+
+void checkResponseInstantWhenPresent(const Json& object, std::string_view key) {
+    if (findMember(object, key) != nullptr) {
+        responseInstantField(object, key);
+    }
+}
+
+std::optional<std::string> optionalNonBlankText(const Json& object, std::string_view key) {
+    const Json* value = findMember(object, key);
+    if (value == nullptr || !value->is_string() || isBlank(value->get_ref<const std::string&>())) {
+        return std::nullopt;
+    }
+    return value->get<std::string>();
+}
 
 }  // namespace tovera

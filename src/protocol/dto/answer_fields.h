@@ -1,41 +1,24 @@
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "protocol/json.h"
 
-// Readers shared by the report, loyalty and medical answer records.
+// Member readers that the setup and catalogue answers share.
 namespace tovera {
 
-// The value of a JSON integer of either kind that fits in 64 bits; none for
-// anything else, floats such as 1.0 included.
-std::optional<std::int64_t> jsonInt64(const Json& value);
+// A copy of the member, null when the key is missing.
+Json memberOrNull(const Json& object, std::string_view key);
 
-// The value when it is an object, else "Expected <noun>".
-const Json& requireObject(const Json& value, std::string_view noun);
+// When the member is present and not null: a response-form instant text.
+void checkResponseInstantWhenGiven(const Json& object, std::string_view key);
 
-// A text that is not blank once trimmed: "Expected string <key>", "Expected <key>".
-std::string nonBlankText(const Json& object, std::string_view key);
+// When the key is present, null included: a response-form instant text.
+void checkResponseInstantWhenPresent(const Json& object, std::string_view key);
 
-// A list member: "Expected list <key>".
-const Json& listField(const Json& object, std::string_view key);
-
-// Every element of a list decoded in order.
-template <typename Decode>
-auto decodeEach(const Json& list, Decode decode) {
-    std::vector<decltype(decode(list.front()))> decoded;
-    decoded.reserve(list.size());
-    for (const Json& element : list) {
-        decoded.push_back(decode(element));
-    }
-    return decoded;
-}
-
-// null for none, else the text.
-Json textOrNull(const std::optional<std::string>& text);
+// The member, untrimmed, when it is a text that is not blank; else none.
+std::optional<std::string> optionalNonBlankText(const Json& object, std::string_view key);
 
 }  // namespace tovera

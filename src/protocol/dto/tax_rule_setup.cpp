@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "protocol/decode.h"
+#include "protocol/dto/answer_fields.h"
 #include "protocol/exact_values.h"
 #include "protocol/failures.h"
 #include "protocol/sync_fields.h"
@@ -39,11 +40,6 @@ Json requestObject(const std::string& code, const std::string& taxType, const st
         request["source_reference"] = *sourceReference;
     }
     return request;
-}
-
-Json memberOrNull(const Json& object, std::string_view key) {
-    const Json* value = findMember(object, key);
-    return value == nullptr ? Json(nullptr) : *value;
 }
 
 // Both instants given: the same moment, whatever their offsets; else the same raw value.
@@ -115,11 +111,8 @@ TaxRuleCreateRequest TaxRuleCreateRequest::fromJson(const Json& request) {
 
 TaxRule::TaxRule(const Json& answer) : FrozenRecord(answer), id_(uuidField(answer, "id")) {
     TaxRuleCreateRequest::fromJson(answer);
-    for (const std::string_view key : {"created_at", "updated_at"}) {
-        if (findMember(answer, key) != nullptr) {
-            responseInstantField(answer, key);
-        }
-    }
+    checkResponseInstantWhenPresent(answer, "created_at");
+    checkResponseInstantWhenPresent(answer, "updated_at");
 }
 
 void TaxRule::verifyRequest(const TaxRuleCreateRequest& request) const {
