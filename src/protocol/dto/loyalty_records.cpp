@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "protocol/decode.h"
-#include "protocol/dto/answer_fields.h"
+#include "protocol/dto/strict_members.h"
 #include "protocol/failures.h"
 #include "protocol/shapes.h"
 

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "protocol/decode.h"
-#include "protocol/dto/answer_fields.h"
+#include "protocol/dto/strict_members.h"
 #include "protocol/failures.h"
 #include "protocol/shapes.h"
 
