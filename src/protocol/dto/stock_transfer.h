@@ -1,0 +1,65 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "protocol/frozen_record.h"
+#include "protocol/json.h"
+
+namespace tovera {
+
+// The service's view of one stock transfer, with its lines and the source
+// lots set aside for them. `branchId`, when given, must be one of its two ends.
+class StockTransferDetail : public FrozenRecord {
+public:
+    StockTransferDetail(const Json& detail, std::string_view transferId, std::string_view pharmacyId,
+                        const std::optional<std::string>& branchId = std::nullopt);
+    // The detail as text, which must decode to an object.
+    static StockTransferDetail fromText(std::string_view detailText, std::string_view transferId,
+                                        std::string_view pharmacyId,
+                                        const std::optional<std::string>& branchId = std::nullopt);
+
+    const std::string& id() const noexcept { return id_; }
+    const std::string& sourceBranchId() const noexcept { return sourceBranchId_; }
+    const std::string& destinationBranchId() const noexcept { return destinationBranchId_; }
+    const std::string& status() const noexcept { return status_; }
+    const std::vector<Json>& lines() const noexcept { return lines_; }
+    const std::vector<Json>& allocations() const noexcept { return allocations_; }
+
+private:
+    void readLines();
+    void readAllocations();
+
+    std::string id_;
+    std::string sourceBranchId_;
+    std::string destinationBranchId_;
+    std::string status_;
+    std::vector<Json> lines_;
+    std::vector<Json> allocations_;
+};
+
+// The request to create a transfer; its values are read from toJson().
+class StockTransferRequest : public FrozenRecord {
+public:
+    static StockTransferRequest fromRaw(std::string_view text);
+
+private:
+    explicit StockTransferRequest(const Json& object) : FrozenRecord(object) {}
+};
+
+// The answer to a creation request, checked against that request.
+class CreatedStockTransfer : public FrozenRecord {
+public:
+    CreatedStockTransfer(const Json& answer, const StockTransferRequest& request);
+
+    const std::string& id() const noexcept { return id_; }
+    const std::string& status() const noexcept { return status_; }
+
+private:
+    std::string id_;
+    std::string status_;
+};
+
+}  // namespace tovera

@@ -1,0 +1,86 @@
+#include "protocol/dto/warehouse_transfer_receipt.h"
+
+#include <unordered_set>
+
+#include "protocol/decode.h"
+#include "protocol/failures.h"
+#include "protocol/receipt_fields.h"
+#include "protocol/shapes.h"
+#include "protocol/sync_fields.h"
+#include "protocol/text.h"
+
+namespace tovera {
+
+namespace {
+
+void requireLines(const Json& lines) {
+    if (!lines.is_array()) {
+        throw FormatException("Receipt lines array required");
+    }
+    if (lines.empty()) {
+        throw FormatException("Receipt lines cannot be empty");
+    }
+    std::unordered_set<std::string> allocations;
+    for (const Json& line : lines) {
+        if (!line.is_object()) {
+            throw FormatException("Receipt line required");
+        }
+        receiptFields(line, {"transfer_allocation_id", "received_base_unit_quantity"});
+        const std::string allocation = uuidField(line, "transfer_allocation_id");
+        if (!allocations.insert(lowerAscii(allocation)).second) {
+            throw FormatException("Duplicate receipt allocation");
+        }
+        receiptQuantity(line, "received_base_unit_quantity", true);
+    }
+}
+
+bool sameIgnoringCase(const Json& object, std::string_view key, std::string_view expected) {
+    const Json* value = findMember(object, key);
+    return value != nullptr && value->is_string() &&
+           lowerAscii(value->get_ref<const std::string&>()) == lowerAscii(expected);
+}
+
+bool absentOrNull(const Json& object, std::string_view key) {
+    const Json* value = findMember(object, key);
+    return value == nullptr || value->is_null();
+}
+
+}  // namespace
+
+WarehouseTransferReceiptRequest WarehouseTransferReceiptRequest::fromRaw(std::string_view text) {
+    WarehouseTransferReceiptRequest request(syncObject(text));
+    const Json object = request.toJson();
+    receiptFields(object, {"destination_branch_id", "receipt_number"}, {"lines"});
+    uuidField(object, "destination_branch_id");
+    if (isBlank(stringField(object, "receipt_number"))) {
+        throw FormatException("Stable Warehouse receipt number required");
+    }
+    if (const Json* lines = findMember(object, "lines")) {
+        requireLines(*lines);
+    }
+    return request;
+}
+
+WarehouseTransferReceipt::WarehouseTransferReceipt(const Json& answer, std::string_view userId,
+                                                   const WarehouseTransferReceiptRequest& request,
+                                                   std::string_view transferId)
+    : FrozenRecord(answer) {
+    const Json object = toJson();
+    const Json original = request.toJson();
+    id_ = uuidField(object, "id");
+    const bool agrees =
+        sameIgnoringCase(object, "stock_transfer_id", transferId) &&
+        sameIgnoringCase(object, "destination_branch_id", stringField(original, "destination_branch_id")) &&
+        sameIgnoringCase(object, "created_by_user_id", userId) &&
+        memberIs(object, "receipt_number", stringField(original, "receipt_number")) &&
+        absentOrNull(object, "terminal_id") && absentOrNull(object, "sync_bundle_id") &&
+        memberIs(object, "status", "CONFIRMED") &&
+        memberIs(object, "request_mode", original.contains("lines") ? "EXPLICIT" : "FULL_REMAINDER");
+    if (!agrees) {
+        throw FormatException("Warehouse receipt differs from authenticated original request");
+    }
+    responseInstantField(object, "received_at");
+    responseInstantField(object, "confirmed_at");
+}
+
+}  // namespace tovera

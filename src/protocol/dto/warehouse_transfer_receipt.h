@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "protocol/frozen_record.h"
+#include "protocol/json.h"
+
+namespace tovera {
+
+// A back-office receipt of a transfer into a warehouse branch: the whole
+// remainder without "lines", the chosen quantities with them.
+class WarehouseTransferReceiptRequest : public FrozenRecord {
+public:
+    static WarehouseTransferReceiptRequest fromRaw(std::string_view text);
+
+private:
+    explicit WarehouseTransferReceiptRequest(const Json& object) : FrozenRecord(object) {}
+};
+
+// The service's answer to a warehouse receipt, checked against the request.
+class WarehouseTransferReceipt : public FrozenRecord {
+public:
+    WarehouseTransferReceipt(const Json& answer, std::string_view userId,
+                             const WarehouseTransferReceiptRequest& request, std::string_view transferId);
+
+    const std::string& id() const noexcept { return id_; }
+
+private:
+    std::string id_;
+};
+
+}  // namespace tovera
