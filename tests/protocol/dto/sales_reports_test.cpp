@@ -5,30 +5,14 @@
 #include <functional>
 #include <string>
 
-#include "protocol/refusal.h"
+#include "protocol/dto/mutation_table.h"
 
 namespace tovera {
 namespace {
 
-using test::formatRefusal;
+using test::expectRefusals;
 
 constexpr const char* kBranch = "aaaaaaaa-0000-4000-8000-000000000001";
-
-struct Mutation {
-    std::function<void(Json&)> change;
-    const char* message;
-};
-
-// Each mutation of the valid answer gives its message; the untouched answer is accepted.
-template <typename Decode>
-void expectRefusals(const Json& valid, Decode decode, std::initializer_list<Mutation> mutations) {
-    EXPECT_EQ(formatRefusal([&] { decode(valid); }), "accepted");
-    for (const Mutation& mutation : mutations) {
-        Json answer = valid;
-        mutation.change(answer);
-        EXPECT_EQ(formatRefusal([&] { decode(answer); }), mutation.message) << answer.dump();
-    }
-}
 
 Json branchAmount(const char* amount) {
     return Json{{"amount", amount}, {"by_branch", {{kBranch, amount}}}};
