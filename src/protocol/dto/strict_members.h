@@ -35,6 +35,16 @@ auto decodeEach(const Json& list, Decode decode) {
     return decoded;
 }
 
+// The JSON form of every record, in order.
+template <typename Record>
+Json jsonListOf(const std::vector<Record>& records) {
+    Json list = Json::array();
+    for (const Record& record : records) {
+        list.push_back(record.toJson());
+    }
+    return list;
+}
+
 // null for none, else the text.
 Json textOrNull(const std::optional<std::string>& text);
 
