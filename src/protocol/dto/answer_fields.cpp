@@ -11,6 +11,16 @@ Json memberOrNull(const Json& object, std::string_view key) {
     return value == nullptr ? Json(nullptr) : *value;
 }
 
+bool isAbsentOrNull(const Json& object, std::string_view key) {
+    const Json* value = findMember(object, key);
+    return value == nullptr || value->is_null();
+}
+
+bool isBooleanMember(const Json& object, std::string_view key) {
+    const Json* value = findMember(object, key);
+    return value != nullptr && value->is_boolean();
+}
+
 void checkResponseInstantWhenGiven(const Json& object, std::string_view key) {
     if (const Json* value = findMember(object, key); value != nullptr && !value->is_null()) {
         responseInstantField(object, key);

@@ -12,6 +12,12 @@ namespace tovera {
 // A copy of the member, null when the key is missing.
 Json memberOrNull(const Json& object, std::string_view key);
 
+// The key is missing or holds null.
+bool isAbsentOrNull(const Json& object, std::string_view key);
+
+// The member is true or false.
+bool isBooleanMember(const Json& object, std::string_view key);
+
 // When the member is present and not null: a response-form instant text.
 void checkResponseInstantWhenGiven(const Json& object, std::string_view key);
 

@@ -15,22 +15,10 @@ namespace tovera {
 
 namespace {
 
-bool isPresent(const Json& object, std::string_view key) {
-    const Json* value = findMember(object, key);
-    return value != nullptr && !value->is_null();
-}
-
-bool isAbsentOrNull(const Json& object, std::string_view key) { return !isPresent(object, key); }
-
 // The key is there and holds null.
 bool isExplicitNull(const Json& object, std::string_view key) {
     const Json* value = findMember(object, key);
     return value != nullptr && value->is_null();
-}
-
-bool isBoolean(const Json& object, std::string_view key) {
-    const Json* value = findMember(object, key);
-    return value != nullptr && value->is_boolean();
 }
 
 // A text that is not blank; "Expected string <key>" or "Empty <key>" otherwise.
@@ -81,7 +69,7 @@ LocalProductRequest::LocalProductRequest(const Json& fields) : FrozenRecord(fiel
     }
     nonEmptyText(request, "local_name");
     for (const std::string_view flag : {"local_has_batch_numbers", "local_has_expiry"}) {
-        if (findMember(request, flag) != nullptr && !isBoolean(request, flag)) {
+        if (findMember(request, flag) != nullptr && !isBooleanMember(request, flag)) {
             throw FormatException(std::string(flag) + " must be yes or no");
         }
     }
@@ -93,7 +81,7 @@ LocalProductRequest::LocalProductRequest(const Json& fields) : FrozenRecord(fiel
     if (const std::optional<std::string> code = nullableString(request, "local_code"); code && isBlank(*code)) {
         throw FormatException("Empty local_code");
     }
-    if (isPresent(request, "local_name_ar")) {
+    if (!isAbsentOrNull(request, "local_name_ar")) {
         nonEmptyText(request, "local_name_ar");
     }
 }
@@ -138,8 +126,8 @@ LocalPackaging::LocalPackaging(const Json& answer, const std::string& pharmacyId
     : FrozenRecord(answer), id_(uuidField(answer, "id")) {
     const bool own = isAbsentOrNull(answer, "product_id") && memberIs(answer, "pharmacy_product_id", productId) &&
                      memberIs(answer, "local_pharmacy_id", pharmacyId) &&
-                     memberIs(answer, "catalog_scope", "PHARMACY") && isBoolean(answer, "is_base_unit") &&
-                     isBoolean(answer, "is_sellable");
+                     memberIs(answer, "catalog_scope", "PHARMACY") && isBooleanMember(answer, "is_base_unit") &&
+                     isBooleanMember(answer, "is_sellable");
     if (!own) {
         throw FormatException("Foreign or unsupported packaging response");
     }
@@ -169,7 +157,7 @@ LocalBatch::LocalBatch(const Json& answer, const std::string& pharmacyId, const 
     if (!own) {
         throw FormatException("Foreign or central manufacturing batch");
     }
-    if (isPresent(answer, "official_printed_price")) {
+    if (!isAbsentOrNull(answer, "official_printed_price")) {
         const std::string price = stringField(answer, "official_printed_price");
         if (!matchDecimal(price, {.fractionDigits = 4})) {
             throw FormatException("Invalid exact catalogue price");

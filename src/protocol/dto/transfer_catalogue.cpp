@@ -16,11 +16,6 @@ namespace {
 constexpr std::string_view kCentral = "CENTRAL";
 constexpr std::string_view kPharmacy = "PHARMACY";
 
-bool isAbsentOrNull(const Json& object, std::string_view key) {
-    const Json* value = findMember(object, key);
-    return value == nullptr || value->is_null();
-}
-
 // Whose catalogue a unit or batch answer belongs to, tested before anything else.
 void requireOwnership(const Json& answer, std::string_view scope, const std::string& pharmacyId,
                       const std::string& productId) {
@@ -37,11 +32,6 @@ void requireOwnership(const Json& answer, std::string_view scope, const std::str
     } else {
         throw FormatException("Known transfer catalogue scope required");
     }
-}
-
-bool isBoolean(const Json& object, std::string_view key) {
-    const Json* value = findMember(object, key);
-    return value != nullptr && value->is_boolean();
 }
 
 }  // namespace
@@ -84,8 +74,8 @@ TransferCatalogUnit::TransferCatalogUnit(const Json& answer, std::string_view sc
           id_ = uuidField(answer, "id");
           name_ = stringField(answer, "display_name");
           code_ = stringField(answer, "unit_code");
-          if (isBlank(name_) || isBlank(code_) || !isBoolean(answer, "is_base_unit") ||
-              !isBoolean(answer, "is_sellable")) {
+          if (isBlank(name_) || isBlank(code_) || !isBooleanMember(answer, "is_base_unit") ||
+              !isBooleanMember(answer, "is_sellable")) {
               throw FormatException("Packaging labels/flags required");
           }
           Quantity factor(stringField(answer, "base_unit_factor"));
