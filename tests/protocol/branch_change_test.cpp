@@ -74,6 +74,7 @@ TEST(BranchFeedPage, RefusesPagesThatAreNotWholeAndOrdered) {
     };
     const std::vector<Case> cases{
         {"bad branch asked for", "[]", "branch", "Expected UUID id"},
+        {"bad branch checked before the body", "{}", "branch", "Expected UUID id"},
         {"not an array", "{}", kBranch, "Expected direct branch feed array"},
         {"element not an object", "[5]", kBranch, "Expected branch change object"},
         {"repeated revision", pageText({change("5"), change("5")}), kBranch, "Foreign branch or unordered feed revision"},

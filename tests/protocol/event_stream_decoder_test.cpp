@@ -88,6 +88,10 @@ TEST(EventStreamDecoder, ReadsFieldsAsTheStreamFormatSays) {
     };
     for (const Case& c : cases) {
         expectSameEvents(decodeWhole(c.stream), c.expected, c.name);
+        for (std::size_t split = 1; split < c.stream.size(); ++split) {
+            expectSameEvents(decodeChunks({c.stream.substr(0, split), c.stream.substr(split)}), c.expected,
+                             std::string(c.name) + ", split at byte " + std::to_string(split));
+        }
     }
 }
 
