@@ -125,6 +125,15 @@ MainFileState mainFileState(const QString& file) {
     return head == QByteArray(sqliteHeader, sizeof sqliteHeader) ? MainFileState::plain : MainFileState::encrypted;
 }
 
+std::string_view mainFileStateText(MainFileState state) {
+    switch (state) {
+    case MainFileState::missing: return "MainFileState.missing";
+    case MainFileState::plain: return "MainFileState.plain";
+    case MainFileState::encrypted: return "MainFileState.encrypted";
+    }
+    return {};
+}
+
 QString encryptingFile(const QString& file) { return file + QStringLiteral(".encrypting"); }
 
 QString encryptedFile(const QString& file) { return file + QStringLiteral(".encrypted"); }

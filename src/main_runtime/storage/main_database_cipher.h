@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "protocol/failures.h"
 
@@ -27,6 +28,8 @@ public:
 enum class MainFileState { missing, plain, encrypted };
 
 MainFileState mainFileState(const QString& file);
+// "MainFileState." followed by the member name.
+std::string_view mainFileStateText(MainFileState state);
 
 // The work files of the plain-to-encrypted conversion: the copy being
 // written (never trusted), and the verified copy waiting to replace the file.

@@ -99,8 +99,11 @@ TEST_F(MainDatabaseCipherTest, FileStateFollowsTheFirstSixteenBytes) {
     for (const auto& c : cases) {
         QFile::remove(file_);
         if (c.content) writeFile(file_, *c.content);
-        EXPECT_EQ(mainFileState(file_), c.state) << c.label;
+        EXPECT_EQ(mainFileStateText(mainFileState(file_)), mainFileStateText(c.state)) << c.label;
     }
+    EXPECT_EQ(mainFileStateText(MainFileState::missing), "MainFileState.missing");
+    EXPECT_EQ(mainFileStateText(MainFileState::plain), "MainFileState.plain");
+    EXPECT_EQ(mainFileStateText(MainFileState::encrypted), "MainFileState.encrypted");
 }
 
 TEST(SqlitePathForTest, GivesTheExtendedLengthForm) {

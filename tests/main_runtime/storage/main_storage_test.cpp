@@ -444,6 +444,32 @@ TEST_F(MainStorageReadsTest, WorkingQuantityAddsEffectsAboveTheBoundaryOnly) {
     for (const auto& c : cases) EXPECT_EQ(runTask(storage_->workingQuantity(c.lot)).toWire(), c.expected) << c.lot;
 }
 
+// A source effect counts until the installed generation lists it under the
+// same payload hash; older generations and other hashes do not hide it.
+TEST_F(MainStorageReadsTest, WorkingQuantityAddsSourceEffectsTheInstalledCheckpointDoesNotHold) {
+    exec("INSERT INTO stock_baselines(lot_id,quantity) VALUES('lot-s','1.000000');"
+         "INSERT INTO local_source_effect_applications(effect_id,identity_json,payload_hash,raw_payload,lot_id,"
+         "physical_delta,hold_delta,session_id,applied_at,after_sequence) VALUES"
+         "('se-held','{}','h1','{}','lot-s','2.000000','0.000000','s','2024-01-01T00:00:00Z','0'),"
+         "('se-rehashed','{}','h2','{}','lot-s','3.000000','0.000000','s','2024-01-01T00:00:00Z','0'),"
+         "('se-old','{}','h3','{}','lot-s','0.500000','0.000000','s','2024-01-01T00:00:00Z','0'),"
+         "('se-new','{}','h4','{}','lot-s','-0.250000','0.000000','s','2024-01-01T00:00:00Z','0'),"
+         "('se-other','{}','h5','{}','lot-t','9.000000','0.000000','s','2024-01-01T00:00:00Z','0');"
+         "INSERT INTO local_checkpoint_stage(id,raw_manifest) VALUES('cp-old','{}'),('cp-new','{}');"
+         "INSERT INTO local_checkpoint_installations(checkpoint_id,installed_at) VALUES"
+         "('cp-old','2024-01-01T00:00:00Z'),('cp-new','2024-01-02T00:00:00Z');"
+         "INSERT INTO local_replica_rows(checkpoint_id,kind,record_key,raw_json) VALUES"
+         "('cp-new','sync.incorporated_source_effects','se-held','{\"id\":\"se-held\",\"payload_hash\":\"h1\"}'),"
+         "('cp-new','sync.incorporated_source_effects','se-rehashed','{\"id\":\"se-rehashed\",\"payload_hash\":\"hx\"}'),"
+         "('cp-new','sync.incorporated_directive_applications','se-new','{\"id\":\"se-new\",\"payload_hash\":\"h4\"}'),"
+         "('cp-old','sync.incorporated_source_effects','se-old','{\"id\":\"se-old\",\"payload_hash\":\"h3\"}')");
+    // Nothing installed yet: every source effect of the lot counts.
+    EXPECT_EQ(runTask(storage_->workingQuantity("lot-s")).toWire(), "6.250000");
+    exec("UPDATE main_metadata SET checkpoint_id='cp-new' WHERE id=1");
+    EXPECT_EQ(runTask(storage_->workingQuantity("lot-s")).toWire(), "4.250000");
+    EXPECT_EQ(runTask(storage_->workingQuantity("lot-t")).toWire(), "9.000000");
+}
+
 TEST_F(MainStorageReadsTest, WorkingQuantityRefusesStoredDecimalsOutOfRange) {
     exec("INSERT INTO stock_baselines(lot_id,quantity) VALUES('lot-wide','1.0000001')");
     EXPECT_THROW(runTask(storage_->workingQuantity("lot-wide")), FormatException);
@@ -500,6 +526,22 @@ TEST_F(MainStorageReadsTest, StartFreshAtZeroEstablishesTheBoundaryOnlyOnAnUntou
         EXPECT_FALSE(fresh(ProtocolInt64::fromValue(7))) << blocker;
         EXPECT_EQ(runTask(storage_->lastSequence()), std::nullopt) << blocker;
     }
+
+    // A stock effect alone blocks too: its outbox row follows only after the
+    // check, inside the same transaction, as a deferred reference allows.
+    exec("DELETE FROM local_outbox; DELETE FROM local_documents; DELETE FROM local_full_sync_runs;"
+         "UPDATE main_metadata SET last_sequence=NULL,incorporated_sequence='0',checkpoint_id=NULL");
+    const bool withEffect = runTask(storage_->serialized([](StorageTransaction& transaction) {
+        transaction.connection().exec(
+            "INSERT INTO local_effects(effect_id,lot_id,delta,local_sequence,operation_id) "
+            "VALUES('e','lot','1.000000','1','late')");
+        const bool answered = transaction.startFreshAtZero(ProtocolInt64::fromValue(7));
+        transaction.connection().exec(
+            "INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES('late','1',x'00')");
+        return answered;
+    }));
+    EXPECT_FALSE(withEffect);
+    EXPECT_EQ(runTask(storage_->lastSequence()), std::nullopt);
 }
 
 }  // namespace

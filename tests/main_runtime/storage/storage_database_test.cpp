@@ -365,6 +365,81 @@ TEST_F(CurrentSchemaTest, DeferredOutboxReferencesAreCheckedAtCommit) {
               "FOREIGN KEY constraint failed");
 }
 
+// Every reference written in the same transaction as its target: the row may
+// come first and the target later; a target that never comes fails the commit.
+TEST_F(CurrentSchemaTest, EveryDeferredReferenceWaitsForTheCommit) {
+    db_.exec(R"(
+        INSERT INTO local_effects VALUES('eff-base','lot-1','1.000000','1','op-1');
+        INSERT INTO local_checkpoint_stage VALUES('cp-1','{}');
+        INSERT INTO local_checkpoint_stage VALUES('cp-2','{}');
+    )");
+    struct Case {
+        const char* row;     // refers to a target that does not exist yet
+        const char* target;  // the target it refers to
+    };
+    const Case cases[] = {
+        {"INSERT INTO local_effects VALUES('eff-2','lot-1','1.000000','2','op-2')",
+         "INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES('op-2','2',x'7b7d')"},
+        {"INSERT INTO local_bucket_effects VALUES('eff-3','0.000000','1.000000')",
+         "INSERT INTO local_effects VALUES('eff-3','lot-1','1.000000','1','op-1')"},
+        {"INSERT INTO local_initialization_items VALUES('prod-1','cmd-1','op-3','{}')",
+         "INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES('op-3','3',x'7b7d')"},
+        {"INSERT INTO local_receipt_metadata VALUES('inventory.inventory_lots','lot-9','{}','op-4')",
+         "INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES('op-4','4',x'7b7d')"},
+        {"INSERT INTO local_payment_captures VALUES('cap-1','order-1','op-5','{}')",
+         "INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES('op-5','5',x'7b7d')"},
+        {"INSERT INTO local_paid_return_refunds VALUES('ref-1','ret-1','op-6','{}')",
+         "INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES('op-6','6',x'7b7d')"},
+        {"INSERT INTO local_shift_counts VALUES('shift-1',1,'sc-1','10.00','2024-01-01T00:00:00Z','10.00','op-7')",
+         "INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES('op-7','7',x'7b7d')"},
+        {"INSERT INTO local_replica_rows VALUES('cp-2','identity.branches','b-1','{}')",
+         "INSERT INTO local_checkpoint_installations VALUES('cp-2','2024-01-01T00:00:00Z')"},
+    };
+    for (const Case& c : cases) {
+        db_.exec("BEGIN");
+        db_.exec(c.row);
+        EXPECT_EQ(failure("COMMIT"), "FOREIGN KEY constraint failed") << c.row;
+        db_.exec("ROLLBACK");
+
+        db_.exec("BEGIN");
+        db_.exec(c.row);
+        db_.exec(c.target);
+        EXPECT_EQ(failure("COMMIT"), "no failure") << c.row;
+    }
+}
+
+TEST_F(CurrentSchemaTest, OrderNumbersAreUniqueAndShiftCountsAreReplaced) {
+    db_.exec("INSERT INTO local_order_numbers VALUES('req-1','order-1','2024-01-01','B1','B1-0001')");
+    EXPECT_EQ(failure("INSERT INTO local_order_numbers VALUES('req-1','order-2','2024-01-01','B1','B1-0002')"),
+              "UNIQUE constraint failed: local_order_numbers.request_id");
+    EXPECT_EQ(failure("INSERT INTO local_order_numbers VALUES('req-2','order-1','2024-01-01','B1','B1-0002')"),
+              "UNIQUE constraint failed: local_order_numbers.order_id");
+    EXPECT_EQ(failure("INSERT INTO local_order_numbers VALUES('req-2','order-2','2024-01-01','B1','B1-0001')"),
+              "UNIQUE constraint failed: local_order_numbers.order_number");
+
+    const char* upsertDay =
+        "INSERT INTO local_order_number_days(business_date,branch_code,last_counter) VALUES('2024-01-01','B1',?) "
+        "ON CONFLICT(business_date) DO UPDATE SET last_counter=excluded.last_counter";
+    db_.prepare(upsertDay).bindText(1, "1").run();
+    db_.prepare(upsertDay).bindText(1, "2").run();
+    EXPECT_EQ(scalar("SELECT last_counter FROM local_order_number_days"), "2");
+
+    db_.exec("INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES('op-2','2',x'7b7d')");
+    const char* saveCount =
+        "INSERT INTO local_shift_counts(shift_id,revision,shift_count_id,counted_cash,saved_at,expected_cash,"
+        "operation_id) VALUES('shift-1',?,?,?,?,?,?) ON CONFLICT(shift_id) DO UPDATE SET "
+        "revision=excluded.revision,shift_count_id=excluded.shift_count_id,counted_cash=excluded.counted_cash,"
+        "saved_at=excluded.saved_at,expected_cash=excluded.expected_cash,operation_id=excluded.operation_id";
+    db_.prepare(saveCount).bindInt64(1, 1).bindText(2, "sc-1").bindText(3, "10.00").bindText(4, "t1")
+        .bindText(5, "12.00").bindText(6, "op-1").run();
+    db_.prepare(saveCount).bindInt64(1, 2).bindText(2, "sc-2").bindText(3, "11.50").bindText(4, "t2")
+        .bindText(5, "11.00").bindText(6, "op-2").run();
+    EXPECT_EQ(count("SELECT count(*) FROM local_shift_counts"), 1);
+    EXPECT_EQ(scalar("SELECT revision||'|'||shift_count_id||'|'||counted_cash||'|'||saved_at||'|'||expected_cash"
+                     "||'|'||operation_id FROM local_shift_counts"),
+              "2|sc-2|11.50|t2|11.00|op-2");
+}
+
 TEST_F(CurrentSchemaTest, BusinessGatesHaveOneHolderEach) {
     db_.exec("INSERT INTO local_business_gates(name,owner) VALUES('PAYMENT_CONFIGURATION','c-1')");
     EXPECT_EQ(failure("INSERT INTO local_business_gates(name,owner) VALUES('PAYMENT_CONFIGURATION','c-2')"),
