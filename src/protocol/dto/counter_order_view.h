@@ -1,0 +1,109 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "protocol/json.h"
+
+namespace tovera {
+
+// The order lifecycle as the wire carries it.
+enum class OrderState { open, approved, paymentPending, closed, returnedPartially, returnedFully, declined };
+
+// "OPEN", "APPROVED", "PAYMENT_PENDING", "CLOSED", "RETURNED_PARTIALLY", "RETURNED_FULLY", "DECLINED".
+std::string_view orderStateWire(OrderState state);
+
+// The state whose wire text the value is; none for anything else.
+std::optional<OrderState> orderStateFromWire(const Json& value);
+
+// "DELIVERY" or "ONLINE" when the order's "order_type" is exactly that, else "PICK_UP".
+std::string orderTypeOf(const Json& order);
+
+// The value when it is "PICK_UP" or "DELIVERY"; else "Order type must be Pick-up or Delivery".
+std::string pickUpOrDelivery(const Json& value);
+
+// One line of a counter order, read leniently: a member of another type reads as absent.
+class CounterOrderLine {
+public:
+    explicit CounterOrderLine(const Json& line);
+
+    const std::optional<std::string>& id() const noexcept { return id_; }
+    const std::optional<std::string>& branchBatchStockId() const noexcept { return branchBatchStockId_; }
+    const std::optional<std::string>& packagingUnitId() const noexcept { return packagingUnitId_; }
+    const std::optional<std::string>& saleQuantity() const noexcept { return saleQuantity_; }
+    const std::optional<std::string>& saleUnitCode() const noexcept { return saleUnitCode_; }
+    const std::optional<std::string>& lineTotal() const noexcept { return lineTotal_; }
+    const std::optional<std::string>& name() const noexcept { return name_; }
+    const std::optional<std::string>& nameAr() const noexcept { return nameAr_; }
+    const std::optional<Json>& discountSnapshot() const noexcept { return discountSnapshot_; }
+    const std::optional<Json>& insurancePrice() const noexcept { return insurancePrice_; }
+    bool medicineNoDiscount() const noexcept { return medicineNoDiscount_; }
+
+    // The Arabic name when wanted and not blank, else the name ("" without one).
+    std::string shownName(bool arabic) const;
+
+private:
+    std::optional<std::string> id_;
+    std::optional<std::string> branchBatchStockId_;
+    std::optional<std::string> packagingUnitId_;
+    std::optional<std::string> saleQuantity_;
+    std::optional<std::string> saleUnitCode_;
+    std::optional<std::string> lineTotal_;
+    std::optional<std::string> name_;
+    std::optional<std::string> nameAr_;
+    std::optional<Json> discountSnapshot_;
+    std::optional<Json> insurancePrice_;
+    bool medicineNoDiscount_;
+};
+
+// An order as the Main's order service reports it, read leniently: nothing
+// is refused, and a member of another type reads as absent.
+class CounterOrder {
+public:
+    explicit CounterOrder(Json order);
+
+    const Json& order() const noexcept { return order_; }
+    const std::optional<std::string>& orderId() const noexcept { return orderId_; }
+    const std::optional<OrderState>& status() const noexcept { return status_; }
+    const std::optional<std::string>& version() const noexcept { return version_; }
+    const std::optional<std::string>& customerId() const noexcept { return customerId_; }
+    const std::optional<std::string>& customerName() const noexcept { return customerName_; }
+    bool walkIn() const noexcept { return walkIn_; }
+    const std::optional<std::string>& orderNumber() const noexcept { return orderNumber_; }
+    const std::string& orderType() const noexcept { return orderType_; }
+    const std::optional<std::string>& businessDate() const noexcept { return businessDate_; }
+    const std::optional<std::string>& grandTotal() const noexcept { return grandTotal_; }
+    const std::optional<std::string>& capturedTotal() const noexcept { return capturedTotal_; }
+    const std::optional<std::string>& subtotal() const noexcept { return subtotal_; }
+    const std::optional<std::string>& discountTotal() const noexcept { return discountTotal_; }
+    const std::optional<std::string>& taxTotal() const noexcept { return taxTotal_; }
+    const std::optional<std::string>& syncState() const noexcept { return syncState_; }
+    const std::optional<std::string>& deliveryFeePrice() const noexcept { return deliveryFeePrice_; }
+    const std::optional<Json>& receipt() const noexcept { return receipt_; }
+    const std::vector<CounterOrderLine>& lines() const noexcept { return lines_; }
+
+private:
+    Json order_;
+    std::optional<std::string> orderId_;
+    std::optional<OrderState> status_;
+    std::optional<std::string> version_;
+    std::optional<std::string> customerId_;
+    std::optional<std::string> customerName_;
+    bool walkIn_;
+    std::optional<std::string> orderNumber_;
+    std::string orderType_;
+    std::optional<std::string> businessDate_;
+    std::optional<std::string> grandTotal_;
+    std::optional<std::string> capturedTotal_;
+    std::optional<std::string> subtotal_;
+    std::optional<std::string> discountTotal_;
+    std::optional<std::string> taxTotal_;
+    std::optional<std::string> syncState_;
+    std::optional<std::string> deliveryFeePrice_;
+    std::optional<Json> receipt_;
+    std::vector<CounterOrderLine> lines_;
+};
+
+}  // namespace tovera
