@@ -12,6 +12,7 @@
 
 #include "main_runtime/storage/schema_versions.h"
 #include "main_runtime/storage/sqlite_connection.h"
+#include "main_runtime/storage/storage_files.h"
 #include "main_runtime/storage/stored_local_result.h"
 #include "protocol/exact_values.h"
 #include "protocol/failure_log.h"
@@ -359,6 +360,25 @@ TEST_F(MainStorageTest, EraseRefusesAnOpenFileAndOtherwiseRemovesEverythingOfIt)
     runTask(MainStorage::erase(file(), keys()));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"notes.txt"});
     runTask(MainStorage::erase(file(), keys()));  // a file already gone is harmless
+}
+
+TEST_F(MainStorageTest, EraseForgetsTheKeyEvenWhenTheFolderIsGone) {
+    const QString gone = path("mains/gone/pharmacy/branch/terminal/main.sqlite");
+    store().setEntry(MainDatabaseKeys::nameFor(gone), std::string(64, 'c'));
+    runTask(MainStorage::erase(gone, keys()));
+    EXPECT_FALSE(store().entry(MainDatabaseKeys::nameFor(gone)).has_value());
+    EXPECT_FALSE(QDir(QFileInfo(gone).absolutePath()).exists());
+}
+
+TEST_F(MainStorageTest, FailedDeletionStopsTheEraseKeepsTheKeyAndReleasesTheLock) {
+    runTask(openStorage()->close());
+    // A companion that cannot be deleted as a file: a folder with something in it.
+    ASSERT_TRUE(QDir().mkpath(file() + "-wal/inside"));
+    EXPECT_THROW(runTask(MainStorage::erase(file(), keys())), StorageFileError);
+    EXPECT_FALSE(QFile::exists(file()));  // the deletions before it happened
+    EXPECT_TRUE(QFile::exists(file() + ".owner"));
+    EXPECT_TRUE(store().entry(MainDatabaseKeys::nameFor(file())).has_value());
+    EXPECT_TRUE(OwnerLock::acquire(file() + ".owner").held());
 }
 
 // ---- shared reads ----
