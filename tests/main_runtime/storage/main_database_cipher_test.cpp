@@ -288,6 +288,15 @@ TEST_F(MainDatabaseCipherTest, WrongKeyFailsAtTheConnectionSetup) {
     wrong[0] = wrong[0] == '0' ? '1' : '0';
     auto db = SqliteConnection::open(file_.toStdString());
     EXPECT_THROW(mainCipherSetup(db, wrong), SqliteError);
+
+    // The file opens under the raw-key literal given as statement text too.
+    auto byPragma = SqliteConnection::open(file_.toStdString());
+    byPragma.exec("PRAGMA key = \"x'" + key + "'\"");
+    EXPECT_EQ(scalarInt(byPragma, "SELECT count(*) FROM five"), 5);
+    // A passphrase of the same digits derives another key.
+    auto byPassphrase = SqliteConnection::open(file_.toStdString());
+    byPassphrase.exec("PRAGMA key = '" + key + "'");
+    EXPECT_THROW(byPassphrase.exec("SELECT count(*) FROM sqlite_master"), SqliteError);
 }
 
 }  // namespace
