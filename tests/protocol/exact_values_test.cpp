@@ -163,6 +163,7 @@ TEST(ProtocolInstant, RefusalsInCheckOrder) {
         {"2024-01-01T00:00:00Z\n", "Expected zoned protocol instant"},
         {" 2024-01-01T00:00:00Z", "Expected zoned protocol instant"},
         {"2024-01-01 00:00:00Z", "Expected zoned protocol instant"},
+        {"2024-01-01T00:00:0\xD9\xA1Z", "Expected zoned protocol instant"},  // Arabic-Indic digit one
         {"0000-01-01T00:00:00Z", "Invalid calendar instant"},
         {"2024-13-01T00:00:00Z", "Invalid calendar instant"},
         {"2024-01-32T00:00:00Z", "Invalid calendar instant"},
