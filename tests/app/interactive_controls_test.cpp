@@ -366,8 +366,19 @@ TEST_F(DateFieldTest, KeysAndDirection) {
     EXPECT_EQ(keyed.edit()->placeholderText(), QStringLiteral("YYYY-MM-DD"));
     EXPECT_EQ(keyed.edit()->layoutDirection(), Qt::LeftToRight);
     EXPECT_EQ(keyed.pickButton()->toolTip(), QStringLiteral("اختر التاريخ"));
+    // The text reads left to right, but the calendar button keeps to the
+    // end of the page: the left edge in Arabic, the right edge in English.
+    showAt(keyed, 300, 48);
+    const auto pickSide = [&keyed] {
+        const QRect pick = keyed.pickButton()->geometry();
+        const QMargins margins = keyed.edit()->textMargins();
+        return std::pair{pick.center().x() < keyed.edit()->width() / 2, margins.left() > margins.right()};
+    };
+    EXPECT_EQ(pickSide(), std::pair(true, true)) << "Arabic: button and text margin on the left";
     show("en", false);
     EXPECT_EQ(keyed.pickButton()->toolTip(), QStringLiteral("Choose the date"));
+    EXPECT_EQ(pickSide(), std::pair(false, false)) << "English: button and text margin on the right";
+    EXPECT_EQ(keyed.edit()->layoutDirection(), Qt::LeftToRight);
 
     TvDateField unkeyed;
     EXPECT_TRUE(unkeyed.pickButton()->objectName().isEmpty());

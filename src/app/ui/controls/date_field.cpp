@@ -58,15 +58,15 @@ private:
 
 TvDateField::TvDateField(const QString& key, std::optional<QDate> lastDate, QWidget* parent)
     : QWidget(parent), edit_(new QLineEdit(this)), pick_(new TvButton(pickStyle(), {}, edit_)), lastDate_(lastDate) {
-    // A day reads left to right on every page.
-    setLayoutDirection(Qt::LeftToRight);
+    // A day reads left to right on every page; the calendar button stays at
+    // the end of the page's writing direction.
+    edit_->setLayoutDirection(Qt::LeftToRight);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(edit_);
     edit_->setObjectName(key);
     edit_->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
     edit_->setInputMethodHints(Qt::ImhDate | Qt::ImhTime);
-    edit_->setTextMargins(0, 0, pickSize, 0);
     if (!key.isEmpty()) pick_->setObjectName(key + QStringLiteral("-pick"));
     pick_->setLeading(new IconGlyph(QStringLiteral("calendar_today"), 20, &ToveraColors::mutedText));
     edit_->installEventFilter(this);
@@ -74,6 +74,7 @@ TvDateField::TvDateField(const QString& key, std::optional<QDate> lastDate, QWid
     connect(pick_, &QPushButton::clicked, this, &TvDateField::openPicker);
     onLookChanged(this, [this] { retranslate(); });
     retranslate();
+    placePick();
 }
 
 QString TvDateField::text() const { return edit_->text(); }
@@ -101,10 +102,22 @@ void TvDateField::openPicker() {
 }
 
 bool TvDateField::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == edit_ && event->type() == QEvent::Resize) {
-        pick_->setGeometry(edit_->width() - pickSize - pickInset, (edit_->height() - pickSize) / 2, pickSize, pickSize);
-    }
+    if (watched == edit_ && event->type() == QEvent::Resize) placePick();
     return QWidget::eventFilter(watched, event);
+}
+
+void TvDateField::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) placePick();
+}
+
+void TvDateField::placePick() {
+    // The field itself is always left to right, so its margins and the
+    // button's place are worked out from the page's direction here.
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    edit_->setTextMargins(rightToLeft ? pickSize : 0, 0, rightToLeft ? 0 : pickSize, 0);
+    const int x = rightToLeft ? pickInset : edit_->width() - pickSize - pickInset;
+    pick_->setGeometry(x, (edit_->height() - pickSize) / 2, pickSize, pickSize);
 }
 
 void TvDateField::retranslate() {

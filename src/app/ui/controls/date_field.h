@@ -11,8 +11,9 @@ namespace tovera {
 
 class TvButton;
 
-// A text field for a day as "YYYY-MM-DD", always left to right, with a
-// calendar button at its end that opens the date picker. The field's key is
+// A text field for a day as "YYYY-MM-DD", its text always left to right,
+// with a calendar button at the end of the page's direction that opens the
+// date picker. The field's key is
 // `key`; the button's is `key` followed by "-pick", or none without a key.
 class TvDateField : public QWidget {
     Q_OBJECT
@@ -36,9 +37,11 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void retranslate();
+    void placePick();
 
     QLineEdit* edit_;
     TvButton* pick_;
