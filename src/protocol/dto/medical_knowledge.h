@@ -286,7 +286,7 @@ using MedicalPartReply = std::variant<MedicalPartRows, MedicalPartNotModified, M
                                       MedicalPartVersionChanged, MedicalDataUnavailable>;
 
 // The decompressed size beyond which a gzip body counts as damaged.
-inline constexpr std::size_t kMaxMedicalPartBytes = 256u * 1024u * 1024u;
+inline constexpr std::size_t kMaxMedicalPartBytes = 64u * 1024u * 1024u;
 
 // The rows of the asked part and version from the answer's bytes, plain or gzip.
 // Pure but for the failure log, so it may run on a background worker.
