@@ -41,6 +41,31 @@ TEST(ToveraColors, PalettesDifferWhereTheDesignSaysAndAgreeWhereItSaysSo) {
     }
 }
 
+TEST(ToveraColors, EveryColourOfBothPalettesInItsFixedOrder) {
+    struct Case {
+        const char* name;
+        QRgb light;
+        QRgb dark;
+    };
+    // In the order of allRoles, which is the order blending uses.
+    const Case cases[] = {
+        {"background", 0xFFF5F5F7, 0xFF090B12}, {"surface", 0xFFFFFFFF, 0xFF111722},
+        {"text", 0xFF090B12, 0xFFF5F5F7},       {"mutedText", 0xFF525C70, 0xFFB7BECE},
+        {"line", 0xFFE2E5EC, 0xFF283244},       {"brand", 0xFF172B76, 0xFFFF3B95},
+        {"onBrand", 0xFFFFFFFF, 0xFF090B12},    {"accent", 0xFF902177, 0xFFFF3B95},
+        {"softAccent", 0xFFEDF1FB, 0xFF261A30}, {"green", 0xFF2E7D32, 0xFF4CAF50},
+        {"red", 0xFFC62828, 0xFFEF5350},        {"salmon", 0xFFF67280, 0xFFF67280},
+        {"softNeutral", 0xFFF0F2F7, 0xFF171E2B}, {"softOk", 0xFFE6F2E7, 0xFF132A1C},
+        {"softWarn", 0xFFF5E6EF, 0xFF2E1726},   {"softError", 0xFFFBE7E7, 0xFF2E1717},
+        {"softInfo", 0xFFE9EDF8, 0xFF1A2235},
+    };
+    static_assert(std::size(cases) == std::size(allRoles));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ((ToveraColors::light().*allRoles[i]).rgba(), cases[i].light) << cases[i].name;
+        EXPECT_EQ((ToveraColors::dark().*allRoles[i]).rgba(), cases[i].dark) << cases[i].name;
+    }
+}
+
 TEST(ToveraColors, LerpBlendsEveryColourInItsOwnPlace) {
     const ToveraColors& light = ToveraColors::light();
     const ToveraColors& dark = ToveraColors::dark();
