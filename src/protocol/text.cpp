@@ -1,5 +1,7 @@
 #include "protocol/text.h"
 
+#include <utility>
+
 namespace tovera {
 
 namespace {
@@ -8,18 +10,38 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-// Leading UTF-16 code unit of a code point: supplementary code points sort by
-// their high surrogate, below U+E000..U+FFFF.
-char32_t leadingUnit(char32_t codePoint) {
-    return codePoint >= 0x10000 ? 0xD800 + ((codePoint - 0x10000) >> 10) : codePoint;
-}
-
 std::size_t codePointStart(std::string_view text, std::size_t at) {
     while (at > 0 && isContinuation(static_cast<unsigned char>(text[at]))) {
         --at;
     }
     return at;
 }
+
+// The UTF-16 code units of generalized UTF-8 text from byte `at` on, one at a time.
+class Utf16Units {
+public:
+    Utf16Units(std::string_view text, std::size_t at) : text_(text), at_(at) {}
+
+    bool atEnd() const { return trail_ == 0 && at_ >= text_.size(); }
+
+    char32_t next() {
+        if (trail_ != 0) {
+            return std::exchange(trail_, 0);
+        }
+        const DecodedCodePoint point = decodeCodePoint(text_, at_);
+        at_ += point.length;
+        if (point.value < 0x10000) {
+            return point.value;
+        }
+        trail_ = 0xDC00 + ((point.value - 0x10000) & 0x3FF);
+        return 0xD800 + ((point.value - 0x10000) >> 10);
+    }
+
+private:
+    std::string_view text_;
+    std::size_t at_;
+    char32_t trail_ = 0;
+};
 
 }  // namespace
 
@@ -94,20 +116,25 @@ int compareUtf16(std::string_view left, std::string_view right) {
     if (differ == shorter) {
         return left.size() < right.size() ? -1 : (left.size() > right.size() ? 1 : 0);
     }
-    // Byte order is code point order; it differs from code unit order only
-    // where a supplementary code point meets U+E000..U+FFFF.
+    // Byte order is code point order, which differs from code unit order where
+    // a supplementary code point meets U+E000..U+FFFF or a lone surrogate, so
+    // the code units from the first differing code point on decide.
     const std::size_t start = codePointStart(left, differ);
-    const char32_t a = decodeCodePoint(left, start).value;
-    const char32_t b = decodeCodePoint(right, start).value;
-    if (a == b) {  // only malformed bytes decode alike and still differ
-        return static_cast<unsigned char>(left[differ]) < static_cast<unsigned char>(right[differ]) ? -1 : 1;
+    Utf16Units a(left, start);
+    Utf16Units b(right, start);
+    while (!a.atEnd() && !b.atEnd()) {
+        const char32_t unitA = a.next();
+        const char32_t unitB = b.next();
+        if (unitA != unitB) {
+            return unitA < unitB ? -1 : 1;
+        }
     }
-    const char32_t unitA = leadingUnit(a);
-    const char32_t unitB = leadingUnit(b);
-    if (unitA != unitB) {
-        return unitA < unitB ? -1 : 1;
+    if (a.atEnd() != b.atEnd()) {
+        return a.atEnd() ? -1 : 1;
     }
-    return a < b ? -1 : 1;
+    // Only malformed bytes, or a pair written as two surrogates, read as the
+    // same code units and still differ.
+    return static_cast<unsigned char>(left[differ]) < static_cast<unsigned char>(right[differ]) ? -1 : 1;
 }
 
 bool isWhiteSpace(char32_t c) {

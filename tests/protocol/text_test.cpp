@@ -36,6 +36,10 @@ TEST(CompareUtf16, OrdersByCodeUnits) {
         {"\xED\x9F\xBF", kGrinning, -1}, // U+D7FF before it
         {kGrinning, "\xF0\x9F\x98\x81", -1},
         {"x" + kLoneHigh, "x" + kGrinning, -1},  // D800 < D83D
+        // A lone high surrogate and a supplementary code point that share it: the next unit decides.
+        {"\xED\xA0\xBD" "\xEE\x80\x80", kGrinning, 1},   // D83D E000 after D83D DE00
+        {"\xED\xA0\xBD" "z", kGrinning, -1},              // D83D 007A before D83D DE00
+        {"\xED\xA0\xBD", kGrinning, -1},                  // D83D is a prefix of D83D DE00
     };
     for (const Case& c : cases) {
         EXPECT_EQ(compareUtf16(c.left, c.right), c.order) << c.left << " vs " << c.right;
