@@ -43,8 +43,31 @@ TEST(DirectiveTechnicalRequests, Rules) {
          "Canonical directive request_id required"},
         {"hash of 65", [](Json& r) { r["payload_hash"] = std::string(65, 'a'); }, "Invalid supplied SHA-256"},
         {"attempt negative", [](Json& r) { r["expected_retry_count"] = -1; }, "Invalid Full Sync attempt"},
-        {"code as a number", [](Json& r) { r["code"] = 5; }, "Expected string code"},
-        {"message missing its value", [](Json& r) { r["message"] = nullptr; }, "Expected string message"},
+        {"code as a number", [](Json& r) { r["code"] = 5; }, "Exact UNKNOWN directive failure required"},
+        {"message missing its value", [](Json& r) { r["message"] = nullptr; },
+         "Exact UNKNOWN directive failure required"},
+        {"outcome as a list", [](Json& r) { r["outcome"] = Json::array({"UNKNOWN"}); },
+         "Exact UNKNOWN directive failure required"},
+        {"code of 32 emoji, 64 code units",
+         [](Json& r) {
+             std::string code;
+             for (int i = 0; i < 32; ++i) code += "\xF0\x9F\x98\x80";
+             r["code"] = code;
+         },
+         "accepted"},
+        {"code of 33 emoji, 66 code units",
+         [](Json& r) {
+             std::string code;
+             for (int i = 0; i < 33; ++i) code += "\xF0\x9F\x98\x80";
+             r["code"] = code;
+         },
+         "Exact UNKNOWN directive failure required"},
+        {"bad hash before a bad code",
+         [](Json& r) {
+             r["payload_hash"] = "x";
+             r["code"] = "";
+         },
+         "Invalid supplied SHA-256"},
         {"code of 64", [](Json& r) { r["code"] = std::string(64, 'C'); }, "accepted"},
         {"code of 65", [](Json& r) { r["code"] = std::string(65, 'C'); }, "Exact UNKNOWN directive failure required"},
         {"empty code", [](Json& r) { r["code"] = ""; }, "Exact UNKNOWN directive failure required"},
