@@ -212,6 +212,140 @@ const std::vector<ApplicationCase>& applicationCases() {
          "Invalid expiry precision"},
         {"expiry sweep", [](Json& a) { a["effects"][0] = expiryEffect(); }, "accepted", "EXPIRY_SWEEP"},
         {"manual expiry", [](Json& a) { a["effects"][0] = expiryEffect(); }, "accepted", "EXPIRY_MANUAL"},
+        // Several faults: the earlier step names the failure.
+        {"extra key on an unknown kind", [](Json& a) { a["extra"] = 1; }, "Receipt fields differ from endpoint schema",
+         "TRANSFER"},
+        {"other intent and a malformed boundary",
+         [](Json& a) {
+             a["intent_id"] = test::kBoundaryId;
+             a["boundary_id"] = "boundary";
+         },
+         "Expected UUID boundary_id"},
+        {"other intent and a malformed hash",
+         [](Json& a) {
+             a["intent_id"] = test::kBoundaryId;
+             a["payload_hash"] = "x";
+         },
+         "Directive and intent differ"},
+        {"malformed hash and attempt",
+         [](Json& a) {
+             a["payload_hash"] = "x";
+             a["expected_retry_count"] = "1";
+         },
+         "Invalid supplied SHA-256"},
+        {"attempt and application time",
+         [](Json& a) {
+             a["expected_retry_count"] = 2147483648LL;
+             a["applied_at"] = "now";
+         },
+         "Invalid Full Sync attempt"},
+        {"attempt as a float", [](Json& a) { a["expected_retry_count"] = 1.0; },
+         "Unsafe JSON value; protocol decimals and int64 must be strings"},
+        {"application time and document",
+         [](Json& a) {
+             a["applied_at"] = "2024-05-02T01:00:00+15:00";
+             a["document"] = nullptr;
+         },
+         "Directive offset exceeds fourteen hours"},
+        {"document and outcome",
+         [](Json& a) {
+             a["document"] = Json::array();
+             a["outcome"] = "DONE";
+         },
+         "Expected object document"},
+        {"outcome and day",
+         [](Json& a) {
+             a["outcome"] = "DECLINED_BEFORE_COMMIT";
+             a["business_date"] = nullptr;
+         },
+         "Directive outcome does not belong to its owner"},
+        {"baseline and effects",
+         [](Json& a) {
+             withBaseline(a);
+             a["initial_baseline"]["installed_at"] = "2024-05-01T10:00:01Z";
+             a["effects"] = Json::array();
+         },
+         "Initial baseline follows application"},
+        {"effects mismatch and a bad effect",
+         [](Json& a) {
+             a["outcome"] = "NO_STOCK_EFFECT";
+             firstEffect(a)["base_unit_quantity"] = "0";
+         },
+         "Directive outcome/effects mismatch"},
+        {"malformed lot and upper-case movement",
+         [](Json& a) {
+             firstEffect(a)["inventory_lot_id"] = "lot";
+             firstEffect(a)["movement_id"] = "20000000-0000-4000-8000-10000000000A";
+         },
+         "Expected UUID inventory_lot_id"},
+        {"upper-case movement and malformed correlation",
+         [](Json& a) {
+             firstEffect(a)["movement_id"] = "20000000-0000-4000-8000-10000000000A";
+             firstEffect(a)["movement_correlation_id"] = "c";
+         },
+         "Canonical directive movement_id required"},
+        {"line equal to its own movement", [](Json& a) { firstEffect(a)["line_id"] = firstEffect(a)["movement_id"]; },
+         "Duplicate directive effect identity"},
+        {"duplicate identity and a bad quantity",
+         [](Json& a) {
+             Json second = test::recallEffect(2);
+             second["line_id"] = firstEffect(a)["line_id"];
+             second["base_unit_quantity"] = "0";
+             a["effects"].push_back(second);
+         },
+         "Duplicate directive effect identity"},
+        {"bad quantity and a later effect",
+         [](Json& a) {
+             firstEffect(a)["base_unit_quantity"] = "1.";
+             firstEffect(a)["occurred_at"] = "2024-05-01T10:00:01Z";
+         },
+         "Positive bounded directive quantity required"},
+        {"later effect and wrong bucket",
+         [](Json& a) {
+             firstEffect(a)["occurred_at"] = "2024-05-01T10:00:01Z";
+             firstEffect(a)["from_bucket"] = "QUARANTINE";
+         },
+         "Directive effect follows application"},
+        {"wrong movement and a bad cost",
+         [](Json& a) {
+             firstEffect(a)["movement_type"] = "EXPIRY_OUT";
+             firstEffect(a)["unit_cost_snapshot"] = "01";
+         },
+         "Directive movement/buckets differ"},
+        {"cost with a leading zero", [](Json& a) { firstEffect(a)["unit_cost_snapshot"] = "01.5"; },
+         "Exact bounded cost required"},
+        {"bad cost and an empty reason",
+         [](Json& a) {
+             firstEffect(a)["unit_cost_snapshot"] = "1.";
+             firstEffect(a)["reason"] = "";
+         },
+         "Exact bounded cost required"},
+        {"reason of 2000 in two-unit characters",
+         [](Json& a) {
+             std::string reason;
+             for (int i = 0; i < 1000; ++i) reason += "\xF0\x9F\x92\x8A";
+             firstEffect(a)["reason"] = reason;
+         },
+         "accepted"},
+        {"original expiry of 17 two-unit characters",
+         [](Json& a) {
+             std::string value;
+             for (int i = 0; i < 17; ++i) value += "\xF0\x9F\x92\x8A";
+             firstEffect(a)["original_expiry_value"] = value;
+         },
+         "Invalid original expiry"},
+        {"empty original expiry", [](Json& a) { firstEffect(a)["original_expiry_value"] = ""; },
+         "Invalid original expiry"},
+        {"expiry precision as a number", [](Json& a) { firstEffect(a)["expiry_precision"] = 1; },
+         "Invalid expiry precision"},
+        {"optional effect keys null",
+         [](Json& a) {
+             for (const char* key : {"unit_cost_snapshot", "reason", "effective_expiry_date", "original_expiry_value",
+                                     "expiry_precision"}) {
+                 firstEffect(a)[key] = nullptr;
+             }
+         },
+         "accepted"},
         {"supplier return",
          [](Json& a) {
              firstEffect(a)["movement_type"] = "SUPPLIER_RETURN_OUT";
