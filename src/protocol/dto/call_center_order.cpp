@@ -1,0 +1,257 @@
+#include "protocol/dto/call_center_order.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+
+#include "protocol/business_days.h"
+#include "protocol/decode.h"
+#include "protocol/dto/counter_order_view.h"
+#include "protocol/failures.h"
+#include "protocol/member_of.h"
+#include "protocol/shapes.h"
+#include "protocol/sync_fields.h"
+#include "protocol/text.h"
+
+namespace tovera {
+
+namespace {
+
+constexpr std::size_t kMaxLines = 1000;
+constexpr DecimalForm kQuantityForm{.integerDigits = 14, .fractionDigits = 6, .noLeadingZero = true};
+
+// Exactly these keys: as many members as keys, and every key among them.
+void callCenterKeys(const Json& object, const std::vector<std::string_view>& keys) {
+    const bool exact = object.is_object() && object.size() == keys.size() &&
+                       std::all_of(keys.begin(), keys.end(), [&](std::string_view key) { return object.contains(key); });
+    if (!exact) {
+        throw FormatException("Exact Call Center request fields required");
+    }
+}
+
+// Identifiers of this exchange compare ignoring letter case.
+bool callCenterSameId(std::string_view left, std::string_view right) { return lowerAscii(left) == lowerAscii(right); }
+
+bool presentValue(const Json& object, std::string_view key) {
+    const Json* value = findMember(object, key);
+    return value != nullptr && !value->is_null();
+}
+
+// "0" to "99" with up to two decimals, or 100 with only zero decimals.
+bool isCopayPercent(std::string_view text) {
+    const std::optional<DecimalParts> parts = matchDecimal(text, {.integerDigits = 3, .fractionDigits = 2});
+    if (!parts) {
+        return false;
+    }
+    if (parts->integerDigits.size() < 3) {
+        return true;
+    }
+    return parts->integerDigits == "100" &&
+           parts->fractionDigits.find_first_not_of('0') == std::string_view::npos;
+}
+
+std::string trimmedText(const Json& object, std::string_view key) {
+    return std::string(trimWhiteSpace(stringField(object, key)));
+}
+
+bool sameIdOf(const Json& object, std::string_view key, std::string_view id) {
+    const Json* value = findMember(object, key);
+    return value != nullptr && value->is_string() && callCenterSameId(value->get_ref<const std::string&>(), id);
+}
+
+void checkApprovedOrder(const Json& view, std::string_view orderId) {
+    const Json& order = objectField(view, "order");
+    if (!callCenterSameId(uuidField(order, "id"), orderId)) {
+        throw FormatException("Approved commercial order identity differs");
+    }
+    stringField(order, "status");
+    calendarDate(stringField(order, "business_date"));
+    for (const std::string_view key : {"subtotal", "discount_total", "tax_total", "grand_total"}) {
+        if (Money(stringField(order, key)).units() < 0) {
+            throw FormatException("Nonnegative commercial totals required");
+        }
+    }
+}
+
+}  // namespace
+
+CallCenterRequestedLine::CallCenterRequestedLine(const Json& object) : FrozenRecord(object) {
+    const Json line = toJson();
+    callCenterKeys(line, {"id", "branch_batch_stock_id", "packaging_unit_id", "sale_quantity"});
+    id_ = uuidField(line, "id");
+    stockId_ = uuidField(line, "branch_batch_stock_id");
+    unitId_ = uuidField(line, "packaging_unit_id");
+    const std::string quantity = stringField(line, "sale_quantity");
+    if (!matchDecimal(quantity, kQuantityForm)) {
+        throw FormatException("Bounded exact Call Center quantity required");
+    }
+    quantity_ = Quantity(quantity);
+    if (quantity_.units().is_zero()) {
+        throw FormatException("Positive requested quantity required");
+    }
+}
+
+CallCenterInsurance::CallCenterInsurance(const Json& object) {
+    if (presentValue(object, "company")) {
+        const Json& company = object.at("company");
+        if (!company.is_object()) {
+            throw FormatException("Insurance company copy required");
+        }
+        companyJson_ = company;
+        companyId_ = uuidField(company, "id");
+    } else {
+        companyId_ = uuidField(object, "company_id");
+    }
+    const Json* copay = findMember(object, "copay_percent");
+    if (copay == nullptr || !copay->is_string() || !isCopayPercent(copay->get_ref<const std::string&>())) {
+        throw FormatException("Co-pay must be 0 to 100%");
+    }
+    copayPercent_ = copay->get<std::string>();
+    cardNumber_ = trimmedText(object, "card_number");
+    memberName_ = trimmedText(object, "member_name");
+    if (cardNumber_.empty() || memberName_.empty()) {
+        throw FormatException("Card number and member name required");
+    }
+    if (presentValue(object, "approval_number")) {
+        const Json& approval = object.at("approval_number");
+        if (!approval.is_string()) {
+            throw FormatException("Approval number must be text");
+        }
+        const std::string_view trimmed = trimWhiteSpace(approval.get_ref<const std::string&>());
+        if (!trimmed.empty()) {
+            approvalNumber_ = std::string(trimmed);
+        }
+    }
+}
+
+std::int64_t CallCenterInsurance::copayHundredths() const {
+    const DecimalParts parts = *matchDecimal(copayPercent_);
+    std::int64_t hundredths = 0;
+    for (const char digit : parts.integerDigits) {
+        hundredths = hundredths * 10 + (digit - '0');
+    }
+    std::string fraction(parts.fractionDigits);
+    fraction.resize(2, '0');
+    return hundredths * 100 + (fraction[0] - '0') * 10 + (fraction[1] - '0');
+}
+
+bool CallCenterInsurance::sameAs(const CallCenterInsurance& other) const {
+    return callCenterSameId(companyId_, other.companyId_) && copayHundredths() == other.copayHundredths() &&
+           cardNumber_ == other.cardNumber_ && memberName_ == other.memberName_ &&
+           approvalNumber_ == other.approvalNumber_;
+}
+
+CallCenterOrderIntent::CallCenterOrderIntent(const Json& object) : FrozenRecord(object) {
+    const Json intent = toJson();
+    std::vector<std::string_view> keys{"request_id", "inventory_refresh_id", "order_id", "customer_id", "lines"};
+    for (const std::string_view optional : {"order_type", "delivery_fee_id", "delivery_fee", "insurance"}) {
+        if (intent.contains(optional)) {
+            keys.push_back(optional);
+        }
+    }
+    callCenterKeys(intent, keys);
+
+    if (presentValue(intent, "insurance")) {
+        const Json& insurance = intent.at("insurance");
+        if (!insurance.is_object()) {
+            throw FormatException("Insurance object required");
+        }
+        insurance_.emplace(insurance);
+    }
+    orderType_ = intent.contains("order_type") ? pickUpOrDelivery(intent.at("order_type")) : "PICK_UP";
+    if (presentValue(intent, "delivery_fee_id")) {
+        uuidField(intent, "delivery_fee_id");
+    }
+    if (presentValue(intent, "delivery_fee")) {
+        deliveryFee_ = DeliveryFee::fromJson(intent.at("delivery_fee"));
+    }
+    requestId_ = uuidField(intent, "request_id");
+    refreshId_ = uuidField(intent, "inventory_refresh_id");
+    orderId_ = uuidField(intent, "order_id");
+    customerId_ = uuidField(intent, "customer_id");
+
+    const Json& lines = intent.at("lines");
+    if (!lines.is_array() || lines.empty() || lines.size() > kMaxLines) {
+        throw FormatException("Complete nonempty requested lines required");
+    }
+    std::unordered_set<std::string> identities{lowerAscii(orderId_)};
+    lines_.reserve(lines.size());
+    for (const Json& line : lines) {
+        if (!line.is_object()) {
+            throw FormatException("Requested line object required");
+        }
+        const CallCenterRequestedLine& read = lines_.emplace_back(line);
+        if (!identities.insert(lowerAscii(read.id())).second) {
+            throw FormatException("Distinct stable order/line identities required");
+        }
+    }
+}
+
+void CallCenterOrderIntent::requireSame(const CallCenterOrderIntent& other) const {
+    const bool sameInsurance = insurance_.has_value() == other.insurance_.has_value() &&
+                               (!insurance_ || insurance_->sameAs(*other.insurance_));
+    const bool same = callCenterSameId(requestId_, other.requestId_) && orderType_ == other.orderType_ &&
+                      sameInsurance && callCenterSameId(refreshId_, other.refreshId_) &&
+                      callCenterSameId(orderId_, other.orderId_) && callCenterSameId(customerId_, other.customerId_) &&
+                      lines_.size() == other.lines_.size();
+    if (!same) {
+        throw FormatException("Original Call Center intent differs");
+    }
+    for (std::size_t at = 0; at < lines_.size(); ++at) {
+        const CallCenterRequestedLine& mine = lines_[at];
+        const CallCenterRequestedLine& theirs = other.lines_[at];
+        if (!callCenterSameId(mine.id(), theirs.id()) || !callCenterSameId(mine.stockId(), theirs.stockId()) ||
+            !callCenterSameId(mine.unitId(), theirs.unitId()) ||
+            mine.quantity().units() != theirs.quantity().units()) {
+            throw FormatException("Original Call Center requested line differs");
+        }
+    }
+}
+
+CallCenterOrderView::CallCenterOrderView(std::string text, std::string_view branchId,
+                                         const CallCenterViewFilter& filter)
+    : PlainJsonRecord(std::move(text)) {
+    const Json view = toJson();
+    id_ = uuidField(view, "id");
+    mainId_ = uuidField(view, "main_terminal_id");
+    orderId_ = uuidField(view, "order_id");
+    customerId_ = uuidField(view, "customer_id");
+    if (!callCenterSameId(uuidField(view, "branch_id"), branchId) ||
+        (filter.mainId && !callCenterSameId(mainId_, *filter.mainId)) ||
+        (filter.requestId && !callCenterSameId(id_, *filter.requestId))) {
+        throw FormatException("Foreign Call Center order view");
+    }
+    requestHash_ = stringField(view, "request_hash");
+    state_ = stringField(view, "state");
+    if (!isSha256Hex(requestHash_) || !isMemberOf(state_, {"PENDING", "APPROVED", "REJECTED"}) ||
+        (filter.pendingOnly && state_ != "PENDING")) {
+        throw FormatException("Supported Call Center state/hash required");
+    }
+    intent_.emplace(objectField(view, "request"));
+    if (!callCenterSameId(intent_->requestId(), id_) || !callCenterSameId(intent_->orderId(), orderId_) ||
+        !callCenterSameId(intent_->customerId(), customerId_) || !view.contains("result") || !view.contains("order")) {
+        throw FormatException("Call Center view/request identity differs");
+    }
+    if (state_ == "PENDING") {
+        if (!view.at("result").is_null() || !view.at("order").is_null()) {
+            throw FormatException("Pending request cannot contain a decision/order");
+        }
+        return;
+    }
+    const Json& result = objectField(view, "result");
+    if (!sameIdOf(result, "request_id", id_) || !sameIdOf(result, "order_id", orderId_) ||
+        !memberIs(result, "state", state_)) {
+        throw FormatException("Call Center decision identity differs");
+    }
+    uuidField(result, "bundle_id");
+    if (state_ == "REJECTED") {
+        if (!view.at("order").is_null() || !memberIs(result, "code", "INSUFFICIENT_STOCK") ||
+            !memberIs(result, "commit_state", "BEFORE_COMMIT")) {
+            throw FormatException("Precommit shortage decision required");
+        }
+        return;
+    }
+    checkApprovedOrder(view, orderId_);
+}
+
+}  // namespace tovera

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "protocol/dto/delivery_fee.h"
+#include "protocol/exact_values.h"
+#include "protocol/frozen_record.h"
+#include "protocol/json.h"
+#include "protocol/plain_json.h"
+
+namespace tovera {
+
+// One line the call centre asks a branch to sell.
+class CallCenterRequestedLine : public FrozenRecord {
+public:
+    explicit CallCenterRequestedLine(const Json& object);
+
+    const std::string& id() const noexcept { return id_; }
+    const std::string& stockId() const noexcept { return stockId_; }
+    const std::string& unitId() const noexcept { return unitId_; }
+    // In the packaging unit; above zero.
+    const Quantity& quantity() const noexcept { return quantity_; }
+
+private:
+    std::string id_;
+    std::string stockId_;
+    std::string unitId_;
+    Quantity quantity_ = Quantity::fromUnits(0);
+};
+
+// The insurance of a call-centre order.
+class CallCenterInsurance {
+public:
+    explicit CallCenterInsurance(const Json& object);
+
+    const std::string& companyId() const noexcept { return companyId_; }
+    // As received: 0 to 100 with at most two decimals.
+    const std::string& copayPercent() const noexcept { return copayPercent_; }
+    const std::string& cardNumber() const noexcept { return cardNumber_; }
+    const std::string& memberName() const noexcept { return memberName_; }
+    const std::optional<std::string>& approvalNumber() const noexcept { return approvalNumber_; }
+    // The server's copy of the insurance company, when it resolved one.
+    const std::optional<Json>& companyJson() const noexcept { return companyJson_; }
+
+    // The co-pay in hundredths of a percent: 7.5 is 750.
+    std::int64_t copayHundredths() const;
+
+    // The same insurance, whatever company copy either carries.
+    bool sameAs(const CallCenterInsurance& other) const;
+
+private:
+    std::string companyId_;
+    std::string copayPercent_;
+    std::string cardNumber_;
+    std::string memberName_;
+    std::optional<std::string> approvalNumber_;
+    std::optional<Json> companyJson_;
+};
+
+// The order a call-centre user places for a customer at one branch.
+class CallCenterOrderIntent : public FrozenRecord {
+public:
+    explicit CallCenterOrderIntent(const Json& object);
+
+    const std::string& requestId() const noexcept { return requestId_; }
+    // The stock refresh the order was built from.
+    const std::string& refreshId() const noexcept { return refreshId_; }
+    const std::string& orderId() const noexcept { return orderId_; }
+    const std::string& customerId() const noexcept { return customerId_; }
+    // "PICK_UP" or "DELIVERY".
+    const std::string& orderType() const noexcept { return orderType_; }
+    const std::optional<DeliveryFee>& deliveryFee() const noexcept { return deliveryFee_; }
+    const std::optional<CallCenterInsurance>& insurance() const noexcept { return insurance_; }
+    const std::vector<CallCenterRequestedLine>& lines() const noexcept { return lines_; }
+
+    // Refuses another request: "Original Call Center intent differs" or
+    // "Original Call Center requested line differs". Delivery fees take no part.
+    void requireSame(const CallCenterOrderIntent& other) const;
+
+private:
+    std::string requestId_;
+    std::string refreshId_;
+    std::string orderId_;
+    std::string customerId_;
+    std::string orderType_;
+    std::optional<DeliveryFee> deliveryFee_;
+    std::optional<CallCenterInsurance> insurance_;
+    std::vector<CallCenterRequestedLine> lines_;
+};
+
+// Which views a caller accepts beyond its branch.
+struct CallCenterViewFilter {
+    std::optional<std::string> mainId;
+    bool pendingOnly = false;
+    std::optional<std::string> requestId;
+};
+
+// The service's view of one call-centre request, with its decision once made.
+class CallCenterOrderView : public PlainJsonRecord {
+public:
+    CallCenterOrderView(std::string text, std::string_view branchId, const CallCenterViewFilter& filter = {});
+
+    const std::string& id() const noexcept { return id_; }
+    const std::string& mainId() const noexcept { return mainId_; }
+    const std::string& orderId() const noexcept { return orderId_; }
+    const std::string& customerId() const noexcept { return customerId_; }
+    // The server's hash of the request, kept as it came.
+    const std::string& requestHash() const noexcept { return requestHash_; }
+    // "PENDING", "APPROVED" or "REJECTED".
+    const std::string& state() const noexcept { return state_; }
+    const CallCenterOrderIntent& intent() const noexcept { return *intent_; }
+
+private:
+    std::string id_;
+    std::string mainId_;
+    std::string orderId_;
+    std::string customerId_;
+    std::string requestHash_;
+    std::string state_;
+    std::optional<CallCenterOrderIntent> intent_;
+};
+
+}  // namespace tovera

@@ -1,0 +1,163 @@
+#include "protocol/dto/call_center_refresh.h"
+
+#include <array>
+#include <utility>
+
+#include "protocol/decode.h"
+#include "protocol/dto/same_id.h"
+#include "protocol/failures.h"
+#include "protocol/sync_fields.h"
+
+namespace tovera {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kResultKeys{"inventory", "last_committed_local_sequence",
+                                                      "last_applied_branch_revision", "completed_at"};
+
+bool isBoolean(const Json* value) { return value != nullptr && value->is_boolean(); }
+
+Quantity nonNegativeQuantity(const Json& row, std::string_view key) {
+    Quantity quantity(stringField(row, key));
+    if (quantity.units() < 0) {
+        throw FormatException("Nonnegative Call Center inventory required");
+    }
+    return quantity;
+}
+
+std::optional<bool> optionalFlag(const Json& row, std::string_view key) {
+    const Json* value = findMember(row, key);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    if (!value->is_boolean()) {
+        throw FormatException("Optional initialization flags must be boolean");
+    }
+    return value->get<bool>();
+}
+
+}  // namespace
+
+CallCenterBranchStatus::CallCenterBranchStatus(std::string text, std::string_view branchId)
+    : PlainJsonRecord(std::move(text)) {
+    const Json status = toJson();
+    const std::string branch = uuidField(status, "branch_id");
+    if (!sameIdIgnoringCase(Json(branch), branchId) || !status.contains("main_terminal_id") ||
+        !isBoolean(findMember(status, "connected")) || !isBoolean(findMember(status, "available_for_orders")) ||
+        !status.contains("unavailable_reason")) {
+        throw FormatException("Direct scoped Call Center status required");
+    }
+    if (!status.at("main_terminal_id").is_null()) {
+        mainId_ = uuidField(status, "main_terminal_id");
+    }
+    connected_ = status.at("connected").get<bool>();
+    availableForOrders_ = status.at("available_for_orders").get<bool>();
+    operationalState_ = stringField(status, "operational_state");
+    unavailableReason_ = nullableString(status, "unavailable_reason");
+    if (availableForOrders_ && (!connected_ || !mainId_ || unavailableReason_)) {
+        throw FormatException("Inconsistent Call Center availability");
+    }
+}
+
+CallCenterRefreshNotice::CallCenterRefreshNotice(const Json& object, std::string_view branchId)
+    : FrozenRecord(object) {
+    const Json notice = toJson();
+    requestId_ = uuidField(notice, "request_id");
+    branchId_ = uuidField(notice, "branch_id");
+    if (!sameIdIgnoringCase(Json(branchId_), branchId) || !memberIs(notice, "sync_mode", "NORMAL")) {
+        throw FormatException("Foreign or non-normal Call Center refresh");
+    }
+}
+
+CallCenterInventoryRow::CallCenterInventoryRow(const Json& object) : FrozenRecord(object) {
+    const Json row = toJson();
+    stockId_ = uuidField(row, "branch_batch_stock_id");
+    batchId_ = uuidField(row, "manufacturing_batch_id");
+    physical_ = nonNegativeQuantity(row, "physical_base_quantity");
+    hold_ = nonNegativeQuantity(row, "hold_base_quantity");
+    quarantine_ = nonNegativeQuantity(row, "quarantine_base_quantity");
+    available_ = nonNegativeQuantity(row, "available_base_quantity");
+    const Json* price = findMember(row, "box_selling_price");
+    if (price == nullptr) {
+        throw FormatException("Nullable BOX price field required");
+    }
+    if (!price->is_null()) {
+        boxPrice_.emplace(stringField(row, "box_selling_price"));
+        if (boxPrice_->units() < 0) {
+            throw FormatException("Nonnegative BOX price required");
+        }
+    }
+    inventoryInitialized_ = optionalFlag(row, "inventory_initialized");
+    initializationAllowsSale_ = optionalFlag(row, "initialization_allows_sale");
+}
+
+CallCenterRefreshCompletion::CallCenterRefreshCompletion(std::string text,
+                                                         const ProtocolInt64& lastAppliedBranchRevision,
+                                                         const ProtocolInt64& lastCommittedLocalSequence,
+                                                         std::string_view mainId,
+                                                         const CallCenterRefreshNotice& notice)
+    : PlainJsonRecord(std::move(text)) {
+    const Json completion = toJson();
+    id_ = uuidField(completion, "id");
+    const std::string branch = uuidField(completion, "branch_id");
+    const std::string main = uuidField(completion, "main_terminal_id");
+    if (!sameIdIgnoringCase(Json(id_), notice.requestId()) || !sameIdIgnoringCase(Json(branch), notice.branchId()) ||
+        !sameIdIgnoringCase(Json(main), mainId) || !memberIs(completion, "sync_mode", "NORMAL") ||
+        !memberIs(completion, "state", "COMPLETED")) {
+        throw FormatException("Normal refresh completion identity/state differs");
+    }
+    const ProtocolInt64 sequence = int64Field(completion, "last_committed_local_sequence");
+    const ProtocolInt64 revision = int64Field(completion, "last_applied_branch_revision");
+    if (sequence != lastCommittedLocalSequence || revision != lastAppliedBranchRevision) {
+        throw FormatException("Original normal refresh proof differs");
+    }
+    completedAt_.emplace(responseInstantField(completion, "completed_at"));
+    const Json* inventory = findMember(completion, "inventory");
+    if (inventory == nullptr || !inventory->is_array()) {
+        throw FormatException("Completed normal refresh inventory array required");
+    }
+    inventory_.reserve(inventory->size());
+    for (const Json& row : *inventory) {
+        if (!row.is_object()) {
+            throw FormatException("Call Center inventory row object required");
+        }
+        inventory_.emplace_back(row);
+    }
+}
+
+CallCenterHumanRefresh::CallCenterHumanRefresh(std::string text, std::string_view branchId,
+                                               std::string_view refreshId)
+    : PlainJsonRecord(std::move(text)) {
+    const Json refresh = toJson();
+    id_ = uuidField(refresh, "id");
+    mainId_ = uuidField(refresh, "main_terminal_id");
+    const bool pending = memberIs(refresh, "state", "PENDING");
+    completed_ = memberIs(refresh, "state", "COMPLETED");
+    if (!sameIdIgnoringCase(Json(id_), refreshId) ||
+        !sameIdIgnoringCase(Json(uuidField(refresh, "branch_id")), branchId) ||
+        !memberIs(refresh, "sync_mode", "NORMAL") || !(pending || completed_)) {
+        throw FormatException("Scoped normal Human refresh required");
+    }
+    for (const std::string_view key : kResultKeys) {
+        if (!refresh.contains(key)) {
+            throw FormatException("Human refresh nullable result fields required");
+        }
+    }
+    if (pending) {
+        for (const std::string_view key : kResultKeys) {
+            if (!refresh.at(key).is_null()) {
+                throw FormatException("Pending refresh cannot contain completion evidence");
+            }
+        }
+        return;
+    }
+    sequence_ = int64Field(refresh, "last_committed_local_sequence");
+    revision_ = int64Field(refresh, "last_applied_branch_revision");
+    const CallCenterRefreshNotice notice(Json{{"request_id", id_}, {"branch_id", branchId}, {"sync_mode", "NORMAL"}},
+                                         branchId);
+    CallCenterRefreshCompletion completion(storedText(), *revision_, *sequence_, mainId_, notice);
+    completedAt_ = completion.completedAt();
+    inventory_ = completion.inventory();
+}
+
+}  // namespace tovera
