@@ -100,13 +100,16 @@ TEST(CountReviewRequest, Body) {
               "Expected UUID id");
 }
 
-StockCountReadback readback(const char* status, const char* rowVersion, const std::string& branchId = kBranchId) {
+// The count as the service returned it, for the scope it names.
+StockCountReadback readback(const char* status, const char* rowVersion, const std::string& branchId = kBranchId,
+                            const std::string& terminalId = kTerminalId, const std::string& countId = kCountId,
+                            const std::string& pharmacyId = kPharmacyId) {
     const Json answer{
-        {"id", kCountId},          {"count_type", "FULL"},       {"status", status},
-        {"business_date", "2024-05-01"}, {"row_version", rowVersion}, {"pharmacy_id", kPharmacyId},
-        {"branch_id", branchId},   {"terminal_id", kTerminalId}, {"workflow_version", 2},
+        {"id", countId},          {"count_type", "FULL"},       {"status", status},
+        {"business_date", "2024-05-01"}, {"row_version", rowVersion}, {"pharmacy_id", pharmacyId},
+        {"branch_id", branchId},   {"terminal_id", terminalId}, {"workflow_version", 2},
     };
-    return StockCountReadback(answer.dump(), kPharmacyId, branchId, kTerminalId);
+    return StockCountReadback(answer.dump(), pharmacyId, branchId, terminalId);
 }
 
 TEST(CountReviewRequest, ValidateResult) {
@@ -124,6 +127,15 @@ TEST(CountReviewRequest, ValidateResult) {
         {"CANCEL", readback("CANCELLED", "8"), "accepted"},
         {"CANCEL", readback("CONFIRMED", "8"), kDiffers},
         {"CANCEL", readback("CANCELLED", "8", "e0000000-0000-4000-8000-000000000005"), kDiffers},
+        {"CANCEL", readback("CANCELLED", "8", kBranchId, "e0000000-0000-4000-8000-000000000005"), kDiffers},
+        {"CANCEL", readback("CANCELLED", "8", kBranchId, kTerminalId, "e0000000-0000-4000-8000-000000000005"),
+         kDiffers},
+        {"CANCEL",
+         readback("CANCELLED", "8", kBranchId, kTerminalId, kCountId, "e0000000-0000-4000-8000-000000000005"),
+         kDiffers},
+        {"CANCEL", readback("CANCELLED", "6"), kDiffers},
+        {"CANCEL", readback("DRAFT", "8"), kDiffers},
+        {"APPROVE", readback("PENDING_REVIEW", "8"), kDiffers},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(formatRefusal([&] { review(c.decision).validateResult(c.answer, kPharmacyId); }), c.expected)

@@ -248,6 +248,68 @@ const std::vector<Mutation>& recoveryCases() {
          "Owner result identity/outcome differs"},
         {"acknowledged without application", [](Json& r) { r.erase("application"); },
          "Directive ACK has no owner application"},
+        {"delivery attempt as a float", [](Json& r) { r["delivery"]["retry_count"] = 1.0; },
+         "Invalid Full Sync attempt"},
+        {"application attempt other than the boundary's",
+         [](Json& r) {
+             r["delivery"]["retry_count"] = 3;
+             r["application"]["payload"]["expected_retry_count"] = 3;
+         },
+         "Recovered application identity/boundary differs"},
+        {"application outcome other than the payload's", [](Json& r) { r["application"]["outcome"] = "NO_STOCK_EFFECT"; },
+         "Recovered application identity/boundary differs"},
+        {"result not an object", [](Json& r) { r["application"]["result"] = "APPLIED"; }, "Expected object result"},
+        // Several faults: the earlier step names the failure.
+        {"unknown state and another intent",
+         [](Json& r) {
+             r["delivery"]["state"] = "DONE";
+             r["intent"]["id"] = test::kBoundaryId;
+         },
+         "Invalid directive delivery state"},
+        {"another intent and an upper-case request",
+         [](Json& r) {
+             r["intent"]["payload_hash"] = std::string(64, 'f');
+             r["intent"]["request_id"] = "95000000-0000-4000-8000-00000000000C";
+         },
+         "Directive intent/delivery differs"},
+        {"unknown kind and a foreign drain authorization",
+         [](Json& r) {
+             r["intent"]["kind"] = "TRANSFER";
+             r["drain_authorization"] = test::drainAuthorizationRequest();
+             r["drain_authorization"]["directive_id"] = test::kBoundaryId;
+         },
+         "Unknown directive kind"},
+        {"own-boundary drain and a boundary of another directive",
+         [](Json& r) {
+             r["drain_authorization"] = test::drainAuthorizationRequest();
+             r["drain_authorization"]["boundary_id"] = test::kBoundaryId;
+             r["boundary"]["request"]["directive_id"] = test::kBoundaryId;
+         },
+         "Shared drain must reference another Recall boundary"},
+        {"no boundary and a refused payload",
+         [](Json& r) {
+             r.erase("boundary");
+             r["application"]["payload"]["effects"] = Json::array();
+         },
+         "Application lacks original boundary"},
+        {"refused payload and no hash",
+         [](Json& r) {
+             r["application"]["payload"]["effects"] = Json::array();
+             r["application"].erase("application_hash");
+         },
+         "Directive outcome/effects mismatch"},
+        {"upper-case application id and another boundary",
+         [](Json& r) {
+             r["application"]["id"] = "A1000000-0000-4000-8000-000000000007";
+             r["application"]["payload"]["boundary_id"] = "97000000-0000-4000-8000-000000000001";
+         },
+         "Canonical directive id required"},
+        {"wrong sequence and another application's result",
+         [](Json& r) {
+             r["application"]["local_sequence"] = "43";
+             r["application"]["result"]["application_id"] = "a1000000-0000-4000-8000-000000000008";
+         },
+         "Recovered application identity/boundary differs"},
     };
     return cases;
 }
