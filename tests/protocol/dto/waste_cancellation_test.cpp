@@ -101,6 +101,59 @@ TEST(WasteCancellation, ProofAndResolution) {
         {"executed without resolution", [](Json& c) { c["resolved_at"] = nullptr; },
          "Waste cancellation resolution differs"},
         {"resolution malformed", [](Json& c) { c["resolved_at"] = "yesterday"; }, "Expected zoned protocol instant"},
+        {"resolution as a number", [](Json& c) { c["resolved_at"] = 5; }, "Expected nullable string resolved_at"},
+        {"pending with proof and no resolution",
+         [](Json& c) {
+             c["status"] = "PENDING";
+             c["resolved_at"] = nullptr;
+         },
+         "accepted"},
+        {"executed with four proof values", [](Json& c) { c["original_payload_hash"] = nullptr; },
+         "Incomplete Waste cancellation command proof"},
+        {"a single proof value",
+         [](Json& c) {
+             c["status"] = "VOIDED";
+             withoutProof(c);
+             c["terminal_id"] = kTerminalId;
+         },
+         "Incomplete Waste cancellation command proof"},
+        // Several faults: the earlier step names the failure.
+        {"another waste and another reason",
+         [](Json& c) {
+             c["waste_id"] = kUserId;
+             c["reason"] = "Other";
+         },
+         "Foreign Waste decision"},
+        {"another reason and no creation time",
+         [](Json& c) {
+             c["reason"] = "Other";
+             c.erase("created_at");
+         },
+         "Waste cancellation reason differs"},
+        {"no creation time and an unknown status",
+         [](Json& c) {
+             c.erase("created_at");
+             c["status"] = "DONE";
+         },
+         "Expected string created_at"},
+        {"unknown status and no proof",
+         [](Json& c) {
+             c["status"] = "DONE";
+             withoutProof(c);
+         },
+         "Unknown Waste cancellation status"},
+        {"incomplete proof and a resolution mismatch",
+         [](Json& c) {
+             c["terminal_id"] = nullptr;
+             c["resolved_at"] = nullptr;
+         },
+         "Incomplete Waste cancellation command proof"},
+        {"bad proof hash and a resolution mismatch",
+         [](Json& c) {
+             c["original_payload_hash"] = "a";
+             c["resolved_at"] = nullptr;
+         },
+         "Invalid supplied SHA-256"},
     };
     for (const Mutation& c : cases) {
         Json answer = cancellation();
@@ -155,6 +208,24 @@ TEST(WasteCancellationReceipt, RequestAndReceipt) {
          "Waste cancellation receipt differs"},
         {"terminal not a UUID", [](Json& r) { r["terminal_id"] = "t"; }, "Expected UUID terminal_id"},
         {"no record time", [](Json& r) { r.erase("recorded_at"); }, "Expected string recorded_at"},
+        {"outcome in lower case", [](Json& r) { r["outcome"] = "voided"; }, "Waste cancellation receipt differs"},
+        {"original hash in upper case", [](Json& r) { r["original_payload_hash"] = std::string(64, 'A'); },
+         "Waste cancellation receipt differs"},
+        {"cancellation hash missing", [](Json& r) { r.erase("cancellation_payload_hash"); },
+         "Waste cancellation receipt differs"},
+        {"a float elsewhere", [](Json& r) { r["fee"] = 0.5; }, "accepted"},
+        {"another cancellation and a bad terminal",
+         [](Json& r) {
+             r["cancellation_id"] = kRequestId;
+             r["terminal_id"] = "t";
+         },
+         "Waste cancellation receipt differs"},
+        {"another outcome and no record time",
+         [](Json& r) {
+             r["outcome"] = "EXECUTED";
+             r.erase("recorded_at");
+         },
+         "Waste cancellation receipt differs"},
     };
     for (const Mutation& c : cases) {
         Json answer = receipt;

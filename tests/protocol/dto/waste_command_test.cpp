@@ -109,6 +109,27 @@ TEST(WasteCommandManifest, VersionsAndFields) {
         {"original hash in upper case",
          [] { return with(cancelManifest(), "original_payload_hash", std::string(64, 'A')); }, 2,
          "Invalid supplied SHA-256"},
+        {"cancellation keys on a waste", cancelManifest, 1, "Unsupported Waste manifest/action version"},
+        {"version 3 with a bad waste id", [] { return with(manifest(), "waste_id", "w"); }, 3,
+         "Unsupported Waste manifest/action version"},
+        {"bad stock id before a bad quantity",
+         [] { return with(with(manifest(), "branch_batch_stock_id", "s"), "base_unit_quantity", "0"); }, 1,
+         "Expected UUID branch_batch_stock_id"},
+        {"bad quantity before a blank reason",
+         [] { return with(with(manifest(), "base_unit_quantity", "1."), "reason_code", " "); }, 1,
+         "Exact Waste quantity required"},
+        {"blank reason before long notes",
+         [] { return with(with(manifest(), "reason_code", ""), "notes", std::string(2001, 'n')); }, 1,
+         "Invalid Waste reason_code"},
+        {"long notes before a bad cancellation id",
+         [] { return with(with(cancelManifest(), "notes", std::string(2001, 'n')), "cancellation_id", "c"); }, 2,
+         "Waste notes exceed2000"},
+        {"cancellation of a missing original",
+         [] { return with(cancelManifest(), "original_operation_id", nullptr); }, 2,
+         "Expected string original_operation_id"},
+        {"quantity of 15 integer digits",
+         [] { return with(manifest(), "base_unit_quantity", "100000000000000"); }, 1,
+         "Exact Waste quantity required"},
     };
     for (const ManifestCase& c : cases) {
         const Json payload = c.payload();
@@ -189,6 +210,30 @@ TEST(WasteOperation, ScopeStatusAndMovement) {
         {"movement not a UUID", [](Json& o) { o["stock_movement_id"] = "m"; }, "Expected UUID stock_movement_id"},
         {"update time without zone", [](Json& o) { o["updated_at"] = "2024-05-01T10:00:00"; },
          "Expected zoned protocol instant"},
+        {"another pharmacy and a bad lot",
+         [](Json& o) {
+             o["pharmacy_id"] = kBranchId;
+             o["inventory_lot_id"] = "lot";
+         },
+         "Foreign Waste operation"},
+        {"unknown status and a bad movement",
+         [](Json& o) {
+             o["status"] = "DONE";
+             o["stock_movement_id"] = 9;
+         },
+         "Unknown Waste status"},
+        {"movement mismatch and a bad creation time",
+         [](Json& o) {
+             o["status"] = "DRAFT";
+             o["created_at"] = "now";
+         },
+         "Waste status/movement differs"},
+        {"creation time before update time",
+         [](Json& o) {
+             o["created_at"] = "now";
+             o.erase("updated_at");
+         },
+         "Expected zoned protocol instant"},
     };
     for (const Mutation& c : cases) {
         Json answer = operation();
@@ -258,6 +303,12 @@ TEST(WasteConfirmation, ScopeAndHttpStatus) {
         {"user not a UUID", with(confirmation("CONFIRMED"), "requested_by_user_id", "u"), 200,
          "Expected UUID requested_by_user_id"},
         {"no command", with(confirmation("CONFIRMED"), "command_id", nullptr), 200, "Expected string command_id"},
+        {"status as a number", with(confirmation("CONFIRMED"), "status", 200), 200,
+         "Waste confirmation HTTP/state differs"},
+        {"another branch at the wrong HTTP status", with(confirmation("PENDING"), "branch_id", kLotId), 200,
+         "Foreign Waste decision"},
+        {"no terminal at the wrong HTTP status", with(confirmation("PENDING"), "main_terminal_id", nullptr), 200,
+         "Expected string main_terminal_id"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(formatRefusal([&] {
@@ -274,6 +325,9 @@ TEST(WasteRetry, RequestAndResult) {
               "Invalid supplied SHA-256");
     EXPECT_EQ(formatRefusal([] { WasteRetryRequest(kOperationId, 1, kHash, -1); }), "Invalid Full Sync attempt");
     EXPECT_EQ(formatRefusal([] { WasteRetryRequest(kOperationId, 3, kHash, 0); }), "Invalid Waste command version");
+    EXPECT_EQ(formatRefusal([] { WasteRetryRequest(kOperationId, 3, kHash, 2147483648LL); }),
+              "Invalid Full Sync attempt");
+    EXPECT_EQ(formatRefusal([] { WasteRetryRequest(kOperationId, 2, kHash, 2147483647LL); }), "accepted");
 
     const WasteRetryRequest request(kOperationId, 2, kHash, 4);
     EXPECT_EQ(keyOrder(request.toJson()), "operation_id payload_version payload_hash expected_retry_count");
@@ -288,6 +342,11 @@ TEST(WasteRetry, RequestAndResult) {
               "Waste retry identity/state differs");
     EXPECT_EQ(formatRefusal([&] { WasteRetryResult(with(result, "id", kWasteId), request); }),
               "Waste retry identity/state differs");
+    EXPECT_EQ(formatRefusal([&] { WasteRetryResult(with(with(result, "state", "FAILED"), "retry_count", 5.0), request); }),
+              "Waste retry identity/state differs");
+    EXPECT_EQ(formatRefusal([&] { WasteRetryResult(with(result, "retry_count", "5"), request); }),
+              "Invalid Full Sync attempt");
+    EXPECT_EQ(WasteRetryResult(with(result, "note", 0.5), request).toJson(), with(result, "note", 0.5));
 }
 
 }  // namespace
