@@ -156,9 +156,17 @@ std::optional<LenientInstant> readInstant(std::string_view text, std::size_t yea
     const std::int64_t wholeYear = months >= 0 ? months / 12 : (months - 11) / 12;
     const std::int64_t days = daysFromCivil(wholeYear, months - wholeYear * 12 + 1, 1) + (day - 1);
     const std::int64_t seconds = days * 86400 + hour * 3600 + (minute - offsetMinutes) * 60 + second;
-    return LenientInstant{std::chrono::sys_time<std::chrono::microseconds>(
-                              std::chrono::microseconds(seconds * 1'000'000 + micros)),
-                          zoned};
+    // A moment further than 100,000,000 days from 1970 is out of range and reads as none.
+    constexpr std::int64_t kMaxMicros = 100'000'000LL * 86'400 * 1'000'000;
+    if (seconds > kMaxMicros / 1'000'000 || seconds < -kMaxMicros / 1'000'000) {
+        return std::nullopt;
+    }
+    const std::int64_t sinceEpoch = seconds * 1'000'000 + micros;
+    if (sinceEpoch > kMaxMicros) {
+        return std::nullopt;
+    }
+    return LenientInstant{
+        std::chrono::sys_time<std::chrono::microseconds>(std::chrono::microseconds(sinceEpoch)), zoned};
 }
 
 std::optional<LenientInstant> createdAtOf(const Json& row) {
@@ -177,7 +185,8 @@ std::optional<LenientInstant> createdAtOf(const Json& row) {
 
 // A JSON number as its shortest text: an integer as its digits, a floating
 // number in its shortest round-trip digits, positional for decimal exponents
-// -7 < e < 21 and in exponent form otherwise (which no decimal text matches).
+// -7 < e < 21 (a whole value keeping ".0") and in exponent form otherwise
+// (which no decimal text matches).
 std::string numberText(const Json& number) {
     if (number.is_number_unsigned()) {
         return std::to_string(number.get<std::uint64_t>());
@@ -214,7 +223,7 @@ std::string numberText(const Json& number) {
     if (exponent < 0) {
         text = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
     } else if (digits.size() <= static_cast<std::size_t>(exponent) + 1) {
-        text = digits + std::string(static_cast<std::size_t>(exponent) + 1 - digits.size(), '0');
+        text = digits + std::string(static_cast<std::size_t>(exponent) + 1 - digits.size(), '0') + ".0";
     } else {
         text = digits.substr(0, static_cast<std::size_t>(exponent) + 1) + "." +
                digits.substr(static_cast<std::size_t>(exponent) + 1);

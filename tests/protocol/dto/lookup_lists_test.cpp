@@ -100,6 +100,18 @@ TEST(LookupLists, LenientCreatedAt) {
     ASSERT_TRUE(dateOnly);
     EXPECT_EQ(microsOf(*dateOnly), 1714521600000000);
 
+    // The reader's range ends 100,000,000 days either side of 1970.
+    const auto latest = readAt("+275760-09-13T00:00:00Z");
+    ASSERT_TRUE(latest);
+    EXPECT_EQ(microsOf(*latest), 8'640'000'000'000'000'000);
+    EXPECT_FALSE(readAt("+275760-09-13T00:00:00.000001Z"));
+    const auto earliest = readAt("-271821-04-20T00:00:00Z");
+    ASSERT_TRUE(earliest);
+    EXPECT_EQ(microsOf(*earliest), -8'640'000'000'000'000'000);
+    EXPECT_FALSE(readAt("-271821-04-19T23:59:59.999999Z"));
+    EXPECT_FALSE(readAt("+999999-12-31T23:59:59Z"));
+    EXPECT_FALSE(readAt("-999999-01-01"));
+
     const auto rolledOver = readAt("2024-02-30T00:00:00Z");
     ASSERT_TRUE(rolledOver);
     EXPECT_EQ(microsOf(*rolledOver), microsOf(*readAt("2024-03-01T00:00:00Z")));
@@ -129,12 +141,26 @@ TEST(LookupLists, DecimalTextOfNumbersAndTexts) {
     const std::vector<Case> cases{
         {Json::parse("12.50"), "12.5"},
         {Json::parse("12"), "12"},
-        {Json::parse("12.0"), "12"},
+        {Json::parse("12.0"), "12.0"},
+        {Json::parse("0"), "0"},
+        {Json::parse("0.0"), "0.0"},
+        {Json::parse("-0.0"), nullptr},
+        {Json::parse("1E2"), "100.0"},
+        {Json::parse("18446744073709551615"), "18446744073709551615"},
+        {Json::parse("0.1"), "0.1"},
+        {Json::parse("0.30000000000000004"), "0.30000000000000004"},
+        {Json::parse("123456789.123"), "123456789.123"},
         {Json::parse("0.000001"), "0.000001"},
+        {Json::parse("2.5e-6"), "0.0000025"},
         {Json::parse("0.25"), "0.25"},
         {Json::parse("123456789012345678901234"), nullptr},
         {Json::parse("1e-7"), nullptr},
-        {Json::parse("100000000000000000000"), "100000000000000000000"},
+        {Json::parse("1.5e-7"), nullptr},
+        {Json::parse("5e-324"), nullptr},
+        {Json::parse("1.7976931348623157e308"), nullptr},
+        {Json::parse("100000000000000000000"), "100000000000000000000.0"},
+        {Json::parse("9.999999999999999e20"), "999999999999999900000.0"},
+        {Json::parse("1e21"), nullptr},
         {Json::parse("-1"), nullptr},
         {Json::parse("-0.5"), nullptr},
         {"7.125", "7.125"},
