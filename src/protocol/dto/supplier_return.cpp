@@ -47,7 +47,12 @@ ReturnableBatch::ReturnableBatch(std::string stockId, std::string supplierId, st
       productNameAr_(std::move(productNameAr)),
       batchNumber_(std::move(batchNumber)),
       expiryDate_(std::move(expiryDate)),
-      lots_(std::move(lots)) {}
+      lots_(std::move(lots)) {
+    // The batch's base cost is its first lot's.
+    if (lots_.empty()) {
+        throw ArgumentError("Returnable batch without lots");
+    }
+}
 
 std::string ReturnableBatch::key() const { return stockId_ + "/" + supplierId_; }
 

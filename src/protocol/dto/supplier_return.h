@@ -34,7 +34,8 @@ private:
 // One batch of one product in one branch stock, returnable to one supplier.
 class ReturnableBatch {
 public:
-    // `lots` holds at least one lot, in the order the backend lists them.
+    // `lots` holds at least one lot, in the order the backend lists them
+    // (ArgumentError otherwise).
     ReturnableBatch(std::string stockId, std::string supplierId, std::string supplierName, std::string productKind,
                     std::string productId, std::string productName, std::optional<std::string> productNameAr,
                     std::optional<std::string> batchNumber, std::optional<std::string> expiryDate,

@@ -47,6 +47,7 @@ TEST(ReturnableBatch, KeyNamesAndSums) {
     EXPECT_EQ(first.room(true).toWire(), "1.000000");
     EXPECT_EQ(first.room(false).toWire(), "14.000000");
     EXPECT_EQ(first.baseCost().toWire(), "1.3333");
+    EXPECT_THROW(batch({}), ArgumentError);
 }
 
 TEST(SupplierReturnDraftLine, BaseIsExactOrNothing) {
