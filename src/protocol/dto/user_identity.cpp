@@ -60,6 +60,27 @@ struct CountryCurrency {
     std::string_view currency;
 };
 
+// The upper-case form of a text as far as a country code can show it: ASCII
+// letters, and the two other letters whose upper case is ASCII (dotless i and
+// long s); any other character stays and so matches no code.
+std::string upperCountryCode(std::string_view text) {
+    std::string upper;
+    for (std::size_t at = 0; at < text.size();) {
+        const DecodedCodePoint point = decodeCodePoint(text, at);
+        if (point.value == U'\u0131') {
+            upper += 'I';
+        } else if (point.value == U'\u017F') {
+            upper += 'S';
+        } else if (point.length == 1 && text[at] >= 'a' && text[at] <= 'z') {
+            upper += static_cast<char>(text[at] - 'a' + 'A');
+        } else {
+            upper.append(text.substr(at, point.length));
+        }
+        at += point.length;
+    }
+    return upper;
+}
+
 constexpr std::array<CountryCurrency, 18> kCountryCurrencies{{
     {"EG", "EGP"}, {"SA", "SAR"}, {"AE", "AED"}, {"KW", "KWD"}, {"QA", "QAR"}, {"BH", "BHD"},
     {"OM", "OMR"}, {"JO", "JOD"}, {"US", "USD"}, {"GB", "GBP"}, {"DE", "EUR"}, {"FR", "EUR"},
@@ -104,9 +125,9 @@ std::optional<std::string> currencyOfCountry(const Json& value) {
     if (!value.is_string()) {
         return std::nullopt;
     }
-    const std::string lowered = lowerAscii(trimWhiteSpace(value.get_ref<const std::string&>()));
+    const std::string upper = upperCountryCode(trimWhiteSpace(value.get_ref<const std::string&>()));
     for (const CountryCurrency& entry : kCountryCurrencies) {
-        if (lowerAscii(entry.country) == lowered) {
+        if (entry.country == upper) {
             return std::string(entry.currency);
         }
     }

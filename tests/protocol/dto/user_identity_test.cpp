@@ -161,6 +161,13 @@ TEST(UserIdentity, CurrencyOfCountry) {
     EXPECT_EQ(currencyOfCountry(" eg\t"), "EGP");
     EXPECT_EQ(currencyOfCountry("FR"), "EUR");
     EXPECT_EQ(currencyOfCountry("lb"), "LBP");
+    EXPECT_EQ(currencyOfCountry("\u00A0Gb\u3000"), "GBP");
+    // Letters outside ASCII whose upper case is ASCII: dotless i, long s.
+    EXPECT_EQ(currencyOfCountry("\u0131q"), "IQD");
+    EXPECT_EQ(currencyOfCountry("\u017Fa"), "SAR");
+    EXPECT_FALSE(currencyOfCountry("\uFF25\uFF27"));
+    EXPECT_FALSE(currencyOfCountry("E G"));
+    EXPECT_FALSE(currencyOfCountry(""));
     EXPECT_FALSE(currencyOfCountry("EGY"));
     EXPECT_FALSE(currencyOfCountry("CN"));
     EXPECT_FALSE(currencyOfCountry(818));
