@@ -92,6 +92,38 @@ TEST(CataloguePages, Refusals) {
          "Unknown catalogue next page"},
         {"after not a key", [](Json& p) { p["next"] = {{"after", "C:1"}}; }, "Unknown catalogue next page"},
         {"other next key", [](Json& p) { p["next"] = {{"page", 2}}; }, "Unknown catalogue next page"},
+        {"next a one-item list", [](Json& p) { p["next"] = Json::array({kKey}); }, "Catalogue next must name one value"},
+        {"since with a leading zero",
+         [](Json& p) {
+             p["full"] = false;
+             p["next"] = {{"since", "05"}};
+         },
+         "Unknown catalogue next page"},
+        {"since a number",
+         [](Json& p) {
+             p["full"] = false;
+             p["next"] = {{"since", 5}};
+         },
+         "Unknown catalogue next page"},
+        {"nineteen digit since",
+         [](Json& p) {
+             p["full"] = false;
+             p["cursor"] = "9999999999999999999";
+             p["next"] = {{"since", "9999999999999999999"}};
+         },
+         "accepted"},
+        {"groups checked before next",
+         [](Json& p) {
+             p["groups"] = Json::object();
+             p["next"] = Json::object();
+         },
+         "Catalogue answer needs groups"},
+        {"next checked before the groups",
+         [](Json& p) {
+             p["next"] = {{"since", "5"}};
+             p["groups"][0] = 1;
+         },
+         "Unknown catalogue next page"},
         {"group a list", [](Json& p) { p["groups"][0] = Json::array(); }, "Catalogue group must be an object"},
         {"upper-case uuid key", [](Json& p) { p["groups"][0]["key"] = "C:BBBBBBBB-3333-4333-8333-333333333333"; },
          "Catalogue group needs key and sets"},
