@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <limits>
+#include <system_error>
 
 #include "protocol/decode.h"
 #include "protocol/dto/strict_members.h"
@@ -110,7 +111,15 @@ double reportPercentField(const Json& object, std::string_view key) {
     const std::string text = reportQuantityField(object, key);
     double value = 0;
     // from_chars, unlike strtod, ignores the process locale's decimal point.
-    std::from_chars(text.data(), text.data() + text.size(), value);
+    if (std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc::result_out_of_range) {
+        // from_chars leaves the value untouched: a whole part other than zeros
+        // overflows to infinity, anything smaller underflows to zero.
+        const bool negative = text.front() == '-';
+        const std::string_view whole = std::string_view(text).substr(0, text.find('.'));
+        const bool overflow = whole.find_first_not_of("-0") != std::string_view::npos;
+        value = overflow ? std::numeric_limits<double>::infinity() : 0.0;
+        value = negative ? -value : value;
+    }
     return value;
 }
 

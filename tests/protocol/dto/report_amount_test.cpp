@@ -117,6 +117,23 @@ TEST(ReportFieldReaders, ReadMembersOrNameTheKey) {
     }
 }
 
+TEST(ReportFieldReaders, PercentsBeyondTheFloatingRangeSaturate) {
+    const std::string zeros(400, '0');
+    const struct {
+        std::string text;
+        double value;
+    } cases[] = {
+        {"1" + zeros, std::numeric_limits<double>::infinity()},
+        {"-1" + zeros + ".5", -std::numeric_limits<double>::infinity()},
+        {"0." + zeros + "1", 0.0},
+        {"-0." + zeros + "1", 0.0},
+        {"00012.5", 12.5},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(reportPercentField(Json{{"percent", c.text}}, "percent"), c.value) << c.text;
+    }
+}
+
 TEST(ReportFieldReaders, LenientReadersSkipWhatTheyCannotUse) {
     EXPECT_TRUE(lenientObjects(Json("text")).empty());
     const auto objects = lenientObjects(Json::parse(R"([1, {"a": 2}])"));
