@@ -114,9 +114,13 @@ std::string gunzip(std::string_view bytes) {
             stream.next_out = reinterpret_cast<Bytef*>(buffer);
             stream.avail_out = sizeof buffer;
             status = inflate(&stream, Z_NO_FLUSH);
-            if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+            if (status == Z_DATA_ERROR || status == Z_NEED_DICT) {
                 throw FormatException(std::string("Invalid gzip data: ") +
                                       (stream.msg != nullptr ? stream.msg : "inflate failed"));
+            }
+            if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+                // Out of memory or a broken stream state: the body is not at fault.
+                throw std::runtime_error("inflate failed with status " + std::to_string(status));
             }
             inflated.append(buffer, sizeof buffer - stream.avail_out);
             if (inflated.size() > kMaxMedicalPartBytes) {

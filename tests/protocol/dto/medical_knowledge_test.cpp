@@ -87,6 +87,8 @@ TEST(MedicalPart, EnvelopeRefusals) {
          "Medical data part is not the part and version asked for"},
         {body("EFFECTS", Json::array()), "INGREDIENTS", "Medical data part is not the part and version asked for"},
         {body("DOSES", Json::array()), "DOSES", "Medical data part this app does not keep"},
+        // The envelope is compared before the part's decoder is looked up.
+        {body("EFFECTS", Json::array()), "DOSES", "Medical data part is not the part and version asked for"},
         {body("EFFECTS", Json::array({1})), "EFFECTS", "Expected medical data row"},
         {body("EFFECTS", Json::array({{{"effect_id", "e"}, {"name_en", "x"}}, {{"effect_id", "e"}, {"name_en", ""}}})),
          "EFFECTS", "Medical data part names a row twice"},
@@ -175,6 +177,9 @@ TEST(MedicalPart, RowRefusalsFailThePart) {
     }
     const auto usageRows = decodeMedicalPart(body("USAGE_TYPES", Json::array({usage})), "USAGE_TYPES", "v3");
     EXPECT_TRUE(dynamic_cast<const MedicalUsageType&>(*usageRows.rows[0]).systemic());
+    const auto ingredientRows = decodeMedicalPart(
+        body("INGREDIENTS", Json::array({{{"ingredient_id", "i"}, {"name_en", ""}}})), "INGREDIENTS", "v3");
+    EXPECT_TRUE(dynamic_cast<const MedicalIngredient&>(*ingredientRows.rows[0]).effectIds().empty());
 }
 
 TEST(MedicalProductIngredient, WritesItsJsonForm) {
