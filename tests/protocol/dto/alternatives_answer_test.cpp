@@ -123,6 +123,13 @@ TEST(AlternativesAnswer, AlsoAtReplacesEveryProductsStockByIdOfAnyCase) {
     EXPECT_TRUE(merged.groups()[0].items()[0].product().alsoAt().empty());  // absent from the map: cleared
     EXPECT_EQ(merged.groups()[0].items()[0].available(), "12.5");
     EXPECT_EQ(merged.groups().size(), 3u);
+
+    // A key in upper case alone reaches a product whose id is in lower case.
+    const AlternativesAnswer reached =
+        decoded.withAlsoAt({{"BBBBBBBB-0000-4000-8000-000000000002", {AlternativeAlsoAt("East", "2")}}});
+    ASSERT_EQ(reached.groups()[0].items()[0].product().alsoAt().size(), 1u);
+    EXPECT_EQ(reached.groups()[0].items()[0].product().alsoAt()[0].branchName(), "East");
+    EXPECT_TRUE(reached.asked().alsoAt().empty());
 }
 
 TEST(AlsoAtAnswer, DecodesStockOfAskedProductsOnly) {

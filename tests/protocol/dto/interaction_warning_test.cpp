@@ -51,7 +51,10 @@ TEST(InteractionWarning, MalformedSidesAreDroppedNotRefused) {
         EXPECT_FALSE(InteractionWarning::fromJson(value).productIngredients()) << sides.dump();
     }
     const InteractionWarning decoded = InteractionWarning::fromJson(warning());
-    EXPECT_THROW(decoded.withProductIngredients(WarningSides{{}}), FormatException);
+    EXPECT_EQ(test::formatRefusal([&] { decoded.withProductIngredients(WarningSides{{}}); }),
+              "Expected one side per product");
+    EXPECT_EQ(test::formatRefusal([&] { decoded.withProductIngredients(WarningSides{{}, {}, {}}); }),
+              "Expected one side per product");
 }
 
 TEST(InteractionWarning, Refusals) {
@@ -70,7 +73,8 @@ TEST(InteractionWarning, Refusals) {
         {[](Json& w) { w["details"][0] = 1; }, "Expected warning text"},
     });
     EXPECT_TRUE(interactionWarningsFromJson(Json(nullptr)).empty());
-    EXPECT_THROW(interactionWarningsFromJson(Json::object()), FormatException);
+    EXPECT_EQ(test::formatRefusal([] { interactionWarningsFromJson(Json::object()); }), "Expected warnings");
+    EXPECT_EQ(test::formatRefusal([] { interactionWarningsFromJson(Json::array({1})); }), "Expected warning");
 }
 
 TEST(InteractionWarning, InOrderOfFollowsTheOrdersProducts) {

@@ -65,6 +65,9 @@ TEST(LoyaltySettings, NumbersAsTheyTravel) {
         {"earn_amount", 10.0, "10.0"},
         {"earn_amount", "12345678901234567.1234", "12345678901234567.1234"},
         {"earn_amount", "10.12345", "Loyalty amount earn_amount expected"},
+        {"earn_amount", "123456789012345678", "Loyalty amount earn_amount expected"},  // 18 digits
+        {"earn_amount", 123456789012345678, "Loyalty amount earn_amount expected"},
+        {"earn_amount", -0.5, "-0.5"},
         {"earn_amount", 1e21, "Loyalty amount earn_amount expected"},
         {"earn_amount", true, "Loyalty amount earn_amount expected"},
     };
