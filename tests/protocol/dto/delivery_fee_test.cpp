@@ -14,6 +14,15 @@ namespace {
 
 using test::formatRefusal;
 
+// Astral characters count two UTF-16 units each.
+std::string astralText(std::size_t characters) {
+    std::string text;
+    for (std::size_t at = 0; at < characters; ++at) {
+        text += "\U0001F69A";
+    }
+    return text;
+}
+
 Json feeJson() {
     return Json{{"id", "f-1"}, {"name", "Near"}, {"price", "5.5"}, {"from_km", "0"}, {"to_km", "0.5"}};
 }
@@ -38,8 +47,14 @@ TEST(DeliveryFee, RefusesEachBrokenRuleWithItsMessage) {
         {"a name of 60 units", [](Json& f) { f["name"] = std::string(60, 'n'); }, "accepted"},
         {"a name of 61 units", [](Json& f) { f["name"] = std::string(61, 'n'); }, "Delivery fee name"},
         {"a name of spaces", [](Json& f) { f["name"] = "  "; }, "Delivery fee name"},
+        {"a name of Unicode blanks", [](Json& f) { f["name"] = "\u00A0\u3000"; }, "Delivery fee name"},
+        {"a name of 30 astral characters, 60 units", [](Json& f) { f["name"] = astralText(30); }, "accepted"},
+        {"a name of 31 astral characters, 62 units", [](Json& f) { f["name"] = astralText(31); },
+         "Delivery fee name"},
         {"no name", [](Json& f) { f.erase("name"); }, "Delivery fee name"},
         {"price zero", [](Json& f) { f["price"] = "0"; }, "accepted"},
+        {"price below one", [](Json& f) { f["price"] = "0.5"; }, "accepted"},
+        {"price without a digit after the point", [](Json& f) { f["price"] = "5."; }, "Delivery fee price"},
         {"price of 15 digits and 4 decimals", [](Json& f) { f["price"] = "999999999999999.9999"; }, "accepted"},
         {"price of 16 digits", [](Json& f) { f["price"] = "1000000000000000"; }, "Delivery fee price"},
         {"price with a leading zero", [](Json& f) { f["price"] = "00.5"; }, "Delivery fee price"},

@@ -34,6 +34,19 @@ void orderPayments(Json& intent) {
     });
 }
 
+// `count` copies of `item`, as a list.
+Json copies(const Json& item, std::size_t count) { return Json(Json::array_t(count, item)); }
+
+// Astral characters count two UTF-16 units each: a note measured in bytes or
+// in code points gives the wrong length.
+std::string astralText(std::size_t characters) {
+    std::string text;
+    for (std::size_t at = 0; at < characters; ++at) {
+        text += "\U0001F48A";
+    }
+    return text;
+}
+
 void withoutWriteOffs(Json& intent) {
     allocation(intent, 0, 0).erase("write_off_movement_id");
     allocation(intent, 1, 0).erase("write_off_movement_id");
@@ -79,6 +92,12 @@ TEST(PaidReturnIntent, RefusesEachBrokenRuleWithItsMessage) {
          "Supported return reason and pack required"},
         {"note of spaces", [](Json& i) { i["return_note"]["note"] = "   "; },
          "Supported return reason and pack required"},
+        {"note of Unicode blanks", [](Json& i) { i["return_note"]["note"] = "\u00A0\u3000\uFEFF"; },
+         "Supported return reason and pack required"},
+        {"note of 250 astral characters, 500 units", [](Json& i) { i["return_note"]["note"] = astralText(250); },
+         "accepted"},
+        {"note of 251 astral characters, 502 units", [](Json& i) { i["return_note"]["note"] = astralText(251); },
+         "Supported return reason and pack required"},
         {"note null", [](Json& i) { i["return_note"]["note"] = nullptr; },
          "Supported return reason and pack required"},
         {"upper-case UUID", [](Json& i) { i["event_id"] = test::upperUuid(paidId(3)); },
@@ -99,6 +118,20 @@ TEST(PaidReturnIntent, RefusesEachBrokenRuleWithItsMessage) {
          },
          "accepted"},
         {"a split with a zero amount", orderPayments, "accepted"},
+        {"a split of 100 entries, read to its repeated ids",
+         [](Json& i) {
+             orderPayments(i);
+             i["refund_split"] = copies(i["refund_split"][1], 100);
+             i["refund_split"][0]["id"] = paidId(8);
+         },
+         "Paid-return effect identity reused"},
+        {"a split of 101 entries",
+         [](Json& i) {
+             orderPayments(i);
+             i["refund_split"] = copies(i["refund_split"][1], 101);
+             i["refund_split"][0]["id"] = paidId(8);
+         },
+         "Refund split required"},
         {"an empty split",
          [](Json& i) {
              orderPayments(i);
@@ -135,6 +168,9 @@ TEST(PaidReturnIntent, RefusesEachBrokenRuleWithItsMessage) {
          [](Json& i) { i["refund_id"] = nullptr; },
          "accepted"},
         {"no lines", [](Json& i) { i["lines"] = Json::array(); }, "Paid-return lines required"},
+        {"1000 lines, read to their repeated ids", [](Json& i) { i["lines"] = copies(i["lines"][1], 1000); },
+         "Repeated original return line"},
+        {"1001 lines", [](Json& i) { i["lines"] = copies(i["lines"][1], 1001); }, "Paid-return lines required"},
         {"a line that is no object", [](Json& i) { i["lines"][1] = 1; }, "Return line object required"},
         {"a line id reusing the event id", [](Json& i) { i["lines"][0]["id"] = paidId(3); },
          "Repeated original return line"},
@@ -147,6 +183,11 @@ TEST(PaidReturnIntent, RefusesEachBrokenRuleWithItsMessage) {
         {"refund amount out of form", [](Json& i) { i["lines"][1]["refund_amount"] = "5.00001"; },
          "Exact receipt money4 required"},
         {"no allocations", [](Json& i) { i["lines"][1]["allocations"] = Json::array(); },
+         "Original allocation restoration required"},
+        {"1000 allocations, read to their repeated ids",
+         [](Json& i) { i["lines"][1]["allocations"] = copies(allocation(i, 1, 0), 1000); },
+         "Return write-off movement differs"},
+        {"1001 allocations", [](Json& i) { i["lines"][1]["allocations"] = copies(allocation(i, 1, 0), 1001); },
          "Original allocation restoration required"},
         {"an allocation that is no object", [](Json& i) { allocation(i, 1, 0) = nullptr; },
          "Return allocation object required"},
@@ -201,13 +242,36 @@ TEST(PaidReturnIntent, FirstSplitEntryOfAnotherTypeIsATypeError) {
     EXPECT_THROW(PaidReturnIntent{intent}, TypeError);
 }
 
+// The members of every object, at every depth, in the reverse order.
+Json deeplyReversed(const Json& value) {
+    if (value.is_array()) {
+        Json items = Json::array();
+        for (const Json& item : value) {
+            items.push_back(deeplyReversed(item));
+        }
+        return items;
+    }
+    if (!value.is_object()) {
+        return value;
+    }
+    Json reversed = Json::object();
+    for (auto member = value.end(); member != value.begin();) {
+        --member;
+        reversed[member.key()] = deeplyReversed(member.value());
+    }
+    return reversed;
+}
+
 TEST(PaidReturnIntent, HashIgnoresMemberOrderWhileTheStoredTextKeepsIt) {
     const Json given = paidReturnIntentJson();
     const Json reordered = test::reversedMembers(given);
     const PaidReturnIntent first(given);
     const PaidReturnIntent second(reordered);
+    const PaidReturnIntent third(deeplyReversed(given));
     EXPECT_NE(first.storedText(), second.storedText());
+    EXPECT_NE(second.storedText(), third.storedText());
     EXPECT_EQ(first.hash(), second.hash());
+    EXPECT_EQ(first.hash(), third.hash());
     EXPECT_EQ(first.hash(), WireJson::canonicalHash(given));
     EXPECT_EQ(first.storedText(), WireJson::javascript(given));
 
