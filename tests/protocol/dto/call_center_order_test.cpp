@@ -160,6 +160,17 @@ TEST(CallCenterOrderIntent, ReadsItsFields) {
     resolved["insurance"].erase("company_id");
     resolved["insurance"]["company"] = {{"id", fixtureUuid(6)}, {"name", "Care"}};
     EXPECT_EQ(CallCenterOrderIntent(resolved).insurance()->companyJson(), (Json{{"id", fixtureUuid(6)}, {"name", "Care"}}));
+
+    Json bare = intentJson();
+    bare.erase("order_type");
+    bare.erase("insurance");
+    bare["delivery_fee_id"] = nullptr;
+    bare["delivery_fee"] = nullptr;
+    const CallCenterOrderIntent pickUp(bare);
+    EXPECT_EQ(pickUp.orderType(), "PICK_UP");
+    EXPECT_EQ(pickUp.deliveryFee(), std::nullopt);
+    EXPECT_FALSE(pickUp.insurance());
+    EXPECT_FALSE(CallCenterOrderIntent(intentJson()).deliveryFee());
 }
 
 TEST(CallCenterOrderIntent, RequireSame) {
