@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "protocol/json.h"
 
@@ -20,6 +21,12 @@ public:
 
 protected:
     explicit FrozenRecord(const Json& object);
+    // A record nested in another record: `writtenText` is the writer's text of
+    // its object, taken from the enclosing record's stored text.
+    struct WrittenText {
+        std::string text;
+    };
+    explicit FrozenRecord(WrittenText writtenText) : storedText_(std::move(writtenText.text)) {}
 
 private:
     std::string storedText_;

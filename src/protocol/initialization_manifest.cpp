@@ -5,11 +5,13 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "protocol/decode.h"
 #include "protocol/failures.h"
 #include "protocol/shapes.h"
 #include "protocol/text.h"
+#include "protocol/wire_json.h"
 
 namespace tovera {
 
@@ -51,6 +53,89 @@ const Json* boundedList(const Json& object, std::string_view key, std::size_t mi
     return list;
 }
 
+// The writer's texts of the items of a manifest, and of the lots of each item,
+// cut from the manifest's stored text (writer text: no white space, and every
+// nested value written as the writer writes it alone).
+struct ItemText {
+    std::string_view text;
+    std::vector<std::string_view> lots;
+};
+
+class NestedTexts {
+public:
+    // `manifest`: the text of an object whose one member "items" is a list.
+    explicit NestedTexts(std::string_view manifest) : text_(manifest), at_(std::string_view("{\"items\":[").size()) {}
+
+    // Called once: every item text, with the lot texts of the items that are
+    // objects with a "lots" list.
+    std::vector<ItemText> items() {
+        std::vector<ItemText> items;
+        while (text_[at_] != ']') {
+            ItemText& item = items.emplace_back();
+            const std::size_t start = at_;
+            if (text_[at_] == '{') {
+                readMembers(item.lots);
+            } else {
+                skipValue();
+            }
+            item.text = text_.substr(start, at_ - start);
+            at_ += text_[at_] == ',' ? 1 : 0;
+        }
+        return items;
+    }
+
+private:
+    void readMembers(std::vector<std::string_view>& lots) {
+        ++at_;
+        while (text_[at_] != '}') {
+            const std::size_t keyStart = at_;
+            skipValue();
+            const bool isLots = text_.substr(keyStart, at_ - keyStart) == "\"lots\"";
+            ++at_;  // ':'
+            if (isLots && text_[at_] == '[') {
+                ++at_;
+                while (text_[at_] != ']') {
+                    const std::size_t lotStart = at_;
+                    skipValue();
+                    lots.push_back(text_.substr(lotStart, at_ - lotStart));
+                    at_ += text_[at_] == ',' ? 1 : 0;
+                }
+                ++at_;
+            } else {
+                skipValue();
+            }
+            at_ += text_[at_] == ',' ? 1 : 0;
+        }
+        ++at_;
+    }
+
+    // Moves past the value that starts here.
+    void skipValue() {
+        std::size_t depth = 0;
+        do {
+            const char c = text_[at_++];
+            if (c == '"') {
+                while (text_[at_] != '"') {
+                    at_ += text_[at_] == '\\' ? 2 : 1;
+                }
+                ++at_;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                --depth;
+            } else if (depth == 0) {
+                // A literal: up to the next separator.
+                while (text_[at_] != ',' && text_[at_] != ']' && text_[at_] != '}') {
+                    ++at_;
+                }
+            }
+        } while (depth > 0);
+    }
+
+    std::string_view text_;
+    std::size_t at_;
+};
+
 // Identifiers of the whole manifest, compared without regard to letter case.
 class IdentifierSet {
 public:
@@ -63,8 +148,14 @@ private:
 }  // namespace
 
 // Items and lots check the object they are given: it is already part of the
-// manifest's fresh decode, and decoding each again would triple the work.
-InitializationLot::InitializationLot(const Json& object, bool receipt) : FrozenRecord(object) {
+// manifest's fresh decode, and decoding each again would triple the work. For
+// the same reason their stored texts are cut from the manifest's text, which
+// holds the writer's text of every nested value, rather than written again.
+InitializationLot::InitializationLot(const Json& object, bool receipt)
+    : InitializationLot(object, WireJson::javascript(object), receipt) {}
+
+InitializationLot::InitializationLot(const Json& object, std::string_view text, bool receipt)
+    : FrozenRecord(WrittenText{std::string(text)}) {
     fields(object, {"source_line_id", "branch_batch_stock_id", "manufacturing_batch_id", "inventory_lot_id",
                     "stock_movement_id", "opening_quantity", "unit_acquisition_cost", "box_selling_price",
                     "effective_expiry_date", "expiry_precision", "original_expiry_value"});
@@ -85,7 +176,12 @@ InitializationLot::InitializationLot(const Json& object, bool receipt) : FrozenR
     }
 }
 
-InitializationItem::InitializationItem(const Json& object, bool receipt) : FrozenRecord(object) {
+InitializationItem::InitializationItem(const Json& object, bool receipt)
+    : InitializationItem(object, WireJson::javascript(object), nullptr, receipt) {}
+
+InitializationItem::InitializationItem(const Json& object, std::string_view text,
+                                       const std::vector<std::string_view>* lotTexts, bool receipt)
+    : FrozenRecord(WrittenText{std::string(text)}) {
     fields(object, {"pharmacy_product_id", "catalog_scope", "total_opening_quantity", "lots"});
     productId_ = uuidField(object, "pharmacy_product_id");
     catalogScope_ = stringField(object, "catalog_scope");
@@ -96,8 +192,10 @@ InitializationItem::InitializationItem(const Json& object, bool receipt) : Froze
     }
     lots_.reserve(lots->size());
     BigInteger sum = 0;
-    for (const Json& lot : *lots) {
-        lots_.emplace_back(lot, receipt);
+    for (std::size_t index = 0; index < lots->size(); ++index) {
+        const Json& lot = (*lots)[index];
+        lots_.push_back(lotTexts != nullptr ? InitializationLot(lot, (*lotTexts)[index], receipt)
+                                            : InitializationLot(lot, receipt));
         sum += lots_.back().quantity().units();
     }
     if (sum != total_.units()) {
@@ -112,9 +210,10 @@ InitializationManifest::InitializationManifest(const Json& source, bool receipt)
     if (items == nullptr) {
         throw FormatException("Invalid initialization item array");
     }
+    const std::vector<ItemText> texts = NestedTexts(storedText()).items();
     items_.reserve(items->size());
-    for (const Json& item : *items) {
-        items_.emplace_back(item, receipt);
+    for (std::size_t index = 0; index < items->size(); ++index) {
+        items_.push_back(InitializationItem((*items)[index], texts[index].text, &texts[index].lots, receipt));
     }
     requireDistinctProvenance();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "protocol/exact_values.h"
@@ -31,6 +32,10 @@ public:
     const LotExpiry& lotExpiry() const noexcept { return expiry_; }
 
 private:
+    friend class InitializationItem;
+    // `text`: the writer's text of `object`, cut from the item's stored text.
+    InitializationLot(const Json& object, std::string_view text, bool receipt);
+
     std::string sourceLineId_;
     std::string stockId_;
     std::string batchId_;
@@ -54,6 +59,13 @@ public:
     const std::vector<InitializationLot>& lots() const noexcept { return lots_; }
 
 private:
+    friend class InitializationManifest;
+    // `text`: the writer's text of `object`, cut from the manifest's stored
+    // text, and `lotTexts` those of its lots, when the lots are a list; with
+    // no `lotTexts` each lot writes its own.
+    InitializationItem(const Json& object, std::string_view text, const std::vector<std::string_view>* lotTexts,
+                       bool receipt);
+
     std::string productId_;
     std::string catalogScope_;
     Quantity total_ = Quantity::fromUnits(0);

@@ -8,6 +8,7 @@
 #include "protocol/refusal.h"
 #include "protocol/stock_fixtures.h"
 #include "protocol/text.h"
+#include "protocol/wire_json.h"
 
 namespace tovera {
 namespace {
@@ -229,6 +230,34 @@ TEST(InitializationManifest, BoundsLotsOfAllItemsTogether) {
     }
     EXPECT_EQ(formatRefusal([&] { InitializationManifest{tooManyLots}; }),
               "Duplicate or excessive initialization provenance");
+}
+
+TEST(InitializationManifest, ItemsAndLotsKeepTheWriterTextOfTheirOwnObject) {
+    // Texts the writer escapes, brackets inside strings, and members in
+    // another order: each record's text is still that of its own object.
+    Json tricky = lot(4);
+    tricky["original_expiry_value"] = "a\"}],\\\"[{\n\x01\u00e9";
+    Json lotsFirst{{"lots", Json::array({lot(5), tricky})},
+                   {"total_opening_quantity", "5"},
+                   {"catalog_scope", "PHARMACY"},
+                   {"pharmacy_product_id", fixtureUuid(900005)}};
+    Json m = validManifest();
+    m["items"].push_back(item(6, Json::array(), "0"));
+    m["items"].push_back(lotsFirst);
+    const InitializationManifest built(m, true);
+    ASSERT_EQ(built.items().size(), 4u);
+    for (std::size_t i = 0; i < built.items().size(); ++i) {
+        const InitializationItem& it = built.items()[i];
+        EXPECT_EQ(it.storedText(), WireJson::javascript(m["items"][i])) << i;
+        const InitializationItem alone(m["items"][i], true);
+        EXPECT_EQ(alone.storedText(), it.storedText()) << i;
+        ASSERT_EQ(it.lots().size(), m["items"][i]["lots"].size()) << i;
+        for (std::size_t j = 0; j < it.lots().size(); ++j) {
+            EXPECT_EQ(it.lots()[j].storedText(), WireJson::javascript(m["items"][i]["lots"][j])) << i << "/" << j;
+            EXPECT_EQ(alone.lots()[j].storedText(), it.lots()[j].storedText()) << i << "/" << j;
+        }
+    }
+    EXPECT_EQ(built.items()[3].lots()[1].originalExpiry(), tricky["original_expiry_value"].get<std::string>());
 }
 
 TEST(InitializationManifest, UuidsKeepTheirLetterCase) {
