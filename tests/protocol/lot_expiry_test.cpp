@@ -36,6 +36,15 @@ TEST(LotExpiryRead, KeepsTheThreeTextsAndWritesThemBack) {
     EXPECT_EQ(expiry.toJson().dump(), object.dump());
 }
 
+// `count` copies of `unit`.
+std::string repeated(const std::string& unit, int count) {
+    std::string text;
+    for (int n = 0; n < count; ++n) {
+        text += unit;
+    }
+    return text;
+}
+
 TEST(LotExpiryRead, RefusesWithTheFirstFailingRule) {
     Json noOriginal = triple(nullptr, "NONE", nullptr);
     noOriginal.erase("original_expiry_value");
@@ -67,6 +76,12 @@ TEST(LotExpiryRead, RefusesWithTheFirstFailingRule) {
         {"day differs lenient", triple("2030-11-29", "DAY", "2030-11-30"), false, "accepted"},
         {"month mid lenient", triple("2031-05-10", "MONTH", "anything"), false, "accepted"},
         {"32 units strict-free", triple("2030-11-30", "DAY", std::string(32, 'x')), false, "accepted"},
+        // Code units, not bytes or code points: a letter of two bytes is one
+        // unit, a character beyond U+FFFF is two.
+        {"32 two-byte letters", triple("2030-11-30", "DAY", repeated("\u0628", 32)), false, "accepted"},
+        {"16 astral characters", triple("2030-11-30", "DAY", repeated("\U0001F48A", 16)), false, "accepted"},
+        {"17 astral characters", triple("2030-11-30", "DAY", repeated("\U0001F48A", 17)), false,
+         "Lot expiry/source differs"},
         {"leap month end", triple("2028-02-29", "MONTH", "2028-02"), true, "accepted"},
         {"day strict", triple("2030-11-30", "DAY", "2030-11-30"), true, "accepted"},
     };
