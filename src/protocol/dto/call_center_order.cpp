@@ -1,5 +1,7 @@
 #include "protocol/dto/call_center_order.h"
 
+#include "protocol/dto/same_id.h"
+
 #include <algorithm>
 #include <unordered_set>
 #include <utility>
@@ -29,9 +31,6 @@ void callCenterKeys(const Json& object, const std::vector<std::string_view>& key
     }
 }
 
-// Identifiers of this exchange compare ignoring letter case.
-bool callCenterSameId(std::string_view left, std::string_view right) { return lowerAscii(left) == lowerAscii(right); }
-
 bool presentValue(const Json& object, std::string_view key) {
     const Json* value = findMember(object, key);
     return value != nullptr && !value->is_null();
@@ -56,12 +55,12 @@ std::string trimmedText(const Json& object, std::string_view key) {
 
 bool sameIdOf(const Json& object, std::string_view key, std::string_view id) {
     const Json* value = findMember(object, key);
-    return value != nullptr && value->is_string() && callCenterSameId(value->get_ref<const std::string&>(), id);
+    return value != nullptr && sameIdIgnoringCase(*value, id);
 }
 
 void checkApprovedOrder(const Json& view, std::string_view orderId) {
     const Json& order = objectField(view, "order");
-    if (!callCenterSameId(uuidField(order, "id"), orderId)) {
+    if (!sameIdText(uuidField(order, "id"), orderId)) {
         throw FormatException("Approved commercial order identity differs");
     }
     stringField(order, "status");
@@ -136,7 +135,7 @@ std::int64_t CallCenterInsurance::copayHundredths() const {
 }
 
 bool CallCenterInsurance::sameAs(const CallCenterInsurance& other) const {
-    return callCenterSameId(companyId_, other.companyId_) && copayHundredths() == other.copayHundredths() &&
+    return sameIdText(companyId_, other.companyId_) && copayHundredths() == other.copayHundredths() &&
            cardNumber_ == other.cardNumber_ && memberName_ == other.memberName_ &&
            approvalNumber_ == other.approvalNumber_;
 }
@@ -190,9 +189,9 @@ CallCenterOrderIntent::CallCenterOrderIntent(const Json& object) : FrozenRecord(
 void CallCenterOrderIntent::requireSame(const CallCenterOrderIntent& other) const {
     const bool sameInsurance = insurance_.has_value() == other.insurance_.has_value() &&
                                (!insurance_ || insurance_->sameAs(*other.insurance_));
-    const bool same = callCenterSameId(requestId_, other.requestId_) && orderType_ == other.orderType_ &&
-                      sameInsurance && callCenterSameId(refreshId_, other.refreshId_) &&
-                      callCenterSameId(orderId_, other.orderId_) && callCenterSameId(customerId_, other.customerId_) &&
+    const bool same = sameIdText(requestId_, other.requestId_) && orderType_ == other.orderType_ &&
+                      sameInsurance && sameIdText(refreshId_, other.refreshId_) &&
+                      sameIdText(orderId_, other.orderId_) && sameIdText(customerId_, other.customerId_) &&
                       lines_.size() == other.lines_.size();
     if (!same) {
         throw FormatException("Original Call Center intent differs");
@@ -200,8 +199,8 @@ void CallCenterOrderIntent::requireSame(const CallCenterOrderIntent& other) cons
     for (std::size_t at = 0; at < lines_.size(); ++at) {
         const CallCenterRequestedLine& mine = lines_[at];
         const CallCenterRequestedLine& theirs = other.lines_[at];
-        if (!callCenterSameId(mine.id(), theirs.id()) || !callCenterSameId(mine.stockId(), theirs.stockId()) ||
-            !callCenterSameId(mine.unitId(), theirs.unitId()) ||
+        if (!sameIdText(mine.id(), theirs.id()) || !sameIdText(mine.stockId(), theirs.stockId()) ||
+            !sameIdText(mine.unitId(), theirs.unitId()) ||
             mine.quantity().units() != theirs.quantity().units()) {
             throw FormatException("Original Call Center requested line differs");
         }
@@ -216,9 +215,9 @@ CallCenterOrderView::CallCenterOrderView(std::string text, std::string_view bran
     mainId_ = uuidField(view, "main_terminal_id");
     orderId_ = uuidField(view, "order_id");
     customerId_ = uuidField(view, "customer_id");
-    if (!callCenterSameId(uuidField(view, "branch_id"), branchId) ||
-        (filter.mainId && !callCenterSameId(mainId_, *filter.mainId)) ||
-        (filter.requestId && !callCenterSameId(id_, *filter.requestId))) {
+    if (!sameIdText(uuidField(view, "branch_id"), branchId) ||
+        (filter.mainId && !sameIdText(mainId_, *filter.mainId)) ||
+        (filter.requestId && !sameIdText(id_, *filter.requestId))) {
         throw FormatException("Foreign Call Center order view");
     }
     requestHash_ = stringField(view, "request_hash");
@@ -228,8 +227,8 @@ CallCenterOrderView::CallCenterOrderView(std::string text, std::string_view bran
         throw FormatException("Supported Call Center state/hash required");
     }
     intent_.emplace(objectField(view, "request"));
-    if (!callCenterSameId(intent_->requestId(), id_) || !callCenterSameId(intent_->orderId(), orderId_) ||
-        !callCenterSameId(intent_->customerId(), customerId_) || !view.contains("result") || !view.contains("order")) {
+    if (!sameIdText(intent_->requestId(), id_) || !sameIdText(intent_->orderId(), orderId_) ||
+        !sameIdText(intent_->customerId(), customerId_) || !view.contains("result") || !view.contains("order")) {
         throw FormatException("Call Center view/request identity differs");
     }
     if (state_ == "PENDING") {

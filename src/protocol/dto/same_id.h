@@ -8,10 +8,15 @@
 
 namespace tovera {
 
+// Identifier texts are the same when equal after lower-casing both.
+inline bool sameIdText(std::string_view left, std::string_view right) {
+    return lowerAscii(left) == lowerAscii(right);
+}
+
 // Identifier equality of the commercial answers: a value that is not a text is
-// never the same; texts are the same when equal after lower-casing both.
+// never the same.
 inline bool sameIdIgnoringCase(const Json& value, std::string_view id) {
-    return value.is_string() && lowerAscii(value.get_ref<const std::string&>()) == lowerAscii(id);
+    return value.is_string() && sameIdText(value.get_ref<const std::string&>(), id);
 }
 
 }  // namespace tovera
