@@ -91,6 +91,8 @@ TEST(InitializationManifest, RefusesEachFaultWithItsMessage) {
         {"lots object", [](Json& m) { m["items"][0]["lots"] = Json::object(); }, "Invalid initialization item"},
         {"total differs", [](Json& m) { m["items"][0]["total_opening_quantity"] = "2.500001"; },
          "Initialization item total differs from original lots"},
+        {"no lots but a millionth", [](Json& m) { m["items"].push_back(item(7, Json::array(), "0.000001")); },
+         "Initialization item total differs from original lots"},
         {"lot key missing", [](Json& m) { firstLot(m).erase("effective_expiry_date"); },
          "Initialization manifest fields differ"},
         {"lot id not uuid", [](Json& m) { firstLot(m)["inventory_lot_id"] = "lot"; }, "Expected UUID inventory_lot_id"},

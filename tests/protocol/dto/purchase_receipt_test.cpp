@@ -272,6 +272,14 @@ TEST(PurchaseReceiptPayload, AcceptsEdgeValues) {
         {"cash without invoice", [](Json& p) { p["receipt"].erase("invoice_total"); }},
         {"number of 100", [](Json& p) { p["receipt"]["receipt_number"] = std::string(100, 'n'); }},
         {"number of spaces", [](Json& p) { p["receipt"]["receipt_number"] = "   "; }},
+        {"number of 100 two-byte letters",
+         [](Json& p) {
+             std::string number;
+             for (int n = 0; n < 100; ++n) {
+                 number += "\u0641";
+             }
+             p["receipt"]["receipt_number"] = number;
+         }},
         {"same instant other offset", [](Json& p) { p["receipt"]["confirmed_at"] = "2025-03-01T12:00:00+02:00"; }},
         {"manifest quantity by value",
          [](Json& p) { p["initialization_manifest"]["items"][0]["lots"][0]["opening_quantity"] = "240.000000"; }},
@@ -328,6 +336,7 @@ TEST(PurchaseReceiptLine, RefusesEachFaultWithItsMessage) {
         {"strict expiry", [](Json& l) { l["effective_expiry_date"] = "2030-11-01"; }, "Lot expiry/source differs"},
         {"instant", [](Json& l) { l["movement_occurred_at"] = "yesterday"; }, "Expected zoned protocol instant"},
         {"companion null", [](Json& l) { l["recall_companion"] = nullptr; }, "Expected object recall_companion"},
+        {"null batch number", [](Json& l) { l["batch_number"] = nullptr; }, "accepted"},
         {"companion extra key",
          [](Json& l) {
              l["recall_companion"] = companion();

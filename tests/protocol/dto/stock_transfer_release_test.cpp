@@ -124,6 +124,14 @@ TEST(StockTransferCancelRequest, ChecksVersionAndReason) {
         {"text version", cancel("1", "x"), refused},
         {"2001 units", cancel(1, std::string(2001, 'r')), refused},
         {"2000 units", cancel(1, std::string(2000, 'r')), "accepted"},
+        {"2000 units of astral characters", cancel(1, [] {
+             std::string reason;
+             for (int n = 0; n < 1000; ++n) {
+                 reason += "\U0001F4E6";
+             }
+             return reason;
+         }()),
+         "accepted"},
         {"blank reason", cancel(1, "  "), refused},
         {"reason not text", cancel(1, 5), "Expected string reason"},
         {"bad hash", [&] {
