@@ -1,11 +1,11 @@
 #include "protocol/dto/lookup_lists.h"
 
-#include <charconv>
 #include <cstdint>
 #include <string_view>
 
 #include "protocol/decode.h"
 #include "protocol/failures.h"
+#include "protocol/json_number_text.h"
 #include "protocol/shapes.h"
 #include "protocol/text.h"
 
@@ -183,60 +183,12 @@ std::optional<LenientInstant> createdAtOf(const Json& row) {
     return std::nullopt;
 }
 
-// A JSON number as its shortest text: an integer as its digits, a floating
-// number in its shortest round-trip digits, positional for decimal exponents
-// -7 < e < 21 (a whole value keeping ".0") and in exponent form otherwise
-// (which no decimal text matches).
-std::string numberText(const Json& number) {
-    if (number.is_number_unsigned()) {
-        return std::to_string(number.get<std::uint64_t>());
-    }
-    if (number.is_number_integer()) {
-        return std::to_string(number.get<std::int64_t>());
-    }
-    char buffer[64];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, number.get<double>(),
-                                       std::chars_format::scientific);
-    const std::string_view scientific(buffer, static_cast<std::size_t>(written.ptr - buffer));
-    const std::size_t e = scientific.find('e');
-    std::string_view mantissa = scientific.substr(0, e);
-    const bool negative = !mantissa.empty() && mantissa.front() == '-';
-    if (negative) {
-        mantissa.remove_prefix(1);
-    }
-    std::string_view exponentText = scientific.substr(e + 1);
-    const bool negativeExponent = exponentText.front() == '-';
-    exponentText.remove_prefix(1);
-    int exponent = 0;
-    std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
-    exponent = negativeExponent ? -exponent : exponent;
-    if (exponent <= -7 || exponent >= 21) {
-        return std::string(scientific);
-    }
-    std::string digits;
-    for (const char c : mantissa) {
-        if (c != '.') {
-            digits += c;
-        }
-    }
-    std::string text;
-    if (exponent < 0) {
-        text = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-    } else if (digits.size() <= static_cast<std::size_t>(exponent) + 1) {
-        text = digits + std::string(static_cast<std::size_t>(exponent) + 1 - digits.size(), '0') + ".0";
-    } else {
-        text = digits.substr(0, static_cast<std::size_t>(exponent) + 1) + "." +
-               digits.substr(static_cast<std::size_t>(exponent) + 1);
-    }
-    return negative ? "-" + text : text;
-}
-
 // Unsigned digits with an optional fraction; a JSON number counts as its text.
 std::string decimalText(const Json& row, std::string_view key) {
     const Json* value = findMember(row, key);
     std::string text;
     if (value != nullptr && value->is_number()) {
-        text = numberText(*value);
+        text = jsonNumberText(*value);
     } else if (value != nullptr && value->is_string()) {
         text = value->get<std::string>();
     }

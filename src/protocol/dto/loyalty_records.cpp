@@ -7,6 +7,7 @@
 #include "protocol/decode.h"
 #include "protocol/dto/strict_members.h"
 #include "protocol/failures.h"
+#include "protocol/json_number_text.h"
 #include "protocol/shapes.h"
 
 namespace tovera {
@@ -26,25 +27,6 @@ constexpr std::array<std::pair<LoyaltyEntryKind, std::string_view>, 8> kEntryKin
 
 [[noreturn]] void refuse(std::string_view prefix, std::string_view key) {
     throw FormatException(std::string(prefix) + std::string(key) + " expected");
-}
-
-// How the service's clients print a number: an integer as its digits; any other
-// number as its shortest round-trip decimal, a whole value keeping ".0".
-std::string numberText(const Json& number) {
-    if (number.is_number_unsigned()) {
-        return std::to_string(number.get<std::uint64_t>());
-    }
-    if (number.is_number_integer()) {
-        return std::to_string(number.get<std::int64_t>());
-    }
-    std::array<char, 400> buffer{};
-    const auto written =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), number.get<double>(), std::chars_format::fixed);
-    std::string text(buffer.data(), written.ptr);
-    if (text.find('.') == std::string::npos) {
-        text += ".0";
-    }
-    return text;
 }
 
 }  // namespace
@@ -96,7 +78,7 @@ std::string loyaltyAmount(const Json& object, std::string_view key) {
     const Json* value = findMember(object, key);
     std::string text;
     if (value != nullptr && value->is_number()) {
-        text = numberText(*value);
+        text = jsonNumberText(*value);
     } else if (value != nullptr && value->is_string()) {
         text = value->get<std::string>();
     } else {

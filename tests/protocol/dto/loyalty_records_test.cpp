@@ -68,6 +68,7 @@ TEST(LoyaltySettings, NumbersAsTheyTravel) {
         {"earn_amount", "123456789012345678", "Loyalty amount earn_amount expected"},  // 18 digits
         {"earn_amount", 123456789012345678, "Loyalty amount earn_amount expected"},
         {"earn_amount", -0.5, "-0.5"},
+        {"earn_amount", 72057594037927952.0, "72057594037927950.0"},  // shortest digits, not exact
         {"earn_amount", 1e21, "Loyalty amount earn_amount expected"},
         {"earn_amount", true, "Loyalty amount earn_amount expected"},
     };
