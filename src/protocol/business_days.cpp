@@ -15,14 +15,6 @@ namespace {
 
 using namespace std::chrono;
 
-int digitsValue(std::string_view digits) {
-    int value = 0;
-    for (const char c : digits) {
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
 std::string dayText(const year_month_day& date) {
     char text[16];
     std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
@@ -69,9 +61,9 @@ std::string calendarDate(std::string_view text) {
     if (!isDateShape(text)) {
         throw FormatException("Expected calendar date");
     }
-    const year_month_day date{year{digitsValue(text.substr(0, 4))},
-                              month{static_cast<unsigned>(digitsValue(text.substr(5, 2)))},
-                              day{static_cast<unsigned>(digitsValue(text.substr(8, 2)))}};
+    const year_month_day date{year{asciiDigitsValue(text.substr(0, 4))},
+                              month{static_cast<unsigned>(asciiDigitsValue(text.substr(5, 2)))},
+                              day{static_cast<unsigned>(asciiDigitsValue(text.substr(8, 2)))}};
     if (static_cast<int>(date.year()) < 1 || !date.ok()) {
         throw FormatException("Invalid calendar date");
     }

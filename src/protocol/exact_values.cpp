@@ -43,19 +43,15 @@ std::string_view withoutLeadingZeros(std::string_view digits) {
     return first == std::string_view::npos ? std::string_view() : digits.substr(first);
 }
 
-int twoDigits(std::string_view text, std::size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); }
+int twoDigits(std::string_view text, std::size_t at) { return asciiDigitsValue(text.substr(at, 2)); }
 
-int fourDigits(std::string_view text, std::size_t at) { return twoDigits(text, at) * 100 + twoDigits(text, at + 2); }
-
-bool digitsAt(std::string_view text, std::size_t at, std::size_t count) {
-    return at + count <= text.size() && isAsciiDigits(text.substr(at, count));
-}
+int fourDigits(std::string_view text, std::size_t at) { return asciiDigitsValue(text.substr(at, 4)); }
 
 // "YYYY-MM-DD?HH:MM:SS" at the start of the text, with `separator` between date and time.
 bool hasDateTimeShape(std::string_view text, char separator) {
     return text.size() >= 19 && isDateShape(text.substr(0, 10)) && text[10] == separator &&
-           digitsAt(text, 11, 2) && text[13] == ':' && digitsAt(text, 14, 2) && text[16] == ':' &&
-           digitsAt(text, 17, 2);
+           isAsciiDigitsAt(text, 11, 2) && text[13] == ':' && isAsciiDigitsAt(text, 14, 2) && text[16] == ':' &&
+           isAsciiDigitsAt(text, 17, 2);
 }
 
 // Length of ".f{1,6}" at `at`, 0 when absent, npos when malformed.
@@ -200,8 +196,8 @@ ProtocolInstant ProtocolInstant::parse(std::string_view text) {
             return false;
         }
         const std::size_t zone = text.size() - zoneLength;
-        if (zoneLength == 6 && !((text[zone] == '+' || text[zone] == '-') && digitsAt(text, zone + 1, 2) &&
-                                 text[zone + 3] == ':' && digitsAt(text, zone + 4, 2))) {
+        if (zoneLength == 6 && !((text[zone] == '+' || text[zone] == '-') && isAsciiDigitsAt(text, zone + 1, 2) &&
+                                 text[zone + 3] == ':' && isAsciiDigitsAt(text, zone + 4, 2))) {
             return false;
         }
         const std::size_t fraction = fractionLength(text, 19);
@@ -257,7 +253,7 @@ ProtocolInstant ProtocolInstant::parseResponse(std::string_view text) {
     const std::size_t zone = 19 + fraction;
     const bool hoursOnly = text.size() == zone + 3;
     const bool shaped = (hoursOnly || text.size() == zone + 6) && (text[zone] == '+' || text[zone] == '-') &&
-                        digitsAt(text, zone + 1, 2) && (hoursOnly || (text[zone + 3] == ':' && digitsAt(text, zone + 4, 2)));
+                        isAsciiDigitsAt(text, zone + 1, 2) && (hoursOnly || (text[zone + 3] == ':' && isAsciiDigitsAt(text, zone + 4, 2)));
     if (!shaped) {
         return parse(text);
     }

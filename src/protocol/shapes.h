@@ -15,6 +15,20 @@ inline bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 // One or more ASCII digits and nothing else.
 bool isAsciiDigits(std::string_view text);
 
+// `count` ASCII digits starting at `at`, all within the text.
+inline bool isAsciiDigitsAt(std::string_view text, std::size_t at, std::size_t count) {
+    return at + count <= text.size() && isAsciiDigits(text.substr(at, count));
+}
+
+// The value of a short run of ASCII digits the caller has already checked.
+inline int asciiDigitsValue(std::string_view digits) {
+    int value = 0;
+    for (const char c : digits) {
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
 // 8-4-4-4-12 hexadecimal digits of either case, no braces, no white space.
 bool isUuidText(std::string_view text);
 

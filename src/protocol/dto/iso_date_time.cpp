@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "protocol/shapes.h"
+#include "protocol/digit_cursor.h"
 
 namespace tovera {
 
@@ -10,75 +10,8 @@ namespace {
 
 using namespace std::chrono;
 
-// Reads left to right; every reader consumes only on success.
-class IsoCursor {
-public:
-    explicit IsoCursor(std::string_view text) : text_(text) {}
-
-    bool atEnd() const { return at_ == text_.size(); }
-
-    bool take(char c) {
-        if (!atEnd() && text_[at_] == c) {
-            ++at_;
-            return true;
-        }
-        return false;
-    }
-
-    bool takeOneOf(std::string_view choices, char& taken) {
-        if (!atEnd() && choices.find(text_[at_]) != std::string_view::npos) {
-            taken = text_[at_++];
-            return true;
-        }
-        return false;
-    }
-
-    bool nextIsDigit() const { return !atEnd() && isAsciiDigit(text_[at_]); }
-
-    // Exactly `count` digits as a number.
-    std::optional<int> digits(std::size_t count) {
-        if (text_.size() - at_ < count) {
-            return std::nullopt;
-        }
-        int value = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            const char c = text_[at_ + i];
-            if (!isAsciiDigit(c)) {
-                return std::nullopt;
-            }
-            value = value * 10 + (c - '0');
-        }
-        at_ += count;
-        return value;
-    }
-
-    // One or more digits read as microseconds; digits beyond the sixth are dropped.
-    std::optional<int> fractionMicroseconds() {
-        if (!nextIsDigit()) {
-            return std::nullopt;
-        }
-        int micros = 0;
-        int place = 0;
-        while (nextIsDigit()) {
-            if (place < 6) {
-                micros = micros * 10 + (text_[at_] - '0');
-                ++place;
-            }
-            ++at_;
-        }
-        for (; place < 6; ++place) {
-            micros *= 10;
-        }
-        return micros;
-    }
-
-private:
-    std::string_view text_;
-    std::size_t at_ = 0;
-};
-
 // Two digits after an optional colon, within 0 ..= maximum.
-std::optional<int> clockField(IsoCursor& cursor, int maximum) {
+std::optional<int> clockField(DigitCursor& cursor, int maximum) {
     cursor.take(':');
     const auto value = cursor.digits(2);
     if (!value || *value > maximum) {
@@ -87,7 +20,7 @@ std::optional<int> clockField(IsoCursor& cursor, int maximum) {
     return value;
 }
 
-std::optional<sys_days> readDate(IsoCursor& cursor) {
+std::optional<sys_days> readDate(DigitCursor& cursor) {
     const auto yearValue = cursor.digits(4);
     if (!yearValue) {
         return std::nullopt;
@@ -109,7 +42,7 @@ std::optional<sys_days> readDate(IsoCursor& cursor) {
     return sys_days{date};
 }
 
-std::optional<microseconds> readTime(IsoCursor& cursor) {
+std::optional<microseconds> readTime(DigitCursor& cursor) {
     const auto hourValue = cursor.digits(2);
     if (!hourValue || *hourValue > 23) {
         return std::nullopt;
@@ -131,8 +64,7 @@ std::optional<microseconds> readTime(IsoCursor& cursor) {
         return std::nullopt;
     }
     time += seconds{*secondValue};
-    char point = 0;
-    if (cursor.takeOneOf(".,", point)) {
+    if (cursor.takeOneOf(".,")) {
         const auto fraction = cursor.fractionMicroseconds();
         if (!fraction) {
             return std::nullopt;
@@ -143,7 +75,7 @@ std::optional<microseconds> readTime(IsoCursor& cursor) {
 }
 
 // Minutes east of UTC, or none for a malformed offset.
-std::optional<int> readOffset(IsoCursor& cursor, char sign) {
+std::optional<int> readOffset(DigitCursor& cursor, char sign) {
     const auto hourValue = cursor.digits(2);
     if (!hourValue || *hourValue > 23) {
         return std::nullopt;
@@ -163,17 +95,16 @@ std::optional<int> readOffset(IsoCursor& cursor, char sign) {
 }  // namespace
 
 std::optional<IsoDateTime> parseIsoDateTime(std::string_view text) {
-    IsoCursor cursor(text);
+    DigitCursor cursor(text);
     const auto date = readDate(cursor);
     if (!date) {
         return std::nullopt;
     }
     IsoDateTime parsed{LocalDateTime{date->time_since_epoch()}, std::nullopt};
-    char separator = 0;
     if (cursor.atEnd()) {
         return parsed;
     }
-    if (!cursor.takeOneOf("Tt ", separator)) {
+    if (!cursor.takeOneOf("Tt ")) {
         return std::nullopt;
     }
     const auto time = readTime(cursor);
@@ -181,11 +112,10 @@ std::optional<IsoDateTime> parseIsoDateTime(std::string_view text) {
         return std::nullopt;
     }
     parsed.wallClock += *time;
-    char zone = 0;
-    if (cursor.takeOneOf("Zz", zone)) {
+    if (cursor.takeOneOf("Zz")) {
         parsed.offsetMinutes = 0;
-    } else if (cursor.takeOneOf("+-", zone)) {
-        parsed.offsetMinutes = readOffset(cursor, zone);
+    } else if (const auto sign = cursor.takeOneOf("+-")) {
+        parsed.offsetMinutes = readOffset(cursor, *sign);
         if (!parsed.offsetMinutes) {
             return std::nullopt;
         }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "protocol/decode.h"
+#include "protocol/digit_cursor.h"
 #include "protocol/failures.h"
 #include "protocol/json_number_text.h"
 #include "protocol/shapes.h"
@@ -13,7 +14,8 @@ namespace tovera {
 
 namespace {
 
-// Days from 1970-01-01 to the proleptic Gregorian date (any month and year).
+// Days from 1970-01-01 to the proleptic Gregorian date (any month and year);
+// written out because std::chrono's year stops at 32767 and this reader takes six digits.
 std::int64_t daysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day) {
     year -= month <= 2 ? 1 : 0;
     const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
@@ -23,72 +25,31 @@ std::int64_t daysFromCivil(std::int64_t year, std::int64_t month, std::int64_t d
     return era * 146097 + dayOfEra - 719468;
 }
 
-// A cursor over the text for the lenient date-time grammar.
-class InstantScanner {
-public:
-    explicit InstantScanner(std::string_view text) : text_(text) {}
-
-    bool atEnd() const { return at_ == text_.size(); }
-    bool skip(char c) {
-        if (!atEnd() && text_[at_] == c) {
-            ++at_;
-            return true;
-        }
-        return false;
-    }
-    bool skipAny(std::string_view chars) {
-        if (!atEnd() && chars.find(text_[at_]) != std::string_view::npos) {
-            ++at_;
-            return true;
-        }
-        return false;
-    }
-    bool peekDigits(std::size_t count) const {
-        return at_ + count <= text_.size() && isAsciiDigits(text_.substr(at_, count));
-    }
-    std::int64_t digits(std::size_t count) {
-        std::int64_t value = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            value = value * 10 + (text_[at_++] - '0');
-        }
-        return value;
-    }
-    std::string_view digitRun() {
-        const std::size_t start = at_;
-        while (!atEnd() && isAsciiDigit(text_[at_])) {
-            ++at_;
-        }
-        return text_.substr(start, at_ - start);
-    }
-
-private:
-    std::string_view text_;
-    std::size_t at_ = 0;
-};
-
 // Everything after a year of `yearDigits` digits: [+-]?YYYY[YY]-?MM-?DD, then
 // optionally [ T]HH(:?MM(:?SS([.,]f+)?)?)? and a zone " ?[zZ]" or " ?[+-]HH(:?MM)?".
 std::optional<LenientInstant> readInstant(std::string_view text, std::size_t yearDigits) {
-    InstantScanner scan(text);
-    const bool negative = scan.skip('-');
+    DigitCursor scan(text);
+    const bool negative = scan.take('-');
     if (!negative) {
-        scan.skip('+');
+        scan.take('+');
     }
-    if (!scan.peekDigits(yearDigits)) {
+    const std::optional<int> yearValue = scan.digits(yearDigits);
+    if (!yearValue) {
         return std::nullopt;
     }
-    std::int64_t year = scan.digits(yearDigits);
-    year = negative ? -year : year;
-    scan.skip('-');
-    if (!scan.peekDigits(2)) {
+    const std::int64_t year = negative ? -*yearValue : *yearValue;
+    scan.take('-');
+    const std::optional<int> monthValue = scan.digits(2);
+    if (!monthValue) {
         return std::nullopt;
     }
-    const std::int64_t month = scan.digits(2);
-    scan.skip('-');
-    if (!scan.peekDigits(2)) {
+    const std::int64_t month = *monthValue;
+    scan.take('-');
+    const std::optional<int> dayValue = scan.digits(2);
+    if (!dayValue) {
         return std::nullopt;
     }
-    const std::int64_t day = scan.digits(2);
+    const std::int64_t day = *dayValue;
     std::int64_t hour = 0;
     std::int64_t minute = 0;
     std::int64_t second = 0;
@@ -96,52 +57,52 @@ std::optional<LenientInstant> readInstant(std::string_view text, std::size_t yea
     bool zoned = false;
     std::int64_t offsetMinutes = 0;
     if (!scan.atEnd()) {
-        if (!scan.skipAny(" T") || !scan.peekDigits(2)) {
+        if (!scan.takeOneOf(" T")) {
             return std::nullopt;
         }
-        hour = scan.digits(2);
-        const auto readMinutesOn = [&] {
-            scan.skip(':');
-            if (!scan.peekDigits(2)) {
-                return false;
-            }
-            minute = scan.digits(2);
-            return true;
-        };
-        InstantScanner beforeMinutes = scan;
-        if (!readMinutesOn()) {
-            scan = beforeMinutes;
-        } else {
-            InstantScanner beforeSeconds = scan;
-            scan.skip(':');
-            if (scan.peekDigits(2)) {
-                second = scan.digits(2);
-                if (scan.skipAny(".,")) {
-                    const std::string_view fraction = scan.digitRun();
-                    if (fraction.empty()) {
+        const std::optional<int> hourValue = scan.digits(2);
+        if (!hourValue) {
+            return std::nullopt;
+        }
+        hour = *hourValue;
+        DigitCursor beforeMinutes = scan;
+        scan.take(':');
+        if (const std::optional<int> minuteValue = scan.digits(2)) {
+            minute = *minuteValue;
+            DigitCursor beforeSeconds = scan;
+            scan.take(':');
+            if (const std::optional<int> secondValue = scan.digits(2)) {
+                second = *secondValue;
+                if (scan.takeOneOf(".,")) {
+                    const std::optional<int> fraction = scan.fractionMicroseconds();
+                    if (!fraction) {
                         return std::nullopt;
                     }
-                    for (std::size_t place = 0; place < 6; ++place) {
-                        micros = micros * 10 + (place < fraction.size() ? fraction[place] - '0' : 0);
-                    }
+                    micros = *fraction;
                 }
             } else {
                 scan = beforeSeconds;
             }
+        } else {
+            scan = beforeMinutes;
         }
         if (!scan.atEnd()) {
-            scan.skip(' ');
-            if (scan.skipAny("zZ")) {
+            scan.take(' ');
+            if (scan.takeOneOf("zZ")) {
                 zoned = true;
             } else {
-                const bool west = scan.skip('-');
-                if ((!west && !scan.skip('+')) || !scan.peekDigits(2)) {
+                const bool west = scan.take('-');
+                if (!west && !scan.take('+')) {
                     return std::nullopt;
                 }
-                offsetMinutes = scan.digits(2) * 60;
-                scan.skip(':');
-                if (scan.peekDigits(2)) {
-                    offsetMinutes += scan.digits(2);
+                const std::optional<int> offsetHours = scan.digits(2);
+                if (!offsetHours) {
+                    return std::nullopt;
+                }
+                offsetMinutes = *offsetHours * 60;
+                scan.take(':');
+                if (const std::optional<int> offsetRest = scan.digits(2)) {
+                    offsetMinutes += *offsetRest;
                 }
                 offsetMinutes = west ? -offsetMinutes : offsetMinutes;
                 zoned = true;
