@@ -6,6 +6,7 @@
 #include "protocol/decode.h"
 #include "protocol/exact_values.h"
 #include "protocol/failures.h"
+#include "protocol/member_of.h"
 #include "protocol/operation_envelope.h"
 #include "protocol/sync_fields.h"
 #include "protocol/wire_json.h"
@@ -19,12 +20,7 @@ constexpr std::array<std::string_view, 5> kStatuses = {
 };
 
 bool isKnownStatus(std::string_view status) {
-    for (const std::string_view known : kStatuses) {
-        if (status == known) {
-            return true;
-        }
-    }
-    return false;
+    return isMemberOf(status, kStatuses);
 }
 
 // 201 answers every status but a rejection, which comes with 422.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "protocol/decode.h"
+#include "protocol/member_of.h"
 #include "protocol/shapes.h"
 #include "protocol/sync_fields.h"
 #include "protocol/wire_json.h"
@@ -47,7 +48,7 @@ void requireOptionalIdText(const std::optional<std::string>& text) {
 }
 
 bool isDayState(std::string_view state) {
-    return state == "OPEN" || state == "COUNTING_LOCKED" || state == "CLOSED_PENDING_NEXT_DAY";
+    return isMemberOf(state, {"OPEN", "COUNTING_LOCKED", "CLOSED_PENDING_NEXT_DAY"});
 }
 
 bool isCountWorkflowTwo(const Json& control) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <string_view>
 
 #include "protocol/json.h"
@@ -8,13 +9,17 @@
 namespace tovera {
 
 // Whether the text is one of the members of a fixed set of wire texts.
-inline bool isMemberOf(std::string_view text, std::initializer_list<std::string_view> members) {
+inline bool isMemberOf(std::string_view text, std::span<const std::string_view> members) {
     for (const std::string_view member : members) {
         if (text == member) {
             return true;
         }
     }
     return false;
+}
+
+inline bool isMemberOf(std::string_view text, std::initializer_list<std::string_view> members) {
+    return isMemberOf(text, std::span<const std::string_view>(members.begin(), members.size()));
 }
 
 // Whether the JSON value is a text and one of the members.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "protocol/decode.h"
+#include "protocol/member_of.h"
 #include "protocol/text.h"
 
 namespace tovera {
@@ -15,12 +16,7 @@ constexpr std::array<std::string_view, 5> kGenericCodes = {
 };
 
 bool isGenericCode(std::string_view code) {
-    for (const std::string_view generic : kGenericCodes) {
-        if (code == generic) {
-            return true;
-        }
-    }
-    return false;
+    return isMemberOf(code, kGenericCodes);
 }
 
 std::optional<std::string> textMember(const Json& body, std::string_view key) {

@@ -5,8 +5,10 @@
 #include <unordered_set>
 
 #include "protocol/decode.h"
+#include "protocol/dto/answer_fields.h"
 #include "protocol/dto/strict_members.h"
 #include "protocol/exact_values.h"
+#include "protocol/member_of.h"
 #include "protocol/text.h"
 
 namespace tovera {
@@ -17,19 +19,7 @@ constexpr std::array<std::string_view, 3> kGroupKeys{"SAME_INGREDIENTS_SAME_CONC
                                                      "SAME_INGREDIENTS_OTHER_CONCENTRATION", "SAME_EFFECT"};
 
 bool isGroupKey(std::string_view key) {
-    for (const std::string_view known : kGroupKeys) {
-        if (key == known) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// A missing member reads as null, so a missing record fails as a non-object.
-const Json& memberOrNull(const Json& object, std::string_view key) {
-    static const Json null;
-    const Json* value = findMember(object, key);
-    return value == nullptr ? null : *value;
+    return isMemberOf(key, kGroupKeys);
 }
 
 // The text of a quantity, checked by the exact parse and kept as received.

@@ -6,9 +6,10 @@
 
 namespace tovera {
 
-Json memberOrNull(const Json& object, std::string_view key) {
+const Json& memberOrNull(const Json& object, std::string_view key) {
+    static const Json null;
     const Json* value = findMember(object, key);
-    return value == nullptr ? Json(nullptr) : *value;
+    return value == nullptr ? null : *value;
 }
 
 bool isAbsentOrNull(const Json& object, std::string_view key) {

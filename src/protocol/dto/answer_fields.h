@@ -9,8 +9,8 @@
 // Member readers that the setup and catalogue answers share.
 namespace tovera {
 
-// A copy of the member, null when the key is missing.
-Json memberOrNull(const Json& object, std::string_view key);
+// The member, null when the key is missing. Refers into `object`.
+const Json& memberOrNull(const Json& object, std::string_view key);
 
 // The key is missing or holds null.
 bool isAbsentOrNull(const Json& object, std::string_view key);

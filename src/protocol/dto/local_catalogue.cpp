@@ -42,12 +42,7 @@ constexpr std::string_view kRequestKeys[] = {
 };
 
 bool isRequestKey(std::string_view key) {
-    for (const std::string_view known : kRequestKeys) {
-        if (key == known) {
-            return true;
-        }
-    }
-    return false;
+    return isMemberOf(key, kRequestKeys);
 }
 
 }  // namespace

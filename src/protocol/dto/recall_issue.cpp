@@ -26,8 +26,6 @@ bool sameSourceReference(const Json& root, const std::optional<std::string>& req
 
 }  // namespace
 
-bool recallSameId(const Json& value, std::string_view id) { return sameIdIgnoringCase(value, id); }
-
 RecallIssueRequest::RecallIssueRequest(const Json& object) : FrozenRecord(object) {
     receiptFields(object, {"request_id", "pharmacy_id", "manufacturing_batch_id", "reason"}, {"source_reference"});
     uuidField(object, "request_id");
@@ -51,8 +49,8 @@ RecallIssuedRoot::RecallIssuedRoot(std::string rawResponse, std::string_view use
     const std::string issuedBy = uuidField(root, "issued_by_user_id");
     const Json* pharmacy = findMember(root, "pharmacy_id");
     const Json* batch = findMember(root, "manufacturing_batch_id");
-    const bool same = pharmacy != nullptr && recallSameId(*pharmacy, request.pharmacyId()) && batch != nullptr &&
-                      recallSameId(*batch, request.manufacturingBatchId()) && recallSameId(Json(issuedBy), userId) &&
+    const bool same = pharmacy != nullptr && sameIdIgnoringCase(*pharmacy, request.pharmacyId()) && batch != nullptr &&
+                      sameIdIgnoringCase(*batch, request.manufacturingBatchId()) && sameIdIgnoringCase(Json(issuedBy), userId) &&
                       memberIs(root, "reason", request.reason()) &&
                       sameSourceReference(root, request.sourceReference()) && memberIs(root, "status", "ACTIVE") &&
                       memberIs(root, "issuance_kind", "HUMAN");

@@ -10,10 +10,6 @@
 
 namespace tovera {
 
-// Identifier equality of the recall records, letter case ignored; a value that
-// is not a text is never the same.
-bool recallSameId(const Json& value, std::string_view id);
-
 // A user's request to recall one manufacturing batch for the whole pharmacy.
 // Its stored text is the body that is sent.
 class RecallIssueRequest : public FrozenRecord {

@@ -133,16 +133,13 @@ std::int64_t reportIntegerField(const Json& object, std::string_view key) {
 }
 
 const Json& reportObjectsField(const Json& object, std::string_view key) {
-    const Json* value = findMember(object, key);
-    if (value == nullptr || !value->is_array()) {
-        throw FormatException("Expected list " + std::string(key));
-    }
-    for (const Json& element : *value) {
+    const Json& list = listField(object, key);
+    for (const Json& element : list) {
         if (!element.is_object()) {
             throw FormatException("Expected objects in " + std::string(key));
         }
     }
-    return *value;
+    return list;
 }
 
 Json lenientObject(const Json& value) { return value.is_object() ? value : Json::object(); }

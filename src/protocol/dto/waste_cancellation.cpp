@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "protocol/decode.h"
+#include "protocol/dto/same_id.h"
 #include "protocol/dto/waste_fields.h"
 #include "protocol/failures.h"
 #include "protocol/member_of.h"
@@ -103,8 +104,8 @@ WasteCancellationReceipt::WasteCancellationReceipt(const Json& object, std::stri
     : PlainJsonRecord(plainJsonText(object)) {
     // Only what the request writes is compared, and exactly.
     const Json sent = request.toJson();
-    const bool same = wasteSameId(Json(uuidField(object, "cancellation_id")), cancellationId) &&
-                      wasteSameId(Json(uuidField(object, "terminal_id")), terminalId) &&
+    const bool same = sameIdIgnoringCase(Json(uuidField(object, "cancellation_id")), cancellationId) &&
+                      sameIdIgnoringCase(Json(uuidField(object, "terminal_id")), terminalId) &&
                       memberIs(object, "outcome", sent.at("outcome").get<std::string>()) &&
                       memberIs(object, "original_payload_hash", sent.at("original_payload_hash").get<std::string>()) &&
                       memberIs(object, "cancellation_payload_hash", sent.at("payload_hash").get<std::string>());

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "protocol/decode.h"
+#include "protocol/dto/same_id.h"
 #include "protocol/dto/waste_fields.h"
 #include "protocol/failures.h"
 #include "protocol/member_of.h"
@@ -69,8 +70,8 @@ WasteOperation::Fields WasteOperation::read(const Json& object, std::string_view
     std::string operationId = uuidField(object, "id");
     const Json* pharmacy = findMember(object, "pharmacy_id");
     const Json* branch = findMember(object, "branch_id");
-    if (pharmacy == nullptr || !wasteSameId(*pharmacy, pharmacyId) || branch == nullptr ||
-        !wasteSameId(*branch, branchId) || (id && !wasteSameId(Json(operationId), *id))) {
+    if (pharmacy == nullptr || !sameIdIgnoringCase(*pharmacy, pharmacyId) || branch == nullptr ||
+        !sameIdIgnoringCase(*branch, branchId) || (id && !sameIdIgnoringCase(Json(operationId), *id))) {
         throw FormatException("Foreign Waste operation");
     }
     uuidField(object, "inventory_lot_id");
@@ -102,8 +103,8 @@ void WasteOperation::verifyCreate(const WasteCreateRequest& request, std::string
     if (requestNotes && requestNotes->empty()) {
         requestNotes.reset();
     }
-    const bool same = wasteSameId(operation.at("created_by_user_id"), userId) &&
-                      wasteSameId(operation.at("inventory_lot_id"), request.inventoryLotId()) &&
+    const bool same = sameIdIgnoringCase(operation.at("created_by_user_id"), userId) &&
+                      sameIdIgnoringCase(operation.at("inventory_lot_id"), request.inventoryLotId()) &&
                       quantity().units() == request.quantity().units() &&
                       memberIs(operation, "reason_code", request.reasonCode()) && notes == requestNotes;
     if (!same) {
@@ -157,7 +158,7 @@ Json WasteRetryRequest::toJson() const {
 WasteRetryResult::WasteRetryResult(const Json& object, const WasteRetryRequest& request)
     : PlainJsonRecord(plainJsonText(object)) {
     const std::string id = uuidField(object, "id");
-    if (!wasteSameId(Json(id), request.operationId()) ||
+    if (!sameIdIgnoringCase(Json(id), request.operationId()) ||
         !isMemberOf(findMember(object, "state"), {"PENDING", "SENT", "ACKNOWLEDGED"})) {
         throw FormatException("Waste retry identity/state differs");
     }

@@ -18,8 +18,6 @@ constexpr std::size_t kMaxNotesUnits = 2000;
 
 }  // namespace
 
-bool wasteSameId(const Json& value, std::string_view id) { return sameIdIgnoringCase(value, id); }
-
 Quantity wasteQuantity(const Json& object) {
     const Json* value = findMember(object, "base_unit_quantity");
     if (value == nullptr || !value->is_string() ||
@@ -59,7 +57,7 @@ void wasteDecisionScope(const Json& object, std::string_view userId, std::string
         {"requested_by_user_id", userId},
     }};
     for (const auto& [key, identifier] : expected) {
-        if (!wasteSameId(Json(uuidField(object, key)), identifier)) {
+        if (!sameIdIgnoringCase(Json(uuidField(object, key)), identifier)) {
             throw FormatException("Foreign Waste decision");
         }
     }

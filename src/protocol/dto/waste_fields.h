@@ -10,10 +10,6 @@
 // The field rules every waste record shares.
 namespace tovera {
 
-// Identifier equality of the waste records, letter case ignored; a value that
-// is not a text is never the same.
-bool wasteSameId(const Json& value, std::string_view id);
-
 // "base_unit_quantity": 1-14 digits (leading zeros allowed), optionally a point
 // and 1-6 digits, else "Exact Waste quantity required"; zero is
 // "Positive Waste quantity required".
