@@ -3,6 +3,8 @@
 #include "app/ui/design/tovera_look.h"
 #include "app/ui/design/tovera_text_scaler.h"
 
+#include <utility>
+
 namespace tovera {
 namespace {
 
@@ -26,27 +28,30 @@ int pixels(const ToveraTextScaler& scaler, qreal size) { return qRound(scaler.sc
 QPalette ToveraTheme::palette() const {
     const ToveraColors& c = colors;
     QPalette palette;
+    const std::pair<QPalette::ColorRole, QColor> roles[] = {
+        {QPalette::Window, c.background},
+        {QPalette::WindowText, c.text},
+        {QPalette::Base, c.surface},
+        {QPalette::AlternateBase, c.softNeutral},
+        {QPalette::Text, c.text},
+        {QPalette::PlaceholderText, c.mutedText},
+        {QPalette::Button, c.surface},
+        {QPalette::ButtonText, c.text},
+        {QPalette::BrightText, c.onBrand},
+        {QPalette::Highlight, withOpacity(c.brand, 0.3)},
+        {QPalette::HighlightedText, c.text},
+        {QPalette::Link, c.brand},
+        {QPalette::LinkVisited, c.brand},
+        {QPalette::ToolTipBase, c.text},
+        {QPalette::ToolTipText, c.background},
+        {QPalette::Light, c.surface},
+        {QPalette::Midlight, c.line},
+        {QPalette::Mid, c.line},
+        {QPalette::Dark, c.mutedText},
+        {QPalette::Shadow, shadow},
+    };
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Window, c.background);
-        palette.setColor(group, QPalette::WindowText, c.text);
-        palette.setColor(group, QPalette::Base, c.surface);
-        palette.setColor(group, QPalette::AlternateBase, c.softNeutral);
-        palette.setColor(group, QPalette::Text, c.text);
-        palette.setColor(group, QPalette::PlaceholderText, c.mutedText);
-        palette.setColor(group, QPalette::Button, c.surface);
-        palette.setColor(group, QPalette::ButtonText, c.text);
-        palette.setColor(group, QPalette::BrightText, c.onBrand);
-        palette.setColor(group, QPalette::Highlight, withOpacity(c.brand, 0.3));
-        palette.setColor(group, QPalette::HighlightedText, c.text);
-        palette.setColor(group, QPalette::Link, c.brand);
-        palette.setColor(group, QPalette::LinkVisited, c.brand);
-        palette.setColor(group, QPalette::ToolTipBase, c.text);
-        palette.setColor(group, QPalette::ToolTipText, c.background);
-        palette.setColor(group, QPalette::Light, c.surface);
-        palette.setColor(group, QPalette::Midlight, c.line);
-        palette.setColor(group, QPalette::Mid, c.line);
-        palette.setColor(group, QPalette::Dark, c.mutedText);
-        palette.setColor(group, QPalette::Shadow, shadow);
+        for (const auto& [role, colour] : roles) palette.setColor(group, role, colour);
     }
     for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
         palette.setColor(QPalette::Disabled, role, c.mutedText);
