@@ -1,10 +1,10 @@
 #include "app/ui/controls/key_value_rows.h"
 
-#include <QLayout>
 #include <QStyle>
 
 #include <algorithm>
 
+#include "app/ui/controls/height_for_width_layout.h"
 #include "app/ui/design/text_view.h"
 
 namespace tovera {
@@ -17,46 +17,22 @@ const TvTextStyle labelStyle{.size = 14, .color = &ToveraColors::mutedText};
 const TvTextStyle valueStyle{.size = 14, .weight = QFont::DemiBold};
 
 // Items come in pairs: label, value.
-class KeyValueLayout : public QLayout {
+class KeyValueLayout : public HeightForWidthLayout {
 public:
     KeyValueLayout(QWidget* parent, int labelWidth, int stackBelow, bool alignTop)
-        : QLayout(parent), labelWidth_(labelWidth), stackBelow_(stackBelow), alignTop_(alignTop) {
-        setContentsMargins(0, 0, 0, 0);
-    }
-    ~KeyValueLayout() override {
-        while (QLayoutItem* item = takeAt(0)) delete item;
-    }
+        : HeightForWidthLayout(parent), labelWidth_(labelWidth), stackBelow_(stackBelow), alignTop_(alignTop) {}
 
-    void addItem(QLayoutItem* item) override { items_.push_back(item); }
-    int count() const override { return static_cast<int>(items_.size()); }
-    QLayoutItem* itemAt(int index) const override {
-        return index >= 0 && index < count() ? items_[static_cast<std::size_t>(index)] : nullptr;
-    }
-    QLayoutItem* takeAt(int index) override {
-        if (index < 0 || index >= count()) return nullptr;
-        QLayoutItem* item = items_[static_cast<std::size_t>(index)];
-        items_.erase(items_.begin() + index);
-        return item;
-    }
-
-    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
     QSize sizeHint() const override {
         int value = 0;
-        for (std::size_t i = 1; i < items_.size(); i += 2) value = std::max(value, items_[i]->sizeHint().width());
+        for (std::size_t i = 1; i < items().size(); i += 2) value = std::max(value, items()[i]->sizeHint().width());
         const int width = std::max(stackBelow_, labelWidth_ + value);
         return {width, heightForWidth(width)};
     }
     // Heights follow the width (heightForWidth); the least size holds one narrow row per pair.
     QSize minimumSize() const override {
         int width = 0;
-        for (QLayoutItem* item : items_) width = std::max(width, item->minimumSize().width());
+        for (QLayoutItem* item : items()) width = std::max(width, item->minimumSize().width());
         return {width, rowMinimum * count() / 2};
-    }
-    void setGeometry(const QRect& rect) override {
-        QLayout::setGeometry(rect);
-        arrange(rect, true);
     }
 
 private:
@@ -69,13 +45,13 @@ private:
         return grows ? available : std::min(available, item->sizeHint().width());
     }
 
-    int arrange(const QRect& rect, bool place) const {
+    int arrange(const QRect& rect, bool place) const override {
         const bool beside = rect.width() >= stackBelow_;
         const Qt::LayoutDirection direction = parentWidget()->layoutDirection();
         int top = rect.top();
-        for (std::size_t i = 0; i + 1 < items_.size(); i += 2) {
-            QLayoutItem* label = items_[i];
-            QLayoutItem* value = items_[i + 1];
+        for (std::size_t i = 0; i + 1 < items().size(); i += 2) {
+            QLayoutItem* label = items()[i];
+            QLayoutItem* value = items()[i + 1];
             QRect labelBox;
             QRect valueBox;
             int height = 0;
@@ -106,7 +82,6 @@ private:
         return top - rect.top();
     }
 
-    std::vector<QLayoutItem*> items_;
     int labelWidth_;
     int stackBelow_;
     bool alignTop_;

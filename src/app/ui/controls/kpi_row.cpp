@@ -1,9 +1,10 @@
 #include "app/ui/controls/kpi_row.h"
 
-#include <QLayout>
 #include <QStyle>
 
 #include <algorithm>
+
+#include "app/ui/controls/height_for_width_layout.h"
 
 namespace tovera {
 namespace {
@@ -11,50 +12,26 @@ namespace {
 constexpr int gap = 20;
 
 // Places the tiles slot by slot; works out the height a width needs.
-class KpiRowLayout : public QLayout {
+class KpiRowLayout : public HeightForWidthLayout {
 public:
-    KpiRowLayout(QWidget* parent, int minColumns) : QLayout(parent), minColumns_(minColumns) {
-        setContentsMargins(0, 0, 0, 0);
-    }
-    ~KpiRowLayout() override {
-        while (QLayoutItem* item = takeAt(0)) delete item;
-    }
+    KpiRowLayout(QWidget* parent, int minColumns) : HeightForWidthLayout(parent), minColumns_(minColumns) {}
 
-    void addItem(QLayoutItem* item) override { items_.push_back(item); }
-    int count() const override { return static_cast<int>(items_.size()); }
-    QLayoutItem* itemAt(int index) const override {
-        return index >= 0 && index < count() ? items_[static_cast<std::size_t>(index)] : nullptr;
-    }
-    QLayoutItem* takeAt(int index) override {
-        if (index < 0 || index >= count()) return nullptr;
-        QLayoutItem* item = items_[static_cast<std::size_t>(index)];
-        items_.erase(items_.begin() + index);
-        return item;
-    }
-
-    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
     QSize sizeHint() const override {
         int width = 0;
-        for (QLayoutItem* item : items_) width += item->sizeHint().width() + gap;
+        for (QLayoutItem* item : items()) width += item->sizeHint().width() + gap;
         width = std::max(0, width - gap);
         return {width, heightForWidth(width)};
     }
     // Heights follow the width (heightForWidth); the least size is the least tile's.
     QSize minimumSize() const override {
         QSize least;
-        for (QLayoutItem* item : items_) least = least.expandedTo(item->minimumSize());
+        for (QLayoutItem* item : items()) least = least.expandedTo(item->minimumSize());
         return least;
-    }
-    void setGeometry(const QRect& rect) override {
-        QLayout::setGeometry(rect);
-        arrange(rect, true);
     }
 
 private:
     // The height of the rows at rect's width; places the items when `place`.
-    int arrange(const QRect& rect, bool place) const {
+    int arrange(const QRect& rect, bool place) const override {
         const int tiles = count();
         if (tiles == 0) return 0;
         const int columns = KpiRow::columnsFor(rect.width(), tiles, minColumns_);
@@ -64,7 +41,7 @@ private:
             const int last = std::min(tiles, first + columns);
             int rowHeight = 0;
             for (int i = first; i < last; ++i) {
-                QLayoutItem* item = items_[static_cast<std::size_t>(i)];
+                QLayoutItem* item = items()[static_cast<std::size_t>(i)];
                 const int natural = item->hasHeightForWidth() ? item->heightForWidth(qFloor(slot))
                                                               : item->sizeHint().height();
                 rowHeight = std::max({rowHeight, natural, item->minimumSize().height()});
@@ -75,7 +52,7 @@ private:
                     const int left = qRound(rect.left() + column * (slot + gap));
                     const int right = qRound(rect.left() + column * (slot + gap) + slot);
                     const QRect cell(left, top, right - left, rowHeight);
-                    items_[static_cast<std::size_t>(i)]->setGeometry(
+                    items()[static_cast<std::size_t>(i)]->setGeometry(
                         QStyle::visualRect(parentWidget()->layoutDirection(), rect, cell));
                 }
             }
@@ -84,7 +61,6 @@ private:
         return top - gap - rect.top();
     }
 
-    std::vector<QLayoutItem*> items_;
     int minColumns_;
 };
 
