@@ -7,19 +7,17 @@
 #include <vector>
 
 #include "protocol/refusal.h"
+#include "protocol/sample_ids.h"
 #include "protocol/wire_json.h"
 
 namespace tovera {
 namespace {
 
 using test::formatRefusal;
+using namespace test::sample;
 
-const std::string kPharmacy = "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d";
-const std::string kBranch = "1b2c3d4e-5f6a-4b7c-9d8e-0f1a2b3c4d5e";
-const std::string kTerminal = "2c3d4e5f-6a7b-4c8d-ae9f-1a2b3c4d5e6f";
-const std::string kSession = "3d4e5f6a-7b8c-4d9e-bfa0-2b3c4d5e6f7a";
+// The run identifier in upper case, as a caller may hand it in.
 const std::string kRun = "4E5F6A7B-8C9D-4EAF-80B1-3C4D5E6F7A8B";
-const std::string kCheckpoint = "5f6a7b8c-9dae-4fb0-91c2-4d5e6f7a8b9c";
 
 CheckpointContext context() {
     return CheckpointContext(MainStoreScope(kPharmacy, kBranch, kTerminal), kSession, kRun, kCheckpoint, 3,

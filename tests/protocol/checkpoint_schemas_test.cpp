@@ -7,17 +7,15 @@
 
 #include "protocol/main_store_scope.h"
 #include "protocol/refusal.h"
+#include "protocol/sample_ids.h"
 #include "protocol/wire_json.h"
 
 namespace tovera {
 namespace {
 
 using test::formatRefusal;
+using namespace test::sample;
 
-const std::string kPharmacy = "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d";
-const std::string kBranch = "1b2c3d4e-5f6a-4b7c-9d8e-0f1a2b3c4d5e";
-const std::string kTerminal = "2c3d4e5f-6a7b-4c8d-ae9f-1a2b3c4d5e6f";
-const std::string kOther = "9f8e7d6c-5b4a-4392-8180-7f6e5d4c3b2a";
 const MainStoreScope kScope(kPharmacy, kBranch, kTerminal);
 
 Json field(const char* type) { return Json{{"type", type}}; }

@@ -7,15 +7,16 @@
 #include <vector>
 
 #include "protocol/refusal.h"
+#include "protocol/sample_ids.h"
 #include "protocol/wire_json.h"
 
 namespace tovera {
 namespace {
 
 using test::formatRefusal;
+using namespace test::sample;
 
 const std::string kCommand = "7b8c9dae-bfc0-41d2-b3e4-6f7a8b9cadbe";
-const std::string kTerminal = "2c3d4e5f-6a7b-4c8d-ae9f-1a2b3c4d5e6f";
 const std::string kHash(64, 'e');
 
 MainCommandFailureRequest request(std::string code = "LOT_MISSING", std::string message = "The lot is gone",

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "protocol/refusal.h"
+#include "protocol/sample_ids.h"
 #include "protocol/stock_count_readback.h"
 #include "protocol/wire_json.h"
 
@@ -15,10 +16,8 @@ namespace tovera {
 namespace {
 
 using test::formatRefusal;
+using namespace test::sample;
 
-const std::string kPharmacyId = "a0000000-0000-4000-8000-000000000001";
-const std::string kBranchId = "b0000000-0000-4000-8000-000000000002";
-const std::string kTerminalId = "c0000000-0000-4000-8000-000000000003";
 const std::string kCountId = "d0000000-0000-4000-8000-000000000004";
 
 struct Mutation {

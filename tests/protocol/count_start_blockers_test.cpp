@@ -10,16 +10,14 @@
 #include "protocol/failures.h"
 #include "protocol/problem_details.h"
 #include "protocol/refusal.h"
+#include "protocol/sample_ids.h"
 #include "protocol/stock_count_readback.h"
 
 namespace tovera {
 namespace {
 
 using test::formatRefusal;
-
-const std::string kPharmacyId = "a0000000-0000-4000-8000-000000000001";
-const std::string kBranchId = "b0000000-0000-4000-8000-000000000002";
-const std::string kTerminalId = "c0000000-0000-4000-8000-000000000003";
+using namespace test::sample;
 
 struct Mutation {
     const char* fault;

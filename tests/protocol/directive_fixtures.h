@@ -4,13 +4,14 @@
 
 #include "protocol/json.h"
 #include "protocol/main_store_scope.h"
+#include "protocol/sample_ids.h"
 
 // Valid directive documents that the directive record tests mutate one fault at a time.
 namespace tovera::test {
 
-inline const std::string kPharmacyId = "a0000000-0000-4000-8000-000000000001";
-inline const std::string kBranchId = "b0000000-0000-4000-8000-000000000002";
-inline const std::string kTerminalId = "c0000000-0000-4000-8000-000000000003";
+using sample::kBranchId;
+using sample::kPharmacyId;
+using sample::kTerminalId;
 inline const std::string kSessionId = "d0000000-0000-4000-8000-000000000004";
 inline const std::string kDirectiveId = "e0000000-0000-4000-8000-000000000005";
 inline const std::string kBoundaryId = "f0000000-0000-4000-8000-000000000006";

@@ -9,19 +9,15 @@
 #include "protocol/full_sync_context.h"
 #include "protocol/main_session_transition.h"
 #include "protocol/refusal.h"
+#include "protocol/sample_ids.h"
 #include "protocol/wire_json.h"
 
 namespace tovera {
 namespace {
 
 using test::formatRefusal;
+using namespace test::sample;
 
-const std::string kPharmacy = "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d";
-const std::string kBranch = "1b2c3d4e-5f6a-4b7c-9d8e-0f1a2b3c4d5e";
-const std::string kTerminal = "2c3d4e5f-6a7b-4c8d-ae9f-1a2b3c4d5e6f";
-const std::string kSession = "3d4e5f6a-7b8c-4d9e-bfa0-2b3c4d5e6f7a";
-const std::string kRun = "4e5f6a7b-8c9d-4eaf-80b1-3c4d5e6f7a8b";
-const std::string kCheckpoint = "5f6a7b8c-9dae-4fb0-91c2-4d5e6f7a8b9c";
 const std::string kRequest = "6a7b8c9d-aebf-40c1-a2d3-5e6f7a8b9cad";
 const std::string kPauseHash(64, 'a');
 const std::string kCompletionHash(64, 'b');

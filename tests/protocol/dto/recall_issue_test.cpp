@@ -7,17 +7,17 @@
 #include <vector>
 
 #include "protocol/refusal.h"
+#include "protocol/sample_ids.h"
 
 namespace tovera {
 namespace {
 
 using test::formatRefusal;
+using test::sample::kUserId;
 
 const std::string kRequestId = "a0000000-0000-4000-8000-000000000001";
 const std::string kPharmacyId = "b0000000-0000-4000-8000-000000000002";
 const std::string kBatchId = "c0000000-0000-4000-8000-00000000000c";
-const std::string kUserId = "d0000000-0000-4000-8000-000000000004";
-
 struct Mutation {
     const char* fault;
     std::function<void(Json&)> mutate;

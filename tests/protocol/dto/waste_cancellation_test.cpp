@@ -7,18 +7,14 @@
 #include <vector>
 
 #include "protocol/refusal.h"
+#include "protocol/sample_ids.h"
 
 namespace tovera {
 namespace {
 
 using test::formatRefusal;
+using namespace test::sample;
 
-const std::string kWasteId = "a0000000-0000-4000-8000-00000000000a";
-const std::string kPharmacyId = "a0000000-0000-4000-8000-000000000001";
-const std::string kBranchId = "b0000000-0000-4000-8000-000000000002";
-const std::string kUserId = "d0000000-0000-4000-8000-000000000004";
-const std::string kRequestId = "e0000000-0000-4000-8000-000000000005";
-const std::string kTerminalId = "c0000000-0000-4000-8000-000000000003";
 const std::string kCancelHash = std::string(64, 'c');
 const std::string kOriginalHash = std::string(64, 'a');
 
