@@ -10,24 +10,18 @@
 #include "app/ui/tovera_language.h"
 #include "look_fixture.h"
 #include "platform/preferences_store.h"
-#include "support/temp_folder.h"
+#include "preferences_fixture.h"
 #include "transport/request_language.h"
 
 namespace tovera {
 namespace {
 
-class AppPreferencesTest : public test::TempFolderTest {
+class AppPreferencesTest : public test::PreferencesTest {
 protected:
     void SetUp() override {
-        test::TempFolderTest::SetUp();
+        test::PreferencesTest::SetUp();
         RequestLanguage::setCode("en");
     }
-    void TearDown() override {
-        RequestLanguage::setCode("en");
-        ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
-    }
-
-    QString file() const { return path(QStringLiteral("preferences.json")); }
 
     std::unique_ptr<AppPreferences> loadWith(const QByteArray& json) {
         QFile out(file());
@@ -37,13 +31,10 @@ protected:
         return AppPreferences::load(std::make_unique<PreferencesStore>(file()));
     }
 
-    // Makes every later write fail: the store's folder turns into a file.
+    // Makes every later write fail.
     std::unique_ptr<AppPreferences> loadUnwritable() {
-        const QString blocker = path(QStringLiteral("blocked"));
-        QFile out(blocker);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.close();
-        return AppPreferences::load(std::make_unique<PreferencesStore>(blocker + QStringLiteral("/preferences.json")));
+        EXPECT_TRUE(blockWrites());
+        return AppPreferences::load(std::make_unique<PreferencesStore>(unwritableFile()));
     }
 };
 

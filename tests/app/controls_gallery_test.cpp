@@ -1,5 +1,4 @@
 #include <QCoreApplication>
-#include <QFile>
 #include <QLineEdit>
 #include <QPromise>
 #include <QScrollArea>
@@ -35,10 +34,9 @@
 #include "app/ui/theme_locale_buttons.h"
 #include "app/ui/tovera_language.h"
 #include "controls_fixture.h"
-#include "platform/preferences_store.h"
+#include "preferences_fixture.h"
 #include "support/run_task.h"
 #include "support/screen_images.h"
-#include "support/temp_folder.h"
 
 namespace tovera {
 namespace {
@@ -149,16 +147,15 @@ std::unique_ptr<QWidget> controlsPage(AppPreferences& preferences) {
     return page;
 }
 
-class ControlsGallery : public test::TempFolderTest {
+class ControlsGallery : public test::PreferencesTest {
 protected:
     void SetUp() override {
-        test::TempFolderTest::SetUp();
-        preferences_ = AppPreferences::load(std::make_unique<PreferencesStore>(path(QStringLiteral("preferences.json"))));
-        followPreferences(*preferences_);
+        test::PreferencesTest::SetUp();
+        preferences_ = loadFollowed(file());
     }
     void TearDown() override {
         preferences_.reset();
-        ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
+        test::PreferencesTest::TearDown();
     }
 
     // Every language and theme, in turn.
@@ -166,12 +163,7 @@ protected:
     void eachLook(Save save) {
         for (bool arabic : {false, true}) {
             for (bool dark : {false, true}) {
-                if (arabic != preferences_->arabic()) {
-                ASSERT_TRUE(preferences_->toggleLocale());
-            }
-                if (dark != preferences_->dark()) {
-                ASSERT_TRUE(preferences_->toggleTheme());
-            }
+                ASSERT_TRUE(test::useLook(*preferences_, arabic, dark));
                 save();
             }
         }

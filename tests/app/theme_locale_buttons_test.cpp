@@ -14,7 +14,7 @@
 #include "app/ui/tovera_language.h"
 #include "controls_fixture.h"
 #include "platform/preferences_store.h"
-#include "support/temp_folder.h"
+#include "preferences_fixture.h"
 #include "transport/request_language.h"
 
 namespace tovera {
@@ -22,21 +22,7 @@ namespace {
 
 using test::showAt;
 
-class ThemeLocaleButtonsTest : public test::TempFolderTest {
-protected:
-    void TearDown() override {
-        RequestLanguage::setCode("en");
-        ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
-    }
-
-    QString file() const { return path(QStringLiteral("preferences.json")); }
-
-    std::unique_ptr<AppPreferences> loadFollowed(const QString& storePath) {
-        auto preferences = AppPreferences::load(std::make_unique<PreferencesStore>(storePath));
-        followPreferences(*preferences);
-        return preferences;
-    }
-};
+class ThemeLocaleButtonsTest : public test::PreferencesTest {};
 
 TEST_F(ThemeLocaleButtonsTest, LabelsInEveryLanguageThemeAndForm) {
     struct Case {
@@ -125,11 +111,8 @@ TEST_F(ThemeLocaleButtonsTest, PressesSwitchLiveAndAreStored) {
 }
 
 TEST_F(ThemeLocaleButtonsTest, ARefusedWriteChangesNothing) {
-    const QString blocker = path(QStringLiteral("blocked"));
-    QFile block(blocker);
-    ASSERT_TRUE(block.open(QIODevice::WriteOnly));
-    block.close();
-    auto preferences = loadFollowed(blocker + QStringLiteral("/preferences.json"));
+    ASSERT_TRUE(blockWrites());
+    auto preferences = loadFollowed(unwritableFile());
     ThemeLocaleButtons buttons(*preferences, true);
     showAt(buttons, 240, 60);
 

@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QFile>
 #include <QScrollArea>
 #include <QtTest/QTest>
 
@@ -18,8 +17,8 @@
 #include "app/ui/workspace_chooser.h"
 #include "controls_fixture.h"
 #include "platform/preferences_store.h"
+#include "preferences_fixture.h"
 #include "support/screen_images.h"
-#include "support/temp_folder.h"
 #include "transport/request_language.h"
 
 namespace tovera {
@@ -27,25 +26,23 @@ namespace {
 
 using test::showAt;
 
-class WorkspaceChooserTest : public test::TempFolderTest {
+class WorkspaceChooserTest : public test::PreferencesTest {
 protected:
     void SetUp() override {
-        test::TempFolderTest::SetUp();
-        open(path(QStringLiteral("preferences.json")));
+        test::PreferencesTest::SetUp();
+        open(file());
     }
     void TearDown() override {
         chooser_.reset();
         controller_.reset();
         preferences_.reset();
-        RequestLanguage::setCode("en");
-        ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
+        test::PreferencesTest::TearDown();
     }
 
     void open(const QString& storePath) {
         chooser_.reset();
         controller_.reset();
-        preferences_ = AppPreferences::load(std::make_unique<PreferencesStore>(storePath));
-        followPreferences(*preferences_);
+        preferences_ = loadFollowed(storePath);
         controller_ = std::make_unique<WorkspaceChooserController>(*preferences_);
         chooser_ = std::make_unique<WorkspaceChooser>(*controller_);
     }
@@ -127,9 +124,7 @@ TEST_F(WorkspaceChooserTest, TextsInBothLanguages) {
           "فاتح"}},
     };
     for (const Case& c : cases) {
-        if (QString::fromLatin1(c.locale) != preferences_->locale()) {
-                ASSERT_TRUE(preferences_->toggleLocale());
-            }
+        ASSERT_TRUE(test::useLocale(*preferences_, c.locale));
         at(1280);
         const QStringList shown = texts();
         for (const QString& text : c.expected) EXPECT_TRUE(shown.contains(text)) << c.locale << ": " << text.toStdString();
@@ -140,9 +135,7 @@ TEST_F(WorkspaceChooserTest, TextsInBothLanguages) {
 
 TEST_F(WorkspaceChooserTest, ButtonsAreHeardByTheirSpokenTexts) {
     for (const char* locale : {"en", "ar"}) {
-        if (QString::fromLatin1(locale) != preferences_->locale()) {
-                ASSERT_TRUE(preferences_->toggleLocale());
-            }
+        ASSERT_TRUE(test::useLocale(*preferences_, locale));
         at(1280);
         EXPECT_EQ(find<TvButton>("mode-secondary")->accessibleName(),
                   ToveraLanguage::tr("Pair Secondary terminal", "ربط المحطة الثانوية"));
@@ -237,9 +230,7 @@ TEST_F(WorkspaceChooserTest, RowsStandSideBySideFrom900) {
 
 TEST_F(WorkspaceChooserTest, TogglesFloatAtTheTopEndOrSitInAStripOnAPhone) {
     for (const char* locale : {"en", "ar"}) {
-        if (QString::fromLatin1(locale) != preferences_->locale()) {
-                ASSERT_TRUE(preferences_->toggleLocale());
-            }
+        ASSERT_TRUE(test::useLocale(*preferences_, locale));
         auto& wide = at(1000);
         auto* toggles = chooser_->findChild<ThemeLocaleButtons*>();
         auto* scroll = find<QScrollArea>("entry");
@@ -278,18 +269,15 @@ TEST_F(WorkspaceChooserTest, ThemeAndLanguageSwitchTheWholePageLiveAndPersist) {
     EXPECT_TRUE(ToveraDesign::dark());
     EXPECT_EQ(find<TvButton>("theme-toggle")->text(), QStringLiteral("داكن"));
 
-    const PreferencesStore stored(path(QStringLiteral("preferences.json")));
+    const PreferencesStore stored(file());
     EXPECT_EQ(stored.text(QStringLiteral("locale")), QStringLiteral("ar"));
     EXPECT_EQ(stored.boolean(QStringLiteral("dark")), true);
     EXPECT_TRUE(controller_->requestedLocation().isEmpty());
 }
 
 TEST_F(WorkspaceChooserTest, AnUnconfirmedWriteChangesNothing) {
-    const QString blocker = path(QStringLiteral("blocked"));
-    QFile block(blocker);
-    ASSERT_TRUE(block.open(QIODevice::WriteOnly));
-    block.close();
-    open(blocker + QStringLiteral("/preferences.json"));
+    ASSERT_TRUE(blockWrites());
+    open(unwritableFile());
     at(1280);
     QTest::mouseClick(find<TvButton>("locale-toggle"), Qt::LeftButton);
     QTest::mouseClick(find<TvButton>("theme-toggle"), Qt::LeftButton);
@@ -303,12 +291,7 @@ TEST_F(WorkspaceChooserTest, AnUnconfirmedWriteChangesNothing) {
 TEST_F(WorkspaceChooserTest, ScreenImages) {
     for (bool arabic : {false, true}) {
         for (bool dark : {false, true}) {
-            if (arabic != preferences_->arabic()) {
-                ASSERT_TRUE(preferences_->toggleLocale());
-            }
-            if (dark != preferences_->dark()) {
-                ASSERT_TRUE(preferences_->toggleTheme());
-            }
+            ASSERT_TRUE(test::useLook(*preferences_, arabic, dark));
             for (const auto& [width, name] : {std::pair{400, "narrow"}, std::pair{1440, "wide"}}) {
                 at(width, width < 600 ? 2000 : 1000);
                 test::saveScreenImage(chooser_.get(), QStringLiteral("workspace-chooser"), QString::fromLatin1(name));
