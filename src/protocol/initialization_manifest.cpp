@@ -10,7 +10,6 @@
 #include "protocol/decode.h"
 #include "protocol/failures.h"
 #include "protocol/shapes.h"
-#include "protocol/text.h"
 #include "protocol/wire_json.h"
 
 namespace tovera {
@@ -136,13 +135,47 @@ private:
     std::size_t at_;
 };
 
-// Identifiers of the whole manifest, compared without regard to letter case.
+char lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Identifier texts hashed and compared without regard to letter case, without
+// copying them into lower case first.
+struct CaseFreeHash {
+    std::size_t operator()(std::string_view id) const noexcept {
+        std::size_t hash = 14695981039346656037ULL;
+        for (const char c : id) {
+            hash = (hash ^ static_cast<unsigned char>(lowered(c))) * 1099511628211ULL;
+        }
+        return hash;
+    }
+};
+
+struct CaseFreeEqual {
+    bool operator()(std::string_view left, std::string_view right) const noexcept {
+        return left.size() == right.size() && std::equal(left.begin(), left.end(), right.begin(),
+                                                         [](char a, char b) { return lowered(a) == lowered(b); });
+    }
+};
+
+// Identifiers of the whole manifest; the views point into its items.
 class IdentifierSet {
 public:
-    bool insertNew(std::string_view id) { return seen_.insert(lowerAscii(id)).second; }
+    explicit IdentifierSet(std::size_t expected) { seen_.reserve(expected); }
+    bool insertNew(std::string_view id) { return seen_.insert(id).second; }
 
 private:
-    std::unordered_set<std::string> seen_;
+    std::unordered_set<std::string_view, CaseFreeHash, CaseFreeEqual> seen_;
+};
+
+// The first lot of a batch: its product, stock record and box selling price
+// are the batch's owner, which every later lot of the batch must repeat.
+struct BatchOwner {
+    std::string_view product;
+    const InitializationLot* lot;
+
+    bool owns(std::string_view otherProduct, const InitializationLot& other) const {
+        return CaseFreeEqual{}(product, otherProduct) && CaseFreeEqual{}(lot->stockId(), other.stockId()) &&
+               lot->price().units() == other.price().units();
+    }
 };
 
 }  // namespace
@@ -219,25 +252,29 @@ InitializationManifest::InitializationManifest(const Json& source, bool receipt)
 }
 
 void InitializationManifest::requireDistinctProvenance() const {
-    IdentifierSet products;
-    IdentifierSet lots;
-    IdentifierSet movements;
-    IdentifierSet sourceLines;
-    std::unordered_map<std::string, std::string> batchOwners;
+    std::size_t expectedLots = 0;
+    for (const InitializationItem& item : items_) {
+        expectedLots += item.lots().size();
+    }
+    expectedLots = std::min(expectedLots, kMaxEntries + 1);
+    IdentifierSet products(items_.size());
+    IdentifierSet lots(expectedLots);
+    IdentifierSet movements(expectedLots);
+    IdentifierSet sourceLines(expectedLots);
+    std::unordered_map<std::string_view, BatchOwner, CaseFreeHash, CaseFreeEqual> batchOwners;
+    batchOwners.reserve(expectedLots);
     std::size_t lotCount = 0;
     for (const InitializationItem& item : items_) {
         if (!products.insertNew(item.productId())) {
             throw FormatException("Duplicate initialization item");
         }
-        const std::string product = lowerAscii(item.productId());
         for (const InitializationLot& lot : item.lots()) {
             if (++lotCount > kMaxEntries || !lots.insertNew(lot.lotId()) || !movements.insertNew(lot.movementId()) ||
                 !sourceLines.insertNew(lot.sourceLineId())) {
                 throw FormatException("Duplicate or excessive initialization provenance");
             }
-            std::string owner = product + "|" + lowerAscii(lot.stockId()) + "|" + lot.price().toWire();
-            const auto [known, added] = batchOwners.try_emplace(lowerAscii(lot.batchId()), owner);
-            if (!added && known->second != owner) {
+            const auto [known, added] = batchOwners.try_emplace(lot.batchId(), BatchOwner{item.productId(), &lot});
+            if (!added && !known->second.owns(item.productId(), lot)) {
                 throw FormatException("Initialization batch ownership or shared price differs");
             }
         }
