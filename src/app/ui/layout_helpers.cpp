@@ -1,5 +1,6 @@
 #include "app/ui/layout_helpers.h"
 
+#include <QBoxLayout>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -107,6 +108,13 @@ void wordsDirection(QLineEdit* field) {
     QObject::connect(field, &QLineEdit::textChanged, field, follow);
     onLookChanged(field, follow);
     follow();
+}
+
+void replaceHeld(QBoxLayout* layout, QWidget*& held, QWidget* next, Qt::Alignment alignment) {
+    if (next == held) return;
+    delete held;
+    held = next;
+    if (held != nullptr) layout->addWidget(held, 0, alignment);
 }
 
 PanelColumns::PanelColumns(std::vector<FlexPanel> panels, bool wide, int minimumHeight, QWidget* parent)

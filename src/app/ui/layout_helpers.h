@@ -8,6 +8,7 @@
 
 #include "app/ui/design/tv_text_style.h"
 
+class QBoxLayout;
 class QLabel;
 class QLineEdit;
 
@@ -46,6 +47,11 @@ QWidget* thinDivider(int gap = 0, int inset = 0);
 // user types (typed Arabic right to left, Latin left to right), and on the
 // page's direction while it holds no letter.
 void wordsDirection(QLineEdit* field);
+
+// Deletes the widget `held` and adds `next` at the end of `layout` in its
+// place; nothing when `next` is the one held already or, for a null `next`,
+// only the deletion.
+void replaceHeld(QBoxLayout* layout, QWidget*& held, QWidget* next, Qt::Alignment alignment = {});
 
 // One panel of panelColumns and its share of a wide row.
 struct FlexPanel {

@@ -8,6 +8,7 @@
 #include "app/ui/controls/tap_feedback.h"
 #include "app/ui/controls/two_line.h"
 #include "app/ui/design/tovera_look.h"
+#include "app/ui/layout_helpers.h"
 
 namespace tovera {
 namespace {
@@ -42,12 +43,7 @@ void ListItemCard::setTitle(const QString& title) { text_->setTitle(title); }
 
 void ListItemCard::setDetail(const QString& detail) { text_->setDetail(detail); }
 
-void ListItemCard::setTrailing(QWidget* trailing) {
-    if (trailing == trailing_) return;
-    delete trailing_;
-    trailing_ = trailing;
-    if (trailing_ != nullptr) layout_->addWidget(trailing_, 0, Qt::AlignVCenter);
-}
+void ListItemCard::setTrailing(QWidget* trailing) { replaceHeld(layout_, trailing_, trailing, Qt::AlignVCenter); }
 
 void ListItemCard::setSelected(bool selected) {
     if (selected == selected_) return;

@@ -9,6 +9,7 @@
 #include "app/ui/controls/edge_insets.h"
 #include "app/ui/design/text_view.h"
 #include "app/ui/design/tovera_look.h"
+#include "app/ui/layout_helpers.h"
 
 namespace tovera {
 namespace {
@@ -49,12 +50,7 @@ void NoticeBanner::setReason(const QString& reason) {
     reason_->setVisible(!reason.isEmpty());
 }
 
-void NoticeBanner::setAction(QWidget* action) {
-    if (action == action_) return;
-    delete action_;
-    action_ = action;
-    if (action_ != nullptr) layout_->addWidget(action_, 0, Qt::AlignVCenter);
-}
+void NoticeBanner::setAction(QWidget* action) { replaceHeld(layout_, action_, action, Qt::AlignVCenter); }
 
 void NoticeBanner::setDetailKey(const QString& key) { detail_->setObjectName(key); }
 

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui/design/text_view.h"
+#include "app/ui/layout_helpers.h"
 
 namespace tovera {
 
@@ -30,11 +31,6 @@ void PanelHeading::setSubtitle(const QString& subtitle) {
     subtitle_->setVisible(!subtitle.isEmpty());
 }
 
-void PanelHeading::setTrailing(QWidget* trailing) {
-    if (trailing == trailing_) return;
-    delete trailing_;
-    trailing_ = trailing;
-    if (trailing_ != nullptr) layout_->addWidget(trailing_, 0, Qt::AlignVCenter);
-}
+void PanelHeading::setTrailing(QWidget* trailing) { replaceHeld(layout_, trailing_, trailing, Qt::AlignVCenter); }
 
 }  // namespace tovera

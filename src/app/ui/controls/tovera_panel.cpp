@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui/design/tovera_look.h"
+#include "app/ui/layout_helpers.h"
 
 namespace tovera {
 
@@ -22,12 +23,7 @@ ToveraPanel::ToveraPanel(QWidget* child, EdgeInsets inset, int radius, QWidget* 
     restyle();
 }
 
-void ToveraPanel::setChild(QWidget* child) {
-    if (child == child_) return;
-    delete child_;
-    child_ = child;
-    if (child_ != nullptr) layout_->addWidget(child_);
-}
+void ToveraPanel::setChild(QWidget* child) { replaceHeld(layout_, child_, child); }
 
 void ToveraPanel::setInset(EdgeInsets inset) {
     inset_ = inset;
