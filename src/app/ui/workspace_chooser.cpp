@@ -29,6 +29,8 @@ constexpr int contentMaxWidth = 1336;
 constexpr int gap = 20;
 constexpr int togglesMargin = 16;
 
+const Words signInWords{QStringLiteral("Sign in"), QStringLiteral("تسجيل الدخول")};
+
 struct CardCopy {
     QString id;
     QString route;
@@ -48,7 +50,7 @@ const std::vector<CardCopy>& cardCopies() {
          {QStringLiteral("Human staff workspace"), QStringLiteral("مساحة عمل الموظفين")},
          {QStringLiteral("Transfers, setup, reports, inbox, Waste, Recall, Call Center and Count review."),
           QStringLiteral("التحويلات، الإعداد، التقارير، صندوق الوارد، الهالك، السحب، مركز الاتصال ومراجعة الجرد.")},
-         {QStringLiteral("Sign in"), QStringLiteral("تسجيل الدخول")},
+         signInWords,
          std::nullopt,
          false},
         {QStringLiteral("main"), QStringLiteral("/main"), QStringLiteral("storefront"),
@@ -124,8 +126,6 @@ int cardsPerRow(int width) {
     return 1;
 }
 
-const Words signInWords{QStringLiteral("Sign in"), QStringLiteral("تسجيل الدخول")};
-
 // The `softAccent` square behind a workspace's icon.
 class IconTile : public QWidget {
 public:
@@ -149,10 +149,13 @@ protected:
     }
 };
 
-TvButton* workspaceButton(bool primary, const QString& key) {
+// The button under "mode-<id>" that takes the controller to `route`.
+TvButton* workspaceButton(bool primary, const QString& id, const QString& route,
+                          WorkspaceChooserController& controller) {
     auto* button = new TvButton(tvButton(primary ? TvButtonKind::primary : TvButtonKind::secondary));
-    button->setObjectName(key);
+    button->setObjectName(QStringLiteral("mode-") + id);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QObject::connect(button, &QPushButton::clicked, &controller, [&controller, route] { controller.go(route); });
     return button;
 }
 
@@ -175,7 +178,7 @@ public:
           title_(new TextView({}, {.size = 20, .weight = QFont::Bold})),
           subtitle_(new TextView({}, {.size = 14, .weight = QFont::DemiBold, .color = &ToveraColors::brand})),
           body_(new TextView({}, {.size = 14, .color = &ToveraColors::mutedText})),
-          button_(workspaceButton(copy.primary, QStringLiteral("mode-") + copy.id)) {
+          button_(workspaceButton(copy.primary, copy.id, copy.route, controller)) {
         setObjectName(QStringLiteral("workspace-card-") + copy.id);
         auto* content = new QWidget;
         auto* column = new QVBoxLayout(content);
@@ -195,7 +198,6 @@ public:
         column->addWidget(button_);
         setChild(content);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        connect(button_, &QPushButton::clicked, &controller, [&controller, route = copy.route] { controller.go(route); });
     }
 
     void retranslate() {
@@ -222,7 +224,7 @@ public:
         : copy_(copy), tile_(new IconTile(copy.icon, QStringLiteral("workspace-icon-") + copy.id, this)),
           title_(new TextView({}, {.size = 18, .weight = QFont::Bold}, this)),
           description_(new TextView({}, {.size = 14, .color = &ToveraColors::mutedText}, this)),
-          button_(workspaceButton(false, QStringLiteral("mode-") + copy.id)) {
+          button_(workspaceButton(false, copy.id, copy.route, controller)) {
         setObjectName(QStringLiteral("workspace-card-") + copy.id);
         button_->setParent(this);
         button_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
@@ -234,7 +236,6 @@ public:
             chip_->setObjectName(QStringLiteral("workspace-new-") + copy.id);
         }
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        connect(button_, &QPushButton::clicked, &controller, [&controller, route = copy.route] { controller.go(route); });
         onLookChanged(this, [this] { update(); });
         setPhone(false);
     }
