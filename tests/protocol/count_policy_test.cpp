@@ -16,15 +16,10 @@ namespace tovera {
 namespace {
 
 using test::formatRefusal;
+using test::NamedMutation;
 using namespace test::sample;
 
 const std::string kCountId = "d0000000-0000-4000-8000-000000000004";
-
-struct Mutation {
-    const char* fault;
-    std::function<void(Json&)> mutate;
-    const char* expected;  // a refusal message, or "accepted"
-};
 
 TEST(CountPolicyRequest, IntentAndBody) {
     const CountPolicyRequest first(true, "0", "AUTO_APPROVE");
@@ -53,7 +48,7 @@ Json policyAnswer() {
 }
 
 TEST(CountResolutionPolicy, Answer) {
-    const std::vector<Mutation> cases{
+    const std::vector<NamedMutation> cases{
         {"a branch policy", [](Json&) {}, "accepted"},
         {"the pharmacy-wide policy", [](Json& a) { a["branch_id"] = nullptr; }, "accepted"},
         {"branch key missing", [](Json& a) { a.erase("branch_id"); }, "Foreign or unsupported Count policy"},
@@ -65,7 +60,7 @@ TEST(CountResolutionPolicy, Answer) {
         {"row version zero", [](Json& a) { a["row_version"] = "0"; }, "Protocol integer out of range"},
         {"update time malformed", [](Json& a) { a["updated_at"] = "now"; }, "Expected zoned protocol instant"},
     };
-    for (const Mutation& c : cases) {
+    for (const NamedMutation& c : cases) {
         Json answer = policyAnswer();
         c.mutate(answer);
         EXPECT_EQ(formatRefusal([&] { CountResolutionPolicy(answer, kPharmacyId); }), c.expected) << c.fault;
@@ -159,7 +154,7 @@ Json pendingRow() {
 }
 
 TEST(PendingCount, Row) {
-    const std::vector<Mutation> cases{
+    const std::vector<NamedMutation> cases{
         {"a sealed count", [](Json&) {}, "accepted"},
         {"without variance or sealing",
          [](Json& r) {
@@ -180,7 +175,7 @@ TEST(PendingCount, Row) {
         {"sealing time as a number", [](Json& r) { r["sealed_at"] = 5; }, "Expected string sealed_at"},
         {"sealer name as a number", [](Json& r) { r["sealed_by"]["name"] = 5; }, "Expected nullable string name"},
     };
-    for (const Mutation& c : cases) {
+    for (const NamedMutation& c : cases) {
         Json row = pendingRow();
         c.mutate(row);
         EXPECT_EQ(formatRefusal([&] { PendingCount(row, kPharmacyId, kBranchId); }), c.expected) << c.fault;

@@ -17,13 +17,8 @@ namespace tovera {
 namespace {
 
 using test::formatRefusal;
+using test::NamedMutation;
 using namespace test::sample;
-
-struct Mutation {
-    const char* fault;
-    std::function<void(Json&)> mutate;
-    const char* expected;  // a refusal message, or "accepted"
-};
 
 Json countAnswer() {
     return Json{
@@ -45,7 +40,7 @@ std::string readbackRefusal(const Json& answer) {
 }
 
 TEST(StockCountReadback, IdentityAndScope) {
-    const std::vector<Mutation> cases{
+    const std::vector<NamedMutation> cases{
         {"a count holding a float elsewhere", [](Json&) {}, "accepted"},
         {"id not a UUID", [](Json& a) { a["id"] = "count"; }, "Expected UUID id"},
         {"status missing", [](Json& a) { a.erase("status"); }, "Expected string status"},
@@ -60,7 +55,7 @@ TEST(StockCountReadback, IdentityAndScope) {
         {"status outside the five", [](Json& a) { a["status"] = "OPEN"; }, "Foreign or unsupported Main Count"},
         {"type outside the three", [](Json& a) { a["count_type"] = "SPOT"; }, "Foreign or unsupported Main Count"},
     };
-    for (const Mutation& c : cases) {
+    for (const NamedMutation& c : cases) {
         Json answer = countAnswer();
         c.mutate(answer);
         EXPECT_EQ(readbackRefusal(answer), c.expected) << c.fault;
@@ -193,7 +188,7 @@ TEST(CountStartBlockers, OtherProblemsGiveNoneSilently) {
 }
 
 TEST(CountStartBlockers, MalformedBlockersAreLoggedOnce) {
-    const std::vector<Mutation> cases{
+    const std::vector<NamedMutation> cases{
         {"transfer from another branch",
          [](Json& b) { b["details"]["blockItems"][0]["sourceBranchId"] = kTerminalId; },
          "Foreign Count transfer diagnostic"},
@@ -210,7 +205,7 @@ TEST(CountStartBlockers, MalformedBlockersAreLoggedOnce) {
          "Expected string stockId"},
         {"details missing", [](Json& b) { b.erase("details"); }, "Expected object details"},
     };
-    for (const Mutation& c : cases) {
+    for (const NamedMutation& c : cases) {
         Json body = problemBody();
         c.mutate(body);
         // The blocker's own message, which reaches only the log as its type name.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "protocol/failures.h"
+#include "protocol/json.h"
 
 namespace tovera::test {
 
@@ -16,5 +17,12 @@ inline std::string formatRefusal(const std::function<void()>& step) {
     }
     return "accepted";
 }
+
+// One named change of a valid document and what reading it must give.
+struct NamedMutation {
+    const char* fault;
+    std::function<void(Json&)> mutate;
+    const char* expected;  // a refusal message, or "accepted"
+};
 
 }  // namespace tovera::test

@@ -13,17 +13,12 @@ namespace tovera {
 namespace {
 
 using test::formatRefusal;
+using test::NamedMutation;
 using test::sample::kUserId;
 
 const std::string kRequestId = "a0000000-0000-4000-8000-000000000001";
 const std::string kPharmacyId = "b0000000-0000-4000-8000-000000000002";
 const std::string kBatchId = "c0000000-0000-4000-8000-00000000000c";
-struct Mutation {
-    const char* fault;
-    std::function<void(Json&)> mutate;
-    const char* expected;  // a refusal message, or "accepted"
-};
-
 Json issueRequest() {
     return Json{{"request_id", kRequestId},
                 {"pharmacy_id", kPharmacyId},
@@ -32,7 +27,7 @@ Json issueRequest() {
 }
 
 TEST(RecallIssueRequest, Rules) {
-    const std::vector<Mutation> cases{
+    const std::vector<NamedMutation> cases{
         {"without source reference", [](Json&) {}, "accepted"},
         {"empty source reference", [](Json& r) { r["source_reference"] = ""; }, "accepted"},
         {"null source reference", [](Json& r) { r["source_reference"] = nullptr; },
@@ -46,7 +41,7 @@ TEST(RecallIssueRequest, Rules) {
         {"batch not a UUID", [](Json& r) { r["manufacturing_batch_id"] = "batch"; },
          "Expected UUID manufacturing_batch_id"},
     };
-    for (const Mutation& c : cases) {
+    for (const NamedMutation& c : cases) {
         Json request = issueRequest();
         c.mutate(request);
         EXPECT_EQ(formatRefusal([&] { RecallIssueRequest{request}; }), c.expected) << c.fault;
@@ -73,7 +68,7 @@ Json issuedRoot() {
 
 TEST(RecallIssueResponse, RootEchoesTheRequest) {
     const RecallIssueRequest request(issueRequest());
-    const std::vector<Mutation> cases{
+    const std::vector<NamedMutation> cases{
         {"the root, batch in upper case", [](Json&) {}, "accepted"},
         {"source reference absent", [](Json& r) { r.erase("source_reference"); }, "accepted"},
         {"source reference the request lacks", [](Json& r) { r["source_reference"] = ""; },
@@ -87,7 +82,7 @@ TEST(RecallIssueResponse, RootEchoesTheRequest) {
         {"issuer not a UUID", [](Json& r) { r["issued_by_user_id"] = "me"; }, "Expected UUID issued_by_user_id"},
         {"no effective time", [](Json& r) { r.erase("effective_at"); }, "Expected string effective_at"},
     };
-    for (const Mutation& c : cases) {
+    for (const NamedMutation& c : cases) {
         Json root = issuedRoot();
         c.mutate(root);
         const RecallIssueResponse response{201, root.dump()};

@@ -13,16 +13,11 @@ namespace tovera {
 namespace {
 
 using test::formatRefusal;
+using test::NamedMutation;
 using namespace test::sample;
 
 const std::string kCancelHash = std::string(64, 'c');
 const std::string kOriginalHash = std::string(64, 'a');
-
-struct Mutation {
-    const char* fault;
-    std::function<void(Json&)> mutate;
-    const char* expected;  // a refusal message, or "accepted"
-};
 
 TEST(WasteCancelRequest, Reason) {
     EXPECT_EQ(WasteCancelRequest(kRequestId, " typed ").toJson(),
@@ -62,7 +57,7 @@ void withoutProof(Json& c) {
 
 TEST(WasteCancellation, ProofAndResolution) {
     const WasteCancelRequest request(kRequestId, "Entered twice");
-    const std::vector<Mutation> cases{
+    const std::vector<NamedMutation> cases{
         {"an executed cancellation", [](Json&) {}, "accepted"},
         {"a voided cancellation without proof",
          [](Json& c) {
@@ -151,7 +146,7 @@ TEST(WasteCancellation, ProofAndResolution) {
          },
          "Invalid supplied SHA-256"},
     };
-    for (const Mutation& c : cases) {
+    for (const NamedMutation& c : cases) {
         Json answer = cancellation();
         c.mutate(answer);
         EXPECT_EQ(formatRefusal([&] { WasteCancellation(answer, kUserId, kBranchId, kPharmacyId, request, kWasteId); }),
@@ -190,7 +185,7 @@ TEST(WasteCancellationReceipt, RequestAndReceipt) {
         {"cancellation_payload_hash", kCancelHash},
         {"recorded_at", "2024-05-01 10:00:00+00"},
     };
-    const std::vector<Mutation> cases{
+    const std::vector<NamedMutation> cases{
         {"a receipt naming the terminal in upper case", [](Json&) {}, "accepted"},
         {"another cancellation", [](Json& r) { r["cancellation_id"] = kRequestId; }, "Waste cancellation receipt differs"},
         {"another terminal", [](Json& r) { r["terminal_id"] = kUserId; }, "Waste cancellation receipt differs"},
@@ -223,7 +218,7 @@ TEST(WasteCancellationReceipt, RequestAndReceipt) {
          },
          "Waste cancellation receipt differs"},
     };
-    for (const Mutation& c : cases) {
+    for (const NamedMutation& c : cases) {
         Json answer = receipt;
         c.mutate(answer);
         EXPECT_EQ(formatRefusal([&] { WasteCancellationReceipt(answer, cancellationId, kTerminalId, request); }),

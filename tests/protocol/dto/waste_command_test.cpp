@@ -13,17 +13,12 @@ namespace tovera {
 namespace {
 
 using test::formatRefusal;
+using test::NamedMutation;
 using namespace test::sample;
 
 const std::string kLotId = "c0000000-0000-4000-8000-000000000003";
 const std::string kOperationId = "f0000000-0000-4000-8000-000000000006";
 const std::string kHash = std::string(64, 'a');
-
-struct Mutation {
-    const char* fault;
-    std::function<void(Json&)> mutate;
-    const char* expected;  // a refusal message, or "accepted"
-};
 
 Json manifest() {
     return Json{
@@ -149,7 +144,7 @@ Json createRequest() {
 }
 
 TEST(WasteCreateRequest, KeySetAndFields) {
-    const std::vector<Mutation> cases{
+    const std::vector<NamedMutation> cases{
         {"the valid request", [](Json&) {}, "accepted"},
         {"without notes", [](Json& r) { r.erase("notes"); }, "accepted"},
         {"with a request id", [](Json& r) { r["request_id"] = kRequestId; },
@@ -158,7 +153,7 @@ TEST(WasteCreateRequest, KeySetAndFields) {
         {"branch not a UUID", [](Json& r) { r["branch_id"] = "main"; }, "Expected UUID branch_id"},
         {"quantity 0", [](Json& r) { r["base_unit_quantity"] = "0.0"; }, "Positive Waste quantity required"},
     };
-    for (const Mutation& c : cases) {
+    for (const NamedMutation& c : cases) {
         Json request = createRequest();
         c.mutate(request);
         EXPECT_EQ(formatRefusal([&] { WasteCreateRequest{request}; }), c.expected) << c.fault;
@@ -184,7 +179,7 @@ Json operation() {
 }
 
 TEST(WasteOperation, ScopeStatusAndMovement) {
-    const std::vector<Mutation> cases{
+    const std::vector<NamedMutation> cases{
         {"a confirmed operation holding a float", [](Json&) {}, "accepted"},
         {"pharmacy in upper case", [](Json& o) { o["pharmacy_id"] = "A0000000-0000-4000-8000-000000000001"; },
          "accepted"},
@@ -232,7 +227,7 @@ TEST(WasteOperation, ScopeStatusAndMovement) {
          },
          "Expected zoned protocol instant"},
     };
-    for (const Mutation& c : cases) {
+    for (const NamedMutation& c : cases) {
         Json answer = operation();
         c.mutate(answer);
         EXPECT_EQ(formatRefusal([&] { WasteOperation(answer, kBranchId, kPharmacyId); }), c.expected) << c.fault;
