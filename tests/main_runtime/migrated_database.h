@@ -9,6 +9,11 @@
 
 namespace tovera::test {
 
+// The first column of the first row, or nothing for no row or NULL.
+std::optional<std::string> scalarOf(SqliteConnection& db, std::string_view sql);
+// The first column of the first row as a whole number.
+std::int64_t countOf(SqliteConnection& db, std::string_view sql);
+
 // A plain database file in a fresh folder, brought to the current schema.
 class MigratedDatabaseTest : public TempFolderTest {
 protected:

@@ -17,6 +17,7 @@
 #include "protocol/exact_values.h"
 #include "protocol/failure_log.h"
 #include "protocol/operation_envelope.h"
+#include "main_runtime/migrated_database.h"
 #include "main_runtime/storage/main_storage_fixture.h"
 #include "support/run_task.h"
 
@@ -28,9 +29,7 @@ using test::runTask;
 TOVERA_FAILURE_TYPE(JobRefused, ToveraFailure);
 
 std::optional<std::string> scalar(StorageTransaction& transaction, const std::string& sql) {
-    auto row = transaction.connection().prepare(sql);
-    if (!row.step() || row.isNull(0)) return std::nullopt;
-    return row.text(0);
+    return test::scalarOf(transaction.connection(), sql);
 }
 
 void putDocument(StorageTransaction& transaction, const std::string& kind, const std::string& id) {

@@ -16,18 +16,13 @@ namespace tovera {
 namespace {
 
 using Names = std::set<std::string>;
+using test::countOf;
 
 constexpr const char* tablesQuery =
     "SELECT count(*) FROM sqlite_master WHERE type='table' AND name!='sqlite_sequence'";
 constexpr const char* triggersQuery = "SELECT count(*) FROM sqlite_master WHERE type='trigger'";
 // Automatic indexes of keys and unique columns have no SQL text.
 constexpr const char* indexesQuery = "SELECT count(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL";
-
-std::int64_t countOf(SqliteConnection& db, std::string_view sql) {
-    auto statement = db.prepare(sql);
-    statement.step();
-    return statement.int64(0);
-}
 
 int userVersion(SqliteConnection& db) { return static_cast<int>(countOf(db, "PRAGMA user_version")); }
 
