@@ -26,6 +26,14 @@ constexpr const char* indexesQuery = "SELECT count(*) FROM sqlite_master WHERE t
 
 int userVersion(SqliteConnection& db) { return static_cast<int>(countOf(db, "PRAGMA user_version")); }
 
+// The version and the number of tables, triggers and indexes of a current file.
+void expectWholeCurrentSchema(SqliteConnection& db) {
+    EXPECT_EQ(userVersion(db), 24);
+    EXPECT_EQ(countOf(db, tablesQuery), 66);
+    EXPECT_EQ(countOf(db, triggersQuery), 46);
+    EXPECT_EQ(countOf(db, indexesQuery), 11);
+}
+
 // Every schema object a person or a statement created, by name.
 Names objectNames(SqliteConnection& db) {
     Names names;
@@ -73,10 +81,7 @@ TEST_F(StorageDatabaseTest, NewFileGetsTheWholeCurrentSchema) {
     auto db = openFile("new.sqlite");
     StorageDatabase::migrate(db);
 
-    EXPECT_EQ(userVersion(db), 24);
-    EXPECT_EQ(countOf(db, tablesQuery), 66);
-    EXPECT_EQ(countOf(db, triggersQuery), 46);
-    EXPECT_EQ(countOf(db, indexesQuery), 11);
+    expectWholeCurrentSchema(db);
     EXPECT_EQ(countOf(db, "PRAGMA foreign_keys"), 1);
 
     EXPECT_EQ(countOf(db, "SELECT count(*) FROM local_sync_state WHERE id=1 AND applied_revision='0' "
@@ -184,10 +189,7 @@ TEST_F(StorageDatabaseTest, UpgradeFromVersionOneKeepsRowsAndMarksOutboxPending)
 
     StorageDatabase::migrate(db);
 
-    EXPECT_EQ(userVersion(db), 24);
-    EXPECT_EQ(countOf(db, tablesQuery), 66);
-    EXPECT_EQ(countOf(db, triggersQuery), 46);
-    EXPECT_EQ(countOf(db, indexesQuery), 11);
+    expectWholeCurrentSchema(db);
     EXPECT_EQ(countOf(db, "SELECT count(*) FROM local_outbox WHERE cloud_state='PENDING'"), 2);
     EXPECT_EQ(countOf(db, "SELECT count(*) FROM main_metadata WHERE scope_key='p/b/t' AND last_sequence='2' "
                           "AND incorporated_sequence='0'"),
