@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "protocol/decode.h"
+#include "protocol/dto/answer_fields.h"
 #include "protocol/dto/strict_members.h"
 #include "protocol/failure_log.h"
 #include "protocol/member_of.h"
@@ -36,8 +37,7 @@ std::string idField(const Json& object, std::string_view key) {
 }
 
 OptionalText optionalId(const Json& object, std::string_view key) {
-    const Json* value = findMember(object, key);
-    if (value == nullptr || value->is_null()) {
+    if (isAbsentOrNull(object, key)) {
         return std::nullopt;
     }
     return idField(object, key);
@@ -52,8 +52,7 @@ std::string known(const Json& object, std::string_view key, std::initializer_lis
 }
 
 OptionalText knownOrNull(const Json& object, std::string_view key, std::initializer_list<std::string_view> members) {
-    const Json* value = findMember(object, key);
-    if (value == nullptr || value->is_null()) {
+    if (isAbsentOrNull(object, key)) {
         return std::nullopt;
     }
     std::string text = stringField(object, key);

@@ -2,6 +2,7 @@
 
 #include "protocol/business_days.h"
 #include "protocol/decode.h"
+#include "protocol/dto/answer_fields.h"
 #include "protocol/dto/strict_members.h"
 #include "protocol/dto/loyalty_records.h"
 #include "protocol/failures.h"
@@ -168,8 +169,7 @@ ProfitProduct ProfitProduct::fromJson(const Json& object) {
     product.profit_ = reportAmountField(object, "profit");
     reportPercentField(object, "margin_percent");
     product.costPercent_ = reportPercentField(object, "cost_percent");
-    const Json* growth = findMember(object, "growth_percent");
-    if (growth != nullptr && !growth->is_null()) {
+    if (!isAbsentOrNull(object, "growth_percent")) {
         product.growthPercent_ = reportPercentField(object, "growth_percent");
     }
     return product;
