@@ -214,8 +214,7 @@ MedicalEffect MedicalEffect::fromJson(const Json& object) {
 
 MedicalUsageType MedicalUsageType::fromJson(const Json& object) {
     MedicalUsageType usage;
-    const Json* position = findMember(object, "position");
-    const auto positionValue = position == nullptr ? std::nullopt : jsonInt64(*position);
+    const auto positionValue = int64Member(object, "position");
     if (!positionValue) {
         throw FormatException("Expected position");
     }

@@ -124,8 +124,7 @@ double reportPercentField(const Json& object, std::string_view key) {
 }
 
 std::int64_t reportIntegerField(const Json& object, std::string_view key) {
-    const Json* value = findMember(object, key);
-    const auto integer = value == nullptr ? std::nullopt : jsonInt64(*value);
+    const auto integer = int64Member(object, key);
     if (!integer) {
         throw FormatException("Expected integer " + std::string(key));
     }

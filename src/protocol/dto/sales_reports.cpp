@@ -12,8 +12,7 @@ namespace tovera {
 namespace {
 
 std::int64_t wholeNumber(const Json& object, std::string_view key) {
-    const Json* value = findMember(object, key);
-    const auto integer = value == nullptr ? std::nullopt : jsonInt64(*value);
+    const auto integer = int64Member(object, key);
     if (!integer) {
         throw FormatException("Expected whole number " + std::string(key));
     }

@@ -22,6 +22,11 @@ std::optional<std::int64_t> jsonInt64(const Json& value) {
     return std::nullopt;
 }
 
+std::optional<std::int64_t> int64Member(const Json& object, std::string_view key) {
+    const Json* value = findMember(object, key);
+    return value == nullptr ? std::nullopt : jsonInt64(*value);
+}
+
 const Json& requireObject(const Json& value, std::string_view noun) {
     if (!value.is_object()) {
         throw FormatException("Expected " + std::string(noun));

@@ -15,6 +15,9 @@ namespace tovera {
 // anything else, floats such as 1.0 included.
 std::optional<std::int64_t> jsonInt64(const Json& value);
 
+// jsonInt64 of the member; none when the key is missing.
+std::optional<std::int64_t> int64Member(const Json& object, std::string_view key);
+
 // The value when it is an object, else "Expected <noun>".
 const Json& requireObject(const Json& value, std::string_view noun);
 
