@@ -114,8 +114,7 @@ PaidReturnApproval PaidReturnApproval::fromJson(const Json& setting) {
     if (needApproval == nullptr || !needApproval->is_boolean()) {
         throw FormatException("Expected the setting");
     }
-    const Json* rowVersion = findMember(setting, "row_version");
-    const std::optional<std::int64_t> version = rowVersion == nullptr ? std::nullopt : jsonInt64(*rowVersion);
+    const std::optional<std::int64_t> version = int64Member(setting, "row_version");
     if (!version) {
         throw FormatException("Expected row version");
     }
