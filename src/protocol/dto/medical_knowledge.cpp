@@ -51,6 +51,9 @@ std::string known(const Json& object, std::string_view key, std::initializer_lis
     return text;
 }
 
+// The severity that interactions and tag rules share.
+std::string knownSeverity(const Json& object) { return known(object, "severity", {"AVOID", "CAUTION", "WATCH"}); }
+
 OptionalText knownOrNull(const Json& object, std::string_view key, std::initializer_list<std::string_view> members) {
     if (isAbsentOrNull(object, key)) {
         return std::nullopt;
@@ -241,7 +244,7 @@ MedicalInteraction MedicalInteraction::fromJson(const Json& object) {
     interaction.id_ = idField(object, "id");
     interaction.subjectIngredientId_ = idField(object, "subject_ingredient_id");
     interaction.kind_ = known(object, "kind", {"HARMFUL", "WEAKENS", "STRENGTHENS", "OTHER"});
-    interaction.severity_ = known(object, "severity", {"AVOID", "CAUTION", "WATCH"});
+    interaction.severity_ = knownSeverity(object);
     interaction.mechanism_ = knownOrNull(object, "mechanism",
                                          {"PK_METABOLISM", "PK_TRANSPORT", "PK_ABSORPTION", "PK_EXCRETION",
                                           "PD_ADDITIVE", "PD_OPPOSING", "OTHER"});
@@ -292,7 +295,7 @@ MedicalTagRule MedicalTagRule::fromJson(const Json& object) {
     rule.tagA_ = idField(object, "tag_a");
     rule.tagB_ = idField(object, "tag_b");
     rule.kind_ = known(object, "kind", {"ADDITIVE", "OPPOSING"});
-    rule.severity_ = known(object, "severity", {"AVOID", "CAUTION", "WATCH"});
+    rule.severity_ = knownSeverity(object);
     rule.textEn_ = idField(object, "text_en");
     rule.textAr_ = nullableString(object, "text_ar");
     rule.adviceEn_ = nullableString(object, "advice_en");
