@@ -73,8 +73,8 @@ std::vector<std::string> ids(const Json& object, std::string_view key) {
     return list;
 }
 
-template <typename Row>
-std::shared_ptr<const MedicalRow> shared(const Json& object) {
+template <typename Row, typename Base = MedicalRow>
+std::shared_ptr<const Base> shared(const Json& object) {
     return std::make_shared<const Row>(Row::fromJson(object));
 }
 
@@ -88,9 +88,7 @@ const RowDecoder* decoderOf(std::string_view part) {
         {"USAGE_TYPES", shared<MedicalUsageType>},
         {"INTERACTIONS", shared<MedicalInteraction>},
         {"ENZYME_ROLES", shared<MedicalEnzymeRole>},
-        {"EFFECT_TAGS", [](const Json& object) -> std::shared_ptr<const MedicalRow> {
-             return MedicalEffectTagRow::fromJson(object);
-         }},
+        {"EFFECT_TAGS", MedicalEffectTagRow::fromJson},
     };
     for (const auto& [name, decoder] : decoders) {
         if (name == part) {
@@ -271,13 +269,13 @@ std::shared_ptr<const MedicalEffectTagRow> MedicalEffectTagRow::fromJson(const J
                                       ? std::string_view(type->get_ref<const std::string&>())
                                       : std::string_view();
     if (kind == "NAME") {
-        return std::make_shared<const MedicalTagName>(MedicalTagName::fromJson(object));
+        return shared<MedicalTagName, MedicalEffectTagRow>(object);
     }
     if (kind == "RULE") {
-        return std::make_shared<const MedicalTagRule>(MedicalTagRule::fromJson(object));
+        return shared<MedicalTagRule, MedicalEffectTagRow>(object);
     }
     if (kind == "TAG") {
-        return std::make_shared<const MedicalIngredientTag>(MedicalIngredientTag::fromJson(object));
+        return shared<MedicalIngredientTag, MedicalEffectTagRow>(object);
     }
     throw FormatException("Expected effect tag row type");
 }
