@@ -4,6 +4,7 @@
 
 #include "protocol/decode.h"
 #include "protocol/failures.h"
+#include "protocol/json_number_text.h"
 #include "protocol/text.h"
 
 namespace tovera {
@@ -19,7 +20,7 @@ std::string decimalTextOf(const Json& value) {
         return value.get<std::string>();
     }
     if (value.is_number()) {
-        return value.dump();
+        return jsonNumberText(value);
     }
     return {};
 }
