@@ -13,14 +13,18 @@ namespace tovera {
 
 namespace {
 
-constexpr std::array<std::pair<ExpiryStatus, std::string_view>, 3> kStatuses{{
-    {ExpiryStatus::expired, "EXPIRED"},
-    {ExpiryStatus::atRisk, "AT_RISK"},
-    {ExpiryStatus::expirySoon, "EXPIRY_SOON"},
-}};
+// Each status with its wire text and the lower-case stem of its answer keys.
+struct StatusNames {
+    ExpiryStatus status;
+    std::string_view wire;
+    std::string_view keyStem;
+};
 
-// The lower-case key stem of each status: "expired", "at_risk", "expiry_soon".
-constexpr std::array<std::string_view, 3> kStatusKeys{"expired", "at_risk", "expiry_soon"};
+constexpr std::array<StatusNames, 3> kStatuses{{
+    {ExpiryStatus::expired, "EXPIRED", "expired"},
+    {ExpiryStatus::atRisk, "AT_RISK", "at_risk"},
+    {ExpiryStatus::expirySoon, "EXPIRY_SOON", "expiry_soon"},
+}};
 
 std::string dateField(const Json& object, std::string_view key) { return calendarDate(stringField(object, key)); }
 
@@ -31,9 +35,9 @@ std::optional<std::string> textOrNone(const Json& object, std::string_view key) 
 }
 
 ExpiryStatus parseStatus(const std::string& text) {
-    for (const auto& [status, wire] : kStatuses) {
-        if (wire == text) {
-            return status;
+    for (const StatusNames& names : kStatuses) {
+        if (names.wire == text) {
+            return names.status;
         }
     }
     throw FormatException("Expiry status " + text);
@@ -41,7 +45,7 @@ ExpiryStatus parseStatus(const std::string& text) {
 
 }  // namespace
 
-std::string_view wireText(ExpiryStatus status) { return kStatuses.at(static_cast<std::size_t>(status)).second; }
+std::string_view wireText(ExpiryStatus status) { return kStatuses.at(static_cast<std::size_t>(status)).wire; }
 
 QuantityValue QuantityValue::fromJson(const Json& object) {
     std::string quantity = reportQuantityField(object, "quantity");
@@ -142,11 +146,11 @@ ExpiryWeek ExpiryWeek::fromJson(const Json& object) {
     std::string weekStart = dateField(object, "week_start");
     std::map<ExpiryStatus, ReportAmount> values;
     std::map<ExpiryStatus, std::int64_t> lots;
-    for (std::size_t at = 0; at < kStatuses.size(); ++at) {
-        values.emplace(kStatuses[at].first, reportAmountField(object, std::string(kStatusKeys[at]) + "_value"));
+    for (const StatusNames& names : kStatuses) {
+        values.emplace(names.status, reportAmountField(object, std::string(names.keyStem) + "_value"));
     }
-    for (std::size_t at = 0; at < kStatuses.size(); ++at) {
-        lots.emplace(kStatuses[at].first, reportIntegerField(object, std::string(kStatusKeys[at]) + "_lots"));
+    for (const StatusNames& names : kStatuses) {
+        lots.emplace(names.status, reportIntegerField(object, std::string(names.keyStem) + "_lots"));
     }
     return ExpiryWeek(std::move(weekStart), std::move(values), std::move(lots));
 }
@@ -206,8 +210,8 @@ ExpirationReport ExpirationReport::fromJson(const Json& answer) {
     const Json& groupObjects = objectField(answer, "groups");
     dateField(answer, "today");
     std::map<ExpiryStatus, ExpiryGroup> groups;
-    for (std::size_t at = 0; at < kStatuses.size(); ++at) {
-        groups.emplace(kStatuses[at].first, ExpiryGroup::fromJson(objectField(groupObjects, kStatusKeys[at])));
+    for (const StatusNames& names : kStatuses) {
+        groups.emplace(names.status, ExpiryGroup::fromJson(objectField(groupObjects, names.keyStem)));
     }
     auto weeks = decodeEach(reportObjectsField(answer, "weeks"), ExpiryWeek::fromJson);
     return ExpirationReport(std::move(groups), std::move(weeks),
