@@ -6,6 +6,7 @@
 #include <array>
 
 #include "app/ui/tovera_language.h"
+#include "protocol/decimal_text.h"
 #include "protocol/exact_values.h"
 
 namespace tovera {
@@ -68,34 +69,10 @@ bool isLetter(char32_t c) {
 
 }  // namespace
 
-QString groupDigits(const QString& text) {
-    if (!allDigits(text)) return text;
-    QString grouped;
-    grouped.reserve(text.size() + text.size() / 3);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (i > 0 && (text.size() - i) % 3 == 0) grouped += u',';
-        grouped += text[i];
-    }
-    return grouped;
-}
+QString groupDigits(const QString& text) { return QString::fromStdString(groupDigitText(text.toStdString())); }
 
 QString displayDecimal(const QString& text, int fraction) {
-    const QStringView whole(text);
-    const bool negative = whole.startsWith(u'-');
-    const QStringView unsignedPart = whole.mid(negative ? 1 : 0);
-    const qsizetype point = unsignedPart.indexOf(u'.');
-    const QStringView integer = point < 0 ? unsignedPart : unsignedPart.left(point);
-    QStringView digits = point < 0 ? QStringView() : unsignedPart.mid(point + 1);
-    if (!allDigits(integer) || (point >= 0 && !allDigits(digits))) return text;
-
-    while (digits.size() > fraction && digits.endsWith(u'0')) digits.chop(1);
-    QString result = negative ? QStringLiteral("-") : QString();
-    result += groupDigits(integer.toString());
-    if (digits.isEmpty() && fraction <= 0) return result;
-    result += u'.';
-    result += digits;
-    for (qsizetype padded = digits.size(); padded < fraction; ++padded) result += u'0';
-    return result;
+    return QString::fromStdString(readableDecimalText(text.toStdString(), fraction));
 }
 
 QString displayMoney(const QString& currency, const QString& amount, bool arabic) {

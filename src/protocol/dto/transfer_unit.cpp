@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "protocol/decimal_text.h"
 #include "protocol/decode.h"
 #include "protocol/failures.h"
 #include "protocol/json_number_text.h"
@@ -68,17 +69,6 @@ Json memberValue(const Json& object, std::string_view key) {
     return value == nullptr ? Json() : *value;
 }
 
-std::string groupedDigits(std::string_view digits) {
-    std::string grouped;
-    for (std::size_t at = 0; at < digits.size(); ++at) {
-        if (at > 0 && (digits.size() - at) % 3 == 0) {
-            grouped += ',';
-        }
-        grouped += digits[at];
-    }
-    return grouped;
-}
-
 }  // namespace
 
 std::optional<TransferUnit> TransferUnit::of(const Json& line, const Json& rows) {
@@ -110,22 +100,7 @@ std::optional<TransferUnit> TransferUnit::of(const Json& line, const Json& rows)
 
 std::string TransferUnit::wire(const BigInteger& units) { return Quantity::fromUnits(units).toWire(); }
 
-std::string TransferUnit::text(const BigInteger& units) {
-    const std::string written = wire(units);
-    const bool negative = written.front() == '-';
-    const std::size_t point = written.find('.');
-    std::string_view fraction = std::string_view(written).substr(point + 1);
-    while (!fraction.empty() && fraction.back() == '0') {
-        fraction.remove_suffix(1);
-    }
-    std::string shown = negative ? "-" : "";
-    shown += groupedDigits(std::string_view(written).substr(negative ? 1 : 0, point - (negative ? 1 : 0)));
-    if (!fraction.empty()) {
-        shown += '.';
-        shown += fraction;
-    }
-    return shown;
-}
+std::string TransferUnit::text(const BigInteger& units) { return readableDecimalText(wire(units), 0); }
 
 Json TransferUnit::toJson() const {
     return Json{{"packaging_unit_name", name_},
