@@ -335,12 +335,7 @@ MedicalPartRows decodeMedicalPart(std::string_view bytes, std::string_view part,
     if (rows == nullptr || !rows->is_array()) {
         throw FormatException("Expected medical data part");
     }
-    const Json* bodyPart = findMember(body, "part");
-    const Json* bodyVersion = findMember(body, "version");
-    const auto isText = [](const Json* value, std::string_view text) {
-        return value != nullptr && value->is_string() && value->get_ref<const std::string&>() == text;
-    };
-    if (!isText(bodyPart, part) || !isText(bodyVersion, version)) {
+    if (!isMemberOf(findMember(body, "part"), {part}) || !isMemberOf(findMember(body, "version"), {version})) {
         throw FormatException("Medical data part is not the part and version asked for");
     }
     const RowDecoder* decoder = decoderOf(part);
