@@ -15,11 +15,7 @@ namespace {
 
 using test::formatRefusal;
 
-struct Mutation {
-    const char* fault;
-    std::function<void(Json&)> mutate;
-    const char* expected;  // a refusal message, or "accepted"
-};
+using Mutation = test::NamedMutation;
 
 TEST(DirectiveBoundaryRequest, Rules) {
     const std::vector<Mutation> cases{

@@ -15,11 +15,7 @@ namespace {
 
 using test::formatRefusal;
 
-struct Mutation {
-    const char* fault;
-    std::function<void(Json&)> mutate;
-    const char* expected;  // a refusal message, or "accepted"
-};
+using Mutation = test::NamedMutation;
 
 const std::string kRequestId = "98000000-0000-4000-8000-000000000001";
 

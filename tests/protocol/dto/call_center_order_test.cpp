@@ -20,11 +20,7 @@ using test::upperUuid;
 const std::string kBranchId = fixtureUuid(900);
 const std::string kMainId = fixtureUuid(901);
 
-struct Mutation {
-    const char* fault;
-    std::function<void(Json&)> mutate;
-    const char* expected;  // a refusal message, or "accepted"
-};
+using Mutation = test::NamedMutation;
 
 Json lineJson(int id, const char* quantity) {
     return Json{{"id", fixtureUuid(id)},

@@ -21,11 +21,7 @@ const std::string kBranchId = fixtureUuid(900);
 const std::string kMainId = fixtureUuid(901);
 const std::string kRefreshId = fixtureUuid(902);
 
-struct Mutation {
-    const char* fault;
-    std::function<void(Json&)> mutate;
-    const char* expected;  // a refusal message, or "accepted"
-};
+using Mutation = test::NamedMutation;
 
 template <typename Build>
 void expectRefusals(const Json& fixture, const std::vector<Mutation>& cases, Build build) {

@@ -24,11 +24,7 @@ const std::string kBranchId = paidId(61);
 const std::string kSessionId = paidId(62);
 const MainStoreScope kScope(kPharmacyId, kBranchId, paidId(6));
 
-struct Mutation {
-    const char* fault;
-    std::function<void(Json&)> mutate;
-    const char* expected;  // a refusal message, or "accepted"
-};
+using Mutation = test::NamedMutation;
 
 Json authorizationJson() {
     return Json{

@@ -18,11 +18,7 @@ using test::formatRefusal;
 using test::paidId;
 using test::paidReturnIntentJson;
 
-struct Mutation {
-    const char* fault;
-    std::function<void(Json&)> mutate;
-    const char* expected;  // a refusal message, or "accepted"
-};
+using Mutation = test::NamedMutation;
 
 Json& allocation(Json& intent, int line, int at) { return intent["lines"][line]["allocations"][at]; }
 

@@ -17,11 +17,7 @@ using test::formatRefusal;
 using test::paidReturnIntentJson;
 using test::paidReturnQuoteJson;
 
-struct Mutation {
-    const char* fault;
-    std::function<void(Json&)> mutate;
-    const char* expected;  // a refusal message, or "accepted"
-};
+using Mutation = test::NamedMutation;
 
 TEST(PaidReturnQuote, RefusesEachBrokenRuleWithItsMessage) {
     const PaidReturnIntent intent(paidReturnIntentJson());

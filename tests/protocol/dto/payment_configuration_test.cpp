@@ -22,11 +22,7 @@ const std::string kChange = "dddddddd-5555-4555-8555-555555555555";
 const std::string kTerminal = "eeeeeeee-6666-4666-8666-666666666666";
 const std::string kEarlierChange = "ffffffff-7777-4777-8777-777777777777";
 
-struct Case {
-    const char* name;
-    std::function<void(Json&)> mutate;
-    const char* message;
-};
+using Case = test::NamedMutation;
 
 TEST(PaymentConfiguration, RequestTextVersionAndHash) {
     const PaymentChangeRequest request("DDDDDDDD-5555-4555-8555-555555555555", true, "0",
@@ -117,8 +113,8 @@ TEST(PaymentConfiguration, EffectivePolicy) {
     for (const Case& c : cases) {
         Json policyJson = policyObject();
         c.mutate(policyJson);
-        EXPECT_EQ(formatRefusal([&] { EffectivePaymentPolicy(policyJson, kPharmacy, kBranch); }), c.message)
-            << c.name;
+        EXPECT_EQ(formatRefusal([&] { EffectivePaymentPolicy(policyJson, kPharmacy, kBranch); }), c.expected)
+            << c.fault;
     }
 }
 
@@ -222,8 +218,8 @@ TEST(PaymentConfiguration, PendingChange) {
     for (const Case& c : cases) {
         Json changeJson = pendingObject();
         c.mutate(changeJson);
-        EXPECT_EQ(formatRefusal([&] { PendingPaymentChange(changeJson, kPharmacy, kBranch); }), c.message)
-            << c.name;
+        EXPECT_EQ(formatRefusal([&] { PendingPaymentChange(changeJson, kPharmacy, kBranch); }), c.expected)
+            << c.fault;
     }
 }
 
@@ -276,8 +272,8 @@ TEST(PaymentConfiguration, Configuration) {
     for (const Case& c : cases) {
         Json configurationJson = configurationObject();
         c.mutate(configurationJson);
-        EXPECT_EQ(formatRefusal([&] { PaymentConfiguration(configurationJson, kPharmacy, kBranch); }), c.message)
-            << c.name;
+        EXPECT_EQ(formatRefusal([&] { PaymentConfiguration(configurationJson, kPharmacy, kBranch); }), c.expected)
+            << c.fault;
     }
     Json listless = configurationObject();
     listless["payment_terminals"] = Json::object();
