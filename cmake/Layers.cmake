@@ -1,11 +1,12 @@
-# tovera_layer(<name> [SOURCES ...] [LINKS ...] [PCH ...])
+# tovera_layer(<name> [STATIC] [SOURCES ...] [LINKS ...] [PCH ...])
 #
 # One static library per layer. A layer without code yet is an interface
-# target, so the layers above it can already name it. PCH lists the heavy
+# target, so the layers above it can already name it; STATIC makes a library
+# whose folders add their sources with target_sources. PCH lists the heavy
 # system headers worth precompiling for that layer.
 function(tovera_layer name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;PCH" ${ARGN})
-    if(ARG_SOURCES)
+    cmake_parse_arguments(ARG "STATIC" "" "SOURCES;LINKS;PCH" ${ARGN})
+    if(ARG_SOURCES OR ARG_STATIC)
         add_library(${name} STATIC ${ARG_SOURCES})
         target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
         target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE tovera_flags)
