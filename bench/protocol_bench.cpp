@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "protocol/exact_values.h"
-#include "protocol/sha256.h"
-#include "protocol/wire_json.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/sha256.h"
+#include "protocol/core/wire_json.h"
 
 namespace tovera {
 namespace {

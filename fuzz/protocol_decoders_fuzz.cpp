@@ -7,12 +7,12 @@
 #include <string_view>
 
 #include "protocol/bundle_receipt.h"
-#include "protocol/decode.h"
-#include "protocol/event_stream_decoder.h"
-#include "protocol/failures.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/event_stream_decoder.h"
+#include "protocol/core/failures.h"
 #include "protocol/operation_envelope.h"
-#include "protocol/problem_details.h"
-#include "protocol/wire_json.h"
+#include "protocol/core/problem_details.h"
+#include "protocol/core/wire_json.h"
 
 namespace {
 

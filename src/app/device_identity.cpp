@@ -3,7 +3,7 @@
 #include <QString>
 #include <QSysInfo>
 
-#include "protocol/text.h"
+#include "protocol/core/text.h"
 
 namespace tovera {
 namespace {

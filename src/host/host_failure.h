@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol/failures.h"
+#include "protocol/core/failures.h"
 
 namespace tovera {
 

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <optional>
 
-#include "protocol/decode.h"
-#include "protocol/failures.h"
-#include "protocol/shapes.h"
-#include "protocol/text.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/shapes.h"
+#include "protocol/core/text.h"
 
 namespace tovera {
 namespace {

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol/business_days.h"
-#include "protocol/exact_values.h"
-#include "protocol/json.h"
+#include "protocol/core/business_days.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/json.h"
 
 namespace tovera {
 

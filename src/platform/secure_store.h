@@ -5,7 +5,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "protocol/failures.h"
+#include "protocol/core/failures.h"
 
 namespace tovera {
 

@@ -3,13 +3,13 @@
 #include <array>
 #include <utility>
 
-#include "protocol/decode.h"
-#include "protocol/exact_values.h"
-#include "protocol/failures.h"
-#include "protocol/member_of.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/member_of.h"
 #include "protocol/operation_envelope.h"
-#include "protocol/sync_fields.h"
-#include "protocol/wire_json.h"
+#include "protocol/core/sync_fields.h"
+#include "protocol/core/wire_json.h"
 
 namespace tovera {
 

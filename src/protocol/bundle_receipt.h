@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/json.h"
+#include "protocol/core/json.h"
 
 namespace tovera {
 

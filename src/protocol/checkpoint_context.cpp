@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "protocol/checkpoint_readers.h"
-#include "protocol/decode.h"
-#include "protocol/sync_fields.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/sync_fields.h"
 
 namespace tovera {
 

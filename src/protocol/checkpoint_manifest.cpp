@@ -4,11 +4,11 @@
 
 #include "protocol/checkpoint_context.h"
 #include "protocol/checkpoint_readers.h"
-#include "protocol/decode.h"
-#include "protocol/failures.h"
-#include "protocol/member_of.h"
-#include "protocol/sync_fields.h"
-#include "protocol/wire_json.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/member_of.h"
+#include "protocol/core/sync_fields.h"
+#include "protocol/core/wire_json.h"
 
 namespace tovera {
 

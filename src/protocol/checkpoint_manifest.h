@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/exact_values.h"
-#include "protocol/json.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/json.h"
 
 namespace tovera {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "protocol/decode.h"
-#include "protocol/failures.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
 
 namespace tovera {
 

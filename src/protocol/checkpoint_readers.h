@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "protocol/json.h"
+#include "protocol/core/json.h"
 
 // Readers shared by the checkpoint manifest, its pages, the checkpoint context
 // and the dataset schemas.

@@ -5,14 +5,14 @@
 #include <utility>
 
 #include "protocol/checkpoint_readers.h"
-#include "protocol/decode.h"
-#include "protocol/exact_values.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/exact_values.h"
 #include "protocol/main_store_scope.h"
-#include "protocol/member_of.h"
-#include "protocol/shapes.h"
-#include "protocol/sync_fields.h"
-#include "protocol/text.h"
-#include "protocol/wire_json.h"
+#include "protocol/core/member_of.h"
+#include "protocol/core/shapes.h"
+#include "protocol/core/sync_fields.h"
+#include "protocol/core/text.h"
+#include "protocol/core/wire_json.h"
 
 namespace tovera {
 

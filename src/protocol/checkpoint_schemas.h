@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/failures.h"
-#include "protocol/json.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/json.h"
 
 namespace tovera {
 

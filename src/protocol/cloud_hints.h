@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/event_stream_decoder.h"
-#include "protocol/exact_values.h"
-#include "protocol/json.h"
+#include "protocol/core/event_stream_decoder.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/json.h"
 
 namespace tovera {
 

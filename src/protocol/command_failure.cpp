@@ -2,13 +2,13 @@
 
 #include <utility>
 
-#include "protocol/bounded_text.h"
-#include "protocol/decode.h"
-#include "protocol/failures.h"
+#include "protocol/core/bounded_text.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
 #include "protocol/operation_envelope.h"
 #include "protocol/sync_attempt.h"
-#include "protocol/sync_fields.h"
-#include "protocol/text.h"
+#include "protocol/core/sync_fields.h"
+#include "protocol/core/text.h"
 
 namespace tovera {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "protocol/json.h"
-#include "protocol/plain_json.h"
+#include "protocol/core/json.h"
+#include "protocol/core/plain_json.h"
 
 namespace tovera {
 

@@ -2,14 +2,14 @@
 
 #include <utility>
 
-#include "protocol/bounded_text.h"
-#include "protocol/business_days.h"
-#include "protocol/decode.h"
-#include "protocol/failures.h"
-#include "protocol/member_of.h"
+#include "protocol/core/bounded_text.h"
+#include "protocol/core/business_days.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/member_of.h"
 #include "protocol/stock_count_readback.h"
-#include "protocol/sync_fields.h"
-#include "protocol/wire_json.h"
+#include "protocol/core/sync_fields.h"
+#include "protocol/core/wire_json.h"
 
 namespace tovera {
 

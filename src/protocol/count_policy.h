@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/exact_values.h"
-#include "protocol/json.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/json.h"
 
 namespace tovera {
 

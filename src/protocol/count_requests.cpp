@@ -1,13 +1,13 @@
 #include "protocol/count_requests.h"
 
-#include "protocol/business_days.h"
-#include "protocol/decode.h"
-#include "protocol/exact_values.h"
-#include "protocol/failures.h"
+#include "protocol/core/business_days.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/failures.h"
 #include "protocol/lot_expiry.h"
-#include "protocol/shapes.h"
-#include "protocol/sync_fields.h"
-#include "protocol/text.h"
+#include "protocol/core/shapes.h"
+#include "protocol/core/sync_fields.h"
+#include "protocol/core/text.h"
 
 namespace tovera {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol/frozen_record.h"
-#include "protocol/json.h"
+#include "protocol/core/frozen_record.h"
+#include "protocol/core/json.h"
 
 namespace tovera {
 

@@ -1,11 +1,11 @@
 #include "protocol/count_start_blockers.h"
 
-#include "protocol/decode.h"
-#include "protocol/failure_log.h"
-#include "protocol/failures.h"
-#include "protocol/problem_details.h"
-#include "protocol/sync_fields.h"
-#include "protocol/text.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/failure_log.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/problem_details.h"
+#include "protocol/core/sync_fields.h"
+#include "protocol/core/text.h"
 
 namespace tovera {
 

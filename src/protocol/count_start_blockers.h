@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "protocol/exact_values.h"
-#include "protocol/json.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/json.h"
 #include "protocol/main_store_scope.h"
 
 namespace tovera {

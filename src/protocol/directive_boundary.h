@@ -3,11 +3,11 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/exact_values.h"
-#include "protocol/frozen_record.h"
-#include "protocol/json.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/frozen_record.h"
+#include "protocol/core/json.h"
 #include "protocol/main_store_scope.h"
-#include "protocol/plain_json.h"
+#include "protocol/core/plain_json.h"
 
 namespace tovera {
 

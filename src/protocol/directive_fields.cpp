@@ -2,11 +2,11 @@
 
 #include <array>
 
-#include "protocol/decode.h"
-#include "protocol/failures.h"
-#include "protocol/member_of.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/member_of.h"
 #include "protocol/operation_envelope.h"
-#include "protocol/text.h"
+#include "protocol/core/text.h"
 
 namespace tovera {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/exact_values.h"
-#include "protocol/json.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/json.h"
 #include "protocol/main_store_scope.h"
 
 // Field rules shared by the retail directive records.

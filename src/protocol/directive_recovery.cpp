@@ -1,11 +1,11 @@
 #include "protocol/directive_recovery.h"
 
-#include "protocol/decode.h"
+#include "protocol/core/decode.h"
 #include "protocol/directive_fields.h"
-#include "protocol/failures.h"
+#include "protocol/core/failures.h"
 #include "protocol/operation_envelope.h"
 #include "protocol/retail_directive_application.h"
-#include "protocol/sync_fields.h"
+#include "protocol/core/sync_fields.h"
 
 namespace tovera {
 

@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "protocol/directive_boundary.h"
-#include "protocol/exact_values.h"
-#include "protocol/json.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/json.h"
 #include "protocol/main_store_scope.h"
-#include "protocol/plain_json.h"
+#include "protocol/core/plain_json.h"
 
 namespace tovera {
 

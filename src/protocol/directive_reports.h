@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/frozen_record.h"
-#include "protocol/json.h"
+#include "protocol/core/frozen_record.h"
+#include "protocol/core/json.h"
 #include "protocol/main_store_scope.h"
-#include "protocol/plain_json.h"
+#include "protocol/core/plain_json.h"
 
 namespace tovera {
 

@@ -1,11 +1,11 @@
 #include "protocol/directive_technical_requests.h"
 
-#include "protocol/bounded_text.h"
-#include "protocol/decode.h"
+#include "protocol/core/bounded_text.h"
+#include "protocol/core/decode.h"
 #include "protocol/directive_fields.h"
-#include "protocol/failures.h"
-#include "protocol/receipt_fields.h"
-#include "protocol/sync_fields.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/receipt_fields.h"
+#include "protocol/core/sync_fields.h"
 
 namespace tovera {
 

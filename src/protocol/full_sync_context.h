@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/json.h"
+#include "protocol/core/json.h"
 #include "protocol/main_store_scope.h"
 
 namespace tovera {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "protocol/failures.h"
+#include "protocol/core/failures.h"
 #include "protocol/full_sync_context.h"
 #include "protocol/full_sync_reports.h"
 #include "protocol/full_sync_run.h"

@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "protocol/decode.h"
-#include "protocol/failures.h"
-#include "protocol/member_of.h"
-#include "protocol/shapes.h"
-#include "protocol/sync_fields.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/member_of.h"
+#include "protocol/core/shapes.h"
+#include "protocol/core/sync_fields.h"
 
 namespace tovera {
 

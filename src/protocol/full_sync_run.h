@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/exact_values.h"
+#include "protocol/core/exact_values.h"
 #include "protocol/full_sync_context.h"
-#include "protocol/json.h"
+#include "protocol/core/json.h"
 #include "protocol/main_store_scope.h"
 
 namespace tovera {

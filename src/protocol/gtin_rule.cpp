@@ -1,7 +1,7 @@
 #include "protocol/gtin_rule.h"
 
-#include "protocol/shapes.h"
-#include "protocol/text.h"
+#include "protocol/core/shapes.h"
+#include "protocol/core/text.h"
 
 namespace tovera {
 

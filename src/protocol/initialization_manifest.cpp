@@ -7,10 +7,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "protocol/decode.h"
-#include "protocol/failures.h"
-#include "protocol/shapes.h"
-#include "protocol/wire_json.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/shapes.h"
+#include "protocol/core/wire_json.h"
 
 namespace tovera {
 

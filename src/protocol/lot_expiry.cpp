@@ -3,11 +3,11 @@
 #include <chrono>
 #include <cstdio>
 
-#include "protocol/business_days.h"
-#include "protocol/decode.h"
-#include "protocol/failures.h"
-#include "protocol/shapes.h"
-#include "protocol/text.h"
+#include "protocol/core/business_days.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/shapes.h"
+#include "protocol/core/text.h"
 
 namespace tovera {
 

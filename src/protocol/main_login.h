@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "protocol/exact_values.h"
-#include "protocol/json.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/json.h"
 
 namespace tovera {
 

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "protocol/decode.h"
-#include "protocol/failures.h"
-#include "protocol/sync_fields.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/sync_fields.h"
 #include "protocol/full_sync_run.h"
 
 namespace tovera {

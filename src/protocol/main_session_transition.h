@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "protocol/json.h"
+#include "protocol/core/json.h"
 
 namespace tovera {
 

@@ -1,7 +1,7 @@
 #include "protocol/main_store_scope.h"
 
-#include "protocol/failures.h"
-#include "protocol/shapes.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/shapes.h"
 
 namespace tovera {
 

@@ -4,11 +4,11 @@
 #include <array>
 #include <utility>
 
-#include "protocol/decode.h"
-#include "protocol/failures.h"
-#include "protocol/shapes.h"
-#include "protocol/sync_fields.h"
-#include "protocol/wire_json.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/shapes.h"
+#include "protocol/core/sync_fields.h"
+#include "protocol/core/wire_json.h"
 
 namespace tovera {
 

@@ -1,9 +1,9 @@
 #include "protocol/receipt_bonus.h"
 
-#include "protocol/exact_values.h"
-#include "protocol/failures.h"
-#include "protocol/shapes.h"
-#include "protocol/text.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/shapes.h"
+#include "protocol/core/text.h"
 
 namespace tovera {
 

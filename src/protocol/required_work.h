@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol/failures.h"
-#include "protocol/json.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/json.h"
 
 namespace tovera {
 

@@ -3,15 +3,15 @@
 #include <set>
 #include <utility>
 
-#include "protocol/bounded_text.h"
-#include "protocol/business_days.h"
-#include "protocol/decode.h"
+#include "protocol/core/bounded_text.h"
+#include "protocol/core/business_days.h"
+#include "protocol/core/decode.h"
 #include "protocol/directive_fields.h"
-#include "protocol/failures.h"
-#include "protocol/member_of.h"
-#include "protocol/receipt_fields.h"
-#include "protocol/shapes.h"
-#include "protocol/sync_fields.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/member_of.h"
+#include "protocol/core/receipt_fields.h"
+#include "protocol/core/shapes.h"
+#include "protocol/core/sync_fields.h"
 
 namespace tovera {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "protocol/exact_values.h"
-#include "protocol/frozen_record.h"
-#include "protocol/json.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/frozen_record.h"
+#include "protocol/core/json.h"
 
 namespace tovera {
 

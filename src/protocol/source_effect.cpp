@@ -1,12 +1,12 @@
 #include "protocol/source_effect.h"
 
-#include "protocol/business_days.h"
-#include "protocol/decode.h"
-#include "protocol/failures.h"
+#include "protocol/core/business_days.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
 #include "protocol/operation_envelope.h"
-#include "protocol/receipt_fields.h"
-#include "protocol/sync_fields.h"
-#include "protocol/wire_json.h"
+#include "protocol/core/receipt_fields.h"
+#include "protocol/core/sync_fields.h"
+#include "protocol/core/wire_json.h"
 
 namespace tovera {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/exact_values.h"
-#include "protocol/frozen_record.h"
-#include "protocol/json.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/frozen_record.h"
+#include "protocol/core/json.h"
 
 namespace tovera {
 

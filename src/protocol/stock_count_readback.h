@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol/exact_values.h"
-#include "protocol/json.h"
-#include "protocol/plain_json.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/json.h"
+#include "protocol/core/plain_json.h"
 
 namespace tovera {
 

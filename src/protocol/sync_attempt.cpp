@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "protocol/failures.h"
+#include "protocol/core/failures.h"
 
 namespace tovera {
 

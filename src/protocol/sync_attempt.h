@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol/json.h"
+#include "protocol/core/json.h"
 
 namespace tovera {
 

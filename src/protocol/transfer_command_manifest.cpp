@@ -2,13 +2,13 @@
 
 #include <unordered_set>
 
-#include "protocol/decode.h"
+#include "protocol/core/decode.h"
 #include "protocol/dto/transfer_receipt.h"
-#include "protocol/failures.h"
-#include "protocol/receipt_fields.h"
-#include "protocol/sync_fields.h"
-#include "protocol/text.h"
-#include "protocol/wire_json.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/receipt_fields.h"
+#include "protocol/core/sync_fields.h"
+#include "protocol/core/text.h"
+#include "protocol/core/wire_json.h"
 
 namespace tovera {
 

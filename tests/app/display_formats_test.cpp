@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "look_fixture.h"
-#include "protocol/exact_values.h"
+#include "protocol/core/exact_values.h"
 
 namespace tovera {
 namespace {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "protocol/failures.h"
+#include "protocol/core/failures.h"
 
 namespace tovera {
 namespace {

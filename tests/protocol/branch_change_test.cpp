@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/failures.h"
-#include "protocol/wire_json.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/wire_json.h"
 
 namespace tovera {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "protocol/operation_envelope.h"
 #include "protocol/refusal.h"
-#include "protocol/wire_json.h"
+#include "protocol/core/wire_json.h"
 
 namespace tovera {
 namespace {

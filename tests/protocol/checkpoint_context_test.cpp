@@ -8,7 +8,7 @@
 
 #include "protocol/refusal.h"
 #include "protocol/sample_ids.h"
-#include "protocol/wire_json.h"
+#include "protocol/core/wire_json.h"
 
 namespace tovera {
 namespace {

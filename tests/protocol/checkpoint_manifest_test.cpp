@@ -8,8 +8,8 @@
 
 #include "protocol/checkpoint_context.h"
 #include "protocol/checkpoint_readers.h"
-#include "protocol/failures.h"
-#include "protocol/wire_json.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/wire_json.h"
 #include "protocol/refusal.h"
 #include "protocol/sample_ids.h"
 

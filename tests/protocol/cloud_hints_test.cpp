@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/failures.h"
+#include "protocol/core/failures.h"
 
 namespace tovera {
 namespace {

@@ -10,7 +10,7 @@
 #include "protocol/refusal.h"
 #include "protocol/sample_ids.h"
 #include "protocol/stock_count_readback.h"
-#include "protocol/wire_json.h"
+#include "protocol/core/wire_json.h"
 
 namespace tovera {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "protocol/failure_log.h"
-#include "protocol/failures.h"
-#include "protocol/problem_details.h"
+#include "protocol/core/failure_log.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/problem_details.h"
 #include "protocol/refusal.h"
 #include "protocol/sample_ids.h"
 #include "protocol/stock_count_readback.h"

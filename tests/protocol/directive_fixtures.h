@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "protocol/json.h"
+#include "protocol/core/json.h"
 #include "protocol/main_store_scope.h"
 #include "protocol/sample_ids.h"
 

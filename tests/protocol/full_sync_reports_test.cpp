@@ -7,7 +7,7 @@
 
 #include "protocol/full_sync_entry.h"
 #include "protocol/refusal.h"
-#include "protocol/wire_json.h"
+#include "protocol/core/wire_json.h"
 
 namespace tovera {
 namespace {

@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "protocol/failures.h"
-#include "protocol/json.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/json.h"
 
 namespace tovera::test {
 

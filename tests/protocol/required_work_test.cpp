@@ -9,7 +9,7 @@
 #include "protocol/main_store_scope.h"
 #include "protocol/refusal.h"
 #include "protocol/sample_ids.h"
-#include "protocol/wire_json.h"
+#include "protocol/core/wire_json.h"
 
 namespace tovera {
 namespace {

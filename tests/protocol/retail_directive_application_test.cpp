@@ -9,7 +9,7 @@
 #include "protocol/directive_fields.h"
 #include "protocol/directive_fixtures.h"
 #include "protocol/refusal.h"
-#include "protocol/wire_json.h"
+#include "protocol/core/wire_json.h"
 
 namespace tovera {
 namespace {

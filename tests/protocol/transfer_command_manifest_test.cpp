@@ -5,10 +5,10 @@
 #include <functional>
 #include <string>
 
-#include "protocol/failures.h"
+#include "protocol/core/failures.h"
 #include "protocol/refusal.h"
 #include "protocol/stock_fixtures.h"
-#include "protocol/wire_json.h"
+#include "protocol/core/wire_json.h"
 
 namespace tovera {
 namespace {

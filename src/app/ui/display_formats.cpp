@@ -6,8 +6,8 @@
 #include <array>
 
 #include "app/ui/tovera_language.h"
-#include "protocol/decimal_text.h"
-#include "protocol/exact_values.h"
+#include "protocol/core/decimal_text.h"
+#include "protocol/core/exact_values.h"
 
 namespace tovera {
 namespace {

@@ -1,7 +1,7 @@
 #include "main_runtime/data/returns_records.h"
 
 #include "main_runtime/storage/sqlite_connection.h"
-#include "protocol/decode.h"
+#include "protocol/core/decode.h"
 
 namespace tovera {
 

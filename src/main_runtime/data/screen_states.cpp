@@ -2,8 +2,8 @@
 
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
-#include "protocol/decode.h"
-#include "protocol/wire_json.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/wire_json.h"
 
 namespace tovera {
 

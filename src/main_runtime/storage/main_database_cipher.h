@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/failures.h"
+#include "protocol/core/failures.h"
 
 namespace tovera {
 

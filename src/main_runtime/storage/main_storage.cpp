@@ -16,11 +16,11 @@
 #include "main_runtime/storage/storage_database.h"
 #include "main_runtime/storage/storage_files.h"
 #include "main_runtime/storage/stored_local_result.h"
-#include "protocol/exact_values.h"
-#include "protocol/failure_log.h"
-#include "protocol/json.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/failure_log.h"
+#include "protocol/core/json.h"
 #include "protocol/operation_envelope.h"
-#include "protocol/wire_json.h"
+#include "protocol/core/wire_json.h"
 
 namespace tovera {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/failures.h"
+#include "protocol/core/failures.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

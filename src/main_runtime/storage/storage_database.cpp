@@ -3,7 +3,7 @@
 #include <string>
 
 #include "main_runtime/storage/sqlite_connection.h"
-#include "protocol/failures.h"
+#include "protocol/core/failures.h"
 
 namespace tovera {
 namespace {

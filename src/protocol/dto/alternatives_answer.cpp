@@ -4,12 +4,12 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "protocol/decode.h"
-#include "protocol/dto/answer_fields.h"
-#include "protocol/dto/strict_members.h"
-#include "protocol/exact_values.h"
-#include "protocol/member_of.h"
-#include "protocol/text.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/answer_fields.h"
+#include "protocol/core/strict_members.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/member_of.h"
+#include "protocol/core/text.h"
 
 namespace tovera {
 

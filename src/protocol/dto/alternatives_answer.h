@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "protocol/failures.h"
-#include "protocol/json.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/json.h"
 
 // In-stock alternatives of a product, as the Main finds them and as the LAN and
 // the cloud service carry them. Keys travel in lower camel case.

@@ -1,19 +1,19 @@
 #include "protocol/dto/call_center_order.h"
 
-#include "protocol/dto/same_id.h"
+#include "protocol/core/same_id.h"
 
 #include <algorithm>
 #include <unordered_set>
 #include <utility>
 
-#include "protocol/business_days.h"
-#include "protocol/decode.h"
+#include "protocol/core/business_days.h"
+#include "protocol/core/decode.h"
 #include "protocol/dto/counter_order_view.h"
-#include "protocol/failures.h"
-#include "protocol/member_of.h"
-#include "protocol/shapes.h"
-#include "protocol/sync_fields.h"
-#include "protocol/text.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/member_of.h"
+#include "protocol/core/shapes.h"
+#include "protocol/core/sync_fields.h"
+#include "protocol/core/text.h"
 
 namespace tovera {
 

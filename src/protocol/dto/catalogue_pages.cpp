@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "protocol/decode.h"
-#include "protocol/failures.h"
-#include "protocol/shapes.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/shapes.h"
 
 namespace tovera {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol/json.h"
+#include "protocol/core/json.h"
 
 namespace tovera {
 

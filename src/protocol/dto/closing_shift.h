@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "protocol/dto/report_amount.h"
-#include "protocol/exact_values.h"
+#include "protocol/core/exact_values.h"
 
 // The figures of one shift of one business day, as the shift view and the
 // closing-shift slip show them. Every derived figure is computed here.

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "protocol/frozen_record.h"
-#include "protocol/json.h"
+#include "protocol/core/frozen_record.h"
+#include "protocol/core/json.h"
 
 namespace tovera {
 

@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "protocol/decode.h"
-#include "protocol/dto/strict_members.h"
-#include "protocol/shapes.h"
-#include "protocol/text.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/strict_members.h"
+#include "protocol/core/shapes.h"
+#include "protocol/core/text.h"
 
 namespace tovera {
 

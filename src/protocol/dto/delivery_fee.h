@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "protocol/exact_values.h"
-#include "protocol/failures.h"
-#include "protocol/json.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/json.h"
 
 namespace tovera {
 

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "protocol/exact_values.h"
-#include "protocol/json.h"
-#include "protocol/plain_json.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/json.h"
+#include "protocol/core/plain_json.h"
 
 namespace tovera {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "protocol/decode.h"
-#include "protocol/dto/iso_date_time.h"
-#include "protocol/dto/strict_members.h"
-#include "protocol/shapes.h"
-#include "protocol/text.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/iso_date_time.h"
+#include "protocol/core/strict_members.h"
+#include "protocol/core/shapes.h"
+#include "protocol/core/text.h"
 
 namespace tovera {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/failures.h"
-#include "protocol/json.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/json.h"
 
 // Warnings that two products of an order interact. Keys travel in lower camel case.
 namespace tovera {

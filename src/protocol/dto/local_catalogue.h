@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "protocol/exact_values.h"
-#include "protocol/frozen_record.h"
-#include "protocol/json.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/frozen_record.h"
+#include "protocol/core/json.h"
 
 // The pharmacy's own catalogue: products, packaging units and batches of
 // catalogue scope "PHARMACY", as requested and as the service answers.

@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <string_view>
 
-#include "protocol/decode.h"
-#include "protocol/digit_cursor.h"
-#include "protocol/failures.h"
-#include "protocol/json_number_text.h"
-#include "protocol/shapes.h"
-#include "protocol/text.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/digit_cursor.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/json_number_text.h"
+#include "protocol/core/shapes.h"
+#include "protocol/core/text.h"
 
 namespace tovera {
 

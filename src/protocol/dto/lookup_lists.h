@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/json.h"
+#include "protocol/core/json.h"
 
 // Lists the workspace shows for choosing or browsing, read leniently: the list
 // must have its outer shape, while a row that does not read is left out.

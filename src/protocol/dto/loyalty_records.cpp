@@ -4,11 +4,11 @@
 #include <charconv>
 #include <utility>
 
-#include "protocol/decode.h"
-#include "protocol/dto/strict_members.h"
-#include "protocol/failures.h"
-#include "protocol/json_number_text.h"
-#include "protocol/shapes.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/strict_members.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/json_number_text.h"
+#include "protocol/core/shapes.h"
 
 namespace tovera {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol/dto/iso_date_time.h"
-#include "protocol/json.h"
+#include "protocol/core/iso_date_time.h"
+#include "protocol/core/json.h"
 
 // The back office's view of the loyalty-points programme and a customer's points.
 namespace tovera {

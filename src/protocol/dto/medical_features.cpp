@@ -1,7 +1,7 @@
 #include "protocol/dto/medical_features.h"
 
-#include "protocol/decode.h"
-#include "protocol/failures.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
 
 namespace tovera {
 

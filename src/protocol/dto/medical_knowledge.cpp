@@ -7,12 +7,12 @@
 #include <stdexcept>
 #include <unordered_set>
 
-#include "protocol/decode.h"
-#include "protocol/dto/answer_fields.h"
-#include "protocol/dto/strict_members.h"
-#include "protocol/failure_log.h"
-#include "protocol/member_of.h"
-#include "protocol/text.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/answer_fields.h"
+#include "protocol/core/strict_members.h"
+#include "protocol/core/failure_log.h"
+#include "protocol/core/member_of.h"
+#include "protocol/core/text.h"
 
 namespace tovera {
 

@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "protocol/failures.h"
-#include "protocol/json.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/json.h"
 
 // The Main's local copy of the pharmacy's medical knowledge: the manifest of the
 // snapshot's seven parts, the decoding of one downloaded part into typed rows,

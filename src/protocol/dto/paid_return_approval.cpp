@@ -2,12 +2,12 @@
 
 #include <utility>
 
-#include "protocol/decode.h"
-#include "protocol/dto/strict_members.h"
-#include "protocol/member_of.h"
-#include "protocol/receipt_fields.h"
-#include "protocol/sync_fields.h"
-#include "protocol/wire_json.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/strict_members.h"
+#include "protocol/core/member_of.h"
+#include "protocol/core/receipt_fields.h"
+#include "protocol/core/sync_fields.h"
+#include "protocol/core/wire_json.h"
 
 namespace tovera {
 

@@ -9,10 +9,10 @@
 
 #include "protocol/dto/paid_return_intent.h"
 #include "protocol/dto/paid_return_quote.h"
-#include "protocol/exact_values.h"
-#include "protocol/failures.h"
-#include "protocol/frozen_record.h"
-#include "protocol/json.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/frozen_record.h"
+#include "protocol/core/json.h"
 #include "protocol/main_store_scope.h"
 
 namespace tovera {

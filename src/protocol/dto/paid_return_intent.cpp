@@ -3,13 +3,13 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "protocol/business_days.h"
-#include "protocol/decode.h"
-#include "protocol/failures.h"
-#include "protocol/member_of.h"
-#include "protocol/receipt_fields.h"
-#include "protocol/text.h"
-#include "protocol/wire_json.h"
+#include "protocol/core/business_days.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/member_of.h"
+#include "protocol/core/receipt_fields.h"
+#include "protocol/core/text.h"
+#include "protocol/core/wire_json.h"
 
 namespace tovera {
 

@@ -2,13 +2,13 @@
 
 #include <utility>
 
-#include "protocol/decode.h"
-#include "protocol/failures.h"
-#include "protocol/member_of.h"
-#include "protocol/shapes.h"
-#include "protocol/sync_fields.h"
-#include "protocol/text.h"
-#include "protocol/wire_json.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/member_of.h"
+#include "protocol/core/shapes.h"
+#include "protocol/core/sync_fields.h"
+#include "protocol/core/text.h"
+#include "protocol/core/wire_json.h"
 
 namespace tovera {
 

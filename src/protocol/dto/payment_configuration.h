@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "protocol/exact_values.h"
-#include "protocol/frozen_record.h"
-#include "protocol/json.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/frozen_record.h"
+#include "protocol/core/json.h"
 
 // A branch's payment policy: when on, one named Payment terminal takes payment
 // and closes orders; changes are asked for against the version the user saw.

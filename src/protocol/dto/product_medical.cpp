@@ -1,8 +1,8 @@
 #include "protocol/dto/product_medical.h"
 
-#include "protocol/decode.h"
-#include "protocol/dto/strict_members.h"
-#include "protocol/text.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/strict_members.h"
+#include "protocol/core/text.h"
 
 namespace tovera {
 

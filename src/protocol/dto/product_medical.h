@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "protocol/dto/alternatives_answer.h"
-#include "protocol/failures.h"
-#include "protocol/json.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/json.h"
 
 // A product's medical card: what a medicine is, for the cashier and the back office.
 namespace tovera {

@@ -2,14 +2,14 @@
 
 #include <array>
 
-#include "protocol/business_days.h"
-#include "protocol/decode.h"
+#include "protocol/core/business_days.h"
+#include "protocol/core/decode.h"
 #include "protocol/dto/receipt_line_checks.h"
-#include "protocol/failures.h"
+#include "protocol/core/failures.h"
 #include "protocol/receipt_bonus.h"
-#include "protocol/receipt_fields.h"
-#include "protocol/sync_fields.h"
-#include "protocol/text.h"
+#include "protocol/core/receipt_fields.h"
+#include "protocol/core/sync_fields.h"
+#include "protocol/core/text.h"
 
 namespace tovera {
 

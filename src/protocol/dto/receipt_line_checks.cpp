@@ -2,12 +2,12 @@
 
 #include <unordered_map>
 
-#include "protocol/decode.h"
-#include "protocol/failures.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
 #include "protocol/initialization_manifest.h"
 #include "protocol/lot_expiry.h"
-#include "protocol/receipt_fields.h"
-#include "protocol/sync_fields.h"
+#include "protocol/core/receipt_fields.h"
+#include "protocol/core/sync_fields.h"
 
 namespace tovera {
 

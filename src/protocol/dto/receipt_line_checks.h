@@ -6,8 +6,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "protocol/exact_values.h"
-#include "protocol/json.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/json.h"
 
 // Checks that purchase and transfer receipts make alike of their lines.
 namespace tovera {

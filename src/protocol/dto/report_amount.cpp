@@ -4,10 +4,10 @@
 #include <limits>
 #include <system_error>
 
-#include "protocol/decode.h"
-#include "protocol/dto/strict_members.h"
-#include "protocol/failures.h"
-#include "protocol/shapes.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/strict_members.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/shapes.h"
 
 namespace tovera {
 

@@ -1,8 +1,8 @@
 #include "protocol/dto/report_filters.h"
 
-#include "protocol/business_days.h"
-#include "protocol/failures.h"
-#include "protocol/sync_fields.h"
+#include "protocol/core/business_days.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/sync_fields.h"
 
 namespace tovera {
 

@@ -1,10 +1,10 @@
 #include "protocol/dto/return_request.h"
 
-#include "protocol/decode.h"
-#include "protocol/dto/lenient_members.h"
-#include "protocol/dto/strict_members.h"
-#include "protocol/failures.h"
-#include "protocol/member_of.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/lenient_members.h"
+#include "protocol/core/strict_members.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/member_of.h"
 
 namespace tovera {
 

@@ -1,11 +1,11 @@
 #include "protocol/dto/sales_reports.h"
 
-#include "protocol/business_days.h"
-#include "protocol/decode.h"
-#include "protocol/dto/answer_fields.h"
-#include "protocol/dto/strict_members.h"
+#include "protocol/core/business_days.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/answer_fields.h"
+#include "protocol/core/strict_members.h"
 #include "protocol/dto/loyalty_records.h"
-#include "protocol/failures.h"
+#include "protocol/core/failures.h"
 
 namespace tovera {
 

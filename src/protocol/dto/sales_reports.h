@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "protocol/dto/report_amount.h"
-#include "protocol/json.h"
+#include "protocol/core/json.h"
 
 // The answers of the sales, profitability, seven-day overview and loyalty
 // reports. The Main builds the sales records from its own orders too.

@@ -3,11 +3,11 @@
 #include <array>
 #include <utility>
 
-#include "protocol/business_days.h"
-#include "protocol/decode.h"
-#include "protocol/dto/strict_members.h"
-#include "protocol/failures.h"
-#include "protocol/text.h"
+#include "protocol/core/business_days.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/strict_members.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/text.h"
 
 namespace tovera {
 

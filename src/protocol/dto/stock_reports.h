@@ -9,7 +9,7 @@
 
 #include "protocol/dto/report_amount.h"
 #include "protocol/dto/report_filters.h"
-#include "protocol/json.h"
+#include "protocol/core/json.h"
 
 // The answers of the stock reports: transfers between branches, goods received
 // and lots that have expired or will soon. The Main builds the expiration

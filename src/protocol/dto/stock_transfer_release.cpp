@@ -1,11 +1,11 @@
 #include "protocol/dto/stock_transfer_release.h"
 
-#include "protocol/decode.h"
-#include "protocol/exact_values.h"
-#include "protocol/failures.h"
-#include "protocol/receipt_fields.h"
-#include "protocol/sync_fields.h"
-#include "protocol/text.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/receipt_fields.h"
+#include "protocol/core/sync_fields.h"
+#include "protocol/core/text.h"
 
 namespace tovera {
 

@@ -2,12 +2,12 @@
 
 #include <utility>
 
-#include "protocol/decode.h"
-#include "protocol/dto/lenient_members.h"
-#include "protocol/dto/strict_members.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/lenient_members.h"
+#include "protocol/core/strict_members.h"
 #include "protocol/dto/transfer_unit.h"
-#include "protocol/failure_log.h"
-#include "protocol/text.h"
+#include "protocol/core/failure_log.h"
+#include "protocol/core/text.h"
 
 namespace tovera {
 

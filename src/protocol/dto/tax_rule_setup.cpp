@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <string_view>
 
-#include "protocol/decode.h"
-#include "protocol/dto/answer_fields.h"
-#include "protocol/exact_values.h"
-#include "protocol/failures.h"
-#include "protocol/sync_fields.h"
-#include "protocol/text.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/answer_fields.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/sync_fields.h"
+#include "protocol/core/text.h"
 
 namespace tovera {
 

@@ -1,13 +1,13 @@
 #include "protocol/dto/transfer_catalogue.h"
 
-#include "protocol/decode.h"
-#include "protocol/dto/answer_fields.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/answer_fields.h"
 #include "protocol/dto/local_catalogue.h"
-#include "protocol/failures.h"
-#include "protocol/member_of.h"
-#include "protocol/shapes.h"
-#include "protocol/sync_fields.h"
-#include "protocol/text.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/member_of.h"
+#include "protocol/core/shapes.h"
+#include "protocol/core/sync_fields.h"
+#include "protocol/core/text.h"
 
 namespace tovera {
 

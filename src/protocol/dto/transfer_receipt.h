@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol/exact_values.h"
-#include "protocol/frozen_record.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/frozen_record.h"
 #include "protocol/initialization_manifest.h"
-#include "protocol/json.h"
+#include "protocol/core/json.h"
 #include "protocol/lot_expiry.h"
 
 namespace tovera {

@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "protocol/decimal_text.h"
-#include "protocol/decode.h"
-#include "protocol/failures.h"
-#include "protocol/json_number_text.h"
-#include "protocol/text.h"
+#include "protocol/core/decimal_text.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/json_number_text.h"
+#include "protocol/core/text.h"
 
 namespace tovera {
 

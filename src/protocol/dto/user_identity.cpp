@@ -5,11 +5,11 @@
 #include <string_view>
 #include <utility>
 
-#include "protocol/decode.h"
-#include "protocol/failures.h"
-#include "protocol/member_of.h"
-#include "protocol/sync_fields.h"
-#include "protocol/text.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/member_of.h"
+#include "protocol/core/sync_fields.h"
+#include "protocol/core/text.h"
 
 namespace tovera {
 

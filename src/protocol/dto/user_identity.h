@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/json.h"
+#include "protocol/core/json.h"
 
 // The answers a signed-in user's workspace reads about itself: the sign-in
 // answer, the sections and branches the user may open, and the staff accounts.

@@ -2,12 +2,12 @@
 
 #include <unordered_set>
 
-#include "protocol/decode.h"
-#include "protocol/failures.h"
-#include "protocol/receipt_fields.h"
-#include "protocol/shapes.h"
-#include "protocol/sync_fields.h"
-#include "protocol/text.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/receipt_fields.h"
+#include "protocol/core/shapes.h"
+#include "protocol/core/sync_fields.h"
+#include "protocol/core/text.h"
 
 namespace tovera {
 

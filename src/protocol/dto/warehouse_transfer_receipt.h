@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/frozen_record.h"
-#include "protocol/json.h"
+#include "protocol/core/frozen_record.h"
+#include "protocol/core/json.h"
 
 namespace tovera {
 

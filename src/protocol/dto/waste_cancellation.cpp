@@ -3,13 +3,13 @@
 #include <array>
 #include <utility>
 
-#include "protocol/decode.h"
-#include "protocol/dto/same_id.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/same_id.h"
 #include "protocol/dto/waste_fields.h"
-#include "protocol/failures.h"
-#include "protocol/member_of.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/member_of.h"
 #include "protocol/operation_envelope.h"
-#include "protocol/sync_fields.h"
+#include "protocol/core/sync_fields.h"
 
 namespace tovera {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/json.h"
-#include "protocol/plain_json.h"
+#include "protocol/core/json.h"
+#include "protocol/core/plain_json.h"
 
 namespace tovera {
 

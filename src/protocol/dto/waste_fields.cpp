@@ -3,12 +3,12 @@
 #include <array>
 #include <utility>
 
-#include "protocol/bounded_text.h"
-#include "protocol/decode.h"
-#include "protocol/dto/same_id.h"
-#include "protocol/failures.h"
-#include "protocol/shapes.h"
-#include "protocol/text.h"
+#include "protocol/core/bounded_text.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/same_id.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/shapes.h"
+#include "protocol/core/text.h"
 
 namespace tovera {
 

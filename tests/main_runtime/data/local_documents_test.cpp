@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "main_runtime/migrated_database.h"
-#include "protocol/failures.h"
+#include "protocol/core/failures.h"
 
 namespace tovera {
 namespace {

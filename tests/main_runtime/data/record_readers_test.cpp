@@ -6,7 +6,7 @@
 #include "main_runtime/data/sales_records.h"
 #include "main_runtime/data/transfer_records.h"
 #include "main_runtime/migrated_database.h"
-#include "protocol/failures.h"
+#include "protocol/core/failures.h"
 
 namespace tovera {
 namespace {

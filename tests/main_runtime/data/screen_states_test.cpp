@@ -4,7 +4,7 @@
 
 #include "main_runtime/migrated_database.h"
 #include "main_runtime/storage/main_storage_fixture.h"
-#include "protocol/failures.h"
+#include "protocol/core/failures.h"
 #include "support/run_task.h"
 
 namespace tovera {

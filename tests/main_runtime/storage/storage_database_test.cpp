@@ -9,7 +9,7 @@
 
 #include "main_runtime/migrated_database.h"
 #include "main_runtime/storage/sqlite_connection.h"
-#include "protocol/failures.h"
+#include "protocol/core/failures.h"
 #include "support/temp_folder.h"
 
 namespace tovera {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "protocol/dto/mutation_table.h"
-#include "protocol/wire_json.h"
+#include "protocol/core/wire_json.h"
 
 namespace tovera {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "protocol/failure_log.h"
+#include "protocol/core/failure_log.h"
 #include "protocol/refusal.h"
 
 namespace tovera {

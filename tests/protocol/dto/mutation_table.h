@@ -5,7 +5,7 @@
 #include <functional>
 #include <initializer_list>
 
-#include "protocol/json.h"
+#include "protocol/core/json.h"
 #include "protocol/refusal.h"
 
 namespace tovera::test {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "protocol/dto/paid_return_fixtures.h"
-#include "protocol/failures.h"
+#include "protocol/core/failures.h"
 #include "protocol/refusal.h"
-#include "protocol/wire_json.h"
+#include "protocol/core/wire_json.h"
 
 namespace tovera {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "protocol/dto/paid_return_fixtures.h"
 #include "protocol/refusal.h"
-#include "protocol/wire_json.h"
+#include "protocol/core/wire_json.h"
 
 namespace tovera {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "protocol/failures.h"
+#include "protocol/core/failures.h"
 #include "protocol/refusal.h"
-#include "protocol/wire_json.h"
+#include "protocol/core/wire_json.h"
 
 namespace tovera {
 namespace {

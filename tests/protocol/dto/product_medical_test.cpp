@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "protocol/dto/mutation_table.h"
-#include "protocol/wire_json.h"
+#include "protocol/core/wire_json.h"
 
 namespace tovera {
 namespace {

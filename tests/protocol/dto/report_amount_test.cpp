@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "protocol/failures.h"
+#include "protocol/core/failures.h"
 #include "protocol/refusal.h"
 
 namespace tovera {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/failures.h"
+#include "protocol/core/failures.h"
 #include "protocol/refusal.h"
 
 namespace tovera {

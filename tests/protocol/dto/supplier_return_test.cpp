@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "protocol/failure_log.h"
+#include "protocol/core/failure_log.h"
 #include "protocol/refusal.h"
-#include "protocol/wire_json.h"
+#include "protocol/core/wire_json.h"
 
 namespace tovera {
 namespace {

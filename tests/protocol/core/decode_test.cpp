@@ -1,0 +1,123 @@
+#include "protocol/core/decode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "protocol/core/frozen_record.h"
+#include "protocol/refusal.h"
+#include "protocol/sync_attempt.h"
+#include "protocol/core/wire_json.h"
+
+namespace tovera {
+namespace {
+
+using test::formatRefusal;
+
+const Json kObject = Json::parse(R"({
+    "empty": "",
+    "five": 5,
+    "nothing": null,
+    "flag": true,
+    "list": [],
+    "inner": {"k": "v"},
+    "upper": "123E4567-E89B-12D3-A456-426614174000"
+})");
+
+TEST(FieldReaders, StringField) {
+    EXPECT_EQ(stringField(kObject, "empty"), "");
+    EXPECT_EQ(formatRefusal([] { stringField(kObject, "five"); }), "Expected string five");
+    EXPECT_EQ(formatRefusal([] { stringField(kObject, "nothing"); }), "Expected string nothing");
+    EXPECT_EQ(formatRefusal([] { stringField(kObject, "missing"); }), "Expected string missing");
+    EXPECT_EQ(formatRefusal([] { stringField(Json::array({"x"}), "0"); }), "Expected string 0");
+}
+
+TEST(FieldReaders, UuidFieldKeepsLetterCase) {
+    EXPECT_EQ(uuidField(kObject, "upper"), "123E4567-E89B-12D3-A456-426614174000");
+    EXPECT_EQ(formatRefusal([] { uuidField(kObject, "five"); }), "Expected string five");
+    for (const char* bad : {"{123E4567-E89B-12D3-A456-426614174000}", "123E4567E89B12D3A456426614174000",
+                            "123E4567-E89B-12D3-A456-426614174000 ", ""}) {
+        const Json object = {{"branch_id", bad}};
+        EXPECT_EQ(formatRefusal([&] { uuidField(object, "branch_id"); }), "Expected UUID branch_id") << bad;
+    }
+}
+
+TEST(FieldReaders, ObjectAndNullableString) {
+    EXPECT_EQ(objectField(kObject, "inner").at("k"), "v");
+    for (const char* key : {"list", "nothing", "missing", "five"}) {
+        EXPECT_EQ(formatRefusal([&] { objectField(kObject, key); }), "Expected object " + std::string(key));
+    }
+    EXPECT_FALSE(nullableString(kObject, "missing"));
+    EXPECT_FALSE(nullableString(kObject, "nothing"));
+    EXPECT_EQ(nullableString(kObject, "empty"), "");
+    EXPECT_EQ(formatRefusal([] { nullableString(kObject, "flag"); }), "Expected nullable string flag");
+}
+
+TEST(StrictJsonText, RefusesWhatIsNotPlainJson) {
+    const std::string tooDeep = std::string(kMaxJsonDepth + 1, '[') + std::string(kMaxJsonDepth + 1, ']');
+    for (const std::string& bad : std::vector<std::string>{"\xEF\xBB\xBF{}", "", "{", "{\"a\":1,}", "[1] [2]",
+                                                            "NaN", "{'a':1}", "\"\xFF\"", "\"\\ud800\"", tooDeep}) {
+        EXPECT_NE(formatRefusal([&] { parseJsonText(bad); }), "accepted") << bad.substr(0, 20);
+    }
+    EXPECT_NO_THROW(parseJsonText(std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']')));
+    EXPECT_NO_THROW(parseJsonText(R"(["[[[[", "\"{{{{"])"));  // brackets inside strings do not nest
+    EXPECT_EQ(WireJson::javascript(parseJsonText(R"( {"b":1, "a":2} )")), R"({"b":1,"a":2})");
+}
+
+TEST(StrictJsonText, SyncObjectWantsAnObjectOnTop) {
+    EXPECT_EQ(formatRefusal([] { syncObject("[1,2]"); }), "Expected direct Full Sync object");
+    EXPECT_EQ(formatRefusal([] { syncObject("\"x\""); }), "Expected direct Full Sync object");
+    const std::string truncated = formatRefusal([] { syncObject(R"({"a":)"); });
+    EXPECT_NE(truncated, "accepted");
+    EXPECT_NE(truncated, "Expected direct Full Sync object");
+    EXPECT_EQ(syncObject(R"({"z":1,"a":2})").begin().key(), "z");
+}
+
+class SampleRecord : public FrozenRecord {
+public:
+    explicit SampleRecord(const Json& object) : FrozenRecord(object), name_(stringField(object, "name")) {}
+    const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
+};
+
+TEST(FrozenRecordTest, KeepsInsertionOrderAndHandsOutFreshCopies) {
+    const SampleRecord record(Json::parse(R"({"name":"n","b":1,"a":2,"7":null})"));
+    EXPECT_EQ(record.storedText(), R"({"7":null,"name":"n","b":1,"a":2})");
+    Json copy = record.toJson();
+    EXPECT_EQ(WireJson::javascript(copy), record.storedText());
+    copy["name"] = "changed";
+    copy.erase("b");
+    EXPECT_EQ(WireJson::javascript(record.toJson()), record.storedText());
+    EXPECT_EQ(record.name(), "n");
+
+    const SampleRecord reordered(Json::parse(R"({"7":null,"a":2,"b":1,"name":"n"})"));
+    EXPECT_EQ(WireJson::canonicalHash(record.toJson()), WireJson::canonicalHash(reordered.toJson()));
+    EXPECT_NE(WireJson::bundleHash(record.toJson()), WireJson::bundleHash(reordered.toJson()));
+}
+
+TEST(FrozenRecordTest, UnsafeValuesRefuseBeforeAnyFieldCheck) {
+    // "name" is missing too, but the writer's refusal comes first.
+    EXPECT_EQ(formatRefusal([] { SampleRecord(Json::parse(R"({"x":{"y":[1.5]}})")); }),
+              "Unsafe JSON value; protocol decimals and int64 must be strings");
+    EXPECT_EQ(formatRefusal([] { SampleRecord(Json::parse(R"({"x":9007199254740992})")); }),
+              "Unsafe JSON value; protocol decimals and int64 must be strings");
+    EXPECT_EQ(formatRefusal([] { SampleRecord(Json::parse(R"({"x":1})")); }), "Expected string name");
+}
+
+TEST(SyncAttempt, JsonIntegersFromZeroToInt32Max) {
+    EXPECT_EQ(syncAttempt(Json::parse("0")), 0);
+    EXPECT_EQ(syncAttempt(Json::parse("2147483647")), 2147483647);
+    EXPECT_EQ(syncAttempt(Json(std::int64_t{3})), 3);  // the signed integer kind
+    EXPECT_EQ(syncAttempt(Json(std::uint64_t{3})), 3);
+    for (const Json& bad : {Json::parse("2147483648"), Json::parse("-1"), Json(std::int64_t{-1}),
+                            Json::parse("1.0"), Json::parse("1e2"), Json("1"), Json(), Json(true),
+                            Json::parse("18446744073709551615"), Json::array({1})}) {
+        EXPECT_EQ(formatRefusal([&] { syncAttempt(bad); }), "Invalid Full Sync attempt") << bad.dump();
+    }
+}
+
+}  // namespace
+}  // namespace tovera
