@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "protocol/bundle_receipt.h"
+#include "protocol/sync/bundle_receipt.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/event_stream_decoder.h"
 #include "protocol/core/failures.h"
-#include "protocol/operation_envelope.h"
+#include "protocol/sync/operation_envelope.h"
 #include "protocol/core/problem_details.h"
 #include "protocol/core/wire_json.h"
 

@@ -7,7 +7,7 @@
 #include "protocol/checkpoint_readers.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/exact_values.h"
-#include "protocol/main_store_scope.h"
+#include "protocol/sync/main_store_scope.h"
 #include "protocol/core/member_of.h"
 #include "protocol/core/shapes.h"
 #include "protocol/core/sync_fields.h"

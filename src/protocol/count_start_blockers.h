@@ -8,7 +8,7 @@
 
 #include "protocol/core/exact_values.h"
 #include "protocol/core/json.h"
-#include "protocol/main_store_scope.h"
+#include "protocol/sync/main_store_scope.h"
 
 namespace tovera {
 

@@ -5,7 +5,7 @@
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/member_of.h"
-#include "protocol/operation_envelope.h"
+#include "protocol/sync/operation_envelope.h"
 #include "protocol/core/text.h"
 
 namespace tovera {

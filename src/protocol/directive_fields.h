@@ -5,7 +5,7 @@
 
 #include "protocol/core/exact_values.h"
 #include "protocol/core/json.h"
-#include "protocol/main_store_scope.h"
+#include "protocol/sync/main_store_scope.h"
 
 // Field rules shared by the retail directive records.
 namespace tovera {

@@ -3,7 +3,7 @@
 #include "protocol/core/decode.h"
 #include "protocol/directive_fields.h"
 #include "protocol/core/failures.h"
-#include "protocol/operation_envelope.h"
+#include "protocol/sync/operation_envelope.h"
 #include "protocol/retail_directive_application.h"
 #include "protocol/core/sync_fields.h"
 

@@ -7,7 +7,7 @@
 #include "protocol/directive_boundary.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/json.h"
-#include "protocol/main_store_scope.h"
+#include "protocol/sync/main_store_scope.h"
 #include "protocol/core/plain_json.h"
 
 namespace tovera {

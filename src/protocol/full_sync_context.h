@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "protocol/core/json.h"
-#include "protocol/main_store_scope.h"
+#include "protocol/sync/main_store_scope.h"
 
 namespace tovera {
 

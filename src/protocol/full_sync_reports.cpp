@@ -4,8 +4,8 @@
 
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
-#include "protocol/operation_envelope.h"
-#include "protocol/sync_attempt.h"
+#include "protocol/sync/operation_envelope.h"
+#include "protocol/sync/sync_attempt.h"
 #include "protocol/core/sync_fields.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"

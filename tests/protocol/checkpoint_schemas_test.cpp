@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/main_store_scope.h"
+#include "protocol/sync/main_store_scope.h"
 #include "protocol/refusal.h"
 #include "protocol/sample_ids.h"
 #include "protocol/core/wire_json.h"

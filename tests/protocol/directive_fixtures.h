@@ -3,7 +3,7 @@
 #include <string>
 
 #include "protocol/core/json.h"
-#include "protocol/main_store_scope.h"
+#include "protocol/sync/main_store_scope.h"
 #include "protocol/sample_ids.h"
 
 // Valid directive documents that the directive record tests mutate one fault at a time.

@@ -19,7 +19,7 @@
 #include "protocol/core/exact_values.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/json.h"
-#include "protocol/operation_envelope.h"
+#include "protocol/sync/operation_envelope.h"
 #include "protocol/core/wire_json.h"
 
 namespace tovera {

@@ -15,7 +15,7 @@
 
 #include "main_runtime/storage/main_database_cipher.h"
 #include "main_runtime/storage/owner_lock.h"
-#include "protocol/main_store_scope.h"
+#include "protocol/sync/main_store_scope.h"
 
 namespace tovera {
 

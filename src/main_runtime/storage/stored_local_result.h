@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "protocol/operation_envelope.h"
+#include "protocol/sync/operation_envelope.h"
 
 namespace tovera {
 

@@ -2,9 +2,9 @@
 
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
-#include "protocol/operation_envelope.h"
+#include "protocol/sync/operation_envelope.h"
 #include "protocol/core/shapes.h"
-#include "protocol/sync_attempt.h"
+#include "protocol/sync/sync_attempt.h"
 
 namespace tovera {
 

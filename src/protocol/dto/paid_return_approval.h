@@ -13,7 +13,7 @@
 #include "protocol/core/failures.h"
 #include "protocol/core/frozen_record.h"
 #include "protocol/core/json.h"
-#include "protocol/main_store_scope.h"
+#include "protocol/sync/main_store_scope.h"
 
 namespace tovera {
 

@@ -8,7 +8,7 @@
 #include "protocol/dto/waste_fields.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/member_of.h"
-#include "protocol/operation_envelope.h"
+#include "protocol/sync/operation_envelope.h"
 #include "protocol/core/sync_fields.h"
 
 namespace tovera {

@@ -7,9 +7,9 @@
 #include "protocol/dto/waste_fields.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/member_of.h"
-#include "protocol/operation_envelope.h"
+#include "protocol/sync/operation_envelope.h"
 #include "protocol/core/receipt_fields.h"
-#include "protocol/sync_attempt.h"
+#include "protocol/sync/sync_attempt.h"
 #include "protocol/core/sync_fields.h"
 
 namespace tovera {

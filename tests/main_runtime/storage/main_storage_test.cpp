@@ -16,7 +16,7 @@
 #include "main_runtime/storage/stored_local_result.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/failure_log.h"
-#include "protocol/operation_envelope.h"
+#include "protocol/sync/operation_envelope.h"
 #include "main_runtime/migrated_database.h"
 #include "main_runtime/storage/main_storage_fixture.h"
 #include "support/run_task.h"

@@ -7,7 +7,7 @@
 
 #include "protocol/core/frozen_record.h"
 #include "protocol/refusal.h"
-#include "protocol/sync_attempt.h"
+#include "protocol/sync/sync_attempt.h"
 #include "protocol/core/wire_json.h"
 
 namespace tovera {

@@ -1,9 +1,9 @@
-#include "protocol/required_work.h"
+#include "protocol/sync/required_work.h"
 
 #include <utility>
 
 #include "protocol/core/decode.h"
-#include "protocol/main_store_scope.h"
+#include "protocol/sync/main_store_scope.h"
 #include "protocol/core/sync_fields.h"
 #include "protocol/core/wire_json.h"
 

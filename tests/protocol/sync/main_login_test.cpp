@@ -1,10 +1,10 @@
-#include "protocol/main_login.h"
+#include "protocol/sync/main_login.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "protocol/main_store_scope.h"
+#include "protocol/sync/main_store_scope.h"
 #include "protocol/refusal.h"
 #include "protocol/core/wire_json.h"
 

@@ -1,4 +1,4 @@
-#include "protocol/required_work.h"
+#include "protocol/sync/required_work.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/main_store_scope.h"
+#include "protocol/sync/main_store_scope.h"
 #include "protocol/refusal.h"
 #include "protocol/sample_ids.h"
 #include "protocol/core/wire_json.h"

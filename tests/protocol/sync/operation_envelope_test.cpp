@@ -1,4 +1,4 @@
-#include "protocol/operation_envelope.h"
+#include "protocol/sync/operation_envelope.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "protocol/sync_attempt.h"
+#include "protocol/sync/sync_attempt.h"
 
 #include <cstdint>
 

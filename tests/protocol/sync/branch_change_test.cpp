@@ -1,4 +1,4 @@
-#include "protocol/branch_change.h"
+#include "protocol/sync/branch_change.h"
 
 #include <gtest/gtest.h>
 

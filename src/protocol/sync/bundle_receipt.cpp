@@ -1,4 +1,4 @@
-#include "protocol/bundle_receipt.h"
+#include "protocol/sync/bundle_receipt.h"
 
 #include <array>
 #include <utility>
@@ -7,7 +7,7 @@
 #include "protocol/core/exact_values.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/member_of.h"
-#include "protocol/operation_envelope.h"
+#include "protocol/sync/operation_envelope.h"
 #include "protocol/core/sync_fields.h"
 #include "protocol/core/wire_json.h"
 

@@ -1,10 +1,10 @@
-#include "protocol/bundle_receipt.h"
+#include "protocol/sync/bundle_receipt.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "protocol/operation_envelope.h"
+#include "protocol/sync/operation_envelope.h"
 #include "protocol/refusal.h"
 #include "protocol/core/wire_json.h"
 

@@ -1,4 +1,4 @@
-#include "protocol/cloud_hints.h"
+#include "protocol/sync/cloud_hints.h"
 
 #include <utility>
 

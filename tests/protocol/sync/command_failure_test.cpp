@@ -1,4 +1,4 @@
-#include "protocol/command_failure.h"
+#include "protocol/sync/command_failure.h"
 
 #include <gtest/gtest.h>
 

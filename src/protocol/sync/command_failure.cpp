@@ -1,12 +1,12 @@
-#include "protocol/command_failure.h"
+#include "protocol/sync/command_failure.h"
 
 #include <utility>
 
 #include "protocol/core/bounded_text.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
-#include "protocol/operation_envelope.h"
-#include "protocol/sync_attempt.h"
+#include "protocol/sync/operation_envelope.h"
+#include "protocol/sync/sync_attempt.h"
 #include "protocol/core/sync_fields.h"
 #include "protocol/core/text.h"
 

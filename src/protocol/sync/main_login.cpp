@@ -1,4 +1,4 @@
-#include "protocol/main_login.h"
+#include "protocol/sync/main_login.h"
 
 #include <utility>
 

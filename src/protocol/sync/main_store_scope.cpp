@@ -1,4 +1,4 @@
-#include "protocol/main_store_scope.h"
+#include "protocol/sync/main_store_scope.h"
 
 #include "protocol/core/failures.h"
 #include "protocol/core/shapes.h"

@@ -1,4 +1,4 @@
-#include "protocol/source_effect.h"
+#include "protocol/sync/source_effect.h"
 
 #include <gtest/gtest.h>
 
