@@ -5,9 +5,9 @@
 #include <string>
 
 #include "protocol/core/failures.h"
-#include "protocol/full_sync_context.h"
-#include "protocol/full_sync_reports.h"
-#include "protocol/full_sync_run.h"
+#include "protocol/full_sync/full_sync_context.h"
+#include "protocol/full_sync/full_sync_reports.h"
+#include "protocol/full_sync/full_sync_run.h"
 
 // Plain holders of the Full Sync engine's bookkeeping; they check nothing themselves.
 namespace tovera {

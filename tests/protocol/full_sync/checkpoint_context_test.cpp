@@ -1,4 +1,4 @@
-#include "protocol/checkpoint_context.h"
+#include "protocol/full_sync/checkpoint_context.h"
 
 #include <gtest/gtest.h>
 

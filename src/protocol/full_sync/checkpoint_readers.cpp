@@ -1,4 +1,4 @@
-#include "protocol/checkpoint_readers.h"
+#include "protocol/full_sync/checkpoint_readers.h"
 
 #include <cstdint>
 #include <string>

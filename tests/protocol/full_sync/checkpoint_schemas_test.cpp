@@ -1,4 +1,4 @@
-#include "protocol/checkpoint_schemas.h"
+#include "protocol/full_sync/checkpoint_schemas.h"
 
 #include <gtest/gtest.h>
 

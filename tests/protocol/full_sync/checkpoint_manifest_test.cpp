@@ -1,4 +1,4 @@
-#include "protocol/checkpoint_manifest.h"
+#include "protocol/full_sync/checkpoint_manifest.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/checkpoint_context.h"
-#include "protocol/checkpoint_readers.h"
+#include "protocol/full_sync/checkpoint_context.h"
+#include "protocol/full_sync/checkpoint_readers.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/wire_json.h"
 #include "protocol/refusal.h"

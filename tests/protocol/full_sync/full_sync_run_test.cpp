@@ -1,4 +1,4 @@
-#include "protocol/full_sync_run.h"
+#include "protocol/full_sync/full_sync_run.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/full_sync_context.h"
-#include "protocol/main_session_transition.h"
+#include "protocol/full_sync/full_sync_context.h"
+#include "protocol/full_sync/main_session_transition.h"
 #include "protocol/refusal.h"
 #include "protocol/sample_ids.h"
 #include "protocol/core/wire_json.h"

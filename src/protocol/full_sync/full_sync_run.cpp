@@ -1,4 +1,4 @@
-#include "protocol/full_sync_run.h"
+#include "protocol/full_sync/full_sync_run.h"
 
 #include <utility>
 

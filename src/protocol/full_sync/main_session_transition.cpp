@@ -1,11 +1,11 @@
-#include "protocol/main_session_transition.h"
+#include "protocol/full_sync/main_session_transition.h"
 
 #include <utility>
 
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/sync_fields.h"
-#include "protocol/full_sync_run.h"
+#include "protocol/full_sync/full_sync_run.h"
 
 namespace tovera {
 

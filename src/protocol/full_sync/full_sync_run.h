@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "protocol/core/exact_values.h"
-#include "protocol/full_sync_context.h"
+#include "protocol/full_sync/full_sync_context.h"
 #include "protocol/core/json.h"
 #include "protocol/sync/main_store_scope.h"
 

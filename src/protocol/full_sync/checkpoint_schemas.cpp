@@ -1,10 +1,10 @@
-#include "protocol/checkpoint_schemas.h"
+#include "protocol/full_sync/checkpoint_schemas.h"
 
 #include <charconv>
 #include <optional>
 #include <utility>
 
-#include "protocol/checkpoint_readers.h"
+#include "protocol/full_sync/checkpoint_readers.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/sync/main_store_scope.h"

@@ -1,9 +1,9 @@
-#include "protocol/checkpoint_manifest.h"
+#include "protocol/full_sync/checkpoint_manifest.h"
 
 #include <utility>
 
-#include "protocol/checkpoint_context.h"
-#include "protocol/checkpoint_readers.h"
+#include "protocol/full_sync/checkpoint_context.h"
+#include "protocol/full_sync/checkpoint_readers.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/member_of.h"

@@ -1,11 +1,11 @@
-#include "protocol/full_sync_reports.h"
+#include "protocol/full_sync/full_sync_reports.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "protocol/full_sync_entry.h"
+#include "protocol/full_sync/full_sync_entry.h"
 #include "protocol/refusal.h"
 #include "protocol/core/wire_json.h"
 

@@ -1,8 +1,8 @@
-#include "protocol/checkpoint_context.h"
+#include "protocol/full_sync/checkpoint_context.h"
 
 #include <utility>
 
-#include "protocol/checkpoint_readers.h"
+#include "protocol/full_sync/checkpoint_readers.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/sync_fields.h"
 

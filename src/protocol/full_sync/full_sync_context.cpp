@@ -1,4 +1,4 @@
-#include "protocol/full_sync_context.h"
+#include "protocol/full_sync/full_sync_context.h"
 
 #include <array>
 #include <utility>
