@@ -1,4 +1,4 @@
-#include "protocol/retail_directive_application.h"
+#include "protocol/directives/retail_directive_application.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/directive_fields.h"
-#include "protocol/directive_fixtures.h"
+#include "protocol/directives/directive_fields.h"
+#include "protocol/directives/directive_fixtures.h"
 #include "protocol/refusal.h"
 #include "protocol/core/wire_json.h"
 

@@ -1,4 +1,4 @@
-#include "protocol/directive_recovery.h"
+#include "protocol/directives/directive_recovery.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/directive_boundary.h"
-#include "protocol/directive_fixtures.h"
+#include "protocol/directives/directive_boundary.h"
+#include "protocol/directives/directive_fixtures.h"
 #include "protocol/refusal.h"
 
 namespace tovera {

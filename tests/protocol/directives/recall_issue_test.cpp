@@ -1,4 +1,4 @@
-#include "protocol/dto/recall_issue.h"
+#include "protocol/directives/recall_issue.h"
 
 #include <gtest/gtest.h>
 

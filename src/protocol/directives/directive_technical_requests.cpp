@@ -1,8 +1,8 @@
-#include "protocol/directive_technical_requests.h"
+#include "protocol/directives/directive_technical_requests.h"
 
 #include "protocol/core/bounded_text.h"
 #include "protocol/core/decode.h"
-#include "protocol/directive_fields.h"
+#include "protocol/directives/directive_fields.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/receipt_fields.h"
 #include "protocol/core/sync_fields.h"

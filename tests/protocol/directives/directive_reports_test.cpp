@@ -1,4 +1,4 @@
-#include "protocol/directive_reports.h"
+#include "protocol/directives/directive_reports.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/directive_fixtures.h"
-#include "protocol/directive_technical_requests.h"
+#include "protocol/directives/directive_fixtures.h"
+#include "protocol/directives/directive_technical_requests.h"
 #include "protocol/refusal.h"
 
 namespace tovera {

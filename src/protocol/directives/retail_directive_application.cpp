@@ -1,4 +1,4 @@
-#include "protocol/retail_directive_application.h"
+#include "protocol/directives/retail_directive_application.h"
 
 #include <set>
 #include <utility>
@@ -6,7 +6,7 @@
 #include "protocol/core/bounded_text.h"
 #include "protocol/core/business_days.h"
 #include "protocol/core/decode.h"
-#include "protocol/directive_fields.h"
+#include "protocol/directives/directive_fields.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/member_of.h"
 #include "protocol/core/receipt_fields.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/directive_boundary.h"
+#include "protocol/directives/directive_boundary.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/json.h"
 #include "protocol/sync/main_store_scope.h"

@@ -1,4 +1,4 @@
-#include "protocol/directive_fields.h"
+#include "protocol/directives/directive_fields.h"
 
 #include <array>
 

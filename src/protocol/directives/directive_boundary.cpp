@@ -1,7 +1,7 @@
-#include "protocol/directive_boundary.h"
+#include "protocol/directives/directive_boundary.h"
 
 #include "protocol/core/decode.h"
-#include "protocol/directive_fields.h"
+#include "protocol/directives/directive_fields.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/receipt_fields.h"
 #include "protocol/core/sync_fields.h"

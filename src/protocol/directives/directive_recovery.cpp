@@ -1,10 +1,10 @@
-#include "protocol/directive_recovery.h"
+#include "protocol/directives/directive_recovery.h"
 
 #include "protocol/core/decode.h"
-#include "protocol/directive_fields.h"
+#include "protocol/directives/directive_fields.h"
 #include "protocol/core/failures.h"
 #include "protocol/sync/operation_envelope.h"
-#include "protocol/retail_directive_application.h"
+#include "protocol/directives/retail_directive_application.h"
 #include "protocol/core/sync_fields.h"
 
 namespace tovera {
