@@ -1,4 +1,4 @@
-#include "protocol/count_requests.h"
+#include "protocol/counts/count_requests.h"
 
 #include <gtest/gtest.h>
 

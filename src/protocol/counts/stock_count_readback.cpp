@@ -1,4 +1,4 @@
-#include "protocol/stock_count_readback.h"
+#include "protocol/counts/stock_count_readback.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "protocol/count_start_blockers.h"
+#include "protocol/counts/count_start_blockers.h"
 
 #include "protocol/core/decode.h"
 #include "protocol/core/failure_log.h"

@@ -1,4 +1,4 @@
-#include "protocol/count_start_blockers.h"
+#include "protocol/counts/count_start_blockers.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "protocol/core/problem_details.h"
 #include "protocol/refusal.h"
 #include "protocol/sample_ids.h"
-#include "protocol/stock_count_readback.h"
+#include "protocol/counts/stock_count_readback.h"
 
 namespace tovera {
 namespace {

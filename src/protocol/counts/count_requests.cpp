@@ -1,4 +1,4 @@
-#include "protocol/count_requests.h"
+#include "protocol/counts/count_requests.h"
 
 #include "protocol/core/business_days.h"
 #include "protocol/core/decode.h"

@@ -1,4 +1,4 @@
-#include "protocol/count_policy.h"
+#include "protocol/counts/count_policy.h"
 
 #include <utility>
 
@@ -7,7 +7,7 @@
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/member_of.h"
-#include "protocol/stock_count_readback.h"
+#include "protocol/counts/stock_count_readback.h"
 #include "protocol/core/sync_fields.h"
 #include "protocol/core/wire_json.h"
 

@@ -1,4 +1,4 @@
-#include "protocol/count_policy.h"
+#include "protocol/counts/count_policy.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "protocol/refusal.h"
 #include "protocol/sample_ids.h"
-#include "protocol/stock_count_readback.h"
+#include "protocol/counts/stock_count_readback.h"
 #include "protocol/core/wire_json.h"
 
 namespace tovera {
