@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "protocol/initialization_manifest.h"
+#include "protocol/receiving/initialization_manifest.h"
 
 namespace tovera {
 namespace {

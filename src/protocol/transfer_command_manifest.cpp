@@ -3,7 +3,7 @@
 #include <unordered_set>
 
 #include "protocol/core/decode.h"
-#include "protocol/dto/transfer_receipt.h"
+#include "protocol/receiving/transfer_receipt.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/receipt_fields.h"
 #include "protocol/core/sync_fields.h"

@@ -4,7 +4,7 @@
 #include "protocol/core/decode.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/failures.h"
-#include "protocol/lot_expiry.h"
+#include "protocol/receiving/lot_expiry.h"
 #include "protocol/core/shapes.h"
 #include "protocol/core/sync_fields.h"
 #include "protocol/core/text.h"

@@ -1,4 +1,4 @@
-#include "protocol/initialization_manifest.h"
+#include "protocol/receiving/initialization_manifest.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -1,12 +1,12 @@
-#include "protocol/dto/purchase_receipt.h"
+#include "protocol/receiving/purchase_receipt.h"
 
 #include <array>
 
 #include "protocol/core/business_days.h"
 #include "protocol/core/decode.h"
-#include "protocol/dto/receipt_line_checks.h"
+#include "protocol/receiving/receipt_line_checks.h"
 #include "protocol/core/failures.h"
-#include "protocol/receipt_bonus.h"
+#include "protocol/receiving/receipt_bonus.h"
 #include "protocol/core/receipt_fields.h"
 #include "protocol/core/sync_fields.h"
 #include "protocol/core/text.h"

@@ -1,4 +1,4 @@
-#include "protocol/lot_expiry.h"
+#include "protocol/receiving/lot_expiry.h"
 
 #include <chrono>
 #include <cstdio>

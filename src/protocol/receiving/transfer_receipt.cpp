@@ -1,10 +1,10 @@
-#include "protocol/dto/transfer_receipt.h"
+#include "protocol/receiving/transfer_receipt.h"
 
 #include <unordered_set>
 
 #include "protocol/core/business_days.h"
 #include "protocol/core/decode.h"
-#include "protocol/dto/receipt_line_checks.h"
+#include "protocol/receiving/receipt_line_checks.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/receipt_fields.h"
 #include "protocol/core/sync_fields.h"

@@ -7,7 +7,7 @@
 #include "protocol/core/exact_values.h"
 #include "protocol/core/frozen_record.h"
 #include "protocol/core/json.h"
-#include "protocol/lot_expiry.h"
+#include "protocol/receiving/lot_expiry.h"
 
 namespace tovera {
 

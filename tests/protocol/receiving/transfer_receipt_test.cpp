@@ -1,4 +1,4 @@
-#include "protocol/dto/transfer_receipt.h"
+#include "protocol/receiving/transfer_receipt.h"
 
 #include <gtest/gtest.h>
 

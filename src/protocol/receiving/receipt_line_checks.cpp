@@ -1,11 +1,11 @@
-#include "protocol/dto/receipt_line_checks.h"
+#include "protocol/receiving/receipt_line_checks.h"
 
 #include <unordered_map>
 
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
-#include "protocol/initialization_manifest.h"
-#include "protocol/lot_expiry.h"
+#include "protocol/receiving/initialization_manifest.h"
+#include "protocol/receiving/lot_expiry.h"
 #include "protocol/core/receipt_fields.h"
 #include "protocol/core/sync_fields.h"
 

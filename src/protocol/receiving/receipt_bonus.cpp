@@ -1,4 +1,4 @@
-#include "protocol/receipt_bonus.h"
+#include "protocol/receiving/receipt_bonus.h"
 
 #include "protocol/core/exact_values.h"
 #include "protocol/core/failures.h"

@@ -1,4 +1,4 @@
-#include "protocol/dto/purchase_receipt.h"
+#include "protocol/receiving/purchase_receipt.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "protocol/receipt_bonus.h"
+#include "protocol/receiving/receipt_bonus.h"
 
 #include <gtest/gtest.h>
 

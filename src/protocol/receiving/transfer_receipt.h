@@ -7,9 +7,9 @@
 
 #include "protocol/core/exact_values.h"
 #include "protocol/core/frozen_record.h"
-#include "protocol/initialization_manifest.h"
+#include "protocol/receiving/initialization_manifest.h"
 #include "protocol/core/json.h"
-#include "protocol/lot_expiry.h"
+#include "protocol/receiving/lot_expiry.h"
 
 namespace tovera {
 

@@ -1,4 +1,4 @@
-#include "protocol/dto/warehouse_transfer_receipt.h"
+#include "protocol/receiving/warehouse_transfer_receipt.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "protocol/initialization_manifest.h"
+#include "protocol/receiving/initialization_manifest.h"
 
 #include <gtest/gtest.h>
 
