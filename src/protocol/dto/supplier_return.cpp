@@ -5,7 +5,7 @@
 #include "protocol/core/decode.h"
 #include "protocol/core/lenient_members.h"
 #include "protocol/core/strict_members.h"
-#include "protocol/dto/transfer_unit.h"
+#include "protocol/transfers/transfer_unit.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/text.h"
 

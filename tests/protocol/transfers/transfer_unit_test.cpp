@@ -1,4 +1,4 @@
-#include "protocol/dto/transfer_unit.h"
+#include "protocol/transfers/transfer_unit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "protocol/dto/stock_transfer_release.h"
+#include "protocol/transfers/stock_transfer_release.h"
 
 #include <gtest/gtest.h>
 

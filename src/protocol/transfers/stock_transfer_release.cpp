@@ -1,4 +1,4 @@
-#include "protocol/dto/stock_transfer_release.h"
+#include "protocol/transfers/stock_transfer_release.h"
 
 #include "protocol/core/decode.h"
 #include "protocol/core/exact_values.h"

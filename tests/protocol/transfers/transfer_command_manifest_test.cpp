@@ -1,4 +1,4 @@
-#include "protocol/transfer_command_manifest.h"
+#include "protocol/transfers/transfer_command_manifest.h"
 
 #include <gtest/gtest.h>
 

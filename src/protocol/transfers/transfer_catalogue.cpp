@@ -1,4 +1,4 @@
-#include "protocol/dto/transfer_catalogue.h"
+#include "protocol/transfers/transfer_catalogue.h"
 
 #include "protocol/core/decode.h"
 #include "protocol/core/answer_fields.h"

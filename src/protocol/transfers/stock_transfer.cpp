@@ -1,4 +1,4 @@
-#include "protocol/dto/stock_transfer.h"
+#include "protocol/transfers/stock_transfer.h"
 
 #include <unordered_set>
 
