@@ -1,4 +1,4 @@
-#include "protocol/dto/waste_fields.h"
+#include "protocol/waste/waste_fields.h"
 
 #include <array>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "protocol/dto/waste_command.h"
+#include "protocol/waste/waste_command.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "protocol/dto/waste_cancellation.h"
+#include "protocol/waste/waste_cancellation.h"
 
 #include <gtest/gtest.h>
 

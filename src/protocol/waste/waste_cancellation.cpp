@@ -1,11 +1,11 @@
-#include "protocol/dto/waste_cancellation.h"
+#include "protocol/waste/waste_cancellation.h"
 
 #include <array>
 #include <utility>
 
 #include "protocol/core/decode.h"
 #include "protocol/core/same_id.h"
-#include "protocol/dto/waste_fields.h"
+#include "protocol/waste/waste_fields.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/member_of.h"
 #include "protocol/sync/operation_envelope.h"
