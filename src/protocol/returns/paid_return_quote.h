@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/dto/paid_return_intent.h"
+#include "protocol/returns/paid_return_intent.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/frozen_record.h"
 #include "protocol/core/json.h"

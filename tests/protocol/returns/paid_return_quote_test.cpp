@@ -1,4 +1,4 @@
-#include "protocol/dto/paid_return_quote.h"
+#include "protocol/returns/paid_return_quote.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/dto/paid_return_fixtures.h"
+#include "protocol/returns/paid_return_fixtures.h"
 #include "protocol/refusal.h"
 #include "protocol/core/wire_json.h"
 

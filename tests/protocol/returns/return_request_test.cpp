@@ -1,4 +1,4 @@
-#include "protocol/dto/return_request.h"
+#include "protocol/returns/return_request.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "protocol/dto/paid_return_intent.h"
+#include "protocol/returns/paid_return_intent.h"
 
 #include <string_view>
 #include <unordered_set>

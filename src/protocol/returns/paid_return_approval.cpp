@@ -1,4 +1,4 @@
-#include "protocol/dto/paid_return_approval.h"
+#include "protocol/returns/paid_return_approval.h"
 
 #include <utility>
 

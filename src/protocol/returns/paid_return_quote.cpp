@@ -1,4 +1,4 @@
-#include "protocol/dto/paid_return_quote.h"
+#include "protocol/returns/paid_return_quote.h"
 
 #include <unordered_set>
 #include <vector>

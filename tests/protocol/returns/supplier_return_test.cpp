@@ -1,4 +1,4 @@
-#include "protocol/dto/supplier_return.h"
+#include "protocol/returns/supplier_return.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol/dto/paid_return_intent.h"
-#include "protocol/dto/paid_return_quote.h"
+#include "protocol/returns/paid_return_intent.h"
+#include "protocol/returns/paid_return_quote.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/frozen_record.h"

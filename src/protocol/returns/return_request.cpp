@@ -1,4 +1,4 @@
-#include "protocol/dto/return_request.h"
+#include "protocol/returns/return_request.h"
 
 #include "protocol/core/decode.h"
 #include "protocol/core/lenient_members.h"
