@@ -4,7 +4,7 @@
 #include "protocol/core/decode.h"
 #include "protocol/core/answer_fields.h"
 #include "protocol/core/strict_members.h"
-#include "protocol/dto/loyalty_records.h"
+#include "protocol/sales/loyalty_records.h"
 #include "protocol/core/failures.h"
 
 namespace tovera {

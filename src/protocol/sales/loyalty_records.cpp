@@ -1,4 +1,4 @@
-#include "protocol/dto/loyalty_records.h"
+#include "protocol/sales/loyalty_records.h"
 
 #include <array>
 #include <charconv>

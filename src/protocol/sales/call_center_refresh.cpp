@@ -1,4 +1,4 @@
-#include "protocol/dto/call_center_refresh.h"
+#include "protocol/sales/call_center_refresh.h"
 
 #include <array>
 #include <utility>

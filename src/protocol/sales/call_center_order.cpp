@@ -1,4 +1,4 @@
-#include "protocol/dto/call_center_order.h"
+#include "protocol/sales/call_center_order.h"
 
 #include "protocol/core/same_id.h"
 
@@ -8,7 +8,7 @@
 
 #include "protocol/core/business_days.h"
 #include "protocol/core/decode.h"
-#include "protocol/dto/counter_order_view.h"
+#include "protocol/sales/counter_order_view.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/member_of.h"
 #include "protocol/core/shapes.h"

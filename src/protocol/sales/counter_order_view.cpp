@@ -1,4 +1,4 @@
-#include "protocol/dto/counter_order_view.h"
+#include "protocol/sales/counter_order_view.h"
 
 #include <array>
 #include <utility>

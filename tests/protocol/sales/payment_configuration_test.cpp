@@ -1,4 +1,4 @@
-#include "protocol/dto/payment_configuration.h"
+#include "protocol/sales/payment_configuration.h"
 
 #include <gtest/gtest.h>
 

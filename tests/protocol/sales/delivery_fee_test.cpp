@@ -1,4 +1,4 @@
-#include "protocol/dto/delivery_fee.h"
+#include "protocol/sales/delivery_fee.h"
 
 #include <gtest/gtest.h>
 

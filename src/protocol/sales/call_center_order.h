@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol/dto/delivery_fee.h"
+#include "protocol/sales/delivery_fee.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/frozen_record.h"
 #include "protocol/core/json.h"

@@ -1,4 +1,4 @@
-#include "protocol/dto/call_center_order.h"
+#include "protocol/sales/call_center_order.h"
 
 #include <gtest/gtest.h>
 
