@@ -2,7 +2,7 @@
 
 #include "protocol/core/decode.h"
 #include "protocol/core/answer_fields.h"
-#include "protocol/dto/local_catalogue.h"
+#include "protocol/catalogue/local_catalogue.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/member_of.h"
 #include "protocol/core/shapes.h"

@@ -1,4 +1,4 @@
-#include "protocol/dto/local_catalogue.h"
+#include "protocol/catalogue/local_catalogue.h"
 
 #include <string_view>
 

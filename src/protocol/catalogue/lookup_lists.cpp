@@ -1,4 +1,4 @@
-#include "protocol/dto/lookup_lists.h"
+#include "protocol/catalogue/lookup_lists.h"
 
 #include <cstdint>
 #include <string_view>

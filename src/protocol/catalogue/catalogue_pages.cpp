@@ -1,4 +1,4 @@
-#include "protocol/dto/catalogue_pages.h"
+#include "protocol/catalogue/catalogue_pages.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "protocol/gtin_rule.h"
+#include "protocol/catalogue/gtin_rule.h"
 
 #include "protocol/core/shapes.h"
 #include "protocol/core/text.h"

@@ -1,4 +1,4 @@
-#include "protocol/dto/tax_rule_setup.h"
+#include "protocol/catalogue/tax_rule_setup.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "protocol/gtin_rule.h"
+#include "protocol/catalogue/gtin_rule.h"
 
 #include <gtest/gtest.h>
 

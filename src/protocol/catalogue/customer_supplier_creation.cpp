@@ -1,4 +1,4 @@
-#include "protocol/dto/customer_supplier_creation.h"
+#include "protocol/catalogue/customer_supplier_creation.h"
 
 #include <string_view>
 
