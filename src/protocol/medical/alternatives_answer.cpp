@@ -1,4 +1,4 @@
-#include "protocol/dto/alternatives_answer.h"
+#include "protocol/medical/alternatives_answer.h"
 
 #include <array>
 #include <unordered_map>

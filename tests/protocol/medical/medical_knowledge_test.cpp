@@ -1,4 +1,4 @@
-#include "protocol/dto/medical_knowledge.h"
+#include "protocol/medical/medical_knowledge.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,4 +1,4 @@
-#include "protocol/dto/product_medical.h"
+#include "protocol/medical/product_medical.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/dto/alternatives_answer.h"
+#include "protocol/medical/alternatives_answer.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/json.h"
 

@@ -1,4 +1,4 @@
-#include "protocol/dto/product_medical.h"
+#include "protocol/medical/product_medical.h"
 
 #include "protocol/core/decode.h"
 #include "protocol/core/strict_members.h"

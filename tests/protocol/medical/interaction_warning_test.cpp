@@ -1,4 +1,4 @@
-#include "protocol/dto/interaction_warning.h"
+#include "protocol/medical/interaction_warning.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "protocol/dto/medical_features.h"
+#include "protocol/medical/medical_features.h"
 
 #include <gtest/gtest.h>
 

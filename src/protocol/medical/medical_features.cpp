@@ -1,4 +1,4 @@
-#include "protocol/dto/medical_features.h"
+#include "protocol/medical/medical_features.h"
 
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
