@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "protocol/dto/report_amount.h"
+#include "protocol/reports/report_amount.h"
 #include "protocol/core/json.h"
 
 // The answers of the sales, profitability, seven-day overview and loyalty

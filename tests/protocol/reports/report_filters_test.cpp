@@ -1,4 +1,4 @@
-#include "protocol/dto/report_filters.h"
+#include "protocol/reports/report_filters.h"
 
 #include <gtest/gtest.h>
 

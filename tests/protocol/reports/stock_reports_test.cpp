@@ -1,4 +1,4 @@
-#include "protocol/dto/stock_reports.h"
+#include "protocol/reports/stock_reports.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "protocol/dto/report_amount.h"
+#include "protocol/reports/report_amount.h"
 
 #include <charconv>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "protocol/dto/report_filters.h"
+#include "protocol/reports/report_filters.h"
 
 #include "protocol/core/business_days.h"
 #include "protocol/core/failures.h"

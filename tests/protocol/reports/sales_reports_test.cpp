@@ -1,4 +1,4 @@
-#include "protocol/dto/sales_reports.h"
+#include "protocol/reports/sales_reports.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "protocol/dto/report_amount.h"
-#include "protocol/dto/report_filters.h"
+#include "protocol/reports/report_amount.h"
+#include "protocol/reports/report_filters.h"
 #include "protocol/core/json.h"
 
 // The answers of the stock reports: transfers between branches, goods received

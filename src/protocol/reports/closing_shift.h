@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/dto/report_amount.h"
+#include "protocol/reports/report_amount.h"
 #include "protocol/core/exact_values.h"
 
 // The figures of one shift of one business day, as the shift view and the

@@ -1,4 +1,4 @@
-#include "protocol/dto/closing_shift.h"
+#include "protocol/reports/closing_shift.h"
 
 #include <algorithm>
 
