@@ -1,4 +1,4 @@
-#include "protocol/dto/user_identity.h"
+#include "protocol/identity/user_identity.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "protocol/dto/inbox_notifications.h"
+#include "protocol/identity/inbox_notifications.h"
 
 #include <gtest/gtest.h>
 
