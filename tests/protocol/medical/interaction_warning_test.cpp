@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "protocol/dto/mutation_table.h"
+#include "protocol/mutation_table.h"
 #include "protocol/core/wire_json.h"
 
 namespace tovera {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/dto/mutation_table.h"
+#include "protocol/mutation_table.h"
 #include "protocol/core/wire_json.h"
 
 namespace tovera {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "protocol/dto/mutation_table.h"
+#include "protocol/mutation_table.h"
 
 namespace tovera {
 namespace {
