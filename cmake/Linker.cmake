@@ -1,0 +1,11 @@
+# Links with lld where it is installed: it links the test executables and the
+# app module several times faster than the default linker. Set before any
+# target, so third-party libraries and the project's own link alike.
+include(CheckLinkerFlag)
+find_program(TOVERA_LLD NAMES ld.lld)
+if(TOVERA_LLD)
+    check_linker_flag(CXX -fuse-ld=lld TOVERA_LINKER_LLD)
+    if(TOVERA_LINKER_LLD)
+        add_link_options(-fuse-ld=lld)
+    endif()
+endif()
