@@ -11,6 +11,7 @@
 
 #include "main_runtime/storage/main_storage_fixture.h"
 #include "main_runtime/storage/sqlite_connection.h"
+#include "support/test_seed.h"
 
 namespace tovera {
 namespace {
@@ -90,7 +91,7 @@ TEST_F(MainStorageProcessTest, SecondProcessIsKeptOutUntilTheFirstCloses) {
 
 TEST_F(MainStorageProcessTest, WriterKilledAtRandomMomentsLosesNothingItReportedAndKeepsJobsWhole) {
     constexpr int kills = 25;
-    const unsigned seed = std::random_device{}();
+    const unsigned seed = test::testSeed();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> pause(0, 60);
