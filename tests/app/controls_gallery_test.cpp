@@ -177,7 +177,12 @@ TEST_F(ControlsGallery, ScreenImagesOfEveryControl) {
         for (const auto& [width, name] : {std::pair{560, "narrow"}, std::pair{1280, "wide"}}) {
             auto page = controlsPage(*preferences_);
             test::showAt(*page, width, page->heightForWidth(width));
-            test::saveScreenImage(page.get(), QStringLiteral("shared-controls"), QString::fromLatin1(name));
+            for (const char* key : {"locale-toggle", "theme-toggle", "gallery-day", "row-1", "row-2"}) {
+                EXPECT_NE(page->findChild<QWidget*>(QString::fromLatin1(key)), nullptr) << key;
+            }
+            test::expectButtonLabelsFit(*page);
+            test::expectTextsWhole(*page);
+            ASSERT_TRUE(test::saveScreenImage(page.get(), QStringLiteral("shared-controls"), QString::fromLatin1(name)));
         }
     });
 }
@@ -197,7 +202,10 @@ TEST_F(ControlsGallery, ScreenImagesOfTheDialogsAndTheSpinner) {
         QCoreApplication::processEvents();
         auto* confirm = window.findChild<TvConfirmDialog*>();
         ASSERT_NE(confirm, nullptr);
-        test::saveScreenImage(confirm, QStringLiteral("confirm-dialog"));
+        EXPECT_NE(confirm->findChild<TvButton*>(QStringLiteral("remove")), nullptr);
+        test::expectButtonLabelsFit(*confirm);
+        test::expectTextsWhole(*confirm);
+        ASSERT_TRUE(test::saveScreenImage(confirm, QStringLiteral("confirm-dialog")));
         confirm->reject();
         test::runTask(std::move(answer));
 
@@ -209,14 +217,20 @@ TEST_F(ControlsGallery, ScreenImagesOfTheDialogsAndTheSpinner) {
         TvFormDialog form({.title = tr("New supplier", "مورد جديد"), .submitLabel = tr("Save", "حفظ")}, fields, {}, &window);
         form.show();
         QCoreApplication::processEvents();
-        test::saveScreenImage(&form, QStringLiteral("form-dialog"));
+        EXPECT_NE(form.findChild<QLineEdit*>(), nullptr);
+        test::expectButtonLabelsFit(form);
+        test::expectTextsWhole(form);
+        ASSERT_TRUE(test::saveScreenImage(&form, QStringLiteral("form-dialog")));
         form.reject();
 
         QPromise<void> gate;
         gate.start();
         auto shown = withSpinner(&window, [](QFuture<void> done) -> QCoro::Task<void> { co_await done; }(gate.future()));
         QCoreApplication::processEvents();
-        test::saveScreenImage(&window, QStringLiteral("modal-spinner"));
+        const auto* spinner = window.findChild<QWidget*>(QStringLiteral("busy-spinner"));
+        ASSERT_NE(spinner, nullptr);
+        EXPECT_TRUE(spinner->isVisible());
+        ASSERT_TRUE(test::saveScreenImage(&window, QStringLiteral("modal-spinner")));
         gate.finish();
         test::runTask(std::move(shown));
     });

@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QCheckBox>
-#include <QFile>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -137,17 +136,6 @@ std::unique_ptr<QWidget> gallery() {
 
 using DesignGallery = test::LookTest;
 
-// Whether every button shows its label whole: its label fits between its paddings.
-void expectLabelsFit(QWidget& page) {
-    for (TvButton* button : page.findChildren<TvButton*>()) {
-        const TvButtonStyle& style = button->buttonStyle();
-        const int room = button->width() - style.paddingStart - style.paddingEnd -
-                         (button->leading() ? button->leading()->width() + 8 : 0);
-        const qreal label = QFontMetricsF(ToveraDesign::font(style.fontSize, style.fontWeight)).horizontalAdvance(button->text());
-        EXPECT_LE(label, room) << button->text().toStdString();
-    }
-}
-
 TEST_F(DesignGallery, ShowsEveryKindAndToneInBothLanguagesAndThemes) {
     for (const char* locale : {"en", "ar"}) {
         for (const bool dark : {false, true}) {
@@ -156,9 +144,9 @@ TEST_F(DesignGallery, ShowsEveryKindAndToneInBothLanguagesAndThemes) {
             page->resize(1100, 720);
             page->show();
             QApplication::processEvents();
-            expectLabelsFit(*page);
-            const QString image = test::saveScreenImage(page.get(), QStringLiteral("design-gallery"));
-            EXPECT_TRUE(QFile::exists(image)) << image.toStdString();
+            test::expectButtonLabelsFit(*page);
+            test::expectTextsWhole(*page);
+            ASSERT_TRUE(test::saveScreenImage(page.get(), QStringLiteral("design-gallery")));
         }
     }
 }
@@ -171,8 +159,9 @@ TEST_F(DesignGallery, GrowsItsTextOnAWideWindow) {
         page->show();
         QApplication::processEvents();
         EXPECT_EQ(ToveraLook::instance().textScaler().extraStep(), 3);
-        expectLabelsFit(*page);
-        test::saveScreenImage(page.get(), QStringLiteral("design-gallery"), QStringLiteral("wide"));
+        test::expectButtonLabelsFit(*page);
+        test::expectTextsWhole(*page);
+        ASSERT_TRUE(test::saveScreenImage(page.get(), QStringLiteral("design-gallery"), QStringLiteral("wide")));
     }
 }
 

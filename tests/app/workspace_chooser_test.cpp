@@ -294,7 +294,11 @@ TEST_F(WorkspaceChooserTest, ScreenImages) {
             ASSERT_TRUE(test::useLook(*preferences_, arabic, dark));
             for (const auto& [width, name] : {std::pair{400, "narrow"}, std::pair{1440, "wide"}}) {
                 at(width, width < 600 ? 2000 : 1000);
-                test::saveScreenImage(chooser_.get(), QStringLiteral("workspace-chooser"), QString::fromLatin1(name));
+                EXPECT_NE(find<ToveraPanel>("workspace-card-main"), nullptr);
+                EXPECT_TRUE(texts().contains(arabic ? QStringLiteral("اختر مساحة العمل") : QStringLiteral("Choose your workspace")));
+                test::expectButtonLabelsFit(*chooser_);
+                test::expectTextsWhole(*chooser_);
+                ASSERT_TRUE(test::saveScreenImage(chooser_.get(), QStringLiteral("workspace-chooser"), QString::fromLatin1(name)));
             }
         }
     }

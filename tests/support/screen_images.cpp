@@ -1,22 +1,58 @@
 #include "support/screen_images.h"
 
 #include <QDir>
+#include <QFontMetricsF>
+#include <QPixmap>
 #include <QWidget>
 
+#include <cmath>
+
+#include "app/ui/design/text_view.h"
+#include "app/ui/design/tovera_theme.h"
 #include "app/ui/design/tovera_look.h"
+#include "app/ui/design/tv_button.h"
 
 namespace tovera::test {
 
-QString saveScreenImage(QWidget* widget, const QString& name, const QString& variant) {
+::testing::AssertionResult saveScreenImage(QWidget* widget, const QString& name, const QString& variant) {
     const ToveraLook& look = ToveraLook::instance();
     QString file = name + (look.arabic() ? QStringLiteral("-ar") : QStringLiteral("-en")) +
                    (look.theme().dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
     if (!variant.isEmpty()) file += u'-' + variant;
     const QDir folder(QStringLiteral(TOVERA_SCREENS_DIR));
-    folder.mkpath(QStringLiteral("."));
     const QString path = folder.filePath(file + QStringLiteral(".png"));
-    widget->grab().save(path);
-    return path;
+    if (widget == nullptr) return ::testing::AssertionFailure() << "no widget to save as " << path.toStdString();
+    const QPixmap image = widget->grab();
+    if (image.isNull()) return ::testing::AssertionFailure() << "the widget shows nothing for " << path.toStdString();
+    if (!folder.mkpath(QStringLiteral(".")) || !image.save(path)) {
+        return ::testing::AssertionFailure() << "cannot write " << path.toStdString();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+void expectButtonLabelsFit(QWidget& screen) {
+    for (TvButton* button : screen.findChildren<TvButton*>()) {
+        if (!button->isVisibleTo(&screen)) continue;
+        const TvButtonStyle& style = button->buttonStyle();
+        const int room = button->width() - style.paddingStart - style.paddingEnd -
+                         (button->leading() ? button->leading()->width() + 8 : 0);
+        const QFontMetricsF metrics(ToveraDesign::font(style.fontSize, style.fontWeight));
+        if (style.maxLines > 1) {
+            // A label that may wrap fits when its lines are no more than allowed and none is wider than the room.
+            const QRectF wrapped = metrics.boundingRect(QRectF(0, 0, room, 1e6), Qt::TextWordWrap, button->text());
+            EXPECT_LE(wrapped.width(), room) << button->text().toStdString();
+            EXPECT_LE(std::lround(wrapped.height() / metrics.lineSpacing()), style.maxLines) << button->text().toStdString();
+        } else {
+            EXPECT_LE(metrics.horizontalAdvance(button->text()), room) << button->text().toStdString();
+        }
+    }
+}
+
+void expectTextsWhole(QWidget& screen) {
+    for (TextView* text : screen.findChildren<TextView*>()) {
+        if (!text->isVisibleTo(&screen) || text->maxLines() != 0) continue;
+        EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString();
+    }
 }
 
 }  // namespace tovera::test
