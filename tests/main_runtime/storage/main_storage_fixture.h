@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "main_runtime/storage/main_storage.h"
+#include "protocol/sample_ids.h"
 #include "support/memory_secure_store.h"
 #include "support/run_task.h"
 #include "support/temp_folder.h"
@@ -14,8 +15,7 @@ namespace tovera::test {
 class MainStorageFixture : public TempFolderTest {
 public:
     static MainStoreScope scope() {
-        return MainStoreScope("6f1c2d3e-4a5b-4c6d-8e7f-9a0b1c2d3e4f", "7a2b3c4d-5e6f-4a7b-9c8d-0e1f2a3b4c5d",
-                              "8b3c4d5e-6f7a-4b8c-8d9e-1f2a3b4c5d6e");
+        return MainStoreScope(sample::kPharmacy, sample::kBranch, sample::kTerminal);
     }
 
 protected:

@@ -105,7 +105,7 @@ TEST_F(MainStorageTest, SecondOpenInTheProcessIsRefusedAndTheFirstStaysUsable) {
 
 TEST_F(MainStorageTest, ForeignScopeIsRefusedEveryTimeAndReleasesTheFile) {
     runTask(openStorage()->close());
-    const MainStoreScope other(scope().pharmacyId(), scope().branchId(), "0b7d3c1e-2f4a-4c5b-9d6e-7f8091a2b3c4");
+    const MainStoreScope other(scope().pharmacyId(), scope().branchId(), test::sample::kOther);
     FailureLogCapture log;
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
