@@ -6,13 +6,15 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "protocol/sync/bundle_receipt.h"
+#include "fuzz_scope.h"
 #include "protocol/core/decode.h"
-#include "protocol/core/event_stream_decoder.h"
 #include "protocol/core/failures.h"
-#include "protocol/sync/operation_envelope.h"
 #include "protocol/core/problem_details.h"
 #include "protocol/core/wire_json.h"
+#include "protocol/sync/branch_change.h"
+#include "protocol/sync/bundle_receipt.h"
+#include "protocol/sync/cloud_hints.h"
+#include "protocol/sync/operation_envelope.h"
 
 namespace {
 
@@ -44,13 +46,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto envelope = tovera::OperationEnvelope::restore(text);
         if (tovera::OperationEnvelope::restore(envelope.wireBytes()).wireBytes() != envelope.wireBytes()) std::abort();
     });
-    expectOwnFailuresOnly([&] { tovera::BundleReceipt::fromHttp(200, text); });
+    // A rejection comes with 422, every other receipt with 201.
+    for (const int status : {201, 422}) {
+        expectOwnFailuresOnly([&] { tovera::BundleReceipt::fromHttp(status, text); });
+    }
     expectOwnFailuresOnly([&] {
-        const tovera::Json body = tovera::parseJsonText(text);
-        tovera::ProblemDetails::fromJson(409, body, std::string(text));
+        tovera::BranchFeedPage::decode(text, tovera::fuzz::kFeedBranch,
+                                       tovera::ProtocolInt64::parse(tovera::fuzz::kFeedSince));
     });
     expectOwnFailuresOnly([&] {
-        tovera::EventStreamDecoder decoder([](const tovera::StreamEvent&) {});
+        const tovera::Json body = tovera::parseJsonText(text);
+        const auto problem = tovera::ProblemDetails::fromJson(409, body, std::string(text));
+        problem.refusal();
+        problem.branchPausedReason();
+    });
+    expectOwnFailuresOnly([&] {
+        tovera::CloudHintDecoder decoder([](const tovera::CloudHint&) {});
         // Split once in the middle so chunk borders are exercised too.
         decoder.feed(text.substr(0, text.size() / 2));
         decoder.feed(text.substr(text.size() / 2));
