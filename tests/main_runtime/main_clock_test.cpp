@@ -6,6 +6,7 @@
 #include <string>
 
 #include "protocol/core/failures.h"
+#include "protocol/refusal.h"
 
 namespace tovera {
 namespace {
@@ -23,15 +24,6 @@ Json period(const std::string& start, const std::string& end, std::optional<Json
     Json item = {{"start_date", start}, {"end_date", end}};
     if (adjustment) item["adjustment_hours"] = *adjustment;
     return item;
-}
-
-std::string refusalOf(const Json& row) {
-    try {
-        MainPharmacyClock clock(row);
-    } catch (const FormatException& failure) {
-        return failure.what();
-    }
-    return "accepted";
 }
 
 TEST(MainPharmacyClockTest, EgyptRuleSwitchesAtItsUtcBoundaries) {
@@ -194,7 +186,9 @@ TEST(MainPharmacyClockTest, RefusesConfigurationsItCannotFollow) {
         // Checked whether or not summer time is enabled.
         {pharmacyRow("EG", "00:00", false, Json::object()), "DST periods array required"},
     };
-    for (const Case& c : cases) EXPECT_EQ(refusalOf(c.row), c.message) << c.row.dump();
+    for (const Case& c : cases) {
+        EXPECT_EQ(test::formatRefusal([&c] { MainPharmacyClock clock(c.row); }), c.message) << c.row.dump();
+    }
 }
 
 class FixedClock final : public MainClock {
