@@ -329,7 +329,7 @@ QCoro::Task<void> MainStorage::erase(QString file, MainDatabaseKeys keys) {
         storage_files::removeIfExists(file + QStringLiteral(".owner"));
     }
     co_await keys.forget(file);
-    if (folderExists && QDir(folder).isEmpty()) storage_files::removeEmptyFolder(folder);
+    if (folderExists && storage_files::isEmptyFolder(folder)) storage_files::removeEmptyFolder(folder);
 }
 
 QCoro::Task<void> MainStorage::onWorker(std::function<void()> work) {

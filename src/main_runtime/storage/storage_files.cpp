@@ -44,6 +44,10 @@ void moveTo(const QString& from, const QString& to) {
     }
 }
 
+bool isEmptyFolder(const QString& folder) {
+    return QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
 void removeEmptyFolder(const QString& folder) {
     if (!QDir().rmdir(folder)) throw StorageFileError("Cannot delete folder " + folder.toStdString());
 }

@@ -361,6 +361,17 @@ TEST_F(MainStorageTest, EraseRefusesAnOpenFileAndOtherwiseRemovesEverythingOfIt)
     runTask(MainStorage::erase(file(), keys()));  // a file already gone is harmless
 }
 
+TEST_F(MainStorageTest, EraseKeepsAFolderWhoseOnlyContentIsHidden) {
+    runTask(openStorage()->close());
+    const QString folder = QFileInfo(file()).absolutePath();
+    QFile hidden(folder + "/.notes");
+    ASSERT_TRUE(hidden.open(QIODevice::WriteOnly));
+    hidden.close();
+    runTask(MainStorage::erase(file(), keys()));
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{".notes"});
+    EXPECT_FALSE(store().entry(MainDatabaseKeys::nameFor(file())).has_value());
+}
+
 TEST_F(MainStorageTest, EraseForgetsTheKeyEvenWhenTheFolderIsGone) {
     const QString gone = path("mains/gone/pharmacy/branch/terminal/main.sqlite");
     store().setEntry(MainDatabaseKeys::nameFor(gone), std::string(64, 'c'));
