@@ -28,6 +28,9 @@ bool isEmptyFolder(const QString& folder);
 void removeEmptyFolder(const QString& folder);
 // The current UTC time as 14 digits, year to second: the name of a set-aside folder.
 QString utcStamp();
+// Creates a new folder named `stamp` in `parent` (with every missing parent) and
+// answers its path; when that name is taken, `stamp` followed by "-2", "-3", ...
+QString makeStampFolder(const QString& parent, const QString& stamp);
 
 }  // namespace storage_files
 }  // namespace tovera
