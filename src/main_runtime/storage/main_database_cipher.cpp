@@ -221,6 +221,15 @@ QCoro::Task<void> MainDatabaseKeys::copy(QString from, QString to) const {
 
 QCoro::Task<void> MainDatabaseKeys::forget(QString file) const { co_await store_->remove(nameFor(file)); }
 
+QCoro::Task<void> MainDatabaseKeys::proveStoreWorks() const {
+    const std::string name = "tovera.main.db.probe";
+    const std::string value = newKey();
+    co_await store_->write(name, value);
+    const std::optional<std::string> kept = co_await store_->read(name);
+    co_await store_->remove(name);
+    if (kept != value) throw SecureStoreFailure("Secure storage did not keep an entry");
+}
+
 // ---- conversion ----
 
 void finishInterruptedEncryption(const QString& file) {
@@ -260,6 +269,9 @@ QCoro::Task<std::string> prepareEncryptedMainFile(QString file, MainDatabaseKeys
     finishInterruptedEncryption(file);
     switch (mainFileState(file)) {
     case MainFileState::encrypted:
+        if (std::optional<std::string> stored = co_await keys.read(file)) co_return *stored;
+        co_await keys.proveStoreWorks();
+        // Read again: the proof's write may have had the user unlock the store.
         if (std::optional<std::string> stored = co_await keys.read(file)) co_return *stored;
         // Known to have no key: unreadable for good, so a new database takes its place.
         setAsideUnreadable();

@@ -334,6 +334,23 @@ TEST_F(MainStorageTest, EncryptedFileWithoutItsKeyIsSetAsideAndReplaced) {
     EXPECT_EQ(kept.readAll(), lostBytes);
 }
 
+TEST_F(MainStorageTest, LockedKeyStoreFailsTheOpenAndLeavesTheFileWhereItIs) {
+    {
+        auto storage = openStorage();
+        runTask(storage->serialized([](StorageTransaction& transaction) { putDocument(transaction, "K", "kept"); }));
+        runTask(storage->close());
+    }
+    store().setLocked(true);
+    EXPECT_THROW(openStorage(), SecureStoreFailure);
+    EXPECT_EQ(mainFileState(file()), MainFileState::encrypted);
+    EXPECT_FALSE(QDir(QFileInfo(file()).absolutePath() + "/unreadable").exists());
+
+    store().setLocked(false);
+    auto storage = openStorage();
+    EXPECT_TRUE(runTask(storage->document("K", "kept")).has_value());
+    runTask(storage->close());
+}
+
 TEST_F(MainStorageTest, EraseRefusesAnOpenFileAndOtherwiseRemovesEverythingOfIt) {
     auto storage = openStorage();
     try {
