@@ -94,7 +94,8 @@ using MainEncryptionStepHook = std::function<void(MainEncryptionStep)>;
 void finishInterruptedEncryption(const QString& file);
 
 // Converts a plain file to one encrypted under `key`. The export runs on a
-// background worker; on failure the plain file is left as it was.
+// thread of its own, joined before this ends; on failure the plain file is left
+// as it was.
 QCoro::Task<void> encryptPlainMainFile(QString file, std::string key, MainEncryptionStepHook afterStep = {});
 
 // Makes `file` ready to open encrypted and answers its key: finishes an
