@@ -1,4 +1,4 @@
-#include "platform/file_selector_dialog.h"
+#include "platform/desktop/file_selector_dialog.h"
 
 #include <QApplication>
 #include <QFileDialog>

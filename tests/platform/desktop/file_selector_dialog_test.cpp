@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/file_selector_dialog.h"
+#include "platform/desktop/file_selector_dialog.h"
 #include "support/run_task.h"
 #include "support/temp_folder.h"
 
