@@ -66,5 +66,12 @@ TEST_F(DialogFileSelectorTest, CancellingGivesNothing) {
     EXPECT_EQ(test::runTask(std::move(saving)), std::nullopt);
 }
 
+TEST_F(DialogFileSelectorTest, DialogDestroyedBeforeItFinishesGivesNothing) {
+    auto opening = selector_.chooseFileToOpen(QStringLiteral("Import prices"), {});
+    ASSERT_NE(shownDialog(), nullptr);
+    shownDialog()->deleteLater();
+    EXPECT_EQ(test::runTask(std::move(opening)), std::nullopt);
+}
+
 }  // namespace
 }  // namespace tovera
