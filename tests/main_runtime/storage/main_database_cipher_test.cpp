@@ -285,29 +285,26 @@ TEST_F(MainDatabaseCipherTest, StoreThatHasNotShownItWorksNeverHasTheFileSetAsid
     writeFile(file_, QByteArray(4096, '\x5a'));
     const std::string name = MainDatabaseKeys::nameFor(file_);
     store_.setEntry(name, std::string(64, 'b'));
+    const auto expectRefused = [this](const char* message) {
+        try {
+            runTask(prepare());
+            ADD_FAILURE() << "the store was taken to work";
+        } catch (const SecureStoreFailure& failure) {
+            EXPECT_STREQ(failure.what(), message);
+        }
+        EXPECT_EQ(setAsides_, 0);
+    };
 
     // A locked keyring answers "no entry" for a key it holds.
     store_.setLocked(true);
-    try {
-        runTask(prepare());
-        ADD_FAILURE() << "a locked store was taken for a missing key";
-    } catch (const SecureStoreFailure& failure) {
-        EXPECT_STREQ(failure.what(), "Secure storage write failed");
-    }
-    EXPECT_EQ(setAsides_, 0);
+    expectRefused("Secure storage write failed");
     store_.setLocked(false);
     EXPECT_EQ(runTask(prepare()), std::string(64, 'b'));
 
     // Writes that report success and keep nothing prove nothing either.
     runTask(keys_.forget(file_));
     store_.setWritesLost(true);
-    try {
-        runTask(prepare());
-        ADD_FAILURE() << "a store that keeps nothing was taken to work";
-    } catch (const SecureStoreFailure& failure) {
-        EXPECT_STREQ(failure.what(), "Secure storage did not keep an entry");
-    }
-    EXPECT_EQ(setAsides_, 0);
+    expectRefused("Secure storage did not keep an entry");
     store_.setWritesLost(false);
 
     const std::string fresh = runTask(prepare());
