@@ -1,10 +1,10 @@
-#include "app/app_entry.h"
+#include "entry/app_entry.h"
 
 #include <QWidget>
 
 #include <memory>
 
-#include "app/app_preferences.h"
+#include "app/ui/app_preferences.h"
 #include "app/ui/design/embedded_fonts.h"
 #include "app/ui/design/tovera_text_scaler.h"
 #include "app/ui/workspace_chooser.h"

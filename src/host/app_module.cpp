@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include "app/app_entry.h"
+#include "entry/app_entry.h"
 #include "host/engine_project.h"
 #include "host/host_failure.h"
 

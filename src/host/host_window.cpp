@@ -6,7 +6,7 @@
 #include <QWindow>
 
 #include "host/host_failure.h"
-#include "platform/host_title_bar.h"
+#include "platform/desktop/host_title_bar.h"
 
 namespace tovera {
 

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/app_entry.h"
+#include "entry/app_entry.h"
 
 class QVBoxLayout;
 

@@ -10,7 +10,7 @@
 #include "host/host_failure.h"
 #include "host/host_arguments.h"
 #include "host/host_window.h"
-#include "platform/file_selector_dialog.h"
+#include "platform/desktop/file_selector_dialog.h"
 #include "platform/host_process.h"
 #include "platform/platform_services.h"
 #include "platform/qt_keychain_secure_store.h"

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "app/app_preferences.h"
+#include "app/ui/app_preferences.h"
 #include "app/ui/controls/action_styles.h"
 #include "app/ui/controls/brand_logo.h"
 #include "app/ui/controls/busy_bar.h"

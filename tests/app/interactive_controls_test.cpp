@@ -20,7 +20,6 @@
 #include "app/ui/controls/action_styles.h"
 #include "app/ui/controls/busy_button.h"
 #include "app/ui/controls/date_field.h"
-#include "app/ui/controls/dialog_result.h"
 #include "app/ui/controls/icon_glyph.h"
 #include "app/ui/controls/modal_spinner.h"
 #include "app/ui/controls/tv_dialogs.h"
@@ -28,6 +27,7 @@
 #include "app/ui/design/text_view.h"
 #include "app/ui/tovera_language.h"
 #include "controls_fixture.h"
+#include "platform/desktop/dialog_result.h"
 #include "support/run_task.h"
 
 namespace tovera {

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "app/app_preferences.h"
+#include "app/ui/app_preferences.h"
 #include "app/ui/design/tovera_look.h"
 #include "platform/preferences_store.h"
 #include "support/temp_folder.h"

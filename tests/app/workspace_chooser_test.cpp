@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "app/app_preferences.h"
+#include "app/ui/app_preferences.h"
 #include "app/ui/controls/status_chip.h"
 #include "app/ui/controls/tovera_panel.h"
 #include "app/ui/design/text_view.h"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/app_entry.h"
+#include "entry/app_entry.h"
 #include "platform/platform_services.h"
 
 namespace tovera {

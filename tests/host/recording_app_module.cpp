@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/app_entry.h"
+#include "entry/app_entry.h"
 #include "platform/platform_services.h"
 
 namespace tovera {

@@ -4,17 +4,19 @@ namespace tovera::test {
 
 QCoro::Task<std::optional<std::string>> MemorySecureStore::read(std::string name) {
     if (readsFail_) throw SecureStoreFailure("Secure storage read failed");
+    if (locked_) co_return std::nullopt;
     co_return entry(name);
 }
 
 QCoro::Task<void> MemorySecureStore::write(std::string name, std::string value) {
-    if (writesFail_) throw SecureStoreFailure("Secure storage write failed");
+    if (writesFail_ || locked_) throw SecureStoreFailure("Secure storage write failed");
     if (!writesLost_) entries_[name] = std::move(value);
     co_return;
 }
 
 QCoro::Task<void> MemorySecureStore::remove(std::string name) {
     if (removesFail_) throw SecureStoreFailure("Secure storage delete failed");
+    if (locked_) co_return;
     entries_.erase(name);
     co_return;
 }

@@ -10,7 +10,8 @@
 namespace tovera::test {
 
 // A SecureStore held in memory, with switches that make the platform store
-// misbehave: failing reads, writes or deletes, and writes that keep nothing.
+// misbehave: failing reads, writes or deletes, writes that keep nothing, and a
+// locked store.
 class MemorySecureStore : public SecureStore {
 public:
     QCoro::Task<std::optional<std::string>> read(std::string name) override;
@@ -27,6 +28,8 @@ public:
     void setRemovesFail(bool fail) { removesFail_ = fail; }
     // Writes report success but the entry is not kept.
     void setWritesLost(bool lost) { writesLost_ = lost; }
+    // As a locked keyring: reads answer nothing, writes fail, deletes do nothing.
+    void setLocked(bool locked) { locked_ = locked; }
 
 private:
     std::map<std::string, std::string> entries_;
@@ -34,6 +37,7 @@ private:
     bool writesFail_ = false;
     bool removesFail_ = false;
     bool writesLost_ = false;
+    bool locked_ = false;
 };
 
 }  // namespace tovera::test

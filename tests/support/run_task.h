@@ -5,16 +5,31 @@
 
 #include <QCoro/QCoroTask>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <optional>
-#include <stdexcept>
 #include <type_traits>
 
 namespace tovera::test {
 
-// Runs a task to completion on the current event loop, failing the test when it
-// has not finished within the bound. Exceptions of the task reach the caller.
+// Ends the test program: a task still running refers to the test's stack, so
+// neither giving up on it nor letting the test go on would be safe.
+[[noreturn]] inline void stopOverrunningTask(std::chrono::milliseconds bound) {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::fprintf(stderr, "%s.%s: the task did not finish within %lld ms; ending the test program\n",
+                 test ? test->test_suite_name() : "", test ? test->name() : "",
+                 static_cast<long long>(bound.count()));
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
+}
+
+// Runs a task to completion on the current event loop. Exceptions of the task
+// reach the caller; a task that has not finished within the bound ends the
+// test program with that reason.
 template <typename T>
 T runTask(QCoro::Task<T> task, std::chrono::milliseconds bound = std::chrono::seconds(20)) {
     QEventLoop loop;
@@ -41,7 +56,7 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds bound = std::chrono::se
         QTimer::singleShot(bound, &loop, &QEventLoop::quit);
         loop.exec();
     }
-    if (!finished) throw std::runtime_error("task did not finish in time");
+    if (!finished) stopOverrunningTask(bound);
     if (failure) std::rethrow_exception(failure);
     if constexpr (!std::is_void_v<T>) return std::move(*result);
 }

@@ -2,7 +2,7 @@
 
 #include <QHBoxLayout>
 
-#include "app/app_preferences.h"
+#include "app/ui/app_preferences.h"
 #include "app/ui/controls/icon_glyph.h"
 #include "app/ui/design/tovera_look.h"
 #include "app/ui/design/tv_button.h"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/app_preferences.h"
+#include "app/ui/app_preferences.h"
 #include "app/ui/controls/brand_logo.h"
 #include "app/ui/controls/icon_glyph.h"
 #include "app/ui/controls/status_chip.h"

@@ -4,7 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QFuture>
+#include <QPromise>
 
 #include <QCoro/QCoroFuture>
 
@@ -13,6 +14,7 @@
 #include <array>
 #include <exception>
 #include <map>
+#include <thread>
 
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/storage/storage_files.h"
@@ -112,6 +114,31 @@ void exportEncrypted(const QString& absolute, const std::string& key, const Main
     }
     if (afterStep) afterStep(MainEncryptionStep::copyWritten);
     verifyCopy(copy, key, version, counts);
+}
+
+// Runs `work` on a thread of its own, awaited without blocking the event loop,
+// and joins the thread before going on (or when the wait is dropped). SQLCipher
+// leaves OpenSSL state on the thread it ran on: a joined thread releases it while
+// OpenSSL is alive, where a shared pool thread would outlive OpenSSL's cleanup at exit.
+QCoro::Task<void> onOwnThread(std::function<void()> work) {
+    QPromise<std::exception_ptr> done;
+    // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
+    QFuture<std::exception_ptr> finished = done.future();
+    done.start();
+    std::jthread thread([work = std::move(work), done = std::move(done)]() mutable {
+        // The failure comes back as a value, so its type survives.
+        std::exception_ptr failure;
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done.addResult(failure);
+        done.finish();
+    });
+    const std::exception_ptr failure = co_await finished;
+    thread.join();
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace
@@ -221,6 +248,15 @@ QCoro::Task<void> MainDatabaseKeys::copy(QString from, QString to) const {
 
 QCoro::Task<void> MainDatabaseKeys::forget(QString file) const { co_await store_->remove(nameFor(file)); }
 
+QCoro::Task<void> MainDatabaseKeys::proveStoreWorks() const {
+    const std::string name = "tovera.main.db.probe";
+    const std::string value = newKey();
+    co_await store_->write(name, value);
+    const std::optional<std::string> kept = co_await store_->read(name);
+    co_await store_->remove(name);
+    if (kept != value) throw SecureStoreFailure("Secure storage did not keep an entry");
+}
+
 // ---- conversion ----
 
 void finishInterruptedEncryption(const QString& file) {
@@ -234,18 +270,8 @@ void finishInterruptedEncryption(const QString& file) {
 
 QCoro::Task<void> encryptPlainMainFile(QString file, std::string key, MainEncryptionStepHook afterStep) {
     const QString absolute = QFileInfo(file).absoluteFilePath();
-    // The export's own failure comes back as a value, so its type survives.
-    // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
-    QFuture<std::exception_ptr> exported = QtConcurrent::run([absolute, key, afterStep]() -> std::exception_ptr {
-        try {
-            exportEncrypted(absolute, key, afterStep);
-            return nullptr;
-        } catch (...) {
-            return std::current_exception();
-        }
-    });
-    const std::exception_ptr failure = co_await exported;
-    if (failure) std::rethrow_exception(failure);
+    std::function<void()> exportCopy = [absolute, key, afterStep] { exportEncrypted(absolute, key, afterStep); };
+    co_await onOwnThread(std::move(exportCopy));
     if (afterStep) afterStep(MainEncryptionStep::copyVerified);
     storage_files::replace(encryptingFile(absolute), encryptedFile(file));
     if (afterStep) afterStep(MainEncryptionStep::copyKept);
@@ -260,6 +286,9 @@ QCoro::Task<std::string> prepareEncryptedMainFile(QString file, MainDatabaseKeys
     finishInterruptedEncryption(file);
     switch (mainFileState(file)) {
     case MainFileState::encrypted:
+        if (std::optional<std::string> stored = co_await keys.read(file)) co_return *stored;
+        co_await keys.proveStoreWorks();
+        // Read again: the proof's write may have had the user unlock the store.
         if (std::optional<std::string> stored = co_await keys.read(file)) co_return *stored;
         // Known to have no key: unreadable for good, so a new database takes its place.
         setAsideUnreadable();

@@ -69,6 +69,11 @@ public:
     // Stores the key of `from` under the name of `to` too, when there is one.
     QCoro::Task<void> copy(QString from, QString to) const;
     QCoro::Task<void> forget(QString file) const;
+    // Shows that secure storage works now by writing a fresh entry, reading it
+    // back and deleting it; fails with SecureStoreFailure otherwise. A locked
+    // keyring answers "no entry" for a key it holds, so an absent key means
+    // something only after this.
+    QCoro::Task<void> proveStoreWorks() const;
 
 private:
     SecureStore* store_;
@@ -89,13 +94,15 @@ using MainEncryptionStepHook = std::function<void(MainEncryptionStep)>;
 void finishInterruptedEncryption(const QString& file);
 
 // Converts a plain file to one encrypted under `key`. The export runs on a
-// background worker; on failure the plain file is left as it was.
+// thread of its own, joined before this ends; on failure the plain file is left
+// as it was.
 QCoro::Task<void> encryptPlainMainFile(QString file, std::string key, MainEncryptionStepHook afterStep = {});
 
 // Makes `file` ready to open encrypted and answers its key: finishes an
 // interrupted conversion, converts a plain file, or reads the stored key. An
-// encrypted file whose key is known to be absent is handed to `setAsideUnreadable`
-// and a new key made for the new database in its place.
+// encrypted file whose key is known to be absent (the store has just proved it
+// works, and still has no key) is handed to `setAsideUnreadable` and a new key
+// made for the new database in its place.
 QCoro::Task<std::string> prepareEncryptedMainFile(QString file, MainDatabaseKeys keys,
                                                   std::function<void()> setAsideUnreadable,
                                                   MainEncryptionStepHook afterStep = {});

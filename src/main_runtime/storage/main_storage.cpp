@@ -306,8 +306,8 @@ void MainStorage::openConnection(const std::string& key) {
 
 void MainStorage::setAsideUnreadable(const QString& file) {
     const QFileInfo info(file);
-    const QString folder = info.absolutePath() + QStringLiteral("/unreadable/") + storage_files::utcStamp();
-    storage_files::makeFolders(folder);
+    const QString folder =
+        storage_files::makeStampFolder(info.absolutePath() + QStringLiteral("/unreadable"), storage_files::utcStamp());
     for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
         if (storage_files::exists(file + suffix)) {
             storage_files::moveTo(file + suffix, folder + QLatin1Char('/') + info.fileName() + suffix);
@@ -329,7 +329,7 @@ QCoro::Task<void> MainStorage::erase(QString file, MainDatabaseKeys keys) {
         storage_files::removeIfExists(file + QStringLiteral(".owner"));
     }
     co_await keys.forget(file);
-    if (folderExists && QDir(folder).isEmpty()) storage_files::removeEmptyFolder(folder);
+    if (folderExists && storage_files::isEmptyFolder(folder)) storage_files::removeEmptyFolder(folder);
 }
 
 QCoro::Task<void> MainStorage::onWorker(std::function<void()> work) {

@@ -44,10 +44,25 @@ void moveTo(const QString& from, const QString& to) {
     }
 }
 
+bool isEmptyFolder(const QString& folder) {
+    return QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
 void removeEmptyFolder(const QString& folder) {
     if (!QDir().rmdir(folder)) throw StorageFileError("Cannot delete folder " + folder.toStdString());
 }
 
 QString utcStamp() { return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")); }
+
+QString makeStampFolder(const QString& parent, const QString& stamp) {
+    makeFolders(parent);
+    // mkdir fails on a folder that exists, so two set-asides never share one.
+    const QDir into(parent);
+    for (int attempt = 1;; ++attempt) {
+        const QString name = attempt == 1 ? stamp : stamp + QLatin1Char('-') + QString::number(attempt);
+        if (into.mkdir(name)) return into.filePath(name);
+        if (!into.exists(name)) throw StorageFileError("Cannot create folder " + into.filePath(name).toStdString());
+    }
+}
 
 }  // namespace tovera::storage_files

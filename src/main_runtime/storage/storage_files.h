@@ -22,10 +22,15 @@ void removeIfExists(const QString& file);
 void replace(const QString& from, const QString& to);
 // Renames `from` to `to`; fails rather than replace an existing `to`.
 void moveTo(const QString& from, const QString& to);
+// Whether the folder holds nothing at all, hidden entries included.
+bool isEmptyFolder(const QString& folder);
 // Deletes an empty folder (that folder only).
 void removeEmptyFolder(const QString& folder);
 // The current UTC time as 14 digits, year to second: the name of a set-aside folder.
 QString utcStamp();
+// Creates a new folder named `stamp` in `parent` (with every missing parent) and
+// answers its path; when that name is taken, `stamp` followed by "-2", "-3", ...
+QString makeStampFolder(const QString& parent, const QString& stamp);
 
 }  // namespace storage_files
 }  // namespace tovera

@@ -281,6 +281,38 @@ TEST_F(MainDatabaseCipherTest, EncryptedFileIsSetAsideOnlyWhenItsKeyIsKnownToBeA
     EXPECT_EQ(store_.entry(MainDatabaseKeys::nameFor(file_)), fresh);
 }
 
+TEST_F(MainDatabaseCipherTest, StoreThatHasNotShownItWorksNeverHasTheFileSetAside) {
+    writeFile(file_, QByteArray(4096, '\x5a'));
+    const std::string name = MainDatabaseKeys::nameFor(file_);
+    store_.setEntry(name, std::string(64, 'b'));
+    const auto expectRefused = [this](const char* message) {
+        try {
+            runTask(prepare());
+            ADD_FAILURE() << "the store was taken to work";
+        } catch (const SecureStoreFailure& failure) {
+            EXPECT_STREQ(failure.what(), message);
+        }
+        EXPECT_EQ(setAsides_, 0);
+    };
+
+    // A locked keyring answers "no entry" for a key it holds.
+    store_.setLocked(true);
+    expectRefused("Secure storage write failed");
+    store_.setLocked(false);
+    EXPECT_EQ(runTask(prepare()), std::string(64, 'b'));
+
+    // Writes that report success and keep nothing prove nothing either.
+    runTask(keys_.forget(file_));
+    store_.setWritesLost(true);
+    expectRefused("Secure storage did not keep an entry");
+    store_.setWritesLost(false);
+
+    const std::string fresh = runTask(prepare());
+    EXPECT_EQ(setAsides_, 1);
+    EXPECT_EQ(store_.size(), 1u) << "the store's proof leaves no entry behind";
+    EXPECT_EQ(store_.entry(name), fresh);
+}
+
 TEST_F(MainDatabaseCipherTest, WrongKeyFailsAtTheConnectionSetup) {
     writePlainFile();
     const std::string key = runTask(prepare());

@@ -334,6 +334,23 @@ TEST_F(MainStorageTest, EncryptedFileWithoutItsKeyIsSetAsideAndReplaced) {
     EXPECT_EQ(kept.readAll(), lostBytes);
 }
 
+TEST_F(MainStorageTest, LockedKeyStoreFailsTheOpenAndLeavesTheFileWhereItIs) {
+    {
+        auto storage = openStorage();
+        runTask(storage->serialized([](StorageTransaction& transaction) { putDocument(transaction, "K", "kept"); }));
+        runTask(storage->close());
+    }
+    store().setLocked(true);
+    EXPECT_THROW(openStorage(), SecureStoreFailure);
+    EXPECT_EQ(mainFileState(file()), MainFileState::encrypted);
+    EXPECT_FALSE(QDir(QFileInfo(file()).absolutePath() + "/unreadable").exists());
+
+    store().setLocked(false);
+    auto storage = openStorage();
+    EXPECT_TRUE(runTask(storage->document("K", "kept")).has_value());
+    runTask(storage->close());
+}
+
 TEST_F(MainStorageTest, EraseRefusesAnOpenFileAndOtherwiseRemovesEverythingOfIt) {
     auto storage = openStorage();
     try {
@@ -359,6 +376,17 @@ TEST_F(MainStorageTest, EraseRefusesAnOpenFileAndOtherwiseRemovesEverythingOfIt)
     runTask(MainStorage::erase(file(), keys()));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"notes.txt"});
     runTask(MainStorage::erase(file(), keys()));  // a file already gone is harmless
+}
+
+TEST_F(MainStorageTest, EraseKeepsAFolderWhoseOnlyContentIsHidden) {
+    runTask(openStorage()->close());
+    const QString folder = QFileInfo(file()).absolutePath();
+    QFile hidden(folder + "/.notes");
+    ASSERT_TRUE(hidden.open(QIODevice::WriteOnly));
+    hidden.close();
+    runTask(MainStorage::erase(file(), keys()));
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{".notes"});
+    EXPECT_FALSE(store().entry(MainDatabaseKeys::nameFor(file())).has_value());
 }
 
 TEST_F(MainStorageTest, EraseForgetsTheKeyEvenWhenTheFolderIsGone) {

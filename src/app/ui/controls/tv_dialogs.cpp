@@ -6,10 +6,10 @@
 
 #include <algorithm>
 
-#include "app/ui/controls/dialog_result.h"
 #include "app/ui/design/text_view.h"
 #include "app/ui/design/tovera_look.h"
 #include "app/ui/tovera_language.h"
+#include "platform/desktop/dialog_result.h"
 
 namespace tovera {
 namespace {

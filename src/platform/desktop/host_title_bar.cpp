@@ -1,4 +1,4 @@
-#include "platform/host_title_bar.h"
+#include "platform/desktop/host_title_bar.h"
 
 #include <QByteArray>
 #include <QWidget>

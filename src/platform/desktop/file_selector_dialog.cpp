@@ -1,17 +1,23 @@
-#include "platform/file_selector_dialog.h"
+#include "platform/desktop/file_selector_dialog.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QPointer>
 
-#include <QCoro/QCoroSignal>
+#include "platform/desktop/dialog_result.h"
 
 namespace tovera {
 
 namespace {
 
-QCoro::Task<std::optional<QString>> runDialog(QFileDialog* dialog) {
+QCoro::Task<std::optional<QString>> runDialog(QFileDialog* shown) {
+    const QPointer<QFileDialog> dialog = shown;
     dialog->open();
-    const int result = co_await qCoro(dialog, &QDialog::finished);
+    // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
+    QCoro::Task<int> finished = dialogResult(shown);
+    const int result = co_await std::move(finished);
+    // A dialog destroyed before it finished is a cancel.
+    if (!dialog) co_return std::nullopt;
     const QStringList files = dialog->selectedFiles();
     dialog->deleteLater();
     if (result != QDialog::Accepted || files.isEmpty()) co_return std::nullopt;

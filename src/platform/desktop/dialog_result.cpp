@@ -1,4 +1,4 @@
-#include "app/ui/controls/dialog_result.h"
+#include "platform/desktop/dialog_result.h"
 
 #include <QDialog>
 #include <QFuture>

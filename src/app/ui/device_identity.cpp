@@ -1,4 +1,4 @@
-#include "app/device_identity.h"
+#include "app/ui/device_identity.h"
 
 #include <QString>
 #include <QSysInfo>

@@ -1,4 +1,4 @@
-#include "app/app_preferences.h"
+#include "app/ui/app_preferences.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/look_fixture.h"
+#include "app/preferences_fixture.h"
 #include "app/ui/design/tovera_look.h"
 #include "app/ui/tovera_language.h"
-#include "look_fixture.h"
 #include "platform/preferences_store.h"
-#include "preferences_fixture.h"
 #include "transport/request_language.h"
 
 namespace tovera {

@@ -1,4 +1,4 @@
-#include "app/app_preferences.h"
+#include "app/ui/app_preferences.h"
 
 #include "app/ui/design/tovera_look.h"
 #include "platform/preferences_store.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/file_selector_dialog.h"
+#include "platform/desktop/file_selector_dialog.h"
 #include "support/run_task.h"
 #include "support/temp_folder.h"
 
@@ -64,6 +64,13 @@ TEST_F(DialogFileSelectorTest, CancellingGivesNothing) {
     ASSERT_NE(shownDialog(), nullptr);
     shownDialog()->reject();
     EXPECT_EQ(test::runTask(std::move(saving)), std::nullopt);
+}
+
+TEST_F(DialogFileSelectorTest, DialogDestroyedBeforeItFinishesGivesNothing) {
+    auto opening = selector_.chooseFileToOpen(QStringLiteral("Import prices"), {});
+    ASSERT_NE(shownDialog(), nullptr);
+    shownDialog()->deleteLater();
+    EXPECT_EQ(test::runTask(std::move(opening)), std::nullopt);
 }
 
 }  // namespace
