@@ -52,8 +52,8 @@ bool AppUpdates::due() const {
 }
 
 void AppUpdates::start() {
-    periodicCheck_ = scheduler_.every(checkEvery, [this] { detach(check()); });
-    detach(check());
+    periodicCheck_ = scheduler_.every(checkEvery, [this] { runDetached(check()); });
+    runDetached(check());
 }
 
 QCoro::Task<void> AppUpdates::check() {
@@ -189,7 +189,7 @@ void AppUpdates::tick() {
     if (left <= 0) {
         stopCountdown();
         notify();
-        detach(apply());
+        runDetached(apply());
         return;
     }
     secondsLeft_ = left;
@@ -257,14 +257,14 @@ void AppUpdates::notify() {
     if (!disposed_) emit changed();
 }
 
-void AppUpdates::detach(QCoro::Task<void> operation) {
+void runDetached(QCoro::Task<void> step) {
     [](QCoro::Task<void> running) -> QCoro::Task<void> {
         try {
             co_await std::move(running);
         } catch (...) {
             logFailure(logTag, std::current_exception());
         }
-    }(std::move(operation));
+    }(std::move(step));
 }
 
 }  // namespace tovera

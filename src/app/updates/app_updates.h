@@ -101,8 +101,6 @@ private:
     void tick();
     void stopCountdown();
     void notify();
-    // Runs an operation nobody awaits; what it throws goes to the failure log.
-    void detach(QCoro::Task<void> operation);
 
     ReleaseFeed& feed_;
     UpdateInstaller& installer_;
@@ -128,5 +126,9 @@ private:
     std::unique_ptr<ScheduledTimer> countdownTick_;
     std::unique_ptr<ScheduledTimer> putOffTimer_;
 };
+
+// Runs a step of the engine that nobody awaits (a timer's, a button's); what
+// it throws goes to the failure log under "app_updates".
+void runDetached(QCoro::Task<void> step);
 
 }  // namespace tovera
