@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QImage>
@@ -7,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <iostream>
 #include <ctime>
 
 #include "app/controls_fixture.h"
@@ -85,6 +85,11 @@ protected:
 
     // Saves the image and checks that the file was written now and holds it.
     void expectSaved(QWidget* widget, const QString& name, const QString& variant = {}) {
+        // The first button of a fresh window takes the focus; a person looking
+        // at the image should see the buttons at rest.
+        if (QWidget* focused = QApplication::focusWidget(); focused && !focused->isWindow()) {
+            if (qobject_cast<TvButton*>(focused)) focused->clearFocus();
+        }
         const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
         const QString path = test::saveScreenImage(widget, name, variant);
         const QFileInfo file(path);
