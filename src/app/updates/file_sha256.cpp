@@ -5,7 +5,6 @@
 #include <openssl/evp.h>
 
 #include <memory>
-#include <string>
 
 #include "protocol/core/failures.h"
 #include "protocol/core/text.h"
@@ -16,16 +15,6 @@ namespace {
 struct DigestFree {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
-
-std::string hexOf(const unsigned char* bytes, unsigned int length) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string hex(2 * length, '0');
-    for (unsigned int i = 0; i < length; ++i) {
-        hex[2 * i] = digits[bytes[i] >> 4];
-        hex[2 * i + 1] = digits[bytes[i] & 0x0F];
-    }
-    return hex;
-}
 
 }  // namespace
 
@@ -47,7 +36,8 @@ bool fileHasSha256(const QString& path, std::string_view expectedHex) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) throw StateError("SHA-256 failed");
-    return hexOf(digest, length) == lowerAscii(expectedHex);
+    const QByteArray hex = QByteArray::fromRawData(reinterpret_cast<const char*>(digest), length).toHex();
+    return hex.toStdString() == lowerAscii(expectedHex);
 }
 
 }  // namespace tovera

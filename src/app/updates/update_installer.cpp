@@ -73,7 +73,7 @@ QCoro::Task<void> PlatformInstaller::install(ReleaseFile file, Progress onProgre
         QFile::remove(target);
         throw UpdateFileRefused();
     }
-    launcher_.startDetached(target, silentArguments());
+    launcher_.startDetached(QDir::toNativeSeparators(target), silentArguments());
     launcher_.quitApp(0);
 }
 
