@@ -5,20 +5,26 @@
 #include <gtest/gtest.h>
 
 #include "app/updates/canned_network.h"
+#include "app/updates/app_updates.h"
+#include "app/updates/code_push_patches.h"
 #include "app/updates/file_sha256.h"
 #include "app/updates/release_feed.h"
 #include "app/updates/update_failures.h"
 #include "app/updates/update_fakes.h"
 #include "app/updates/update_installer.h"
+#include "app/updates/shared_update_memory.h"
 #include "app/updates/update_settings.h"
+#include "platform/preferences_store.h"
 #include "platform/process_launcher.h"
 #include "protocol/core/sha256.h"
+#include "support/manual_scheduler.h"
 #include "support/run_task.h"
 #include "support/temp_folder.h"
 
 namespace tovera {
 namespace {
 
+using namespace std::chrono_literals;
 using test::CannedAnswer;
 using test::updatesAddress;
 
@@ -170,7 +176,44 @@ TEST(SystemProcessLauncher, StartsNothingOutsideWindows) {
     const auto launcher = systemProcessLauncher();
     EXPECT_THROW(launcher->startDetached(QStringLiteral("/bin/true"), {}), UnsupportedError);
 }
+
+TEST_F(PlatformInstallerTest, OutsideWindowsTheCheckedInstallerIsRefusedAStart) {
+    const auto system = systemProcessLauncher();
+    PlatformInstaller installer(network_, *system, root());
+    const ReleaseFile file = serve(QByteArray(64, 'w'));
+    EXPECT_THROW(test::runTask(installer.install(file, [](double) {})), UnsupportedError);
+}
 #endif
+
+// The whole road of a new version on a Main: the manifest, the Full Sync
+// report, the download, the checksum and the silent start.
+TEST_F(PlatformInstallerTest, AMainInstallsADueVersionAfterTheNextFullSync) {
+    const QByteArray body(3000, 'v');
+    const ReleaseFile served = serve(body);
+    Json manifest = {{"version", "1.8.0"}, {"windows", {{"url", served.url}, {"sha256", served.sha256}}}};
+    network_.answer(releaseManifestAddress(), {.chunks = {QByteArray::fromStdString(manifest.dump())}});
+    HttpReleaseFeed feed(network_);
+    PreferencesStore store(path(QStringLiteral("preferences.json")));
+    SharedUpdateMemory memory(store);
+    NoPatchUpdater noPatches;
+    CodePushPatches patches(noPatches);
+    test::ManualClock clock;
+    test::ManualScheduler scheduler(clock);
+    AppUpdates updates(feed, *installer_, memory, patches, clock, scheduler);
+    updates.setFullSyncHook([]() -> QCoro::Task<bool> { co_return true; });
+
+    test::runTask(updates.check());
+    ASSERT_EQ(updates.kind(), UpdateKind::version);
+    clock.advance(AppUpdates::dueAfter);
+    scheduler.advance(60s);
+    EXPECT_FALSE(updates.secondsLeft()) << "a Main never counts down";
+    test::runTask(updates.fullSyncFinished());
+    EXPECT_EQ(updates.stage(), UpdateStage::downloading);
+    EXPECT_EQ(updates.progress(), 1.0);
+    ASSERT_EQ(launcher_.started.size(), 1u);
+    EXPECT_EQ(launcher_.started[0].program, QDir::toNativeSeparators(folder() + QStringLiteral("/Tovera Setup 1.8.0.exe")));
+    EXPECT_EQ(launcher_.exitCodes, std::vector<int>{0});
+}
 
 class FileSha256Test : public test::TempFolderTest {};
 
