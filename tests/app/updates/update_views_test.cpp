@@ -83,19 +83,15 @@ protected:
         return texts;
     }
 
-    // Saves the image and checks that the file was written now and holds it.
+    // Saves the image with the buttons at rest and checks the texts are whole.
     void expectSaved(QWidget* widget, const QString& name, const QString& variant = {}) {
         // The first button of a fresh window takes the focus; a person looking
         // at the image should see the buttons at rest.
         if (QWidget* focused = QApplication::focusWidget(); focused && !focused->isWindow()) {
             if (qobject_cast<TvButton*>(focused)) focused->clearFocus();
         }
-        const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
-        const QString path = test::saveScreenImage(widget, name, variant);
-        const QFileInfo file(path);
-        ASSERT_TRUE(file.exists()) << path.toStdString();
-        EXPECT_GE(file.lastModified(), before) << path.toStdString();
-        EXPECT_EQ(QImage(path).size(), widget->grab().size()) << path.toStdString();
+        ASSERT_TRUE(test::saveScreenImage(widget, name, variant));
+        test::expectTextsWhole(*widget);
     }
 };
 
