@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "features/scanning/symbology_identifier.h"
 #include "protocol/catalogue/gtin_rule.h"
-#include "protocol/core/shapes.h"
 #include "protocol/core/text.h"
 
 namespace tovera {
@@ -14,16 +14,11 @@ constexpr std::string_view kGroupSeparator = "\x1D";
 // U+00E8 in UTF-8.
 constexpr std::string_view kFnc1AsCharacter = "\xC3\xA8";
 
-bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 }  // namespace
 
 std::optional<std::string> cameraCode(const std::optional<std::string>& raw) {
     if (!raw) return std::nullopt;
-    std::string_view trimmed = trimWhiteSpace(*raw);
-    if (trimmed.size() >= 3 && trimmed[0] == ']' && isAsciiLetter(trimmed[1]) && isAsciiDigit(trimmed[2])) {
-        trimmed.remove_prefix(3);
-    }
+    const std::string_view trimmed = withoutSymbologyIdentifier(trimWhiteSpace(*raw));
     std::string code;
     for (std::size_t at = 0; at < trimmed.size();) {
         if (trimmed.substr(at, kFnc1AsCharacter.size()) == kFnc1AsCharacter) {

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "features/scanning/gs1_field.h"
+#include "features/scanning/symbology_identifier.h"
 #include "protocol/catalogue/gtin_rule.h"
 #include "protocol/core/shapes.h"
 #include "protocol/core/text.h"
@@ -177,12 +178,6 @@ std::optional<std::string> copyOf(const std::string* value) {
 std::string withoutLeadingZeros(std::string_view code) {
     const std::string_view trimmed = trimWhiteSpace(code);
     return std::string(trimmed.substr(std::min(trimmed.find_first_not_of('0'), trimmed.size())));
-}
-
-std::string_view withoutSymbologyIdentifier(std::string_view text) {
-    const auto isAsciiLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-    if (text.size() >= 3 && text[0] == ']' && isAsciiLetter(text[1]) && isAsciiDigit(text[2])) text.remove_prefix(3);
-    return text;
 }
 
 }  // namespace
