@@ -94,7 +94,7 @@ CameraScanPage::CameraScanPage(CameraScanner* scanner, QWidget* parent)
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(8, 8, 8, 8);
     bar->addWidget(close_);
-    bar->addWidget(title_, 1);
+    bar->addWidget(title_, 1, Qt::AlignVCenter);
     bar->addWidget(torch_);
     column->addLayout(bar);
     column->addWidget(picture_, 1);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/look_fixture.h"
 #include "app/ui/design/text_view.h"
 #include "app/ui/design/tv_button.h"
 #include "features/printing/barcode_painter.h"
@@ -18,6 +19,7 @@
 #include "features/scanning/camera_scan_page.h"
 #include "features/scanning/scanned_code.h"
 #include "features/scanning/symbol_images.h"
+#include "support/screen_images.h"
 
 namespace tovera {
 namespace {
@@ -68,7 +70,7 @@ QImage paintedCode128(const QString& text) {
 
 QImage blankFrame() { return inFrame(QImage(300, 120, QImage::Format_RGB32)); }
 
-class CameraScanPageTest : public ::testing::Test {
+class CameraScanPageTest : public test::LookTest {
 protected:
     void open(std::optional<CameraFailure> failure = std::nullopt) {
         scanner = new ImageCameraScanner(failure);
@@ -173,6 +175,35 @@ TEST_F(CameraScanPageTest, AStartFailureIsShownInPlaceOfThePicture) {
         close->click();
         EXPECT_EQ(closings, std::vector<std::optional<QString>>{std::nullopt});
     }
+}
+
+TEST_F(CameraScanPageTest, SpeaksBothLanguages) {
+    struct Case {
+        const char* locale;
+        bool dark;
+        QString title;
+        QString hint;
+        QString torch;
+    };
+    const std::vector<Case> cases{
+        {"en", false, "Point the camera at the code", "Medicine 2D codes and box barcodes", "Torch"},
+        {"ar", true, "وجّه الكاميرا نحو الرمز", "رموز الأدوية ثنائية الأبعاد وباركود العلب", "الكشاف"},
+    };
+    for (const Case& c : cases) {
+        show(c.locale, c.dark);
+        open();
+        scanner->show(ean13("6223000123454"));
+        QStringList texts;
+        for (const TextView* view : page->findChildren<TextView*>()) texts << view->text();
+        EXPECT_TRUE(texts.contains(c.title)) << c.locale;
+        EXPECT_TRUE(texts.contains(c.hint)) << c.locale;
+        EXPECT_EQ(byKey<TvButton>("camera-scan-torch")->toolTip(), c.torch);
+        EXPECT_FALSE(test::saveScreenImage(page.get(), "camera-scan").isEmpty());
+    }
+    show("ar", false);
+    open(CameraFailure::other);
+    EXPECT_EQ(byKey<TextView>("camera-scan-problem")->text(), "تعذّر تشغيل الكاميرا. اكتب الرمز بدلاً من ذلك.");
+    EXPECT_FALSE(test::saveScreenImage(page.get(), "camera-scan", "problem").isEmpty());
 }
 
 // The dialog the camera page opened over `window`, once it is shown.
