@@ -8,7 +8,7 @@
 #include <exception>
 #include <memory>
 
-#include "app/ui/controls/dialog_result.h"
+#include "platform/desktop/dialog_result.h"
 #include "app/ui/controls/icon_glyph.h"
 #include "app/ui/design/tovera_look.h"
 #include "app/ui/design/tv_button.h"

@@ -198,12 +198,12 @@ TEST_F(CameraScanPageTest, SpeaksBothLanguages) {
         EXPECT_TRUE(texts.contains(c.title)) << c.locale;
         EXPECT_TRUE(texts.contains(c.hint)) << c.locale;
         EXPECT_EQ(byKey<TvButton>("camera-scan-torch")->toolTip(), c.torch);
-        EXPECT_FALSE(test::saveScreenImage(page.get(), "camera-scan").isEmpty());
+        ASSERT_TRUE(test::saveScreenImage(page.get(), "camera-scan"));
     }
     show("ar", false);
     open(CameraFailure::other);
     EXPECT_EQ(byKey<TextView>("camera-scan-problem")->text(), "تعذّر تشغيل الكاميرا. اكتب الرمز بدلاً من ذلك.");
-    EXPECT_FALSE(test::saveScreenImage(page.get(), "camera-scan", "problem").isEmpty());
+    ASSERT_TRUE(test::saveScreenImage(page.get(), "camera-scan", "problem"));
 }
 
 // The dialog the camera page opened over `window`, once it is shown.
