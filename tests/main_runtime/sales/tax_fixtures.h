@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+
+#include "protocol/core/failures.h"
 #include "protocol/core/json.h"
 
 namespace tovera::test {
@@ -39,6 +42,16 @@ inline Json taxInput(const std::string& quantity, const std::string& price, cons
                 {"unit_price", price},
                 {"discount_amount", discount},
                 {"effective_rules", rules}};
+}
+
+// "<failure type>: <message>" of what the step throws, or "accepted".
+inline std::string refusalOf(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const ToveraFailure& failure) {
+        return std::string(failure.typeName()) + ": " + failure.message();
+    }
+    return "accepted";
 }
 
 // The seed of a randomized test: TOVERA_TEST_SEED when set, else a fresh one; printed for replay.
