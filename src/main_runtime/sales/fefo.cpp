@@ -1,9 +1,11 @@
 #include "main_runtime/sales/fefo.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_set>
 
 #include "protocol/core/business_days.h"
+#include "protocol/core/shapes.h"
 #include "protocol/core/sync_fields.h"
 #include "protocol/core/text.h"
 #include "protocol/receiving/lot_expiry.h"
@@ -57,14 +59,40 @@ InsufficientFefoStock::InsufficientFefoStock(std::string stockId, Quantity reque
     : ToveraFailure("InsufficientFefoStock"), stockId_(std::move(stockId)), requested_(std::move(requested)),
       available_(std::move(available)) {}
 
+namespace {
+
+// What the sell order compares, worked out once per lot: the sell date as
+// YYYYMMDD (a lot without one after every date), the receipt in microseconds
+// and the lower-case id, which is ASCII, so byte order is code-unit order.
+struct SellKey {
+    const FefoLot* lot;
+    int date;
+    std::int64_t received;
+    std::string lowerId;
+};
+
+SellKey sellKeyOf(const FefoLot& lot) {
+    const auto date = lot.sellOrderDate();
+    const int packed = date ? asciiDigitsValue(date->substr(0, 4)) * 10000 + asciiDigitsValue(date->substr(5, 2)) * 100 +
+                                  asciiDigitsValue(date->substr(8, 2))
+                            : std::numeric_limits<int>::max();
+    return {&lot, packed, lot.receivedAt().microseconds(), lowerAscii(lot.lotId())};
+}
+
+int compareSellKeys(const SellKey& first, const SellKey& second) {
+    if (first.date != second.date) {
+        return first.date < second.date ? -1 : 1;
+    }
+    if (first.received != second.received) {
+        return first.received < second.received ? -1 : 1;
+    }
+    return first.lowerId.compare(second.lowerId);
+}
+
+}  // namespace
+
 int Fefo::sellOrder(const FefoLot& first, const FefoLot& second) {
-    if (const int byDate = LotExpiry::compareDates(first.sellOrderDate(), second.sellOrderDate()); byDate != 0) {
-        return byDate;
-    }
-    if (const int byReceipt = first.receivedAt().compareTo(second.receivedAt()); byReceipt != 0) {
-        return byReceipt;
-    }
-    return compareUtf16(lowerAscii(first.lotId()), lowerAscii(second.lotId()));
+    return compareSellKeys(sellKeyOf(first), sellKeyOf(second));
 }
 
 std::vector<FefoPortion> Fefo::allocate(const std::vector<FefoLot>& lots, const std::string& date,
@@ -75,36 +103,40 @@ std::vector<FefoPortion> Fefo::allocate(const std::vector<FefoLot>& lots, const 
     if (requested.units().sign() <= 0) {
         throw FormatException("Approval amount must be positive");
     }
+    std::vector<SellKey> keys;
+    keys.reserve(lots.size());
     std::unordered_set<std::string> ids;
     ids.reserve(lots.size());
     for (const FefoLot& lot : lots) {
-        if (!ids.insert(lowerAscii(lot.lotId())).second) {
+        keys.push_back(sellKeyOf(lot));
+        if (!ids.insert(keys.back().lowerId).second) {
             throw FormatException("Duplicate FEFO lot identity");
         }
     }
-    std::vector<const FefoLot*> eligible;
+    std::vector<SellKey> eligible;
     BigInteger free = 0;
-    for (const FefoLot& lot : lots) {
+    for (SellKey& key : keys) {
+        const FefoLot& lot = *key.lot;
         const BigInteger available = lot.available().units();
         if (lot.stockId() == stockId && lot.sellable() && !expiredOn(lot, date) && available.sign() > 0) {
-            eligible.push_back(&lot);
             free += available;
+            eligible.push_back(std::move(key));
         }
     }
     if (free < requested.units()) {
         throw InsufficientFefoStock(stockId, requested, Quantity::fromUnits(free));
     }
     std::sort(eligible.begin(), eligible.end(),
-              [](const FefoLot* left, const FefoLot* right) { return sellOrder(*left, *right) < 0; });
+              [](const SellKey& left, const SellKey& right) { return compareSellKeys(left, right) < 0; });
     std::vector<FefoPortion> portions;
     BigInteger remaining = requested.units();
-    for (const FefoLot* lot : eligible) {
+    for (const SellKey& key : eligible) {
         if (remaining.is_zero()) {
             break;
         }
-        const BigInteger available = lot->available().units();
+        const BigInteger available = key.lot->available().units();
         const BigInteger taken = remaining < available ? remaining : available;
-        portions.push_back({*lot, Quantity::fromUnits(taken)});
+        portions.push_back({*key.lot, Quantity::fromUnits(taken)});
         remaining -= taken;
     }
     return portions;

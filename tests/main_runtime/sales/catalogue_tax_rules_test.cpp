@@ -65,13 +65,8 @@ TEST(TaxRuleResolution, EqualOrdersSortByLowerCaseIdKeepingTheAssignedCase) {
 }
 
 TEST(TaxRuleResolution, RefusesFaultyAssignmentsAndRules) {
-    struct Case {
-        const char* fault;
-        std::function<void(SaleCatalogueRecords&)> mutate;
-        std::string expected;
-    };
     auto vat = [](SaleCatalogueRecords& r) -> Json& { return r.record("catalog.tax_rules", kVatRule); };
-    const std::vector<Case> cases{
+    const std::vector<CatalogueMutation> cases{
         {"the catalogue", [](auto&) {}, "accepted"},
         {"a rule assigned twice in another case", [](auto& r) { Json again = r.kinds["catalog.product_tax_rules"][0]; again["tax_rule_id"] = upperAscii(kVatRule); r.kinds["catalog.product_tax_rules"].push_back(again); },
          "FormatException: Duplicate assigned tax identity"},
@@ -94,7 +89,7 @@ TEST(TaxRuleResolution, RefusesFaultyAssignmentsAndRules) {
         {"no applicability", [](auto& r) { r.kinds["catalog.product_tax_rules"][0].erase("applicability_snapshot"); },
          "FormatException: Expected object applicability_snapshot"},
     };
-    for (const Case& c : cases) {
+    for (const CatalogueMutation& c : cases) {
         SaleCatalogueRecords records;
         c.mutate(records);
         const auto snapshot = records.snapshot();

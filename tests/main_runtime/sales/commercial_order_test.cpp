@@ -47,14 +47,9 @@ Json legacyLine() {
 }
 
 TEST(CommercialOrder, RefusesOrdersThatDoNotAddUp) {
-    struct Case {
-        const char* fault;
-        std::function<void(Json&)> mutate;
-        const char* expected;
-    };
     auto header = [](Json& o) -> Json& { return o["order"]; };
     auto line = [](Json& o) -> Json& { return o["lines"][0]; };
-    const std::vector<Case> cases{
+    const std::vector<test::NamedMutation> cases{
         {"the quoted order", [](Json&) {}, "accepted"},
         {"a third top-level key", [](Json& o) { o["note"] = "x"; }, "Unsupported commercial snapshot fields"},
         {"order not an object", [](Json& o) { o["order"] = "x"; }, "Expected object order"},
@@ -97,7 +92,7 @@ TEST(CommercialOrder, RefusesOrdersThatDoNotAddUp) {
         {"an insurance price with a wrong rule", [&](Json& o) { line(o)["insurance_price"] = {{"rule", "MARKET"}, {"market_price", "10"}, {"last_batch_price", "10"}}; }, "Insurance price rule does not follow from its prices"},
     };
     const Json valid = quotedOrder();
-    for (const Case& c : cases) {
+    for (const test::NamedMutation& c : cases) {
         Json order = valid;
         c.mutate(order);
         EXPECT_EQ(formatRefusal([&] { CommercialOrder{order}; }), c.expected) << c.fault;

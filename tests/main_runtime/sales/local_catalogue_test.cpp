@@ -34,13 +34,8 @@ TEST(SaleCatalogueSnapshot, ResolvesCentralAndOwnLines) {
 }
 
 TEST(SaleCatalogueSnapshot, RefusesLinesThatMayNotBeSold) {
-    struct Case {
-        const char* fault;
-        std::function<void(SaleCatalogueRecords&)> mutate;
-        std::string expected;
-    };
     const std::string otherPharmacy = sample::kOther;
-    const std::vector<Case> cases{
+    const std::vector<CatalogueMutation> cases{
         {"the catalogue", [](auto&) {}, "accepted"},
         {"a stock of another branch", [](auto& r) { r.record("inventory.branch_batch_stocks", kCentralStock)["branch_id"] = sample::kOther; },
          "FormatException: Foreign branch stock"},
@@ -79,7 +74,7 @@ TEST(SaleCatalogueSnapshot, RefusesLinesThatMayNotBeSold) {
         {"a local initialization of another branch", [](auto& r) { r.localItems.push_back({{"product_id", kAdoption}, {"operation_id", countedId(9, 1)}, {"raw", WireJson::javascript({{"pharmacy_id", sample::kPharmacyId}, {"branch_id", sample::kOther}, {"item", {{"pharmacy_product_id", kAdoption}, {"total_opening_quantity", "1"}}}})}}); },
          "FormatException: Local initialization witness differs"},
     };
-    for (const Case& c : cases) {
+    for (const CatalogueMutation& c : cases) {
         SaleCatalogueRecords records;
         c.mutate(records);
         const auto snapshot = records.snapshot();

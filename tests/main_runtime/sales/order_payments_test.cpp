@@ -107,12 +107,7 @@ Json captureJson() {
 }
 
 TEST(PaymentCapture, RefusesAnyCaptureThatIsNotExact) {
-    struct Case {
-        const char* fault;
-        std::function<void(Json&)> mutate;
-        const char* expected;
-    };
-    const std::vector<Case> cases{
+    const std::vector<test::NamedMutation> cases{
         {"the cash capture", [](Json&) {}, "accepted"},
         {"a ninth key", [](Json& c) { c["note"] = nullptr; }, "Exact payment capture fields required"},
         {"no provider", [](Json& c) { c.erase("provider"); }, "Exact payment capture fields required"},
@@ -126,7 +121,7 @@ TEST(PaymentCapture, RefusesAnyCaptureThatIsNotExact) {
         {"a numeric provider", [](Json& c) { c["provider"] = 1; }, "Expected nullable string provider"},
         {"a request that is no object", [](Json& c) { c["request_snapshot"] = nullptr; }, "Expected object request_snapshot"},
     };
-    for (const Case& c : cases) {
+    for (const test::NamedMutation& c : cases) {
         Json capture = captureJson();
         c.mutate(capture);
         EXPECT_EQ(formatRefusal([&] { PaymentCapture::fromJson(capture); }), c.expected) << c.fault;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -132,6 +133,14 @@ public:
 
     std::map<std::string, std::vector<Json>> kinds;
     std::vector<Json> localItems;
+};
+
+// One named change of the catalogue and what the step under test must give:
+// "<failure type>: <message>" or "accepted".
+struct CatalogueMutation {
+    const char* fault;
+    std::function<void(SaleCatalogueRecords&)> mutate;
+    std::string expected;
 };
 
 }  // namespace tovera::test

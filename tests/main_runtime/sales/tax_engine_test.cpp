@@ -116,13 +116,8 @@ TEST(ExactTaxEngine, SameRulesInAnyOrderOrCaseGiveTheSameResult) {
 }
 
 TEST(ExactTaxEngine, RefusesInputsAndRulesWithTheirMessages) {
-    struct Case {
-        const char* fault;
-        std::function<void(Json&)> mutate;
-        const char* expected;
-    };
     auto rule = [](Json& input) -> Json& { return input["effective_rules"][0]; };
-    const std::vector<Case> cases{
+    const std::vector<test::NamedMutation> cases{
         {"the fixture", [](Json&) {}, "accepted"},
         {"another basis", [](Json& i) { i["price_basis"] = "GROSS"; }, "Invalid tax price basis"},
         {"a numeric basis", [](Json& i) { i["price_basis"] = 1; }, "Expected string price_basis"},
@@ -169,7 +164,7 @@ TEST(ExactTaxEngine, RefusesInputsAndRulesWithTheirMessages) {
         {"a subtotal beyond numeric(19,4)", [](Json& i) { i["quantity"] = "99999999999999"; i["unit_price"] = "999999999999999"; }, "Tax amount exceeds numeric(19,4)"},
         {"a float anywhere", [&](Json& i) { rule(i)["source_reference"] = 1.5; }, "Unsafe JSON value; protocol decimals and int64 must be strings"},
     };
-    for (const Case& c : cases) {
+    for (const test::NamedMutation& c : cases) {
         Json input = taxInput("3", "10.0000", "1.0000", Json::array({taxRule(kRuleA, 1, "0.140000", "INCLUSIVE")}));
         c.mutate(input);
         EXPECT_EQ(formatRefusal([&] { calculate(input); }), c.expected) << c.fault;

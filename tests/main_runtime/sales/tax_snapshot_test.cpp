@@ -60,12 +60,7 @@ TEST(TaxSnapshot, LegacyEvidenceIsLeftToTheCaller) {
 }
 
 TEST(TaxSnapshot, RefusesTamperedEvidenceWithTheFirstDifference) {
-    struct Case {
-        const char* fault;
-        std::function<void(Json&)> mutate;
-        const char* expected;
-    };
-    const std::vector<Case> cases{
+    const std::vector<test::NamedMutation> cases{
         {"the snapshot as written", [](Json&) {}, "accepted"},
         {"the summary second", [](Json& e) { std::swap(e[0], e[1]); }, "Version1 tax summary required at index0"},
         {"a summary of version 2", [](Json& e) { e[0]["schema_version"] = 2; }, "Version1 tax summary required at index0"},
@@ -102,7 +97,7 @@ TEST(TaxSnapshot, RefusesTamperedEvidenceWithTheFirstDifference) {
          "Tax rule snapshots differ from exact original calculation"},
     };
     const Json valid = snapshotAt("10.0000", mixedRules()).toJson();
-    for (const Case& c : cases) {
+    for (const test::NamedMutation& c : cases) {
         Json entries = valid;
         c.mutate(entries);
         EXPECT_EQ(decodeRefusal(entries), c.expected) << c.fault;
