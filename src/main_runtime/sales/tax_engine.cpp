@@ -199,8 +199,7 @@ std::string sixDecimalText(const TaxFraction& value) {
 }
 
 EffectiveTaxRule EffectiveTaxRule::fromJson(const Json& object) {
-    std::string text = WireJson::javascript(object);
-    const Json rule = parseJsonText(text);
+    Json rule = parseJsonText(WireJson::javascript(object));
     const std::string id = uuidField(rule, "id");
     const std::string code = stringField(rule, "code");
     const std::string type = stringField(rule, "tax_type");
@@ -228,7 +227,7 @@ EffectiveTaxRule EffectiveTaxRule::fromJson(const Json& object) {
     }
     CalculationBase base = calculationBase(objectField(rule, "applicability_snapshot"));
 
-    EffectiveTaxRule result(std::move(text), std::move(rate));
+    EffectiveTaxRule result(std::move(rule), std::move(rate));
     result.id_ = id;
     result.lowerId_ = lowerAscii(id);
     result.code_ = code;
@@ -240,8 +239,6 @@ EffectiveTaxRule EffectiveTaxRule::fromJson(const Json& object) {
     result.dependencies_ = std::move(base.dependencies);
     return result;
 }
-
-Json EffectiveTaxRule::toJson() const { return parseJsonText(storedText_); }
 
 TaxLineInput TaxLineInput::fromJson(const Json& object) {
     TaxLineInput input;
@@ -272,7 +269,7 @@ TaxLineInput TaxLineInput::fromJson(const Json& object) {
     return input;
 }
 
-Json TaxLineResult::toJson() const { return parseJsonText(text_); }
+TaxLineResult::TaxLineResult(std::string text) : text_(std::move(text)), read_(parseJsonText(text_)) {}
 
 TaxLineResult ExactTaxEngine::calculate(const TaxLineInput& input) {
     const BigInteger quoted = TaxFraction(input.quantityUnits() * input.priceUnits(), pow10(10)).halfUp();

@@ -56,12 +56,14 @@ public:
     const Json& base() const noexcept { return base_; }
     const std::vector<std::string>& dependencies() const noexcept { return dependencies_; }
 
-    Json toJson() const;
+    // The stored text as read back, a fresh copy.
+    Json toJson() const { return read_; }
 
 private:
-    EffectiveTaxRule(std::string storedText, TaxFraction rate) : storedText_(std::move(storedText)), rate_(std::move(rate)) {}
+    EffectiveTaxRule(Json read, TaxFraction rate) : read_(std::move(read)), rate_(std::move(rate)) {}
 
-    std::string storedText_;
+    // The rule object read back from its stored text.
+    Json read_;
     std::string id_;
     std::string lowerId_;
     std::string code_;
@@ -102,13 +104,15 @@ private:
 // orders store and upload.
 class TaxLineResult {
 public:
-    explicit TaxLineResult(std::string text) : text_(std::move(text)) {}
+    explicit TaxLineResult(std::string text);
 
     const std::string& text() const noexcept { return text_; }
-    Json toJson() const;
+    // The text as read once, handed out as a fresh copy.
+    Json toJson() const { return read_; }
 
 private:
     std::string text_;
+    Json read_;
 };
 
 class ExactTaxEngine {
