@@ -46,6 +46,11 @@ Json legacyLine() {
             {"line_total", "5.7001"}};
 }
 
+// Raises the money figure under the key by the amount.
+void addTo(Json& header, const char* key, const char* amount) {
+    header[key] = moneyText(Money(header[key].get<std::string>()).units() + Money(amount).units());
+}
+
 TEST(CommercialOrder, RefusesOrdersThatDoNotAddUp) {
     auto header = [](Json& o) -> Json& { return o["order"]; };
     auto line = [](Json& o) -> Json& { return o["lines"][0]; };
@@ -66,7 +71,7 @@ TEST(CommercialOrder, RefusesOrdersThatDoNotAddUp) {
          "Only a Delivery order carries a fee"},
         {"a fee without an order type", [&](Json& o) { header(o).erase("order_type"); header(o)["delivery_fee"] = {{"id", nullptr}, {"name", "Near"}, {"price", "5"}}; },
          "Only a Delivery order carries a fee"},
-        {"a delivery fee counted", [&](Json& o) { header(o)["order_type"] = "DELIVERY"; header(o)["delivery_fee"] = {{"id", nullptr}, {"name", "Near"}, {"price", "5"}}; header(o)["grand_total"] = moneyText(Money(header(o)["grand_total"].get<std::string>()).units() + 50000); },
+        {"a delivery fee counted", [&](Json& o) { header(o)["order_type"] = "DELIVERY"; header(o)["delivery_fee"] = {{"id", nullptr}, {"name", "Near"}, {"price", "5"}}; addTo(header(o), "grand_total", "5"); },
          "accepted"},
         {"lines not a list", [](Json& o) { o["lines"] = Json::object(); }, "Order needs a complete lines array"},
         {"a line not an object", [&](Json& o) { line(o) = "line"; }, "Expected commercial line object"},
@@ -83,9 +88,14 @@ TEST(CommercialOrder, RefusesOrdersThatDoNotAddUp) {
         {"a numeric line total", [&](Json& o) { line(o)["line_total"] = 30; }, "Expected string line_total"},
         {"a discount other than the net discount", [&](Json& o) { line(o)["discount_snapshot"]["amount"] = "1.0000"; }, "Versioned tax discount differs from owning snapshot"},
         {"a line total other than its snapshot's", [&](Json& o) { line(o)["line_total"] = "30.4501"; }, "Tax snapshot differs from owning line anchors"},
-        {"a subtotal one unit off", [&](Json& o) { header(o)["subtotal"] = moneyText(Money(header(o)["subtotal"].get<std::string>()).units() + 1); }, "Commercial order totals differ"},
+        {"a subtotal one unit off", [&](Json& o) { addTo(header(o), "subtotal", "0.0001"); }, "Commercial order totals differ"},
         {"a tax total with blanks", [&](Json& o) { header(o)["tax_total"] = " 1.0000"; }, "Expected nonnegative exact money snapshot"},
-        {"a legacy line adding up", [](Json& o) { o["lines"].push_back(legacyLine()); for (const char* key : {"subtotal", "tax_total", "grand_total"}) { const std::string add = key == std::string("subtotal") ? "5.0000" : key == std::string("tax_total") ? "0.7001" : "5.7001"; o["order"][key] = moneyText(Money(o["order"][key].get<std::string>()).units() + Money(add).units()); } },
+        {"a legacy line adding up", [](Json& o) {
+             o["lines"].push_back(legacyLine());
+             addTo(o["order"], "subtotal", "5.0000");
+             addTo(o["order"], "tax_total", "0.7001");
+             addTo(o["order"], "grand_total", "5.7001");
+         },
          "accepted"},
         {"a legacy line not adding up", [](Json& o) { Json legacy = legacyLine(); legacy["line_total"] = "5.7000"; o["lines"].push_back(legacy); }, "Commercial line arithmetic differs"},
         {"a legacy entry without amount", [](Json& o) { Json legacy = legacyLine(); legacy["tax_snapshot"] = Json::array({Json::object()}); o["lines"].push_back(legacy); }, "Expected nonnegative exact money snapshot"},

@@ -4,6 +4,7 @@
 
 #include "main_runtime/sales/payment_capture.h"
 #include "main_runtime/sales/sale_catalogue_fixture.h"
+#include "protocol/core/wire_json.h"
 #include "protocol/refusal.h"
 
 namespace tovera {
@@ -83,7 +84,7 @@ TEST(PaymentMethodRef, ParsesWhatItCanAndDropsTheRest) {
     EXPECT_TRUE(kMethods[0].givesChange());
     EXPECT_FALSE(kMethods[1].givesChange());  // "true" as text gives no change
     EXPECT_TRUE(kMethods[2].deferred());
-    EXPECT_EQ(kMethods[2].toJson().dump(),
+    EXPECT_EQ(WireJson::javascript(kMethods[2].toJson()),
               R"({"id":"account","name":"Account","kind":"DEFERRED_COLLECTION","gives_change":false,"system_key":"ON_ACCOUNT"})");
     const auto odd = PaymentMethodRef::tryParse({{"id", "x"}, {"name", "X"}, {"kind", "DEFERRED_COLLECTION"}, {"system_key", "GIFT"}});
     ASSERT_TRUE(odd.has_value());
@@ -93,7 +94,7 @@ TEST(PaymentMethodRef, ParsesWhatItCanAndDropsTheRest) {
 }
 
 TEST(PaymentLine, ReadsOnlyItsOwnFields) {
-    EXPECT_EQ(line("cash", "1").toJson().dump(), R"({"method_id":"cash","amount":"1","percent":null,"received":null})");
+    EXPECT_EQ(WireJson::javascript(line("cash", "1").toJson()), R"({"method_id":"cash","amount":"1","percent":null,"received":null})");
     EXPECT_EQ(formatRefusal([] { PaymentLine::fromJson({{"method_id", "cash"}, {"tip", "1"}}); }), "Unknown payment line field");
     EXPECT_EQ(formatRefusal([] { PaymentLine::fromJson({{"amount", "1"}}); }), "Unknown payment line field");
     EXPECT_EQ(formatRefusal([] { PaymentLine::fromJson({{"method_id", "cash"}, {"amount", 1}}); }), "amount must be text");
@@ -136,7 +137,7 @@ TEST(PaymentCapture, ShareCapturesCarryTheirMethodAndAllocation) {
          .allocated = "68.75"});
     const Json json = capture.toJson();
     EXPECT_EQ(json.at("method"), "CASH");
-    EXPECT_EQ(json.at("request_snapshot").dump(),
+    EXPECT_EQ(WireJson::javascript(json.at("request_snapshot")),
               R"({"payment_method":{"id":"cash","name":"Cash","kind":"IMMEDIATE_DISBURSEMENT"},"allocated_amount":"68.75","entered_percent":"50","points":{"points":"120"}})");
     EXPECT_EQ(moneyText(capture.share()), "68.7500");
     EXPECT_EQ(capture.points(), 120);

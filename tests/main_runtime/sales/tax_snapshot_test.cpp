@@ -88,6 +88,8 @@ TEST(TaxSnapshot, RefusesTamperedEvidenceWithTheFirstDifference) {
          "Versioned tax net_amount differs from exact calculation"},
         {"a total of two decimals", [](Json& e) { e[0]["line_total"] = "30.45"; },
          "Versioned tax line_total differs from exact calculation"},
+        {"a unit price changed alone", [](Json& e) { e[0]["unit_price"] = "11.0000"; },
+         "Versioned tax quoted_subtotal differs from exact calculation"},
         {"a changed quoted discount", [](Json& e) { e[0]["quoted_discount"] = "2.0000"; },
          "Versioned tax net_discount differs from exact calculation"},
         {"a schema version as text", [](Json& e) { e[0]["schema_version"] = "1"; }, "Version1 tax summary required at index0"},
