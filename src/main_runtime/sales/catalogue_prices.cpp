@@ -23,7 +23,7 @@ bool absentOrNull(const Json& object, std::string_view key) {
 std::vector<Json> SaleCatalogueSnapshot::unitsOf(const std::optional<std::string>& centralId,
                                                  const std::optional<std::string>& localId) const {
     if (!unitsByProduct_) {
-        unitsByProduct_.emplace();
+        std::map<std::string, std::vector<std::string>> byProduct;
         for (const std::string& text : textsOf("catalog.packaging_units")) {
             const Json unit = syncObject(text);
             const Json* central = findMember(unit, "product_id");
@@ -32,8 +32,9 @@ std::vector<Json> SaleCatalogueSnapshot::unitsOf(const std::optional<std::string
                                         ? "C:" + central->get<std::string>()
                                         : "L:" + (local != nullptr && local->is_string() ? local->get<std::string>()
                                                                                           : WireJson::javascript(local ? *local : Json()));
-            (*unitsByProduct_)[key].push_back(text);
+            byProduct[key].push_back(text);
         }
+        unitsByProduct_ = std::move(byProduct);
     }
     const auto found = unitsByProduct_->find(centralId ? "C:" + *centralId : "L:" + localId.value_or(""));
     std::vector<Json> units;

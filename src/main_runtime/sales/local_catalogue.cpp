@@ -143,15 +143,16 @@ Json SaleCatalogueSnapshot::customer(const std::string& customerId) const {
 
 const std::vector<std::string>& SaleCatalogueSnapshot::adoptionsOf(const std::string& centralProductId) const {
     if (!adoptions_) {
-        adoptions_.emplace();
+        std::map<std::string, std::vector<std::string>> byCentral;
         for (const std::string& text : textsOf("catalog.pharmacy_products")) {
             const Json record = syncObject(text);
             const Json* product = findMember(record, "product_id");
             if (memberIs(record, "pharmacy_id", scope_.pharmacyId()) && memberIs(record, "catalog_scope", "CENTRAL") &&
                 product != nullptr && product->is_string()) {
-                (*adoptions_)[product->get<std::string>()].push_back(text);
+                byCentral[product->get<std::string>()].push_back(text);
             }
         }
+        adoptions_ = std::move(byCentral);
     }
     const auto found = adoptions_->find(centralProductId);
     return found == adoptions_->end() ? kNoTexts : found->second;
@@ -231,10 +232,21 @@ void SaleCatalogueSnapshot::requireInitialized(const SaleCatalogueLine& line) co
     }
 }
 
+const std::vector<Json>& SaleCatalogueSnapshot::decodedOnce(std::optional<std::vector<Json>>& cache,
+                                                            const std::vector<std::string>& texts) const {
+    if (!cache) {
+        std::vector<Json> decoded;  // kept only once every text decoded
+        for (const std::string& text : texts) {
+            decoded.push_back(syncObject(text));
+        }
+        cache = std::move(decoded);
+    }
+    return *cache;
+}
+
 bool SaleCatalogueSnapshot::initializedByServer(const std::string& pharmacyProductId) const {
     bool found = false;
-    for (const std::string& text : textsOf("inventory.item_initializations")) {
-        const Json record = syncObject(text);
+    for (const Json& record : decodedOnce(initializations_, textsOf("inventory.item_initializations"))) {
         if (!memberIs(record, "pharmacy_product_id", pharmacyProductId)) {
             continue;
         }
@@ -252,8 +264,7 @@ bool SaleCatalogueSnapshot::initializedByServer(const std::string& pharmacyProdu
 
 bool SaleCatalogueSnapshot::initializedLocally(const std::string& pharmacyProductId) const {
     bool found = false;
-    for (const std::string& text : initializationItems_) {
-        const Json retained = syncObject(text);
+    for (const Json& retained : decodedOnce(retained_, initializationItems_)) {
         if (!memberIs(retained, "product_id", pharmacyProductId)) {
             continue;
         }

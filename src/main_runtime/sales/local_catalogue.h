@@ -123,6 +123,9 @@ private:
     // "Exactly one installed <kind> record required" unless exactly one.
     Json one(std::string_view kind, const std::string& id) const;
     const std::vector<std::string>& adoptionsOf(const std::string& centralProductId) const;
+    // Decoded once per snapshot.
+    const std::vector<Json>& decodedOnce(std::optional<std::vector<Json>>& cache,
+                                         const std::vector<std::string>& texts) const;
     std::vector<Json> unitsOf(const std::optional<std::string>& centralId, const std::optional<std::string>& localId) const;
     void requireOwnView(const SaleCatalogueLine& line) const;
     bool initializedByServer(const std::string& pharmacyProductId) const;
@@ -143,6 +146,8 @@ private:
     mutable std::map<std::string, Index, std::less<>> indexCache_;
     mutable std::optional<std::map<std::string, std::vector<std::string>>> adoptions_;
     mutable std::optional<std::map<std::string, std::vector<std::string>>> unitsByProduct_;
+    mutable std::optional<std::vector<Json>> initializations_;
+    mutable std::optional<std::vector<Json>> retained_;
 };
 
 }  // namespace tovera

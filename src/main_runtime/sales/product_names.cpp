@@ -68,29 +68,31 @@ const Json* ProductNames::row(const std::optional<std::string>& productId,
 
 const std::map<std::string, std::string>& ProductNames::own() const {
     if (!own_) {
-        own_.emplace();
+        std::map<std::string, std::string> names;
         for (const Json& record : ownRows_()) {
             const Json* id = findMember(record, "id");
             const Json* product = findMember(record, "product_id");
             const auto name = nonBlankText(findMember(record, "local_name"));
             if (id && id->is_string() && (product == nullptr || product->is_null()) && name) {
-                own_->emplace(lowerAscii(id->get_ref<const std::string&>()), *name);
+                names.emplace(lowerAscii(id->get_ref<const std::string&>()), *name);
             }
         }
+        own_ = std::move(names);
     }
     return *own_;
 }
 
 const std::map<std::string, std::string>& ProductNames::central() const {
     if (!central_) {
-        central_.emplace();
+        std::map<std::string, std::string> names;
         for (const Json& record : centralRows_()) {
             const Json* id = findMember(record, "id");
             const Json* name = findMember(record, "canonical_name");
             if (id && id->is_string() && name && name->is_string()) {
-                central_->emplace(lowerAscii(id->get_ref<const std::string&>()), name->get<std::string>());
+                names.emplace(lowerAscii(id->get_ref<const std::string&>()), name->get<std::string>());
             }
         }
+        central_ = std::move(names);
     }
     return *central_;
 }

@@ -123,6 +123,18 @@ TEST(SaleCatalogueSnapshot, OnlyAnOpeningRecordMakesAnItemSellable) {
               "FormatException: Foreign/stale catalogue view");
 }
 
+TEST(SaleCatalogueSnapshot, AFailedReadCachesNothingHalfDone) {
+    SaleCatalogueRecords records;
+    records.kinds["inventory.item_initializations"].push_back(Json::array());
+    records.kinds["catalog.pharmacy_products"].push_back(Json::array());
+    const auto snapshot = records.snapshot();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(refusalOf([&] { snapshot.initialized(kAdoption); }), "FormatException: Expected direct Full Sync object");
+        EXPECT_EQ(refusalOf([&] { snapshot.productNames().englishOf(std::nullopt, kOwnProduct); }),
+                  "FormatException: Expected direct Full Sync object");
+    }
+}
+
 TEST(SaleCatalogueSnapshot, AnswersCustomersCategoriesAndUnits) {
     SaleCatalogueRecords records;
     records.kinds["pos.customers"].push_back({{"id", countedId(6, 2)}, {"pharmacy_id", sample::kOther}, {"status", "ACTIVE"}});
