@@ -26,8 +26,7 @@ FefoLot::FefoLot(const Texts& texts) : FefoLot(texts, texts.physical) {}
 FefoLot::FefoLot(const Texts& texts, const std::string& physical)
     : lotId_(texts.lotId), stockId_(texts.stockId), expiry_(texts.expiry),
       receivedAt_(ProtocolInstant::parseResponse(texts.receivedAt)), cost_(texts.cost), physical_(physical),
-      onHold_(texts.onHold), quarantine_(texts.quarantine), sellable_(texts.sellable), monthOnly_(texts.monthOnly),
-      receivedText_(texts.receivedAt) {
+      onHold_(texts.onHold), quarantine_(texts.quarantine), sellable_(texts.sellable), monthOnly_(texts.monthOnly) {
     requireUuidId(lotId_);
     requireUuidId(stockId_);
     if (expiry_) {
@@ -51,7 +50,7 @@ std::optional<std::string> FefoLot::sellsUntil(std::string_view date) const {
 std::optional<std::string> FefoLot::sellOrderDate() const { return LotExpiry::sellOrderDate(expiry_, monthOnly_); }
 
 FefoLot FefoLot::withPhysical(const std::string& quantity) const {
-    return FefoLot({lotId_, stockId_, expiry_, receivedText_, cost_.toWire(), quantity, onHold_.toWire(),
+    return FefoLot({lotId_, stockId_, expiry_, receivedAt_.text(), cost_.toWire(), quantity, onHold_.toWire(),
                     quarantine_.toWire(), sellable_, monthOnly_});
 }
 

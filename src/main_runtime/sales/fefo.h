@@ -58,7 +58,6 @@ private:
     Quantity quarantine_;
     bool sellable_;
     bool monthOnly_;
-    std::string receivedText_;
 };
 
 // One lot's share of an allocation.
