@@ -1,0 +1,115 @@
+#include "main_runtime/sales/local_catalogue.h"
+
+#include "main_runtime/sales/exact_rounding.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/sync_fields.h"
+#include "protocol/core/text.h"
+#include "protocol/core/wire_json.h"
+
+// Selling prices of the sale catalogue: prices are kept per box and any other
+// packaging unit is priced from the box price.
+namespace tovera {
+
+namespace {
+
+bool absentOrNull(const Json& object, std::string_view key) {
+    const Json* member = findMember(object, key);
+    return member == nullptr || member->is_null();
+}
+
+}  // namespace
+
+std::vector<Json> SaleCatalogueSnapshot::unitsOf(const std::optional<std::string>& centralId,
+                                                 const std::optional<std::string>& localId) const {
+    if (!unitsByProduct_) {
+        std::map<std::string, std::vector<std::string>> byProduct;
+        for (const std::string& text : textsOf("catalog.packaging_units")) {
+            const Json unit = syncObject(text);
+            const Json* central = findMember(unit, "product_id");
+            const Json* local = findMember(unit, "pharmacy_product_id");
+            const std::string key = central != nullptr && central->is_string()
+                                        ? "C:" + central->get<std::string>()
+                                        : "L:" + (local != nullptr && local->is_string() ? local->get<std::string>()
+                                                                                          : WireJson::javascript(local ? *local : Json()));
+            byProduct[key].push_back(text);
+        }
+        unitsByProduct_ = std::move(byProduct);
+    }
+    const auto found = unitsByProduct_->find(centralId ? "C:" + *centralId : "L:" + localId.value_or(""));
+    std::vector<Json> units;
+    if (found != unitsByProduct_->end()) {
+        for (const std::string& text : found->second) {
+            units.push_back(syncObject(text));
+        }
+    }
+    return units;
+}
+
+Money SaleCatalogueSnapshot::sellingPrice(std::string_view source, const std::string& stockId,
+                                          const std::string& packagingUnitId,
+                                          const std::optional<Money>& boxPrice) const {
+    if (source != "BRANCH_PRICE" && source != "PRINTED_PRICE") {
+        throw UnsupportedError("Sale requires a supported selling price source");
+    }
+    const SaleCatalogueLine sold = line(stockId, packagingUnitId);
+    const auto centralId = nullableString(sold.product(), "product_id");
+    std::vector<Json> boxUnits;
+    std::vector<Json> baseUnits;
+    for (const Json& unit : unitsOf(centralId, sold.pharmacyProductId())) {
+        const bool rightScope =
+            centralId ? memberIs(unit, "product_id", *centralId) && absentOrNull(unit, "pharmacy_product_id") &&
+                            absentOrNull(unit, "local_pharmacy_id")
+                      : memberIs(unit, "pharmacy_product_id", sold.pharmacyProductId()) &&
+                            memberIs(unit, "local_pharmacy_id", scope_.pharmacyId()) && absentOrNull(unit, "product_id");
+        if (rightScope && memberIs(unit, "unit_code", "BOX")) {
+            boxUnits.push_back(unit);
+        } else if (rightScope && memberIsTrue(unit, "is_base_unit")) {
+            baseUnits.push_back(unit);
+        }
+    }
+    const std::vector<Json>& box = boxUnits.empty() ? baseUnits : boxUnits;
+    if (box.size() != 1) {
+        throw StateError("One authoritative BOX packaging unit required");
+    }
+    const Quantity boxFactor(stringField(box.front(), "base_unit_factor"));
+    if (boxFactor.units().sign() <= 0) {
+        throw FormatException("Positive BOX factor required");
+    }
+    std::optional<Money> price = boxPrice ? boxPrice : sold.boxSellingPrice();
+    if (source == "PRINTED_PRICE") {
+        const Json batch = batchOfStock(stockId);
+        const Json pharmacy = one("identity.pharmacies", scope_.pharmacyId());
+        const Json* currency = findMember(batch, "currency_code");
+        const Json* own = findMember(pharmacy, "currency_code");
+        if (currency == nullptr || own == nullptr || WireJson::canonical(*currency) != WireJson::canonical(*own)) {
+            throw StateError("Printed price has foreign currency");
+        }
+        const auto printed = nullableString(batch, "official_printed_price");
+        price = printed ? std::optional(Money(*printed)) : std::nullopt;
+    }
+    if (!price || price->units().sign() < 0) {
+        throw StateError("Authoritative selling price unavailable");
+    }
+    if (sold.conversionFactor().units() == boxFactor.units()) {
+        return *price;
+    }
+    const BigInteger hundredths =
+        roundHalfAwayFromZero(price->units() * sold.conversionFactor().units(), boxFactor.units() * 100);
+    return Money(moneyText(hundredths * 100));
+}
+
+std::set<BigInteger> SaleCatalogueSnapshot::earlierBoxPrices(const std::string& stockId,
+                                                             const ProtocolInstant& instant) const {
+    std::set<BigInteger> prices;
+    const std::string lot = lowerAscii(stockId);
+    for (const LotPriceChange& change : lotPriceChanges_) {
+        if (change.oldPrice() && lowerAscii(change.branchBatchStockId()) == lot &&
+            change.appliedAt().compareTo(instant) > 0) {
+            prices.insert(change.oldPrice()->units());
+        }
+    }
+    return prices;
+}
+
+}  // namespace tovera

@@ -1,0 +1,163 @@
+#include "main_runtime/sales/product_names.h"
+
+#include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/lenient_members.h"
+#include "protocol/core/text.h"
+#include "protocol/core/wire_json.h"
+
+namespace tovera {
+
+namespace {
+
+// The value when it is a text that is not blank, as stored.
+std::optional<std::string> nonBlankText(const Json* value) {
+    if (value == nullptr || !value->is_string() || isBlank(value->get_ref<const std::string&>())) {
+        return std::nullopt;
+    }
+    return value->get<std::string>();
+}
+
+void fileUnder(std::map<std::string, Json>& map, const Json* key, const Json& row) {
+    if (key != nullptr && key->is_string()) {
+        map.insert_or_assign(lowerAscii(key->get_ref<const std::string&>()), row);
+    }
+}
+
+std::optional<std::string> lookUp(const std::map<std::string, std::string>& map, const std::string& id) {
+    const auto found = map.find(lowerAscii(id));
+    return found == map.end() ? std::nullopt : std::optional(found->second);
+}
+
+}  // namespace
+
+const std::string& NamePair::inLanguage(bool arabic) const {
+    return arabic && arabicName_ && !isBlank(*arabicName_) ? *arabicName_ : englishName_;
+}
+
+bool NamePair::holds(const std::string& search) const {
+    return lowerAscii(englishName_).find(search) != std::string::npos ||
+           (arabicName_ && lowerAscii(*arabicName_).find(search) != std::string::npos);
+}
+
+ProductNames ProductNames::lazy(Records centralRows, const std::vector<Json>& namesRows, Records ownRows) {
+    ProductNames names(std::move(centralRows), std::move(ownRows));
+    for (const Json& row : namesRows) {
+        fileUnder(names.byPharmacyProduct_, findMember(row, "pharmacy_product_id"), row);
+        fileUnder(names.byCentralProduct_, findMember(row, "central_product_id"), row);
+    }
+    return names;
+}
+
+const Json* ProductNames::row(const std::optional<std::string>& productId,
+                              const std::optional<std::string>& centralId) const {
+    if (productId) {
+        const auto found = byPharmacyProduct_.find(lowerAscii(*productId));
+        if (found != byPharmacyProduct_.end()) {
+            return &found->second;
+        }
+    }
+    if (centralId) {
+        const auto found = byCentralProduct_.find(lowerAscii(*centralId));
+        if (found != byCentralProduct_.end()) {
+            return &found->second;
+        }
+    }
+    return nullptr;
+}
+
+const std::map<std::string, std::string>& ProductNames::own() const {
+    if (!own_) {
+        std::map<std::string, std::string> names;
+        for (const Json& record : ownRows_()) {
+            const Json* id = findMember(record, "id");
+            const Json* product = findMember(record, "product_id");
+            const auto name = nonBlankText(findMember(record, "local_name"));
+            if (id && id->is_string() && (product == nullptr || product->is_null()) && name) {
+                names.emplace(lowerAscii(id->get_ref<const std::string&>()), *name);
+            }
+        }
+        own_ = std::move(names);
+    }
+    return *own_;
+}
+
+const std::map<std::string, std::string>& ProductNames::central() const {
+    if (!central_) {
+        std::map<std::string, std::string> names;
+        for (const Json& record : centralRows_()) {
+            const Json* id = findMember(record, "id");
+            const Json* name = findMember(record, "canonical_name");
+            if (id && id->is_string() && name && name->is_string()) {
+                names.emplace(lowerAscii(id->get_ref<const std::string&>()), name->get<std::string>());
+            }
+        }
+        central_ = std::move(names);
+    }
+    return *central_;
+}
+
+std::optional<std::string> ProductNames::englishOf(const std::optional<std::string>& centralId,
+                                                   const std::optional<std::string>& productId) const {
+    const Json* names = row(productId, centralId);
+    std::optional<std::string> name = names ? nonBlankText(findMember(*names, "name_en")) : std::nullopt;
+    if (!name && centralId) {
+        name = lookUp(central(), *centralId);
+    }
+    if (!name && productId) {
+        name = lookUp(own(), *productId);
+    }
+    return name;
+}
+
+std::optional<std::string> ProductNames::arabicOf(const std::optional<std::string>& centralId,
+                                                  const std::optional<std::string>& productId) const {
+    const Json* names = row(productId, centralId);
+    return names ? nonBlankText(findMember(*names, "name_ar")) : std::nullopt;
+}
+
+std::optional<NamePair> ProductNames::namesOf(const std::optional<std::string>& centralId,
+                                              const std::optional<std::string>& productId) const {
+    auto english = englishOf(centralId, productId);
+    if (!english) {
+        return std::nullopt;
+    }
+    return NamePair(std::move(*english), arabicOf(centralId, productId));
+}
+
+std::optional<std::string> ProductNames::english(const Json& record) const {
+    return englishOf(lenientNullableText(record, "product_id"), lenientNullableText(record, "id"));
+}
+
+std::optional<std::string> ProductNames::arabic(const Json& record) const {
+    return arabicOf(lenientNullableText(record, "product_id"), lenientNullableText(record, "id"));
+}
+
+const Json& productNamesRow(const Json& row) {
+    if (!row.is_object() || row.size() != 4 || !row.contains("pharmacy_product_id") ||
+        !row.contains("central_product_id") || !row.contains("name_en") || !row.contains("name_ar")) {
+        throw FormatException("Unknown product names row shape");
+    }
+    uuidField(row, "pharmacy_product_id");
+    if (!row.at("central_product_id").is_null()) {
+        uuidField(row, "central_product_id");
+    }
+    if (!nonBlankText(&row.at("name_en"))) {
+        throw FormatException("A product names row needs its English name");
+    }
+    if (!row.at("name_ar").is_null() && !nonBlankText(&row.at("name_ar"))) {
+        throw FormatException("A blank Arabic product name");
+    }
+    return row;
+}
+
+std::string productRowName(const Json* row, bool arabic) {
+    if (row == nullptr || row->is_null()) {
+        return "";
+    }
+    const Json* name = findMember(*row, "name");
+    std::string english = name == nullptr ? "" : (name->is_string() ? name->get<std::string>() : WireJson::javascript(*name));
+    return NamePair(std::move(english), lenientNullableText(*row, "name_ar")).inLanguage(arabic);
+}
+
+}  // namespace tovera

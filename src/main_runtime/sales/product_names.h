@@ -1,0 +1,74 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "protocol/core/json.h"
+
+namespace tovera {
+
+// A product's English name and optional Arabic name.
+class NamePair {
+public:
+    NamePair(std::string englishName, std::optional<std::string> arabicName)
+        : englishName_(std::move(englishName)), arabicName_(std::move(arabicName)) {}
+
+    const std::string& englishName() const noexcept { return englishName_; }
+    const std::optional<std::string>& arabicName() const noexcept { return arabicName_; }
+
+    // The Arabic name when asked for and not blank, else the English one.
+    const std::string& inLanguage(bool arabic) const;
+    // Whether either name, lower-cased, contains the (lower-case) search text.
+    bool holds(const std::string& search) const;
+
+private:
+    std::string englishName_;
+    std::optional<std::string> arabicName_;
+};
+
+// Names of products: the pharmacy's own names rows first, then the central
+// catalogue's name, then an own product's local name.
+class ProductNames {
+public:
+    using Records = std::function<std::vector<Json>()>;
+
+    static ProductNames lazy(Records centralRows, const std::vector<Json>& namesRows, Records ownRows);
+
+    std::optional<std::string> englishOf(const std::optional<std::string>& centralId,
+                                         const std::optional<std::string>& productId) const;
+    std::optional<std::string> arabicOf(const std::optional<std::string>& centralId,
+                                        const std::optional<std::string>& productId) const;
+    std::optional<NamePair> namesOf(const std::optional<std::string>& centralId,
+                                    const std::optional<std::string>& productId) const;
+
+    // The names of a pharmacy product record ("id", "product_id").
+    std::optional<std::string> english(const Json& record) const;
+    std::optional<std::string> arabic(const Json& record) const;
+
+private:
+    ProductNames(Records centralRows, Records ownRows)
+        : centralRows_(std::move(centralRows)), ownRows_(std::move(ownRows)) {}
+
+    const Json* row(const std::optional<std::string>& productId, const std::optional<std::string>& centralId) const;
+    const std::map<std::string, std::string>& own() const;
+    const std::map<std::string, std::string>& central() const;
+
+    std::map<std::string, Json> byPharmacyProduct_;
+    std::map<std::string, Json> byCentralProduct_;
+    Records centralRows_;
+    Records ownRows_;
+    mutable std::optional<std::map<std::string, std::string>> own_;
+    mutable std::optional<std::map<std::string, std::string>> central_;
+};
+
+// Exactly pharmacy_product_id, central_product_id, name_en and name_ar, validated.
+const Json& productNamesRow(const Json& row);
+
+// The row's "name" and "name_ar" in the language asked for; a missing row or
+// name gives the empty text.
+std::string productRowName(const Json* row, bool arabic);
+
+}  // namespace tovera

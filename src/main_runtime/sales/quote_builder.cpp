@@ -1,0 +1,134 @@
+#include "main_runtime/sales/quote_builder.h"
+
+#include "main_runtime/sales/exact_rounding.h"
+#include "main_runtime/sales/fefo.h"
+#include "main_runtime/sales/tax_snapshot.h"
+#include "protocol/core/business_days.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/sync_fields.h"
+#include "protocol/core/wire_json.h"
+#include "protocol/sales/counter_order_view.h"
+
+namespace tovera {
+
+namespace {
+
+BigInteger moneyOf(const Json& figures, const char* key) {
+    return Money(figures.at(key).get_ref<const std::string&>()).units();
+}
+
+// The lot discount's share of the net discount, in proportion to its share of the quoted one.
+BigInteger lotShare(const BigInteger& lot, const BigInteger& quoted, const BigInteger& net) {
+    if (lot.sign() <= 0 || quoted.sign() <= 0) {
+        return 0;
+    }
+    return lot >= quoted ? net : roundHalfAwayFromZero(net * lot, quoted);
+}
+
+}  // namespace
+
+Json QuotedSaleLine::toJson() const { return parseJsonText(text_); }
+
+QuotedSaleLine MainQuoteBuilder::line(const SaleLineRequest& request) const {
+    requireUuidId(request.id);
+    const SaleCatalogueLine sold = catalogue_.line(request.stockId, request.packagingUnitId);
+    catalogue_.requireInitialized(sold);
+    const std::optional<Money> insuredBox =
+        request.insurancePrice ? std::optional(Money::fromUnits(insuranceLineFigures(*request.insurancePrice)))
+                               : std::nullopt;
+    const Money unitPrice = catalogue_.sellingPrice("BRANCH_PRICE", request.stockId, request.packagingUnitId, insuredBox);
+    const std::string saleQuantity = Quantity(request.saleQuantity).toWire();
+    const Quantity base = Fefo::baseQuantity(saleQuantity, sold.conversionFactor().toWire());
+    ResolvedTaxRules rules = catalogue_.taxRules(sold, instant_);
+
+    Json effective = Json::array();
+    for (const std::string& rule : rules.rules()) {
+        effective.push_back(parseJsonText(rule));
+    }
+    const Json input = {{"quantity", saleQuantity},
+                        {"unit_price", unitPrice.toWire()},
+                        {"discount_amount", request.discount},
+                        {"price_basis", "RULE_DEFINED"},
+                        {"effective_rules", std::move(effective)}};
+    TaxLineResult result = ExactTaxEngine::calculate(TaxLineInput::fromJson(input));
+    const Json figures = result.toJson();
+
+    Json discount = {{"amount", figures.at("net_discount")}, {"quoted_amount", figures.at("quoted_discount")}};
+    if (request.customerDiscount) {
+        discount["customer_amount"] = *request.customerDiscount;
+    }
+    const BigInteger lot = request.lotDiscount ? Money(*request.lotDiscount).units() : BigInteger(0);
+    if (lot.sign() > 0) {
+        discount["lot_percent"] = request.lotPercent ? Json(*request.lotPercent) : Json();
+        discount["lot_quoted_amount"] = moneyText(lot);
+        discount["lot_amount"] =
+            moneyText(lotShare(lot, moneyOf(figures, "quoted_discount"), moneyOf(figures, "net_discount")));
+    }
+    const TaxSnapshot snapshot =
+        TaxSnapshot::encode(result, {{"evaluated_at", rules.evaluatedAt()}, {"price_source", "BRANCH_PRICE"}});
+
+    Json object = Json::object();
+    object["id"] = request.id;
+    object["branch_batch_stock_id"] = request.stockId;
+    object["packaging_unit_id"] = request.packagingUnitId;
+    object["sale_unit_code_snapshot"] = sold.saleUnitCode();
+    object["conversion_factor_snapshot"] = sold.conversionFactor().toWire();
+    object["sale_quantity"] = saleQuantity;
+    object["base_unit_quantity"] = base.toWire();
+    object["unit_price_snapshot"] = figures.at("unit_price");
+    object["discount_snapshot"] = std::move(discount);
+    object["tax_snapshot"] = snapshot.toJson();
+    object["line_total"] = figures.at("line_total");
+    if (request.insurancePrice) {
+        object["insurance_price"] = *request.insurancePrice;
+    }
+    return QuotedSaleLine(WireJson::javascript(object), catalogue_.scope().key(), std::move(result), std::move(rules));
+}
+
+CommercialOrder MainQuoteBuilder::order(const SaleOrderRequest& request, const std::vector<QuotedSaleLine>& lines) const {
+    const std::string orderType = pickUpOrDelivery(Json(request.orderType));
+    if (request.deliveryFee && orderType != "DELIVERY") {
+        throw ArgumentError("Only a Delivery order carries a fee");
+    }
+    requireUuidId(request.orderId);
+    calendarDate(request.businessDate);
+    catalogue_.customer(request.customerId);
+
+    const std::string evaluatedAt = canonicalTaxInstant(instant_);
+    BigInteger subtotal = 0;
+    BigInteger discount = 0;
+    BigInteger tax = 0;
+    BigInteger lineTotals = 0;
+    Json quoted = Json::array();
+    for (const QuotedSaleLine& line : lines) {
+        if (line.scopeKey() != catalogue_.scope().key() || line.rules().checkpointId() != catalogue_.checkpointId() ||
+            line.rules().evaluatedAt() != evaluatedAt) {
+            throw StateError("Quoted line belongs to another scope/checkpoint/evaluation");
+        }
+        const Json figures = line.result().toJson();
+        subtotal += moneyOf(figures, "net_subtotal");
+        discount += moneyOf(figures, "net_discount");
+        tax += moneyOf(figures, "tax_total");
+        lineTotals += moneyOf(figures, "line_total");
+        quoted.push_back(line.toJson());
+    }
+    Json header = Json::object();
+    header["id"] = request.orderId;
+    header["customer_id"] = request.customerId;
+    header["business_date"] = request.businessDate;
+    if (request.orderNumber) {
+        header["order_number"] = *request.orderNumber;
+    }
+    header["order_type"] = orderType;
+    if (request.deliveryFee) {
+        header["delivery_fee"] = request.deliveryFee->toJson();
+    }
+    header["subtotal"] = moneyText(subtotal);
+    header["discount_total"] = moneyText(discount);
+    header["tax_total"] = moneyText(tax);
+    header["grand_total"] = moneyText(lineTotals + (request.deliveryFee ? request.deliveryFee->units() : BigInteger(0)));
+    return CommercialOrder(Json{{"order", std::move(header)}, {"lines", std::move(quoted)}});
+}
+
+}  // namespace tovera

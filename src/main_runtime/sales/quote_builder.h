@@ -1,0 +1,72 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main_runtime/sales/commercial_order.h"
+#include "main_runtime/sales/local_catalogue.h"
+#include "main_runtime/sales/tax_engine.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/json.h"
+#include "protocol/sales/delivery_fee.h"
+
+namespace tovera {
+
+// One priced order line with what it was priced from.
+class QuotedSaleLine {
+public:
+    QuotedSaleLine(std::string text, std::string scopeKey, TaxLineResult result, ResolvedTaxRules rules)
+        : text_(std::move(text)), scopeKey_(std::move(scopeKey)), result_(std::move(result)), rules_(std::move(rules)) {}
+
+    const std::string& text() const noexcept { return text_; }
+    const std::string& scopeKey() const noexcept { return scopeKey_; }
+    const TaxLineResult& result() const noexcept { return result_; }
+    const ResolvedTaxRules& rules() const noexcept { return rules_; }
+    Json toJson() const;
+
+private:
+    std::string text_;
+    std::string scopeKey_;
+    TaxLineResult result_;
+    ResolvedTaxRules rules_;
+};
+
+// What the counter asks to sell on one line.
+struct SaleLineRequest {
+    std::string id;
+    std::string discount;  // the line's whole discount, money text
+    std::string saleQuantity;
+    std::string stockId;
+    std::string packagingUnitId;
+    std::optional<std::string> customerDiscount;  // the customer's part of the discount
+    std::optional<Json> insurancePrice;
+    std::optional<std::string> lotDiscount;  // the lot discount's part, money text
+    std::optional<std::string> lotPercent;
+};
+
+// What the counter asks of the order around its lines.
+struct SaleOrderRequest {
+    std::string businessDate;
+    std::string customerId;
+    std::optional<DeliveryFee> deliveryFee;
+    std::string orderId;
+    std::optional<std::string> orderNumber;
+    std::string orderType;  // "PICK_UP" or "DELIVERY"
+};
+
+// Prices one order against one catalogue view at the sale instant.
+class MainQuoteBuilder {
+public:
+    MainQuoteBuilder(const SaleCatalogueSnapshot& catalogue, ProtocolInstant instant)
+        : catalogue_(catalogue), instant_(std::move(instant)) {}
+
+    QuotedSaleLine line(const SaleLineRequest& request) const;
+    CommercialOrder order(const SaleOrderRequest& request, const std::vector<QuotedSaleLine>& lines) const;
+
+private:
+    const SaleCatalogueSnapshot& catalogue_;
+    ProtocolInstant instant_;
+};
+
+}  // namespace tovera

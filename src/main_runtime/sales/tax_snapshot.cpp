@@ -1,0 +1,162 @@
+#include "main_runtime/sales/tax_snapshot.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/member_of.h"
+#include "protocol/core/shapes.h"
+#include "protocol/core/strict_members.h"
+#include "protocol/core/sync_fields.h"
+#include "protocol/core/wire_json.h"
+
+namespace tovera {
+
+namespace {
+
+constexpr std::string_view kSummaryKeys[] = {"schema_version", "price_basis",  "quantity",   "unit_price",
+                                             "quoted_subtotal", "quoted_discount", "net_subtotal", "net_discount",
+                                             "net_amount",     "tax_total",    "line_total"};
+
+bool isVersionOne(const Json& entry) {
+    const Json* version = findMember(entry, "schema_version");
+    return version != nullptr && jsonInt64(*version) == 1;
+}
+
+// YYYY-MM-DDTHH:MM:SS.ffffffZ and nothing else.
+bool hasSnapshotInstantShape(std::string_view text) {
+    return text.size() == 27 && isDateShape(text.substr(0, 10)) && text[10] == 'T' &&
+           isClockTime(text.substr(11, 15), ClockSeconds::Required, 6) && text[19] == '.' && text[26] == 'Z';
+}
+
+ProtocolInstant snapshotInstant(const Json* value) {
+    if (value == nullptr || !value->is_string() || !hasSnapshotInstantShape(value->get_ref<const std::string&>())) {
+        throw FormatException("Canonical UTC microsecond tax instant required");
+    }
+    return ProtocolInstant::parse(value->get_ref<const std::string&>());
+}
+
+Json memberOrNull(const Json& object, std::string_view key) {
+    const Json* member = findMember(object, key);
+    return member ? *member : Json();
+}
+
+// A stored rule entry as an effective rule, in force at the evaluation instant.
+Json ruleOfEntry(const Json& entry, const ProtocolInstant& evaluatedAt) {
+    if (!memberIs(entry, "kind", "TAX_RULE") || !isVersionOne(entry)) {
+        throw FormatException("Tagged version1 tax rule required");
+    }
+    Json rule = entry;
+    rule.erase("kind");
+    rule.erase("schema_version");
+    const ProtocolInstant from = snapshotInstant(findMember(rule, "effective_from"));
+    const Json* to = findMember(rule, "effective_to");
+    const std::optional<ProtocolInstant> until =
+        to == nullptr || to->is_null() ? std::nullopt : std::optional(snapshotInstant(to));
+    const bool inForce = from.compareTo(evaluatedAt) <= 0 &&
+                         (!until || (until->compareTo(from) > 0 && until->compareTo(evaluatedAt) > 0));
+    if (!inForce) {
+        throw FormatException("Tax rule outside original half-open evaluation interval");
+    }
+    return rule;
+}
+
+bool sameAnchor(std::string_view anchor, const Json& fresh, int scale, int digits) {
+    return ExactDecimal::parseUnits(anchor, scale, digits) ==
+           ExactDecimal::parseUnits(fresh.get_ref<const std::string&>(), scale, digits);
+}
+
+}  // namespace
+
+TaxSnapshot TaxSnapshot::encode(const TaxLineResult& result, const Json& context) {
+    Json figures = result.toJson();
+    Json summary = Json::object();
+    for (const auto& [key, value] : figures.items()) {
+        if (key != "applied_rules") {
+            summary[key] = value;
+        }
+    }
+    summary["kind"] = "TAX_LINE_SUMMARY";
+    summary["context"] = context;
+    Json entries = Json::array({std::move(summary)});
+    for (Json rule : figures.at("applied_rules")) {
+        rule["kind"] = "TAX_RULE";
+        rule["schema_version"] = 1;
+        entries.push_back(std::move(rule));
+    }
+    return *decode(entries, figures.at("line_total").get<std::string>(), figures.at("quantity").get<std::string>(),
+                   figures.at("unit_price").get<std::string>());
+}
+
+std::optional<TaxSnapshot> TaxSnapshot::decode(const Json& entries, std::string_view lineTotal,
+                                               std::string_view saleQuantity, std::string_view unitPrice) {
+    const Json copy = parseJsonText(WireJson::javascript(entries));
+    if (!copy.is_array()) {
+        throw FormatException("Tax snapshot entries must be objects");
+    }
+    bool versioned = false;
+    for (const Json& entry : copy) {
+        if (!entry.is_object()) {
+            throw FormatException("Tax snapshot entries must be objects");
+        }
+        versioned = versioned || entry.contains("kind") || entry.contains("schema_version");
+    }
+    if (!versioned) {
+        return std::nullopt;
+    }
+    const Json& summary = copy.front();
+    if (!memberIs(summary, "kind", "TAX_LINE_SUMMARY") || !isVersionOne(summary) || summary.contains("applied_rules")) {
+        throw FormatException("Version1 tax summary required at index0");
+    }
+    const Json& context = objectField(summary, "context");
+    const ProtocolInstant evaluatedAt = snapshotInstant(findMember(context, "evaluated_at"));
+    if (!isMemberOf(findMember(context, "price_source"), {"BRANCH_PRICE", "PRINTED_PRICE", "PURCHASE_COST"})) {
+        throw FormatException("Unknown tax price source");
+    }
+    Json rules = Json::array();
+    for (std::size_t at = 1; at < copy.size(); ++at) {
+        rules.push_back(ruleOfEntry(copy[at], evaluatedAt));
+    }
+
+    Json input = Json::object();
+    input["quantity"] = memberOrNull(summary, "quantity");
+    input["unit_price"] = memberOrNull(summary, "unit_price");
+    input["discount_amount"] = memberOrNull(summary, "quoted_discount");
+    input["price_basis"] = memberOrNull(summary, "price_basis");
+    input["effective_rules"] = rules;
+    TaxLineResult fresh = ExactTaxEngine::calculate(TaxLineInput::fromJson(input));
+    const Json figures = fresh.toJson();
+    for (const std::string_view key : kSummaryKeys) {
+        if (WireJson::canonical(memberOrNull(summary, key)) != WireJson::canonical(figures.at(std::string(key)))) {
+            throw FormatException("Versioned tax " + std::string(key) + " differs from exact calculation");
+        }
+    }
+    if (WireJson::canonical(rules) != WireJson::canonical(figures.at("applied_rules"))) {
+        throw FormatException("Tax rule snapshots differ from exact original calculation");
+    }
+    if (!sameAnchor(saleQuantity, figures.at("quantity"), Quantity::kScale, Quantity::kDigits) ||
+        !sameAnchor(unitPrice, figures.at("unit_price"), Money::kScale, Money::kDigits) ||
+        !sameAnchor(lineTotal, figures.at("line_total"), Money::kScale, Money::kDigits)) {
+        throw FormatException("Tax snapshot differs from owning line anchors");
+    }
+    return TaxSnapshot(WireJson::javascript(copy), std::move(fresh));
+}
+
+Json TaxSnapshot::toJson() const { return parseJsonText(text_); }
+
+std::string canonicalTaxInstant(const ProtocolInstant& instant) {
+    using namespace std::chrono;
+    const sys_time<microseconds> at{microseconds(instant.microseconds())};
+    const sys_days day = floor<days>(at);
+    const year_month_day date(day);
+    const hh_mm_ss<microseconds> time(at - day);
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02ld:%02ld:%02lld.%06lldZ", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<long>(time.hours().count()), static_cast<long>(time.minutes().count()),
+                  static_cast<long long>(time.seconds().count()), static_cast<long long>(time.subseconds().count()));
+    return text;
+}
+
+}  // namespace tovera

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "main_runtime/sales/tax_engine.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/json.h"
+
+namespace tovera {
+
+// The tax evidence of one order line: a summary of the figures with their
+// context and one entry per applied rule. Reading it never trusts the stored
+// figures: the engine runs again and every figure must agree.
+class TaxSnapshot {
+public:
+    // The entries of a fresh result, proven by reading them back.
+    static TaxSnapshot encode(const TaxLineResult& result, const Json& context);
+
+    // Nothing for legacy evidence (no versioned entry); the anchors are the
+    // owning line's line total, sale quantity and unit price.
+    static std::optional<TaxSnapshot> decode(const Json& entries, std::string_view lineTotal,
+                                             std::string_view saleQuantity, std::string_view unitPrice);
+
+    const std::string& text() const noexcept { return text_; }
+    const TaxLineResult& result() const noexcept { return result_; }
+    Json toJson() const;
+
+private:
+    TaxSnapshot(std::string text, TaxLineResult result) : text_(std::move(text)), result_(std::move(result)) {}
+
+    std::string text_;
+    TaxLineResult result_;
+};
+
+// UTC to the microsecond with six fraction digits: 2024-03-01T08:00:00.500000Z.
+std::string canonicalTaxInstant(const ProtocolInstant& instant);
+
+}  // namespace tovera

@@ -1,0 +1,72 @@
+#include "main_runtime/sales/product_names.h"
+
+#include <gtest/gtest.h>
+
+#include "main_runtime/sales/sale_catalogue_fixture.h"
+#include "protocol/refusal.h"
+
+namespace tovera {
+namespace {
+
+using namespace test;
+using test::formatRefusal;
+
+Json namesRow(const std::string& product, const Json& central, const Json& english, const Json& arabic) {
+    return {{"pharmacy_product_id", product}, {"central_product_id", central}, {"name_en", english}, {"name_ar", arabic}};
+}
+
+TEST(ProductNames, OwnRowsFirstThenTheCentralNameThenTheLocalName) {
+    SaleCatalogueRecords records;
+    records.kinds["catalog.central_products"].push_back({{"id", countedId(0xc, 2)}, {"canonical_name", ""}});
+    records.kinds["catalog.product_names"] = {
+        namesRow(upperAscii(kAdoption), kCentralProduct, "Calmol 500", "كالمول"),
+        namesRow(countedId(0xd, 7), upperAscii(kCentralProduct), "Calmol (central row)", nullptr),
+        namesRow(kOwnProduct, nullptr, " ", nullptr)};
+    const auto snapshot = records.snapshot();
+    const ProductNames& names = snapshot.productNames();
+
+    // The pharmacy product's own row wins over the central product's row.
+    const auto adopted = names.namesOf(kCentralProduct, kAdoption);
+    ASSERT_TRUE(adopted.has_value());
+    EXPECT_EQ(adopted->englishName(), "Calmol 500");
+    EXPECT_EQ(adopted->inLanguage(true), "كالمول");
+    EXPECT_EQ(names.englishOf(kCentralProduct, std::nullopt), "Calmol (central row)");
+    // A blank names row falls back to the own product's local name; no Arabic then.
+    EXPECT_EQ(names.englishOf(std::nullopt, kOwnProduct), "Own cream");
+    EXPECT_EQ(names.arabicOf(std::nullopt, kOwnProduct), std::nullopt);
+    EXPECT_EQ(names.namesOf(std::nullopt, kOwnProduct)->inLanguage(true), "Own cream");
+    // An empty canonical name is a name.
+    EXPECT_EQ(names.englishOf(countedId(0xc, 2), std::nullopt), "");
+    EXPECT_FALSE(names.namesOf(countedId(0xc, 9), countedId(0xd, 9)).has_value());
+    EXPECT_EQ(names.english(records.record("catalog.pharmacy_products", kAdoption)), "Calmol 500");
+    EXPECT_THROW(names.english({{"id", 5}}), TypeError);
+}
+
+TEST(ProductNames, NamePairsPickTheLanguageAndMatchLowerCase) {
+    const NamePair pair("Calmol Extra", "كالمول");
+    EXPECT_TRUE(pair.holds("extra"));
+    EXPECT_FALSE(pair.holds("Extra"));
+    EXPECT_TRUE(pair.holds("كال"));
+    EXPECT_EQ(NamePair("Calmol", " ").inLanguage(true), "Calmol");
+    const Json row = {{"name", "Calmol"}, {"name_ar", "كالمول"}};
+    EXPECT_EQ(productRowName(&row, true), "كالمول");
+    EXPECT_EQ(productRowName(&row, false), "Calmol");
+    EXPECT_EQ(productRowName(nullptr, true), "");
+}
+
+TEST(ProductNames, NamesRowsHaveExactlyTheirFourKeys) {
+    EXPECT_EQ(formatRefusal([] { productNamesRow(namesRow(kAdoption, nullptr, "Calmol", nullptr)); }), "accepted");
+    EXPECT_EQ(formatRefusal([] { productNamesRow({{"pharmacy_product_id", kAdoption}, {"name_en", "x"}}); }),
+              "Unknown product names row shape");
+    EXPECT_EQ(formatRefusal([] { productNamesRow(namesRow("p", nullptr, "Calmol", nullptr)); }),
+              "Expected UUID pharmacy_product_id");
+    EXPECT_EQ(formatRefusal([] { productNamesRow(namesRow(kAdoption, "c", "Calmol", nullptr)); }),
+              "Expected UUID central_product_id");
+    EXPECT_EQ(formatRefusal([] { productNamesRow(namesRow(kAdoption, nullptr, "\u00A0", nullptr)); }),
+              "A product names row needs its English name");
+    EXPECT_EQ(formatRefusal([] { productNamesRow(namesRow(kAdoption, nullptr, "Calmol", " ")); }),
+              "A blank Arabic product name");
+}
+
+}  // namespace
+}  // namespace tovera
