@@ -1,35 +1,9 @@
 #include "main_runtime/write_path_fixture.h"
 
-#include <cstdio>
-
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/migrated_database.h"
-#include "protocol/core/wire_json.h"
 
 namespace tovera::test {
-
-std::string testUuid(int n) {
-    char text[37];
-    std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012d", n);
-    return text;
-}
-
-MainCommitIntent commandIntent(const std::string& type, const std::string& version, int request,
-                               const std::string& actor) {
-    return MainCommitIntent{testUuid(request), actor, testUuid(100000 + request),
-                            SupportedOperation::parse(type, version), Json{{"request", request}}};
-}
-
-CommitBody evidenceBody(int documents) {
-    return [documents](const MainTransaction& transaction) {
-        for (int n = 0; n < documents; ++n) {
-            transaction.putDocument("EVIDENCE", transaction.operationId() + "/" + std::to_string(n),
-                                    R"({"evidence":true})");
-        }
-        return CommitProjection{Json{{"operation", transaction.operationId()}},
-                                Json{{"sequence", transaction.localSequence().toWire()}}};
-    };
-}
 
 void WritePathTest::SetUp() {
     MainStorageFixture::SetUp();

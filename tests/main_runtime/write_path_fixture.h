@@ -6,19 +6,11 @@
 #include <string>
 
 #include "main_runtime/branch_writer.h"
+#include "main_runtime/sample_commands.h"
 #include "main_runtime/storage/main_storage_fixture.h"
 #include "protocol/core/json.h"
 
 namespace tovera::test {
-
-// The n-th identifier of a test, as UUID text.
-std::string testUuid(int n);
-
-// A command of the given type whose body writes `documents` evidence
-// documents; its payload and result name the request.
-MainCommitIntent commandIntent(const std::string& type, const std::string& version, int request,
-                               const std::string& actor = "MAIN_ORDER/test");
-CommitBody evidenceBody(int documents = 3);
 
 // An open storage whose sequence boundary is established at 0.
 class WritePathTest : public MainStorageFixture {
