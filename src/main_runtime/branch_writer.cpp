@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "main_runtime/business_gates.h"
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/reports/shift_close_gate.h"
 #include "main_runtime/storage/main_storage.h"
@@ -32,18 +33,6 @@ bool isCounterType(std::string_view type) {
 
 // The types that go through the lease verifier while "LEASE" is the only gate.
 bool takesLeaseVerifier(std::string_view type) { return isCounterType(type) || type == "SHIFT_COUNT"; }
-
-struct Gate {
-    std::string name;
-    std::string owner;
-};
-
-std::vector<Gate> gatesOf(SqliteConnection& db) {
-    auto rows = db.prepare("SELECT name,owner FROM local_business_gates");
-    std::vector<Gate> gates;
-    while (rows.step()) gates.push_back({rows.text(0), rows.text(1)});
-    return gates;
-}
 
 // The slot reserving the next local sequence for one directive application.
 struct DirectiveSlot {
@@ -140,7 +129,7 @@ private:
     }
 
     void checkGates(StorageTransaction& transaction) const {
-        const std::vector<Gate> gates = gatesOf(transaction.connection());
+        const std::vector<BusinessGate> gates = businessGates(transaction.connection());
         if (gates.empty()) return;
         const std::string& type = intent_.operation.operationType();
         const bool leaseOnly = gates.size() == 1 && gates.front().name == "LEASE";
