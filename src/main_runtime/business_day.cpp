@@ -295,42 +295,46 @@ void MainBusinessDay::applyCountFeed(const BranchChange& change, const FeedTrans
 
 template <typename Read>
 auto MainBusinessDay::reading(Read read) const {
-    return storage_->read([day = *this, read](StorageTransaction& transaction) {
-        return read(day, transaction.connection());
-    });
+    auto job = [day = *this, read](StorageTransaction& transaction) { return read(day, transaction.connection()); };
+    return storage_->read(std::move(job));
 }
 
+// Named locals throughout: GCC 12 destroys temporaries of a co_await expression twice.
 QCoro::Task<std::optional<BranchDayControl>> MainBusinessDay::latestControl() const {
-    co_return co_await reading([](const MainBusinessDay& day, SqliteConnection& db) { return day.latestControl(db); });
+    auto read = [](const MainBusinessDay& day, SqliteConnection& db) { return day.latestControl(db); };
+    co_return co_await reading(std::move(read));
 }
 
 QCoro::Task<std::optional<RecordedBusinessDay>> MainBusinessDay::recorded() const {
-    co_return co_await reading([](const MainBusinessDay& day, SqliteConnection& db) { return day.recorded(db); });
+    auto read = [](const MainBusinessDay& day, SqliteConnection& db) { return day.recorded(db); };
+    co_return co_await reading(std::move(read));
 }
 
 QCoro::Task<std::optional<StockCountReadback>> MainBusinessDay::currentCount() const {
-    co_return co_await reading([](const MainBusinessDay& day, SqliteConnection& db) { return day.currentCount(db); });
+    auto read = [](const MainBusinessDay& day, SqliteConnection& db) { return day.currentCount(db); };
+    co_return co_await reading(std::move(read));
 }
 
 QCoro::Task<bool> MainBusinessDay::hasCountIntent() const {
-    co_return co_await reading([](const MainBusinessDay& day, SqliteConnection& db) { return day.hasCountIntent(db); });
+    auto read = [](const MainBusinessDay& day, SqliteConnection& db) { return day.hasCountIntent(db); };
+    co_return co_await reading(std::move(read));
 }
 
 QCoro::Task<bool> MainBusinessDay::clockNewDayDue(std::string businessDate) const {
-    co_return co_await reading([businessDate](const MainBusinessDay& day, SqliteConnection& db) {
+    auto read = [businessDate](const MainBusinessDay& day, SqliteConnection& db) {
         return day.clockNewDayDue(db, businessDate);
-    });
+    };
+    co_return co_await reading(std::move(read));
 }
 
 QCoro::Task<void> MainBusinessDay::requireCountSlot(std::string countType) const {
-    co_await reading([countType](const MainBusinessDay& day, SqliteConnection& db) {
-        day.requireCountSlot(db, countType);
-    });
+    auto read = [countType](const MainBusinessDay& day, SqliteConnection& db) { day.requireCountSlot(db, countType); };
+    co_await reading(std::move(read));
 }
 
 QCoro::Task<bool> MainBusinessDay::firstCountAwaitsOwner() const {
-    co_return co_await reading(
-        [](const MainBusinessDay& day, SqliteConnection& db) { return day.firstCountAwaitsOwner(db); });
+    auto read = [](const MainBusinessDay& day, SqliteConnection& db) { return day.firstCountAwaitsOwner(db); };
+    co_return co_await reading(std::move(read));
 }
 
 QCoro::Task<void> MainBusinessDay::releaseSettledDayGate() const {

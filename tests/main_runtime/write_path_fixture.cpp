@@ -1,6 +1,8 @@
 #include "main_runtime/write_path_fixture.h"
 
+#include "main_runtime/data/local_documents.h"
 #include "main_runtime/storage/sqlite_connection.h"
+#include "protocol/core/wire_json.h"
 #include "main_runtime/migrated_database.h"
 
 namespace tovera::test {
@@ -31,6 +33,42 @@ std::int64_t WritePathTest::count(const std::string& sql) {
         return countOf(transaction.connection(), sql);
     }));
 }
+
+void WritePathTest::installCheckpoint(const std::string& checkpointId, const std::string& rawManifest,
+                                      const std::string& installedAt) {
+    inJob([=](StorageTransaction& transaction) {
+        SqliteConnection& db = transaction.connection();
+        db.prepare("INSERT INTO local_checkpoint_stage(id,raw_manifest) VALUES(?,?)")
+            .bindText(1, checkpointId)
+            .bindText(2, rawManifest)
+            .run();
+        db.prepare("INSERT INTO local_checkpoint_installations(checkpoint_id,installed_at) VALUES(?,?)")
+            .bindText(1, checkpointId)
+            .bindText(2, installedAt)
+            .run();
+        db.prepare("UPDATE main_metadata SET checkpoint_id=? WHERE id=1").bindText(1, checkpointId).run();
+    });
+}
+
+void WritePathTest::addReplicaRow(const std::string& checkpointId, const std::string& kind, const Json& row) {
+    inJob([=](StorageTransaction& transaction) {
+        transaction.connection()
+            .prepare("INSERT INTO local_replica_rows(checkpoint_id,kind,record_key,raw_json) VALUES(?,?,?,?)")
+            .bindText(1, checkpointId)
+            .bindText(2, kind)
+            .bindText(3, WireJson::canonicalHash(row))
+            .bindText(4, WireJson::javascript(row))
+            .run();
+    });
+}
+
+void WritePathTest::putDocument(const std::string& kind, const std::string& id, const Json& object) {
+    inJob([=](StorageTransaction& transaction) {
+        LocalDocuments(transaction.connection()).put(kind, id, WireJson::javascript(object));
+    });
+}
+
+void WritePathTest::inJob(std::function<void(StorageTransaction&)> step) { runTask(storage_->serialized(step)); }
 
 StoredLocalResult WritePathTest::commit(const MainCommitIntent& intent, CommitBody body, LeaseCheck leaseVerifier,
                                         std::optional<FullSyncTechnicalPermit> permit) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,13 @@ protected:
     void exec(const std::string& sql);
     std::optional<std::string> scalar(const std::string& sql);
     std::int64_t count(const std::string& sql);
+    // Installs a checkpoint with this manifest text as the current one.
+    void installCheckpoint(const std::string& checkpointId, const std::string& rawManifest,
+                           const std::string& installedAt = "2025-03-01T05:00:00Z");
+    void addReplicaRow(const std::string& checkpointId, const std::string& kind, const Json& row);
+    void putDocument(const std::string& kind, const std::string& id, const Json& object);
+    // Runs `step` in a write job of the storage.
+    void inJob(std::function<void(StorageTransaction&)> step);
     StoredLocalResult commit(const MainCommitIntent& intent, CommitBody body = evidenceBody(),
                              LeaseCheck leaseVerifier = {},
                              std::optional<FullSyncTechnicalPermit> permit = std::nullopt);
