@@ -1,0 +1,22 @@
+#include "main_runtime/sales/local_catalogue.h"
+
+#include "main_runtime/data/local_documents.h"
+#include "main_runtime/storage/main_storage.h"
+#include "protocol/core/decode.h"
+
+namespace tovera {
+
+std::optional<Json> readMainDisplay(SqliteConnection& db, const MainStoreScope& scope) {
+    const auto text = LocalDocuments(db).one("MAIN_BRANCH_DISPLAY", scope.branchId());
+    if (!text) return std::nullopt;
+    return syncObject(*text);
+}
+
+QCoro::Task<std::optional<Json>> readMainDisplay(MainStorage& storage) {
+    auto job = [scope = storage.scope()](StorageTransaction& transaction) {
+        return readMainDisplay(transaction.connection(), scope);
+    };
+    co_return co_await storage.read(std::move(job));
+}
+
+}  // namespace tovera
