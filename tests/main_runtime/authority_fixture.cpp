@@ -31,18 +31,19 @@ FullSyncCompletion AuthorityTest::completion() const {
                               ProtocolInt64::parse("900"));
 }
 
-MainLoginResponse AuthorityTest::login(const Json& iat, const Json& exp, const std::string& bootstrapState) const {
+MainLoginResponse AuthorityTest::login(const Json& iat, const Json& exp, const std::string& bootstrapState,
+                                       const std::string& sessionId) const {
     const Json header{{"alg", "HS256"}, {"typ", "JWT"}};
     const Json claims{{"principalType", "TERMINAL"}, {"terminalRole", "MAIN"},
                       {"sub", scope().terminalId()},   {"pharmacyId", scope().pharmacyId()},
-                      {"branchId", scope().branchId()}, {"sessionId", kSession},
+                      {"branchId", scope().branchId()}, {"sessionId", sessionId},
                       {"deviceId", kDevice},           {"iat", iat},
                       {"exp", exp}};
     const Json terminal{{"id", scope().terminalId()}, {"pharmacyId", scope().pharmacyId()},
                         {"branchId", scope().branchId()}, {"role", "MAIN"},
                         {"mainTerminalId", nullptr},       {"status", "ACTIVE"},
                         {"branchLocationType", "RETAIL_BRANCH"}};
-    const Json session{{"id", kSession},
+    const Json session{{"id", sessionId},
                        {"request_id", testUuid(706)},
                        {"terminal_id", scope().terminalId()},
                        {"pharmacy_id", scope().pharmacyId()},

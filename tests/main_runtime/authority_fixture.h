@@ -38,7 +38,8 @@ protected:
     void SetUp() override;
 
     // The sign-in answer with a token issued at `iat` and expiring at `exp` (JSON numbers).
-    MainLoginResponse login(const Json& iat, const Json& exp, const std::string& bootstrapState = "READY") const;
+    MainLoginResponse login(const Json& iat, const Json& exp, const std::string& bootstrapState = "READY",
+                            const std::string& sessionId = kSession) const;
     MainExecutionAuthority authority() const;
     MainExecutionAuthority authorityWith(MainLoginResponse answer) const;
 
