@@ -107,27 +107,7 @@ Json AuthorityTest::consumedRun(const std::string& completedAt) const {
                 {"result", result}};
 }
 
-Json AuthorityTest::manifest() const {
-    Json manifest{{"id", kCheckpoint},
-                {"schema_version", "1"},
-                {"run_id", kRun},
-                {"retry_count", 1},
-                {"session_id", kSession},
-                {"main_terminal_id", scope().terminalId()},
-                {"branch_id", scope().branchId()},
-                {"pharmacy_id", scope().pharmacyId()},
-                {"captured_at", "2025-03-01T04:00:00Z"},
-                {"history_cutoff_at", "2025-01-30T04:00:00Z"},
-                {"after_sequence", "0"},
-                {"server_sequence", "0"},
-                {"incorporated_through_sequence", "0"},
-                {"branch_revision", "900"},
-                {"projection_policy", "BASELINE_WITH_PENDING_EFFECTS"},
-                {"cloud_deletes_allowed", false},
-                {"pages", Json::array()}};
-    manifest["hash"] = WireJson::canonicalHash(manifest);
-    return manifest;
-}
+Json AuthorityTest::manifest() const { return sealedManifest(scope(), kCheckpoint, kRun, kSession, 1, "0"); }
 
 Json AuthorityTest::terminalRow(const std::string& id, const std::string& role, const Json& mainTerminal) const {
     return Json{{"id", id},

@@ -7,6 +7,29 @@
 
 namespace tovera::test {
 
+Json sealedManifest(const MainStoreScope& scope, const std::string& checkpointId, const std::string& runId,
+                    const std::string& sessionId, int retryCount, const std::string& incorporatedSequence) {
+    Json manifest{{"id", checkpointId},
+                  {"schema_version", "1"},
+                  {"run_id", runId},
+                  {"retry_count", retryCount},
+                  {"session_id", sessionId},
+                  {"main_terminal_id", scope.terminalId()},
+                  {"branch_id", scope.branchId()},
+                  {"pharmacy_id", scope.pharmacyId()},
+                  {"captured_at", "2025-03-01T04:00:00Z"},
+                  {"history_cutoff_at", "2025-01-30T04:00:00Z"},
+                  {"after_sequence", "0"},
+                  {"server_sequence", incorporatedSequence},
+                  {"incorporated_through_sequence", incorporatedSequence},
+                  {"branch_revision", "900"},
+                  {"projection_policy", "BASELINE_WITH_PENDING_EFFECTS"},
+                  {"cloud_deletes_allowed", false},
+                  {"pages", Json::array()}};
+    manifest["hash"] = WireJson::canonicalHash(manifest);
+    return manifest;
+}
+
 void WritePathTest::SetUp() {
     MainStorageFixture::SetUp();
     storage_ = openStorage();

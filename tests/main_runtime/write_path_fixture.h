@@ -13,6 +13,11 @@
 
 namespace tovera::test {
 
+// A checkpoint manifest of this store, captured at 2025-03-01T04:00:00Z, with
+// its hash sealed over the rest.
+Json sealedManifest(const MainStoreScope& scope, const std::string& checkpointId, const std::string& runId,
+                    const std::string& sessionId, int retryCount, const std::string& incorporatedSequence);
+
 // An open storage whose sequence boundary is established at 0.
 class WritePathTest : public MainStorageFixture {
 protected:
