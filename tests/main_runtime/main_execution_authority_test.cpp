@@ -209,6 +209,54 @@ TEST_F(MainExecutionAuthorityTest, TechnicalCommandsPassTheFullSyncGateAndRoutin
               "Owned Main technical application context required");
 }
 
+TEST_F(MainExecutionAuthorityTest, OrdinaryWasteWorkDoesNotBlockSalesAndARecallDoes) {
+    const std::string waste = testUuid(730);
+    const Json payload{{"waste_id", waste},
+                       {"pharmacy_id", scope().pharmacyId()},
+                       {"branch_id", scope().branchId()},
+                       {"inventory_lot_id", testUuid(731)},
+                       {"branch_batch_stock_id", testUuid(732)},
+                       {"base_unit_quantity", "2.5"},
+                       {"reason_code", "DAMAGED"},
+                       {"notes", nullptr}};
+    const Json command{{"id", testUuid(733)},
+                       {"pharmacy_id", scope().pharmacyId()},
+                       {"branch_id", scope().branchId()},
+                       {"terminal_id", scope().terminalId()},
+                       {"operation_type", "WASTE"},
+                       {"aggregate_type", "WASTE_OPERATION"},
+                       {"aggregate_id", waste},
+                       {"payload_version", 1},
+                       {"payload_hash", std::string(64, 'd')},
+                       {"payload_text", WireJson::javascript(payload)},
+                       {"payload", payload},
+                       {"state", "FAILED"},
+                       {"retry_count", 0}};
+    const auto remember = [this](const std::string& kind, const Json& item) {
+        exec("INSERT INTO local_required_work(kind,work_key,work_id,identity_json,raw_latest,state) VALUES('" + kind +
+             "','" + test::testUuid(count("SELECT count(*) FROM local_required_work")) + "','x','{}','" +
+             WireJson::javascript(item) + "','" + item.value("state", "DELIVERED") + "')");
+    };
+    remember("command", command);
+    EXPECT_EQ(leaseRefusal(), "verified");
+    const ProtocolInstant at = ProtocolInstant::parse("2025-03-01T09:00:00Z");
+    EXPECT_EQ(outcome([&](SqliteConnection& db) { authority().verifyRoutineCommand(db, at); }), "admitted");
+
+    const Json delivery{{"id", testUuid(734)},
+                        {"pharmacy_id", scope().pharmacyId()},
+                        {"branch_id", scope().branchId()},
+                        {"main_terminal_id", scope().terminalId()},
+                        {"payload_hash", std::string(64, 'd')},
+                        {"state", "DELIVERED"},
+                        {"retry_count", 1}};
+    remember("directive", Json{{"delivery", delivery},
+                               {"intent", {{"id", testUuid(734)}, {"payload_hash", std::string(64, 'd')},
+                                           {"kind", "RECALL"}, {"lots", {"1"}}}}});
+    EXPECT_EQ(leaseRefusal(), "Required branch work remains unresolved");
+    EXPECT_EQ(outcome([&](SqliteConnection& db) { authority().verifyRoutineCommand(db, at); }),
+              "Required branch work remains unresolved");
+}
+
 TEST_F(MainExecutionAuthorityTest, TheWriterRunsTheVerifierInsideTheCommand) {
     BranchWriter writer(*storage_, authority().leaseVerifier());
     EXPECT_NO_THROW(runTask(writer.commit(test::commandIntent("ORDER_STATE", "2", 1), test::evidenceBody())));
