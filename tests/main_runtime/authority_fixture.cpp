@@ -75,25 +75,26 @@ std::string AuthorityTest::leaseRefusal(const MainExecutionAuthority& checked) {
     return "verified";
 }
 
-Json AuthorityTest::consumedRun(const std::string& completedAt) const {
-    const Json result{{"run_id", kRun},
+Json AuthorityTest::consumedRun(const std::string& completedAt, const std::string& reason,
+                                const std::string& runId) const {
+    const Json result{{"run_id", runId},
                       {"pharmacy_id", scope().pharmacyId()},
                       {"branch_id", scope().branchId()},
                       {"main_terminal_id", scope().terminalId()},
                       {"session_id", kSession},
-                      {"reason", "BOOTSTRAP"},
+                      {"reason", reason},
                       {"outgoing_sequence", "0"},
                       {"incoming_revision", "900"},
                       {"checkpoint_id", kCheckpoint},
                       {"checkpoint_hash", manifest()["hash"]},
                       {"completed_at", completedAt}};
-    return Json{{"id", kRun},
+    return Json{{"id", runId},
                 {"session_id", kSession},
                 {"state", "CONSUMED"},
                 {"pharmacy_id", scope().pharmacyId()},
                 {"branch_id", scope().branchId()},
                 {"main_terminal_id", scope().terminalId()},
-                {"reason", "BOOTSTRAP"},
+                {"reason", reason},
                 {"retry_count", 1},
                 {"gate_held", false},
                 {"pause_sequence", "0"},
@@ -118,32 +119,42 @@ Json AuthorityTest::terminalRow(const std::string& id, const std::string& role, 
                 {"main_terminal_id", mainTerminal}};
 }
 
+void AuthorityTest::storeConsumedRun(const std::string& runId, const std::string& reason,
+                                     const std::string& consumeRequestId, const Json& response, bool withCompletion) {
+    const Json context = FullSyncContext(scope(), kSession, runId, parseFullSyncReason(reason)).toJson();
+    const Json run = consumedRun("2025-03-01T05:00:00Z", reason, runId);
+    inJob([&](StorageTransaction& transaction) {
+        SqliteConnection& db = transaction.connection();
+        db.prepare("INSERT INTO local_full_sync_runs(run_id,context_json,attempt,stage,raw_run) "
+                   "VALUES(?,?,1,'CONSUMED',?)")
+            .bindText(1, runId)
+            .bindText(2, WireJson::javascript(context))
+            .bindText(3, WireJson::javascript(run))
+            .run();
+        db.prepare("INSERT INTO local_full_sync_attempts(run_id,attempt,complete_json) VALUES(?,1,?)")
+            .bindText(1, runId)
+            .bindOptionalText(2, withCompletion ? std::optional(WireJson::javascript(completion().toJson()))
+                                                : std::nullopt)
+            .run();
+        db.prepare("INSERT INTO local_full_sync_actions(request_id,run_id,attempt,kind,raw_request,raw_response) "
+                   "VALUES(?,?,1,'CONSUME','{}',?)")
+            .bindText(1, consumeRequestId)
+            .bindText(2, runId)
+            .bindText(3, WireJson::javascript(response))
+            .run();
+    });
+}
+
 void AuthorityTest::SetUp() {
     WritePathTest::SetUp();
-    const Json context = FullSyncContext(scope(), kSession, kRun, FullSyncReason::bootstrap).toJson();
     const Json run = consumedRun("2025-03-01T05:00:00Z");
     const Json mainSession{{"session_id", kSession},
                            {"state", "ACTIVE"},
                            {"bootstrap_state", "READY"},
                            {"sync_result", run["result"]}};
+    storeConsumedRun(kRun, "BOOTSTRAP", testUuid(707), mainSession, true);
     inJob([&](StorageTransaction& transaction) {
         SqliteConnection& db = transaction.connection();
-        db.prepare("INSERT INTO local_full_sync_runs(run_id,context_json,attempt,stage,raw_run) "
-                   "VALUES(?,?,1,'CONSUMED',?)")
-            .bindText(1, kRun)
-            .bindText(2, WireJson::javascript(context))
-            .bindText(3, WireJson::javascript(run))
-            .run();
-        db.prepare("INSERT INTO local_full_sync_attempts(run_id,attempt,complete_json) VALUES(?,1,?)")
-            .bindText(1, kRun)
-            .bindText(2, WireJson::javascript(completion().toJson()))
-            .run();
-        db.prepare("INSERT INTO local_full_sync_actions(request_id,run_id,attempt,kind,raw_request,raw_response) "
-                   "VALUES(?,?,1,'CONSUME','{}',?)")
-            .bindText(1, testUuid(707))
-            .bindText(2, kRun)
-            .bindText(3, WireJson::javascript(mainSession))
-            .run();
         db.prepare("INSERT INTO local_runtime_state(state_key,raw_json) VALUES('MAIN_SESSION',?)")
             .bindText(1, WireJson::javascript(mainSession))
             .run();

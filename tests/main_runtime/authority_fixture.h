@@ -46,8 +46,12 @@ protected:
     // The verifyLease refusal of this session's lease, or "verified".
     std::string leaseRefusal(const MainExecutionAuthority& checked);
     std::string leaseRefusal() { return leaseRefusal(authority()); }
-    // The consumed BOOTSTRAP run's record with its completion at `completedAt`.
-    Json consumedRun(const std::string& completedAt) const;
+    // The record of a consumed run of this session, its completion at `completedAt`.
+    Json consumedRun(const std::string& completedAt, const std::string& reason = "BOOTSTRAP",
+                     const std::string& runId = kRun) const;
+    // Stores that run at attempt 1, with the completion when given, and its CONSUME action answered by `response`.
+    void storeConsumedRun(const std::string& runId, const std::string& reason, const std::string& consumeRequestId,
+                          const Json& response, bool withCompletion);
     Json manifest() const;
     FullSyncCompletion completion() const;
     Json terminalRow(const std::string& id, const std::string& role, const Json& mainTerminal) const;

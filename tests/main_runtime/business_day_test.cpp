@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "main_runtime/authority_fixture.h"
 #include "main_runtime/business_gates.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/sync/feed_applier.h"
@@ -227,6 +228,52 @@ TEST_F(BusinessDayTest, CountAndOpeningFeedsNeedTheirOwnIdentityAndEvidence) {
     } catch (const FormatException& failure) {
         EXPECT_EQ(failure.message(), "Foreign opening feed");
     }
+}
+
+// A day the Main opened itself through a NEW_DAY Full Sync, proved by its own consume.
+class DayAuthorityTest : public test::AuthorityTest {
+protected:
+    Json ownControl() const {
+        return Json{{"id", testUuid(708)},
+                    {"pharmacy_id", scope().pharmacyId()},
+                    {"branch_id", scope().branchId()},
+                    {"count_workflow_version", 2},
+                    {"state", "OPEN"},
+                    {"current_business_date", "2025-03-02"},
+                    {"active_stock_count_id", nullptr},
+                    {"business_day_opening_id", kOwnOpening},
+                    {"row_version", "4"},
+                    {"opened_at", "2025-03-02T06:00:00Z"}};
+    }
+
+    void openOwnDay(const std::string& consumeRequestId) {
+        storeConsumedRun(kDayRun, "NEW_DAY", consumeRequestId, ownControl(), false);
+        exec("UPDATE local_full_sync_runs SET raw_run=json_set(raw_run,'$.consumed_request_id','" + kDayRequest +
+             "') WHERE run_id='" + kDayRun + "'");
+        const Json authority{{"control", ownControl()},
+                             {"sync_run_id", kDayRun},
+                             {"request_id", kDayRequest},
+                             {"session_id", kSession}};
+        exec("INSERT INTO local_runtime_state VALUES('DAY_AUTHORITY','" + WireJson::javascript(authority) + "')");
+        putDocument("BRANCH_DAY_CONTROL", scope().branchId(), ownControl());
+    }
+
+    const std::string kDayRun = testUuid(740);
+    const std::string kOwnOpening = testUuid(741);
+    const std::string kDayRequest = testUuid(742);
+};
+
+TEST_F(DayAuthorityTest, TheMainsOwnConsumedOpeningProvesTheDayUnderEitherRequestIdentity) {
+    openOwnDay(kDayRequest + "/" + kDayRun);
+    const auto recorded = runTask(MainBusinessDay(*storage_).recorded());
+    ASSERT_TRUE(recorded.has_value());
+    EXPECT_EQ(recorded->control.businessDayOpeningId(), kOwnOpening);
+
+    exec("UPDATE local_full_sync_actions SET request_id='" + kDayRequest + "' WHERE run_id='" + kDayRun + "'");
+    EXPECT_TRUE(runTask(MainBusinessDay(*storage_).recorded()).has_value());
+
+    exec("UPDATE local_full_sync_runs SET stage='SUCCEEDED' WHERE run_id='" + kDayRun + "'");
+    EXPECT_FALSE(runTask(MainBusinessDay(*storage_).recorded()).has_value()) << "the day run is not consumed";
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/write_failures.h"
 #include "protocol/core/wire_json.h"
+#include "protocol/full_sync/full_sync_context.h"
+#include "protocol/full_sync/full_sync_reports.h"
 
 namespace tovera {
 namespace {
@@ -255,6 +257,50 @@ TEST_F(MainExecutionAuthorityTest, OrdinaryWasteWorkDoesNotBlockSalesAndARecallD
     EXPECT_EQ(leaseRefusal(), "Required branch work remains unresolved");
     EXPECT_EQ(outcome([&](SqliteConnection& db) { authority().verifyRoutineCommand(db, at); }),
               "Required branch work remains unresolved");
+}
+
+TEST_F(MainExecutionAuthorityTest, ADirectiveApplicationNeedsItsReconcilingRunAndOnlyFirstSetupTakesAnInitialRecall) {
+    const std::string run = testUuid(750);
+    const auto reconciling = [&](const std::string& reason) {
+        const FullSyncPause pause(ProtocolInt64::parse("0"), 0);
+        const Json record{{"id", run},
+                          {"session_id", kSession},
+                          {"state", "RECONCILING"},
+                          {"pharmacy_id", scope().pharmacyId()},
+                          {"branch_id", scope().branchId()},
+                          {"main_terminal_id", scope().terminalId()},
+                          {"reason", reason},
+                          {"retry_count", 0},
+                          {"gate_held", true},
+                          {"pause_sequence", "0"},
+                          {"pause_hash", pause.hash()}};
+        const Json context = FullSyncContext(scope(), kSession, run, parseFullSyncReason(reason)).toJson();
+        exec("DELETE FROM local_full_sync_attempts WHERE run_id='" + run + "'");
+        exec("DELETE FROM local_full_sync_runs WHERE run_id='" + run + "'");
+        exec("INSERT INTO local_full_sync_runs VALUES('" + run + "','" + WireJson::javascript(context) +
+             "',0,'APPLYING','" + WireJson::javascript(record) + "')");
+        exec("INSERT INTO local_full_sync_attempts(run_id,attempt,pause_json) VALUES('" + run + "',0,'" +
+             WireJson::javascript(pause.toJson()) + "')");
+    };
+    exec("INSERT INTO local_business_gates VALUES('FULL_SYNC','" + run + "')");
+    const FullSyncTechnicalPermit permit{run, kSession, 0};
+    const ProtocolInstant at = ProtocolInstant::parse("2025-03-01T09:00:00Z");
+    const auto directive = [&](const MainExecutionAuthority& checked, bool initialRecall) {
+        return outcome([&](SqliteConnection& db) { checked.verifyRetailDirectiveContext(db, permit, at, initialRecall); });
+    };
+
+    reconciling("SERVER");
+    EXPECT_EQ(directive(authority(), false), "admitted");
+    EXPECT_EQ(directive(authority(), true), "Initial Recall requires REQUIRED BOOTSTRAP");
+    exec("UPDATE local_full_sync_runs SET stage='CHECKPOINT' WHERE run_id='" + run + "'");
+    EXPECT_EQ(directive(authority(), false), "BranchBusinessBlocked");
+
+    reconciling("BOOTSTRAP");
+    EXPECT_EQ(directive(authority(), false), "Current REQUIRED Main BOOTSTRAP authority required");
+    exec("UPDATE local_runtime_state SET state_key='MOVED' WHERE state_key='MAIN_SESSION'");
+    const MainExecutionAuthority firstSetup = authorityWith(login(1740816000, 1740902400, "REQUIRED"));
+    EXPECT_EQ(directive(firstSetup, false), "admitted");
+    EXPECT_EQ(directive(firstSetup, true), "Initial Recall cannot replace a recorded opening");
 }
 
 TEST_F(MainExecutionAuthorityTest, TheWriterRunsTheVerifierInsideTheCommand) {
