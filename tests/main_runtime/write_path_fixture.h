@@ -32,6 +32,8 @@ protected:
                            const std::string& installedAt = "2025-03-01T05:00:00Z");
     void addReplicaRow(const std::string& checkpointId, const std::string& kind, const Json& row);
     void putDocument(const std::string& kind, const std::string& id, const Json& object);
+    // Stores the cloud receipt `status` of the command and sets its outbox state to match.
+    void storeReceipt(const StoredLocalResult& command, const std::string& status);
     // Runs `step` in a write job of the storage.
     void inJob(std::function<void(StorageTransaction&)> step);
     StoredLocalResult commit(const MainCommitIntent& intent, CommitBody body = evidenceBody(),

@@ -27,24 +27,6 @@ protected:
         });
     }
 
-    // The outbox row and its stored receipt say `status`.
-    void answer(const StoredLocalResult& command, const std::string& status) {
-        const OperationEnvelope& envelope = command.envelope();
-        const Json receipt{{"id", envelope.id()},
-                           {"pharmacy_id", envelope.pharmacyId()},
-                           {"branch_id", envelope.branchId()},
-                           {"terminal_id", envelope.terminalId()},
-                           {"local_sequence", envelope.localSequence().toWire()},
-                           {"operation_type", envelope.operation().operationType()},
-                           {"schema_version", envelope.operation().schemaVersion()},
-                           {"payload_hash", envelope.payloadHash()},
-                           {"status", status}};
-        const std::string cloudState = status == "APPLIED" ? "APPLIED" : "PENDING";
-        exec("INSERT INTO local_cloud_receipts VALUES('" + envelope.id() + "',201,'" + status + "','" +
-             WireJson::javascript(receipt) + "')");
-        exec("UPDATE local_outbox SET cloud_state='" + cloudState + "' WHERE operation_id='" + envelope.id() + "'");
-    }
-
     void installThrough(const std::string& incorporated) {
         exec("INSERT INTO stock_baselines VALUES('" + kLot + "','100.000000')");
         installCheckpoint(kCheckpoint, WireJson::javascript(test::sealedManifest(scope(), kCheckpoint, testUuid(402),
@@ -74,10 +56,10 @@ TEST_F(JournalCompactionTest, FoldsOnlyIncorporatedAppliedAndAnsweredEffectsAndK
     const StoredLocalResult pending = moveStock(3);
     const StoredLocalResult receivedOnly = moveStock(4);
     const StoredLocalResult beyond = moveStock(5);
-    answer(applied1, "APPLIED");
-    answer(applied2, "APPLIED");
-    answer(receivedOnly, "RECEIVED");
-    answer(beyond, "APPLIED");
+    storeReceipt(applied1, "APPLIED");
+    storeReceipt(applied2, "APPLIED");
+    storeReceipt(receivedOnly, "RECEIVED");
+    storeReceipt(beyond, "APPLIED");
     installThrough("4");
     const std::string working = runTask(storage_->workingQuantity(kLot)).toWire();
 
@@ -121,7 +103,7 @@ TEST_F(JournalCompactionTest, TheProofHashCoversTheBucketDeltas) {
 }
 
 TEST_F(JournalCompactionTest, ABoundaryThatDiffersFromTheMetadataIsRefused) {
-    answer(moveStock(1), "APPLIED");
+    storeReceipt(moveStock(1), "APPLIED");
     installThrough("1");
     exec("UPDATE main_metadata SET incorporated_sequence='0'");
     EXPECT_EQ(failure(), "Current checkpoint compaction boundary differs");
