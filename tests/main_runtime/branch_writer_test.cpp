@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QObject>
+#include <QThread>
 
 #include <optional>
 #include <string>
@@ -25,7 +27,10 @@ class BranchWriterTest : public test::WritePathTest {
 protected:
     void SetUp() override {
         WritePathTest::SetUp();
-        QObject::connect(storage_.get(), &MainStorage::committed, [this] { ++committedEvents_; });
+        QObject::connect(storage_.get(), &MainStorage::committed, [this] {
+            EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+            ++committedEvents_;
+        });
     }
 
     std::int64_t writtenRows() {

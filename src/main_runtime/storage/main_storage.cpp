@@ -367,8 +367,8 @@ QCoro::Task<void> MainStorage::run(Transaction kind, std::function<void(StorageT
     if (closed_) throw StateError("Storage is closed");
     std::function<void()> transact = [this, kind, job = std::move(job)] {
         SqliteConnection& db = *connection_;
-        db.exec(kind == Transaction::write ? "BEGIN IMMEDIATE" : "BEGIN");
         StorageTransaction transaction(db);
+        db.exec(kind == Transaction::write ? "BEGIN IMMEDIATE" : "BEGIN");
         try {
             job(transaction);
             transaction.expire();

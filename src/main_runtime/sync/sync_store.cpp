@@ -6,7 +6,9 @@
 namespace tovera {
 
 QCoro::Task<std::optional<BundleReceipt>> SyncStore::receipt(std::string operationId) const {
-    auto job = [operationId](StorageTransaction& transaction) { return receiptInTransaction(transaction.connection(), operationId); };
+    auto job = [operationId](StorageTransaction& transaction) {
+        return receiptInTransaction(transaction.connection(), operationId);
+    };
     co_return co_await storage_.read(std::move(job));
 }
 
