@@ -173,11 +173,20 @@ TEST_F(BranchWriterTest, TheLeaseVerifierDecidesOnlyWhileLeaseIsTheOnlyGate) {
     // Without a verifier a counter command takes the technical path.
     EXPECT_THROW(commit(commandIntent("ORDER_STATE", "2", 4)), BranchBusinessBlocked);
 
+    // A Main command without a permit goes to the command lease check, never to the lease verifier.
+    std::vector<std::string> commandChecks;
+    BranchWriter wasteWriter(*storage_, verifier, [&commandChecks](StorageTransaction&, const std::string& owner) {
+        commandChecks.push_back(owner);
+    });
+    runTask(wasteWriter.commit(commandIntent("MAIN_COMMAND_APPLICATION", "1", 6, "MAIN_WASTE_COMMAND"),
+                               evidenceBody()));
+    EXPECT_EQ(commandChecks, std::vector<std::string>{"session-a"});
+
     exec("INSERT INTO local_business_gates VALUES('DAY','control')");
     EXPECT_THROW(commit(commandIntent("ORDER_STATE", "2", 5), evidenceBody(), verifier), BranchBusinessBlocked);
     EXPECT_EQ(verified.size(), 1u);
-    EXPECT_EQ(count("SELECT count(*) FROM local_outbox"), 2);
-    EXPECT_EQ(scalar("SELECT last_sequence FROM main_metadata"), "2");
+    EXPECT_EQ(count("SELECT count(*) FROM local_outbox"), 3);
+    EXPECT_EQ(scalar("SELECT last_sequence FROM main_metadata"), "3");
 }
 
 TEST_F(BranchWriterTest, ATechnicalCommandNeedsThePermitOfTheApplyingRun) {
