@@ -1,5 +1,6 @@
 #include "main_runtime/data/local_documents.h"
 
+#include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 
 namespace tovera {
@@ -29,6 +30,13 @@ std::optional<std::string> LocalDocuments::one(std::string_view kind, std::strin
     statement.bindText(1, kind).bindText(2, id);
     if (!statement.step()) return std::nullopt;
     return statement.text(0);
+}
+
+QCoro::Task<std::optional<std::string>> LocalDocuments::read(MainStorage& storage, std::string kind, std::string id) {
+    auto job = [kind, id](StorageTransaction& transaction) {
+        return LocalDocuments(transaction.connection()).one(kind, id);
+    };
+    co_return co_await storage.read(std::move(job));
 }
 
 std::vector<std::string> LocalDocuments::allOf(std::string_view kind) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,6 +9,7 @@
 
 namespace tovera {
 
+class MainStorage;
 class SqliteConnection;
 
 // One stored document with its identifier.
@@ -21,6 +24,9 @@ struct LocalDocument {
 class LocalDocuments {
 public:
     explicit LocalDocuments(SqliteConnection& connection) : connection_(connection) {}
+
+    // One document's text, read in a job of its own on the storage's queue.
+    static QCoro::Task<std::optional<std::string>> read(MainStorage& storage, std::string kind, std::string id);
 
     // Fails with the database's constraint error when (kind, id) exists.
     void add(std::string_view kind, std::string_view id, std::string_view rawJson) const;

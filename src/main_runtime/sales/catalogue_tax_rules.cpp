@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <set>
 
-#include "main_runtime/sales/local_catalogue.h"
+#include "main_runtime/sales/sale_catalogue.h"
 #include "main_runtime/sales/tax_engine.h"
 #include "main_runtime/sales/tax_snapshot.h"
 #include "protocol/core/decode.h"

@@ -1,153 +1,20 @@
 #pragma once
 
-#include <map>
-#include <optional>
-#include <set>
-#include <string>
-#include <string_view>
-#include <unordered_map>
-#include <vector>
+#include <QCoro/QCoroTask>
 
-#include "main_runtime/sales/lot_price_changes.h"
-#include "main_runtime/sales/product_names.h"
-#include "protocol/core/exact_values.h"
+#include <optional>
+
 #include "protocol/core/json.h"
-#include "protocol/sync/main_store_scope.h"
 
 namespace tovera {
 
-// One sellable pair of a branch stock and a packaging unit.
-class SaleCatalogueLine {
-public:
-    struct Fields {
-        std::string pharmacyProductId;
-        std::string checkpointId;
-        std::string scopeKey;
-        std::string saleUnitCode;
-        std::string productJson;
-        std::optional<std::string> unitName;
-        Quantity conversionFactor;
-        std::optional<Money> boxSellingPrice;
-        bool initialized;
-    };
-    explicit SaleCatalogueLine(Fields fields) : fields_(std::move(fields)) {}
+class MainStorage;
+class MainStoreScope;
+class SqliteConnection;
 
-    const std::string& pharmacyProductId() const noexcept { return fields_.pharmacyProductId; }
-    const std::string& checkpointId() const noexcept { return fields_.checkpointId; }
-    const std::string& scopeKey() const noexcept { return fields_.scopeKey; }
-    // As stored, untrimmed.
-    const std::string& saleUnitCode() const noexcept { return fields_.saleUnitCode; }
-    // The pharmacy product record, decoded afresh.
-    Json product() const;
-    const std::optional<std::string>& unitName() const noexcept { return fields_.unitName; }
-    // Base units in one sale unit, always positive.
-    const Quantity& conversionFactor() const noexcept { return fields_.conversionFactor; }
-    const std::optional<Money>& boxSellingPrice() const noexcept { return fields_.boxSellingPrice; }
-    bool initialized() const noexcept { return fields_.initialized; }
-
-private:
-    Fields fields_;
-};
-
-// The tax rules in force for one line at one instant, in application order.
-class ResolvedTaxRules {
-public:
-    ResolvedTaxRules(std::string checkpointId, std::string evaluatedAt, std::vector<std::string> rules)
-        : checkpointId_(std::move(checkpointId)), evaluatedAt_(std::move(evaluatedAt)), rules_(std::move(rules)) {}
-
-    const std::string& checkpointId() const noexcept { return checkpointId_; }
-    // canonicalTaxInstant of the instant resolved for.
-    const std::string& evaluatedAt() const noexcept { return evaluatedAt_; }
-    // The effective rule objects as JSON texts.
-    const std::vector<std::string>& rules() const noexcept { return rules_; }
-
-private:
-    std::string checkpointId_;
-    std::string evaluatedAt_;
-    std::vector<std::string> rules_;
-};
-
-// The Main's read-only view of what it sells from, for one transaction: the
-// installed checkpoint's records as JSON texts, decoded on demand, with the
-// local initializations, lot price changes and lot discounts since.
-class SaleCatalogueSnapshot {
-public:
-    using RecordsByKind = std::map<std::string, std::vector<std::string>, std::less<>>;
-
-    SaleCatalogueSnapshot(MainStoreScope scope, std::string checkpointId, RecordsByKind recordsByKind,
-                          const std::vector<Json>& initializationItems, std::vector<LotPriceChange> lotPriceChanges,
-                          std::map<std::string, std::string> lotDiscounts, bool medicinesAllowed);
-    // Its caches refer to the snapshot itself.
-    SaleCatalogueSnapshot(const SaleCatalogueSnapshot&) = delete;
-    SaleCatalogueSnapshot& operator=(const SaleCatalogueSnapshot&) = delete;
-
-    const MainStoreScope& scope() const noexcept { return scope_; }
-    const std::string& checkpointId() const noexcept { return checkpointId_; }
-    // The loyalty programme's medicines switch, carried for the callers.
-    bool medicinesAllowed() const noexcept { return medicinesAllowed_; }
-
-    // Every record of the kind, decoded afresh.
-    std::vector<Json> records(std::string_view kind) const;
-    // The one packaging unit of the id (any case); none for none or several.
-    std::optional<Json> recordById(const std::string& packagingUnitId) const;
-    // The records of the kind whose id is among the ids, ignoring case.
-    std::vector<Json> recordsById(std::string_view kind, const std::vector<std::string>& ids) const;
-    // The active customer of this pharmacy.
-    Json customer(const std::string& customerId) const;
-
-    SaleCatalogueLine line(const std::string& stockId, const std::string& packagingUnitId) const;
-    void requireInitialized(const SaleCatalogueLine& line) const;
-    bool initialized(const std::string& pharmacyProductId) const;
-    ResolvedTaxRules taxRules(const SaleCatalogueLine& line, const ProtocolInstant& instant) const;
-
-    std::optional<std::string> categoryOfStock(const std::string& stockId) const;
-    bool isMedicineStock(const std::string& stockId) const;
-    std::vector<Json> unitsOfStock(const std::string& stockId) const;
-
-    // The price of one packaging unit from the box price of the source
-    // ("BRANCH_PRICE" or "PRINTED_PRICE"), or from `boxPrice` when given.
-    Money sellingPrice(std::string_view source, const std::string& stockId, const std::string& packagingUnitId,
-                       const std::optional<Money>& boxPrice = std::nullopt) const;
-    // The current lot discount percent of the lot.
-    std::optional<std::string> lotDiscount(const std::string& stockId) const;
-    // The box prices the lot had before the changes applied after the instant.
-    std::set<BigInteger> earlierBoxPrices(const std::string& stockId, const ProtocolInstant& instant) const;
-
-    const ProductNames& productNames() const;
-
-private:
-    using Index = std::unordered_map<std::string, std::vector<std::size_t>>;
-
-    const std::vector<std::string>& textsOf(std::string_view kind) const;
-    const Index& index(std::string_view kind) const;
-    // "Exactly one installed <kind> record required" unless exactly one.
-    Json one(std::string_view kind, const std::string& id) const;
-    const std::vector<std::string>& adoptionsOf(const std::string& centralProductId) const;
-    // Decoded once per snapshot.
-    const std::vector<Json>& decodedOnce(std::optional<std::vector<Json>>& cache,
-                                         const std::vector<std::string>& texts) const;
-    std::vector<Json> unitsOf(const std::optional<std::string>& centralId, const std::optional<std::string>& localId) const;
-    void requireOwnView(const SaleCatalogueLine& line) const;
-    bool initializedByServer(const std::string& pharmacyProductId) const;
-    bool initializedLocally(const std::string& pharmacyProductId) const;
-    Json productOfBatch(const Json& batch) const;
-    Json batchOfStock(const std::string& stockId) const;
-
-    MainStoreScope scope_;
-    std::string checkpointId_;
-    RecordsByKind recordsByKind_;
-    std::vector<std::string> initializationItems_;
-    std::vector<LotPriceChange> lotPriceChanges_;
-    std::map<std::string, std::string> lotDiscounts_;
-    bool medicinesAllowed_;
-
-    mutable std::map<std::string, std::optional<std::string>> categoryCache_;
-    mutable std::optional<ProductNames> productNames_;
-    mutable std::map<std::string, Index, std::less<>> indexCache_;
-    mutable std::optional<std::map<std::string, std::vector<std::string>>> adoptions_;
-    mutable std::optional<std::map<std::string, std::vector<std::string>>> unitsByProduct_;
-    mutable std::optional<std::vector<Json>> initializations_;
-    mutable std::optional<std::vector<Json>> retained_;
-};
+// The branch's main-display document ("MAIN_BRANCH_DISPLAY" under the branch
+// id), or nothing when none is stored.
+QCoro::Task<std::optional<Json>> readMainDisplay(MainStorage& storage);
+std::optional<Json> readMainDisplay(SqliteConnection& db, const MainStoreScope& scope);
 
 }  // namespace tovera

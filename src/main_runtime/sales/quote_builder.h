@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "main_runtime/sales/commercial_order.h"
-#include "main_runtime/sales/local_catalogue.h"
+#include "main_runtime/sales/sale_catalogue.h"
 #include "main_runtime/sales/tax_engine.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/json.h"

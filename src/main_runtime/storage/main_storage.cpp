@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMetaObject>
 
+#include <atomic>
 #include <condition_variable>
 #include <coroutine>
 #include <deque>
@@ -157,9 +158,27 @@ BigInteger quantityUnits(const std::string& text) {
 
 // ---- StorageTransaction ----
 
+struct StorageTransaction::Validity {
+    SqliteConnection* connection;
+    std::thread::id thread;
+    std::atomic<bool> live{true};
+};
+
+StorageTransaction::StorageTransaction(SqliteConnection& connection)
+    : validity_(std::make_shared<Validity>(&connection, std::this_thread::get_id())) {}
+
+SqliteConnection& StorageTransaction::connection() const {
+    if (!validity_->live.load() || validity_->thread != std::this_thread::get_id()) {
+        throw StateError("Transaction capability expired");
+    }
+    return *validity_->connection;
+}
+
+void StorageTransaction::expire() const noexcept { validity_->live.store(false); }
+
 std::optional<StoredLocalResult> StorageTransaction::recover(const std::string& actorKey,
                                                             const std::string& requestId) const {
-    auto row = connection_.prepare(
+    auto row = connection().prepare(
         "SELECT r.intent_hash,r.result_json,o.envelope FROM local_requests r "
         "JOIN local_outbox o ON o.operation_id=r.operation_id WHERE actor_key=? AND request_id=?");
     row.bindText(1, actorKey).bindText(2, requestId);
@@ -167,22 +186,15 @@ std::optional<StoredLocalResult> StorageTransaction::recover(const std::string& 
     return StoredLocalResult(requestId, row.text(0), row.text(1), OperationEnvelope::restore(row.blob(2)));
 }
 
-std::optional<std::string> StorageTransaction::document(const std::string& kind, const std::string& id) const {
-    auto row = connection_.prepare("SELECT raw_json FROM local_documents WHERE kind=? AND id=?");
-    row.bindText(1, kind).bindText(2, id);
-    if (!row.step()) return std::nullopt;
-    return row.text(0);
-}
-
 std::optional<ProtocolInt64> StorageTransaction::lastSequence() const {
-    auto row = connection_.prepare("SELECT last_sequence FROM main_metadata WHERE id=1");
+    auto row = connection().prepare("SELECT last_sequence FROM main_metadata WHERE id=1");
     if (!row.step() || row.isNull(0)) return std::nullopt;
     return ProtocolInt64::parse(row.text(0));
 }
 
 std::vector<OperationEnvelope> StorageTransaction::outbox() const {
     // Canonical decimal text without leading zeros: by length, then text, is numeric order.
-    auto rows = connection_.prepare("SELECT envelope FROM local_outbox ORDER BY length(local_sequence),local_sequence");
+    auto rows = connection().prepare("SELECT envelope FROM local_outbox ORDER BY length(local_sequence),local_sequence");
     std::vector<OperationEnvelope> envelopes;
     while (rows.step()) envelopes.push_back(OperationEnvelope::restore(rows.blob(0)));
     return envelopes;
@@ -190,21 +202,21 @@ std::vector<OperationEnvelope> StorageTransaction::outbox() const {
 
 Quantity StorageTransaction::workingQuantity(const std::string& lotId) const {
     BigInteger sum = 0;
-    auto baseline = connection_.prepare("SELECT quantity FROM stock_baselines WHERE lot_id=?");
+    auto baseline = connection().prepare("SELECT quantity FROM stock_baselines WHERE lot_id=?");
     baseline.bindText(1, lotId);
     if (baseline.step()) sum = quantityUnits(baseline.text(0));
 
-    auto metadata = connection_.prepare("SELECT incorporated_sequence FROM main_metadata WHERE id=1");
+    auto metadata = connection().prepare("SELECT incorporated_sequence FROM main_metadata WHERE id=1");
     const ProtocolInt64 boundary = ProtocolInt64::parse(metadata.step() ? metadata.text(0) : std::string());
 
     // Effects at or below the boundary are already in the baseline.
-    auto effects = connection_.prepare("SELECT delta,local_sequence FROM local_effects WHERE lot_id=?");
+    auto effects = connection().prepare("SELECT delta,local_sequence FROM local_effects WHERE lot_id=?");
     effects.bindText(1, lotId);
     while (effects.step()) {
         if (ProtocolInt64::parse(effects.text(1)).compareTo(boundary) > 0) sum += quantityUnits(effects.text(0));
     }
 
-    auto sourceEffects = connection_.prepare(
+    auto sourceEffects = connection().prepare(
         "SELECT a.physical_delta FROM local_source_effect_applications a WHERE a.lot_id=? AND NOT EXISTS "
         "(SELECT 1 FROM local_replica_rows r JOIN main_metadata m ON m.checkpoint_id=r.checkpoint_id "
         "WHERE m.id=1 AND r.kind='sync.incorporated_source_effects' "
@@ -218,7 +230,7 @@ Quantity StorageTransaction::workingQuantity(const std::string& lotId) const {
 }
 
 std::int64_t StorageTransaction::unansweredUploads() const {
-    auto row = connection_.prepare(
+    auto row = connection().prepare(
         "SELECT count(*) AS n FROM local_outbox o LEFT JOIN local_cloud_receipts r ON r.operation_id=o.operation_id "
         "WHERE r.status IS NULL OR r.status NOT IN ('APPLIED','REJECTED')");
     row.step();
@@ -227,23 +239,23 @@ std::int64_t StorageTransaction::unansweredUploads() const {
 
 bool StorageTransaction::startFreshAtZero(const std::optional<ProtocolInt64>& serverSequence) const {
     auto metadata =
-        connection_.prepare("SELECT last_sequence,incorporated_sequence,checkpoint_id FROM main_metadata WHERE id=1");
+        connection().prepare("SELECT last_sequence,incorporated_sequence,checkpoint_id FROM main_metadata WHERE id=1");
     if (!metadata.step()) return false;
     if (!metadata.isNull(0) || metadata.optionalText(1) != "0" || !metadata.isNull(2)) return false;
     for (const char* table : {"local_outbox", "local_effects", "local_documents", "local_full_sync_runs"}) {
-        auto any = connection_.prepare(std::string("SELECT 1 FROM ") + table + " LIMIT 1");
+        auto any = connection().prepare(std::string("SELECT 1 FROM ") + table + " LIMIT 1");
         if (any.step()) return false;
     }
 
     const std::string sequence = serverSequence ? serverSequence->toWire() : std::string("0");
-    auto establish = connection_.prepare("UPDATE main_metadata SET last_sequence=? WHERE id=1 AND last_sequence IS NULL");
+    auto establish = connection().prepare("UPDATE main_metadata SET last_sequence=? WHERE id=1 AND last_sequence IS NULL");
     establish.bindText(1, sequence);
     establish.run();
 
     if (serverSequence && serverSequence->value() > 0) {
         Json state = Json::object();
         state["committed_local_sequence"] = sequence;
-        auto record = connection_.prepare(
+        auto record = connection().prepare(
             "INSERT INTO local_runtime_state(state_key,raw_json) VALUES('FRESH_AFTER_EARLIER_SESSION',?) "
             "ON CONFLICT(state_key) DO UPDATE SET raw_json=excluded.raw_json");
         record.bindText(1, WireJson::javascript(state));
@@ -355,12 +367,14 @@ QCoro::Task<void> MainStorage::run(Transaction kind, std::function<void(StorageT
     if (closed_) throw StateError("Storage is closed");
     std::function<void()> transact = [this, kind, job = std::move(job)] {
         SqliteConnection& db = *connection_;
+        StorageTransaction transaction(db);
         db.exec(kind == Transaction::write ? "BEGIN IMMEDIATE" : "BEGIN");
         try {
-            StorageTransaction transaction(db);
             job(transaction);
+            transaction.expire();
             db.exec("COMMIT");
         } catch (...) {
+            transaction.expire();
             rollBack(db);
             throw;
         }
@@ -376,11 +390,6 @@ QCoro::Task<std::optional<StoredLocalResult>> MainStorage::recover(std::string a
     auto job = [actorKey, requestId](StorageTransaction& transaction) {
         return transaction.recover(actorKey, requestId);
     };
-    co_return co_await read(std::move(job));
-}
-
-QCoro::Task<std::optional<std::string>> MainStorage::document(std::string kind, std::string id) {
-    auto job = [kind, id](StorageTransaction& transaction) { return transaction.document(kind, id); };
     co_return co_await read(std::move(job));
 }
 

@@ -27,21 +27,22 @@ class SqliteConnection;
 class StoredLocalResult;
 
 // The storage's connection inside one job on its worker: a write transaction
-// under `serialized`, a read transaction under `read`. It is valid only during
-// the job. The shared reads below see the transaction's own writes.
+// under `serialized`, a read transaction under `read`. It is a capability:
+// copies share one validity, which ends with the job, and it is refused on
+// any other thread. The shared reads below see the transaction's own writes.
 class StorageTransaction {
 public:
-    explicit StorageTransaction(SqliteConnection& connection) : connection_(connection) {}
-    StorageTransaction(const StorageTransaction&) = delete;
-    StorageTransaction& operator=(const StorageTransaction&) = delete;
+    // Valid on the calling thread until expire().
+    explicit StorageTransaction(SqliteConnection& connection);
 
-    SqliteConnection& connection() const { return connection_; }
+    // "Transaction capability expired" once the job has ended or on another thread.
+    SqliteConnection& connection() const;
+    // Ends the capability for every copy; used by whoever ran the job.
+    void expire() const noexcept;
 
     // The stored result of an earlier command of this actor; a result row
     // without its outbox row is not found.
     std::optional<StoredLocalResult> recover(const std::string& actorKey, const std::string& requestId) const;
-    // The raw JSON text of one local document.
-    std::optional<std::string> document(const std::string& kind, const std::string& id) const;
     // Nothing while the sequence boundary is not established.
     std::optional<ProtocolInt64> lastSequence() const;
     // Every outbox envelope in local-sequence order.
@@ -56,7 +57,8 @@ public:
     bool startFreshAtZero(const std::optional<ProtocolInt64>& serverSequence) const;
 
 private:
-    SqliteConnection& connection_;
+    struct Validity;
+    std::shared_ptr<Validity> validity_;
 };
 
 // The one owner of one Main database file in this process: an OS lock on the
@@ -92,7 +94,6 @@ public:
     void publishCommitted();
 
     QCoro::Task<std::optional<StoredLocalResult>> recover(std::string actorKey, std::string requestId);
-    QCoro::Task<std::optional<std::string>> document(std::string kind, std::string id);
     QCoro::Task<std::optional<ProtocolInt64>> lastSequence();
     QCoro::Task<std::vector<OperationEnvelope>> outbox();
     QCoro::Task<Quantity> workingQuantity(std::string lotId);

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "main_runtime/sales/local_catalogue.h"
+#include "main_runtime/sales/sale_catalogue.h"
 #include "main_runtime/sales/sale_catalogue_fixture.h"
 #include "protocol/core/decode.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "main_runtime/sales/local_catalogue.h"
+#include "main_runtime/sales/sale_catalogue.h"
 #include "main_runtime/sales/lot_price_changes.h"
 #include "main_runtime/sales/tax_fixtures.h"
 #include "protocol/core/json.h"

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "main_runtime/data/local_documents.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/storage/main_storage_fixture.h"
@@ -53,12 +54,12 @@ TEST_F(MainStorageKeyringTest, FileWhoseKeyAnUnlockedKeyringLacksIsSetAside) {
     if (test::childSecretServiceMode() != QLatin1String("unlocked")) return expectPassesInAChild("unlocked");
     writeDocument();
     auto reopened = runTask(MainStorage::open(file(), scope(), keys_));
-    EXPECT_TRUE(runTask(reopened->document("K", "kept")).has_value());
+    EXPECT_TRUE(runTask(LocalDocuments::read(*reopened, "K", "kept")).has_value());
     runTask(reopened->close());
 
     runTask(keys_.forget(file()));
     auto fresh = runTask(MainStorage::open(file(), scope(), keys_));
-    EXPECT_FALSE(runTask(fresh->document("K", "kept")).has_value());
+    EXPECT_FALSE(runTask(LocalDocuments::read(*fresh, "K", "kept")).has_value());
     runTask(fresh->close());
     EXPECT_EQ(QDir(unreadableFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
     runTask(MainStorage::erase(file(), keys_));

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "main_runtime/data/local_documents.h"
 #include "main_runtime/storage/schema_versions.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/storage/storage_files.h"
@@ -99,7 +100,7 @@ TEST_F(MainStorageTest, SecondOpenInTheProcessIsRefusedAndTheFirstStaysUsable) {
     }
     EXPECT_TRUE(log.entries().empty());  // refused before anything was opened, so nothing is logged
     runTask(storage->serialized([](StorageTransaction& transaction) { putDocument(transaction, "K", "1"); }));
-    EXPECT_TRUE(runTask(storage->document("K", "1")).has_value());
+    EXPECT_TRUE(runTask(LocalDocuments::read(*storage, "K", "1")).has_value());
     runTask(storage->close());
 }
 
@@ -162,9 +163,9 @@ TEST_F(MainStorageTest, FailedJobReachesOnlyItsCallerAndLeavesNothingBehind) {
         EXPECT_STREQ(failure.what(), "refused on the worker");
     }
     EXPECT_EQ(runTask(std::move(third)), 3);
-    EXPECT_TRUE(runTask(storage->document("K", "first")).has_value());
-    EXPECT_FALSE(runTask(storage->document("K", "second")).has_value());
-    EXPECT_TRUE(runTask(storage->document("K", "third")).has_value());
+    EXPECT_TRUE(runTask(LocalDocuments::read(*storage, "K", "first")).has_value());
+    EXPECT_FALSE(runTask(LocalDocuments::read(*storage, "K", "second")).has_value());
+    EXPECT_TRUE(runTask(LocalDocuments::read(*storage, "K", "third")).has_value());
     runTask(storage->close());
 }
 
@@ -218,13 +219,13 @@ TEST_F(MainStorageTest, ReadInsideAJobSeesItsWritesAndAReadOutsideWaitsForTheJob
     std::optional<std::string> seenInside;
     auto writing = storage->serialized(gate.job([&seenInside](StorageTransaction& transaction) {
         putDocument(transaction, "K", "inside");
-        seenInside = transaction.document("K", "inside");
+        seenInside = LocalDocuments(transaction.connection()).one("K", "inside");
     }));
     gate.waitEntered();
     bool readFinished = false;
     // A named closure: its captures must outlive the coroutine's suspension.
     auto readDocument = [&]() -> QCoro::Task<std::optional<std::string>> {
-        auto found = co_await storage->document("K", "inside");
+        auto found = co_await LocalDocuments::read(*storage, "K", "inside");
         readFinished = true;
         co_return found;
     };
@@ -279,7 +280,7 @@ TEST_F(MainStorageTest, CloseFinishesAcceptedJobsThenRefusesNewOnes) {
     runTask(storage->close());  // harmless the second time
 
     auto reopened = openStorage();
-    EXPECT_TRUE(runTask(reopened->document("K", "accepted")).has_value());
+    EXPECT_TRUE(runTask(LocalDocuments::read(*reopened, "K", "accepted")).has_value());
     runTask(reopened->close());
 }
 
@@ -295,7 +296,7 @@ TEST_F(MainStorageTest, PlainFileOfAnEarlierBuildIsEncryptedOnOpen) {
     }
     auto storage = openStorage();
     EXPECT_EQ(mainFileState(file()), MainFileState::encrypted);
-    EXPECT_EQ(runTask(storage->document("OLD", "1")), R"({"kept":true})");
+    EXPECT_EQ(runTask(LocalDocuments::read(*storage, "OLD", "1")), R"({"kept":true})");
     EXPECT_EQ(runTask(storage->read([](StorageTransaction& transaction) {
                   return scalar(transaction, "PRAGMA user_version");
               })),
@@ -320,7 +321,7 @@ TEST_F(MainStorageTest, EncryptedFileWithoutItsKeyIsSetAsideAndReplaced) {
     runTask(keys().forget(file()));
 
     auto storage = openStorage();
-    EXPECT_FALSE(runTask(storage->document("K", "lost")).has_value());
+    EXPECT_FALSE(runTask(LocalDocuments::read(*storage, "K", "lost")).has_value());
     runTask(storage->close());
 
     const QDir unreadable(QFileInfo(file()).absolutePath() + "/unreadable");
@@ -347,7 +348,7 @@ TEST_F(MainStorageTest, LockedKeyStoreFailsTheOpenAndLeavesTheFileWhereItIs) {
 
     store().setLocked(false);
     auto storage = openStorage();
-    EXPECT_TRUE(runTask(storage->document("K", "kept")).has_value());
+    EXPECT_TRUE(runTask(LocalDocuments::read(*storage, "K", "kept")).has_value());
     runTask(storage->close());
 }
 

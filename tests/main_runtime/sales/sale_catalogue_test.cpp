@@ -1,4 +1,4 @@
-#include "main_runtime/sales/local_catalogue.h"
+#include "main_runtime/sales/sale_catalogue.h"
 
 #include <gtest/gtest.h>
 

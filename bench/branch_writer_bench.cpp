@@ -1,0 +1,134 @@
+// One local command through the branch writer (lease check, sequence, a body
+// of three evidence documents, envelope, stored result) against a bare
+// SQLCipher transaction doing the same reads and inserts on the same file,
+// and an idempotent retry of a committed command.
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <string>
+
+#include "main_runtime/branch_writer.h"
+#include "main_runtime/data/local_documents.h"
+#include "main_runtime/sample_commands.h"
+#include "main_runtime/storage/main_storage.h"
+#include "main_runtime/storage/sqlite_connection.h"
+#include "support/memory_secure_store.h"
+#include "support/run_task.h"
+
+namespace {
+
+using namespace tovera;
+
+constexpr int kEvidence = 3;
+const std::string kSession = "3d4e5f6a-7b8c-4d9e-bfa0-2b3c4d5e6f7a";
+
+struct BenchFiles {
+    QTemporaryDir folder;
+    QString file = folder.filePath("terminal/main.sqlite");
+    test::MemorySecureStore store;
+    MainStoreScope scope{"6f1c2d3e-4a5b-4c6d-8e7f-9a0b1c2d3e4f", "7a2b3c4d-5e6f-4a7b-9c8d-0e1f2a3b4c5d",
+                         "8b3c4d5e-6f7a-4b8c-8d9e-1f2a3b4c5d6e"};
+    MainDatabaseKeys keys{store};
+    std::string key() const { return *store.entry(MainDatabaseKeys::nameFor(file)); }
+};
+
+BenchFiles& files() {
+    static BenchFiles shared;
+    return shared;
+}
+
+// Request numbers stay fresh across the library's repeated runs.
+std::int64_t nextRequest() {
+    static std::int64_t request = 0;
+    return ++request;
+}
+
+void requireLeaseOwnerText(const std::string& owner) {
+    if (owner != kSession) throw StateError("Foreign Main lease");
+}
+
+void requireLeaseOwner(StorageTransaction&, const std::string& owner) { requireLeaseOwnerText(owner); }
+
+void WriterCommit(benchmark::State& state) {
+    auto storage = test::runTask(MainStorage::open(files().file, files().scope, files().keys));
+    for (auto _ : state) {
+        BranchWriter writer(*storage, requireLeaseOwner);
+        benchmark::DoNotOptimize(test::runTask(
+            writer.commit(test::commandIntent("ORDER_APPROVAL", "2", nextRequest()), test::evidenceBody(kEvidence))));
+    }
+    test::runTask(storage->close());
+}
+
+void BareCommit(benchmark::State& state) {
+    auto db = SqliteConnection::open(files().file.toStdString());
+    mainCipherSetup(db, files().key());
+    db.exec("PRAGMA foreign_keys = ON");
+    // An envelope of the writer's size, made once: the bare side does no JSON work.
+    const std::string envelope(420, 'e');
+    for (auto _ : state) {
+        const std::int64_t request = nextRequest();
+        const std::string operationId = test::testUuid(100000 + request);
+        db.exec("BEGIN IMMEDIATE");
+        auto gates = db.prepare("SELECT name,owner FROM local_business_gates");
+        while (gates.step()) requireLeaseOwnerText(gates.text(1));
+        auto last = db.prepare("SELECT last_sequence FROM main_metadata WHERE id=1");
+        last.step();
+        const std::string sequence = std::to_string(std::stoll(last.text(0)) + 1);
+        LocalDocuments documents(db);
+        for (int n = 0; n < kEvidence; ++n) {
+            documents.put("EVIDENCE", operationId + "/" + std::to_string(n), R"({"evidence":true})");
+        }
+        db.prepare("INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES(?,?,?)")
+            .bindText(1, operationId)
+            .bindText(2, sequence)
+            .bindBlob(3, envelope)
+            .run();
+        db.prepare("INSERT INTO local_requests(actor_key,request_id,intent_hash,result_json,operation_id) "
+                   "VALUES(?,?,?,?,?)")
+            .bindText(1, "MAIN_ORDER/test")
+            .bindText(2, test::testUuid(request))
+            .bindText(3, std::string(64, 'a'))
+            .bindText(4, R"({"sequence":")" + sequence + "\"}")
+            .bindText(5, operationId)
+            .run();
+        db.prepare("UPDATE main_metadata SET last_sequence=? WHERE id=1").bindText(1, sequence).run();
+        db.exec("COMMIT");
+    }
+}
+
+void WriterRetry(benchmark::State& state) {
+    auto storage = test::runTask(MainStorage::open(files().file, files().scope, files().keys));
+    const MainCommitIntent intent = test::commandIntent("ORDER_APPROVAL", "2", nextRequest());
+    test::runTask(BranchWriter(*storage, requireLeaseOwner).commit(intent, test::evidenceBody(kEvidence)));
+    for (auto _ : state) {
+        BranchWriter writer(*storage, requireLeaseOwner);
+        benchmark::DoNotOptimize(test::runTask(writer.commit(intent, test::evidenceBody(kEvidence))));
+    }
+    test::runTask(storage->close());
+}
+
+BENCHMARK(WriterCommit)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BareCommit)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(WriterRetry)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    // The file exists, encrypted and at the current schema, with its boundary
+    // and this session's lease, before anything is measured.
+    auto created = test::runTask(MainStorage::open(files().file, files().scope, files().keys));
+    test::runTask(created->serialized([](StorageTransaction& transaction) {
+        transaction.connection().exec("UPDATE main_metadata SET last_sequence='0' WHERE id=1");
+        transaction.connection().exec("INSERT INTO local_business_gates VALUES('LEASE','" + kSession + "')");
+    }));
+    test::runTask(created->close());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,364 @@
+#include "main_runtime/sales/sale_catalogue.h"
+
+#include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/sync_fields.h"
+#include "protocol/core/text.h"
+#include "protocol/core/wire_json.h"
+
+namespace tovera {
+
+namespace {
+
+const std::vector<std::string> kNoTexts;
+
+bool absentOrNull(const Json& object, std::string_view key) {
+    const Json* member = findMember(object, key);
+    return member == nullptr || member->is_null();
+}
+
+void requireAll(std::initializer_list<bool> checks, const char* message) {
+    for (const bool check : checks) {
+        if (!check) {
+            throw FormatException(message);
+        }
+    }
+}
+
+// A Quantity text of zero or more.
+bool nonNegativeQuantity(const Json& object, std::string_view key) {
+    return Quantity(stringField(object, key)).units().sign() >= 0;
+}
+
+}  // namespace
+
+Json SaleCatalogueLine::product() const { return syncObject(fields_.productJson); }
+
+SaleCatalogueSnapshot::SaleCatalogueSnapshot(MainStoreScope scope, std::string checkpointId,
+                                             RecordsByKind recordsByKind, const std::vector<Json>& initializationItems,
+                                             std::vector<LotPriceChange> lotPriceChanges,
+                                             std::map<std::string, std::string> lotDiscounts, bool medicinesAllowed)
+    : scope_(std::move(scope)), checkpointId_(std::move(checkpointId)), recordsByKind_(std::move(recordsByKind)),
+      lotPriceChanges_(std::move(lotPriceChanges)), lotDiscounts_(std::move(lotDiscounts)),
+      medicinesAllowed_(medicinesAllowed) {
+    for (const Json& item : initializationItems) {
+        initializationItems_.push_back(WireJson::javascript(item));
+    }
+}
+
+const std::vector<std::string>& SaleCatalogueSnapshot::textsOf(std::string_view kind) const {
+    const auto found = recordsByKind_.find(kind);
+    return found == recordsByKind_.end() ? kNoTexts : found->second;
+}
+
+std::vector<Json> SaleCatalogueSnapshot::records(std::string_view kind) const {
+    std::vector<Json> decoded;
+    for (const std::string& text : textsOf(kind)) {
+        decoded.push_back(syncObject(text));
+    }
+    return decoded;
+}
+
+const SaleCatalogueSnapshot::Index& SaleCatalogueSnapshot::index(std::string_view kind) const {
+    const auto cached = indexCache_.find(kind);
+    if (cached != indexCache_.end()) {
+        return cached->second;
+    }
+    Index built;
+    const std::vector<std::string>& texts = textsOf(kind);
+    for (std::size_t at = 0; at < texts.size(); ++at) {
+        const Json record = syncObject(texts[at]);
+        const Json* id = findMember(record, "id");
+        if (id != nullptr && id->is_string()) {
+            built[lowerAscii(id->get_ref<const std::string&>())].push_back(at);
+        }
+    }
+    return indexCache_.emplace(std::string(kind), std::move(built)).first->second;
+}
+
+Json SaleCatalogueSnapshot::one(std::string_view kind, const std::string& id) const {
+    requireUuidId(id);
+    const Index& byId = index(kind);
+    const auto found = byId.find(lowerAscii(id));
+    if (found == byId.end() || found->second.size() != 1) {
+        throw StateError("Exactly one installed " + std::string(kind) + " record required");
+    }
+    return syncObject(textsOf(kind)[found->second.front()]);
+}
+
+std::optional<Json> SaleCatalogueSnapshot::recordById(const std::string& packagingUnitId) const {
+    const Index& byId = index("catalog.packaging_units");
+    const auto found = byId.find(lowerAscii(packagingUnitId));
+    if (found == byId.end() || found->second.size() != 1) {
+        return std::nullopt;
+    }
+    return syncObject(textsOf("catalog.packaging_units")[found->second.front()]);
+}
+
+std::vector<Json> SaleCatalogueSnapshot::recordsById(std::string_view kind, const std::vector<std::string>& ids) const {
+    std::set<std::string> wanted;
+    for (const std::string& id : ids) {
+        wanted.insert(lowerAscii(id));
+    }
+    if (wanted.empty()) {
+        return {};
+    }
+    // A substring pass over the raw texts spares decoding the rest of a large kind;
+    // the case-insensitive pass runs only when the exact one misses an identifier.
+    auto pass = [&](bool ignoreCase) {
+        std::vector<Json> kept;
+        std::set<std::string> covered;
+        for (const std::string& text : textsOf(kind)) {
+            const std::string haystack = ignoreCase ? lowerAscii(text) : text;
+            bool candidate = false;
+            for (const std::string& id : ids) {
+                candidate = candidate || haystack.find(ignoreCase ? lowerAscii(id) : id) != std::string::npos;
+            }
+            if (!candidate) {
+                continue;
+            }
+            Json record = syncObject(text);
+            const Json* id = findMember(record, "id");
+            if (id != nullptr && id->is_string() && wanted.contains(lowerAscii(id->get_ref<const std::string&>()))) {
+                covered.insert(lowerAscii(id->get_ref<const std::string&>()));
+                kept.push_back(std::move(record));
+            }
+        }
+        return std::pair(std::move(kept), covered.size() == wanted.size());
+    };
+    auto [exact, complete] = pass(false);
+    return complete ? std::move(exact) : pass(true).first;
+}
+
+Json SaleCatalogueSnapshot::customer(const std::string& customerId) const {
+    Json record = one("pos.customers", customerId);
+    if (!memberIs(record, "pharmacy_id", scope_.pharmacyId())) {
+        throw FormatException("Foreign customer");
+    }
+    if (!memberIs(record, "status", "ACTIVE")) {
+        throw StateError("Active actual customer required");
+    }
+    return record;
+}
+
+const std::vector<std::string>& SaleCatalogueSnapshot::adoptionsOf(const std::string& centralProductId) const {
+    if (!adoptions_) {
+        std::map<std::string, std::vector<std::string>> byCentral;
+        for (const std::string& text : textsOf("catalog.pharmacy_products")) {
+            const Json record = syncObject(text);
+            const Json* product = findMember(record, "product_id");
+            if (memberIs(record, "pharmacy_id", scope_.pharmacyId()) && memberIs(record, "catalog_scope", "CENTRAL") &&
+                product != nullptr && product->is_string()) {
+                byCentral[product->get<std::string>()].push_back(text);
+            }
+        }
+        adoptions_ = std::move(byCentral);
+    }
+    const auto found = adoptions_->find(centralProductId);
+    return found == adoptions_->end() ? kNoTexts : found->second;
+}
+
+SaleCatalogueLine SaleCatalogueSnapshot::line(const std::string& stockId, const std::string& packagingUnitId) const {
+    const Json stock = one("inventory.branch_batch_stocks", stockId);
+    if (!memberIs(stock, "pharmacy_id", scope_.pharmacyId()) || !memberIs(stock, "branch_id", scope_.branchId())) {
+        throw FormatException("Foreign branch stock");
+    }
+    const Json batch = one("catalog.manufacturing_batches", uuidField(stock, "manufacturing_batch_id"));
+    const Json unit = one("catalog.packaging_units", packagingUnitId);
+    const std::string& pharmacy = scope_.pharmacyId();
+    Json product;
+    if (absentOrNull(batch, "product_id")) {
+        const std::string ownId = uuidField(batch, "pharmacy_product_id");
+        product = one("catalog.pharmacy_products", ownId);
+        requireAll({memberIs(batch, "local_pharmacy_id", pharmacy), memberIs(batch, "catalog_scope", "PHARMACY"),
+                    memberIs(product, "pharmacy_id", pharmacy), absentOrNull(product, "product_id"),
+                    memberIs(product, "catalog_scope", "PHARMACY"), memberIs(unit, "pharmacy_product_id", ownId),
+                    memberIs(unit, "local_pharmacy_id", pharmacy), absentOrNull(unit, "product_id"),
+                    memberIs(unit, "catalog_scope", "PHARMACY")},
+                   "Local product/batch/packaging ancestry differs");
+    } else {
+        const std::string centralId = uuidField(batch, "product_id");
+        if (!memberIs(one("catalog.central_products", centralId), "status", "ACTIVE")) {
+            throw StateError("Central product is not active");
+        }
+        const std::vector<std::string>& adoptions = adoptionsOf(centralId);
+        if (adoptions.size() != 1) {
+            throw StateError("Exactly one actual adoption required");
+        }
+        product = syncObject(adoptions.front());
+        requireAll({memberIs(unit, "product_id", centralId), absentOrNull(unit, "pharmacy_product_id"),
+                    absentOrNull(unit, "local_pharmacy_id"), absentOrNull(batch, "pharmacy_product_id"),
+                    absentOrNull(batch, "local_pharmacy_id")},
+                   "Central packaging/batch ancestry differs");
+    }
+    if (!memberIs(product, "status", "ACTIVE") || !memberIsTrue(unit, "is_sellable")) {
+        throw StateError("Active product and sellable packaging required");
+    }
+    std::string unitCode = stringField(unit, "unit_code");
+    if (isBlank(unitCode)) {
+        throw FormatException("Packaging unit code required");
+    }
+    Quantity factor(stringField(unit, "base_unit_factor"));
+    if (factor.units().sign() <= 0) {
+        throw FormatException("Positive packaging factor required");
+    }
+    const auto boxText = nullableString(stock, "box_selling_price");
+    std::optional<Money> boxPrice = boxText ? std::optional(Money(*boxText)) : std::nullopt;
+    if (boxPrice && boxPrice->units().sign() < 0) {
+        throw FormatException("Negative branch box price");
+    }
+    std::string productId = uuidField(product, "id");
+    const Json* displayName = findMember(unit, "display_name");
+    std::optional<std::string> unitName;
+    if (displayName != nullptr && displayName->is_string() && !isBlank(displayName->get_ref<const std::string&>())) {
+        unitName = std::string(trimWhiteSpace(displayName->get_ref<const std::string&>()));
+    }
+    const bool isInitialized = initialized(productId);
+    return SaleCatalogueLine({std::move(productId), checkpointId_, scope_.key(), std::move(unitCode),
+                              WireJson::javascript(product), std::move(unitName), std::move(factor),
+                              std::move(boxPrice), isInitialized});
+}
+
+void SaleCatalogueSnapshot::requireOwnView(const SaleCatalogueLine& line) const {
+    if (line.scopeKey() != scope_.key() || line.checkpointId() != checkpointId_) {
+        throw FormatException("Foreign/stale catalogue view");
+    }
+}
+
+void SaleCatalogueSnapshot::requireInitialized(const SaleCatalogueLine& line) const {
+    requireOwnView(line);
+    if (!line.initialized()) {
+        throw StateError("Adoption/raw stock does not initialize an item");
+    }
+}
+
+const std::vector<Json>& SaleCatalogueSnapshot::decodedOnce(std::optional<std::vector<Json>>& cache,
+                                                            const std::vector<std::string>& texts) const {
+    if (!cache) {
+        std::vector<Json> decoded;  // kept only once every text decoded
+        for (const std::string& text : texts) {
+            decoded.push_back(syncObject(text));
+        }
+        cache = std::move(decoded);
+    }
+    return *cache;
+}
+
+bool SaleCatalogueSnapshot::initializedByServer(const std::string& pharmacyProductId) const {
+    bool found = false;
+    for (const Json& record : decodedOnce(initializations_, textsOf("inventory.item_initializations"))) {
+        if (!memberIs(record, "pharmacy_product_id", pharmacyProductId)) {
+            continue;
+        }
+        if (!memberIs(record, "pharmacy_id", scope_.pharmacyId()) || !memberIs(record, "branch_id", scope_.branchId())) {
+            throw FormatException("Foreign initialization witness");
+        }
+        uuidField(record, "application_id");
+        if (!nonNegativeQuantity(record, "total_opening_quantity")) {
+            throw FormatException("Invalid original initialization quantity");
+        }
+        found = true;
+    }
+    return found;
+}
+
+bool SaleCatalogueSnapshot::initializedLocally(const std::string& pharmacyProductId) const {
+    bool found = false;
+    for (const Json& retained : decodedOnce(retained_, initializationItems_)) {
+        if (!memberIs(retained, "product_id", pharmacyProductId)) {
+            continue;
+        }
+        const Json raw = syncObject(stringField(retained, "raw"));
+        const Json& item = objectField(raw, "item");
+        const std::string opening = stringField(item, "total_opening_quantity");
+        bool matches = memberIs(raw, "pharmacy_id", scope_.pharmacyId()) &&
+                       memberIs(raw, "branch_id", scope_.branchId()) &&
+                       memberIs(item, "pharmacy_product_id", pharmacyProductId);
+        try {
+            matches = matches && Quantity(opening).units().sign() >= 0;
+        } catch (const FormatException&) {
+            matches = false;
+        }
+        if (!matches) {
+            throw FormatException("Local initialization witness differs");
+        }
+        uuidField(retained, "operation_id");
+        found = true;
+    }
+    return found;
+}
+
+bool SaleCatalogueSnapshot::initialized(const std::string& pharmacyProductId) const {
+    const bool byServer = initializedByServer(pharmacyProductId);
+    const bool locally = initializedLocally(pharmacyProductId);
+    return byServer || locally;
+}
+
+Json SaleCatalogueSnapshot::batchOfStock(const std::string& stockId) const {
+    return one("catalog.manufacturing_batches", uuidField(one("inventory.branch_batch_stocks", stockId),
+                                                         "manufacturing_batch_id"));
+}
+
+Json SaleCatalogueSnapshot::productOfBatch(const Json& batch) const {
+    const Json* central = findMember(batch, "product_id");
+    if (central != nullptr && central->is_string()) {
+        return one("catalog.central_products", central->get<std::string>());
+    }
+    return one("catalog.pharmacy_products", stringField(batch, "pharmacy_product_id"));
+}
+
+std::optional<std::string> SaleCatalogueSnapshot::categoryOfStock(const std::string& stockId) const {
+    const std::string key = lowerAscii(stockId);
+    const auto cached = categoryCache_.find(key);
+    if (cached != categoryCache_.end()) {
+        return cached->second;
+    }
+    std::optional<std::string> category;
+    try {
+        const Json product = productOfBatch(batchOfStock(stockId));
+        const Json* value = findMember(product, "category");
+        if (value == nullptr || value->is_null()) {
+            value = findMember(product, "local_category");
+        }
+        if (value != nullptr && value->is_string()) {
+            category = value->get<std::string>();
+        }
+    } catch (const std::exception&) {
+        category.reset();
+    }
+    return categoryCache_.emplace(key, category).first->second;
+}
+
+bool SaleCatalogueSnapshot::isMedicineStock(const std::string& stockId) const {
+    const auto category = categoryOfStock(stockId);
+    return !category || *category == "MEDICINE";
+}
+
+std::vector<Json> SaleCatalogueSnapshot::unitsOfStock(const std::string& stockId) const {
+    try {
+        const Json batch = batchOfStock(stockId);
+        const Json* central = findMember(batch, "product_id");
+        if (central != nullptr && central->is_string()) {
+            return unitsOf(central->get<std::string>(), std::nullopt);
+        }
+        return unitsOf(std::nullopt, stringField(batch, "pharmacy_product_id"));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::optional<std::string> SaleCatalogueSnapshot::lotDiscount(const std::string& stockId) const {
+    const auto found = lotDiscounts_.find(lowerAscii(stockId));
+    return found == lotDiscounts_.end() ? std::nullopt : std::optional(found->second);
+}
+
+const ProductNames& SaleCatalogueSnapshot::productNames() const {
+    if (!productNames_) {
+        productNames_ = ProductNames::lazy([this] { return records("catalog.central_products"); },
+                                           records("catalog.product_names"),
+                                           [this] { return records("catalog.pharmacy_products"); });
+    }
+    return *productNames_;
+}
+
+}  // namespace tovera
