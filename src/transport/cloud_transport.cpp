@@ -73,10 +73,7 @@ std::unique_ptr<ReplyWatch> CloudTransport::send(HttpRequest request, QNetworkAc
     auto* body = new OneShotBody(request.body.value_or(""));
     QNetworkReply* reply = manager.sendCustomRequest(built, method, body);
     body->setParent(reply);
-    auto observe = [observer = observer_, sentAt](const HttpAnswerHead& head) {
-        if (observer) observer(head, sentAt);
-    };
-    return std::make_unique<ReplyWatch>(reply, *clock_, request.receiveTimeOut, std::move(observe));
+    return std::make_unique<ReplyWatch>(reply, *clock_, request.receiveTimeOut, sentAt, observer_);
 }
 
 QCoro::Task<HttpAnswer> CloudTransport::exchange(HttpRequest request) {

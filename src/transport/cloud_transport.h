@@ -63,9 +63,8 @@ public:
         std::shared_ptr<TransportClock> clock;      // the system clock when none
         std::optional<QSslConfiguration> tls;       // the platform's trust when none
     };
-    // Sees the head of every answer, whatever its status, with the moment its
-    // request was handed to the network.
-    using AnswerObserver = std::function<void(const HttpAnswerHead& head, WallTime sentAt)>;
+    // Sees the head of every answer, whatever its status, as it arrives.
+    using AnswerObserver = std::function<void(const HttpAnswerHead& head)>;
 
     explicit CloudTransport(Settings settings = {});
     ~CloudTransport();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "protocol/core/failures.h"
+#include "transport/transport_clock.h"
 
 // The plain values of one HTTP exchange. They hold no Qt type, so the answer
 // readers of the clients build and run without a network.
@@ -31,6 +32,7 @@ struct HttpRequest {
 struct HttpAnswerHead {
     int status = 0;
     HttpHeaders headers;
+    WallTime sentAt{};  // when its request was handed to the network
 
     std::optional<std::string> header(std::string_view name) const { return headerValue(headers, name); }
 };

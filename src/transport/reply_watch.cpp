@@ -19,8 +19,9 @@ bool breaksExchange(QNetworkReply::NetworkError error) {
 
 }  // namespace
 
-ReplyWatch::ReplyWatch(QNetworkReply* reply, TransportClock& clock, bool receiveTimeOut, HeadObserver observer)
-    : reply_(reply), clock_(clock), receiveTimeOut_(receiveTimeOut), observer_(std::move(observer)) {
+ReplyWatch::ReplyWatch(QNetworkReply* reply, TransportClock& clock, bool receiveTimeOut, WallTime sentAt,
+                       HeadObserver observer)
+    : reply_(reply), clock_(clock), receiveTimeOut_(receiveTimeOut), sentAt_(sentAt), observer_(std::move(observer)) {
     timeOut_ = clock_.schedule(CloudTransport::kConnectTimeOut, [this] { expire(); });
     // Connected once TLS is up; a plain connection counts once its request is out.
     connect(reply, &QNetworkReply::encrypted, this, &ReplyWatch::connected);
@@ -62,6 +63,7 @@ void ReplyWatch::readHead() {
     if (!status.isValid()) return;
     HttpAnswerHead head;
     head.status = status.toInt();
+    head.sentAt = sentAt_;
     for (const auto& [name, value] : reply_->rawHeaderPairs()) {
         head.headers.emplace_back(name.toLower().toStdString(), value.toStdString());
     }

@@ -22,7 +22,8 @@ class ReplyWatch final : public QObject {
 public:
     using HeadObserver = std::function<void(const HttpAnswerHead&)>;
 
-    ReplyWatch(QNetworkReply* reply, TransportClock& clock, bool receiveTimeOut, HeadObserver observer);
+    ReplyWatch(QNetworkReply* reply, TransportClock& clock, bool receiveTimeOut, WallTime sentAt,
+               HeadObserver observer);
     ~ReplyWatch() override;
 
     bool hasHead() const noexcept { return head_.has_value(); }
@@ -49,6 +50,7 @@ private:
     QPointer<QNetworkReply> reply_;
     TransportClock& clock_;
     bool receiveTimeOut_;
+    WallTime sentAt_;
     HeadObserver observer_;
     std::optional<HttpAnswerHead> head_;
     std::deque<std::string> chunks_;
