@@ -3,7 +3,6 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
-#include <QCoro/QCoroSignal>
 
 #include <algorithm>
 
@@ -12,9 +11,6 @@
 
 namespace tovera {
 namespace {
-
-// Resumes when the watched reply takes its next step.
-QCoro::Task<void> nextStep(ReplyWatch* watch) { co_await qCoro(watch, &ReplyWatch::changed); }
 
 QNetworkRequest networkRequest(const HttpRequest& request, const std::optional<QSslConfiguration>& tls) {
     QNetworkRequest built(QUrl::fromEncoded(QByteArray::fromStdString(request.url), QUrl::StrictMode));
@@ -43,7 +39,7 @@ const HttpAnswerHead& HttpStream::head() const { return watch_->head(); }
 
 QCoro::Task<std::optional<std::string>> HttpStream::next() {
     while (!watch_->hasChunk() && !watch_->finished()) {
-        co_await nextStep(watch_.get());
+        co_await watch_->nextStep();
     }
     if (watch_->hasChunk()) co_return watch_->takeChunk();
     if (watch_->failure() && !watch_->cancelled()) throw TransportFailure(*watch_->failure());
@@ -79,7 +75,7 @@ std::unique_ptr<ReplyWatch> CloudTransport::send(HttpRequest request, QNetworkAc
 QCoro::Task<HttpAnswer> CloudTransport::exchange(HttpRequest request) {
     std::unique_ptr<ReplyWatch> watch = send(std::move(request), exchanges_);
     while (!watch->finished()) {
-        co_await nextStep(watch.get());
+        co_await watch->nextStep();
     }
     if (watch->failure()) throw TransportFailure(*watch->failure());
     co_return HttpAnswer{watch->head(), watch->takeAll()};
@@ -88,7 +84,7 @@ QCoro::Task<HttpAnswer> CloudTransport::exchange(HttpRequest request) {
 QCoro::Task<std::unique_ptr<HttpStream>> CloudTransport::openStream(HttpRequest request) {
     std::unique_ptr<ReplyWatch> watch = send(std::move(request), streams_);
     while (!watch->hasHead() && !watch->finished()) {
-        co_await nextStep(watch.get());
+        co_await watch->nextStep();
     }
     if (watch->failure()) throw TransportFailure(*watch->failure());
     co_return std::make_unique<HttpStream>(std::move(watch));

@@ -1,5 +1,9 @@
 #include "transport/reply_watch.h"
 
+#include <QCoreApplication>
+
+#include <utility>
+
 #include "transport/cloud_transport.h"
 
 namespace tovera {
@@ -70,7 +74,7 @@ void ReplyWatch::readHead() {
     head_ = std::move(head);
     if (receiveTimeOut_) armReceive();
     if (observer_) observer_(*head_);
-    emit changed();
+    changed();
 }
 
 void ReplyWatch::readBody() {
@@ -80,7 +84,7 @@ void ReplyWatch::readBody() {
     if (bytes.isEmpty()) return;
     chunks_.emplace_back(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     if (receiveTimeOut_) armReceive();
-    emit changed();
+    changed();
 }
 
 void ReplyWatch::finish() {
@@ -99,7 +103,7 @@ void ReplyWatch::finish() {
     }
     if (failure_) chunks_.clear();
     finished_ = true;
-    emit changed();
+    changed();
 }
 
 void ReplyWatch::connected() {
@@ -110,6 +114,22 @@ void ReplyWatch::connected() {
     } else {
         timeOut_.reset();
     }
+}
+
+void ReplyWatch::changed() {
+    if (!waiter_ || resumePosted_) return;
+    resumePosted_ = true;
+    // Resumed from the application's own queue, never inside the reply's
+    // signal, so the coroutine may drop this watch; a watch gone by then is skipped.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [watch = QPointer<ReplyWatch>(this)] {
+            if (!watch) return;
+            watch->resumePosted_ = false;
+            const std::coroutine_handle<> waiter = std::exchange(watch->waiter_, {});
+            if (waiter) waiter.resume();
+        },
+        Qt::QueuedConnection);
 }
 
 void ReplyWatch::armReceive() {

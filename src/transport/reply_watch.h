@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <coroutine>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -15,11 +16,17 @@
 namespace tovera {
 
 // Follows one QNetworkReply: its head, the body chunks not yet taken, the end
-// or the transport failure, and the two time-outs. Emits changed() on each step.
+// or the transport failure, and the two time-outs. One coroutine at a time
+// awaits its next step.
 class ReplyWatch final : public QObject {
-    Q_OBJECT
-
 public:
+    struct Step {
+        ReplyWatch* watch;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiter) noexcept { watch->waiter_ = waiter; }
+        void await_resume() const noexcept {}
+    };
+
     using HeadObserver = std::function<void(const HttpAnswerHead&)>;
 
     ReplyWatch(QNetworkReply* reply, TransportClock& clock, bool receiveTimeOut, WallTime sentAt,
@@ -36,10 +43,11 @@ public:
     void cancel();
     bool cancelled() const noexcept { return cancelled_; }
 
-signals:
-    void changed();
+    // Resumes the awaiting coroutine after the reply's next step.
+    Step nextStep() { return Step{this}; }
 
 private:
+    void changed();
     void readHead();
     void readBody();
     void finish();
@@ -60,6 +68,8 @@ private:
     bool finished_ = false;
     bool timedOut_ = false;
     bool cancelled_ = false;
+    std::coroutine_handle<> waiter_;
+    bool resumePosted_ = false;
 };
 
 }  // namespace tovera

@@ -89,9 +89,7 @@ TEST_F(CloudTransportTest, ReturnsARedirectWithoutFollowingIt) {
 
 TEST_F(CloudTransportTest, ObservesTheHeadOfEveryAnswer) {
     std::vector<std::pair<int, WallTime>> seen;
-    transport_.setAnswerObserver([&](const HttpAnswerHead& head, WallTime sentAt) {
-        seen.emplace_back(head.status, sentAt);
-    });
+    transport_.setAnswerObserver([&](const HttpAnswerHead& head) { seen.emplace_back(head.status, head.sentAt); });
     const WallTime start = clock_->now();
     cloud_.answer(FakeAnswer::json(500, "{}").with("x-server-time", "2024-01-01T00:00:00Z"));
     cloud_.answer(FakeAnswer::json(200, "{\"a\":1}").delivered(Delivery::closeMidBody));
