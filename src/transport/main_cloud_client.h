@@ -8,13 +8,23 @@
 
 #include "protocol/core/business_days.h"
 #include "protocol/core/exact_values.h"
+#include "protocol/counts/count_initialization_source.h"
 #include "protocol/counts/stock_count_readback.h"
+#include "protocol/directives/directive_boundary.h"
+#include "protocol/directives/directive_recovery.h"
+#include "protocol/directives/directive_reports.h"
+#include "protocol/directives/directive_technical_requests.h"
 #include "protocol/full_sync/checkpoint_manifest.h"
 #include "protocol/full_sync/full_sync_run.h"
 #include "protocol/full_sync/main_session_transition.h"
 #include "protocol/sync/branch_change.h"
 #include "protocol/sync/bundle_receipt.h"
+#include "protocol/sync/command_failure.h"
 #include "protocol/sync/main_login.h"
+#include "protocol/sync/required_work.h"
+#include "protocol/transfers/stock_transfer.h"
+#include "protocol/waste/waste_cancellation.h"
+#include "protocol/waste/waste_command.h"
 #include "transport/cloud_transport.h"
 #include "transport/main_hint_stream.h"
 #include "transport/main_server_clock.h"
@@ -85,6 +95,52 @@ public:
     QCoro::Task<DayOpeningResult> openDay(MainLoginResponse login, DayOpeningRequest request);
     QCoro::Task<StockCountReadback> startCount(MainLoginResponse login, CountStartRequest request);
 
+    // Terminal operations (server commands).
+    QCoro::Task<std::vector<RemoteRequiredWork>> pendingCommands(MainLoginResponse login,
+                                                                 std::optional<std::string> afterId);
+    QCoro::Task<RemoteRequiredWork> commandById(MainLoginResponse login, std::string id);
+    QCoro::Task<Json> acknowledgePaymentCommand(MainLoginResponse login, std::string id, std::string payloadHash);
+    QCoro::Task<MainCommandFailureResult> reportCommandFailure(MainLoginResponse login,
+                                                               MainCommandFailureRequest request);
+
+    // Stock counts.
+    QCoro::Task<StockCountReadback> countDetail(MainLoginResponse login, std::string countId);
+    // Replays a count-editor request stored before its first sending; kind
+    // "LINE", "IMPORT" or "SEAL". The answer text.
+    QCoro::Task<std::string> executeCountEditor(MainLoginResponse login, std::string countId, std::string kind,
+                                                std::string storedRequest);
+    QCoro::Task<CountInitializationPreview> previewCountInitialization(MainLoginResponse login, std::string countId,
+                                                                       CountInitializationSource source);
+
+    // Transfers and waste.
+    QCoro::Task<StockTransferDetail> stockTransfer(MainLoginResponse login, std::string transferId);
+    QCoro::Task<WasteOperation> waste(MainLoginResponse login, std::string wasteId);
+    QCoro::Task<WasteCancellationReceipt> wasteCancellationReceipt(MainLoginResponse login, std::string wasteId,
+                                                                   std::string cancellationId,
+                                                                   WasteCancellationReceiptRequest request);
+
+    // Source effects.
+    QCoro::Task<std::vector<RemoteRequiredWork>> sourceEffects(MainLoginResponse login);
+    QCoro::Task<RemoteRequiredWork> sourceEffectReport(MainLoginResponse login, std::string effectId, Json report);
+
+    // Retail directives.
+    QCoro::Task<std::vector<RemoteRequiredWork>> pendingDirectives(MainLoginResponse login);
+    QCoro::Task<RemoteRequiredWork> directiveById(MainLoginResponse login, std::string id);
+    QCoro::Task<RetailDirectiveRecovery> recoverRetailDirective(MainLoginResponse login, std::string directiveId);
+    QCoro::Task<std::vector<DirectiveReport>> retailDirectiveReports(MainLoginResponse login,
+                                                                     std::string directiveId);
+    QCoro::Task<DirectiveDrainAuthorizationReceipt> authorizeRecallDrain(MainLoginResponse login,
+                                                                         DirectiveDrainAuthorizationRequest request);
+    QCoro::Task<DirectiveOwnerResult> acknowledgeRetailDirective(MainLoginResponse login, std::string directiveId,
+                                                                 DirectiveAckRequest request, std::string outcome);
+    QCoro::Task<DirectiveBoundaryReceipt> recordDirectiveBoundary(MainLoginResponse login,
+                                                                  DirectiveBoundaryRequest request,
+                                                                  std::int64_t fullSyncRetryCount);
+    QCoro::Task<DirectiveDeliveryRecord> retryRetailDirective(MainLoginResponse login, std::string directiveId,
+                                                              DirectiveRetryRequest request);
+    QCoro::Task<DirectiveDeliveryRecord> reportDirectiveFailure(MainLoginResponse login, std::string directiveId,
+                                                                DirectiveFailureRequest request);
+
 private:
     HttpRequest request(std::string method, const std::string& path, const std::optional<std::string>& token,
                         std::optional<std::string> body) const;
@@ -95,6 +151,10 @@ private:
     QCoro::Task<std::string> getRaw(std::string path, std::string token);
     QCoro::Task<FullSyncRun> fullSyncPost(MainLoginResponse login, FullSyncContext context, std::string path,
                                           Json body, int expectedStatus);
+    QCoro::Task<std::string> countPost(MainLoginResponse login, std::string countId, std::string suffix,
+                                       std::string body);
+    QCoro::Task<std::string> directivePost(MainLoginResponse login, std::string directiveId, std::string suffix,
+                                           std::string body);
     void observeServerTime(const std::string& value, WallTime sentAt);
 
     std::string origin_;
