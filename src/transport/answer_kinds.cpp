@@ -1,6 +1,7 @@
 #include "transport/answer_kinds.h"
 
 #include "protocol/core/decode.h"
+#include "protocol/core/text.h"
 
 namespace tovera {
 
@@ -34,6 +35,19 @@ ProblemDetails strictProblem(int status, std::string_view text, bool keepRawText
 
 ProblemDetails decodedProblem(const HttpAnswer& answer) {
     return ProblemDetails::fromJson(answer.status(), jsonAnswer(answer));
+}
+
+std::string textOfBytes(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t at = 0; at < bytes.size();) {
+        const DecodedCodePoint point = decodeCodePoint(bytes, at);
+        // A lone surrogate's three bytes are malformed in strict UTF-8 too.
+        const bool surrogate = point.value >= 0xD800 && point.value <= 0xDFFF;
+        text += point.wellFormed && !surrogate ? bytes.substr(at, point.length) : "\xEF\xBF\xBD";
+        at += point.length;
+    }
+    return text;
 }
 
 ProblemDetails transportProblem(std::string_view detail) {

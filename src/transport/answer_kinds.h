@@ -23,6 +23,9 @@ ProblemDetails strictProblem(int status, std::string_view text, bool keepRawText
 // Decoded: the JSON-kind body as it came.
 ProblemDetails decodedProblem(const HttpAnswer& answer);
 
+// Bytes read as UTF-8 with every malformed sequence replaced by U+FFFD; never fails.
+std::string textOfBytes(std::string_view bytes);
+
 // No answer was read: status 0, "TRANSPORT_UNAVAILABLE", the call's detail.
 ProblemDetails transportProblem(std::string_view detail);
 

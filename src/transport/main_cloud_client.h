@@ -26,6 +26,7 @@
 #include "protocol/waste/waste_cancellation.h"
 #include "protocol/waste/waste_command.h"
 #include "transport/cloud_transport.h"
+#include "transport/main_commerce_answers.h"
 #include "transport/main_hint_stream.h"
 #include "transport/main_server_clock.h"
 
@@ -141,6 +142,48 @@ public:
     QCoro::Task<DirectiveDeliveryRecord> reportDirectiveFailure(MainLoginResponse login, std::string directiveId,
                                                                 DirectiveFailureRequest request);
 
+    // Paid returns.
+    QCoro::Task<PaidReturnPreparation> preparePaidReturn(MainLoginResponse login, PaidReturnIntent intent);
+    QCoro::Task<PaidReturnPreparation> recoverPaidReturn(MainLoginResponse login, PaidReturnIntent intent);
+    QCoro::Task<PaidReturnAuthorization> authorizePaidReturn(MainLoginResponse login, PaidReturnIntent intent,
+                                                             std::string requestId);
+    QCoro::Task<PaidReturnPreparation> cancelPaidReturn(MainLoginResponse login, PaidReturnIntent intent,
+                                                        std::string requestId);
+    QCoro::Task<Json> requestPaidReturnApproval(MainLoginResponse login, Json intent, Json display);
+    // Works with a released session too.
+    QCoro::Task<Json> paidReturnRequest(MainLoginResponse login, std::string id);
+
+    // Customers, products and suppliers.
+    QCoro::Task<CreatedCustomer> createCustomer(MainLoginResponse login, CustomerCreateRequest request);
+    QCoro::Task<Json> addCustomerAddress(MainLoginResponse login, std::string customerId, Json fields);
+    QCoro::Task<Json> readCustomer(MainLoginResponse login, std::string customerId);
+    QCoro::Task<Json> changeCustomer(MainLoginResponse login, std::string customerId,
+                                     std::optional<std::string> idNumber, std::optional<std::string> phone);
+    QCoro::Task<Json> createMainProduct(MainLoginResponse login, Json body);
+    QCoro::Task<std::optional<Json>> centralProductByGtin(MainLoginResponse login, std::string code);
+    QCoro::Task<Json> createSupplier(MainLoginResponse login, std::string requestId, std::string legalName,
+                                     std::optional<std::string> phone);
+
+    // Reports and shift close.
+    QCoro::Task<std::vector<Json>> managementPayouts(MainLoginResponse login, UtcDateTime since);
+    QCoro::Task<Json> mainShiftCounts(MainLoginResponse login, std::string businessDate);
+
+    // Call centre.
+    QCoro::Task<std::vector<CallCenterOrderView>> pendingCallCenterOrders(MainLoginResponse login);
+    QCoro::Task<std::vector<CallCenterRefreshNotice>> pendingCallCenterRefreshes(MainLoginResponse login);
+    QCoro::Task<CallCenterRefreshCompletion> completeCallCenterRefresh(MainLoginResponse login,
+                                                                       CallCenterRefreshNotice notice,
+                                                                       ProtocolInt64 lastAppliedBranchRevision,
+                                                                       ProtocolInt64 lastCommittedLocalSequence);
+
+    // Medical data, incoming transfers and other branches.
+    QCoro::Task<std::optional<MedicalManifest>> medicalManifest(MainLoginResponse login);
+    // A 200 part is decoded on a background worker.
+    QCoro::Task<MedicalPartReply> medicalPart(MainLoginResponse login, std::string part, std::string version,
+                                              std::optional<std::string> etag);
+    QCoro::Task<std::vector<IncomingTransfer>> incomingTransfers(MainLoginResponse login);
+    QCoro::Task<AlsoAtByProduct> alsoAt(MainLoginResponse login, std::vector<std::string> productIds);
+
 private:
     HttpRequest request(std::string method, const std::string& path, const std::optional<std::string>& token,
                         std::optional<std::string> body) const;
@@ -151,6 +194,12 @@ private:
     QCoro::Task<std::string> getRaw(std::string path, std::string token);
     QCoro::Task<FullSyncRun> fullSyncPost(MainLoginResponse login, FullSyncContext context, std::string path,
                                           Json body, int expectedStatus);
+    QCoro::Task<HttpAnswer> getBytes(std::string path, std::string token, std::string failure,
+                                     HttpHeaders headers = {});
+    QCoro::Task<std::string> paidReturnPost(MainLoginResponse login, std::string path, std::string body,
+                                            int expected);
+    QCoro::Task<HttpAnswer> customerRequest(std::string verb, std::string customerId, std::optional<Json> body,
+                                            std::string token);
     QCoro::Task<std::string> countPost(MainLoginResponse login, std::string countId, std::string suffix,
                                        std::string body);
     QCoro::Task<std::string> directivePost(MainLoginResponse login, std::string directiveId, std::string suffix,
