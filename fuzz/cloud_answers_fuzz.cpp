@@ -123,6 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ownFailuresOnly([&] { MainCommerceAnswers::pendingRefreshes(text, a.login); });
     ownFailuresOnly([&] { MainCommerceAnswers::medicalManifest(answer); });
     ownFailuresOnly([&] { MainCommerceAnswers::medicalPartStatus(answer); });
+    ownFailuresOnly([&] { MainCommerceAnswers::creditSnapshot(answer); });
+    ownFailuresOnly([&] { MainCommerceAnswers::loyaltySnapshot(answer); });
     ownFailuresOnly([&] { MainCommerceAnswers::incomingTransfers(text); });
     ownFailuresOnly([&] { MainCommerceAnswers::alsoAt(answer, {kId}); });
 

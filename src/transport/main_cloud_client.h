@@ -181,6 +181,11 @@ public:
     // A 200 part is decoded on a background worker.
     QCoro::Task<MedicalPartReply> medicalPart(MainLoginResponse login, std::string part, std::string version,
                                               std::optional<std::string> etag);
+    // Asked with the fingerprint of the snapshot the Main keeps, if any.
+    QCoro::Task<SnapshotRead<LoyaltySnapshot>> loyaltySnapshot(MainLoginResponse login,
+                                                               std::optional<std::string> known);
+    QCoro::Task<SnapshotRead<CreditSnapshot>> creditSnapshot(MainLoginResponse login,
+                                                             std::optional<std::string> known);
     QCoro::Task<std::vector<IncomingTransfer>> incomingTransfers(MainLoginResponse login);
     QCoro::Task<AlsoAtByProduct> alsoAt(MainLoginResponse login, std::vector<std::string> productIds);
 
@@ -196,6 +201,8 @@ private:
                                           Json body, int expectedStatus);
     QCoro::Task<HttpAnswer> getBytes(std::string path, std::string token, std::string failure,
                                      HttpHeaders headers = {});
+    QCoro::Task<HttpAnswer> snapshotAnswer(MainLoginResponse login, std::string path,
+                                           std::optional<std::string> known);
     QCoro::Task<std::string> paidReturnPost(MainLoginResponse login, std::string path, std::string body,
                                             int expected);
     QCoro::Task<HttpAnswer> customerRequest(std::string verb, std::string customerId, std::optional<Json> body,

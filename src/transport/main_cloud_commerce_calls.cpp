@@ -252,6 +252,28 @@ QCoro::Task<MedicalPartReply> MainCloudClient::medicalPart(MainLoginResponse log
     co_return co_await decoding;
 }
 
+QCoro::Task<HttpAnswer> MainCloudClient::snapshotAnswer(MainLoginResponse login, std::string path,
+                                                        std::optional<std::string> known) {
+    main_guard::requireActive(login);
+    // The fingerprint is encoded like every query value, so no text can add to the query.
+    if (known) path += "?known=" + encodeQueryValue(*known);
+    co_return co_await getText(std::move(path), login.token());
+}
+
+QCoro::Task<SnapshotRead<LoyaltySnapshot>> MainCloudClient::loyaltySnapshot(MainLoginResponse login,
+                                                                            std::optional<std::string> known) {
+    const HttpAnswer answer =
+        co_await snapshotAnswer(login, "/api/v1/sync/retail-directives/loyalty-snapshot", std::move(known));
+    co_return MainCommerceAnswers::loyaltySnapshot(answer);
+}
+
+QCoro::Task<SnapshotRead<CreditSnapshot>> MainCloudClient::creditSnapshot(MainLoginResponse login,
+                                                                          std::optional<std::string> known) {
+    const HttpAnswer answer =
+        co_await snapshotAnswer(login, "/api/v1/sync/retail-directives/credit-snapshot", std::move(known));
+    co_return MainCommerceAnswers::creditSnapshot(answer);
+}
+
 QCoro::Task<std::vector<IncomingTransfer>> MainCloudClient::incomingTransfers(MainLoginResponse login) {
     main_guard::requireActive(login);
     const std::string text =

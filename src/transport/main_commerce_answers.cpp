@@ -27,7 +27,29 @@ const Json* listMember(const Json& object, const char* key) {
     return member != nullptr && member->is_array() ? member : nullptr;
 }
 
+template <typename Snapshot>
+SnapshotRead<Snapshot> snapshotOf(const HttpAnswer& answer, const char* directiveRequired,
+                                  const char* answerRequired) {
+    if (answer.status() == 404 || answer.status() == 400) return {};
+    if (answer.status() != 200) fail(rawProblem(answer.status(), answer.body));
+    const Json body = parseJsonText(answer.body);
+    const Json* directive = body.is_object() ? findMember(body, "directive") : nullptr;
+    if (directive == nullptr) throw FormatException(answerRequired);
+    if (directive->is_null()) return {std::nullopt, true};
+    if (!directive->is_object()) throw FormatException(directiveRequired);
+    return {Snapshot::fromDirective(*directive), false};
+}
+
 }  // namespace
+
+SnapshotRead<CreditSnapshot> MainCommerceAnswers::creditSnapshot(const HttpAnswer& answer) {
+    return snapshotOf<CreditSnapshot>(answer, "Credit snapshot directive required", "Credit snapshot answer required");
+}
+
+SnapshotRead<LoyaltySnapshot> MainCommerceAnswers::loyaltySnapshot(const HttpAnswer& answer) {
+    return snapshotOf<LoyaltySnapshot>(answer, "Loyalty snapshot directive required",
+                                       "Loyalty snapshot answer required");
+}
 
 std::string MainCommerceAnswers::paidReturnText(const HttpAnswer& answer, int expected) {
     if (answer.status() == expected) return answer.body;

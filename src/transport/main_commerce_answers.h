@@ -12,6 +12,8 @@
 #include "protocol/returns/paid_return_intent.h"
 #include "protocol/sales/call_center_order.h"
 #include "protocol/sales/call_center_refresh.h"
+#include "protocol/sales/credit_snapshot.h"
+#include "protocol/sales/loyalty_snapshot.h"
 #include "protocol/sync/main_login.h"
 #include "transport/http_exchange.h"
 
@@ -22,6 +24,14 @@ struct IncomingTransfer {
     std::string id;
     std::string number;
     std::string source;
+};
+
+// A snapshot read: the new snapshot, or none; unchanged when the service says
+// the known one is still current.
+template <typename Snapshot>
+struct SnapshotRead {
+    std::optional<Snapshot> snapshot;
+    bool unchanged = false;
 };
 
 // The readers of the answers to the Main's commercial and catalogue calls.
@@ -59,6 +69,9 @@ public:
     // Every answer of a medical part but the rows of a 200, which the caller
     // decodes off the UI thread.
     static MedicalPartReply medicalPartStatus(const HttpAnswer& answer);
+
+    static SnapshotRead<CreditSnapshot> creditSnapshot(const HttpAnswer& answer);
+    static SnapshotRead<LoyaltySnapshot> loyaltySnapshot(const HttpAnswer& answer);
 
     static std::vector<IncomingTransfer> incomingTransfers(const std::string& text);
     // Lower-cased, 1 to 24, all different: "Send 1 to 24 different products".

@@ -134,6 +134,35 @@ TEST_F(MainCommerceCallsTest, AlsoAtRefusesABadListBeforeSending) {
                                             "%2C" + kRun);
 }
 
+TEST_F(MainCommerceCallsTest, SnapshotsTellNewUnchangedAndNone) {
+    const std::string directive = R"({"type":"LOYALTY_SNAPSHOT","schema_version":"1","fingerprint":")" +
+                                  std::string(64, 'f') +
+                                  R"(","as_of":"2024-05-01T10:00:00Z","settings":{"enabled":false,)"
+                                  R"("earn_amount":"100","point_value":"1","min_points":"10","expiry_months":2,)"
+                                  R"("medicines_allowed":false},"payment_method":null,"customers":[]})";
+    cloud_.answer(FakeAnswer::json(200, "{\"directive\":" + directive + "}"));
+    cloud_.answer(FakeAnswer::json(200, R"({"directive":null})"));
+    cloud_.answer(FakeAnswer::empty(404));
+    cloud_.answer(FakeAnswer::json(200, R"({"directive":5})"));
+    cloud_.answer(FakeAnswer::json(200, "[]"));
+    const auto fresh = runTask(client_.loyaltySnapshot(login_, std::nullopt));
+    EXPECT_EQ(fresh.snapshot->fingerprint(), std::string(64, 'f'));
+    EXPECT_FALSE(fresh.unchanged);
+    EXPECT_EQ(cloud_.request(0).target, "/api/v1/sync/retail-directives/loyalty-snapshot");
+    const auto unchanged = runTask(client_.loyaltySnapshot(login_, std::string("f&x=1")));
+    EXPECT_TRUE(unchanged.unchanged);
+    EXPECT_FALSE(unchanged.snapshot);
+    EXPECT_EQ(cloud_.request(1).target, "/api/v1/sync/retail-directives/loyalty-snapshot?known=f%26x%3D1");
+    const auto none = runTask(client_.creditSnapshot(login_, std::nullopt));
+    EXPECT_FALSE(none.snapshot);
+    EXPECT_FALSE(none.unchanged);
+    EXPECT_EQ(cloud_.request(2).target, "/api/v1/sync/retail-directives/credit-snapshot");
+    EXPECT_EQ(outcomeOf([&] { runTask(client_.creditSnapshot(login_, std::nullopt)); }).message,
+              "Credit snapshot directive required");
+    EXPECT_EQ(outcomeOf([&] { runTask(client_.loyaltySnapshot(login_, std::nullopt)); }).message,
+              "Loyalty snapshot answer required");
+}
+
 TEST(MainCommerceAnswers, IncomingTransfersKeepTheirOrderAndAnEmptySourceName) {
     const std::string text = "{\"items\":[{\"id\":\"" + kOther +
                              "\",\"request_number\":\"T-1\"},3,{\"id\":\"" + kRun +
