@@ -4,16 +4,12 @@
 #include "protocol/core/failures.h"
 #include "protocol/core/member_of.h"
 #include "protocol/core/shapes.h"
+#include "protocol/core/sync_fields.h"
 #include "protocol/core/text.h"
 #include "protocol/sales/snapshot_fields.h"
 
 namespace tovera {
 namespace {
-
-bool isTextMember(const Json& object, std::string_view key, std::string_view text) {
-    const Json* member = findMember(object, key);
-    return member != nullptr && member->is_string() && member->get_ref<const std::string&>() == text;
-}
 
 BigInteger moneyField(const Json& object, std::string_view key) { return Money(stringField(object, key)).units(); }
 
@@ -43,7 +39,7 @@ CreditCompany CreditCompany::fromJson(const Json& company) {
 }
 
 CreditSnapshot CreditSnapshot::fromDirective(const Json& directive) {
-    if (!isTextMember(directive, "type", "CREDIT_SNAPSHOT") || !isTextMember(directive, "schema_version", "1")) {
+    if (!memberIs(directive, "type", "CREDIT_SNAPSHOT") || !memberIs(directive, "schema_version", "1")) {
         throw FormatException("Unsupported credit snapshot");
     }
     stringField(directive, "fingerprint");
@@ -65,7 +61,7 @@ CreditSnapshot CreditSnapshot::fromDirective(const Json& directive) {
         CreditPaymentMethod read;
         read.id = uuidText(method, "id");
         read.name = stringField(method, "display_name");
-        read.active = isTextMember(method, "status", "ACTIVE");
+        read.active = memberIs(method, "status", "ACTIVE");
         read.systemKey = key->get<std::string>();
         snapshot.paymentMethods_.push_back(std::move(read));
     }

@@ -3,22 +3,13 @@
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/shapes.h"
+#include "protocol/core/sync_fields.h"
 #include "protocol/core/strict_members.h"
 #include "protocol/core/text.h"
 #include "protocol/sales/snapshot_fields.h"
 
 namespace tovera {
 namespace {
-
-bool isTextMember(const Json& object, std::string_view key, std::string_view text) {
-    const Json* member = findMember(object, key);
-    return member != nullptr && member->is_string() && member->get_ref<const std::string&>() == text;
-}
-
-bool isTrue(const Json& object, std::string_view key) {
-    const Json* member = findMember(object, key);
-    return member != nullptr && member->is_boolean() && member->get<bool>();
-}
 
 // A text holding a decimal integer, with an optional sign.
 BigInteger integerField(const Json& object, std::string_view key) {
@@ -57,7 +48,7 @@ LoyaltySnapshot::Settings settingsOf(const Json& settings) {
 }  // namespace
 
 LoyaltySnapshot LoyaltySnapshot::fromDirective(const Json& directive) {
-    if (!isTextMember(directive, "type", "LOYALTY_SNAPSHOT") || !isTextMember(directive, "schema_version", "1")) {
+    if (!memberIs(directive, "type", "LOYALTY_SNAPSHOT") || !memberIs(directive, "schema_version", "1")) {
         throw FormatException("Unsupported loyalty snapshot");
     }
     stringField(directive, "fingerprint");
@@ -71,13 +62,13 @@ LoyaltySnapshot LoyaltySnapshot::fromDirective(const Json& directive) {
     snapshot.asOf_ = isoDateTimeField(directive, "as_of");
     snapshot.settings_ = settingsOf(settings);
     if (method != nullptr && method->is_object()) {
-        snapshot.paymentMethod_ = PaymentMethod{isTextMember(*method, "status", "ACTIVE"), uuidText(*method, "id"),
+        snapshot.paymentMethod_ = PaymentMethod{memberIs(*method, "status", "ACTIVE"), uuidText(*method, "id"),
                                                 stringField(*method, "display_name")};
     }
     for (const Json& customer : customers) {
         std::string id = lowerAscii(uuidText(customer, "customer_id"));
         Balance balance;
-        balance.active = isTrue(customer, "active");
+        balance.active = memberIsTrue(customer, "active");
         balance.balance = integerField(customer, "balance");
         balance.lastPurchaseOn = textOrNull(customer, "last_purchase_on");
         balance.expiresOn = textOrNull(customer, "expires_on");
