@@ -276,6 +276,28 @@ TEST_F(MainCloudClientTest, AFailedStrictProblemKeepsTheRawTextOfAFullSyncPost) 
     EXPECT_EQ(outcomeOf([&] { runTask(client_.requestFullSync(login_, runContext())); }).type, "FormatException");
 }
 
+TEST_F(MainCloudClientTest, OpensADayAndRefusesAnotherDayThanTheOneAskedFor) {
+    const std::string control = WireJson::javascript(Json{{"id", kOther},
+                                                          {"state", "OPEN"},
+                                                          {"current_business_date", "2024-05-01"},
+                                                          {"active_stock_count_id", nullptr},
+                                                          {"business_day_opening_id", kCheckpoint},
+                                                          {"row_version", "7"},
+                                                          {"opened_at", "2024-05-01 06:00:00.25+03"},
+                                                          {"pharmacy_id", kPharmacy},
+                                                          {"branch_id", kBranch},
+                                                          {"count_workflow_version", 2}});
+    cloud_.answer(FakeAnswer::json(200, control));
+    cloud_.answer(FakeAnswer::json(200, control));
+    const DayOpeningRequest anyDay(std::nullopt, kRequest, kRun);
+    EXPECT_EQ(runTask(client_.openDay(login_, anyDay)).control()->businessDate(), "2024-05-01");
+    EXPECT_EQ(cloud_.request(0).target, "/api/v1/inventory/branches/" + kBranch + "/open-day");
+    EXPECT_EQ(cloud_.request(0).body, WireJson::javascript(anyDay.toJson()));
+    const DayOpeningRequest nextDay(std::string("2024-05-02"), kRequest, kRun);
+    EXPECT_EQ(outcomeOf([&] { runTask(client_.openDay(login_, nextDay)); }).message,
+              "Opening response differs from requested business date");
+}
+
 TEST_F(MainCloudClientTest, StartsACountOfItsOwnBranchAndChecksTheAnswer) {
     const CountStartRequest request(kRun, kOther, kBranch, "FULL", {});
     const auto count = [](const std::string& id, const char* type) {
