@@ -2,6 +2,8 @@
 
 #include <QHostAddress>
 
+#include <zlib.h>
+
 #include <charconv>
 #include <stdexcept>
 
@@ -70,6 +72,21 @@ FakeAnswer& FakeAnswer::with(std::string name, std::string value) {
 
 FakeAnswer& FakeAnswer::delivered(Delivery how) {
     delivery = how;
+    return *this;
+}
+
+FakeAnswer& FakeAnswer::gzipped() {
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    std::string packed(deflateBound(&stream, body.size()) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(body.data());
+    stream.avail_in = static_cast<uInt>(body.size());
+    stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+    stream.avail_out = static_cast<uInt>(packed.size());
+    deflate(&stream, Z_FINISH);
+    packed.resize(stream.total_out);
+    deflateEnd(&stream);
+    body = std::move(packed);
     return *this;
 }
 

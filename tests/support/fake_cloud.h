@@ -49,6 +49,8 @@ struct FakeAnswer {
     static FakeAnswer eventStream(std::string contentType = "text/event-stream");
     FakeAnswer& with(std::string name, std::string value);
     FakeAnswer& delivered(Delivery how);
+    // The body replaced by its gzip form, as a stored gzip file is served.
+    FakeAnswer& gzipped();
 };
 
 // The scripted cloud service: HTTP/1.1 over TLS on 127.0.0.1 with a

@@ -117,6 +117,18 @@ TEST_F(MainCommerceCallsTest, MedicalPartsAskConditionallyAndTellEveryAnswer) {
         runTask(client_.medicalPart(login_, "p", "1", std::nullopt))));
 }
 
+TEST_F(MainCommerceCallsTest, AGzipPartIsDecodedOffTheUiThread) {
+    const Json row = {{"id", "a"},          {"subject_ingredient_id", "i1"}, {"object_ingredient_id", "i2"},
+                      {"kind", "HARMFUL"}, {"severity", "AVOID"},           {"mechanism", "PK_METABOLISM"},
+                      {"effect_en", "Bleeding"}};
+    const Json part = {{"part", "INTERACTIONS"}, {"version", "v3"}, {"rows", Json::array({row})}};
+    cloud_.answer(FakeAnswer::text(200, "application/octet-stream", WireJson::javascript(part)).gzipped());
+    const MedicalPartReply reply = runTask(client_.medicalPart(login_, "INTERACTIONS", "v3", std::nullopt));
+    ASSERT_TRUE(std::holds_alternative<MedicalPartRows>(reply));
+    EXPECT_EQ(std::get<MedicalPartRows>(reply).rows.size(), 1u);
+    EXPECT_EQ(cloud_.request(0).header("Accept-Encoding"), "identity");
+}
+
 TEST_F(MainCommerceCallsTest, AlsoAtRefusesABadListBeforeSending) {
     std::vector<std::string> many;
     for (int i = 0; i < 25; ++i) many.push_back(fixtureUuid(i));
