@@ -15,10 +15,6 @@
 
 namespace tovera::test {
 
-void CloudFixture::awaitRequests(std::size_t count) const {
-    ASSERT_TRUE(waitUntil([&] { return cloud_.requests().size() >= count; }));
-}
-
 namespace {
 
 using Delivery = FakeAnswer::Delivery;

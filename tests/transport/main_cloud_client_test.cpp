@@ -196,6 +196,18 @@ TEST_F(MainCloudClientTest, HintsDecodeFramesAcrossChunksAndEndWhenCancelled) {
     EXPECT_EQ(runTask(hints->next()), std::nullopt);
 }
 
+TEST_F(MainCloudClientTest, OpenStreamsNeverHoldTheConnectionsOfOtherCalls) {
+    // Six streams fill every connection Qt opens to one host.
+    std::vector<std::unique_ptr<MainHintStream>> open;
+    for (int i = 0; i < 6; ++i) {
+        cloud_.answer(FakeAnswer::eventStream());
+        open.push_back(runTask(client_.hints(login_)));
+    }
+    cloud_.answer(FakeAnswer::json(200, "[]"));
+    EXPECT_TRUE(runTask(client_.pullChanges(login_, ProtocolInt64::parse("0"))).changes().empty());
+    EXPECT_EQ(cloud_.requests().size(), 7u);
+}
+
 TEST_F(MainCloudClientTest, HintsRefuseAnotherContentTypeAndAnOversizedProblem) {
     cloud_.answer(FakeAnswer::json(200, "{}"));
     cloud_.answer(FakeAnswer::json(401, std::string(70000, ' ') + "{}"));
