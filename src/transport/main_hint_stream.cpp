@@ -1,5 +1,9 @@
 #include "transport/main_hint_stream.h"
 
+#include <utility>
+
+#include "protocol/core/failures.h"
+
 namespace tovera {
 
 MainHintStream::MainHintStream(std::unique_ptr<HttpStream> stream)
@@ -9,14 +13,23 @@ QCoro::Task<std::optional<CloudHint>> MainHintStream::next() {
     while (hints_.empty() && !ended_) {
         std::optional<std::string> chunk = co_await stream_->next();
         if (cancelled_) co_return std::nullopt;
-        if (chunk) {
-            decoder_.feed(*chunk);
-        } else {
+        try {
+            if (chunk) {
+                decoder_.feed(*chunk);
+            } else {
+                ended_ = true;
+                decoder_.finish();
+            }
+        } catch (const FormatException&) {
+            // Hints decoded before the malformed event are still handed out first.
             ended_ = true;
-            decoder_.finish();
+            malformed_ = std::current_exception();
         }
     }
-    if (hints_.empty()) co_return std::nullopt;
+    if (hints_.empty()) {
+        if (malformed_) std::rethrow_exception(std::exchange(malformed_, nullptr));
+        co_return std::nullopt;
+    }
     CloudHint hint = std::move(hints_.front());
     hints_.pop_front();
     co_return hint;

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 
 #include <deque>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -28,6 +29,7 @@ private:
     CloudHintDecoder decoder_;
     bool ended_ = false;
     bool cancelled_ = false;
+    std::exception_ptr malformed_;
 };
 
 }  // namespace tovera

@@ -196,6 +196,17 @@ TEST_F(MainCloudClientTest, HintsDecodeFramesAcrossChunksAndEndWhenCancelled) {
     EXPECT_EQ(runTask(hints->next()), std::nullopt);
 }
 
+TEST_F(MainCloudClientTest, AMalformedEventEndsTheStreamAfterTheHintsBeforeIt) {
+    cloud_.answer(FakeAnswer::eventStream());
+    std::unique_ptr<MainHintStream> hints = runTask(client_.hints(login_));
+    cloud_.push("event: connected\ndata: {\"status\":\"connected\"}\n\nevent: message\ndata: {broken\n\n");
+    const std::optional<CloudHint> connected = runTask(hints->next());
+    ASSERT_TRUE(connected);
+    EXPECT_FALSE(connected->type());
+    EXPECT_EQ(outcomeOf([&] { runTask(hints->next()); }).type, "FormatException");
+    EXPECT_EQ(runTask(hints->next()), std::nullopt);
+}
+
 TEST_F(MainCloudClientTest, OpenStreamsNeverHoldTheConnectionsOfOtherCalls) {
     // Six streams fill every connection Qt opens to one host.
     std::vector<std::unique_ptr<MainHintStream>> open;
