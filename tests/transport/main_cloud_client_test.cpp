@@ -264,6 +264,11 @@ TEST_F(MainCloudClientTest, FullSyncCallsCheckTheirArgumentsBeforeSendingAndTheR
               "Fresh successor required");
     EXPECT_EQ(outcomeOf([&] { runTask(client_.failFullSync(login_, runContext(), "../x", 0)); }).message,
               "Expected UUID id");
+    Json logout = runObject("REQUESTED", 0);
+    logout["reason"] = "LOGOUT";
+    const FullSyncRun unfinished = FullSyncRun::decode(WireJson::javascript(logout));
+    EXPECT_EQ(outcomeOf([&] { runTask(client_.consumeMainSession(login_, unfinished, kRequest)); }).message,
+              "Main session consumer requires its held successful proof");
     const FullSyncContext foreign(MainStoreScope(kPharmacy, kBranch, kTerminal), kOther, kRun, FullSyncReason::user);
     EXPECT_EQ(outcomeOf([&] { runTask(client_.requestFullSync(login_, foreign)); }).message,
               "Full Sync requires the bound Main scope/session");
