@@ -2,6 +2,8 @@
 
 #include <QNetworkRequest>
 
+#include "transport/cloud_transport.h"
+
 namespace tovera {
 namespace {
 
@@ -11,6 +13,13 @@ std::string& current() {
     static std::string code = "en";
     return code;
 }
+
+class PageLanguage final : public RequestHook {
+public:
+    void onRequest(HttpRequest& request) const override { RequestLanguage::stamp(request); }
+};
+
+const PageLanguage pageLanguage;
 
 }  // namespace
 
@@ -23,6 +32,16 @@ std::map<std::string, std::string> RequestLanguage::header() { return {{headerNa
 void RequestLanguage::stamp(QNetworkRequest& request) {
     if (request.hasRawHeader(headerName)) return;
     request.setRawHeader(headerName, QByteArray::fromStdString(current()));
+}
+
+void RequestLanguage::stamp(HttpRequest& request) {
+    if (request.hasHeader(headerName)) return;
+    request.headers.emplace_back(headerName, current());
+}
+
+CloudTransport& RequestLanguage::attach(CloudTransport& transport) {
+    if (!transport.hasRequestHook(&pageLanguage)) transport.addRequestHook(&pageLanguage);
+    return transport;
 }
 
 }  // namespace tovera

@@ -1,0 +1,84 @@
+#include "protocol/sales/credit_snapshot.h"
+
+#include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/member_of.h"
+#include "protocol/core/shapes.h"
+#include "protocol/core/sync_fields.h"
+#include "protocol/core/text.h"
+#include "protocol/sales/snapshot_fields.h"
+
+namespace tovera {
+namespace {
+
+BigInteger moneyField(const Json& object, std::string_view key) { return Money(stringField(object, key)).units(); }
+
+bool isPercent(std::string_view text) {
+    return matchDecimal(text).has_value() && compareDecimals(text, "100") <= 0;
+}
+
+}  // namespace
+
+CreditCompany CreditCompany::fromJson(const Json& company) {
+    CreditCompany read;
+    read.discountPercent = stringField(company, "discount_percent");
+    if (!isPercent(read.discountPercent)) throw FormatException("discount_percent must be 0 to 100");
+    const Json* approval = findMember(company, "approval_required");
+    const Json* market = findMember(company, "charges_market_price");
+    if (approval == nullptr || !approval->is_boolean() || market == nullptr || !market->is_boolean()) {
+        throw FormatException("Company switches must be true or false");
+    }
+    read.approvalRequired = approval->get<bool>();
+    read.chargesMarketPrice = market->get<bool>();
+    read.id = uuidField(company, "id");
+    read.nameEn = stringField(company, "name_en");
+    const Json* arabic = findMember(company, "name_ar");
+    read.nameAr = arabic != nullptr && arabic->is_string() ? arabic->get<std::string>() : "";
+    read.active = stringField(company, "status") == "ACTIVE";
+    return read;
+}
+
+CreditSnapshot CreditSnapshot::fromDirective(const Json& directive) {
+    if (!memberIs(directive, "type", "CREDIT_SNAPSHOT") || !memberIs(directive, "schema_version", "1")) {
+        throw FormatException("Unsupported credit snapshot");
+    }
+    stringField(directive, "fingerprint");
+    stringField(directive, "as_of");
+    const Json& basis = objectField(directive, "basis");
+    const Json& methods = objectListField(directive, "payment_methods");
+    const Json& customers = objectListField(directive, "customers");
+    const Json& companies = objectListField(directive, "companies");
+    const Json& products = objectListField(directive, "products");
+
+    CreditSnapshot snapshot;
+    snapshot.fingerprint_ = fingerprintField(directive, "Credit snapshot fingerprint required");
+    snapshot.asOf_ = isoDateTimeField(directive, "as_of");
+    const Json* synced = findMember(basis, "synced");
+    snapshot.synced_ = synced != nullptr && synced->is_string() ? synced->get<std::string>() : "";
+    for (const Json& method : methods) {
+        const Json* key = findMember(method, "system_key");
+        if (!isMemberOf(key, {"ON_ACCOUNT", "INSURANCE"})) continue;
+        CreditPaymentMethod read;
+        read.id = uuidText(method, "id");
+        read.name = stringField(method, "display_name");
+        read.active = memberIs(method, "status", "ACTIVE");
+        read.systemKey = key->get<std::string>();
+        snapshot.paymentMethods_.push_back(std::move(read));
+    }
+    for (const Json& customer : customers) {
+        std::string id = lowerAscii(uuidText(customer, "customer_id"));
+        CreditFigures figures{.balance = 0, .limit = moneyField(customer, "credit_limit")};
+        figures.balance = moneyField(customer, "balance");
+        putInOrder(snapshot.accounts_, std::move(id), std::move(figures));
+    }
+    for (const Json& company : companies) snapshot.companies_.push_back(CreditCompany::fromJson(company));
+    for (const Json& product : products) {
+        std::string id = lowerAscii(uuidText(product, "product_id"));
+        putInOrder(snapshot.marketPrices_, std::move(id), moneyField(product, "latest_market_price"));
+    }
+    snapshot.appliedMarks_ = directiveMarks(directive);
+    snapshot.exact_ = directiveMarksExact(directive);
+    return snapshot;
+}
+
+}  // namespace tovera

@@ -1,0 +1,82 @@
+#include "protocol/sales/loyalty_snapshot.h"
+
+#include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/shapes.h"
+#include "protocol/core/sync_fields.h"
+#include "protocol/core/strict_members.h"
+#include "protocol/core/text.h"
+#include "protocol/sales/snapshot_fields.h"
+
+namespace tovera {
+namespace {
+
+// A text holding a decimal integer, with an optional sign.
+BigInteger integerField(const Json& object, std::string_view key) {
+    const std::string text = stringField(object, key);
+    const std::optional<DecimalParts> parts = matchDecimal(text, {.minus = true, .fractionDigits = 0});
+    if (!parts) throw FormatException("Invalid integer text");
+    const BigInteger value = integerFromDigits(parts->integerDigits);
+    return parts->negative ? BigInteger(-value) : value;
+}
+
+// Text or null; absent counts as null. Another kind is not a format error.
+std::optional<std::string> textOrNull(const Json& object, std::string_view key) {
+    const Json* member = findMember(object, key);
+    if (member == nullptr || member->is_null()) return std::nullopt;
+    if (!member->is_string()) throw TypeError("Expected text or null");
+    return member->get<std::string>();
+}
+
+LoyaltySnapshot::Settings settingsOf(const Json& settings) {
+    const Json* enabled = findMember(settings, "enabled");
+    const Json* medicines = findMember(settings, "medicines_allowed");
+    const std::optional<std::int64_t> months = int64Member(settings, "expiry_months");
+    if (enabled == nullptr || !enabled->is_boolean() || medicines == nullptr || !medicines->is_boolean() || !months) {
+        throw FormatException("Loyalty settings are not valid");
+    }
+    LoyaltySnapshot::Settings read;
+    read.enabled = enabled->get<bool>();
+    read.medicinesAllowed = medicines->get<bool>();
+    read.expiryMonths = *months;
+    read.earnAmount = Money(stringField(settings, "earn_amount")).units();
+    read.pointValue = Money(stringField(settings, "point_value")).units();
+    read.minPoints = integerField(settings, "min_points");
+    return read;
+}
+
+}  // namespace
+
+LoyaltySnapshot LoyaltySnapshot::fromDirective(const Json& directive) {
+    if (!memberIs(directive, "type", "LOYALTY_SNAPSHOT") || !memberIs(directive, "schema_version", "1")) {
+        throw FormatException("Unsupported loyalty snapshot");
+    }
+    stringField(directive, "fingerprint");
+    stringField(directive, "as_of");
+    const Json& settings = objectField(directive, "settings");
+    const Json* method = findMember(directive, "payment_method");
+    const Json& customers = objectListField(directive, "customers");
+
+    LoyaltySnapshot snapshot;
+    snapshot.fingerprint_ = fingerprintField(directive, "Loyalty snapshot fingerprint required");
+    snapshot.asOf_ = isoDateTimeField(directive, "as_of");
+    snapshot.settings_ = settingsOf(settings);
+    if (method != nullptr && method->is_object()) {
+        snapshot.paymentMethod_ = PaymentMethod{memberIs(*method, "status", "ACTIVE"), uuidText(*method, "id"),
+                                                stringField(*method, "display_name")};
+    }
+    for (const Json& customer : customers) {
+        std::string id = lowerAscii(uuidText(customer, "customer_id"));
+        Balance balance;
+        balance.active = memberIsTrue(customer, "active");
+        balance.balance = integerField(customer, "balance");
+        balance.lastPurchaseOn = textOrNull(customer, "last_purchase_on");
+        balance.expiresOn = textOrNull(customer, "expires_on");
+        putInOrder(snapshot.balances_, std::move(id), std::move(balance));
+    }
+    snapshot.appliedMarks_ = directiveMarks(directive);
+    snapshot.exact_ = directiveMarksExact(directive);
+    return snapshot;
+}
+
+}  // namespace tovera

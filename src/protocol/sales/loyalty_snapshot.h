@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "protocol/core/exact_values.h"
+#include "protocol/core/json.h"
+
+namespace tovera {
+
+// The cloud service's loyalty snapshot of the branch, as its directive gives it.
+class LoyaltySnapshot {
+public:
+    struct Settings {
+        bool enabled = false;
+        BigInteger earnAmount;  // Money units
+        BigInteger pointValue;  // Money units
+        BigInteger minPoints;
+        std::int64_t expiryMonths = 0;
+        bool medicinesAllowed = false;
+    };
+    struct PaymentMethod {
+        bool active = false;
+        std::string id;
+        std::string name;
+    };
+    struct Balance {
+        bool active = true;
+        BigInteger balance;
+        std::optional<std::string> expiresOn;
+        std::optional<std::string> lastPurchaseOn;
+    };
+
+    static LoyaltySnapshot fromDirective(const Json& directive);
+
+    const std::string& fingerprint() const noexcept { return fingerprint_; }
+    const std::string& asOf() const noexcept { return asOf_; }
+    const Settings& settings() const noexcept { return settings_; }
+    const std::optional<PaymentMethod>& paymentMethod() const noexcept { return paymentMethod_; }
+    // Lower-cased customer id to balance, in the order first received.
+    const std::vector<std::pair<std::string, Balance>>& balances() const noexcept { return balances_; }
+    const std::optional<std::set<std::string>>& appliedMarks() const noexcept { return appliedMarks_; }
+    bool exact() const noexcept { return exact_; }
+
+private:
+    LoyaltySnapshot() = default;
+
+    std::string fingerprint_;
+    std::string asOf_;
+    Settings settings_;
+    std::optional<PaymentMethod> paymentMethod_;
+    std::vector<std::pair<std::string, Balance>> balances_;
+    std::optional<std::set<std::string>> appliedMarks_;
+    bool exact_ = false;
+};
+
+}  // namespace tovera

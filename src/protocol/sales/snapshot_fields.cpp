@@ -1,0 +1,57 @@
+#include "protocol/sales/snapshot_fields.h"
+
+#include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/iso_date_time.h"
+#include "protocol/core/plain_json.h"
+#include "protocol/core/shapes.h"
+#include "protocol/core/text.h"
+
+namespace tovera {
+
+const Json& objectListField(const Json& object, std::string_view key) {
+    const Json* list = findMember(object, key);
+    bool objects = list != nullptr && list->is_array();
+    if (objects) {
+        for (const Json& element : *list) objects = objects && element.is_object();
+    }
+    if (!objects) throw FormatException(std::string(key) + " must be a list of objects");
+    return *list;
+}
+
+std::string uuidText(const Json& object, std::string_view key) {
+    std::string text = stringField(object, key);
+    if (!isUuidText(text)) throw FormatException("Expected UUID " + std::string(key));
+    return text;
+}
+
+std::string fingerprintField(const Json& object, const char* message) {
+    std::string text = stringField(object, "fingerprint");
+    if (!isSha256Hex(text)) throw FormatException(message);
+    return text;
+}
+
+std::string isoDateTimeField(const Json& object, std::string_view key) {
+    std::string text = stringField(object, key);
+    if (text.find_first_of("Tt ") == std::string::npos || !parseIsoDateTime(text)) {
+        throw FormatException("Invalid date format");
+    }
+    return text;
+}
+
+std::optional<std::set<std::string>> directiveMarks(const Json& directive) {
+    const Json* marks = findMember(directive, "main_applied_before");
+    if (marks == nullptr || !marks->is_array()) return std::nullopt;
+    std::set<std::string> lowered;
+    for (const Json& mark : *marks) {
+        lowered.insert(lowerAscii(mark.is_string() ? mark.get<std::string>() : plainJsonText(mark)));
+    }
+    return lowered;
+}
+
+bool directiveMarksExact(const Json& directive) {
+    const Json* exact = findMember(directive, "main_applied_exact");
+    return directiveMarks(directive).has_value() && exact != nullptr && exact->is_boolean() && exact->get<bool>();
+}
+
+}  // namespace tovera

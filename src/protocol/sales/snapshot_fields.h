@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "protocol/core/json.h"
+
+// Readers that the credit and loyalty snapshot directives share.
+namespace tovera {
+
+// The member's elements, which must all be objects: "<key> must be a list of objects".
+const Json& objectListField(const Json& object, std::string_view key);
+// stringField, then the UUID shape: "Expected UUID <key>". The text unchanged.
+std::string uuidText(const Json& object, std::string_view key);
+// 64 lower-case hexadecimal digits, else the message.
+std::string fingerprintField(const Json& object, const char* message);
+// stringField, which must be an ISO 8601 date and time.
+std::string isoDateTimeField(const Json& object, std::string_view key);
+// The marks of "main_applied_before" when it is a list, lower-cased; none otherwise.
+std::optional<std::set<std::string>> directiveMarks(const Json& directive);
+// "main_applied_exact" is true and marks were given.
+bool directiveMarksExact(const Json& directive);
+
+// A later value for a key seen before replaces the earlier one in its place.
+template <typename Value>
+void putInOrder(std::vector<std::pair<std::string, Value>>& entries, std::string key, Value value) {
+    for (auto& [existing, held] : entries) {
+        if (existing == key) {
+            held = std::move(value);
+            return;
+        }
+    }
+    entries.emplace_back(std::move(key), std::move(value));
+}
+
+}  // namespace tovera

@@ -1,0 +1,93 @@
+#include "transport/cloud_transport.h"
+
+#include <QNetworkRequest>
+#include <QUrl>
+
+
+#include <algorithm>
+
+#include "transport/one_shot_body.h"
+#include "transport/reply_watch.h"
+
+namespace tovera {
+namespace {
+
+QNetworkRequest networkRequest(const HttpRequest& request, const std::optional<QSslConfiguration>& tls) {
+    QNetworkRequest built(QUrl::fromEncoded(QByteArray::fromStdString(request.url), QUrl::StrictMode));
+    built.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    built.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute,
+                       CloudTransport::kIdleConnectionSeconds);
+    if (tls) built.setSslConfiguration(*tls);
+    for (const auto& [name, value] : request.headers) {
+        built.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
+    }
+    built.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    built.setHeader(QNetworkRequest::ContentLengthHeader,
+                    static_cast<qlonglong>(request.body ? request.body->size() : 0));
+    // Qt would otherwise ask for gzip and inflate it without any bound.
+    if (!request.hasHeader("Accept-Encoding")) built.setRawHeader("Accept-Encoding", "identity");
+    return built;
+}
+
+}  // namespace
+
+HttpStream::HttpStream(std::unique_ptr<ReplyWatch> watch) : watch_(std::move(watch)) {}
+
+HttpStream::~HttpStream() = default;
+
+const HttpAnswerHead& HttpStream::head() const { return watch_->head(); }
+
+QCoro::Task<std::optional<std::string>> HttpStream::next() {
+    while (!watch_->hasChunk() && !watch_->finished()) {
+        co_await watch_->nextStep();
+    }
+    if (watch_->hasChunk()) co_return watch_->takeChunk();
+    if (watch_->failure() && !watch_->cancelled()) throw TransportFailure(*watch_->failure());
+    co_return std::nullopt;
+}
+
+void HttpStream::cancel() { watch_->cancel(); }
+
+CloudTransport::CloudTransport(Settings settings)
+    : clock_(settings.clock ? std::move(settings.clock) : std::make_shared<SystemTransportClock>()),
+      tls_(std::move(settings.tls)) {
+    exchanges_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    streams_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+CloudTransport::~CloudTransport() = default;
+
+bool CloudTransport::hasRequestHook(const RequestHook* hook) const {
+    return std::find(hooks_.begin(), hooks_.end(), hook) != hooks_.end();
+}
+
+std::unique_ptr<ReplyWatch> CloudTransport::send(HttpRequest request, QNetworkAccessManager& manager) {
+    for (const RequestHook* hook : hooks_) hook->onRequest(request);
+    const QNetworkRequest built = networkRequest(request, tls_);
+    const QByteArray method = QByteArray::fromStdString(request.method);
+    const WallTime sentAt = clock_->now();
+    auto* body = new OneShotBody(request.body.value_or(""));
+    QNetworkReply* reply = manager.sendCustomRequest(built, method, body);
+    body->setParent(reply);
+    return std::make_unique<ReplyWatch>(reply, *clock_, request.receiveTimeOut, sentAt, observer_);
+}
+
+QCoro::Task<HttpAnswer> CloudTransport::exchange(HttpRequest request) {
+    std::unique_ptr<ReplyWatch> watch = send(std::move(request), exchanges_);
+    while (!watch->finished()) {
+        co_await watch->nextStep();
+    }
+    if (watch->failure()) throw TransportFailure(*watch->failure());
+    co_return HttpAnswer{watch->head(), watch->takeAll()};
+}
+
+QCoro::Task<std::unique_ptr<HttpStream>> CloudTransport::openStream(HttpRequest request) {
+    std::unique_ptr<ReplyWatch> watch = send(std::move(request), streams_);
+    while (!watch->hasHead() && !watch->finished()) {
+        co_await watch->nextStep();
+    }
+    if (watch->failure()) throw TransportFailure(*watch->failure());
+    co_return std::make_unique<HttpStream>(std::move(watch));
+}
+
+}  // namespace tovera

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QNetworkAccessManager>
+#include <QSslConfiguration>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "transport/http_exchange.h"
+#include "transport/transport_clock.h"
+
+namespace tovera {
+
+class ReplyWatch;
+
+// Changes an outgoing request before it is sent (the request language).
+class RequestHook {
+public:
+    virtual ~RequestHook() = default;
+    virtual void onRequest(HttpRequest& request) const = 0;
+};
+
+// The body of a streamed answer, chunk by chunk as it arrives.
+class HttpStream {
+public:
+    explicit HttpStream(std::unique_ptr<ReplyWatch> watch);
+    ~HttpStream();
+    HttpStream(const HttpStream&) = delete;
+    HttpStream& operator=(const HttpStream&) = delete;
+
+    const HttpAnswerHead& head() const;
+    // The next chunk; none at the end of the body or once cancelled. A
+    // connection lost mid-body is a TransportFailure.
+    QCoro::Task<std::optional<std::string>> next();
+    // Stops the exchange; next() then ends the stream.
+    void cancel();
+
+private:
+    std::unique_ptr<ReplyWatch> watch_;
+};
+
+// The one HTTPS transport of a cloud client over Qt Network. Every status is
+// an answer; only a missing or cut-off answer is a TransportFailure. Redirects
+// are not followed, bodies go out byte for byte and answers come back
+// undecoded. The connect time-out is 15 s, the receive time-out (no byte for)
+// 30 s unless the request turns it off; the clock drives both. Streams run on
+// a manager of their own, so a long-lived stream never holds a connection
+// that the other requests need.
+class CloudTransport {
+public:
+    static constexpr std::chrono::seconds kConnectTimeOut{15};
+    static constexpr std::chrono::seconds kReceiveTimeOut{30};
+    static constexpr int kIdleConnectionSeconds = 90;
+
+    struct Settings {
+        std::shared_ptr<TransportClock> clock;      // the system clock when none
+        std::optional<QSslConfiguration> tls;       // the platform's trust when none
+    };
+    // Sees the head of every answer, whatever its status, as it arrives.
+    using AnswerObserver = std::function<void(const HttpAnswerHead& head)>;
+
+    explicit CloudTransport(Settings settings = {});
+    ~CloudTransport();
+
+    TransportClock& clock() const { return *clock_; }
+    void addRequestHook(const RequestHook* hook) { hooks_.push_back(hook); }
+    bool hasRequestHook(const RequestHook* hook) const;
+    void setAnswerObserver(AnswerObserver observer) { observer_ = std::move(observer); }
+
+    // The whole answer of one request.
+    QCoro::Task<HttpAnswer> exchange(HttpRequest request);
+    // The answer's head, with its body to read as it arrives.
+    QCoro::Task<std::unique_ptr<HttpStream>> openStream(HttpRequest request);
+
+private:
+    std::unique_ptr<ReplyWatch> send(HttpRequest request, QNetworkAccessManager& manager);
+
+    std::shared_ptr<TransportClock> clock_;
+    std::optional<QSslConfiguration> tls_;
+    std::vector<const RequestHook*> hooks_;
+    AnswerObserver observer_;
+    QNetworkAccessManager exchanges_;
+    QNetworkAccessManager streams_;
+};
+
+}  // namespace tovera

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include "protocol/refusal.h"
+#include "protocol/sales/credit_snapshot.h"
+#include "protocol/sales/loyalty_snapshot.h"
+#include "protocol/core/text.h"
+#include "protocol/sample_ids.h"
+
+namespace tovera {
+namespace {
+
+using test::formatRefusal;
+using test::NamedMutation;
+namespace sample = test::sample;
+
+const std::string kFingerprint(64, 'f');
+const std::string kUpperCustomer = "A0000000-0000-4000-8000-00000000000C";
+
+Json creditDirective() {
+    return {{"type", "CREDIT_SNAPSHOT"},
+            {"schema_version", "1"},
+            {"fingerprint", kFingerprint},
+            {"as_of", "2024-05-01T10:00:00Z"},
+            {"basis", {{"synced", "10:00"}}},
+            {"payment_methods",
+             {{{"id", sample::kOther}, {"display_name", "On account"}, {"status", "ACTIVE"}, {"system_key", "ON_ACCOUNT"}},
+              {{"id", "not-checked"}, {"display_name", "Cash"}, {"status", "ACTIVE"}, {"system_key", "CASH"}}}},
+            {"customers",
+             {{{"customer_id", kUpperCustomer}, {"credit_limit", "500"}, {"balance", "20.5"}},
+              {{"customer_id", sample::kUserId}, {"credit_limit", "1"}, {"balance", "0"}},
+              {{"customer_id", lowerAscii(kUpperCustomer)}, {"credit_limit", "600"}, {"balance", "30"}}}},
+            {"companies",
+             {{{"id", sample::kPharmacyId}, {"name_en", "Care"}, {"discount_percent", "12.5"},
+               {"approval_required", true}, {"charges_market_price", false}, {"status", "STOPPED"}}}},
+            {"products", {{{"product_id", sample::kBranchId}, {"latest_market_price", "7.25"}}}},
+            {"main_applied_before", {"AB", 5}},
+            {"main_applied_exact", true}};
+}
+
+Json loyaltyDirective() {
+    return {{"type", "LOYALTY_SNAPSHOT"},
+            {"schema_version", "1"},
+            {"fingerprint", kFingerprint},
+            {"as_of", "2024-05-01T10:00:00+02:00"},
+            {"settings",
+             {{"enabled", true}, {"earn_amount", "100.0000"}, {"point_value", "1.0000"}, {"min_points", "10"},
+              {"expiry_months", 2}, {"medicines_allowed", false}}},
+            {"payment_method", {{"id", sample::kOther}, {"display_name", "Points"}, {"status", "ACTIVE"}}},
+            {"customers",
+             {{{"customer_id", kUpperCustomer}, {"active", true}, {"balance", "-3"}, {"last_purchase_on", nullptr}},
+              {{"customer_id", lowerAscii(kUpperCustomer)}, {"active", "yes"}, {"balance", "40"},
+               {"expires_on", "2024-07-01"}}}}};
+}
+
+TEST(CreditSnapshot, ReadsTheDirectiveKeepingOrderAndLastFigures) {
+    const CreditSnapshot snapshot = CreditSnapshot::fromDirective(creditDirective());
+    EXPECT_EQ(snapshot.synced(), "10:00");
+    ASSERT_EQ(snapshot.paymentMethods().size(), 1u);
+    EXPECT_EQ(snapshot.paymentMethods()[0].systemKey, "ON_ACCOUNT");
+    ASSERT_EQ(snapshot.accounts().size(), 2u);
+    EXPECT_EQ(snapshot.accounts()[0].first, lowerAscii(kUpperCustomer));
+    EXPECT_EQ(snapshot.accounts()[0].second.limit, BigInteger(6000000));
+    EXPECT_EQ(snapshot.accounts()[0].second.balance, BigInteger(300000));
+    EXPECT_FALSE(snapshot.companies()[0].active);
+    EXPECT_EQ(snapshot.marketPrices()[0].second, BigInteger(72500));
+    EXPECT_EQ(snapshot.appliedMarks(), (std::set<std::string>{"ab", "5"}));
+    EXPECT_TRUE(snapshot.exact());
+}
+
+TEST(CreditSnapshot, RefusesWhatTheDirectiveGetsWrong) {
+    const std::vector<NamedMutation> faults = {
+        {"schema number", [](Json& d) { d["schema_version"] = 1; }, "Unsupported credit snapshot"},
+        {"type", [](Json& d) { d["type"] = "LOYALTY_SNAPSHOT"; }, "Unsupported credit snapshot"},
+        {"basis", [](Json& d) { d["basis"] = "x"; }, "Expected object basis"},
+        {"customers", [](Json& d) { d["customers"] = {1}; }, "customers must be a list of objects"},
+        {"fingerprint", [](Json& d) { d["fingerprint"] = std::string(64, 'F'); }, "Credit snapshot fingerprint required"},
+        {"as of", [](Json& d) { d["as_of"] = "yesterday"; }, "Invalid date format"},
+        {"customer id", [](Json& d) { d["customers"][0]["customer_id"] = "c-1"; }, "Expected UUID customer_id"},
+        {"percent", [](Json& d) { d["companies"][0]["discount_percent"] = "101"; }, "discount_percent must be 0 to 100"},
+        {"switch", [](Json& d) { d["companies"][0]["approval_required"] = "yes"; },
+         "Company switches must be true or false"},
+        {"price", [](Json& d) { d["products"][0]["latest_market_price"] = 7; }, "Expected string latest_market_price"},
+    };
+    for (const NamedMutation& fault : faults) {
+        Json directive = creditDirective();
+        fault.mutate(directive);
+        EXPECT_EQ(formatRefusal([&] { CreditSnapshot::fromDirective(directive); }), fault.expected) << fault.fault;
+    }
+}
+
+TEST(LoyaltySnapshot, ReadsTheDirectiveWithItsSettingsMethodAndBalances) {
+    const LoyaltySnapshot snapshot = LoyaltySnapshot::fromDirective(loyaltyDirective());
+    EXPECT_EQ(snapshot.settings().earnAmount, BigInteger(1000000));
+    EXPECT_EQ(snapshot.settings().minPoints, BigInteger(10));
+    ASSERT_TRUE(snapshot.paymentMethod());
+    EXPECT_TRUE(snapshot.paymentMethod()->active);
+    ASSERT_EQ(snapshot.balances().size(), 1u);
+    EXPECT_FALSE(snapshot.balances()[0].second.active);
+    EXPECT_EQ(snapshot.balances()[0].second.balance, BigInteger(40));
+    EXPECT_EQ(snapshot.balances()[0].second.expiresOn, "2024-07-01");
+    EXPECT_FALSE(snapshot.appliedMarks());
+    EXPECT_FALSE(snapshot.exact());
+}
+
+TEST(LoyaltySnapshot, RefusesWhatTheDirectiveGetsWrong) {
+    const std::vector<NamedMutation> faults = {
+        {"schema number", [](Json& d) { d["schema_version"] = 1; }, "Unsupported loyalty snapshot"},
+        {"settings", [](Json& d) { d["settings"] = nullptr; }, "Expected object settings"},
+        {"fingerprint", [](Json& d) { d["fingerprint"] = "abc"; }, "Loyalty snapshot fingerprint required"},
+        {"months", [](Json& d) { d["settings"]["expiry_months"] = 2.0; }, "Loyalty settings are not valid"},
+        {"min points", [](Json& d) { d["settings"]["min_points"] = "1.5"; }, "Invalid integer text"},
+        {"method id", [](Json& d) { d["payment_method"]["id"] = "m"; }, "Expected UUID id"},
+        {"balance", [](Json& d) { d["customers"][0]["balance"] = 3; }, "Expected string balance"},
+        {"no method", [](Json& d) { d["payment_method"] = 4; }, "accepted"},
+    };
+    for (const NamedMutation& fault : faults) {
+        Json directive = loyaltyDirective();
+        fault.mutate(directive);
+        EXPECT_EQ(formatRefusal([&] { LoyaltySnapshot::fromDirective(directive); }), fault.expected) << fault.fault;
+    }
+    Json typed = loyaltyDirective();
+    typed["customers"][0]["expires_on"] = 5;
+    EXPECT_THROW(LoyaltySnapshot::fromDirective(typed), TypeError);
+}
+
+}  // namespace
+}  // namespace tovera
