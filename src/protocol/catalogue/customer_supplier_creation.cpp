@@ -70,7 +70,7 @@ CreatedCustomer::CreatedCustomer(const Json& answer, const std::string& pharmacy
         isBlank(stringField(answer, "name"))) {
         throw FormatException("Foreign or unsupported customer response");
     }
-    checkResponseInstantWhenGiven(answer, "created_at");
+    optionalOf(answer, "created_at", responseInstantField);
 }
 
 void CreatedCustomer::verifyRequest(const CustomerCreateRequest& request) const {

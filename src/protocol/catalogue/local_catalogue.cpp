@@ -15,12 +15,6 @@ namespace tovera {
 
 namespace {
 
-// The key is there and holds null.
-bool isExplicitNull(const Json& object, std::string_view key) {
-    const Json* value = findMember(object, key);
-    return value != nullptr && value->is_null();
-}
-
 // A text that is not blank; "Expected string <key>" or "Empty <key>" otherwise.
 std::string nonEmptyText(const Json& object, std::string_view key) {
     std::string text = stringField(object, key);
@@ -42,18 +36,18 @@ constexpr std::string_view kRequestKeys[] = {
 };
 
 bool isRequestKey(std::string_view key) {
-    return isMemberOf(key, kRequestKeys);
+    return isOneOf(key, kRequestKeys);
 }
 
 }  // namespace
 
 bool isLocalCategory(const Json* value) {
-    return isMemberOf(value, {"MEDICINE", "MEDICAL_DEVICE", "MEDICAL_SUPPLY", "SKINCARE", "VITAMIN", "OTHER"});
+    return isOneOf(value, {"MEDICINE", "MEDICAL_DEVICE", "MEDICAL_SUPPLY", "SKINCARE", "VITAMIN", "OTHER"});
 }
 
-bool isLocalProductStatus(const Json* value) { return isMemberOf(value, {"ACTIVE", "HIDDEN", "DISCONTINUED"}); }
+bool isLocalProductStatus(const Json* value) { return isOneOf(value, {"ACTIVE", "HIDDEN", "DISCONTINUED"}); }
 
-bool isLocalBatchStatus(const Json* value) { return isMemberOf(value, {"ACTIVE", "RECALLED", "CLOSED"}); }
+bool isLocalBatchStatus(const Json* value) { return isOneOf(value, {"ACTIVE", "RECALLED", "CLOSED"}); }
 
 LocalProductRequest::LocalProductRequest(const Json& fields) : FrozenRecord(fields) {
     const Json request = toJson();
@@ -87,7 +81,8 @@ LocalProduct::LocalProduct(const Json& answer, const std::string& pharmacyId)
     const bool own = pharmacy != nullptr && pharmacy->is_string() &&
                      isUuidText(pharmacy->get_ref<const std::string&>()) &&
                      pharmacy->get_ref<const std::string&>() == pharmacyId &&
-                     memberIs(answer, "catalog_scope", "PHARMACY") && isExplicitNull(answer, "product_id") &&
+                     memberIs(answer, "catalog_scope", "PHARMACY") &&
+                     presenceOf(answer, "product_id") == Presence::null &&
                      isLocalCategory(findMember(answer, "local_category")) &&
                      isLocalProductStatus(findMember(answer, "status"));
     if (!own) {
@@ -131,7 +126,7 @@ LocalPackaging::LocalPackaging(const Json& answer, const std::string& pharmacyId
     const std::string factor = stringField(answer, "base_unit_factor");
     LocalPackagingRequest(unitCode, displayName, factor, answer.at("is_base_unit").get<bool>(),
                           answer.at("is_sellable").get<bool>());
-    checkResponseInstantWhenGiven(answer, "created_at");
+    optionalOf(answer, "created_at", responseInstantField);
 }
 
 LocalBatch::LocalBatch(const Json& answer, const std::string& pharmacyId, const std::string& productId) {
@@ -147,7 +142,8 @@ LocalBatch::LocalBatch(const Json& answer, const std::string& pharmacyId, const 
     }
     const bool own = uuidField(answer, "local_pharmacy_id") == pharmacyId &&
                      uuidField(answer, "pharmacy_product_id") == productId &&
-                     memberIs(answer, "catalog_scope", "PHARMACY") && isExplicitNull(answer, "product_id") &&
+                     memberIs(answer, "catalog_scope", "PHARMACY") &&
+                     presenceOf(answer, "product_id") == Presence::null &&
                      isLocalBatchStatus(findMember(answer, "status"));
     if (!own) {
         throw FormatException("Foreign or central manufacturing batch");

@@ -53,11 +53,6 @@ bool sameInstant(const Json& answer, const Json& request, std::string_view key) 
     return answered == asked;
 }
 
-std::optional<std::string> trimmedText(const Json& object, std::string_view key) {
-    const std::optional<std::string> text = nullableString(object, key);
-    return text ? std::optional<std::string>(trimWhiteSpace(*text)) : std::nullopt;
-}
-
 }  // namespace
 
 std::string taxInteger(const Json& value) {
@@ -127,7 +122,7 @@ void TaxRule::verifyRequest(const TaxRuleCreateRequest& request) const {
         taxInteger(answer.at("calculation_order")) == text(asked, "calculation_order") &&
         text(answer, "inclusion_mode") == text(asked, "inclusion_mode") &&
         sameInstant(answer, asked, "effective_from") && sameInstant(answer, asked, "effective_to") &&
-        nullableString(answer, "source_reference") == trimmedText(asked, "source_reference");
+        nullableString(answer, "source_reference") == trimmedNullableString(asked, "source_reference");
     if (!same) {
         throw FormatException("Tax rule response differs from original request");
     }

@@ -48,7 +48,7 @@ void requireOptionalIdText(const std::optional<std::string>& text) {
 }
 
 bool isDayState(std::string_view state) {
-    return isMemberOf(state, {"OPEN", "COUNTING_LOCKED", "CLOSED_PENDING_NEXT_DAY"});
+    return isOneOf(state, {"OPEN", "COUNTING_LOCKED", "CLOSED_PENDING_NEXT_DAY"});
 }
 
 bool isCountWorkflowTwo(const Json& control) {

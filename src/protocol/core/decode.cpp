@@ -1,7 +1,6 @@
 #include "protocol/core/decode.h"
 
 #include "protocol/core/failures.h"
-#include "protocol/core/shapes.h"
 
 namespace tovera {
 
@@ -49,49 +48,6 @@ Json parseJsonText(std::string_view text) {
     } catch (const nlohmann::json::exception&) {
         throw FormatException("Invalid JSON text");
     }
-}
-
-const Json* findMember(const Json& object, std::string_view key) {
-    if (!object.is_object()) {
-        return nullptr;
-    }
-    const auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
-}
-
-std::string stringField(const Json& object, std::string_view key) {
-    const Json* value = findMember(object, key);
-    if (value == nullptr || !value->is_string()) {
-        throw FormatException("Expected string " + std::string(key));
-    }
-    return value->get<std::string>();
-}
-
-std::string uuidField(const Json& object, std::string_view key) {
-    std::string text = stringField(object, key);
-    if (!isUuidText(text)) {
-        throw FormatException("Expected UUID " + std::string(key));
-    }
-    return text;
-}
-
-const Json& objectField(const Json& object, std::string_view key) {
-    const Json* value = findMember(object, key);
-    if (value == nullptr || !value->is_object()) {
-        throw FormatException("Expected object " + std::string(key));
-    }
-    return *value;
-}
-
-std::optional<std::string> nullableString(const Json& object, std::string_view key) {
-    const Json* value = findMember(object, key);
-    if (value == nullptr || value->is_null()) {
-        return std::nullopt;
-    }
-    if (!value->is_string()) {
-        throw FormatException("Expected nullable string " + std::string(key));
-    }
-    return value->get<std::string>();
 }
 
 Json syncObject(std::string_view text) {

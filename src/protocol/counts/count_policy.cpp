@@ -38,7 +38,7 @@ std::optional<std::int64_t> integerValue(const Json* value) {
 CountPolicyRequest::CountPolicyRequest(bool active, std::string_view expectedRowVersion, std::string policy)
     : active_(active), expectedRowVersion_(ProtocolInt64::parse(expectedRowVersion)), policy_(std::move(policy)) {
     // The next row version must still fit.
-    if (!isMemberOf(policy_, {"AUTO_APPROVE", "AUTO_CANCEL"}) ||
+    if (!isOneOf(policy_, {"AUTO_APPROVE", "AUTO_CANCEL"}) ||
         expectedRowVersion_.value() == ProtocolInt64::maximum) {
         throw FormatException("Invalid or exhausted Count policy intent");
     }
@@ -65,7 +65,7 @@ CountResolutionPolicy::Fields CountResolutionPolicy::read(const Json& answer, st
     std::string storedText = WireJson::javascript(answer);
     const Json* isActive = findMember(answer, "is_active");
     if (!answer.contains("branch_id") || uuidField(answer, "pharmacy_id") != pharmacyId || isActive == nullptr ||
-        !isActive->is_boolean() || !isMemberOf(policy, {"AUTO_APPROVE", "AUTO_CANCEL"})) {
+        !isActive->is_boolean() || !isOneOf(policy, {"AUTO_APPROVE", "AUTO_CANCEL"})) {
         throw FormatException("Foreign or unsupported Count policy");
     }
     if (branchId) {
@@ -84,7 +84,7 @@ CountReviewRequest::CountReviewRequest(std::string branchId, std::string countId
       mainTerminalId_(checkedId(std::move(mainTerminalId))),
       decision_(std::move(decision)),
       reason_(std::move(reason)) {
-    if (!isMemberOf(decision_, {"APPROVE", "CANCEL"}) ||
+    if (!isOneOf(decision_, {"APPROVE", "CANCEL"}) ||
         (reason_ && !hasUnitLength(*reason_, 1, kMaxReviewReasonUnits))) {
         throw FormatException("Invalid Count review request");
     }
@@ -101,7 +101,7 @@ void CountReviewRequest::validateResult(const StockCountReadback& answer, std::s
     const Json count = answer.toJson();
     const bool settled = decision_ == "CANCEL"
                              ? answer.status() == "CANCELLED"
-                             : isMemberOf(answer.status(), {"PENDING_TERMINAL_APPLY", "CONFIRMED"});
+                             : isOneOf(answer.status(), {"PENDING_TERMINAL_APPLY", "CONFIRMED"});
     const bool same = answer.id() == countId_ && uuidField(count, "pharmacy_id") == pharmacyId &&
                       uuidField(count, "branch_id") == branchId_ &&
                       uuidField(count, "terminal_id") == mainTerminalId_ &&
@@ -129,7 +129,7 @@ PendingCount::PendingCount(const Json& row, std::string_view pharmacyId, std::st
     }
     const bool varianceGiven = variance != nullptr && !variance->is_null();
     const bool own = uuidField(row, "pharmacy_id") == pharmacyId && uuidField(row, "branch_id") == branchId &&
-                     isMemberOf(countType_, {"INITIAL", "FULL", "CYCLE"}) && integerValue(lineCount) &&
+                     isOneOf(countType_, {"INITIAL", "FULL", "CYCLE"}) && integerValue(lineCount) &&
                      lineCount_ >= 0 && (!varianceGiven || varianceLineCount_);
     if (!own) {
         throw FormatException("Branch Count row differs");

@@ -133,7 +133,7 @@ private:
             throw FormatException("Invalid original expiry");
         }
         if (const Json* precision = givenMember(effect, "expiry_precision");
-            precision != nullptr && !isMemberOf(precision, {"DAY", "MONTH"})) {
+            precision != nullptr && !isOneOf(precision, {"DAY", "MONTH"})) {
             throw FormatException("Invalid expiry precision");
         }
     }

@@ -13,11 +13,11 @@ namespace tovera {
 namespace {
 
 bool isKnownState(std::string_view state) {
-    return isMemberOf(state, {"REQUESTED", "RECONCILING", "SUCCEEDED", "FAILED", "CONSUMED", "SUPERSEDED"});
+    return isOneOf(state, {"REQUESTED", "RECONCILING", "SUCCEEDED", "FAILED", "CONSUMED", "SUPERSEDED"});
 }
 
 bool isFinalized(std::string_view state) {
-    return isMemberOf(state, {"SUCCEEDED", "CONSUMED", "SUPERSEDED"});
+    return isOneOf(state, {"SUCCEEDED", "CONSUMED", "SUPERSEDED"});
 }
 
 MainStoreScope scopeField(const Json& run) {

@@ -16,7 +16,7 @@ namespace tovera {
 namespace {
 
 bool isSectionKey(std::string_view text) {
-    return isMemberOf(text, {"overview",         "transfers",          "setup",
+    return isOneOf(text, {"overview",         "transfers",          "setup",
                              "customers",        "suppliers",          "storage_places",
                              "reports",          "report_sales",       "report_profitability",
                              "report_transfers", "report_receiving",   "report_expiration",

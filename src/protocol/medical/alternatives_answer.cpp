@@ -19,7 +19,7 @@ constexpr std::array<std::string_view, 3> kGroupKeys{"SAME_INGREDIENTS_SAME_CONC
                                                      "SAME_INGREDIENTS_OTHER_CONCENTRATION", "SAME_EFFECT"};
 
 bool isGroupKey(std::string_view key) {
-    return isMemberOf(key, kGroupKeys);
+    return isOneOf(key, kGroupKeys);
 }
 
 // The text of a quantity, checked by the exact parse and kept as received.

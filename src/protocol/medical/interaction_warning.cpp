@@ -13,14 +13,6 @@ namespace tovera {
 
 namespace {
 
-std::optional<std::string> optionalNonBlank(const Json& object, std::string_view key) {
-    const Json* value = findMember(object, key);
-    if (value == nullptr || value->is_null()) {
-        return std::nullopt;
-    }
-    return nonBlankTextField(object, key);
-}
-
 std::vector<WarningName> names(const Json& list) { return decodeEach(list, WarningName::fromJson); }
 
 // Two lists of name objects, or none: a malformed side never fails the warning.
@@ -67,7 +59,7 @@ WarningText::WarningText(std::string severity, std::string kind, std::optional<s
 WarningText WarningText::fromMembers(const Json& object) {
     std::string severity = nonBlankTextField(object, "severity");
     std::string kind = nonBlankTextField(object, "kind");
-    std::optional<std::string> mechanism = optionalNonBlank(object, "mechanism");
+    std::optional<std::string> mechanism = optionalOf(object, "mechanism", nonBlankTextField);
     std::string effectEn = stringField(object, "effectEn");
     std::optional<std::string> effectAr = nullableString(object, "effectAr");
     std::optional<std::string> adviceEn = nullableString(object, "adviceEn");

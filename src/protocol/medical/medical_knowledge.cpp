@@ -45,7 +45,7 @@ OptionalText optionalId(const Json& object, std::string_view key) {
 
 std::string known(const Json& object, std::string_view key, std::initializer_list<std::string_view> members) {
     std::string text = stringField(object, key);
-    if (!isMemberOf(text, members)) {
+    if (!isOneOf(text, members)) {
         throw UnknownValue();
     }
     return text;
@@ -59,7 +59,7 @@ OptionalText knownOrNull(const Json& object, std::string_view key, std::initiali
         return std::nullopt;
     }
     std::string text = stringField(object, key);
-    return isMemberOf(text, members) ? OptionalText(std::move(text)) : std::nullopt;
+    return isOneOf(text, members) ? OptionalText(std::move(text)) : std::nullopt;
 }
 
 std::vector<std::string> ids(const Json& object, std::string_view key) {
@@ -215,7 +215,7 @@ MedicalEffect MedicalEffect::fromJson(const Json& object) {
 
 MedicalUsageType MedicalUsageType::fromJson(const Json& object) {
     MedicalUsageType usage;
-    const auto positionValue = int64Member(object, "position");
+    const auto positionValue = jsonInt64Member(object, "position");
     if (!positionValue) {
         throw FormatException("Expected position");
     }
@@ -335,7 +335,7 @@ MedicalPartRows decodeMedicalPart(std::string_view bytes, std::string_view part,
     if (rows == nullptr || !rows->is_array()) {
         throw FormatException("Expected medical data part");
     }
-    if (!isMemberOf(findMember(body, "part"), {part}) || !isMemberOf(findMember(body, "version"), {version})) {
+    if (!isOneOf(findMember(body, "part"), {part}) || !isOneOf(findMember(body, "version"), {version})) {
         throw FormatException("Medical data part is not the part and version asked for");
     }
     const RowDecoder* decoder = decoderOf(part);

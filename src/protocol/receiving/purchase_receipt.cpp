@@ -65,7 +65,7 @@ PurchaseReceiptLine::PurchaseReceiptLine(const Json& source, int lineVersion) : 
     const Json object = toJson();
     lineKeySet(object, lineVersion);
     id_ = receiptUuid(object, "id");
-    poLineId_ = receiptNullableUuid(object, "purchase_order_line_id");
+    poLineId_ = optionalOf(object, "purchase_order_line_id", receiptUuid);
     readProduct(object, lineVersion);
     batchId_ = receiptUuid(object, "manufacturing_batch_id");
     stockId_ = receiptUuid(object, "branch_batch_stock_id");
@@ -179,7 +179,7 @@ void PurchaseReceiptPayload::readReceipt(const Json& receipt, int version) {
     }
     id_ = receiptUuid(receipt, "id");
     supplierId_ = receiptUuid(receipt, "supplier_id");
-    poId_ = receiptNullableUuid(receipt, "purchase_order_id");
+    poId_ = optionalOf(receipt, "purchase_order_id", receiptUuid);
     number_ = stringField(receipt, "receipt_number");
     if (!hasLength(number_, 1, 100)) {
         throw FormatException("Receipt number required");

@@ -99,7 +99,7 @@ void TransferReceiptPayload::readReceipt(const Json& receipt) {
     if (length < 1 || length > 100) {
         throw FormatException("Bounded transfer receipt number required");
     }
-    receiptNullableUuid(receipt, "created_by_user_id");
+    optionalOf(receipt, "created_by_user_id", receiptUuid);
     ReceiptTimes times = readReceiptTimes(receipt, "Transfer confirmation precedes goods receipt");
     receivedAt_ = std::move(times.receivedAt);
     confirmedAt_ = std::move(times.confirmedAt);

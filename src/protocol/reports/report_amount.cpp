@@ -124,7 +124,7 @@ double reportPercentField(const Json& object, std::string_view key) {
 }
 
 std::int64_t reportIntegerField(const Json& object, std::string_view key) {
-    const auto integer = int64Member(object, key);
+    const auto integer = jsonInt64Member(object, key);
     if (!integer) {
         throw FormatException("Expected integer " + std::string(key));
     }

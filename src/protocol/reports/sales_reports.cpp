@@ -12,7 +12,7 @@ namespace tovera {
 namespace {
 
 std::int64_t wholeNumber(const Json& object, std::string_view key) {
-    const auto integer = int64Member(object, key);
+    const auto integer = jsonInt64Member(object, key);
     if (!integer) {
         throw FormatException("Expected whole number " + std::string(key));
     }

@@ -28,12 +28,6 @@ constexpr std::array<StatusNames, 3> kStatuses{{
 
 std::string dateField(const Json& object, std::string_view key) { return calendarDate(stringField(object, key)); }
 
-std::optional<std::string> textOrNone(const Json& object, std::string_view key) {
-    const Json* value = findMember(object, key);
-    return value != nullptr && value->is_string() ? std::optional<std::string>(value->get<std::string>())
-                                                  : std::nullopt;
-}
-
 ExpiryStatus parseStatus(const std::string& text) {
     for (const StatusNames& names : kStatuses) {
         if (names.wire == text) {

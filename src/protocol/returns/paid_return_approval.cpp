@@ -24,7 +24,7 @@ bool sameScope(const Json& answer, const std::string& id, const Json& intent, co
            memberIs(answer, "event_id", intent.at("event_id").get_ref<const std::string&>()) &&
            memberIs(answer, "pharmacy_id", scope.pharmacyId()) && memberIs(answer, "branch_id", scope.branchId()) &&
            memberIs(answer, "main_terminal_id", scope.terminalId()) && memberIs(answer, "session_id", sessionId) &&
-           isMemberOf(state, {"PREPARED", "AUTHORIZED", "APPLIED", "CANCELLED"});
+           isOneOf(state, {"PREPARED", "AUTHORIZED", "APPLIED", "CANCELLED"});
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ PaidReturnApproval PaidReturnApproval::fromJson(const Json& setting) {
     if (needApproval == nullptr || !needApproval->is_boolean()) {
         throw FormatException("Expected the setting");
     }
-    const std::optional<std::int64_t> version = int64Member(setting, "row_version");
+    const std::optional<std::int64_t> version = jsonInt64Member(setting, "row_version");
     if (!version) {
         throw FormatException("Expected row version");
     }

@@ -44,7 +44,7 @@ ReturnRequest ReturnRequest::fromJson(const Json& request) {
     ReturnRequest read;
     read.id_ = requiredText(request, "id", "Expected a request");
     const Json* state = findMember(request, "state");
-    if (!isMemberOf(state, {"WAITING", "APPROVED", "REFUSED"})) {
+    if (!isOneOf(state, {"WAITING", "APPROVED", "REFUSED"})) {
         throw FormatException("Expected a request state");
     }
     read.state_ = state->get<std::string>();

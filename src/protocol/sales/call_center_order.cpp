@@ -31,11 +31,6 @@ void callCenterKeys(const Json& object, const std::vector<std::string_view>& key
     }
 }
 
-bool presentValue(const Json& object, std::string_view key) {
-    const Json* value = findMember(object, key);
-    return value != nullptr && !value->is_null();
-}
-
 // "0" to "99" with up to two decimals, or 100 with only zero decimals.
 bool isCopayPercent(std::string_view text) {
     const std::optional<DecimalParts> parts = matchDecimal(text, {.integerDigits = 3, .fractionDigits = 2});
@@ -47,15 +42,6 @@ bool isCopayPercent(std::string_view text) {
     }
     return parts->integerDigits == "100" &&
            parts->fractionDigits.find_first_not_of('0') == std::string_view::npos;
-}
-
-std::string trimmedText(const Json& object, std::string_view key) {
-    return std::string(trimWhiteSpace(stringField(object, key)));
-}
-
-bool sameIdOf(const Json& object, std::string_view key, std::string_view id) {
-    const Json* value = findMember(object, key);
-    return value != nullptr && sameIdIgnoringCase(*value, id);
 }
 
 void checkApprovedOrder(const Json& view, std::string_view orderId) {
@@ -91,7 +77,7 @@ CallCenterRequestedLine::CallCenterRequestedLine(const Json& object) : FrozenRec
 }
 
 CallCenterInsurance::CallCenterInsurance(const Json& object) {
-    if (presentValue(object, "company")) {
+    if (isGiven(object, "company")) {
         const Json& company = object.at("company");
         if (!company.is_object()) {
             throw FormatException("Insurance company copy required");
@@ -106,12 +92,12 @@ CallCenterInsurance::CallCenterInsurance(const Json& object) {
         throw FormatException("Co-pay must be 0 to 100%");
     }
     copayPercent_ = copay->get<std::string>();
-    cardNumber_ = trimmedText(object, "card_number");
-    memberName_ = trimmedText(object, "member_name");
+    cardNumber_ = trimmedStringField(object, "card_number");
+    memberName_ = trimmedStringField(object, "member_name");
     if (cardNumber_.empty() || memberName_.empty()) {
         throw FormatException("Card number and member name required");
     }
-    if (presentValue(object, "approval_number")) {
+    if (isGiven(object, "approval_number")) {
         const Json& approval = object.at("approval_number");
         if (!approval.is_string()) {
             throw FormatException("Approval number must be text");
@@ -150,7 +136,7 @@ CallCenterOrderIntent::CallCenterOrderIntent(const Json& object) : FrozenRecord(
     }
     callCenterKeys(intent, keys);
 
-    if (presentValue(intent, "insurance")) {
+    if (isGiven(intent, "insurance")) {
         const Json& insurance = intent.at("insurance");
         if (!insurance.is_object()) {
             throw FormatException("Insurance object required");
@@ -158,10 +144,10 @@ CallCenterOrderIntent::CallCenterOrderIntent(const Json& object) : FrozenRecord(
         insurance_.emplace(insurance);
     }
     orderType_ = intent.contains("order_type") ? pickUpOrDelivery(intent.at("order_type")) : "PICK_UP";
-    if (presentValue(intent, "delivery_fee_id")) {
+    if (isGiven(intent, "delivery_fee_id")) {
         uuidField(intent, "delivery_fee_id");
     }
-    if (presentValue(intent, "delivery_fee")) {
+    if (isGiven(intent, "delivery_fee")) {
         deliveryFee_ = DeliveryFee::fromJson(intent.at("delivery_fee"));
     }
     requestId_ = uuidField(intent, "request_id");
@@ -222,7 +208,7 @@ CallCenterOrderView::CallCenterOrderView(std::string text, std::string_view bran
     }
     requestHash_ = stringField(view, "request_hash");
     state_ = stringField(view, "state");
-    if (!isSha256Hex(requestHash_) || !isMemberOf(state_, {"PENDING", "APPROVED", "REJECTED"}) ||
+    if (!isSha256Hex(requestHash_) || !isOneOf(state_, {"PENDING", "APPROVED", "REJECTED"}) ||
         (filter.pendingOnly && state_ != "PENDING")) {
         throw FormatException("Supported Call Center state/hash required");
     }
@@ -238,7 +224,7 @@ CallCenterOrderView::CallCenterOrderView(std::string text, std::string_view bran
         return;
     }
     const Json& result = objectField(view, "result");
-    if (!sameIdOf(result, "request_id", id_) || !sameIdOf(result, "order_id", orderId_) ||
+    if (!memberIsSameId(result, "request_id", id_) || !memberIsSameId(result, "order_id", orderId_) ||
         !memberIs(result, "state", state_)) {
         throw FormatException("Call Center decision identity differs");
     }

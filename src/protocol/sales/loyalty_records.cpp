@@ -120,8 +120,8 @@ MedicinesChange::MedicinesChange(std::string byName, IsoDateTime at, bool on)
     : byName_(std::move(byName)), at_(at), on_(on) {}
 
 LoyaltySettings LoyaltySettings::fromJson(const Json& value) {
-    const auto months = int64Member(value, "expiry_months");
-    const auto version = int64Member(value, "row_version");
+    const auto months = jsonInt64Member(value, "expiry_months");
+    const auto version = jsonInt64Member(value, "row_version");
     if (!value.is_object() || !months || !version) {
         throw FormatException("Loyalty settings expected");
     }

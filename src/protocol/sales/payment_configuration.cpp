@@ -139,8 +139,8 @@ PendingPaymentChange::PendingPaymentChange(const Json& change, const std::string
           const bool consistent =
               uuidField(command, "id") == changeId && payloadVersion != nullptr &&
               payloadVersion->is_number_integer() && payloadVersion->get<std::int64_t>() == 1 &&
-              isMemberOf(state, {"PENDING", "APPLIED"}) &&
-              isMemberOf(commandState, {"PENDING", "SENT", "FAILED", "ACKNOWLEDGED"}) &&
+              isOneOf(state, {"PENDING", "APPLIED"}) &&
+              isOneOf(commandState, {"PENDING", "SENT", "FAILED", "ACKNOWLEDGED"}) &&
               (state == "APPLIED") == (commandState == "ACKNOWLEDGED");
           if (!consistent) {
               throw FormatException("Invalid payment command result");

@@ -20,7 +20,7 @@ constexpr std::array<std::string_view, 5> kStatuses = {
 };
 
 bool isKnownStatus(std::string_view status) {
-    return isMemberOf(status, kStatuses);
+    return isOneOf(status, kStatuses);
 }
 
 // 201 answers every status but a rejection, which comes with 422.

@@ -75,9 +75,7 @@ SupportedOperation SupportedOperation::parse(std::string_view operationType, std
 }
 
 ServerCommandHash ServerCommandHash::parse(std::string_view text) {
-    if (!isSha256Hex(text)) {
-        throw FormatException("Invalid supplied SHA-256");
-    }
+    requireSuppliedHash(text);
     return ServerCommandHash(std::string(text));
 }
 

@@ -61,11 +61,6 @@ void requireRequestLine(const Json& line) {
     receiptQuantity(line, "requested_base_quantity", true);
 }
 
-Json memberOrNull(const Json& object, std::string_view key) {
-    const Json* value = findMember(object, key);
-    return value != nullptr ? *value : Json();
-}
-
 }  // namespace
 
 StockTransferDetail StockTransferDetail::fromText(std::string_view detailText, std::string_view transferId,

@@ -46,7 +46,7 @@ TransferCatalogProduct::TransferCatalogProduct(const Json& answer, std::string_v
     } else if (scope == kCentral) {
         centralName_ = stringField(answer, "canonical_name");
         name_ = optionalNonBlankText(answer, "local_name").value_or(centralName_);
-        if (!isMemberOf(findMember(answer, "status"), {"ACTIVE", "DISCONTINUED", "UNDER_REVIEW"})) {
+        if (!isOneOf(findMember(answer, "status"), {"ACTIVE", "DISCONTINUED", "UNDER_REVIEW"})) {
             throw FormatException("Unsupported central product status");
         }
     } else {
@@ -60,8 +60,8 @@ TransferCatalogProduct::TransferCatalogProduct(const Json& answer, std::string_v
         nameAr_ = optionalNonBlankText(answer, "name_ar");
     }
     status_ = stringField(answer, "status");
-    checkResponseInstantWhenGiven(answer, "created_at");
-    checkResponseInstantWhenGiven(answer, "updated_at");
+    optionalOf(answer, "created_at", responseInstantField);
+    optionalOf(answer, "updated_at", responseInstantField);
 }
 
 TransferCatalogUnit::TransferCatalogUnit(const Json& answer, std::string_view scope, const std::string& pharmacyId,
@@ -82,7 +82,7 @@ TransferCatalogUnit::TransferCatalogUnit(const Json& answer, std::string_view sc
           if (factor.units().sign() <= 0) {
               throw FormatException("Positive packaging factor required");
           }
-          checkResponseInstantWhenGiven(answer, "created_at");
+          optionalOf(answer, "created_at", responseInstantField);
           return factor;
       }()) {}
 
@@ -119,13 +119,13 @@ TransferCatalogBatch::TransferCatalogBatch(const Json& answer, std::string_view 
                              : std::optional<std::string>(stringField(answer, "batch_number"));
     status_ = stringField(answer, "status");
     const bool numbered = noBatchNumber_ ? !number_.has_value() : !isBlank(*number_);
-    if (!numbered || !isMemberOf(status_, {"ACTIVE", "RECALLED", "CLOSED"})) {
+    if (!numbered || !isOneOf(status_, {"ACTIVE", "RECALLED", "CLOSED"})) {
         throw FormatException("Original batch identity/status required");
     }
     if (const Json* price = findMember(answer, "official_printed_price"); price != nullptr && !price->is_null()) {
         Money(stringField(answer, "official_printed_price"));
     }
-    checkResponseInstantWhenGiven(answer, "created_at");
+    optionalOf(answer, "created_at", responseInstantField);
 }
 
 }  // namespace tovera

@@ -80,7 +80,7 @@ WasteOperation::Fields WasteOperation::read(const Json& object, std::string_view
     wasteText(object, "reason_code", kMaxReasonCodeUnits);
     wasteNotes(object);
     const Json* statusValue = findMember(object, "status");
-    if (!isMemberOf(statusValue, {"DRAFT", "PENDING", "CONFIRMED", "CANCELLED"})) {
+    if (!isOneOf(statusValue, {"DRAFT", "PENDING", "CONFIRMED", "CANCELLED"})) {
         throw FormatException("Unknown Waste status");
     }
     std::string status = statusValue->get<std::string>();
@@ -127,7 +127,7 @@ WasteConfirmation::WasteConfirmation(const Json& object, std::string_view userId
     responseInstantField(object, "requested_at");
     uuidField(object, "command_id");
     const Json* status = findMember(object, "status");
-    if (!isMemberOf(status, {"PENDING", "CONFIRMED", "CANCELLED"}) ||
+    if (!isOneOf(status, {"PENDING", "CONFIRMED", "CANCELLED"}) ||
         statusCode != (*status == "CONFIRMED" ? 200 : 202)) {
         throw FormatException("Waste confirmation HTTP/state differs");
     }
@@ -159,7 +159,7 @@ WasteRetryResult::WasteRetryResult(const Json& object, const WasteRetryRequest& 
     : PlainJsonRecord(plainJsonText(object)) {
     const std::string id = uuidField(object, "id");
     if (!sameIdIgnoringCase(Json(id), request.operationId()) ||
-        !isMemberOf(findMember(object, "state"), {"PENDING", "SENT", "ACKNOWLEDGED"})) {
+        !isOneOf(findMember(object, "state"), {"PENDING", "SENT", "ACKNOWLEDGED"})) {
         throw FormatException("Waste retry identity/state differs");
     }
     retryCount_ = attemptField(object, "retry_count");

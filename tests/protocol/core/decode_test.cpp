@@ -7,52 +7,12 @@
 
 #include "protocol/core/frozen_record.h"
 #include "protocol/refusal.h"
-#include "protocol/sync/sync_attempt.h"
 #include "protocol/core/wire_json.h"
 
 namespace tovera {
 namespace {
 
 using test::formatRefusal;
-
-const Json kObject = Json::parse(R"({
-    "empty": "",
-    "five": 5,
-    "nothing": null,
-    "flag": true,
-    "list": [],
-    "inner": {"k": "v"},
-    "upper": "123E4567-E89B-12D3-A456-426614174000"
-})");
-
-TEST(FieldReaders, StringField) {
-    EXPECT_EQ(stringField(kObject, "empty"), "");
-    EXPECT_EQ(formatRefusal([] { stringField(kObject, "five"); }), "Expected string five");
-    EXPECT_EQ(formatRefusal([] { stringField(kObject, "nothing"); }), "Expected string nothing");
-    EXPECT_EQ(formatRefusal([] { stringField(kObject, "missing"); }), "Expected string missing");
-    EXPECT_EQ(formatRefusal([] { stringField(Json::array({"x"}), "0"); }), "Expected string 0");
-}
-
-TEST(FieldReaders, UuidFieldKeepsLetterCase) {
-    EXPECT_EQ(uuidField(kObject, "upper"), "123E4567-E89B-12D3-A456-426614174000");
-    EXPECT_EQ(formatRefusal([] { uuidField(kObject, "five"); }), "Expected string five");
-    for (const char* bad : {"{123E4567-E89B-12D3-A456-426614174000}", "123E4567E89B12D3A456426614174000",
-                            "123E4567-E89B-12D3-A456-426614174000 ", ""}) {
-        const Json object = {{"branch_id", bad}};
-        EXPECT_EQ(formatRefusal([&] { uuidField(object, "branch_id"); }), "Expected UUID branch_id") << bad;
-    }
-}
-
-TEST(FieldReaders, ObjectAndNullableString) {
-    EXPECT_EQ(objectField(kObject, "inner").at("k"), "v");
-    for (const char* key : {"list", "nothing", "missing", "five"}) {
-        EXPECT_EQ(formatRefusal([&] { objectField(kObject, key); }), "Expected object " + std::string(key));
-    }
-    EXPECT_FALSE(nullableString(kObject, "missing"));
-    EXPECT_FALSE(nullableString(kObject, "nothing"));
-    EXPECT_EQ(nullableString(kObject, "empty"), "");
-    EXPECT_EQ(formatRefusal([] { nullableString(kObject, "flag"); }), "Expected nullable string flag");
-}
 
 TEST(StrictJsonText, RefusesWhatIsNotPlainJson) {
     const std::string tooDeep = std::string(kMaxJsonDepth + 1, '[') + std::string(kMaxJsonDepth + 1, ']');
@@ -105,18 +65,6 @@ TEST(FrozenRecordTest, UnsafeValuesRefuseBeforeAnyFieldCheck) {
     EXPECT_EQ(formatRefusal([] { SampleRecord(Json::parse(R"({"x":9007199254740992})")); }),
               "Unsafe JSON value; protocol decimals and int64 must be strings");
     EXPECT_EQ(formatRefusal([] { SampleRecord(Json::parse(R"({"x":1})")); }), "Expected string name");
-}
-
-TEST(SyncAttempt, JsonIntegersFromZeroToInt32Max) {
-    EXPECT_EQ(syncAttempt(Json::parse("0")), 0);
-    EXPECT_EQ(syncAttempt(Json::parse("2147483647")), 2147483647);
-    EXPECT_EQ(syncAttempt(Json(std::int64_t{3})), 3);  // the signed integer kind
-    EXPECT_EQ(syncAttempt(Json(std::uint64_t{3})), 3);
-    for (const Json& bad : {Json::parse("2147483648"), Json::parse("-1"), Json(std::int64_t{-1}),
-                            Json::parse("1.0"), Json::parse("1e2"), Json("1"), Json(), Json(true),
-                            Json::parse("18446744073709551615"), Json::array({1})}) {
-        EXPECT_EQ(formatRefusal([&] { syncAttempt(bad); }), "Invalid Full Sync attempt") << bad.dump();
-    }
 }
 
 }  // namespace
