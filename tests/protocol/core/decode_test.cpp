@@ -1,4 +1,5 @@
 #include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 
 #include <gtest/gtest.h>
 
