@@ -4,10 +4,8 @@
 
 #include "protocol/full_sync/checkpoint_context.h"
 #include "protocol/full_sync/checkpoint_readers.h"
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/member_of.h"
-#include "protocol/core/sync_fields.h"
 #include "protocol/core/wire_json.h"
 
 namespace tovera {
