@@ -2,9 +2,8 @@
 
 #include <array>
 
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/member_of.h"
 #include "protocol/sync/operation_envelope.h"
 #include "protocol/core/text.h"
 

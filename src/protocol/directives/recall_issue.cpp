@@ -3,11 +3,8 @@
 #include <utility>
 
 #include "protocol/core/bounded_text.h"
-#include "protocol/core/decode.h"
-#include "protocol/core/same_id.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/receipt_fields.h"
-#include "protocol/core/sync_fields.h"
 
 namespace tovera {
 

@@ -5,13 +5,10 @@
 
 #include "protocol/core/bounded_text.h"
 #include "protocol/core/business_days.h"
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/directives/directive_fields.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/member_of.h"
-#include "protocol/core/receipt_fields.h"
 #include "protocol/core/shapes.h"
-#include "protocol/core/sync_fields.h"
 
 namespace tovera {
 
