@@ -6,9 +6,8 @@
 #include "protocol/core/business_days.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/member_of.h"
+#include "protocol/core/members.h"
 #include "protocol/counts/stock_count_readback.h"
-#include "protocol/core/sync_fields.h"
 #include "protocol/core/wire_json.h"
 
 namespace tovera {
