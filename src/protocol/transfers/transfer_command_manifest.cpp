@@ -2,11 +2,9 @@
 
 #include <unordered_set>
 
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/receiving/transfer_receipt.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/receipt_fields.h"
-#include "protocol/core/sync_fields.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "protocol/core/decimal_text.h"
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/json_number_text.h"
 #include "protocol/core/text.h"
