@@ -3,13 +3,10 @@
 #include <array>
 #include <utility>
 
-#include "protocol/core/decode.h"
-#include "protocol/core/same_id.h"
+#include "protocol/core/members.h"
 #include "protocol/waste/waste_fields.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/member_of.h"
 #include "protocol/sync/operation_envelope.h"
-#include "protocol/core/sync_fields.h"
 
 namespace tovera {
 
