@@ -3,10 +3,7 @@
 #include <utility>
 
 #include "protocol/core/decode.h"
-#include "protocol/core/strict_members.h"
-#include "protocol/core/member_of.h"
-#include "protocol/core/receipt_fields.h"
-#include "protocol/core/sync_fields.h"
+#include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
 
 namespace tovera {

@@ -4,10 +4,8 @@
 #include <unordered_set>
 
 #include "protocol/core/business_days.h"
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/member_of.h"
-#include "protocol/core/receipt_fields.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
 

@@ -1,10 +1,7 @@
 #include "protocol/returns/return_request.h"
 
-#include "protocol/core/decode.h"
-#include "protocol/core/lenient_members.h"
-#include "protocol/core/strict_members.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/member_of.h"
 
 namespace tovera {
 
