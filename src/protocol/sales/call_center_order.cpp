@@ -1,18 +1,15 @@
 #include "protocol/sales/call_center_order.h"
 
-#include "protocol/core/same_id.h"
+#include "protocol/core/members.h"
 
 #include <algorithm>
 #include <unordered_set>
 #include <utility>
 
 #include "protocol/core/business_days.h"
-#include "protocol/core/decode.h"
 #include "protocol/sales/counter_order_view.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/member_of.h"
 #include "protocol/core/shapes.h"
-#include "protocol/core/sync_fields.h"
 #include "protocol/core/text.h"
 
 namespace tovera {

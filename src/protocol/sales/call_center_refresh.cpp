@@ -3,10 +3,8 @@
 #include <array>
 #include <utility>
 
-#include "protocol/core/decode.h"
-#include "protocol/core/same_id.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/sync_fields.h"
 
 namespace tovera {
 
