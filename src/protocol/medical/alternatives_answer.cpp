@@ -4,11 +4,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "protocol/core/decode.h"
-#include "protocol/core/answer_fields.h"
-#include "protocol/core/strict_members.h"
+#include "protocol/core/members.h"
 #include "protocol/core/exact_values.h"
-#include "protocol/core/member_of.h"
 #include "protocol/core/text.h"
 
 namespace tovera {

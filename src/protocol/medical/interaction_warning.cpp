@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/core/iso_date_time.h"
-#include "protocol/core/strict_members.h"
 #include "protocol/core/shapes.h"
 #include "protocol/core/text.h"
 

@@ -1,7 +1,6 @@
 #include "protocol/medical/product_medical.h"
 
-#include "protocol/core/decode.h"
-#include "protocol/core/strict_members.h"
+#include "protocol/core/members.h"
 #include "protocol/core/text.h"
 
 namespace tovera {
