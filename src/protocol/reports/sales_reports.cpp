@@ -1,9 +1,7 @@
 #include "protocol/reports/sales_reports.h"
 
 #include "protocol/core/business_days.h"
-#include "protocol/core/decode.h"
-#include "protocol/core/answer_fields.h"
-#include "protocol/core/strict_members.h"
+#include "protocol/core/members.h"
 #include "protocol/sales/loyalty_records.h"
 #include "protocol/core/failures.h"
 

@@ -4,8 +4,7 @@
 #include <utility>
 
 #include "protocol/core/business_days.h"
-#include "protocol/core/decode.h"
-#include "protocol/core/strict_members.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/text.h"
 
