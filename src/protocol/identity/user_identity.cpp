@@ -5,10 +5,8 @@
 #include <string_view>
 #include <utility>
 
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/member_of.h"
-#include "protocol/core/sync_fields.h"
 #include "protocol/core/text.h"
 
 namespace tovera {
