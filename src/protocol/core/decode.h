@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "protocol/core/json.h"
-#include "protocol/core/members.h"
 
 // The strict reader of JSON text.
 namespace tovera {

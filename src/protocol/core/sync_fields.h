@@ -1,3 +1,0 @@
-#pragma once
-
-#include "protocol/core/members.h"
