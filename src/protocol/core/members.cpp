@@ -46,6 +46,11 @@ const Json* findMember(const Json& object, std::string_view key) {
     return found == object.end() ? nullptr : &*found;
 }
 
+const Json* givenMember(const Json& object, std::string_view key) {
+    const Json* value = findMember(object, key);
+    return value != nullptr && !value->is_null() ? value : nullptr;
+}
+
 const Json& memberOrNull(const Json& object, std::string_view key) {
     static const Json null;
     const Json* value = findMember(object, key);

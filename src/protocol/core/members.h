@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "protocol/core/exact_values.h"
@@ -26,6 +27,9 @@ Presence presenceOf(const Json& object, std::string_view key);
 // The member under key, or nullptr when absent.
 const Json* findMember(const Json& object, std::string_view key);
 
+// The member under key, or nullptr when absent or null.
+const Json* givenMember(const Json& object, std::string_view key);
+
 // The member, null when absent. Refers into `object`.
 const Json& memberOrNull(const Json& object, std::string_view key);
 
@@ -43,10 +47,10 @@ void receiptFields(const Json& object, std::initializer_list<std::string_view> r
                    std::initializer_list<std::string_view> optional = {});
 
 // The optional-of form of any strict reader: none for an absent or null
-// member, else what `read(object, key)` gives.
+// member, else (a copy of) what `read(object, key)` gives.
 template <typename Read>
 auto optionalOf(const Json& object, std::string_view key, Read read)
-    -> std::optional<decltype(read(object, key))> {
+    -> std::optional<std::decay_t<decltype(read(object, key))>> {
     if (isAbsentOrNull(object, key)) {
         return std::nullopt;
     }

@@ -45,12 +45,6 @@ bool outcomeBelongsToKind(std::string_view outcome, std::string_view kind) {
     return outcome == "DECLINED_BEFORE_COMMIT" && (kind == "EXPIRY_MANUAL" || kind == "SUPPLIER_RETURN");
 }
 
-// The member when present and not null.
-const Json* givenMember(const Json& object, std::string_view key) {
-    const Json* value = findMember(object, key);
-    return value != nullptr && !value->is_null() ? value : nullptr;
-}
-
 void checkBaseline(const Json& application, const ProtocolInstant& appliedAt) {
     const Json& baseline = objectField(application, "initial_baseline");
     receiptFields(baseline, {"checkpoint_id", "checkpoint_hash", "installation_id", "installed_at"});

@@ -35,14 +35,6 @@ std::optional<std::string> optionalHashField(const Json& run, std::string_view k
     return nullableString(run, key) ? std::optional<std::string>(hashField(run, key)) : std::nullopt;
 }
 
-std::optional<Json> resultField(const Json& run) {
-    const Json* result = findMember(run, "result");
-    if (result == nullptr || result->is_null()) {
-        return std::nullopt;
-    }
-    return objectField(run, "result");
-}
-
 bool gateHeldField(const Json& run, std::string_view state) {
     const Json* gate = findMember(run, "gate_held");
     if (gate == nullptr || !gate->is_boolean() || !isKnownState(state)) {
@@ -90,7 +82,7 @@ FullSyncRun::FullSyncRun(std::string text, const Json& run)
       completionCheckpointId_(nullableString(run, "completion_checkpoint_id")),
       consumedRequestId_(nullableString(run, "consumed_request_id")),
       supersedesRunId_(nullableString(run, "supersedes_run_id")),
-      result_(resultField(run)),
+      result_(optionalOf(run, "result", objectField)),
       gateHeld_(gateHeldField(run, state_)) {
     checkInvariants();
 }

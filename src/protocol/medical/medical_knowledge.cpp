@@ -34,13 +34,6 @@ std::string idField(const Json& object, std::string_view key) {
     return text;
 }
 
-OptionalText optionalId(const Json& object, std::string_view key) {
-    if (isAbsentOrNull(object, key)) {
-        return std::nullopt;
-    }
-    return idField(object, key);
-}
-
 std::string known(const Json& object, std::string_view key, std::initializer_list<std::string_view> members) {
     std::string text = stringField(object, key);
     if (!isOneOf(text, members)) {
@@ -232,8 +225,8 @@ MedicalUsageType MedicalUsageType::fromJson(const Json& object) {
 
 MedicalInteraction MedicalInteraction::fromJson(const Json& object) {
     MedicalInteraction interaction;
-    interaction.objectIngredientId_ = optionalId(object, "object_ingredient_id");
-    interaction.objectEffectId_ = optionalId(object, "object_effect_id");
+    interaction.objectIngredientId_ = optionalOf(object, "object_ingredient_id", idField);
+    interaction.objectEffectId_ = optionalOf(object, "object_effect_id", idField);
     if (interaction.objectIngredientId_.has_value() == interaction.objectEffectId_.has_value()) {
         throw FormatException("An interaction names one ingredient or one product effect");
     }

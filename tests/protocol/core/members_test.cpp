@@ -98,6 +98,9 @@ TEST(MemberVocabulary, Presence) {
          {"false is given", given(false), "given given false"},
          {"empty text is given", given(""), "given given \"\""}});
     EXPECT_EQ(presenceOf(Json::array({1}), "0"), Presence::absent);
+    const Json object = {{"null", nullptr}, {"zero", 0}};
+    EXPECT_EQ(givenMember(object, "null"), nullptr);
+    EXPECT_EQ(givenMember(object, "zero"), &object.at("zero"));
 }
 
 TEST(MemberVocabulary, TestsNeverThrow) {
