@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "protocol/core/frozen_record.h"
@@ -18,12 +19,35 @@ using test::formatRefusal;
 TEST(StrictJsonText, RefusesWhatIsNotPlainJson) {
     const std::string tooDeep = std::string(kMaxJsonDepth + 1, '[') + std::string(kMaxJsonDepth + 1, ']');
     for (const std::string& bad : std::vector<std::string>{"\xEF\xBB\xBF{}", "", "{", "{\"a\":1,}", "[1] [2]",
-                                                            "NaN", "{'a':1}", "\"\xFF\"", "\"\\ud800\"", tooDeep}) {
+                                                            "NaN", "{'a':1}", "\"\xFF\"", tooDeep}) {
         EXPECT_NE(formatRefusal([&] { parseJsonText(bad); }), "accepted") << bad.substr(0, 20);
     }
     EXPECT_NO_THROW(parseJsonText(std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']')));
     EXPECT_NO_THROW(parseJsonText(R"(["[[[[", "\"{{{{"])"));  // brackets inside strings do not nest
     EXPECT_EQ(WireJson::javascript(parseJsonText(R"( {"b":1, "a":2} )")), R"({"b":1,"a":2})");
+}
+
+TEST(StrictJsonText, LoneSurrogateEscapesReadAsTheWritersThreeBytes) {
+    // The canonical writer writes a lone surrogate's WTF-8 form as \udxxx; reading that back gives the same bytes.
+    const Json read = parseJsonText(R"({"n":"\ud83d"})");
+    EXPECT_EQ(read.at("n").get<std::string>(), "\xED\xA0\xBD");
+    EXPECT_EQ(WireJson::canonical(read), R"({"n":"\ud83d"})");
+
+    // Each text and the canonical text read back.
+    for (const auto& [text, expected] : std::vector<std::pair<const char*, std::string>>{
+             {R"(["a\uDC00b"])", R"(["a\udc00b"])"},
+             {R"({"\ud800":["\ud83d\ude00\ud83d"]})", "{\"\\ud800\":[\"\xF0\x9F\x98\x80\\ud83d\"]}"},
+             {R"(["\ud800\ud800"])", R"(["\ud800\ud800"])"},
+             {"[\"\\ufdd0\xEF\xB7\x90\\ud800\"]", "[\"\xEF\xB7\x90\xEF\xB7\x90\\ud800\"]"},
+             {R"(["\ud800\u0041"])", R"(["\ud800A"])"},
+         }) {
+        EXPECT_EQ(WireJson::canonical(parseJsonText(text)), expected) << text;
+    }
+    // A fault after a lone surrogate is reported at its byte of the text as given.
+    EXPECT_EQ(formatRefusal([] { parseJsonText(R"(["\ud800", 01])"); }),
+              formatRefusal([] { parseJsonText(R"(["\u0041", 01])"); }));
+    EXPECT_EQ(formatRefusal([] { parseJsonText(R"(["\ud800\ufdd0"] x)"); }),
+              formatRefusal([] { parseJsonText(R"(["\u0041\u0041"] x)"); }));
 }
 
 TEST(StrictJsonText, SyncObjectWantsAnObjectOnTop) {
