@@ -115,10 +115,12 @@ void PurchaseReceiptLine::readPaidSplit(const Json& object) {
     if (paidQuantity_->units() + bonusQuantity_->units() != quantity_.units()) {
         throw FormatException("Receipt paid and bonus quantities differ from the received quantity");
     }
-    const Money spread(receiptUnitCost(stringField(object, "bonus_quantity"),
-                                       stringField(object, "conversion_factor_snapshot"),
-                                       stringField(object, "paid_quantity"), stringField(object, "paid_unit_cost")));
-    if (spread.units() != cost_.units()) {
+    // The bonus arithmetic has no upper limit: the spread cost is compared by
+    // value, never read as money.
+    const std::string spread =
+        receiptUnitCost(stringField(object, "bonus_quantity"), stringField(object, "conversion_factor_snapshot"),
+                        stringField(object, "paid_quantity"), stringField(object, "paid_unit_cost"));
+    if (compareDecimals(spread, cost_.toWire()) != 0) {
         throw FormatException("Receipt unit cost differs from the paid amount over paid and bonus units");
     }
 }

@@ -331,6 +331,17 @@ TEST(PurchaseReceiptLine, RefusesEachFaultWithItsMessage) {
         {"unit cost above", [](Json& l) { l["unit_cost"] = "2.0834"; },
          "Receipt unit cost differs from the paid amount over paid and bonus units"},
         {"unit cost five decimals", [](Json& l) { l["unit_cost"] = "2.08330"; }, "Exact receipt money4 required"},
+        {"spread unit cost beyond the money range",
+         [](Json& l) {
+             l["received_quantity"] = "2";
+             l["conversion_factor_snapshot"] = "0.5";
+             l["received_base_quantity"] = "1";
+             l["paid_quantity"] = "2";
+             l["bonus_quantity"] = "0";
+             l["paid_unit_cost"] = "999999999999999.9999";
+             l["unit_cost"] = "999999999999999.9999";
+         },
+         "Receipt unit cost differs from the paid amount over paid and bonus units"},
         {"conversion differs", [](Json& l) { l["received_base_quantity"] = "241"; },
          "Receipt conversion snapshot differs or loses precision"},
         {"strict expiry", [](Json& l) { l["effective_expiry_date"] = "2030-11-01"; }, "Lot expiry/source differs"},
