@@ -4,6 +4,8 @@
 #include <limits>
 #include <system_error>
 
+#include "protocol/core/decimal_text.h"
+#include "protocol/core/exact_values.h"
 #include "protocol/core/members.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/shapes.h"
@@ -14,14 +16,6 @@ namespace {
 
 constexpr DecimalForm kAmountForm{.minus = true, .integerDigits = 17, .fractionDigits = 4};
 constexpr std::uint64_t kLargestMagnitude = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-
-std::uint64_t digitsValue(std::string_view digits) {
-    std::uint64_t value = 0;
-    for (const char c : digits) {
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return value;
-}
 
 std::uint64_t magnitude(std::int64_t value) {
     return value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
@@ -37,10 +31,10 @@ ReportAmount ReportAmount::parse(std::string_view text) {
     if (!parts) {
         throw refuse();
     }
-    std::string decimals(parts->fractionDigits);
-    decimals.append(4 - decimals.size(), '0');
-    // 17 whole digits times 100 still fit in 64 unsigned bits; the signed range is tested after.
-    const std::uint64_t cents = digitsValue(parts->integerDigits) * 100 + (digitsValue(decimals) + 50) / 100;
+    std::string digits(parts->integerDigits);
+    digits += parts->fractionDigits;
+    const int scale = static_cast<int>(parts->fractionDigits.size());
+    const BigInteger cents = roundUnits(integerFromDigits(digits), scale, 2, Rounding::halfAwayFromZero);
     if (cents > kLargestMagnitude) {
         throw refuse();
     }
@@ -59,20 +53,7 @@ std::string ReportAmount::toWire() const {
     return text;
 }
 
-std::string ReportAmount::show() const {
-    const std::string wire = toWire();
-    const std::size_t wholeStart = hundredths_ < 0 ? 1 : 0;
-    const std::size_t point = wire.size() - 3;
-    std::string shown = wire.substr(0, wholeStart);
-    for (std::size_t at = wholeStart; at < point; ++at) {
-        if (at > wholeStart && (point - at) % 3 == 0) {
-            shown += ',';
-        }
-        shown += wire[at];
-    }
-    shown += wire.substr(point);
-    return shown;
-}
+std::string ReportAmount::show() const { return readableDecimalText(toWire(), 2); }
 
 ReportAmount ReportAmount::operator+(ReportAmount other) const {
     std::int64_t sum = 0;
