@@ -12,7 +12,11 @@ namespace tovera {
 
 namespace {
 
-std::vector<WarningName> names(const Json& list) { return decodeEach(list, WarningName::fromJson); }
+std::vector<WarningName> names(const Json& list) {
+    return decodeEach(list, [](const Json& name) {
+        return BilingualName::fromJson(name, "name", BilingualName::English::anyText);
+    });
+}
 
 // Two lists of name objects, or none: a malformed side never fails the warning.
 std::optional<WarningSides> lenientSides(const Json& object) {
@@ -74,17 +78,6 @@ Json WarningText::toJson() const {
                 {"effectAr", textOrNull(effectAr_)},   {"adviceEn", textOrNull(adviceEn_)},
                 {"adviceAr", textOrNull(adviceAr_)}};
 }
-
-WarningName::WarningName(std::string nameEn, std::optional<std::string> nameAr)
-    : nameEn_(std::move(nameEn)), nameAr_(std::move(nameAr)) {}
-
-WarningName WarningName::fromJson(const Json& value) {
-    requireObject(value, "name");
-    std::string nameEn = stringField(value, "nameEn");
-    return WarningName(std::move(nameEn), nullableString(value, "nameAr"));
-}
-
-Json WarningName::toJson() const { return Json{{"nameEn", nameEn_}, {"nameAr", textOrNull(nameAr_)}}; }
 
 InteractionWarning::InteractionWarning(WarningText headline, std::vector<std::string> products,
                                        std::vector<WarningName> productNames, std::vector<WarningName> ingredients,
