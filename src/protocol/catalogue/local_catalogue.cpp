@@ -73,7 +73,10 @@ LocalProductRequest::LocalProductRequest(const Json& fields) : FrozenRecord(fiel
 }
 
 LocalProduct::LocalProduct(const Json& answer, const std::string& pharmacyId)
-    : FrozenRecord(answer), id_(uuidField(answer, "id")) {
+    : FrozenRecord(answer), fields_(read(answer, pharmacyId)) {}
+
+LocalProduct::Fields LocalProduct::read(const Json& answer, const std::string& pharmacyId) {
+    std::string id = uuidField(answer, "id");
     const Json* pharmacy = findMember(answer, "pharmacy_id");
     const bool own = pharmacy != nullptr && pharmacy->is_string() &&
                      isUuidText(pharmacy->get_ref<const std::string&>()) &&
@@ -85,9 +88,10 @@ LocalProduct::LocalProduct(const Json& answer, const std::string& pharmacyId)
     if (!own) {
         throw FormatException("Foreign or unsupported local product");
     }
-    name_ = nonEmptyText(answer, "local_name");
-    description_ = nullableString(answer, "local_description");
-    nameAr_ = optionalNonBlankText(answer, "local_name_ar");
+    std::string name = nonEmptyText(answer, "local_name");
+    std::optional<std::string> description = nullableString(answer, "local_description");
+    std::optional<std::string> nameAr = optionalNonBlankText(answer, "local_name_ar");
+    return Fields{std::move(id), std::move(name), std::move(description), std::move(nameAr)};
 }
 
 LocalPackagingRequest::LocalPackagingRequest(const std::string& unitCode, const std::string& displayName,
@@ -126,16 +130,20 @@ LocalPackaging::LocalPackaging(const Json& answer, const std::string& pharmacyId
     optionalOf(answer, "created_at", responseInstantField);
 }
 
-LocalBatch::LocalBatch(const Json& answer, const std::string& pharmacyId, const std::string& productId) {
+LocalBatch::LocalBatch(const Json& answer, const std::string& pharmacyId, const std::string& productId)
+    : fields_(read(answer, pharmacyId, productId)) {}
+
+LocalBatch::Fields LocalBatch::read(const Json& answer, const std::string& pharmacyId, const std::string& productId) {
     WireJson::javascript(answer);
-    id_ = uuidField(answer, "id");
+    std::string id = uuidField(answer, "id");
+    std::optional<std::string> batchNumber;
     if (memberIsTrue(answer, "no_batch_number")) {
-        batchNumber_ = nullableString(answer, "batch_number");
-        if (batchNumber_) {
+        batchNumber = nullableString(answer, "batch_number");
+        if (batchNumber) {
             throw FormatException("A \"no batch\" batch has no batch number");
         }
     } else {
-        batchNumber_ = stringField(answer, "batch_number");
+        batchNumber = stringField(answer, "batch_number");
     }
     const bool own = uuidField(answer, "local_pharmacy_id") == pharmacyId &&
                      uuidField(answer, "pharmacy_product_id") == productId &&
@@ -145,13 +153,15 @@ LocalBatch::LocalBatch(const Json& answer, const std::string& pharmacyId, const 
     if (!own) {
         throw FormatException("Foreign or central manufacturing batch");
     }
+    std::optional<Money> price;
     if (!isAbsentOrNull(answer, "official_printed_price")) {
-        const std::string price = stringField(answer, "official_printed_price");
-        if (!matchDecimal(price, {.fractionDigits = 4})) {
+        const std::string text = stringField(answer, "official_printed_price");
+        if (!matchDecimal(text, {.fractionDigits = 4})) {
             throw FormatException("Invalid exact catalogue price");
         }
-        price_ = Money(price);
+        price = Money(text);
     }
+    return Fields{std::move(id), std::move(batchNumber), std::move(price)};
 }
 
 bool sameStockSettings(const Json& left, const Json& right) {
