@@ -70,35 +70,40 @@ StockTransferDetail StockTransferDetail::fromText(std::string_view detailText, s
 
 StockTransferDetail::StockTransferDetail(const Json& detail, std::string_view transferId, std::string_view pharmacyId,
                                          const std::optional<std::string>& branchId)
-    : FrozenRecord(detail) {
-    const Json object = toJson();
-    id_ = receiptUuid(object, "id");
-    if (id_ != transferId || !memberIs(object, "pharmacy_id", pharmacyId)) {
+    : FrozenRecord(detail), fields_(read(toJson(), transferId, pharmacyId, branchId)) {}
+
+StockTransferDetail::Fields StockTransferDetail::read(const Json& object, std::string_view transferId,
+                                                      std::string_view pharmacyId,
+                                                      const std::optional<std::string>& branchId) {
+    Fields fields;
+    fields.id = receiptUuid(object, "id");
+    if (fields.id != transferId || !memberIs(object, "pharmacy_id", pharmacyId)) {
         throw FormatException("Foreign transfer detail");
     }
-    sourceBranchId_ = receiptUuid(object, "source_branch_id");
-    destinationBranchId_ = receiptUuid(object, "destination_branch_id");
-    if (sourceBranchId_ == destinationBranchId_ ||
-        (branchId && *branchId != sourceBranchId_ && *branchId != destinationBranchId_)) {
+    fields.sourceBranchId = receiptUuid(object, "source_branch_id");
+    fields.destinationBranchId = receiptUuid(object, "destination_branch_id");
+    if (fields.sourceBranchId == fields.destinationBranchId ||
+        (branchId && *branchId != fields.sourceBranchId && *branchId != fields.destinationBranchId)) {
         throw FormatException("Foreign transfer branch scope");
     }
-    status_ = stringField(object, "status");
+    fields.status = stringField(object, "status");
     const Json* lines = findMember(object, "lines");
     const Json* allocations = findMember(object, "allocations");
     if (lines == nullptr || !lines->is_array() || allocations == nullptr || !allocations->is_array()) {
         throw FormatException("Direct transfer detail arrays required");
     }
-    lines_ = objectCopies(*lines);
-    allocations_ = objectCopies(*allocations);
-    readLines();
-    readAllocations();
+    fields.lines = objectCopies(*lines);
+    fields.allocations = objectCopies(*allocations);
+    readLines(fields);
+    readAllocations(fields);
     optionalInstants(object, {"created_at", "updated_at", "approved_at", "terminal_applied_at", "dispatched_at"});
+    return fields;
 }
 
-void StockTransferDetail::readLines() {
+void StockTransferDetail::readLines(const Fields& fields) {
     std::unordered_set<std::string> ids;
-    for (const Json& line : lines_) {
-        if (!ids.insert(receiptUuid(line, "id")).second || !memberIs(line, "stock_transfer_id", id_)) {
+    for (const Json& line : fields.lines) {
+        if (!ids.insert(receiptUuid(line, "id")).second || !memberIs(line, "stock_transfer_id", fields.id)) {
             throw FormatException("Foreign or duplicate transfer line");
         }
         receiptUuid(line, "packaging_unit_id");
@@ -108,13 +113,13 @@ void StockTransferDetail::readLines() {
     }
 }
 
-void StockTransferDetail::readAllocations() {
+void StockTransferDetail::readAllocations(const Fields& fields) {
     std::unordered_set<std::string> lineIds;
-    for (const Json& line : lines_) {
+    for (const Json& line : fields.lines) {
         lineIds.insert(line.at("id").get<std::string>());
     }
     std::unordered_set<std::string> ids;
-    for (const Json& allocation : allocations_) {
+    for (const Json& allocation : fields.allocations) {
         const Json* line = findMember(allocation, "transfer_line_id");
         if (!ids.insert(receiptUuid(allocation, "id")).second || line == nullptr || !line->is_string() ||
             !lineIds.contains(line->get<std::string>())) {
