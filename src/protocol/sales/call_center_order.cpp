@@ -57,41 +57,47 @@ void checkApprovedOrder(const Json& view, std::string_view orderId) {
 
 }  // namespace
 
-CallCenterRequestedLine::CallCenterRequestedLine(const Json& object) : FrozenRecord(object) {
-    const Json line = toJson();
+CallCenterRequestedLine::CallCenterRequestedLine(const Json& object)
+    : FrozenRecord(object), fields_(read(toJson())) {}
+
+CallCenterRequestedLine::Fields CallCenterRequestedLine::read(const Json& line) {
     callCenterKeys(line, {"id", "branch_batch_stock_id", "packaging_unit_id", "sale_quantity"});
-    id_ = uuidField(line, "id");
-    stockId_ = uuidField(line, "branch_batch_stock_id");
-    unitId_ = uuidField(line, "packaging_unit_id");
-    const std::string quantity = stringField(line, "sale_quantity");
-    if (!matchDecimal(quantity, kQuantityForm)) {
+    std::string id = uuidField(line, "id");
+    std::string stockId = uuidField(line, "branch_batch_stock_id");
+    std::string unitId = uuidField(line, "packaging_unit_id");
+    const std::string text = stringField(line, "sale_quantity");
+    if (!matchDecimal(text, kQuantityForm)) {
         throw FormatException("Bounded exact Call Center quantity required");
     }
-    quantity_ = Quantity(quantity);
-    if (quantity_.units().is_zero()) {
+    Quantity quantity(text);
+    if (quantity.units().is_zero()) {
         throw FormatException("Positive requested quantity required");
     }
+    return Fields{std::move(id), std::move(stockId), std::move(unitId), std::move(quantity)};
 }
 
-CallCenterInsurance::CallCenterInsurance(const Json& object) {
+CallCenterInsurance::CallCenterInsurance(const Json& object) : fields_(read(object)) {}
+
+CallCenterInsurance::Fields CallCenterInsurance::read(const Json& object) {
+    Fields fields;
     if (isGiven(object, "company")) {
         const Json& company = object.at("company");
         if (!company.is_object()) {
             throw FormatException("Insurance company copy required");
         }
-        companyJson_ = company;
-        companyId_ = uuidField(company, "id");
+        fields.companyJson = company;
+        fields.companyId = uuidField(company, "id");
     } else {
-        companyId_ = uuidField(object, "company_id");
+        fields.companyId = uuidField(object, "company_id");
     }
     const Json* copay = findMember(object, "copay_percent");
     if (copay == nullptr || !copay->is_string() || !isCopayPercent(copay->get_ref<const std::string&>())) {
         throw FormatException("Co-pay must be 0 to 100%");
     }
-    copayPercent_ = copay->get<std::string>();
-    cardNumber_ = trimmedStringField(object, "card_number");
-    memberName_ = trimmedStringField(object, "member_name");
-    if (cardNumber_.empty() || memberName_.empty()) {
+    fields.copayPercent = copay->get<std::string>();
+    fields.cardNumber = trimmedStringField(object, "card_number");
+    fields.memberName = trimmedStringField(object, "member_name");
+    if (fields.cardNumber.empty() || fields.memberName.empty()) {
         throw FormatException("Card number and member name required");
     }
     if (isGiven(object, "approval_number")) {
@@ -101,13 +107,14 @@ CallCenterInsurance::CallCenterInsurance(const Json& object) {
         }
         const std::string_view trimmed = trimWhiteSpace(approval.get_ref<const std::string&>());
         if (!trimmed.empty()) {
-            approvalNumber_ = std::string(trimmed);
+            fields.approvalNumber = std::string(trimmed);
         }
     }
+    return fields;
 }
 
 std::int64_t CallCenterInsurance::copayHundredths() const {
-    const DecimalParts parts = *matchDecimal(copayPercent_);
+    const DecimalParts parts = *matchDecimal(fields_.copayPercent);
     std::int64_t hundredths = 0;
     for (const char digit : parts.integerDigits) {
         hundredths = hundredths * 10 + (digit - '0');
@@ -118,9 +125,9 @@ std::int64_t CallCenterInsurance::copayHundredths() const {
 }
 
 bool CallCenterInsurance::sameAs(const CallCenterInsurance& other) const {
-    return sameIdText(companyId_, other.companyId_) && copayHundredths() == other.copayHundredths() &&
-           cardNumber_ == other.cardNumber_ && memberName_ == other.memberName_ &&
-           approvalNumber_ == other.approvalNumber_;
+    return sameIdText(fields_.companyId, other.fields_.companyId) && copayHundredths() == other.copayHundredths() &&
+           fields_.cardNumber == other.fields_.cardNumber && fields_.memberName == other.fields_.memberName &&
+           fields_.approvalNumber == other.fields_.approvalNumber;
 }
 
 CallCenterOrderIntent::CallCenterOrderIntent(const Json& object) : FrozenRecord(object) {

@@ -19,17 +19,22 @@ class CallCenterRequestedLine : public FrozenRecord {
 public:
     explicit CallCenterRequestedLine(const Json& object);
 
-    const std::string& id() const noexcept { return id_; }
-    const std::string& stockId() const noexcept { return stockId_; }
-    const std::string& unitId() const noexcept { return unitId_; }
+    const std::string& id() const noexcept { return fields_.id; }
+    const std::string& stockId() const noexcept { return fields_.stockId; }
+    const std::string& unitId() const noexcept { return fields_.unitId; }
     // In the packaging unit; above zero.
-    const Quantity& quantity() const noexcept { return quantity_; }
+    const Quantity& quantity() const noexcept { return fields_.quantity; }
 
 private:
-    std::string id_;
-    std::string stockId_;
-    std::string unitId_;
-    Quantity quantity_ = Quantity::fromUnits(0);
+    struct Fields {
+        std::string id;
+        std::string stockId;
+        std::string unitId;
+        Quantity quantity;
+    };
+    static Fields read(const Json& line);
+
+    Fields fields_;
 };
 
 // The insurance of a call-centre order.
@@ -37,14 +42,14 @@ class CallCenterInsurance {
 public:
     explicit CallCenterInsurance(const Json& object);
 
-    const std::string& companyId() const noexcept { return companyId_; }
+    const std::string& companyId() const noexcept { return fields_.companyId; }
     // As received: 0 to 100 with at most two decimals.
-    const std::string& copayPercent() const noexcept { return copayPercent_; }
-    const std::string& cardNumber() const noexcept { return cardNumber_; }
-    const std::string& memberName() const noexcept { return memberName_; }
-    const std::optional<std::string>& approvalNumber() const noexcept { return approvalNumber_; }
+    const std::string& copayPercent() const noexcept { return fields_.copayPercent; }
+    const std::string& cardNumber() const noexcept { return fields_.cardNumber; }
+    const std::string& memberName() const noexcept { return fields_.memberName; }
+    const std::optional<std::string>& approvalNumber() const noexcept { return fields_.approvalNumber; }
     // The server's copy of the insurance company, when it resolved one.
-    const std::optional<Json>& companyJson() const noexcept { return companyJson_; }
+    const std::optional<Json>& companyJson() const noexcept { return fields_.companyJson; }
 
     // The co-pay in hundredths of a percent: 7.5 is 750.
     std::int64_t copayHundredths() const;
@@ -53,12 +58,17 @@ public:
     bool sameAs(const CallCenterInsurance& other) const;
 
 private:
-    std::string companyId_;
-    std::string copayPercent_;
-    std::string cardNumber_;
-    std::string memberName_;
-    std::optional<std::string> approvalNumber_;
-    std::optional<Json> companyJson_;
+    struct Fields {
+        std::string companyId;
+        std::optional<Json> companyJson;
+        std::string copayPercent;
+        std::string cardNumber;
+        std::string memberName;
+        std::optional<std::string> approvalNumber;
+    };
+    static Fields read(const Json& object);
+
+    Fields fields_;
 };
 
 // The order a call-centre user places for a customer at one branch.
