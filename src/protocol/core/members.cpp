@@ -323,4 +323,14 @@ const Json& listField(const Json& object, std::string_view key) {
     return *value;
 }
 
+const Json& objectListField(const Json& object, std::string_view key) {
+    const Json& list = listField(object, key);
+    for (const Json& element : list) {
+        if (!element.is_object()) {
+            throw FormatException("Expected objects in " + std::string(key));
+        }
+    }
+    return list;
+}
+
 }  // namespace tovera

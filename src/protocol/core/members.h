@@ -189,6 +189,10 @@ const Json& objectField(const Json& object, std::string_view key);
 // A list member; else "Expected list <key>". Refers into `object`.
 const Json& listField(const Json& object, std::string_view key);
 
+// A list member whose elements are all objects: "Expected list <key>",
+// "Expected objects in <key>". Refers into `object`.
+const Json& objectListField(const Json& object, std::string_view key);
+
 // Every element of a list decoded in order.
 template <typename Decode>
 auto decodeEach(const Json& list, Decode decode) {

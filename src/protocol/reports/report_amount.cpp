@@ -111,16 +111,6 @@ std::int64_t reportIntegerField(const Json& object, std::string_view key) {
     return *integer;
 }
 
-const Json& reportObjectsField(const Json& object, std::string_view key) {
-    const Json& list = listField(object, key);
-    for (const Json& element : list) {
-        if (!element.is_object()) {
-            throw FormatException("Expected objects in " + std::string(key));
-        }
-    }
-    return list;
-}
-
 Json lenientObject(const Json& value) { return value.is_object() ? value : Json::object(); }
 
 std::vector<Json> lenientObjects(const Json& value) {

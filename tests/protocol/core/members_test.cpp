@@ -217,6 +217,11 @@ TEST(MemberVocabulary, ObjectsAndLists) {
                 {{"list", given(Json::array({1})), "[1]"},
                  {"object", given(Json::object()), "Expected list k"},
                  {"absent", absent, "Expected list k"}});
+    expectReads([](const Json& object) { return objectListField(object, "k").dump(); },
+                {{"objects", given(Json::array({Json::object()})), "[{}]"},
+                 {"empty", given(Json::array()), "[]"},
+                 {"a number among them", given(Json::array({Json::object(), 1})), "Expected objects in k"},
+                 {"null", given(nullptr), "Expected list k"}});
     expectReads([](const Json& object) { return requireObject(memberOrNull(object, "k"), "thing").dump(); },
                 {{"object", given(Json::object()), "{}"}, {"list", given(Json::array()), "Expected thing"}});
     const auto doubled = decodeEach(Json::array({1, 2}), [](const Json& value) { return value.get<int>() * 2; });
