@@ -61,13 +61,16 @@ CallCenterBranchStatus::Fields CallCenterBranchStatus::read(const Json& status, 
 }
 
 CallCenterRefreshNotice::CallCenterRefreshNotice(const Json& object, std::string_view branchId)
-    : FrozenRecord(object) {
-    const Json notice = toJson();
-    requestId_ = uuidField(notice, "request_id");
-    branchId_ = uuidField(notice, "branch_id");
-    if (!sameIdIgnoringCase(Json(branchId_), branchId) || !memberIs(notice, "sync_mode", "NORMAL")) {
+    : FrozenRecord(object), fields_(read(toJson(), branchId)) {}
+
+CallCenterRefreshNotice::Fields CallCenterRefreshNotice::read(const Json& notice, std::string_view branchId) {
+    Fields fields;
+    fields.requestId = uuidField(notice, "request_id");
+    fields.branchId = uuidField(notice, "branch_id");
+    if (!sameIdIgnoringCase(Json(fields.branchId), branchId) || !memberIs(notice, "sync_mode", "NORMAL")) {
         throw FormatException("Foreign or non-normal Call Center refresh");
     }
+    return fields;
 }
 
 CallCenterInventoryRow::CallCenterInventoryRow(const Json& object)

@@ -41,12 +41,17 @@ class CallCenterRefreshNotice : public FrozenRecord {
 public:
     CallCenterRefreshNotice(const Json& object, std::string_view branchId);
 
-    const std::string& requestId() const noexcept { return requestId_; }
-    const std::string& branchId() const noexcept { return branchId_; }
+    const std::string& requestId() const noexcept { return fields_.requestId; }
+    const std::string& branchId() const noexcept { return fields_.branchId; }
 
 private:
-    std::string requestId_;
-    std::string branchId_;
+    struct Fields {
+        std::string requestId;
+        std::string branchId;
+    };
+    static Fields read(const Json& notice, std::string_view branchId);
+
+    Fields fields_;
 };
 
 // One stock row of a completed refresh.

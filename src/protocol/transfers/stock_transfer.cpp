@@ -161,17 +161,20 @@ StockTransferRequest StockTransferRequest::fromRaw(std::string_view text) {
 }
 
 CreatedStockTransfer::CreatedStockTransfer(const Json& answer, const StockTransferRequest& request)
-    : FrozenRecord(answer) {
-    const Json object = toJson();
+    : FrozenRecord(answer), fields_(read(toJson(), request)) {}
+
+CreatedStockTransfer::Fields CreatedStockTransfer::read(const Json& object, const StockTransferRequest& request) {
+    Fields fields;
     const Json original = request.toJson();
-    id_ = receiptUuid(object, "id");
+    fields.id = receiptUuid(object, "id");
     for (const char* key :
          {"pharmacy_id", "source_branch_id", "destination_branch_id", "request_number", "requested_by_user_id"}) {
         if (memberOrNull(object, key) != memberOrNull(original, key)) {
             throw FormatException(std::string("Transfer creation differs at ") + key);
         }
     }
-    status_ = stringField(object, "status");
+    fields.status = stringField(object, "status");
+    return fields;
 }
 
 }  // namespace tovera

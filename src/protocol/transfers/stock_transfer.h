@@ -59,12 +59,17 @@ class CreatedStockTransfer : public FrozenRecord {
 public:
     CreatedStockTransfer(const Json& answer, const StockTransferRequest& request);
 
-    const std::string& id() const noexcept { return id_; }
-    const std::string& status() const noexcept { return status_; }
+    const std::string& id() const noexcept { return fields_.id; }
+    const std::string& status() const noexcept { return fields_.status; }
 
 private:
-    std::string id_;
-    std::string status_;
+    struct Fields {
+        std::string id;
+        std::string status;
+    };
+    static Fields read(const Json& object, const StockTransferRequest& request);
+
+    Fields fields_;
 };
 
 }  // namespace tovera
