@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <initializer_list>
 
 #include "protocol/core/json.h"
@@ -10,20 +9,14 @@
 
 namespace tovera::test {
 
-// One change of a valid answer and the refusal it must give.
-struct Mutation {
-    std::function<void(Json&)> change;
-    const char* message;
-};
-
 // The untouched answer is accepted; each mutation gives its message.
 template <typename Decode>
-void expectRefusals(const Json& valid, Decode decode, std::initializer_list<Mutation> mutations) {
+void expectRefusals(const Json& valid, Decode decode, std::initializer_list<NamedMutation> mutations) {
     EXPECT_EQ(formatRefusal([&] { decode(valid); }), "accepted");
-    for (const Mutation& mutation : mutations) {
+    for (const NamedMutation& mutation : mutations) {
         Json answer = valid;
-        mutation.change(answer);
-        EXPECT_EQ(formatRefusal([&] { decode(answer); }), mutation.message) << answer.dump();
+        mutation.mutate(answer);
+        EXPECT_EQ(formatRefusal([&] { decode(answer); }), mutation.expected) << mutation.fault << ": " << answer.dump();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "protocol/core/failures.h"
 #include "protocol/core/json.h"
@@ -18,11 +19,18 @@ inline std::string formatRefusal(const std::function<void()>& step) {
     return "accepted";
 }
 
-// One named change of a valid document and what reading it must give.
+// The one row type of the protocol test tables: a named change of a valid
+// document and what reading it must give. A row written without a name is
+// named by what it expects.
 struct NamedMutation {
-    const char* fault;
+    NamedMutation(std::string fault, std::function<void(Json&)> mutate, std::string expected)
+        : fault(std::move(fault)), mutate(std::move(mutate)), expected(std::move(expected)) {}
+    NamedMutation(std::function<void(Json&)> mutate, std::string expected)
+        : fault(expected), mutate(std::move(mutate)), expected(std::move(expected)) {}
+
+    std::string fault;
     std::function<void(Json&)> mutate;
-    const char* expected;  // a refusal message, or "accepted"
+    std::string expected;  // a refusal message, or "accepted"
 };
 
 }  // namespace tovera::test

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/shapes.h"
 

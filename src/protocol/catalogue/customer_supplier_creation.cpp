@@ -2,10 +2,8 @@
 
 #include <string_view>
 
-#include "protocol/core/decode.h"
-#include "protocol/core/answer_fields.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/sync_fields.h"
 #include "protocol/core/text.h"
 
 namespace tovera {
@@ -70,7 +68,7 @@ CreatedCustomer::CreatedCustomer(const Json& answer, const std::string& pharmacy
         isBlank(stringField(answer, "name"))) {
         throw FormatException("Foreign or unsupported customer response");
     }
-    checkResponseInstantWhenGiven(answer, "created_at");
+    optionalOf(answer, "created_at", responseInstantField);
 }
 
 void CreatedCustomer::verifyRequest(const CustomerCreateRequest& request) const {

@@ -2,24 +2,15 @@
 
 #include <string_view>
 
-#include "protocol/core/decode.h"
-#include "protocol/core/answer_fields.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/member_of.h"
 #include "protocol/core/shapes.h"
-#include "protocol/core/sync_fields.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
 
 namespace tovera {
 
 namespace {
-
-// The key is there and holds null.
-bool isExplicitNull(const Json& object, std::string_view key) {
-    const Json* value = findMember(object, key);
-    return value != nullptr && value->is_null();
-}
 
 // A text that is not blank; "Expected string <key>" or "Empty <key>" otherwise.
 std::string nonEmptyText(const Json& object, std::string_view key) {
@@ -42,18 +33,18 @@ constexpr std::string_view kRequestKeys[] = {
 };
 
 bool isRequestKey(std::string_view key) {
-    return isMemberOf(key, kRequestKeys);
+    return isOneOf(key, kRequestKeys);
 }
 
 }  // namespace
 
 bool isLocalCategory(const Json* value) {
-    return isMemberOf(value, {"MEDICINE", "MEDICAL_DEVICE", "MEDICAL_SUPPLY", "SKINCARE", "VITAMIN", "OTHER"});
+    return isOneOf(value, {"MEDICINE", "MEDICAL_DEVICE", "MEDICAL_SUPPLY", "SKINCARE", "VITAMIN", "OTHER"});
 }
 
-bool isLocalProductStatus(const Json* value) { return isMemberOf(value, {"ACTIVE", "HIDDEN", "DISCONTINUED"}); }
+bool isLocalProductStatus(const Json* value) { return isOneOf(value, {"ACTIVE", "HIDDEN", "DISCONTINUED"}); }
 
-bool isLocalBatchStatus(const Json* value) { return isMemberOf(value, {"ACTIVE", "RECALLED", "CLOSED"}); }
+bool isLocalBatchStatus(const Json* value) { return isOneOf(value, {"ACTIVE", "RECALLED", "CLOSED"}); }
 
 LocalProductRequest::LocalProductRequest(const Json& fields) : FrozenRecord(fields) {
     const Json request = toJson();
@@ -82,20 +73,25 @@ LocalProductRequest::LocalProductRequest(const Json& fields) : FrozenRecord(fiel
 }
 
 LocalProduct::LocalProduct(const Json& answer, const std::string& pharmacyId)
-    : FrozenRecord(answer), id_(uuidField(answer, "id")) {
+    : FrozenRecord(answer), fields_(read(answer, pharmacyId)) {}
+
+LocalProduct::Fields LocalProduct::read(const Json& answer, const std::string& pharmacyId) {
+    std::string id = uuidField(answer, "id");
     const Json* pharmacy = findMember(answer, "pharmacy_id");
     const bool own = pharmacy != nullptr && pharmacy->is_string() &&
                      isUuidText(pharmacy->get_ref<const std::string&>()) &&
                      pharmacy->get_ref<const std::string&>() == pharmacyId &&
-                     memberIs(answer, "catalog_scope", "PHARMACY") && isExplicitNull(answer, "product_id") &&
+                     memberIs(answer, "catalog_scope", "PHARMACY") &&
+                     presenceOf(answer, "product_id") == Presence::null &&
                      isLocalCategory(findMember(answer, "local_category")) &&
                      isLocalProductStatus(findMember(answer, "status"));
     if (!own) {
         throw FormatException("Foreign or unsupported local product");
     }
-    name_ = nonEmptyText(answer, "local_name");
-    description_ = nullableString(answer, "local_description");
-    nameAr_ = optionalNonBlankText(answer, "local_name_ar");
+    std::string name = nonEmptyText(answer, "local_name");
+    std::optional<std::string> description = nullableString(answer, "local_description");
+    std::optional<std::string> nameAr = optionalNonBlankText(answer, "local_name_ar");
+    return Fields{std::move(id), std::move(name), std::move(description), std::move(nameAr)};
 }
 
 LocalPackagingRequest::LocalPackagingRequest(const std::string& unitCode, const std::string& displayName,
@@ -131,34 +127,41 @@ LocalPackaging::LocalPackaging(const Json& answer, const std::string& pharmacyId
     const std::string factor = stringField(answer, "base_unit_factor");
     LocalPackagingRequest(unitCode, displayName, factor, answer.at("is_base_unit").get<bool>(),
                           answer.at("is_sellable").get<bool>());
-    checkResponseInstantWhenGiven(answer, "created_at");
+    optionalOf(answer, "created_at", responseInstantField);
 }
 
-LocalBatch::LocalBatch(const Json& answer, const std::string& pharmacyId, const std::string& productId) {
+LocalBatch::LocalBatch(const Json& answer, const std::string& pharmacyId, const std::string& productId)
+    : fields_(read(answer, pharmacyId, productId)) {}
+
+LocalBatch::Fields LocalBatch::read(const Json& answer, const std::string& pharmacyId, const std::string& productId) {
     WireJson::javascript(answer);
-    id_ = uuidField(answer, "id");
+    std::string id = uuidField(answer, "id");
+    std::optional<std::string> batchNumber;
     if (memberIsTrue(answer, "no_batch_number")) {
-        batchNumber_ = nullableString(answer, "batch_number");
-        if (batchNumber_) {
+        batchNumber = nullableString(answer, "batch_number");
+        if (batchNumber) {
             throw FormatException("A \"no batch\" batch has no batch number");
         }
     } else {
-        batchNumber_ = stringField(answer, "batch_number");
+        batchNumber = stringField(answer, "batch_number");
     }
     const bool own = uuidField(answer, "local_pharmacy_id") == pharmacyId &&
                      uuidField(answer, "pharmacy_product_id") == productId &&
-                     memberIs(answer, "catalog_scope", "PHARMACY") && isExplicitNull(answer, "product_id") &&
+                     memberIs(answer, "catalog_scope", "PHARMACY") &&
+                     presenceOf(answer, "product_id") == Presence::null &&
                      isLocalBatchStatus(findMember(answer, "status"));
     if (!own) {
         throw FormatException("Foreign or central manufacturing batch");
     }
+    std::optional<Money> price;
     if (!isAbsentOrNull(answer, "official_printed_price")) {
-        const std::string price = stringField(answer, "official_printed_price");
-        if (!matchDecimal(price, {.fractionDigits = 4})) {
+        const std::string text = stringField(answer, "official_printed_price");
+        if (!matchDecimal(text, {.fractionDigits = 4})) {
             throw FormatException("Invalid exact catalogue price");
         }
-        price_ = Money(price);
+        price = Money(text);
     }
+    return Fields{std::move(id), std::move(batchNumber), std::move(price)};
 }
 
 bool sameStockSettings(const Json& left, const Json& right) {

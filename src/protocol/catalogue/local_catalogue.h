@@ -29,19 +29,26 @@ public:
     LocalProduct(const Json& answer, const std::string& pharmacyId);
 
     const std::string& rawResult() const noexcept { return storedText(); }
-    const std::string& id() const noexcept { return id_; }
+    const std::string& id() const noexcept { return fields_.id; }
     // "local_name" as received, untrimmed.
-    const std::string& name() const noexcept { return name_; }
-    const std::optional<std::string>& nameAr() const noexcept { return nameAr_; }
-    const std::optional<std::string>& description() const noexcept { return description_; }
+    const std::string& name() const noexcept { return fields_.name; }
+    const std::optional<std::string>& nameAr() const noexcept { return fields_.nameAr; }
+    const std::optional<std::string>& description() const noexcept { return fields_.description; }
 
-    const std::string& nameIn(bool arabic) const noexcept { return arabic && nameAr_ ? *nameAr_ : name_; }
+    const std::string& nameIn(bool arabic) const noexcept {
+        return arabic && fields_.nameAr ? *fields_.nameAr : fields_.name;
+    }
 
 private:
-    std::string id_;
-    std::string name_;
-    std::optional<std::string> nameAr_;
-    std::optional<std::string> description_;
+    struct Fields {
+        std::string id;
+        std::string name;
+        std::optional<std::string> description;
+        std::optional<std::string> nameAr;
+    };
+    static Fields read(const Json& answer, const std::string& pharmacyId);
+
+    Fields fields_;
 };
 
 // The body of a new packaging unit of a local product.
@@ -70,15 +77,20 @@ class LocalBatch {
 public:
     LocalBatch(const Json& answer, const std::string& pharmacyId, const std::string& productId);
 
-    const std::string& id() const noexcept { return id_; }
-    const std::optional<std::string>& batchNumber() const noexcept { return batchNumber_; }
+    const std::string& id() const noexcept { return fields_.id; }
+    const std::optional<std::string>& batchNumber() const noexcept { return fields_.batchNumber; }
     // The official printed price.
-    const std::optional<Money>& price() const noexcept { return price_; }
+    const std::optional<Money>& price() const noexcept { return fields_.price; }
 
 private:
-    std::string id_;
-    std::optional<std::string> batchNumber_;
-    std::optional<Money> price_;
+    struct Fields {
+        std::string id;
+        std::optional<std::string> batchNumber;
+        std::optional<Money> price;
+    };
+    static Fields read(const Json& answer, const std::string& pharmacyId, const std::string& productId);
+
+    Fields fields_;
 };
 
 // Both stock flags agree, an absent or null flag counting as true.

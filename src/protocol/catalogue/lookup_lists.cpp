@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/core/digit_cursor.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/json_number_text.h"

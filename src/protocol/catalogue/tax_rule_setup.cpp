@@ -3,11 +3,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "protocol/core/decode.h"
-#include "protocol/core/answer_fields.h"
+#include "protocol/core/members.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/sync_fields.h"
 #include "protocol/core/text.h"
 
 namespace tovera {
@@ -51,11 +49,6 @@ bool sameInstant(const Json& answer, const Json& request, std::string_view key) 
                    .compareTo(ProtocolInstant::parse(asked.get_ref<const std::string&>())) == 0;
     }
     return answered == asked;
-}
-
-std::optional<std::string> trimmedText(const Json& object, std::string_view key) {
-    const std::optional<std::string> text = nullableString(object, key);
-    return text ? std::optional<std::string>(trimWhiteSpace(*text)) : std::nullopt;
 }
 
 }  // namespace
@@ -127,7 +120,7 @@ void TaxRule::verifyRequest(const TaxRuleCreateRequest& request) const {
         taxInteger(answer.at("calculation_order")) == text(asked, "calculation_order") &&
         text(answer, "inclusion_mode") == text(asked, "inclusion_mode") &&
         sameInstant(answer, asked, "effective_from") && sameInstant(answer, asked, "effective_to") &&
-        nullableString(answer, "source_reference") == trimmedText(asked, "source_reference");
+        nullableString(answer, "source_reference") == trimmedNullableString(asked, "source_reference");
     if (!same) {
         throw FormatException("Tax rule response differs from original request");
     }

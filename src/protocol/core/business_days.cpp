@@ -5,9 +5,8 @@
 #include <utility>
 
 #include "protocol/core/decode.h"
-#include "protocol/core/member_of.h"
+#include "protocol/core/members.h"
 #include "protocol/core/shapes.h"
-#include "protocol/core/sync_fields.h"
 #include "protocol/core/wire_json.h"
 
 namespace tovera {
@@ -48,7 +47,7 @@ void requireOptionalIdText(const std::optional<std::string>& text) {
 }
 
 bool isDayState(std::string_view state) {
-    return isMemberOf(state, {"OPEN", "COUNTING_LOCKED", "CLOSED_PENDING_NEXT_DAY"});
+    return isOneOf(state, {"OPEN", "COUNTING_LOCKED", "CLOSED_PENDING_NEXT_DAY"});
 }
 
 bool isCountWorkflowTwo(const Json& control) {

@@ -1,7 +1,12 @@
 #include "protocol/core/decode.h"
 
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "protocol/core/failures.h"
-#include "protocol/core/shapes.h"
+#include "protocol/core/text.h"
 
 namespace tovera {
 
@@ -33,6 +38,169 @@ bool nestsTooDeeply(std::string_view text) {
     return false;
 }
 
+// nlohmann refuses an escaped lone surrogate, yet the canonical writer writes
+// one (\udxxx) for text holding its WTF-8 three-byte form. Before parsing, each
+// lone surrogate escape becomes the noncharacter U+FDD0 followed by U+E000 plus
+// the surrogate's offset, and a U+FDD0 of the text itself becomes two of them;
+// after parsing, every text is turned back, the surrogate into its WTF-8 form.
+constexpr char32_t kMarker = 0xFDD0;
+constexpr std::string_view kMarkerUtf8 = "\xEF\xB7\x90";
+constexpr char32_t kOffsetBase = 0xE000;
+
+std::optional<char32_t> escapedUnit(std::string_view text, std::size_t at) {
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') {
+        return std::nullopt;
+    }
+    char32_t unit = 0;
+    for (std::size_t digit = at + 2; digit < at + 6; ++digit) {
+        const char c = text[digit];
+        const int value = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (value < 0) {
+            return std::nullopt;
+        }
+        unit = unit * 16 + static_cast<char32_t>(value);
+    }
+    return unit;
+}
+
+bool isHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+void appendEscape(std::string& out, char32_t unit) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) {
+        out += kHex[(unit >> shift) & 0xF];
+    }
+}
+
+// A text with its lone surrogate escapes marked, and where each grown
+// replacement ends in the marked and in the original text.
+struct MarkedText {
+    std::string text;
+    std::vector<std::pair<std::size_t, std::size_t>> ends;
+
+    // The byte of the original text that a byte of the marked text stands for.
+    std::size_t originalByte(std::size_t byte) const {
+        std::size_t original = byte;
+        for (const auto& [markedEnd, originalEnd] : ends) {
+            if (markedEnd <= byte) {
+                original = byte - markedEnd + originalEnd;
+            }
+        }
+        return original;
+    }
+};
+
+// The text with its lone surrogate escapes marked; none when it has none.
+std::optional<MarkedText> markLoneSurrogates(std::string_view text) {
+    MarkedText marked;
+    std::string& out = marked.text;
+    bool any = false;
+    bool inString = false;
+    for (std::size_t at = 0; at < text.size();) {
+        const char c = text[at];
+        if (!inString) {
+            inString = c == '"';
+            out += c;
+            ++at;
+        } else if (c == '"') {
+            inString = false;
+            out += c;
+            ++at;
+        } else if (text.substr(at, kMarkerUtf8.size()) == kMarkerUtf8) {
+            appendEscape(out, kMarker);
+            appendEscape(out, kMarker);
+            at += kMarkerUtf8.size();
+            marked.ends.emplace_back(out.size(), at);
+        } else if (c != '\\') {
+            out += c;
+            ++at;
+        } else if (const std::optional<char32_t> unit = escapedUnit(text, at); !unit) {
+            out.append(text.substr(at, 2));
+            at += 2;
+        } else if (isHighSurrogate(*unit) && escapedUnit(text, at + 6) && isLowSurrogate(*escapedUnit(text, at + 6))) {
+            out.append(text.substr(at, 12));
+            at += 12;
+        } else if (isHighSurrogate(*unit) || isLowSurrogate(*unit)) {
+            appendEscape(out, kMarker);
+            appendEscape(out, kOffsetBase + (*unit - 0xD800));
+            any = true;
+            at += 6;
+            marked.ends.emplace_back(out.size(), at);
+        } else if (*unit == kMarker) {
+            appendEscape(out, kMarker);
+            appendEscape(out, kMarker);
+            at += 6;
+            marked.ends.emplace_back(out.size(), at);
+        } else {
+            out.append(text.substr(at, 6));
+            at += 6;
+        }
+    }
+    return any ? std::optional<MarkedText>(std::move(marked)) : std::nullopt;
+}
+
+std::string unmarkedText(const std::string& text) {
+    if (text.find(kMarkerUtf8) == std::string::npos) {
+        return text;
+    }
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        if (text.compare(at, kMarkerUtf8.size(), kMarkerUtf8) != 0) {
+            out += text[at++];
+            continue;
+        }
+        at += kMarkerUtf8.size();
+        const DecodedCodePoint next = decodeCodePoint(text, at);
+        at += next.length;
+        if (next.value == kMarker) {
+            out.append(kMarkerUtf8);
+        } else {
+            const char32_t surrogate = 0xD800 + (next.value - kOffsetBase);
+            out += static_cast<char>(0xE0 | (surrogate >> 12));
+            out += static_cast<char>(0x80 | ((surrogate >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (surrogate & 0x3F));
+        }
+    }
+    return out;
+}
+
+Json unmarked(const Json& value) {
+    if (value.is_string()) {
+        return unmarkedText(value.get_ref<const std::string&>());
+    }
+    if (value.is_array()) {
+        Json list = Json::array();
+        for (const Json& element : value) {
+            list.push_back(unmarked(element));
+        }
+        return list;
+    }
+    if (value.is_object()) {
+        Json object = Json::object();
+        for (const auto& member : value.items()) {
+            object[unmarkedText(member.key())] = unmarked(member.value());
+        }
+        return object;
+    }
+    return value;
+}
+
+Json parseWellFormed(std::string_view text, const MarkedText* marked = nullptr) {
+    try {
+        return Json::parse(text);
+    } catch (const nlohmann::json::parse_error& error) {
+        const std::size_t byte = marked != nullptr ? marked->originalByte(error.byte) : error.byte;
+        throw FormatException("Invalid JSON text at byte " + std::to_string(byte));
+    } catch (const nlohmann::json::exception&) {
+        throw FormatException("Invalid JSON text");
+    }
+}
+
 }  // namespace
 
 Json parseJsonText(std::string_view text) {
@@ -42,56 +210,8 @@ Json parseJsonText(std::string_view text) {
     if (nestsTooDeeply(text)) {
         throw FormatException("Invalid JSON text: nested too deeply");
     }
-    try {
-        return Json::parse(text);
-    } catch (const nlohmann::json::parse_error& error) {
-        throw FormatException("Invalid JSON text at byte " + std::to_string(error.byte));
-    } catch (const nlohmann::json::exception&) {
-        throw FormatException("Invalid JSON text");
-    }
-}
-
-const Json* findMember(const Json& object, std::string_view key) {
-    if (!object.is_object()) {
-        return nullptr;
-    }
-    const auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
-}
-
-std::string stringField(const Json& object, std::string_view key) {
-    const Json* value = findMember(object, key);
-    if (value == nullptr || !value->is_string()) {
-        throw FormatException("Expected string " + std::string(key));
-    }
-    return value->get<std::string>();
-}
-
-std::string uuidField(const Json& object, std::string_view key) {
-    std::string text = stringField(object, key);
-    if (!isUuidText(text)) {
-        throw FormatException("Expected UUID " + std::string(key));
-    }
-    return text;
-}
-
-const Json& objectField(const Json& object, std::string_view key) {
-    const Json* value = findMember(object, key);
-    if (value == nullptr || !value->is_object()) {
-        throw FormatException("Expected object " + std::string(key));
-    }
-    return *value;
-}
-
-std::optional<std::string> nullableString(const Json& object, std::string_view key) {
-    const Json* value = findMember(object, key);
-    if (value == nullptr || value->is_null()) {
-        return std::nullopt;
-    }
-    if (!value->is_string()) {
-        throw FormatException("Expected nullable string " + std::string(key));
-    }
-    return value->get<std::string>();
+    const std::optional<MarkedText> marked = markLoneSurrogates(text);
+    return marked ? unmarked(parseWellFormed(marked->text, &*marked)) : parseWellFormed(text);
 }
 
 Json syncObject(std::string_view text) {

@@ -152,14 +152,37 @@ BigInteger sumProductsCents(const std::vector<std::pair<std::string, std::string
     for (const ScaledUnits& product : products) {
         sum += atScale(product, scale);
     }
-    const BigInteger divisor = pow10(scale);
-    BigInteger cents;
+    return roundUnits(sum, static_cast<int>(scale), 2, Rounding::halfAwayFromZero);
+}
+
+BigInteger roundQuotient(const BigInteger& numerator, const BigInteger& denominator, Rounding rule) {
+    const bool negative = numerator.sign() < 0;
+    BigInteger quotient;
     BigInteger remainder;
-    boost::multiprecision::divide_qr(BigInteger(abs(sum) * 100), divisor, cents, remainder);
-    if (remainder * 2 >= divisor) {
-        ++cents;
+    if (rule == Rounding::halfAwayFromZero) {
+        boost::multiprecision::divide_qr(BigInteger(abs(numerator)), denominator, quotient, remainder);
+        if (remainder * 2 >= denominator) {
+            ++quotient;
+        }
+        return negative ? BigInteger(-quotient) : quotient;
     }
-    return sum.sign() < 0 ? BigInteger(-cents) : cents;
+    // Half up: the floor quotient, and one more from half a denominator up.
+    boost::multiprecision::divide_qr(numerator, denominator, quotient, remainder);
+    if (remainder.sign() < 0) {
+        --quotient;
+        remainder += denominator;
+    }
+    if (remainder * 2 >= denominator) {
+        ++quotient;
+    }
+    return quotient;
+}
+
+BigInteger roundUnits(const BigInteger& units, int fromScale, int toScale, Rounding rule) {
+    if (toScale >= fromScale) {
+        return units * pow10(static_cast<unsigned>(toScale - fromScale));
+    }
+    return roundQuotient(units, pow10(static_cast<unsigned>(fromScale - toScale)), rule);
 }
 
 ProtocolInt64 ProtocolInt64::parse(std::string_view text, bool positive) {

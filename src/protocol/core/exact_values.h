@@ -67,6 +67,18 @@ std::string moneyText(const BigInteger& units);
 // Numeric order of two decimal texts of any scale (white space around them ignored).
 int compareDecimals(std::string_view left, std::string_view right);
 
+// The rounding rules of the protocol; every rounding goes through roundQuotient.
+enum class Rounding {
+    halfUp,            // ties toward positive infinity
+    halfAwayFromZero,  // ties away from zero, the same for a value and its negation
+};
+
+// numerator / denominator (denominator above zero) to a whole number by the rule.
+BigInteger roundQuotient(const BigInteger& numerator, const BigInteger& denominator, Rounding rule);
+
+// Units at `fromScale` as units at `toScale`: exact when the scale grows, else by the rule.
+BigInteger roundUnits(const BigInteger& units, int fromScale, int toScale, Rounding rule);
+
 // Sum of the products of each (decimal, decimal) pair in whole hundredths,
 // half away from zero.
 BigInteger sumProductsCents(const std::vector<std::pair<std::string, std::string>>& pairs);

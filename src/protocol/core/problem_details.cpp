@@ -3,8 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "protocol/core/decode.h"
-#include "protocol/core/member_of.h"
+#include "protocol/core/members.h"
 #include "protocol/core/text.h"
 
 namespace tovera {
@@ -16,15 +15,7 @@ constexpr std::array<std::string_view, 5> kGenericCodes = {
 };
 
 bool isGenericCode(std::string_view code) {
-    return isMemberOf(code, kGenericCodes);
-}
-
-std::optional<std::string> textMember(const Json& body, std::string_view key) {
-    const Json* value = findMember(body, key);
-    if (value == nullptr || !value->is_string()) {
-        return std::nullopt;
-    }
-    return value->get<std::string>();
+    return isOneOf(code, kGenericCodes);
 }
 
 // The "reason" of the details when it is a non-empty text.
@@ -32,7 +23,7 @@ std::optional<std::string> detailsReason(const std::optional<Json>& details) {
     if (!details) {
         return std::nullopt;
     }
-    std::optional<std::string> reason = textMember(*details, "reason");
+    std::optional<std::string> reason = textOrNone(*details, "reason");
     if (reason && reason->empty()) {
         return std::nullopt;
     }
@@ -99,8 +90,8 @@ ProblemDetails ProblemDetails::fromJson(int status, const Json& body, std::optio
     if (const Json* value = findMember(body, "details"); value != nullptr && value->is_object()) {
         details = *value;
     }
-    return ProblemDetails(status, textMember(body, "detail").value_or(fallbackDetail(status)),
-                          textMember(body, "code"), textMember(body, "title"), textMember(body, "type"),
+    return ProblemDetails(status, textOrNone(body, "detail").value_or(fallbackDetail(status)),
+                          textOrNone(body, "code"), textOrNone(body, "title"), textOrNone(body, "type"),
                           std::move(serializedBody), std::move(details));
 }
 
@@ -159,7 +150,7 @@ std::optional<std::string> ProblemDetails::branchPausedReason() const {
     if (status_ != 422 || !details_) {
         return std::nullopt;
     }
-    std::optional<std::string> reason = textMember(*details_, "reason");
+    std::optional<std::string> reason = textOrNone(*details_, "reason");
     if (reason != "BRANCH_FULL_SYNC_PAUSED" && reason != "BRANCH_DAY_CLOSED") {
         return std::nullopt;
     }

@@ -6,9 +6,8 @@
 #include "protocol/core/business_days.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/member_of.h"
+#include "protocol/core/members.h"
 #include "protocol/counts/stock_count_readback.h"
-#include "protocol/core/sync_fields.h"
 #include "protocol/core/wire_json.h"
 
 namespace tovera {
@@ -22,23 +21,12 @@ std::string checkedId(std::string id) {
     return id;
 }
 
-// The value of a JSON integer within int64, else none.
-std::optional<std::int64_t> integerValue(const Json* value) {
-    if (value == nullptr || !value->is_number_integer()) {
-        return std::nullopt;
-    }
-    if (value->is_number_unsigned() && value->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
-        return std::nullopt;
-    }
-    return value->get<std::int64_t>();
-}
-
 }  // namespace
 
 CountPolicyRequest::CountPolicyRequest(bool active, std::string_view expectedRowVersion, std::string policy)
     : active_(active), expectedRowVersion_(ProtocolInt64::parse(expectedRowVersion)), policy_(std::move(policy)) {
     // The next row version must still fit.
-    if (!isMemberOf(policy_, {"AUTO_APPROVE", "AUTO_CANCEL"}) ||
+    if (!isOneOf(policy_, {"AUTO_APPROVE", "AUTO_CANCEL"}) ||
         expectedRowVersion_.value() == ProtocolInt64::maximum) {
         throw FormatException("Invalid or exhausted Count policy intent");
     }
@@ -65,7 +53,7 @@ CountResolutionPolicy::Fields CountResolutionPolicy::read(const Json& answer, st
     std::string storedText = WireJson::javascript(answer);
     const Json* isActive = findMember(answer, "is_active");
     if (!answer.contains("branch_id") || uuidField(answer, "pharmacy_id") != pharmacyId || isActive == nullptr ||
-        !isActive->is_boolean() || !isMemberOf(policy, {"AUTO_APPROVE", "AUTO_CANCEL"})) {
+        !isActive->is_boolean() || !isOneOf(policy, {"AUTO_APPROVE", "AUTO_CANCEL"})) {
         throw FormatException("Foreign or unsupported Count policy");
     }
     if (branchId) {
@@ -84,7 +72,7 @@ CountReviewRequest::CountReviewRequest(std::string branchId, std::string countId
       mainTerminalId_(checkedId(std::move(mainTerminalId))),
       decision_(std::move(decision)),
       reason_(std::move(reason)) {
-    if (!isMemberOf(decision_, {"APPROVE", "CANCEL"}) ||
+    if (!isOneOf(decision_, {"APPROVE", "CANCEL"}) ||
         (reason_ && !hasUnitLength(*reason_, 1, kMaxReviewReasonUnits))) {
         throw FormatException("Invalid Count review request");
     }
@@ -101,7 +89,7 @@ void CountReviewRequest::validateResult(const StockCountReadback& answer, std::s
     const Json count = answer.toJson();
     const bool settled = decision_ == "CANCEL"
                              ? answer.status() == "CANCELLED"
-                             : isMemberOf(answer.status(), {"PENDING_TERMINAL_APPLY", "CONFIRMED"});
+                             : isOneOf(answer.status(), {"PENDING_TERMINAL_APPLY", "CONFIRMED"});
     const bool same = answer.id() == countId_ && uuidField(count, "pharmacy_id") == pharmacyId &&
                       uuidField(count, "branch_id") == branchId_ &&
                       uuidField(count, "terminal_id") == mainTerminalId_ &&
@@ -112,28 +100,32 @@ void CountReviewRequest::validateResult(const StockCountReadback& answer, std::s
 }
 
 PendingCount::PendingCount(const Json& row, std::string_view pharmacyId, std::string_view branchId)
-    : id_(uuidField(row, "id")),
-      countType_(stringField(row, "count_type")),
-      status_(stringField(row, "status")),
-      businessDate_(calendarDate(stringField(row, "business_date"))) {
+    : fields_(read(row, pharmacyId, branchId)) {}
+
+PendingCount::Fields PendingCount::read(const Json& row, std::string_view pharmacyId, std::string_view branchId) {
+    Fields fields;
+    fields.id = uuidField(row, "id");
+    fields.countType = stringField(row, "count_type");
+    fields.status = stringField(row, "status");
+    fields.businessDate = calendarDate(stringField(row, "business_date"));
     int64Field(row, "row_version", true);
-    const Json* lineCount = findMember(row, "line_count");
-    lineCount_ = integerValue(lineCount).value_or(0);
-    const Json* variance = findMember(row, "variance_line_count");
-    varianceLineCount_ = integerValue(variance);
-    if (const Json* sealedAt = findMember(row, "sealed_at"); sealedAt != nullptr && !sealedAt->is_null()) {
-        sealedAt_ = responseInstantField(row, "sealed_at");
+    const std::optional<std::int64_t> lineCount = jsonInt64Member(row, "line_count");
+    fields.lineCount = lineCount.value_or(0);
+    fields.varianceLineCount = jsonInt64Member(row, "variance_line_count");
+    if (isGiven(row, "sealed_at")) {
+        fields.sealedAt = responseInstantField(row, "sealed_at");
     }
     if (const Json* sealedBy = findMember(row, "sealed_by"); sealedBy != nullptr && sealedBy->is_object()) {
-        sealedBy_ = nullableString(*sealedBy, "name");
+        fields.sealedBy = nullableString(*sealedBy, "name");
     }
-    const bool varianceGiven = variance != nullptr && !variance->is_null();
+    const bool varianceGiven = isGiven(row, "variance_line_count");
     const bool own = uuidField(row, "pharmacy_id") == pharmacyId && uuidField(row, "branch_id") == branchId &&
-                     isMemberOf(countType_, {"INITIAL", "FULL", "CYCLE"}) && integerValue(lineCount) &&
-                     lineCount_ >= 0 && (!varianceGiven || varianceLineCount_);
+                     isOneOf(fields.countType, {"INITIAL", "FULL", "CYCLE"}) && lineCount &&
+                     fields.lineCount >= 0 && (!varianceGiven || fields.varianceLineCount);
     if (!own) {
         throw FormatException("Branch Count row differs");
     }
+    return fields;
 }
 
 }  // namespace tovera

@@ -95,25 +95,30 @@ class PendingCount {
 public:
     PendingCount(const Json& row, std::string_view pharmacyId, std::string_view branchId);
 
-    const std::string& id() const noexcept { return id_; }
+    const std::string& id() const noexcept { return fields_.id; }
     // "INITIAL", "FULL" or "CYCLE".
-    const std::string& countType() const noexcept { return countType_; }
-    const std::string& status() const noexcept { return status_; }
-    const std::string& businessDate() const noexcept { return businessDate_; }
-    std::int64_t lineCount() const noexcept { return lineCount_; }
-    const std::optional<std::int64_t>& varianceLineCount() const noexcept { return varianceLineCount_; }
-    const std::optional<ProtocolInstant>& sealedAt() const noexcept { return sealedAt_; }
-    const std::optional<std::string>& sealedBy() const noexcept { return sealedBy_; }
+    const std::string& countType() const noexcept { return fields_.countType; }
+    const std::string& status() const noexcept { return fields_.status; }
+    const std::string& businessDate() const noexcept { return fields_.businessDate; }
+    std::int64_t lineCount() const noexcept { return fields_.lineCount; }
+    const std::optional<std::int64_t>& varianceLineCount() const noexcept { return fields_.varianceLineCount; }
+    const std::optional<ProtocolInstant>& sealedAt() const noexcept { return fields_.sealedAt; }
+    const std::optional<std::string>& sealedBy() const noexcept { return fields_.sealedBy; }
 
 private:
-    std::string id_;
-    std::string countType_;
-    std::string status_;
-    std::string businessDate_;
-    std::int64_t lineCount_ = 0;
-    std::optional<std::int64_t> varianceLineCount_;
-    std::optional<ProtocolInstant> sealedAt_;
-    std::optional<std::string> sealedBy_;
+    struct Fields {
+        std::string id;
+        std::string countType;
+        std::string status;
+        std::string businessDate;
+        std::int64_t lineCount = 0;
+        std::optional<std::int64_t> varianceLineCount;
+        std::optional<ProtocolInstant> sealedAt;
+        std::optional<std::string> sealedBy;
+    };
+    static Fields read(const Json& row, std::string_view pharmacyId, std::string_view branchId);
+
+    Fields fields_;
 };
 
 }  // namespace tovera

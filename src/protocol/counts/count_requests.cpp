@@ -1,12 +1,11 @@
 #include "protocol/counts/count_requests.h"
 
 #include "protocol/core/business_days.h"
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/failures.h"
 #include "protocol/receiving/lot_expiry.h"
 #include "protocol/core/shapes.h"
-#include "protocol/core/sync_fields.h"
 #include "protocol/core/text.h"
 
 namespace tovera {

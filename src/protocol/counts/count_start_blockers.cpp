@@ -4,7 +4,7 @@
 #include "protocol/core/failure_log.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/problem_details.h"
-#include "protocol/core/sync_fields.h"
+#include "protocol/core/members.h"
 #include "protocol/core/text.h"
 
 namespace tovera {
@@ -20,33 +20,37 @@ Quantity diagnosticQuantity(std::string_view text) {
 
 }  // namespace
 
-CountTransferBlocker::CountTransferBlocker(const Json& object, const MainStoreScope& scope) {
+CountTransferBlocker::CountTransferBlocker(const Json& object, const MainStoreScope& scope)
+    : fields_(read(object, scope)) {}
+
+CountTransferBlocker::Fields CountTransferBlocker::read(const Json& object, const MainStoreScope& scope) {
+    Fields fields;
     uuidField(object, "transferId");
-    requestNumber_ = stringField(object, "requestNumber");
-    category_ = stringField(object, "category");
-    headerStatus_ = stringField(object, "headerStatus");
+    fields.requestNumber = stringField(object, "requestNumber");
+    fields.category = stringField(object, "category");
+    fields.headerStatus = stringField(object, "headerStatus");
     uuidField(object, "destinationBranchId");
     if (lowerAscii(uuidField(object, "sourceBranchId")) != lowerAscii(scope.branchId())) {
         throw FormatException("Foreign Count transfer diagnostic");
     }
     const Json& details = objectField(object, "details");
-    reason_ = stringField(details, "reason");
-    allocationId_ = nullableString(details, "allocationId");
-    if (allocationId_) {
+    fields.reason = stringField(details, "reason");
+    fields.allocationId = nullableString(details, "allocationId");
+    if (fields.allocationId) {
         uuidField(details, "allocationId");
     }
     for (const std::string_view key : {"heldQuantity", "shippedRemainderQuantity", "baselineReceivedQuantity",
                                        "currentReceivedQuantity", "outstandingQuantity"}) {
-        const Json* value = findMember(details, key);
-        if (value != nullptr && !value->is_null()) {
-            quantities_.emplace_back(std::string(key), diagnosticQuantity(stringField(details, key)));
+        if (isGiven(details, key)) {
+            fields.quantities.emplace_back(std::string(key), diagnosticQuantity(stringField(details, key)));
         }
     }
-    for (const auto& [key, quantity] : quantities_) {
+    for (const auto& [key, quantity] : fields.quantities) {
         if (quantity.units() < 0) {
             throw FormatException("Negative diagnostic quantity");
         }
     }
+    return fields;
 }
 
 CountHoldBlocker::CountHoldBlocker(const Json& object) : fields_(read(object)) {}

@@ -17,23 +17,30 @@ class CountTransferBlocker {
 public:
     CountTransferBlocker(const Json& object, const MainStoreScope& scope);
 
-    const std::string& requestNumber() const noexcept { return requestNumber_; }
-    const std::string& category() const noexcept { return category_; }
-    const std::string& headerStatus() const noexcept { return headerStatus_; }
-    const std::string& reason() const noexcept { return reason_; }
-    const std::optional<std::string>& allocationId() const noexcept { return allocationId_; }
+    const std::string& requestNumber() const noexcept { return fields_.requestNumber; }
+    const std::string& category() const noexcept { return fields_.category; }
+    const std::string& headerStatus() const noexcept { return fields_.headerStatus; }
+    const std::string& reason() const noexcept { return fields_.reason; }
+    const std::optional<std::string>& allocationId() const noexcept { return fields_.allocationId; }
     // Only the quantities given, in the order "heldQuantity",
     // "shippedRemainderQuantity", "baselineReceivedQuantity",
     // "currentReceivedQuantity", "outstandingQuantity".
-    const std::vector<std::pair<std::string, Quantity>>& quantities() const noexcept { return quantities_; }
+    const std::vector<std::pair<std::string, Quantity>>& quantities() const noexcept {
+        return fields_.quantities;
+    }
 
 private:
-    std::string requestNumber_;
-    std::string category_;
-    std::string headerStatus_;
-    std::string reason_;
-    std::optional<std::string> allocationId_;
-    std::vector<std::pair<std::string, Quantity>> quantities_;
+    struct Fields {
+        std::string requestNumber;
+        std::string category;
+        std::string headerStatus;
+        std::string reason;
+        std::optional<std::string> allocationId;
+        std::vector<std::pair<std::string, Quantity>> quantities;
+    };
+    static Fields read(const Json& object, const MainStoreScope& scope);
+
+    Fields fields_;
 };
 
 // A stock hold that blocks a count.

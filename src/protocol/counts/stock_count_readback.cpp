@@ -3,10 +3,8 @@
 #include <utility>
 
 #include "protocol/core/business_days.h"
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/member_of.h"
-#include "protocol/core/sync_fields.h"
 
 namespace tovera {
 
@@ -28,8 +26,8 @@ StockCountReadback::Fields StockCountReadback::read(const Json& answer, std::str
     const bool own = uuidField(answer, "pharmacy_id") == pharmacyId && uuidField(answer, "branch_id") == branchId &&
                      uuidField(answer, "terminal_id") == terminalId && workflow != nullptr &&
                      workflow->is_number_integer() && *workflow == 2 &&
-                     isMemberOf(type, {"FULL", "CYCLE", "INITIAL"}) &&
-                     isMemberOf(status, {"DRAFT", "PENDING_REVIEW", "PENDING_TERMINAL_APPLY", "CONFIRMED", "CANCELLED"});
+                     isOneOf(type, {"FULL", "CYCLE", "INITIAL"}) &&
+                     isOneOf(status, {"DRAFT", "PENDING_REVIEW", "PENDING_TERMINAL_APPLY", "CONFIRMED", "CANCELLED"});
     if (!own) {
         throw FormatException("Foreign or unsupported Main Count");
     }

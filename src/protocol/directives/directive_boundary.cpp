@@ -1,10 +1,8 @@
 #include "protocol/directives/directive_boundary.h"
 
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/directives/directive_fields.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/receipt_fields.h"
-#include "protocol/core/sync_fields.h"
 #include "protocol/core/wire_json.h"
 
 namespace tovera {
@@ -27,13 +25,18 @@ DirectiveBoundaryRequest::Fields DirectiveBoundaryRequest::read(const Json& obje
                   directiveInstantField(object, "captured_at")};
 }
 
-DirectiveDrainAuthorizationRequest::DirectiveDrainAuthorizationRequest(const Json& object) : FrozenRecord(object) {
+DirectiveDrainAuthorizationRequest::DirectiveDrainAuthorizationRequest(const Json& object)
+    : FrozenRecord(object), fields_(read(object)) {}
+
+DirectiveDrainAuthorizationRequest::Fields DirectiveDrainAuthorizationRequest::read(const Json& object) {
+    Fields fields;
     receiptFields(object, {"id", "directive_id", "payload_hash", "expected_retry_count", "boundary_id"});
     directiveUuid(object, "id");
-    directiveId_ = directiveUuid(object, "directive_id");
-    boundaryId_ = directiveUuid(object, "boundary_id");
-    payloadHash_ = directiveHash(object, "payload_hash");
-    expectedRetryCount_ = attemptField(object, "expected_retry_count");
+    fields.directiveId = directiveUuid(object, "directive_id");
+    fields.boundaryId = directiveUuid(object, "boundary_id");
+    fields.payloadHash = directiveHash(object, "payload_hash");
+    fields.expectedRetryCount = attemptField(object, "expected_retry_count");
+    return fields;
 }
 
 DirectiveBoundaryReceipt::DirectiveBoundaryReceipt(std::string_view answerText, int fullSyncRetryCount,

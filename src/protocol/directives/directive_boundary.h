@@ -43,16 +43,21 @@ class DirectiveDrainAuthorizationRequest : public FrozenRecord {
 public:
     explicit DirectiveDrainAuthorizationRequest(const Json& object);
 
-    const std::string& directiveId() const noexcept { return directiveId_; }
-    const std::string& payloadHash() const noexcept { return payloadHash_; }
-    int expectedRetryCount() const noexcept { return expectedRetryCount_; }
-    const std::string& boundaryId() const noexcept { return boundaryId_; }
+    const std::string& directiveId() const noexcept { return fields_.directiveId; }
+    const std::string& payloadHash() const noexcept { return fields_.payloadHash; }
+    int expectedRetryCount() const noexcept { return fields_.expectedRetryCount; }
+    const std::string& boundaryId() const noexcept { return fields_.boundaryId; }
 
 private:
-    std::string directiveId_;
-    std::string boundaryId_;
-    std::string payloadHash_;
-    int expectedRetryCount_ = 0;
+    struct Fields {
+        std::string directiveId;
+        std::string boundaryId;
+        std::string payloadHash;
+        int expectedRetryCount = 0;
+    };
+    static Fields read(const Json& object);
+
+    Fields fields_;
 };
 
 // The service's answer to a boundary request: this Main's scope and session,

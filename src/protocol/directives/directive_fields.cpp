@@ -2,9 +2,8 @@
 
 #include <array>
 
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/member_of.h"
 #include "protocol/sync/operation_envelope.h"
 #include "protocol/core/text.h"
 
@@ -62,15 +61,15 @@ void directiveScopeCheck(const Json& object, const MainStoreScope& scope) {
 }
 
 bool isDirectiveKind(std::string_view kind) {
-    return isMemberOf(kind, {"RECALL", "EXPIRY_SWEEP", "EXPIRY_MANUAL", "SUPPLIER_RETURN"});
+    return isOneOf(kind, {"RECALL", "EXPIRY_SWEEP", "EXPIRY_MANUAL", "SUPPLIER_RETURN"});
 }
 
 bool isDirectiveDeliveryState(std::string_view state) {
-    return isMemberOf(state, {"PENDING", "SENT", "FAILED", "ACKNOWLEDGED"});
+    return isOneOf(state, {"PENDING", "SENT", "FAILED", "ACKNOWLEDGED"});
 }
 
 bool isDirectiveOutcome(std::string_view outcome) {
-    return isMemberOf(outcome, {"APPLIED", "NO_STOCK_EFFECT", "DECLINED_BEFORE_COMMIT"});
+    return isOneOf(outcome, {"APPLIED", "NO_STOCK_EFFECT", "DECLINED_BEFORE_COMMIT"});
 }
 
 bool sameTextOrInteger(const Json& left, const Json& right) {

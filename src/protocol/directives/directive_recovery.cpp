@@ -5,7 +5,7 @@
 #include "protocol/core/failures.h"
 #include "protocol/sync/operation_envelope.h"
 #include "protocol/directives/retail_directive_application.h"
-#include "protocol/core/sync_fields.h"
+#include "protocol/core/members.h"
 
 namespace tovera {
 

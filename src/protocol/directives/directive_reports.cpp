@@ -1,11 +1,9 @@
 #include "protocol/directives/directive_reports.h"
 
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/directives/directive_fields.h"
 #include "protocol/directives/directive_technical_requests.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/receipt_fields.h"
-#include "protocol/core/sync_fields.h"
 
 namespace tovera {
 
@@ -18,18 +16,22 @@ DirectiveAckRequest::DirectiveAckRequest(const Json& object) : FrozenRecord(obje
 
 DirectiveDeliveryRecord::DirectiveDeliveryRecord(std::string_view answerText, std::string_view directiveId,
                                                  const MainStoreScope& scope)
-    : PlainJsonRecord(std::string(answerText)) {
-    const Json answer = toJson();
+    : PlainJsonRecord(std::string(answerText)), fields_(read(toJson(), directiveId, scope)) {}
+
+DirectiveDeliveryRecord::Fields DirectiveDeliveryRecord::read(const Json& answer, std::string_view directiveId,
+                                                              const MainStoreScope& scope) {
+    Fields fields;
     directiveScopeCheck(answer, scope);
     if (directiveUuid(answer, "id") != directiveId) {
         throw FormatException("Wrong directive response ID");
     }
-    hash_ = directiveHash(answer, "payload_hash");
-    state_ = stringField(answer, "state");
-    attempt_ = attemptField(answer, "retry_count");
-    if (!isDirectiveDeliveryState(state_)) {
+    fields.hash = directiveHash(answer, "payload_hash");
+    fields.state = stringField(answer, "state");
+    fields.attempt = attemptField(answer, "retry_count");
+    if (!isDirectiveDeliveryState(fields.state)) {
         throw FormatException("Invalid directive state");
     }
+    return fields;
 }
 
 DirectiveReport::DirectiveReport(std::string_view reportText, std::string_view directiveId,

@@ -26,14 +26,19 @@ class DirectiveDeliveryRecord : public PlainJsonRecord {
 public:
     DirectiveDeliveryRecord(std::string_view answerText, std::string_view directiveId, const MainStoreScope& scope);
 
-    const std::string& hash() const noexcept { return hash_; }
-    const std::string& state() const noexcept { return state_; }
-    int attempt() const noexcept { return attempt_; }
+    const std::string& hash() const noexcept { return fields_.hash; }
+    const std::string& state() const noexcept { return fields_.state; }
+    int attempt() const noexcept { return fields_.attempt; }
 
 private:
-    std::string hash_;
-    std::string state_;
-    int attempt_ = 0;
+    struct Fields {
+        std::string hash;
+        std::string state;
+        int attempt = 0;
+    };
+    static Fields read(const Json& answer, std::string_view directiveId, const MainStoreScope& scope);
+
+    Fields fields_;
 };
 
 // One technical report the service holds for a directive: the stored request

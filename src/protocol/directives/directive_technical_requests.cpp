@@ -1,11 +1,9 @@
 #include "protocol/directives/directive_technical_requests.h"
 
 #include "protocol/core/bounded_text.h"
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/directives/directive_fields.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/receipt_fields.h"
-#include "protocol/core/sync_fields.h"
 
 namespace tovera {
 

@@ -3,11 +3,8 @@
 #include <utility>
 
 #include "protocol/core/bounded_text.h"
-#include "protocol/core/decode.h"
-#include "protocol/core/same_id.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/receipt_fields.h"
-#include "protocol/core/sync_fields.h"
 
 namespace tovera {
 
@@ -26,19 +23,21 @@ bool sameSourceReference(const Json& root, const std::optional<std::string>& req
 
 }  // namespace
 
-RecallIssueRequest::RecallIssueRequest(const Json& object) : FrozenRecord(object) {
+RecallIssueRequest::RecallIssueRequest(const Json& object) : FrozenRecord(object), fields_(read(object)) {}
+
+RecallIssueRequest::Fields RecallIssueRequest::read(const Json& object) {
     receiptFields(object, {"request_id", "pharmacy_id", "manufacturing_batch_id", "reason"}, {"source_reference"});
     uuidField(object, "request_id");
-    pharmacyId_ = uuidField(object, "pharmacy_id");
-    manufacturingBatchId_ = uuidField(object, "manufacturing_batch_id");
-    reason_ = stringField(object, "reason");
+    std::string pharmacyId = uuidField(object, "pharmacy_id");
+    std::string manufacturingBatchId = uuidField(object, "manufacturing_batch_id");
+    std::string reason = stringField(object, "reason");
     const Json* sourceReference = findMember(object, "source_reference");
-    if (!isBoundedNonBlank(reason_, kMaxReasonUnits) || (sourceReference != nullptr && !sourceReference->is_string())) {
+    if (!isBoundedNonBlank(reason, kMaxReasonUnits) || (sourceReference != nullptr && !sourceReference->is_string())) {
         throw FormatException("Recall reason/source reference differs");
     }
-    if (sourceReference != nullptr) {
-        sourceReference_ = sourceReference->get<std::string>();
-    }
+    return Fields{std::move(pharmacyId), std::move(manufacturingBatchId), std::move(reason),
+                  sourceReference != nullptr ? std::optional<std::string>(sourceReference->get<std::string>())
+                                             : std::nullopt};
 }
 
 RecallIssuedRoot::RecallIssuedRoot(std::string rawResponse, std::string_view userId,

@@ -17,16 +17,21 @@ public:
     explicit RecallIssueRequest(const Json& object);
 
     const std::string& rawRequest() const noexcept { return storedText(); }
-    const std::string& pharmacyId() const noexcept { return pharmacyId_; }
-    const std::string& manufacturingBatchId() const noexcept { return manufacturingBatchId_; }
-    const std::string& reason() const noexcept { return reason_; }
-    const std::optional<std::string>& sourceReference() const noexcept { return sourceReference_; }
+    const std::string& pharmacyId() const noexcept { return fields_.pharmacyId; }
+    const std::string& manufacturingBatchId() const noexcept { return fields_.manufacturingBatchId; }
+    const std::string& reason() const noexcept { return fields_.reason; }
+    const std::optional<std::string>& sourceReference() const noexcept { return fields_.sourceReference; }
 
 private:
-    std::string pharmacyId_;
-    std::string manufacturingBatchId_;
-    std::string reason_;
-    std::optional<std::string> sourceReference_;
+    struct Fields {
+        std::string pharmacyId;
+        std::string manufacturingBatchId;
+        std::string reason;
+        std::optional<std::string> sourceReference;
+    };
+    static Fields read(const Json& object);
+
+    Fields fields_;
 };
 
 // The recall the service issued, checked against the request and the user.

@@ -5,13 +5,10 @@
 
 #include "protocol/core/bounded_text.h"
 #include "protocol/core/business_days.h"
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/directives/directive_fields.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/member_of.h"
-#include "protocol/core/receipt_fields.h"
 #include "protocol/core/shapes.h"
-#include "protocol/core/sync_fields.h"
 
 namespace tovera {
 
@@ -46,12 +43,6 @@ bool outcomeBelongsToKind(std::string_view outcome, std::string_view kind) {
         return kind == "RECALL" || kind == "EXPIRY_SWEEP";
     }
     return outcome == "DECLINED_BEFORE_COMMIT" && (kind == "EXPIRY_MANUAL" || kind == "SUPPLIER_RETURN");
-}
-
-// The member when present and not null.
-const Json* givenMember(const Json& object, std::string_view key) {
-    const Json* value = findMember(object, key);
-    return value != nullptr && !value->is_null() ? value : nullptr;
 }
 
 void checkBaseline(const Json& application, const ProtocolInstant& appliedAt) {
@@ -133,7 +124,7 @@ private:
             throw FormatException("Invalid original expiry");
         }
         if (const Json* precision = givenMember(effect, "expiry_precision");
-            precision != nullptr && !isMemberOf(precision, {"DAY", "MONTH"})) {
+            precision != nullptr && !isOneOf(precision, {"DAY", "MONTH"})) {
             throw FormatException("Invalid expiry precision");
         }
     }

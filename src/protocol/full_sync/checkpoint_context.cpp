@@ -3,8 +3,7 @@
 #include <utility>
 
 #include "protocol/full_sync/checkpoint_readers.h"
-#include "protocol/core/decode.h"
-#include "protocol/core/sync_fields.h"
+#include "protocol/core/members.h"
 
 namespace tovera {
 

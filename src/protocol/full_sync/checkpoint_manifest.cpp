@@ -4,10 +4,8 @@
 
 #include "protocol/full_sync/checkpoint_context.h"
 #include "protocol/full_sync/checkpoint_readers.h"
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/member_of.h"
-#include "protocol/core/sync_fields.h"
 #include "protocol/core/wire_json.h"
 
 namespace tovera {
@@ -24,7 +22,7 @@ std::optional<Json> blockIfObject(const Json& manifest, std::string_view key) {
 }
 
 // Shape faults of the lists are type errors, not format errors.
-const Json& listField(const Json& owner, std::string_view key, const char* what) {
+const Json& checkpointList(const Json& owner, std::string_view key, const char* what) {
     const Json* list = findMember(owner, key);
     if (list == nullptr || !list->is_array()) {
         throw TypeError(std::string(what) + " must be a list");
@@ -41,7 +39,7 @@ const Json& objectItem(const Json& item, const char* what) {
 
 std::vector<CheckpointPageDescriptor> readDescriptors(const Json& manifest) {
     std::vector<CheckpointPageDescriptor> pages;
-    for (const Json& descriptor : listField(manifest, "pages", "Checkpoint pages")) {
+    for (const Json& descriptor : checkpointList(manifest, "pages", "Checkpoint pages")) {
         pages.push_back(CheckpointPageDescriptor::fromJson(objectItem(descriptor, "Checkpoint pages")));
     }
     return pages;
@@ -49,7 +47,7 @@ std::vector<CheckpointPageDescriptor> readDescriptors(const Json& manifest) {
 
 std::vector<Json> readRows(const Json& page) {
     std::vector<Json> rows;
-    for (const Json& row : listField(page, "rows", "Checkpoint rows")) {
+    for (const Json& row : checkpointList(page, "rows", "Checkpoint rows")) {
         rows.push_back(objectItem(row, "Checkpoint rows"));
     }
     return rows;
@@ -80,7 +78,7 @@ bool hasSupportedPolicy(const Json& manifest, std::size_t optionalKeys) {
         return false;
     }
     for (const auto& [key, value] : manifest.items()) {
-        if (!isMemberOf(key, {"id", "schema_version", "run_id", "retry_count", "session_id", "main_terminal_id",
+        if (!isOneOf(key, {"id", "schema_version", "run_id", "retry_count", "session_id", "main_terminal_id",
                               "branch_id", "pharmacy_id", "captured_at", "history_cutoff_at", "after_sequence",
                               "server_sequence", "incorporated_through_sequence", "branch_revision",
                               "projection_policy", "cloud_deletes_allowed", "pages", "hash", "credit_snapshot",

@@ -5,12 +5,10 @@
 #include <utility>
 
 #include "protocol/full_sync/checkpoint_readers.h"
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/sync/main_store_scope.h"
-#include "protocol/core/member_of.h"
 #include "protocol/core/shapes.h"
-#include "protocol/core/sync_fields.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
 
@@ -177,7 +175,7 @@ bool holdsForbiddenName(const Json& value) {
     if (value.is_object()) {
         for (const auto& [key, member] : value.items()) {
             // Credential and provider snapshot fields.
-            if (isMemberOf(key, {"password", "password_hash", "jwt_signing_key", "token", "request_snapshot",
+            if (isOneOf(key, {"password", "password_hash", "jwt_signing_key", "token", "request_snapshot",
                                  "response_snapshot"}) ||
                 holdsForbiddenName(member)) {
                 return true;
@@ -246,7 +244,7 @@ void CheckpointSchemas::validate(std::string_view dataset, const Json& record, c
         requireScopeValue(record, "id", scope.pharmacyId(), "Foreign pharmacy configuration");
     } else if (dataset == "identity.branches") {
         requireScopeValue(record, "id", scope.branchId(), "Foreign branch configuration");
-    } else if (isMemberOf(dataset, {"identity.terminals", "inventory.branch_batch_stocks",
+    } else if (isOneOf(dataset, {"identity.terminals", "inventory.branch_batch_stocks",
                                     "inventory.retail_directive_intents", "pos.branch_payment_policy"})) {
         requireScopeValue(record, "branch_id", scope.branchId(), "Foreign branch record");
     }

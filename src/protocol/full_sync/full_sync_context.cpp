@@ -5,7 +5,7 @@
 
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/sync_fields.h"
+#include "protocol/core/members.h"
 
 namespace tovera {
 

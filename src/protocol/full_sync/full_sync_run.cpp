@@ -4,20 +4,19 @@
 
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/member_of.h"
+#include "protocol/core/members.h"
 #include "protocol/core/shapes.h"
-#include "protocol/core/sync_fields.h"
 
 namespace tovera {
 
 namespace {
 
 bool isKnownState(std::string_view state) {
-    return isMemberOf(state, {"REQUESTED", "RECONCILING", "SUCCEEDED", "FAILED", "CONSUMED", "SUPERSEDED"});
+    return isOneOf(state, {"REQUESTED", "RECONCILING", "SUCCEEDED", "FAILED", "CONSUMED", "SUPERSEDED"});
 }
 
 bool isFinalized(std::string_view state) {
-    return isMemberOf(state, {"SUCCEEDED", "CONSUMED", "SUPERSEDED"});
+    return isOneOf(state, {"SUCCEEDED", "CONSUMED", "SUPERSEDED"});
 }
 
 MainStoreScope scopeField(const Json& run) {
@@ -34,14 +33,6 @@ std::optional<ProtocolInt64> boundaryField(const Json& run, std::string_view key
 
 std::optional<std::string> optionalHashField(const Json& run, std::string_view key) {
     return nullableString(run, key) ? std::optional<std::string>(hashField(run, key)) : std::nullopt;
-}
-
-std::optional<Json> resultField(const Json& run) {
-    const Json* result = findMember(run, "result");
-    if (result == nullptr || result->is_null()) {
-        return std::nullopt;
-    }
-    return objectField(run, "result");
 }
 
 bool gateHeldField(const Json& run, std::string_view state) {
@@ -91,7 +82,7 @@ FullSyncRun::FullSyncRun(std::string text, const Json& run)
       completionCheckpointId_(nullableString(run, "completion_checkpoint_id")),
       consumedRequestId_(nullableString(run, "consumed_request_id")),
       supersedesRunId_(nullableString(run, "supersedes_run_id")),
-      result_(resultField(run)),
+      result_(optionalOf(run, "result", objectField)),
       gateHeld_(gateHeldField(run, state_)) {
     checkInvariants();
 }

@@ -2,8 +2,7 @@
 
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/member_of.h"
-#include "protocol/core/sync_fields.h"
+#include "protocol/core/members.h"
 
 namespace tovera {
 
@@ -49,8 +48,8 @@ HumanNotification::HumanNotification(std::string storedText, const std::string& 
           std::string severity = stringField(notification, "severity");
           std::string readState = stringField(notification, "read_state");
           std::string deliveryState = stringField(notification, "delivery_state");
-          if (!isMemberOf(severity, {"INFO", "WARNING", "CRITICAL"}) || !isMemberOf(readState, {"READ", "UNREAD"}) ||
-              !isMemberOf(deliveryState, {"PENDING", "DELIVERED", "FAILED"})) {
+          if (!isOneOf(severity, {"INFO", "WARNING", "CRITICAL"}) || !isOneOf(readState, {"READ", "UNREAD"}) ||
+              !isOneOf(deliveryState, {"PENDING", "DELIVERED", "FAILED"})) {
               throw FormatException("Unsupported notification states");
           }
           objectField(notification, "payload");

@@ -5,10 +5,8 @@
 #include <string_view>
 #include <utility>
 
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/member_of.h"
-#include "protocol/core/sync_fields.h"
 #include "protocol/core/text.h"
 
 namespace tovera {
@@ -16,7 +14,7 @@ namespace tovera {
 namespace {
 
 bool isSectionKey(std::string_view text) {
-    return isMemberOf(text, {"overview",         "transfers",          "setup",
+    return isOneOf(text, {"overview",         "transfers",          "setup",
                              "customers",        "suppliers",          "storage_places",
                              "reports",          "report_sales",       "report_profitability",
                              "report_transfers", "report_receiving",   "report_expiration",

@@ -4,11 +4,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "protocol/core/decode.h"
-#include "protocol/core/answer_fields.h"
-#include "protocol/core/strict_members.h"
+#include "protocol/core/members.h"
 #include "protocol/core/exact_values.h"
-#include "protocol/core/member_of.h"
 #include "protocol/core/text.h"
 
 namespace tovera {
@@ -19,7 +16,7 @@ constexpr std::array<std::string_view, 3> kGroupKeys{"SAME_INGREDIENTS_SAME_CONC
                                                      "SAME_INGREDIENTS_OTHER_CONCENTRATION", "SAME_EFFECT"};
 
 bool isGroupKey(std::string_view key) {
-    return isMemberOf(key, kGroupKeys);
+    return isOneOf(key, kGroupKeys);
 }
 
 // The text of a quantity, checked by the exact parse and kept as received.
@@ -33,16 +30,13 @@ std::vector<AlternativeAlsoAt> alsoAtList(const Json& list) { return decodeEach(
 
 }  // namespace
 
-AlternativeName::AlternativeName(std::string nameEn, std::optional<std::string> nameAr)
-    : nameEn_(std::move(nameEn)), nameAr_(std::move(nameAr)) {}
-
-AlternativeName AlternativeName::fromJson(const Json& value, std::string_view noun) {
-    requireObject(value, noun);
-    std::string nameEn = nonBlankTextField(value, "nameEn");
-    return AlternativeName(std::move(nameEn), nullableString(value, "nameAr"));
+AlternativeEffect alternativeEffectFromJson(const Json& value) {
+    return BilingualName::fromJson(value, "effect", BilingualName::English::nonBlank);
 }
 
-Json AlternativeName::toJson() const { return Json{{"nameEn", nameEn_}, {"nameAr", textOrNull(nameAr_)}}; }
+AlternativeUsageType alternativeUsageTypeFromJson(const Json& value) {
+    return BilingualName::fromJson(value, "usage type", BilingualName::English::nonBlank);
+}
 
 AlternativeIngredient::AlternativeIngredient(std::string nameEn, std::optional<std::string> nameAr,
                                              std::optional<std::string> strengthText)
@@ -102,11 +96,10 @@ AlternativeProduct AlternativeProduct::fromJson(const Json& value) {
     std::optional<std::string> nameAr = nullableString(value, "nameAr");
     std::optional<AlternativeUsageType> usageType;
     if (const Json& usage = memberOrNull(value, "usageType"); !usage.is_null()) {
-        usageType = AlternativeName::fromJson(usage, "usage type");
+        usageType = alternativeUsageTypeFromJson(usage);
     }
     auto ingredients = decodeEach(listField(value, "ingredients"), AlternativeIngredient::fromJson);
-    auto effects = decodeEach(listField(value, "effects"),
-                              [](const Json& effect) { return AlternativeName::fromJson(effect, "effect"); });
+    auto effects = decodeEach(listField(value, "effects"), alternativeEffectFromJson);
     std::vector<AlternativeAlsoAt> alsoAt;
     if (!memberOrNull(value, "alsoAt").is_null()) {
         alsoAt = alsoAtList(listField(value, "alsoAt"));

@@ -7,29 +7,18 @@
 
 #include "protocol/core/failures.h"
 #include "protocol/core/json.h"
+#include "protocol/medical/bilingual_name.h"
 
 // In-stock alternatives of a product, as the Main finds them and as the LAN and
 // the cloud service carry them. Keys travel in lower camel case.
 namespace tovera {
 
-// A name in both languages: the shape of an effect and of a usage type.
-class AlternativeName {
-public:
-    AlternativeName(std::string nameEn, std::optional<std::string> nameAr);
-    // noun names the record in "Expected <noun>": "effect" or "usage type".
-    static AlternativeName fromJson(const Json& value, std::string_view noun);
-    Json toJson() const;
+using AlternativeEffect = BilingualName;
+using AlternativeUsageType = BilingualName;
 
-    const std::string& nameEn() const noexcept { return nameEn_; }
-    const std::optional<std::string>& nameAr() const noexcept { return nameAr_; }
-
-private:
-    std::string nameEn_;
-    std::optional<std::string> nameAr_;
-};
-
-using AlternativeEffect = AlternativeName;
-using AlternativeUsageType = AlternativeName;
+// An effect (noun "effect") and a usage type (noun "usage type"): non-blank English names.
+AlternativeEffect alternativeEffectFromJson(const Json& value);
+AlternativeUsageType alternativeUsageTypeFromJson(const Json& value);
 
 class AlternativeIngredient {
 public:

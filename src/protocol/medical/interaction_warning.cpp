@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/core/iso_date_time.h"
-#include "protocol/core/strict_members.h"
 #include "protocol/core/shapes.h"
 #include "protocol/core/text.h"
 
@@ -13,15 +12,11 @@ namespace tovera {
 
 namespace {
 
-std::optional<std::string> optionalNonBlank(const Json& object, std::string_view key) {
-    const Json* value = findMember(object, key);
-    if (value == nullptr || value->is_null()) {
-        return std::nullopt;
-    }
-    return nonBlankTextField(object, key);
+std::vector<WarningName> names(const Json& list) {
+    return decodeEach(list, [](const Json& name) {
+        return BilingualName::fromJson(name, "name", BilingualName::English::anyText);
+    });
 }
-
-std::vector<WarningName> names(const Json& list) { return decodeEach(list, WarningName::fromJson); }
 
 // Two lists of name objects, or none: a malformed side never fails the warning.
 std::optional<WarningSides> lenientSides(const Json& object) {
@@ -67,7 +62,7 @@ WarningText::WarningText(std::string severity, std::string kind, std::optional<s
 WarningText WarningText::fromMembers(const Json& object) {
     std::string severity = nonBlankTextField(object, "severity");
     std::string kind = nonBlankTextField(object, "kind");
-    std::optional<std::string> mechanism = optionalNonBlank(object, "mechanism");
+    std::optional<std::string> mechanism = optionalOf(object, "mechanism", nonBlankTextField);
     std::string effectEn = stringField(object, "effectEn");
     std::optional<std::string> effectAr = nullableString(object, "effectAr");
     std::optional<std::string> adviceEn = nullableString(object, "adviceEn");
@@ -83,17 +78,6 @@ Json WarningText::toJson() const {
                 {"effectAr", textOrNull(effectAr_)},   {"adviceEn", textOrNull(adviceEn_)},
                 {"adviceAr", textOrNull(adviceAr_)}};
 }
-
-WarningName::WarningName(std::string nameEn, std::optional<std::string> nameAr)
-    : nameEn_(std::move(nameEn)), nameAr_(std::move(nameAr)) {}
-
-WarningName WarningName::fromJson(const Json& value) {
-    requireObject(value, "name");
-    std::string nameEn = stringField(value, "nameEn");
-    return WarningName(std::move(nameEn), nullableString(value, "nameAr"));
-}
-
-Json WarningName::toJson() const { return Json{{"nameEn", nameEn_}, {"nameAr", textOrNull(nameAr_)}}; }
 
 InteractionWarning::InteractionWarning(WarningText headline, std::vector<std::string> products,
                                        std::vector<WarningName> productNames, std::vector<WarningName> ingredients,

@@ -6,6 +6,7 @@
 
 #include "protocol/core/failures.h"
 #include "protocol/core/json.h"
+#include "protocol/medical/bilingual_name.h"
 
 // Warnings that two products of an order interact. Keys travel in lower camel case.
 namespace tovera {
@@ -41,19 +42,7 @@ private:
     std::optional<std::string> adviceAr_;
 };
 
-class WarningName {
-public:
-    WarningName(std::string nameEn, std::optional<std::string> nameAr);
-    static WarningName fromJson(const Json& value);
-    Json toJson() const;
-
-    const std::string& nameEn() const noexcept { return nameEn_; }
-    const std::optional<std::string>& nameAr() const noexcept { return nameAr_; }
-
-private:
-    std::string nameEn_;
-    std::optional<std::string> nameAr_;
-};
+using WarningName = BilingualName;
 
 using WarningSides = std::vector<std::vector<WarningName>>;
 

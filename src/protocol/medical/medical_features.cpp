@@ -1,6 +1,6 @@
 #include "protocol/medical/medical_features.h"
 
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
 
 namespace tovera {

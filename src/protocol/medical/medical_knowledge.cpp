@@ -8,10 +8,8 @@
 #include <unordered_set>
 
 #include "protocol/core/decode.h"
-#include "protocol/core/answer_fields.h"
-#include "protocol/core/strict_members.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failure_log.h"
-#include "protocol/core/member_of.h"
 #include "protocol/core/text.h"
 
 namespace tovera {
@@ -36,16 +34,9 @@ std::string idField(const Json& object, std::string_view key) {
     return text;
 }
 
-OptionalText optionalId(const Json& object, std::string_view key) {
-    if (isAbsentOrNull(object, key)) {
-        return std::nullopt;
-    }
-    return idField(object, key);
-}
-
 std::string known(const Json& object, std::string_view key, std::initializer_list<std::string_view> members) {
     std::string text = stringField(object, key);
-    if (!isMemberOf(text, members)) {
+    if (!isOneOf(text, members)) {
         throw UnknownValue();
     }
     return text;
@@ -59,7 +50,7 @@ OptionalText knownOrNull(const Json& object, std::string_view key, std::initiali
         return std::nullopt;
     }
     std::string text = stringField(object, key);
-    return isMemberOf(text, members) ? OptionalText(std::move(text)) : std::nullopt;
+    return isOneOf(text, members) ? OptionalText(std::move(text)) : std::nullopt;
 }
 
 std::vector<std::string> ids(const Json& object, std::string_view key) {
@@ -215,7 +206,7 @@ MedicalEffect MedicalEffect::fromJson(const Json& object) {
 
 MedicalUsageType MedicalUsageType::fromJson(const Json& object) {
     MedicalUsageType usage;
-    const auto positionValue = int64Member(object, "position");
+    const auto positionValue = jsonInt64Member(object, "position");
     if (!positionValue) {
         throw FormatException("Expected position");
     }
@@ -234,8 +225,8 @@ MedicalUsageType MedicalUsageType::fromJson(const Json& object) {
 
 MedicalInteraction MedicalInteraction::fromJson(const Json& object) {
     MedicalInteraction interaction;
-    interaction.objectIngredientId_ = optionalId(object, "object_ingredient_id");
-    interaction.objectEffectId_ = optionalId(object, "object_effect_id");
+    interaction.objectIngredientId_ = optionalOf(object, "object_ingredient_id", idField);
+    interaction.objectEffectId_ = optionalOf(object, "object_effect_id", idField);
     if (interaction.objectIngredientId_.has_value() == interaction.objectEffectId_.has_value()) {
         throw FormatException("An interaction names one ingredient or one product effect");
     }
@@ -335,7 +326,7 @@ MedicalPartRows decodeMedicalPart(std::string_view bytes, std::string_view part,
     if (rows == nullptr || !rows->is_array()) {
         throw FormatException("Expected medical data part");
     }
-    if (!isMemberOf(findMember(body, "part"), {part}) || !isMemberOf(findMember(body, "version"), {version})) {
+    if (!isOneOf(findMember(body, "part"), {part}) || !isOneOf(findMember(body, "version"), {version})) {
         throw FormatException("Medical data part is not the part and version asked for");
     }
     const RowDecoder* decoder = decoderOf(part);

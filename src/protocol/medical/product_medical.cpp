@@ -1,7 +1,6 @@
 #include "protocol/medical/product_medical.h"
 
-#include "protocol/core/decode.h"
-#include "protocol/core/strict_members.h"
+#include "protocol/core/members.h"
 #include "protocol/core/text.h"
 
 namespace tovera {
@@ -62,11 +61,10 @@ ProductMedical ProductMedical::fromJson(const Json& value) {
     Details details;
     details.nameAr = nullableString(value, "nameAr");
     if (const Json* usage = findMember(value, "usageType"); usage != nullptr && !usage->is_null()) {
-        details.usageType = AlternativeName::fromJson(*usage, "usage type");
+        details.usageType = alternativeUsageTypeFromJson(*usage);
     }
     details.ingredients = decodeEach(listField(value, "ingredients"), ProductMedicalIngredient::fromJson);
-    details.effects = decodeEach(listField(value, "effects"),
-                                 [](const Json& effect) { return AlternativeName::fromJson(effect, "effect"); });
+    details.effects = decodeEach(listField(value, "effects"), alternativeEffectFromJson);
     std::optional<std::string> descriptionEn = nullableString(value, "descriptionEn");
     details.descriptionAr = nullableString(value, "descriptionAr");
     details.reason = nullableString(value, "reason");

@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/shapes.h"
 #include "protocol/core/wire_json.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "protocol/core/business_days.h"
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/shapes.h"
 #include "protocol/core/text.h"

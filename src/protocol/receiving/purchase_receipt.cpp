@@ -3,12 +3,10 @@
 #include <array>
 
 #include "protocol/core/business_days.h"
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/receiving/receipt_line_checks.h"
 #include "protocol/core/failures.h"
 #include "protocol/receiving/receipt_bonus.h"
-#include "protocol/core/receipt_fields.h"
-#include "protocol/core/sync_fields.h"
 #include "protocol/core/text.h"
 
 namespace tovera {
@@ -58,69 +56,76 @@ int lineVersionOf(std::string_view schemaVersion) {
 
 }  // namespace
 
-PurchaseReceiptLine::PurchaseReceiptLine(const Json& source, int lineVersion) : FrozenRecord(source) {
+PurchaseReceiptLine::PurchaseReceiptLine(const Json& source, int lineVersion)
+    : FrozenRecord(source), fields_(read(toJson(), lineVersion)) {}
+
+PurchaseReceiptLine::Fields PurchaseReceiptLine::read(const Json& object, int lineVersion) {
+    Fields fields;
     if (lineVersion < 2 || lineVersion > 5) {
         throw ArgumentError("Unknown purchase receipt line version");
     }
-    const Json object = toJson();
     lineKeySet(object, lineVersion);
-    id_ = receiptUuid(object, "id");
-    poLineId_ = receiptNullableUuid(object, "purchase_order_line_id");
-    readProduct(object, lineVersion);
-    batchId_ = receiptUuid(object, "manufacturing_batch_id");
-    stockId_ = receiptUuid(object, "branch_batch_stock_id");
-    unitId_ = receiptUuid(object, "packaging_unit_id");
-    lotId_ = receiptUuid(object, "inventory_lot_id");
-    movementId_ = receiptUuid(object, "receipt_in_movement_id");
-    correlationId_ = receiptUuid(object, "movement_correlation_id");
-    batchNumber_ = nullableString(object, "batch_number");
-    if (batchNumber_ && !hasLength(*batchNumber_, 1, 100)) {
+    fields.id = receiptUuid(object, "id");
+    fields.poLineId = optionalOf(object, "purchase_order_line_id", receiptUuid);
+    readProduct(fields, object, lineVersion);
+    fields.batchId = receiptUuid(object, "manufacturing_batch_id");
+    fields.stockId = receiptUuid(object, "branch_batch_stock_id");
+    fields.unitId = receiptUuid(object, "packaging_unit_id");
+    fields.lotId = receiptUuid(object, "inventory_lot_id");
+    fields.movementId = receiptUuid(object, "receipt_in_movement_id");
+    fields.correlationId = receiptUuid(object, "movement_correlation_id");
+    fields.batchNumber = nullableString(object, "batch_number");
+    if (fields.batchNumber && !hasLength(*fields.batchNumber, 1, 100)) {
         throw FormatException("Receipt batch number required");
     }
-    quantity_ = receiptQuantity(object, "received_quantity", true);
-    baseQuantity_ = receiptQuantity(object, "received_base_quantity", true);
-    factor_ = receiptQuantity(object, "conversion_factor_snapshot", true);
-    cost_ = receiptMoney(object, "unit_cost");
-    boxPrice_ = optionalMoney(object, "box_selling_price");
+    fields.quantity = receiptQuantity(object, "received_quantity", true);
+    fields.baseQuantity = receiptQuantity(object, "received_base_quantity", true);
+    fields.factor = receiptQuantity(object, "conversion_factor_snapshot", true);
+    fields.cost = receiptMoney(object, "unit_cost");
+    fields.boxPrice = optionalMoney(object, "box_selling_price");
     if (lineVersion == 5) {
-        readPaidSplit(object);
+        readPaidSplit(fields, object);
     }
-    const BigInteger scaled = quantity_.units() * factor_.units();
-    if (scaled % 1000000 != 0 || scaled / 1000000 != baseQuantity_.units()) {
+    const BigInteger scaled = fields.quantity.units() * fields.factor.units();
+    if (scaled % 1000000 != 0 || scaled / 1000000 != fields.baseQuantity.units()) {
         throw FormatException("Receipt conversion snapshot differs or loses precision");
     }
-    expiry_ = LotExpiry::read(object, true);
-    lotReceivedAt_ = instantField(object, "lot_received_at");
-    movementAt_ = instantField(object, "movement_occurred_at");
-    companionIds_ = readRecallCompanion(object, baseQuantity_, "Receipt Recall companion quantity differs");
+    fields.expiry = LotExpiry::read(object, true);
+    fields.lotReceivedAt = instantField(object, "lot_received_at");
+    fields.movementAt = instantField(object, "movement_occurred_at");
+    fields.companionIds =
+        readRecallCompanion(object, fields.baseQuantity, "Receipt Recall companion quantity differs");
+    return fields;
 }
 
-void PurchaseReceiptLine::readProduct(const Json& object, int lineVersion) {
+void PurchaseReceiptLine::readProduct(Fields& fields, const Json& object, int lineVersion) {
     if (lineVersion == 2) {
-        kind_ = "CENTRAL";
-        productId_ = receiptUuid(object, "product_id");
+        fields.kind = "CENTRAL";
+        fields.productId = receiptUuid(object, "product_id");
         return;
     }
     const Json& reference = objectField(object, "product_ref");
     receiptFields(reference, {"kind", "id"});
-    kind_ = stringField(reference, "kind");
-    productId_ = receiptUuid(reference, "id");
-    if (kind_ != "CENTRAL" && kind_ != "PHARMACY") {
+    fields.kind = stringField(reference, "kind");
+    fields.productId = receiptUuid(reference, "id");
+    if (fields.kind != "CENTRAL" && fields.kind != "PHARMACY") {
         throw FormatException("Known receipt product authority required");
     }
 }
 
-void PurchaseReceiptLine::readPaidSplit(const Json& object) {
-    paidQuantity_ = receiptQuantity(object, "paid_quantity", true);
-    bonusQuantity_ = receiptQuantity(object, "bonus_quantity");
-    paidUnitCost_ = receiptMoney(object, "paid_unit_cost");
-    if (paidQuantity_->units() + bonusQuantity_->units() != quantity_.units()) {
+void PurchaseReceiptLine::readPaidSplit(Fields& fields, const Json& object) {
+    fields.paidQuantity = receiptQuantity(object, "paid_quantity", true);
+    fields.bonusQuantity = receiptQuantity(object, "bonus_quantity");
+    fields.paidUnitCost = receiptMoney(object, "paid_unit_cost");
+    if (fields.paidQuantity->units() + fields.bonusQuantity->units() != fields.quantity.units()) {
         throw FormatException("Receipt paid and bonus quantities differ from the received quantity");
     }
-    const Money spread(receiptUnitCost(stringField(object, "bonus_quantity"),
-                                       stringField(object, "conversion_factor_snapshot"),
-                                       stringField(object, "paid_quantity"), stringField(object, "paid_unit_cost")));
-    if (spread.units() != cost_.units()) {
+    // The bonus arithmetic has no upper limit: the spread cost is compared by
+    // value, never read as money.
+    const std::string spread =
+        receiptUnitCost(stringField(object, "bonus_quantity"), stringField(object, "conversion_factor_snapshot"),
+                        stringField(object, "paid_quantity"), stringField(object, "paid_unit_cost"));
+    if (compareDecimals(spread, fields.cost.toWire()) != 0) {
         throw FormatException("Receipt unit cost differs from the paid amount over paid and bonus units");
     }
 }
@@ -179,7 +184,7 @@ void PurchaseReceiptPayload::readReceipt(const Json& receipt, int version) {
     }
     id_ = receiptUuid(receipt, "id");
     supplierId_ = receiptUuid(receipt, "supplier_id");
-    poId_ = receiptNullableUuid(receipt, "purchase_order_id");
+    poId_ = optionalOf(receipt, "purchase_order_id", receiptUuid);
     number_ = stringField(receipt, "receipt_number");
     if (!hasLength(number_, 1, 100)) {
         throw FormatException("Receipt number required");

@@ -19,63 +19,67 @@ class PurchaseReceiptLine : public FrozenRecord {
 public:
     PurchaseReceiptLine(const Json& object, int lineVersion);
 
-    const std::string& id() const noexcept { return id_; }
+    const std::string& id() const noexcept { return fields_.id; }
     // "CENTRAL" or "PHARMACY".
-    const std::string& kind() const noexcept { return kind_; }
-    const std::string& productId() const noexcept { return productId_; }
-    const std::string& batchId() const noexcept { return batchId_; }
-    const std::string& stockId() const noexcept { return stockId_; }
-    const std::string& unitId() const noexcept { return unitId_; }
-    const std::string& lotId() const noexcept { return lotId_; }
-    const std::string& movementId() const noexcept { return movementId_; }
-    const std::string& correlationId() const noexcept { return correlationId_; }
-    const std::string& precision() const noexcept { return expiry_.precision(); }
-    const std::optional<std::string>& poLineId() const noexcept { return poLineId_; }
-    const std::optional<std::string>& batchNumber() const noexcept { return batchNumber_; }
-    const std::optional<std::string>& expiry() const noexcept { return expiry_.effectiveDate(); }
-    const std::optional<std::string>& originalExpiry() const noexcept { return expiry_.originalValue(); }
-    const LotExpiry& lotExpiry() const noexcept { return expiry_; }
-    const Quantity& quantity() const noexcept { return quantity_; }
-    const Quantity& baseQuantity() const noexcept { return baseQuantity_; }
-    const Quantity& factor() const noexcept { return factor_; }
-    const Money& cost() const noexcept { return cost_; }
-    const std::optional<Money>& boxPrice() const noexcept { return boxPrice_; }
-    const std::optional<Quantity>& paidQuantity() const noexcept { return paidQuantity_; }
-    const std::optional<Quantity>& bonusQuantity() const noexcept { return bonusQuantity_; }
-    const std::optional<Money>& paidUnitCost() const noexcept { return paidUnitCost_; }
-    const ProtocolInstant& lotReceivedAt() const noexcept { return *lotReceivedAt_; }
-    const ProtocolInstant& movementAt() const noexcept { return *movementAt_; }
+    const std::string& kind() const noexcept { return fields_.kind; }
+    const std::string& productId() const noexcept { return fields_.productId; }
+    const std::string& batchId() const noexcept { return fields_.batchId; }
+    const std::string& stockId() const noexcept { return fields_.stockId; }
+    const std::string& unitId() const noexcept { return fields_.unitId; }
+    const std::string& lotId() const noexcept { return fields_.lotId; }
+    const std::string& movementId() const noexcept { return fields_.movementId; }
+    const std::string& correlationId() const noexcept { return fields_.correlationId; }
+    const std::string& precision() const noexcept { return fields_.expiry.precision(); }
+    const std::optional<std::string>& poLineId() const noexcept { return fields_.poLineId; }
+    const std::optional<std::string>& batchNumber() const noexcept { return fields_.batchNumber; }
+    const std::optional<std::string>& expiry() const noexcept { return fields_.expiry.effectiveDate(); }
+    const std::optional<std::string>& originalExpiry() const noexcept { return fields_.expiry.originalValue(); }
+    const LotExpiry& lotExpiry() const noexcept { return fields_.expiry; }
+    const Quantity& quantity() const noexcept { return fields_.quantity; }
+    const Quantity& baseQuantity() const noexcept { return fields_.baseQuantity; }
+    const Quantity& factor() const noexcept { return fields_.factor; }
+    const Money& cost() const noexcept { return fields_.cost; }
+    const std::optional<Money>& boxPrice() const noexcept { return fields_.boxPrice; }
+    const std::optional<Quantity>& paidQuantity() const noexcept { return fields_.paidQuantity; }
+    const std::optional<Quantity>& bonusQuantity() const noexcept { return fields_.bonusQuantity; }
+    const std::optional<Money>& paidUnitCost() const noexcept { return fields_.paidUnitCost; }
+    const ProtocolInstant& lotReceivedAt() const noexcept { return *fields_.lotReceivedAt; }
+    const ProtocolInstant& movementAt() const noexcept { return *fields_.movementAt; }
 
     // The recall companion's "recall_id", "line_id" and "movement_id", when it has one.
-    const std::vector<std::string>& companionIds() const noexcept { return companionIds_; }
+    const std::vector<std::string>& companionIds() const noexcept { return fields_.companionIds; }
 
 private:
-    void readProduct(const Json& object, int lineVersion);
-    void readPaidSplit(const Json& object);
+    struct Fields {
+        std::string id;
+        std::string kind;
+        std::string productId;
+        std::string batchId;
+        std::string stockId;
+        std::string unitId;
+        std::string lotId;
+        std::string movementId;
+        std::string correlationId;
+        std::optional<std::string> poLineId;
+        std::optional<std::string> batchNumber;
+        LotExpiry expiry;
+        Quantity quantity = Quantity::fromUnits(0);
+        Quantity baseQuantity = Quantity::fromUnits(0);
+        Quantity factor = Quantity::fromUnits(0);
+        Money cost = Money::fromUnits(0);
+        std::optional<Money> boxPrice;
+        std::optional<Quantity> paidQuantity;
+        std::optional<Quantity> bonusQuantity;
+        std::optional<Money> paidUnitCost;
+        std::optional<ProtocolInstant> lotReceivedAt;
+        std::optional<ProtocolInstant> movementAt;
+        std::vector<std::string> companionIds;
+    };
+    static Fields read(const Json& object, int lineVersion);
+    static void readProduct(Fields& fields, const Json& object, int lineVersion);
+    static void readPaidSplit(Fields& fields, const Json& object);
 
-    std::string id_;
-    std::string kind_;
-    std::string productId_;
-    std::string batchId_;
-    std::string stockId_;
-    std::string unitId_;
-    std::string lotId_;
-    std::string movementId_;
-    std::string correlationId_;
-    std::optional<std::string> poLineId_;
-    std::optional<std::string> batchNumber_;
-    LotExpiry expiry_;
-    Quantity quantity_ = Quantity::fromUnits(0);
-    Quantity baseQuantity_ = Quantity::fromUnits(0);
-    Quantity factor_ = Quantity::fromUnits(0);
-    Money cost_ = Money::fromUnits(0);
-    std::optional<Money> boxPrice_;
-    std::optional<Quantity> paidQuantity_;
-    std::optional<Quantity> bonusQuantity_;
-    std::optional<Money> paidUnitCost_;
-    std::optional<ProtocolInstant> lotReceivedAt_;
-    std::optional<ProtocolInstant> movementAt_;
-    std::vector<std::string> companionIds_;
+    Fields fields_;
 };
 
 // The payload of the Main's "PURCHASE_RECEIPT" operation, schema versions "2" to "6".

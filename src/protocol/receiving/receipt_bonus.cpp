@@ -29,15 +29,6 @@ BigInteger bonusQuantityUnits(std::string_view text) { return scaled(text, 6, "T
 BigInteger paidCostUnits(std::string_view text) { return scaled(text, 4, "The paid cost"); }
 BigInteger unitSizeUnits(std::string_view text) { return scaled(text, 6, "The unit size"); }
 
-// numerator / denominator, half up; both are positive or the numerator is zero.
-BigInteger divideHalfUp(const BigInteger& numerator, const BigInteger& denominator) {
-    BigInteger quotient = numerator / denominator;
-    if (2 * (numerator % denominator) >= denominator) {
-        ++quotient;
-    }
-    return quotient;
-}
-
 }  // namespace
 
 std::string receiptReceivedQuantity(std::string_view bonusQuantity, std::string_view paidQuantity) {
@@ -49,8 +40,7 @@ std::string receiptReceivedQuantity(std::string_view bonusQuantity, std::string_
 std::string receiptPaidAmount(std::string_view paidQuantity, std::string_view paidCost) {
     const BigInteger paid = paidQuantityUnits(paidQuantity);
     const BigInteger cost = paidCostUnits(paidCost);
-    // Scale 10 down to scale 4.
-    return Money::fromUnits(divideHalfUp(paid * cost, BigInteger(1000000))).toWire();
+    return Money::fromUnits(roundUnits(paid * cost, 10, Money::kScale, Rounding::halfUp)).toWire();
 }
 
 std::string receiptUnitCost(std::string_view bonusQuantity, std::string_view unitSize,
@@ -68,7 +58,7 @@ std::string receiptUnitCost(std::string_view bonusQuantity, std::string_view uni
     // Scale 16 over scale 12 leaves the unit cost at scale 4.
     const BigInteger numerator = paid * cost * 1000000;
     const BigInteger denominator = (paid + bonus) * size;
-    return Money::fromUnits(divideHalfUp(numerator, denominator)).toWire();
+    return Money::fromUnits(roundQuotient(numerator, denominator, Rounding::halfUp)).toWire();
 }
 
 }  // namespace tovera

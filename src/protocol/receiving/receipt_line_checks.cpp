@@ -2,12 +2,10 @@
 
 #include <unordered_map>
 
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
 #include "protocol/receiving/initialization_manifest.h"
 #include "protocol/receiving/lot_expiry.h"
-#include "protocol/core/receipt_fields.h"
-#include "protocol/core/sync_fields.h"
 
 namespace tovera {
 

@@ -3,11 +3,9 @@
 #include <unordered_set>
 
 #include "protocol/core/business_days.h"
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/receiving/receipt_line_checks.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/receipt_fields.h"
-#include "protocol/core/sync_fields.h"
 #include "protocol/core/text.h"
 
 namespace tovera {
@@ -20,8 +18,11 @@ LotExpiry transferLotExpiry(const Json& object) {
     }
 }
 
-TransferReceiptLine::TransferReceiptLine(const Json& source, std::string_view schemaVersion) : FrozenRecord(source) {
-    const Json object = toJson();
+TransferReceiptLine::TransferReceiptLine(const Json& source, std::string_view schemaVersion)
+    : FrozenRecord(source), fields_(read(toJson(), schemaVersion)) {}
+
+TransferReceiptLine::Fields TransferReceiptLine::read(const Json& object, std::string_view schemaVersion) {
+    Fields fields;
     const std::initializer_list<std::string_view> required{
         "id", "transfer_allocation_id", "source_inventory_lot_id", "manufacturing_batch_id", "branch_batch_stock_id",
         "inventory_lot_id", "source_out_movement_id", "destination_in_movement_id", "movement_correlation_id",
@@ -32,27 +33,28 @@ TransferReceiptLine::TransferReceiptLine(const Json& source, std::string_view sc
     } else {
         receiptFields(object, required, {"recall_companion"});
     }
-    id_ = receiptUuid(object, "id");
-    allocationId_ = receiptUuid(object, "transfer_allocation_id");
-    sourceLotId_ = receiptUuid(object, "source_inventory_lot_id");
-    batchId_ = receiptUuid(object, "manufacturing_batch_id");
-    stockId_ = receiptUuid(object, "branch_batch_stock_id");
-    lotId_ = receiptUuid(object, "inventory_lot_id");
-    sourceOutId_ = receiptUuid(object, "source_out_movement_id");
-    destinationInId_ = receiptUuid(object, "destination_in_movement_id");
-    correlationId_ = receiptUuid(object, "movement_correlation_id");
-    if (sourceLotId_ == lotId_) {
+    fields.id = receiptUuid(object, "id");
+    fields.allocationId = receiptUuid(object, "transfer_allocation_id");
+    fields.sourceLotId = receiptUuid(object, "source_inventory_lot_id");
+    fields.batchId = receiptUuid(object, "manufacturing_batch_id");
+    fields.stockId = receiptUuid(object, "branch_batch_stock_id");
+    fields.lotId = receiptUuid(object, "inventory_lot_id");
+    fields.sourceOutId = receiptUuid(object, "source_out_movement_id");
+    fields.destinationInId = receiptUuid(object, "destination_in_movement_id");
+    fields.correlationId = receiptUuid(object, "movement_correlation_id");
+    if (fields.sourceLotId == fields.lotId) {
         throw FormatException("Transfer requires a distinct new destination lot");
     }
-    quantity_ = receiptQuantity(object, "received_base_unit_quantity", true);
-    cost_ = receiptMoney(object, "unit_cost_snapshot");
+    fields.quantity = receiptQuantity(object, "received_base_unit_quantity", true);
+    fields.cost = receiptMoney(object, "unit_cost_snapshot");
     if (findMember(object, "box_selling_price") != nullptr) {
-        boxPrice_ = receiptMoney(object, "box_selling_price");
+        fields.boxPrice = receiptMoney(object, "box_selling_price");
     }
-    expiry_ = transferLotExpiry(object);
-    lotReceivedAt_ = instantField(object, "lot_received_at");
-    movementAt_ = instantField(object, "movement_occurred_at");
-    companionIds_ = readRecallCompanion(object, quantity_, "Transfer Recall companion quantity differs");
+    fields.expiry = transferLotExpiry(object);
+    fields.lotReceivedAt = instantField(object, "lot_received_at");
+    fields.movementAt = instantField(object, "movement_occurred_at");
+    fields.companionIds = readRecallCompanion(object, fields.quantity, "Transfer Recall companion quantity differs");
+    return fields;
 }
 
 TransferReceiptPayload::TransferReceiptPayload(const Json& source, std::string_view schemaVersion)
@@ -99,7 +101,7 @@ void TransferReceiptPayload::readReceipt(const Json& receipt) {
     if (length < 1 || length > 100) {
         throw FormatException("Bounded transfer receipt number required");
     }
-    receiptNullableUuid(receipt, "created_by_user_id");
+    optionalOf(receipt, "created_by_user_id", receiptUuid);
     ReceiptTimes times = readReceiptTimes(receipt, "Transfer confirmation precedes goods receipt");
     receivedAt_ = std::move(times.receivedAt);
     confirmedAt_ = std::move(times.confirmedAt);

@@ -23,45 +23,50 @@ class TransferReceiptLine : public FrozenRecord {
 public:
     TransferReceiptLine(const Json& object, std::string_view schemaVersion);
 
-    const std::string& id() const noexcept { return id_; }
-    const std::string& allocationId() const noexcept { return allocationId_; }
-    const std::string& sourceLotId() const noexcept { return sourceLotId_; }
-    const std::string& batchId() const noexcept { return batchId_; }
-    const std::string& stockId() const noexcept { return stockId_; }
-    const std::string& lotId() const noexcept { return lotId_; }
-    const std::string& sourceOutId() const noexcept { return sourceOutId_; }
-    const std::string& destinationInId() const noexcept { return destinationInId_; }
-    const std::string& correlationId() const noexcept { return correlationId_; }
-    const std::string& precision() const noexcept { return expiry_.precision(); }
-    const std::optional<std::string>& expiry() const noexcept { return expiry_.effectiveDate(); }
-    const std::optional<std::string>& originalExpiry() const noexcept { return expiry_.originalValue(); }
-    const LotExpiry& lotExpiry() const noexcept { return expiry_; }
-    const Quantity& quantity() const noexcept { return quantity_; }
-    const Money& cost() const noexcept { return cost_; }
-    const std::optional<Money>& boxPrice() const noexcept { return boxPrice_; }
-    const ProtocolInstant& lotReceivedAt() const noexcept { return *lotReceivedAt_; }
-    const ProtocolInstant& movementAt() const noexcept { return *movementAt_; }
+    const std::string& id() const noexcept { return fields_.id; }
+    const std::string& allocationId() const noexcept { return fields_.allocationId; }
+    const std::string& sourceLotId() const noexcept { return fields_.sourceLotId; }
+    const std::string& batchId() const noexcept { return fields_.batchId; }
+    const std::string& stockId() const noexcept { return fields_.stockId; }
+    const std::string& lotId() const noexcept { return fields_.lotId; }
+    const std::string& sourceOutId() const noexcept { return fields_.sourceOutId; }
+    const std::string& destinationInId() const noexcept { return fields_.destinationInId; }
+    const std::string& correlationId() const noexcept { return fields_.correlationId; }
+    const std::string& precision() const noexcept { return fields_.expiry.precision(); }
+    const std::optional<std::string>& expiry() const noexcept { return fields_.expiry.effectiveDate(); }
+    const std::optional<std::string>& originalExpiry() const noexcept { return fields_.expiry.originalValue(); }
+    const LotExpiry& lotExpiry() const noexcept { return fields_.expiry; }
+    const Quantity& quantity() const noexcept { return fields_.quantity; }
+    const Money& cost() const noexcept { return fields_.cost; }
+    const std::optional<Money>& boxPrice() const noexcept { return fields_.boxPrice; }
+    const ProtocolInstant& lotReceivedAt() const noexcept { return *fields_.lotReceivedAt; }
+    const ProtocolInstant& movementAt() const noexcept { return *fields_.movementAt; }
 
     // The recall companion's "recall_id", "line_id" and "movement_id", when it has one.
-    const std::vector<std::string>& companionIds() const noexcept { return companionIds_; }
+    const std::vector<std::string>& companionIds() const noexcept { return fields_.companionIds; }
 
 private:
-    std::string id_;
-    std::string allocationId_;
-    std::string sourceLotId_;
-    std::string batchId_;
-    std::string stockId_;
-    std::string lotId_;
-    std::string sourceOutId_;
-    std::string destinationInId_;
-    std::string correlationId_;
-    LotExpiry expiry_;
-    Quantity quantity_ = Quantity::fromUnits(0);
-    Money cost_ = Money::fromUnits(0);
-    std::optional<Money> boxPrice_;
-    std::optional<ProtocolInstant> lotReceivedAt_;
-    std::optional<ProtocolInstant> movementAt_;
-    std::vector<std::string> companionIds_;
+    struct Fields {
+        std::string id;
+        std::string allocationId;
+        std::string sourceLotId;
+        std::string batchId;
+        std::string stockId;
+        std::string lotId;
+        std::string sourceOutId;
+        std::string destinationInId;
+        std::string correlationId;
+        LotExpiry expiry;
+        Quantity quantity = Quantity::fromUnits(0);
+        Money cost = Money::fromUnits(0);
+        std::optional<Money> boxPrice;
+        std::optional<ProtocolInstant> lotReceivedAt;
+        std::optional<ProtocolInstant> movementAt;
+        std::vector<std::string> companionIds;
+    };
+    static Fields read(const Json& object, std::string_view schemaVersion);
+
+    Fields fields_;
 };
 
 // The payload of the Main's "TRANSFER_RECEIPT" operation, schema versions "2" and "3".

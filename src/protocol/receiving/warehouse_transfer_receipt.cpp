@@ -4,9 +4,8 @@
 
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/receipt_fields.h"
+#include "protocol/core/members.h"
 #include "protocol/core/shapes.h"
-#include "protocol/core/sync_fields.h"
 #include "protocol/core/text.h"
 
 namespace tovera {
@@ -34,17 +33,6 @@ void requireLines(const Json& lines) {
     }
 }
 
-bool sameIgnoringCase(const Json& object, std::string_view key, std::string_view expected) {
-    const Json* value = findMember(object, key);
-    return value != nullptr && value->is_string() &&
-           lowerAscii(value->get_ref<const std::string&>()) == lowerAscii(expected);
-}
-
-bool absentOrNull(const Json& object, std::string_view key) {
-    const Json* value = findMember(object, key);
-    return value == nullptr || value->is_null();
-}
-
 }  // namespace
 
 WarehouseTransferReceiptRequest WarehouseTransferReceiptRequest::fromRaw(std::string_view text) {
@@ -69,11 +57,11 @@ WarehouseTransferReceipt::WarehouseTransferReceipt(const Json& answer, std::stri
     const Json original = request.toJson();
     id_ = uuidField(object, "id");
     const bool agrees =
-        sameIgnoringCase(object, "stock_transfer_id", transferId) &&
-        sameIgnoringCase(object, "destination_branch_id", stringField(original, "destination_branch_id")) &&
-        sameIgnoringCase(object, "created_by_user_id", userId) &&
+        memberIsSameId(object, "stock_transfer_id", transferId) &&
+        memberIsSameId(object, "destination_branch_id", stringField(original, "destination_branch_id")) &&
+        memberIsSameId(object, "created_by_user_id", userId) &&
         memberIs(object, "receipt_number", stringField(original, "receipt_number")) &&
-        absentOrNull(object, "terminal_id") && absentOrNull(object, "sync_bundle_id") &&
+        isAbsentOrNull(object, "terminal_id") && isAbsentOrNull(object, "sync_bundle_id") &&
         memberIs(object, "status", "CONFIRMED") &&
         memberIs(object, "request_mode", original.contains("lines") ? "EXPLICIT" : "FULL_REMAINDER");
     if (!agrees) {

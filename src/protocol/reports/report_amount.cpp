@@ -4,8 +4,9 @@
 #include <limits>
 #include <system_error>
 
-#include "protocol/core/decode.h"
-#include "protocol/core/strict_members.h"
+#include "protocol/core/decimal_text.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/shapes.h"
 
@@ -15,14 +16,6 @@ namespace {
 
 constexpr DecimalForm kAmountForm{.minus = true, .integerDigits = 17, .fractionDigits = 4};
 constexpr std::uint64_t kLargestMagnitude = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-
-std::uint64_t digitsValue(std::string_view digits) {
-    std::uint64_t value = 0;
-    for (const char c : digits) {
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return value;
-}
 
 std::uint64_t magnitude(std::int64_t value) {
     return value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
@@ -38,10 +31,10 @@ ReportAmount ReportAmount::parse(std::string_view text) {
     if (!parts) {
         throw refuse();
     }
-    std::string decimals(parts->fractionDigits);
-    decimals.append(4 - decimals.size(), '0');
-    // 17 whole digits times 100 still fit in 64 unsigned bits; the signed range is tested after.
-    const std::uint64_t cents = digitsValue(parts->integerDigits) * 100 + (digitsValue(decimals) + 50) / 100;
+    std::string digits(parts->integerDigits);
+    digits += parts->fractionDigits;
+    const int scale = static_cast<int>(parts->fractionDigits.size());
+    const BigInteger cents = roundUnits(integerFromDigits(digits), scale, 2, Rounding::halfAwayFromZero);
     if (cents > kLargestMagnitude) {
         throw refuse();
     }
@@ -60,20 +53,7 @@ std::string ReportAmount::toWire() const {
     return text;
 }
 
-std::string ReportAmount::show() const {
-    const std::string wire = toWire();
-    const std::size_t wholeStart = hundredths_ < 0 ? 1 : 0;
-    const std::size_t point = wire.size() - 3;
-    std::string shown = wire.substr(0, wholeStart);
-    for (std::size_t at = wholeStart; at < point; ++at) {
-        if (at > wholeStart && (point - at) % 3 == 0) {
-            shown += ',';
-        }
-        shown += wire[at];
-    }
-    shown += wire.substr(point);
-    return shown;
-}
+std::string ReportAmount::show() const { return readableDecimalText(toWire(), 2); }
 
 ReportAmount ReportAmount::operator+(ReportAmount other) const {
     std::int64_t sum = 0;
@@ -124,21 +104,11 @@ double reportPercentField(const Json& object, std::string_view key) {
 }
 
 std::int64_t reportIntegerField(const Json& object, std::string_view key) {
-    const auto integer = int64Member(object, key);
+    const auto integer = jsonInt64Member(object, key);
     if (!integer) {
         throw FormatException("Expected integer " + std::string(key));
     }
     return *integer;
-}
-
-const Json& reportObjectsField(const Json& object, std::string_view key) {
-    const Json& list = listField(object, key);
-    for (const Json& element : list) {
-        if (!element.is_object()) {
-            throw FormatException("Expected objects in " + std::string(key));
-        }
-    }
-    return list;
 }
 
 Json lenientObject(const Json& value) { return value.is_object() ? value : Json::object(); }

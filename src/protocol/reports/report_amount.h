@@ -56,10 +56,6 @@ double reportPercentField(const Json& object, std::string_view key);
 // A JSON integer: "Expected integer <key>".
 std::int64_t reportIntegerField(const Json& object, std::string_view key);
 
-// An array whose elements are all objects: "Expected list <key>",
-// "Expected objects in <key>". Refers into `object`.
-const Json& reportObjectsField(const Json& object, std::string_view key);
-
 // Lenient readers of the accounting reports: they never fail.
 
 // An object unchanged; anything else an empty object.

@@ -1,9 +1,7 @@
 #include "protocol/reports/sales_reports.h"
 
 #include "protocol/core/business_days.h"
-#include "protocol/core/decode.h"
-#include "protocol/core/answer_fields.h"
-#include "protocol/core/strict_members.h"
+#include "protocol/core/members.h"
 #include "protocol/sales/loyalty_records.h"
 #include "protocol/core/failures.h"
 
@@ -12,7 +10,7 @@ namespace tovera {
 namespace {
 
 std::int64_t wholeNumber(const Json& object, std::string_view key) {
-    const auto integer = int64Member(object, key);
+    const auto integer = jsonInt64Member(object, key);
     if (!integer) {
         throw FormatException("Expected whole number " + std::string(key));
     }
@@ -74,7 +72,7 @@ SalesSeries::SalesSeries(std::string branchId, std::vector<SalesPoint> points)
 
 SalesSeries SalesSeries::fromJson(const Json& object) {
     std::string branchId = uuidField(object, "branch_id");
-    return SalesSeries(std::move(branchId), decodeEach(reportObjectsField(object, "points"), SalesPoint::fromJson));
+    return SalesSeries(std::move(branchId), decodeEach(objectListField(object, "points"), SalesPoint::fromJson));
 }
 
 BranchAmount::BranchAmount(ReportAmount amount, ByBranch byBranch) : amount_(amount), byBranch_(std::move(byBranch)) {}
@@ -125,10 +123,10 @@ SalesReport SalesReport::fromJson(const Json& answer) {
     calendarDate(stringField(answer, "to"));
     const ReportAmount totalSales = reportAmountField(answer, "total_sales");
     const ReportAmount grossSales = reportAmountField(answer, "gross_sales");
-    auto branches = decodeEach(reportObjectsField(answer, "branches"), ReportBranch::fromJson);
-    auto series = decodeEach(reportObjectsField(answer, "series"), SalesSeries::fromJson);
-    auto paymentMethods = decodeEach(reportObjectsField(answer, "payment_methods"), ShareRow::fromJson);
-    auto orderTypes = decodeEach(reportObjectsField(answer, "order_types"), ShareRow::fromJson);
+    auto branches = decodeEach(objectListField(answer, "branches"), ReportBranch::fromJson);
+    auto series = decodeEach(objectListField(answer, "series"), SalesSeries::fromJson);
+    auto paymentMethods = decodeEach(objectListField(answer, "payment_methods"), ShareRow::fromJson);
+    auto orderTypes = decodeEach(objectListField(answer, "order_types"), ShareRow::fromJson);
     BranchAmount tax = BranchAmount::fromJson(objectField(breakdown, "tax"));
     BranchAmount discount = BranchAmount::fromJson(objectField(breakdown, "discount"));
     BranchAmount returns = BranchAmount::fromJson(objectField(breakdown, "returns"));
@@ -184,8 +182,8 @@ ProfitabilityReport ProfitabilityReport::fromJson(const Json& answer) {
     report.marginPercent_ = reportPercentField(totals, "margin_percent");
     report.costPercent_ = reportPercentField(totals, "cost_percent");
     report.tax_ = reportAmountField(totals, "tax");
-    report.series_ = decodeEach(reportObjectsField(answer, "series"), ProfitPoint::fromJson);
-    report.products_ = decodeEach(reportObjectsField(answer, "products"), ProfitProduct::fromJson);
+    report.series_ = decodeEach(objectListField(answer, "series"), ProfitPoint::fromJson);
+    report.products_ = decodeEach(objectListField(answer, "products"), ProfitProduct::fromJson);
     return report;
 }
 

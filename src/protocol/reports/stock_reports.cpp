@@ -4,8 +4,7 @@
 #include <utility>
 
 #include "protocol/core/business_days.h"
-#include "protocol/core/decode.h"
-#include "protocol/core/strict_members.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/text.h"
 
@@ -27,12 +26,6 @@ constexpr std::array<StatusNames, 3> kStatuses{{
 }};
 
 std::string dateField(const Json& object, std::string_view key) { return calendarDate(stringField(object, key)); }
-
-std::optional<std::string> textOrNone(const Json& object, std::string_view key) {
-    const Json* value = findMember(object, key);
-    return value != nullptr && value->is_string() ? std::optional<std::string>(value->get<std::string>())
-                                                  : std::nullopt;
-}
 
 ExpiryStatus parseStatus(const std::string& text) {
     for (const StatusNames& names : kStatuses) {
@@ -86,8 +79,8 @@ TransfersReport TransfersReport::fromJson(const Json& answer) {
     report.approvedValue_ = reportAmountField(totals, "approved_value");
     report.receivedValue_ = reportAmountField(totals, "received_value");
     report.differenceValue_ = reportAmountField(totals, "difference_value");
-    report.routes_ = decodeEach(reportObjectsField(answer, "routes"), TransferRoute::fromJson);
-    report.lines_ = decodeEach(reportObjectsField(answer, "lines"), TransferLine::fromJson);
+    report.routes_ = decodeEach(objectListField(answer, "routes"), TransferRoute::fromJson);
+    report.lines_ = decodeEach(objectListField(answer, "lines"), TransferLine::fromJson);
     return report;
 }
 
@@ -109,7 +102,7 @@ ReceivingReport ReceivingReport::fromJson(const Json& answer) {
     report.source_ = stringField(answer, "source") == "TRANSFER" ? ReceivingSource::transfer : ReceivingSource::supplier;
     report.totalValue_ = reportAmountField(totals, "total_value");
     report.averageCost_ = reportAmountField(totals, "average_cost");
-    report.products_ = decodeEach(reportObjectsField(answer, "products"), ReceivedProduct::fromJson);
+    report.products_ = decodeEach(objectListField(answer, "products"), ReceivedProduct::fromJson);
     return report;
 }
 
@@ -129,7 +122,7 @@ ReceivingEntry ReceivingEntry::fromJson(const Json& object) {
 ReceivingEntries ReceivingEntries::fromJson(const Json& answer) {
     std::string productName = stringField(objectField(answer, "product"), "name");
     return ReceivingEntries(std::move(productName),
-                            decodeEach(reportObjectsField(answer, "entries"), ReceivingEntry::fromJson));
+                            decodeEach(objectListField(answer, "entries"), ReceivingEntry::fromJson));
 }
 
 ExpiryGroup ExpiryGroup::fromJson(const Json& object) {
@@ -213,9 +206,9 @@ ExpirationReport ExpirationReport::fromJson(const Json& answer) {
     for (const StatusNames& names : kStatuses) {
         groups.emplace(names.status, ExpiryGroup::fromJson(objectField(groupObjects, names.keyStem)));
     }
-    auto weeks = decodeEach(reportObjectsField(answer, "weeks"), ExpiryWeek::fromJson);
+    auto weeks = decodeEach(objectListField(answer, "weeks"), ExpiryWeek::fromJson);
     return ExpirationReport(std::move(groups), std::move(weeks),
-                            decodeEach(reportObjectsField(answer, "lots"), ExpiryLot::fromJson));
+                            decodeEach(objectListField(answer, "lots"), ExpiryLot::fromJson));
 }
 
 }  // namespace tovera

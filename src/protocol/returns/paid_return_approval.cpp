@@ -3,10 +3,7 @@
 #include <utility>
 
 #include "protocol/core/decode.h"
-#include "protocol/core/strict_members.h"
-#include "protocol/core/member_of.h"
-#include "protocol/core/receipt_fields.h"
-#include "protocol/core/sync_fields.h"
+#include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
 
 namespace tovera {
@@ -24,7 +21,7 @@ bool sameScope(const Json& answer, const std::string& id, const Json& intent, co
            memberIs(answer, "event_id", intent.at("event_id").get_ref<const std::string&>()) &&
            memberIs(answer, "pharmacy_id", scope.pharmacyId()) && memberIs(answer, "branch_id", scope.branchId()) &&
            memberIs(answer, "main_terminal_id", scope.terminalId()) && memberIs(answer, "session_id", sessionId) &&
-           isMemberOf(state, {"PREPARED", "AUTHORIZED", "APPLIED", "CANCELLED"});
+           isOneOf(state, {"PREPARED", "AUTHORIZED", "APPLIED", "CANCELLED"});
 }
 
 }  // namespace
@@ -83,30 +80,34 @@ void PaidReturnPreparation::check(const PaidReturnIntent& intent, const MainStor
 }
 
 PaidReturnAuthorization::PaidReturnAuthorization(const Json& object, const PaidReturnIntent& intent)
-    : FrozenRecord(object) {
-    const Json authorization = toJson();
+    : FrozenRecord(object), fields_(read(toJson(), intent)) {}
+
+PaidReturnAuthorization::Fields PaidReturnAuthorization::read(const Json& authorization,
+                                                              const PaidReturnIntent& intent) {
+    Fields fields;
     receiptFields(authorization,
                   {"id", "preparation_id", "intent_hash", "issued_at", "execute_before", "quote", "quote_hash"});
-    id_ = receiptUuid(authorization, "id");
-    preparationId_ = receiptUuid(authorization, "preparation_id");
-    if (preparationId_ != intent.toJson().at("id").get_ref<const std::string&>() ||
+    fields.id = receiptUuid(authorization, "id");
+    fields.preparationId = receiptUuid(authorization, "preparation_id");
+    if (fields.preparationId != intent.toJson().at("id").get_ref<const std::string&>() ||
         paidHashField(authorization, "intent_hash") != intent.hash()) {
         throw FormatException("Return authorization intent differs");
     }
-    issuedAt_.emplace(responseInstantField(authorization, "issued_at"));
-    executeBefore_.emplace(responseInstantField(authorization, "execute_before"));
-    if (executeBefore_->microseconds() - issuedAt_->microseconds() != kStartWindowMicroseconds) {
+    fields.issuedAt.emplace(responseInstantField(authorization, "issued_at"));
+    fields.executeBefore.emplace(responseInstantField(authorization, "execute_before"));
+    if (fields.executeBefore->microseconds() - fields.issuedAt->microseconds() != kStartWindowMicroseconds) {
         throw FormatException("Return authorization window differs");
     }
-    quote_.emplace(objectField(authorization, "quote"), intent);
-    if (paidHashField(authorization, "quote_hash") != quote_->hash()) {
+    fields.quote.emplace(objectField(authorization, "quote"), intent);
+    if (paidHashField(authorization, "quote_hash") != fields.quote->hash()) {
         throw FormatException("Return authorization quote hash differs");
     }
+    return fields;
 }
 
 bool PaidReturnAuthorization::canStart(std::string_view now) const {
     const ProtocolInstant at = ProtocolInstant::parse(now);
-    return issuedAt_->compareTo(at) <= 0 && at.compareTo(*executeBefore_) < 0;
+    return fields_.issuedAt->compareTo(at) <= 0 && at.compareTo(*fields_.executeBefore) < 0;
 }
 
 PaidReturnApproval PaidReturnApproval::fromJson(const Json& setting) {
@@ -114,7 +115,7 @@ PaidReturnApproval PaidReturnApproval::fromJson(const Json& setting) {
     if (needApproval == nullptr || !needApproval->is_boolean()) {
         throw FormatException("Expected the setting");
     }
-    const std::optional<std::int64_t> version = int64Member(setting, "row_version");
+    const std::optional<std::int64_t> version = jsonInt64Member(setting, "row_version");
     if (!version) {
         throw FormatException("Expected row version");
     }

@@ -50,21 +50,26 @@ class PaidReturnAuthorization : public FrozenRecord {
 public:
     PaidReturnAuthorization(const Json& object, const PaidReturnIntent& intent);
 
-    const std::string& id() const noexcept { return id_; }
-    const std::string& preparationId() const noexcept { return preparationId_; }
-    const ProtocolInstant& issuedAt() const noexcept { return *issuedAt_; }
-    const ProtocolInstant& executeBefore() const noexcept { return *executeBefore_; }
-    const PaidReturnQuote& quote() const noexcept { return *quote_; }
+    const std::string& id() const noexcept { return fields_.id; }
+    const std::string& preparationId() const noexcept { return fields_.preparationId; }
+    const ProtocolInstant& issuedAt() const noexcept { return *fields_.issuedAt; }
+    const ProtocolInstant& executeBefore() const noexcept { return *fields_.executeBefore; }
+    const PaidReturnQuote& quote() const noexcept { return *fields_.quote; }
 
     // Whether the instant text lies in [issued, execute-before).
     bool canStart(std::string_view now) const;
 
 private:
-    std::string id_;
-    std::string preparationId_;
-    std::optional<ProtocolInstant> issuedAt_;
-    std::optional<ProtocolInstant> executeBefore_;
-    std::optional<PaidReturnQuote> quote_;
+    struct Fields {
+        std::string id;
+        std::string preparationId;
+        std::optional<ProtocolInstant> issuedAt;
+        std::optional<ProtocolInstant> executeBefore;
+        std::optional<PaidReturnQuote> quote;
+    };
+    static Fields read(const Json& authorization, const PaidReturnIntent& intent);
+
+    Fields fields_;
 };
 
 // The pharmacy setting that says whether paid returns need a user's approval.

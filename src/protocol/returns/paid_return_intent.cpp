@@ -4,10 +4,8 @@
 #include <unordered_set>
 
 #include "protocol/core/business_days.h"
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/member_of.h"
-#include "protocol/core/receipt_fields.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
 
@@ -33,22 +31,15 @@ private:
     std::unordered_set<std::string> ids_;
 };
 
-bool present(const Json& object, std::string_view key) { return findMember(object, key) != nullptr; }
-
-bool presentValue(const Json& object, std::string_view key) {
-    const Json* value = findMember(object, key);
-    return value != nullptr && !value->is_null();
-}
-
 void checkAccountPart(const Json& intent) {
-    const bool refundTo = present(intent, "refund_to");
-    if (refundTo != present(intent, "account_amount")) {
+    const bool refundTo = findMember(intent, "refund_to") != nullptr;
+    if (refundTo != (findMember(intent, "account_amount") != nullptr)) {
         throw FormatException("Refund to the account needs its amount");
     }
     if (!refundTo) {
         return;
     }
-    if (!isMemberOf(findMember(intent, "refund_to"), {"ACCOUNT"})) {
+    if (!isOneOf(findMember(intent, "refund_to"), {"ACCOUNT"})) {
         throw FormatException("Refund to the account needs its amount");
     }
     if (receiptMoney(intent, "account_amount").units().is_zero()) {
@@ -58,7 +49,7 @@ void checkAccountPart(const Json& intent) {
 
 // True when the returned goods are written off again (the pack is not sealed).
 bool checkReturnNote(const Json& intent) {
-    if (!presentValue(intent, "return_note")) {
+    if (!isGiven(intent, "return_note")) {
         return false;
     }
     const Json& note = *findMember(intent, "return_note");
@@ -67,9 +58,9 @@ bool checkReturnNote(const Json& intent) {
     }
     receiptFields(note, {"reason", "pack"}, {"note"});
     const Json* pack = findMember(note, "pack");
-    bool supported = isMemberOf(findMember(note, "reason"),
+    bool supported = isOneOf(findMember(note, "reason"),
                                 {"WRONG_MEDICINE", "DOCTOR_CHANGED", "NOT_NEEDED", "SIDE_EFFECTS", "OTHER"}) &&
-                     isMemberOf(pack, {"SEALED", "OPENED", "DAMAGED"});
+                     isOneOf(pack, {"SEALED", "OPENED", "DAMAGED"});
     if (const Json* text = findMember(note, "note"); text != nullptr) {
         supported = supported && text->is_string() && !isBlank(text->get_ref<const std::string&>()) &&
                     utf16Length(text->get_ref<const std::string&>()) <= kMaxNoteUnits;
@@ -134,8 +125,8 @@ void checkAllocation(const Json& allocation, bool writeOff, std::unordered_set<s
                   {"id", "sale_allocation_id", "inventory_lot_id", "branch_batch_stock_id", "movement_id",
                    "base_unit_quantity"},
                   {"recall_companion", "write_off_movement_id"});
-    const bool companion = present(allocation, "recall_companion");
-    const bool writeOffMovement = present(allocation, "write_off_movement_id");
+    const bool companion = (findMember(allocation, "recall_companion") != nullptr);
+    const bool writeOffMovement = (findMember(allocation, "write_off_movement_id") != nullptr);
     if (writeOffMovement != (writeOff && !companion)) {
         throw FormatException("Return write-off movement differs");
     }
@@ -166,7 +157,7 @@ void checkLine(const Json& line, bool writeOff, std::unordered_set<std::string>&
         throw FormatException("Repeated original return line");
     }
     receiptQuantity(line, "sale_quantity", true);
-    if (present(line, "refund_amount")) {
+    if ((findMember(line, "refund_amount") != nullptr)) {
         receiptMoney(line, "refund_amount");
     }
     const Json* allocations = findMember(line, "allocations");
@@ -193,14 +184,15 @@ void checkIntent(const Json& intent) {
     }
     calendarDate(stringField(intent, "business_date"));
     const Json* method = findMember(intent, "refund_method");
-    if (!isMemberOf(method, {"CASH", "CARD", "ORDER_PAYMENTS"})) {
+    if (!isOneOf(method, {"CASH", "CARD", "ORDER_PAYMENTS"})) {
         throw FormatException("Supported original refund method required");
     }
-    if ((method->get_ref<const std::string&>() == "ORDER_PAYMENTS") != present(intent, "refund_split")) {
+    const bool split = findMember(intent, "refund_split") != nullptr;
+    if ((method->get_ref<const std::string&>() == "ORDER_PAYMENTS") != split) {
         throw FormatException("Refund split goes with ORDER_PAYMENTS");
     }
     checkRefundSplit(intent);
-    const std::optional<std::string> refundId = receiptNullableUuid(intent, "refund_id");
+    const std::optional<std::string> refundId = optionalOf(intent, "refund_id", receiptUuid);
 
     EffectIdentities effects;
     for (const std::string_view key : {"id", "return_id", "event_id", "correlation_id"}) {
@@ -209,7 +201,7 @@ void checkIntent(const Json& intent) {
     if (refundId) {
         effects.enter(*refundId, "Paid-return effect identity reused");
     }
-    if (presentValue(intent, "refund_split")) {
+    if (isGiven(intent, "refund_split")) {
         const Json& split = intent.at("refund_split");
         for (std::size_t at = 1; at < split.size(); ++at) {
             effects.enter(split[at].at("id").get<std::string>(), "Paid-return effect identity reused");

@@ -3,9 +3,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/receipt_fields.h"
 #include "protocol/core/shapes.h"
 #include "protocol/core/wire_json.h"
 
@@ -107,10 +106,13 @@ void checkQuote(const Json& quote, const PaidReturnIntent& intent) {
         checkQuoteLine(line, intentLines, seen, sums);
     }
 
+    // The sums first: a quote that does not add up is refused as such, whatever its shares hold.
+    if (sums.subtotal != subtotal || sums.tax != tax || sums.total + deliveryRefund != grand) {
+        throw FormatException("Quote total/refund identity differs");
+    }
     const BigInteger refund = PaidReturnQuote::moneyRefundOf(quote);
     const bool refundsMoney = !intent.toJson().at("refund_id").is_null();
-    if (sums.subtotal != subtotal || sums.tax != tax || sums.total + deliveryRefund != grand || refund < 0 ||
-        (refund > 0) != refundsMoney) {
+    if (refund < 0 || (refund > 0) != refundsMoney) {
         throw FormatException("Quote total/refund identity differs");
     }
 }

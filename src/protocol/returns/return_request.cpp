@@ -1,10 +1,7 @@
 #include "protocol/returns/return_request.h"
 
-#include "protocol/core/decode.h"
-#include "protocol/core/lenient_members.h"
-#include "protocol/core/strict_members.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/member_of.h"
 
 namespace tovera {
 
@@ -44,7 +41,7 @@ ReturnRequest ReturnRequest::fromJson(const Json& request) {
     ReturnRequest read;
     read.id_ = requiredText(request, "id", "Expected a request");
     const Json* state = findMember(request, "state");
-    if (!isMemberOf(state, {"WAITING", "APPROVED", "REFUSED"})) {
+    if (!isOneOf(state, {"WAITING", "APPROVED", "REFUSED"})) {
         throw FormatException("Expected a request state");
     }
     read.state_ = state->get<std::string>();

@@ -2,9 +2,7 @@
 
 #include <utility>
 
-#include "protocol/core/decode.h"
-#include "protocol/core/lenient_members.h"
-#include "protocol/core/strict_members.h"
+#include "protocol/core/members.h"
 #include "protocol/transfers/transfer_unit.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/text.h"

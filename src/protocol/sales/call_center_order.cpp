@@ -1,18 +1,15 @@
 #include "protocol/sales/call_center_order.h"
 
-#include "protocol/core/same_id.h"
+#include "protocol/core/members.h"
 
 #include <algorithm>
 #include <unordered_set>
 #include <utility>
 
 #include "protocol/core/business_days.h"
-#include "protocol/core/decode.h"
 #include "protocol/sales/counter_order_view.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/member_of.h"
 #include "protocol/core/shapes.h"
-#include "protocol/core/sync_fields.h"
 #include "protocol/core/text.h"
 
 namespace tovera {
@@ -31,11 +28,6 @@ void callCenterKeys(const Json& object, const std::vector<std::string_view>& key
     }
 }
 
-bool presentValue(const Json& object, std::string_view key) {
-    const Json* value = findMember(object, key);
-    return value != nullptr && !value->is_null();
-}
-
 // "0" to "99" with up to two decimals, or 100 with only zero decimals.
 bool isCopayPercent(std::string_view text) {
     const std::optional<DecimalParts> parts = matchDecimal(text, {.integerDigits = 3, .fractionDigits = 2});
@@ -47,15 +39,6 @@ bool isCopayPercent(std::string_view text) {
     }
     return parts->integerDigits == "100" &&
            parts->fractionDigits.find_first_not_of('0') == std::string_view::npos;
-}
-
-std::string trimmedText(const Json& object, std::string_view key) {
-    return std::string(trimWhiteSpace(stringField(object, key)));
-}
-
-bool sameIdOf(const Json& object, std::string_view key, std::string_view id) {
-    const Json* value = findMember(object, key);
-    return value != nullptr && sameIdIgnoringCase(*value, id);
 }
 
 void checkApprovedOrder(const Json& view, std::string_view orderId) {
@@ -74,57 +57,64 @@ void checkApprovedOrder(const Json& view, std::string_view orderId) {
 
 }  // namespace
 
-CallCenterRequestedLine::CallCenterRequestedLine(const Json& object) : FrozenRecord(object) {
-    const Json line = toJson();
+CallCenterRequestedLine::CallCenterRequestedLine(const Json& object)
+    : FrozenRecord(object), fields_(read(toJson())) {}
+
+CallCenterRequestedLine::Fields CallCenterRequestedLine::read(const Json& line) {
     callCenterKeys(line, {"id", "branch_batch_stock_id", "packaging_unit_id", "sale_quantity"});
-    id_ = uuidField(line, "id");
-    stockId_ = uuidField(line, "branch_batch_stock_id");
-    unitId_ = uuidField(line, "packaging_unit_id");
-    const std::string quantity = stringField(line, "sale_quantity");
-    if (!matchDecimal(quantity, kQuantityForm)) {
+    std::string id = uuidField(line, "id");
+    std::string stockId = uuidField(line, "branch_batch_stock_id");
+    std::string unitId = uuidField(line, "packaging_unit_id");
+    const std::string text = stringField(line, "sale_quantity");
+    if (!matchDecimal(text, kQuantityForm)) {
         throw FormatException("Bounded exact Call Center quantity required");
     }
-    quantity_ = Quantity(quantity);
-    if (quantity_.units().is_zero()) {
+    Quantity quantity(text);
+    if (quantity.units().is_zero()) {
         throw FormatException("Positive requested quantity required");
     }
+    return Fields{std::move(id), std::move(stockId), std::move(unitId), std::move(quantity)};
 }
 
-CallCenterInsurance::CallCenterInsurance(const Json& object) {
-    if (presentValue(object, "company")) {
+CallCenterInsurance::CallCenterInsurance(const Json& object) : fields_(read(object)) {}
+
+CallCenterInsurance::Fields CallCenterInsurance::read(const Json& object) {
+    Fields fields;
+    if (isGiven(object, "company")) {
         const Json& company = object.at("company");
         if (!company.is_object()) {
             throw FormatException("Insurance company copy required");
         }
-        companyJson_ = company;
-        companyId_ = uuidField(company, "id");
+        fields.companyJson = company;
+        fields.companyId = uuidField(company, "id");
     } else {
-        companyId_ = uuidField(object, "company_id");
+        fields.companyId = uuidField(object, "company_id");
     }
     const Json* copay = findMember(object, "copay_percent");
     if (copay == nullptr || !copay->is_string() || !isCopayPercent(copay->get_ref<const std::string&>())) {
         throw FormatException("Co-pay must be 0 to 100%");
     }
-    copayPercent_ = copay->get<std::string>();
-    cardNumber_ = trimmedText(object, "card_number");
-    memberName_ = trimmedText(object, "member_name");
-    if (cardNumber_.empty() || memberName_.empty()) {
+    fields.copayPercent = copay->get<std::string>();
+    fields.cardNumber = trimmedStringField(object, "card_number");
+    fields.memberName = trimmedStringField(object, "member_name");
+    if (fields.cardNumber.empty() || fields.memberName.empty()) {
         throw FormatException("Card number and member name required");
     }
-    if (presentValue(object, "approval_number")) {
+    if (isGiven(object, "approval_number")) {
         const Json& approval = object.at("approval_number");
         if (!approval.is_string()) {
             throw FormatException("Approval number must be text");
         }
         const std::string_view trimmed = trimWhiteSpace(approval.get_ref<const std::string&>());
         if (!trimmed.empty()) {
-            approvalNumber_ = std::string(trimmed);
+            fields.approvalNumber = std::string(trimmed);
         }
     }
+    return fields;
 }
 
 std::int64_t CallCenterInsurance::copayHundredths() const {
-    const DecimalParts parts = *matchDecimal(copayPercent_);
+    const DecimalParts parts = *matchDecimal(fields_.copayPercent);
     std::int64_t hundredths = 0;
     for (const char digit : parts.integerDigits) {
         hundredths = hundredths * 10 + (digit - '0');
@@ -135,13 +125,16 @@ std::int64_t CallCenterInsurance::copayHundredths() const {
 }
 
 bool CallCenterInsurance::sameAs(const CallCenterInsurance& other) const {
-    return sameIdText(companyId_, other.companyId_) && copayHundredths() == other.copayHundredths() &&
-           cardNumber_ == other.cardNumber_ && memberName_ == other.memberName_ &&
-           approvalNumber_ == other.approvalNumber_;
+    return sameIdText(fields_.companyId, other.fields_.companyId) && copayHundredths() == other.copayHundredths() &&
+           fields_.cardNumber == other.fields_.cardNumber && fields_.memberName == other.fields_.memberName &&
+           fields_.approvalNumber == other.fields_.approvalNumber;
 }
 
-CallCenterOrderIntent::CallCenterOrderIntent(const Json& object) : FrozenRecord(object) {
-    const Json intent = toJson();
+CallCenterOrderIntent::CallCenterOrderIntent(const Json& object)
+    : FrozenRecord(object), fields_(read(toJson())) {}
+
+CallCenterOrderIntent::Fields CallCenterOrderIntent::read(const Json& intent) {
+    Fields fields;
     std::vector<std::string_view> keys{"request_id", "inventory_refresh_id", "order_id", "customer_id", "lines"};
     for (const std::string_view optional : {"order_type", "delivery_fee_id", "delivery_fee", "insurance"}) {
         if (intent.contains(optional)) {
@@ -150,55 +143,57 @@ CallCenterOrderIntent::CallCenterOrderIntent(const Json& object) : FrozenRecord(
     }
     callCenterKeys(intent, keys);
 
-    if (presentValue(intent, "insurance")) {
+    if (isGiven(intent, "insurance")) {
         const Json& insurance = intent.at("insurance");
         if (!insurance.is_object()) {
             throw FormatException("Insurance object required");
         }
-        insurance_.emplace(insurance);
+        fields.insurance.emplace(insurance);
     }
-    orderType_ = intent.contains("order_type") ? pickUpOrDelivery(intent.at("order_type")) : "PICK_UP";
-    if (presentValue(intent, "delivery_fee_id")) {
+    fields.orderType = intent.contains("order_type") ? pickUpOrDelivery(intent.at("order_type")) : "PICK_UP";
+    if (isGiven(intent, "delivery_fee_id")) {
         uuidField(intent, "delivery_fee_id");
     }
-    if (presentValue(intent, "delivery_fee")) {
-        deliveryFee_ = DeliveryFee::fromJson(intent.at("delivery_fee"));
+    if (isGiven(intent, "delivery_fee")) {
+        fields.deliveryFee = DeliveryFee::fromJson(intent.at("delivery_fee"));
     }
-    requestId_ = uuidField(intent, "request_id");
-    refreshId_ = uuidField(intent, "inventory_refresh_id");
-    orderId_ = uuidField(intent, "order_id");
-    customerId_ = uuidField(intent, "customer_id");
+    fields.requestId = uuidField(intent, "request_id");
+    fields.refreshId = uuidField(intent, "inventory_refresh_id");
+    fields.orderId = uuidField(intent, "order_id");
+    fields.customerId = uuidField(intent, "customer_id");
 
     const Json& lines = intent.at("lines");
     if (!lines.is_array() || lines.empty() || lines.size() > kMaxLines) {
         throw FormatException("Complete nonempty requested lines required");
     }
-    std::unordered_set<std::string> identities{lowerAscii(orderId_)};
-    lines_.reserve(lines.size());
+    std::unordered_set<std::string> identities{lowerAscii(fields.orderId)};
+    fields.lines.reserve(lines.size());
     for (const Json& line : lines) {
         if (!line.is_object()) {
             throw FormatException("Requested line object required");
         }
-        const CallCenterRequestedLine& read = lines_.emplace_back(line);
+        const CallCenterRequestedLine& read = fields.lines.emplace_back(line);
         if (!identities.insert(lowerAscii(read.id())).second) {
             throw FormatException("Distinct stable order/line identities required");
         }
     }
+    return fields;
 }
 
 void CallCenterOrderIntent::requireSame(const CallCenterOrderIntent& other) const {
-    const bool sameInsurance = insurance_.has_value() == other.insurance_.has_value() &&
-                               (!insurance_ || insurance_->sameAs(*other.insurance_));
-    const bool same = sameIdText(requestId_, other.requestId_) && orderType_ == other.orderType_ &&
-                      sameInsurance && sameIdText(refreshId_, other.refreshId_) &&
-                      sameIdText(orderId_, other.orderId_) && sameIdText(customerId_, other.customerId_) &&
-                      lines_.size() == other.lines_.size();
+    const bool sameInsurance = fields_.insurance.has_value() == other.fields_.insurance.has_value() &&
+                               (!fields_.insurance || fields_.insurance->sameAs(*other.fields_.insurance));
+    const Fields& theirs = other.fields_;
+    const bool same = sameIdText(fields_.requestId, theirs.requestId) && fields_.orderType == theirs.orderType &&
+                      sameInsurance && sameIdText(fields_.refreshId, theirs.refreshId) &&
+                      sameIdText(fields_.orderId, theirs.orderId) && sameIdText(fields_.customerId, theirs.customerId) &&
+                      fields_.lines.size() == theirs.lines.size();
     if (!same) {
         throw FormatException("Original Call Center intent differs");
     }
-    for (std::size_t at = 0; at < lines_.size(); ++at) {
-        const CallCenterRequestedLine& mine = lines_[at];
-        const CallCenterRequestedLine& theirs = other.lines_[at];
+    for (std::size_t at = 0; at < fields_.lines.size(); ++at) {
+        const CallCenterRequestedLine& mine = fields_.lines[at];
+        const CallCenterRequestedLine& theirs = other.fields_.lines[at];
         if (!sameIdText(mine.id(), theirs.id()) || !sameIdText(mine.stockId(), theirs.stockId()) ||
             !sameIdText(mine.unitId(), theirs.unitId()) ||
             mine.quantity().units() != theirs.quantity().units()) {
@@ -209,48 +204,53 @@ void CallCenterOrderIntent::requireSame(const CallCenterOrderIntent& other) cons
 
 CallCenterOrderView::CallCenterOrderView(std::string text, std::string_view branchId,
                                          const CallCenterViewFilter& filter)
-    : PlainJsonRecord(std::move(text)) {
-    const Json view = toJson();
-    id_ = uuidField(view, "id");
-    mainId_ = uuidField(view, "main_terminal_id");
-    orderId_ = uuidField(view, "order_id");
-    customerId_ = uuidField(view, "customer_id");
+    : PlainJsonRecord(std::move(text)), fields_(read(toJson(), branchId, filter)) {}
+
+CallCenterOrderView::Fields CallCenterOrderView::read(const Json& view, std::string_view branchId,
+                                                      const CallCenterViewFilter& filter) {
+    Fields fields;
+    fields.id = uuidField(view, "id");
+    fields.mainId = uuidField(view, "main_terminal_id");
+    fields.orderId = uuidField(view, "order_id");
+    fields.customerId = uuidField(view, "customer_id");
     if (!sameIdText(uuidField(view, "branch_id"), branchId) ||
-        (filter.mainId && !sameIdText(mainId_, *filter.mainId)) ||
-        (filter.requestId && !sameIdText(id_, *filter.requestId))) {
+        (filter.mainId && !sameIdText(fields.mainId, *filter.mainId)) ||
+        (filter.requestId && !sameIdText(fields.id, *filter.requestId))) {
         throw FormatException("Foreign Call Center order view");
     }
-    requestHash_ = stringField(view, "request_hash");
-    state_ = stringField(view, "state");
-    if (!isSha256Hex(requestHash_) || !isMemberOf(state_, {"PENDING", "APPROVED", "REJECTED"}) ||
-        (filter.pendingOnly && state_ != "PENDING")) {
+    fields.requestHash = stringField(view, "request_hash");
+    fields.state = stringField(view, "state");
+    if (!isSha256Hex(fields.requestHash) || !isOneOf(fields.state, {"PENDING", "APPROVED", "REJECTED"}) ||
+        (filter.pendingOnly && fields.state != "PENDING")) {
         throw FormatException("Supported Call Center state/hash required");
     }
-    intent_.emplace(objectField(view, "request"));
-    if (!sameIdText(intent_->requestId(), id_) || !sameIdText(intent_->orderId(), orderId_) ||
-        !sameIdText(intent_->customerId(), customerId_) || !view.contains("result") || !view.contains("order")) {
+    fields.intent.emplace(objectField(view, "request"));
+    if (!sameIdText(fields.intent->requestId(), fields.id) || !sameIdText(fields.intent->orderId(), fields.orderId) ||
+        !sameIdText(fields.intent->customerId(), fields.customerId) || !view.contains("result") ||
+        !view.contains("order")) {
         throw FormatException("Call Center view/request identity differs");
     }
-    if (state_ == "PENDING") {
+    if (fields.state == "PENDING") {
         if (!view.at("result").is_null() || !view.at("order").is_null()) {
             throw FormatException("Pending request cannot contain a decision/order");
         }
-        return;
+        return fields;
     }
     const Json& result = objectField(view, "result");
-    if (!sameIdOf(result, "request_id", id_) || !sameIdOf(result, "order_id", orderId_) ||
-        !memberIs(result, "state", state_)) {
+    if (!memberIsSameId(result, "request_id", fields.id) || !memberIsSameId(result, "order_id", fields.orderId) ||
+        !memberIs(result, "state", fields.state)) {
         throw FormatException("Call Center decision identity differs");
     }
     uuidField(result, "bundle_id");
-    if (state_ == "REJECTED") {
+    if (fields.state == "REJECTED") {
         if (!view.at("order").is_null() || !memberIs(result, "code", "INSUFFICIENT_STOCK") ||
             !memberIs(result, "commit_state", "BEFORE_COMMIT")) {
             throw FormatException("Precommit shortage decision required");
         }
-        return;
+        return fields;
     }
-    checkApprovedOrder(view, orderId_);
+    checkApprovedOrder(view, fields.orderId);
+    return fields;
 }
 
 }  // namespace tovera

@@ -19,17 +19,22 @@ class CallCenterRequestedLine : public FrozenRecord {
 public:
     explicit CallCenterRequestedLine(const Json& object);
 
-    const std::string& id() const noexcept { return id_; }
-    const std::string& stockId() const noexcept { return stockId_; }
-    const std::string& unitId() const noexcept { return unitId_; }
+    const std::string& id() const noexcept { return fields_.id; }
+    const std::string& stockId() const noexcept { return fields_.stockId; }
+    const std::string& unitId() const noexcept { return fields_.unitId; }
     // In the packaging unit; above zero.
-    const Quantity& quantity() const noexcept { return quantity_; }
+    const Quantity& quantity() const noexcept { return fields_.quantity; }
 
 private:
-    std::string id_;
-    std::string stockId_;
-    std::string unitId_;
-    Quantity quantity_ = Quantity::fromUnits(0);
+    struct Fields {
+        std::string id;
+        std::string stockId;
+        std::string unitId;
+        Quantity quantity;
+    };
+    static Fields read(const Json& line);
+
+    Fields fields_;
 };
 
 // The insurance of a call-centre order.
@@ -37,14 +42,14 @@ class CallCenterInsurance {
 public:
     explicit CallCenterInsurance(const Json& object);
 
-    const std::string& companyId() const noexcept { return companyId_; }
+    const std::string& companyId() const noexcept { return fields_.companyId; }
     // As received: 0 to 100 with at most two decimals.
-    const std::string& copayPercent() const noexcept { return copayPercent_; }
-    const std::string& cardNumber() const noexcept { return cardNumber_; }
-    const std::string& memberName() const noexcept { return memberName_; }
-    const std::optional<std::string>& approvalNumber() const noexcept { return approvalNumber_; }
+    const std::string& copayPercent() const noexcept { return fields_.copayPercent; }
+    const std::string& cardNumber() const noexcept { return fields_.cardNumber; }
+    const std::string& memberName() const noexcept { return fields_.memberName; }
+    const std::optional<std::string>& approvalNumber() const noexcept { return fields_.approvalNumber; }
     // The server's copy of the insurance company, when it resolved one.
-    const std::optional<Json>& companyJson() const noexcept { return companyJson_; }
+    const std::optional<Json>& companyJson() const noexcept { return fields_.companyJson; }
 
     // The co-pay in hundredths of a percent: 7.5 is 750.
     std::int64_t copayHundredths() const;
@@ -53,12 +58,17 @@ public:
     bool sameAs(const CallCenterInsurance& other) const;
 
 private:
-    std::string companyId_;
-    std::string copayPercent_;
-    std::string cardNumber_;
-    std::string memberName_;
-    std::optional<std::string> approvalNumber_;
-    std::optional<Json> companyJson_;
+    struct Fields {
+        std::string companyId;
+        std::optional<Json> companyJson;
+        std::string copayPercent;
+        std::string cardNumber;
+        std::string memberName;
+        std::optional<std::string> approvalNumber;
+    };
+    static Fields read(const Json& object);
+
+    Fields fields_;
 };
 
 // The order a call-centre user places for a customer at one branch.
@@ -66,30 +76,35 @@ class CallCenterOrderIntent : public FrozenRecord {
 public:
     explicit CallCenterOrderIntent(const Json& object);
 
-    const std::string& requestId() const noexcept { return requestId_; }
+    const std::string& requestId() const noexcept { return fields_.requestId; }
     // The stock refresh the order was built from.
-    const std::string& refreshId() const noexcept { return refreshId_; }
-    const std::string& orderId() const noexcept { return orderId_; }
-    const std::string& customerId() const noexcept { return customerId_; }
+    const std::string& refreshId() const noexcept { return fields_.refreshId; }
+    const std::string& orderId() const noexcept { return fields_.orderId; }
+    const std::string& customerId() const noexcept { return fields_.customerId; }
     // "PICK_UP" or "DELIVERY".
-    const std::string& orderType() const noexcept { return orderType_; }
-    const std::optional<DeliveryFee>& deliveryFee() const noexcept { return deliveryFee_; }
-    const std::optional<CallCenterInsurance>& insurance() const noexcept { return insurance_; }
-    const std::vector<CallCenterRequestedLine>& lines() const noexcept { return lines_; }
+    const std::string& orderType() const noexcept { return fields_.orderType; }
+    const std::optional<DeliveryFee>& deliveryFee() const noexcept { return fields_.deliveryFee; }
+    const std::optional<CallCenterInsurance>& insurance() const noexcept { return fields_.insurance; }
+    const std::vector<CallCenterRequestedLine>& lines() const noexcept { return fields_.lines; }
 
     // Refuses another request: "Original Call Center intent differs" or
     // "Original Call Center requested line differs". Delivery fees take no part.
     void requireSame(const CallCenterOrderIntent& other) const;
 
 private:
-    std::string requestId_;
-    std::string refreshId_;
-    std::string orderId_;
-    std::string customerId_;
-    std::string orderType_;
-    std::optional<DeliveryFee> deliveryFee_;
-    std::optional<CallCenterInsurance> insurance_;
-    std::vector<CallCenterRequestedLine> lines_;
+    struct Fields {
+        std::string requestId;
+        std::string refreshId;
+        std::string orderId;
+        std::string customerId;
+        std::string orderType;
+        std::optional<DeliveryFee> deliveryFee;
+        std::optional<CallCenterInsurance> insurance;
+        std::vector<CallCenterRequestedLine> lines;
+    };
+    static Fields read(const Json& intent);
+
+    Fields fields_;
 };
 
 // Which views a caller accepts beyond its branch.
@@ -104,24 +119,29 @@ class CallCenterOrderView : public PlainJsonRecord {
 public:
     CallCenterOrderView(std::string text, std::string_view branchId, const CallCenterViewFilter& filter = {});
 
-    const std::string& id() const noexcept { return id_; }
-    const std::string& mainId() const noexcept { return mainId_; }
-    const std::string& orderId() const noexcept { return orderId_; }
-    const std::string& customerId() const noexcept { return customerId_; }
+    const std::string& id() const noexcept { return fields_.id; }
+    const std::string& mainId() const noexcept { return fields_.mainId; }
+    const std::string& orderId() const noexcept { return fields_.orderId; }
+    const std::string& customerId() const noexcept { return fields_.customerId; }
     // The server's hash of the request, kept as it came.
-    const std::string& requestHash() const noexcept { return requestHash_; }
+    const std::string& requestHash() const noexcept { return fields_.requestHash; }
     // "PENDING", "APPROVED" or "REJECTED".
-    const std::string& state() const noexcept { return state_; }
-    const CallCenterOrderIntent& intent() const noexcept { return *intent_; }
+    const std::string& state() const noexcept { return fields_.state; }
+    const CallCenterOrderIntent& intent() const noexcept { return *fields_.intent; }
 
 private:
-    std::string id_;
-    std::string mainId_;
-    std::string orderId_;
-    std::string customerId_;
-    std::string requestHash_;
-    std::string state_;
-    std::optional<CallCenterOrderIntent> intent_;
+    struct Fields {
+        std::string id;
+        std::string mainId;
+        std::string orderId;
+        std::string customerId;
+        std::string requestHash;
+        std::string state;
+        std::optional<CallCenterOrderIntent> intent;
+    };
+    static Fields read(const Json& view, std::string_view branchId, const CallCenterViewFilter& filter);
+
+    Fields fields_;
 };
 
 }  // namespace tovera

@@ -3,10 +3,8 @@
 #include <array>
 #include <utility>
 
-#include "protocol/core/decode.h"
-#include "protocol/core/same_id.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/sync_fields.h"
 
 namespace tovera {
 
@@ -39,8 +37,10 @@ std::optional<bool> optionalFlag(const Json& row, std::string_view key) {
 }  // namespace
 
 CallCenterBranchStatus::CallCenterBranchStatus(std::string text, std::string_view branchId)
-    : PlainJsonRecord(std::move(text)) {
-    const Json status = toJson();
+    : PlainJsonRecord(std::move(text)), fields_(read(toJson(), branchId)) {}
+
+CallCenterBranchStatus::Fields CallCenterBranchStatus::read(const Json& status, std::string_view branchId) {
+    Fields fields;
     const std::string branch = uuidField(status, "branch_id");
     if (!sameIdIgnoringCase(Json(branch), branchId) || !status.contains("main_terminal_id") ||
         !isBoolean(findMember(status, "connected")) || !isBoolean(findMember(status, "available_for_orders")) ||
@@ -48,47 +48,55 @@ CallCenterBranchStatus::CallCenterBranchStatus(std::string text, std::string_vie
         throw FormatException("Direct scoped Call Center status required");
     }
     if (!status.at("main_terminal_id").is_null()) {
-        mainId_ = uuidField(status, "main_terminal_id");
+        fields.mainId = uuidField(status, "main_terminal_id");
     }
-    connected_ = status.at("connected").get<bool>();
-    availableForOrders_ = status.at("available_for_orders").get<bool>();
-    operationalState_ = stringField(status, "operational_state");
-    unavailableReason_ = nullableString(status, "unavailable_reason");
-    if (availableForOrders_ && (!connected_ || !mainId_ || unavailableReason_)) {
+    fields.connected = status.at("connected").get<bool>();
+    fields.availableForOrders = status.at("available_for_orders").get<bool>();
+    fields.operationalState = stringField(status, "operational_state");
+    fields.unavailableReason = nullableString(status, "unavailable_reason");
+    if (fields.availableForOrders && (!fields.connected || !fields.mainId || fields.unavailableReason)) {
         throw FormatException("Inconsistent Call Center availability");
     }
+    return fields;
 }
 
 CallCenterRefreshNotice::CallCenterRefreshNotice(const Json& object, std::string_view branchId)
-    : FrozenRecord(object) {
-    const Json notice = toJson();
-    requestId_ = uuidField(notice, "request_id");
-    branchId_ = uuidField(notice, "branch_id");
-    if (!sameIdIgnoringCase(Json(branchId_), branchId) || !memberIs(notice, "sync_mode", "NORMAL")) {
+    : FrozenRecord(object), fields_(read(toJson(), branchId)) {}
+
+CallCenterRefreshNotice::Fields CallCenterRefreshNotice::read(const Json& notice, std::string_view branchId) {
+    Fields fields;
+    fields.requestId = uuidField(notice, "request_id");
+    fields.branchId = uuidField(notice, "branch_id");
+    if (!sameIdIgnoringCase(Json(fields.branchId), branchId) || !memberIs(notice, "sync_mode", "NORMAL")) {
         throw FormatException("Foreign or non-normal Call Center refresh");
     }
+    return fields;
 }
 
-CallCenterInventoryRow::CallCenterInventoryRow(const Json& object) : FrozenRecord(object) {
-    const Json row = toJson();
-    stockId_ = uuidField(row, "branch_batch_stock_id");
-    batchId_ = uuidField(row, "manufacturing_batch_id");
-    physical_ = nonNegativeQuantity(row, "physical_base_quantity");
-    hold_ = nonNegativeQuantity(row, "hold_base_quantity");
-    quarantine_ = nonNegativeQuantity(row, "quarantine_base_quantity");
-    available_ = nonNegativeQuantity(row, "available_base_quantity");
+CallCenterInventoryRow::CallCenterInventoryRow(const Json& object)
+    : FrozenRecord(object), fields_(read(toJson())) {}
+
+CallCenterInventoryRow::Fields CallCenterInventoryRow::read(const Json& row) {
+    Fields fields;
+    fields.stockId = uuidField(row, "branch_batch_stock_id");
+    fields.batchId = uuidField(row, "manufacturing_batch_id");
+    fields.physical = nonNegativeQuantity(row, "physical_base_quantity");
+    fields.hold = nonNegativeQuantity(row, "hold_base_quantity");
+    fields.quarantine = nonNegativeQuantity(row, "quarantine_base_quantity");
+    fields.available = nonNegativeQuantity(row, "available_base_quantity");
     const Json* price = findMember(row, "box_selling_price");
     if (price == nullptr) {
         throw FormatException("Nullable BOX price field required");
     }
     if (!price->is_null()) {
-        boxPrice_.emplace(stringField(row, "box_selling_price"));
-        if (boxPrice_->units() < 0) {
+        fields.boxPrice.emplace(stringField(row, "box_selling_price"));
+        if (fields.boxPrice->units() < 0) {
             throw FormatException("Nonnegative BOX price required");
         }
     }
-    inventoryInitialized_ = optionalFlag(row, "inventory_initialized");
-    initializationAllowsSale_ = optionalFlag(row, "initialization_allows_sale");
+    fields.inventoryInitialized = optionalFlag(row, "inventory_initialized");
+    fields.initializationAllowsSale = optionalFlag(row, "initialization_allows_sale");
+    return fields;
 }
 
 CallCenterRefreshCompletion::CallCenterRefreshCompletion(std::string text,
@@ -127,15 +135,18 @@ CallCenterRefreshCompletion::CallCenterRefreshCompletion(std::string text,
 
 CallCenterHumanRefresh::CallCenterHumanRefresh(std::string text, std::string_view branchId,
                                                std::string_view refreshId)
-    : PlainJsonRecord(std::move(text)) {
-    const Json refresh = toJson();
-    id_ = uuidField(refresh, "id");
-    mainId_ = uuidField(refresh, "main_terminal_id");
+    : PlainJsonRecord(std::move(text)), fields_(read(toJson(), storedText(), branchId, refreshId)) {}
+
+CallCenterHumanRefresh::Fields CallCenterHumanRefresh::read(const Json& refresh, const std::string& text,
+                                                            std::string_view branchId, std::string_view refreshId) {
+    Fields fields;
+    fields.id = uuidField(refresh, "id");
+    fields.mainId = uuidField(refresh, "main_terminal_id");
     const bool pending = memberIs(refresh, "state", "PENDING");
-    completed_ = memberIs(refresh, "state", "COMPLETED");
-    if (!sameIdIgnoringCase(Json(id_), refreshId) ||
+    fields.completed = memberIs(refresh, "state", "COMPLETED");
+    if (!sameIdIgnoringCase(Json(fields.id), refreshId) ||
         !sameIdIgnoringCase(Json(uuidField(refresh, "branch_id")), branchId) ||
-        !memberIs(refresh, "sync_mode", "NORMAL") || !(pending || completed_)) {
+        !memberIs(refresh, "sync_mode", "NORMAL") || !(pending || fields.completed)) {
         throw FormatException("Scoped normal Human refresh required");
     }
     for (const std::string_view key : kResultKeys) {
@@ -149,15 +160,16 @@ CallCenterHumanRefresh::CallCenterHumanRefresh(std::string text, std::string_vie
                 throw FormatException("Pending refresh cannot contain completion evidence");
             }
         }
-        return;
+        return fields;
     }
-    sequence_ = int64Field(refresh, "last_committed_local_sequence");
-    revision_ = int64Field(refresh, "last_applied_branch_revision");
-    const CallCenterRefreshNotice notice(Json{{"request_id", id_}, {"branch_id", branchId}, {"sync_mode", "NORMAL"}},
-                                         branchId);
-    CallCenterRefreshCompletion completion(storedText(), *revision_, *sequence_, mainId_, notice);
-    completedAt_ = completion.completedAt();
-    inventory_ = completion.inventory();
+    fields.sequence = int64Field(refresh, "last_committed_local_sequence");
+    fields.revision = int64Field(refresh, "last_applied_branch_revision");
+    const CallCenterRefreshNotice notice(
+        Json{{"request_id", fields.id}, {"branch_id", branchId}, {"sync_mode", "NORMAL"}}, branchId);
+    CallCenterRefreshCompletion completion(text, *fields.revision, *fields.sequence, fields.mainId, notice);
+    fields.completedAt = completion.completedAt();
+    fields.inventory = completion.inventory();
+    return fields;
 }
 
 }  // namespace tovera

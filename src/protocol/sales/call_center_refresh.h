@@ -17,18 +17,23 @@ class CallCenterBranchStatus : public PlainJsonRecord {
 public:
     CallCenterBranchStatus(std::string text, std::string_view branchId);
 
-    const std::optional<std::string>& mainId() const noexcept { return mainId_; }
-    bool connected() const noexcept { return connected_; }
-    bool availableForOrders() const noexcept { return availableForOrders_; }
-    const std::string& operationalState() const noexcept { return operationalState_; }
-    const std::optional<std::string>& unavailableReason() const noexcept { return unavailableReason_; }
+    const std::optional<std::string>& mainId() const noexcept { return fields_.mainId; }
+    bool connected() const noexcept { return fields_.connected; }
+    bool availableForOrders() const noexcept { return fields_.availableForOrders; }
+    const std::string& operationalState() const noexcept { return fields_.operationalState; }
+    const std::optional<std::string>& unavailableReason() const noexcept { return fields_.unavailableReason; }
 
 private:
-    std::optional<std::string> mainId_;
-    bool connected_ = false;
-    bool availableForOrders_ = false;
-    std::string operationalState_;
-    std::optional<std::string> unavailableReason_;
+    struct Fields {
+        std::optional<std::string> mainId;
+        bool connected = false;
+        bool availableForOrders = false;
+        std::string operationalState;
+        std::optional<std::string> unavailableReason;
+    };
+    static Fields read(const Json& status, std::string_view branchId);
+
+    Fields fields_;
 };
 
 // One pending stock refresh addressed to the reading Main's branch.
@@ -36,12 +41,17 @@ class CallCenterRefreshNotice : public FrozenRecord {
 public:
     CallCenterRefreshNotice(const Json& object, std::string_view branchId);
 
-    const std::string& requestId() const noexcept { return requestId_; }
-    const std::string& branchId() const noexcept { return branchId_; }
+    const std::string& requestId() const noexcept { return fields_.requestId; }
+    const std::string& branchId() const noexcept { return fields_.branchId; }
 
 private:
-    std::string requestId_;
-    std::string branchId_;
+    struct Fields {
+        std::string requestId;
+        std::string branchId;
+    };
+    static Fields read(const Json& notice, std::string_view branchId);
+
+    Fields fields_;
 };
 
 // One stock row of a completed refresh.
@@ -49,27 +59,32 @@ class CallCenterInventoryRow : public FrozenRecord {
 public:
     explicit CallCenterInventoryRow(const Json& object);
 
-    const std::string& stockId() const noexcept { return stockId_; }
-    const std::string& batchId() const noexcept { return batchId_; }
+    const std::string& stockId() const noexcept { return fields_.stockId; }
+    const std::string& batchId() const noexcept { return fields_.batchId; }
     // In base units, none negative.
-    const Quantity& physical() const noexcept { return physical_; }
-    const Quantity& hold() const noexcept { return hold_; }
-    const Quantity& quarantine() const noexcept { return quarantine_; }
-    const Quantity& available() const noexcept { return available_; }
-    const std::optional<Money>& boxPrice() const noexcept { return boxPrice_; }
-    const std::optional<bool>& inventoryInitialized() const noexcept { return inventoryInitialized_; }
-    const std::optional<bool>& initializationAllowsSale() const noexcept { return initializationAllowsSale_; }
+    const Quantity& physical() const noexcept { return fields_.physical; }
+    const Quantity& hold() const noexcept { return fields_.hold; }
+    const Quantity& quarantine() const noexcept { return fields_.quarantine; }
+    const Quantity& available() const noexcept { return fields_.available; }
+    const std::optional<Money>& boxPrice() const noexcept { return fields_.boxPrice; }
+    const std::optional<bool>& inventoryInitialized() const noexcept { return fields_.inventoryInitialized; }
+    const std::optional<bool>& initializationAllowsSale() const noexcept { return fields_.initializationAllowsSale; }
 
 private:
-    std::string stockId_;
-    std::string batchId_;
-    Quantity physical_ = Quantity::fromUnits(0);
-    Quantity hold_ = Quantity::fromUnits(0);
-    Quantity quarantine_ = Quantity::fromUnits(0);
-    Quantity available_ = Quantity::fromUnits(0);
-    std::optional<Money> boxPrice_;
-    std::optional<bool> inventoryInitialized_;
-    std::optional<bool> initializationAllowsSale_;
+    struct Fields {
+        std::string stockId;
+        std::string batchId;
+        Quantity physical = Quantity::fromUnits(0);
+        Quantity hold = Quantity::fromUnits(0);
+        Quantity quarantine = Quantity::fromUnits(0);
+        Quantity available = Quantity::fromUnits(0);
+        std::optional<Money> boxPrice;
+        std::optional<bool> inventoryInitialized;
+        std::optional<bool> initializationAllowsSale;
+    };
+    static Fields read(const Json& row);
+
+    Fields fields_;
 };
 
 // The service's answer to the Main's completion of a refresh, checked
@@ -95,23 +110,29 @@ class CallCenterHumanRefresh : public PlainJsonRecord {
 public:
     CallCenterHumanRefresh(std::string text, std::string_view branchId, std::string_view refreshId);
 
-    const std::string& id() const noexcept { return id_; }
-    const std::string& mainId() const noexcept { return mainId_; }
-    bool completed() const noexcept { return completed_; }
+    const std::string& id() const noexcept { return fields_.id; }
+    const std::string& mainId() const noexcept { return fields_.mainId; }
+    bool completed() const noexcept { return fields_.completed; }
     // None while pending.
-    const std::optional<ProtocolInt64>& sequence() const noexcept { return sequence_; }
-    const std::optional<ProtocolInt64>& revision() const noexcept { return revision_; }
-    const std::optional<ProtocolInstant>& completedAt() const noexcept { return completedAt_; }
-    const std::optional<std::vector<CallCenterInventoryRow>>& inventory() const noexcept { return inventory_; }
+    const std::optional<ProtocolInt64>& sequence() const noexcept { return fields_.sequence; }
+    const std::optional<ProtocolInt64>& revision() const noexcept { return fields_.revision; }
+    const std::optional<ProtocolInstant>& completedAt() const noexcept { return fields_.completedAt; }
+    const std::optional<std::vector<CallCenterInventoryRow>>& inventory() const noexcept { return fields_.inventory; }
 
 private:
-    std::string id_;
-    std::string mainId_;
-    bool completed_ = false;
-    std::optional<ProtocolInt64> sequence_;
-    std::optional<ProtocolInt64> revision_;
-    std::optional<ProtocolInstant> completedAt_;
-    std::optional<std::vector<CallCenterInventoryRow>> inventory_;
+    struct Fields {
+        std::string id;
+        std::string mainId;
+        bool completed = false;
+        std::optional<ProtocolInt64> sequence;
+        std::optional<ProtocolInt64> revision;
+        std::optional<ProtocolInstant> completedAt;
+        std::optional<std::vector<CallCenterInventoryRow>> inventory;
+    };
+    static Fields read(const Json& refresh, const std::string& text, std::string_view branchId,
+                       std::string_view refreshId);
+
+    Fields fields_;
 };
 
 }  // namespace tovera

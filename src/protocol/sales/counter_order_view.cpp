@@ -3,10 +3,8 @@
 #include <array>
 #include <utility>
 
-#include "protocol/core/decode.h"
-#include "protocol/core/answer_fields.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/sync_fields.h"
 #include "protocol/core/text.h"
 
 namespace tovera {
@@ -27,15 +25,6 @@ constexpr std::array<StateWire, 7> kStates{{
     {OrderState::returnedFully, "RETURNED_FULLY"},
     {OrderState::declined, "DECLINED"},
 }};
-
-// The counter-order text rule: the member when it is a text, else none.
-std::optional<std::string> textOf(const Json& object, std::string_view key) {
-    const Json* value = findMember(object, key);
-    if (value == nullptr || !value->is_string()) {
-        return std::nullopt;
-    }
-    return value->get<std::string>();
-}
 
 std::optional<Json> objectOf(const Json& object, std::string_view key) {
     const Json* value = findMember(object, key);
@@ -84,14 +73,14 @@ std::string pickUpOrDelivery(const Json& value) {
 }
 
 CounterOrderLine::CounterOrderLine(const Json& line)
-    : id_(textOf(line, "id")),
-      branchBatchStockId_(textOf(line, "branch_batch_stock_id")),
-      packagingUnitId_(textOf(line, "packaging_unit_id")),
-      saleQuantity_(textOf(line, "sale_quantity")),
-      saleUnitCode_(textOf(line, "sale_unit_code_snapshot")),
-      lineTotal_(textOf(line, "line_total")),
-      name_(textOf(line, "name")),
-      nameAr_(textOf(line, "name_ar")),
+    : id_(textOrNone(line, "id")),
+      branchBatchStockId_(textOrNone(line, "branch_batch_stock_id")),
+      packagingUnitId_(textOrNone(line, "packaging_unit_id")),
+      saleQuantity_(textOrNone(line, "sale_quantity")),
+      saleUnitCode_(textOrNone(line, "sale_unit_code_snapshot")),
+      lineTotal_(textOrNone(line, "line_total")),
+      name_(textOrNone(line, "name")),
+      nameAr_(textOrNone(line, "name_ar")),
       discountSnapshot_(objectOf(line, "discount_snapshot")),
       insurancePrice_(objectOf(line, "insurance_price")),
       medicineNoDiscount_(memberIsTrue(line, "medicine_no_discount")) {}
@@ -105,24 +94,24 @@ std::string CounterOrderLine::shownName(bool arabic) const {
 
 CounterOrder::CounterOrder(Json order)
     : order_(std::move(order)),
-      orderId_(textOf(order_, "order_id")),
+      orderId_(textOrNone(order_, "order_id")),
       status_(orderStateFromWire(memberOrNull(order_, "status"))),
-      version_(textOf(order_, "version")),
-      customerId_(textOf(order_, "customer_id")),
-      customerName_(textOf(order_, "customer_name")),
+      version_(textOrNone(order_, "version")),
+      customerId_(textOrNone(order_, "customer_id")),
+      customerName_(textOrNone(order_, "customer_name")),
       walkIn_(memberIsTrue(order_, "walk_in")),
-      orderNumber_(textOf(order_, "order_number")),
+      orderNumber_(textOrNone(order_, "order_number")),
       orderType_(orderTypeOf(order_)),
-      businessDate_(textOf(order_, "business_date")),
-      grandTotal_(textOf(order_, "grand_total")),
-      capturedTotal_(textOf(order_, "captured_total")),
-      subtotal_(textOf(order_, "subtotal")),
-      discountTotal_(textOf(order_, "discount_total")),
-      taxTotal_(textOf(order_, "tax_total")),
-      syncState_(textOf(order_, "sync_state")),
+      businessDate_(textOrNone(order_, "business_date")),
+      grandTotal_(textOrNone(order_, "grand_total")),
+      capturedTotal_(textOrNone(order_, "captured_total")),
+      subtotal_(textOrNone(order_, "subtotal")),
+      discountTotal_(textOrNone(order_, "discount_total")),
+      taxTotal_(textOrNone(order_, "tax_total")),
+      syncState_(textOrNone(order_, "sync_state")),
       receipt_(objectOf(order_, "receipt")) {
     if (const std::optional<Json> fee = objectOf(order_, "delivery_fee")) {
-        deliveryFeePrice_ = textOf(*fee, "price");
+        deliveryFeePrice_ = textOrNone(*fee, "price");
     }
     if (const Json* lines = findMember(order_, "lines"); lines != nullptr && lines->is_array()) {
         for (const Json& line : *lines) {

@@ -2,8 +2,7 @@
 
 #include <utility>
 
-#include "protocol/core/decode.h"
-#include "protocol/core/strict_members.h"
+#include "protocol/core/members.h"
 #include "protocol/core/shapes.h"
 #include "protocol/core/text.h"
 

@@ -4,8 +4,7 @@
 #include <charconv>
 #include <utility>
 
-#include "protocol/core/decode.h"
-#include "protocol/core/strict_members.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/json_number_text.h"
 #include "protocol/core/shapes.h"
@@ -120,8 +119,8 @@ MedicinesChange::MedicinesChange(std::string byName, IsoDateTime at, bool on)
     : byName_(std::move(byName)), at_(at), on_(on) {}
 
 LoyaltySettings LoyaltySettings::fromJson(const Json& value) {
-    const auto months = int64Member(value, "expiry_months");
-    const auto version = int64Member(value, "row_version");
+    const auto months = jsonInt64Member(value, "expiry_months");
+    const auto version = jsonInt64Member(value, "row_version");
     if (!value.is_object() || !months || !version) {
         throw FormatException("Loyalty settings expected");
     }

@@ -2,11 +2,9 @@
 
 #include <utility>
 
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/member_of.h"
 #include "protocol/core/shapes.h"
-#include "protocol/core/sync_fields.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
 
@@ -139,8 +137,8 @@ PendingPaymentChange::PendingPaymentChange(const Json& change, const std::string
           const bool consistent =
               uuidField(command, "id") == changeId && payloadVersion != nullptr &&
               payloadVersion->is_number_integer() && payloadVersion->get<std::int64_t>() == 1 &&
-              isMemberOf(state, {"PENDING", "APPLIED"}) &&
-              isMemberOf(commandState, {"PENDING", "SENT", "FAILED", "ACKNOWLEDGED"}) &&
+              isOneOf(state, {"PENDING", "APPLIED"}) &&
+              isOneOf(commandState, {"PENDING", "SENT", "FAILED", "ACKNOWLEDGED"}) &&
               (state == "APPLIED") == (commandState == "ACKNOWLEDGED");
           if (!consistent) {
               throw FormatException("Invalid payment command result");

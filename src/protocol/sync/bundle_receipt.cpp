@@ -6,9 +6,8 @@
 #include "protocol/core/decode.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/member_of.h"
+#include "protocol/core/members.h"
 #include "protocol/sync/operation_envelope.h"
-#include "protocol/core/sync_fields.h"
 #include "protocol/core/wire_json.h"
 
 namespace tovera {
@@ -20,7 +19,7 @@ constexpr std::array<std::string_view, 5> kStatuses = {
 };
 
 bool isKnownStatus(std::string_view status) {
-    return isMemberOf(status, kStatuses);
+    return isOneOf(status, kStatuses);
 }
 
 // 201 answers every status but a rejection, which comes with 422.

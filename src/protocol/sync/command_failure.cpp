@@ -3,11 +3,9 @@
 #include <utility>
 
 #include "protocol/core/bounded_text.h"
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
 #include "protocol/sync/operation_envelope.h"
-#include "protocol/sync/sync_attempt.h"
-#include "protocol/core/sync_fields.h"
 #include "protocol/core/text.h"
 
 namespace tovera {

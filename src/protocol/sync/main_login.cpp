@@ -2,9 +2,8 @@
 
 #include <utility>
 
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/sync_fields.h"
 
 namespace tovera {
 

@@ -7,7 +7,7 @@
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/shapes.h"
-#include "protocol/core/sync_fields.h"
+#include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
 
 namespace tovera {
@@ -75,9 +75,7 @@ SupportedOperation SupportedOperation::parse(std::string_view operationType, std
 }
 
 ServerCommandHash ServerCommandHash::parse(std::string_view text) {
-    if (!isSha256Hex(text)) {
-        throw FormatException("Invalid supplied SHA-256");
-    }
+    requireSuppliedHash(text);
     return ServerCommandHash(std::string(text));
 }
 

@@ -4,7 +4,7 @@
 
 #include "protocol/core/decode.h"
 #include "protocol/sync/main_store_scope.h"
-#include "protocol/core/sync_fields.h"
+#include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
 
 namespace tovera {

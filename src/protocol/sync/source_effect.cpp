@@ -1,34 +1,36 @@
 #include "protocol/sync/source_effect.h"
 
 #include "protocol/core/business_days.h"
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
 #include "protocol/sync/operation_envelope.h"
-#include "protocol/core/receipt_fields.h"
-#include "protocol/core/sync_fields.h"
 #include "protocol/core/wire_json.h"
 
 namespace tovera {
 
-SourceEffectPayload::SourceEffectPayload(const Json& source) : FrozenRecord(source) {
-    const Json object = toJson();
+SourceEffectPayload::SourceEffectPayload(const Json& source)
+    : FrozenRecord(source), fields_(read(toJson())) {}
+
+SourceEffectPayload::Fields SourceEffectPayload::read(const Json& object) {
+    Fields fields;
     receiptFields(object, {"id", "inventory_lot_id", "quantity", "occurred_at", "business_date",
                            "business_day_opening_id", "receipt_id", "transfer_id", "movement_type", "from_bucket",
                            "to_bucket"});
-    id_ = uuidField(object, "id");
-    lotId_ = uuidField(object, "inventory_lot_id");
-    receiptId_ = uuidField(object, "receipt_id");
-    transferId_ = uuidField(object, "transfer_id");
+    fields.id = uuidField(object, "id");
+    fields.lotId = uuidField(object, "inventory_lot_id");
+    fields.receiptId = uuidField(object, "receipt_id");
+    fields.transferId = uuidField(object, "transfer_id");
     if (!object.at("business_day_opening_id").is_null()) {
-        openingId_ = uuidField(object, "business_day_opening_id");
+        fields.openingId = uuidField(object, "business_day_opening_id");
     }
-    date_ = calendarDate(stringField(object, "business_date"));
-    quantity_ = receiptQuantity(object, "quantity", true);
-    occurredAt_ = instantField(object, "occurred_at");
+    fields.date = calendarDate(stringField(object, "business_date"));
+    fields.quantity = receiptQuantity(object, "quantity", true);
+    fields.occurredAt = instantField(object, "occurred_at");
     if (!memberIs(object, "movement_type", "TRANSFER_OUT") || !memberIs(object, "from_bucket", "ON_HOLD") ||
         !memberIs(object, "to_bucket", "OUTSIDE")) {
         throw FormatException("Original source transfer-out buckets required");
     }
+    return fields;
 }
 
 void SourceEffectPayload::requireHash(std::string_view hash) const {
@@ -38,6 +40,6 @@ void SourceEffectPayload::requireHash(std::string_view hash) const {
     }
 }
 
-Quantity SourceEffectPayload::physicalDelta() const { return Quantity::fromUnits(-quantity_.units()); }
+Quantity SourceEffectPayload::physicalDelta() const { return Quantity::fromUnits(-fields_.quantity.units()); }
 
 }  // namespace tovera

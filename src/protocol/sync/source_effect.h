@@ -20,27 +20,32 @@ public:
     // else "Source-effect canonical payload hash differs".
     void requireHash(std::string_view hash) const;
 
-    const std::string& id() const noexcept { return id_; }
-    const std::string& lotId() const noexcept { return lotId_; }
-    const std::string& receiptId() const noexcept { return receiptId_; }
-    const std::string& transferId() const noexcept { return transferId_; }
-    const std::string& date() const noexcept { return date_; }
-    const std::optional<std::string>& openingId() const noexcept { return openingId_; }
-    const Quantity& quantity() const noexcept { return quantity_; }
-    const ProtocolInstant& occurredAt() const noexcept { return *occurredAt_; }
+    const std::string& id() const noexcept { return fields_.id; }
+    const std::string& lotId() const noexcept { return fields_.lotId; }
+    const std::string& receiptId() const noexcept { return fields_.receiptId; }
+    const std::string& transferId() const noexcept { return fields_.transferId; }
+    const std::string& date() const noexcept { return fields_.date; }
+    const std::optional<std::string>& openingId() const noexcept { return fields_.openingId; }
+    const Quantity& quantity() const noexcept { return fields_.quantity; }
+    const ProtocolInstant& occurredAt() const noexcept { return *fields_.occurredAt; }
 
     // The change of the lot's physical stock: the quantity negated.
     Quantity physicalDelta() const;
 
 private:
-    std::string id_;
-    std::string lotId_;
-    std::string receiptId_;
-    std::string transferId_;
-    std::string date_;
-    std::optional<std::string> openingId_;
-    Quantity quantity_ = Quantity::fromUnits(0);
-    std::optional<ProtocolInstant> occurredAt_;
+    struct Fields {
+        std::string id;
+        std::string lotId;
+        std::string receiptId;
+        std::string transferId;
+        std::string date;
+        std::optional<std::string> openingId;
+        Quantity quantity = Quantity::fromUnits(0);
+        std::optional<ProtocolInstant> occurredAt;
+    };
+    static Fields read(const Json& object);
+
+    Fields fields_;
 };
 
 }  // namespace tovera

@@ -4,8 +4,7 @@
 
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/receipt_fields.h"
-#include "protocol/core/sync_fields.h"
+#include "protocol/core/members.h"
 #include "protocol/core/text.h"
 
 namespace tovera {
@@ -61,11 +60,6 @@ void requireRequestLine(const Json& line) {
     receiptQuantity(line, "requested_base_quantity", true);
 }
 
-Json memberOrNull(const Json& object, std::string_view key) {
-    const Json* value = findMember(object, key);
-    return value != nullptr ? *value : Json();
-}
-
 }  // namespace
 
 StockTransferDetail StockTransferDetail::fromText(std::string_view detailText, std::string_view transferId,
@@ -76,35 +70,40 @@ StockTransferDetail StockTransferDetail::fromText(std::string_view detailText, s
 
 StockTransferDetail::StockTransferDetail(const Json& detail, std::string_view transferId, std::string_view pharmacyId,
                                          const std::optional<std::string>& branchId)
-    : FrozenRecord(detail) {
-    const Json object = toJson();
-    id_ = receiptUuid(object, "id");
-    if (id_ != transferId || !memberIs(object, "pharmacy_id", pharmacyId)) {
+    : FrozenRecord(detail), fields_(read(toJson(), transferId, pharmacyId, branchId)) {}
+
+StockTransferDetail::Fields StockTransferDetail::read(const Json& object, std::string_view transferId,
+                                                      std::string_view pharmacyId,
+                                                      const std::optional<std::string>& branchId) {
+    Fields fields;
+    fields.id = receiptUuid(object, "id");
+    if (fields.id != transferId || !memberIs(object, "pharmacy_id", pharmacyId)) {
         throw FormatException("Foreign transfer detail");
     }
-    sourceBranchId_ = receiptUuid(object, "source_branch_id");
-    destinationBranchId_ = receiptUuid(object, "destination_branch_id");
-    if (sourceBranchId_ == destinationBranchId_ ||
-        (branchId && *branchId != sourceBranchId_ && *branchId != destinationBranchId_)) {
+    fields.sourceBranchId = receiptUuid(object, "source_branch_id");
+    fields.destinationBranchId = receiptUuid(object, "destination_branch_id");
+    if (fields.sourceBranchId == fields.destinationBranchId ||
+        (branchId && *branchId != fields.sourceBranchId && *branchId != fields.destinationBranchId)) {
         throw FormatException("Foreign transfer branch scope");
     }
-    status_ = stringField(object, "status");
+    fields.status = stringField(object, "status");
     const Json* lines = findMember(object, "lines");
     const Json* allocations = findMember(object, "allocations");
     if (lines == nullptr || !lines->is_array() || allocations == nullptr || !allocations->is_array()) {
         throw FormatException("Direct transfer detail arrays required");
     }
-    lines_ = objectCopies(*lines);
-    allocations_ = objectCopies(*allocations);
-    readLines();
-    readAllocations();
+    fields.lines = objectCopies(*lines);
+    fields.allocations = objectCopies(*allocations);
+    readLines(fields);
+    readAllocations(fields);
     optionalInstants(object, {"created_at", "updated_at", "approved_at", "terminal_applied_at", "dispatched_at"});
+    return fields;
 }
 
-void StockTransferDetail::readLines() {
+void StockTransferDetail::readLines(const Fields& fields) {
     std::unordered_set<std::string> ids;
-    for (const Json& line : lines_) {
-        if (!ids.insert(receiptUuid(line, "id")).second || !memberIs(line, "stock_transfer_id", id_)) {
+    for (const Json& line : fields.lines) {
+        if (!ids.insert(receiptUuid(line, "id")).second || !memberIs(line, "stock_transfer_id", fields.id)) {
             throw FormatException("Foreign or duplicate transfer line");
         }
         receiptUuid(line, "packaging_unit_id");
@@ -114,13 +113,13 @@ void StockTransferDetail::readLines() {
     }
 }
 
-void StockTransferDetail::readAllocations() {
+void StockTransferDetail::readAllocations(const Fields& fields) {
     std::unordered_set<std::string> lineIds;
-    for (const Json& line : lines_) {
+    for (const Json& line : fields.lines) {
         lineIds.insert(line.at("id").get<std::string>());
     }
     std::unordered_set<std::string> ids;
-    for (const Json& allocation : allocations_) {
+    for (const Json& allocation : fields.allocations) {
         const Json* line = findMember(allocation, "transfer_line_id");
         if (!ids.insert(receiptUuid(allocation, "id")).second || line == nullptr || !line->is_string() ||
             !lineIds.contains(line->get<std::string>())) {
@@ -162,17 +161,20 @@ StockTransferRequest StockTransferRequest::fromRaw(std::string_view text) {
 }
 
 CreatedStockTransfer::CreatedStockTransfer(const Json& answer, const StockTransferRequest& request)
-    : FrozenRecord(answer) {
-    const Json object = toJson();
+    : FrozenRecord(answer), fields_(read(toJson(), request)) {}
+
+CreatedStockTransfer::Fields CreatedStockTransfer::read(const Json& object, const StockTransferRequest& request) {
+    Fields fields;
     const Json original = request.toJson();
-    id_ = receiptUuid(object, "id");
+    fields.id = receiptUuid(object, "id");
     for (const char* key :
          {"pharmacy_id", "source_branch_id", "destination_branch_id", "request_number", "requested_by_user_id"}) {
         if (memberOrNull(object, key) != memberOrNull(original, key)) {
             throw FormatException(std::string("Transfer creation differs at ") + key);
         }
     }
-    status_ = stringField(object, "status");
+    fields.status = stringField(object, "status");
+    return fields;
 }
 
 }  // namespace tovera

@@ -21,23 +21,28 @@ public:
                                         std::string_view pharmacyId,
                                         const std::optional<std::string>& branchId = std::nullopt);
 
-    const std::string& id() const noexcept { return id_; }
-    const std::string& sourceBranchId() const noexcept { return sourceBranchId_; }
-    const std::string& destinationBranchId() const noexcept { return destinationBranchId_; }
-    const std::string& status() const noexcept { return status_; }
-    const std::vector<Json>& lines() const noexcept { return lines_; }
-    const std::vector<Json>& allocations() const noexcept { return allocations_; }
+    const std::string& id() const noexcept { return fields_.id; }
+    const std::string& sourceBranchId() const noexcept { return fields_.sourceBranchId; }
+    const std::string& destinationBranchId() const noexcept { return fields_.destinationBranchId; }
+    const std::string& status() const noexcept { return fields_.status; }
+    const std::vector<Json>& lines() const noexcept { return fields_.lines; }
+    const std::vector<Json>& allocations() const noexcept { return fields_.allocations; }
 
 private:
-    void readLines();
-    void readAllocations();
+    struct Fields {
+        std::string id;
+        std::string sourceBranchId;
+        std::string destinationBranchId;
+        std::string status;
+        std::vector<Json> lines;
+        std::vector<Json> allocations;
+    };
+    static Fields read(const Json& object, std::string_view transferId, std::string_view pharmacyId,
+                       const std::optional<std::string>& branchId);
+    static void readLines(const Fields& fields);
+    static void readAllocations(const Fields& fields);
 
-    std::string id_;
-    std::string sourceBranchId_;
-    std::string destinationBranchId_;
-    std::string status_;
-    std::vector<Json> lines_;
-    std::vector<Json> allocations_;
+    Fields fields_;
 };
 
 // The request to create a transfer; its values are read from toJson().
@@ -54,12 +59,17 @@ class CreatedStockTransfer : public FrozenRecord {
 public:
     CreatedStockTransfer(const Json& answer, const StockTransferRequest& request);
 
-    const std::string& id() const noexcept { return id_; }
-    const std::string& status() const noexcept { return status_; }
+    const std::string& id() const noexcept { return fields_.id; }
+    const std::string& status() const noexcept { return fields_.status; }
 
 private:
-    std::string id_;
-    std::string status_;
+    struct Fields {
+        std::string id;
+        std::string status;
+    };
+    static Fields read(const Json& object, const StockTransferRequest& request);
+
+    Fields fields_;
 };
 
 }  // namespace tovera

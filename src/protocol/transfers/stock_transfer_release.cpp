@@ -1,10 +1,8 @@
 #include "protocol/transfers/stock_transfer_release.h"
 
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/receipt_fields.h"
-#include "protocol/core/sync_fields.h"
 #include "protocol/core/text.h"
 
 namespace tovera {
@@ -111,23 +109,27 @@ StockTransferCancelRequest::StockTransferCancelRequest(std::string_view id, std:
 
 std::string StockTransferCancelRequest::id() const { return stringField(toJson(), "id"); }
 
-StockTransferTerminalStatus::StockTransferTerminalStatus(const Json& answer) : FrozenRecord(answer) {
-    const Json object = toJson();
-    id_ = uuidField(object, "id");
+StockTransferTerminalStatus::StockTransferTerminalStatus(const Json& answer)
+    : FrozenRecord(answer), fields_(read(toJson())) {}
+
+StockTransferTerminalStatus::Fields StockTransferTerminalStatus::read(const Json& object) {
+    Fields fields;
+    fields.id = uuidField(object, "id");
     uuidField(object, "terminal_id");
-    state_ = stringField(object, "state");
-    version_ = attemptField(object, "payload_version");
-    if (version_ == 0) {
+    fields.state = stringField(object, "state");
+    fields.version = attemptField(object, "payload_version");
+    if (fields.version == 0) {
         throw FormatException("Original command version required");
     }
     attemptField(object, "retry_count");
-    hash_ = hashField(object, "payload_hash");
+    fields.hash = hashField(object, "payload_hash");
     for (const char* key : {"expires_at", "acknowledged_at"}) {
         const Json* value = findMember(object, key);
         if (value != nullptr && !value->is_null()) {
             responseInstantField(object, key);
         }
     }
+    return fields;
 }
 
 }  // namespace tovera

@@ -51,16 +51,21 @@ class StockTransferTerminalStatus : public FrozenRecord {
 public:
     explicit StockTransferTerminalStatus(const Json& answer);
 
-    const std::string& id() const noexcept { return id_; }
-    const std::string& state() const noexcept { return state_; }
-    const std::string& hash() const noexcept { return hash_; }
-    int version() const noexcept { return version_; }
+    const std::string& id() const noexcept { return fields_.id; }
+    const std::string& state() const noexcept { return fields_.state; }
+    const std::string& hash() const noexcept { return fields_.hash; }
+    int version() const noexcept { return fields_.version; }
 
 private:
-    std::string id_;
-    std::string state_;
-    std::string hash_;
-    int version_ = 1;
+    struct Fields {
+        std::string id;
+        std::string state;
+        std::string hash;
+        int version = 1;
+    };
+    static Fields read(const Json& object);
+
+    Fields fields_;
 };
 
 }  // namespace tovera

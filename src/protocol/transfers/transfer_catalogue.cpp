@@ -1,12 +1,9 @@
 #include "protocol/transfers/transfer_catalogue.h"
 
-#include "protocol/core/decode.h"
-#include "protocol/core/answer_fields.h"
+#include "protocol/core/members.h"
 #include "protocol/catalogue/local_catalogue.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/member_of.h"
 #include "protocol/core/shapes.h"
-#include "protocol/core/sync_fields.h"
 #include "protocol/core/text.h"
 
 namespace tovera {
@@ -38,59 +35,70 @@ void requireOwnership(const Json& answer, std::string_view scope, const std::str
 
 TransferCatalogProduct::TransferCatalogProduct(const Json& answer, std::string_view scope,
                                                const std::string& pharmacyId)
-    : FrozenRecord(answer), kind_(scope), id_(uuidField(answer, "id")) {
+    : FrozenRecord(answer), fields_(read(answer, scope, pharmacyId)) {}
+
+TransferCatalogProduct::Fields TransferCatalogProduct::read(const Json& answer, std::string_view scope,
+                                                            const std::string& pharmacyId) {
+    std::string id = uuidField(answer, "id");
+    std::string name;
+    std::string centralName;
     if (scope == kPharmacy) {
         LocalProduct(answer, pharmacyId);
-        name_ = stringField(answer, "local_name");
-        centralName_ = name_;
+        name = stringField(answer, "local_name");
+        centralName = name;
     } else if (scope == kCentral) {
-        centralName_ = stringField(answer, "canonical_name");
-        name_ = optionalNonBlankText(answer, "local_name").value_or(centralName_);
-        if (!isMemberOf(findMember(answer, "status"), {"ACTIVE", "DISCONTINUED", "UNDER_REVIEW"})) {
+        centralName = stringField(answer, "canonical_name");
+        name = optionalNonBlankText(answer, "local_name").value_or(centralName);
+        if (!isOneOf(findMember(answer, "status"), {"ACTIVE", "DISCONTINUED", "UNDER_REVIEW"})) {
             throw FormatException("Unsupported central product status");
         }
     } else {
         throw FormatException("Known transfer product scope required");
     }
-    if (isBlank(name_)) {
+    if (isBlank(name)) {
         throw FormatException("Product name required");
     }
-    nameAr_ = optionalNonBlankText(answer, "local_name_ar");
-    if (!nameAr_ && scope == kCentral) {
-        nameAr_ = optionalNonBlankText(answer, "name_ar");
+    std::optional<std::string> nameAr = optionalNonBlankText(answer, "local_name_ar");
+    if (!nameAr && scope == kCentral) {
+        nameAr = optionalNonBlankText(answer, "name_ar");
     }
-    status_ = stringField(answer, "status");
-    checkResponseInstantWhenGiven(answer, "created_at");
-    checkResponseInstantWhenGiven(answer, "updated_at");
+    std::string status = stringField(answer, "status");
+    optionalOf(answer, "created_at", responseInstantField);
+    optionalOf(answer, "updated_at", responseInstantField);
+    return Fields{std::string(scope), std::move(id),          std::move(name),
+                  std::move(status),  std::move(centralName), std::move(nameAr)};
 }
 
 TransferCatalogUnit::TransferCatalogUnit(const Json& answer, std::string_view scope, const std::string& pharmacyId,
                                          const std::string& productId)
-    : FrozenRecord(answer), factor_([&] {
-          requireOwnership(answer, scope, pharmacyId, productId);
-          if (scope == kPharmacy) {
-              LocalPackaging(answer, pharmacyId, productId);
-          }
-          id_ = uuidField(answer, "id");
-          name_ = stringField(answer, "display_name");
-          code_ = stringField(answer, "unit_code");
-          if (isBlank(name_) || isBlank(code_) || !isBooleanMember(answer, "is_base_unit") ||
-              !isBooleanMember(answer, "is_sellable")) {
-              throw FormatException("Packaging labels/flags required");
-          }
-          Quantity factor(stringField(answer, "base_unit_factor"));
-          if (factor.units().sign() <= 0) {
-              throw FormatException("Positive packaging factor required");
-          }
-          checkResponseInstantWhenGiven(answer, "created_at");
-          return factor;
-      }()) {}
+    : FrozenRecord(answer), fields_(read(answer, scope, pharmacyId, productId)) {}
+
+TransferCatalogUnit::Fields TransferCatalogUnit::read(const Json& answer, std::string_view scope,
+                                                      const std::string& pharmacyId, const std::string& productId) {
+    requireOwnership(answer, scope, pharmacyId, productId);
+    if (scope == kPharmacy) {
+        LocalPackaging(answer, pharmacyId, productId);
+    }
+    std::string id = uuidField(answer, "id");
+    std::string name = stringField(answer, "display_name");
+    std::string code = stringField(answer, "unit_code");
+    if (isBlank(name) || isBlank(code) || !isBooleanMember(answer, "is_base_unit") ||
+        !isBooleanMember(answer, "is_sellable")) {
+        throw FormatException("Packaging labels/flags required");
+    }
+    Quantity factor(stringField(answer, "base_unit_factor"));
+    if (factor.units().sign() <= 0) {
+        throw FormatException("Positive packaging factor required");
+    }
+    optionalOf(answer, "created_at", responseInstantField);
+    return Fields{std::move(id), std::move(name), std::move(code), std::move(factor)};
+}
 
 Quantity TransferCatalogUnit::baseQuantity(std::string_view typed) const {
     if (!matchDecimal(typed, {.integerDigits = 14, .fractionDigits = 6})) {
         throw FormatException("Exact positive quantity6 required");
     }
-    const BigInteger scaled = Quantity(typed).units() * factor_.units();
+    const BigInteger scaled = Quantity(typed).units() * fields_.factor.units();
     const BigInteger million(1'000'000);
     if (scaled.is_zero() || scaled % million != 0) {
         throw FormatException("Transfer conversion must fit exactly six decimal places");
@@ -104,28 +112,32 @@ Quantity TransferCatalogUnit::baseQuantity(std::string_view typed) const {
 
 TransferCatalogBatch::TransferCatalogBatch(const Json& answer, std::string_view scope, const std::string& pharmacyId,
                                            const std::string& productId)
-    : FrozenRecord(answer) {
+    : FrozenRecord(answer), fields_(read(answer, scope, pharmacyId, productId)) {}
+
+TransferCatalogBatch::Fields TransferCatalogBatch::read(const Json& answer, std::string_view scope,
+                                                        const std::string& pharmacyId, const std::string& productId) {
     requireOwnership(answer, scope, pharmacyId, productId);
     const Json* noBatch = findMember(answer, "no_batch_number");
     if (noBatch != nullptr && !noBatch->is_null() && !noBatch->is_boolean()) {
         throw FormatException("Original batch identity/status required");
     }
-    noBatchNumber_ = noBatch != nullptr && noBatch->is_boolean() && noBatch->get<bool>();
-    if (scope == kPharmacy && !noBatchNumber_) {
+    const bool noBatchNumber = noBatch != nullptr && noBatch->is_boolean() && noBatch->get<bool>();
+    if (scope == kPharmacy && !noBatchNumber) {
         LocalBatch(answer, pharmacyId, productId);
     }
-    id_ = uuidField(answer, "id");
-    number_ = noBatchNumber_ ? nullableString(answer, "batch_number")
-                             : std::optional<std::string>(stringField(answer, "batch_number"));
-    status_ = stringField(answer, "status");
-    const bool numbered = noBatchNumber_ ? !number_.has_value() : !isBlank(*number_);
-    if (!numbered || !isMemberOf(status_, {"ACTIVE", "RECALLED", "CLOSED"})) {
+    std::string id = uuidField(answer, "id");
+    std::optional<std::string> number = noBatchNumber ? nullableString(answer, "batch_number")
+                                                      : std::optional<std::string>(stringField(answer, "batch_number"));
+    std::string status = stringField(answer, "status");
+    const bool numbered = noBatchNumber ? !number.has_value() : !isBlank(*number);
+    if (!numbered || !isOneOf(status, {"ACTIVE", "RECALLED", "CLOSED"})) {
         throw FormatException("Original batch identity/status required");
     }
     if (const Json* price = findMember(answer, "official_printed_price"); price != nullptr && !price->is_null()) {
         Money(stringField(answer, "official_printed_price"));
     }
-    checkResponseInstantWhenGiven(answer, "created_at");
+    optionalOf(answer, "created_at", responseInstantField);
+    return Fields{std::move(id), std::move(status), std::move(number), noBatchNumber};
 }
 
 }  // namespace tovera

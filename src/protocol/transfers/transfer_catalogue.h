@@ -18,22 +18,29 @@ public:
 
     const std::string& rawResult() const noexcept { return storedText(); }
     // The scope the caller named.
-    const std::string& kind() const noexcept { return kind_; }
-    const std::string& id() const noexcept { return id_; }
-    const std::string& name() const noexcept { return name_; }
-    const std::string& status() const noexcept { return status_; }
-    const std::string& centralName() const noexcept { return centralName_; }
-    const std::optional<std::string>& nameAr() const noexcept { return nameAr_; }
+    const std::string& kind() const noexcept { return fields_.kind; }
+    const std::string& id() const noexcept { return fields_.id; }
+    const std::string& name() const noexcept { return fields_.name; }
+    const std::string& status() const noexcept { return fields_.status; }
+    const std::string& centralName() const noexcept { return fields_.centralName; }
+    const std::optional<std::string>& nameAr() const noexcept { return fields_.nameAr; }
 
-    const std::string& nameIn(bool arabic) const noexcept { return arabic && nameAr_ ? *nameAr_ : name_; }
+    const std::string& nameIn(bool arabic) const noexcept {
+        return arabic && fields_.nameAr ? *fields_.nameAr : fields_.name;
+    }
 
 private:
-    std::string kind_;
-    std::string id_;
-    std::string name_;
-    std::string status_;
-    std::string centralName_;
-    std::optional<std::string> nameAr_;
+    struct Fields {
+        std::string kind;
+        std::string id;
+        std::string name;
+        std::string status;
+        std::string centralName;
+        std::optional<std::string> nameAr;
+    };
+    static Fields read(const Json& answer, std::string_view scope, const std::string& pharmacyId);
+
+    Fields fields_;
 };
 
 class TransferCatalogUnit : public FrozenRecord {
@@ -42,20 +49,26 @@ public:
                         const std::string& productId);
 
     const std::string& rawResult() const noexcept { return storedText(); }
-    const std::string& id() const noexcept { return id_; }
-    const std::string& name() const noexcept { return name_; }
-    const std::string& code() const noexcept { return code_; }
+    const std::string& id() const noexcept { return fields_.id; }
+    const std::string& name() const noexcept { return fields_.name; }
+    const std::string& code() const noexcept { return fields_.code; }
     // Base units in one of this unit.
-    const Quantity& factor() const noexcept { return factor_; }
+    const Quantity& factor() const noexcept { return fields_.factor; }
 
     // The typed quantity of this unit in base units, exact to 6 decimals.
     Quantity baseQuantity(std::string_view typed) const;
 
 private:
-    std::string id_;
-    std::string name_;
-    std::string code_;
-    Quantity factor_;
+    struct Fields {
+        std::string id;
+        std::string name;
+        std::string code;
+        Quantity factor;
+    };
+    static Fields read(const Json& answer, std::string_view scope, const std::string& pharmacyId,
+                       const std::string& productId);
+
+    Fields fields_;
 };
 
 class TransferCatalogBatch : public FrozenRecord {
@@ -64,16 +77,22 @@ public:
                          const std::string& productId);
 
     const std::string& rawResult() const noexcept { return storedText(); }
-    const std::string& id() const noexcept { return id_; }
-    const std::string& status() const noexcept { return status_; }
-    const std::optional<std::string>& number() const noexcept { return number_; }
-    bool noBatchNumber() const noexcept { return noBatchNumber_; }
+    const std::string& id() const noexcept { return fields_.id; }
+    const std::string& status() const noexcept { return fields_.status; }
+    const std::optional<std::string>& number() const noexcept { return fields_.number; }
+    bool noBatchNumber() const noexcept { return fields_.noBatchNumber; }
 
 private:
-    std::string id_;
-    std::string status_;
-    std::optional<std::string> number_;
-    bool noBatchNumber_ = false;
+    struct Fields {
+        std::string id;
+        std::string status;
+        std::optional<std::string> number;
+        bool noBatchNumber;
+    };
+    static Fields read(const Json& answer, std::string_view scope, const std::string& pharmacyId,
+                       const std::string& productId);
+
+    Fields fields_;
 };
 
 }  // namespace tovera

@@ -2,11 +2,9 @@
 
 #include <unordered_set>
 
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/receiving/transfer_receipt.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/receipt_fields.h"
-#include "protocol/core/sync_fields.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
 
@@ -35,22 +33,11 @@ TransferCommandAction actionOf(const Json& object) {
     throw FormatException("Unsupported transfer command action");
 }
 
-bool isBoolean(const Json& object, std::string_view key) {
-    const Json* value = findMember(object, key);
-    return value != nullptr && value->is_boolean();
-}
-
-// An optional snapshot alias ("lot_id", "allocated_quantity"): null or equal to its original.
-bool isNullMember(const Json& object, std::string_view key) {
-    const Json* value = findMember(object, key);
-    return value == nullptr || value->is_null();
-}
-
 void requireAliases(const Json& allocation, const std::string& sourceLotId, const Quantity& quantity) {
-    if (!isNullMember(allocation, "lot_id") && !memberIs(allocation, "lot_id", sourceLotId)) {
+    if (!isAbsentOrNull(allocation, "lot_id") && !memberIs(allocation, "lot_id", sourceLotId)) {
         throw FormatException("Original transfer snapshot aliases differ");
     }
-    if (!isNullMember(allocation, "allocated_quantity") &&
+    if (!isAbsentOrNull(allocation, "allocated_quantity") &&
         receiptQuantity(allocation, "allocated_quantity", true).units() != quantity.units()) {
         throw FormatException("Original transfer snapshot aliases differ");
     }
@@ -83,7 +70,7 @@ void TransferCommandManifest::readCancellation(const Json& object) {
     uuidField(object, "original_operation_id");
     hashField(object, "original_payload_hash");
     uuidField(object, "requested_by_user_id");
-    if (!isBoolean(object, "central_hold_applied")) {
+    if (!isBooleanMember(object, "central_hold_applied")) {
         throw FormatException("Original central Hold state required");
     }
     if (isBlank(stringField(object, "reason"))) {

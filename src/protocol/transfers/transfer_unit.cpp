@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "protocol/core/decimal_text.h"
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/json_number_text.h"
 #include "protocol/core/text.h"
@@ -34,11 +34,6 @@ std::optional<BigInteger> quantityUnits(std::string_view text) {
     }
 }
 
-bool isTrue(const Json& row, std::string_view key) {
-    const Json* value = findMember(row, key);
-    return value != nullptr && value->is_boolean() && value->get<bool>();
-}
-
 bool sameText(const Json* value, const Json* other) {
     return value != nullptr && other != nullptr && value->is_string() && *value == *other;
 }
@@ -48,7 +43,7 @@ const Json* rowWhere(const Json& rows, std::string_view key, const Json* value, 
         return nullptr;
     }
     for (const Json& row : rows) {
-        if ((!baseUnitOnly || isTrue(row, "is_base_unit")) && sameText(findMember(row, key), value)) {
+        if ((!baseUnitOnly || memberIsTrue(row, "is_base_unit")) && sameText(findMember(row, key), value)) {
             return &row;
         }
     }
@@ -64,27 +59,22 @@ const Json* baseUnitRow(const Json& rows, const Json& packaging) {
     return rowWhere(rows, "product_id", productId, true);
 }
 
-Json memberValue(const Json& object, std::string_view key) {
-    const Json* value = findMember(object, key);
-    return value == nullptr ? Json() : *value;
-}
-
 }  // namespace
 
 std::optional<TransferUnit> TransferUnit::of(const Json& line, const Json& rows) {
-    Json name = memberValue(line, "packaging_unit_name");
-    Json factor = memberValue(line, "base_unit_factor");
-    Json baseName = memberValue(line, "base_unit_name");
+    Json name = memberOrNull(line, "packaging_unit_name");
+    Json factor = memberOrNull(line, "base_unit_factor");
+    Json baseName = memberOrNull(line, "base_unit_name");
     if (!name.is_string() || !factor.is_string()) {
         const Json* packaging = rowWhere(rows, "id", findMember(line, "packaging_unit_id"), false);
         if (packaging == nullptr) {
             return std::nullopt;
         }
-        name = memberValue(*packaging, "display_name");
-        factor = decimalTextOf(memberValue(*packaging, "base_unit_factor"));
+        name = memberOrNull(*packaging, "display_name");
+        factor = decimalTextOf(memberOrNull(*packaging, "base_unit_factor"));
         if (baseName.is_null()) {
             const Json* base = baseUnitRow(rows, *packaging);
-            baseName = base == nullptr ? Json() : memberValue(*base, "display_name");
+            baseName = base == nullptr ? Json() : memberOrNull(*base, "display_name");
         }
     }
     if (!name.is_string() || isBlank(name.get_ref<const std::string&>())) {

@@ -3,13 +3,10 @@
 #include <array>
 #include <utility>
 
-#include "protocol/core/decode.h"
-#include "protocol/core/same_id.h"
+#include "protocol/core/members.h"
 #include "protocol/waste/waste_fields.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/member_of.h"
 #include "protocol/sync/operation_envelope.h"
-#include "protocol/core/sync_fields.h"
 
 namespace tovera {
 
@@ -60,7 +57,7 @@ WasteCancellation::WasteCancellation(const Json& object, std::string_view userId
     }
     responseInstantField(object, "created_at");
     const Json* status = findMember(object, "status");
-    if (!isMemberOf(status, {"PENDING", "VOIDED", "EXECUTED"})) {
+    if (!isOneOf(status, {"PENDING", "VOIDED", "EXECUTED"})) {
         throw FormatException("Unknown Waste cancellation status");
     }
     status_ = status->get<std::string>();
@@ -83,7 +80,7 @@ WasteCancellationReceiptRequest::WasteCancellationReceiptRequest(std::string ope
     uuidField(Json{{"operation_id", operationId_}}, "operation_id");
     ServerCommandHash::parse(payloadHash_);
     ServerCommandHash::parse(originalPayloadHash_);
-    if (!isMemberOf(outcome_, {"VOIDED", "EXECUTED"})) {
+    if (!isOneOf(outcome_, {"VOIDED", "EXECUTED"})) {
         throw FormatException("Waste cancellation requires known local outcome");
     }
 }

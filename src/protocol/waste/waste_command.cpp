@@ -2,15 +2,10 @@
 
 #include <utility>
 
-#include "protocol/core/decode.h"
-#include "protocol/core/same_id.h"
+#include "protocol/core/members.h"
 #include "protocol/waste/waste_fields.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/member_of.h"
 #include "protocol/sync/operation_envelope.h"
-#include "protocol/core/receipt_fields.h"
-#include "protocol/sync/sync_attempt.h"
-#include "protocol/core/sync_fields.h"
 
 namespace tovera {
 
@@ -80,7 +75,7 @@ WasteOperation::Fields WasteOperation::read(const Json& object, std::string_view
     wasteText(object, "reason_code", kMaxReasonCodeUnits);
     wasteNotes(object);
     const Json* statusValue = findMember(object, "status");
-    if (!isMemberOf(statusValue, {"DRAFT", "PENDING", "CONFIRMED", "CANCELLED"})) {
+    if (!isOneOf(statusValue, {"DRAFT", "PENDING", "CONFIRMED", "CANCELLED"})) {
         throw FormatException("Unknown Waste status");
     }
     std::string status = statusValue->get<std::string>();
@@ -127,7 +122,7 @@ WasteConfirmation::WasteConfirmation(const Json& object, std::string_view userId
     responseInstantField(object, "requested_at");
     uuidField(object, "command_id");
     const Json* status = findMember(object, "status");
-    if (!isMemberOf(status, {"PENDING", "CONFIRMED", "CANCELLED"}) ||
+    if (!isOneOf(status, {"PENDING", "CONFIRMED", "CANCELLED"}) ||
         statusCode != (*status == "CONFIRMED" ? 200 : 202)) {
         throw FormatException("Waste confirmation HTTP/state differs");
     }
@@ -159,7 +154,7 @@ WasteRetryResult::WasteRetryResult(const Json& object, const WasteRetryRequest& 
     : PlainJsonRecord(plainJsonText(object)) {
     const std::string id = uuidField(object, "id");
     if (!sameIdIgnoringCase(Json(id), request.operationId()) ||
-        !isMemberOf(findMember(object, "state"), {"PENDING", "SENT", "ACKNOWLEDGED"})) {
+        !isOneOf(findMember(object, "state"), {"PENDING", "SENT", "ACKNOWLEDGED"})) {
         throw FormatException("Waste retry identity/state differs");
     }
     retryCount_ = attemptField(object, "retry_count");

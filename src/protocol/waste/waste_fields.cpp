@@ -4,8 +4,7 @@
 #include <utility>
 
 #include "protocol/core/bounded_text.h"
-#include "protocol/core/decode.h"
-#include "protocol/core/same_id.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/shapes.h"
 #include "protocol/core/text.h"

@@ -66,12 +66,7 @@ TEST(CataloguePages, ContinuationRules) {
 }
 
 TEST(CataloguePages, Refusals) {
-    struct Case {
-        const char* name;
-        std::function<void(Json&)> mutate;
-        const char* message;
-    };
-    const std::vector<Case> cases{
+    const std::vector<test::NamedMutation> cases{
         {"an array", [](Json& p) { p = Json::array({p}); }, "Catalogue answer must be an object"},
         {"leading zero cursor", [](Json& p) { p["cursor"] = "007"; }, "Catalogue answer needs cursor and full"},
         {"numeric cursor", [](Json& p) { p["cursor"] = 7; }, "Catalogue answer needs cursor and full"},
@@ -135,10 +130,10 @@ TEST(CataloguePages, Refusals) {
         {"set a number", [](Json& p) { p["groups"][0]["sets"][1] = 3; }, "Catalogue set needs kind and rows"},
         {"row a number", [](Json& p) { p["groups"][0]["sets"][2]["rows"][1] = 1; }, "Catalogue row must be an object"},
     };
-    for (const Case& c : cases) {
+    for (const test::NamedMutation& c : cases) {
         Json page = pageObject();
         c.mutate(page);
-        EXPECT_EQ(refusalOf(page), c.message) << c.name;
+        EXPECT_EQ(refusalOf(page), c.expected) << c.fault;
     }
     EXPECT_EQ(refusalOf(pageObject()), "accepted");
 }

@@ -50,12 +50,7 @@ TEST(CustomerSupplierCreation, CustomerRequestText) {
 
 TEST(CustomerSupplierCreation, CreatedCustomerRefusals) {
     EXPECT_EQ(CreatedCustomer(customerAnswer(), kPharmacy).id(), kRequestId);
-    struct Case {
-        const char* name;
-        std::function<void(Json&)> mutate;
-        const char* message;
-    };
-    const std::vector<Case> cases{
+    const std::vector<test::NamedMutation> cases{
         {"created null", [](Json& a) { a["created_at"] = nullptr; }, "accepted"},
         {"created missing", [](Json& a) { a.erase("created_at"); }, "accepted"},
         {"id missing", [](Json& a) { a.erase("id"); }, "Expected string id"},
@@ -67,10 +62,10 @@ TEST(CustomerSupplierCreation, CreatedCustomerRefusals) {
         {"name a number", [](Json& a) { a["name"] = 5; }, "Expected string name"},
         {"created malformed", [](Json& a) { a["created_at"] = "noon"; }, "Expected zoned protocol instant"},
     };
-    for (const Case& c : cases) {
+    for (const test::NamedMutation& c : cases) {
         Json answer = customerAnswer();
         c.mutate(answer);
-        EXPECT_EQ(formatRefusal([&] { CreatedCustomer(answer, kPharmacy); }), c.message) << c.name;
+        EXPECT_EQ(formatRefusal([&] { CreatedCustomer(answer, kPharmacy); }), c.expected) << c.fault;
     }
 }
 
@@ -127,12 +122,7 @@ TEST(CustomerSupplierCreation, SupplierRequestAndAnswer) {
     EXPECT_EQ(formatRefusal([] { SupplierCreateRequest("S1", "Nile", "", kPharmacy); }),
               "Supplier identity required");
 
-    struct Case {
-        const char* name;
-        std::function<void(Json&)> mutate;
-        const char* message;
-    };
-    const std::vector<Case> cases{
+    const std::vector<test::NamedMutation> cases{
         {"no times", [](Json&) {}, "accepted"},
         {"times given", [](Json& a) { a["created_at"] = a["updated_at"] = "2024-05-01T08:00:00Z"; }, "accepted"},
         {"id not a uuid", [](Json& a) { a["id"] = "s"; }, "Expected UUID id"},
@@ -142,10 +132,10 @@ TEST(CustomerSupplierCreation, SupplierRequestAndAnswer) {
         {"created null", [](Json& a) { a["created_at"] = nullptr; }, "Expected string created_at"},
         {"updated malformed", [](Json& a) { a["updated_at"] = "x"; }, "Expected zoned protocol instant"},
     };
-    for (const Case& c : cases) {
+    for (const test::NamedMutation& c : cases) {
         Json answer = supplierAnswer();
         c.mutate(answer);
-        EXPECT_EQ(formatRefusal([&] { CreatedSupplier(answer, kPharmacy); }), c.message) << c.name;
+        EXPECT_EQ(formatRefusal([&] { CreatedSupplier(answer, kPharmacy); }), c.expected) << c.fault;
     }
 }
 

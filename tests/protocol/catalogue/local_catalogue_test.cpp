@@ -16,12 +16,6 @@ using test::formatRefusal;
 const std::string kPharmacy = "aaaaaaaa-2222-4222-8222-222222222222";
 const std::string kProduct = "bbbbbbbb-3333-4333-8333-333333333333";
 
-struct Case {
-    const char* name;
-    std::function<void(Json&)> mutate;
-    const char* message;
-};
-
 Json productRequest() {
     return {{"local_name", " Balm "}, {"local_category", "SKINCARE"}, {"local_description", ""}, {"local_code", "B-1"}};
 }
@@ -34,7 +28,7 @@ TEST(LocalCatalogue, ProductRequestKeepsCallerOrderAndValues) {
 }
 
 TEST(LocalCatalogue, ProductRequestRefusals) {
-    const std::vector<Case> cases{
+    const std::vector<test::NamedMutation> cases{
         {"unknown key first",
          [](Json& r) {
              r["status"] = "ACTIVE";
@@ -57,10 +51,10 @@ TEST(LocalCatalogue, ProductRequestRefusals) {
         {"blank arabic", [](Json& r) { r["local_name_ar"] = " "; }, "Empty local_name_ar"},
         {"null arabic and code", [](Json& r) { r["local_name_ar"] = r["local_code"] = nullptr; }, "accepted"},
     };
-    for (const Case& c : cases) {
+    for (const test::NamedMutation& c : cases) {
         Json request = productRequest();
         c.mutate(request);
-        EXPECT_EQ(formatRefusal([&] { LocalProductRequest{request}; }), c.message) << c.name;
+        EXPECT_EQ(formatRefusal([&] { LocalProductRequest{request}; }), c.expected) << c.fault;
     }
 }
 
@@ -98,7 +92,7 @@ TEST(LocalCatalogue, ProductAnswer) {
     blankArabic["local_name_ar"] = 5;
     EXPECT_FALSE(LocalProduct(blankArabic, kPharmacy).nameAr());
 
-    const std::vector<Case> cases{
+    const std::vector<test::NamedMutation> cases{
         {"id not a uuid", [](Json& a) { a["id"] = "x"; }, "Expected UUID id"},
         {"pharmacy in upper case", [](Json& a) { a["pharmacy_id"] = "AAAAAAAA-2222-4222-8222-222222222222"; },
          "Foreign or unsupported local product"},
@@ -111,10 +105,10 @@ TEST(LocalCatalogue, ProductAnswer) {
         {"description a list", [](Json& a) { a["local_description"] = Json::array(); },
          "Expected nullable string local_description"},
     };
-    for (const Case& c : cases) {
+    for (const test::NamedMutation& c : cases) {
         Json answer = productAnswer();
         c.mutate(answer);
-        EXPECT_EQ(formatRefusal([&] { LocalProduct(answer, kPharmacy); }), c.message) << c.name;
+        EXPECT_EQ(formatRefusal([&] { LocalProduct(answer, kPharmacy); }), c.expected) << c.fault;
     }
 }
 
@@ -169,7 +163,7 @@ TEST(LocalCatalogue, PackagingAnswer) {
     EXPECT_EQ(packaging.id(), "dddddddd-1111-4111-8111-111111111111");
     EXPECT_EQ(packaging.toJson().dump(), packagingAnswer().dump());
 
-    const std::vector<Case> cases{
+    const std::vector<test::NamedMutation> cases{
         {"product id null", [](Json& a) { a["product_id"] = nullptr; }, "accepted"},
         {"created null", [](Json& a) { a["created_at"] = nullptr; }, "accepted"},
         {"product id given", [](Json& a) { a["product_id"] = kProduct; }, "Foreign or unsupported packaging response"},
@@ -185,10 +179,10 @@ TEST(LocalCatalogue, PackagingAnswer) {
          "Base factor must be one and all factors positive"},
         {"created malformed", [](Json& a) { a["created_at"] = 5; }, "Expected string created_at"},
     };
-    for (const Case& c : cases) {
+    for (const test::NamedMutation& c : cases) {
         Json answer = packagingAnswer();
         c.mutate(answer);
-        EXPECT_EQ(formatRefusal([&] { LocalPackaging(answer, kPharmacy, kProduct); }), c.message) << c.name;
+        EXPECT_EQ(formatRefusal([&] { LocalPackaging(answer, kPharmacy, kProduct); }), c.expected) << c.fault;
     }
 }
 
@@ -220,7 +214,7 @@ TEST(LocalCatalogue, BatchAnswer) {
     EXPECT_FALSE(unnumbered.batchNumber());
     EXPECT_FALSE(unnumbered.price());
 
-    const std::vector<Case> cases{
+    const std::vector<test::NamedMutation> cases{
         {"empty batch number", [](Json& a) { a["batch_number"] = ""; }, "accepted"},
         {"float anywhere", [](Json& a) { a["extra"] = 0.5; },
          "Unsafe JSON value; protocol decimals and int64 must be strings"},
@@ -239,10 +233,10 @@ TEST(LocalCatalogue, BatchAnswer) {
         {"price too big", [](Json& a) { a["official_printed_price"] = "1000000000000000"; },
          "Excess decimal precision"},
     };
-    for (const Case& c : cases) {
+    for (const test::NamedMutation& c : cases) {
         Json answer = batchAnswer();
         c.mutate(answer);
-        EXPECT_EQ(formatRefusal([&] { LocalBatch(answer, kPharmacy, kProduct); }), c.message) << c.name;
+        EXPECT_EQ(formatRefusal([&] { LocalBatch(answer, kPharmacy, kProduct); }), c.expected) << c.fault;
     }
 }
 

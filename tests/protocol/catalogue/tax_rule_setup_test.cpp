@@ -131,12 +131,7 @@ TEST(TaxRuleSetup, AnswerReadsLikeARequest) {
     EXPECT_EQ(rule.id(), "11111111-1111-4111-8111-111111111111");
     EXPECT_EQ(rule.toJson().dump(), answerFor(request).dump());
 
-    struct Case {
-        const char* name;
-        std::function<void(Json&)> mutate;
-        const char* message;
-    };
-    const std::vector<Case> cases{
+    const std::vector<test::NamedMutation> cases{
         {"id missing", [](Json& a) { a.erase("id"); }, "Expected string id"},
         {"fractional version", [](Json& a) { a["version"] = 1.5; },
          "Unsafe JSON value; protocol decimals and int64 must be strings"},
@@ -145,10 +140,10 @@ TEST(TaxRuleSetup, AnswerReadsLikeARequest) {
         {"created null", [](Json& a) { a["created_at"] = nullptr; }, "Expected string created_at"},
         {"updated malformed", [](Json& a) { a["updated_at"] = "later"; }, "Expected zoned protocol instant"},
     };
-    for (const Case& c : cases) {
+    for (const test::NamedMutation& c : cases) {
         Json answer = answerFor(request);
         c.mutate(answer);
-        EXPECT_EQ(formatRefusal([&] { TaxRule{answer}; }), c.message) << c.name;
+        EXPECT_EQ(formatRefusal([&] { TaxRule{answer}; }), c.expected) << c.fault;
     }
     Json noTimes = answerFor(request);
     noTimes.erase("created_at");

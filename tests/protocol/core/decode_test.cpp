@@ -1,13 +1,14 @@
 #include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "protocol/core/frozen_record.h"
 #include "protocol/refusal.h"
-#include "protocol/sync/sync_attempt.h"
 #include "protocol/core/wire_json.h"
 
 namespace tovera {
@@ -15,54 +16,38 @@ namespace {
 
 using test::formatRefusal;
 
-const Json kObject = Json::parse(R"({
-    "empty": "",
-    "five": 5,
-    "nothing": null,
-    "flag": true,
-    "list": [],
-    "inner": {"k": "v"},
-    "upper": "123E4567-E89B-12D3-A456-426614174000"
-})");
-
-TEST(FieldReaders, StringField) {
-    EXPECT_EQ(stringField(kObject, "empty"), "");
-    EXPECT_EQ(formatRefusal([] { stringField(kObject, "five"); }), "Expected string five");
-    EXPECT_EQ(formatRefusal([] { stringField(kObject, "nothing"); }), "Expected string nothing");
-    EXPECT_EQ(formatRefusal([] { stringField(kObject, "missing"); }), "Expected string missing");
-    EXPECT_EQ(formatRefusal([] { stringField(Json::array({"x"}), "0"); }), "Expected string 0");
-}
-
-TEST(FieldReaders, UuidFieldKeepsLetterCase) {
-    EXPECT_EQ(uuidField(kObject, "upper"), "123E4567-E89B-12D3-A456-426614174000");
-    EXPECT_EQ(formatRefusal([] { uuidField(kObject, "five"); }), "Expected string five");
-    for (const char* bad : {"{123E4567-E89B-12D3-A456-426614174000}", "123E4567E89B12D3A456426614174000",
-                            "123E4567-E89B-12D3-A456-426614174000 ", ""}) {
-        const Json object = {{"branch_id", bad}};
-        EXPECT_EQ(formatRefusal([&] { uuidField(object, "branch_id"); }), "Expected UUID branch_id") << bad;
-    }
-}
-
-TEST(FieldReaders, ObjectAndNullableString) {
-    EXPECT_EQ(objectField(kObject, "inner").at("k"), "v");
-    for (const char* key : {"list", "nothing", "missing", "five"}) {
-        EXPECT_EQ(formatRefusal([&] { objectField(kObject, key); }), "Expected object " + std::string(key));
-    }
-    EXPECT_FALSE(nullableString(kObject, "missing"));
-    EXPECT_FALSE(nullableString(kObject, "nothing"));
-    EXPECT_EQ(nullableString(kObject, "empty"), "");
-    EXPECT_EQ(formatRefusal([] { nullableString(kObject, "flag"); }), "Expected nullable string flag");
-}
-
 TEST(StrictJsonText, RefusesWhatIsNotPlainJson) {
     const std::string tooDeep = std::string(kMaxJsonDepth + 1, '[') + std::string(kMaxJsonDepth + 1, ']');
     for (const std::string& bad : std::vector<std::string>{"\xEF\xBB\xBF{}", "", "{", "{\"a\":1,}", "[1] [2]",
-                                                            "NaN", "{'a':1}", "\"\xFF\"", "\"\\ud800\"", tooDeep}) {
+                                                            "NaN", "{'a':1}", "\"\xFF\"", tooDeep}) {
         EXPECT_NE(formatRefusal([&] { parseJsonText(bad); }), "accepted") << bad.substr(0, 20);
     }
     EXPECT_NO_THROW(parseJsonText(std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']')));
     EXPECT_NO_THROW(parseJsonText(R"(["[[[[", "\"{{{{"])"));  // brackets inside strings do not nest
     EXPECT_EQ(WireJson::javascript(parseJsonText(R"( {"b":1, "a":2} )")), R"({"b":1,"a":2})");
+}
+
+TEST(StrictJsonText, LoneSurrogateEscapesReadAsTheWritersThreeBytes) {
+    // The canonical writer writes a lone surrogate's WTF-8 form as \udxxx; reading that back gives the same bytes.
+    const Json read = parseJsonText(R"({"n":"\ud83d"})");
+    EXPECT_EQ(read.at("n").get<std::string>(), "\xED\xA0\xBD");
+    EXPECT_EQ(WireJson::canonical(read), R"({"n":"\ud83d"})");
+
+    // Each text and the canonical text read back.
+    for (const auto& [text, expected] : std::vector<std::pair<const char*, std::string>>{
+             {R"(["a\uDC00b"])", R"(["a\udc00b"])"},
+             {R"({"\ud800":["\ud83d\ude00\ud83d"]})", "{\"\\ud800\":[\"\xF0\x9F\x98\x80\\ud83d\"]}"},
+             {R"(["\ud800\ud800"])", R"(["\ud800\ud800"])"},
+             {"[\"\\ufdd0\xEF\xB7\x90\\ud800\"]", "[\"\xEF\xB7\x90\xEF\xB7\x90\\ud800\"]"},
+             {R"(["\ud800\u0041"])", R"(["\ud800A"])"},
+         }) {
+        EXPECT_EQ(WireJson::canonical(parseJsonText(text)), expected) << text;
+    }
+    // A fault after a lone surrogate is reported at its byte of the text as given.
+    EXPECT_EQ(formatRefusal([] { parseJsonText(R"(["\ud800", 01])"); }),
+              formatRefusal([] { parseJsonText(R"(["\u0041", 01])"); }));
+    EXPECT_EQ(formatRefusal([] { parseJsonText(R"(["\ud800\ufdd0"] x)"); }),
+              formatRefusal([] { parseJsonText(R"(["\u0041\u0041"] x)"); }));
 }
 
 TEST(StrictJsonText, SyncObjectWantsAnObjectOnTop) {
@@ -105,18 +90,6 @@ TEST(FrozenRecordTest, UnsafeValuesRefuseBeforeAnyFieldCheck) {
     EXPECT_EQ(formatRefusal([] { SampleRecord(Json::parse(R"({"x":9007199254740992})")); }),
               "Unsafe JSON value; protocol decimals and int64 must be strings");
     EXPECT_EQ(formatRefusal([] { SampleRecord(Json::parse(R"({"x":1})")); }), "Expected string name");
-}
-
-TEST(SyncAttempt, JsonIntegersFromZeroToInt32Max) {
-    EXPECT_EQ(syncAttempt(Json::parse("0")), 0);
-    EXPECT_EQ(syncAttempt(Json::parse("2147483647")), 2147483647);
-    EXPECT_EQ(syncAttempt(Json(std::int64_t{3})), 3);  // the signed integer kind
-    EXPECT_EQ(syncAttempt(Json(std::uint64_t{3})), 3);
-    for (const Json& bad : {Json::parse("2147483648"), Json::parse("-1"), Json(std::int64_t{-1}),
-                            Json::parse("1.0"), Json::parse("1e2"), Json("1"), Json(), Json(true),
-                            Json::parse("18446744073709551615"), Json::array({1})}) {
-        EXPECT_EQ(formatRefusal([&] { syncAttempt(bad); }), "Invalid Full Sync attempt") << bad.dump();
-    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "protocol/core/failures.h"
 #include "protocol/refusal.h"
@@ -94,6 +96,19 @@ TEST(ExactDecimal, SumProductsCentsRoundsHalfAwayFromZero) {
     EXPECT_EQ(sumProductsCents(Pairs{{"2", "3"}, {"0.125", "0.1"}}), 601);  // 6.0125 at the larger scale
     EXPECT_EQ(sumProductsCents(Pairs{{"10", "1.25"}, {"-10", "1.25"}}), 0);
     EXPECT_EQ(formatRefusal([] { sumProductsCents(Pairs{{"1", "x"}}); }), "Expected decimal text");
+}
+
+TEST(ExactDecimal, RoundingRulesDifferOnlyOnNegativeTies) {
+    // units at scale 3 to scale 1: {units, half up, half away from zero}
+    for (const auto& [units, halfUp, awayFromZero] : std::vector<std::tuple<int, int, int>>{
+             {1250, 13, 13}, {1249, 12, 12}, {-1250, -12, -13}, {-1251, -13, -13}, {-1249, -12, -12}, {0, 0, 0}}) {
+        EXPECT_EQ(roundUnits(units, 3, 1, Rounding::halfUp), halfUp) << units;
+        EXPECT_EQ(roundUnits(units, 3, 1, Rounding::halfAwayFromZero), awayFromZero) << units;
+    }
+    EXPECT_EQ(roundUnits(12, 1, 3, Rounding::halfUp), 1200);  // a growing scale is exact
+    EXPECT_EQ(roundQuotient(5, 3, Rounding::halfUp), 2);
+    EXPECT_EQ(roundQuotient(-5, 3, Rounding::halfAwayFromZero), -2);
+    EXPECT_EQ(roundQuotient(-3, 2, Rounding::halfUp), -1);
 }
 
 TEST(ProtocolInt64, ParsesCanonicalTextWithinRange) {

@@ -123,12 +123,7 @@ TEST(CheckpointManifest, RefusesWithTheFirstFailingCheck) {
     extraDescriptorKey["note"] = "x";
     Json zeroCount = descriptor(0, "pos.orders", rows(1));
     zeroCount["count"] = 0;
-    struct Case {
-        const char* name;
-        std::function<void(Json&)> edit;
-        std::string message;
-    };
-    const std::vector<Case> cases{
+    const std::vector<test::NamedMutation> cases{
         {"run id", [](Json& m) { m["run_id"] = "run"; }, "Expected UUID run_id"},
         {"retry count as text", [](Json& m) { m["retry_count"] = "2"; }, "Invalid retry_count"},
         {"retry count too large", [](Json& m) { m["retry_count"] = 2147483648LL; }, "Invalid retry_count"},
@@ -165,10 +160,10 @@ TEST(CheckpointManifest, RefusesWithTheFirstFailingCheck) {
          [](Json& m) { m["pages"] = {descriptor(0, "pos.orders", rows(1)), descriptor(2, "pos.orders", rows(1))}; },
          "Checkpoint page set is not contiguous"},
     };
-    for (const Case& c : cases) {
+    for (const test::NamedMutation& c : cases) {
         Json object = manifest();
-        c.edit(object);
-        EXPECT_EQ(formatRefusal([&] { decoded(sealed(object)); }), c.message) << c.name;
+        c.mutate(object);
+        EXPECT_EQ(formatRefusal([&] { decoded(sealed(object)); }), c.expected) << c.fault;
     }
 }
 

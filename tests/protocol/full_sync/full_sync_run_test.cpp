@@ -133,12 +133,7 @@ TEST(FullSyncRun, HoldsTheGateAsStateAndReasonSay) {
 }
 
 TEST(FullSyncRun, RefusesWithTheFirstFailingCheck) {
-    struct Case {
-        const char* name;
-        std::function<void(Json&)> edit;
-        std::string message;
-    };
-    const std::vector<Case> cases{
+    const std::vector<test::NamedMutation> cases{
         {"scope id", [](Json& r) { r["main_terminal_id"] = "main"; }, "Expected UUID main_terminal_id"},
         {"unknown reason", [](Json& r) { r["reason"] = "ADMIN"; }, "Unknown Full Sync reason"},
         {"reason in lower case", [](Json& r) { r["reason"] = "user"; }, "Unknown Full Sync reason"},
@@ -171,10 +166,10 @@ TEST(FullSyncRun, RefusesWithTheFirstFailingCheck) {
          },
          "Consumed run lacks request identity"},
     };
-    for (const Case& c : cases) {
+    for (const test::NamedMutation& c : cases) {
         Json run = succeeded();
-        c.edit(run);
-        EXPECT_EQ(refusalOf(run), c.message) << c.name;
+        c.mutate(run);
+        EXPECT_EQ(refusalOf(run), c.expected) << c.fault;
     }
 
     Json reconciling = requested();
@@ -192,12 +187,7 @@ TEST(FullSyncRun, RefusesWithTheFirstFailingCheck) {
 }
 
 TEST(FullSyncRun, RequiresAResultThatProvesTheRun) {
-    struct Case {
-        const char* name;
-        std::function<void(Json&)> edit;
-        std::string message;
-    };
-    const std::vector<Case> cases{
+    const std::vector<test::NamedMutation> cases{
         {"sequence as number", [](Json& r) { r["outgoing_sequence"] = 12; },
          "Full Sync result does not match original proof"},
         {"other run", [](Json& r) { r["run_id"] = kRequest; }, "Full Sync result does not match original proof"},
@@ -211,10 +201,10 @@ TEST(FullSyncRun, RequiresAResultThatProvesTheRun) {
         {"completion in service form", [](Json& r) { r["completed_at"] = "2024-05-01 08:00:00+00"; },
          "Expected zoned protocol instant"},
     };
-    for (const Case& c : cases) {
+    for (const test::NamedMutation& c : cases) {
         Json run = succeeded();
-        c.edit(run["result"]);
-        EXPECT_EQ(refusalOf(run), c.message) << c.name;
+        c.mutate(run["result"]);
+        EXPECT_EQ(refusalOf(run), c.expected) << c.fault;
     }
 
     // A run without a completion checkpoint needs none in its result.

@@ -57,12 +57,7 @@ TEST(InboxNotification, ReadsFieldsAndKeepsPayload) {
 }
 
 TEST(InboxNotification, Refusals) {
-    struct Case {
-        const char* name;
-        std::function<void(Json&)> mutate;
-        const char* message;
-    };
-    const std::vector<Case> cases{
+    const std::vector<test::NamedMutation> cases{
         {"id not a uuid", [](Json& n) { n["id"] = "n-1"; }, "Expected UUID id"},
         {"foreign pharmacy before texts",
          [](Json& n) {
@@ -86,10 +81,10 @@ TEST(InboxNotification, Refusals) {
         {"unread with time", [](Json& n) { n["read_at"] = "2024-05-02T09:00:00Z"; },
          "Notification read timestamp differs from read state"},
     };
-    for (const Case& c : cases) {
+    for (const test::NamedMutation& c : cases) {
         Json notification = notificationObject();
         c.mutate(notification);
-        EXPECT_EQ(formatRefusal([&] { HumanNotification(notification, kPharmacy); }), c.message) << c.name;
+        EXPECT_EQ(formatRefusal([&] { HumanNotification(notification, kPharmacy); }), c.expected) << c.fault;
     }
 }
 

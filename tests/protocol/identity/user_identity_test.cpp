@@ -65,12 +65,7 @@ TEST(UserIdentity, LoginReadsTokenAndUser) {
 }
 
 TEST(UserIdentity, UserRefusals) {
-    struct Case {
-        const char* name;
-        std::function<void(Json&)> mutate;
-        const char* message;
-    };
-    const std::vector<Case> cases{
+    const std::vector<test::NamedMutation> cases{
         {"id not a uuid", [](Json& u) { u["id"] = "user-1"; }, "Expected UUID id"},
         {"status missing", [](Json& u) { u.erase("status"); }, "Expected string status"},
         {"email a number", [](Json& u) { u["emailNormalized"] = 5; }, "Expected nullable string emailNormalized"},
@@ -80,10 +75,10 @@ TEST(UserIdentity, UserRefusals) {
         {"owner missing", [](Json& u) { u.erase("isOwner"); }, "Expected boolean isOwner"},
         {"owner as text", [](Json& u) { u["isOwner"] = "true"; }, "Expected boolean isOwner"},
     };
-    for (const Case& c : cases) {
+    for (const test::NamedMutation& c : cases) {
         Json user = userObject();
         c.mutate(user);
-        EXPECT_EQ(formatRefusal([&] { HumanUser::fromJson(user); }), c.message) << c.name;
+        EXPECT_EQ(formatRefusal([&] { HumanUser::fromJson(user); }), c.expected) << c.fault;
     }
     EXPECT_EQ(formatRefusal([] { HumanLoginResponse::fromJson({{"user", userObject()}}); }), "Expected string token");
     EXPECT_EQ(formatRefusal([] { HumanLoginResponse::fromJson({{"token", "t"}, {"user", nullptr}}); }),
@@ -132,22 +127,17 @@ TEST(UserIdentity, BranchKeepsCoordinatesAndWholeObject) {
 }
 
 TEST(UserIdentity, BranchRefusals) {
-    struct Case {
-        const char* name;
-        std::function<void(Json&)> mutate;
-        const char* message;
-    };
-    const std::vector<Case> cases{
+    const std::vector<test::NamedMutation> cases{
         {"pharmacy not a uuid", [](Json& b) { b["pharmacyId"] = "p"; }, "Expected UUID pharmacyId"},
         {"location missing", [](Json& b) { b.erase("locationType"); }, "Expected string locationType"},
         {"latitude as text", [](Json& b) { b["latitude"] = "30"; }, "Expected number latitude"},
         {"longitude as bool", [](Json& b) { b["longitude"] = true; }, "Expected number longitude"},
         {"latitude only", [](Json& b) { b.erase("longitude"); }, "Expected both latitude and longitude"},
     };
-    for (const Case& c : cases) {
+    for (const test::NamedMutation& c : cases) {
         Json branch = branchObject();
         c.mutate(branch);
-        EXPECT_EQ(formatRefusal([&] { OwnerBranch::fromJson(branch); }), c.message) << c.name;
+        EXPECT_EQ(formatRefusal([&] { OwnerBranch::fromJson(branch); }), c.expected) << c.fault;
     }
     EXPECT_EQ(formatRefusal([] { OwnerBranch::decodeList(Json::array({branchObject(), 5})); }),
               "Expected branch object");

@@ -75,11 +75,7 @@ TEST(InitializationManifest, KeepsItemsLotsAndText) {
 }
 
 TEST(InitializationManifest, RefusesEachFaultWithItsMessage) {
-    const struct {
-        const char* name;
-        std::function<void(Json&)> mutate;
-        std::string message;
-    } cases[] = {
+    const test::NamedMutation cases[] = {
         {"extra manifest key", [](Json& m) { m["extra"] = 1; }, "Initialization manifest fields differ"},
         {"no items", [](Json& m) { m["items"] = Json::array(); }, "Invalid initialization item array"},
         {"items object", [](Json& m) { m["items"] = Json::object(); }, "Invalid initialization item array"},
@@ -159,7 +155,7 @@ TEST(InitializationManifest, RefusesEachFaultWithItsMessage) {
     for (const auto& c : cases) {
         Json m = validManifest();
         c.mutate(m);
-        EXPECT_EQ(formatRefusal([&] { InitializationManifest(m, true); }), c.message) << c.name;
+        EXPECT_EQ(formatRefusal([&] { InitializationManifest(m, true); }), c.expected) << c.fault;
     }
 }
 

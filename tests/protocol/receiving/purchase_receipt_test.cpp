@@ -152,18 +152,12 @@ TEST(PurchaseReceiptPayload, KeepsTheFieldsOfHeaderAndLine) {
     EXPECT_EQ(l.toJson()["recall_companion"].dump(), companion().dump());
 }
 
-struct Case {
-    const char* name;
-    std::function<void(Json&)> mutate;
-    std::string message;
-};
-
-void expectRefusals(const std::vector<Case>& cases, int version) {
-    for (const Case& c : cases) {
+void expectRefusals(const std::vector<test::NamedMutation>& cases, int version) {
+    for (const test::NamedMutation& c : cases) {
         Json object = asVersion(payload(), version);
         c.mutate(object);
-        EXPECT_EQ(formatRefusal([&] { PurchaseReceiptPayload(object, std::to_string(version)); }), c.message)
-            << c.name << " (version " << version << ")";
+        EXPECT_EQ(formatRefusal([&] { PurchaseReceiptPayload(object, std::to_string(version)); }), c.expected)
+            << c.fault << " (version " << version << ")";
     }
 }
 
@@ -312,7 +306,7 @@ TEST(PurchaseReceiptPayload, RefusesUnknownVersions) {
 }
 
 TEST(PurchaseReceiptLine, RefusesEachFaultWithItsMessage) {
-    const std::vector<Case> cases{
+    const std::vector<test::NamedMutation> cases{
         {"product kind", [](Json& l) { l["product_ref"]["kind"] = "central"; },
          "Known receipt product authority required"},
         {"product ref third key", [](Json& l) { l["product_ref"]["name"] = "x"; },
@@ -331,6 +325,17 @@ TEST(PurchaseReceiptLine, RefusesEachFaultWithItsMessage) {
         {"unit cost above", [](Json& l) { l["unit_cost"] = "2.0834"; },
          "Receipt unit cost differs from the paid amount over paid and bonus units"},
         {"unit cost five decimals", [](Json& l) { l["unit_cost"] = "2.08330"; }, "Exact receipt money4 required"},
+        {"spread unit cost beyond the money range",
+         [](Json& l) {
+             l["received_quantity"] = "2";
+             l["conversion_factor_snapshot"] = "0.5";
+             l["received_base_quantity"] = "1";
+             l["paid_quantity"] = "2";
+             l["bonus_quantity"] = "0";
+             l["paid_unit_cost"] = "999999999999999.9999";
+             l["unit_cost"] = "999999999999999.9999";
+         },
+         "Receipt unit cost differs from the paid amount over paid and bonus units"},
         {"conversion differs", [](Json& l) { l["received_base_quantity"] = "241"; },
          "Receipt conversion snapshot differs or loses precision"},
         {"strict expiry", [](Json& l) { l["effective_expiry_date"] = "2030-11-01"; }, "Lot expiry/source differs"},
@@ -356,10 +361,10 @@ TEST(PurchaseReceiptLine, RefusesEachFaultWithItsMessage) {
          },
          "Receipt Recall companion quantity differs"},
     };
-    for (const Case& c : cases) {
+    for (const test::NamedMutation& c : cases) {
         Json object = line(1);
         c.mutate(object);
-        EXPECT_EQ(formatRefusal([&] { PurchaseReceiptLine(object, 5); }), c.message) << c.name;
+        EXPECT_EQ(formatRefusal([&] { PurchaseReceiptLine(object, 5); }), c.expected) << c.fault;
     }
 }
 

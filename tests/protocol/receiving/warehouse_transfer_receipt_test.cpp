@@ -32,11 +32,7 @@ WarehouseTransferReceiptRequest sent(const Json& object) {
 }
 
 TEST(WarehouseTransferReceiptRequest, RefusesEachFaultWithItsMessage) {
-    const struct {
-        const char* name;
-        std::function<void(Json&)> mutate;
-        std::string message;
-    } cases[] = {
+    const test::NamedMutation cases[] = {
         {"extra key", [](Json& r) { r["note"] = 1; }, "Receipt fields differ from endpoint schema"},
         {"branch", [](Json& r) { r["destination_branch_id"] = "b"; }, "Expected UUID destination_branch_id"},
         {"blank number", [](Json& r) { r["receipt_number"] = "   "; }, "Stable Warehouse receipt number required"},
@@ -63,7 +59,7 @@ TEST(WarehouseTransferReceiptRequest, RefusesEachFaultWithItsMessage) {
     for (const auto& c : cases) {
         Json object = request();
         c.mutate(object);
-        EXPECT_EQ(formatRefusal([&] { sent(object); }), c.message) << c.name;
+        EXPECT_EQ(formatRefusal([&] { sent(object); }), c.expected) << c.fault;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "protocol/core/failures.h"
+#include "protocol/core/members.h"
 #include "protocol/refusal.h"
 
 namespace tovera {
@@ -97,7 +98,7 @@ TEST(ReportFieldReaders, ReadMembersOrNameTheKey) {
     EXPECT_EQ(reportQuantityField(answer, "quantity"), "-2.50");
     EXPECT_DOUBLE_EQ(reportPercentField(answer, "percent"), -3.5);
     EXPECT_EQ(reportIntegerField(answer, "number"), 3);
-    EXPECT_EQ(reportObjectsField(answer, "rows").size(), 1u);
+    EXPECT_EQ(objectListField(answer, "rows").size(), 1u);
 
     const struct {
         std::function<void()> read;
@@ -109,8 +110,8 @@ TEST(ReportFieldReaders, ReadMembersOrNameTheKey) {
         {[&] { reportPercentField(answer, "missing"); }, "Expected string missing"},
         {[&] { reportIntegerField(answer, "float"); }, "Expected integer float"},
         {[&] { reportIntegerField(answer, "amount"); }, "Expected integer amount"},
-        {[&] { reportObjectsField(answer, "amount"); }, "Expected list amount"},
-        {[&] { reportObjectsField(answer, "mixed"); }, "Expected objects in mixed"},
+        {[&] { objectListField(answer, "amount"); }, "Expected list amount"},
+        {[&] { objectListField(answer, "mixed"); }, "Expected objects in mixed"},
     };
     for (const auto& r : refusals) {
         EXPECT_EQ(formatRefusal(r.read), r.message);

@@ -67,6 +67,13 @@ TEST(PaidReturnQuote, RefusesEachBrokenRuleWithItsMessage) {
              q["grand_total"] = "29.5";
          },
          "Quote total/refund identity differs"},
+        {"totals that differ from the lines, with a share that is no decimal",
+         [](Json& q) {
+             q["subtotal"] = "24";
+             q["grand_total"] = "29.5";
+             q["insurance_share"] = "ten";
+         },
+         "Quote total/refund identity differs"},
         {"shares larger than the grand total", [](Json& q) { q["insurance_share"] = "30.5001"; },
          "Quote total/refund identity differs"},
         {"a zero money refund for a refund id",

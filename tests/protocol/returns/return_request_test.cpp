@@ -71,12 +71,7 @@ TEST(ReturnRequest, AnIdAndAStateAreEnough) {
 }
 
 TEST(ReturnRequest, RefusesWithFormatErrorsOnlyForTheNamedMembers) {
-    struct Case {
-        const char* fault;
-        std::function<void(Json&)> mutate;
-        const char* expected;  // a format message, or "type error"
-    };
-    const std::vector<Case> cases{
+    const std::vector<test::NamedMutation> cases{
         {"no id", [](Json& r) { r.erase("id"); }, "Expected a request"},
         {"a numeric id", [](Json& r) { r["id"] = 1; }, "Expected a request"},
         {"a cancelled state", [](Json& r) { r["state"] = "CANCELLED"; }, "Expected a request state"},
@@ -95,7 +90,7 @@ TEST(ReturnRequest, RefusesWithFormatErrorsOnlyForTheNamedMembers) {
         {"a numeric decider", [](Json& r) { r["decided_by_user_id"] = 1; }, "type error"},
         {"a boolean creation time", [](Json& r) { r["created_at"] = true; }, "type error"},
     };
-    for (const Case& c : cases) {
+    for (const test::NamedMutation& c : cases) {
         Json request = requestJson();
         c.mutate(request);
         std::string outcome;

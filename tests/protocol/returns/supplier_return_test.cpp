@@ -185,12 +185,7 @@ TEST(SupplierReturnRecord, ReadsAndWritesBack) {
 }
 
 TEST(SupplierReturnRecord, RefusesMembersOfTheWrongTypeAndAmountsThatDoNotRead) {
-    struct Case {
-        const char* fault;
-        std::function<void(Json&)> mutate;
-        const char* expected;  // a format message, or "type error"
-    };
-    const std::vector<Case> cases{
+    const std::vector<test::NamedMutation> cases{
         {"a numeric number", [](Json& r) { r["number"] = 7; }, "type error"},
         {"no time", [](Json& r) { r.erase("at"); }, "type error"},
         {"numeric notes", [](Json& r) { r["notes"] = 1; }, "type error"},
@@ -204,7 +199,7 @@ TEST(SupplierReturnRecord, RefusesMembersOfTheWrongTypeAndAmountsThatDoNotRead) 
         {"a total beyond nineteen digits", [](Json& r) { r["lines"][0]["total"] = "1000000000000000"; },
          "Excess decimal precision"},
     };
-    for (const Case& c : cases) {
+    for (const test::NamedMutation& c : cases) {
         Json record = recordJson();
         c.mutate(record);
         std::string outcome;

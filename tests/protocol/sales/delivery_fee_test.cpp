@@ -28,12 +28,7 @@ Json feeJson() {
 }
 
 TEST(DeliveryFee, RefusesEachBrokenRuleWithItsMessage) {
-    struct Case {
-        const char* fault;
-        std::function<void(Json&)> mutate;
-        const char* expected;  // a refusal message, or "accepted"
-    };
-    const std::vector<Case> cases{
+    const std::vector<test::NamedMutation> cases{
         {"the fixture", [](Json&) {}, "accepted"},
         {"no object", [](Json& f) { f = "fee"; }, "Delivery fee expected"},
         {"no id and no band",
@@ -72,7 +67,7 @@ TEST(DeliveryFee, RefusesEachBrokenRuleWithItsMessage) {
         {"ends the wrong way round", [](Json& f) { f["from_km"] = "10"; f["to_km"] = "9.99"; },
          "Delivery fee radius From must be below To"},
     };
-    for (const Case& c : cases) {
+    for (const test::NamedMutation& c : cases) {
         Json fee = feeJson();
         c.mutate(fee);
         EXPECT_EQ(formatRefusal([&] { DeliveryFee::fromJson(fee); }), c.expected) << c.fault;

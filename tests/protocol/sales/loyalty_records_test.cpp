@@ -85,10 +85,7 @@ TEST(LoyaltySettings, NumbersAsTheyTravel) {
 }
 
 TEST(LoyaltySettings, RefusalsInReadingOrder) {
-    const struct {
-        std::function<void(Json&)> change;
-        const char* message;
-    } cases[] = {
+    const test::NamedMutation cases[] = {
         {[](Json& s) { s = Json::array(); }, "Loyalty settings expected"},
         // The two integers are tested before any other member.
         {[](Json& s) { s["expiry_months"] = "12"; s["enabled"] = 1; }, "Loyalty settings expected"},
@@ -103,8 +100,8 @@ TEST(LoyaltySettings, RefusalsInReadingOrder) {
     };
     for (const auto& c : cases) {
         Json settings = settingsFixture();
-        c.change(settings);
-        EXPECT_EQ(formatRefusal([&] { LoyaltySettings::fromJson(settings); }), c.message);
+        c.mutate(settings);
+        EXPECT_EQ(formatRefusal([&] { LoyaltySettings::fromJson(settings); }), c.expected) << c.fault;
     }
 }
 
@@ -184,10 +181,7 @@ TEST(CustomerLoyalty, DecodesTheAccountAndItsEntries) {
 }
 
 TEST(CustomerLoyalty, RefusesAnyBadMemberOrEntry) {
-    const struct {
-        std::function<void(Json&)> change;
-        const char* message;
-    } cases[] = {
+    const test::NamedMutation cases[] = {
         {[](Json& a) { a = "x"; }, "Customer points expected"},
         {[](Json& a) { a["point_value"] = "0.12345"; }, "Loyalty amount point_value expected"},
         {[](Json& a) { a["expires_on"] = false; }, "Loyalty expires_on expected"},
@@ -202,8 +196,8 @@ TEST(CustomerLoyalty, RefusesAnyBadMemberOrEntry) {
     for (const auto& c : cases) {
         Json account = Json::parse(R"({"active": false, "balance": 0, "money_value": 0, "point_value": 0.25})");
         account["entries"] = Json::array({entryFixture()});
-        c.change(account);
-        EXPECT_EQ(formatRefusal([&] { CustomerLoyalty::fromJson(account); }), c.message);
+        c.mutate(account);
+        EXPECT_EQ(formatRefusal([&] { CustomerLoyalty::fromJson(account); }), c.expected) << c.fault;
     }
 }
 

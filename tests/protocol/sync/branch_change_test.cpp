@@ -8,6 +8,7 @@
 
 #include "protocol/core/failures.h"
 #include "protocol/core/wire_json.h"
+#include "protocol/refusal.h"
 
 namespace tovera {
 namespace {
@@ -88,12 +89,7 @@ TEST(BranchFeedPage, RefusesPagesThatAreNotWholeAndOrdered) {
 }
 
 TEST(BranchChange, RefusesChangesWithTheFirstFailingCheck) {
-    struct Case {
-        const char* name;
-        std::function<void(Json&)> edit;
-        std::string message;
-    };
-    const std::vector<Case> cases{
+    const std::vector<test::NamedMutation> cases{
         {"zero revision", [](Json& c) { c["branch_revision"] = "0"; }, "Protocol integer out of range"},
         {"numeric revision", [](Json& c) { c["branch_revision"] = 5; }, "Expected string branch_revision"},
         {"missing created_at", [](Json& c) { c.erase("created_at"); }, "Expected string created_at"},
@@ -114,14 +110,14 @@ TEST(BranchChange, RefusesChangesWithTheFirstFailingCheck) {
          },
          "Unsafe JSON value; protocol decimals and int64 must be strings"},
     };
-    for (const Case& c : cases) {
+    for (const test::NamedMutation& c : cases) {
         Json object = change("5");
-        c.edit(object);
+        c.mutate(object);
         try {
             BranchChange::fromJson(object);
-            ADD_FAILURE() << "accepted: " << c.name;
+            ADD_FAILURE() << "accepted: " << c.fault;
         } catch (const FormatException& failure) {
-            EXPECT_EQ(failure.message(), c.message) << c.name;
+            EXPECT_EQ(failure.message(), c.expected) << c.fault;
         }
     }
 }

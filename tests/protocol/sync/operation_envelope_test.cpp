@@ -61,6 +61,16 @@ TEST(OperationEnvelope, CreateWritesTheNineKeysInOrder) {
     EXPECT_EQ(WireJson::javascript(envelope.payload()), WireJson::javascript(samplePayload()));
 }
 
+TEST(OperationEnvelope, PayloadWithALoneSurrogateIsCreatedAndRestored) {
+    const Json payload = {{"note", "a\xED\xA0\xBD"}};  // the WTF-8 form of U+D83D
+    const OperationEnvelope created =
+        OperationEnvelope::create(kId, kPharmacy, kBranch, kTerminal, ProtocolInt64::parse("1"),
+                                  SupportedOperation::parse("ORDER_PAYMENT", "3"), payload);
+    EXPECT_NE(created.wireBytes().find(R"("payload":{"note":"a\ud83d"})"), std::string::npos);
+    EXPECT_EQ(OperationEnvelope::restore(created.wireBytes()).wireBytes(), created.wireBytes());
+    EXPECT_EQ(created.payload(), payload);
+}
+
 TEST(OperationEnvelope, SurvivesWireBytesAndRestoreByteForByte) {
     const OperationEnvelope created = sampleEnvelope();
     const OperationEnvelope restored = OperationEnvelope::restore(created.wireBytes());

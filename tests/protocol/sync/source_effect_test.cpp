@@ -50,11 +50,7 @@ TEST(SourceEffectPayload, NullOpeningMeansNone) {
 }
 
 TEST(SourceEffectPayload, RefusesEachFaultWithItsMessage) {
-    const struct {
-        const char* name;
-        std::function<void(Json&)> mutate;
-        std::string message;
-    } cases[] = {
+    const test::NamedMutation cases[] = {
         {"opening key missing", [](Json& p) { p.erase("business_day_opening_id"); },
          "Receipt fields differ from endpoint schema"},
         {"extra key", [](Json& p) { p["note"] = "x"; }, "Receipt fields differ from endpoint schema"},
@@ -74,7 +70,7 @@ TEST(SourceEffectPayload, RefusesEachFaultWithItsMessage) {
     for (const auto& c : cases) {
         Json object = payload();
         c.mutate(object);
-        EXPECT_EQ(formatRefusal([&] { SourceEffectPayload{object}; }), c.message) << c.name;
+        EXPECT_EQ(formatRefusal([&] { SourceEffectPayload{object}; }), c.expected) << c.fault;
     }
 }
 

@@ -155,11 +155,7 @@ TEST(StockTransferTerminalStatus, ReadsTheHoldCommandState) {
     EXPECT_EQ(read.state(), "APPLIED");
     EXPECT_EQ(read.version(), 2);
     EXPECT_EQ(read.hash(), kHash);
-    const struct {
-        const char* name;
-        std::function<void(Json&)> mutate;
-        std::string message;
-    } cases[] = {
+    const test::NamedMutation cases[] = {
         {"version zero", [](Json& s) { s["payload_version"] = 0; }, "Original command version required"},
         {"version negative", [](Json& s) { s["payload_version"] = -1; }, "Invalid Full Sync attempt"},
         {"version too large", [](Json& s) { s["payload_version"] = 2147483648LL; }, "Invalid Full Sync attempt"},
@@ -170,7 +166,7 @@ TEST(StockTransferTerminalStatus, ReadsTheHoldCommandState) {
     for (const auto& c : cases) {
         Json object = status;
         c.mutate(object);
-        EXPECT_EQ(formatRefusal([&] { StockTransferTerminalStatus{object}; }), c.message) << c.name;
+        EXPECT_EQ(formatRefusal([&] { StockTransferTerminalStatus{object}; }), c.expected) << c.fault;
     }
 }
 

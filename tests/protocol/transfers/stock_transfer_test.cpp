@@ -125,11 +125,7 @@ Json request() {
 }
 
 TEST(StockTransferRequest, RefusesEachFaultWithItsMessage) {
-    const struct {
-        const char* name;
-        std::function<void(Json&)> mutate;
-        std::string message;
-    } cases[] = {
+    const test::NamedMutation cases[] = {
         {"extra key", [](Json& r) { r["note"] = 1; }, "Receipt fields differ from endpoint schema"},
         {"user upper case", [](Json& r) { r["requested_by_user_id"] = upperUuid(fixtureUuid(5)); },
          "Receipt protocol requires lowercase UUID"},
@@ -155,8 +151,8 @@ TEST(StockTransferRequest, RefusesEachFaultWithItsMessage) {
     for (const auto& c : cases) {
         Json object = request();
         c.mutate(object);
-        EXPECT_EQ(formatRefusal([&] { StockTransferRequest::fromRaw(WireJson::javascript(object)); }), c.message)
-            << c.name;
+        EXPECT_EQ(formatRefusal([&] { StockTransferRequest::fromRaw(WireJson::javascript(object)); }), c.expected)
+            << c.fault;
     }
 }
 

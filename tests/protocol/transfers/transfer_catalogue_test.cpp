@@ -16,12 +16,6 @@ using test::formatRefusal;
 const std::string kPharmacy = "aaaaaaaa-2222-4222-8222-222222222222";
 const std::string kProduct = "bbbbbbbb-3333-4333-8333-333333333333";
 
-struct Case {
-    const char* name;
-    std::function<void(Json&)> mutate;
-    const char* message;
-};
-
 Json centralProduct() {
     return {
         {"id", kProduct},
@@ -74,7 +68,7 @@ TEST(TransferCatalogue, ProductNamesByScope) {
 }
 
 TEST(TransferCatalogue, ProductRefusals) {
-    const std::vector<Case> central{
+    const std::vector<test::NamedMutation> central{
         {"id missing", [](Json& p) { p.erase("id"); }, "Expected string id"},
         {"canonical missing", [](Json& p) { p.erase("canonical_name"); }, "Expected string canonical_name"},
         {"no usable name", [](Json& p) { p["canonical_name"] = ""; }, "Product name required"},
@@ -82,10 +76,11 @@ TEST(TransferCatalogue, ProductRefusals) {
         {"created a number", [](Json& p) { p["created_at"] = 1; }, "Expected string created_at"},
         {"updated malformed", [](Json& p) { p["updated_at"] = "soon"; }, "Expected zoned protocol instant"},
     };
-    for (const Case& c : central) {
+    for (const test::NamedMutation& c : central) {
         Json product = centralProduct();
         c.mutate(product);
-        EXPECT_EQ(formatRefusal([&] { TransferCatalogProduct(product, "CENTRAL", kPharmacy); }), c.message) << c.name;
+        EXPECT_EQ(formatRefusal([&] { TransferCatalogProduct(product, "CENTRAL", kPharmacy); }), c.expected)
+            << c.fault;
     }
     Json foreign = pharmacyProduct();
     foreign["pharmacy_id"] = "aaaaaaaa-2222-4222-8222-222222222223";
@@ -131,7 +126,7 @@ TEST(TransferCatalogue, UnitsByScope) {
     const TransferCatalogUnit local(pharmacyUnit(), "PHARMACY", kPharmacy, kProduct);
     EXPECT_EQ(local.factor().toWire(), "0.333333");
 
-    const std::vector<Case> cases{
+    const std::vector<test::NamedMutation> cases{
         {"product id in upper case", [](Json& u) { u["product_id"] = "BBBBBBBB-3333-4333-8333-333333333333"; },
          "Foreign central transfer metadata"},
         {"local pharmacy given", [](Json& u) { u["local_pharmacy_id"] = kPharmacy; }, "Foreign central transfer metadata"},
@@ -144,23 +139,23 @@ TEST(TransferCatalogue, UnitsByScope) {
         {"seven decimals", [](Json& u) { u["base_unit_factor"] = "1.0000001"; }, "Excess decimal scale"},
         {"created malformed", [](Json& u) { u["created_at"] = "x"; }, "Expected zoned protocol instant"},
     };
-    for (const Case& c : cases) {
+    for (const test::NamedMutation& c : cases) {
         Json unit = centralUnit();
         c.mutate(unit);
-        EXPECT_EQ(formatRefusal([&] { TransferCatalogUnit(unit, "CENTRAL", kPharmacy, kProduct); }), c.message)
-            << c.name;
+        EXPECT_EQ(formatRefusal([&] { TransferCatalogUnit(unit, "CENTRAL", kPharmacy, kProduct); }), c.expected)
+            << c.fault;
     }
-    const std::vector<Case> local_cases{
+    const std::vector<test::NamedMutation> local_cases{
         {"central product id", [](Json& u) { u["product_id"] = kProduct; }, "Foreign local transfer metadata"},
         {"other pharmacy", [](Json& u) { u["local_pharmacy_id"] = kProduct; }, "Foreign local transfer metadata"},
         {"base unit of a third", [](Json& u) { u["is_base_unit"] = true; },
          "Base factor must be one and all factors positive"},
     };
-    for (const Case& c : local_cases) {
+    for (const test::NamedMutation& c : local_cases) {
         Json unit = pharmacyUnit();
         c.mutate(unit);
-        EXPECT_EQ(formatRefusal([&] { TransferCatalogUnit(unit, "PHARMACY", kPharmacy, kProduct); }), c.message)
-            << c.name;
+        EXPECT_EQ(formatRefusal([&] { TransferCatalogUnit(unit, "PHARMACY", kPharmacy, kProduct); }), c.expected)
+            << c.fault;
     }
     EXPECT_EQ(formatRefusal([] { TransferCatalogUnit(centralUnit(), "OTHER", kPharmacy, kProduct); }),
               "Known transfer catalogue scope required");
@@ -238,7 +233,7 @@ TEST(TransferCatalogue, Batches) {
     EXPECT_TRUE(none.noBatchNumber());
     EXPECT_FALSE(none.number());
 
-    const std::vector<Case> cases{
+    const std::vector<test::NamedMutation> cases{
         {"no batch as text", [](Json& b) { b["no_batch_number"] = "yes"; }, "Original batch identity/status required"},
         {"blank number", [](Json& b) { b["batch_number"] = " "; }, "Original batch identity/status required"},
         {"no batch with number", [](Json& b) { b["no_batch_number"] = true; },
@@ -250,11 +245,11 @@ TEST(TransferCatalogue, Batches) {
         {"created malformed", [](Json& b) { b["created_at"] = "x"; }, "Expected zoned protocol instant"},
         {"foreign product", [](Json& b) { b["product_id"] = "x"; }, "Foreign central transfer metadata"},
     };
-    for (const Case& c : cases) {
+    for (const test::NamedMutation& c : cases) {
         Json batch = centralBatch();
         c.mutate(batch);
-        EXPECT_EQ(formatRefusal([&] { TransferCatalogBatch(batch, "CENTRAL", kPharmacy, kProduct); }), c.message)
-            << c.name;
+        EXPECT_EQ(formatRefusal([&] { TransferCatalogBatch(batch, "CENTRAL", kPharmacy, kProduct); }), c.expected)
+            << c.fault;
     }
     Json localMissingProductKey = pharmacyBatch();
     localMissingProductKey.erase("product_id");

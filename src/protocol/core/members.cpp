@@ -1,0 +1,336 @@
+#include "protocol/core/members.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "protocol/core/failures.h"
+#include "protocol/core/shapes.h"
+#include "protocol/core/text.h"
+
+namespace tovera {
+
+namespace {
+
+bool holds(std::span<const std::string_view> keys, std::string_view key) {
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+const Json* lenientNullableOfType(const Json& object, std::string_view key, Json::value_t type, const char* kind) {
+    const Json* value = findMember(object, key);
+    if (value == nullptr || value->is_null()) {
+        return nullptr;
+    }
+    if (value->type() != type) {
+        throw TypeError("Expected " + std::string(kind) + " or null " + std::string(key));
+    }
+    return value;
+}
+
+}  // namespace
+
+// ---- Presence ----
+
+Presence presenceOf(const Json& object, std::string_view key) {
+    const Json* value = findMember(object, key);
+    if (value == nullptr) {
+        return Presence::absent;
+    }
+    return value->is_null() ? Presence::null : Presence::given;
+}
+
+const Json* findMember(const Json& object, std::string_view key) {
+    if (!object.is_object()) {
+        return nullptr;
+    }
+    const auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+}
+
+const Json* givenMember(const Json& object, std::string_view key) {
+    const Json* value = findMember(object, key);
+    return value != nullptr && !value->is_null() ? value : nullptr;
+}
+
+const Json& memberOrNull(const Json& object, std::string_view key) {
+    static const Json null;
+    const Json* value = findMember(object, key);
+    return value == nullptr ? null : *value;
+}
+
+bool isAbsentOrNull(const Json& object, std::string_view key) { return presenceOf(object, key) != Presence::given; }
+
+bool isGiven(const Json& object, std::string_view key) { return presenceOf(object, key) == Presence::given; }
+
+void receiptFields(const Json& object, std::span<const std::string_view> required,
+                   std::span<const std::string_view> optional) {
+    const bool matches =
+        object.is_object() &&
+        std::all_of(required.begin(), required.end(), [&](std::string_view key) { return object.contains(key); }) &&
+        std::all_of(object.items().begin(), object.items().end(), [&](const auto& member) {
+            return holds(required, member.key()) || holds(optional, member.key());
+        });
+    if (!matches) {
+        throw FormatException("Receipt fields differ from endpoint schema");
+    }
+}
+
+void receiptFields(const Json& object, std::initializer_list<std::string_view> required,
+                   std::initializer_list<std::string_view> optional) {
+    receiptFields(object, std::span<const std::string_view>(required.begin(), required.size()),
+                  std::span<const std::string_view>(optional.begin(), optional.size()));
+}
+
+// ---- Tests of a member's value ----
+
+bool memberIs(const Json& object, std::string_view key, std::string_view text) {
+    const Json* value = findMember(object, key);
+    return value != nullptr && value->is_string() && value->get_ref<const std::string&>() == text;
+}
+
+bool memberIsTrue(const Json& object, std::string_view key) {
+    const Json* value = findMember(object, key);
+    return value != nullptr && value->is_boolean() && value->get<bool>();
+}
+
+bool isBooleanMember(const Json& object, std::string_view key) {
+    const Json* value = findMember(object, key);
+    return value != nullptr && value->is_boolean();
+}
+
+bool memberIsSameId(const Json& object, std::string_view key, std::string_view id) {
+    const Json* value = findMember(object, key);
+    return value != nullptr && sameIdIgnoringCase(*value, id);
+}
+
+bool isOneOf(std::string_view text, std::span<const std::string_view> texts) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+bool isOneOf(std::string_view text, std::initializer_list<std::string_view> texts) {
+    return isOneOf(text, std::span<const std::string_view>(texts.begin(), texts.size()));
+}
+
+bool isOneOf(const Json* value, std::initializer_list<std::string_view> texts) {
+    return value != nullptr && value->is_string() && isOneOf(value->get_ref<const std::string&>(), texts);
+}
+
+// ---- Text ----
+
+std::string stringField(const Json& object, std::string_view key) {
+    const Json* value = findMember(object, key);
+    if (value == nullptr || !value->is_string()) {
+        throw FormatException("Expected string " + std::string(key));
+    }
+    return value->get<std::string>();
+}
+
+std::string trimmedStringField(const Json& object, std::string_view key) {
+    return std::string(trimWhiteSpace(stringField(object, key)));
+}
+
+std::string nonBlankTextField(const Json& object, std::string_view key) {
+    std::string text = stringField(object, key);
+    if (isBlank(text)) {
+        throw FormatException("Expected " + std::string(key));
+    }
+    return text;
+}
+
+std::optional<std::string> nullableString(const Json& object, std::string_view key) {
+    const Json* value = findMember(object, key);
+    if (value == nullptr || value->is_null()) {
+        return std::nullopt;
+    }
+    if (!value->is_string()) {
+        throw FormatException("Expected nullable string " + std::string(key));
+    }
+    return value->get<std::string>();
+}
+
+std::optional<std::string> trimmedNullableString(const Json& object, std::string_view key) {
+    const std::optional<std::string> text = nullableString(object, key);
+    return text ? std::optional<std::string>(trimWhiteSpace(*text)) : std::nullopt;
+}
+
+std::optional<std::string> textOrNone(const Json& object, std::string_view key) {
+    const Json* value = findMember(object, key);
+    return value != nullptr && value->is_string() ? std::optional<std::string>(value->get<std::string>())
+                                                  : std::nullopt;
+}
+
+std::optional<std::string> optionalNonBlankText(const Json& object, std::string_view key) {
+    std::optional<std::string> text = textOrNone(object, key);
+    return text && !isBlank(*text) ? text : std::nullopt;
+}
+
+std::string lenientText(const Json& object, std::string_view key) {
+    const Json* value = findMember(object, key);
+    if (value == nullptr || !value->is_string()) {
+        throw TypeError("Expected text " + std::string(key));
+    }
+    return value->get<std::string>();
+}
+
+std::optional<std::string> lenientNullableText(const Json& object, std::string_view key) {
+    const Json* value = lenientNullableOfType(object, key, Json::value_t::string, "text");
+    return value == nullptr ? std::nullopt : std::optional<std::string>(value->get<std::string>());
+}
+
+const Json* lenientNullableObject(const Json& object, std::string_view key) {
+    return lenientNullableOfType(object, key, Json::value_t::object, "object");
+}
+
+const Json* lenientNullableList(const Json& object, std::string_view key) {
+    return lenientNullableOfType(object, key, Json::value_t::array, "list");
+}
+
+Json textOrNull(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+
+// ---- Identifiers ----
+
+std::string uuidField(const Json& object, std::string_view key) {
+    std::string text = stringField(object, key);
+    if (!isUuidText(text)) {
+        throw FormatException("Expected UUID " + std::string(key));
+    }
+    return text;
+}
+
+std::string receiptUuid(const Json& object, std::string_view key) {
+    std::string text = uuidField(object, key);
+    if (text != lowerAscii(text)) {
+        throw FormatException("Receipt protocol requires lowercase UUID");
+    }
+    return text;
+}
+
+void requireUuidId(std::string_view text) {
+    if (!isUuidText(text)) {
+        throw FormatException("Expected UUID id");
+    }
+}
+
+bool sameIdText(std::string_view left, std::string_view right) { return lowerAscii(left) == lowerAscii(right); }
+
+bool sameIdIgnoringCase(const Json& value, std::string_view id) {
+    return value.is_string() && sameIdText(value.get_ref<const std::string&>(), id);
+}
+
+void requireSuppliedHash(std::string_view text) {
+    if (!isSha256Hex(text)) {
+        throw FormatException("Invalid supplied SHA-256");
+    }
+}
+
+std::string hashField(const Json& object, std::string_view key) {
+    std::string hash = stringField(object, key);
+    requireSuppliedHash(hash);
+    return hash;
+}
+
+// ---- Numbers and instants ----
+
+std::optional<std::int64_t> jsonInt64(const Json& value) {
+    if (value.is_number_unsigned()) {
+        const auto unsignedValue = value.get<std::uint64_t>();
+        if (unsignedValue > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            return std::nullopt;
+        }
+        return static_cast<std::int64_t>(unsignedValue);
+    }
+    if (value.is_number_integer()) {
+        return value.get<std::int64_t>();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> jsonInt64Member(const Json& object, std::string_view key) {
+    const Json* value = findMember(object, key);
+    return value == nullptr ? std::nullopt : jsonInt64(*value);
+}
+
+ProtocolInt64 int64Field(const Json& object, std::string_view key, bool positive) {
+    return ProtocolInt64::parse(stringField(object, key), positive);
+}
+
+int syncAttempt(const Json& value) {
+    constexpr std::int64_t kLargest = 2147483647;
+    const std::optional<std::int64_t> number = jsonInt64(value);
+    if (!number || *number < 0 || *number > kLargest) {
+        throw FormatException("Invalid Full Sync attempt");
+    }
+    return static_cast<int>(*number);
+}
+
+int attemptField(const Json& object, std::string_view key) { return syncAttempt(memberOrNull(object, key)); }
+
+Money receiptMoney(const Json& object, std::string_view key) {
+    const std::string text = stringField(object, key);
+    if (!matchDecimal(text, {.integerDigits = 15, .fractionDigits = 4})) {
+        throw FormatException("Exact receipt money4 required");
+    }
+    return Money(text);
+}
+
+Quantity receiptQuantity(const Json& object, std::string_view key, bool positive) {
+    const std::string text = stringField(object, key);
+    if (!matchDecimal(text, {.integerDigits = 14, .fractionDigits = 6})) {
+        throw FormatException("Exact receipt quantity6 required");
+    }
+    Quantity quantity(text);
+    if (positive && quantity.units().is_zero()) {
+        throw FormatException("Positive receipt quantity required");
+    }
+    return quantity;
+}
+
+ProtocolInstant instantField(const Json& object, std::string_view key) {
+    return ProtocolInstant::parse(stringField(object, key));
+}
+
+ProtocolInstant responseInstantField(const Json& object, std::string_view key) {
+    return ProtocolInstant::parseResponse(stringField(object, key));
+}
+
+void checkResponseInstantWhenPresent(const Json& object, std::string_view key) {
+    if (presenceOf(object, key) != Presence::absent) {
+        responseInstantField(object, key);
+    }
+}
+
+// ---- Objects and lists ----
+
+const Json& requireObject(const Json& value, std::string_view noun) {
+    if (!value.is_object()) {
+        throw FormatException("Expected " + std::string(noun));
+    }
+    return value;
+}
+
+const Json& objectField(const Json& object, std::string_view key) {
+    const Json* value = findMember(object, key);
+    if (value == nullptr || !value->is_object()) {
+        throw FormatException("Expected object " + std::string(key));
+    }
+    return *value;
+}
+
+const Json& listField(const Json& object, std::string_view key) {
+    const Json* value = findMember(object, key);
+    if (value == nullptr || !value->is_array()) {
+        throw FormatException("Expected list " + std::string(key));
+    }
+    return *value;
+}
+
+const Json& objectListField(const Json& object, std::string_view key) {
+    const Json& list = listField(object, key);
+    for (const Json& element : list) {
+        if (!element.is_object()) {
+            throw FormatException("Expected objects in " + std::string(key));
+        }
+    }
+    return list;
+}
+
+}  // namespace tovera

@@ -1,0 +1,217 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "protocol/core/exact_values.h"
+#include "protocol/core/json.h"
+
+// The one vocabulary for reading the members of decoded JSON objects. A
+// missing key reads as absent; a value that is not an object reads as an
+// object without keys. Each reader throws the message written beside it; a
+// reader that takes a message or noun throws what its caller passes in.
+namespace tovera {
+
+// ---- Presence ----
+
+enum class Presence { absent, null, given };
+
+Presence presenceOf(const Json& object, std::string_view key);
+
+// The member under key, or nullptr when absent.
+const Json* findMember(const Json& object, std::string_view key);
+
+// The member under key, or nullptr when absent or null.
+const Json* givenMember(const Json& object, std::string_view key);
+
+// The member, null when absent. Refers into `object`.
+const Json& memberOrNull(const Json& object, std::string_view key);
+
+// Absent or null.
+bool isAbsentOrNull(const Json& object, std::string_view key);
+
+// Present and not null.
+bool isGiven(const Json& object, std::string_view key);
+
+// Every required key present (null allowed), every key required or optional;
+// else "Receipt fields differ from endpoint schema".
+void receiptFields(const Json& object, std::span<const std::string_view> required,
+                   std::span<const std::string_view> optional = {});
+void receiptFields(const Json& object, std::initializer_list<std::string_view> required,
+                   std::initializer_list<std::string_view> optional = {});
+
+// The optional-of form of any strict reader: none for an absent or null
+// member, else (a copy of) what `read(object, key)` gives.
+template <typename Read>
+auto optionalOf(const Json& object, std::string_view key, Read read)
+    -> std::optional<std::decay_t<decltype(read(object, key))>> {
+    if (isAbsentOrNull(object, key)) {
+        return std::nullopt;
+    }
+    return read(object, key);
+}
+
+// ---- Tests of a member's value (never throw) ----
+
+// The member is the text exactly.
+bool memberIs(const Json& object, std::string_view key, std::string_view text);
+
+// The member is the boolean true.
+bool memberIsTrue(const Json& object, std::string_view key);
+
+// The member is true or false.
+bool isBooleanMember(const Json& object, std::string_view key);
+
+// The member is a text equal to `id` ignoring letter case.
+bool memberIsSameId(const Json& object, std::string_view key, std::string_view id);
+
+// The text is one of a fixed set of wire texts.
+bool isOneOf(std::string_view text, std::span<const std::string_view> texts);
+bool isOneOf(std::string_view text, std::initializer_list<std::string_view> texts);
+// The value is a text and one of the set.
+bool isOneOf(const Json* value, std::initializer_list<std::string_view> texts);
+
+// ---- Text ----
+
+// Strict: a text, the empty one included; else "Expected string <key>".
+std::string stringField(const Json& object, std::string_view key);
+
+// Strict, trimmed of white space: stringField, then trimmed.
+std::string trimmedStringField(const Json& object, std::string_view key);
+
+// Strict, not blank once trimmed (kept untrimmed): "Expected string <key>", "Expected <key>".
+std::string nonBlankTextField(const Json& object, std::string_view key);
+
+// Nullable: none for absent or null, the text for a text; else "Expected nullable string <key>".
+std::optional<std::string> nullableString(const Json& object, std::string_view key);
+
+// Nullable, trimmed of white space: nullableString, then trimmed.
+std::optional<std::string> trimmedNullableString(const Json& object, std::string_view key);
+
+// Never throws: the text when the member is one, else none.
+std::optional<std::string> textOrNone(const Json& object, std::string_view key);
+
+// Never throws: the member, untrimmed, when it is a text that is not blank; else none.
+std::optional<std::string> optionalNonBlankText(const Json& object, std::string_view key);
+
+// Lenient views: a member of the wrong JSON type is a TypeError, never a
+// FormatException, so callers that drop malformed input catching format
+// errors only still see it.
+// A text; else TypeError "Expected text <key>".
+std::string lenientText(const Json& object, std::string_view key);
+// None for absent or null, the text for a text; else TypeError "Expected text or null <key>".
+std::optional<std::string> lenientNullableText(const Json& object, std::string_view key);
+// The object, or nullptr for absent or null; else TypeError "Expected object or null <key>".
+const Json* lenientNullableObject(const Json& object, std::string_view key);
+// The list, or nullptr for absent or null; else TypeError "Expected list or null <key>".
+const Json* lenientNullableList(const Json& object, std::string_view key);
+
+// Null for none, else the text (the writer's side of nullableString).
+Json textOrNull(const std::optional<std::string>& text);
+
+// ---- Identifiers ----
+
+// A text of UUID shape, letter case kept; else "Expected UUID <key>".
+std::string uuidField(const Json& object, std::string_view key);
+
+// A UUID text in lower case; else "Receipt protocol requires lowercase UUID".
+std::string receiptUuid(const Json& object, std::string_view key);
+
+// An identifier handed in as a value is checked as the key "id" of a one-key
+// object: "Expected UUID id" whichever identifier it is.
+void requireUuidId(std::string_view text);
+
+// Identifier texts are the same when equal after lower-casing both.
+bool sameIdText(std::string_view left, std::string_view right);
+
+// Identifier equality of the commercial answers: a value that is not a text is
+// never the same.
+bool sameIdIgnoringCase(const Json& value, std::string_view id);
+
+// A lowercase SHA-256 hex text; else "Invalid supplied SHA-256".
+void requireSuppliedHash(std::string_view text);
+
+// stringField, then requireSuppliedHash.
+std::string hashField(const Json& object, std::string_view key);
+
+// ---- Numbers and instants ----
+
+// The value of a JSON integer of either kind that fits in 64 bits; none for
+// anything else, floats such as 1.0 included.
+std::optional<std::int64_t> jsonInt64(const Json& value);
+
+// jsonInt64 of the member; none when absent.
+std::optional<std::int64_t> jsonInt64Member(const Json& object, std::string_view key);
+
+// stringField, then ProtocolInt64::parse.
+ProtocolInt64 int64Field(const Json& object, std::string_view key, bool positive = false);
+
+// Attempt numbers, retry counts and payload versions of sync work: a JSON
+// integer 0 ..= 2147483647 (floats such as 1.0 refused); else
+// "Invalid Full Sync attempt".
+int syncAttempt(const Json& value);
+
+// syncAttempt of the member (absent reads as null).
+int attemptField(const Json& object, std::string_view key);
+
+// Non-negative money text of 1-15 integer and up to 4 fraction digits;
+// else "Exact receipt money4 required".
+Money receiptMoney(const Json& object, std::string_view key);
+
+// Non-negative quantity text of 1-14 integer and up to 6 fraction digits;
+// else "Exact receipt quantity6 required"; with `positive`, zero is
+// "Positive receipt quantity required".
+Quantity receiptQuantity(const Json& object, std::string_view key, bool positive = false);
+
+// stringField, then ProtocolInstant::parse.
+ProtocolInstant instantField(const Json& object, std::string_view key);
+
+// stringField, then ProtocolInstant::parseResponse.
+ProtocolInstant responseInstantField(const Json& object, std::string_view key);
+
+// When the key is present, null included: responseInstantField.
+void checkResponseInstantWhenPresent(const Json& object, std::string_view key);
+
+// ---- Objects and lists ----
+
+// The value when it is an object, else "Expected <noun>".
+const Json& requireObject(const Json& value, std::string_view noun);
+
+// An object member; else "Expected object <key>". Refers into `object`.
+const Json& objectField(const Json& object, std::string_view key);
+
+// A list member; else "Expected list <key>". Refers into `object`.
+const Json& listField(const Json& object, std::string_view key);
+
+// A list member whose elements are all objects: "Expected list <key>",
+// "Expected objects in <key>". Refers into `object`.
+const Json& objectListField(const Json& object, std::string_view key);
+
+// Every element of a list decoded in order.
+template <typename Decode>
+auto decodeEach(const Json& list, Decode decode) {
+    std::vector<decltype(decode(list.front()))> decoded;
+    decoded.reserve(list.size());
+    for (const Json& element : list) {
+        decoded.push_back(decode(element));
+    }
+    return decoded;
+}
+
+// The JSON form of every record, in order.
+template <typename Record>
+Json jsonListOf(const std::vector<Record>& records) {
+    Json list = Json::array();
+    for (const Record& record : records) {
+        list.push_back(record.toJson());
+    }
+    return list;
+}
+
+}  // namespace tovera
