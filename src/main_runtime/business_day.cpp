@@ -10,7 +10,7 @@
 #include "main_runtime/sync/full_sync_store.h"
 #include "main_runtime/write_failures.h"
 #include "protocol/core/decode.h"
-#include "protocol/core/sync_fields.h"
+#include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
 #include "protocol/sync/branch_change.h"
 

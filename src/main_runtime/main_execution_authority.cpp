@@ -15,7 +15,7 @@
 #include "main_runtime/write_failures.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/json_number_text.h"
-#include "protocol/core/sync_fields.h"
+#include "protocol/core/members.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
 #include "protocol/full_sync/checkpoint_context.h"

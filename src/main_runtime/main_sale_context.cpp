@@ -2,7 +2,7 @@
 
 #include "protocol/core/business_days.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/sync_fields.h"
+#include "protocol/core/members.h"
 
 namespace tovera {
 

@@ -4,9 +4,8 @@
 
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/storage/sqlite_connection.h"
-#include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/sync_fields.h"
+#include "protocol/core/members.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
 

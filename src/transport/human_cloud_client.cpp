@@ -1,6 +1,6 @@
 #include "transport/human_cloud_client.h"
 
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failure_log.h"
 #include "transport/answer_kinds.h"
 #include "transport/main_session_guards.h"

@@ -1,6 +1,7 @@
 #include "transport/main_cloud_answers.h"
 
 #include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/core/text.h"
 #include "protocol/counts/count_start_request.h"
 #include "protocol/full_sync/checkpoint_context.h"

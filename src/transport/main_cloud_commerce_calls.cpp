@@ -5,6 +5,7 @@
 #include <QCoro/QCoroFuture>
 
 #include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/core/text.h"
 #include "protocol/core/utc_text.h"
 #include "protocol/core/wire_json.h"

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/core/shapes.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"

@@ -2,13 +2,12 @@
 
 #include "protocol/core/failures.h"
 #include "protocol/core/json.h"
-#include "protocol/core/sync_fields.h"
+#include "protocol/core/members.h"
 #include "protocol/directives/directive_fields.h"
 #include "protocol/full_sync/checkpoint_context.h"
 #include "protocol/full_sync/full_sync_context.h"
 #include "protocol/sync/main_login.h"
 #include "protocol/sync/operation_envelope.h"
-#include "protocol/sync/sync_attempt.h"
 
 namespace tovera::main_guard {
 namespace {

@@ -1,7 +1,7 @@
 #include "transport/main_work_answers.h"
 
 #include "protocol/core/decode.h"
-#include "protocol/core/sync_fields.h"
+#include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
 #include "transport/answer_kinds.h"
 

@@ -6,7 +6,7 @@
 #include <charconv>
 
 #include "app/updates/update_settings.h"
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/shapes.h"
 #include "protocol/core/text.h"

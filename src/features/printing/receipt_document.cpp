@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/text.h"

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "protocol/core/decode.h"
-#include "protocol/core/lenient_members.h"
+#include "protocol/core/members.h"
 
 namespace tovera {
 namespace {

@@ -4,9 +4,8 @@
 #include "main_runtime/sales/sale_catalogue.h"
 #include "main_runtime/sales/tax_engine.h"
 #include "main_runtime/sales/tax_snapshot.h"
-#include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/sync_fields.h"
+#include "protocol/core/members.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
 

@@ -9,11 +9,9 @@
 #include "main_runtime/sales/fefo.h"
 #include "main_runtime/sales/tax_snapshot.h"
 #include "protocol/core/business_days.h"
-#include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/member_of.h"
+#include "protocol/core/members.h"
 #include "protocol/core/shapes.h"
-#include "protocol/core/sync_fields.h"
 #include "protocol/core/text.h"
 #include "protocol/sales/counter_order_view.h"
 #include "protocol/sales/delivery_fee.h"
@@ -44,7 +42,7 @@ void requireKeys(const Json& object, std::span<const std::string_view> allowed,
                  std::span<const std::string_view> required) {
     bool valid = true;
     for (const auto& [key, value] : object.items()) {
-        valid = valid && isMemberOf(key, allowed);
+        valid = valid && isOneOf(key, allowed);
     }
     for (const std::string_view key : required) {
         valid = valid && object.contains(key);

@@ -6,7 +6,7 @@
 
 #include "protocol/core/business_days.h"
 #include "protocol/core/shapes.h"
-#include "protocol/core/sync_fields.h"
+#include "protocol/core/members.h"
 #include "protocol/core/text.h"
 #include "protocol/receiving/lot_expiry.h"
 

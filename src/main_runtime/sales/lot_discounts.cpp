@@ -1,10 +1,9 @@
 #include "main_runtime/sales/lot_discounts.h"
 
 #include "main_runtime/sales/exact_rounding.h"
-#include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/shapes.h"
-#include "protocol/core/sync_fields.h"
+#include "protocol/core/members.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
 

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "protocol/core/decode.h"
-#include "protocol/core/sync_fields.h"
+#include "protocol/core/members.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
 

@@ -4,12 +4,9 @@
 
 #include "main_runtime/credit/credit_math.h"
 #include "main_runtime/sales/exact_rounding.h"
-#include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/lenient_members.h"
-#include "protocol/core/member_of.h"
+#include "protocol/core/members.h"
 #include "protocol/core/shapes.h"
-#include "protocol/core/sync_fields.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
 
@@ -71,7 +68,7 @@ std::optional<PaymentMethodRef> PaymentMethodRef::tryParse(const Json& value) {
     const Json* kind = findMember(value, "kind");
     if (id == nullptr || !id->is_string() || name == nullptr || !name->is_string() ||
         isBlank(name->get_ref<const std::string&>()) ||
-        !isMemberOf(kind, {"DEFERRED_COLLECTION", "IMMEDIATE_DISBURSEMENT"})) {
+        !isOneOf(kind, {"DEFERRED_COLLECTION", "IMMEDIATE_DISBURSEMENT"})) {
         return std::nullopt;
     }
     PaymentMethodRef method;
@@ -81,7 +78,7 @@ std::optional<PaymentMethodRef> PaymentMethodRef::tryParse(const Json& value) {
     const Json* change = findMember(value, "gives_change");
     method.givesChange_ = change != nullptr && change->is_boolean() && change->get<bool>();
     const Json* key = findMember(value, "system_key");
-    if (isMemberOf(key, {"ON_ACCOUNT", "INSURANCE", "POINTS"})) {
+    if (isOneOf(key, {"ON_ACCOUNT", "INSURANCE", "POINTS"})) {
         method.systemKey_ = key->get<std::string>();
     }
     return method;
@@ -111,7 +108,7 @@ Json PaymentMethodRef::toJson() const {
 PaymentLine PaymentLine::fromJson(const Json& object) {
     bool known = object.is_object();
     for (const auto& [key, value] : object.items()) {
-        known = known && isMemberOf(key, {"method_id", "amount", "percent", "received", "insurance"});
+        known = known && isOneOf(key, {"method_id", "amount", "percent", "received", "insurance"});
     }
     const Json* method = findMember(object, "method_id");
     if (!known || method == nullptr || !method->is_string()) {

@@ -2,9 +2,8 @@
 
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/member_of.h"
+#include "protocol/core/members.h"
 #include "protocol/core/shapes.h"
-#include "protocol/core/sync_fields.h"
 #include "protocol/core/wire_json.h"
 
 namespace tovera {
@@ -51,14 +50,14 @@ struct PaymentCapture::Fields {
     static Fields read(const Json& capture) {
         bool known = capture.size() == 8;
         for (const auto& [key, value] : capture.items()) {
-            known = known && isMemberOf(key, kCaptureKeys);
+            known = known && isOneOf(key, kCaptureKeys);
         }
         if (!known) {
             throw FormatException("Exact payment capture fields required");
         }
         std::string id = uuidField(capture, "id");
         std::string method = stringField(capture, "method");
-        if (!isMemberOf(method, {"CASH", "CARD", "OTHER"})) {
+        if (!isOneOf(method, {"CASH", "CARD", "OTHER"})) {
             throw FormatException("Unsupported capture method");
         }
         Money amount = captureAmount(capture);

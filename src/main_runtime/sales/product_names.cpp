@@ -1,8 +1,7 @@
 #include "main_runtime/sales/product_names.h"
 
-#include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/lenient_members.h"
+#include "protocol/core/members.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
 

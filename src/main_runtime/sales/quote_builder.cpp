@@ -6,7 +6,7 @@
 #include "protocol/core/business_days.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/sync_fields.h"
+#include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
 #include "protocol/sales/counter_order_view.h"
 

@@ -9,10 +9,8 @@
 #include "main_runtime/sales/exact_rounding.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/member_of.h"
+#include "protocol/core/members.h"
 #include "protocol/core/shapes.h"
-#include "protocol/core/strict_members.h"
-#include "protocol/core/sync_fields.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
 
@@ -68,10 +66,10 @@ CalculationBase calculationBase(const Json& applicability) {
     const Json& base = objectField(applicability, "calculation_base");
     const Json* kind = findMember(base, "kind");
     const Json* ruleIds = findMember(base, "rule_ids");
-    if (isMemberOf(kind, {"NET"}) && !base.contains("rule_ids")) {
+    if (isOneOf(kind, {"NET"}) && !base.contains("rule_ids")) {
         return {Json{{"kind", "NET"}}, {}};
     }
-    if (!isMemberOf(kind, {"NET_PLUS_TAXES"}) || ruleIds == nullptr || !ruleIds->is_array() || ruleIds->empty()) {
+    if (!isOneOf(kind, {"NET_PLUS_TAXES"}) || ruleIds == nullptr || !ruleIds->is_array() || ruleIds->empty()) {
         throw FormatException("Invalid tax calculation base");
     }
     std::vector<std::string> dependencies;
@@ -218,7 +216,7 @@ EffectiveTaxRule EffectiveTaxRule::fromJson(const Json& object) {
         throw FormatException("Nonempty tax interval required");
     }
     const std::string inclusion = stringField(rule, "inclusion_mode");
-    if (!isMemberOf(inclusion, {"INCLUSIVE", "EXCLUSIVE"})) {
+    if (!isOneOf(inclusion, {"INCLUSIVE", "EXCLUSIVE"})) {
         throw FormatException("Invalid tax inclusion mode");
     }
     TaxFraction rate(exactDecimal(findMember(rule, "rate"), 6, 9), 1000000);
@@ -243,7 +241,7 @@ EffectiveTaxRule EffectiveTaxRule::fromJson(const Json& object) {
 TaxLineInput TaxLineInput::fromJson(const Json& object) {
     TaxLineInput input;
     input.basis_ = stringField(object, "price_basis");
-    if (!isMemberOf(input.basis_, {"RULE_DEFINED", "INCLUSIVE", "EXCLUSIVE"})) {
+    if (!isOneOf(input.basis_, {"RULE_DEFINED", "INCLUSIVE", "EXCLUSIVE"})) {
         throw FormatException("Invalid tax price basis");
     }
     input.quantity_ = exactDecimal(findMember(object, "quantity"), 6, 20, true);

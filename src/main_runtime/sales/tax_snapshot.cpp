@@ -5,10 +5,8 @@
 
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/member_of.h"
+#include "protocol/core/members.h"
 #include "protocol/core/shapes.h"
-#include "protocol/core/strict_members.h"
-#include "protocol/core/sync_fields.h"
 #include "protocol/core/wire_json.h"
 
 namespace tovera {
@@ -35,11 +33,6 @@ ProtocolInstant snapshotInstant(const Json* value) {
         throw FormatException("Canonical UTC microsecond tax instant required");
     }
     return ProtocolInstant::parse(value->get_ref<const std::string&>());
-}
-
-Json memberOrNull(const Json& object, std::string_view key) {
-    const Json* member = findMember(object, key);
-    return member ? *member : Json();
 }
 
 // A stored rule entry as an effective rule, in force at the evaluation instant.
@@ -111,7 +104,7 @@ std::optional<TaxSnapshot> TaxSnapshot::decode(const Json& entries, std::string_
     }
     const Json& context = objectField(summary, "context");
     const ProtocolInstant evaluatedAt = snapshotInstant(findMember(context, "evaluated_at"));
-    if (!isMemberOf(findMember(context, "price_source"), {"BRANCH_PRICE", "PRINTED_PRICE", "PURCHASE_COST"})) {
+    if (!isOneOf(findMember(context, "price_source"), {"BRANCH_PRICE", "PRINTED_PRICE", "PURCHASE_COST"})) {
         throw FormatException("Unknown tax price source");
     }
     Json rules = Json::array();

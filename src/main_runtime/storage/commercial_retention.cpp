@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/core/text.h"
 
 namespace tovera {

@@ -10,7 +10,7 @@
 #include "main_runtime/sync/sync_store.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/exact_values.h"
-#include "protocol/core/sync_fields.h"
+#include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
 #include "protocol/full_sync/checkpoint_manifest.h"
 

@@ -4,9 +4,8 @@
 #include <set>
 
 #include "protocol/core/failures.h"
-#include "protocol/core/member_of.h"
+#include "protocol/core/members.h"
 #include "protocol/core/text.h"
-#include "protocol/core/sync_fields.h"
 
 namespace tovera {
 namespace {
@@ -30,7 +29,7 @@ CountStartRequest::CountStartRequest(std::string syncRunId, std::string countId,
       countType_(std::move(countType)) {
     for (const std::string* id : {&syncRunId_, &countId_, &branchId_}) requireUuidId(*id);
     stockIds_ = canonicalStockIds(branchBatchStockIds);
-    if (!isMemberOf(countType_, {"FULL", "CYCLE", "INITIAL"}) || (countType_ == "CYCLE") == stockIds_.empty()) {
+    if (!isOneOf(countType_, {"FULL", "CYCLE", "INITIAL"}) || (countType_ == "CYCLE") == stockIds_.empty()) {
         throw FormatException("Invalid Count type/scope");
     }
 }

@@ -1,10 +1,8 @@
 #include "protocol/sales/credit_snapshot.h"
 
-#include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/member_of.h"
+#include "protocol/core/members.h"
 #include "protocol/core/shapes.h"
-#include "protocol/core/sync_fields.h"
 #include "protocol/core/text.h"
 #include "protocol/sales/snapshot_fields.h"
 
@@ -45,10 +43,10 @@ CreditSnapshot CreditSnapshot::fromDirective(const Json& directive) {
     stringField(directive, "fingerprint");
     stringField(directive, "as_of");
     const Json& basis = objectField(directive, "basis");
-    const Json& methods = objectListField(directive, "payment_methods");
-    const Json& customers = objectListField(directive, "customers");
-    const Json& companies = objectListField(directive, "companies");
-    const Json& products = objectListField(directive, "products");
+    const Json& methods = snapshotObjectList(directive, "payment_methods");
+    const Json& customers = snapshotObjectList(directive, "customers");
+    const Json& companies = snapshotObjectList(directive, "companies");
+    const Json& products = snapshotObjectList(directive, "products");
 
     CreditSnapshot snapshot;
     snapshot.fingerprint_ = fingerprintField(directive, "Credit snapshot fingerprint required");
@@ -57,7 +55,7 @@ CreditSnapshot CreditSnapshot::fromDirective(const Json& directive) {
     snapshot.synced_ = synced != nullptr && synced->is_string() ? synced->get<std::string>() : "";
     for (const Json& method : methods) {
         const Json* key = findMember(method, "system_key");
-        if (!isMemberOf(key, {"ON_ACCOUNT", "INSURANCE"})) continue;
+        if (!isOneOf(key, {"ON_ACCOUNT", "INSURANCE"})) continue;
         CreditPaymentMethod read;
         read.id = uuidText(method, "id");
         read.name = stringField(method, "display_name");

@@ -1,10 +1,8 @@
 #include "protocol/sales/loyalty_snapshot.h"
 
-#include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/shapes.h"
-#include "protocol/core/sync_fields.h"
-#include "protocol/core/strict_members.h"
+#include "protocol/core/members.h"
 #include "protocol/core/text.h"
 #include "protocol/sales/snapshot_fields.h"
 
@@ -31,7 +29,7 @@ std::optional<std::string> textOrNull(const Json& object, std::string_view key) 
 LoyaltySnapshot::Settings settingsOf(const Json& settings) {
     const Json* enabled = findMember(settings, "enabled");
     const Json* medicines = findMember(settings, "medicines_allowed");
-    const std::optional<std::int64_t> months = int64Member(settings, "expiry_months");
+    const std::optional<std::int64_t> months = jsonInt64Member(settings, "expiry_months");
     if (enabled == nullptr || !enabled->is_boolean() || medicines == nullptr || !medicines->is_boolean() || !months) {
         throw FormatException("Loyalty settings are not valid");
     }
@@ -55,7 +53,7 @@ LoyaltySnapshot LoyaltySnapshot::fromDirective(const Json& directive) {
     stringField(directive, "as_of");
     const Json& settings = objectField(directive, "settings");
     const Json* method = findMember(directive, "payment_method");
-    const Json& customers = objectListField(directive, "customers");
+    const Json& customers = snapshotObjectList(directive, "customers");
 
     LoyaltySnapshot snapshot;
     snapshot.fingerprint_ = fingerprintField(directive, "Loyalty snapshot fingerprint required");

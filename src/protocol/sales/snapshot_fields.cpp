@@ -1,6 +1,6 @@
 #include "protocol/sales/snapshot_fields.h"
 
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/iso_date_time.h"
 #include "protocol/core/plain_json.h"
@@ -9,7 +9,7 @@
 
 namespace tovera {
 
-const Json& objectListField(const Json& object, std::string_view key) {
+const Json& snapshotObjectList(const Json& object, std::string_view key) {
     const Json* list = findMember(object, key);
     bool objects = list != nullptr && list->is_array();
     if (objects) {

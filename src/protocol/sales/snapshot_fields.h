@@ -13,7 +13,7 @@
 namespace tovera {
 
 // The member's elements, which must all be objects: "<key> must be a list of objects".
-const Json& objectListField(const Json& object, std::string_view key);
+const Json& snapshotObjectList(const Json& object, std::string_view key);
 // stringField, then the UUID shape: "Expected UUID <key>". The text unchanged.
 std::string uuidText(const Json& object, std::string_view key);
 // 64 lower-case hexadecimal digits, else the message.

@@ -1,6 +1,6 @@
 #include "protocol/sync/main_login_request.h"
 
-#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 
 namespace tovera {
 
