@@ -2,10 +2,15 @@
 
 #include <QRegularExpression>
 
-#include "protocol/core/members.h"
+#include <map>
+
+#include "app/ui/display_formats.h"
+#include "main_runtime/sales/order_payments.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/failures.h"
+#include "protocol/core/members.h"
 #include "protocol/core/text.h"
+#include "protocol/sales/counter_order_view.h"
 
 namespace tovera {
 namespace {
@@ -35,14 +40,133 @@ std::optional<std::string> writtenAsText(const Json& object, std::string_view ke
 
 QString qText(const std::string& text) { return QString::fromStdString(text); }
 
+// The member when it is a text that is not empty, else the fallback.
+QString textAt(const Json& object, std::string_view key, const char* fallback) {
+    const std::optional<std::string> text = textOrNone(object, key);
+    return text && !text->empty() ? qText(*text) : QString::fromUtf8(fallback);
+}
+
+// The text trimmed, none when it is blank.
+std::optional<QString> trimmedNonBlank(const std::string& text) {
+    const std::string_view trimmed = trimWhiteSpace(text);
+    if (trimmed.empty()) return std::nullopt;
+    return qText(std::string(trimmed));
+}
+
+// The member trimmed, none when it is no text or blank.
+std::optional<QString> trimmedTextAt(const Json& object, std::string_view key) {
+    const std::optional<std::string> text = textOrNone(object, key);
+    return text ? trimmedNonBlank(*text) : std::nullopt;
+}
+
+// The object elements of a list member; elements of another kind are skipped.
+std::vector<const Json*> objectsIn(const Json& object, std::string_view key) {
+    std::vector<const Json*> objects;
+    if (const Json* list = lenientNullableList(object, key)) {
+        for (const Json& element : *list) {
+            if (element.is_object()) objects.push_back(&element);
+        }
+    }
+    return objects;
+}
+
+std::map<std::string, QString> lineNames(const Json& order) {
+    std::map<std::string, QString> names;
+    for (const Json* line : objectsIn(order, "lines")) {
+        if (const std::optional<std::string> id = writtenAsText(*line, "id")) {
+            names[*id] = textAt(*line, "name", "");
+        }
+    }
+    return names;
+}
+
+QDateTime closedAtOf(const Json& receipt) {
+    const QDateTime parsed = QDateTime::fromString(textAt(receipt, "closed_at", ""), Qt::ISODateWithMs);
+    return (parsed.isValid() ? parsed : QDateTime::currentDateTime()).toLocalTime();
+}
+
+QString orderNumberOf(const Json& order, const Json& snapshot) {
+    const Json& number = isAbsentOrNull(snapshot, "order_number") ? memberOrNull(order, "order_number")
+                                                                  : memberOrNull(snapshot, "order_number");
+    return number.is_string() ? qText(number.get<std::string>()) : QString();
+}
+
+std::vector<ReceiptPayment> paymentsOf(const Json& receipt, const Json& snapshot) {
+    std::vector<Json> captures;
+    for (const Json* capture : objectsIn(receipt, "payments")) captures.push_back(*capture);
+    std::vector<ReceiptPayment> payments;
+    for (const OrderPaymentLine& line :
+         orderPaymentLines(captures, textAt(snapshot, "grand_total", "0").toStdString())) {
+        const auto optionalText = [](const std::optional<std::string>& text) -> std::optional<QString> {
+            if (!text) return std::nullopt;
+            return qText(*text);
+        };
+        payments.push_back({optionalText(line.creditKind), qText(line.method.value_or("CASH")), qText(line.amount),
+                            optionalText(line.name)});
+    }
+    return payments;
+}
+
+std::vector<ReceiptLine> linesOf(const Json& order, const Json& receipt) {
+    const std::map<std::string, QString> names = lineNames(order);
+    std::vector<ReceiptLine> lines;
+    for (const Json* line : objectsIn(receipt, "lines")) {
+        const std::optional<std::string> id = writtenAsText(*line, "id");
+        const auto named = id ? names.find(*id) : names.end();
+        auto [discount, total] = receiptLineMoney(*line);
+        lines.push_back({named == names.end() ? QStringLiteral("—") : named->second,
+                         displayDecimal(textAt(*line, "sale_quantity", "0"), 0),
+                         textAt(*line, "sale_unit_code_snapshot", ""), std::move(total), std::move(discount)});
+    }
+    return lines;
+}
+
+std::optional<ReceiptLoyalty> loyaltyOf(const Json& receipt) {
+    const Json* loyalty = findMember(receipt, "loyalty");
+    if (loyalty == nullptr || !loyalty->is_object()) return std::nullopt;
+    return ReceiptLoyalty{textAt(*loyalty, "earned", "0"), textAt(*loyalty, "spent", "0"),
+                          textAt(*loyalty, "spent_value", "0"), textAt(*loyalty, "balance", "0")};
+}
+
 }  // namespace
+
+ReceiptDocument ReceiptDocument::fromOrder(const Json& order, const QString& currency,
+                                           const std::optional<ReceiptHeader>& header) {
+    const Json* receipt = findMember(order, "receipt");
+    if (receipt == nullptr || !receipt->is_object()) {
+        throw FormatException("Only a paid order has a receipt");
+    }
+    const Json* snapshotMember = lenientNullableObject(*receipt, "order");
+    const Json snapshot = snapshotMember ? *snapshotMember : Json::object();
+    const std::string orderType = findMember(order, "order_type") ? orderTypeOf(order) : orderTypeOf(snapshot);
+
+    Fields fields;
+    fields.loyalty = loyaltyOf(*receipt);
+    fields.orderNumber = orderNumberOf(order, snapshot);
+    fields.currency = currency;
+    fields.closedAt = closedAtOf(*receipt);
+    if (header) {
+        fields.pharmacyName = header->pharmacyName;
+        fields.branchName = header->printedBranch();
+        if (header->branchAddress) fields.branchAddress = trimmedNonBlank(header->branchAddress->toStdString());
+    }
+    fields.customerName = trimmedTextAt(order, "customer_name");
+    fields.customerPhone = trimmedTextAt(order, "customer_phone");
+    fields.orderType = qText(orderType);
+    fields.deliveryFee = DeliveryFee::of(snapshot);
+    if (!fields.deliveryFee) fields.deliveryFee = DeliveryFee::of(order);
+    fields.payments = paymentsOf(*receipt, snapshot);
+    fields.lines = linesOf(order, *receipt);
+    fields.subtotal = textAt(snapshot, "subtotal", "0");
+    fields.discountTotal = textAt(snapshot, "discount_total", "0");
+    fields.taxTotal = textAt(snapshot, "tax_total", "0");
+    fields.grandTotal = textAt(snapshot, "grand_total", "0");
+    return ReceiptDocument(std::move(fields));
+}
 
 std::optional<QString> ReceiptHeader::printedBranch() const {
     if (branchCount <= 1 || !branchName) return std::nullopt;
-    const std::string name = branchName->toStdString();
-    const std::string_view trimmed = trimWhiteSpace(name);
-    if (trimmed.empty()) return std::nullopt;
-    return qText(std::string(trimmed));
+    return trimmedNonBlank(branchName->toStdString());
 }
 
 std::vector<ReceiptPayment> ReceiptDocument::clientPayments() const {

@@ -80,6 +80,11 @@ public:
 
     explicit ReceiptDocument(Fields fields) : fields_(std::move(fields)) {}
 
+    // The receipt of a paid order document, in the counter's currency; fails
+    // with "Only a paid order has a receipt" for an order without one.
+    static ReceiptDocument fromOrder(const Json& order, const QString& currency,
+                                     const std::optional<ReceiptHeader>& header);
+
     const Fields& fields() const noexcept { return fields_; }
 
     // The payments of the customer: the insurance company's share is none.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "features/printing/receipt_document.h"
+#include "protocol/core/json.h"
 #include "protocol/core/failures.h"
 
 namespace tovera {
@@ -116,6 +117,98 @@ TEST(ReceiptDocumentTest, ZeroForPrinting) {
     for (const char* other : {"0.0001", "1", "-0.5", "0.0\n", " 0", "0..0"}) {
         EXPECT_FALSE(ReceiptDocument::isZero(other)) << other;
     }
+}
+
+
+// A paid order document as the counter holds it after payment.
+Json paidOrder() {
+    return Json::parse(R"({
+        "order_number": "S-9",
+        "customer_name": "  Mona  ",
+        "customer_phone": " ",
+        "lines": [{"id": "l1", "name": "Panadol 500"}, {"id": "l2", "name": "Vitamin C"}],
+        "receipt": {
+            "closed_at": "2026-03-01T10:15:00Z",
+            "order": {"order_number": "S-10", "grand_total": "90.0000", "subtotal": "100.0000",
+                      "discount_total": "10.0000", "tax_total": "0.0000", "order_type": "DELIVERY"},
+            "payments": [{"method": "CASH", "amount": "100.0000"}, 7,
+                         {"method": "CARD", "amount": "0.0000"}],
+            "lines": [{"id": "l1", "sale_quantity": "2.000000", "sale_unit_code_snapshot": "BOX",
+                       "line_total": "90.0000", "discount_snapshot": {"amount": "10.0000"}},
+                      {"id": "l9", "sale_quantity": "1.500000"}],
+            "loyalty": {"earned": "9", "balance": "120"}
+        }
+    })");
+}
+
+TEST(ReceiptDocumentTest, FromOrderTakesTheReceiptsOwnCopyOfTheOrder) {
+    const ReceiptHeader header{"Nile Pharmacy", QStringLiteral("Zamalek"), QStringLiteral("  26 July St. "), 2};
+    const ReceiptDocument document = ReceiptDocument::fromOrder(paidOrder(), "EGP", header);
+    const ReceiptDocument::Fields& fields = document.fields();
+
+    EXPECT_EQ(fields.orderNumber, "S-10");
+    EXPECT_EQ(fields.currency, "EGP");
+    EXPECT_EQ(fields.closedAt, QDateTime(QDate(2026, 3, 1), QTime(10, 15), Qt::UTC).toLocalTime());
+    EXPECT_EQ(fields.closedAt.timeSpec(), Qt::LocalTime);
+    EXPECT_EQ(fields.pharmacyName, QStringLiteral("Nile Pharmacy"));
+    EXPECT_EQ(fields.branchName, QStringLiteral("Zamalek"));
+    EXPECT_EQ(fields.branchAddress, QStringLiteral("26 July St."));
+    EXPECT_EQ(fields.customerName, QStringLiteral("Mona"));
+    EXPECT_EQ(fields.customerPhone, nullopt);
+    EXPECT_EQ(fields.orderType, "DELIVERY");
+    EXPECT_EQ(fields.grandTotal, "90.0000");
+    EXPECT_EQ(fields.subtotal, "100.0000");
+    EXPECT_EQ(fields.discountTotal, "10.0000");
+
+    // Change comes off the cash; a capture that counts for nothing and a
+    // list entry that is no object are left out.
+    ASSERT_EQ(fields.payments.size(), 1u);
+    EXPECT_EQ(fields.payments[0].method, "CASH");
+    EXPECT_EQ(fields.payments[0].amount, "90.0000");
+
+    ASSERT_EQ(fields.lines.size(), 2u);
+    EXPECT_EQ(fields.lines[0].name, "Panadol 500");
+    EXPECT_EQ(fields.lines[0].quantity, "2");
+    EXPECT_EQ(fields.lines[0].unitCode, "BOX");
+    EXPECT_EQ(fields.lines[0].total, "100.0000");
+    EXPECT_EQ(fields.lines[0].discount, QStringLiteral("10.0000"));
+    EXPECT_EQ(fields.lines[1].name, "—");
+    EXPECT_EQ(fields.lines[1].quantity, "1.5");
+    EXPECT_EQ(fields.lines[1].total, "0");
+
+    ASSERT_TRUE(fields.loyalty.has_value());
+    EXPECT_EQ(fields.loyalty->earned, "9");
+    EXPECT_EQ(fields.loyalty->spent, "0");
+    EXPECT_EQ(fields.loyalty->balance, "120");
+}
+
+TEST(ReceiptDocumentTest, FromOrderDefaultsAndRefusals) {
+    EXPECT_THROW(
+        {
+            try {
+                ReceiptDocument::fromOrder(Json::parse(R"({"order_number": "S-1"})"), "EGP", nullopt);
+            } catch (const FormatException& failure) {
+                EXPECT_STREQ(failure.what(), "Only a paid order has a receipt");
+                throw;
+            }
+        },
+        FormatException);
+    EXPECT_THROW(ReceiptDocument::fromOrder(Json::parse(R"({"receipt": []})"), "EGP", nullopt), FormatException);
+    EXPECT_THROW(ReceiptDocument::fromOrder(Json::parse(R"({"receipt": {"lines": {}}})"), "EGP", nullopt),
+                 TypeError);
+
+    Json order = paidOrder();
+    order["receipt"]["order"]["order_number"] = "";
+    order["receipt"]["closed_at"] = "yesterday";
+    order["order_type"] = "ONLINE";
+    order["receipt"].erase("loyalty");
+    const QDateTime before = QDateTime::currentDateTime();
+    const ReceiptDocument::Fields fields = ReceiptDocument::fromOrder(order, "EGP", nullopt).fields();
+    EXPECT_EQ(fields.orderNumber, "");
+    EXPECT_GE(fields.closedAt, before);
+    EXPECT_EQ(fields.orderType, "ONLINE");
+    EXPECT_EQ(fields.pharmacyName, nullopt);
+    EXPECT_EQ(fields.loyalty, nullopt);
 }
 
 }  // namespace
