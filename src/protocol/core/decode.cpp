@@ -97,6 +97,10 @@ struct MarkedText {
 
 // The text with its lone surrogate escapes marked; none when it has none.
 std::optional<MarkedText> markLoneSurrogates(std::string_view text) {
+    // Most texts hold no surrogate escape at all and are parsed as they are.
+    if (text.find("\\ud") == std::string_view::npos && text.find("\\uD") == std::string_view::npos) {
+        return std::nullopt;
+    }
     MarkedText marked;
     std::string& out = marked.text;
     bool any = false;

@@ -59,8 +59,6 @@ const Json& memberOrNull(const Json& object, std::string_view key) {
 
 bool isAbsentOrNull(const Json& object, std::string_view key) { return presenceOf(object, key) != Presence::given; }
 
-bool isGiven(const Json& object, std::string_view key) { return presenceOf(object, key) == Presence::given; }
-
 void receiptFields(const Json& object, std::span<const std::string_view> required,
                    std::span<const std::string_view> optional) {
     const bool matches =

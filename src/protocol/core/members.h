@@ -36,9 +36,6 @@ const Json& memberOrNull(const Json& object, std::string_view key);
 // Absent or null.
 bool isAbsentOrNull(const Json& object, std::string_view key);
 
-// Present and not null.
-bool isGiven(const Json& object, std::string_view key);
-
 // Every required key present (null allowed), every key required or optional;
 // else "Receipt fields differ from endpoint schema".
 void receiptFields(const Json& object, std::span<const std::string_view> required,

@@ -112,13 +112,13 @@ PendingCount::Fields PendingCount::read(const Json& row, std::string_view pharma
     const std::optional<std::int64_t> lineCount = jsonInt64Member(row, "line_count");
     fields.lineCount = lineCount.value_or(0);
     fields.varianceLineCount = jsonInt64Member(row, "variance_line_count");
-    if (isGiven(row, "sealed_at")) {
+    if (givenMember(row, "sealed_at") != nullptr) {
         fields.sealedAt = responseInstantField(row, "sealed_at");
     }
     if (const Json* sealedBy = findMember(row, "sealed_by"); sealedBy != nullptr && sealedBy->is_object()) {
         fields.sealedBy = nullableString(*sealedBy, "name");
     }
-    const bool varianceGiven = isGiven(row, "variance_line_count");
+    const bool varianceGiven = givenMember(row, "variance_line_count") != nullptr;
     const bool own = uuidField(row, "pharmacy_id") == pharmacyId && uuidField(row, "branch_id") == branchId &&
                      isOneOf(fields.countType, {"INITIAL", "FULL", "CYCLE"}) && lineCount &&
                      fields.lineCount >= 0 && (!varianceGiven || fields.varianceLineCount);

@@ -41,7 +41,7 @@ CountTransferBlocker::Fields CountTransferBlocker::read(const Json& object, cons
     }
     for (const std::string_view key : {"heldQuantity", "shippedRemainderQuantity", "baselineReceivedQuantity",
                                        "currentReceivedQuantity", "outstandingQuantity"}) {
-        if (isGiven(details, key)) {
+        if (givenMember(details, key) != nullptr) {
             fields.quantities.emplace_back(std::string(key), diagnosticQuantity(stringField(details, key)));
         }
     }

@@ -42,9 +42,12 @@ RecallIssueRequest::Fields RecallIssueRequest::read(const Json& object) {
 
 RecallIssuedRoot::RecallIssuedRoot(std::string rawResponse, std::string_view userId,
                                    const RecallIssueRequest& request)
-    : PlainJsonRecord(std::move(rawResponse)) {
-    const Json root = toJson();
-    id_ = uuidField(root, "id");
+    : PlainJsonRecord(std::move(rawResponse)), fields_(read(toJson(), userId, request)) {}
+
+RecallIssuedRoot::Fields RecallIssuedRoot::read(const Json& root, std::string_view userId,
+                                                const RecallIssueRequest& request) {
+    Fields fields;
+    fields.id = uuidField(root, "id");
     const std::string issuedBy = uuidField(root, "issued_by_user_id");
     const Json* pharmacy = findMember(root, "pharmacy_id");
     const Json* batch = findMember(root, "manufacturing_batch_id");
@@ -59,6 +62,7 @@ RecallIssuedRoot::RecallIssuedRoot(std::string rawResponse, std::string_view use
     responseInstantField(root, "effective_at");
     responseInstantField(root, "created_at");
     responseInstantField(root, "updated_at");
+    return fields;
 }
 
 RecallIssuedRoot RecallIssueResponse::verify(const RecallIssueRequest& request, std::string_view userId) const {

@@ -39,10 +39,15 @@ class RecallIssuedRoot : public PlainJsonRecord {
 public:
     RecallIssuedRoot(std::string rawResponse, std::string_view userId, const RecallIssueRequest& request);
 
-    const std::string& id() const noexcept { return id_; }
+    const std::string& id() const noexcept { return fields_.id; }
 
 private:
-    std::string id_;
+    struct Fields {
+        std::string id;
+    };
+    static Fields read(const Json& root, std::string_view userId, const RecallIssueRequest& request);
+
+    Fields fields_;
 };
 
 // The service's raw answer to a recall issue.

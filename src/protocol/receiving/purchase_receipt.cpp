@@ -131,42 +131,46 @@ void PurchaseReceiptLine::readPaidSplit(Fields& fields, const Json& object) {
 }
 
 PurchaseReceiptPayload::PurchaseReceiptPayload(const Json& source, std::string_view schemaVersion)
-    : FrozenRecord(source), schemaVersion_(schemaVersion) {
+    : FrozenRecord(source), fields_(read(toJson(), schemaVersion)) {}
+
+PurchaseReceiptPayload::Fields PurchaseReceiptPayload::read(const Json& object, std::string_view schemaVersion) {
+    Fields fields;
+    fields.schemaVersion = std::string(schemaVersion);
     const int lineVersion = lineVersionOf(schemaVersion);
     if (lineVersion == 0) {
         throw FormatException("Unsupported PURCHASE_RECEIPT schema");
     }
     const int version = schemaVersion == "6" ? 6 : lineVersion;
-    const Json object = toJson();
     if (version >= 4) {
         receiptFields(object, {"business_date", "business_day_opening_id", "receipt", "lines"},
                       {"initialization_manifest"});
     } else {
         receiptFields(object, {"business_date", "business_day_opening_id", "receipt", "lines"});
     }
-    businessDate_ = calendarDate(stringField(object, "business_date"));
-    openingId_ = receiptUuid(object, "business_day_opening_id");
-    readReceipt(objectField(object, "receipt"), version);
+    fields.businessDate = calendarDate(stringField(object, "business_date"));
+    fields.openingId = receiptUuid(object, "business_day_opening_id");
+    readReceipt(fields, objectField(object, "receipt"), version);
 
     const Json* lines = findMember(object, "lines");
     if (lines == nullptr || !lines->is_array() || lines->empty() || lines->size() > 1000) {
         throw FormatException("Bounded receipt lines required");
     }
-    lines_.reserve(lines->size());
+    fields.lines.reserve(lines->size());
     for (const Json& line : *lines) {
         if (!line.is_object()) {
             throw FormatException("Receipt line object required");
         }
-        lines_.emplace_back(line, lineVersion);
+        fields.lines.emplace_back(line, lineVersion);
     }
-    requireLineLinkage();
+    requireLineLinkage(fields);
     if (findMember(object, "initialization_manifest") != nullptr) {
-        initialization_.emplace(objectField(object, "initialization_manifest"), true);
-        requireInitialization();
+        fields.initialization.emplace(objectField(object, "initialization_manifest"), true);
+        requireInitialization(fields);
     }
+    return fields;
 }
 
-void PurchaseReceiptPayload::readReceipt(const Json& receipt, int version) {
+void PurchaseReceiptPayload::readReceipt(Fields& fields, const Json& receipt, int version) {
     std::vector<std::string_view> optional;
     if (version >= 5) {
         optional.push_back("invoice_total");
@@ -177,28 +181,29 @@ void PurchaseReceiptPayload::readReceipt(const Json& receipt, int version) {
     receiptFields(receipt, std::vector<std::string_view>{"id", "receipt_number", "supplier_id", "purchase_order_id",
                                                          "received_at", "confirmed_at"},
                   optional);
-    invoiceTotal_ = optionalMoney(receipt, "invoice_total");
-    cashPaid_ = optionalMoney(receipt, "cash_paid");
-    if (cashPaid_ && (cashPaid_->units().is_zero() || (invoiceTotal_ && cashPaid_->units() > invoiceTotal_->units()))) {
+    fields.invoiceTotal = optionalMoney(receipt, "invoice_total");
+    fields.cashPaid = optionalMoney(receipt, "cash_paid");
+    if (fields.cashPaid && (fields.cashPaid->units().is_zero() ||
+                            (fields.invoiceTotal && fields.cashPaid->units() > fields.invoiceTotal->units()))) {
         throw FormatException("Cash paid must be above 0 and at most the invoice total");
     }
-    id_ = receiptUuid(receipt, "id");
-    supplierId_ = receiptUuid(receipt, "supplier_id");
-    poId_ = optionalOf(receipt, "purchase_order_id", receiptUuid);
-    number_ = stringField(receipt, "receipt_number");
-    if (!hasLength(number_, 1, 100)) {
+    fields.id = receiptUuid(receipt, "id");
+    fields.supplierId = receiptUuid(receipt, "supplier_id");
+    fields.poId = optionalOf(receipt, "purchase_order_id", receiptUuid);
+    fields.number = stringField(receipt, "receipt_number");
+    if (!hasLength(fields.number, 1, 100)) {
         throw FormatException("Receipt number required");
     }
     ReceiptTimes times = readReceiptTimes(receipt, "Receipt confirmation precedes goods receipt");
-    receivedAt_ = std::move(times.receivedAt);
-    confirmedAt_ = std::move(times.confirmedAt);
+    fields.receivedAt = std::move(times.receivedAt);
+    fields.confirmedAt = std::move(times.confirmedAt);
 }
 
-void PurchaseReceiptPayload::requireLineLinkage() const {
+void PurchaseReceiptPayload::requireLineLinkage(const Fields& fields) {
     PayloadIdentities identities("Receipt identities reused within payload");
-    identities.add(id_);
-    for (const PurchaseReceiptLine& line : lines_) {
-        if (poId_.has_value() != line.poLineId().has_value()) {
+    identities.add(fields.id);
+    for (const PurchaseReceiptLine& line : fields.lines) {
+        if (fields.poId.has_value() != line.poLineId().has_value()) {
             throw FormatException("Explicit receipt PO line linkage required");
         }
         identities.add(line.id());
@@ -209,14 +214,14 @@ void PurchaseReceiptPayload::requireLineLinkage() const {
     }
 }
 
-void PurchaseReceiptPayload::requireInitialization() const {
+void PurchaseReceiptPayload::requireInitialization(const Fields& fields) {
     std::vector<InboundLine> inbound;
-    inbound.reserve(lines_.size());
-    for (const PurchaseReceiptLine& line : lines_) {
+    inbound.reserve(fields.lines.size());
+    for (const PurchaseReceiptLine& line : fields.lines) {
         inbound.push_back({line.id(), line.stockId(), line.batchId(), line.lotId(), line.movementId(),
                            &line.baseQuantity(), &line.cost(), &line.lotExpiry(), line.kind(), line.productId()});
     }
-    requireInitializationFromLines(*initialization_, inbound,
+    requireInitializationFromLines(*fields.initialization, inbound,
                                    {"Receipt initialization source line missing",
                                     "Receipt initialization differs from original inbound"});
 }

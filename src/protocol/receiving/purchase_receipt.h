@@ -87,38 +87,42 @@ class PurchaseReceiptPayload : public FrozenRecord {
 public:
     PurchaseReceiptPayload(const Json& object, std::string_view schemaVersion);
 
-    const std::string& schemaVersion() const noexcept { return schemaVersion_; }
-    const std::string& id() const noexcept { return id_; }
-    const std::string& number() const noexcept { return number_; }
-    const std::string& supplierId() const noexcept { return supplierId_; }
-    const std::string& businessDate() const noexcept { return businessDate_; }
-    const std::string& openingId() const noexcept { return openingId_; }
-    const std::optional<std::string>& poId() const noexcept { return poId_; }
-    const std::optional<Money>& invoiceTotal() const noexcept { return invoiceTotal_; }
-    const std::optional<Money>& cashPaid() const noexcept { return cashPaid_; }
-    const ProtocolInstant& receivedAt() const noexcept { return *receivedAt_; }
-    const ProtocolInstant& confirmedAt() const noexcept { return *confirmedAt_; }
-    const std::vector<PurchaseReceiptLine>& lines() const noexcept { return lines_; }
-    const std::optional<InitializationManifest>& initialization() const noexcept { return initialization_; }
+    const std::string& schemaVersion() const noexcept { return fields_.schemaVersion; }
+    const std::string& id() const noexcept { return fields_.id; }
+    const std::string& number() const noexcept { return fields_.number; }
+    const std::string& supplierId() const noexcept { return fields_.supplierId; }
+    const std::string& businessDate() const noexcept { return fields_.businessDate; }
+    const std::string& openingId() const noexcept { return fields_.openingId; }
+    const std::optional<std::string>& poId() const noexcept { return fields_.poId; }
+    const std::optional<Money>& invoiceTotal() const noexcept { return fields_.invoiceTotal; }
+    const std::optional<Money>& cashPaid() const noexcept { return fields_.cashPaid; }
+    const ProtocolInstant& receivedAt() const noexcept { return *fields_.receivedAt; }
+    const ProtocolInstant& confirmedAt() const noexcept { return *fields_.confirmedAt; }
+    const std::vector<PurchaseReceiptLine>& lines() const noexcept { return fields_.lines; }
+    const std::optional<InitializationManifest>& initialization() const noexcept { return fields_.initialization; }
 
 private:
-    void readReceipt(const Json& receipt, int version);
-    void requireLineLinkage() const;
-    void requireInitialization() const;
+    struct Fields {
+        std::string schemaVersion;
+        std::string id;
+        std::string number;
+        std::string supplierId;
+        std::string businessDate;
+        std::string openingId;
+        std::optional<std::string> poId;
+        std::optional<Money> invoiceTotal;
+        std::optional<Money> cashPaid;
+        std::optional<ProtocolInstant> receivedAt;
+        std::optional<ProtocolInstant> confirmedAt;
+        std::vector<PurchaseReceiptLine> lines;
+        std::optional<InitializationManifest> initialization;
+    };
+    static Fields read(const Json& object, std::string_view schemaVersion);
+    static void readReceipt(Fields& fields, const Json& receipt, int version);
+    static void requireLineLinkage(const Fields& fields);
+    static void requireInitialization(const Fields& fields);
 
-    std::string schemaVersion_;
-    std::string id_;
-    std::string number_;
-    std::string supplierId_;
-    std::string businessDate_;
-    std::string openingId_;
-    std::optional<std::string> poId_;
-    std::optional<Money> invoiceTotal_;
-    std::optional<Money> cashPaid_;
-    std::optional<ProtocolInstant> receivedAt_;
-    std::optional<ProtocolInstant> confirmedAt_;
-    std::vector<PurchaseReceiptLine> lines_;
-    std::optional<InitializationManifest> initialization_;
+    Fields fields_;
 };
 
 }  // namespace tovera

@@ -58,11 +58,14 @@ TransferReceiptLine::Fields TransferReceiptLine::read(const Json& object, std::s
 }
 
 TransferReceiptPayload::TransferReceiptPayload(const Json& source, std::string_view schemaVersion)
-    : FrozenRecord(source), schemaVersion_(schemaVersion) {
+    : FrozenRecord(source), fields_(read(toJson(), schemaVersion)) {}
+
+TransferReceiptPayload::Fields TransferReceiptPayload::read(const Json& object, std::string_view schemaVersion) {
+    Fields fields;
+    fields.schemaVersion = std::string(schemaVersion);
     if (schemaVersion != "2" && schemaVersion != "3") {
         throw FormatException("Unsupported TRANSFER_RECEIPT schema");
     }
-    const Json object = toJson();
     const std::initializer_list<std::string_view> required{"stock_transfer_id", "business_date",
                                                            "business_day_opening_id", "receipt", "lines"};
     if (schemaVersion == "3") {
@@ -70,48 +73,49 @@ TransferReceiptPayload::TransferReceiptPayload(const Json& source, std::string_v
     } else {
         receiptFields(object, required);
     }
-    transferId_ = receiptUuid(object, "stock_transfer_id");
-    businessDate_ = calendarDate(stringField(object, "business_date"));
-    openingId_ = receiptUuid(object, "business_day_opening_id");
-    readReceipt(objectField(object, "receipt"));
+    fields.transferId = receiptUuid(object, "stock_transfer_id");
+    fields.businessDate = calendarDate(stringField(object, "business_date"));
+    fields.openingId = receiptUuid(object, "business_day_opening_id");
+    readReceipt(fields, objectField(object, "receipt"));
 
     const Json* lines = findMember(object, "lines");
     if (lines == nullptr || !lines->is_array() || lines->empty() || lines->size() > 1000) {
         throw FormatException("Bounded transfer receipt lines required");
     }
-    lines_.reserve(lines->size());
+    fields.lines.reserve(lines->size());
     for (const Json& line : *lines) {
         if (!line.is_object()) {
             throw FormatException("Transfer line object required");
         }
-        lines_.emplace_back(line, schemaVersion);
+        fields.lines.emplace_back(line, schemaVersion);
     }
-    requireDistinctLines();
+    requireDistinctLines(fields);
     if (findMember(object, "initialization_manifest") != nullptr) {
-        initialization_.emplace(objectField(object, "initialization_manifest"), true);
-        requireInitialization();
+        fields.initialization.emplace(objectField(object, "initialization_manifest"), true);
+        requireInitialization(fields);
     }
+    return fields;
 }
 
-void TransferReceiptPayload::readReceipt(const Json& receipt) {
+void TransferReceiptPayload::readReceipt(Fields& fields, const Json& receipt) {
     receiptFields(receipt, {"id", "receipt_number", "received_at", "confirmed_at"}, {"created_by_user_id"});
-    id_ = receiptUuid(receipt, "id");
-    number_ = stringField(receipt, "receipt_number");
-    const std::size_t length = utf16Length(number_);
+    fields.id = receiptUuid(receipt, "id");
+    fields.number = stringField(receipt, "receipt_number");
+    const std::size_t length = utf16Length(fields.number);
     if (length < 1 || length > 100) {
         throw FormatException("Bounded transfer receipt number required");
     }
     optionalOf(receipt, "created_by_user_id", receiptUuid);
     ReceiptTimes times = readReceiptTimes(receipt, "Transfer confirmation precedes goods receipt");
-    receivedAt_ = std::move(times.receivedAt);
-    confirmedAt_ = std::move(times.confirmedAt);
+    fields.receivedAt = std::move(times.receivedAt);
+    fields.confirmedAt = std::move(times.confirmedAt);
 }
 
-void TransferReceiptPayload::requireDistinctLines() const {
+void TransferReceiptPayload::requireDistinctLines(const Fields& fields) {
     std::unordered_set<std::string> allocations;
     PayloadIdentities identities("Transfer entity UUID reused");
-    identities.add(id_);
-    for (const TransferReceiptLine& line : lines_) {
+    identities.add(fields.id);
+    for (const TransferReceiptLine& line : fields.lines) {
         if (!allocations.insert(line.allocationId()).second) {
             throw FormatException("Duplicate transfer allocation selection");
         }
@@ -123,14 +127,14 @@ void TransferReceiptPayload::requireDistinctLines() const {
     }
 }
 
-void TransferReceiptPayload::requireInitialization() const {
+void TransferReceiptPayload::requireInitialization(const Fields& fields) {
     std::vector<InboundLine> inbound;
-    inbound.reserve(lines_.size());
-    for (const TransferReceiptLine& line : lines_) {
+    inbound.reserve(fields.lines.size());
+    for (const TransferReceiptLine& line : fields.lines) {
         inbound.push_back({line.id(), line.stockId(), line.batchId(), line.lotId(), line.destinationInId(),
                            &line.quantity(), &line.cost(), &line.lotExpiry(), std::nullopt, {}});
     }
-    requireInitializationFromLines(*initialization_, inbound,
+    requireInitializationFromLines(*fields.initialization, inbound,
                                    {"Transfer initialization source line missing",
                                     "Transfer initialization differs from original destination inbound"});
 }

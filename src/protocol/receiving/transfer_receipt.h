@@ -74,32 +74,36 @@ class TransferReceiptPayload : public FrozenRecord {
 public:
     TransferReceiptPayload(const Json& object, std::string_view schemaVersion);
 
-    const std::string& schemaVersion() const noexcept { return schemaVersion_; }
-    const std::string& transferId() const noexcept { return transferId_; }
-    const std::string& businessDate() const noexcept { return businessDate_; }
-    const std::string& openingId() const noexcept { return openingId_; }
-    const std::string& id() const noexcept { return id_; }
-    const std::string& number() const noexcept { return number_; }
-    const ProtocolInstant& receivedAt() const noexcept { return *receivedAt_; }
-    const ProtocolInstant& confirmedAt() const noexcept { return *confirmedAt_; }
-    const std::vector<TransferReceiptLine>& lines() const noexcept { return lines_; }
-    const std::optional<InitializationManifest>& initialization() const noexcept { return initialization_; }
+    const std::string& schemaVersion() const noexcept { return fields_.schemaVersion; }
+    const std::string& transferId() const noexcept { return fields_.transferId; }
+    const std::string& businessDate() const noexcept { return fields_.businessDate; }
+    const std::string& openingId() const noexcept { return fields_.openingId; }
+    const std::string& id() const noexcept { return fields_.id; }
+    const std::string& number() const noexcept { return fields_.number; }
+    const ProtocolInstant& receivedAt() const noexcept { return *fields_.receivedAt; }
+    const ProtocolInstant& confirmedAt() const noexcept { return *fields_.confirmedAt; }
+    const std::vector<TransferReceiptLine>& lines() const noexcept { return fields_.lines; }
+    const std::optional<InitializationManifest>& initialization() const noexcept { return fields_.initialization; }
 
 private:
-    void readReceipt(const Json& receipt);
-    void requireDistinctLines() const;
-    void requireInitialization() const;
+    struct Fields {
+        std::string schemaVersion;
+        std::string transferId;
+        std::string businessDate;
+        std::string openingId;
+        std::string id;
+        std::string number;
+        std::optional<ProtocolInstant> receivedAt;
+        std::optional<ProtocolInstant> confirmedAt;
+        std::vector<TransferReceiptLine> lines;
+        std::optional<InitializationManifest> initialization;
+    };
+    static Fields read(const Json& object, std::string_view schemaVersion);
+    static void readReceipt(Fields& fields, const Json& receipt);
+    static void requireDistinctLines(const Fields& fields);
+    static void requireInitialization(const Fields& fields);
 
-    std::string schemaVersion_;
-    std::string transferId_;
-    std::string businessDate_;
-    std::string openingId_;
-    std::string id_;
-    std::string number_;
-    std::optional<ProtocolInstant> receivedAt_;
-    std::optional<ProtocolInstant> confirmedAt_;
-    std::vector<TransferReceiptLine> lines_;
-    std::optional<InitializationManifest> initialization_;
+    Fields fields_;
 };
 
 }  // namespace tovera

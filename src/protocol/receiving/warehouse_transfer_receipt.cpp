@@ -52,10 +52,14 @@ WarehouseTransferReceiptRequest WarehouseTransferReceiptRequest::fromRaw(std::st
 WarehouseTransferReceipt::WarehouseTransferReceipt(const Json& answer, std::string_view userId,
                                                    const WarehouseTransferReceiptRequest& request,
                                                    std::string_view transferId)
-    : FrozenRecord(answer) {
-    const Json object = toJson();
+    : FrozenRecord(answer), fields_(read(toJson(), userId, request, transferId)) {}
+
+WarehouseTransferReceipt::Fields WarehouseTransferReceipt::read(const Json& object, std::string_view userId,
+                                                                const WarehouseTransferReceiptRequest& request,
+                                                                std::string_view transferId) {
+    Fields fields;
     const Json original = request.toJson();
-    id_ = uuidField(object, "id");
+    fields.id = uuidField(object, "id");
     const bool agrees =
         memberIsSameId(object, "stock_transfer_id", transferId) &&
         memberIsSameId(object, "destination_branch_id", stringField(original, "destination_branch_id")) &&
@@ -69,6 +73,7 @@ WarehouseTransferReceipt::WarehouseTransferReceipt(const Json& answer, std::stri
     }
     responseInstantField(object, "received_at");
     responseInstantField(object, "confirmed_at");
+    return fields;
 }
 
 }  // namespace tovera

@@ -24,10 +24,16 @@ public:
     WarehouseTransferReceipt(const Json& answer, std::string_view userId,
                              const WarehouseTransferReceiptRequest& request, std::string_view transferId);
 
-    const std::string& id() const noexcept { return id_; }
+    const std::string& id() const noexcept { return fields_.id; }
 
 private:
-    std::string id_;
+    struct Fields {
+        std::string id;
+    };
+    static Fields read(const Json& object, std::string_view userId, const WarehouseTransferReceiptRequest& request,
+                       std::string_view transferId);
+
+    Fields fields_;
 };
 
 }  // namespace tovera

@@ -49,7 +49,7 @@ void checkAccountPart(const Json& intent) {
 
 // True when the returned goods are written off again (the pack is not sealed).
 bool checkReturnNote(const Json& intent) {
-    if (!isGiven(intent, "return_note")) {
+    if (givenMember(intent, "return_note") == nullptr) {
         return false;
     }
     const Json& note = *findMember(intent, "return_note");
@@ -201,7 +201,7 @@ void checkIntent(const Json& intent) {
     if (refundId) {
         effects.enter(*refundId, "Paid-return effect identity reused");
     }
-    if (isGiven(intent, "refund_split")) {
+    if (givenMember(intent, "refund_split") != nullptr) {
         const Json& split = intent.at("refund_split");
         for (std::size_t at = 1; at < split.size(); ++at) {
             effects.enter(split[at].at("id").get<std::string>(), "Paid-return effect identity reused");

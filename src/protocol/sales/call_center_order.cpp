@@ -80,7 +80,7 @@ CallCenterInsurance::CallCenterInsurance(const Json& object) : fields_(read(obje
 
 CallCenterInsurance::Fields CallCenterInsurance::read(const Json& object) {
     Fields fields;
-    if (isGiven(object, "company")) {
+    if (givenMember(object, "company") != nullptr) {
         const Json& company = object.at("company");
         if (!company.is_object()) {
             throw FormatException("Insurance company copy required");
@@ -100,7 +100,7 @@ CallCenterInsurance::Fields CallCenterInsurance::read(const Json& object) {
     if (fields.cardNumber.empty() || fields.memberName.empty()) {
         throw FormatException("Card number and member name required");
     }
-    if (isGiven(object, "approval_number")) {
+    if (givenMember(object, "approval_number") != nullptr) {
         const Json& approval = object.at("approval_number");
         if (!approval.is_string()) {
             throw FormatException("Approval number must be text");
@@ -143,7 +143,7 @@ CallCenterOrderIntent::Fields CallCenterOrderIntent::read(const Json& intent) {
     }
     callCenterKeys(intent, keys);
 
-    if (isGiven(intent, "insurance")) {
+    if (givenMember(intent, "insurance") != nullptr) {
         const Json& insurance = intent.at("insurance");
         if (!insurance.is_object()) {
             throw FormatException("Insurance object required");
@@ -151,10 +151,10 @@ CallCenterOrderIntent::Fields CallCenterOrderIntent::read(const Json& intent) {
         fields.insurance.emplace(insurance);
     }
     fields.orderType = intent.contains("order_type") ? pickUpOrDelivery(intent.at("order_type")) : "PICK_UP";
-    if (isGiven(intent, "delivery_fee_id")) {
+    if (givenMember(intent, "delivery_fee_id") != nullptr) {
         uuidField(intent, "delivery_fee_id");
     }
-    if (isGiven(intent, "delivery_fee")) {
+    if (givenMember(intent, "delivery_fee") != nullptr) {
         fields.deliveryFee = DeliveryFee::fromJson(intent.at("delivery_fee"));
     }
     fields.requestId = uuidField(intent, "request_id");
@@ -186,8 +186,8 @@ void CallCenterOrderIntent::requireSame(const CallCenterOrderIntent& other) cons
     const Fields& theirs = other.fields_;
     const bool same = sameIdText(fields_.requestId, theirs.requestId) && fields_.orderType == theirs.orderType &&
                       sameInsurance && sameIdText(fields_.refreshId, theirs.refreshId) &&
-                      sameIdText(fields_.orderId, theirs.orderId) && sameIdText(fields_.customerId, theirs.customerId) &&
-                      fields_.lines.size() == theirs.lines.size();
+                      sameIdText(fields_.orderId, theirs.orderId) &&
+                      sameIdText(fields_.customerId, theirs.customerId) && fields_.lines.size() == theirs.lines.size();
     if (!same) {
         throw FormatException("Original Call Center intent differs");
     }

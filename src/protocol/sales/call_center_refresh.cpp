@@ -104,13 +104,21 @@ CallCenterRefreshCompletion::CallCenterRefreshCompletion(std::string text,
                                                          const ProtocolInt64& lastCommittedLocalSequence,
                                                          std::string_view mainId,
                                                          const CallCenterRefreshNotice& notice)
-    : PlainJsonRecord(std::move(text)) {
-    const Json completion = toJson();
-    id_ = uuidField(completion, "id");
+    : PlainJsonRecord(std::move(text)), fields_(read(toJson(), lastAppliedBranchRevision, lastCommittedLocalSequence,
+                                                     mainId, notice)) {}
+
+CallCenterRefreshCompletion::Fields CallCenterRefreshCompletion::read(const Json& completion,
+                                                                      const ProtocolInt64& lastAppliedBranchRevision,
+                                                                      const ProtocolInt64& lastCommittedLocalSequence,
+                                                                      std::string_view mainId,
+                                                                      const CallCenterRefreshNotice& notice) {
+    Fields fields;
+    fields.id = uuidField(completion, "id");
     const std::string branch = uuidField(completion, "branch_id");
     const std::string main = uuidField(completion, "main_terminal_id");
-    if (!sameIdIgnoringCase(Json(id_), notice.requestId()) || !sameIdIgnoringCase(Json(branch), notice.branchId()) ||
-        !sameIdIgnoringCase(Json(main), mainId) || !memberIs(completion, "sync_mode", "NORMAL") ||
+    if (!sameIdIgnoringCase(Json(fields.id), notice.requestId()) ||
+        !sameIdIgnoringCase(Json(branch), notice.branchId()) || !sameIdIgnoringCase(Json(main), mainId) ||
+        !memberIs(completion, "sync_mode", "NORMAL") ||
         !memberIs(completion, "state", "COMPLETED")) {
         throw FormatException("Normal refresh completion identity/state differs");
     }
@@ -119,18 +127,19 @@ CallCenterRefreshCompletion::CallCenterRefreshCompletion(std::string text,
     if (sequence != lastCommittedLocalSequence || revision != lastAppliedBranchRevision) {
         throw FormatException("Original normal refresh proof differs");
     }
-    completedAt_.emplace(responseInstantField(completion, "completed_at"));
+    fields.completedAt.emplace(responseInstantField(completion, "completed_at"));
     const Json* inventory = findMember(completion, "inventory");
     if (inventory == nullptr || !inventory->is_array()) {
         throw FormatException("Completed normal refresh inventory array required");
     }
-    inventory_.reserve(inventory->size());
+    fields.inventory.reserve(inventory->size());
     for (const Json& row : *inventory) {
         if (!row.is_object()) {
             throw FormatException("Call Center inventory row object required");
         }
-        inventory_.emplace_back(row);
+        fields.inventory.emplace_back(row);
     }
+    return fields;
 }
 
 CallCenterHumanRefresh::CallCenterHumanRefresh(std::string text, std::string_view branchId,

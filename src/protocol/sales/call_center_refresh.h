@@ -95,14 +95,21 @@ public:
                                 const ProtocolInt64& lastCommittedLocalSequence, std::string_view mainId,
                                 const CallCenterRefreshNotice& notice);
 
-    const std::string& id() const noexcept { return id_; }
-    const ProtocolInstant& completedAt() const noexcept { return *completedAt_; }
-    const std::vector<CallCenterInventoryRow>& inventory() const noexcept { return inventory_; }
+    const std::string& id() const noexcept { return fields_.id; }
+    const ProtocolInstant& completedAt() const noexcept { return *fields_.completedAt; }
+    const std::vector<CallCenterInventoryRow>& inventory() const noexcept { return fields_.inventory; }
 
 private:
-    std::string id_;
-    std::optional<ProtocolInstant> completedAt_;
-    std::vector<CallCenterInventoryRow> inventory_;
+    struct Fields {
+        std::string id;
+        std::optional<ProtocolInstant> completedAt;
+        std::vector<CallCenterInventoryRow> inventory;
+    };
+    static Fields read(const Json& completion, const ProtocolInt64& lastAppliedBranchRevision,
+                       const ProtocolInt64& lastCommittedLocalSequence, std::string_view mainId,
+                       const CallCenterRefreshNotice& notice);
+
+    Fields fields_;
 };
 
 // The call centre's view of a refresh it asked for, pending or completed.

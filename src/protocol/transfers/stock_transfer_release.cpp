@@ -45,22 +45,27 @@ StockTransferReleaseResult::StockTransferReleaseResult(const Json& answer, std::
                                                        std::string_view pharmacyId,
                                                        const StockTransferReleaseRequest& request,
                                                        std::string_view transferId)
-    : FrozenRecord(answer) {
-    const Json object = toJson();
+    : FrozenRecord(answer), fields_(read(toJson(), userId, pharmacyId, request, transferId)) {}
+
+StockTransferReleaseResult::Fields StockTransferReleaseResult::read(const Json& object, std::string_view userId,
+                                                                    std::string_view pharmacyId,
+                                                                    const StockTransferReleaseRequest& request,
+                                                                    std::string_view transferId) {
+    Fields fields;
     const Json original = request.toJson();
     const std::string releaseId = stringField(original, "id");
     if (uuidField(object, "id") != releaseId) {
         throw FormatException("Release identity differs");
     }
-    isMainCommand_ = memberIs(object, "operation_type", "TRANSFER_HOLD");
-    if (!isMainCommand_) {
+    fields.isMainCommand = memberIs(object, "operation_type", "TRANSFER_HOLD");
+    if (!fields.isMainCommand) {
         if (object.contains("operation_type")) {
             throw FormatException("Unknown release response owner");
         }
         uuidField(object, "release_movement_id");
     }
-    const Json& body = isMainCommand_ ? objectField(object, "payload") : object;
-    if (isMainCommand_) {
+    const Json& body = fields.isMainCommand ? objectField(object, "payload") : object;
+    if (fields.isMainCommand) {
         const bool own = memberIs(object, "aggregate_type", "STOCK_TRANSFER") &&
                          memberIs(object, "aggregate_id", transferId) && memberIs(object, "pharmacy_id", pharmacyId) &&
                          isHoldCommandState(object) && memberIs(body, "action", "RELEASE") &&
@@ -75,10 +80,11 @@ StockTransferReleaseResult::StockTransferReleaseResult(const Json& answer, std::
         Quantity(stringField(body, "released_quantity")).units() ==
             Quantity(stringField(original, "released_quantity")).units() &&
         memberIs(body, "reason", stringField(original, "reason")) &&
-        (isMainCommand_ || memberIs(object, "created_by_user_id", userId));
+        (fields.isMainCommand || memberIs(object, "created_by_user_id", userId));
     if (!sameEvidence) {
         throw FormatException("Release evidence differs from original request");
     }
+    return fields;
 }
 
 StockTransferCancelRequest StockTransferCancelRequest::fromJson(const Json& source) {

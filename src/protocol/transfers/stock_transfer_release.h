@@ -27,10 +27,16 @@ public:
     StockTransferReleaseResult(const Json& answer, std::string_view userId, std::string_view pharmacyId,
                                const StockTransferReleaseRequest& request, std::string_view transferId);
 
-    bool isMainCommand() const noexcept { return isMainCommand_; }
+    bool isMainCommand() const noexcept { return fields_.isMainCommand; }
 
 private:
-    bool isMainCommand_ = false;
+    struct Fields {
+        bool isMainCommand = false;
+    };
+    static Fields read(const Json& object, std::string_view userId, std::string_view pharmacyId,
+                       const StockTransferReleaseRequest& request, std::string_view transferId);
+
+    Fields fields_;
 };
 
 // The request to cancel a transfer whose hold command the source Main applied.

@@ -50,7 +50,12 @@ Json WasteCancelRequest::toJson() const { return Json{{"request_id", requestId_}
 WasteCancellation::WasteCancellation(const Json& object, std::string_view userId, std::string_view branchId,
                                      std::string_view pharmacyId, const WasteCancelRequest& request,
                                      std::string_view wasteId)
-    : PlainJsonRecord(plainJsonText(object)) {
+    : PlainJsonRecord(plainJsonText(object)), fields_(read(object, userId, branchId, pharmacyId, request, wasteId)) {}
+
+WasteCancellation::Fields WasteCancellation::read(const Json& object, std::string_view userId,
+                                                  std::string_view branchId, std::string_view pharmacyId,
+                                                  const WasteCancelRequest& request, std::string_view wasteId) {
+    Fields fields;
     wasteDecisionScope(object, userId, branchId, pharmacyId, request.requestId(), wasteId);
     if (!memberIs(object, "reason", request.reason())) {
         throw FormatException("Waste cancellation reason differs");
@@ -60,15 +65,16 @@ WasteCancellation::WasteCancellation(const Json& object, std::string_view userId
     if (!isOneOf(status, {"PENDING", "VOIDED", "EXECUTED"})) {
         throw FormatException("Unknown Waste cancellation status");
     }
-    status_ = status->get<std::string>();
-    checkCommandProof(object, status_);
+    fields.status = status->get<std::string>();
+    checkCommandProof(object, fields.status);
     const std::optional<std::string> resolvedAt = nullableString(object, "resolved_at");
-    if (resolvedAt.has_value() == (status_ == "PENDING")) {
+    if (resolvedAt.has_value() == (fields.status == "PENDING")) {
         throw FormatException("Waste cancellation resolution differs");
     }
     if (resolvedAt) {
         ProtocolInstant::parseResponse(*resolvedAt);
     }
+    return fields;
 }
 
 WasteCancellationReceiptRequest::WasteCancellationReceiptRequest(std::string operationId, std::string payloadHash,

@@ -31,10 +31,16 @@ public:
                       std::string_view pharmacyId, const WasteCancelRequest& request, std::string_view wasteId);
 
     // "PENDING", "VOIDED" or "EXECUTED".
-    const std::string& status() const noexcept { return status_; }
+    const std::string& status() const noexcept { return fields_.status; }
 
 private:
-    std::string status_;
+    struct Fields {
+        std::string status;
+    };
+    static Fields read(const Json& object, std::string_view userId, std::string_view branchId,
+                       std::string_view pharmacyId, const WasteCancelRequest& request, std::string_view wasteId);
+
+    Fields fields_;
 };
 
 // The Main's report of how it settled a version-2 ("CANCEL") waste command.

@@ -116,7 +116,14 @@ Json WasteConfirmRequest::toJson() const { return Json{{"request_id", requestId_
 WasteConfirmation::WasteConfirmation(const Json& object, std::string_view userId, std::string_view branchId,
                                      int statusCode, std::string_view pharmacyId, const WasteConfirmRequest& request,
                                      std::string_view wasteId)
-    : PlainJsonRecord(plainJsonText(object)) {
+    : PlainJsonRecord(plainJsonText(object)),
+      fields_(read(object, userId, branchId, statusCode, pharmacyId, request, wasteId)) {}
+
+WasteConfirmation::Fields WasteConfirmation::read(const Json& object, std::string_view userId,
+                                                  std::string_view branchId, int statusCode,
+                                                  std::string_view pharmacyId, const WasteConfirmRequest& request,
+                                                  std::string_view wasteId) {
+    Fields fields;
     wasteDecisionScope(object, userId, branchId, pharmacyId, request.requestId(), wasteId);
     uuidField(object, "main_terminal_id");
     responseInstantField(object, "requested_at");
@@ -126,7 +133,8 @@ WasteConfirmation::WasteConfirmation(const Json& object, std::string_view userId
         statusCode != (*status == "CONFIRMED" ? 200 : 202)) {
         throw FormatException("Waste confirmation HTTP/state differs");
     }
-    status_ = status->get<std::string>();
+    fields.status = status->get<std::string>();
+    return fields;
 }
 
 WasteRetryRequest::WasteRetryRequest(std::string operationId, std::int64_t payloadVersion, std::string payloadHash,
@@ -151,16 +159,20 @@ Json WasteRetryRequest::toJson() const {
 }
 
 WasteRetryResult::WasteRetryResult(const Json& object, const WasteRetryRequest& request)
-    : PlainJsonRecord(plainJsonText(object)) {
+    : PlainJsonRecord(plainJsonText(object)), fields_(read(object, request)) {}
+
+WasteRetryResult::Fields WasteRetryResult::read(const Json& object, const WasteRetryRequest& request) {
+    Fields fields;
     const std::string id = uuidField(object, "id");
     if (!sameIdIgnoringCase(Json(id), request.operationId()) ||
         !isOneOf(findMember(object, "state"), {"PENDING", "SENT", "ACKNOWLEDGED"})) {
         throw FormatException("Waste retry identity/state differs");
     }
-    retryCount_ = attemptField(object, "retry_count");
-    if (static_cast<std::int64_t>(retryCount_) != static_cast<std::int64_t>(request.expectedRetryCount()) + 1) {
+    fields.retryCount = attemptField(object, "retry_count");
+    if (static_cast<std::int64_t>(fields.retryCount) != static_cast<std::int64_t>(request.expectedRetryCount()) + 1) {
         throw FormatException("Waste retry attempt differs");
     }
+    return fields;
 }
 
 }  // namespace tovera

@@ -105,10 +105,16 @@ public:
     WasteConfirmation(const Json& object, std::string_view userId, std::string_view branchId, int statusCode,
                       std::string_view pharmacyId, const WasteConfirmRequest& request, std::string_view wasteId);
 
-    const std::string& status() const noexcept { return status_; }
+    const std::string& status() const noexcept { return fields_.status; }
 
 private:
-    std::string status_;
+    struct Fields {
+        std::string status;
+    };
+    static Fields read(const Json& object, std::string_view userId, std::string_view branchId, int statusCode,
+                       std::string_view pharmacyId, const WasteConfirmRequest& request, std::string_view wasteId);
+
+    Fields fields_;
 };
 
 // Asks the service to send a failed Main waste command again.
@@ -137,10 +143,15 @@ class WasteRetryResult : public PlainJsonRecord {
 public:
     WasteRetryResult(const Json& object, const WasteRetryRequest& request);
 
-    int retryCount() const noexcept { return retryCount_; }
+    int retryCount() const noexcept { return fields_.retryCount; }
 
 private:
-    int retryCount_ = 0;
+    struct Fields {
+        int retryCount = 0;
+    };
+    static Fields read(const Json& object, const WasteRetryRequest& request);
+
+    Fields fields_;
 };
 
 }  // namespace tovera

@@ -40,6 +40,7 @@ TEST(StrictJsonText, LoneSurrogateEscapesReadAsTheWritersThreeBytes) {
              {R"(["\ud800\ud800"])", R"(["\ud800\ud800"])"},
              {"[\"\\ufdd0\xEF\xB7\x90\\ud800\"]", "[\"\xEF\xB7\x90\xEF\xB7\x90\\ud800\"]"},
              {R"(["\ud800\u0041"])", R"(["\ud800A"])"},
+             {R"(["\\ud800", "\ud800"])", R"(["\\ud800","\ud800"])"},  // an escaped backslash, then a surrogate
          }) {
         EXPECT_EQ(WireJson::canonical(parseJsonText(text)), expected) << text;
     }

@@ -90,7 +90,7 @@ TEST(MemberVocabulary, Presence) {
             const Presence presence = presenceOf(object, "k");
             const char* name = presence == Presence::absent ? "absent" : presence == Presence::null ? "null" : "given";
             return std::string(name) +
-                   (isAbsentOrNull(object, "k") ? " absent-or-null" : "") + (isGiven(object, "k") ? " given" : "") +
+                   (isAbsentOrNull(object, "k") ? " absent-or-null" : "") + (givenMember(object, "k") ? " given" : "") +
                    " " + memberOrNull(object, "k").dump();
         },
         {{"absent", absent, "absent absent-or-null null"},
