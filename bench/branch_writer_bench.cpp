@@ -15,7 +15,7 @@
 #include "main_runtime/sample_commands.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
-#include "support/memory_secure_store.h"
+#include "bench_files.h"
 #include "support/run_task.h"
 
 namespace {
@@ -25,20 +25,7 @@ using namespace tovera;
 constexpr int kEvidence = 3;
 const std::string kSession = "3d4e5f6a-7b8c-4d9e-bfa0-2b3c4d5e6f7a";
 
-struct BenchFiles {
-    QTemporaryDir folder;
-    QString file = folder.filePath("terminal/main.sqlite");
-    test::MemorySecureStore store;
-    MainStoreScope scope{"6f1c2d3e-4a5b-4c6d-8e7f-9a0b1c2d3e4f", "7a2b3c4d-5e6f-4a7b-9c8d-0e1f2a3b4c5d",
-                         "8b3c4d5e-6f7a-4b8c-8d9e-1f2a3b4c5d6e"};
-    MainDatabaseKeys keys{store};
-    std::string key() const { return *store.entry(MainDatabaseKeys::nameFor(file)); }
-};
-
-BenchFiles& files() {
-    static BenchFiles shared;
-    return shared;
-}
+using bench::files;
 
 // Request numbers stay fresh across the library's repeated runs.
 std::int64_t nextRequest() {

@@ -12,7 +12,7 @@
 
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
-#include "support/memory_secure_store.h"
+#include "bench_files.h"
 #include "support/run_task.h"
 
 namespace {
@@ -21,20 +21,7 @@ using namespace tovera;
 
 constexpr int insertsPerJob = 5;
 
-struct BenchFiles {
-    QTemporaryDir folder;
-    QString file = folder.filePath("terminal/main.sqlite");
-    test::MemorySecureStore store;
-    MainStoreScope scope{"6f1c2d3e-4a5b-4c6d-8e7f-9a0b1c2d3e4f", "7a2b3c4d-5e6f-4a7b-9c8d-0e1f2a3b4c5d",
-                         "8b3c4d5e-6f7a-4b8c-8d9e-1f2a3b4c5d6e"};
-    MainDatabaseKeys keys{store};
-    std::string key() const { return *store.entry(MainDatabaseKeys::nameFor(file)); }
-};
-
-BenchFiles& files() {
-    static BenchFiles shared;
-    return shared;
-}
+using bench::files;
 
 void insertDocuments(SqliteConnection& db, const std::string& kind, std::int64_t job) {
     auto insert = db.prepare("INSERT INTO local_documents(kind,id,raw_json) VALUES(?,?,'{\"bench\":true}')");

@@ -5,7 +5,6 @@
 #include <QProcess>
 #include <QThread>
 
-#include <cstdlib>
 #include <iostream>
 #include <random>
 #include <string>
@@ -16,18 +15,12 @@
 #include "main_runtime/sample_commands.h"
 #include "main_runtime/storage/main_storage_fixture.h"
 #include "main_runtime/storage/sqlite_connection.h"
+#include "support/test_seed.h"
 
 namespace tovera {
 namespace {
 
 using test::runTask;
-
-unsigned testSeed() {
-    const char* given = std::getenv("TOVERA_TEST_SEED");
-    const unsigned seed = given ? static_cast<unsigned>(std::stoul(given)) : std::random_device{}();
-    std::cout << "TOVERA_TEST_SEED=" << seed << std::endl;
-    return seed;
-}
 
 constexpr std::int64_t kRequestsPerRound = 1000000;
 
@@ -74,7 +67,7 @@ struct OutboxFacts {
 
 TEST_F(BranchWriterProcessTest, KilledWritersLeaveAGapFreeOutboxAndEveryAcknowledgedCommandReplays) {
     constexpr int kills = 20;
-    std::mt19937 random(testSeed());
+    std::mt19937 random(test::testSeed());
     std::uniform_int_distribution<int> pause(0, 80);
     std::size_t acknowledged = 0;
 

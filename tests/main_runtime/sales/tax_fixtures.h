@@ -1,16 +1,12 @@
 #pragma once
 
-#include <cstdint>
-#include <cstdlib>
-#include <iostream>
-#include <random>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include <functional>
-
 #include "protocol/core/failures.h"
 #include "protocol/core/json.h"
+#include "support/test_seed.h"
 
 namespace tovera::test {
 
@@ -52,14 +48,6 @@ inline std::string refusalOf(const std::function<void()>& step) {
         return std::string(failure.typeName()) + ": " + failure.message();
     }
     return "accepted";
-}
-
-// The seed of a randomized test: TOVERA_TEST_SEED when set, else a fresh one; printed for replay.
-inline std::uint64_t testSeed() {
-    const char* given = std::getenv("TOVERA_TEST_SEED");
-    const std::uint64_t seed = given != nullptr ? std::strtoull(given, nullptr, 10) : std::random_device{}();
-    std::cout << "TOVERA_TEST_SEED=" << seed << std::endl;
-    return seed;
 }
 
 }  // namespace tovera::test
