@@ -34,7 +34,8 @@ public:
     // A line of its own, in the direction of its first letter: a Latin
     // address keeps its order on an Arabic page.
     PaperText* centred(const QString& text, qreal size, int weight = 500) const {
-        return new PaperText(text, style(size, weight), Qt::AlignHCenter, firstStrongDirection(text));
+        return new PaperText(text, style(size, weight), Qt::AlignHCenter,
+                             firstStrongDirection(text).value_or(Qt::LeftToRight));
     }
 
     QWidget* cell(const QString& text, bool bold = false, bool ltr = false, bool oneLine = false) const {
