@@ -6,6 +6,8 @@
 
 #include "features/printing/device_printer_links.h"
 #include "features/printing/lan_printer_link.h"
+#include "features/printing/windows_printer.h"
+#include "platform/printer_transport.h"
 #include "support/fake_printer.h"
 #include "support/manual_scheduler.h"
 #include "support/run_task.h"
@@ -182,6 +184,50 @@ TEST(DevicePrinterLinks, AFailingLinkHidesNothingAnotherFound) {
 TEST(DevicePrinterLinks, AKindWithoutALinkIsUnavailable) {
     DevicePrinterLinks links({{PrinterKind::lan, std::make_shared<ScriptedLink>(std::vector<PrinterChoice>{})}});
     EXPECT_EQ(failureCode(links.send(usbPrinter("Thermal", "usb#2"), QByteArray("x"))), u"UNAVAILABLE");
+}
+
+// A system whose printers and answers are fixed.
+class FixedTransport final : public PrinterTransport {
+public:
+    bool available = true;
+    bool accepts = true;
+    mutable std::vector<std::tuple<LocalPrinterKind, QString, QByteArray>> sent;
+
+    std::vector<FoundPrinter> findAll() const override {
+        if (!available) throw PrinterTransportUnavailable();
+        return {{LocalPrinterKind::spooler, QStringLiteral("Front desk"), QStringLiteral("Front desk")},
+                {LocalPrinterKind::usb, QStringLiteral("USB printer"), QStringLiteral("\\\\?\\usb#1")},
+                {LocalPrinterKind::bluetooth, QStringLiteral("MTP-II (COM5)"), QStringLiteral("COM5")}};
+    }
+    bool send(LocalPrinterKind kind, const QString& address, const QByteArray& bytes) const override {
+        sent.emplace_back(kind, address, bytes);
+        return accepts;
+    }
+};
+
+TEST(WindowsPrinterLink, ListsTheSystemsPrintersAt384DotsAndSendsOnAWorker) {
+    const auto transport = std::make_shared<FixedTransport>();
+    WindowsPrinterLink link(transport);
+    const std::vector<PrinterChoice> found = runTask(link.paired());
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0].kind, PrinterKind::windows);
+    EXPECT_EQ(found[1].kind, PrinterKind::usb);
+    EXPECT_EQ(found[2].kind, PrinterKind::bluetooth);
+    EXPECT_EQ(found[2].dots, 384);
+
+    runTask(link.send(found[0], QByteArray("raster")));
+    ASSERT_EQ(transport->sent.size(), 1u);
+    EXPECT_EQ(transport->sent[0], std::make_tuple(LocalPrinterKind::spooler, QStringLiteral("Front desk"), QByteArray("raster")));
+
+    transport->accepts = false;
+    EXPECT_EQ(failureCode(link.send(found[2], QByteArray("raster"))), u"CONNECT_FAILED");
+    transport->available = false;
+    try {
+        runTask(link.paired());
+        ADD_FAILURE() << "no failure";
+    } catch (const PrinterFailure& failure) {
+        EXPECT_EQ(failure.code(), u"UNAVAILABLE");
+    }
 }
 
 }  // namespace
