@@ -8,6 +8,7 @@
 #include "features/printing/lan_printer_link.h"
 #include "features/printing/windows_printer.h"
 #include "platform/printer_transport.h"
+#include "features/printing/scripted_printer_link.h"
 #include "support/fake_printer.h"
 #include "support/manual_scheduler.h"
 #include "support/run_task.h"
@@ -16,6 +17,7 @@ namespace tovera {
 namespace {
 
 using test::runTask;
+using test::ScriptedLink;
 
 QString failureCode(QCoro::Task<void> task) {
     try {
@@ -116,30 +118,6 @@ TEST_F(LanPrinterLinkTest, APrinterThatStopsTakingBytesFailsAfterThreeTimeOuts) 
     EXPECT_LE(seconds, 24);
     EXPECT_EQ(code, u"NETWORK_FAILED");
 }
-
-// A link that answers a search as told.
-class ScriptedLink final : public PrinterLink {
-public:
-    explicit ScriptedLink(std::vector<PrinterChoice> printers, std::optional<QString> failure = std::nullopt)
-        : printers_(std::move(printers)), failure_(std::move(failure)) {}
-
-    int searches = 0;
-    std::vector<PrinterChoice> sent;
-
-    QCoro::Task<std::vector<PrinterChoice>> paired() override {
-        ++searches;
-        if (failure_) throw PrinterFailure(*failure_);
-        co_return printers_;
-    }
-    QCoro::Task<void> send(PrinterChoice choice, QByteArray) override {
-        sent.push_back(choice);
-        co_return;
-    }
-
-private:
-    std::vector<PrinterChoice> printers_;
-    std::optional<QString> failure_;
-};
 
 PrinterChoice usbPrinter(const char* name, const char* path) {
     return {QString::fromUtf8(name), QString::fromUtf8(path), 384, PrinterKind::usb};
