@@ -49,13 +49,17 @@ PaperText::PaperText(const QString& text, const PaperTextStyle& style, Qt::Align
 
 Qt::LayoutDirection PaperText::textDirection() const { return direction_.value_or(layoutDirection()); }
 
-qreal PaperText::naturalWidth() const {
-    QTextLayout layout(text_, paperFont(style_));
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
+void PaperText::prepare(QTextLayout& layout, Qt::Alignment alignment, QTextOption::WrapMode wrap) const {
+    QTextOption option(alignment);
+    option.setWrapMode(wrap);
     option.setTextDirection(textDirection());
     layout.setTextOption(option);
     layout.beginLayout();
+}
+
+qreal PaperText::naturalWidth() const {
+    QTextLayout layout(text_, paperFont(style_));
+    prepare(layout, Qt::AlignLeft, QTextOption::NoWrap);
     QTextLine line = layout.createLine();
     line.setLineWidth(unbounded);
     layout.endLayout();
@@ -73,11 +77,7 @@ PaperText::Lines PaperText::layOut(qreal width) const {
     QString paragraph = text_;
     paragraph.replace(u'\n', QChar::LineSeparator);
     QTextLayout layout(paragraph, paperFont(style_));
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTextDirection(textDirection());
-    layout.setTextOption(option);
-    layout.beginLayout();
+    prepare(layout, Qt::AlignLeft, QTextOption::WrapAtWordBoundaryOrAnywhere);
     const qreal scale = fontScale(style_);
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(std::max<qreal>(1, width / scale));
@@ -130,11 +130,7 @@ void PaperText::paintEvent(QPaintEvent*) {
         QString text = paragraph.mid(start, length);
         while (!text.isEmpty() && (text.back() == QChar::LineSeparator || text.back().isSpace())) text.chop(1);
         QTextLayout layout(text, font);
-        QTextOption option(horizontal);
-        option.setWrapMode(QTextOption::NoWrap);
-        option.setTextDirection(textDirection());
-        layout.setTextOption(option);
-        layout.beginLayout();
+        prepare(layout, horizontal, QTextOption::NoWrap);
         QTextLine line = layout.createLine();
         line.setLineWidth(width() / scale);
         layout.endLayout();

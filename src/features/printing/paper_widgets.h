@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QStringList>
+#include <QTextOption>
 #include <QWidget>
 
 #include <optional>
 
 class QBoxLayout;
+class QTextLayout;
 
 namespace tovera {
 
@@ -53,6 +55,8 @@ protected:
 private:
     struct Lines;
     Lines layOut(qreal width) const;
+    // Sets the layout's options and begins it.
+    void prepare(QTextLayout& layout, Qt::Alignment alignment, QTextOption::WrapMode wrap) const;
     qreal naturalWidth() const;
     Qt::LayoutDirection textDirection() const;
 
