@@ -14,9 +14,8 @@ struct PaperRowParts {
     int gap = 0;
     // Label and value start at the top of the line, else they are centred on each other.
     bool alignTop = true;
-    // The label's share of the width against the value's 1; 0: the label's own width.
-    int labelFlex = 0;
-    // The value's own width instead of all that the label leaves.
+    // The value keeps its own width and the label takes the rest; else the
+    // label keeps its own and the value takes the rest.
     bool valueOwnWidth = false;
 };
 

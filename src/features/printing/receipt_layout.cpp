@@ -50,7 +50,6 @@ public:
         bool ltr = true;
         bool oneLine = false;
         qreal size = 19;
-        bool wrapLabel = false;
     };
 
     QWidget* row(const QString& label, const QString& value, Row options) const {
@@ -59,7 +58,7 @@ public:
         auto* valueText = new PaperText(value, style(valueSize, 700), Qt::AlignTrailing,
                                         options.ltr ? std::optional(Qt::LeftToRight) : std::nullopt,
                                         options.oneLine ? PaperText::Fit::oneLine : PaperText::Fit::wrap);
-        QWidget* line = paperRow({labelText, valueText, scaled(8), true, options.wrapLabel ? 2 : 0, false});
+        QWidget* line = paperRow({labelText, valueText, scaled(8), true, false});
         line->layout()->setContentsMargins(0, scaled(2), 0, scaled(2));
         return line;
     }

@@ -46,7 +46,7 @@ QWidget* SlipScaffold::row(const QString& label, const QString& value, const Row
     const double size = options.size.value_or(bodySize_);
     auto* labelText = new PaperText(label, style(size, options.bold));
     auto* valueText = new PaperText(value, style(size, options.bold), Qt::AlignTrailing, options.endDirection);
-    QWidget* line = paperRow({labelText, valueText, options.gap ? 8 : 0, options.alignTop, 0, true});
+    QWidget* line = paperRow({labelText, valueText, options.gap ? 8 : 0, options.alignTop, true});
     auto* holder = new QWidget;
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(startInset(options.indent, options.vertical, options.vertical));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "features/printing/lan_printer_link.h"
@@ -11,6 +12,7 @@
 #include "features/printing/receipt_samples.h"
 #include "platform/preferences_store.h"
 #include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
 #include "support/fake_printer.h"
 #include "support/manual_scheduler.h"
 #include "support/run_task.h"
@@ -89,6 +91,20 @@ TEST_F(ReceiptPrinterTest, StoresTheChoiceAsCompactJsonAndNotifies) {
 
     ASSERT_TRUE(store.setText(QStringLiteral("printer.choice"), QStringLiteral("not json")));
     EXPECT_FALSE(runTask(PrinterSettings::load(store))->choice());
+}
+
+TEST_F(ReceiptPrinterTest, AChoiceTheStoreRefusesIsNotTaken) {
+    QFile blocker(folder.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    PreferencesStore unwritable(folder.filePath(QStringLiteral("blocker/preferences.json")));
+    auto settings = runTask(PrinterSettings::load(unwritable));
+    int changes = 0;
+    QObject::connect(settings.get(), &PrinterSettings::changed, [&changes] { ++changes; });
+    EXPECT_THROW(runTask(settings->choose({QStringLiteral("P"), QStringLiteral("COM4"), 384, PrinterKind::bluetooth})),
+                 StateError);
+    EXPECT_FALSE(settings->choice());
+    EXPECT_EQ(changes, 0);
 }
 
 TEST_F(ReceiptPrinterTest, PrintsNothingWithoutAChoice) {
