@@ -8,33 +8,37 @@
 #include "platform/printer_transport.h"
 
 namespace tovera {
+namespace {
+
+// The links are held here, so a job ends even if its printer object is gone.
+QCoro::Task<bool> sendPicture(std::shared_ptr<PrinterLink> links, PrinterChoice choice, ReceiptPicture picture) {
+    auto sending = links->send(std::move(choice), escposRaster(picture.gray, picture.width, picture.height));
+    co_await std::move(sending);
+    co_return true;
+}
+
+}  // namespace
 
 bool ReceiptPrinter::underTest() { return qEnvironmentVariable("TOVERA_HEADLESS") == u"true"; }
 
 QCoro::Task<bool> ReceiptPrinter::print(ReceiptDocument document, bool arabic) {
     const std::optional<PrinterChoice> choice = settings_->choice();
     if (!choice) co_return false;
+    const std::shared_ptr<PrinterLink> links = links_;
     auto rendering = renderReceipt(std::move(document), arabic, choice->dots);
     ReceiptPicture picture = co_await std::move(rendering);
-    auto sending = send(choice, std::move(picture));
+    auto sending = sendPicture(links, *choice, std::move(picture));
     co_return co_await std::move(sending);
 }
 
 QCoro::Task<bool> ReceiptPrinter::printWidget(PrintableBuilder slip) {
     const std::optional<PrinterChoice> choice = settings_->choice();
     if (!choice) co_return false;
+    const std::shared_ptr<PrinterLink> links = links_;
     auto rendering = renderPrintable(std::move(slip), choice->dots);
     ReceiptPicture picture = co_await std::move(rendering);
-    auto sending = send(choice, std::move(picture));
+    auto sending = sendPicture(links, *choice, std::move(picture));
     co_return co_await std::move(sending);
-}
-
-QCoro::Task<bool> ReceiptPrinter::send(std::optional<PrinterChoice> choice, ReceiptPicture picture) {
-    QByteArray bytes = escposRaster(picture.gray, picture.width, picture.height);
-    const std::shared_ptr<PrinterLink> links = links_;
-    auto sending = links->send(*choice, std::move(bytes));
-    co_await std::move(sending);
-    co_return true;
 }
 
 QCoro::Task<ReceiptPrinter*> DeviceReceiptPrinter::forThisDevice() {

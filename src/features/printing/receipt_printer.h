@@ -38,8 +38,6 @@ public:
     QCoro::Task<bool> printWidget(PrintableBuilder slip);
 
 private:
-    QCoro::Task<bool> send(std::optional<PrinterChoice> choice, ReceiptPicture picture);
-
     std::shared_ptr<PrinterSettings> settings_;
     std::shared_ptr<PrinterLink> links_;
 };

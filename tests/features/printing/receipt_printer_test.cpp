@@ -8,6 +8,7 @@
 #include "features/printing/off_screen_render.h"
 #include "features/printing/printed_pictures.h"
 #include "features/printing/printer_settings.h"
+#include "features/printing/receipt_layout.h"
 #include "features/printing/receipt_printer.h"
 #include "features/printing/receipt_samples.h"
 #include "platform/preferences_store.h"
@@ -125,6 +126,18 @@ TEST_F(ReceiptPrinterTest, AReceiptPrintedToTheNetworkPrinterDecodesToTheRendere
     ASSERT_FALSE(printed.isNull());
     EXPECT_EQ(printed.size(), rendered.size());
     EXPECT_EQ(printed, rendered);
+}
+
+TEST_F(ReceiptPrinterTest, ASlipPrintsAtTheChosenWidth) {
+    test::FakePrinter device;
+    auto settings = runTask(PrinterSettings::load(store));
+    ReceiptPrinter printer(settings, lan);
+    const PrintableBuilder slip = [](double width) { return receiptWidget(test::bareReceipt(), false, width); };
+    EXPECT_FALSE(runTask(printer.printWidget(slip)));
+    runTask(settings->choose({QStringLiteral("Network printer"), device.address(), 384, PrinterKind::lan}));
+    EXPECT_TRUE(runTask(printer.printWidget(slip)));
+    while (device.jobs().empty()) QCoreApplication::processEvents();
+    EXPECT_EQ(test::FakePrinter::printedPage(device.jobs().front()), test::printedDots(runTask(renderPrintable(slip, 384))));
 }
 
 TEST_F(ReceiptPrinterTest, TheDevicesPrinterIsMadeOnceAndNoneWhenHeadless) {
