@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QDir>
 
+#include <openssl/crypto.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,6 +19,9 @@
 
 int main(int argc, char** argv) {
     using namespace tovera;
+    // Qt Network's TLS threads free their OpenSSL state as they end, which can
+    // be after exit() has begun; OpenSSL's clean-up at exit would free it under them.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     attachHostConsole();
     const ComApartment apartment;
     std::vector<std::string> arguments = readArguments(argc, argv);
