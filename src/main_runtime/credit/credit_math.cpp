@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
-#include "main_runtime/sales/exact_rounding.h"
-#include "protocol/core/decimal_text.h"
 #include "protocol/core/exact_values.h"
+#include "protocol/core/decimal_text.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/shapes.h"
 #include "protocol/core/text.h"
@@ -59,7 +58,7 @@ std::string percentLabel(std::string_view text) {
     return label;
 }
 
-BigInteger round2(const BigInteger& amount) { return roundHalfAwayFromZero(amount, kPiastre) * kPiastre; }
+BigInteger round2(const BigInteger& amount) { return roundQuotient(amount, kPiastre, Rounding::halfAwayFromZero) * kPiastre; }
 
 std::string show(const BigInteger& amount) {
     const BigInteger rounded = round2(amount);
@@ -70,7 +69,7 @@ std::string show(const BigInteger& amount) {
 }
 
 BigInteger ratio2(const BigInteger& amount, const BigInteger& numerator, const BigInteger& denominator) {
-    return roundHalfAwayFromZero(amount * numerator, denominator * kPiastre) * kPiastre;
+    return roundQuotient(amount * numerator, denominator * kPiastre, Rounding::halfAwayFromZero) * kPiastre;
 }
 
 BigInteger percentOf(const BigInteger& amount, std::string_view percent) {

@@ -1,6 +1,6 @@
 #include "main_runtime/sales/sale_catalogue.h"
 
-#include "main_runtime/sales/exact_rounding.h"
+#include "protocol/core/exact_values.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
@@ -95,7 +95,7 @@ Money SaleCatalogueSnapshot::sellingPrice(std::string_view source, const std::st
         return *price;
     }
     const BigInteger hundredths =
-        roundHalfAwayFromZero(price->units() * sold.conversionFactor().units(), boxFactor.units() * 100);
+        roundQuotient(price->units() * sold.conversionFactor().units(), boxFactor.units() * 100, Rounding::halfAwayFromZero);
     return Money(moneyText(hundredths * 100));
 }
 

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "main_runtime/credit/credit_math.h"
-#include "main_runtime/sales/exact_rounding.h"
+#include "protocol/core/exact_values.h"
 #include "main_runtime/sales/fefo.h"
 #include "main_runtime/sales/tax_snapshot.h"
 #include "protocol/core/business_days.h"
@@ -98,7 +98,7 @@ void addLine(const Json& line, std::set<std::string>& ids, Totals& totals) {
         throw FormatException("Commercial conversion snapshot differs");
     }
     const BigInteger price = money(findMember(line, "unit_price_snapshot"));
-    const BigInteger quoted = roundHalfAwayFromZero(sale * price, 1000000);
+    const BigInteger quoted = roundQuotient(sale * price, 1000000, Rounding::halfAwayFromZero);
     const BigInteger discount = money(findMember(objectField(line, "discount_snapshot"), "amount"));
     const Json* entries = findMember(line, "tax_snapshot");
     if (entries == nullptr || !entries->is_array()) {

@@ -1,6 +1,6 @@
 #include "main_runtime/sales/lot_discounts.h"
 
-#include "main_runtime/sales/exact_rounding.h"
+#include "protocol/core/exact_values.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/shapes.h"
 #include "protocol/core/members.h"
@@ -74,7 +74,7 @@ std::map<std::string, std::string> currentLotDiscounts(const std::vector<Json>& 
 }
 
 BigInteger lotDiscountOf(const BigInteger& amount, const std::string& percent) {
-    const BigInteger discount = roundHalfAwayFromZero(amount * Money(percent).units(), 1000000);
+    const BigInteger discount = roundQuotient(amount * Money(percent).units(), 1000000, Rounding::halfAwayFromZero);
     return discount > amount ? amount : discount;
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "main_runtime/credit/credit_math.h"
-#include "main_runtime/sales/exact_rounding.h"
+#include "protocol/core/exact_values.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
 #include "protocol/core/shapes.h"
@@ -213,7 +213,7 @@ PaymentSplit PaymentSplit::of(const BigInteger& total, const std::vector<Payment
         } else {
             const auto percent = paymentNumber(line.percent());
             if (percent && percent->sign() > 0 && *percent <= 100 * 10000) {
-                amount = roundHalfAwayFromZero(total * *percent, BigInteger(100000000)) * kPiastre;
+                amount = roundQuotient(total * *percent, BigInteger(100000000), Rounding::halfAwayFromZero) * kPiastre;
                 label = percentLabel(moneyText(*percent));
                 lastPercentShare = shares.size();
                 ++percentShares;

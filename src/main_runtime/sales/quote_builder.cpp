@@ -1,6 +1,6 @@
 #include "main_runtime/sales/quote_builder.h"
 
-#include "main_runtime/sales/exact_rounding.h"
+#include "protocol/core/exact_values.h"
 #include "main_runtime/sales/fefo.h"
 #include "main_runtime/sales/tax_snapshot.h"
 #include "protocol/core/business_days.h"
@@ -23,7 +23,7 @@ BigInteger lotShare(const BigInteger& lot, const BigInteger& quoted, const BigIn
     if (lot.sign() <= 0 || quoted.sign() <= 0) {
         return 0;
     }
-    return lot >= quoted ? net : roundHalfAwayFromZero(net * lot, quoted);
+    return lot >= quoted ? net : roundQuotient(net * lot, quoted, Rounding::halfAwayFromZero);
 }
 
 }  // namespace

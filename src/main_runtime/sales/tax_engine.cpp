@@ -6,7 +6,7 @@
 
 #include <boost/integer/common_factor_rt.hpp>
 
-#include "main_runtime/sales/exact_rounding.h"
+#include "protocol/core/exact_values.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
@@ -187,10 +187,10 @@ BigInteger TaxFraction::halfUp() const {
     if (numerator_.sign() < 0) {
         throw FormatException("Negative tax component");
     }
-    return roundHalfAwayFromZero(numerator_ * kMoneyScale, denominator_);
+    return roundQuotient(numerator_ * kMoneyScale, denominator_, Rounding::halfAwayFromZero);
 }
 
-BigInteger TaxFraction::floorUnits() const { return floorDivide(numerator_ * kMoneyScale, denominator_); }
+BigInteger TaxFraction::floorUnits() const { return roundQuotient(numerator_ * kMoneyScale, denominator_, Rounding::floor); }
 
 std::string sixDecimalText(const TaxFraction& value) {
     return Quantity::fromUnits(value.numerator() * 1000000 / value.denominator()).toWire();

@@ -166,13 +166,13 @@ BigInteger roundQuotient(const BigInteger& numerator, const BigInteger& denomina
         }
         return negative ? BigInteger(-quotient) : quotient;
     }
-    // Half up: the floor quotient, and one more from half a denominator up.
+    // The floor quotient; half up takes one more from half a denominator up.
     boost::multiprecision::divide_qr(numerator, denominator, quotient, remainder);
     if (remainder.sign() < 0) {
         --quotient;
         remainder += denominator;
     }
-    if (remainder * 2 >= denominator) {
+    if (rule == Rounding::halfUp && remainder * 2 >= denominator) {
         ++quotient;
     }
     return quotient;

@@ -71,6 +71,7 @@ int compareDecimals(std::string_view left, std::string_view right);
 enum class Rounding {
     halfUp,            // ties toward positive infinity
     halfAwayFromZero,  // ties away from zero, the same for a value and its negation
+    floor,             // toward negative infinity
 };
 
 // numerator / denominator (denominator above zero) to a whole number by the rule.

@@ -99,11 +99,18 @@ TEST(ExactDecimal, SumProductsCentsRoundsHalfAwayFromZero) {
 }
 
 TEST(ExactDecimal, RoundingRulesDifferOnlyOnNegativeTies) {
-    // units at scale 3 to scale 1: {units, half up, half away from zero}
-    for (const auto& [units, halfUp, awayFromZero] : std::vector<std::tuple<int, int, int>>{
-             {1250, 13, 13}, {1249, 12, 12}, {-1250, -12, -13}, {-1251, -13, -13}, {-1249, -12, -12}, {0, 0, 0}}) {
+    // units at scale 3 to scale 1: {units, half up, half away from zero, floor}
+    for (const auto& [units, halfUp, awayFromZero, floor] : std::vector<std::tuple<int, int, int, int>>{
+             {1250, 13, 13, 12},
+             {1249, 12, 12, 12},
+             {1299, 13, 13, 12},
+             {-1250, -12, -13, -13},
+             {-1251, -13, -13, -13},
+             {-1249, -12, -12, -13},
+             {0, 0, 0, 0}}) {
         EXPECT_EQ(roundUnits(units, 3, 1, Rounding::halfUp), halfUp) << units;
         EXPECT_EQ(roundUnits(units, 3, 1, Rounding::halfAwayFromZero), awayFromZero) << units;
+        EXPECT_EQ(roundUnits(units, 3, 1, Rounding::floor), floor) << units;
     }
     EXPECT_EQ(roundUnits(12, 1, 3, Rounding::halfUp), 1200);  // a growing scale is exact
     EXPECT_EQ(roundQuotient(5, 3, Rounding::halfUp), 2);
