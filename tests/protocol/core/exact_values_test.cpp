@@ -98,7 +98,7 @@ TEST(ExactDecimal, SumProductsCentsRoundsHalfAwayFromZero) {
     EXPECT_EQ(formatRefusal([] { sumProductsCents(Pairs{{"1", "x"}}); }), "Expected decimal text");
 }
 
-TEST(ExactDecimal, RoundingRulesDifferOnlyOnNegativeTies) {
+TEST(ExactDecimal, RoundingRulesOnTiesNegativesAndFractions) {
     // units at scale 3 to scale 1: {units, half up, half away from zero, floor}
     for (const auto& [units, halfUp, awayFromZero, floor] : std::vector<std::tuple<int, int, int, int>>{
              {1250, 13, 13, 12},
