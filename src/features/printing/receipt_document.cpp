@@ -9,6 +9,7 @@
 #include "protocol/core/exact_values.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
+#include "protocol/core/plain_json.h"
 #include "protocol/core/text.h"
 #include "protocol/sales/counter_order_view.h"
 
@@ -35,7 +36,7 @@ BigInteger unitsOrZero(const std::optional<std::string>& text) {
 std::optional<std::string> writtenAsText(const Json& object, std::string_view key) {
     const Json* value = findMember(object, key);
     if (value == nullptr || value->is_null()) return std::nullopt;
-    return value->is_string() ? value->get<std::string>() : value->dump();
+    return value->is_string() ? value->get<std::string>() : plainJsonText(*value);
 }
 
 QString qText(const std::string& text) { return QString::fromStdString(text); }
