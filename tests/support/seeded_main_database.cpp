@@ -98,6 +98,12 @@ void SeededMainDatabase::installInto(const StorageTransaction& transaction) cons
             insert.reset();
         }
     }
+    // The checkpoint's lot quantities are the stock baselines.
+    auto baseline = db.prepare("INSERT OR REPLACE INTO stock_baselines(lot_id,quantity) VALUES(?,?)");
+    for (const Json& lot : records_.kinds.at("inventory.inventory_lots")) {
+        baseline.bindText(1, lot.at("id").get<std::string>()).bindText(2, lot.at("quantity").get<std::string>()).run();
+        baseline.reset();
+    }
 }
 
 void SeededMainTest::SetUp() {

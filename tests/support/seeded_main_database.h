@@ -23,7 +23,8 @@ inline const std::string kEarlyLot = countedId(9, 1);
 // The replica rows of one installed checkpoint of a small Main: the catalogue
 // of SaleCatalogueRecords (products with packaging units, tax rules, a
 // customer), the pharmacy and branch, and three lots of the central stock
-// expiring in 2026-03, 2026-06 and 2026-09. A test changes only what differs.
+// expiring in 2026-03, 2026-06 and 2026-09 with their quantities as stock
+// baselines. A test changes only what differs.
 class SeededMainDatabase {
 public:
     SeededMainDatabase();
