@@ -2,8 +2,11 @@
 
 #include <QCoro/QCoroTask>
 
+#include <memory>
 #include <optional>
 
+#include "main_runtime/sales/local_zone.h"
+#include "main_runtime/sales/sale_catalogue.h"
 #include "protocol/core/json.h"
 
 namespace tovera {
@@ -11,9 +14,28 @@ namespace tovera {
 class MainStorage;
 class MainStoreScope;
 class SqliteConnection;
+class StorageTransaction;
+
+// The sale catalogue of the store: the installed checkpoint's rows with the
+// Main's own receipts, transfer batches, parties, initializations and lot
+// price and discount changes laid over them.
+class LocalSaleCatalogue {
+public:
+    explicit LocalSaleCatalogue(MainStorage& storage, const LocalZone& zone = systemLocalZone())
+        : storage_(storage), zone_(zone) {}
+
+    // In a job of its own on the storage's writer queue.
+    QCoro::Task<std::shared_ptr<const SaleCatalogueSnapshot>> snapshot();
+    // Inside the caller's open transaction.
+    SaleCatalogueSnapshot snapshotInTransaction(const StorageTransaction& transaction) const;
+
+private:
+    MainStorage& storage_;
+    const LocalZone& zone_;
+};
 
 // The branch's main-display document ("MAIN_BRANCH_DISPLAY" under the branch
-// id), or nothing when none is stored.
+// id), or nothing when none is stored or its text is not a JSON object.
 QCoro::Task<std::optional<Json>> readMainDisplay(MainStorage& storage);
 std::optional<Json> readMainDisplay(SqliteConnection& db, const MainStoreScope& scope);
 

@@ -1,0 +1,115 @@
+// Reading the sale catalogue and one stock's lots from a Main database holding
+// 2,000 and 20,000 products with five lots each.
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <map>
+#include <memory>
+
+#include "main_runtime/sales/local_catalogue.h"
+#include "main_runtime/sales/lot_reader.h"
+#include "support/memory_secure_store.h"
+#include "support/run_task.h"
+#include "support/seeded_main_database.h"
+
+namespace {
+
+using namespace tovera;
+using namespace tovera::test;
+
+constexpr int lotsPerProduct = 5;
+
+// The seed with `products` more adopted central products, each sold by the
+// box from one branch stock with five lots.
+SeededMainDatabase catalogueOf(int products) {
+    SeededMainDatabase seed;
+    for (int n = 1; n <= products; ++n) {
+        const std::string central = countedId(0x1, n);
+        const std::string adoption = countedId(0x2, n);
+        const std::string batch = countedId(0x3, n);
+        const std::string stock = countedId(0x4, n);
+        Json product = seed.records().kinds.at("catalog.central_products").front();
+        product["id"] = central;
+        Json pharmacyProduct = seed.records().kinds.at("catalog.pharmacy_products").front();
+        pharmacyProduct["id"] = adoption;
+        pharmacyProduct["product_id"] = central;
+        Json unit = SaleCatalogueRecords::centralUnit(countedId(0x5, n), "BOX", "20", true);
+        unit["product_id"] = central;
+        Json manufacturing = SaleCatalogueRecords::centralBatch(batch);
+        manufacturing["product_id"] = central;
+        seed.with("catalog.central_products", product)
+            .with("catalog.pharmacy_products", pharmacyProduct)
+            .with("catalog.packaging_units", unit)
+            .with("catalog.manufacturing_batches", manufacturing)
+            .with("inventory.branch_batch_stocks", SaleCatalogueRecords::stock(stock, batch, "30.0000"));
+        for (int lot = 0; lot < lotsPerProduct; ++lot) {
+            const std::string expiry = "2027-0" + std::to_string(lot + 1) + "-28";
+            seed.with("inventory.inventory_lots",
+                      SeededMainDatabase::lot(countedId(0x6, n * lotsPerProduct + lot), stock, expiry, "10.000000"));
+        }
+    }
+    return seed;
+}
+
+struct BenchMain {
+    explicit BenchMain(int products) {
+        storage = runTask(MainStorage::open(folder.filePath("main/main.sqlite"), SeededMainDatabase::scope(),
+                                            MainDatabaseKeys(store)),
+                          std::chrono::minutes(5));
+        const SeededMainDatabase seed = catalogueOf(products);
+        runTask(storage->serialized([&seed](StorageTransaction& transaction) { seed.installInto(transaction); }),
+                std::chrono::minutes(5));
+    }
+
+    QTemporaryDir folder;
+    MemorySecureStore store;
+    std::unique_ptr<MainStorage> storage;
+};
+
+BenchMain& mainOf(int products) {
+    static std::map<int, std::unique_ptr<BenchMain>> mains;
+    auto& found = mains[products];
+    if (!found) found = std::make_unique<BenchMain>(products);
+    return *found;
+}
+
+void SnapshotInTransaction(benchmark::State& state) {
+    MainStorage& storage = *mainOf(int(state.range(0))).storage;
+    const LocalSaleCatalogue catalogue(storage);
+    for (auto _ : state) {
+        runTask(storage.read([&catalogue](StorageTransaction& transaction) {
+            const SaleCatalogueSnapshot snapshot = catalogue.snapshotInTransaction(transaction);
+            benchmark::DoNotOptimize(snapshot.checkpointId());
+        }));
+    }
+}
+
+// What an approval reads per stock: the lot rows of the Main, then one stock's lots.
+void SaleLotsOfOneStock(benchmark::State& state) {
+    const int products = int(state.range(0));
+    MainStorage& storage = *mainOf(products).storage;
+    const MainSaleLots saleLots(storage);
+    const std::string stock = countedId(0x4, products / 2);
+    for (auto _ : state) {
+        runTask(storage.read([&](StorageTransaction& transaction) {
+            benchmark::DoNotOptimize(saleLots.loadFrom(transaction, MainSaleLots::rows(transaction), stock));
+        }));
+    }
+}
+
+BENCHMARK(SnapshotInTransaction)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SaleLotsOfOneStock)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovera {
+
+class SqliteConnection;
+
+// One replica row of a dataset kind.
+struct ReplicaRow {
+    std::string kind;
+    std::string recordKey;
+    std::string rawJson;
+};
+
+// The ten dataset kinds the catalogue download carries, in their order.
+inline constexpr std::array<std::string_view, 10> kCatalogueKinds = {
+    "catalog.pharmacy_products",       "catalog.central_products",
+    "catalog.packaging_units",         "catalog.manufacturing_batches",
+    "catalog.product_identifiers",     "catalog.product_tax_rules",
+    "catalog.pharmacy_product_identifiers", "catalog.pharmacy_product_tax_rules",
+    "catalog.tax_rules",               "catalog.product_names"};
+
+bool isCatalogueKind(std::string_view kind);
+
+// Whether the installed checkpoint leaves its catalogue to the separate download.
+bool separateCatalogueInstalled(SqliteConnection& db);
+
+// The replica rows in force, optionally of the given kinds only: the installed
+// checkpoint's rows, with the catalogue kinds taken from the separate catalogue
+// when the checkpoint says so (checkpoint rows first). Runs inside the caller's
+// transaction, so a caller wanting one consistent view holds its own.
+std::vector<ReplicaRow> currentRows(SqliteConnection& db,
+                                    const std::optional<std::vector<std::string>>& kinds = std::nullopt);
+
+}  // namespace tovera

@@ -1,0 +1,38 @@
+#include "main_runtime/sales/counter_stock.h"
+
+#include "protocol/core/members.h"
+#include "protocol/core/text.h"
+
+namespace tovera {
+
+std::optional<StockOffer> CounterStock::offer(const Json& stockRecord, bool initialized) {
+    const std::optional<std::string> price = nullableString(stockRecord, "box_selling_price");
+    if (!initialized || !price || Money(*price).units().sign() < 0) return std::nullopt;
+    const std::string stockId = uuidField(stockRecord, "id");
+    auto filed = offers_.find(stockId);
+    if (filed == offers_.end()) filed = offers_.emplace(stockId, available(stockId)).first;
+    return filed->second;
+}
+
+std::vector<FefoLot> CounterStock::lots(const std::string& stockId) {
+    if (!rows_) rows_ = MainSaleLots::rows(transaction_);
+    return saleLots_.loadFrom(transaction_, *rows_, stockId);
+}
+
+StockOffer CounterStock::available(const std::string& stockId) {
+    StockOffer offer{0, std::nullopt, std::nullopt};
+    for (const FefoLot& lot : lots(stockId)) {
+        if (!lot.sellable()) continue;
+        const std::optional<std::string> until = lot.sellsUntil(day_);
+        if (until && compareUtf16(*until, day_) <= 0) continue;
+        const BigInteger free = lot.available().units();
+        offer.available += free;
+        if (free.sign() > 0 && (!offer.first || Fefo::sellOrder(lot, *offer.first) < 0)) {
+            offer.first = lot;
+            offer.firstExpiry = until;
+        }
+    }
+    return offer;
+}
+
+}  // namespace tovera

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main_runtime/sales/fefo.h"
+#include "main_runtime/sales/lot_reader.h"
+#include "protocol/core/json.h"
+
+namespace tovera {
+
+class StorageTransaction;
+
+// What the counter shows of one branch stock for a day: the free base
+// quantity of its sellable, unexpired lots and the lot sold first.
+struct StockOffer {
+    // Base-unit millionths.
+    BigInteger available;
+    std::optional<FefoLot> first;
+    std::optional<std::string> firstExpiry;
+};
+
+// The stock figures of one counter read (one refresh or one search), inside
+// one read transaction: the sale lot rows are read once and each stock is
+// worked out once.
+class CounterStock {
+public:
+    CounterStock(const StorageTransaction& transaction, const MainSaleLots& saleLots, std::string day)
+        : transaction_(transaction), saleLots_(saleLots), day_(std::move(day)) {}
+
+    // None for an item not initialized or a stock without a price or with a negative one.
+    std::optional<StockOffer> offer(const Json& stockRecord, bool initialized);
+    std::vector<FefoLot> lots(const std::string& stockId);
+
+private:
+    StockOffer available(const std::string& stockId);
+
+    const StorageTransaction& transaction_;
+    const MainSaleLots& saleLots_;
+    std::string day_;
+    std::optional<SaleLotRows> rows_;
+    std::map<std::string, StockOffer> offers_;
+};
+
+}  // namespace tovera

@@ -1,0 +1,142 @@
+#include "main_runtime/sales/lot_reader.h"
+
+#include <algorithm>
+
+#include "main_runtime/catalogue/current_rows.h"
+#include "main_runtime/data/local_documents.h"
+#include "main_runtime/sales/bucket_overlay.h"
+#include "main_runtime/storage/main_storage.h"
+#include "main_runtime/storage/sqlite_connection.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
+#include "protocol/receiving/lot_expiry.h"
+
+namespace tovera {
+namespace {
+
+std::vector<Json> installedRowsOf(SqliteConnection& db, const std::string& kind) {
+    std::vector<Json> rows;
+    for (const ReplicaRow& row : currentRows(db, std::vector<std::string>{kind})) rows.push_back(syncObject(row.rawJson));
+    return rows;
+}
+
+// The installed rows, then the rows of receipts the checkpoint does not hold yet
+// whose id no earlier row has.
+std::vector<Json> rowsWithPendingReceipts(SqliteConnection& db, const std::string& kind) {
+    std::vector<Json> rows = installedRowsOf(db, kind);
+    auto receipts = db.prepare(
+        "SELECT p.raw_json,o.local_sequence,m.incorporated_sequence FROM local_receipt_metadata p "
+        "JOIN local_outbox o ON o.operation_id=p.operation_id JOIN main_metadata m ON m.id=1 WHERE p.kind=?");
+    receipts.bindText(1, kind);
+    while (receipts.step()) {
+        if (ProtocolInt64::parse(receipts.text(1)).compareTo(ProtocolInt64::parse(receipts.text(2))) <= 0) continue;
+        Json row = syncObject(receipts.text(0));
+        const Json& id = memberOrNull(row, "id");
+        const bool known = std::any_of(rows.begin(), rows.end(), [&](const Json& r) { return memberOrNull(r, "id") == id; });
+        if (!known) rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// The key of a group: the member's text, or its JSON form.
+std::string groupKey(const Json& row, std::string_view key) {
+    const Json& value = memberOrNull(row, key);
+    return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+ProtocolInt64 rowVersionOf(const Json& row) {
+    const Json* version = findMember(row, "row_version");
+    if (version == nullptr || !version->is_string()) throw FormatException("Expected string row_version");
+    return ProtocolInt64::parse(version->get<std::string>());
+}
+
+// The row, or a copy with the lot's newer projection written over it.
+Json currentRowOf(SqliteConnection& db, const Json& row, const std::string& lotId, const std::string& stockId) {
+    const std::optional<std::string> text = LocalDocuments(db).one("INVENTORY_LOT", lotId);
+    if (!text) return row;
+    const Json projection = syncObject(*text);
+    if (!memberIs(projection, "branch_batch_stock_id", stockId)) throw StateError("Projected lot ancestry differs");
+    if (rowVersionOf(projection).compareTo(rowVersionOf(row)) <= 0) return row;
+    Json current = row;
+    for (const auto& [key, value] : projection.items()) current[key] = value;
+    return current;
+}
+
+bool recalled(const SaleLotRows& rows, const Json& stock, const std::string& pharmacyId) {
+    const Json& batch = memberOrNull(stock, "manufacturing_batch_id");
+    return std::any_of(rows.recalls.begin(), rows.recalls.end(), [&](const Json& recall) {
+        const Json& pharmacy = memberOrNull(recall, "pharmacy_id");
+        return memberOrNull(recall, "manufacturing_batch_id") == batch && memberIs(recall, "status", "ACTIVE") &&
+               (pharmacy.is_null() || pharmacy == pharmacyId);
+    });
+}
+
+}  // namespace
+
+std::vector<std::string> SaleLotRows::stockIds(const std::string& pharmacyId, const std::string& branchId) const {
+    std::vector<std::string> ids;
+    for (const auto& [id, group] : stocks) {
+        if (group.size() == 1 && memberIs(group.front(), "pharmacy_id", pharmacyId) &&
+            memberIs(group.front(), "branch_id", branchId)) {
+            ids.push_back(id);
+        }
+    }
+    return ids;
+}
+
+QCoro::Task<std::vector<FefoLot>> MainSaleLots::load(std::string stockId) {
+    auto job = [this, stockId](StorageTransaction& transaction) {
+        return loadFrom(transaction, rows(transaction), stockId);
+    };
+    co_return co_await storage_.read(std::move(job));
+}
+
+SaleLotRows MainSaleLots::rows(const StorageTransaction& transaction) {
+    SqliteConnection& db = transaction.connection();
+    SaleLotRows rows;
+    for (Json& stock : rowsWithPendingReceipts(db, "inventory.branch_batch_stocks")) {
+        rows.stocks[groupKey(stock, "id")].push_back(std::move(stock));
+    }
+    for (Json& lot : rowsWithPendingReceipts(db, "inventory.inventory_lots")) {
+        rows.lots[groupKey(lot, "branch_batch_stock_id")].push_back(std::move(lot));
+    }
+    rows.recalls = installedRowsOf(db, "inventory.batch_recalls");
+    return rows;
+}
+
+std::vector<FefoLot> MainSaleLots::loadFrom(const StorageTransaction& transaction, const SaleLotRows& rows,
+                                            const std::string& stockId) const {
+    const MainStoreScope& scope = storage_.scope();
+    const auto stock = rows.stocks.find(stockId);
+    if (stock == rows.stocks.end() || stock->second.size() != 1 ||
+        !memberIs(stock->second.front(), "pharmacy_id", scope.pharmacyId()) ||
+        !memberIs(stock->second.front(), "branch_id", scope.branchId())) {
+        throw StateError("Installed scoped sale stock required");
+    }
+    const bool sellable = !recalled(rows, stock->second.front(), scope.pharmacyId());
+
+    std::vector<FefoLot> lots;
+    const auto group = rows.lots.find(stockId);
+    if (group == rows.lots.end()) return lots;
+    SqliteConnection& db = transaction.connection();
+    for (const Json& row : group->second) {
+        const std::string lotId = stringField(row, "id");
+        requireUuidId(lotId);
+        const Json current = currentRowOf(db, row, lotId, stockId);
+        const auto [onHold, quarantine] = MainBucketOverlay::buckets(transaction, row, current);
+        const LotExpiry expiry = LotExpiry::read(current);
+        lots.emplace_back(FefoLot::Texts{.lotId = lotId,
+                                         .stockId = stockId,
+                                         .expiry = expiry.effectiveDate(),
+                                         .receivedAt = stringField(current, "received_at"),
+                                         .cost = stringField(current, "unit_acquisition_cost"),
+                                         .physical = transaction.workingQuantity(lotId).toWire(),
+                                         .onHold = onHold.toWire(),
+                                         .quarantine = quarantine.toWire(),
+                                         .sellable = sellable,
+                                         .monthOnly = expiry.isMonth()});
+    }
+    return lots;
+}
+
+}  // namespace tovera

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "main_runtime/sales/fefo.h"
+#include "protocol/core/json.h"
+
+namespace tovera {
+
+class MainStorage;
+class StorageTransaction;
+
+// The rows sale lots are built from, read once for any number of stocks: the
+// installed checkpoint's stock and lot rows with those of pending local
+// receipts, and the installed batch recalls.
+struct SaleLotRows {
+    // Stock rows by their id; normally one each.
+    std::map<std::string, std::vector<Json>> stocks;
+    // Lot rows by their branch stock id, in reading order.
+    std::map<std::string, std::vector<Json>> lots;
+    std::vector<Json> recalls;
+
+    // The stocks of a single row of this pharmacy and branch, in id order.
+    std::vector<std::string> stockIds(const std::string& pharmacyId, const std::string& branchId) const;
+};
+
+// Builds the first-expiry-first-out lots of a branch stock from what the Main
+// knows now: rows, newer lot projections, pending effects and active recalls.
+class MainSaleLots {
+public:
+    explicit MainSaleLots(MainStorage& storage) : storage_(storage) {}
+
+    // In a read job of its own.
+    QCoro::Task<std::vector<FefoLot>> load(std::string stockId);
+
+    // Inside the caller's transaction, which then sees its own earlier writes.
+    static SaleLotRows rows(const StorageTransaction& transaction);
+    // One lot per lot row of the stock, in the rows' order.
+    std::vector<FefoLot> loadFrom(const StorageTransaction& transaction, const SaleLotRows& rows,
+                                  const std::string& stockId) const;
+
+private:
+    MainStorage& storage_;
+};
+
+}  // namespace tovera

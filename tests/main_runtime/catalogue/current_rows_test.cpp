@@ -1,0 +1,118 @@
+#include "main_runtime/catalogue/current_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "main_runtime/storage/sqlite_connection.h"
+#include "protocol/core/wire_json.h"
+#include "support/run_task.h"
+#include "support/seeded_main_database.h"
+
+namespace tovera::test {
+namespace {
+
+using Kinds = std::optional<std::vector<std::string>>;
+
+class CurrentRowsTest : public SeededMainTest {
+protected:
+    void storeCatalogueRow(const std::string& kind, const Json& row) {
+        inJob([=](StorageTransaction& transaction) {
+            transaction.connection()
+                .prepare("INSERT INTO local_catalogue_rows(kind,record_key,group_key,raw_json) VALUES(?,?,?,?)")
+                .bindText(1, kind)
+                .bindText(2, replicaKeyOf(row))
+                .bindText(3, "C:" + kCentralProduct)
+                .bindText(4, WireJson::javascript(row))
+                .run();
+        });
+    }
+
+    std::vector<ReplicaRow> rows(const Kinds& kinds = std::nullopt) {
+        return runTask(storage_->read([kinds](StorageTransaction& transaction) {
+            return currentRows(transaction.connection(), kinds);
+        }));
+    }
+
+    // The raw texts of the kind, in the order returned.
+    static std::vector<std::string> textsOf(const std::vector<ReplicaRow>& rows, const std::string& kind) {
+        std::vector<std::string> texts;
+        for (const ReplicaRow& row : rows) {
+            if (row.kind == kind) texts.push_back(row.rawJson);
+        }
+        return texts;
+    }
+
+    const Json catalogueBatch = [] {
+        Json batch = SaleCatalogueRecords::centralBatch(kCentralBatch);
+        batch["official_printed_price"] = "60.0000";
+        return batch;
+    }();
+    const Json catalogueUnit = SaleCatalogueRecords::centralUnit(countedId(0xb, 9), "PACK", "5", false);
+};
+
+TEST_F(CurrentRowsTest, WithoutSeparateCatalogueTheCatalogueTableIsIgnored) {
+    install();
+    storeCatalogueRow("catalog.packaging_units", catalogueUnit);
+
+    const auto all = rows();
+    EXPECT_EQ(textsOf(all, "catalog.packaging_units").size(), 4u);
+    EXPECT_EQ(textsOf(all, "inventory.inventory_lots").size(), 3u);
+    const auto units = rows(std::vector<std::string>{"catalog.packaging_units"});
+    EXPECT_EQ(units.size(), 4u);
+    EXPECT_TRUE(rows(std::vector<std::string>{}).empty());
+}
+
+TEST_F(CurrentRowsTest, SeparateCatalogueTakesTheCatalogueKindsFromTheDownload) {
+    seed.separateCatalogue().with("catalog.manufacturing_batches", SaleCatalogueRecords::centralBatch(countedId(0xe, 7)));
+    install();
+    storeCatalogueRow("catalog.packaging_units", catalogueUnit);
+    storeCatalogueRow("catalog.manufacturing_batches", catalogueBatch);
+
+    const auto all = rows();
+    EXPECT_EQ(textsOf(all, "catalog.packaging_units"), std::vector<std::string>{WireJson::javascript(catalogueUnit)});
+    EXPECT_TRUE(textsOf(all, "catalog.tax_rules").empty());
+    EXPECT_EQ(textsOf(all, "inventory.inventory_lots").size(), 3u);
+    // The downloaded batch wins over the checkpoint's copy; the checkpoint-only batches stay.
+    const auto batches = textsOf(all, "catalog.manufacturing_batches");
+    EXPECT_EQ(batches.size(), 3u);
+    EXPECT_EQ(std::count(batches.begin(), batches.end(), WireJson::javascript(catalogueBatch)), 1);
+    // Checkpoint rows first, then the downloaded ones.
+    const std::set<std::string> lastTwo{all[all.size() - 2].rawJson, all.back().rawJson};
+    EXPECT_EQ(lastTwo, (std::set<std::string>{WireJson::javascript(catalogueBatch), WireJson::javascript(catalogueUnit)}));
+}
+
+TEST_F(CurrentRowsTest, SeparateCatalogueAnswersAskedKindsFromTheirSource) {
+    seed.separateCatalogue();
+    install();
+    storeCatalogueRow("catalog.packaging_units", catalogueUnit);
+    storeCatalogueRow("catalog.manufacturing_batches", catalogueBatch);
+
+    struct Case {
+        std::vector<std::string> kinds;
+        std::map<std::string, std::size_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {{"inventory.inventory_lots"}, {{"inventory.inventory_lots", 3}}},
+        {{"catalog.packaging_units"}, {{"catalog.packaging_units", 1}}},
+        {{"catalog.tax_rules", "pos.customers"}, {{"pos.customers", 1}}},
+        {{"catalog.manufacturing_batches"}, {{"catalog.manufacturing_batches", 2}}},
+    };
+    for (const Case& c : cases) {
+        const auto found = rows(c.kinds);
+        std::map<std::string, std::size_t> counts;
+        for (const ReplicaRow& row : found) ++counts[row.kind];
+        EXPECT_EQ(counts, c.expected) << c.kinds.front();
+    }
+}
+
+TEST_F(CurrentRowsTest, NoInstalledCheckpointIsNotSeparate) {
+    EXPECT_FALSE(runTask(storage_->read([](StorageTransaction& transaction) {
+        return separateCatalogueInstalled(transaction.connection());
+    })));
+    EXPECT_TRUE(rows().empty());
+}
+
+}  // namespace
+}  // namespace tovera::test

@@ -1,0 +1,189 @@
+#include "main_runtime/sales/local_catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include "main_runtime/storage/sqlite_connection.h"
+#include "main_runtime/write_path_fixture.h"
+#include "protocol/core/wire_json.h"
+#include "support/run_task.h"
+#include "support/seeded_main_database.h"
+
+namespace tovera::test {
+namespace {
+
+// Two hours east of UTC, whatever the computer says.
+class PlusTwoZone final : public LocalZone {
+public:
+    UtcDateTime toUtc(LocalDateTime wallClock) const override {
+        return UtcDateTime(wallClock.time_since_epoch()) - std::chrono::hours(2);
+    }
+};
+
+class LocalSaleCatalogueTest : public SeededMainTest {
+protected:
+    std::shared_ptr<const SaleCatalogueSnapshot> snapshot() { return runTask(catalogue().snapshot()); }
+    LocalSaleCatalogue catalogue() { return LocalSaleCatalogue(*storage_, zone_); }
+
+    // A receipt row of a command at `sequence`.
+    void recordReceipt(const std::string& kind, const Json& row, int sequence) {
+        inJob([=](StorageTransaction& transaction) {
+            SqliteConnection& db = transaction.connection();
+            const std::string operation = countedId(7, sequence);
+            db.prepare("INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES(?,?,?)")
+                .bindText(1, operation)
+                .bindText(2, std::to_string(sequence))
+                .bindBlob(3, "{}")
+                .run();
+            db.prepare("INSERT INTO local_receipt_metadata(kind,id,raw_json,operation_id) VALUES(?,?,?,?)")
+                .bindText(1, kind)
+                .bindText(2, row.at("id").get<std::string>())
+                .bindText(3, WireJson::javascript(row))
+                .bindText(4, operation)
+                .run();
+        });
+    }
+
+    static std::string phoneOf(const SaleCatalogueSnapshot& snapshot) {
+        const Json customer = snapshot.records("pos.customers").front();
+        return customer.at("phone_normalized").is_null() ? "null" : customer.at("phone_normalized").get<std::string>();
+    }
+
+    PlusTwoZone zone_;
+};
+
+TEST_F(LocalSaleCatalogueTest, TheSeededCheckpointSellsItsLines) {
+    install();
+    const auto snap = snapshot();
+    EXPECT_EQ(snap->checkpointId(), sample::kCheckpoint);
+    EXPECT_EQ(snap->records("inventory.inventory_lots").size(), 3u);
+    const SaleCatalogueLine line = snap->line(kCentralStock, kStrip);
+    EXPECT_EQ(line.conversionFactor().toWire(), "10.000000");
+    EXPECT_FALSE(snap->medicinesAllowed());
+}
+
+TEST_F(LocalSaleCatalogueTest, RefusesAMissingOrForeignCheckpoint) {
+    try {
+        snapshot();
+        FAIL() << "read without checkpoint";
+    } catch (const StateError& error) {
+        EXPECT_EQ(error.message(), "Installed catalogue checkpoint required");
+    }
+    inJob([](StorageTransaction& transaction) {
+        Json manifest = sealedManifest(MainStoreScope(sample::kPharmacyId, sample::kBranch, sample::kTerminalId),
+                                       sample::kCheckpoint, sample::kRun, sample::kSession, 0, "0");
+        SqliteConnection& db = transaction.connection();
+        db.prepare("INSERT INTO local_checkpoint_stage(id,raw_manifest) VALUES(?,?)")
+            .bindText(1, sample::kCheckpoint)
+            .bindText(2, WireJson::javascript(manifest))
+            .run();
+        db.prepare("INSERT INTO local_checkpoint_installations(checkpoint_id,installed_at) VALUES(?,'x')")
+            .bindText(1, sample::kCheckpoint)
+            .run();
+        db.prepare("UPDATE main_metadata SET checkpoint_id=? WHERE id=1").bindText(1, sample::kCheckpoint).run();
+    });
+    try {
+        snapshot();
+        FAIL() << "foreign checkpoint read";
+    } catch (const FormatException& error) {
+        EXPECT_EQ(error.message(), "Foreign catalogue checkpoint");
+    }
+}
+
+TEST_F(LocalSaleCatalogueTest, PendingReceiptsReplaceTheirRecordOnlyPastTheIncorporatedSequence) {
+    seed.incorporatedThrough("1");
+    install();
+    Json incorporated = SaleCatalogueRecords::centralBatch(kCentralBatch);
+    incorporated["official_printed_price"] = "70.0000";
+    recordReceipt("catalog.manufacturing_batches", incorporated, 1);
+    Json lot = SeededMainDatabase::lot(kEarlyLot, kCentralStock, "2026-01-31", "5.000000");
+    recordReceipt("inventory.inventory_lots", lot, 2);
+    const Json newKind{{"id", countedId(5, 1)}, {"name", "Supplier"}};
+    recordReceipt("inventory.receipt_sources", newKind, 3);
+
+    const auto snap = snapshot();
+    EXPECT_EQ(snap->records("catalog.manufacturing_batches").front().at("official_printed_price"), "55.0000");
+    const auto lots = snap->records("inventory.inventory_lots");
+    ASSERT_EQ(lots.size(), 3u);
+    EXPECT_EQ(lots.back(), lot);
+    EXPECT_EQ(snap->records("inventory.receipt_sources"), std::vector<Json>{newKind});
+}
+
+TEST_F(LocalSaleCatalogueTest, LocalDocumentsAddOnlyRecordsOfNewIds) {
+    install();
+    putDocument("TRANSFER_BATCH", "t1", SaleCatalogueRecords::centralBatch(upperAscii(kCentralBatch)));
+    putDocument("MAIN_TERMINAL_CUSTOMER", "c1", {{"id", kCustomer}, {"status", "ACTIVE"}});
+    putDocument("MAIN_CALL_CENTER_CUSTOMER", "c2", {{"id", countedId(6, 2)}, {"status", "ACTIVE"}});
+    putDocument("MAIN_TERMINAL_SUPPLIER", "s1", {{"id", countedId(5, 2)}, {"name", "Own supplier"}});
+    putDocument("MAIN_BRANCH_DISPLAY", sample::kBranchId, {{"walk_in_customer", {{"id", countedId(6, 3)}}}});
+
+    const auto snap = snapshot();
+    // Identifiers compare as exact texts: another letter case is another batch.
+    EXPECT_EQ(snap->records("catalog.manufacturing_batches").size(), 3u);
+    const auto customers = snap->records("pos.customers");
+    ASSERT_EQ(customers.size(), 3u);
+    EXPECT_EQ(customers[1].at("id"), countedId(6, 2));
+    EXPECT_EQ(customers[2].at("id"), countedId(6, 3));
+    EXPECT_EQ(snap->records("inventory.suppliers").size(), 1u);
+}
+
+TEST_F(LocalSaleCatalogueTest, CustomerChangesApplyOnlyWhenLater) {
+    install();
+    struct Case {
+        const char* name;
+        Json updatedAt;
+        std::string phone;
+    };
+    // The customer was updated at 2024-01-01T00:00:00Z; offset-less times are two hours east.
+    const std::vector<Case> cases = {
+        {"same instant", "2024-01-01T00:00:00Z", "null"},
+        {"a microsecond later", "2024-01-01T00:00:00.000001Z", "0100"},
+        {"local time at the same instant", "2024-01-01T02:00:00", "null"},
+        {"local time a second later", "2024-01-01T02:00:01", "0100"},
+        {"unreadable", "yesterday", "null"},
+        {"missing", nullptr, "null"},
+    };
+    for (const Case& c : cases) {
+        Json change{{"id", upperAscii(kCustomer)}, {"phone_normalized", "0100"}};
+        if (!c.updatedAt.is_null()) change["updated_at"] = c.updatedAt;
+        putDocument("MAIN_CUSTOMER_CHANGE", "change", change);
+        EXPECT_EQ(phoneOf(*snapshot()), c.phone) << c.name;
+    }
+    // Only the two fields change; the record keeps its key order.
+    putDocument("MAIN_CUSTOMER_CHANGE", "change",
+                {{"id", kCustomer}, {"phone_normalized", "0100"}, {"updated_at", "2024-01-01T02:00:01"}});
+    const Json applied = snapshot()->records("pos.customers").front();
+    EXPECT_EQ(WireJson::javascript(applied),
+              WireJson::javascript(Json{{"id", kCustomer}, {"pharmacy_id", sample::kPharmacyId}, {"status", "ACTIVE"},
+                                        {"updated_at", "2024-01-01T02:00:01"}, {"phone_normalized", "0100"}}));
+}
+
+TEST_F(LocalSaleCatalogueTest, LotChangesAndTheMedicinesSwitchAreLaidOver) {
+    install();
+    putDocument("LOT_PRICE_CHANGE", "p1",
+                {{"id", "p1"}, {"branch_batch_stock_id", kCentralStock}, {"old_price", "50.0000"},
+                 {"new_price", "60.0000"}, {"row_version", "5"}, {"applied_at", "2025-03-02T00:00:00Z"},
+                 {"changed_at", "2025-03-02T00:00:00Z"}});
+    putDocument("LOT_DISCOUNT_CHANGE", "d1", {{"branch_batch_stock_id", kCentralStock}, {"percent", "10"}, {"version", "1"}});
+    putDocument("MAIN_LOYALTY_SNAPSHOT", sample::kBranchId,
+                {{"settings",
+                  {{"enabled", true}, {"medicines_allowed", true}, {"earn_amount", "1.0000"}, {"point_value", "1.0000"},
+                   {"min_points", "1"}, {"expiry_months", 1}}}});
+
+    const auto snap = snapshot();
+    EXPECT_EQ(snap->line(kCentralStock, kBox).boxSellingPrice()->toWire(), "60.0000");
+    EXPECT_EQ(snap->lotDiscount(kCentralStock), std::optional<std::string>("10"));
+    EXPECT_TRUE(snap->medicinesAllowed());
+}
+
+TEST_F(LocalSaleCatalogueTest, AMainDisplayThatIsNotAnObjectReadsAsNone) {
+    inJob([](StorageTransaction& transaction) {
+        transaction.connection()
+            .prepare("INSERT INTO local_documents(kind,id,raw_json) VALUES('MAIN_BRANCH_DISPLAY',?,'[1]')")
+            .bindText(1, sample::kBranchId)
+            .run();
+    });
+    EXPECT_EQ(runTask(readMainDisplay(*storage_)), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tovera::test

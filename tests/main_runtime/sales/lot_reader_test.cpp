@@ -1,0 +1,181 @@
+#include "main_runtime/sales/lot_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "main_runtime/sales/bucket_overlay.h"
+#include "main_runtime/storage/sqlite_connection.h"
+#include "protocol/core/wire_json.h"
+#include "support/run_task.h"
+#include "support/seeded_main_database.h"
+
+namespace tovera::test {
+namespace {
+
+using Buckets = std::pair<std::string, std::string>;
+
+class SaleLotsTest : public SeededMainTest {
+protected:
+    std::vector<FefoLot> load(const std::string& stockId = kCentralStock) {
+        MainSaleLots lots(*storage_);
+        return runTask(lots.load(stockId));
+    }
+
+    std::string failureOf(const std::string& stockId = kCentralStock) {
+        try {
+            load(stockId);
+            return "loaded";
+        } catch (const ToveraFailure& failure) {
+            return failure.message();
+        }
+    }
+
+    // A bucket effect of the lot at `sequence`, with its outbox row.
+    void addBucketEffect(const std::string& lotId, int sequence, const std::string& hold, const std::string& quarantine) {
+        inJob([=](StorageTransaction& transaction) {
+            SqliteConnection& db = transaction.connection();
+            const std::string operation = countedId(7, sequence);
+            const std::string effect = countedId(8, sequence);
+            db.prepare("INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES(?,?,'{}')")
+                .bindText(1, operation)
+                .bindText(2, std::to_string(sequence))
+                .run();
+            db.prepare("INSERT INTO local_effects(effect_id,lot_id,delta,local_sequence,operation_id) VALUES(?,?,?,?,?)")
+                .bindText(1, effect)
+                .bindText(2, lotId)
+                .bindText(3, "0.000000")
+                .bindText(4, std::to_string(sequence))
+                .bindText(5, operation)
+                .run();
+            db.prepare("INSERT INTO local_bucket_effects(effect_id,hold_delta,quarantine_delta) VALUES(?,?,?)")
+                .bindText(1, effect)
+                .bindText(2, hold)
+                .bindText(3, quarantine)
+                .run();
+        });
+    }
+
+    Buckets bucketsThrough(const Json& base, const Json& projected,
+                                                       std::optional<int> through) {
+        return runTask(storage_->read([=](StorageTransaction& transaction) {
+            std::optional<ProtocolInt64> sequence;
+            if (through) sequence = ProtocolInt64::fromValue(*through);
+            const auto [hold, quarantine] = MainBucketOverlay::buckets(transaction, base, projected, sequence);
+            return std::pair(hold.toWire(), quarantine.toWire());
+        }));
+    }
+
+    static FefoLot lotOf(const std::vector<FefoLot>& lots, const std::string& id) {
+        const auto lot = std::find_if(lots.begin(), lots.end(), [&](const FefoLot& l) { return l.lotId() == id; });
+        if (lot == lots.end()) throw std::out_of_range(id);
+        return *lot;
+    }
+};
+
+TEST_F(SaleLotsTest, SeededLotsAllocateFirstExpiryFirstOut) {
+    install();
+    const std::vector<FefoLot> lots = load();
+    ASSERT_EQ(lots.size(), 3u);
+    const FefoLot& late = lotOf(lots, kLateLot);
+    EXPECT_EQ(late.physical().toWire(), "40.000000");
+    EXPECT_EQ(late.expiry(), std::optional<std::string>("2026-09-30"));
+    EXPECT_TRUE(late.sellable());
+
+    const std::vector<FefoPortion> portions = Fefo::allocate(lots, "2025-03-01", "35.000000", kCentralStock);
+    ASSERT_EQ(portions.size(), 2u);
+    EXPECT_EQ(portions[0].lot.lotId(), kEarlyLot);
+    EXPECT_EQ(portions[0].baseUnitQuantity.toWire(), "20.000000");
+    EXPECT_EQ(portions[1].lot.lotId(), kMiddleLot);
+    EXPECT_EQ(portions[1].baseUnitQuantity.toWire(), "15.000000");
+    EXPECT_TRUE(load(kOwnStock).empty());
+}
+
+TEST_F(SaleLotsTest, ActiveRecallsOfThisPharmacyStopSelling) {
+    struct Case {
+        const char* name;
+        Json pharmacy;
+        const char* status;
+        bool sellable;
+    };
+    const std::vector<Case> cases = {
+        {"this pharmacy", sample::kPharmacyId, "ACTIVE", false},
+        {"every pharmacy", nullptr, "ACTIVE", false},
+        {"another pharmacy", sample::kOther, "ACTIVE", true},
+        {"closed", sample::kPharmacyId, "CLOSED", true},
+    };
+    install();
+    for (const Case& c : cases) {
+        inJob([&](StorageTransaction& transaction) {
+            SqliteConnection& db = transaction.connection();
+            db.exec("DELETE FROM local_replica_rows WHERE kind='inventory.batch_recalls'");
+            const Json recall{{"id", countedId(2, 1)}, {"manufacturing_batch_id", kCentralBatch}, {"status", c.status},
+                              {"pharmacy_id", c.pharmacy}};
+            db.prepare("INSERT INTO local_replica_rows(checkpoint_id,kind,record_key,raw_json) "
+                       "VALUES(?,'inventory.batch_recalls','r',?)")
+                .bindText(1, sample::kCheckpoint)
+                .bindText(2, WireJson::javascript(recall))
+                .run();
+        });
+        for (const FefoLot& lot : load()) EXPECT_EQ(lot.sellable(), c.sellable) << c.name;
+    }
+}
+
+TEST_F(SaleLotsTest, ANewerProjectionOverridesTheRow) {
+    install();
+    Json projection = SeededMainDatabase::lot(kEarlyLot, kCentralStock, "2026-12-31", "20.000000");
+    projection["on_hold_projection"] = "2.000000";
+    putDocument("INVENTORY_LOT", kEarlyLot, projection);
+    EXPECT_EQ(lotOf(load(), kEarlyLot).expiry(), std::optional<std::string>("2026-03-31"));  // same version
+
+    projection["row_version"] = "2";
+    putDocument("INVENTORY_LOT", kEarlyLot, projection);
+    const std::vector<FefoLot> lots = load();
+    const FefoLot& projected = lotOf(lots, kEarlyLot);
+    EXPECT_EQ(projected.expiry(), std::optional<std::string>("2026-12-31"));
+    EXPECT_EQ(projected.onHold().toWire(), "2.000000");
+
+    projection["branch_batch_stock_id"] = kOwnStock;
+    putDocument("INVENTORY_LOT", kEarlyLot, projection);
+    EXPECT_EQ(failureOf(), "Projected lot ancestry differs");
+}
+
+TEST_F(SaleLotsTest, PendingBucketEffectsCountFromTheBaseRow) {
+    seed.incorporatedThrough("1");
+    install();
+    const Json base = SeededMainDatabase::lot(kEarlyLot, kCentralStock, "2026-03-31", "20.000000");
+    Json projected = base;
+    projected["on_hold_projection"] = "9.000000";
+    EXPECT_EQ(bucketsThrough(base, projected, std::nullopt), Buckets("9.000000", "0.000000"));
+
+    addBucketEffect(kEarlyLot, 1, "7.000000", "7.000000");  // incorporated already
+    addBucketEffect(kEarlyLot, 2, "3.000000", "1.500000");
+    addBucketEffect(kEarlyLot, 3, "-1.000000", "0.000000");
+    EXPECT_EQ(bucketsThrough(base, projected, std::nullopt), Buckets("2.000000", "1.500000"));
+    EXPECT_EQ(bucketsThrough(base, projected, 2), Buckets("3.000000", "1.500000"));
+    EXPECT_EQ(lotOf(load(), kEarlyLot).onHold().toWire(), "2.000000");
+
+    addBucketEffect(kEarlyLot, 4, "0.000000", "-2.000000");
+    EXPECT_EQ(failureOf(), "Pending bucket effects exceed their original baseline");
+}
+
+TEST_F(SaleLotsTest, AStockMustBeOneRowOfThisBranch) {
+    seed.change([](SaleCatalogueRecords& records) {
+        records.record("inventory.branch_batch_stocks", kOwnStock)["branch_id"] = sample::kBranch;
+    });
+    install();
+    inJob([](StorageTransaction& transaction) {
+        const Json twin = SaleCatalogueRecords::stock(kCentralStock, kCentralBatch, "51.0000");
+        transaction.connection()
+            .prepare("INSERT INTO local_replica_rows(checkpoint_id,kind,record_key,raw_json) "
+                     "VALUES(?,'inventory.branch_batch_stocks','twin',?)")
+            .bindText(1, sample::kCheckpoint)
+            .bindText(2, WireJson::javascript(twin))
+            .run();
+    });
+    EXPECT_EQ(failureOf(kCentralStock), "Installed scoped sale stock required");
+    EXPECT_EQ(failureOf(kOwnStock), "Installed scoped sale stock required");
+    const SaleLotRows rows = runTask(storage_->read([](StorageTransaction& t) { return MainSaleLots::rows(t); }));
+    EXPECT_TRUE(rows.stockIds(sample::kPharmacyId, sample::kBranchId).empty());
+}
+
+}  // namespace
+}  // namespace tovera::test
