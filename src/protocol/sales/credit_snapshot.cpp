@@ -36,6 +36,18 @@ CreditCompany CreditCompany::fromJson(const Json& company) {
     return read;
 }
 
+Json CreditCompany::toJson() const {
+    return Json{{"id", id},
+                {"name_en", nameEn},
+                {"name_ar", nameAr},
+                {"approval_required", approvalRequired},
+                {"discount_percent", discountPercent},
+                {"charges_market_price", chargesMarketPrice},
+                {"status", active ? "ACTIVE" : "STOPPED"}};
+}
+
+const std::string& CreditCompany::name(bool arabic) const { return arabic && !isBlank(nameAr) ? nameAr : nameEn; }
+
 CreditSnapshot CreditSnapshot::fromDirective(const Json& directive) {
     if (!memberIs(directive, "type", "CREDIT_SNAPSHOT") || !memberIs(directive, "schema_version", "1")) {
         throw FormatException("Unsupported credit snapshot");

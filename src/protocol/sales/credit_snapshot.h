@@ -30,6 +30,9 @@ struct CreditCompany {
     bool active = false;
 
     static CreditCompany fromJson(const Json& company);
+    Json toJson() const;
+    // The Arabic name when asked for and not blank, else the English one.
+    const std::string& name(bool arabic) const;
 };
 
 // One on-account customer's figures, in Money units.

@@ -9,15 +9,6 @@
 namespace tovera {
 namespace {
 
-// A text holding a decimal integer, with an optional sign.
-BigInteger integerField(const Json& object, std::string_view key) {
-    const std::string text = stringField(object, key);
-    const std::optional<DecimalParts> parts = matchDecimal(text, {.minus = true, .fractionDigits = 0});
-    if (!parts) throw FormatException("Invalid integer text");
-    const BigInteger value = integerFromDigits(parts->integerDigits);
-    return parts->negative ? BigInteger(-value) : value;
-}
-
 // Text or null; absent counts as null. Another kind is not a format error.
 std::optional<std::string> textOrNull(const Json& object, std::string_view key) {
     const Json* member = findMember(object, key);

@@ -39,12 +39,25 @@ std::string isoDateTimeField(const Json& object, std::string_view key) {
     return text;
 }
 
+BigInteger integerText(std::string_view text) {
+    const std::optional<DecimalParts> parts = matchDecimal(text, {.minus = true, .fractionDigits = 0});
+    if (!parts) throw FormatException("Invalid integer text");
+    const BigInteger value = integerFromDigits(parts->integerDigits);
+    return parts->negative ? BigInteger(-value) : value;
+}
+
+BigInteger integerField(const Json& object, std::string_view key) { return integerText(stringField(object, key)); }
+
+std::string ordinaryText(const Json& value) {
+    return value.is_string() ? value.get<std::string>() : plainJsonText(value);
+}
+
 std::optional<std::set<std::string>> directiveMarks(const Json& directive) {
     const Json* marks = findMember(directive, "main_applied_before");
     if (marks == nullptr || !marks->is_array()) return std::nullopt;
     std::set<std::string> lowered;
     for (const Json& mark : *marks) {
-        lowered.insert(lowerAscii(mark.is_string() ? mark.get<std::string>() : plainJsonText(mark)));
+        lowered.insert(lowerAscii(ordinaryText(mark)));
     }
     return lowered;
 }
