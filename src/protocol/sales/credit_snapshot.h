@@ -46,6 +46,13 @@ class CreditSnapshot {
 public:
     static CreditSnapshot fromDirective(const Json& directive);
 
+    // The directive form, which is also the stored form.
+    Json toJson() const;
+    // A copy with the marks and exactness replaced.
+    CreditSnapshot marked(std::set<std::string> marks, bool exact = false) const;
+    // The first clock time (9:05, 09:05) in the synced text, else the whole text.
+    std::string syncedTime() const;
+
     const std::string& fingerprint() const noexcept { return fingerprint_; }
     const std::string& asOf() const noexcept { return asOf_; }
     const std::string& synced() const noexcept { return synced_; }

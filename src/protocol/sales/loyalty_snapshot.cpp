@@ -68,4 +68,60 @@ LoyaltySnapshot LoyaltySnapshot::fromDirective(const Json& directive) {
     return snapshot;
 }
 
+LoyaltySnapshot::Settings LoyaltySnapshot::unknownSettings() {
+    return Settings{.enabled = false,
+                    .earnAmount = Money("100").units(),
+                    .pointValue = Money("1").units(),
+                    .minPoints = 10,
+                    .expiryMonths = 2,
+                    .medicinesAllowed = false};
+}
+
+Json LoyaltySnapshot::toJson() const {
+    Json method = nullptr;
+    if (paymentMethod_) {
+        method = Json{{"id", paymentMethod_->id},
+                      {"display_name", paymentMethod_->name},
+                      {"status", paymentMethod_->active ? "ACTIVE" : "STOPPED"}};
+    }
+    Json customers = Json::array();
+    for (const auto& [id, balance] : balances_) {
+        customers.push_back(Json{{"customer_id", id},
+                                 {"active", balance.active},
+                                 {"balance", balance.balance.str()},
+                                 {"last_purchase_on", textOrNull(balance.lastPurchaseOn)},
+                                 {"expires_on", textOrNull(balance.expiresOn)}});
+    }
+    Json written{{"type", "LOYALTY_SNAPSHOT"},
+                 {"schema_version", "1"},
+                 {"fingerprint", fingerprint_},
+                 {"as_of", asOf_},
+                 {"settings",
+                  {{"enabled", settings_.enabled},
+                   {"earn_amount", moneyText(settings_.earnAmount)},
+                   {"point_value", moneyText(settings_.pointValue)},
+                   {"min_points", settings_.minPoints.str()},
+                   {"expiry_months", settings_.expiryMonths},
+                   {"medicines_allowed", settings_.medicinesAllowed}}},
+                 {"payment_method", std::move(method)},
+                 {"customers", std::move(customers)}};
+    writeMarks(written, appliedMarks_, exact_);
+    return written;
+}
+
+LoyaltySnapshot LoyaltySnapshot::marked(std::set<std::string> marks, bool exact) const {
+    LoyaltySnapshot copy = *this;
+    copy.appliedMarks_ = std::move(marks);
+    copy.exact_ = exact;
+    return copy;
+}
+
+LoyaltySnapshot::Balance LoyaltySnapshot::customer(const std::string& customerId) const {
+    const std::string id = lowerAscii(customerId);
+    for (const auto& [listed, balance] : balances_) {
+        if (listed == id) return balance;
+    }
+    return Balance{.active = true, .balance = 0, .expiresOn = std::nullopt, .lastPurchaseOn = std::nullopt};
+}
+
 }  // namespace tovera

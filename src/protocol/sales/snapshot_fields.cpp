@@ -67,4 +67,22 @@ bool directiveMarksExact(const Json& directive) {
     return directiveMarks(directive).has_value() && exact != nullptr && exact->is_boolean() && exact->get<bool>();
 }
 
+void writeMarks(Json& snapshot, const std::optional<std::set<std::string>>& marks, bool exact) {
+    if (!marks) return;
+    Json list = Json::array();
+    for (const std::string& mark : *marks) list.push_back(mark);  // lower-case ASCII: byte order is code-unit order
+    snapshot["main_applied_before"] = std::move(list);
+    if (exact) snapshot["main_applied_exact"] = true;
+}
+
+std::optional<std::string> firstClockTime(std::string_view text) {
+    const auto digit = [&](std::size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+    for (std::size_t colon = 1; colon < text.size(); ++colon) {
+        if (text[colon] != ':' || !digit(colon - 1) || !digit(colon + 1) || !digit(colon + 2)) continue;
+        const std::size_t start = colon >= 2 && digit(colon - 2) ? colon - 2 : colon - 1;
+        return std::string(text.substr(start, colon + 3 - start));
+    }
+    return std::nullopt;
+}
+
 }  // namespace tovera

@@ -29,6 +29,10 @@ BigInteger integerText(std::string_view text);
 BigInteger integerField(const Json& object, std::string_view key);
 // A text as it is; any other value in its ordinary JSON text form.
 std::string ordinaryText(const Json& value);
+// "main_applied_before" sorted (when there are marks) and "main_applied_exact" (when exact).
+void writeMarks(Json& snapshot, const std::optional<std::set<std::string>>& marks, bool exact);
+// The first one or two digits, ":" and two digits in the text.
+std::optional<std::string> firstClockTime(std::string_view text);
 // "main_applied_exact" is true and marks were given.
 bool directiveMarksExact(const Json& directive);
 
