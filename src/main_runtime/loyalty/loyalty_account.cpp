@@ -1,5 +1,7 @@
 #include "main_runtime/loyalty/loyalty_account.h"
 
+#include "main_runtime/credit/snapshot_marks.h"
+#include "main_runtime/credit/snapshot_refresh.h"
 #include "main_runtime/loyalty/loyalty_snapshot.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
@@ -12,15 +14,6 @@
 namespace tovera {
 namespace {
 
-std::optional<std::int64_t> instantMicros(const Json& value) {
-    if (!value.is_string()) return std::nullopt;
-    try {
-        return ProtocolInstant::parseResponse(value.get<std::string>()).microseconds();
-    } catch (const FormatException&) {
-        return std::nullopt;
-    }
-}
-
 // A decimal integer text, else 0.
 BigInteger pointsOrZero(const Json& value) {
     if (!value.is_string()) return 0;
@@ -29,21 +22,6 @@ BigInteger pointsOrZero(const Json& value) {
     } catch (const FormatException&) {
         return 0;
     }
-}
-
-// Whether the snapshot already counts a local loyalty operation.
-bool inSnapshot(const LoyaltySnapshot& snapshot, const std::string& operation,
-                const std::optional<std::string>& receiptStatus, const Json& receipt) {
-    const auto& marks = snapshot.appliedMarks();
-    const bool marked = marks && marks->contains(operation);
-    if (snapshot.exact()) return marked;
-    if (receiptStatus != "APPLIED") return false;
-    if (marked) return true;
-    const Json& appliedAt = memberOrNull(receipt, "applied_at");
-    const std::optional<std::int64_t> at = instantMicros(appliedAt.is_null() ? memberOrNull(receipt, "received_at")
-                                                                             : appliedAt);
-    const std::optional<std::int64_t> asOf = instantMicros(Json(snapshot.asOf()));
-    return at && asOf && *at < *asOf;
 }
 
 }  // namespace
@@ -56,6 +34,7 @@ LoyaltyAccount loyaltyAccount(SqliteConnection& db, const LoyaltySnapshot& snaps
                            .spentHere = 0,
                            .available = 0,
                            .expiresOn = base.expiresOn};
+    const SnapshotMarks marks{snapshot.appliedMarks(), snapshot.exact(), instantMicros(Json(snapshot.asOf()))};
     std::set<std::string> closedOrders;
     auto documents = db.prepare(
         "SELECT d.kind,d.id,d.raw_json,r.status,r.raw_json FROM local_documents d "
@@ -66,10 +45,10 @@ LoyaltyAccount loyaltyAccount(SqliteConnection& db, const LoyaltySnapshot& snaps
     while (documents.step()) {
         const Json document = syncObject(documents.text(2));
         if (documents.text(0) == "MAIN_LOYALTY_ORDER") closedOrders.insert(lowerAscii(documents.text(1)));
-        const Json receipt = documents.isNull(4) ? Json::object() : syncObject(documents.text(4));
         const Json& operation = memberOrNull(document, "operation_id");
         const std::string operationId = operation.is_string() ? lowerAscii(operation.get<std::string>()) : "";
-        if (inSnapshot(snapshot, operationId, documents.optionalText(3), receipt)) continue;
+        const OperationReceipt receipt = operationReceipt(documents.optionalText(3), documents.optionalText(4));
+        if (inSnapshot(marks, operationId, receipt, true)) continue;
         account.spentHere += pointsOrZero(memberOrNull(document, "spent")) + pointsOrZero(memberOrNull(document, "taken"));
         account.earnedHere += pointsOrZero(memberOrNull(document, "earned")) + pointsOrZero(memberOrNull(document, "back"));
     }
@@ -97,25 +76,8 @@ std::set<std::string> appliedLoyaltyOperations(SqliteConnection& db) {
 }
 
 QCoro::Task<void> refreshLoyaltySnapshot(MainStorage& storage, LoyaltyFetch fetch) {
-    const std::string branchId = storage.scope().branchId();
-    auto readStored = [branchId](StorageTransaction& transaction) {
-        return std::make_pair(readLoyaltySnapshot(transaction.connection(), branchId),
-                              appliedLoyaltyOperations(transaction.connection()));
-    };
-    auto [stored, applied] = co_await storage.read(std::move(readStored));
-    std::optional<std::string> known;
-    if (stored) known = stored->fingerprint();
-    auto [fresh, unchanged] = co_await fetch(std::move(known));
-    // Named locals: GCC 12 destroys temporaries of a co_await expression twice.
-    if (fresh) {
-        LoyaltySnapshot marked = fresh->marked(std::move(applied));
-        co_await saveLoyaltySnapshot(storage, std::move(marked));
-    } else if (unchanged && stored) {
-        std::set<std::string> marks = stored->appliedMarks().value_or(std::set<std::string>{});
-        marks.insert(applied.begin(), applied.end());
-        LoyaltySnapshot remarked = stored->marked(std::move(marks), stored->exact());
-        co_await saveLoyaltySnapshot(storage, std::move(remarked));
-    }
+    SnapshotStore<LoyaltySnapshot> store{readLoyaltySnapshot, appliedLoyaltyOperations, writeLoyaltySnapshot};
+    co_await refreshStoredSnapshot(storage, std::move(store), std::move(fetch));
 }
 
 }  // namespace tovera

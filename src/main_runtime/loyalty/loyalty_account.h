@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "main_runtime/credit/snapshot_refresh.h"
 #include "protocol/sales/loyalty_snapshot.h"
 
 namespace tovera {
@@ -30,9 +31,7 @@ LoyaltyAccount loyaltyAccount(SqliteConnection& db, const LoyaltySnapshot& snaps
 // The lower-cased operations of local loyalty documents the cloud has applied.
 std::set<std::string> appliedLoyaltyOperations(SqliteConnection& db);
 
-// The snapshot when a new one came, and whether the cloud said the known one is unchanged.
-using LoyaltyFetch =
-    std::function<QCoro::Task<std::pair<std::optional<LoyaltySnapshot>, bool>>(std::optional<std::string> known)>;
+using LoyaltyFetch = SnapshotFetch<LoyaltySnapshot>;
 
 // Stores a new snapshot or re-marks the stored one; failures reach the caller.
 QCoro::Task<void> refreshLoyaltySnapshot(MainStorage& storage, LoyaltyFetch fetch);
