@@ -3,6 +3,7 @@
 #include "main_runtime/credit/credit_refresh.h"
 #include "main_runtime/credit/credit_snapshot.h"
 #include "main_runtime/loyalty/loyalty_refresh.h"
+#include "main_runtime/main_login_sample.h"
 #include "main_runtime/write_path_fixture.h"
 #include "protocol/core/failure_log.h"
 #include "support/run_task.h"
@@ -16,24 +17,7 @@ using test::testUuid;
 
 class SnapshotRefreshPass : public test::WritePathTest {
 protected:
-    MainLoginResponse login() const {
-        const Json terminal{{"id", scope().terminalId()},  {"pharmacyId", scope().pharmacyId()},
-                            {"branchId", scope().branchId()}, {"role", "MAIN"},
-                            {"mainTerminalId", nullptr},      {"branchLocationType", "RETAIL_BRANCH"}};
-        const Json session{{"id", testUuid(60)},
-                           {"request_id", testUuid(61)},
-                           {"terminal_id", scope().terminalId()},
-                           {"pharmacy_id", scope().pharmacyId()},
-                           {"branch_id", scope().branchId()},
-                           {"device_id", testUuid(62)},
-                           {"state", "ACTIVE"},
-                           {"bootstrap_state", "READY"},
-                           {"bootstrap_run_id", nullptr},
-                           {"created_at", "2026-03-01 08:00:00.123+02"},
-                           {"committed_local_sequence", "0"},
-                           {"terminal_role", "MAIN"}};
-        return MainLoginResponse::fromJson(Json{{"token", "token"}, {"terminal", terminal}, {"session", session}});
-    }
+    MainLoginResponse login() const { return test::activeMainLogin(scope()); }
 
     std::optional<std::string> stored(const char* kind) {
         return scalar(std::string("SELECT raw_json FROM local_documents WHERE kind='") + kind + "'");
