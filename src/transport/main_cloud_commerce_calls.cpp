@@ -140,7 +140,8 @@ QCoro::Task<Json> MainCloudClient::changeCustomer(MainLoginResponse login, std::
 
 QCoro::Task<CreatedCustomer> MainCloudClient::createCustomer(MainLoginResponse login, CustomerCreateRequest request) {
     main_guard::requireActive(login);
-    const Json* pharmacy = findMember(request.toJson(), "pharmacy_id");
+    const Json body = request.toJson();  // held: the member pointer points into it
+    const Json* pharmacy = findMember(body, "pharmacy_id");
     if (pharmacy == nullptr || *pharmacy != Json(login.terminal().pharmacyId())) {
         throw FormatException("Foreign customer creation scope");
     }

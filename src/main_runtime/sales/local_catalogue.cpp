@@ -170,7 +170,7 @@ SaleCatalogueSnapshot LocalSaleCatalogue::snapshotInTransaction(const StorageTra
 
     const std::vector<Json> items = initializationItems(db);
     std::map<std::string, std::string> discounts = lotDiscounts(transaction, records["inventory.lot_discounts"]);
-    const bool medicinesAllowed = loyaltySettingsOf(db, scope).medicinesAllowed();
+    const bool medicinesAllowed = loyaltySettingsOf(db, scope.branchId()).medicinesAllowed;
     return SaleCatalogueSnapshot(scope, std::move(checkpointId), std::move(records), items, std::move(priceChanges),
                                  std::move(discounts), medicinesAllowed);
 }

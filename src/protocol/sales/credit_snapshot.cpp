@@ -36,6 +36,18 @@ CreditCompany CreditCompany::fromJson(const Json& company) {
     return read;
 }
 
+Json CreditCompany::toJson() const {
+    return Json{{"id", id},
+                {"name_en", nameEn},
+                {"name_ar", nameAr},
+                {"approval_required", approvalRequired},
+                {"discount_percent", discountPercent},
+                {"charges_market_price", chargesMarketPrice},
+                {"status", active ? "ACTIVE" : "STOPPED"}};
+}
+
+const std::string& CreditCompany::name(bool arabic) const { return arabic && !isBlank(nameAr) ? nameAr : nameEn; }
+
 CreditSnapshot CreditSnapshot::fromDirective(const Json& directive) {
     if (!memberIs(directive, "type", "CREDIT_SNAPSHOT") || !memberIs(directive, "schema_version", "1")) {
         throw FormatException("Unsupported credit snapshot");
@@ -77,6 +89,52 @@ CreditSnapshot CreditSnapshot::fromDirective(const Json& directive) {
     snapshot.appliedMarks_ = directiveMarks(directive);
     snapshot.exact_ = directiveMarksExact(directive);
     return snapshot;
+}
+
+Json CreditSnapshot::toJson() const {
+    Json methods = Json::array();
+    for (const CreditPaymentMethod& method : paymentMethods_) {
+        methods.push_back(Json{{"id", method.id},
+                               {"system_key", method.systemKey},
+                               {"display_name", method.name},
+                               {"status", method.active ? "ACTIVE" : "STOPPED"}});
+    }
+    Json customers = Json::array();
+    for (const auto& [id, figures] : accounts_) {
+        customers.push_back(Json{{"customer_id", id},
+                                 {"credit_limit", moneyText(figures.limit)},
+                                 {"balance", moneyText(figures.balance)},
+                                 {"as_of", asOf_}});
+    }
+    Json companies = Json::array();
+    for (const CreditCompany& company : companies_) companies.push_back(company.toJson());
+    Json products = Json::array();
+    for (const auto& [id, price] : marketPrices_) {
+        products.push_back(Json{{"product_id", id}, {"latest_market_price", moneyText(price)}});
+    }
+    Json written{{"type", "CREDIT_SNAPSHOT"},
+                 {"schema_version", "1"},
+                 {"fingerprint", fingerprint_},
+                 {"as_of", asOf_},
+                 {"basis", {{"synced", synced_}}},
+                 {"payment_methods", std::move(methods)},
+                 {"customers", std::move(customers)},
+                 {"companies", std::move(companies)},
+                 {"products", std::move(products)}};
+    writeMarks(written, appliedMarks_, exact_);
+    return written;
+}
+
+CreditSnapshot CreditSnapshot::marked(std::set<std::string> marks, bool exact) const {
+    CreditSnapshot copy = *this;
+    copy.appliedMarks_ = std::move(marks);
+    copy.exact_ = exact;
+    return copy;
+}
+
+std::string CreditSnapshot::syncedTime() const {
+    const std::optional<std::string> time = firstClockTime(synced_);
+    return time ? *time : synced_;
 }
 
 }  // namespace tovera

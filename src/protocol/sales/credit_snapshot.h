@@ -30,6 +30,9 @@ struct CreditCompany {
     bool active = false;
 
     static CreditCompany fromJson(const Json& company);
+    Json toJson() const;
+    // The Arabic name when asked for and not blank, else the English one.
+    const std::string& name(bool arabic) const;
 };
 
 // One on-account customer's figures, in Money units.
@@ -42,6 +45,13 @@ struct CreditFigures {
 class CreditSnapshot {
 public:
     static CreditSnapshot fromDirective(const Json& directive);
+
+    // The directive form, which is also the stored form.
+    Json toJson() const;
+    // A copy with the marks and exactness replaced.
+    CreditSnapshot marked(std::set<std::string> marks, bool exact = false) const;
+    // The first clock time (9:05, 09:05) in the synced text, else the whole text.
+    std::string syncedTime() const;
 
     const std::string& fingerprint() const noexcept { return fingerprint_; }
     const std::string& asOf() const noexcept { return asOf_; }

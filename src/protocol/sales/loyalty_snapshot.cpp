@@ -9,15 +9,6 @@
 namespace tovera {
 namespace {
 
-// A text holding a decimal integer, with an optional sign.
-BigInteger integerField(const Json& object, std::string_view key) {
-    const std::string text = stringField(object, key);
-    const std::optional<DecimalParts> parts = matchDecimal(text, {.minus = true, .fractionDigits = 0});
-    if (!parts) throw FormatException("Invalid integer text");
-    const BigInteger value = integerFromDigits(parts->integerDigits);
-    return parts->negative ? BigInteger(-value) : value;
-}
-
 // Text or null; absent counts as null. Another kind is not a format error.
 std::optional<std::string> textOrNull(const Json& object, std::string_view key) {
     const Json* member = findMember(object, key);
@@ -75,6 +66,62 @@ LoyaltySnapshot LoyaltySnapshot::fromDirective(const Json& directive) {
     snapshot.appliedMarks_ = directiveMarks(directive);
     snapshot.exact_ = directiveMarksExact(directive);
     return snapshot;
+}
+
+LoyaltySnapshot::Settings LoyaltySnapshot::unknownSettings() {
+    return Settings{.enabled = false,
+                    .earnAmount = Money("100").units(),
+                    .pointValue = Money("1").units(),
+                    .minPoints = 10,
+                    .expiryMonths = 2,
+                    .medicinesAllowed = false};
+}
+
+Json LoyaltySnapshot::toJson() const {
+    Json method = nullptr;
+    if (paymentMethod_) {
+        method = Json{{"id", paymentMethod_->id},
+                      {"display_name", paymentMethod_->name},
+                      {"status", paymentMethod_->active ? "ACTIVE" : "STOPPED"}};
+    }
+    Json customers = Json::array();
+    for (const auto& [id, balance] : balances_) {
+        customers.push_back(Json{{"customer_id", id},
+                                 {"active", balance.active},
+                                 {"balance", balance.balance.str()},
+                                 {"last_purchase_on", textOrNull(balance.lastPurchaseOn)},
+                                 {"expires_on", textOrNull(balance.expiresOn)}});
+    }
+    Json written{{"type", "LOYALTY_SNAPSHOT"},
+                 {"schema_version", "1"},
+                 {"fingerprint", fingerprint_},
+                 {"as_of", asOf_},
+                 {"settings",
+                  {{"enabled", settings_.enabled},
+                   {"earn_amount", moneyText(settings_.earnAmount)},
+                   {"point_value", moneyText(settings_.pointValue)},
+                   {"min_points", settings_.minPoints.str()},
+                   {"expiry_months", settings_.expiryMonths},
+                   {"medicines_allowed", settings_.medicinesAllowed}}},
+                 {"payment_method", std::move(method)},
+                 {"customers", std::move(customers)}};
+    writeMarks(written, appliedMarks_, exact_);
+    return written;
+}
+
+LoyaltySnapshot LoyaltySnapshot::marked(std::set<std::string> marks, bool exact) const {
+    LoyaltySnapshot copy = *this;
+    copy.appliedMarks_ = std::move(marks);
+    copy.exact_ = exact;
+    return copy;
+}
+
+LoyaltySnapshot::Balance LoyaltySnapshot::customer(const std::string& customerId) const {
+    const std::string id = lowerAscii(customerId);
+    for (const auto& [listed, balance] : balances_) {
+        if (listed == id) return balance;
+    }
+    return Balance{.active = true, .balance = 0, .expiresOn = std::nullopt, .lastPurchaseOn = std::nullopt};
 }
 
 }  // namespace tovera

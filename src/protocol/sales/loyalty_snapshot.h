@@ -36,6 +36,15 @@ public:
     };
 
     static LoyaltySnapshot fromDirective(const Json& directive);
+    // The settings the Main works with while it has no snapshot.
+    static Settings unknownSettings();
+
+    // The directive form, which is also the stored form.
+    Json toJson() const;
+    // A copy with the marks and exactness replaced.
+    LoyaltySnapshot marked(std::set<std::string> marks, bool exact = false) const;
+    // The customer's balance; an unlisted customer is active with 0 points.
+    Balance customer(const std::string& customerId) const;
 
     const std::string& fingerprint() const noexcept { return fingerprint_; }
     const std::string& asOf() const noexcept { return asOf_; }

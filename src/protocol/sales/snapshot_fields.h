@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "protocol/core/exact_values.h"
 #include "protocol/core/json.h"
 
 // Readers that the credit and loyalty snapshot directives share.
@@ -22,6 +23,16 @@ std::string fingerprintField(const Json& object, const char* message);
 std::string isoDateTimeField(const Json& object, std::string_view key);
 // The marks of "main_applied_before" when it is a list, lower-cased; none otherwise.
 std::optional<std::set<std::string>> directiveMarks(const Json& directive);
+// A decimal integer with an optional sign: "Invalid integer text" otherwise.
+BigInteger integerText(std::string_view text);
+// stringField, holding a decimal integer as integerText reads it.
+BigInteger integerField(const Json& object, std::string_view key);
+// A text as it is; any other value in its ordinary JSON text form.
+std::string ordinaryText(const Json& value);
+// "main_applied_before" sorted (when there are marks) and "main_applied_exact" (when exact).
+void writeMarks(Json& snapshot, const std::optional<std::set<std::string>>& marks, bool exact);
+// The first one or two digits, ":" and two digits in the text.
+std::optional<std::string> firstClockTime(std::string_view text);
 // "main_applied_exact" is true and marks were given.
 bool directiveMarksExact(const Json& directive);
 

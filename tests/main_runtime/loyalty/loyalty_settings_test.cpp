@@ -21,32 +21,32 @@ Json snapshotWith(const Json& settings) {
 
 class LoyaltySettingsTest : public SeededMainTest {
 protected:
-    MainLoyaltySettings stored() {
+    LoyaltySnapshot::Settings stored() {
         return runTask(storage_->read([](StorageTransaction& transaction) {
-            return loyaltySettingsOf(transaction.connection(), SeededMainDatabase::scope());
+            return loyaltySettingsOf(transaction.connection(), SeededMainDatabase::scope().branchId());
         }));
     }
 };
 
 TEST_F(LoyaltySettingsTest, ReadsTheStoredSnapshotsSettings) {
     putDocument("MAIN_LOYALTY_SNAPSHOT", sample::kBranchId, snapshotWith(settingsJson()));
-    const MainLoyaltySettings settings = stored();
-    EXPECT_TRUE(settings.enabled());
-    EXPECT_TRUE(settings.medicinesAllowed());
-    EXPECT_EQ(settings.earnAmount().toWire(), "50.0000");
-    EXPECT_EQ(settings.pointValue().toWire(), "0.5000");
-    EXPECT_EQ(settings.minPoints(), BigInteger(-3));
-    EXPECT_EQ(settings.expiryMonths(), 6);
+    const LoyaltySnapshot::Settings settings = stored();
+    EXPECT_TRUE(settings.enabled);
+    EXPECT_TRUE(settings.medicinesAllowed);
+    EXPECT_EQ(settings.earnAmount, Money("50.0000").units());
+    EXPECT_EQ(settings.pointValue, Money("0.5000").units());
+    EXPECT_EQ(settings.minPoints, BigInteger(-3));
+    EXPECT_EQ(settings.expiryMonths, 6);
 }
 
 TEST_F(LoyaltySettingsTest, UnreadableOrMissingSnapshotsGiveTheUnknownSettings) {
-    const auto unknown = [](const MainLoyaltySettings& settings) {
-        EXPECT_FALSE(settings.enabled());
-        EXPECT_FALSE(settings.medicinesAllowed());
-        EXPECT_EQ(settings.earnAmount().toWire(), "100.0000");
-        EXPECT_EQ(settings.pointValue().toWire(), "1.0000");
-        EXPECT_EQ(settings.minPoints(), BigInteger(10));
-        EXPECT_EQ(settings.expiryMonths(), 2);
+    const auto unknown = [](const LoyaltySnapshot::Settings& settings) {
+        EXPECT_FALSE(settings.enabled);
+        EXPECT_FALSE(settings.medicinesAllowed);
+        EXPECT_EQ(settings.earnAmount, Money("100.0000").units());
+        EXPECT_EQ(settings.pointValue, Money("1.0000").units());
+        EXPECT_EQ(settings.minPoints, BigInteger(10));
+        EXPECT_EQ(settings.expiryMonths, 2);
     };
     unknown(stored());
 

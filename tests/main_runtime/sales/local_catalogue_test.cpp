@@ -165,9 +165,15 @@ TEST_F(LocalSaleCatalogueTest, LotChangesAndTheMedicinesSwitchAreLaidOver) {
                  {"changed_at", "2025-03-02T00:00:00Z"}});
     putDocument("LOT_DISCOUNT_CHANGE", "d1", {{"branch_batch_stock_id", kCentralStock}, {"percent", "10"}, {"version", "1"}});
     putDocument("MAIN_LOYALTY_SNAPSHOT", sample::kBranchId,
-                {{"settings",
+                {{"type", "LOYALTY_SNAPSHOT"},
+                 {"schema_version", "1"},
+                 {"fingerprint", std::string(64, 'a')},
+                 {"as_of", "2025-03-01T00:00:00Z"},
+                 {"settings",
                   {{"enabled", true}, {"medicines_allowed", true}, {"earn_amount", "1.0000"}, {"point_value", "1.0000"},
-                   {"min_points", "1"}, {"expiry_months", 1}}}});
+                   {"min_points", "1"}, {"expiry_months", 1}}},
+                 {"payment_method", nullptr},
+                 {"customers", Json::array()}});
 
     const auto snap = snapshot();
     EXPECT_EQ(snap->line(kCentralStock, kBox).boxSellingPrice()->toWire(), "60.0000");

@@ -123,5 +123,66 @@ TEST(LoyaltySnapshot, RefusesWhatTheDirectiveGetsWrong) {
     EXPECT_THROW(LoyaltySnapshot::fromDirective(typed), TypeError);
 }
 
+TEST(CreditSnapshot, WritesTheStoredFormAndReadsItBack) {
+    const CreditSnapshot snapshot = CreditSnapshot::fromDirective(creditDirective());
+    const Json written = snapshot.toJson();
+    EXPECT_EQ(written.dump(),
+              R"({"type":"CREDIT_SNAPSHOT","schema_version":"1","fingerprint":")" + kFingerprint +
+                  R"(","as_of":"2024-05-01T10:00:00Z","basis":{"synced":"10:00"},"payment_methods":[{"id":")" +
+                  sample::kOther +
+                  R"(","system_key":"ON_ACCOUNT","display_name":"On account","status":"ACTIVE"}],"customers":[)"
+                  R"({"customer_id":")" + lowerAscii(kUpperCustomer) +
+                  R"(","credit_limit":"600.0000","balance":"30.0000","as_of":"2024-05-01T10:00:00Z"},)"
+                  R"({"customer_id":")" + sample::kUserId +
+                  R"(","credit_limit":"1.0000","balance":"0.0000","as_of":"2024-05-01T10:00:00Z"}],"companies":[)"
+                  R"({"id":")" + sample::kPharmacyId +
+                  R"(","name_en":"Care","name_ar":"","approval_required":true,"discount_percent":"12.5",)"
+                  R"("charges_market_price":false,"status":"STOPPED"}],"products":[{"product_id":")" +
+                  sample::kBranchId + R"(","latest_market_price":"7.2500"}],"main_applied_before":["5","ab"],)"
+                  R"("main_applied_exact":true})");
+    EXPECT_EQ(CreditSnapshot::fromDirective(written).toJson(), written);
+
+    const Json remarked = snapshot.marked({"c", "a"}).toJson();
+    EXPECT_EQ(remarked["main_applied_before"], Json::array({"a", "c"}));
+    EXPECT_FALSE(remarked.contains("main_applied_exact"));
+    Json unmarked = creditDirective();
+    unmarked.erase("main_applied_before");
+    EXPECT_FALSE(CreditSnapshot::fromDirective(unmarked).toJson().contains("main_applied_exact"));
+}
+
+TEST(CreditSnapshot, SyncedTimeIsTheFirstClockTime) {
+    for (const auto& [synced, time] : std::vector<std::pair<std::string, std::string>>{
+             {"Synced at 09:05 today", "09:05"}, {"9:05 and 10:30", "9:05"}, {"at 123:45", "23:45"},
+             {"yesterday", "yesterday"}, {"", ""}, {"1:5", "1:5"}}) {
+        Json directive = creditDirective();
+        directive["basis"]["synced"] = synced;
+        EXPECT_EQ(CreditSnapshot::fromDirective(directive).syncedTime(), time) << synced;
+    }
+}
+
+TEST(LoyaltySnapshot, WritesTheStoredFormAndReadsItBack) {
+    Json directive = loyaltyDirective();
+    directive["main_applied_before"] = {"B", "a"};
+    const LoyaltySnapshot snapshot = LoyaltySnapshot::fromDirective(directive);
+    const Json written = snapshot.toJson();
+    EXPECT_EQ(written.dump(),
+              R"({"type":"LOYALTY_SNAPSHOT","schema_version":"1","fingerprint":")" + kFingerprint +
+                  R"(","as_of":"2024-05-01T10:00:00+02:00","settings":{"enabled":true,"earn_amount":"100.0000",)"
+                  R"("point_value":"1.0000","min_points":"10","expiry_months":2,"medicines_allowed":false},)"
+                  R"("payment_method":{"id":")" + sample::kOther +
+                  R"(","display_name":"Points","status":"ACTIVE"},"customers":[{"customer_id":")" +
+                  lowerAscii(kUpperCustomer) +
+                  R"(","active":false,"balance":"40","last_purchase_on":null,"expires_on":"2024-07-01"}],)"
+                  R"("main_applied_before":["a","b"]})");
+    EXPECT_EQ(LoyaltySnapshot::fromDirective(written).toJson(), written);
+    EXPECT_EQ(snapshot.marked({}, true).toJson()["main_applied_exact"], true);
+
+    EXPECT_EQ(snapshot.customer(kUpperCustomer).balance, 40);
+    const LoyaltySnapshot::Balance unlisted = snapshot.customer(sample::kUserId);
+    EXPECT_TRUE(unlisted.active);
+    EXPECT_EQ(unlisted.balance, 0);
+    EXPECT_FALSE(unlisted.expiresOn);
+}
+
 }  // namespace
 }  // namespace tovera

@@ -1,0 +1,202 @@
+#include "main_runtime/credit/customer_payments.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "main_runtime/credit/credit_accounts.h"
+#include "main_runtime/credit/credit_snapshot.h"
+#include "main_runtime/data/local_documents.h"
+#include "main_runtime/main_transaction.h"
+#include "main_runtime/storage/main_storage.h"
+#include "main_runtime/storage/sqlite_connection.h"
+#include "main_runtime/storage/stored_local_result.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
+#include "protocol/core/shapes.h"
+#include "protocol/core/text.h"
+#include "protocol/core/wire_json.h"
+#include "protocol/sales/snapshot_fields.h"
+#include "protocol/sync/operation_envelope.h"
+
+namespace tovera {
+namespace {
+
+constexpr std::string_view kPaymentKind = "MAIN_CUSTOMER_PAYMENT";
+
+// Trimmed, "," removed; then 1-15 digits with an optional point and 1-4 more.
+std::optional<BigInteger> typedAmount(std::string_view text) {
+    std::string cleaned(trimWhiteSpace(text));
+    cleaned.erase(std::remove(cleaned.begin(), cleaned.end(), ','), cleaned.end());
+    if (!matchDecimal(cleaned, {.integerDigits = 15, .fractionDigits = 4})) return std::nullopt;
+    return Money(cleaned).units();
+}
+
+// 4 decimals with one trailing "00" dropped: 1500.00, 0.50, 12.3450, 12.3456.
+std::string paymentAmountText(const BigInteger& units) {
+    std::string text = moneyText(units);
+    if (text.ends_with("00")) text.resize(text.size() - 2);
+    return text;
+}
+
+std::optional<BigInteger> moneyWhenText(const Json& document, std::string_view key) {
+    const Json& value = memberOrNull(document, key);
+    if (!value.is_string()) return std::nullopt;
+    return Money(value.get<std::string>()).units();
+}
+
+Json moneyOrNull(const std::optional<BigInteger>& units) { return units ? Json(moneyText(*units)) : Json(nullptr); }
+
+struct CreditFacts {
+    std::string number;
+    std::optional<BigInteger> balanceNow;
+    std::optional<std::string> syncedTime;
+};
+
+}  // namespace
+
+CustomerPaymentRefused::CustomerPaymentRefused(std::string english, std::string arabic)
+    : english_(std::move(english)), arabic_(std::move(arabic)) {}
+
+CustomerPaymentRecord CustomerPaymentRecord::fromJson(const Json& document, std::optional<std::string> status) {
+    CustomerPaymentRecord read;
+    read.id = stringField(document, "id");
+    read.number = stringField(document, "number");
+    stringField(document, "customer_id");
+    read.customerName = stringField(document, "customer_name");
+    read.methodName = stringField(document, "method_name");
+    read.amount = Money(stringField(document, "amount")).units();
+    stringField(document, "occurred_at");
+    stringField(document, "business_date");
+    stringField(document, "operation_id");
+    read.received = moneyWhenText(document, "received");
+    read.balanceBefore = moneyWhenText(document, "balance_before");
+    moneyWhenText(document, "balance_after");
+    nullableString(document, "synced_time");
+    read.status = std::move(status);
+    return read;
+}
+
+bool CustomerPaymentRecord::waiting() const { return status != "APPLIED" && status != "REJECTED"; }
+
+std::string nextCustomerPaymentNumber(SqliteConnection& db, const std::string& year) {
+    const std::string prefix = "CP-" + year + "-";
+    BigInteger highest = 0;
+    for (const std::string& raw : LocalDocuments(db).allOf(kPaymentKind)) {
+        const Json payment = syncObject(raw);
+        const Json& number = memberOrNull(payment, "number");
+        if (!number.is_string()) continue;
+        const std::string text = number.get<std::string>();
+        if (!text.starts_with(prefix)) continue;
+        const std::string digits = text.substr(prefix.size());
+        if (digits.size() < 5 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            continue;
+        }
+        highest = std::max(highest, integerFromDigits(digits));
+    }
+    std::string next = BigInteger(highest + 1).str();
+    if (next.size() < 5) next.insert(0, 5 - next.size(), '0');
+    return prefix + next;
+}
+
+CustomerPaymentService::CustomerPaymentService(MainStorage& storage, NewId newId, SaleContextOf saleContext,
+                                               LeaseCheck leaseCheck)
+    : storage_(storage), newId_(std::move(newId)), saleContext_(std::move(saleContext)),
+      leaseCheck_(std::move(leaseCheck)) {}
+
+QCoro::Task<CustomerPaymentRecord> CustomerPaymentService::record(std::string amount, std::string customerId,
+                                                                  std::string customerName, PaymentMethodRef method,
+                                                                  std::optional<std::string> received,
+                                                                  std::string requestId) {
+    const std::optional<BigInteger> units = typedAmount(amount);
+    if (!units || *units <= 0) {
+        throw CustomerPaymentRefused("Type an amount above 0, like 1,500.00.", "اكتب مبلغًا أكبر من 0، مثل 1,500.00.");
+    }
+    if (method.systemKey()) {
+        throw CustomerPaymentRefused(
+            "A customer pays with cash, card, wallet or InstaPay, not On account or Insurance.",
+            "يدفع العميل نقدًا أو بالبطاقة أو المحفظة أو إنستاباي، وليس على الحساب أو التأمين.");
+    }
+    std::optional<BigInteger> cash;
+    if (received && !isBlank(*received)) {
+        cash = typedAmount(*received);
+        if (!method.givesChange() || !cash) throw CustomerPaymentRefused("Only Cash gives change.", "النقد فقط يُعطى منه باقٍ.");
+        if (*cash < *units) {
+            throw CustomerPaymentRefused("Cash received is less than the amount.", "النقد المستلم أقل من المبلغ.");
+        }
+    }
+
+    const MainSaleContext context = co_await saleContext_();
+    const std::string branchId = storage_.scope().branchId();
+    const std::string year = context.businessDate().substr(0, 4);
+    auto readFacts = [branchId, customerId, year](StorageTransaction& transaction) {
+        SqliteConnection& db = transaction.connection();
+        CreditFacts facts{.number = nextCustomerPaymentNumber(db, year), .balanceNow = {}, .syncedTime = {}};
+        if (const std::optional<CreditSnapshot> snapshot = readCreditSnapshot(db, branchId)) {
+            facts.syncedTime = snapshot->syncedTime();
+            if (const std::optional<CreditAccount> account = creditAccount(db, *snapshot, customerId)) {
+                facts.balanceNow = account->balanceNow();
+            }
+        }
+        return facts;
+    };
+    const CreditFacts facts = co_await storage_.read(std::move(readFacts));
+
+    const std::string paymentId = newId_();
+    const std::string operationId = newId_();
+    const std::string amountText = paymentAmountText(*units);
+    Json payment{{"id", paymentId},
+                 {"number", facts.number},
+                 {"customer_id", customerId},
+                 {"payment_method_id", method.id()},
+                 {"amount", amountText},
+                 {"business_date", context.businessDate()},
+                 {"business_day_opening_id", context.openingId()},
+                 {"occurred_at", context.at().text()},
+                 {"note", nullptr}};
+    Json document = payment;
+    document["operation_id"] = operationId;
+    document["customer_name"] = customerName;
+    document["method_name"] = method.name();
+    document["received"] = moneyOrNull(cash);
+    document["balance_before"] = moneyOrNull(facts.balanceNow);
+    document["balance_after"] = moneyOrNull(facts.balanceNow ? std::optional<BigInteger>(*facts.balanceNow - *units)
+                                                            : std::nullopt);
+    document["synced_time"] = textOrNull(facts.syncedTime);
+
+    MainCommitIntent intent{
+        .requestId = requestId,
+        .actorKey = "MAIN_CUSTOMER_PAYMENT/" + storage_.scope().key() + "/" + context.actor(),
+        .operationId = operationId,
+        .operation = SupportedOperation::parse("CUSTOMER_PAYMENT", "1"),
+        .intent = Json{{"customer_id", customerId}, {"payment_method_id", method.id()}, {"amount", amountText}}};
+    CommitBody body = [paymentId, payment, document](const MainTransaction& transaction) {
+        transaction.putDocument(kPaymentKind, paymentId, WireJson::javascript(document));
+        return CommitProjection{payment, Json{{"id", paymentId}, {"number", payment["number"]}}};
+    };
+    BranchWriter writer(storage_, leaseCheck_);
+    const StoredLocalResult stored = co_await writer.commit(std::move(intent), std::move(body));
+
+    const std::string storedId = ordinaryText(memberOrNull(syncObject(stored.resultJson()), "id"));
+    auto readStored = [storedId](StorageTransaction& transaction) {
+        return LocalDocuments(transaction.connection()).one(kPaymentKind, storedId);
+    };
+    const std::optional<std::string> kept = co_await storage_.read(std::move(readStored));
+    co_return CustomerPaymentRecord::fromJson(kept ? syncObject(*kept) : document, std::nullopt);
+}
+
+QCoro::Task<std::vector<CustomerPaymentRecord>> CustomerPaymentService::list() {
+    auto readAll = [](StorageTransaction& transaction) {
+        auto statement = transaction.connection().prepare(
+            "SELECT d.raw_json,r.status FROM local_documents d LEFT JOIN local_cloud_receipts r "
+            "ON r.operation_id=json_extract(d.raw_json,'$.operation_id') WHERE d.kind='MAIN_CUSTOMER_PAYMENT' "
+            "ORDER BY json_extract(d.raw_json,'$.occurred_at') DESC");
+        std::vector<CustomerPaymentRecord> records;
+        while (statement.step()) {
+            records.push_back(CustomerPaymentRecord::fromJson(syncObject(statement.text(0)), statement.optionalText(1)));
+        }
+        return records;
+    };
+    co_return co_await storage_.read(std::move(readAll));
+}
+
+}  // namespace tovera

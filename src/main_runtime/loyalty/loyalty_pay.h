@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "main_runtime/sales/order_payments.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/json.h"
+
+// The points offer of one order at the counter, and its check of typed points.
+namespace tovera {
+
+class PointsPay {
+public:
+    struct Fields {
+        PaymentMethodRef method;
+        std::string customerName;
+        BigInteger balance;
+        BigInteger available;
+        BigInteger minPoints;
+        BigInteger pointValue;  // Money units
+        BigInteger maxMoney;    // Money units
+        std::string syncedAt;
+    };
+
+    explicit PointsPay(Fields fields);
+    // None for anything that is not a whole offer of the points method.
+    static std::optional<PointsPay> fromJson(const Json& value);
+
+    const Fields& fields() const noexcept { return fields_; }
+    BigInteger money(const BigInteger& points) const;
+    // The first check the typed points fail, in the order the capture checks them.
+    std::optional<std::string> problem(const BigInteger& points) const;
+
+    Json toJson() const;
+
+private:
+    Fields fields_;
+};
+
+}  // namespace tovera

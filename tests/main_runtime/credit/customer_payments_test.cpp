@@ -1,0 +1,138 @@
+#include "main_runtime/credit/customer_payments.h"
+
+#include <gtest/gtest.h>
+
+#include "main_runtime/credit/credit_snapshot.h"
+#include "main_runtime/sample_commands.h"
+#include "main_runtime/write_path_fixture.h"
+#include "protocol/core/decode.h"
+#include "support/run_task.h"
+
+namespace tovera {
+namespace {
+
+using test::runTask;
+using test::testUuid;
+
+const std::string kCustomer = "c0ffee00-0000-4000-8000-0000000000aa";
+
+PaymentMethodRef method(const char* name, bool givesChange, std::optional<std::string> systemKey = std::nullopt) {
+    Json made{{"id", testUuid(800)}, {"name", name}, {"kind", "IMMEDIATE_DISBURSEMENT"}, {"gives_change", givesChange}};
+    if (systemKey) made["system_key"] = *systemKey;
+    return *PaymentMethodRef::tryParse(made);
+}
+
+class CustomerPaymentsTest : public test::WritePathTest {
+protected:
+    CustomerPaymentService service() {
+        return CustomerPaymentService(
+            *storage_, [this] { return testUuid(1000 + ++ids_); },
+            []() -> QCoro::Task<MainSaleContext> {
+                co_return MainSaleContext("cashier", testUuid(3), "2026-03-01", testUuid(4), "2026-03-01",
+                                          ProtocolInstant::parse("2026-03-01T10:00:00Z"));
+            },
+            {});
+    }
+
+    CustomerPaymentRecord record(const std::string& amount, const PaymentMethodRef& by,
+                                 std::optional<std::string> received = std::nullopt) {
+        CustomerPaymentService payments = service();
+        return runTask(payments.record(amount, kCustomer, "Mona", by, std::move(received), testUuid(++requests_)));
+    }
+
+    std::string refusal(const std::string& amount, const PaymentMethodRef& by,
+                        std::optional<std::string> received = std::nullopt) {
+        try {
+            record(amount, by, std::move(received));
+        } catch (const CustomerPaymentRefused& refused) {
+            return refused.english();
+        }
+        return "recorded";
+    }
+
+    Json document(const std::string& id) {
+        return syncObject(*scalar("SELECT raw_json FROM local_documents WHERE kind='MAIN_CUSTOMER_PAYMENT' AND id='" +
+                                  id + "'"));
+    }
+
+    int ids_ = 0;
+    int requests_ = 0;
+};
+
+TEST_F(CustomerPaymentsTest, RecordsTheDocumentAndItsOperationInOneCommand) {
+    const CustomerPaymentRecord first = record(" 1,500.00 ", method("Cash", true), "2,000");
+    EXPECT_EQ(first.number, "CP-2026-00001");
+    EXPECT_EQ(moneyText(first.amount), "1500.0000");
+    EXPECT_EQ(moneyText(*first.received), "2000.0000");
+    EXPECT_FALSE(first.balanceBefore);
+    EXPECT_TRUE(first.waiting());
+    const Json stored = document(first.id);
+    EXPECT_EQ(stored.dump(),
+              R"({"id":")" + first.id + R"(","number":"CP-2026-00001","customer_id":")" + kCustomer +
+                  R"(","payment_method_id":")" + testUuid(800) +
+                  R"(","amount":"1500.00","business_date":"2026-03-01","business_day_opening_id":")" + testUuid(4) +
+                  R"(","occurred_at":"2026-03-01T10:00:00Z","note":null,"operation_id":")" + testUuid(1002) +
+                  R"(","customer_name":"Mona","method_name":"Cash","received":"2000.0000","balance_before":null,)"
+                  R"("balance_after":null,"synced_time":null})");
+    EXPECT_EQ(count("SELECT count(*) FROM local_outbox WHERE operation_id='" + testUuid(1002) + "'"), 1);
+    EXPECT_EQ(record("1500.123", method("Card", false)).number, "CP-2026-00002");
+    EXPECT_EQ(document(testUuid(1003))["amount"], "1500.1230");
+}
+
+TEST_F(CustomerPaymentsTest, BalancesComeFromTheCreditAccount) {
+    const Json snapshot{{"type", "CREDIT_SNAPSHOT"},
+                        {"schema_version", "1"},
+                        {"fingerprint", std::string(64, 'c')},
+                        {"as_of", "2026-03-01T08:00:00Z"},
+                        {"basis", {{"synced", "Synced 08:00"}}},
+                        {"payment_methods", Json::array()},
+                        {"customers", {{{"customer_id", kCustomer}, {"credit_limit", "1000"}, {"balance", "900"}}}},
+                        {"companies", Json::array()},
+                        {"products", Json::array()}};
+    runTask(saveCreditSnapshot(*storage_, CreditSnapshot::fromDirective(snapshot)));
+    const CustomerPaymentRecord first = record("100", method("Cash", true));
+    EXPECT_EQ(moneyText(*first.balanceBefore), "900.0000");
+    EXPECT_EQ(document(first.id)["balance_after"], "800.0000");
+    EXPECT_EQ(document(first.id)["synced_time"], "08:00");
+    // The first payment is not in the snapshot yet, so the second sees it.
+    EXPECT_EQ(moneyText(*record("50", method("Cash", true)).balanceBefore), "800.0000");
+
+    CustomerPaymentService payments = service();
+    const std::vector<CustomerPaymentRecord> listed = runTask(payments.list());
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_TRUE(listed[0].waiting());
+}
+
+TEST_F(CustomerPaymentsTest, RefusesBeforeWritingAnything) {
+    const std::string amountText = "Type an amount above 0, like 1,500.00.";
+    for (const char* amount : {"0", "0.00", "-5", "1e3", "1.12345", "1234567890123456", "abc"}) {
+        EXPECT_EQ(refusal(amount, method("Cash", true)), amountText) << amount;
+    }
+    EXPECT_EQ(refusal("0", method("On account", false, "ON_ACCOUNT")), amountText);
+    EXPECT_EQ(refusal("10", method("On account", false, "ON_ACCOUNT")),
+              "A customer pays with cash, card, wallet or InstaPay, not On account or Insurance.");
+    EXPECT_EQ(refusal("10", method("Card", false), "20"), "Only Cash gives change.");
+    EXPECT_EQ(refusal("10", method("Cash", true), "ten"), "Only Cash gives change.");
+    EXPECT_EQ(refusal("10", method("Cash", true), "9.99"), "Cash received is less than the amount.");
+    EXPECT_EQ(count("SELECT count(*) FROM local_documents WHERE kind='MAIN_CUSTOMER_PAYMENT'"), 0);
+    EXPECT_EQ(refusal("10", method("Cash", true), "10"), "recorded");
+    EXPECT_EQ(refusal("10", method("Card", false), "  "), "recorded");
+}
+
+TEST_F(CustomerPaymentsTest, NumbersCountTheYearsOwnPaymentsOnly) {
+    for (const auto& [id, number] : std::vector<std::pair<std::string, std::string>>{
+             {"a", "CP-2025-00077"}, {"b", "CP-2026-00041"}, {"c", "CP-2026-0099"}, {"d", "X-2026-00500"}}) {
+        putDocument("MAIN_CUSTOMER_PAYMENT", id, Json{{"number", number}});
+    }
+    std::string next;
+    inJob([&](StorageTransaction& transaction) { next = nextCustomerPaymentNumber(transaction.connection(), "2026"); });
+    EXPECT_EQ(next, "CP-2026-00042");
+    putDocument("MAIN_CUSTOMER_PAYMENT", "e", Json{{"number", "CP-2026-99999"}});
+    inJob([&](StorageTransaction& transaction) { next = nextCustomerPaymentNumber(transaction.connection(), "2026"); });
+    EXPECT_EQ(next, "CP-2026-100000");
+    inJob([&](StorageTransaction& transaction) { next = nextCustomerPaymentNumber(transaction.connection(), "2027"); });
+    EXPECT_EQ(next, "CP-2027-00001");
+}
+
+}  // namespace
+}  // namespace tovera
