@@ -1,11 +1,14 @@
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <QString>
 #include <QTemporaryDir>
 
 #include <string>
 
 #include "main_runtime/storage/main_database_cipher.h"
+#include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/sample_ids.h"
 #include "protocol/sync/main_store_scope.h"
 #include "support/memory_secure_store.h"
@@ -26,6 +29,28 @@ struct BenchFiles {
 inline BenchFiles& files() {
     static BenchFiles shared;
     return shared;
+}
+
+// The bare side of a comparison: SQLCipher opened and keyed by hand on the same file.
+inline SqliteConnection openBareKeyed() {
+    auto db = SqliteConnection::open(files().file.toStdString());
+    mainCipherSetup(db, files().key());
+    return db;
+}
+
+// A bare connection set as the storage's own connection is.
+inline SqliteConnection openBareLikeStorage() {
+    auto db = openBareKeyed();
+    db.exec("PRAGMA foreign_keys = ON");
+    return db;
+}
+
+inline int runBenchmarks(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 }  // namespace tovera::bench

@@ -50,9 +50,7 @@ void WriterCommit(benchmark::State& state) {
 }
 
 void BareCommit(benchmark::State& state) {
-    auto db = SqliteConnection::open(files().file.toStdString());
-    mainCipherSetup(db, files().key());
-    db.exec("PRAGMA foreign_keys = ON");
+    auto db = bench::openBareLikeStorage();
     // An envelope of the writer's size, made once: the bare side does no JSON work.
     const std::string envelope(420, 'e');
     for (auto _ : state) {
@@ -113,9 +111,5 @@ int main(int argc, char** argv) {
         transaction.connection().exec("INSERT INTO local_business_gates VALUES('LEASE','" + kSession + "')");
     }));
     test::runTask(created->close());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

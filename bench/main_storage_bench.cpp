@@ -44,9 +44,7 @@ void SerializedJob(benchmark::State& state) {
 }
 
 void BareTransaction(benchmark::State& state) {
-    auto db = SqliteConnection::open(files().file.toStdString());
-    mainCipherSetup(db, files().key());
-    db.exec("PRAGMA foreign_keys = ON");  // as the storage's connection has it
+    auto db = bench::openBareLikeStorage();
     static std::int64_t job = 0;
     for (auto _ : state) {
         db.exec("BEGIN IMMEDIATE");
@@ -64,8 +62,7 @@ void OpenExisting(benchmark::State& state) {
 
 void BareKeyedOpen(benchmark::State& state) {
     for (auto _ : state) {
-        auto db = SqliteConnection::open(files().file.toStdString());
-        mainCipherSetup(db, files().key());
+        auto db = bench::openBareKeyed();
         auto version = db.prepare("PRAGMA user_version");
         benchmark::DoNotOptimize(version.step());
     }
@@ -83,9 +80,5 @@ int main(int argc, char** argv) {
     // The file exists, encrypted and at the current schema, before anything is measured.
     auto created = test::runTask(MainStorage::open(files().file, files().scope, files().keys));
     test::runTask(created->close());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

@@ -26,6 +26,7 @@
 #include "protocol/sync/cloud_hints.h"
 #include "protocol/sync/operation_envelope.h"
 #include "protocol/waste/waste_command.h"
+#include "support/bundle_receipts.h"
 
 namespace tovera::fuzz {
 namespace {
@@ -90,16 +91,7 @@ std::vector<Seed> seeds() {
         out.push_back({"envelope-" + std::to_string(i), envelope.wireBytes(),
                        [](const std::string& bytes) { OperationEnvelope::restore(bytes); }});
 
-        Json receipt = Json::object();
-        receipt["id"] = envelope.id();
-        receipt["pharmacy_id"] = envelope.pharmacyId();
-        receipt["branch_id"] = envelope.branchId();
-        receipt["terminal_id"] = envelope.terminalId();
-        receipt["local_sequence"] = envelope.localSequence().toWire();
-        receipt["operation_type"] = envelope.operation().operationType();
-        receipt["schema_version"] = envelope.operation().schemaVersion();
-        receipt["payload_hash"] = envelope.payloadHash();
-        receipt["status"] = i % 2 == 0 ? "APPLIED" : "REJECTED";
+        Json receipt = test::receiptEchoing(envelope, i % 2 == 0 ? "APPLIED" : "REJECTED");
         receipt["resulting_branch_revision"] = std::to_string(5 + i);
         receipt["error_code"] = i % 2 == 0 ? Json(nullptr) : Json("UNSUPPORTED_OPERATION");
         receipt["server_time"] = "2024-05-01T10:00:00Z";

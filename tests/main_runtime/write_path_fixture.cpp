@@ -3,6 +3,7 @@
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/wire_json.h"
+#include "support/bundle_receipts.h"
 #include "main_runtime/migrated_database.h"
 
 namespace tovera::test {
@@ -93,15 +94,7 @@ void WritePathTest::putDocument(const std::string& kind, const std::string& id, 
 
 void WritePathTest::storeReceipt(const StoredLocalResult& command, const std::string& status) {
     const OperationEnvelope& envelope = command.envelope();
-    const Json receipt{{"id", envelope.id()},
-                       {"pharmacy_id", envelope.pharmacyId()},
-                       {"branch_id", envelope.branchId()},
-                       {"terminal_id", envelope.terminalId()},
-                       {"local_sequence", envelope.localSequence().toWire()},
-                       {"operation_type", envelope.operation().operationType()},
-                       {"schema_version", envelope.operation().schemaVersion()},
-                       {"payload_hash", envelope.payloadHash()},
-                       {"status", status}};
+    const Json receipt = test::receiptEchoing(envelope, status);
     const std::string cloudState = status == "APPLIED" || status == "REJECTED" ? status : "PENDING";
     const int httpStatus = status == "REJECTED" ? 422 : 201;
     inJob([=](StorageTransaction& transaction) {

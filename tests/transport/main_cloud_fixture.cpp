@@ -1,6 +1,7 @@
 #include "main_cloud_fixture.h"
 
 #include "protocol/core/wire_json.h"
+#include "support/bundle_receipts.h"
 
 namespace tovera::test {
 
@@ -33,18 +34,11 @@ OperationEnvelope envelopeOf(const std::string& branchId) {
 }
 
 Json receiptFor(const OperationEnvelope& envelope, const char* status) {
-    return {{"id", envelope.id()},
-            {"pharmacy_id", envelope.pharmacyId()},
-            {"branch_id", envelope.branchId()},
-            {"terminal_id", envelope.terminalId()},
-            {"local_sequence", envelope.localSequence().toWire()},
-            {"operation_type", envelope.operation().operationType()},
-            {"schema_version", envelope.operation().schemaVersion()},
-            {"payload_hash", envelope.payloadHash()},
-            {"status", status},
-            {"resulting_branch_revision", "0"},
-            {"error_code", status == std::string("REJECTED") ? Json("INVALID") : Json(nullptr)},
-            {"server_time", "2024-05-01T10:00:00Z"}};
+    Json receipt = receiptEchoing(envelope, status);
+    receipt["resulting_branch_revision"] = "0";
+    receipt["error_code"] = status == std::string("REJECTED") ? Json("INVALID") : Json(nullptr);
+    receipt["server_time"] = "2024-05-01T10:00:00Z";
+    return receipt;
 }
 
 Json runObject(const std::string& state, int retryCount, const std::string& runId) {

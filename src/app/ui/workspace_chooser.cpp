@@ -12,6 +12,7 @@
 
 #include "app/ui/app_preferences.h"
 #include "app/ui/controls/brand_logo.h"
+#include "app/ui/controls/filled_box.h"
 #include "app/ui/controls/icon_glyph.h"
 #include "app/ui/controls/status_chip.h"
 #include "app/ui/controls/tovera_panel.h"
@@ -127,25 +128,16 @@ int cardsPerRow(int width) {
 }
 
 // The `softAccent` square behind a workspace's icon.
-class IconTile : public QWidget {
+class IconTile : public FilledBox {
 public:
-    IconTile(const QString& glyph, const QString& iconKey, QWidget* parent = nullptr) : QWidget(parent) {
+    IconTile(const QString& glyph, const QString& iconKey, QWidget* parent = nullptr)
+        : FilledBox(&ToveraColors::softAccent, 14, parent) {
         setFixedSize(52, 52);
         auto* icon = new IconGlyph(glyph, 28, &ToveraColors::brand, IconGlyph::Form::outlined, this);
         icon->setObjectName(iconKey);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(icon, 0, Qt::AlignCenter);
-        onLookChanged(this, [this] { update(); });
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 14, 14);
-        painter.fillPath(shape, ToveraColors::of().softAccent);
     }
 };
 

@@ -12,6 +12,7 @@
 
 #include <QCoro/QCoroFuture>
 
+#include "app/ui/controls/filled_box.h"
 #include "app/ui/controls/height_for_width_layout.h"
 #include "app/ui/controls/tovera_panel.h"
 #include "app/ui/design/text_view.h"
@@ -88,22 +89,12 @@ protected:
 };
 
 // The note under the body: 12 px text in a soft neutral box.
-class NoteBox : public QWidget {
+class NoteBox : public FilledBox {
 public:
-    explicit NoteBox(TextView* text) {
+    explicit NoteBox(TextView* text) : FilledBox(&ToveraColors::softNeutral, 8) {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(12, 12, 12, 12);
         layout->addWidget(text);
-        onLookChanged(this, [this] { update(); });
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 8, 8);
-        painter.fillPath(shape, ToveraColors::of().softNeutral);
     }
 };
 

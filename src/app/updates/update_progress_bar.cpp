@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "app/ui/controls/repainting_phase.h"
 #include "app/ui/design/tovera_look.h"
 
 namespace tovera {
@@ -17,14 +18,9 @@ constexpr qreal stripe = 0.3;
 
 }  // namespace
 
-UpdateProgressBar::UpdateProgressBar(QWidget* parent) : QWidget(parent), running_(new QVariantAnimation(this)) {
+UpdateProgressBar::UpdateProgressBar(QWidget* parent) : QWidget(parent), running_(repaintingPhase(this, 1400)) {
     setFixedHeight(barHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    running_->setStartValue(0.0);
-    running_->setEndValue(1.0);
-    running_->setDuration(1400);
-    running_->setLoopCount(-1);
-    connect(running_, &QVariantAnimation::valueChanged, this, [this] { update(); });
     onLookChanged(this, [this] { update(); });
 }
 

@@ -7,6 +7,7 @@
 #include "protocol/sync/operation_envelope.h"
 #include "protocol/refusal.h"
 #include "protocol/core/wire_json.h"
+#include "support/bundle_receipts.h"
 
 namespace tovera {
 namespace {
@@ -24,16 +25,7 @@ OperationEnvelope sentEnvelope() {
 
 // The receipt the service sends for the envelope: its identity echoed, then the outcome.
 Json receiptFor(const OperationEnvelope& envelope, const char* status) {
-    Json receipt = Json::object();
-    receipt["id"] = envelope.id();
-    receipt["pharmacy_id"] = envelope.pharmacyId();
-    receipt["branch_id"] = envelope.branchId();
-    receipt["terminal_id"] = envelope.terminalId();
-    receipt["local_sequence"] = envelope.localSequence().toWire();
-    receipt["operation_type"] = envelope.operation().operationType();
-    receipt["schema_version"] = envelope.operation().schemaVersion();
-    receipt["payload_hash"] = envelope.payloadHash();
-    receipt["status"] = status;
+    Json receipt = test::receiptEchoing(envelope, status);
     receipt["resulting_branch_revision"] = "0";
     receipt["error_code"] = nullptr;
     receipt["server_time"] = "2024-05-01T10:00:00Z";

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "app/ui/controls/repainting_phase.h"
 #include "app/ui/design/tovera_look.h"
 
 namespace tovera {
@@ -14,13 +15,8 @@ constexpr int barHeight = 2;
 // A `brand` segment running across a `softNeutral` track while shown.
 class ProgressLine : public QWidget {
 public:
-    explicit ProgressLine(QWidget* parent) : QWidget(parent), run_(new QVariantAnimation(this)) {
+    explicit ProgressLine(QWidget* parent) : QWidget(parent), run_(repaintingPhase(this, 1800)) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        run_->setStartValue(0.0);
-        run_->setEndValue(1.0);
-        run_->setDuration(1800);
-        run_->setLoopCount(-1);
-        QObject::connect(run_, &QVariantAnimation::valueChanged, this, [this] { update(); });
         onLookChanged(this, [this] { update(); });
     }
 

@@ -5,18 +5,14 @@
 
 #include <cmath>
 
+#include "app/ui/controls/repainting_phase.h"
 #include "app/ui/design/tovera_look.h"
 
 namespace tovera {
 
 TvSpinner::TvSpinner(int size, int stroke, QWidget* parent)
-    : QWidget(parent), size_(size), stroke_(stroke), turn_(new QVariantAnimation(this)) {
+    : QWidget(parent), size_(size), stroke_(stroke), turn_(repaintingPhase(this, 1400)) {
     setFixedSize(size, size);
-    turn_->setStartValue(0.0);
-    turn_->setEndValue(1.0);
-    turn_->setDuration(1400);
-    turn_->setLoopCount(-1);
-    connect(turn_, &QVariantAnimation::valueChanged, this, [this] { update(); });
     onLookChanged(this, [this] { update(); });
 }
 
