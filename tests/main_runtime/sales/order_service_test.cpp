@@ -7,6 +7,7 @@
 #include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/sales/order_number.h"
 #include "main_runtime/sales/quote_builder.h"
+#include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/write_failures.h"
 #include "support/run_task.h"
 #include "support/seeded_main_database.h"
@@ -230,6 +231,25 @@ TEST_F(OrderServiceTest, ASecondApprovalOfTheSameVersionIsBoundToTheFirst) {
     EXPECT_EQ(runTask(service_->approve(other, "1", kOrder, request(3))).resultJson(), first.resultJson());
     EXPECT_EQ(outboxTypes(), (std::vector<std::string>{"ORDER_STATE", "ORDER_APPROVAL"}));
     EXPECT_EQ(working(kEarlyLot), "10.000000");
+}
+
+TEST_F(OrderServiceTest, AnApprovalReviewedAtAnOlderVersionIsRefused) {
+    openSample();
+    runTask(service_->edit(quote({strips(1, "2")}), kCounter, "1", request(2)));
+    runTask(service_->approve(kCounter, "2", kOrder, request(3)));
+    EXPECT_EQ(failureOf([&] { return service_->approve(kCounter, "1", kOrder, request(4)); }),
+              "StateError: Approval review version differs");
+    EXPECT_EQ(outboxTypes(), (std::vector<std::string>{"ORDER_STATE", "ORDER_STATE", "ORDER_APPROVAL"}));
+}
+
+TEST_F(OrderServiceTest, ALotWithoutVerifiedBaselineBlocksItsStockEvenWhenFefoWouldNotTakeIt) {
+    openSample();
+    inJob([](StorageTransaction& transaction) {
+        transaction.connection().prepare("DELETE FROM stock_baselines WHERE lot_id=?").bindText(1, kLateLot).run();
+    });
+    EXPECT_EQ(failureOf([&] { return service_->approve(kCounter, "1", kOrder, request(2)); }),
+              "StateError: Approval lot has no verified baseline");
+    EXPECT_EQ(document().at("status"), "OPEN");
 }
 
 }  // namespace
