@@ -338,11 +338,13 @@ CommitProjection MainOrderService::approveInTransaction(const MainTransaction& t
     admit(storage, context, order);
     const std::vector<Json> lines = order.lines();
     if (lines.empty()) throw StateError("Approval requires complete nonempty lines");
+    // The rows stay as they are within the approval; its own effects reach the lots through working quantities.
+    const SaleLotRows rows = MainSaleLots::rows(storage);
     Json allocations = Json::array();
     Json movements = Json::array();
     for (const Json& line : lines) {
         const std::string stockId = stringField(line, "branch_batch_stock_id");
-        const std::vector<FefoLot> lots = workingLots(storage, stockId);
+        const std::vector<FefoLot> lots = workingLots(storage, rows, stockId);
         const std::string quantity = stringField(line, "base_unit_quantity");
         for (const FefoPortion& portion : Fefo::allocate(lots, context.calendarDate(), quantity, stockId)) {
             const std::string allocationId = newId_();
@@ -385,10 +387,10 @@ CommitProjection MainOrderService::approveInTransaction(const MainTransaction& t
     return CommitProjection{std::move(payload), std::move(result)};
 }
 
-std::vector<FefoLot> MainOrderService::workingLots(const StorageTransaction& transaction,
+std::vector<FefoLot> MainOrderService::workingLots(const StorageTransaction& transaction, const SaleLotRows& rows,
                                                    const std::string& stockId) const {
     std::vector<FefoLot> working;
-    for (const FefoLot& lot : saleLots_.loadFrom(transaction, MainSaleLots::rows(transaction), stockId)) {
+    for (const FefoLot& lot : saleLots_.loadFrom(transaction, rows, stockId)) {
         if (!hasVerifiedBaseline(transaction, lot.lotId())) throw StateError("Approval lot has no verified baseline");
         working.push_back(lot.withPhysical(transaction.workingQuantity(lot.lotId()).toWire()));
     }

@@ -63,7 +63,8 @@ private:
                                           const Json& document, const std::string& expectedVersion,
                                           const std::string& orderId, const std::string& requestId) const;
     // The stock's lots with their physical quantity as this transaction sees it.
-    std::vector<FefoLot> workingLots(const StorageTransaction& transaction, const std::string& stockId) const;
+    std::vector<FefoLot> workingLots(const StorageTransaction& transaction, const SaleLotRows& rows,
+                                     const std::string& stockId) const;
     QCoro::Task<StoredLocalResult> recordApprovedRecovery(CommercialOrder order, MainSaleContext context,
                                                           std::string expectedVersion, MainCommitIntent intent,
                                                           std::string approvalActor,
