@@ -78,6 +78,11 @@ SqliteConnection& MainTransaction::live() const {
 
 SqliteConnection& MainTransaction::connection() const { return live(); }
 
+const StorageTransaction& MainTransaction::storage() const {
+    live();
+    return transaction_;
+}
+
 void MainTransaction::expire() const noexcept { *valid_ = false; }
 
 bool MainTransaction::isTypeAndSchema(std::string_view type, std::string_view schema) const {

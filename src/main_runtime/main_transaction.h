@@ -29,6 +29,8 @@ public:
 
     // The open connection, for an owner that writes a table of its own.
     SqliteConnection& connection() const;
+    // The storage's reads over the same open transaction, for shared readers.
+    const StorageTransaction& storage() const;
 
     // Replaces a document of the same kind and id.
     void putDocument(std::string_view kind, std::string_view id, std::string_view rawJson) const;

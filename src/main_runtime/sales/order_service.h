@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main_runtime/branch_writer.h"
+#include "main_runtime/main_sale_context.h"
+#include "main_runtime/sales/commercial_order.h"
+#include "main_runtime/sales/fefo.h"
+#include "main_runtime/sales/lot_reader.h"
+#include "main_runtime/storage/stored_local_result.h"
+#include "protocol/core/json.h"
+
+namespace tovera {
+
+class MainStorage;
+class StorageTransaction;
+
+// The admission of a sale command inside its write transaction; throws to refuse.
+using SaleVerifier =
+    std::function<void(const StorageTransaction&, const MainSaleContext&, const CommercialOrder&)>;
+
+// The life of a counter order from open to approval: each step is one local
+// command through the branch writer, recorded under the order actor key, with
+// its operation id fixed in a queue job of its own before the commit.
+class MainOrderService {
+public:
+    using IdMaker = std::function<std::string()>;
+
+    MainOrderService(MainStorage& storage, IdMaker newId, SaleVerifier verifySale, LeaseCheck verifyLease);
+
+    QCoro::Task<StoredLocalResult> open(CommercialOrder order, MainSaleContext context, std::string requestId);
+    // Replaces the commercial content of an OPEN order.
+    QCoro::Task<StoredLocalResult> edit(CommercialOrder order, MainSaleContext context, std::string expectedVersion,
+                                        std::string requestId);
+    // Declines an OPEN order with its stored commercial content.
+    QCoro::Task<StoredLocalResult> decline(MainSaleContext context, std::string expectedVersion, std::string orderId,
+                                           std::string requestId);
+    // Allocates the order's lines first-expiry-first-out and approves it; a
+    // request made after another approval of the same version is bound to it.
+    QCoro::Task<StoredLocalResult> approve(MainSaleContext context, std::string expectedVersion, std::string orderId,
+                                           std::string requestId);
+
+private:
+    std::string actorKey(const MainSaleContext& context) const;
+    // Fixes the request's operation id, in a write job before the commit's.
+    QCoro::Task<std::string> prepare(std::string actor, std::string requestId, std::string operationType,
+                                     Json identity);
+    // The stored result of the request, checked against the context.
+    QCoro::Task<std::optional<StoredLocalResult>> replay(std::string actor, std::string requestId,
+                                                         MainSaleContext context);
+    void admit(const StorageTransaction& transaction, const MainSaleContext& context,
+               const CommercialOrder& order) const;
+    QCoro::Task<StoredLocalResult> changeState(CommercialOrder order, MainSaleContext context,
+                                               std::string expectedVersion, std::string requestId,
+                                               std::string status);
+    CommitProjection approveInTransaction(const MainTransaction& transaction, const std::string& actor,
+                                          const CommercialOrder& order, const MainSaleContext& context,
+                                          const Json& document, const std::string& expectedVersion,
+                                          const std::string& orderId, const std::string& requestId) const;
+    // The stock's lots with their physical quantity as this transaction sees it.
+    std::vector<FefoLot> workingLots(const StorageTransaction& transaction, const SaleLotRows& rows,
+                                     const std::string& stockId) const;
+    QCoro::Task<StoredLocalResult> recordApprovedRecovery(CommercialOrder order, MainSaleContext context,
+                                                          std::string expectedVersion, MainCommitIntent intent,
+                                                          std::string approvalActor,
+                                                          std::string approvalRequestId);
+
+    MainStorage& storage_;
+    IdMaker newId_;
+    MainSaleLots saleLots_;
+    SaleVerifier verifySale_;
+    LeaseCheck verifyLease_;
+};
+
+}  // namespace tovera
