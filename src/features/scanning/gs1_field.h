@@ -7,8 +7,8 @@
 
 namespace tovera {
 
-// An application identifier of the GS1 General Specifications as the scan
-// reader knows it: its 2 to 4 digits and the length of its value.
+// A GS1 application identifier as the scan reader knows it: its 2 to 4
+// digits and the length of its value.
 struct Gs1Field {
     std::string ai;
     // Set for a fixed-length value; a variable-length value has maxLength only.
