@@ -1,26 +1,16 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
-
-#include "protocol/sync/main_login.h"
+#include "main_runtime/credit/snapshot_refresh_pass.h"
+#include "main_runtime/loyalty/loyalty_account.h"
 
 namespace tovera {
 
-class MainCloudClient;
-class MainStorage;
-
 // Brings the branch's loyalty snapshot up to date after a routine sync pass.
-class MainLoyaltyRefresh {
+class MainLoyaltyRefresh : public SnapshotRefreshPass<LoyaltySnapshot> {
 public:
-    MainLoyaltyRefresh(MainStorage& storage, MainLoginResponse login, MainCloudClient& client);
-
-    // Never fails: a failure is logged and the stored copy stays in use.
-    QCoro::Task<void> pass();
-
-private:
-    MainStorage& storage_;
-    MainLoginResponse login_;
-    MainCloudClient& client_;
+    MainLoyaltyRefresh(MainStorage& storage, MainLoginResponse login, MainCloudClient& client)
+        : SnapshotRefreshPass(storage, std::move(login), client, &MainCloudClient::loyaltySnapshot,
+                              refreshLoyaltySnapshot, "loyalty") {}
 };
 
 }  // namespace tovera
