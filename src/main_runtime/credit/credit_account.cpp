@@ -4,20 +4,15 @@
 #include "protocol/core/members.h"
 
 namespace tovera {
-namespace {
-
-BigInteger moneyField(const Json& object, std::string_view key) { return Money(stringField(object, key)).units(); }
-
-}  // namespace
 
 CreditAccount CreditAccount::fromJson(const Json& account) {
     CreditAccount read;
     read.customerId = stringField(account, "customer_id");
-    read.limit = moneyField(account, "limit");
-    read.balance = moneyField(account, "balance");
-    read.unsyncedSales = moneyField(account, "unsynced_sales");
-    read.unsyncedPayments = moneyField(account, "unsynced_payments");
-    read.refusedSales = isAbsentOrNull(account, "refused_sales") ? BigInteger(0) : moneyField(account, "refused_sales");
+    read.limit = moneyUnitsField(account, "limit");
+    read.balance = moneyUnitsField(account, "balance");
+    read.unsyncedSales = moneyUnitsField(account, "unsynced_sales");
+    read.unsyncedPayments = moneyUnitsField(account, "unsynced_payments");
+    read.refusedSales = isAbsentOrNull(account, "refused_sales") ? BigInteger(0) : moneyUnitsField(account, "refused_sales");
     return read;
 }
 

@@ -38,14 +38,6 @@ std::string paymentAmountText(const BigInteger& units) {
     return text;
 }
 
-std::optional<BigInteger> moneyWhenText(const Json& document, std::string_view key) {
-    const Json& value = memberOrNull(document, key);
-    if (!value.is_string()) return std::nullopt;
-    return Money(value.get<std::string>()).units();
-}
-
-Json moneyOrNull(const std::optional<BigInteger>& units) { return units ? Json(moneyText(*units)) : Json(nullptr); }
-
 struct CreditFacts {
     std::string number;
     std::optional<BigInteger> balanceNow;
@@ -68,9 +60,9 @@ CustomerPaymentRecord CustomerPaymentRecord::fromJson(const Json& document, std:
     stringField(document, "occurred_at");
     stringField(document, "business_date");
     stringField(document, "operation_id");
-    read.received = moneyWhenText(document, "received");
-    read.balanceBefore = moneyWhenText(document, "balance_before");
-    moneyWhenText(document, "balance_after");
+    read.received = moneyUnitsWhenText(document, "received");
+    read.balanceBefore = moneyUnitsWhenText(document, "balance_before");
+    moneyUnitsWhenText(document, "balance_after");
     nullableString(document, "synced_time");
     read.status = std::move(status);
     return read;
@@ -157,9 +149,9 @@ QCoro::Task<CustomerPaymentRecord> CustomerPaymentService::record(std::string am
     document["operation_id"] = operationId;
     document["customer_name"] = customerName;
     document["method_name"] = method.name();
-    document["received"] = moneyOrNull(cash);
-    document["balance_before"] = moneyOrNull(facts.balanceNow);
-    document["balance_after"] = moneyOrNull(facts.balanceNow ? std::optional<BigInteger>(*facts.balanceNow - *units)
+    document["received"] = moneyTextOrNull(cash);
+    document["balance_before"] = moneyTextOrNull(facts.balanceNow);
+    document["balance_after"] = moneyTextOrNull(facts.balanceNow ? std::optional<BigInteger>(*facts.balanceNow - *units)
                                                             : std::nullopt);
     document["synced_time"] = textOrNull(facts.syncedTime);
 

@@ -184,6 +184,20 @@ const Json* lenientNullableList(const Json& object, std::string_view key) {
 
 Json textOrNull(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
+BigInteger moneyUnitsField(const Json& object, std::string_view key) { return Money(stringField(object, key)).units(); }
+
+std::optional<BigInteger> moneyUnitsWhenText(const Json& object, std::string_view key) {
+    const Json* value = findMember(object, key);
+    if (value == nullptr || !value->is_string()) {
+        return std::nullopt;
+    }
+    return Money(value->get_ref<const std::string&>()).units();
+}
+
+Json moneyTextOrNull(const std::optional<BigInteger>& units) {
+    return units ? Json(moneyText(*units)) : Json(nullptr);
+}
+
 // ---- Identifiers ----
 
 std::string uuidField(const Json& object, std::string_view key) {

@@ -166,6 +166,15 @@ Money receiptMoney(const Json& object, std::string_view key);
 // "Positive receipt quantity required".
 Quantity receiptQuantity(const Json& object, std::string_view key, bool positive = false);
 
+// stringField, then its money units (any sign, up to 4 decimals); else Money's refusal.
+BigInteger moneyUnitsField(const Json& object, std::string_view key);
+
+// The money units of a text member (a malformed text fails as Money does); none for anything else.
+std::optional<BigInteger> moneyUnitsWhenText(const Json& object, std::string_view key);
+
+// Null for none, else the units as money text (the writer's side of moneyUnitsWhenText).
+Json moneyTextOrNull(const std::optional<BigInteger>& units);
+
 // stringField, then ProtocolInstant::parse.
 ProtocolInstant instantField(const Json& object, std::string_view key);
 

@@ -9,8 +9,6 @@
 namespace tovera {
 namespace {
 
-BigInteger moneyField(const Json& object, std::string_view key) { return Money(stringField(object, key)).units(); }
-
 bool isPercent(std::string_view text) {
     return matchDecimal(text).has_value() && compareDecimals(text, "100") <= 0;
 }
@@ -77,14 +75,14 @@ CreditSnapshot CreditSnapshot::fromDirective(const Json& directive) {
     }
     for (const Json& customer : customers) {
         std::string id = lowerAscii(uuidText(customer, "customer_id"));
-        CreditFigures figures{.balance = 0, .limit = moneyField(customer, "credit_limit")};
-        figures.balance = moneyField(customer, "balance");
+        CreditFigures figures{.balance = 0, .limit = moneyUnitsField(customer, "credit_limit")};
+        figures.balance = moneyUnitsField(customer, "balance");
         putInOrder(snapshot.accounts_, std::move(id), std::move(figures));
     }
     for (const Json& company : companies) snapshot.companies_.push_back(CreditCompany::fromJson(company));
     for (const Json& product : products) {
         std::string id = lowerAscii(uuidText(product, "product_id"));
-        putInOrder(snapshot.marketPrices_, std::move(id), moneyField(product, "latest_market_price"));
+        putInOrder(snapshot.marketPrices_, std::move(id), moneyUnitsField(product, "latest_market_price"));
     }
     snapshot.appliedMarks_ = directiveMarks(directive);
     snapshot.exact_ = directiveMarksExact(directive);

@@ -1,4 +1,5 @@
 #include "protocol/core/members.h"
+#include "protocol/core/wire_json.h"
 
 #include <gtest/gtest.h>
 
@@ -210,6 +211,18 @@ TEST(MemberVocabulary, Numbers) {
                 {{"text", given("42"), "42"}, {"number", given(42), "Expected string k"}});
     expectReads([](const Json& object) { return std::to_string(attemptField(object, "k")); },
                 {{"zero", given(0), "0"}, {"absent", absent, "Invalid Full Sync attempt"}});
+    expectReads([](const Json& object) { return moneyText(moneyUnitsField(object, "k")); },
+                {{"text", given("-12.5"), "-12.5000"},
+                 {"number", given(12), "Expected string k"},
+                 {"five decimals", given("1.00001"), "Excess decimal scale"}});
+    expectReads(
+        [](const Json& object) {
+            return WireJson::canonical(moneyTextOrNull(moneyUnitsWhenText(object, "k")));
+        },
+        {{"absent", absent, "null"},
+         {"number", given(12), "null"},
+         {"text", given("3"), "\"3.0000\""},
+         {"malformed text", given("3,5"), "Expected decimal text"}});
 }
 
 TEST(MemberVocabulary, ObjectsAndLists) {
