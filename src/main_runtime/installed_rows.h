@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -12,5 +13,9 @@ class SqliteConnection;
 // The replica rows of one kind of the installed checkpoint, in stored order,
 // each a JSON object ("Expected direct Full Sync object" otherwise).
 std::vector<Json> installedRows(SqliteConnection& db, std::string_view kind);
+
+// The installed checkpoint's row of one kind keyed by a single id (the JSON
+// array of the id in lower case), or none.
+std::optional<Json> installedRow(SqliteConnection& db, std::string_view kind, std::string_view id);
 
 }  // namespace tovera

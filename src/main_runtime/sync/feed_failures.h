@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "protocol/core/failures.h"
+
+namespace tovera {
+
+// No owner can take a change: the key has no owner, or an owner or the router
+// refuses it for a reason of its own. Rolls back the whole feed page.
+class UnsupportedFeedOwner : public ToveraFailure {
+public:
+    explicit UnsupportedFeedOwner(std::string reason)
+        : ToveraFailure("Unsupported feed owner: " + reason), reason_(std::move(reason)) {}
+    const char* typeName() const noexcept override { return "UnsupportedFeedOwner"; }
+
+    // The owner key or the reason text.
+    const std::string& reason() const noexcept { return reason_; }
+
+private:
+    std::string reason_;
+};
+
+}  // namespace tovera
