@@ -9,8 +9,10 @@
 namespace tovera {
 namespace {
 
+// Surrounding white space aside, plain digits with an optional fraction, not above 100.
 bool isPercent(std::string_view text) {
-    return matchDecimal(text).has_value() && compareDecimals(text, "100") <= 0;
+    const std::string_view trimmed = trimWhiteSpace(text);
+    return matchDecimal(trimmed).has_value() && compareDecimals(trimmed, "100") <= 0;
 }
 
 }  // namespace
