@@ -14,6 +14,12 @@ namespace {
 
 constexpr std::string_view kOnAccountCapture = "json_type(c.raw_json,'$.request_snapshot.on_account')='object'";
 
+// The Main's credit operations: closures of orders with an on-account capture, and customer payments.
+const std::string kCreditOperationIds =
+    "SELECT json_extract(o.raw_json,'$.closure_id') FROM local_documents o WHERE o.kind='MAIN_LOCAL_ORDER' "
+    "AND EXISTS(SELECT 1 FROM local_payment_captures c WHERE c.order_id=o.id AND " + std::string(kOnAccountCapture) +
+    ") UNION SELECT json_extract(raw_json,'$.operation_id') FROM local_documents WHERE kind='MAIN_CUSTOMER_PAYMENT'";
+
 struct OnAccountSale {
     std::string orderId;
     std::string customerId;
@@ -151,16 +157,12 @@ std::vector<CreditAccount> creditAccounts(SqliteConnection& db, const CreditSnap
 }
 
 std::set<std::string> appliedCreditOperations(SqliteConnection& db) {
-    auto statement = db.prepare(
-        "SELECT r.operation_id FROM local_cloud_receipts r WHERE r.status='APPLIED' AND ("
-        "r.operation_id IN (SELECT json_extract(o.raw_json,'$.closure_id') FROM local_documents o "
-        "WHERE o.kind='MAIN_LOCAL_ORDER' AND EXISTS(SELECT 1 FROM local_payment_captures c "
-        "WHERE c.order_id=o.id AND " + std::string(kOnAccountCapture) + ")) "
-        "OR r.operation_id IN (SELECT json_extract(raw_json,'$.operation_id') FROM local_documents "
-        "WHERE kind='MAIN_CUSTOMER_PAYMENT'))");
-    std::set<std::string> applied;
-    while (statement.step()) applied.insert(lowerAscii(statement.text(0)));
-    return applied;
+    return appliedOperationsIn(db, kCreditOperationIds);
+}
+
+std::optional<std::set<std::string>> checkpointCreditMark(SqliteConnection& db, const Json& section,
+                                                          const std::vector<Json>& receipts) {
+    return checkpointMarks(section, receipts, outboxOperationsIn(db, kCreditOperationIds));
 }
 
 QCoro::Task<void> refreshCreditSnapshot(MainStorage& storage, CreditFetch fetch) {

@@ -37,6 +37,11 @@ std::vector<CreditAccount> creditAccounts(SqliteConnection& db, const CreditSnap
 
 // The lower-cased credit operations (on-account closures, customer payments) the cloud applied.
 std::set<std::string> appliedCreditOperations(SqliteConnection& db);
+// While a checkpoint is installed: the credit operations its "credit_snapshot"
+// section already counts, by the rows of its "sync.operation_receipts"; none
+// when the section has no applied-through sequence.
+std::optional<std::set<std::string>> checkpointCreditMark(SqliteConnection& db, const Json& section,
+                                                          const std::vector<Json>& receipts);
 
 using CreditFetch = SnapshotFetch<CreditSnapshot>;
 

@@ -10,7 +10,8 @@ class MainCreditRefresh : public SnapshotRefreshPass<CreditSnapshot> {
 public:
     MainCreditRefresh(MainStorage& storage, MainLoginResponse login, MainCloudClient& client)
         : SnapshotRefreshPass(storage, std::move(login), client, &MainCloudClient::creditSnapshot,
-                              refreshCreditSnapshot, "credit") {}
+                              refreshCreditSnapshot, "credit",
+                              "Credit snapshot not read; the last copy stays in use") {}
 };
 
 }  // namespace tovera

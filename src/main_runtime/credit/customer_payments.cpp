@@ -10,12 +10,16 @@
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/storage/stored_local_result.h"
+#include "main_runtime/sync/feed_applier.h"
+#include "main_runtime/sync/unsupported_feed_owner.h"
 #include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
 #include "protocol/core/members.h"
 #include "protocol/core/shapes.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
 #include "protocol/sales/snapshot_fields.h"
+#include "protocol/sync/branch_change.h"
 #include "protocol/sync/operation_envelope.h"
 
 namespace tovera {
@@ -36,6 +40,27 @@ std::string paymentAmountText(const BigInteger& units) {
     std::string text = moneyText(units);
     if (text.ends_with("00")) text.resize(text.size() - 2);
     return text;
+}
+
+// The envelope of the Main's own operation, none when it never sent one.
+std::optional<OperationEnvelope> outboxEnvelope(SqliteConnection& db, const std::string& operationId) {
+    auto statement = db.prepare("SELECT envelope FROM local_outbox WHERE operation_id=?");
+    statement.bindText(1, operationId);
+    if (!statement.step()) return std::nullopt;
+    return OperationEnvelope::restore(statement.blob(0));
+}
+
+// Money read from each value's text form: 1500 equals 1500.0000. A value that is not money differs.
+bool sameMoney(const Json& left, const Json& right) {
+    try {
+        return Money(ordinaryText(left)).units() == Money(ordinaryText(right)).units();
+    } catch (const FormatException&) {
+        return false;
+    }
+}
+
+bool sameText(const Json& echo, const Json& sent, std::string_view key) {
+    return ordinaryText(memberOrNull(echo, key)) == ordinaryText(memberOrNull(sent, key));
 }
 
 struct CreditFacts {
@@ -189,6 +214,37 @@ QCoro::Task<std::vector<CustomerPaymentRecord>> CustomerPaymentService::list() {
         return records;
     };
     co_return co_await storage_.read(std::move(readAll));
+}
+
+CustomerPaymentFeedOwner::CustomerPaymentFeedOwner(MainStoreScope scope) : scope_(std::move(scope)) {}
+
+void CustomerPaymentFeedOwner::applyFeed(const BranchChange& change, const FeedTransaction& transaction) const {
+    if (change.ownerKey() != "CUSTOMER_PAYMENT/1" || change.operation() != "UPSERT" ||
+        change.branchId() != scope_.branchId()) {
+        throw UnsupportedFeedOwner("Customer payment echo shape unsupported");
+    }
+    const std::optional<OperationEnvelope> envelope = outboxEnvelope(transaction.connection(), change.correlationId());
+    if (!envelope) throw UnsupportedFeedOwner("Customer payment echo lacks its original Main operation");
+    const Json sent = envelope->payload();
+    const Json& echo = change.payload();
+    const bool same = envelope->operation().operationType() == "CUSTOMER_PAYMENT" &&
+                      envelope->branchId() == scope_.branchId() && envelope->terminalId() == scope_.terminalId() &&
+                      memberIs(sent, "id", change.entityId()) && sameText(echo, sent, "id") &&
+                      sameText(echo, sent, "customer_id") && sameText(echo, sent, "payment_method_id") &&
+                      sameMoney(memberOrNull(echo, "amount"), memberOrNull(sent, "amount")) &&
+                      memberOrNull(echo, "number").is_string();
+    if (!same) throw StateError("Customer payment echo differs from what Main sent");
+    keepNumber(transaction, stringField(sent, "id"), stringField(echo, "number"));
+}
+
+void CustomerPaymentFeedOwner::keepNumber(const FeedTransaction& transaction, const std::string& paymentId,
+                                          const std::string& number) const {
+    const std::optional<std::string> stored = LocalDocuments(transaction.connection()).one(kPaymentKind, paymentId);
+    if (!stored) return;
+    Json payment = syncObject(*stored);
+    if (memberIs(payment, "number", number)) return;
+    payment["number"] = number;
+    transaction.putProjection(paymentId, kPaymentKind, WireJson::javascript(payment));
 }
 
 }  // namespace tovera

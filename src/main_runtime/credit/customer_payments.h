@@ -13,9 +13,12 @@
 #include "main_runtime/sales/order_payments.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/json.h"
+#include "protocol/sync/main_store_scope.h"
 
 namespace tovera {
 
+class BranchChange;
+class FeedTransaction;
 class MainStorage;
 class SqliteConnection;
 
@@ -68,6 +71,20 @@ private:
     NewId newId_;
     SaleContextOf saleContext_;
     LeaseCheck leaseCheck_;
+};
+
+// The owner of the feed's "CUSTOMER_PAYMENT/1" echoes: the echo must be the
+// payment this Main sent, and the cloud's payment number then replaces the Main's.
+class CustomerPaymentFeedOwner {
+public:
+    explicit CustomerPaymentFeedOwner(MainStoreScope scope);
+
+    void applyFeed(const BranchChange& change, const FeedTransaction& transaction) const;
+    // Rewrites only the stored payment's "number", and only when it differs.
+    void keepNumber(const FeedTransaction& transaction, const std::string& paymentId, const std::string& number) const;
+
+private:
+    MainStoreScope scope_;
 };
 
 // The next payment number of the year over the Main's payments: CP-2026-00042.

@@ -5,6 +5,7 @@
 
 #include "main_runtime/credit/credit_context.h"
 #include "main_runtime/credit/credit_math.h"
+#include "main_runtime/credit/snapshot_marks.h"
 #include "main_runtime/sales/sale_catalogue.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
@@ -16,15 +17,6 @@ namespace {
 std::string loweredText(const Json& record, std::string_view key) {
     const Json& value = memberOrNull(record, key);
     return value.is_string() ? lowerAscii(value.get<std::string>()) : std::string();
-}
-
-std::optional<std::int64_t> instantMicros(const Json& value) {
-    if (!value.is_string()) return std::nullopt;
-    try {
-        return ProtocolInstant::parseResponse(value.get<std::string>()).microseconds();
-    } catch (const FormatException&) {
-        return std::nullopt;
-    }
 }
 
 struct FigureIndex {

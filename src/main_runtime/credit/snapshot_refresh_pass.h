@@ -15,7 +15,7 @@
 namespace tovera {
 
 // One refresh of a stored snapshot after a routine sync pass: the cloud call
-// that fetches it, the store's refresh, and the failure-log tag.
+// that fetches it, the store's refresh, and the failure-log tag and sentence.
 template <typename Snapshot>
 class SnapshotRefreshPass {
 public:
@@ -40,13 +40,14 @@ public:
             failure = std::current_exception();
         }
         // Only the failure's kind is logged: its message may hold customer data.
-        if (failure) logFailure(tag_, failure);
+        if (failure) logFailure(tag_, sentence_, failure);
     }
 
 protected:
     SnapshotRefreshPass(MainStorage& storage, MainLoginResponse login, MainCloudClient& client, Call call,
-                        Refresh refresh, const char* tag)
-        : storage_(storage), login_(std::move(login)), client_(client), call_(call), refresh_(refresh), tag_(tag) {}
+                        Refresh refresh, const char* tag, const char* sentence)
+        : storage_(storage), login_(std::move(login)), client_(client), call_(call), refresh_(refresh), tag_(tag),
+          sentence_(sentence) {}
 
 private:
     MainStorage& storage_;
@@ -55,6 +56,7 @@ private:
     Call call_;
     Refresh refresh_;
     const char* tag_;
+    const char* sentence_;
 };
 
 }  // namespace tovera

@@ -14,6 +14,11 @@
 namespace tovera {
 namespace {
 
+// The operations of the Main's loyalty documents: order closures and paid returns.
+constexpr std::string_view kLoyaltyOperationIds =
+    "SELECT json_extract(raw_json,'$.operation_id') FROM local_documents "
+    "WHERE kind IN ('MAIN_LOYALTY_ORDER','MAIN_LOYALTY_RETURN')";
+
 // A decimal integer text, else 0.
 BigInteger pointsOrZero(const Json& value) {
     if (!value.is_string()) return 0;
@@ -66,13 +71,12 @@ LoyaltyAccount loyaltyAccount(SqliteConnection& db, const LoyaltySnapshot& snaps
 }
 
 std::set<std::string> appliedLoyaltyOperations(SqliteConnection& db) {
-    std::set<std::string> applied;
-    auto statement = db.prepare(
-        "SELECT r.operation_id FROM local_cloud_receipts r WHERE r.status='APPLIED' AND r.operation_id IN "
-        "(SELECT json_extract(raw_json,'$.operation_id') FROM local_documents "
-        "WHERE kind IN ('MAIN_LOYALTY_ORDER','MAIN_LOYALTY_RETURN'))");
-    while (statement.step()) applied.insert(lowerAscii(statement.text(0)));
-    return applied;
+    return appliedOperationsIn(db, kLoyaltyOperationIds);
+}
+
+std::optional<std::set<std::string>> checkpointLoyaltyMark(SqliteConnection& db, const Json& block,
+                                                           const std::vector<Json>& receipts) {
+    return checkpointMarks(block, receipts, outboxOperationsIn(db, kLoyaltyOperationIds));
 }
 
 QCoro::Task<void> refreshLoyaltySnapshot(MainStorage& storage, LoyaltyFetch fetch) {

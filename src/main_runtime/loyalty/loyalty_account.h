@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "main_runtime/credit/snapshot_refresh.h"
 #include "protocol/sales/loyalty_snapshot.h"
@@ -30,6 +31,11 @@ LoyaltyAccount loyaltyAccount(SqliteConnection& db, const LoyaltySnapshot& snaps
 
 // The lower-cased operations of local loyalty documents the cloud has applied.
 std::set<std::string> appliedLoyaltyOperations(SqliteConnection& db);
+// While a checkpoint is installed: the loyalty operations its "loyalty_snapshot"
+// block already counts, by the rows of its "sync.operation_receipts"; none when
+// the block has no applied-through sequence.
+std::optional<std::set<std::string>> checkpointLoyaltyMark(SqliteConnection& db, const Json& block,
+                                                           const std::vector<Json>& receipts);
 
 using LoyaltyFetch = SnapshotFetch<LoyaltySnapshot>;
 

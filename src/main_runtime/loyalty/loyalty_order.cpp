@@ -3,12 +3,18 @@
 #include <utility>
 
 #include "main_runtime/credit/credit_math.h"
+#include "main_runtime/loyalty/loyalty_account.h"
 #include "main_runtime/loyalty/loyalty_math.h"
+#include "main_runtime/storage/main_storage.h"
 #include "protocol/core/members.h"
 #include "protocol/core/text.h"
 #include "protocol/sales/snapshot_fields.h"
 
 namespace tovera {
+
+PointsPaymentRefused::PointsPaymentRefused(std::string code)
+    : code_(std::move(code)), text_("PointsPaymentRefused(" + code_ + ")") {}
+
 std::vector<EligibleLine> eligibleLines(const BigInteger& moneyOff, const MedicineStockTest& isMedicineStock,
                                         const std::vector<Json>& lines, bool medicinesAllowed) {
     std::vector<BigInteger> totals;
@@ -64,6 +70,41 @@ std::optional<Json> closureLoyaltyBlock(const std::string& customerId, const std
                 {"eligible_base", moneyText(base)},
                 {"earned_points", earned.str()},
                 {"lines", std::move(blockLines)}};
+}
+
+Json pointsCaptureSnapshot(SqliteConnection& db, const BigInteger& paidWithPoints, const BigInteger& shareMoney,
+                           const std::optional<Json>& customer, const BigInteger& insuranceMoney,
+                           const MedicineStockTest& isMedicineStock, const std::vector<Json>& lines,
+                           const LoyaltySnapshot& snapshot) {
+    if (!customer || memberIsTrue(*customer, "is_walk_in")) throw PointsPaymentRefused("NO_POINTS_CUSTOMER");
+    const std::string customerId = ordinaryText(memberOrNull(*customer, "id"));
+    const LoyaltySnapshot::Settings& settings = snapshot.settings();
+    if (settings.pointValue <= 0 || shareMoney % settings.pointValue != 0) {
+        throw PointsPaymentRefused("NOT_WHOLE_POINTS");
+    }
+    const BigInteger points = shareMoney / settings.pointValue;
+    const LoyaltyAccount account = loyaltyAccount(db, snapshot, customerId);
+    if (!account.active || !settings.enabled) throw PointsPaymentRefused("POINTS_OFF");
+    if (points < settings.minPoints) throw PointsPaymentRefused("BELOW_MINIMUM");
+    if (points > account.available) throw PointsPaymentRefused("OVER_AVAILABLE");
+    const auto payable = eligibleLines(insuranceMoney, isMedicineStock, lines, settings.medicinesAllowed);
+    if (shareMoney > pointsRoom(payable, paidWithPoints)) throw PointsPaymentRefused("OVER_ELIGIBLE");
+    return Json{{"points",
+                 {{"customer_id", lowerAscii(customerId)},
+                  {"points", points.str()},
+                  {"point_value", moneyText(settings.pointValue)}}}};
+}
+
+QCoro::Task<Json> pointsCaptureSnapshot(BigInteger paidWithPoints, BigInteger shareMoney, std::optional<Json> customer,
+                                        BigInteger insuranceMoney, MedicineStockTest isMedicineStock,
+                                        std::vector<Json> lines, LoyaltySnapshot snapshot, MainStorage& storage) {
+    auto check = [paidWithPoints, shareMoney, customer = std::move(customer), insuranceMoney,
+                  isMedicineStock = std::move(isMedicineStock), lines = std::move(lines),
+                  snapshot = std::move(snapshot)](StorageTransaction& transaction) {
+        return pointsCaptureSnapshot(transaction.connection(), paidWithPoints, shareMoney, customer, insuranceMoney,
+                                     isMedicineStock, lines, snapshot);
+    };
+    co_return co_await storage.read(std::move(check));
 }
 
 }  // namespace tovera

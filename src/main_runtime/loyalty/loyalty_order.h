@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
+
+#include <exception>
 #include <functional>
 #include <optional>
 #include <set>
@@ -12,6 +15,23 @@
 
 // Which money of an order counts for points, and the loyalty block of its closure.
 namespace tovera {
+
+class MainStorage;
+class SqliteConnection;
+
+// The refusal of a points payment; the screens word its code.
+// Text: "PointsPaymentRefused(<code>)".
+class PointsPaymentRefused : public std::exception {
+public:
+    explicit PointsPaymentRefused(std::string code);
+
+    const std::string& code() const noexcept { return code_; }
+    const char* what() const noexcept override { return text_.c_str(); }
+
+private:
+    std::string code_;
+    std::string text_;
+};
 
 struct EligibleLine {
     BigInteger eligible;  // Money units that count for points
@@ -33,5 +53,18 @@ std::optional<Json> closureLoyaltyBlock(const std::string& customerId, const std
                                         const LoyaltySnapshot::Settings& settings,
                                         const std::set<std::string>& payableLineIds,
                                         const BigInteger& paidWithPoints, const BigInteger& pointsSpent);
+
+// The check of one points share of a payment before it is captured, and the
+// block its capture records: {"points": {"customer_id", "points", "point_value"}}.
+// The points of the order's earlier points captures are already held in the
+// customer's account; their money is `paidWithPoints`.
+Json pointsCaptureSnapshot(SqliteConnection& db, const BigInteger& paidWithPoints, const BigInteger& shareMoney,
+                           const std::optional<Json>& customer, const BigInteger& insuranceMoney,
+                           const MedicineStockTest& isMedicineStock, const std::vector<Json>& lines,
+                           const LoyaltySnapshot& snapshot);
+// The same as one read job of the storage.
+QCoro::Task<Json> pointsCaptureSnapshot(BigInteger paidWithPoints, BigInteger shareMoney, std::optional<Json> customer,
+                                        BigInteger insuranceMoney, MedicineStockTest isMedicineStock,
+                                        std::vector<Json> lines, LoyaltySnapshot snapshot, MainStorage& storage);
 
 }  // namespace tovera

@@ -10,7 +10,8 @@ class MainLoyaltyRefresh : public SnapshotRefreshPass<LoyaltySnapshot> {
 public:
     MainLoyaltyRefresh(MainStorage& storage, MainLoginResponse login, MainCloudClient& client)
         : SnapshotRefreshPass(storage, std::move(login), client, &MainCloudClient::loyaltySnapshot,
-                              refreshLoyaltySnapshot, "loyalty") {}
+                              refreshLoyaltySnapshot, "loyalty",
+                              "Loyalty snapshot not read; the last copy stays in use") {}
 };
 
 }  // namespace tovera

@@ -1,10 +1,6 @@
 #include "main_runtime/loyalty/loyalty_snapshot.h"
 
-#include "main_runtime/data/local_documents.h"
-#include "main_runtime/storage/main_storage.h"
-#include "protocol/core/decode.h"
-#include "protocol/core/failures.h"
-#include "protocol/core/wire_json.h"
+#include "main_runtime/credit/stored_snapshot.h"
 
 namespace tovera {
 namespace {
@@ -14,25 +10,15 @@ constexpr std::string_view kSnapshotKind = "MAIN_LOYALTY_SNAPSHOT";
 }  // namespace
 
 std::optional<LoyaltySnapshot> readLoyaltySnapshot(SqliteConnection& db, const std::string& branchId) {
-    const std::optional<std::string> stored = LocalDocuments(db).one(kSnapshotKind, branchId);
-    if (!stored) return std::nullopt;
-    try {
-        return LoyaltySnapshot::fromDirective(syncObject(*stored));
-    } catch (const FormatException&) {
-        return std::nullopt;
-    }
+    return readStoredSnapshot<LoyaltySnapshot>(db, kSnapshotKind, branchId);
 }
 
 void writeLoyaltySnapshot(SqliteConnection& db, const std::string& branchId, const LoyaltySnapshot& snapshot) {
-    LocalDocuments(db).put(kSnapshotKind, branchId, WireJson::javascript(snapshot.toJson()));
+    writeStoredSnapshot(db, kSnapshotKind, branchId, snapshot);
 }
 
 QCoro::Task<void> saveLoyaltySnapshot(MainStorage& storage, LoyaltySnapshot snapshot) {
-    const std::string branchId = storage.scope().branchId();
-    auto job = [branchId, snapshot = std::move(snapshot)](StorageTransaction& transaction) {
-        writeLoyaltySnapshot(transaction.connection(), branchId, snapshot);
-    };
-    co_await storage.serialized(std::move(job));
+    return saveStoredSnapshot(storage, std::string(kSnapshotKind), std::move(snapshot));
 }
 
 std::optional<PaymentMethodRef> pointsMethod(const LoyaltySnapshot& snapshot) {

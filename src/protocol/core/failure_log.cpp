@@ -122,6 +122,14 @@ void logFailure(std::string_view tag, const std::exception_ptr& error) noexcept 
     writeEntry(tag, failureSummary(error));
 }
 
+void logFailure(std::string_view tag, std::string_view sentence, const std::exception_ptr& error) noexcept {
+    try {
+        writeEntry(tag, std::string(sentence) + ": " + failureSummary(error));
+    } catch (...) {
+        // Logging never changes the caller's flow.
+    }
+}
+
 class FailureLogCapture::Sink final : public FailureLogSink {
 public:
     void write(const std::string& channel, const std::string& summary) noexcept override {

@@ -198,6 +198,19 @@ Json moneyTextOrNull(const std::optional<BigInteger>& units) {
     return units ? Json(moneyText(*units)) : Json(nullptr);
 }
 
+std::optional<BigInteger> integerTextOrNone(const Json& object, std::string_view key) {
+    const Json* value = findMember(object, key);
+    if (value == nullptr || !value->is_string()) {
+        return std::nullopt;
+    }
+    const auto parts = matchDecimal(value->get_ref<const std::string&>(), {.minus = true, .fractionDigits = 0});
+    if (!parts) {
+        return std::nullopt;
+    }
+    const BigInteger magnitude = integerFromDigits(parts->integerDigits);
+    return parts->negative ? BigInteger(-magnitude) : magnitude;
+}
+
 // ---- Identifiers ----
 
 std::string uuidField(const Json& object, std::string_view key) {

@@ -174,6 +174,9 @@ std::optional<BigInteger> moneyUnitsWhenText(const Json& object, std::string_vie
 
 // Null for none, else the units as money text (the writer's side of moneyUnitsWhenText).
 Json moneyTextOrNull(const std::optional<BigInteger>& units);
+// Never throws: the value of a text member holding a decimal integer (an
+// optional '-', no point); none for anything else.
+std::optional<BigInteger> integerTextOrNone(const Json& object, std::string_view key);
 
 // stringField, then ProtocolInstant::parse.
 ProtocolInstant instantField(const Json& object, std::string_view key);

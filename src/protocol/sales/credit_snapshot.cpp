@@ -9,8 +9,10 @@
 namespace tovera {
 namespace {
 
+// Surrounding white space aside, plain digits with an optional fraction, not above 100.
 bool isPercent(std::string_view text) {
-    return matchDecimal(text).has_value() && compareDecimals(text, "100") <= 0;
+    const std::string_view trimmed = trimWhiteSpace(text);
+    return matchDecimal(trimmed).has_value() && compareDecimals(trimmed, "100") <= 0;
 }
 
 }  // namespace
@@ -57,13 +59,31 @@ CreditSnapshot CreditSnapshot::fromDirective(const Json& directive) {
     const Json& customers = snapshotObjectList(directive, "customers");
     const Json& companies = snapshotObjectList(directive, "companies");
     const Json& products = snapshotObjectList(directive, "products");
+    CreditSnapshot snapshot = decode(directive, basis,
+                                   {listElements(methods), listElements(customers), listElements(companies),
+                                    listElements(products)});
+    snapshot.appliedMarks_ = directiveMarks(directive);
+    snapshot.exact_ = directiveMarksExact(directive);
+    return snapshot;
+}
 
+CreditSnapshot CreditSnapshot::fromCheckpoint(const Json& section, const CheckpointDatasets& datasets) {
+    if (!memberIs(section, "schema_version", "1")) throw FormatException("Unsupported credit snapshot");
+    stringField(section, "fingerprint");
+    stringField(section, "as_of");
+    const Json& basis = objectField(section, "basis");
+    return decode(section, basis,
+                {datasetRows(datasets, "credit.payment_methods"), datasetRows(datasets, "credit.customer_accounts"),
+                 datasetRows(datasets, "credit.insurance_companies"), datasetRows(datasets, "credit.market_prices")});
+}
+
+CreditSnapshot CreditSnapshot::decode(const Json& head, const Json& basis, const Rows& rows) {
     CreditSnapshot snapshot;
-    snapshot.fingerprint_ = fingerprintField(directive, "Credit snapshot fingerprint required");
-    snapshot.asOf_ = isoDateTimeField(directive, "as_of");
+    snapshot.fingerprint_ = fingerprintField(head, "Credit snapshot fingerprint required");
+    snapshot.asOf_ = isoDateTimeField(head, "as_of");
     const Json* synced = findMember(basis, "synced");
     snapshot.synced_ = synced != nullptr && synced->is_string() ? synced->get<std::string>() : "";
-    for (const Json& method : methods) {
+    for (const Json& method : rows.paymentMethods) {
         const Json* key = findMember(method, "system_key");
         if (!isOneOf(key, {"ON_ACCOUNT", "INSURANCE"})) continue;
         CreditPaymentMethod read;
@@ -73,19 +93,17 @@ CreditSnapshot CreditSnapshot::fromDirective(const Json& directive) {
         read.systemKey = key->get<std::string>();
         snapshot.paymentMethods_.push_back(std::move(read));
     }
-    for (const Json& customer : customers) {
+    for (const Json& customer : rows.customers) {
         std::string id = lowerAscii(uuidText(customer, "customer_id"));
         CreditFigures figures{.balance = 0, .limit = moneyUnitsField(customer, "credit_limit")};
         figures.balance = moneyUnitsField(customer, "balance");
         putInOrder(snapshot.accounts_, std::move(id), std::move(figures));
     }
-    for (const Json& company : companies) snapshot.companies_.push_back(CreditCompany::fromJson(company));
-    for (const Json& product : products) {
+    for (const Json& company : rows.companies) snapshot.companies_.push_back(CreditCompany::fromJson(company));
+    for (const Json& product : rows.products) {
         std::string id = lowerAscii(uuidText(product, "product_id"));
         putInOrder(snapshot.marketPrices_, std::move(id), moneyUnitsField(product, "latest_market_price"));
     }
-    snapshot.appliedMarks_ = directiveMarks(directive);
-    snapshot.exact_ = directiveMarksExact(directive);
     return snapshot;
 }
 

@@ -8,6 +8,7 @@
 
 #include "protocol/core/exact_values.h"
 #include "protocol/core/json.h"
+#include "protocol/sales/snapshot_fields.h"
 
 namespace tovera {
 
@@ -45,6 +46,9 @@ struct CreditFigures {
 class CreditSnapshot {
 public:
     static CreditSnapshot fromDirective(const Json& directive);
+    // A checkpoint's "credit_snapshot" section with the rows of its four credit
+    // datasets (a missing one is empty). Without marks.
+    static CreditSnapshot fromCheckpoint(const Json& section, const CheckpointDatasets& datasets);
 
     // The directive form, which is also the stored form.
     Json toJson() const;
@@ -66,7 +70,16 @@ public:
     bool exact() const noexcept { return exact_; }
 
 private:
+    struct Rows {
+        const std::vector<Json>& paymentMethods;
+        const std::vector<Json>& customers;
+        const std::vector<Json>& companies;
+        const std::vector<Json>& products;
+    };
+
     CreditSnapshot() = default;
+    // The fingerprint and as-of of `head`, the synced text of `basis` and the rows.
+    static CreditSnapshot decode(const Json& head, const Json& basis, const Rows& rows);
 
     std::string fingerprint_;
     std::string asOf_;

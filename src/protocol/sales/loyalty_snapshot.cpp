@@ -45,12 +45,31 @@ LoyaltySnapshot LoyaltySnapshot::fromDirective(const Json& directive) {
     const Json& settings = objectField(directive, "settings");
     const Json* method = findMember(directive, "payment_method");
     const Json& customers = snapshotObjectList(directive, "customers");
+    LoyaltySnapshot snapshot =
+        decode(directive, settings, method != nullptr && method->is_object() ? method : nullptr, listElements(customers));
+    snapshot.appliedMarks_ = directiveMarks(directive);
+    snapshot.exact_ = directiveMarksExact(directive);
+    return snapshot;
+}
 
+LoyaltySnapshot LoyaltySnapshot::fromCheckpoint(const Json& block, const CheckpointDatasets& datasets) {
+    if (!memberIs(block, "schema_version", "1")) throw FormatException("Unsupported loyalty snapshot");
+    const std::vector<Json>& settings = datasetRows(datasets, "loyalty.settings");
+    if (settings.size() != 1) throw FormatException("One loyalty settings row required");
+    stringField(block, "fingerprint");
+    stringField(block, "as_of");
+    const std::vector<Json>& methods = datasetRows(datasets, "loyalty.payment_methods");
+    return decode(block, settings.front(), methods.empty() ? nullptr : &methods.front(),
+                  datasetRows(datasets, "loyalty.customers"));
+}
+
+LoyaltySnapshot LoyaltySnapshot::decode(const Json& head, const Json& settings, const Json* method,
+                                        const std::vector<Json>& customers) {
     LoyaltySnapshot snapshot;
-    snapshot.fingerprint_ = fingerprintField(directive, "Loyalty snapshot fingerprint required");
-    snapshot.asOf_ = isoDateTimeField(directive, "as_of");
+    snapshot.fingerprint_ = fingerprintField(head, "Loyalty snapshot fingerprint required");
+    snapshot.asOf_ = isoDateTimeField(head, "as_of");
     snapshot.settings_ = settingsOf(settings);
-    if (method != nullptr && method->is_object()) {
+    if (method != nullptr) {
         snapshot.paymentMethod_ = PaymentMethod{memberIs(*method, "status", "ACTIVE"), uuidText(*method, "id"),
                                                 stringField(*method, "display_name")};
     }
@@ -63,8 +82,6 @@ LoyaltySnapshot LoyaltySnapshot::fromDirective(const Json& directive) {
         balance.expiresOn = textOrNull(customer, "expires_on");
         putInOrder(snapshot.balances_, std::move(id), std::move(balance));
     }
-    snapshot.appliedMarks_ = directiveMarks(directive);
-    snapshot.exact_ = directiveMarksExact(directive);
     return snapshot;
 }
 

@@ -9,6 +9,7 @@
 
 #include "protocol/core/exact_values.h"
 #include "protocol/core/json.h"
+#include "protocol/sales/snapshot_fields.h"
 
 namespace tovera {
 
@@ -36,6 +37,9 @@ public:
     };
 
     static LoyaltySnapshot fromDirective(const Json& directive);
+    // A checkpoint's "loyalty_snapshot" block with the rows of its loyalty
+    // datasets: one settings row, the first payment method, the customers. Without marks.
+    static LoyaltySnapshot fromCheckpoint(const Json& block, const CheckpointDatasets& datasets);
     // The settings the Main works with while it has no snapshot.
     static Settings unknownSettings();
 
@@ -57,6 +61,9 @@ public:
 
 private:
     LoyaltySnapshot() = default;
+    // The fingerprint and as-of of `head`, the settings, the method (or none) and the customers.
+    static LoyaltySnapshot decode(const Json& head, const Json& settings, const Json* method,
+                                  const std::vector<Json>& customers);
 
     std::string fingerprint_;
     std::string asOf_;

@@ -9,6 +9,14 @@
 
 namespace tovera {
 
+const std::vector<Json>& datasetRows(const CheckpointDatasets& datasets, std::string_view name) {
+    static const std::vector<Json> none;
+    const auto found = datasets.find(name);
+    return found != datasets.end() ? found->second : none;
+}
+
+const std::vector<Json>& listElements(const Json& list) { return list.get_ref<const Json::array_t&>(); }
+
 const Json& snapshotObjectList(const Json& object, std::string_view key) {
     const Json* list = findMember(object, key);
     bool objects = list != nullptr && list->is_array();

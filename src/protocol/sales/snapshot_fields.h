@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -12,6 +14,13 @@
 
 // Readers that the credit and loyalty snapshot directives share.
 namespace tovera {
+
+// A checkpoint's rows by dataset name, in page order.
+using CheckpointDatasets = std::map<std::string, std::vector<Json>, std::less<>>;
+// The rows of the dataset; a dataset the checkpoint lacks has none.
+const std::vector<Json>& datasetRows(const CheckpointDatasets& datasets, std::string_view name);
+// The elements of a list already checked to be one.
+const std::vector<Json>& listElements(const Json& list);
 
 // The member's elements, which must all be objects: "<key> must be a list of objects".
 const Json& snapshotObjectList(const Json& object, std::string_view key);

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "main_runtime/credit/credit_snapshot.h"
 #include "main_runtime/sales/payment_capture.h"
 #include "main_runtime/sample_commands.h"
 #include "main_runtime/write_path_fixture.h"
+#include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
 #include "support/run_task.h"
 
@@ -62,6 +66,18 @@ protected:
         putDocument("MAIN_CUSTOMER_PAYMENT", id,
                     Json{{"id", id}, {"customer_id", "c0ffee00-0000-4000-8000-0000000000aa"}, {"amount", amount},
                          {"operation_id", operationId}});
+    }
+
+    std::string sequenceOf(const std::string& operationId) {
+        return *scalar("SELECT local_sequence FROM local_outbox WHERE operation_id='" + operationId + "'");
+    }
+
+    std::optional<std::set<std::string>> checkpointMark(const Json& section, const std::vector<Json>& receipts) {
+        std::optional<std::set<std::string>> marks;
+        inJob([&](StorageTransaction& transaction) {
+            marks = checkpointCreditMark(transaction.connection(), section, receipts);
+        });
+        return marks;
     }
 
     std::optional<CreditAccount> account(const CreditSnapshot& snapshot, const std::string& customer = kCustomer) {
@@ -142,6 +158,41 @@ TEST_F(CreditAccountsTest, RefreshMarksANewSnapshotWithTheAppliedOperations) {
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->appliedMarks(), (std::set<std::string>{paid}));
     EXPECT_FALSE(stored->exact());
+}
+
+TEST_F(CreditAccountsTest, ACheckpointMarksTheCreditOperationsItCounts) {
+    const std::string inPrefix = operation(1);
+    const std::string listed = operation(2);
+    const std::string listedUnderAnotherSequence = operation(3);
+    const std::string receivedOnly = operation(4);
+    const std::string notCredit = operation(5);
+    onAccountSale(testUuid(11), inPrefix, inPrefix, "10.0000");
+    customerPayment(testUuid(21), listed, "5");
+    customerPayment(testUuid(22), listedUnderAnotherSequence, "5");
+    customerPayment(testUuid(23), receivedOnly, "5");
+    const auto row = [](const std::string& id, const char* status, const std::string& sequence) {
+        return Json{{"id", id}, {"status", status}, {"local_sequence", sequence}};
+    };
+    std::string upperListed = listed;
+    std::transform(upperListed.begin(), upperListed.end(), upperListed.begin(), [](char c) { return std::toupper(c); });
+    std::vector<Json> receipts{row(upperListed, "APPLIED", sequenceOf(listed)),
+                               row(listedUnderAnotherSequence, "APPLIED", "99"),
+                               row(receivedOnly, "RECEIVED", sequenceOf(receivedOnly)),
+                               row(notCredit, "APPLIED", sequenceOf(notCredit))};
+    receipts.push_back(row(inPrefix, "APPLIED", ""));
+    receipts.back()["local_sequence"] = 1;  // not a text: the row is skipped
+    const Json section{{"applied_through_sequence", "5"}, {"applied_prefix_sequence", sequenceOf(inPrefix)}};
+
+    EXPECT_EQ(checkpointMark(section, receipts), (std::set<std::string>{inPrefix, listed}));
+    Json noPrefix = section;
+    noPrefix["applied_prefix_sequence"] = 1;  // not a text: no prefix at all
+    EXPECT_EQ(checkpointMark(noPrefix, receipts), (std::set<std::string>{listed}));
+    EXPECT_EQ(checkpointMark(noPrefix, {}), std::set<std::string>{});
+    Json unreadable = section;
+    unreadable["applied_through_sequence"] = 5;
+    EXPECT_FALSE(checkpointMark(unreadable, receipts));
+    unreadable["applied_through_sequence"] = "5.0";
+    EXPECT_FALSE(checkpointMark(unreadable, receipts));
 }
 
 }  // namespace

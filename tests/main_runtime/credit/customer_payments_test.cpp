@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "main_runtime/credit/credit_snapshot.h"
+#include "main_runtime/sync/feed_applier.h"
 #include "main_runtime/sample_commands.h"
 #include "main_runtime/write_path_fixture.h"
 #include "protocol/core/decode.h"
+#include "protocol/core/wire_json.h"
+#include "protocol/refusal.h"
+#include "protocol/sync/branch_change.h"
 #include "support/run_task.h"
 
 namespace tovera {
 namespace {
 
+using test::NamedMutation;
 using test::runTask;
 using test::testUuid;
 
@@ -132,6 +137,96 @@ TEST_F(CustomerPaymentsTest, NumbersCountTheYearsOwnPaymentsOnly) {
     EXPECT_EQ(next, "CP-2026-100000");
     inJob([&](StorageTransaction& transaction) { next = nextCustomerPaymentNumber(transaction.connection(), "2027"); });
     EXPECT_EQ(next, "CP-2027-00001");
+}
+
+class CustomerPaymentEchoTest : public CustomerPaymentsTest {
+protected:
+    void SetUp() override {
+        CustomerPaymentsTest::SetUp();
+        paymentId_ = record("1,500.00", method("Cash", true)).id;
+        sent_ = document(paymentId_);
+    }
+
+    // The feed's echo of the recorded payment, with the cloud's own number.
+    Json echo() const {
+        return Json{{"id", sent_["id"]},
+                    {"branch_id", scope().branchId()},
+                    {"branch_revision", "1"},
+                    {"entity_type", "CUSTOMER_PAYMENT"},
+                    {"entity_id", sent_["id"]},
+                    {"operation", "UPSERT"},
+                    {"schema_version", "1"},
+                    {"correlation_id", sent_["operation_id"]},
+                    {"created_at", "2026-03-01T10:05:00Z"},
+                    {"payload",
+                     {{"id", sent_["id"]},
+                      {"number", "CP-2026-00777"},
+                      {"customer_id", kCustomer},
+                      {"payment_method_id", testUuid(800)},
+                      {"amount", "1500"},
+                      {"status", "POSTED"}}}};
+    }
+
+    // "accepted", or the text of the failure that rolls the feed page back.
+    std::string apply(const Json& change) {
+        const CustomerPaymentFeedOwner owner(scope());
+        std::string outcome = "accepted";
+        inJob([&](StorageTransaction& transaction) {
+            try {
+                owner.applyFeed(BranchChange::fromJson(change), FeedTransaction(transaction));
+            } catch (const ToveraFailure& failure) {
+                outcome = failure.what();
+            }
+        });
+        return outcome;
+    }
+
+    std::string paymentId_;
+    Json sent_;
+};
+
+TEST_F(CustomerPaymentEchoTest, TheCloudsNumberReplacesOnlyTheNumber) {
+    ASSERT_EQ(sent_["amount"], "1500.00");
+    ASSERT_EQ(apply(echo()), "accepted");  // an echoed amount of 1500 is the same money
+    Json expected = sent_;
+    expected["number"] = "CP-2026-00777";
+    EXPECT_EQ(WireJson::javascript(document(paymentId_)), WireJson::javascript(expected));
+
+    // The same number again leaves the stored text as it is.
+    const std::optional<std::string> before =
+        scalar("SELECT raw_json FROM local_documents WHERE kind='MAIN_CUSTOMER_PAYMENT' AND id='" + paymentId_ + "'");
+    ASSERT_EQ(apply(echo()), "accepted");
+    EXPECT_EQ(scalar("SELECT raw_json FROM local_documents WHERE kind='MAIN_CUSTOMER_PAYMENT' AND id='" + paymentId_ +
+                     "'"),
+              before);
+}
+
+TEST_F(CustomerPaymentEchoTest, AnEchoThatIsNotThePaymentSentFailsThePage) {
+    const std::string shape = "Unsupported feed owner: Customer payment echo shape unsupported";
+    const std::string differs = "Customer payment echo differs from what Main sent";
+    const std::string otherOperation = commit(test::commandIntent("ORDER_STATE", "2", 1)).envelope().id();
+    const std::vector<NamedMutation> cases = {
+        {"another schema", [](Json& c) { c["schema_version"] = "2"; }, shape},
+        {"another entity type", [](Json& c) { c["entity_type"] = "SALE_RETURN"; }, shape},
+        {"a tombstone", [](Json& c) { c["operation"] = "TOMBSTONE"; }, shape},
+        {"another branch", [](Json& c) { c["branch_id"] = testUuid(901); }, shape},
+        {"no operation of this Main", [](Json& c) { c["correlation_id"] = testUuid(902); },
+         "Unsupported feed owner: Customer payment echo lacks its original Main operation"},
+        {"an operation that is no payment", [&](Json& c) { c["correlation_id"] = otherOperation; }, differs},
+        {"another entity", [](Json& c) { c["entity_id"] = testUuid(903); }, differs},
+        {"another payment id", [](Json& c) { c["payload"]["id"] = testUuid(903); }, differs},
+        {"another customer", [](Json& c) { c["payload"]["customer_id"] = testUuid(904); }, differs},
+        {"another payment method", [](Json& c) { c["payload"]["payment_method_id"] = testUuid(905); }, differs},
+        {"another amount", [](Json& c) { c["payload"]["amount"] = "1500.01"; }, differs},
+        {"an amount that is no money", [](Json& c) { c["payload"]["amount"] = "much"; }, differs},
+        {"a number that is no text", [](Json& c) { c["payload"]["number"] = 777; }, differs},
+    };
+    for (const NamedMutation& row : cases) {
+        Json change = echo();
+        row.mutate(change);
+        EXPECT_EQ(apply(change), row.expected) << row.fault;
+    }
+    EXPECT_EQ(document(paymentId_)["number"], "CP-2026-00001");
 }
 
 }  // namespace

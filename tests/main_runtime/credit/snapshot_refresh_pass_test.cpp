@@ -52,7 +52,11 @@ TEST_F(SnapshotRefreshPass, AFailedRefreshIsLoggedAndKeepsTheStoredCopy) {
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].channel, "tovera.credit");
     EXPECT_EQ(entries[1].channel, "tovera.loyalty");
-    EXPECT_EQ(entries[0].summary.rfind("ProblemDetails 0", 0), 0u) << entries[0].summary;
+    // The fixed sentence and the failure's kind only: nothing of the failure's own text.
+    EXPECT_EQ(entries[0].summary,
+              "Credit snapshot not read; the last copy stays in use: ProblemDetails 0 TRANSPORT_UNAVAILABLE");
+    EXPECT_EQ(entries[1].summary,
+              "Loyalty snapshot not read; the last copy stays in use: ProblemDetails 0 TRANSPORT_UNAVAILABLE");
 }
 
 }  // namespace

@@ -179,5 +179,31 @@ TEST_F(LoyaltyAccountTest, RefreshStoresNewSnapshotsAndRemarksUnchangedOnes) {
     EXPECT_EQ(asked.back(), std::string(64, 'a'));
 }
 
+TEST_F(LoyaltyAccountTest, ACheckpointMarksTheLoyaltyOperationsItCounts) {
+    const std::string closure = operation(1);
+    const std::string paidReturn = operation(2);
+    const std::string later = operation(3);
+    const std::string notLoyalty = operation(4);
+    closedOrder(testUuid(10), closure, "1", "0");
+    putDocument("MAIN_LOYALTY_RETURN", testUuid(11), Json{{"return_id", testUuid(11)}, {"operation_id", paidReturn}});
+    closedOrder(testUuid(12), later, "1", "0");
+    const std::string prefix = *scalar("SELECT local_sequence FROM local_outbox WHERE operation_id='" + paidReturn + "'");
+    const std::string notLoyaltySequence =
+        *scalar("SELECT local_sequence FROM local_outbox WHERE operation_id='" + notLoyalty + "'");
+    const Json block{{"applied_through_sequence", "9"}, {"applied_prefix_sequence", prefix}};
+    const std::vector<Json> receipts{
+        Json{{"id", notLoyalty}, {"status", "APPLIED"}, {"local_sequence", notLoyaltySequence}}};
+
+    std::optional<std::set<std::string>> marks;
+    inJob([&](StorageTransaction& transaction) {
+        marks = checkpointLoyaltyMark(transaction.connection(), block, receipts);
+    });
+    EXPECT_EQ(marks, (std::set<std::string>{closure, paidReturn}));
+    inJob([&](StorageTransaction& transaction) {
+        marks = checkpointLoyaltyMark(transaction.connection(), Json{{"applied_prefix_sequence", prefix}}, receipts);
+    });
+    EXPECT_FALSE(marks);
+}
+
 }  // namespace
 }  // namespace tovera

@@ -77,6 +77,9 @@ TEST(CreditSnapshot, RefusesWhatTheDirectiveGetsWrong) {
         {"as of", [](Json& d) { d["as_of"] = "yesterday"; }, "Invalid date format"},
         {"customer id", [](Json& d) { d["customers"][0]["customer_id"] = "c-1"; }, "Expected UUID customer_id"},
         {"percent", [](Json& d) { d["companies"][0]["discount_percent"] = "101"; }, "discount_percent must be 0 to 100"},
+        {"spaced percent", [](Json& d) { d["companies"][0]["discount_percent"] = " 12.5 "; }, "accepted"},
+        {"signed percent", [](Json& d) { d["companies"][0]["discount_percent"] = "-1"; },
+         "discount_percent must be 0 to 100"},
         {"switch", [](Json& d) { d["companies"][0]["approval_required"] = "yes"; },
          "Company switches must be true or false"},
         {"price", [](Json& d) { d["products"][0]["latest_market_price"] = 7; }, "Expected string latest_market_price"},
@@ -182,6 +185,102 @@ TEST(LoyaltySnapshot, WritesTheStoredFormAndReadsItBack) {
     EXPECT_TRUE(unlisted.active);
     EXPECT_EQ(unlisted.balance, 0);
     EXPECT_FALSE(unlisted.expiresOn);
+}
+
+// The checkpoint form of a directive: its head in the manifest's block, its lists as dataset rows.
+Json checkpointBlock(const Json& directive) {
+    Json block{{"schema_version", "1"}, {"fingerprint", directive["fingerprint"]}, {"as_of", directive["as_of"]}};
+    if (directive.contains("basis")) block["basis"] = directive["basis"];
+    block["applied_through_sequence"] = "7";
+    return block;
+}
+
+std::vector<Json> rowsOf(const Json& list) { return list.get<std::vector<Json>>(); }
+
+CheckpointDatasets creditDatasets() {
+    const Json directive = creditDirective();
+    return {{"credit.payment_methods", rowsOf(directive["payment_methods"])},
+            {"credit.customer_accounts", rowsOf(directive["customers"])},
+            {"credit.insurance_companies", rowsOf(directive["companies"])},
+            {"credit.market_prices", rowsOf(directive["products"])},
+            {"sync.operation_receipts", {Json{{"id", "not read here"}}}}};
+}
+
+CheckpointDatasets loyaltyDatasets() {
+    const Json directive = loyaltyDirective();
+    Json stopped = directive["payment_method"];
+    stopped["status"] = "STOPPED";
+    return {{"loyalty.settings", {directive["settings"]}},
+            {"loyalty.payment_methods", {directive["payment_method"], stopped}},
+            {"loyalty.customers", rowsOf(directive["customers"])}};
+}
+
+TEST(CreditSnapshot, ReadsACheckpointSectionWithItsDatasetsWithoutMarks) {
+    Json unmarked = creditDirective();
+    unmarked.erase("main_applied_before");
+    unmarked.erase("main_applied_exact");
+    const CreditSnapshot installed = CreditSnapshot::fromCheckpoint(checkpointBlock(unmarked), creditDatasets());
+    EXPECT_EQ(installed.toJson(), CreditSnapshot::fromDirective(unmarked).toJson());
+    EXPECT_FALSE(installed.appliedMarks());
+    EXPECT_FALSE(installed.exact());
+
+    const CreditSnapshot empty = CreditSnapshot::fromCheckpoint(checkpointBlock(unmarked), {});
+    EXPECT_TRUE(empty.paymentMethods().empty());
+    EXPECT_TRUE(empty.accounts().empty());
+    EXPECT_TRUE(empty.companies().empty());
+    EXPECT_TRUE(empty.marketPrices().empty());
+    EXPECT_EQ(empty.synced(), "10:00");
+
+    const std::vector<NamedMutation> faults = {
+        {"schema number", [](Json& b) { b["schema_version"] = 1; }, "Unsupported credit snapshot"},
+        {"no basis", [](Json& b) { b.erase("basis"); }, "Expected object basis"},
+        {"fingerprint", [](Json& b) { b["fingerprint"] = 5; }, "Expected string fingerprint"},
+        {"fingerprint shape", [](Json& b) { b["fingerprint"] = "abc"; }, "Credit snapshot fingerprint required"},
+        {"as of", [](Json& b) { b["as_of"] = "2024-05-01"; }, "Invalid date format"},
+    };
+    for (const NamedMutation& fault : faults) {
+        Json block = checkpointBlock(unmarked);
+        fault.mutate(block);
+        EXPECT_EQ(formatRefusal([&] { CreditSnapshot::fromCheckpoint(block, creditDatasets()); }), fault.expected)
+            << fault.fault;
+    }
+    CheckpointDatasets badRow = creditDatasets();
+    badRow["credit.customer_accounts"][0]["balance"] = 20;
+    EXPECT_EQ(formatRefusal([&] { CreditSnapshot::fromCheckpoint(checkpointBlock(unmarked), badRow); }),
+              "Expected string balance");
+}
+
+TEST(LoyaltySnapshot, ReadsACheckpointBlockWithOneSettingsRowAndTheFirstMethod) {
+    const Json block = checkpointBlock(loyaltyDirective());
+    const LoyaltySnapshot installed = LoyaltySnapshot::fromCheckpoint(block, loyaltyDatasets());
+    EXPECT_EQ(installed.toJson(), LoyaltySnapshot::fromDirective(loyaltyDirective()).toJson());
+    EXPECT_FALSE(installed.appliedMarks());
+
+    CheckpointDatasets bare = loyaltyDatasets();
+    bare.erase("loyalty.payment_methods");
+    bare.erase("loyalty.customers");
+    const LoyaltySnapshot settingsOnly = LoyaltySnapshot::fromCheckpoint(block, bare);
+    EXPECT_FALSE(settingsOnly.paymentMethod());
+    EXPECT_TRUE(settingsOnly.balances().empty());
+
+    const auto refusal = [&](const Json& faulty, const CheckpointDatasets& datasets) {
+        return formatRefusal([&] { LoyaltySnapshot::fromCheckpoint(faulty, datasets); });
+    };
+    CheckpointDatasets twoSettings = loyaltyDatasets();
+    twoSettings["loyalty.settings"].push_back(twoSettings["loyalty.settings"][0]);
+    EXPECT_EQ(refusal(block, twoSettings), "One loyalty settings row required");
+    CheckpointDatasets noSettings = loyaltyDatasets();
+    noSettings.erase("loyalty.settings");
+    EXPECT_EQ(refusal(block, noSettings), "One loyalty settings row required");
+    Json wrongSchema = block;
+    wrongSchema["schema_version"] = "2";
+    EXPECT_EQ(refusal(wrongSchema, noSettings), "Unsupported loyalty snapshot");
+    Json upperFingerprint = block;
+    upperFingerprint["fingerprint"] = std::string(64, 'F');
+    EXPECT_EQ(refusal(upperFingerprint, loyaltyDatasets()), "Loyalty snapshot fingerprint required");
+    CheckpointDatasets badMethod = loyaltyDatasets();
+    badMethod["loyalty.payment_methods"][0].erase("display_name");
+    EXPECT_EQ(refusal(block, badMethod), "Expected string display_name");
 }
 
 }  // namespace
