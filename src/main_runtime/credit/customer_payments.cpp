@@ -11,7 +11,7 @@
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/storage/stored_local_result.h"
 #include "main_runtime/sync/feed_applier.h"
-#include "main_runtime/sync/unsupported_feed_owner.h"
+#include "main_runtime/sync/feed_failures.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
