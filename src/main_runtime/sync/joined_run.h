@@ -38,6 +38,16 @@ public:
         co_return co_await std::move(future);
     }
 
+    // Waits for the running work, if any, ignoring how it ends.
+    QCoro::Task<void> settle() {
+        if (!slot_->has_value()) co_return;
+        QFuture<T> future = **slot_;
+        try {
+            co_await std::move(future);
+        } catch (...) {
+        }
+    }
+
 private:
     using Slot = std::optional<QFuture<T>>;
 

@@ -47,14 +47,16 @@ QCoro::Task<std::optional<PendingUpload>> SyncStore::head() const {
 }
 
 QCoro::Task<std::int64_t> SyncStore::pendingCount() const {
-    auto job = [](StorageTransaction& transaction) {
-        auto row = transaction.connection().prepare(
-            "SELECT count(*) FROM local_outbox o LEFT JOIN local_cloud_receipts r ON r.operation_id=o.operation_id "
-            "WHERE r.status IS NULL OR r.status<>'APPLIED'");
-        row.step();
-        return row.int64(0);
-    };
+    auto job = [](StorageTransaction& transaction) { return pendingCountInTransaction(transaction.connection()); };
     co_return co_await storage_.read(std::move(job));
+}
+
+std::int64_t SyncStore::pendingCountInTransaction(SqliteConnection& db) {
+    auto row = db.prepare(
+        "SELECT count(*) FROM local_outbox o LEFT JOIN local_cloud_receipts r ON r.operation_id=o.operation_id "
+        "WHERE r.status IS NULL OR r.status<>'APPLIED'");
+    row.step();
+    return row.int64(0);
 }
 
 bool SyncStore::unsupported(const std::optional<BundleReceipt>& receipt) {

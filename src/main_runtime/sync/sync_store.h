@@ -39,6 +39,7 @@ public:
 
     static std::optional<BundleReceipt> receiptInTransaction(SqliteConnection& db,
                                                              const std::string& operationId);
+    static std::int64_t pendingCountInTransaction(SqliteConnection& db);
     // A stored receipt that does not match its envelope fails with the receipt's own check.
     static std::optional<PendingUpload> headInTransaction(SqliteConnection& db);
 

@@ -5,6 +5,7 @@
 #include "protocol/core/problem_details.h"
 #include "support/event_loop_wait.h"
 #include "main_runtime/sync/branch_service_fixture.h"
+#include "main_runtime/write_path_fixture.h"
 
 namespace tovera {
 namespace {
@@ -12,11 +13,12 @@ namespace {
 using test::runTask;
 using Delivery = test::FakeAnswer::Delivery;
 
-class RoutineUploaderTest : public test::BranchServiceTest {
+class RoutineUploaderTest : public test::WritePathTest {
 protected:
     void SetUp() override {
-        BranchServiceTest::SetUp();
-        uploader_ = std::make_unique<RoutineUploader>(SyncStore(*storage_), RoutineUploader::uploadWith(client_, login_));
+        WritePathTest::SetUp();
+        uploader_ = std::make_unique<RoutineUploader>(SyncStore(*storage_),
+                                                      RoutineUploader::uploadWith(branch_.client, branch_.login));
     }
 
     // Commits `count` commands and answers their envelope ids in sequence order.
@@ -34,6 +36,9 @@ protected:
         return *scalar("SELECT cloud_state FROM local_outbox WHERE operation_id='" + id + "'");
     }
 
+    test::SignedInBranchService branch_{scope()};
+    test::FakeCloud& cloud_ = branch_.cloud;
+    test::FakeBranchService& service_ = branch_.service;
     std::unique_ptr<RoutineUploader> uploader_;
     std::int64_t requests_ = 0;
 };
