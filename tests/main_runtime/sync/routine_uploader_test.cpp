@@ -32,6 +32,15 @@ protected:
 
     UploadProgress drain(int limit = 100) { return runTask(uploader_->drain(limit)); }
 
+    // The problem that ended an unknown drain.
+    static ProblemDetails problemOf(const UploadProgress& progress) {
+        try {
+            std::rethrow_exception(progress.problem);
+        } catch (const ProblemFailure& failure) {
+            return failure.problem();
+        }
+    }
+
     std::string cloudState(const std::string& id) {
         return *scalar("SELECT cloud_state FROM local_outbox WHERE operation_id='" + id + "'");
     }
@@ -125,12 +134,8 @@ TEST_F(RoutineUploaderTest, AnAnswerLostAfterTheServiceAppliedTheEnvelopeIsSettl
     EXPECT_EQ(lost.state, UploadState::unknown);
     EXPECT_EQ(lost.uploaded, 0);
     EXPECT_EQ(lost.operationId, ids[0]);
-    try {
-        std::rethrow_exception(lost.problem);
-    } catch (const ProblemFailure& failure) {
-        EXPECT_EQ(failure.problem().status(), 0);
-        EXPECT_EQ(failure.problem().code(), "TRANSPORT_UNAVAILABLE");
-    }
+    EXPECT_EQ(problemOf(lost).status(), 0);
+    EXPECT_EQ(problemOf(lost).code(), "TRANSPORT_UNAVAILABLE");
     EXPECT_EQ(cloudState(ids[0]), "PENDING");
     EXPECT_EQ(service_.applied(), std::vector<std::string>{ids[0]});
 
@@ -149,12 +154,8 @@ TEST_F(RoutineUploaderTest, ARefusedUploadEndsTheDrainUnknownWithTheProblem) {
     const UploadProgress progress = drain();
     EXPECT_EQ(progress.state, UploadState::unknown);
     EXPECT_EQ(progress.operationId, ids[0]);
-    try {
-        std::rethrow_exception(progress.problem);
-    } catch (const ProblemFailure& failure) {
-        EXPECT_EQ(failure.problem().status(), 503);
-        EXPECT_EQ(failure.problem().code(), "UPLOADS_PAUSED");
-    }
+    EXPECT_EQ(problemOf(progress).status(), 503);
+    EXPECT_EQ(problemOf(progress).code(), "UPLOADS_PAUSED");
     EXPECT_FALSE(runTask(SyncStore(*storage_).receipt(ids[0])).has_value());
 }
 
