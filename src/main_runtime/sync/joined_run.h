@@ -24,17 +24,18 @@ class JoinedRun {
 public:
     using Start = std::function<QCoro::Task<T>()>;
 
-    bool running() const { return slot_->has_value(); }
-
     // Joins the running work, or starts `start` when none runs.
     QCoro::Task<T> join(Start start) {
-        if (!slot_->has_value()) {
-            QPromise<T> promise;
-            promise.start();
-            slot_->emplace(promise.future());
-            drive(std::move(start), std::move(promise), slot_);
+        if (slot_->has_value()) {
+            QFuture<T> running = **slot_;
+            co_return co_await std::move(running);
         }
-        QFuture<T> future = **slot_;
+        QPromise<T> promise;
+        promise.start();
+        // Taken before the work starts: work that ends at once clears the slot.
+        QFuture<T> future = promise.future();
+        slot_->emplace(future);
+        drive(std::move(start), std::move(promise), slot_);
         co_return co_await std::move(future);
     }
 
