@@ -29,6 +29,10 @@ using bench::files;
 
 void QueuedUpload(benchmark::State& state) {
     auto storage = test::runTask(MainStorage::open(files().file, files().scope, files().keys));
+    // A fresh file starts its sequences at 0.
+    test::runTask(storage->serialized([](StorageTransaction& transaction) {
+        transaction.connection().exec("UPDATE main_metadata SET last_sequence='0' WHERE id=1 AND last_sequence IS NULL");
+    }));
     test::FakeCloud cloud;
     test::FakeBranchService service(cloud, files().scope);
     MainCloudClient client(cloud.origin(), {std::make_shared<test::ManualTransportClock>(), cloud.clientTls()});
@@ -54,10 +58,5 @@ BENCHMARK(QueuedUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    auto created = test::runTask(MainStorage::open(files().file, files().scope, files().keys));
-    test::runTask(created->serialized([](StorageTransaction& transaction) {
-        transaction.connection().exec("UPDATE main_metadata SET last_sequence='0' WHERE id=1");
-    }));
-    test::runTask(created->close());
     return bench::runBenchmarks(argc, argv);
 }
