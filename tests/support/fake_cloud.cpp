@@ -133,7 +133,10 @@ void FakeCloud::read(QSslSocket* socket) {
     while (std::optional<RecordedRequest> request = takeRequest(found->second.buffer)) {
         requests_.push_back(std::move(*request));
         FakeAnswer answer = FakeAnswer::text(599, "text/plain", "no scripted answer");
-        if (!script_.empty()) {
+        std::optional<FakeAnswer> handled = handler_ ? handler_(requests_.back()) : std::nullopt;
+        if (handled) {
+            answer = std::move(*handled);
+        } else if (!script_.empty()) {
             answer = std::move(script_.front());
             script_.pop_front();
         }

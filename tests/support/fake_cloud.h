@@ -7,6 +7,7 @@
 #include <QSslSocket>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -55,14 +56,21 @@ struct FakeAnswer {
 
 // The scripted cloud service: HTTP/1.1 over TLS on 127.0.0.1 with a
 // certificate authority made at start, trusted only by the clients that use
-// clientTls(). Answers are given in script order, one per request; a request
-// without a scripted answer gets a 599.
+// clientTls(). A handler, when one is set, answers first; the other requests
+// get the script's answers in order, one per request; a request without a
+// scripted answer gets a 599.
 class FakeCloud final : public QObject {
     Q_OBJECT
 
 public:
+    // Answers a request, or leaves it to the script with none.
+    using Handler = std::function<std::optional<FakeAnswer>(const RecordedRequest&)>;
+
     FakeCloud();
     ~FakeCloud() override;
+
+    // Replaces the handler; an empty one leaves every request to the script.
+    void handleWith(Handler handler) { handler_ = std::move(handler); }
 
     // "https://127.0.0.1:<port>"
     std::string origin() const;
@@ -93,6 +101,7 @@ private:
     void respond(QSslSocket* socket, const FakeAnswer& answer);
     static std::string head(const FakeAnswer& answer, std::optional<std::size_t> contentLength);
 
+    Handler handler_;
     QSslServer server_;
     QSslConfiguration clientTls_;
     std::deque<FakeAnswer> script_;

@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -19,16 +20,26 @@ struct PendingUpload {
     std::optional<BundleReceipt> receipt;
 };
 
-// The reader of the outbox head and of the stored cloud receipts.
+// The reader and writer of the outbox head and of the stored cloud receipts.
 class SyncStore {
 public:
     explicit SyncStore(MainStorage& storage) : storage_(storage) {}
 
     QCoro::Task<std::optional<BundleReceipt>> receipt(std::string operationId) const;
     QCoro::Task<std::optional<PendingUpload>> head() const;
+    // Outbox envelopes without an APPLIED receipt; rejected ones count.
+    QCoro::Task<std::int64_t> pendingCount() const;
+    // A rejection the service gave because it did not support the operation
+    // then: the one final receipt a later answer may replace.
+    static bool unsupported(const std::optional<BundleReceipt>& receipt);
+    // Stores the service's answer for the envelope, in the writer queue. The
+    // same final status again keeps the stored receipt; another final status
+    // over a final one fails with "Cannot relabel finalized cloud receipt".
+    QCoro::Task<void> saveReceipt(OperationEnvelope envelope, BundleReceipt receipt) const;
 
     static std::optional<BundleReceipt> receiptInTransaction(SqliteConnection& db,
                                                              const std::string& operationId);
+    static std::int64_t pendingCountInTransaction(SqliteConnection& db);
     // A stored receipt that does not match its envelope fails with the receipt's own check.
     static std::optional<PendingUpload> headInTransaction(SqliteConnection& db);
 

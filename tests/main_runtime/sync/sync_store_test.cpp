@@ -3,13 +3,42 @@
 #include <gtest/gtest.h>
 
 #include "main_runtime/write_path_fixture.h"
+#include "protocol/core/wire_json.h"
+#include "support/bundle_receipts.h"
 
 namespace tovera {
 namespace {
 
 using test::runTask;
 
-class SyncStoreTest : public test::WritePathTest {};
+class SyncStoreTest : public test::WritePathTest {
+protected:
+    static BundleReceipt answer(const OperationEnvelope& envelope, const std::string& status,
+                                const std::optional<std::string>& errorCode = std::nullopt,
+                                const std::string& note = "first") {
+        Json body = test::receiptEchoing(envelope, status);
+        if (errorCode) body["error_code"] = *errorCode;
+        body["note"] = note;
+        return BundleReceipt::fromHttp(status == "REJECTED" ? 422 : 201, WireJson::javascript(body));
+    }
+
+    // The stored receipt's raw text and the outbox row's cloud state.
+    std::pair<std::string, std::string> stored(const OperationEnvelope& envelope) {
+        const std::string id = envelope.id();
+        return {scalar("SELECT raw_json FROM local_cloud_receipts WHERE operation_id='" + id + "'").value_or(""),
+                *scalar("SELECT cloud_state FROM local_outbox WHERE operation_id='" + id + "'")};
+    }
+
+    // The failure's message, or "saved".
+    std::string save(const OperationEnvelope& envelope, const BundleReceipt& receipt) {
+        try {
+            runTask(SyncStore(*storage_).saveReceipt(envelope, receipt));
+            return "saved";
+        } catch (const ToveraFailure& failure) {
+            return failure.message();
+        }
+    }
+};
 
 TEST_F(SyncStoreTest, TheHeadIsTheOldestEnvelopeWithoutAnAppliedReceipt) {
     EXPECT_FALSE(runTask(SyncStore(*storage_).head()).has_value());
@@ -33,6 +62,74 @@ TEST_F(SyncStoreTest, TheHeadIsTheOldestEnvelopeWithoutAnAppliedReceipt) {
     } catch (const FormatException& failure) {
         EXPECT_EQ(failure.message(), "Bundle receipt does not match original immutable envelope");
     }
+}
+
+TEST_F(SyncStoreTest, AFinalReceiptIsNeverRelabelledAndOnlyAnUnsupportedRejectionGivesWay) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> storedStatus;
+        std::optional<std::string> storedCode;
+        std::string newStatus;
+        std::string outcome;
+        bool replaced;
+        std::string cloudState;
+    };
+    const std::optional<std::string> none;
+    const std::optional<std::string> unsupported = "UNSUPPORTED_OPERATION";
+    const std::vector<Case> cases{
+        {"first answer", none, none, "APPLIED", "saved", true, "APPLIED"},
+        {"a pending answer", none, none, "APPLYING", "saved", true, "PENDING"},
+        {"pending replaced", "RECEIVED", none, "RECONCILIATION_REQUIRED", "saved", true, "PENDING"},
+        {"pending to rejected", "APPLYING", none, "REJECTED", "saved", true, "REJECTED"},
+        {"applied again", "APPLIED", none, "APPLIED", "saved", false, "APPLIED"},
+        {"applied relabelled", "APPLIED", none, "REJECTED", "Cannot relabel finalized cloud receipt", false, "APPLIED"},
+        {"rejected relabelled", "REJECTED", "PRICE_CHANGED", "APPLIED", "Cannot relabel finalized cloud receipt",
+         false, "REJECTED"},
+        {"rejected again", "REJECTED", "PRICE_CHANGED", "REJECTED", "saved", false, "REJECTED"},
+        {"unsupported then received", "REJECTED", unsupported, "RECEIVED", "saved", false, "REJECTED"},
+        {"unsupported then applied", "REJECTED", unsupported, "APPLIED", "saved", true, "APPLIED"},
+        {"unsupported then rejected", "REJECTED", unsupported, "REJECTED", "saved", true, "REJECTED"},
+    };
+    std::int64_t request = 0;
+    for (const Case& c : cases) {
+        const StoredLocalResult command = commit(test::commandIntent("ORDER_STATE", "2", ++request));
+        const OperationEnvelope& envelope = command.envelope();
+        if (c.storedStatus) ASSERT_EQ(save(envelope, answer(envelope, *c.storedStatus, c.storedCode)), "saved");
+        const std::string before = stored(envelope).first;
+
+        const BundleReceipt given = answer(envelope, c.newStatus, none, "second");
+        EXPECT_EQ(save(envelope, given), c.outcome) << c.name;
+        const auto [text, cloudState] = stored(envelope);
+        EXPECT_EQ(text, c.replaced ? given.rawText() : before) << c.name;
+        EXPECT_EQ(cloudState, c.cloudState) << c.name;
+    }
+}
+
+TEST_F(SyncStoreTest, AReceiptOfAnotherEnvelopeIsRefusedAndNothingIsStored) {
+    const StoredLocalResult first = commit(test::commandIntent("ORDER_STATE", "2", 1));
+    const StoredLocalResult second = commit(test::commandIntent("ORDER_STATE", "2", 2));
+    EXPECT_EQ(save(first.envelope(), answer(second.envelope(), "APPLIED")),
+              "Bundle receipt does not match original immutable envelope");
+    EXPECT_EQ(count("SELECT count(*) FROM local_cloud_receipts"), 0);
+}
+
+TEST_F(SyncStoreTest, PendingCountsEveryEnvelopeWithoutAnAppliedReceiptRejectedOnesIncluded) {
+    EXPECT_EQ(runTask(SyncStore(*storage_).pendingCount()), 0);
+    std::int64_t request = 0;
+    for (const char* status : {"APPLIED", "REJECTED", "RECEIVED", "APPLIED"}) {
+        storeReceipt(commit(test::commandIntent("ORDER_STATE", "2", ++request)), status);
+    }
+    commit(test::commandIntent("ORDER_STATE", "2", ++request));
+    EXPECT_EQ(runTask(SyncStore(*storage_).pendingCount()), 3);
+}
+
+TEST_F(SyncStoreTest, OnlyARejectionForAnUnsupportedOperationIsUnsupported) {
+    const StoredLocalResult command = commit(test::commandIntent("ORDER_STATE", "2", 1));
+    const OperationEnvelope& envelope = command.envelope();
+    EXPECT_FALSE(SyncStore::unsupported(std::nullopt));
+    EXPECT_TRUE(SyncStore::unsupported(answer(envelope, "REJECTED", "UNSUPPORTED_OPERATION")));
+    EXPECT_FALSE(SyncStore::unsupported(answer(envelope, "REJECTED", "PRICE_CHANGED")));
+    EXPECT_FALSE(SyncStore::unsupported(answer(envelope, "REJECTED")));
 }
 
 }  // namespace

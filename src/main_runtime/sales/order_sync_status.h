@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+#include <string>
+#include <string_view>
+
+namespace tovera {
+
+class MainStorage;
+class SqliteConnection;
+
+// How far an order's local operations have travelled to the cloud service.
+// Only the names are published; the order of the members means nothing.
+enum class OrderSyncState { unknown, pending, applied, incorporated, rejected, serverTooOld };
+
+// "unknown", "pending", "applied", "incorporated", "rejected" or "serverTooOld".
+std::string_view orderSyncStateName(OrderSyncState state);
+
+struct OrderSyncStatus {
+    OrderSyncState state = OrderSyncState::unknown;
+    // The stored results that name the order, each counted with its operation.
+    int syncOperations = 0;
+    // How many of them have no APPLIED receipt.
+    int syncPending = 0;
+};
+
+// Works out an order's sync status from the Main's database alone: the stored
+// command results that name the order, their outbox sequences, the cloud's
+// receipts and the sequence the installed checkpoint already contains.
+class OrderSyncStatusReader {
+public:
+    explicit OrderSyncStatusReader(MainStorage& storage) : storage_(storage) {}
+
+    QCoro::Task<OrderSyncStatus> read(std::string orderId) const;
+    static OrderSyncStatus readInTransaction(SqliteConnection& db, const std::string& orderId);
+
+private:
+    MainStorage& storage_;
+};
+
+}  // namespace tovera

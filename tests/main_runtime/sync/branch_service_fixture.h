@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+
+#include "main_runtime/main_login_sample.h"
+#include "support/fake_branch_service.h"
+#include "support/manual_transport_clock.h"
+#include "transport/main_cloud_client.h"
+
+namespace tovera::test {
+
+// The stateful branch service of a store's scope and a Main client signed in to it.
+struct SignedInBranchService {
+    explicit SignedInBranchService(const MainStoreScope& scope) : service(cloud, scope), login(activeMainLogin(scope)) {}
+
+    FakeCloud cloud;
+    FakeBranchService service;
+    std::shared_ptr<ManualTransportClock> transportClock = std::make_shared<ManualTransportClock>();
+    MainCloudClient client{cloud.origin(), {transportClock, cloud.clientTls()}};
+    MainLoginResponse login;
+};
+
+}  // namespace tovera::test

@@ -1,0 +1,204 @@
+#include "support/fake_branch_service.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "protocol/core/wire_json.h"
+#include "support/bundle_receipts.h"
+
+namespace tovera::test {
+namespace {
+
+constexpr char kServedAt[] = "2025-03-05T12:00:00Z";
+
+std::string pathOf(const std::string& target) { return target.substr(0, target.find('?')); }
+
+// The value of one query parameter; the fake's clients send only unreserved characters in them.
+std::optional<std::string> queryValue(const std::string& target, const std::string& name) {
+    const std::size_t question = target.find('?');
+    if (question == std::string::npos) return std::nullopt;
+    std::size_t start = question + 1;
+    while (start <= target.size()) {
+        const std::size_t end = std::min(target.find('&', start), target.size());
+        const std::string pair = target.substr(start, end - start);
+        const std::size_t equals = pair.find('=');
+        if (pair.substr(0, equals) == name) return equals == std::string::npos ? "" : pair.substr(equals + 1);
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+std::string changeId(std::size_t revision) {
+    char text[37];
+    std::snprintf(text, sizeof text, "fb000000-0000-4000-8000-%012zu", revision);
+    return text;
+}
+
+FakeAnswer jsonAnswer(int status, const Json& body) { return FakeAnswer::json(status, WireJson::javascript(body)); }
+
+}  // namespace
+
+FakeBranchService::FakeBranchService(FakeCloud& cloud, MainStoreScope scope)
+    : cloud_(cloud), scope_(std::move(scope)) {
+    cloud_.handleWith([this](const RecordedRequest& request) { return handle(request); });
+}
+
+FakeBranchService::~FakeBranchService() { cloud_.handleWith({}); }
+
+void FakeBranchService::answerEnvelope(const std::string& envelopeId, std::string status,
+                                       std::optional<std::string> errorCode) {
+    scripted_[envelopeId].push_back({std::move(status), std::move(errorCode)});
+}
+
+int FakeBranchService::uploadsOf(const std::string& envelopeId) const {
+    return static_cast<int>(std::count_if(cloud_.requests().begin(), cloud_.requests().end(), [&](const auto& request) {
+        return pathOf(request.target) == kBundles && OperationEnvelope::restore(request.body).id() == envelopeId;
+    }));
+}
+
+std::int64_t FakeBranchService::appendChange(Json change, const std::string& correlationId) {
+    const std::size_t revision = feed_.size() + 1;
+    Json filled{{"id", changeId(revision)},
+                {"branch_id", scope_.branchId()},
+                {"branch_revision", std::to_string(revision)},
+                {"operation", "UPSERT"},
+                {"correlation_id", correlationId},
+                {"created_at", kServedAt}};
+    for (auto& [key, value] : change.items()) filled[key] = value;
+    feed_.push_back(std::move(filled));
+    return static_cast<std::int64_t>(revision);
+}
+
+void FakeBranchService::hint(const std::optional<std::string>& type) {
+    if (!type) {
+        cloud_.push("event: connected\ndata: {\"status\":\"connected\"}\n\n");
+        return;
+    }
+    const Json data{{"type", *type}, {"payload", Json::object()}, {"timestamp", kServedAt}};
+    cloud_.push("event: message\ndata: " + WireJson::javascript(data) + "\n\n");
+}
+
+void FakeBranchService::requiredWork(std::string path, std::vector<Json> items) {
+    work_[std::move(path)] = std::move(items);
+}
+
+void FakeBranchService::deliverNext(std::string path, FakeAnswer::Delivery how) {
+    drops_[std::move(path)] = how;
+}
+
+void FakeBranchService::refuseNext(std::string path, FakeAnswer answer) {
+    refusals_.insert_or_assign(std::move(path), std::move(answer));
+}
+
+std::optional<FakeAnswer> FakeBranchService::handle(const RecordedRequest& request) {
+    const std::string path = pathOf(request.target);
+    if (const auto refusal = refusals_.find(path); refusal != refusals_.end()) {
+        FakeAnswer answer = std::move(refusal->second);
+        refusals_.erase(refusal);
+        return answer;
+    }
+    std::optional<FakeAnswer> answer = serve(request.method, path, request);
+    if (!answer) return std::nullopt;
+    if (const auto drop = drops_.find(path); drop != drops_.end()) {
+        answer->delivery = drop->second;
+        drops_.erase(drop);
+    }
+    return answer;
+}
+
+std::optional<FakeAnswer> FakeBranchService::serve(const std::string& method, const std::string& path,
+                                                   const RecordedRequest& request) {
+    if (method == "POST" && path == kBundles) return upload(request.body);
+    if (method == "GET" && path == kChanges) return changes(request);
+    if (method == "POST" && path == kCursors) return cursor(request.body);
+    if (method == "POST" && path == kHeartbeat) {
+        heartbeats_.push_back(Json::parse(request.body));
+        return FakeAnswer::empty(204);
+    }
+    if (method == "GET" && path == kEvents) return FakeAnswer::eventStream();
+    if (method == "GET") return work(path, request);
+    return std::nullopt;
+}
+
+FakeAnswer FakeBranchService::upload(const std::string& body) {
+    const OperationEnvelope envelope = OperationEnvelope::restore(body);
+    const std::string& id = envelope.id();
+    const auto last = answered_.find(id);
+    const bool alreadyApplied = last != answered_.end() && last->second.status == "APPLIED";
+    if (!alreadyApplied) {
+        std::vector<Scripted>& script = scripted_[id];
+        Scripted answer{"APPLIED", std::nullopt};
+        if (!script.empty()) {
+            answer = script.front();
+            script.erase(script.begin());
+        } else if (last != answered_.end() && last->second.status == "REJECTED") {
+            // A rejection stands until the script says otherwise.
+            answer = last->second;
+        }
+        if (answer.status == "APPLIED") {
+            applied_.push_back(id);
+            if (echo_) {
+                for (Json& change : echo_(envelope)) appendChange(std::move(change), id);
+            }
+        }
+        answered_.insert_or_assign(id, answer);
+    }
+    const Scripted& answer = answered_.at(id);
+    return jsonAnswer(answer.status == "REJECTED" ? 422 : 201, receipt(envelope, answer));
+}
+
+Json FakeBranchService::receipt(const OperationEnvelope& envelope, const Scripted& answer) const {
+    Json receipt = receiptEchoing(envelope, answer.status);
+    receipt["error_code"] = answer.errorCode ? Json(*answer.errorCode) : Json(nullptr);
+    receipt["resulting_branch_revision"] = answer.status == "APPLIED" ? Json(std::to_string(revision())) : Json(nullptr);
+    receipt["server_time"] = kServedAt;
+    return receipt;
+}
+
+FakeAnswer FakeBranchService::changes(const RecordedRequest& request) const {
+    const std::int64_t since = std::stoll(queryValue(request.target, "since_revision").value_or("0"));
+    const std::int64_t limit = std::stoll(queryValue(request.target, "limit").value_or("100"));
+    Json page = Json::array();
+    for (std::int64_t revision = since + 1; revision <= this->revision() && revision <= since + limit; ++revision) {
+        page.push_back(feed_.at(static_cast<std::size_t>(revision - 1)));
+    }
+    return jsonAnswer(200, page);
+}
+
+FakeAnswer FakeBranchService::cursor(const std::string& body) {
+    const Json request = Json::parse(body);
+    acknowledged_ = std::max<std::int64_t>(acknowledged_, std::stoll(request.at("last_applied_revision").get<std::string>()));
+    ++cursorVersion_;
+    return jsonAnswer(200, Json{{"terminal_id", scope_.terminalId()},
+                                {"branch_id", scope_.branchId()},
+                                {"last_applied_revision", std::to_string(acknowledged_)},
+                                {"client_schema_version", "1"},
+                                {"row_version", std::to_string(cursorVersion_)},
+                                {"last_acknowledged_at", kServedAt},
+                                {"created_at", kServedAt},
+                                {"updated_at", kServedAt}});
+}
+
+std::optional<FakeAnswer> FakeBranchService::work(const std::string& path, const RecordedRequest& request) const {
+    if (const auto list = work_.find(path); list != work_.end()) {
+        const std::optional<std::string> after = queryValue(request.target, "after_id");
+        Json items = Json::array();
+        bool passed = !after.has_value();
+        for (const Json& item : list->second) {
+            if (passed) items.push_back(item);
+            if (after && item.at("id") == *after) passed = true;
+        }
+        return jsonAnswer(200, items);
+    }
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return std::nullopt;
+    auto list = work_.find(path.substr(0, slash));
+    if (list == work_.end()) list = work_.find(path.substr(0, slash + 1));
+    if (list == work_.end()) return std::nullopt;
+    for (const Json& item : list->second) {
+        if (item.at("id") == path.substr(slash + 1)) return jsonAnswer(200, item);
+    }
+    return jsonAnswer(404, Json{{"status", 404}, {"code", "NOT_FOUND"}, {"detail", "Not found"}});
+}
+
+}  // namespace tovera::test

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "protocol/core/json.h"
+#include "protocol/sync/main_store_scope.h"
+#include "protocol/sync/operation_envelope.h"
+#include "support/fake_cloud.h"
+
+namespace tovera::test {
+
+// The cloud service of one branch, with state, served through a FakeCloud:
+// bundle receipts kept per envelope id (an envelope is applied once, whatever
+// is sent again), the branch change feed with the echoes of applied envelopes,
+// terminal cursors, captured heartbeats, the event stream and lists of
+// required work. Requests to other routes go on to the cloud's script.
+class FakeBranchService {
+public:
+    static constexpr const char* kBundles = "/api/v1/sync/bundles";
+    static constexpr const char* kChanges = "/api/v1/sync/changes";
+    static constexpr const char* kCursors = "/api/v1/sync/cursors";
+    static constexpr const char* kHeartbeat = "/api/v1/sync/heartbeat";
+    static constexpr const char* kEvents = "/api/v1/realtime/events";
+
+    // The feed changes an applied envelope appends: each object holds at least
+    // "entity_type", "entity_id", "schema_version" and "payload"; the service
+    // fills in what it leaves out ("id", "branch_id", "branch_revision",
+    // "operation" UPSERT, "correlation_id" the envelope's id, "created_at").
+    using Echo = std::function<std::vector<Json>(const OperationEnvelope&)>;
+
+    FakeBranchService(FakeCloud& cloud, MainStoreScope scope);
+    ~FakeBranchService();
+    FakeBranchService(const FakeBranchService&) = delete;
+    FakeBranchService& operator=(const FakeBranchService&) = delete;
+
+    void echoWith(Echo echo) { echo_ = std::move(echo); }
+
+    // The next answer to an upload of this envelope, in the order given; once
+    // they are used up, the envelope is applied. An APPLIED answer applies it.
+    void answerEnvelope(const std::string& envelopeId, std::string status,
+                        std::optional<std::string> errorCode = std::nullopt);
+    // Envelope ids in the order they were applied; an id shows once per application.
+    const std::vector<std::string>& applied() const { return applied_; }
+    // Bundle requests received for this envelope.
+    int uploadsOf(const std::string& envelopeId) const;
+
+    // Appends a change to the feed, filled in as an echo is; answers its revision.
+    std::int64_t appendChange(Json change, const std::string& correlationId);
+    std::int64_t revision() const { return static_cast<std::int64_t>(feed_.size()); }
+    std::int64_t acknowledged() const { return acknowledged_; }
+
+    const std::vector<Json>& heartbeats() const { return heartbeats_; }
+
+    // A "message" hint of this type on the open event stream, or the
+    // connection hint when none.
+    void hint(const std::optional<std::string>& type);
+
+    // GET `path` answers these items as a JSON array (after the item named by
+    // an "after_id" query, when given); GET `path`/<id> answers one of them.
+    void requiredWork(std::string path, std::vector<Json> items);
+
+    // The next request to `path` is served, its work done, and its answer
+    // delivered `how`: closeAfterRequest drops the connection after the
+    // commit, closeMidBody cuts the answer, held waits for releaseHeld().
+    void deliverNext(std::string path, FakeAnswer::Delivery how);
+    // The next request to `path` gets `answer` and changes nothing.
+    void refuseNext(std::string path, FakeAnswer answer);
+
+private:
+    struct Scripted {
+        std::string status;
+        std::optional<std::string> errorCode;
+    };
+
+    std::optional<FakeAnswer> handle(const RecordedRequest& request);
+    // None for a route this service does not serve.
+    std::optional<FakeAnswer> serve(const std::string& method, const std::string& path,
+                                    const RecordedRequest& request);
+    FakeAnswer upload(const std::string& body);
+    FakeAnswer changes(const RecordedRequest& request) const;
+    FakeAnswer cursor(const std::string& body);
+    std::optional<FakeAnswer> work(const std::string& path, const RecordedRequest& request) const;
+    Json receipt(const OperationEnvelope& envelope, const Scripted& answer) const;
+
+    FakeCloud& cloud_;
+    MainStoreScope scope_;
+    Echo echo_;
+    std::map<std::string, std::vector<Scripted>> scripted_;
+    // The last answer given per envelope id: applied envelopes keep theirs.
+    std::map<std::string, Scripted> answered_;
+    std::vector<std::string> applied_;
+    std::vector<Json> feed_;
+    std::int64_t acknowledged_ = 0;
+    std::int64_t cursorVersion_ = 0;
+    std::vector<Json> heartbeats_;
+    std::map<std::string, std::vector<Json>> work_;
+    std::map<std::string, FakeAnswer::Delivery> drops_;
+    std::map<std::string, FakeAnswer> refusals_;
+};
+
+}  // namespace tovera::test
