@@ -24,7 +24,8 @@ public:
 // key list that is not a list of texts is a TypeError.
 class CheckpointSchemas {
 public:
-    static constexpr std::size_t kDatasetCount = 92;
+    // The datasets the shipped asset defines: those this system reads.
+    static constexpr std::size_t kDatasetCount = 55;
 
     // The asset's text; the caller reads it from the asset bundle. Refuses an
     // asset that does not hold exactly `datasetCount` schemas.
