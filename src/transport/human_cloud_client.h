@@ -8,7 +8,13 @@
 #include <vector>
 
 #include "protocol/core/json.h"
+#include "protocol/identity/pharmacy_settings.h"
 #include "protocol/identity/user_identity.h"
+#include "protocol/returns/paid_return_approval.h"
+#include "protocol/returns/return_request.h"
+#include "protocol/sales/delivery_fee.h"
+#include "protocol/sales/loyalty_records.h"
+#include "protocol/sales/payment_configuration.h"
 #include "transport/cloud_transport.h"
 
 namespace tovera {
@@ -18,6 +24,56 @@ namespace tovera {
 struct HumanAnswer {
     int status = 0;
     Json body;  // null for an empty JSON-kind body
+};
+
+struct HumanLoginRequest {
+    std::string accountNumber;
+    std::string username;
+    std::string password;
+
+    // {"accountNumber", "username", "password"}.
+    Json toJson() const;
+};
+
+// The loyalty settings a change names; the others stay as they are.
+struct LoyaltySettingsChange {
+    std::optional<bool> enabled;
+    std::optional<std::string> earnAmount;
+    std::optional<std::string> pointValue;
+    std::optional<std::int64_t> minPoints;
+    std::optional<std::int64_t> expiryMonths;
+    std::optional<bool> medicinesAllowed;
+};
+
+// A delivery fee's distance range; a none bound is cleared.
+struct DeliveryFeeRange {
+    std::optional<std::string> fromKm;
+    std::optional<std::string> toKm;
+};
+
+struct DeliveryFeeChange {
+    std::optional<std::string> name;
+    std::optional<std::string> price;
+    std::optional<std::string> status;
+    std::optional<DeliveryFeeRange> range;
+};
+
+struct DeliveryFeeRefund {
+    bool refund = false;
+    std::int64_t rowVersion = 0;
+};
+
+// Where a payment method's money arrives: "CASH", "BANK", or none to clear it.
+struct PaymentArrival {
+    std::optional<std::string> kind;
+    std::optional<std::string> moneyAccountId;  // sent only for "BANK"
+};
+
+struct PaymentMethodChange {
+    std::optional<std::string> name;
+    std::optional<std::string> kind;
+    std::optional<std::string> status;
+    std::optional<PaymentArrival> arrival;
 };
 
 // The user-account side's one client of the cloud service. It holds no
@@ -50,7 +106,75 @@ public:
     // "/api/v1/inventory/branches/<branch>" for a valid branch identifier.
     static std::string branchPath(const std::string& branchId);
 
+    // ---- Identity and pharmacy settings ----
+
+    QCoro::Task<HumanLoginResponse> login(HumanLoginRequest request);
+    // None for a 404 or an answer without a "sections" list.
+    QCoro::Task<std::optional<MySections>> mySections(HumanLoginResponse login);
+    QCoro::Task<std::vector<OwnerBranch>> listOwnerBranches(HumanLoginResponse login);
+    QCoro::Task<std::vector<UserAccount>> userAccounts(HumanLoginResponse login);
+    QCoro::Task<UserAccount> addUserAccount(HumanLoginResponse login, std::vector<std::string> branchIds,
+                                            std::string displayName, std::string password,
+                                            std::vector<std::string> sections, std::string username);
+    QCoro::Task<UserAccount> changeUserAccount(HumanLoginResponse login, std::string accountId,
+                                               std::optional<bool> active, std::vector<std::string> branchIds,
+                                               std::optional<std::string> displayName,
+                                               std::optional<std::string> password,
+                                               std::vector<std::string> sections);
+    QCoro::Task<PaidReturnApproval> paidReturnApproval(HumanLoginResponse login);
+    QCoro::Task<PaidReturnApproval> setPaidReturnApproval(HumanLoginResponse login, bool needsApproval,
+                                                          std::int64_t expectedRowVersion);
+    QCoro::Task<FirstExpiryFirstOut> firstExpiryFirstOut(HumanLoginResponse login);
+    QCoro::Task<FirstExpiryFirstOut> setFirstExpiryFirstOut(HumanLoginResponse login, bool forced,
+                                                            std::int64_t expectedRowVersion);
+    QCoro::Task<NewDayTime> newDayTime(HumanLoginResponse login);
+    QCoro::Task<NewDayTime> setNewDayTime(HumanLoginResponse login, std::string time,
+                                          std::int64_t expectedRowVersion);
+
+    // ---- Point of sale ----
+
+    QCoro::Task<PaymentConfiguration> paymentConfiguration(HumanLoginResponse login, std::string branchId);
+    // The answer must carry the request's intent: "Payment result does not match frozen intent".
+    QCoro::Task<PendingPaymentChange> requestPaymentConfiguration(HumanLoginResponse login, std::string branchId,
+                                                                  PaymentChangeRequest request);
+    QCoro::Task<std::vector<Json>> managementPayouts(HumanLoginResponse login, std::string branchId);
+    QCoro::Task<Json> drawManagementPayout(HumanLoginResponse login, std::string branchId, std::string requestId,
+                                           std::string amount, std::optional<std::string> categoryId,
+                                           std::optional<std::string> reason, std::optional<std::string> shiftId);
+    QCoro::Task<Json> payoutChecks(HumanLoginResponse login);
+    QCoro::Task<void> dismissPayoutDifference(HumanLoginResponse login, std::string differenceId);
+    QCoro::Task<std::vector<Json>> expenseCategories(HumanLoginResponse login);
+    QCoro::Task<LoyaltySettings> loyaltySettings(HumanLoginResponse login);
+    QCoro::Task<std::vector<LoyaltySettingChange>> loyaltySettingChanges(HumanLoginResponse login);
+    QCoro::Task<LoyaltySettings> setLoyaltySettings(HumanLoginResponse login, std::int64_t expectedRowVersion,
+                                                    std::string requestId, LoyaltySettingsChange change,
+                                                    bool acceptMedicinesWarning);
+    QCoro::Task<std::vector<Json>> deliveryFees(HumanLoginResponse login);
+    QCoro::Task<std::vector<DeliveryFee>> activeDeliveryFees(HumanLoginResponse login);
+    QCoro::Task<Json> addDeliveryFee(HumanLoginResponse login, std::string requestId, std::string name,
+                                     std::string price, DeliveryFeeRange range);
+    QCoro::Task<Json> changeDeliveryFee(HumanLoginResponse login, std::string feeId, std::int64_t expectedRowVersion,
+                                        DeliveryFeeChange change);
+    QCoro::Task<DeliveryFeeRefund> deliveryFeeRefund(HumanLoginResponse login);
+    QCoro::Task<DeliveryFeeRefund> setDeliveryFeeRefund(HumanLoginResponse login, bool refund,
+                                                        std::int64_t expectedRowVersion);
+    QCoro::Task<std::vector<Json>> paymentMethods(HumanLoginResponse login);
+    QCoro::Task<std::vector<Json>> paymentMethodBankAccounts(HumanLoginResponse login);
+    QCoro::Task<Json> addPaymentMethod(HumanLoginResponse login, std::string requestId, std::string name,
+                                       std::string kind, std::optional<PaymentArrival> arrival);
+    QCoro::Task<Json> changePaymentMethod(HumanLoginResponse login, std::string methodId,
+                                          std::int64_t expectedRowVersion, PaymentMethodChange change);
+    QCoro::Task<void> removePaymentMethod(HumanLoginResponse login, std::string methodId);
+    QCoro::Task<std::vector<ReturnRequest>> paidReturnRequests(HumanLoginResponse login, bool decided = false);
+    // The request identifier is not checked as a UUID; it is percent-encoded into the path.
+    QCoro::Task<ReturnRequest> decidePaidReturnRequest(HumanLoginResponse login, std::string requestId, bool approve,
+                                                       std::optional<std::string> reason);
+
 private:
+    // One call of the signed-in user, the body written in its key order.
+    QCoro::Task<HumanAnswer> call(std::string token, std::string verb, std::string path,
+                                  std::optional<Json> body = {}, AnswerKind kind = AnswerKind::json);
+
     std::string origin_;
     std::unique_ptr<CloudTransport> client_;
 };
