@@ -8,7 +8,15 @@
 #include <vector>
 
 #include "protocol/core/json.h"
+#include "protocol/catalogue/customer_supplier_creation.h"
+#include "protocol/identity/inbox_notifications.h"
 #include "protocol/identity/pharmacy_settings.h"
+#include "protocol/reports/report_filters.h"
+#include "protocol/reports/sales_reports.h"
+#include "protocol/reports/stock_reports.h"
+#include "protocol/sales/call_center_order.h"
+#include "protocol/sales/call_center_refresh.h"
+#include "protocol/sales/credit_snapshot.h"
 #include "protocol/identity/user_identity.h"
 #include "protocol/returns/paid_return_approval.h"
 #include "protocol/returns/return_request.h"
@@ -170,7 +178,54 @@ public:
     QCoro::Task<ReturnRequest> decidePaidReturnRequest(HumanLoginResponse login, std::string requestId, bool approve,
                                                        std::optional<std::string> reason);
 
+    // ---- Reports and notifications ----
+
+    QCoro::Task<OverviewReport> overview(HumanLoginResponse login, std::optional<std::string> branchId);
+    // The pharmacy's business date, "YYYY-MM-DD".
+    QCoro::Task<std::string> reportsBusinessDate(HumanLoginResponse login);
+    QCoro::Task<SalesReport> salesReport(HumanLoginResponse login, ReportFilters filters);
+    QCoro::Task<ProfitabilityReport> profitabilityReport(HumanLoginResponse login, ReportFilters filters);
+    QCoro::Task<TransfersReport> transfersReport(HumanLoginResponse login, ReportFilters filters);
+    QCoro::Task<ReceivingReport> receivingReport(HumanLoginResponse login, ReportFilters filters);
+    QCoro::Task<ExpirationReport> expirationReport(HumanLoginResponse login, ReportFilters filters);
+    QCoro::Task<LoyaltyReport> loyaltyReport(HumanLoginResponse login, ReportFilters filters);
+    QCoro::Task<ReceivingEntries> receivingEntries(HumanLoginResponse login, ReportFilters filters,
+                                                   std::string productId);
+    // 1 to 200 notifications: "Inbox limit must be1–200".
+    QCoro::Task<std::vector<HumanNotification>> notificationInbox(HumanLoginResponse login, int limit,
+                                                                  bool unreadOnly);
+    QCoro::Task<void> markNotificationRead(HumanLoginResponse login, std::string notificationId);
+
+    // ---- Customers and the call centre ----
+
+    QCoro::Task<std::vector<Json>> customers(HumanLoginResponse login, std::string query);
+    // At most 200 characters: "Bounded customer search required". Active customers only.
+    QCoro::Task<std::vector<CreatedCustomer>> searchCustomers(HumanLoginResponse login, std::string query);
+    QCoro::Task<CreatedCustomer> createCustomer(HumanLoginResponse login, CustomerCreateRequest request);
+    QCoro::Task<Json> addCustomer(HumanLoginResponse login, std::string requestId, Json fields);
+    QCoro::Task<Json> changeCustomer(HumanLoginResponse login, std::string customerId, Json fields);
+    QCoro::Task<void> deleteCustomer(HumanLoginResponse login, std::string customerId);
+    QCoro::Task<std::vector<Json>> customerAddresses(HumanLoginResponse login, std::string customerId);
+    QCoro::Task<Json> addCustomerAddress(HumanLoginResponse login, std::string customerId, Json fields);
+    QCoro::Task<CustomerLoyalty> customerLoyalty(HumanLoginResponse login, std::string customerId);
+    QCoro::Task<CallCenterOrderView> requestCallCenterOrder(HumanLoginResponse login, std::string branchId,
+                                                            CallCenterOrderIntent intent);
+    QCoro::Task<CallCenterOrderView> callCenterOrder(HumanLoginResponse login, std::string requestId,
+                                                     std::string branchId);
+    QCoro::Task<CallCenterHumanRefresh> requestCallCenterRefresh(HumanLoginResponse login, std::string branchId,
+                                                                 std::string requestId);
+    QCoro::Task<CallCenterHumanRefresh> callCenterRefresh(HumanLoginResponse login, std::string refreshId,
+                                                          std::string branchId);
+    QCoro::Task<CallCenterBranchStatus> callCenterStatus(HumanLoginResponse login, std::string branchId);
+    QCoro::Task<std::vector<CreditCompany>> callCenterInsuranceCompanies(HumanLoginResponse login);
+
 private:
+    // A report's answer object: "Report GET requires status200".
+    QCoro::Task<Json> report(std::string token, std::string pharmacyId, UserReport kind, ReportFilters filters,
+                             std::optional<std::string> productId = {});
+    // A call-centre answer's text: exactly 200, else "Direct200 Call Center object required".
+    QCoro::Task<std::string> callCenterRequest(std::string token, std::string path, std::string method = "GET",
+                                               std::optional<std::string> data = {});
     // One call of the signed-in user, the body written in its key order.
     QCoro::Task<HumanAnswer> call(std::string token, std::string verb, std::string path,
                                   std::optional<Json> body = {}, AnswerKind kind = AnswerKind::json);
