@@ -9,6 +9,10 @@
 
 #include "protocol/core/json.h"
 #include "protocol/catalogue/customer_supplier_creation.h"
+#include "protocol/catalogue/lookup_lists.h"
+#include "protocol/counts/count_policy.h"
+#include "protocol/counts/stock_count_readback.h"
+#include "protocol/receiving/warehouse_transfer_receipt.h"
 #include "protocol/identity/inbox_notifications.h"
 #include "protocol/identity/pharmacy_settings.h"
 #include "protocol/reports/report_filters.h"
@@ -23,6 +27,8 @@
 #include "protocol/sales/delivery_fee.h"
 #include "protocol/sales/loyalty_records.h"
 #include "protocol/sales/payment_configuration.h"
+#include "protocol/transfers/stock_transfer.h"
+#include "protocol/transfers/stock_transfer_release.h"
 #include "transport/cloud_transport.h"
 
 namespace tovera {
@@ -139,6 +145,54 @@ public:
     QCoro::Task<NewDayTime> setNewDayTime(HumanLoginResponse login, std::string time,
                                           std::int64_t expectedRowVersion);
 
+    // ---- Counts, warehouse receiving and transfers ----
+
+    // At most 100 counts of the branch: "Expected the branch Count list".
+    QCoro::Task<std::vector<PendingCount>> pendingCounts(HumanLoginResponse login, std::string branchId);
+    QCoro::Task<std::vector<Json>> openCounts(HumanLoginResponse login, std::string branchId);
+    QCoro::Task<Json> readCount(HumanLoginResponse login, std::string countId);
+    QCoro::Task<StockCountReadback> countReview(HumanLoginResponse login, std::string countId, std::string branchId);
+    // "APPROVE" or "CANCEL", with an optional reason of 1 to 2000 characters.
+    QCoro::Task<StockCountReadback> decideCount(HumanLoginResponse login, std::string countId, std::string branchId,
+                                                std::string decision, std::string expectedRowVersion,
+                                                std::string mainTerminalId, std::optional<std::string> reason);
+    QCoro::Task<Json> startInitialCount(HumanLoginResponse login, std::string branchId, std::string countId);
+    QCoro::Task<Json> importStartingStock(HumanLoginResponse login, std::string countId, std::string importId,
+                                          std::string expectedRowVersion, std::vector<Json> rows);
+    QCoro::Task<Json> recordCountLine(HumanLoginResponse login, std::string countId, std::string entryId,
+                                      std::string expectedRowVersion, std::string countedBaseQuantity,
+                                      std::string branchBatchStockId);
+    // Seals when not yet pending review, then approves a count that is.
+    QCoro::Task<Json> sealAndApproveCount(HumanLoginResponse login, std::string countId, std::string rowVersion,
+                                          bool alreadyPendingReview);
+    QCoro::Task<Json> cancelCount(HumanLoginResponse login, std::string countId, std::string expectedRowVersion);
+    // The pharmacy's default policy without a branch; none when no policy is set.
+    QCoro::Task<std::optional<CountResolutionPolicy>> countPolicy(HumanLoginResponse login,
+                                                                  std::optional<std::string> branchId);
+    QCoro::Task<CountResolutionPolicy> setCountPolicy(HumanLoginResponse login, CountPolicyRequest request,
+                                                      std::optional<std::string> branchId);
+    QCoro::Task<Json> receiveIntoWarehouse(HumanLoginResponse login, std::optional<std::string> invoiceTotal,
+                                           std::vector<Json> lines, std::string receiptId, std::string receiptNumber,
+                                           std::string supplierId, std::string receivingBranchId);
+    // The identifier of the warehouse batch.
+    QCoro::Task<std::string> warehouseBatch(HumanLoginResponse login, std::string branchId,
+                                            std::string pharmacyProductId, std::string batchNumber);
+    QCoro::Task<std::vector<TransferListItem>> stockTransfers(HumanLoginResponse login);
+    QCoro::Task<StockTransferDetail> stockTransfer(HumanLoginResponse login, std::string transferId);
+    QCoro::Task<CreatedStockTransfer> createStockTransfer(HumanLoginResponse login, StockTransferRequest request);
+    QCoro::Task<Json> approveStockTransfer(HumanLoginResponse login, std::string transferId);
+    QCoro::Task<Json> dispatchStockTransfer(HumanLoginResponse login, std::string transferId);
+    QCoro::Task<Json> cancelStockTransfer(HumanLoginResponse login, std::string transferId,
+                                          StockTransferCancelRequest request);
+    QCoro::Task<StockTransferReleaseResult> releaseStockTransfer(HumanLoginResponse login, std::string transferId,
+                                                                 StockTransferReleaseRequest request);
+    QCoro::Task<StockTransferTerminalStatus> stockTransferTerminalStatus(HumanLoginResponse login,
+                                                                         std::string transferId);
+    QCoro::Task<WarehouseTransferReceipt> receiveWarehouseStockTransfer(HumanLoginResponse login,
+                                                                        std::string transferId,
+                                                                        OwnerBranch destination,
+                                                                        WarehouseTransferReceiptRequest request);
+
     // ---- Point of sale ----
 
     QCoro::Task<PaymentConfiguration> paymentConfiguration(HumanLoginResponse login, std::string branchId);
@@ -220,6 +274,8 @@ public:
     QCoro::Task<std::vector<CreditCompany>> callCenterInsuranceCompanies(HumanLoginResponse login);
 
 private:
+    // POSTs {} to a transfer's action: the row of this transfer in this pharmacy.
+    QCoro::Task<Json> transferAction(HumanLoginResponse login, std::string transferId, std::string action);
     // A report's answer object: "Report GET requires status200".
     QCoro::Task<Json> report(std::string token, std::string pharmacyId, UserReport kind, ReportFilters filters,
                              std::optional<std::string> productId = {});
