@@ -36,6 +36,11 @@ std::string idSegment(const std::string& id, std::string_view key) {
     return "/" + encodePathComponent(uuidField(Json{{std::string(key), id}}, key));
 }
 
+std::string joinedQuery(const std::vector<std::pair<std::string, std::string>>& parts) {
+    const std::string query = queryString(parts);
+    return query.empty() ? query : query.substr(1);
+}
+
 std::string pharmacyPath(const HumanLoginResponse& login) {
     return "/api/v1/identity/pharmacies/" + encodePathComponent(login.user().pharmacyId());
 }

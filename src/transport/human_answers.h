@@ -24,6 +24,8 @@ std::vector<Json> objectsOf(const Json& list, const char* message);
 std::string idSegment(const std::string& id);
 // The same, checked under another key: "Expected string <key>", "Expected UUID <key>".
 std::string idSegment(const std::string& id, std::string_view key);
+// "k=v&k2=v2" with every name and value encoded; empty when there are none.
+std::string joinedQuery(const std::vector<std::pair<std::string, std::string>>& parts);
 // "/api/v1/identity/pharmacies/<the signed-in user's pharmacy>".
 std::string pharmacyPath(const HumanLoginResponse& login);
 

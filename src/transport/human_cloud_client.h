@@ -12,6 +12,7 @@
 #include "protocol/catalogue/lookup_lists.h"
 #include "protocol/counts/count_policy.h"
 #include "protocol/counts/stock_count_readback.h"
+#include "protocol/directives/recall_issue.h"
 #include "protocol/receiving/warehouse_transfer_receipt.h"
 #include "protocol/identity/inbox_notifications.h"
 #include "protocol/identity/pharmacy_settings.h"
@@ -29,6 +30,8 @@
 #include "protocol/sales/payment_configuration.h"
 #include "protocol/transfers/stock_transfer.h"
 #include "protocol/transfers/stock_transfer_release.h"
+#include "protocol/waste/waste_cancellation.h"
+#include "protocol/waste/waste_command.h"
 #include "transport/cloud_transport.h"
 
 namespace tovera {
@@ -38,6 +41,13 @@ namespace tovera {
 struct HumanAnswer {
     int status = 0;
     Json body;  // null for an empty JSON-kind body
+};
+
+// What a lot search looks for; texts are trimmed and empty ones left out.
+struct LotSearch {
+    std::string query;
+    std::optional<std::string> code;
+    std::optional<std::string> batch;
 };
 
 struct HumanLoginRequest {
@@ -192,6 +202,51 @@ public:
                                                                         std::string transferId,
                                                                         OwnerBranch destination,
                                                                         WarehouseTransferReceiptRequest request);
+
+    // ---- Lots, waste, recall, suppliers and storage places ----
+
+    // "Bounded lot search required" for a text longer than its bound.
+    QCoro::Task<std::vector<Json>> lotDiscounts(HumanLoginResponse login, std::string branchId, LotSearch search,
+                                                bool discountedOnly, std::optional<std::string> stockId);
+    QCoro::Task<void> setLotDiscount(HumanLoginResponse login, std::string lotId, std::string requestId,
+                                     std::optional<std::string> expectedPercent, std::optional<std::string> percent);
+    QCoro::Task<std::vector<Json>> lotPrices(HumanLoginResponse login, std::string branchId, LotSearch search);
+    QCoro::Task<void> changeLotPrice(HumanLoginResponse login, std::string lotId, std::string requestId,
+                                     std::string expectedPrice, std::string boxSellingPrice,
+                                     std::optional<std::string> reason);
+    QCoro::Task<std::vector<WasteLotChoice>> branchLots(HumanLoginResponse login, std::string branchId,
+                                                        LotSearch search);
+    QCoro::Task<std::vector<RecentWaste>> branchWaste(HumanLoginResponse login, std::string branchId);
+    QCoro::Task<WasteOperation> waste(HumanLoginResponse login, std::string wasteId, std::string branchId);
+    QCoro::Task<WasteOperation> createWaste(HumanLoginResponse login, WasteCreateRequest request);
+    QCoro::Task<WasteConfirmation> confirmWaste(HumanLoginResponse login, std::string wasteId, std::string branchId,
+                                                WasteConfirmRequest request);
+    QCoro::Task<WasteCancellation> cancelWaste(HumanLoginResponse login, std::string wasteId, std::string branchId,
+                                               WasteCancelRequest request);
+    QCoro::Task<WasteRetryResult> retryWaste(HumanLoginResponse login, std::string wasteId,
+                                             WasteRetryRequest request);
+    // Any 2xx; the caller verifies that the recall was issued as asked.
+    QCoro::Task<RecallIssueResponse> issueRecall(HumanLoginResponse login, RecallIssueRequest request);
+    // "<product name> · <batch number>", or none.
+    QCoro::Task<std::optional<std::string>> recallBatchLabel(HumanLoginResponse login, std::string batchId);
+    QCoro::Task<std::vector<Json>> suppliers(HumanLoginResponse login);
+    QCoro::Task<Json> addSupplier(HumanLoginResponse login, std::string requestId, std::string legalName,
+                                  std::optional<std::string> phone);
+    QCoro::Task<std::vector<Json>> supplierReturns(HumanLoginResponse login, std::optional<std::string> branchId);
+    QCoro::Task<std::vector<Json>> supplierReturnLots(HumanLoginResponse login, std::string branchId,
+                                                      std::string query, std::optional<std::string> supplierId);
+    QCoro::Task<Json> returnToSupplier(HumanLoginResponse login, std::string branchId, std::vector<Json> lines,
+                                       std::optional<std::string> notes, std::string supplierId);
+    QCoro::Task<std::vector<Json>> storagePlaces(HumanLoginResponse login, std::string branchId);
+    QCoro::Task<std::vector<Json>> storagePlaceProducts(HumanLoginResponse login, std::string branchId,
+                                                        std::string query, std::optional<std::string> placeId);
+    QCoro::Task<Json> addStoragePlace(HumanLoginResponse login, std::string branchId, std::string requestId,
+                                      std::string name);
+    QCoro::Task<Json> renameStoragePlace(HumanLoginResponse login, std::string branchId, std::string placeId,
+                                         std::string name);
+    QCoro::Task<void> removeStoragePlace(HumanLoginResponse login, std::string branchId, std::string placeId);
+    QCoro::Task<void> setProductStoragePlace(HumanLoginResponse login, std::string branchId, std::string productId,
+                                             std::optional<std::string> placeId);
 
     // ---- Point of sale ----
 
