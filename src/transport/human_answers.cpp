@@ -2,6 +2,7 @@
 
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
+#include "protocol/core/text.h"
 #include "transport/url_encoding.h"
 
 namespace tovera::human_answer {
@@ -31,6 +32,8 @@ std::vector<Json> objectsOf(const Json& list, const char* message) {
 }
 
 std::string idSegment(const std::string& id) { return idSegment(id, "id"); }
+
+std::string lowerIdSegment(const std::string& id) { return lowerAscii(idSegment(id)); }
 
 std::string idSegment(const std::string& id, std::string_view key) {
     return "/" + encodePathComponent(uuidField(Json{{std::string(key), id}}, key));

@@ -22,6 +22,8 @@ std::vector<Json> objectsOf(const Json& list, const char* message);
 
 // "/" and the identifier, a UUID checked under "id" and sent as given, encoded.
 std::string idSegment(const std::string& id);
+// The same in lower case.
+std::string lowerIdSegment(const std::string& id);
 // The same, checked under another key: "Expected string <key>", "Expected UUID <key>".
 std::string idSegment(const std::string& id, std::string_view key);
 // "k=v&k2=v2" with every name and value encoded; empty when there are none.

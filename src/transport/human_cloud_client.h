@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "protocol/core/json.h"
 #include "protocol/catalogue/customer_supplier_creation.h"
+#include "protocol/catalogue/local_catalogue.h"
 #include "protocol/catalogue/lookup_lists.h"
 #include "protocol/counts/count_policy.h"
 #include "protocol/counts/stock_count_readback.h"
@@ -16,6 +18,10 @@
 #include "protocol/receiving/warehouse_transfer_receipt.h"
 #include "protocol/identity/inbox_notifications.h"
 #include "protocol/identity/pharmacy_settings.h"
+#include "protocol/medical/alternatives_answer.h"
+#include "protocol/medical/interaction_warning.h"
+#include "protocol/medical/medical_features.h"
+#include "protocol/medical/product_medical.h"
 #include "protocol/reports/report_filters.h"
 #include "protocol/reports/sales_reports.h"
 #include "protocol/reports/stock_reports.h"
@@ -30,6 +36,7 @@
 #include "protocol/sales/payment_configuration.h"
 #include "protocol/transfers/stock_transfer.h"
 #include "protocol/transfers/stock_transfer_release.h"
+#include "protocol/transfers/transfer_catalogue.h"
 #include "protocol/waste/waste_cancellation.h"
 #include "protocol/waste/waste_command.h"
 #include "transport/cloud_transport.h"
@@ -286,6 +293,50 @@ public:
     // The request identifier is not checked as a UUID; it is percent-encoded into the path.
     QCoro::Task<ReturnRequest> decidePaidReturnRequest(HumanLoginResponse login, std::string requestId, bool approve,
                                                        std::optional<std::string> reason);
+
+    // ---- Catalogue and medical knowledge ----
+
+    // One page of central products: "Bounded catalogue query required".
+    QCoro::Task<std::vector<TransferCatalogProduct>> searchTransferProducts(HumanLoginResponse login,
+                                                                            std::string query,
+                                                                            std::int64_t offset = 0);
+    QCoro::Task<std::vector<TransferCatalogProduct>> searchLocalProducts(HumanLoginResponse login,
+                                                                         std::string query);
+    // A central product by its GTIN, else the one local product of that code.
+    QCoro::Task<std::optional<TransferCatalogProduct>> productByCode(HumanLoginResponse login, std::string code);
+    // Scope "CENTRAL" or "PHARMACY": "Known catalogue scope required".
+    QCoro::Task<TransferCatalogProduct> transferProduct(HumanLoginResponse login, std::string scope,
+                                                        std::string productId);
+    QCoro::Task<std::vector<TransferCatalogUnit>> transferPackaging(HumanLoginResponse login, std::string scope,
+                                                                    std::string productId);
+    QCoro::Task<std::vector<TransferCatalogBatch>> transferBatches(HumanLoginResponse login, std::string scope,
+                                                                   std::string productId);
+    // The pharmacy's product row identifier by catalogue product identifier.
+    QCoro::Task<std::map<std::string, std::string>> pharmacyProductIds(HumanLoginResponse login);
+    QCoro::Task<std::vector<Json>> pharmacyProductRows(HumanLoginResponse login);
+    QCoro::Task<std::vector<Json>> searchPharmacyProductRows(HumanLoginResponse login, std::string query,
+                                                             std::int64_t offset);
+    QCoro::Task<Json> updateProductNames(HumanLoginResponse login, std::string productId, std::string localName,
+                                         std::string localNameAr);
+    QCoro::Task<std::vector<LocalProduct>> localProducts(HumanLoginResponse login, std::string query);
+    QCoro::Task<LocalProduct> localProduct(HumanLoginResponse login, std::string localProductId);
+    QCoro::Task<LocalProduct> createLocalProduct(HumanLoginResponse login, LocalProductRequest request);
+    QCoro::Task<LocalProduct> updateLocalProductDescription(HumanLoginResponse login, std::string localProductId,
+                                                            std::string description);
+    QCoro::Task<std::vector<LocalPackaging>> localPackaging(HumanLoginResponse login, std::string localProductId);
+    QCoro::Task<LocalPackaging> createLocalPackaging(HumanLoginResponse login, std::string localProductId,
+                                                     LocalPackagingRequest request);
+    QCoro::Task<PharmacyMedicalFeatures> medicalFeatures(HumanLoginResponse login);
+    // ArgumentError "Name a switch to change" when neither is given.
+    QCoro::Task<PharmacyMedicalFeatures> setMedicalFeatures(HumanLoginResponse login, std::optional<bool> alternatives,
+                                                            std::optional<bool> warnings);
+    QCoro::Task<ProductMedical> productMedical(HumanLoginResponse login, std::string productId,
+                                               std::string englishName);
+    // 2 to 50 different products: ArgumentError "Send 2 to 50 different products".
+    QCoro::Task<InteractionCheckAnswer> interactionCheck(HumanLoginResponse login, std::string branchId,
+                                                         std::vector<std::string> productIds);
+    QCoro::Task<AlternativesAnswer> alternatives(HumanLoginResponse login, std::string branchId,
+                                                 std::string productId);
 
     // ---- Reports and notifications ----
 
