@@ -20,6 +20,15 @@ const Json& objectOr(const HumanAnswer& answer, const char* message);
 // A list whose elements are all objects, copied, else the message.
 std::vector<Json> objectsOf(const Json& list, const char* message);
 
+// Each row decoded as the record, read in the given context.
+template <typename Record, typename... Context>
+std::vector<Record> recordsOf(const std::vector<Json>& rows, const Context&... context) {
+    std::vector<Record> records;
+    records.reserve(rows.size());
+    for (const Json& row : rows) records.emplace_back(row, context...);
+    return records;
+}
+
 // "/" and the identifier, a UUID checked under "id" and sent as given, encoded.
 std::string idSegment(const std::string& id);
 // The same in lower case.

@@ -98,11 +98,8 @@ QCoro::Task<std::vector<TransferCatalogProduct>> HumanCloudClient::searchTransfe
     std::string path = kCatalog + ("/products" + queryString({{"q", query}, {"limit", "50"},
                                                               {"offset", std::to_string(offset)}}));
     const HumanAnswer answer = co_await call(login.token(), "GET", std::move(path));
-    std::vector<TransferCatalogProduct> products;
-    for (const Json& product : directObjects(answer, "Direct central product array required")) {
-        products.emplace_back(product, "CENTRAL", login.user().pharmacyId());
-    }
-    co_return products;
+    co_return recordsOf<TransferCatalogProduct>(directObjects(answer, "Direct central product array required"),
+                                                "CENTRAL", login.user().pharmacyId());
 }
 
 QCoro::Task<std::vector<TransferCatalogProduct>> HumanCloudClient::searchLocalProducts(HumanLoginResponse login,
@@ -110,11 +107,8 @@ QCoro::Task<std::vector<TransferCatalogProduct>> HumanCloudClient::searchLocalPr
     requireBounded(query, kSearchUnits, "Bounded medicine search required");
     std::string path = localProductsPath(login) + queryString({{"q", query}, {"limit", "50"}});
     const HumanAnswer answer = co_await call(login.token(), "GET", std::move(path));
-    std::vector<TransferCatalogProduct> products;
-    for (const Json& product : directObjects(answer, "Direct pharmacy product array required")) {
-        products.emplace_back(product, "PHARMACY", login.user().pharmacyId());
-    }
-    co_return products;
+    co_return recordsOf<TransferCatalogProduct>(directObjects(answer, "Direct pharmacy product array required"),
+                                                "PHARMACY", login.user().pharmacyId());
 }
 
 QCoro::Task<std::optional<TransferCatalogProduct>> HumanCloudClient::productByCode(HumanLoginResponse login,
@@ -156,11 +150,8 @@ QCoro::Task<std::vector<TransferCatalogUnit>> HumanCloudClient::transferPackagin
                                                                                   std::string productId) {
     std::string path = catalogueItemPath(login, scope, productId) + "/packaging-units";
     const HumanAnswer answer = co_await call(login.token(), "GET", std::move(path));
-    std::vector<TransferCatalogUnit> units;
-    for (const Json& unit : directObjects(answer, "Direct packaging array required")) {
-        units.emplace_back(unit, scope, login.user().pharmacyId(), lowerAscii(productId));
-    }
-    co_return units;
+    co_return recordsOf<TransferCatalogUnit>(directObjects(answer, "Direct packaging array required"), scope,
+                                             login.user().pharmacyId(), lowerAscii(productId));
 }
 
 QCoro::Task<std::vector<TransferCatalogBatch>> HumanCloudClient::transferBatches(HumanLoginResponse login,
@@ -168,11 +159,8 @@ QCoro::Task<std::vector<TransferCatalogBatch>> HumanCloudClient::transferBatches
                                                                                  std::string productId) {
     std::string path = catalogueItemPath(login, scope, productId) + "/batches";
     const HumanAnswer answer = co_await call(login.token(), "GET", std::move(path));
-    std::vector<TransferCatalogBatch> batches;
-    for (const Json& batch : directObjects(answer, "Direct batch array required")) {
-        batches.emplace_back(batch, scope, login.user().pharmacyId(), lowerAscii(productId));
-    }
-    co_return batches;
+    co_return recordsOf<TransferCatalogBatch>(directObjects(answer, "Direct batch array required"), scope,
+                                              login.user().pharmacyId(), lowerAscii(productId));
 }
 
 QCoro::Task<std::map<std::string, std::string>> HumanCloudClient::pharmacyProductIds(HumanLoginResponse login) {
@@ -219,11 +207,8 @@ QCoro::Task<std::vector<LocalProduct>> HumanCloudClient::localProducts(HumanLogi
     requireBounded(query, kSearchUnits, "Bounded product search required");
     std::string path = localProductsPath(login) + queryString({{"q", query}, {"limit", "100"}});
     const HumanAnswer answer = co_await call(login.token(), "GET", std::move(path));
-    std::vector<LocalProduct> products;
-    for (const Json& product : directObjects(answer, "Direct pharmacy product array required")) {
-        products.emplace_back(product, login.user().pharmacyId());
-    }
-    co_return products;
+    co_return recordsOf<LocalProduct>(directObjects(answer, "Direct pharmacy product array required"),
+                                      login.user().pharmacyId());
 }
 
 QCoro::Task<LocalProduct> HumanCloudClient::localProduct(HumanLoginResponse login, std::string localProductId) {

@@ -52,6 +52,12 @@ QCoro::Task<HumanAnswer> HumanCloudClient::call(std::string token, std::string v
     co_return co_await request(std::move(path), std::move(verb), std::move(token), std::move(data), kind);
 }
 
+QCoro::Task<Json> HumanCloudClient::objectCall(std::string token, std::string verb, std::string path,
+                                              std::optional<Json> body, std::string message) {
+    const HumanAnswer answer = co_await call(std::move(token), std::move(verb), std::move(path), std::move(body));
+    co_return human_answer::objectOr(answer, message.c_str());
+}
+
 Json HumanCloudClient::object(const HumanAnswer& answer) {
     if (!answer.body.is_object()) throw FormatException("Object required");
     return answer.body;

@@ -388,6 +388,9 @@ private:
     // A call-centre answer's text: exactly 200, else "Direct200 Call Center object required".
     QCoro::Task<std::string> callCenterRequest(std::string token, std::string path, std::string method = "GET",
                                                std::optional<std::string> data = {});
+    // A call whose any-2xx answer must be an object, else the message.
+    QCoro::Task<Json> objectCall(std::string token, std::string verb, std::string path, std::optional<Json> body,
+                                 std::string message);
     // One call of the signed-in user, the body written in its key order.
     QCoro::Task<HumanAnswer> call(std::string token, std::string verb, std::string path,
                                   std::optional<Json> body = {}, AnswerKind kind = AnswerKind::json);

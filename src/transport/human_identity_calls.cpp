@@ -13,6 +13,13 @@ namespace {
 
 using namespace human_answer;
 
+constexpr char kReturnsSetting[] = "/paid-return-approval";
+constexpr char kReturnsSettingShape[] = "Expected the returns setting";
+constexpr char kFefoSetting[] = "/first-expiry-first-out";
+constexpr char kFefoSettingShape[] = "Expected first expire first out";
+constexpr char kNewDaySetting[] = "/new-day-time";
+constexpr char kNewDaySettingShape[] = "Expected new-day time";
+
 bool opensOverview(const std::vector<std::string>& sections) {
     return std::find(sections.begin(), sections.end(), "overview") != sections.end();
 }
@@ -86,42 +93,39 @@ QCoro::Task<UserAccount> HumanCloudClient::changeUserAccount(HumanLoginResponse 
 }
 
 QCoro::Task<PaidReturnApproval> HumanCloudClient::paidReturnApproval(HumanLoginResponse login) {
-    const HumanAnswer answer = co_await call(login.token(), "GET", settingPath(login, "/paid-return-approval"));
-    co_return PaidReturnApproval::fromJson(objectOr(answer, "Expected the returns setting"));
+    co_return PaidReturnApproval::fromJson(
+        co_await objectCall(login.token(), "GET", settingPath(login, kReturnsSetting), {}, kReturnsSettingShape));
 }
 
 QCoro::Task<PaidReturnApproval> HumanCloudClient::setPaidReturnApproval(HumanLoginResponse login, bool needsApproval,
                                                                         std::int64_t expectedRowVersion) {
     Json body = {{"paid_returns_need_approval", needsApproval}, {"expected_row_version", expectedRowVersion}};
-    const HumanAnswer answer =
-        co_await call(login.token(), "PATCH", settingPath(login, "/paid-return-approval"), std::move(body));
-    co_return PaidReturnApproval::fromJson(objectOr(answer, "Expected the returns setting"));
+    co_return PaidReturnApproval::fromJson(co_await objectCall(login.token(), "PATCH", settingPath(login, kReturnsSetting),
+                                                               std::move(body), kReturnsSettingShape));
 }
 
 QCoro::Task<FirstExpiryFirstOut> HumanCloudClient::firstExpiryFirstOut(HumanLoginResponse login) {
-    const HumanAnswer answer = co_await call(login.token(), "GET", settingPath(login, "/first-expiry-first-out"));
-    co_return FirstExpiryFirstOut::fromJson(objectOr(answer, "Expected first expire first out"));
+    co_return FirstExpiryFirstOut::fromJson(
+        co_await objectCall(login.token(), "GET", settingPath(login, kFefoSetting), {}, kFefoSettingShape));
 }
 
 QCoro::Task<FirstExpiryFirstOut> HumanCloudClient::setFirstExpiryFirstOut(HumanLoginResponse login, bool forced,
                                                                           std::int64_t expectedRowVersion) {
     Json body = {{"force_first_expiry_first_out", forced}, {"expected_row_version", expectedRowVersion}};
-    const HumanAnswer answer =
-        co_await call(login.token(), "PATCH", settingPath(login, "/first-expiry-first-out"), std::move(body));
-    co_return FirstExpiryFirstOut::fromJson(objectOr(answer, "Expected first expire first out"));
+    co_return FirstExpiryFirstOut::fromJson(co_await objectCall(login.token(), "PATCH", settingPath(login, kFefoSetting),
+                                                                std::move(body), kFefoSettingShape));
 }
 
 QCoro::Task<NewDayTime> HumanCloudClient::newDayTime(HumanLoginResponse login) {
-    const HumanAnswer answer = co_await call(login.token(), "GET", settingPath(login, "/new-day-time"));
-    co_return NewDayTime::fromJson(objectOr(answer, "Expected new-day time"));
+    co_return NewDayTime::fromJson(
+        co_await objectCall(login.token(), "GET", settingPath(login, kNewDaySetting), {}, kNewDaySettingShape));
 }
 
 QCoro::Task<NewDayTime> HumanCloudClient::setNewDayTime(HumanLoginResponse login, std::string time,
                                                         std::int64_t expectedRowVersion) {
     Json body = {{"new_day_time", time}, {"expected_row_version", expectedRowVersion}};
-    const HumanAnswer answer =
-        co_await call(login.token(), "PATCH", settingPath(login, "/new-day-time"), std::move(body));
-    co_return NewDayTime::fromJson(objectOr(answer, "Expected new-day time"));
+    co_return NewDayTime::fromJson(co_await objectCall(login.token(), "PATCH", settingPath(login, kNewDaySetting),
+                                                       std::move(body), kNewDaySettingShape));
 }
 
 }  // namespace tovera

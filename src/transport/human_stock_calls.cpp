@@ -58,9 +58,7 @@ QCoro::Task<std::vector<PendingCount>> HumanCloudClient::pendingCounts(HumanLogi
     const Json* counts = findMember(body, "counts");
     const std::vector<Json> rows = objectsOf(counts != nullptr ? *counts : Json(), message);
     if (rows.size() > kMostPendingCounts) throw FormatException(message);
-    std::vector<PendingCount> pending;
-    for (const Json& row : rows) pending.emplace_back(row, login.user().pharmacyId(), branchId);
-    co_return pending;
+    co_return recordsOf<PendingCount>(rows, login.user().pharmacyId(), branchId);
 }
 
 QCoro::Task<std::vector<Json>> HumanCloudClient::openCounts(HumanLoginResponse login, std::string branchId) {

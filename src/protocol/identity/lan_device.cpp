@@ -31,16 +31,7 @@ std::optional<std::string> boundedText(const std::string* value, std::size_t uni
     if (value == nullptr) return std::nullopt;
     const std::string_view trimmed = trimWhiteSpace(*value);
     if (trimmed.empty()) return std::nullopt;
-    std::size_t end = 0;
-    std::size_t counted = 0;
-    while (end < trimmed.size()) {
-        const DecodedCodePoint point = decodeCodePoint(trimmed, end);
-        const std::size_t width = point.value > 0xFFFF ? 2 : 1;
-        if (counted + width > units) break;
-        counted += width;
-        end += point.length;
-    }
-    return std::string(trimmed.substr(0, end));
+    return std::string(firstUtf16Units(trimmed, units));
 }
 
 }  // namespace
