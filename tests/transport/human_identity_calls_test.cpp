@@ -91,6 +91,7 @@ TEST_F(HumanIdentityCallsTest, SettingAnswersOfTheWrongShapeAreRefused) {
     const std::pair<Json, std::string> newDayCases[] = {
         {{{"new_day_time", "24:00"}, {"row_version", 1}}, "Expected HH:MM new-day time"},
         {{{"new_day_time", "7:30"}, {"row_version", 1}}, "Expected HH:MM new-day time"},
+        {{{"new_day_time", "07:30\n"}, {"row_version", 1}}, "Expected HH:MM new-day time"},
         {{{"new_day_time", 730}, {"row_version", 1}}, "Expected string new_day_time"},
         {{{"new_day_time", "07:30"}, {"row_version", "1"}}, "Expected row version"},
         {Json::array(), "Expected new-day time"},

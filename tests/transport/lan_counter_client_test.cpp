@@ -230,7 +230,7 @@ TEST_F(LanCounterTest, AMainWithAnotherCertificateFailsEveryCallBeforeAnyRequest
     EXPECT_EQ(main_.requestCount(), 1u);
 }
 
-TEST_F(LanCounterTest, EachWaitHasItsOwnTimeOut) {
+TEST_F(LanCounterTest, AMainThatNeverAnswersTimesOutAfterTenSeconds) {
     LanCounterBackend lan = backend();
     main_.answer(jsonAnswer({}).delivered(Delivery::stall));
     auto task = lan.readCustomer(kOrder);
