@@ -181,6 +181,28 @@ TEST_F(HumanStockCallsTest, TransferCommandsAreCheckedForRequesterDestinationAnd
     EXPECT_EQ(line(1), "POST /api/v1/inventory/transfers/" + kTransfer + "/approve");
 }
 
+TEST_F(HumanStockCallsTest, ACancellationMustAnswerForThisTransferWithADecidedStatus) {
+    const StockTransferCancelRequest request(kRequest, kCount, 1, std::string(64, 'a'), "Wrong branch");
+    const struct {
+        Json row;
+        std::string expected;
+    } cases[] = {
+        {{{"id", kTransfer}, {"pharmacy_id", kPharmacy}, {"status", "CANCELLED"}}, "accepted"},
+        {{{"id", kTransfer}, {"pharmacy_id", kPharmacy}, {"status", "PENDING_TERMINAL_APPLY"}}, "accepted"},
+        {{{"id", kTransfer}, {"pharmacy_id", kPharmacy}, {"status", "DISPATCHED"}},
+         "Foreign cancellation transfer decision"},
+        {{{"id", kTransfer}, {"pharmacy_id", kOther}, {"status", "CANCELLED"}}, "Foreign cancellation transfer decision"},
+        {Json::array(), "Direct cancellation transfer row required"},
+    };
+    for (const auto& c : cases) {
+        answer(c.row);
+        EXPECT_EQ(outcomeOf([&] { runTask(client_.cancelStockTransfer(login_, kTransfer, request)); }).message,
+                  c.expected);
+    }
+    EXPECT_EQ(line(0), "POST /api/v1/inventory/transfers/" + kTransfer + "/cancel");
+    EXPECT_EQ(body(0), request.storedText());
+}
+
 TEST_F(HumanStockCallsTest, WarehouseReceivingSendsItsBodyInOrder) {
     answer({{"id", kOther}});
     answer({{"id", kCount}});
