@@ -2,6 +2,8 @@
 
 #include "protocol/core/members.h"
 #include "protocol/core/failure_log.h"
+#include "protocol/core/wire_json.h"
+#include "transport/human_answers.h"
 #include "transport/answer_kinds.h"
 #include "transport/main_session_guards.h"
 #include "transport/request_language.h"
@@ -10,15 +12,7 @@
 namespace tovera {
 namespace {
 
-std::vector<Json> objectsOf(const Json& list, const char* message) {
-    if (!list.is_array()) throw FormatException(message);
-    std::vector<Json> objects;
-    for (const Json& element : list) {
-        if (!element.is_object()) throw FormatException(message);
-        objects.push_back(element);
-    }
-    return objects;
-}
+using human_answer::objectsOf;
 
 ProblemDetails refusal(const HttpAnswer& answer, HumanCloudClient::AnswerKind kind) {
     if (kind == HumanCloudClient::AnswerKind::plain) return rawProblem(answer.status(), answer.body);
@@ -49,6 +43,19 @@ QCoro::Task<HumanAnswer> HumanCloudClient::request(std::string path, std::string
     }
     if (answer.status() < 200 || answer.status() > 299) fail(refusal(answer, kind));
     co_return HumanAnswer{answer.status(), kind == AnswerKind::plain ? Json(answer.body) : jsonAnswer(answer)};
+}
+
+QCoro::Task<HumanAnswer> HumanCloudClient::call(std::string token, std::string verb, std::string path,
+                                                std::optional<Json> body, AnswerKind kind) {
+    std::optional<std::string> data;
+    if (body) data = WireJson::javascript(*body);
+    co_return co_await request(std::move(path), std::move(verb), std::move(token), std::move(data), kind);
+}
+
+QCoro::Task<Json> HumanCloudClient::objectCall(std::string token, std::string verb, std::string path,
+                                              std::optional<Json> body, std::string message) {
+    const HumanAnswer answer = co_await call(std::move(token), std::move(verb), std::move(path), std::move(body));
+    co_return human_answer::objectOr(answer, message.c_str());
 }
 
 Json HumanCloudClient::object(const HumanAnswer& answer) {

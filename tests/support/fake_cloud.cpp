@@ -241,4 +241,19 @@ void FakeCloud::releaseHeld() {
     if (socket) respond(socket, answer);
 }
 
+void FakeCloud::releaseHeld(std::string body) {
+    if (held_) held_->second.body = std::move(body);
+    releaseHeld();
+}
+
+void FakeCloud::serveCertificate(const QSslCertificate& certificate, const QSslKey& key) {
+    QSslConfiguration tls = server_.sslConfiguration();
+    tls.setLocalCertificate(certificate);
+    tls.setPrivateKey(key);
+    server_.setSslConfiguration(tls);
+    std::vector<QSslSocket*> open;
+    for (const auto& [socket, connection] : connections_) open.push_back(socket);
+    for (QSslSocket* socket : open) socket->abort();
+}
+
 }  // namespace tovera::test

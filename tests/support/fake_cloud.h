@@ -89,7 +89,13 @@ public:
     // Cuts the open stream's connection without ending the body.
     void dropStream();
     void releaseHeld();
+    // The held answer with its body written now, from what the request held.
+    void releaseHeld(std::string body);
     bool holding() const { return held_.has_value(); }
+
+    // Serves this certificate from the next connection on and drops the open
+    // ones, so that every later request meets it.
+    void serveCertificate(const QSslCertificate& certificate, const QSslKey& key);
 
 private:
     struct Connection {

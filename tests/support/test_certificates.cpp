@@ -95,4 +95,11 @@ TestTlsIdentity makeLocalTlsIdentity() {
     return {qtCertificate(authority.get()), qtCertificate(leaf.get()), qtKey(leafKey.get())};
 }
 
+SelfSignedTls makeSelfSignedTls() {
+    static long serial = 100;
+    const Key key = makeKey();
+    const Certificate certificate = makeCertificate(key.get(), "127.0.0.1", ++serial, nullptr, key.get(), false);
+    return {qtCertificate(certificate.get()), qtKey(key.get())};
+}
+
 }  // namespace tovera::test

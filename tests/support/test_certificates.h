@@ -15,4 +15,12 @@ struct TestTlsIdentity {
 
 TestTlsIdentity makeLocalTlsIdentity();
 
+// A certificate for 127.0.0.1 that signs itself, as a Main makes its own.
+struct SelfSignedTls {
+    QSslCertificate certificate;
+    QSslKey key;
+};
+
+SelfSignedTls makeSelfSignedTls();
+
 }  // namespace tovera::test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "main_cloud_fixture.h"
+#include "human_calls_fixture.h"
 #include "protocol/core/failure_log.h"
 
 namespace tovera::test {
@@ -11,21 +11,7 @@ namespace {
 using Delivery = FakeAnswer::Delivery;
 using Kind = HumanCloudClient::AnswerKind;
 
-const std::string kPharmacy = "22222222-2222-4222-8222-22222222222a";
-
-HumanLoginResponse humanLogin() {
-    const Json user = {{"id", "11111111-1111-4111-8111-111111111111"},
-                       {"pharmacyId", kPharmacy},
-                       {"displayName", "Mona"},
-                       {"usernameNormalized", "mona"},
-                       {"status", "ACTIVE"},
-                       {"emailNormalized", nullptr},
-                       {"createdAt", "2024-05-01T08:00:00Z"},
-                       {"updatedAt", "2024-05-01T08:00:00Z"},
-                       {"lastLoginAt", nullptr},
-                       {"isOwner", true}};
-    return HumanLoginResponse::fromJson({{"token", "user-token"}, {"user", user}});
-}
+using human_sample::kPharmacy;
 
 class HumanCloudClientTest : public CloudFixture {
 protected:

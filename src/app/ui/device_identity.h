@@ -4,15 +4,9 @@
 #include <string>
 #include <string_view>
 
-namespace tovera {
+#include "protocol/identity/lan_device.h"
 
-// The identity a terminal presents to the Main and the cloud service. A field
-// read from another terminal's headers may be absent; this computer's are set.
-struct LanDevice {
-    std::optional<std::string> platform;
-    std::optional<std::string> appVersion;
-    std::optional<std::string> deviceName;
-};
+namespace tovera {
 
 // This computer's LanDevice, worked out once per process.
 class DeviceIdentity {

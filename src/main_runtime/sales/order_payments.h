@@ -7,6 +7,7 @@
 
 #include "protocol/core/exact_values.h"
 #include "protocol/core/json.h"
+#include "protocol/sales/payment_line.h"
 
 // An order's payment from the counter's entered lines to its shares of the
 // amount due, and from its captures back to the lines a receipt shows.
@@ -38,29 +39,6 @@ private:
     std::string kind_;
     bool givesChange_ = false;
     std::optional<std::string> systemKey_;
-};
-
-// One payment line as the cashier entered it; nothing is interpreted yet.
-class PaymentLine {
-public:
-    static PaymentLine fromJson(const Json& object);
-
-    const std::string& methodId() const noexcept { return methodId_; }
-    const std::optional<std::string>& amount() const noexcept { return amount_; }
-    const std::optional<std::string>& percent() const noexcept { return percent_; }
-    const std::optional<std::string>& received() const noexcept { return received_; }
-    const std::optional<Json>& insurance() const noexcept { return insurance_; }
-
-    Json toJson() const;
-
-private:
-    PaymentLine() = default;
-
-    std::string methodId_;
-    std::optional<std::string> amount_;
-    std::optional<std::string> percent_;
-    std::optional<std::string> received_;
-    std::optional<Json> insurance_;
 };
 
 struct PaymentShare {

@@ -176,4 +176,17 @@ std::string lowerAscii(std::string_view text) {
     return lowered;
 }
 
+std::string_view firstUtf16Units(std::string_view text, std::size_t limit) {
+    std::size_t units = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const DecodedCodePoint point = decodeCodePoint(text, at);
+        const std::size_t width = point.value > 0xFFFF ? 2 : 1;
+        if (units + width > limit) break;
+        units += width;
+        at += point.length;
+    }
+    return text.substr(0, at);
+}
+
 }  // namespace tovera

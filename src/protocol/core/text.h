@@ -28,6 +28,9 @@ bool isValidUtf8(std::string_view text);
 // Number of UTF-16 code units of the text; a malformed byte counts as one.
 std::size_t utf16Length(std::string_view utf8);
 
+// The longest start of the text of at most `limit` UTF-16 code units.
+std::string_view firstUtf16Units(std::string_view text, std::size_t limit);
+
 // Negative, zero or positive, as the texts compare by UTF-16 code units.
 int compareUtf16(std::string_view left, std::string_view right);
 

@@ -6,23 +6,6 @@
 #include "protocol/core/utc_text.h"
 
 namespace tovera {
-namespace {
-
-// The first `limit` characters, counted in UTF-16 code units as the wire counts them.
-std::string firstCharacters(const std::string& text, std::size_t limit) {
-    std::size_t units = 0;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const DecodedCodePoint point = decodeCodePoint(text, at);
-        const std::size_t width = point.value > 0xFFFF ? 2 : 1;
-        if (units + width > limit) break;
-        units += width;
-        at += point.length;
-    }
-    return text.substr(0, at);
-}
-
-}  // namespace
 
 Json MainHeartbeatChild::toJson() const {
     Json child = {{"terminalId", terminalId}, {"role", role}, {"connected", connected}};
@@ -36,7 +19,7 @@ Json MainHeartbeatChild::toJson() const {
 Json MainHeartbeatReport::toJson() const {
     Json report = {{"appVersion", kAppVersion},
                    {"platform", kPlatform},
-                   {"deviceName", firstCharacters(deviceName, kDeviceNameLimit)},
+                   {"deviceName", std::string(firstUtf16Units(deviceName, kDeviceNameLimit))},
                    {"businessDate", businessDate ? Json(*businessDate) : Json(nullptr)},
                    {"businessDayOpen", businessDayOpen},
                    {"pendingUploads", pendingUploads}};

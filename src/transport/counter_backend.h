@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "protocol/core/json.h"
+#include "protocol/medical/alternatives_answer.h"
+#include "protocol/medical/product_medical.h"
+#include "protocol/sales/counter_wire.h"
+#include "protocol/sales/payment_line.h"
+
+namespace tovera {
+
+// What the counter asks a backend to prepare: one action of one order.
+struct CounterPreparation {
+    std::string kind;
+    std::string actionId;
+    std::optional<std::string> amount;
+    std::optional<std::string> customerId;
+    std::optional<std::string> deliveryFeeId;
+    std::optional<std::string> expectedVersion;  // the order version the user reviewed
+    std::vector<CounterCartLine> lines;
+    std::optional<std::string> orderId;  // none: the backend chooses the new order's identifier
+    std::optional<std::string> orderType;
+    std::vector<PaymentLine> payments;
+};
+
+// A customer the counter adds; its identifier becomes the request identifier.
+struct CounterNewCustomer {
+    std::string requestId;
+    std::string name;
+    std::vector<Json> addresses;
+    std::optional<std::string> phone;
+};
+
+// The contract one counter controller drives, on the Main itself or on a till
+// over the LAN. Every operation may fail by throwing; a till's backend throws
+// MainLanRefused and MainLanDisconnected, which decide whether a failed action
+// is in doubt.
+class CounterBackend {
+public:
+    virtual ~CounterBackend() = default;
+
+    // Fixes the whole command; only execute changes the order.
+    virtual QCoro::Task<CounterAction> prepare(CounterPreparation preparation) = 0;
+    // Idempotent per action identifier.
+    virtual QCoro::Task<CounterResult> execute(CounterAction action) = 0;
+    // False means the action can never commit afterwards.
+    virtual QCoro::Task<bool> committed(CounterAction action) = 0;
+    virtual QCoro::Task<std::optional<Json>> readUi() = 0;
+    // Completes once the journal object is stored durably, as a whole.
+    virtual QCoro::Task<void> saveUi(Json state) = 0;
+    virtual QCoro::Task<std::vector<CatalogueHit>> searchCatalogue(std::string text) = 0;
+    virtual QCoro::Task<AlternativesAnswer> alternatives(std::string productId) = 0;
+    virtual QCoro::Task<ProductMedical> productMedical(std::string productId) = 0;
+    virtual QCoro::Task<std::string> addCustomer(CounterNewCustomer customer) = 0;
+    virtual QCoro::Task<std::string> addCustomerWithIdNumber(CounterNewCustomer customer, std::string idNumber) = 0;
+    virtual QCoro::Task<Json> changeCustomer(std::string customerId, std::optional<std::string> idNumber,
+                                             std::optional<std::string> phone) = 0;
+    virtual QCoro::Task<Json> readCustomer(std::string customerId) = 0;
+};
+
+}  // namespace tovera

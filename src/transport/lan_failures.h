@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+#include "protocol/core/failures.h"
+
+// The failures of a terminal's link to its Main. The counter controller tells
+// them apart to decide whether a failed action may have committed.
+namespace tovera {
+
+// The Main answered with a refusal.
+class MainLanRefused final : public ToveraFailure {
+public:
+    MainLanRefused(int status, std::string code, std::string detail);
+    const char* typeName() const noexcept override { return "MainLanRefused"; }
+    int status() const noexcept { return status_; }
+    const std::string& code() const noexcept { return code_; }
+    const std::string& detail() const noexcept { return detail_; }
+
+private:
+    int status_;
+    std::string code_;
+    std::string detail_;
+};
+
+// No readable answer came: "Main is not reachable: <why>".
+class MainLanDisconnected final : public ToveraFailure {
+public:
+    explicit MainLanDisconnected(std::string why);
+    const char* typeName() const noexcept override { return "MainLanDisconnected"; }
+    const std::string& why() const noexcept { return why_; }
+
+private:
+    std::string why_;
+};
+
+// Pairing could not prove that the answering computer is the Main that showed the code.
+class MainNotProven final : public ToveraFailure {
+public:
+    MainNotProven() : ToveraFailure("Main not proven") {}
+    const char* typeName() const noexcept override { return "MainNotProven"; }
+};
+
+}  // namespace tovera

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QNetworkAccessManager>
+#include <QSslCertificate>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "transport/http_exchange.h"
+#include "transport/transport_clock.h"
+
+namespace tovera {
+
+// Lower-case hexadecimal SHA-256 of the certificate's DER bytes.
+std::string certificateFingerprint(const QSslCertificate& certificate);
+
+// Which certificate the Main must present. No authority is trusted: the
+// certificate itself is the Main's identity.
+class CertificatePin {
+public:
+    // Only the certificate with this fingerprint.
+    static CertificatePin exact(std::string fingerprint);
+    // The first certificate seen is recorded; later ones must equal it.
+    static CertificatePin firstSeen();
+
+    bool accepts(const QSslCertificate& certificate);
+    const std::optional<std::string>& fingerprint() const noexcept { return fingerprint_; }
+
+private:
+    CertificatePin(std::optional<std::string> fingerprint, bool recordFirst)
+        : fingerprint_(std::move(fingerprint)), recordFirst_(recordFirst) {}
+
+    std::optional<std::string> fingerprint_;
+    bool recordFirst_;
+};
+
+struct LanRequest {
+    std::string verb;
+    QUrl url;
+    HttpHeaders headers;
+    std::optional<std::string> body;
+};
+
+struct LanAnswer {
+    int status = 0;
+    std::string body;
+};
+
+// The connection pool of a terminal's calls to its Main. Each exchange has
+// three waits of `timeout` each: opening (connection and TLS), the answer's
+// head, and its whole body. Under a pin the certificate is checked when the
+// platform's verification refuses it and again once encrypted, before any
+// request byte leaves. Every failure is a MainLanDisconnected.
+class LanHttpClient {
+public:
+    explicit LanHttpClient(std::shared_ptr<TransportClock> clock = {});
+    ~LanHttpClient();
+
+    void setPin(std::shared_ptr<CertificatePin> pin) { pin_ = std::move(pin); }
+    const std::shared_ptr<CertificatePin>& pin() const noexcept { return pin_; }
+
+    QCoro::Task<LanAnswer> exchange(LanRequest request, std::chrono::milliseconds timeout);
+    // Drops every open connection and every call in flight.
+    void closeNow();
+
+private:
+    std::shared_ptr<TransportClock> clock_;
+    std::shared_ptr<CertificatePin> pin_;
+    std::unique_ptr<QNetworkAccessManager> manager_;
+};
+
+}  // namespace tovera
