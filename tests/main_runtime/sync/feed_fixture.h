@@ -10,6 +10,7 @@
 #include "protocol/core/json.h"
 #include "protocol/sync/branch_change.h"
 #include "main_runtime/sales/tax_fixtures.h"
+#include "main_runtime/sync/feed_samples.h"
 #include "protocol/sync/main_login.h"
 #include "support/fake_cloud.h"
 #include "support/manual_scheduler.h"
@@ -17,20 +18,6 @@
 #include "transport/main_cloud_client.h"
 
 namespace tovera::test {
-
-// The change at a revision is counted by it: its id, and its entity unless told.
-std::string changeIdAt(std::int64_t revision);
-std::string entityIdAt(std::int64_t revision);
-
-// One change of the seeded branch at `revision`, correlated with its own entity unless told.
-Json feedChange(std::int64_t revision, const std::string& entityType, const std::string& version, Json payload,
-                std::optional<std::string> correlation = std::nullopt);
-// A back-office lot price change of the central stock at `revision`.
-Json lotPriceFeedChange(std::int64_t revision, const std::string& newPrice = "12.5000");
-// The page after `since`, as the service sends it.
-std::string feedPageText(const std::vector<Json>& changes);
-BranchFeedPage feedPage(std::int64_t since, const std::vector<Json>& changes,
-                        const std::string& branch = sample::kBranchId);
 
 class FeedFixture : public SeededMainTest {
 protected:

@@ -5,8 +5,6 @@
 #include <memory>
 
 #include "main_runtime/authority_fixture.h"
-#include "main_runtime/business_day.h"
-#include "main_runtime/sales/lot_price_feed_owner.h"
 #include "main_runtime/sample_commands.h"
 #include "main_runtime/sync/feed_applier.h"
 #include "main_runtime/storage/sqlite_connection.h"
@@ -51,11 +49,8 @@ protected:
             records.kinds["inventory.branch_batch_stocks"].push_back(stock);
         });
         install();
-        day_ = std::make_unique<MainBusinessDay>(*storage_);
-        prices_ = std::make_unique<LotPriceFeedOwner>(*storage_, clock_);
-        discounts_ = std::make_unique<LotDiscountFeedOwner>(*storage_);
-        router_ = std::make_unique<MainFeedRouter>(*storage_, recordingOwners());
-        owners_.emplace(mainFeedOwners({*day_, *router_, *prices_, *discounts_}));
+        services_ = std::make_unique<test::MainFeedServices>(*storage_, clock_, recordingOwners());
+        owners_.emplace(services_->owners());
         applier_ = std::make_unique<FeedApplier>(*storage_, *owners_);
     }
 
@@ -123,10 +118,7 @@ protected:
 
     test::SetMainClock clock_{"2025-03-05T12:00:00Z"};
     std::shared_ptr<std::vector<std::string>> reached_ = std::make_shared<std::vector<std::string>>();
-    std::unique_ptr<MainBusinessDay> day_;
-    std::unique_ptr<LotPriceFeedOwner> prices_;
-    std::unique_ptr<LotDiscountFeedOwner> discounts_;
-    std::unique_ptr<MainFeedRouter> router_;
+    std::unique_ptr<test::MainFeedServices> services_;
     std::optional<FeedOwners> owners_;
     std::unique_ptr<FeedApplier> applier_;
     std::int64_t revision_ = 0;

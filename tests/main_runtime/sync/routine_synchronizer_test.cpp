@@ -3,15 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "main_runtime/authority_fixture.h"
-#include "main_runtime/business_day.h"
 #include "main_runtime/business_gates.h"
 #include "main_runtime/catalogue/catalogue_page_samples.h"
 #include "main_runtime/main_login_sample.h"
-#include "main_runtime/sales/lot_price_feed_owner.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/sync/catalogue_sync.h"
 #include "main_runtime/sync/feed_fixture.h"
-#include "main_runtime/sync/feed_router.h"
 #include "support/event_loop_wait.h"
 #include "support/run_task.h"
 
@@ -32,10 +29,7 @@ protected:
     void SetUp() override {
         SyncCloudFixture::SetUp();
         install();
-        day_ = std::make_unique<MainBusinessDay>(*storage_);
-        prices_ = std::make_unique<LotPriceFeedOwner>(*storage_, mainClock_);
-        discounts_ = std::make_unique<LotDiscountFeedOwner>(*storage_);
-        router_ = std::make_unique<MainFeedRouter>(*storage_, MainFeedRouteOwners{});
+        services_ = std::make_unique<test::MainFeedServices>(*storage_, mainClock_);
         catalogue_ = CatalogueSync::forMain(*storage_, login_, client_, test::catalogueSchemas(), clock_);
         sync_ = synchronizerFor(login_);
         QObject::connect(sync_.get(), &RoutineSynchronizer::reported,
@@ -54,7 +48,7 @@ protected:
             co_return UploadProgress{UploadState::empty, 0, std::nullopt, std::nullopt, nullptr};
         };
         return RoutineSynchronizer::forMain(*storage_, login, *catalogue_, client_,
-                                            mainFeedOwners({*day_, *router_, *prices_, *discounts_}), drain,
+                                            services_->owners(), drain,
                                             scheduler_);
     }
 
@@ -71,10 +65,7 @@ protected:
     }
 
     test::SetMainClock mainClock_{"2025-03-05T12:00:00Z"};
-    std::unique_ptr<MainBusinessDay> day_;
-    std::unique_ptr<LotPriceFeedOwner> prices_;
-    std::unique_ptr<LotDiscountFeedOwner> discounts_;
-    std::unique_ptr<MainFeedRouter> router_;
+    std::unique_ptr<test::MainFeedServices> services_;
     std::unique_ptr<CatalogueSync> catalogue_;
     std::unique_ptr<RoutineSynchronizer> sync_;
     std::vector<RoutineReport> reports_;
