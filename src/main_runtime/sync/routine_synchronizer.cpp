@@ -78,14 +78,17 @@ void RoutineSynchronizer::wake() {
 
 QCoro::Task<RoutineReport> RoutineSynchronizer::synchronize() {
     if (closed_) throw StateError("Routine synchronizer closed");
-    if (!running_) {
+    QFuture<RoutineReport> joined;
+    if (running_) {
+        joined = *running_;
+    } else {
         auto done = std::make_shared<QPromise<RoutineReport>>();
         done->start();
-        running_ = done->future();
-        // Ends by itself; joiners wait on the future.
+        joined = done->future();
+        running_ = joined;
+        // Ends by itself, possibly before it returns; joiners wait on the future.
         QCoro::Task<void> detached = run(done);
     }
-    QFuture<RoutineReport> joined = *running_;
     co_return co_await joined;
 }
 

@@ -134,6 +134,16 @@ TEST_F(RoutineSynchronizerTest, WhatACycleMeetsEndsUpInItsReportNeverInAFailedCy
     EXPECT_EQ(reports_.size(), 3u);
 }
 
+TEST_F(RoutineSynchronizerTest, ACycleThatCannotReadItsStorageStillEndsWithAReport) {
+    // Every step fails before it waits, so the cycle ends within the call that starts it.
+    runTask(storage_->close());
+    const RoutineReport report = runTask(sync_->synchronize());
+    EXPECT_EQ(failureOf(report), "StateError: Storage is closed");
+    EXPECT_TRUE(drains_.empty());
+    EXPECT_TRUE(cloud_.requests().empty());
+    EXPECT_EQ(reports_.size(), 1u);
+}
+
 TEST_F(RoutineSynchronizerTest, TenFullPagesEndTheCycleWithMoreToPull) {
     for (std::int64_t revision = 1; revision <= 10; ++revision) cloud_.answer(changes({lotPriceFeedChange(revision)}));
     cloud_.answer(FakeAnswer::json(200, cursorAnswer(10)));
