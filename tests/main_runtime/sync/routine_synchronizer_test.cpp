@@ -9,6 +9,7 @@
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/sync/catalogue_sync.h"
 #include "main_runtime/sync/feed_fixture.h"
+#include "protocol/core/failure_log.h"
 #include "support/event_loop_wait.h"
 #include "support/run_task.h"
 
@@ -112,15 +113,24 @@ TEST_F(RoutineSynchronizerTest, WhatACycleMeetsEndsUpInItsReportNeverInAFailedCy
     EXPECT_TRUE(cloud_.requests().empty());
     inJob([](StorageTransaction& transaction) { transaction.connection().exec("DELETE FROM local_business_gates"); });
 
-    // An unreadable outbox head: no page is pulled, the catalogue still refreshes.
+    // An unreadable outbox head: no page is pulled, the catalogue still refreshes,
+    // and its own failure is only logged.
     drainFailure_ = "Outbox head unreadable";
-    cloud_.answer(notFound());
+    cloud_.answer(FakeAnswer::json(500, R"({"detail":"down","code":"CATALOGUE_DOWN"})"));
+    const FailureLogCapture log;
     const RoutineReport unread = runTask(sync_->synchronize());
     EXPECT_EQ(unread.upload.state, UploadState::unknown);
     EXPECT_EQ(failureOf(unread), "StateError: Outbox head unreadable");
     ASSERT_EQ(cloud_.requests().size(), 1u);
     EXPECT_EQ(target(0), "/api/v1/sync/retail-directives/catalogue");
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_EQ(log.entries()[0].channel, "tovera.routine_catalogue");
     drainFailure_.reset();
+    cloud_.answer(changes({}));
+    cloud_.answer(FakeAnswer::json(200, cursorAnswer(0)));
+    cloud_.answer(notFound());
+    EXPECT_TRUE(runTask(sync_->synchronize()).clean());
+    EXPECT_EQ(cloud_.scriptLeft(), 0u) << "a failed refresh is tried again at the next cycle";
 
     // The service records another revision than the one applied.
     cloud_.answer(changes({lotPriceFeedChange(1)}));
@@ -131,7 +141,7 @@ TEST_F(RoutineSynchronizerTest, WhatACycleMeetsEndsUpInItsReportNeverInAFailedCy
     EXPECT_EQ(mismatch.appliedRevision.value(), 1);
     EXPECT_EQ(mismatch.acknowledgedRevision.value(), 0);
     EXPECT_FALSE(mismatch.clean());
-    EXPECT_EQ(reports_.size(), 3u);
+    EXPECT_EQ(reports_.size(), 4u);
 }
 
 TEST_F(RoutineSynchronizerTest, ACycleThatCannotReadItsStorageStillEndsWithAReport) {
