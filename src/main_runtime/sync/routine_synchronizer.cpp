@@ -115,7 +115,7 @@ QCoro::Task<RoutineReport> RoutineSynchronizer::cycle() {
     if (held) {
         report.upload.state = UploadState::awaitingResolution;
     } else {
-        if (!report.failure) co_await exchange(report);
+        if (!report.failure) report = co_await exchange(std::move(report));
         try {
             // Named: GCC 12 destroys temporaries of a co_await expression twice.
             QCoro::Task<std::optional<bool>> refreshing = catalogue_.refreshIfDue();
@@ -125,14 +125,15 @@ QCoro::Task<RoutineReport> RoutineSynchronizer::cycle() {
         }
     }
     try {
-        co_await readRevisions(report);
+        report.appliedRevision = co_await applier_.appliedRevision();
+        report.acknowledgedRevision = co_await applier_.acknowledgedRevision();
     } catch (...) {
         if (!report.failure) report.failure = std::current_exception();
     }
     co_return report;
 }
 
-QCoro::Task<void> RoutineSynchronizer::exchange(RoutineReport& report) {
+QCoro::Task<RoutineReport> RoutineSynchronizer::exchange(RoutineReport report) {
     try {
         report.upload = co_await links_.drain(kUploadLimit);
         for (int page = 1; page <= kPageLimit; ++page) {
@@ -148,6 +149,7 @@ QCoro::Task<void> RoutineSynchronizer::exchange(RoutineReport& report) {
     } catch (...) {
         report.failure = std::current_exception();
     }
+    co_return report;
 }
 
 QCoro::Task<bool> RoutineSynchronizer::fullSyncHeld() {
@@ -155,11 +157,6 @@ QCoro::Task<bool> RoutineSynchronizer::fullSyncHeld() {
         return gateOwner(transaction.connection(), "FULL_SYNC").has_value();
     };
     co_return co_await storage_.read(std::move(job));
-}
-
-QCoro::Task<void> RoutineSynchronizer::readRevisions(RoutineReport& report) {
-    report.appliedRevision = co_await applier_.appliedRevision();
-    report.acknowledgedRevision = co_await applier_.acknowledgedRevision();
 }
 
 QCoro::Task<void> RoutineSynchronizer::close() {

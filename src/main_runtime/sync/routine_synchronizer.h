@@ -91,10 +91,9 @@ signals:
 private:
     QCoro::Task<void> run(std::shared_ptr<QPromise<RoutineReport>> done);
     QCoro::Task<RoutineReport> cycle();
-    // Upload, pull and acknowledge; the first failure ends them.
-    QCoro::Task<void> exchange(RoutineReport& report);
+    // Upload, pull and acknowledge; the first failure ends them and goes into the report.
+    QCoro::Task<RoutineReport> exchange(RoutineReport report);
     QCoro::Task<bool> fullSyncHeld();
-    QCoro::Task<void> readRevisions(RoutineReport& report);
 
     MainStorage& storage_;
     FeedApplier applier_;
