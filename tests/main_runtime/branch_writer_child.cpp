@@ -11,26 +11,15 @@
 
 #include <QCoreApplication>
 
-#include <cstdio>
 #include <string>
 
 #include "main_runtime/branch_writer.h"
 #include "main_runtime/sample_commands.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
-#include "support/memory_secure_store.h"
-#include "support/run_task.h"
-
-namespace {
+#include "main_runtime/storage_child.h"
 
 using namespace tovera;
-
-void say(const std::string& line) {
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
@@ -40,15 +29,14 @@ int main(int argc, char** argv) {
     const std::int64_t first = std::stoll(argv[5]);
 
     test::MemorySecureStore store;
-    store.setEntry(MainDatabaseKeys::nameFor(file), qEnvironmentVariable("TOVERA_TEST_DATABASE_KEY").toStdString());
-    auto storage = test::runTask(MainStorage::open(file, scope, MainDatabaseKeys(store)));
+    auto storage = test::openChildStorage(file, scope, store);
     test::runTask(storage->serialized([](StorageTransaction& transaction) {
         transaction.connection().exec("UPDATE main_metadata SET last_sequence='0' WHERE last_sequence IS NULL");
     }));
-    say("open");
+    test::tellParent("open");
     for (std::int64_t request = first;; ++request) {
         BranchWriter writer(*storage);
         test::runTask(writer.commit(test::commandIntent("ORDER_APPROVAL", "2", request), test::evidenceBody()));
-        say("committed " + std::to_string(request));
+        test::tellParent("committed " + std::to_string(request));
     }
 }

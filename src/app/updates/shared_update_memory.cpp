@@ -2,11 +2,11 @@
 
 #include <QDateTime>
 
-#include <cstdio>
 
 #include "platform/preferences_store.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/iso_date_time.h"
+#include "protocol/core/utc_text.h"
 
 namespace tovera {
 namespace {
@@ -54,22 +54,6 @@ void SharedUpdateMemory::setWaitingSince(const QString& key, std::optional<UtcDa
     require(time ? store_.setText(own, isoUtcText(*time)) : store_.remove(own));
 }
 
-QString isoUtcText(UtcDateTime time) {
-    const sys_days day = floor<days>(time);
-    const year_month_day date{day};
-    const hh_mm_ss clock{time - day};
-    const auto micros = static_cast<long long>(clock.subseconds().count());
-    char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d", int(date.year()), unsigned(date.month()),
-                  unsigned(date.day()), int(clock.hours().count()), int(clock.minutes().count()),
-                  int(clock.seconds().count()));
-    char fraction[24];
-    if (micros % 1000 == 0) {
-        std::snprintf(fraction, sizeof fraction, ".%03lldZ", micros / 1000);
-    } else {
-        std::snprintf(fraction, sizeof fraction, ".%06lldZ", micros);
-    }
-    return QString::fromLatin1(text) + QString::fromLatin1(fraction);
-}
+QString isoUtcText(UtcDateTime time) { return QString::fromStdString(utcIsoText(time)); }
 
 }  // namespace tovera

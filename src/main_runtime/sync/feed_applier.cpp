@@ -1,24 +1,128 @@
 #include "main_runtime/sync/feed_applier.h"
 
+#include <optional>
+
 #include "main_runtime/data/local_documents.h"
-#include "protocol/core/failures.h"
+#include "main_runtime/storage/sqlite_connection.h"
+#include "protocol/core/members.h"
+#include "protocol/sync/branch_change.h"
 
 namespace tovera {
+namespace {
+
+struct SyncRevisions {
+    ProtocolInt64 applied;
+    ProtocolInt64 acknowledged;
+};
+
+SyncRevisions revisionsOf(SqliteConnection& db) {
+    auto row = db.prepare("SELECT applied_revision,acknowledged_revision FROM local_sync_state WHERE id=1");
+    if (!row.step()) throw StateError("Sync state row required");
+    return {ProtocolInt64::parse(row.text(0)), ProtocolInt64::parse(row.text(1))};
+}
+
+// Ends the page's capability however the page ends.
+class Expiring {
+public:
+    explicit Expiring(const FeedTransaction& transaction) : transaction_(transaction) {}
+    ~Expiring() { transaction_.expire(); }
+    Expiring(const Expiring&) = delete;
+    Expiring& operator=(const Expiring&) = delete;
+
+private:
+    const FeedTransaction& transaction_;
+};
+
+// True when the change is recorded exactly as given, false when it is new.
+bool alreadyApplied(SqliteConnection& db, const BranchChange& change, const std::string& revision) {
+    auto records =
+        db.prepare("SELECT change_id,branch_revision,raw_json FROM local_feed_records WHERE change_id=? OR branch_revision=?");
+    records.bindText(1, change.id()).bindText(2, revision);
+    if (!records.step()) return false;
+    const bool same = records.text(0) == change.id() && records.text(1) == revision && records.text(2) == change.rawText();
+    // A second row means the id and the revision name two different records.
+    if (!same || records.step()) throw FeedIdentityConflict();
+    return true;
+}
+
+void applyChanges(const StorageTransaction& storage, const BranchFeedPage& page, const FeedOwners& owners) {
+    SqliteConnection& db = storage.connection();
+    const ProtocolInt64 applied = revisionsOf(db).applied;
+    if (page.sinceRevision().compareTo(applied) > 0) throw StateError("Feed starts beyond committed cursor");
+    const FeedTransaction feed(storage);
+    const Expiring expiring(feed);
+    ProtocolInt64 cursor = applied;
+    auto record = db.prepare("INSERT INTO local_feed_records(change_id,branch_revision,raw_json) VALUES(?,?,?)");
+    for (const BranchChange& change : page.changes()) {
+        const std::string revision = change.branchRevision().toWire();
+        if (alreadyApplied(db, change, revision)) continue;
+        if (change.branchRevision().compareTo(cursor) <= 0) throw FeedIdentityConflict();
+        const std::string key = change.ownerKey();
+        const FeedOwner* owner = owners.find(key);
+        if (owner == nullptr) throw UnsupportedFeedOwner(key);
+        (*owner)(change, feed);
+        record.bindText(1, change.id()).bindText(2, revision).bindText(3, change.rawText()).run();
+        record.reset();
+        cursor = change.branchRevision();
+    }
+    db.prepare("UPDATE local_sync_state SET applied_revision=? WHERE id=1").bindText(1, cursor.toWire()).run();
+}
+
+}  // namespace
 
 FeedTransaction::FeedTransaction(StorageTransaction transaction)
     : transaction_(std::move(transaction)), live_(std::make_shared<bool>(true)) {}
 
-SqliteConnection& FeedTransaction::connection() const {
+const StorageTransaction& FeedTransaction::storage() const {
     // The storage capability checks the thread first, so the flag is only read on the worker.
-    SqliteConnection& db = transaction_.connection();
+    transaction_.connection();
     if (!*live_) throw StateError("Feed transaction capability expired");
-    return db;
+    return transaction_;
 }
+
+SqliteConnection& FeedTransaction::connection() const { return storage().connection(); }
 
 void FeedTransaction::putProjection(std::string_view id, std::string_view kind, std::string_view rawJson) const {
     LocalDocuments(connection()).put(kind, id, rawJson);
 }
 
 void FeedTransaction::expire() const noexcept { *live_ = false; }
+
+QCoro::Task<ProtocolInt64> FeedApplier::appliedRevision() const {
+    auto job = [](StorageTransaction& transaction) { return revisionsOf(transaction.connection()).applied; };
+    co_return co_await storage_.read(std::move(job));
+}
+
+QCoro::Task<ProtocolInt64> FeedApplier::acknowledgedRevision() const {
+    auto job = [](StorageTransaction& transaction) { return revisionsOf(transaction.connection()).acknowledged; };
+    co_return co_await storage_.read(std::move(job));
+}
+
+QCoro::Task<void> FeedApplier::apply(BranchFeedPage page) const {
+    if (!sameIdText(page.branchId(), storage_.scope().branchId())) throw StateError("Feed belongs to another branch");
+    // Decoded again from its own text, so every change is checked once more.
+    BranchFeedPage checked = BranchFeedPage::decode(page.rawBody(), page.branchId(), page.sinceRevision());
+    auto job = [checked = std::move(checked), owners = owners_](StorageTransaction& transaction) {
+        applyChanges(transaction, checked, owners);
+    };
+    co_await storage_.serialized(std::move(job));
+}
+
+QCoro::Task<void> FeedApplier::acknowledge(Confirm confirm) const {
+    const ProtocolInt64 applied = co_await appliedRevision();
+    const ProtocolInt64 recorded = co_await confirm(applied);
+    if (recorded != applied) throw StateError("Cloud cursor does not match committed boundary");
+    auto job = [applied](StorageTransaction& transaction) {
+        SqliteConnection& db = transaction.connection();
+        const SyncRevisions current = revisionsOf(db);
+        if (applied.compareTo(current.applied) > 0) throw StateError("Cursor exceeds local applied work");
+        if (applied.compareTo(current.acknowledged) > 0) {
+            db.prepare("UPDATE local_sync_state SET acknowledged_revision=? WHERE id=1")
+                .bindText(1, applied.toWire())
+                .run();
+        }
+    };
+    co_await storage_.serialized(std::move(job));
+}
 
 }  // namespace tovera

@@ -1,12 +1,20 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
+
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "main_runtime/storage/main_storage.h"
+#include "main_runtime/sync/feed_failures.h"
+#include "main_runtime/sync/feed_owners.h"
+#include "protocol/core/exact_values.h"
 
 namespace tovera {
 
+class BranchFeedPage;
 class SqliteConnection;
 
 // The write capability of one page of the change feed, handed to its feed
@@ -19,12 +27,35 @@ public:
     void putProjection(std::string_view id, std::string_view kind, std::string_view rawJson) const;
     // The page's connection, for an owner that writes gate rows or tables of its own.
     SqliteConnection& connection() const;
+    // The page's storage transaction, for the shared reads that see the page's own writes.
+    const StorageTransaction& storage() const;
 
     void expire() const noexcept;
 
 private:
     StorageTransaction transaction_;
     std::shared_ptr<bool> live_;
+};
+
+// Applies pages of the branch change feed exactly once per change and keeps
+// the applied and acknowledged revisions of local_sync_state.
+class FeedApplier {
+public:
+    // The applied revision in, the revision the cloud service now records out.
+    using Confirm = std::function<QCoro::Task<ProtocolInt64>(ProtocolInt64)>;
+
+    FeedApplier(MainStorage& storage, FeedOwners owners) : storage_(storage), owners_(std::move(owners)) {}
+
+    QCoro::Task<ProtocolInt64> appliedRevision() const;
+    QCoro::Task<ProtocolInt64> acknowledgedRevision() const;
+    // Done once the page's transaction has committed; on failure nothing of it stays.
+    QCoro::Task<void> apply(BranchFeedPage page) const;
+    // Confirms the applied revision with the cloud service, then records it.
+    QCoro::Task<void> acknowledge(Confirm confirm) const;
+
+private:
+    MainStorage& storage_;
+    FeedOwners owners_;
 };
 
 }  // namespace tovera

@@ -21,4 +21,11 @@ private:
     std::string reason_;
 };
 
+// A change's identity contradicts what was applied before.
+class FeedIdentityConflict : public ToveraFailure {
+public:
+    FeedIdentityConflict() : ToveraFailure("FeedIdentityConflict") {}
+    const char* typeName() const noexcept override { return "FeedIdentityConflict"; }
+};
+
 }  // namespace tovera

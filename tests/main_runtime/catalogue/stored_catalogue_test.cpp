@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "main_runtime/catalogue/catalogue_page_samples.h"
 #include "main_runtime/catalogue/current_rows.h"
 #include "protocol/core/wire_json.h"
 #include "support/run_task.h"
@@ -13,24 +14,6 @@ namespace {
 const std::string kGroupA = "C:" + countedId(0xc, 1);
 const std::string kGroupB = "C:" + countedId(0xc, 2);
 
-CheckpointSchemas schemas() {
-    const Json idOnly{{"fields", {{"id", {{"type", "uuid"}}}}}, {"key", {"id"}}};
-    const Json asset{{"schemaVersion", "1"},
-                     {"schemas", {{"catalog.packaging_units", idOnly}, {"catalog.central_products", idOnly}}}};
-    return CheckpointSchemas::fromJson(asset, 2);
-}
-
-Json unit(unsigned n) { return {{"id", countedId(0xb, n)}}; }
-
-// A page of the groups, each with its packaging units.
-std::string pageText(const std::string& cursor, bool full, const std::vector<std::pair<std::string, std::vector<Json>>>& groups,
-                     const Json& next = nullptr) {
-    Json list = Json::array();
-    for (const auto& [key, units] : groups) {
-        list.push_back({{"key", key}, {"sets", {{{"kind", "catalog.packaging_units"}, {"rows", units}}}}});
-    }
-    return WireJson::javascript(Json{{"cursor", cursor}, {"full", full}, {"groups", list}, {"next", next}});
-}
 
 class StoredCatalogueTest : public SeededMainTest {
 protected:
@@ -38,7 +21,7 @@ protected:
         SeededMainTest::SetUp();
         seed.separateCatalogue();
         install();
-        catalogue_ = std::make_unique<StoredCatalogue>(*storage_, schemas());
+        catalogue_ = std::make_unique<StoredCatalogue>(*storage_, catalogueSchemas());
     }
 
     void store(const std::string& text, bool fresh) {
@@ -63,23 +46,23 @@ protected:
 
 TEST_F(StoredCatalogueTest, AWholeDownloadReplacesTheCatalogueOnItsLastPage) {
     EXPECT_FALSE(runTask(catalogue_->ready()));
-    store(pageText("7", true, {{kGroupA, {unit(1)}}}), true);
+    store(cataloguePageText("7", true, {{kGroupA, {catalogueUnit(1)}}}), true);
     EXPECT_EQ(unitKeys(), std::vector<std::string>{keyOf(1)});
     EXPECT_TRUE(runTask(catalogue_->ready()));
 
-    store(pageText("9", true, {{kGroupA, {unit(2)}}}, {{"after", kGroupA}}), true);
+    store(cataloguePageText("9", true, {{kGroupA, {catalogueUnit(2)}}}, {{"after", kGroupA}}), true);
     const CatalogueState staging = runTask(catalogue_->state());
     EXPECT_EQ(staging.stageCursor, std::optional<std::string>("9"));
     EXPECT_EQ(staging.stageAfter, std::optional<std::string>(kGroupA));
     EXPECT_EQ(unitKeys(), std::vector<std::string>{keyOf(1)});  // the old catalogue stays in force
 
     try {
-        store(pageText("8", true, {{kGroupB, {unit(3)}}}), false);
+        store(cataloguePageText("8", true, {{kGroupB, {catalogueUnit(3)}}}), false);
         FAIL() << "page of another download stored";
     } catch (const StateError& error) {
         EXPECT_EQ(error.message(), "Catalogue page belongs to another whole download");
     }
-    store(pageText("9", true, {{kGroupB, {unit(3)}}}), false);
+    store(cataloguePageText("9", true, {{kGroupB, {catalogueUnit(3)}}}), false);
     EXPECT_EQ(unitKeys(), (std::vector<std::string>{keyOf(2), keyOf(3)}));
     const CatalogueState done = runTask(catalogue_->state());
     EXPECT_EQ(done.cursor, std::optional<std::string>("9"));
@@ -87,13 +70,13 @@ TEST_F(StoredCatalogueTest, AWholeDownloadReplacesTheCatalogueOnItsLastPage) {
 }
 
 TEST_F(StoredCatalogueTest, AChangesPageReplacesWholeGroups) {
-    store(pageText("1", true, {{kGroupA, {unit(1), unit(2)}}, {kGroupB, {unit(3)}}}), true);
-    Json later = unit(4);
-    store(pageText("2", false, {{kGroupA, {unit(4), later}}, {kGroupB, {}}}), false);
+    store(cataloguePageText("1", true, {{kGroupA, {catalogueUnit(1), catalogueUnit(2)}}, {kGroupB, {catalogueUnit(3)}}}), true);
+    Json later = catalogueUnit(4);
+    store(cataloguePageText("2", false, {{kGroupA, {catalogueUnit(4), later}}, {kGroupB, {}}}), false);
     EXPECT_EQ(unitKeys(), std::vector<std::string>{keyOf(4)});
     EXPECT_EQ(runTask(catalogue_->state()).cursor, std::optional<std::string>("2"));
 
-    store(pageText("3", true, {{kGroupA, {unit(5)}}}, {{"after", kGroupA}}), true);
+    store(cataloguePageText("3", true, {{kGroupA, {catalogueUnit(5)}}}, {{"after", kGroupA}}), true);
     runTask(catalogue_->dropStage());
     const CatalogueState dropped = runTask(catalogue_->state());
     EXPECT_EQ(dropped.stageCursor, std::nullopt);
@@ -126,8 +109,8 @@ TEST_F(StoredCatalogueTest, PreparingRefusesWhatCannotBeStored) {
 
 TEST_F(StoredCatalogueTest, ALongPageIsPreparedTheSame) {
     std::vector<Json> units;
-    for (unsigned n = 1; n <= 6000; ++n) units.push_back(unit(n));
-    const std::string text = pageText("1", true, {{kGroupA, units}});
+    for (unsigned n = 1; n <= 6000; ++n) units.push_back(catalogueUnit(n));
+    const std::string text = cataloguePageText("1", true, {{kGroupA, units}});
     ASSERT_GE(text.size(), StoredCatalogue::kBackgroundThreshold);
     EXPECT_EQ(runTask(catalogue_->prepare(text)).rows.size(), 6000u);
 }

@@ -4,10 +4,19 @@
 
 #include <optional>
 
+#include "main_runtime/storage/sqlite_connection.h"
+#include "main_runtime/sync/feed_fixture.h"
 #include "main_runtime/write_path_fixture.h"
+#include "protocol/core/wire_json.h"
+#include "protocol/refusal.h"
 
 namespace tovera {
 namespace {
+
+using test::feedChange;
+using test::feedPage;
+using test::refusalOf;
+using test::runTask;
 
 class FeedTransactionTest : public test::WritePathTest {};
 
@@ -28,6 +37,136 @@ TEST_F(FeedTransactionTest, AFeedTransactionWritesProjectionsOnlyWhileItsPageLas
     });
     EXPECT_THROW(kept->putProjection("d", "K", "{}"), StateError) << "the page's transaction has ended";
     EXPECT_EQ(scalar("SELECT group_concat(id||'='||raw_json) FROM local_documents"), R"(b={"v":2})");
+}
+
+Json testChange(std::int64_t revision, const std::string& type = "TEST_ENTITY") {
+    return feedChange(revision, type, "1", {{"n", revision}});
+}
+
+// An applier whose one owner stores each change's payload and counts its calls.
+class FeedApplierTest : public test::FeedFixture {
+protected:
+    void SetUp() override {
+        FeedFixture::SetUp();
+        FeedOwner store = [this](const BranchChange& change, const FeedTransaction& transaction) {
+            ++calls_;
+            transaction.putProjection(change.entityId(), "TEST_ENTITY", WireJson::javascript(change.payload()));
+        };
+        FeedOwner refuse = [](const BranchChange&, const FeedTransaction&) { throw StateError("Refused by owner"); };
+        applier_.emplace(*storage_, FeedOwners({{"TEST_ENTITY/1", store}, {"REFUSED/1", refuse}}));
+    }
+
+    void apply(std::int64_t since, const std::vector<Json>& changes) {
+        runTask(applier_->apply(feedPage(since, changes)));
+    }
+    std::string applyRefusal(std::int64_t since, const std::vector<Json>& changes) {
+        return refusalOf([&] { apply(since, changes); });
+    }
+    std::int64_t applied() { return runTask(applier_->appliedRevision()).value(); }
+    std::int64_t acknowledged() { return runTask(applier_->acknowledgedRevision()).value(); }
+    std::string stored() {
+        return scalar("SELECT group_concat(branch_revision,',') FROM (SELECT branch_revision FROM local_feed_records "
+                      "ORDER BY CAST(branch_revision AS INTEGER))").value_or("") + "|" +
+               scalar("SELECT count(*) FROM local_documents WHERE kind='TEST_ENTITY'").value_or("");
+    }
+
+    // The service answers `answer` to an acknowledgement and counts the calls.
+    FeedApplier::Confirm confirmAs(std::int64_t answer, std::function<void()> during = {}) {
+        return [this, answer, during](ProtocolInt64 revision) -> QCoro::Task<ProtocolInt64> {
+            confirmed_.push_back(revision.value());
+            if (during) during();
+            co_return ProtocolInt64::fromValue(answer);
+        };
+    }
+
+    std::optional<FeedApplier> applier_;
+    int calls_ = 0;
+    std::vector<std::int64_t> confirmed_;
+};
+
+TEST_F(FeedApplierTest, EachChangeIsAppliedOnceAndRecordedChangesArePassedOver) {
+    apply(0, {});
+    EXPECT_EQ(applied(), 0);
+    EXPECT_EQ(stored(), "|0");
+
+    apply(0, {testChange(1), testChange(2)});
+    apply(0, {testChange(1), testChange(2)});
+    EXPECT_EQ(calls_, 2) << "a replayed page applies nothing";
+    apply(0, {testChange(1), testChange(2), testChange(3)});
+    EXPECT_EQ(calls_, 3);
+    EXPECT_EQ(applied(), 3);
+    EXPECT_EQ(stored(), "1,2,3|3");
+    EXPECT_EQ(scalar("SELECT raw_json FROM local_feed_records WHERE branch_revision='3'"),
+              feedPage(2, {testChange(3)}).changes().front().rawText());
+
+    EXPECT_EQ(applyRefusal(4, {testChange(5)}), "StateError: Feed starts beyond committed cursor");
+    EXPECT_EQ(refusalOf([&] { runTask(applier_->apply(feedPage(3, {}, test::sample::kOther))); }),
+              "StateError: Feed belongs to another branch");
+    EXPECT_EQ(applied(), 3);
+}
+
+TEST_F(FeedApplierTest, AChangeContradictingARecordedOneRollsTheWholePageBack) {
+    apply(0, {testChange(1), testChange(2)});
+    // Each row turns the valid page after 2 (changes 3 and 4) into one that contradicts the records.
+    const Json valid = {{"since", 2}, {"changes", {testChange(3), testChange(4)}}};
+    const std::string conflict = "FeedIdentityConflict: FeedIdentityConflict";
+    const std::vector<test::NamedMutation> rows = {
+        {"an id recorded at another revision", [](Json& page) { page["changes"][1]["id"] = test::changeIdAt(1); },
+         conflict},
+        {"a revision recorded with another id",
+         [](Json& page) { page = {{"since", 1}, {"changes", {testChange(2)}}}; page["changes"][0]["id"] = test::changeIdAt(9); },
+         conflict},
+        {"a revision recorded with other content",
+         [](Json& page) { page = {{"since", 0}, {"changes", {testChange(1), testChange(2)}}}; page["changes"][1]["payload"]["n"] = 7; },
+         conflict},
+        {"an id of one record at the revision of another",
+         [](Json& page) { page = {{"since", 1}, {"changes", {testChange(2)}}}; page["changes"][0]["id"] = test::changeIdAt(1); },
+         conflict},
+        {"an owner key without owner", [](Json& page) { page["changes"][1]["entity_type"] = "NOPE"; },
+         "UnsupportedFeedOwner: Unsupported feed owner: NOPE/1"},
+        {"an owner refusing", [](Json& page) { page["changes"][1]["entity_type"] = "REFUSED"; },
+         "StateError: Refused by owner"},
+        {"nothing wrong", [](Json&) {}, "accepted"},
+    };
+    for (const test::NamedMutation& row : rows) {
+        SCOPED_TRACE(row.fault);
+        Json page = valid;
+        row.mutate(page);
+        const std::vector<Json> changes(page["changes"].begin(), page["changes"].end());
+        const std::string outcome = applyRefusal(page["since"].get<std::int64_t>(), changes);
+        EXPECT_EQ(outcome, row.expected);
+        if (outcome != "accepted") {
+            EXPECT_EQ(stored(), "1,2|2") << "nothing of the page stays";
+            EXPECT_EQ(applied(), 2);
+        }
+    }
+    EXPECT_EQ(stored(), "1,2,3,4|4");
+
+    // A new change at or below the cursor, which a checkpoint moved past the records.
+    inJob([](StorageTransaction& transaction) {
+        transaction.connection().exec("UPDATE local_sync_state SET applied_revision='9' WHERE id=1");
+    });
+    EXPECT_EQ(applyRefusal(4, {testChange(5)}), conflict);
+}
+
+TEST_F(FeedApplierTest, TheCursorIsAcknowledgedOnlyAsTheServiceConfirmsIt) {
+    apply(0, {testChange(1), testChange(2), testChange(3)});
+    runTask(applier_->acknowledge(confirmAs(3)));
+    runTask(applier_->acknowledge(confirmAs(3)));
+    EXPECT_EQ(confirmed_, (std::vector<std::int64_t>{3, 3})) << "the service is asked every time";
+    EXPECT_EQ(acknowledged(), 3);
+
+    apply(3, {testChange(4)});
+    EXPECT_EQ(refusalOf([&] { runTask(applier_->acknowledge(confirmAs(5))); }),
+              "StateError: Cloud cursor does not match committed boundary");
+    const auto lowerApplied = [this] {
+        inJob([](StorageTransaction& transaction) {
+            transaction.connection().exec("UPDATE local_sync_state SET applied_revision='2' WHERE id=1");
+        });
+    };
+    EXPECT_EQ(refusalOf([&] { runTask(applier_->acknowledge(confirmAs(4, lowerApplied))); }),
+              "StateError: Cursor exceeds local applied work");
+    EXPECT_EQ(acknowledged(), 3);
 }
 
 }  // namespace

@@ -1,0 +1,111 @@
+// Change-feed application: pages of 100 changes through the Main's owner table,
+// the feed router and the storage's writer on an encrypted file. A page holds
+// 50 order echoes routed by their correlated outbox envelope, 25 lot price and
+// 25 lot discount changes; the order echoes' owner stands in for the sale echo
+// check and keeps each echo as a projection.
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench_files.h"
+#include "main_runtime/branch_writer.h"
+#include "main_runtime/main_clock.h"
+#include "main_runtime/sample_commands.h"
+#include "main_runtime/storage/main_storage.h"
+#include "main_runtime/storage/sqlite_connection.h"
+#include "main_runtime/sync/feed_applier.h"
+#include "main_runtime/sync/feed_samples.h"
+#include "protocol/core/wire_json.h"
+#include "support/memory_secure_store.h"
+#include "support/run_task.h"
+
+namespace {
+
+using namespace tovera;
+
+constexpr std::int64_t kPage = 100;
+constexpr std::int64_t kEnvelopes = 1000;
+
+struct FeedFiles {
+    QTemporaryDir folder;
+    QString file = folder.filePath("terminal/main.sqlite");
+    test::MemorySecureStore store;
+    MainStoreScope scope{test::sample::kPharmacyId, test::sample::kBranchId, test::sample::kTerminalId};
+};
+
+FeedFiles& feedFiles() {
+    static FeedFiles shared;
+    return shared;
+}
+
+Json orderEcho(std::int64_t revision) {
+    const std::string operation = test::testUuid(100000 + 1 + revision % kEnvelopes);
+    return test::feedChange(revision, "POS_ORDER", "2", {{"id", test::entityIdAt(revision)}, {"status", "CLOSED"}},
+                            operation);
+}
+
+Json lotDiscount(std::int64_t revision) {
+    return test::feedChange(revision, "LOT_DISCOUNT_CHANGE", "1",
+                            {{"id", test::entityIdAt(revision)},
+                             {"branch_batch_stock_id", test::kCentralStock},
+                             {"new_percent", "5"},
+                             {"version", revision}});
+}
+
+BranchFeedPage mixedPage(std::int64_t since) {
+    std::vector<Json> changes;
+    for (std::int64_t revision = since + 1; revision <= since + kPage; ++revision) {
+        const std::int64_t slot = revision % 4;
+        changes.push_back(slot < 2 ? orderEcho(revision) : slot == 2 ? test::lotPriceFeedChange(revision)
+                                                                     : lotDiscount(revision));
+    }
+    return test::feedPage(since, changes);
+}
+
+void FeedPageOf100(benchmark::State& state) {
+    FeedFiles& files = feedFiles();
+    auto storage = test::runTask(MainStorage::open(files.file, files.scope, MainDatabaseKeys(files.store)));
+    const SystemMainClock clock;
+    MainFeedRouteOwners routes;
+    routes.saleFeeds = [](const BranchChange& change, const FeedTransaction& transaction) {
+        transaction.putProjection(change.entityId(), "POS_ORDER", WireJson::javascript(change.payload()));
+    };
+    const test::MainFeedServices services(*storage, clock, std::move(routes));
+    const FeedApplier applier(*storage, services.owners());
+    std::int64_t since = test::runTask(applier.appliedRevision()).value();
+    for (auto _ : state) {
+        state.PauseTiming();
+        BranchFeedPage page = mixedPage(since);
+        state.ResumeTiming();
+        test::runTask(applier.apply(std::move(page)));
+        since += kPage;
+    }
+    state.SetItemsProcessed(state.iterations() * kPage);
+    test::runTask(storage->close());
+}
+
+BENCHMARK(FeedPageOf100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    // The file exists, encrypted, with the outbox the order echoes correlate with.
+    FeedFiles& files = feedFiles();
+    auto created = test::runTask(MainStorage::open(files.file, files.scope, MainDatabaseKeys(files.store)));
+    test::runTask(created->serialized([](StorageTransaction& transaction) {
+        transaction.connection().exec("UPDATE main_metadata SET last_sequence='0' WHERE id=1");
+    }));
+    for (std::int64_t request = 1; request <= kEnvelopes; ++request) {
+        BranchWriter writer(*created);
+        test::runTask(writer.commit(test::commandIntent("ORDER_CLOSURE", "3", request), test::evidenceBody(1)));
+    }
+    test::runTask(created->close());
+    return tovera::bench::runBenchmarks(argc, argv);
+}
