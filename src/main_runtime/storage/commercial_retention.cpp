@@ -222,27 +222,23 @@ std::set<std::string> MainCommercialRetention::aliases(const CommercialDocument&
     return ids;
 }
 
-const CommercialDocument* MainCommercialRetention::parent(const CommercialDocument& document,
-                                                          const std::vector<CommercialDocument>& documents) {
+bool MainCommercialRetention::isLineKind(std::string_view kind) { return lookup(kLineParents, kind).has_value(); }
+
+std::optional<CommercialDocument> MainCommercialRetention::parent(const CommercialDocument& document,
+                                                                  const CommercialDocumentFinder& find) {
     std::set<std::string> visited;
-    const CommercialDocument* current = &document;
+    std::optional<CommercialDocument> current;
+    const CommercialDocument* walking = &document;
     for (;;) {
-        if (!visited.insert(current->key()).second) return nullptr;
-        const auto field = lookup(kLineParents, current->kind);
-        const std::string* parentId = field ? textMember(current->raw, *field) : nullptr;
-        if (parentId == nullptr) return nullptr;
-        const std::string wanted = lowerAscii(*parentId);
-        const CommercialDocument* found = nullptr;
-        for (const CommercialDocument& candidate : documents) {
-            if (lowerAscii(candidate.id) == wanted &&
-                (classOf(candidate.kind) || lookup(kLineParents, candidate.kind))) {
-                found = &candidate;
-                break;
-            }
-        }
-        if (found == nullptr) return nullptr;
+        if (!visited.insert(walking->key()).second) return std::nullopt;
+        const auto field = lookup(kLineParents, walking->kind);
+        const std::string* parentId = field ? textMember(walking->raw, *field) : nullptr;
+        if (parentId == nullptr) return std::nullopt;
+        std::optional<CommercialDocument> found = find(lowerAscii(*parentId));
+        if (!found) return std::nullopt;
         if (classOf(found->kind)) return found;
-        current = found;
+        current = std::move(found);
+        walking = &*current;
     }
 }
 
