@@ -20,7 +20,8 @@ constexpr std::string_view kCreate =
     "CREATE TABLE retention_scratch_reached(seq INTEGER PRIMARY KEY);"
     "CREATE TABLE retention_scratch_owners(owned_id TEXT NOT NULL,filing INTEGER NOT NULL,operation_id TEXT NOT NULL,"
     "actor_key TEXT NOT NULL,request_id TEXT NOT NULL,operation_type TEXT NOT NULL,applied INTEGER NOT NULL,"
-    "result_has_receipt INTEGER NOT NULL,PRIMARY KEY(owned_id,filing)) WITHOUT ROWID;"
+    "result_has_receipt INTEGER NOT NULL,payload_latest TEXT,payload_latest_failure TEXT,"
+    "PRIMARY KEY(owned_id,filing)) WITHOUT ROWID;"
     "CREATE TABLE retention_scratch_parents(lower_id TEXT NOT NULL,position INTEGER NOT NULL,kind TEXT NOT NULL,"
     "id TEXT NOT NULL,PRIMARY KEY(lower_id,position)) WITHOUT ROWID;";
 
@@ -35,52 +36,67 @@ std::vector<std::string> textList(const std::string& text) {
     return list;
 }
 
+// Creates the tables before the statements over them are prepared.
+SqliteConnection& withScratchTables(SqliteConnection& db) {
+    db.exec(kCreate);
+    return db;
+}
+
 }  // namespace
 
-RetentionGraph::RetentionGraph(SqliteConnection& db) : db_(db) { db_.exec(kCreate); }
+RetentionGraph::RetentionGraph(SqliteConnection& db)
+    : db_(withScratchTables(db)),
+      insertCandidate_(db_.prepare("INSERT INTO retention_scratch_parents(lower_id,position,kind,id) VALUES(?,?,?,?)")),
+      firstCandidate_(
+          db_.prepare("SELECT kind,id FROM retention_scratch_parents WHERE lower_id=? ORDER BY position LIMIT 1")),
+      insertOwner_(db_.prepare(
+          "INSERT INTO retention_scratch_owners(owned_id,filing,operation_id,actor_key,request_id,operation_type,"
+          "applied,result_has_receipt,payload_latest,payload_latest_failure) VALUES(?,?,?,?,?,?,?,?,?,?)")),
+      selectOwners_(db_.prepare(
+          "SELECT operation_id,actor_key,request_id,operation_type,applied,result_has_receipt,payload_latest,"
+          "payload_latest_failure FROM retention_scratch_owners WHERE owned_id=? ORDER BY filing")),
+      findNode_(db_.prepare("SELECT seq FROM retention_scratch_nodes WHERE node_key=?")),
+      clearReferences_(db_.prepare("DELETE FROM retention_scratch_references WHERE seq=?")),
+      writeNode_(db_.prepare(
+          "INSERT INTO retention_scratch_nodes(node_key,keep,doc_kind,doc_id,owner_operation_ids,order_recovery) "
+          "VALUES(?,?,?,?,?,?) ON CONFLICT(node_key) DO UPDATE SET keep=excluded.keep,doc_kind=excluded.doc_kind,"
+          "doc_id=excluded.doc_id,owner_operation_ids=excluded.owner_operation_ids,"
+          "order_recovery=excluded.order_recovery RETURNING seq")),
+      insertAlias_(db_.prepare("INSERT OR IGNORE INTO retention_scratch_aliases(ident,seq) VALUES(?,?)")),
+      insertReference_(db_.prepare("INSERT OR IGNORE INTO retention_scratch_references(seq,ident) VALUES(?,?)")) {}
 
 void RetentionGraph::drop() { db_.exec(kDrop); }
 
 void RetentionGraph::noteParentCandidate(const std::string& lowerId, const std::string& kind, const std::string& id) {
-    db_.prepare("INSERT INTO retention_scratch_parents(lower_id,position,kind,id) VALUES(?,?,?,?)")
-        .bindText(1, lowerId)
-        .bindInt64(2, ++candidates_)
-        .bindText(3, kind)
-        .bindText(4, id)
-        .run();
+    insertCandidate_.bindText(1, lowerId).bindInt64(2, ++candidates_).bindText(3, kind).bindText(4, id).run();
+    insertCandidate_.reset();
 }
 
 std::optional<std::pair<std::string, std::string>> RetentionGraph::firstParentCandidate(const std::string& lowerId) {
-    auto row = db_.prepare("SELECT kind,id FROM retention_scratch_parents WHERE lower_id=? ORDER BY position LIMIT 1");
-    row.bindText(1, lowerId);
-    if (!row.step()) return std::nullopt;
-    return std::make_pair(row.text(0), row.text(1));
+    firstCandidate_.bindText(1, lowerId);
+    std::optional<std::pair<std::string, std::string>> found;
+    if (firstCandidate_.step()) found.emplace(firstCandidate_.text(0), firstCandidate_.text(1));
+    firstCandidate_.reset();
+    return found;
 }
 
 void RetentionGraph::fileOwner(const std::string& lowerId, const RetentionOwner& owner) {
-    db_.prepare(
-           "INSERT INTO retention_scratch_owners(owned_id,filing,operation_id,actor_key,request_id,operation_type,"
-           "applied,result_has_receipt) VALUES(?,?,?,?,?,?,?,?)")
-        .bindText(1, lowerId)
-        .bindInt64(2, ++filings_)
-        .bindText(3, owner.operationId)
-        .bindText(4, owner.actorKey)
-        .bindText(5, owner.requestId)
-        .bindText(6, owner.operationType)
-        .bindInt64(7, owner.applied ? 1 : 0)
-        .bindInt64(8, owner.resultHasReceipt ? 1 : 0)
-        .run();
+    insertOwner_.bindText(1, lowerId).bindInt64(2, ++filings_).bindText(3, owner.operationId);
+    insertOwner_.bindText(4, owner.actorKey).bindText(5, owner.requestId).bindText(6, owner.operationType);
+    insertOwner_.bindInt64(7, owner.applied ? 1 : 0).bindInt64(8, owner.resultHasReceipt ? 1 : 0);
+    insertOwner_.bindOptionalText(9, owner.payloadLatest).bindOptionalText(10, owner.payloadLatestFailure).run();
+    insertOwner_.reset();
 }
 
 std::vector<RetentionOwner> RetentionGraph::owners(const std::string& lowerId) {
-    auto rows = db_.prepare(
-        "SELECT operation_id,actor_key,request_id,operation_type,applied,result_has_receipt "
-        "FROM retention_scratch_owners WHERE owned_id=? ORDER BY filing");
-    rows.bindText(1, lowerId);
+    selectOwners_.bindText(1, lowerId);
     std::vector<RetentionOwner> found;
-    while (rows.step()) {
-        found.push_back({rows.text(0), rows.text(1), rows.text(2), rows.text(3), rows.int64(4) != 0, rows.int64(5) != 0});
+    while (selectOwners_.step()) {
+        SqliteStatement& row = selectOwners_;
+        found.push_back({row.text(0), row.text(1), row.text(2), row.text(3), row.int64(4) != 0, row.int64(5) != 0,
+                         row.optionalText(6), row.optionalText(7)});
     }
+    selectOwners_.reset();
     return found;
 }
 
@@ -91,38 +107,30 @@ void RetentionGraph::add(const RetentionNode& node) {
         ownerIds = WireJson::javascript(Json(node.document->ownerOperationIds));
         if (node.document->recovery) recovery = WireJson::javascript(*node.document->recovery);
     }
-    auto existing = db_.prepare("SELECT seq FROM retention_scratch_nodes WHERE node_key=?");
-    existing.bindText(1, node.key);
-    std::int64_t seq = 0;
-    if (existing.step()) {
-        seq = existing.int64(0);
-        db_.prepare("DELETE FROM retention_scratch_references WHERE seq=?").bindInt64(1, seq).run();
+    findNode_.bindText(1, node.key);
+    if (findNode_.step()) {
+        clearReferences_.bindInt64(1, findNode_.int64(0)).run();
+        clearReferences_.reset();
     }
-    auto write = db_.prepare(
-        "INSERT INTO retention_scratch_nodes(node_key,keep,doc_kind,doc_id,owner_operation_ids,order_recovery) "
-        "VALUES(?,?,?,?,?,?) ON CONFLICT(node_key) DO UPDATE SET keep=excluded.keep,doc_kind=excluded.doc_kind,"
-        "doc_id=excluded.doc_id,owner_operation_ids=excluded.owner_operation_ids,"
-        "order_recovery=excluded.order_recovery RETURNING seq");
-    write.bindText(1, node.key).bindInt64(2, node.keep ? 1 : 0);
-    write.bindOptionalText(3, node.document ? std::optional(node.document->kind) : std::nullopt);
-    write.bindOptionalText(4, node.document ? std::optional(node.document->id) : std::nullopt);
-    write.bindOptionalText(5, ownerIds).bindOptionalText(6, recovery);
-    write.step();
-    seq = write.int64(0);
-    write.reset();
+    findNode_.reset();
+    writeNode_.bindText(1, node.key).bindInt64(2, node.keep ? 1 : 0);
+    writeNode_.bindOptionalText(3, node.document ? std::optional(node.document->kind) : std::nullopt);
+    writeNode_.bindOptionalText(4, node.document ? std::optional(node.document->id) : std::nullopt);
+    writeNode_.bindOptionalText(5, ownerIds).bindOptionalText(6, recovery);
+    writeNode_.step();
+    const std::int64_t seq = writeNode_.int64(0);
+    writeNode_.reset();
 
-    auto alias = db_.prepare("INSERT OR IGNORE INTO retention_scratch_aliases(ident,seq) VALUES(?,?)");
-    auto reference = db_.prepare("INSERT OR IGNORE INTO retention_scratch_references(seq,ident) VALUES(?,?)");
+    const auto refer = [&](const std::string& id) {
+        insertReference_.bindInt64(1, seq).bindText(2, id).run();
+        insertReference_.reset();
+    };
     for (const std::string& id : node.aliases) {
-        alias.bindText(1, id).bindInt64(2, seq).run();
-        alias.reset();
-        reference.bindInt64(1, seq).bindText(2, id).run();
-        reference.reset();
+        insertAlias_.bindText(1, id).bindInt64(2, seq).run();
+        insertAlias_.reset();
+        refer(id);
     }
-    for (const std::string& id : node.references) {
-        reference.bindInt64(1, seq).bindText(2, id).run();
-        reference.reset();
-    }
+    for (const std::string& id : node.references) refer(id);
 }
 
 void RetentionGraph::walk() {

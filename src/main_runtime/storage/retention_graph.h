@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/json.h"
 
 namespace tovera {
-
-class SqliteConnection;
 
 // A document the sweep may remove, with what its proof needs beyond the document itself.
 struct RemovableDocument {
@@ -30,6 +29,9 @@ struct RetentionOwner {
     bool applied = false;
     // The stored result's `receipt` is an object.
     bool resultHasReceipt = false;
+    // The latest activity time of the envelope's payload as stored, or why it could not be read.
+    std::optional<std::string> payloadLatest;
+    std::optional<std::string> payloadLatestFailure;
 };
 
 // One vertex of the identifier graph.
@@ -73,6 +75,16 @@ private:
     SqliteConnection& db_;
     std::int64_t filings_ = 0;
     std::int64_t candidates_ = 0;
+    // Prepared once: a sweep adds a node per stored row.
+    SqliteStatement insertCandidate_;
+    SqliteStatement firstCandidate_;
+    SqliteStatement insertOwner_;
+    SqliteStatement selectOwners_;
+    SqliteStatement findNode_;
+    SqliteStatement clearReferences_;
+    SqliteStatement writeNode_;
+    SqliteStatement insertAlias_;
+    SqliteStatement insertReference_;
 };
 
 }  // namespace tovera

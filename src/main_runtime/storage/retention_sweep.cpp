@@ -69,18 +69,6 @@ constexpr std::array<std::string_view, 15> kPassingEvidenceKinds = {
     "PURCHASE_ORDER_LINE",     "COUNT_LOCAL_APPLICATION",  "COUNT_ALLOCATION_LOT",
     "COUNT_INITIALIZATION_LOT", "TRANSFER_COMMAND_LOCAL_APPLICATION", "BUSINESS_DAY_OPENING"};
 
-template <std::size_t N>
-bool listed(const std::array<std::string_view, N>& names, std::string_view name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
-const std::string* textMember(const Json& object, std::string_view key) {
-    const Json* value = findMember(object, key);
-    return value != nullptr && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
-}
-
 void addLowerText(std::set<std::string>& ids, const std::string* text) {
     if (text != nullptr) ids.insert(lowerAscii(*text));
 }
@@ -203,8 +191,14 @@ private:
         const bool applied = receipt && receipt->isApplied() &&
                              envelope.localSequence().compareTo(boundary_.incorporated) <= 0;
         const Json* receiptObject = findMember(result, "receipt");
-        const RetentionOwner owner{envelope.id(), actorKey, requestId, envelope.operation().operationType(), applied,
-                                   receiptObject != nullptr && receiptObject->is_object()};
+        RetentionOwner owner{envelope.id(), actorKey, requestId, envelope.operation().operationType(), applied,
+                             receiptObject != nullptr && receiptObject->is_object()};
+        // Read now, while the payload is at hand; a failure counts only for a document that needs the time.
+        try {
+            if (const auto latest = MainCommercialRetention::latest(payload)) owner.payloadLatest = latest->text();
+        } catch (const FormatException& failure) {
+            owner.payloadLatestFailure = failure.message();
+        }
         for (std::string_view key : kOwnerResultKeys) {
             if (const std::string* owned = textMember(result, key)) graph_.fileOwner(lowerAscii(*owned), owner);
         }
@@ -250,13 +244,11 @@ private:
         });
     }
 
-    std::optional<ProtocolInstant> payloadLatest(const RetentionOwner& owner) const {
-        auto row = db_.prepare("SELECT envelope FROM local_outbox WHERE operation_id=?");
-        row.bindText(1, owner.operationId);
-        row.step();
-        const Json envelope = syncObject(row.blob(0));
-        const Json* payload = findMember(envelope, "payload");
-        return payload != nullptr ? MainCommercialRetention::latest(*payload) : std::nullopt;
+    // The owner's payload time; a text that did not parse fails here, where the time is needed.
+    static std::optional<ProtocolInstant> payloadLatest(const RetentionOwner& owner) {
+        if (owner.payloadLatestFailure) throw FormatException(*owner.payloadLatestFailure);
+        if (!owner.payloadLatest) return std::nullopt;
+        return ProtocolInstant::parseResponse(*owner.payloadLatest);
     }
 
     Json storedResult(const RetentionOwner& owner) const {
@@ -314,7 +306,7 @@ private:
         if (kind == "BATCH_RECALL" || kind == "BATCH_RECALL_LINE" || kind == "MAIN_LOCAL_RECEIPT_RECALL") {
             return statusNot("status", {"INACTIVE", "CANCELLED"});
         }
-        if (listed(kPassingEvidenceKinds, kind)) return false;
+        if (isOneOf(kind, kPassingEvidenceKinds)) return false;
         return std::nullopt;
     }
 
@@ -344,7 +336,7 @@ private:
             for (const RetentionOwner& owner : owners) latest = later(latest, payloadLatest(owner));
             removable = latest && latest->compareTo(boundary_.cutoff) < 0 &&
                         std::all_of(owners.begin(), owners.end(), [](const RetentionOwner& o) { return o.applied; }) &&
-                        (!startsWith(document.kind, "MAIN_LOCAL_") || !owners.empty());
+                        (!document.kind.starts_with("MAIN_LOCAL_") || !owners.empty());
         }
         if (const Json* pharmacy = findMember(document.raw, "pharmacy_id");
             pharmacy != nullptr && !pharmacy->is_null() &&
@@ -380,7 +372,7 @@ private:
         if (kind == "inventory.inventory_lots" && id != nullptr) {
             keep = transaction_.workingQuantity(*id).units() > 0 || positiveQuantity(object, "on_hold_projection") ||
                    positiveQuantity(object, "quarantine_projection");
-        } else if ((startsWith(kind, "inventory.") || startsWith(kind, "pos.") || startsWith(kind, "sync.")) &&
+        } else if ((kind.starts_with("inventory.") || kind.starts_with("pos.") || kind.starts_with("sync.")) &&
                    (textMember(object, "status") != nullptr || textMember(object, "state") != nullptr)) {
             const Json* status = isAbsentOrNull(object, "status") ? findMember(object, "state")
                                                                    : findMember(object, "status");
@@ -388,7 +380,7 @@ private:
                                      isOneOf(status->get_ref<const std::string&>(), kFinalRowStatuses);
             keep = keep || !finalStatus;
         }
-        if (listed(kCommercialRowKinds, kind)) {
+        if (isOneOf(kind, kCommercialRowKinds)) {
             const auto latest = MainCommercialRetention::latest(object);
             keep = keep || !latest || latest->compareTo(boundary_.cutoff) >= 0;
         }

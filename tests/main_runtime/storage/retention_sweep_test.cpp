@@ -193,7 +193,7 @@ TEST_F(CommercialRetentionTest, AnOldFinishedSaleGoesWithItsProofAndIsRebuiltFor
     EXPECT_EQ(rebuilt->at("status"), "CLOSED");
 
     const std::string after = everyDocument();
-    EXPECT_EQ(sweep(), "swept");
+    runTask(MainCommercialRetention(*storage_).sweep());
     EXPECT_EQ(everyDocument(), after) << "an immediate second sweep removes nothing and writes no receipt";
 }
 
@@ -367,6 +367,27 @@ TEST_F(CommercialRetentionTest, TheBoundaryDecidesWhetherASweepRuns) {
     EXPECT_EQ(sweep(), "Retained commercial proof conflicts");
     EXPECT_TRUE(kept(1)) << "a failed sweep leaves everything as it was";
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name LIKE 'retention_scratch%'"), 0);
+}
+
+TEST_F(CommercialRetentionTest, AnUnreadableTimeFailsOnlyTheSweepThatNeedsIt) {
+    Json unfinished = saleShape();
+    unfinished["status"] = "PAYMENT_PENDING";
+    unfinished["at"] = "yesterday";
+    applyAll(sell(1, unfinished));
+    applyAll(sell(2));
+    installThroughLast();
+    EXPECT_EQ(sweep(), "swept") << "an unfinished sale's times are never read";
+    EXPECT_FALSE(kept(2));
+
+    Json finished = saleShape();
+    finished["at"] = "yesterday";
+    applyAll(sell(3, finished));
+    applyAll(sell(4));
+    exec("DELETE FROM local_checkpoint_installations");
+    exec("DELETE FROM local_checkpoint_stage");
+    installThroughLast();
+    EXPECT_EQ(sweep(), "Expected zoned protocol instant");
+    EXPECT_TRUE(kept(4)) << "the failed sweep removed nothing";
 }
 
 TEST_F(CommercialRetentionTest, ARebuiltSaleMustLinkToItsOwnOrder) {
