@@ -9,12 +9,14 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "bench_files.h"
 #include "main_runtime/storage/commercial_retention.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/wire_json.h"
@@ -30,6 +32,8 @@ using namespace tovera;
 using namespace tovera::test;
 
 constexpr int salesPerJob = 5000;
+// A whole-history sweep runs far longer than the test runner's default bound.
+constexpr std::chrono::minutes kLongJob{30};
 const std::string kAt = "2024-06-01T10:00:00Z";
 const std::string kActor = "MAIN_ORDER/bench/MAIN_DEVICE/session/device";
 
@@ -124,14 +128,14 @@ SalesDatabase& databaseOf(int sales) {
                           db.prepare("INSERT INTO local_cloud_receipts(operation_id,http_status,status,raw_json) "
                                      "VALUES(?,201,'APPLIED',?)")};
             for (int sale = start; sale < start + salesPerJob && sale <= sales; ++sale) writeSale(rows, sale);
-        }));
+        }), kLongJob);
     }
     const std::string last = std::to_string(4 * sales);
     runTask(storage->serialized([last](StorageTransaction& transaction) {
         transaction.connection().exec("UPDATE main_metadata SET last_sequence='" + last + "' WHERE id=1");
         SeededMainDatabase seed;
         seed.incorporatedThrough(last).installInto(transaction);
-    }));
+    }), kLongJob);
     runTask(storage->close());
     std::filesystem::copy_file(database->file.toStdString(), database->pristine);
     return *database;
@@ -159,7 +163,7 @@ void SweepFinishedSales(benchmark::State& state) {
             runTask(MainStorage::open(database.file, SeededMainDatabase::scope(), MainDatabaseKeys(database.store)));
         resetPeakResident();
         state.ResumeTiming();
-        runTask(MainCommercialRetention(*storage).sweep());
+        runTask(MainCommercialRetention(*storage).sweep(), kLongJob);
         state.PauseTiming();
         peak = std::max(peak, peakResidentKib());
         runTask(storage->close());
@@ -174,9 +178,5 @@ BENCHMARK(SweepFinishedSales)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benc
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tovera::bench::runBenchmarks(argc, argv);
 }

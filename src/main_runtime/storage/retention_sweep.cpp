@@ -534,23 +534,29 @@ private:
         return proofKind + "/" + proofId;
     }
 
+    static void sortText(Json& list) {
+        std::sort(list.begin(), list.end(), [](const Json& left, const Json& right) {
+            return Utf16Less{}(left.get_ref<const std::string&>(), right.get_ref<const std::string&>());
+        });
+    }
+
     void removeUnreached() {
-        std::vector<std::string> pruned;
-        std::vector<std::string> proofKeys;
+        // Built straight into the receipt's lists: they hold a key per removed document.
+        Json pruned = Json::array();
+        Json proofKeys = Json::array();
+        auto remove = db_.prepare("DELETE FROM local_documents WHERE kind=? AND id=?");
         graph_.forEachRemovable(pageRows_, [&](const std::vector<RemovableDocument>& page) {
             for (const RemovableDocument& removable : page) {
                 const std::optional<CommercialDocument> document = storedDocument(removable.kind, removable.id);
                 proofKeys.push_back(prove(*document, proofOf(*document, removable)));
-                db_.prepare("DELETE FROM local_documents WHERE kind=? AND id=?")
-                    .bindText(1, removable.kind)
-                    .bindText(2, removable.id)
-                    .run();
+                remove.bindText(1, removable.kind).bindText(2, removable.id).run();
+                remove.reset();
                 pruned.push_back(document->key());
             }
         });
         if (pruned.empty()) return;
-        std::sort(pruned.begin(), pruned.end(), Utf16Less{});
-        std::sort(proofKeys.begin(), proofKeys.end(), Utf16Less{});
+        sortText(pruned);
+        sortText(proofKeys);
         const Json receipt{{"checkpoint_id", boundary_.checkpointId},
                            {"checkpoint_hash", boundary_.checkpointHash},
                            {"history_cutoff_at", boundary_.cutoff.text()},
