@@ -116,7 +116,8 @@ SalesDatabase& databaseOf(int sales) {
     auto& database = made[sales];
     if (database) return *database;
     database = std::make_unique<SalesDatabase>();
-    auto storage = runTask(MainStorage::open(database->file, SeededMainDatabase::scope(), MainDatabaseKeys(database->store)));
+    auto storage =
+        runTask(MainStorage::open(database->file, SeededMainDatabase::scope(), MainDatabaseKeys(database->store)));
     for (int start = 1; start <= sales; start += salesPerJob) {
         runTask(storage->serialized([start, sales](StorageTransaction& transaction) {
             SqliteConnection& db = transaction.connection();

@@ -26,9 +26,8 @@ void readInto(SqliteStatement& statement, std::vector<ReplicaRow>& rows) {
 // The installed checkpoint's rows; `clause` narrows them and `binds` fills its "?" in order.
 void readCheckpointRows(SqliteConnection& db, const std::string& clause, const std::vector<std::string>& binds,
                         std::vector<ReplicaRow>& rows) {
-    auto statement =
-        db.prepare("SELECT kind,record_key,raw_json FROM local_replica_rows WHERE " + std::string(kInstalledCheckpointRows) +
-                   clause);
+    auto statement = db.prepare("SELECT kind,record_key,raw_json FROM local_replica_rows WHERE " +
+                                std::string(kInstalledCheckpointRows) + clause);
     int index = 1;
     for (const std::string& bind : binds) statement.bindText(index++, bind);
     readInto(statement, rows);

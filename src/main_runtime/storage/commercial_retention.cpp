@@ -91,7 +91,8 @@ std::optional<std::string_view> lookup(const std::array<Pair, N>& pairs, std::st
 }
 
 bool isReferenceKey(std::string_view key) {
-    return isOneOf(key, kReferenceKeys) || (!isOneOf(key, kScopeKeys) && (key.ends_with("_id") || key.ends_with("_ids")));
+    return isOneOf(key, kReferenceKeys) ||
+           (!isOneOf(key, kScopeKeys) && (key.ends_with("_id") || key.ends_with("_ids")));
 }
 
 void addText(std::set<std::string>& ids, const Json& value) {

@@ -42,10 +42,11 @@ std::optional<Json> RetainedCommercialEvidence::orderForReturn(const StorageTran
     }
     const Json commercialResult = syncObject(commercial->resultJson());
     const Json closingResult = syncObject(closing->resultJson());
-    Json sale = saleEssentials(orderId, memberOrNull(*recovery, "status"), memberOrNull(*recovery, "version"),
-                               memberOrNull(*recovery, "approval_actor"), memberOrNull(*recovery, "approval_request_id"),
-                               memberOrNull(commercialResult, "commercial"), memberOrNull(closingResult, "receipt"),
-                               memberOrNull(closingResult, "captured_total"));
+    Json sale =
+        saleEssentials(orderId, memberOrNull(*recovery, "status"), memberOrNull(*recovery, "version"),
+                       memberOrNull(*recovery, "approval_actor"), memberOrNull(*recovery, "approval_request_id"),
+                       memberOrNull(commercialResult, "commercial"), memberOrNull(closingResult, "receipt"),
+                       memberOrNull(closingResult, "captured_total"));
     if (!memberIs(commercialResult, "order_id", orderId) || !memberIs(closingResult, "order_id", orderId) ||
         !memberIs(proof, "recovery_hash", WireJson::canonicalHash(sale))) {
         throw StateError("Pruned original sale links differ");

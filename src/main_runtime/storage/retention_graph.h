@@ -67,7 +67,8 @@ public:
     // Marks every root, and every node whose alias a kept node refers to, as kept.
     void walk();
     // The documents of nodes left unkept, in graph order, at most `pageRows` at a time.
-    void forEachRemovable(std::size_t pageRows, const std::function<void(const std::vector<RemovableDocument>&)>& visit);
+    void forEachRemovable(std::size_t pageRows,
+                          const std::function<void(const std::vector<RemovableDocument>&)>& visit);
 
     void drop();
 

@@ -296,8 +296,8 @@ private:
             return !isOneOf(findMember(raw, key), finals);
         };
         if (kind == "INVENTORY_LOT") {
-            return transaction_.workingQuantity(document.id).units() > 0 || positiveQuantity(raw, "on_hold_projection") ||
-                   positiveQuantity(raw, "quarantine_projection");
+            return transaction_.workingQuantity(document.id).units() > 0 ||
+                   positiveQuantity(raw, "on_hold_projection") || positiveQuantity(raw, "quarantine_projection");
         }
         if (kind == "BRANCH_DAY_CONTROL") return true;
         if (kind == "TERMINAL_APPLY_OPERATION") return statusNot("state", {"ACKNOWLEDGED", "CANCELLED"});
@@ -353,7 +353,8 @@ private:
         RetentionNode node{document.key(), MainCommercialRetention::aliases(document),
                            MainCommercialRetention::references(document.raw), keep, std::nullopt};
         if (removable) {
-            node.document = RemovableDocument{document.kind, document.id, document.ownerOperationIds, document.recovery};
+            node.document =
+                RemovableDocument{document.kind, document.id, document.ownerOperationIds, document.recovery};
         }
         graph_.add(node);
     }

@@ -84,8 +84,8 @@ TEST(CommercialIdentityRules, ALineWalksUpToItsRootIgnoringCaseAndStopsAtLoops) 
     // The first root or line document in list order, as the sweep's parent index finds it.
     const CommercialDocumentFinder find = [&](const std::string& lowerId) -> std::optional<CommercialDocument> {
         for (const CommercialDocument& candidate : documents) {
-            if (lowerAscii(candidate.id) == lowerId &&
-                (MainCommercialRetention::classOf(candidate.kind) || MainCommercialRetention::isLineKind(candidate.kind))) {
+            if (lowerAscii(candidate.id) == lowerId && (MainCommercialRetention::classOf(candidate.kind) ||
+                                                        MainCommercialRetention::isLineKind(candidate.kind))) {
                 return candidate;
             }
         }

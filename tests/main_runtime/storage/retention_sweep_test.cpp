@@ -96,9 +96,15 @@ protected:
                   {"stock_neutral", true}, {"local_state", "COMMITTED_PENDING_UPLOAD"}});
         Json closing = event("CLOSED", closingAt);
         closing["approval_id"] = approvalId;
-        Json closed{{"order_id", order},       {"approval_id", approvalId}, {"status", shape.at("status")},
-                    {"version", "4"},          {"expected_version", "3"},   {"captured_total", "10.0000"},
-                    {"payment_ids", Json::array()}, {"stock_neutral", true}, {"local_state", "COMMITTED_PENDING_UPLOAD"}};
+        Json closed{{"order_id", order},
+                    {"approval_id", approvalId},
+                    {"status", shape.at("status")},
+                    {"version", "4"},
+                    {"expected_version", "3"},
+                    {"captured_total", "10.0000"},
+                    {"payment_ids", Json::array()},
+                    {"stock_neutral", true},
+                    {"local_state", "COMMITTED_PENDING_UPLOAD"}};
         if (shape.at("closing_receipt")) {
             closed["receipt"] = Json{{"order_id", order}, {"approval_id", approvalId}, {"captured_total", "10.0000"},
                                      {"overpayment", "0.0000"}};
@@ -324,16 +330,20 @@ TEST_F(CommercialRetentionTest, RemovingTheSameContentAgainWritesNoNewProofAndOt
     const Json receipt{{"status", "CONFIRMED"}, {"confirmed_at", kOld}};
     putDocument("PURCHASE_RECEIPT", testUuid(90), receipt);
     ASSERT_EQ(sweep(), "swept");
-    const std::string first = *scalar("SELECT raw_json FROM local_documents WHERE kind='LOCAL_PRUNED_COMMERCIAL' AND "
-                                      "id='PURCHASE_RECEIPT/" + testUuid(90) + "'");
+    const auto proofText = [&] {
+        return scalar("SELECT raw_json FROM local_documents WHERE kind='LOCAL_PRUNED_COMMERCIAL' AND "
+                      "id='PURCHASE_RECEIPT/" + testUuid(90) + "'");
+    };
+    const auto first = proofText();
+    ASSERT_TRUE(first.has_value());
 
     putDocument("PURCHASE_RECEIPT", testUuid(90), receipt);
     ASSERT_EQ(sweep(), "swept");
-    EXPECT_EQ(*scalar("SELECT raw_json FROM local_documents WHERE kind='LOCAL_PRUNED_COMMERCIAL' AND id='PURCHASE_RECEIPT/" +
-                      testUuid(90) + "'"),
-              first);
+    EXPECT_EQ(proofText(), first) << "the same content keeps its one proof";
     EXPECT_FALSE(document("PURCHASE_RECEIPT", testUuid(90)).has_value());
-    const auto receipts = [&] { return count("SELECT count(*) FROM local_documents WHERE kind='LOCAL_RETENTION_RECEIPT'"); };
+    const auto receipts = [&] {
+        return count("SELECT count(*) FROM local_documents WHERE kind='LOCAL_RETENTION_RECEIPT'");
+    };
     EXPECT_EQ(receipts(), 2) << "the second removal is listed in a receipt of its own";
     putDocument("PURCHASE_RECEIPT", testUuid(90), receipt);
     ASSERT_EQ(sweep(), "swept");
