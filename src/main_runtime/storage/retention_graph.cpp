@@ -25,7 +25,13 @@ constexpr std::string_view kCreate =
     "CREATE TABLE retention_scratch_parents(lower_id TEXT NOT NULL,position INTEGER NOT NULL,kind TEXT NOT NULL,"
     "id TEXT NOT NULL,PRIMARY KEY(lower_id,position)) WITHOUT ROWID;";
 
+// Emptied before they are dropped: dropping a full table under the cipher's
+// secure delete holds memory in step with its size, emptying it does not.
 constexpr std::string_view kDrop =
+    "DELETE FROM retention_scratch_nodes;DELETE FROM retention_scratch_aliases;"
+    "DELETE FROM retention_scratch_references;DELETE FROM retention_scratch_frontier;"
+    "DELETE FROM retention_scratch_reached;DELETE FROM retention_scratch_owners;"
+    "DELETE FROM retention_scratch_parents;"
     "DROP TABLE retention_scratch_nodes;DROP TABLE retention_scratch_aliases;"
     "DROP TABLE retention_scratch_references;DROP TABLE retention_scratch_frontier;"
     "DROP TABLE retention_scratch_reached;DROP TABLE retention_scratch_owners;DROP TABLE retention_scratch_parents;";
