@@ -50,7 +50,8 @@ public:
 
     // One writer job and one transaction; on failure nothing of the sweep remains.
     QCoro::Task<CommercialRetentionReport> sweep() const;
-    // The sweep over a write transaction the caller holds, for a caller already inside a writer job.
+    // The sweep over a write transaction the caller holds, for a caller already
+    // inside a writer job; on failure that transaction must be rolled back.
     static CommercialRetentionReport sweepInTransaction(const StorageTransaction& transaction,
                                                         const MainStoreScope& scope,
                                                         std::size_t pageRows = kPageRows);
