@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "main_runtime/storage/paged_rows.h"
 #include "main_runtime/storage/sqlite_connection.h"
 
 namespace tovera {
@@ -15,6 +16,9 @@ std::string placeholders(std::size_t count) {
     return text;
 }
 
+constexpr std::string_view kInstalledCheckpointRows =
+    "local_replica_rows.checkpoint_id=(SELECT checkpoint_id FROM main_metadata WHERE id=1)";
+
 void readInto(SqliteStatement& statement, std::vector<ReplicaRow>& rows) {
     while (statement.step()) rows.push_back({statement.text(0), statement.text(1), statement.text(2)});
 }
@@ -22,10 +26,8 @@ void readInto(SqliteStatement& statement, std::vector<ReplicaRow>& rows) {
 // The installed checkpoint's rows; `clause` narrows them and `binds` fills its "?" in order.
 void readCheckpointRows(SqliteConnection& db, const std::string& clause, const std::vector<std::string>& binds,
                         std::vector<ReplicaRow>& rows) {
-    auto statement = db.prepare(
-        "SELECT kind,record_key,raw_json FROM local_replica_rows WHERE "
-        "local_replica_rows.checkpoint_id=(SELECT checkpoint_id FROM main_metadata WHERE id=1)" +
-        clause);
+    auto statement = db.prepare("SELECT kind,record_key,raw_json FROM local_replica_rows WHERE " +
+                                std::string(kInstalledCheckpointRows) + clause);
     int index = 1;
     for (const std::string& bind : binds) statement.bindText(index++, bind);
     readInto(statement, rows);
@@ -39,6 +41,31 @@ std::vector<ReplicaRow> heldCatalogue(SqliteConnection& db) {
     std::vector<ReplicaRow> rows;
     readInto(statement, rows);
     return rows;
+}
+
+// Batches the separate catalogue holds are taken from it, not from the checkpoint.
+std::string catalogueBatchesClause() {
+    return std::string(" AND NOT (kind='") + std::string(kBatches) +
+           "' AND EXISTS (SELECT 1 FROM local_catalogue_rows c WHERE c.kind=local_replica_rows.kind "
+           "AND c.record_key=local_replica_rows.record_key))";
+}
+
+// The catalogue kinds a separate catalogue serves in place of the checkpoint.
+std::vector<std::string> kindsLeftToTheCatalogue() {
+    std::vector<std::string> excluded;
+    for (std::string_view kind : kCatalogueKinds) {
+        if (kind != kBatches) excluded.emplace_back(kind);
+    }
+    return excluded;
+}
+
+void visitPages(SqliteConnection& db, const PagedSelect& select, std::size_t pageRows,
+                const std::function<void(const std::vector<ReplicaRow>&)>& visit) {
+    forEachPage(db, select, pageRows, [&](const std::vector<StoredRow>& page) {
+        std::vector<ReplicaRow> rows;
+        for (const StoredRow& row : page) rows.push_back({row.cells[0].text, row.cells[1].text, row.cells[2].text});
+        visit(rows);
+    });
 }
 
 }  // namespace
@@ -72,15 +99,9 @@ std::vector<ReplicaRow> currentRows(SqliteConnection& db, const std::optional<st
             if (isCatalogueKind(kind)) catalogueKinds.push_back(kind);
         }
     }
-    const std::string batchesOfTheCatalogue =
-        std::string(" AND NOT (kind='") + std::string(kBatches) +
-        "' AND EXISTS (SELECT 1 FROM local_catalogue_rows c WHERE c.kind=local_replica_rows.kind "
-        "AND c.record_key=local_replica_rows.record_key))";
+    const std::string batchesOfTheCatalogue = catalogueBatchesClause();
     if (!kinds) {
-        std::vector<std::string> excluded;
-        for (std::string_view kind : kCatalogueKinds) {
-            if (kind != kBatches) excluded.emplace_back(kind);
-        }
+        const std::vector<std::string> excluded = kindsLeftToTheCatalogue();
         readCheckpointRows(db, " AND kind NOT IN (" + placeholders(excluded.size()) + ")" + batchesOfTheCatalogue,
                            excluded, rows);
     } else if (!checkpointKinds.empty()) {
@@ -99,6 +120,23 @@ std::vector<ReplicaRow> currentRows(SqliteConnection& db, const std::optional<st
         }
     }
     return rows;
+}
+
+void forEachCurrentRowPage(SqliteConnection& db, std::size_t pageRows,
+                           const std::function<void(const std::vector<ReplicaRow>&)>& visit) {
+    PagedSelect checkpoint{"kind,record_key,raw_json", "local_replica_rows", std::string(kInstalledCheckpointRows),
+                           {"kind", "record_key"}};
+    if (!separateCatalogueInstalled(db)) {
+        visitPages(db, checkpoint, pageRows, visit);
+        return;
+    }
+    checkpoint.binds = kindsLeftToTheCatalogue();
+    checkpoint.where += " AND kind NOT IN (" + placeholders(checkpoint.binds.size()) + ")" + catalogueBatchesClause();
+    visitPages(db, checkpoint, pageRows, visit);
+    PagedSelect catalogue{"kind,record_key,raw_json", "local_catalogue_rows",
+                          "kind IN (" + placeholders(kCatalogueKinds.size()) + ")", {"kind", "record_key"}};
+    for (std::string_view kind : kCatalogueKinds) catalogue.binds.emplace_back(kind);
+    visitPages(db, catalogue, pageRows, visit);
 }
 
 }  // namespace tovera

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,5 +38,10 @@ bool separateCatalogueInstalled(SqliteConnection& db);
 // transaction, so a caller wanting one consistent view holds its own.
 std::vector<ReplicaRow> currentRows(SqliteConnection& db,
                                     const std::optional<std::vector<std::string>>& kinds = std::nullopt);
+
+// The rows of currentRows() of every kind, handed to `visit` at most
+// `pageRows` at a time, for callers that walk them all without holding them all.
+void forEachCurrentRowPage(SqliteConnection& db, std::size_t pageRows,
+                           const std::function<void(const std::vector<ReplicaRow>&)>& visit);
 
 }  // namespace tovera

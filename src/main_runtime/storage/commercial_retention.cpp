@@ -83,14 +83,6 @@ constexpr std::array<std::string_view, 7> kEmbeddedJsonKeys = {
     "raw_payload", "commercial", "payload_text", "command_identity", "raw_intent", "identity_json", "raw_latest"};
 
 template <std::size_t N>
-bool listed(const std::array<std::string_view, N>& names, std::string_view name) {
-    for (std::string_view candidate : names) {
-        if (candidate == name) return true;
-    }
-    return false;
-}
-
-template <std::size_t N>
 std::optional<std::string_view> lookup(const std::array<Pair, N>& pairs, std::string_view key) {
     for (const auto& [first, second] : pairs) {
         if (first == key) return second;
@@ -98,17 +90,9 @@ std::optional<std::string_view> lookup(const std::array<Pair, N>& pairs, std::st
     return std::nullopt;
 }
 
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 bool isReferenceKey(std::string_view key) {
-    return listed(kReferenceKeys, key) || (!listed(kScopeKeys, key) && (endsWith(key, "_id") || endsWith(key, "_ids")));
-}
-
-const std::string* textMember(const Json& object, std::string_view key) {
-    const Json* value = findMember(object, key);
-    return value != nullptr && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
+    return isOneOf(key, kReferenceKeys) ||
+           (!isOneOf(key, kScopeKeys) && (key.ends_with("_id") || key.ends_with("_ids")));
 }
 
 void addText(std::set<std::string>& ids, const Json& value) {
@@ -128,7 +112,7 @@ void visit(const Json& value, std::set<std::string>& ids) {
                 for (const Json& element : member) addText(ids, element);
             }
         }
-        if (listed(kEmbeddedJsonKeys, key) && member.is_string()) {
+        if (isOneOf(key, kEmbeddedJsonKeys) && member.is_string()) {
             visit(syncObject(member.get_ref<const std::string&>()), ids);
         } else if (member.is_object() || member.is_array()) {
             visit(member, ids);
@@ -222,27 +206,23 @@ std::set<std::string> MainCommercialRetention::aliases(const CommercialDocument&
     return ids;
 }
 
-const CommercialDocument* MainCommercialRetention::parent(const CommercialDocument& document,
-                                                          const std::vector<CommercialDocument>& documents) {
+bool MainCommercialRetention::isLineKind(std::string_view kind) { return lookup(kLineParents, kind).has_value(); }
+
+std::optional<CommercialDocument> MainCommercialRetention::parent(const CommercialDocument& document,
+                                                                  const CommercialDocumentFinder& find) {
     std::set<std::string> visited;
-    const CommercialDocument* current = &document;
+    std::optional<CommercialDocument> current;
+    const CommercialDocument* walking = &document;
     for (;;) {
-        if (!visited.insert(current->key()).second) return nullptr;
-        const auto field = lookup(kLineParents, current->kind);
-        const std::string* parentId = field ? textMember(current->raw, *field) : nullptr;
-        if (parentId == nullptr) return nullptr;
-        const std::string wanted = lowerAscii(*parentId);
-        const CommercialDocument* found = nullptr;
-        for (const CommercialDocument& candidate : documents) {
-            if (lowerAscii(candidate.id) == wanted &&
-                (classOf(candidate.kind) || lookup(kLineParents, candidate.kind))) {
-                found = &candidate;
-                break;
-            }
-        }
-        if (found == nullptr) return nullptr;
+        if (!visited.insert(walking->key()).second) return std::nullopt;
+        const auto field = lookup(kLineParents, walking->kind);
+        const std::string* parentId = field ? textMember(walking->raw, *field) : nullptr;
+        if (parentId == nullptr) return std::nullopt;
+        std::optional<CommercialDocument> found = find(lowerAscii(*parentId));
+        if (!found) return std::nullopt;
         if (classOf(found->kind)) return found;
-        current = found;
+        current = std::move(found);
+        walking = &*current;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "main_runtime/data/local_documents.h"
+#include "main_runtime/storage/incorporated_checkpoint.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/sync/sync_store.h"
@@ -12,7 +13,6 @@
 #include "protocol/core/exact_values.h"
 #include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
-#include "protocol/full_sync/checkpoint_manifest.h"
 
 namespace tovera {
 
@@ -39,28 +39,12 @@ struct CompactionBoundary {
 };
 
 CompactionBoundary boundaryOf(StorageTransaction& transaction, const MainStoreScope& scope) {
-    SqliteConnection& db = transaction.connection();
-    auto metadata = db.prepare("SELECT checkpoint_id,incorporated_sequence FROM main_metadata WHERE id=1");
-    if (!metadata.step() || metadata.isNull(0)) {
-        throw StateError("Verified installed checkpoint required for compaction");
-    }
-    const std::string checkpointId = metadata.text(0);
-    auto installation = db.prepare(
-        "SELECT s.raw_manifest,i.installed_at FROM local_checkpoint_installations i "
-        "JOIN local_checkpoint_stage s ON s.id=i.checkpoint_id WHERE i.checkpoint_id=?");
-    installation.bindText(1, checkpointId);
-    if (!installation.step()) throw StateError("Evaluated baseline is not verified installation evidence");
-    const CheckpointManifest manifest = CheckpointManifest::decode(installation.text(0));
-    const ProtocolInt64 incorporated = ProtocolInt64::parse(metadata.text(1));
-    const auto last = transaction.lastSequence();
-    const ProtocolInstant installedAt = ProtocolInstant::parseResponse(installation.text(1));
-    if (manifest.checkpointId() != checkpointId || manifest.pharmacyId() != scope.pharmacyId() ||
-        manifest.branchId() != scope.branchId() || manifest.mainTerminalId() != scope.terminalId() ||
-        manifest.incorporatedThroughSequence() != incorporated || !last || incorporated.compareTo(*last) > 0 ||
-        installedAt.compareTo(manifest.capturedAt()) < 0) {
-        throw StateError("Current checkpoint compaction boundary differs");
-    }
-    return {checkpointId, manifest.hash(), incorporated};
+    const IncorporatedCheckpoint installed =
+        installedCheckpoint(transaction, scope,
+                            {"Verified installed checkpoint required for compaction",
+                             "Evaluated baseline is not verified installation evidence",
+                             "Current checkpoint compaction boundary differs"});
+    return {installed.manifest.checkpointId(), installed.manifest.hash(), installed.incorporated};
 }
 
 // The rows the installed checkpoint provably holds: incorporated, applied and

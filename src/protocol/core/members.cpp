@@ -150,6 +150,11 @@ std::optional<std::string> trimmedNullableString(const Json& object, std::string
     return text ? std::optional<std::string>(trimWhiteSpace(*text)) : std::nullopt;
 }
 
+const std::string* textMember(const Json& object, std::string_view key) {
+    const Json* value = findMember(object, key);
+    return value != nullptr && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
+}
+
 std::optional<std::string> textOrNone(const Json& object, std::string_view key) {
     const Json* value = findMember(object, key);
     return value != nullptr && value->is_string() ? std::optional<std::string>(value->get<std::string>())

@@ -94,6 +94,9 @@ std::optional<std::string> trimmedNullableString(const Json& object, std::string
 // Never throws: the text when the member is one, else none.
 std::optional<std::string> textOrNone(const Json& object, std::string_view key);
 
+// Never throws: the member's text when it is one, else nullptr. Refers into `object`.
+const std::string* textMember(const Json& object, std::string_view key);
+
 // Never throws: the member, untrimmed, when it is a text that is not blank; else none.
 std::optional<std::string> optionalNonBlankText(const Json& object, std::string_view key);
 

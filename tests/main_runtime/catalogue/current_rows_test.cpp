@@ -35,6 +35,24 @@ protected:
         }));
     }
 
+    // Every row of currentRows(), read two rows a page, as "kind|key|text" in key order.
+    std::set<std::string> pagedRows() {
+        return runTask(storage_->read([](StorageTransaction& transaction) {
+            std::set<std::string> seen;
+            forEachCurrentRowPage(transaction.connection(), 2, [&](const std::vector<ReplicaRow>& page) {
+                EXPECT_LE(page.size(), 2u);
+                for (const ReplicaRow& row : page) seen.insert(row.kind + "|" + row.recordKey + "|" + row.rawJson);
+            });
+            return seen;
+        }));
+    }
+
+    std::set<std::string> allRows() {
+        std::set<std::string> seen;
+        for (const ReplicaRow& row : rows()) seen.insert(row.kind + "|" + row.recordKey + "|" + row.rawJson);
+        return seen;
+    }
+
     // The raw texts of the kind, in the order returned.
     static std::vector<std::string> textsOf(const std::vector<ReplicaRow>& rows, const std::string& kind) {
         std::vector<std::string> texts;
@@ -57,6 +75,7 @@ TEST_F(CurrentRowsTest, WithoutSeparateCatalogueTheCatalogueTableIsIgnored) {
     storeCatalogueRow("catalog.packaging_units", catalogueUnit);
 
     const auto all = rows();
+    EXPECT_EQ(pagedRows(), allRows());
     EXPECT_EQ(textsOf(all, "catalog.packaging_units").size(), 4u);
     EXPECT_EQ(textsOf(all, "inventory.inventory_lots").size(), 3u);
     const auto units = rows(std::vector<std::string>{"catalog.packaging_units"});
@@ -71,6 +90,7 @@ TEST_F(CurrentRowsTest, SeparateCatalogueTakesTheCatalogueKindsFromTheDownload) 
     storeCatalogueRow("catalog.manufacturing_batches", catalogueBatch);
 
     const auto all = rows();
+    EXPECT_EQ(pagedRows(), allRows()) << "pages hold the same rows, the downloaded batch in place of the checkpoint's";
     EXPECT_EQ(textsOf(all, "catalog.packaging_units"), std::vector<std::string>{WireJson::javascript(catalogueUnit)});
     EXPECT_TRUE(textsOf(all, "catalog.tax_rules").empty());
     EXPECT_EQ(textsOf(all, "inventory.inventory_lots").size(), 3u);

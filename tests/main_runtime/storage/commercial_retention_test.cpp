@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "protocol/core/failures.h"
+#include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
 
 namespace tovera {
@@ -80,12 +81,22 @@ TEST(CommercialIdentityRules, ALineWalksUpToItsRootIgnoringCaseAndStopsAtLoops) 
         {"RETURN_ALLOCATIONS", "loop-a", Json{{"return_line_id", "loop-b"}}, {}, {}},
         {"RETURN_LINES", "loop-b", Json{{"sale_return_id", "loop-a"}}, {}, {}},
     };
-    const CommercialDocument* root = MainCommercialRetention::parent(documents[2], documents);
-    ASSERT_NE(root, nullptr);
+    // The first root or line document in list order, as the sweep's parent index finds it.
+    const CommercialDocumentFinder find = [&](const std::string& lowerId) -> std::optional<CommercialDocument> {
+        for (const CommercialDocument& candidate : documents) {
+            if (lowerAscii(candidate.id) == lowerId && (MainCommercialRetention::classOf(candidate.kind) ||
+                                                        MainCommercialRetention::isLineKind(candidate.kind))) {
+                return candidate;
+            }
+        }
+        return std::nullopt;
+    };
+    const auto root = MainCommercialRetention::parent(documents[2], find);
+    ASSERT_TRUE(root.has_value());
     EXPECT_EQ(root->id, "ret");
-    EXPECT_EQ(MainCommercialRetention::parent(documents[3], documents), nullptr);
+    EXPECT_FALSE(MainCommercialRetention::parent(documents[3], find).has_value());
     const CommercialDocument orphan{"REFUNDS", "x", Json{{"sale_return_id", "missing"}}, {}, {}};
-    EXPECT_EQ(MainCommercialRetention::parent(orphan, documents), nullptr);
+    EXPECT_FALSE(MainCommercialRetention::parent(orphan, find).has_value());
 }
 
 }  // namespace

@@ -1,0 +1,179 @@
+#include "main_runtime/storage/retention_graph.h"
+
+#include "main_runtime/storage/paged_rows.h"
+#include "main_runtime/storage/sqlite_connection.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/wire_json.h"
+
+namespace tovera {
+namespace {
+
+constexpr std::string_view kCreate =
+    "CREATE TABLE retention_scratch_nodes(seq INTEGER PRIMARY KEY,node_key TEXT NOT NULL UNIQUE,"
+    "keep INTEGER NOT NULL,kept INTEGER NOT NULL DEFAULT 0,doc_kind TEXT,doc_id TEXT,owner_operation_ids TEXT,"
+    "order_recovery TEXT);"
+    "CREATE TABLE retention_scratch_aliases(ident TEXT NOT NULL,seq INTEGER NOT NULL,PRIMARY KEY(ident,seq)) "
+    "WITHOUT ROWID;"
+    "CREATE TABLE retention_scratch_references(seq INTEGER NOT NULL,ident TEXT NOT NULL,PRIMARY KEY(seq,ident)) "
+    "WITHOUT ROWID;"
+    "CREATE TABLE retention_scratch_frontier(seq INTEGER PRIMARY KEY);"
+    "CREATE TABLE retention_scratch_reached(seq INTEGER PRIMARY KEY);"
+    "CREATE TABLE retention_scratch_owners(owned_id TEXT NOT NULL,filing INTEGER NOT NULL,operation_id TEXT NOT NULL,"
+    "actor_key TEXT NOT NULL,request_id TEXT NOT NULL,operation_type TEXT NOT NULL,applied INTEGER NOT NULL,"
+    "result_has_receipt INTEGER NOT NULL,payload_latest TEXT,payload_latest_failure TEXT,"
+    "PRIMARY KEY(owned_id,filing)) WITHOUT ROWID;"
+    "CREATE TABLE retention_scratch_parents(lower_id TEXT NOT NULL,position INTEGER NOT NULL,kind TEXT NOT NULL,"
+    "id TEXT NOT NULL,PRIMARY KEY(lower_id,position)) WITHOUT ROWID;";
+
+// Emptied before they are dropped: dropping a full table under the cipher's
+// secure delete holds memory in step with its size, emptying it does not.
+constexpr std::string_view kDrop =
+    "DELETE FROM retention_scratch_nodes;DELETE FROM retention_scratch_aliases;"
+    "DELETE FROM retention_scratch_references;DELETE FROM retention_scratch_frontier;"
+    "DELETE FROM retention_scratch_reached;DELETE FROM retention_scratch_owners;"
+    "DELETE FROM retention_scratch_parents;"
+    "DROP TABLE retention_scratch_nodes;DROP TABLE retention_scratch_aliases;"
+    "DROP TABLE retention_scratch_references;DROP TABLE retention_scratch_frontier;"
+    "DROP TABLE retention_scratch_reached;DROP TABLE retention_scratch_owners;DROP TABLE retention_scratch_parents;";
+
+std::vector<std::string> textList(const std::string& text) {
+    std::vector<std::string> list;
+    for (const Json& element : parseJsonText(text)) list.push_back(element.get<std::string>());
+    return list;
+}
+
+// Creates the tables before the statements over them are prepared.
+SqliteConnection& withScratchTables(SqliteConnection& db) {
+    db.exec(kCreate);
+    return db;
+}
+
+}  // namespace
+
+RetentionGraph::RetentionGraph(SqliteConnection& db)
+    : db_(withScratchTables(db)),
+      insertCandidate_(db_.prepare("INSERT INTO retention_scratch_parents(lower_id,position,kind,id) VALUES(?,?,?,?)")),
+      firstCandidate_(
+          db_.prepare("SELECT kind,id FROM retention_scratch_parents WHERE lower_id=? ORDER BY position LIMIT 1")),
+      insertOwner_(db_.prepare(
+          "INSERT INTO retention_scratch_owners(owned_id,filing,operation_id,actor_key,request_id,operation_type,"
+          "applied,result_has_receipt,payload_latest,payload_latest_failure) VALUES(?,?,?,?,?,?,?,?,?,?)")),
+      selectOwners_(db_.prepare(
+          "SELECT operation_id,actor_key,request_id,operation_type,applied,result_has_receipt,payload_latest,"
+          "payload_latest_failure FROM retention_scratch_owners WHERE owned_id=? ORDER BY filing")),
+      findNode_(db_.prepare("SELECT seq FROM retention_scratch_nodes WHERE node_key=?")),
+      clearReferences_(db_.prepare("DELETE FROM retention_scratch_references WHERE seq=?")),
+      writeNode_(db_.prepare(
+          "INSERT INTO retention_scratch_nodes(node_key,keep,doc_kind,doc_id,owner_operation_ids,order_recovery) "
+          "VALUES(?,?,?,?,?,?) ON CONFLICT(node_key) DO UPDATE SET keep=excluded.keep,doc_kind=excluded.doc_kind,"
+          "doc_id=excluded.doc_id,owner_operation_ids=excluded.owner_operation_ids,"
+          "order_recovery=excluded.order_recovery RETURNING seq")),
+      insertAlias_(db_.prepare("INSERT OR IGNORE INTO retention_scratch_aliases(ident,seq) VALUES(?,?)")),
+      insertReference_(db_.prepare("INSERT OR IGNORE INTO retention_scratch_references(seq,ident) VALUES(?,?)")) {}
+
+void RetentionGraph::drop() { db_.exec(kDrop); }
+
+void RetentionGraph::noteParentCandidate(const std::string& lowerId, const std::string& kind, const std::string& id) {
+    insertCandidate_.bindText(1, lowerId).bindInt64(2, ++candidates_).bindText(3, kind).bindText(4, id).run();
+    insertCandidate_.reset();
+}
+
+std::optional<std::pair<std::string, std::string>> RetentionGraph::firstParentCandidate(const std::string& lowerId) {
+    firstCandidate_.bindText(1, lowerId);
+    std::optional<std::pair<std::string, std::string>> found;
+    if (firstCandidate_.step()) found.emplace(firstCandidate_.text(0), firstCandidate_.text(1));
+    firstCandidate_.reset();
+    return found;
+}
+
+void RetentionGraph::fileOwner(const std::string& lowerId, const RetentionOwner& owner) {
+    insertOwner_.bindText(1, lowerId).bindInt64(2, ++filings_).bindText(3, owner.operationId);
+    insertOwner_.bindText(4, owner.actorKey).bindText(5, owner.requestId).bindText(6, owner.operationType);
+    insertOwner_.bindInt64(7, owner.applied ? 1 : 0).bindInt64(8, owner.resultHasReceipt ? 1 : 0);
+    insertOwner_.bindOptionalText(9, owner.payloadLatest).bindOptionalText(10, owner.payloadLatestFailure).run();
+    insertOwner_.reset();
+}
+
+std::vector<RetentionOwner> RetentionGraph::owners(const std::string& lowerId) {
+    selectOwners_.bindText(1, lowerId);
+    std::vector<RetentionOwner> found;
+    while (selectOwners_.step()) {
+        SqliteStatement& row = selectOwners_;
+        found.push_back({row.text(0), row.text(1), row.text(2), row.text(3), row.int64(4) != 0, row.int64(5) != 0,
+                         row.optionalText(6), row.optionalText(7)});
+    }
+    selectOwners_.reset();
+    return found;
+}
+
+void RetentionGraph::add(const RetentionNode& node) {
+    std::optional<std::string> ownerIds;
+    std::optional<std::string> recovery;
+    if (node.document) {
+        ownerIds = WireJson::javascript(Json(node.document->ownerOperationIds));
+        if (node.document->recovery) recovery = WireJson::javascript(*node.document->recovery);
+    }
+    findNode_.bindText(1, node.key);
+    if (findNode_.step()) {
+        clearReferences_.bindInt64(1, findNode_.int64(0)).run();
+        clearReferences_.reset();
+    }
+    findNode_.reset();
+    writeNode_.bindText(1, node.key).bindInt64(2, node.keep ? 1 : 0);
+    writeNode_.bindOptionalText(3, node.document ? std::optional(node.document->kind) : std::nullopt);
+    writeNode_.bindOptionalText(4, node.document ? std::optional(node.document->id) : std::nullopt);
+    writeNode_.bindOptionalText(5, ownerIds).bindOptionalText(6, recovery);
+    writeNode_.step();
+    const std::int64_t seq = writeNode_.int64(0);
+    writeNode_.reset();
+
+    const auto refer = [&](const std::string& id) {
+        insertReference_.bindInt64(1, seq).bindText(2, id).run();
+        insertReference_.reset();
+    };
+    for (const std::string& id : node.aliases) {
+        insertAlias_.bindText(1, id).bindInt64(2, seq).run();
+        insertAlias_.reset();
+        refer(id);
+    }
+    for (const std::string& id : node.references) refer(id);
+}
+
+void RetentionGraph::walk() {
+    // Breadth first over the whole frontier at once: the kept set is everything
+    // reachable from a root, whatever order the nodes are visited in.
+    db_.exec(
+        "UPDATE retention_scratch_nodes SET kept=1 WHERE keep=1;"
+        "INSERT INTO retention_scratch_frontier(seq) SELECT seq FROM retention_scratch_nodes WHERE keep=1;");
+    auto reach = db_.prepare(
+        "INSERT OR IGNORE INTO retention_scratch_reached(seq) SELECT a.seq FROM retention_scratch_frontier f "
+        "JOIN retention_scratch_references r ON r.seq=f.seq JOIN retention_scratch_aliases a ON a.ident=r.ident "
+        "JOIN retention_scratch_nodes n ON n.seq=a.seq WHERE n.kept=0");
+    for (;;) {
+        reach.run();
+        reach.reset();
+        if (db_.changes() == 0) break;
+        db_.exec(
+            "UPDATE retention_scratch_nodes SET kept=1 WHERE seq IN (SELECT seq FROM retention_scratch_reached);"
+            "DELETE FROM retention_scratch_frontier;"
+            "INSERT INTO retention_scratch_frontier(seq) SELECT seq FROM retention_scratch_reached;"
+            "DELETE FROM retention_scratch_reached;");
+    }
+}
+
+void RetentionGraph::forEachRemovable(std::size_t pageRows,
+                                      const std::function<void(const std::vector<RemovableDocument>&)>& visit) {
+    const PagedSelect removable{"doc_kind,doc_id,owner_operation_ids,order_recovery", "retention_scratch_nodes",
+                                "doc_kind IS NOT NULL AND kept=0", {"seq"}};
+    forEachPage(db_, removable, pageRows, [&](const std::vector<StoredRow>& page) {
+        std::vector<RemovableDocument> documents;
+        for (const StoredRow& row : page) {
+            RemovableDocument document{row.cells[0].text, row.cells[1].text, textList(row.cells[2].text), {}};
+            if (const auto recovery = row.cells[3].optionalText()) document.recovery = parseJsonText(*recovery);
+            documents.push_back(std::move(document));
+        }
+        visit(documents);
+    });
+}
+
+}  // namespace tovera

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "main_runtime/storage/sqlite_connection.h"
+#include "protocol/core/json.h"
+
+namespace tovera {
+
+// A document the sweep may remove, with what its proof needs beyond the document itself.
+struct RemovableDocument {
+    std::string kind;
+    std::string id;
+    std::vector<std::string> ownerOperationIds;
+    std::optional<Json> recovery;
+};
+
+// One stored local command filed under a document it acts on.
+struct RetentionOwner {
+    std::string operationId;
+    std::string actorKey;
+    std::string requestId;
+    std::string operationType;
+    bool applied = false;
+    // The stored result's `receipt` is an object.
+    bool resultHasReceipt = false;
+    // The latest activity time of the envelope's payload as stored, or why it could not be read.
+    std::optional<std::string> payloadLatest;
+    std::optional<std::string> payloadLatestFailure;
+};
+
+// One vertex of the identifier graph.
+struct RetentionNode {
+    std::string key;
+    std::set<std::string> aliases;
+    std::set<std::string> references;
+    bool keep = false;
+    std::optional<RemovableDocument> document;
+};
+
+// The identifier graph of one sweep with its owner and parent indexes. It
+// lives in scratch tables of the sweep's own write transaction, so a branch
+// with years of history never has its graph in memory: only the rows of the
+// node being added or of one page are. The tables go with drop(), or with the
+// transaction's rollback.
+class RetentionGraph {
+public:
+    explicit RetentionGraph(SqliteConnection& db);
+
+    // Files a root or line document under its lower-cased id, in document order.
+    void noteParentCandidate(const std::string& lowerId, const std::string& kind, const std::string& id);
+    // The first document noted under the lower-cased id, as kind and id.
+    std::optional<std::pair<std::string, std::string>> firstParentCandidate(const std::string& lowerId);
+
+    void fileOwner(const std::string& lowerId, const RetentionOwner& owner);
+    // The owners filed under the lower-cased id, in filing order.
+    std::vector<RetentionOwner> owners(const std::string& lowerId);
+
+    // Adds a node in graph order; a node with the same key replaces the earlier
+    // one in its place, while the earlier one's aliases stay filed under the key.
+    void add(const RetentionNode& node);
+    // Marks every root, and every node whose alias a kept node refers to, as kept.
+    void walk();
+    // The documents of nodes left unkept, in graph order, at most `pageRows` at a time.
+    void forEachRemovable(std::size_t pageRows,
+                          const std::function<void(const std::vector<RemovableDocument>&)>& visit);
+
+    void drop();
+
+private:
+    SqliteConnection& db_;
+    std::int64_t filings_ = 0;
+    std::int64_t candidates_ = 0;
+    // Prepared once: a sweep adds a node per stored row.
+    SqliteStatement insertCandidate_;
+    SqliteStatement firstCandidate_;
+    SqliteStatement insertOwner_;
+    SqliteStatement selectOwners_;
+    SqliteStatement findNode_;
+    SqliteStatement clearReferences_;
+    SqliteStatement writeNode_;
+    SqliteStatement insertAlias_;
+    SqliteStatement insertReference_;
+};
+
+}  // namespace tovera

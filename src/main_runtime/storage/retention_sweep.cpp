@@ -1,0 +1,595 @@
+// The commercial retention sweep: the boundary, the identifier graph built
+// page by page into scratch tables, the keep walk and the removal with proofs.
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+#include <string_view>
+
+#include "main_runtime/catalogue/current_rows.h"
+#include "main_runtime/data/local_documents.h"
+#include "main_runtime/storage/commercial_retention.h"
+#include "main_runtime/storage/incorporated_checkpoint.h"
+#include "main_runtime/storage/main_storage.h"
+#include "main_runtime/storage/paged_rows.h"
+#include "main_runtime/storage/retention_graph.h"
+#include "main_runtime/storage/sqlite_connection.h"
+#include "main_runtime/sync/required_work_store.h"
+#include "main_runtime/sync/sync_store.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/members.h"
+#include "protocol/core/text.h"
+#include "protocol/core/wire_json.h"
+
+namespace tovera {
+namespace {
+
+constexpr std::string_view kProofKind = "LOCAL_PRUNED_COMMERCIAL";
+constexpr std::string_view kRevisionKind = "LOCAL_PRUNED_COMMERCIAL_REVISION";
+constexpr std::string_view kReceiptKind = "LOCAL_RETENTION_RECEIPT";
+constexpr std::string_view kSaleKind = "MAIN_LOCAL_ORDER";
+
+// Kinds the sweep never reads as documents: the proofs and receipts of both passes.
+constexpr std::string_view kUnreadKinds =
+    "'LOCAL_COMPACTED_STOCK_EFFECT','LOCAL_COMPACTION_RECEIPT','LOCAL_PRUNED_COMMERCIAL',"
+    "'LOCAL_PRUNED_COMMERCIAL_REVISION','LOCAL_RETENTION_RECEIPT'";
+
+constexpr std::array<std::string_view, 5> kOwnerResultKeys = {"order_id", "receipt_id", "return_id",
+                                                              "stock_transfer_id", "transfer_id"};
+
+constexpr std::array<std::string_view, 5> kCommercialRowKinds = {
+    "pos.orders", "inventory.purchase_receipts", "inventory.transfer_receipts", "pos.sale_returns",
+    "inventory.stock_transfers"};
+
+constexpr std::array<std::string_view, 11> kFinalRowStatuses = {
+    "CLOSED",  "RECEIVED",     "CANCELLED",    "CONFIRMED", "COMPLETED",      "APPLIED",
+    "INCORPORATED", "ACKNOWLEDGED", "DECLINED", "RETURNED_FULLY", "RETURNED_PARTIALLY"};
+
+using Pair = std::pair<std::string_view, std::string_view>;
+
+constexpr std::array<Pair, 10> kRowParentFields = {{
+    {"inventory.transfer_lines", "stock_transfer_id"},
+    {"inventory.transfer_allocations", "transfer_line_id"},
+    {"inventory.transfer_receipt_lines", "transfer_receipt_id"},
+    {"inventory.purchase_receipt_lines", "purchase_receipt_id"},
+    {"inventory.stock_count_lines", "stock_count_id"},
+    {"inventory.stock_count_allocations", "stock_count_line_id"},
+    {"pos.order_lines", "order_id"},
+    {"pos.order_allocations", "order_line_id"},
+    {"pos.return_lines", "sale_return_id"},
+    {"pos.return_allocations", "return_line_id"},
+}};
+
+// Evidence kinds that are never removed and never roots: they only pass reachability on.
+constexpr std::array<std::string_view, 15> kPassingEvidenceKinds = {
+    "STOCK_MOVEMENT",          "BRANCH_BATCH_STOCK",       "MANUFACTURING_BATCH",
+    "MAIN_COMMAND_APPLICATION", "MAIN_RECEIPT_EVENT",      "MAIN_PAID_RETURN_EVENT",
+    "BRANCH_PAYMENT_CONFIGURATION", "STOCK_COUNT_LINE",    "STOCK_COUNT_ALLOCATION",
+    "PURCHASE_ORDER_LINE",     "COUNT_LOCAL_APPLICATION",  "COUNT_ALLOCATION_LOT",
+    "COUNT_INITIALIZATION_LOT", "TRANSFER_COMMAND_LOCAL_APPLICATION", "BUSINESS_DAY_OPENING"};
+
+void addLowerText(std::set<std::string>& ids, const std::string* text) {
+    if (text != nullptr) ids.insert(lowerAscii(*text));
+}
+
+std::vector<std::string> sortedText(std::set<std::string> ids) {
+    std::vector<std::string> sorted(ids.begin(), ids.end());
+    std::sort(sorted.begin(), sorted.end(), Utf16Less{});
+    return sorted;
+}
+
+// The later of two optional times.
+std::optional<ProtocolInstant> later(std::optional<ProtocolInstant> kept, std::optional<ProtocolInstant> other) {
+    if (!other) return kept;
+    if (!kept || other->compareTo(*kept) > 0) return other;
+    return kept;
+}
+
+// Read as a quantity, missing counting as 0.
+bool positiveQuantity(const Json& object, std::string_view key) {
+    const auto text = optionalOf(object, key, stringField);
+    return text && ExactDecimal::parseUnits(*text, Quantity::kScale, Quantity::kDigits) > 0;
+}
+
+// The installed checkpoint with everything of it the sweep uses.
+struct SweepBoundary {
+    std::string checkpointId;
+    std::string checkpointHash;
+    ProtocolInstant cutoff;
+    ProtocolInt64 incorporated;
+    ProtocolInt64 branchRevision;
+};
+
+SweepBoundary boundaryOf(const StorageTransaction& transaction, const MainStoreScope& scope) {
+    const IncorporatedCheckpoint installed =
+        installedCheckpoint(transaction, scope,
+                            {"Verified checkpoint required for commercial retention",
+                             "Verified checkpoint installation missing",
+                             "Commercial retention checkpoint scope or boundary differs"});
+    const CheckpointManifest& manifest = installed.manifest;
+    return {manifest.checkpointId(), manifest.hash(), manifest.historyCutoffAt(), installed.incorporated,
+            manifest.branchRevision()};
+}
+
+// Feed changes applied after the checkpoint: its view of the branch is no longer current.
+bool appliedPastCheckpoint(SqliteConnection& db, const SweepBoundary& boundary) {
+    auto state = db.prepare("SELECT applied_revision FROM local_sync_state WHERE id=1");
+    return state.step() && ProtocolInt64::parse(state.text(0)).compareTo(boundary.branchRevision) > 0;
+}
+
+// One sweep over an open write transaction; the graph lives in scratch tables of it.
+class Sweep {
+public:
+    Sweep(const StorageTransaction& transaction, const MainStoreScope& scope, SweepBoundary boundary,
+          std::size_t pageRows)
+        : transaction_(transaction),
+          db_(transaction.connection()),
+          scope_(scope),
+          boundary_(std::move(boundary)),
+          pageRows_(pageRows),
+          graph_(db_) {}
+
+    void run() {
+        readDocuments();
+        addCommands();
+        addProofs();
+        addDocuments();
+        addCheckpointRows();
+        addInitializationItems();
+        addPendingReturns();
+        addRequiredWork();
+        addReceiptIdentities();
+        addPendingSources();
+        graph_.walk();
+        removeUnreached();
+        graph_.drop();
+    }
+
+private:
+    PagedSelect documents() const {
+        return {"kind,id,raw_json", "local_documents", "kind NOT IN (" + std::string(kUnreadKinds) + ")",
+                {"kind", "id"}};
+    }
+
+    // Every document must be an object before anything else is looked at; the
+    // root and line documents are noted, in document order, for the parent walk.
+    void readDocuments() {
+        forEachPage(db_, documents(), pageRows_, [&](const std::vector<StoredRow>& page) {
+            for (const StoredRow& row : page) {
+                syncObject(row.cells[2].text);
+                const std::string& kind = row.cells[0].text;
+                if (MainCommercialRetention::classOf(kind) || MainCommercialRetention::isLineKind(kind)) {
+                    graph_.noteParentCandidate(lowerAscii(row.cells[1].text), kind, row.cells[1].text);
+                }
+            }
+        });
+    }
+
+    void addCommands() {
+        const PagedSelect commands{"r.actor_key,r.request_id,r.result_json,o.envelope",
+                                   "local_requests r JOIN local_outbox o ON o.operation_id=r.operation_id",
+                                   "1",
+                                   {"r.rowid"}};
+        forEachPage(db_, commands, pageRows_, [&](const std::vector<StoredRow>& page) {
+            for (const StoredRow& row : page) addCommand(row.cells[0].text, row.cells[1].text, row.cells[2].text,
+                                                         row.cells[3].text);
+        });
+    }
+
+    void addCommand(const std::string& actorKey, const std::string& requestId, const std::string& resultText,
+                    const std::string& envelopeBytes) {
+        const OperationEnvelope envelope = OperationEnvelope::restore(envelopeBytes);
+        const Json result = syncObject(resultText);
+        const Json payload = envelope.payload();
+        if (envelope.pharmacyId() != scope_.pharmacyId() || envelope.branchId() != scope_.branchId() ||
+            envelope.terminalId() != scope_.terminalId()) {
+            throw StateError("Commercial owner belongs to another Main scope");
+        }
+        const auto receipt = SyncStore::receiptInTransaction(db_, envelope.id());
+        if (receipt) receipt->requireMatches(envelope);
+        const bool applied = receipt && receipt->isApplied() &&
+                             envelope.localSequence().compareTo(boundary_.incorporated) <= 0;
+        const Json* receiptObject = findMember(result, "receipt");
+        RetentionOwner owner{envelope.id(), actorKey, requestId, envelope.operation().operationType(), applied,
+                             receiptObject != nullptr && receiptObject->is_object()};
+        // Read now, while the payload is at hand; a failure counts only for a document that needs the time.
+        try {
+            if (const auto latest = MainCommercialRetention::latest(payload)) owner.payloadLatest = latest->text();
+        } catch (const FormatException& failure) {
+            owner.payloadLatestFailure = failure.message();
+        }
+        for (std::string_view key : kOwnerResultKeys) {
+            if (const std::string* owned = textMember(result, key)) graph_.fileOwner(lowerAscii(*owned), owner);
+        }
+        graph_.add({"operation/" + envelope.id(),
+                    {lowerAscii(envelope.id()), lowerAscii(requestId)},
+                    MainCommercialRetention::references(Json::array({payload, result})),
+                    !applied,
+                    std::nullopt});
+    }
+
+    void addProofs() {
+        const PagedSelect proofs{"kind,id,raw_json", "local_documents",
+                                 "kind IN ('LOCAL_PRUNED_COMMERCIAL','LOCAL_PRUNED_COMMERCIAL_REVISION',"
+                                 "'LOCAL_COMPACTED_STOCK_EFFECT')",
+                                 {"kind", "id"}};
+        forEachPage(db_, proofs, pageRows_, [&](const std::vector<StoredRow>& page) {
+            for (const StoredRow& row : page) {
+                const Json proof = syncObject(row.cells[2].text);
+                std::set<std::string> aliases;
+                addLowerText(aliases, textMember(proof, isAbsentOrNull(proof, "id") ? "effect_id" : "id"));
+                if (const Json* ids = findMember(proof, "alias_ids"); ids != nullptr && ids->is_array()) {
+                    for (const Json& id : *ids) {
+                        if (id.is_string()) aliases.insert(id.get<std::string>());
+                    }
+                }
+                graph_.add({"proof/" + row.cells[0].text + "/" + row.cells[1].text, std::move(aliases),
+                            MainCommercialRetention::references(proof), false, std::nullopt});
+            }
+        });
+    }
+
+    std::optional<CommercialDocument> storedDocument(const std::string& kind, const std::string& id) const {
+        const auto text = LocalDocuments(db_).one(kind, id);
+        if (!text) return std::nullopt;
+        return CommercialDocument{kind, id, syncObject(*text), std::nullopt, {}};
+    }
+
+    std::optional<CommercialDocument> parentOf(const CommercialDocument& document) {
+        if (!MainCommercialRetention::isLineKind(document.kind)) return std::nullopt;
+        return MainCommercialRetention::parent(document, [&](const std::string& lowerId) {
+            const auto candidate = graph_.firstParentCandidate(lowerId);
+            return candidate ? storedDocument(candidate->first, candidate->second) : std::nullopt;
+        });
+    }
+
+    // The owner's payload time; a text that did not parse fails here, where the time is needed.
+    static std::optional<ProtocolInstant> payloadLatest(const RetentionOwner& owner) {
+        if (owner.payloadLatestFailure) throw FormatException(*owner.payloadLatestFailure);
+        if (!owner.payloadLatest) return std::nullopt;
+        return ProtocolInstant::parseResponse(*owner.payloadLatest);
+    }
+
+    Json storedResult(const RetentionOwner& owner) const {
+        auto row = db_.prepare("SELECT result_json FROM local_requests WHERE actor_key=? AND request_id=?");
+        row.bindText(1, owner.actorKey).bindText(2, owner.requestId);
+        row.step();
+        return syncObject(row.text(0));
+    }
+
+    static bool sameMember(const Json& left, const Json& right, std::string_view key) {
+        const Json& a = memberOrNull(left, key);
+        const Json& b = memberOrNull(right, key);
+        return a.type() == b.type() && a == b;
+    }
+
+    // The sale's recovery object, or nothing when its results cannot rebuild it.
+    std::optional<Json> recoveryOf(const CommercialDocument& sale, const std::vector<RetentionOwner>& owners) const {
+        const RetentionOwner* commercial = nullptr;
+        for (const RetentionOwner& owner : owners) {
+            if (sameMember(storedResult(owner), sale.raw, "commercial")) {
+                commercial = &owner;
+                break;
+            }
+        }
+        const RetentionOwner* closing = nullptr;
+        for (const RetentionOwner& owner : owners) {
+            if (owner.operationType == "ORDER_CLOSURE" && owner.resultHasReceipt) closing = &owner;
+        }
+        const std::string* approvalActor = textMember(sale.raw, "approval_actor");
+        const std::string* approvalRequest = textMember(sale.raw, "approval_request_id");
+        if (commercial == nullptr || closing == nullptr || approvalActor == nullptr || approvalRequest == nullptr) {
+            return std::nullopt;
+        }
+        return Json{{"commercial_actor", commercial->actorKey},  {"commercial_request", commercial->requestId},
+                    {"closure_actor", closing->actorKey},        {"closure_request", closing->requestId},
+                    {"approval_actor", *approvalActor},          {"approval_request_id", *approvalRequest},
+                    {"status", memberOrNull(sale.raw, "status")}, {"version", memberOrNull(sale.raw, "version")}};
+    }
+
+    // For an evidence kind, whether it is a root by its own rule; nothing for other kinds.
+    std::optional<bool> evidenceRootOf(const CommercialDocument& document) const {
+        const std::string& kind = document.kind;
+        const Json& raw = document.raw;
+        const auto statusNot = [&](std::string_view key, std::initializer_list<std::string_view> finals) {
+            return !isOneOf(findMember(raw, key), finals);
+        };
+        if (kind == "INVENTORY_LOT") {
+            return transaction_.workingQuantity(document.id).units() > 0 ||
+                   positiveQuantity(raw, "on_hold_projection") || positiveQuantity(raw, "quarantine_projection");
+        }
+        if (kind == "BRANCH_DAY_CONTROL") return true;
+        if (kind == "TERMINAL_APPLY_OPERATION") return statusNot("state", {"ACKNOWLEDGED", "CANCELLED"});
+        if (kind == "STOCK_COUNT") return statusNot("status", {"CONFIRMED", "CANCELLED"});
+        if (kind == "PURCHASE_ORDER") return statusNot("status", {"RECEIVED", "CLOSED", "CANCELLED"});
+        if (kind == "BATCH_RECALL" || kind == "BATCH_RECALL_LINE" || kind == "MAIN_LOCAL_RECEIPT_RECALL") {
+            return statusNot("status", {"INACTIVE", "CANCELLED"});
+        }
+        if (isOneOf(kind, kPassingEvidenceKinds)) return false;
+        return std::nullopt;
+    }
+
+    void addDocuments() {
+        forEachPage(db_, documents(), pageRows_, [&](const std::vector<StoredRow>& page) {
+            for (const StoredRow& row : page) {
+                addDocument(CommercialDocument{row.cells[0].text, row.cells[1].text, syncObject(row.cells[2].text),
+                                               std::nullopt, {}});
+            }
+        });
+    }
+
+    void addDocument(CommercialDocument document) {
+        const auto commercialClass = MainCommercialRetention::classOf(document.kind);
+        const std::optional<CommercialDocument> parent = parentOf(document);
+        const CommercialDocument& governing = parent ? *parent : document;
+        const std::vector<RetentionOwner> owners = graph_.owners(lowerAscii(governing.id));
+        for (const RetentionOwner& owner : owners) document.ownerOperationIds.push_back(owner.operationId);
+
+        const auto governingClass = parent ? MainCommercialRetention::classOf(parent->kind) : commercialClass;
+        const std::optional<std::string> status = textOrNone(governing.raw, "status");
+        const bool final = governingClass && status && MainCommercialRetention::final(*governingClass, *status);
+        bool removable = false;
+        if (final) {
+            std::optional<ProtocolInstant> latest = MainCommercialRetention::latest(governing.raw);
+            if (parent) latest = later(latest, MainCommercialRetention::latest(document.raw));
+            for (const RetentionOwner& owner : owners) latest = later(latest, payloadLatest(owner));
+            removable = latest && latest->compareTo(boundary_.cutoff) < 0 &&
+                        std::all_of(owners.begin(), owners.end(), [](const RetentionOwner& o) { return o.applied; }) &&
+                        (!document.kind.starts_with("MAIN_LOCAL_") || !owners.empty());
+        }
+        if (const Json* pharmacy = findMember(document.raw, "pharmacy_id");
+            pharmacy != nullptr && !pharmacy->is_null() &&
+            !(pharmacy->is_string() && pharmacy->get_ref<const std::string&>() == scope_.pharmacyId())) {
+            removable = false;
+        }
+        if (removable && document.kind == kSaleKind && !memberIs(document.raw, "status", "DECLINED")) {
+            document.recovery = recoveryOf(document, owners);
+            removable = document.recovery.has_value();
+        }
+        const std::optional<bool> evidenceRoot = evidenceRootOf(document);
+        const bool keep = evidenceRoot ? *evidenceRoot : !removable;
+
+        RetentionNode node{document.key(), MainCommercialRetention::aliases(document),
+                           MainCommercialRetention::references(document.raw), keep, std::nullopt};
+        if (removable) {
+            node.document =
+                RemovableDocument{document.kind, document.id, document.ownerOperationIds, document.recovery};
+        }
+        graph_.add(node);
+    }
+
+    void addCheckpointRows() {
+        forEachCurrentRowPage(db_, pageRows_, [&](const std::vector<ReplicaRow>& page) {
+            for (const ReplicaRow& row : page) addCheckpointRow(row);
+        });
+    }
+
+    void addCheckpointRow(const ReplicaRow& row) {
+        const Json object = syncObject(row.rawJson);
+        const std::string* id = textMember(object, "id");
+        const std::string& kind = row.kind;
+        bool keep = kind.find("initialization") != std::string::npos || kind == "inventory.branch_day_controls";
+        if (kind == "inventory.inventory_lots" && id != nullptr) {
+            keep = transaction_.workingQuantity(*id).units() > 0 || positiveQuantity(object, "on_hold_projection") ||
+                   positiveQuantity(object, "quarantine_projection");
+        } else if ((kind.starts_with("inventory.") || kind.starts_with("pos.") || kind.starts_with("sync.")) &&
+                   (textMember(object, "status") != nullptr || textMember(object, "state") != nullptr)) {
+            const Json* status = isAbsentOrNull(object, "status") ? findMember(object, "state")
+                                                                   : findMember(object, "status");
+            const bool finalStatus = status != nullptr && status->is_string() &&
+                                     isOneOf(status->get_ref<const std::string&>(), kFinalRowStatuses);
+            keep = keep || !finalStatus;
+        }
+        if (isOneOf(kind, kCommercialRowKinds)) {
+            const auto latest = MainCommercialRetention::latest(object);
+            keep = keep || !latest || latest->compareTo(boundary_.cutoff) >= 0;
+        }
+        std::set<std::string> aliases;
+        addLowerText(aliases, id);
+        for (const auto& [rowKind, field] : kRowParentFields) {
+            if (rowKind == kind) addLowerText(aliases, textMember(object, field));
+        }
+        graph_.add({"checkpoint/" + kind + "/" + row.recordKey, std::move(aliases),
+                    MainCommercialRetention::references(object), keep, std::nullopt});
+    }
+
+    static Json cellValue(const StoredCell& cell) {
+        switch (cell.type) {
+        case SqliteColumnType::null: return Json();
+        case SqliteColumnType::integer: return Json(cell.integer);
+        default: return Json(cell.text);
+        }
+    }
+
+    static Json columnsObject(const StoredRow& row) {
+        Json object = Json::object();
+        for (std::size_t n = 0; n < row.cells.size(); ++n) object[(*row.names)[n]] = cellValue(row.cells[n]);
+        return object;
+    }
+
+    void addRoots(const PagedSelect& select, const std::function<RetentionNode(const StoredRow&)>& nodeOf) {
+        forEachPage(db_, select, pageRows_, [&](const std::vector<StoredRow>& page) {
+            for (const StoredRow& row : page) graph_.add(nodeOf(row));
+        });
+    }
+
+    void addInitializationItems() {
+        addRoots({"*", "local_initialization_items", "1", {"pharmacy_product_id"}}, [](const StoredRow& row) {
+            Json object = columnsObject(row);
+            object["raw_payload"] = object.at("raw_json");
+            return RetentionNode{"initialization/" + object.at("pharmacy_product_id").get<std::string>(),
+                                 {},
+                                 MainCommercialRetention::references(object),
+                                 true,
+                                 std::nullopt};
+        });
+    }
+
+    void addPendingReturns() {
+        addRoots({"i.id,i.order_id,i.raw_intent,s.stage",
+                  "local_paid_return_intents i JOIN local_paid_return_state s ON s.id=i.id",
+                  "s.stage NOT IN ('APPLIED','CANCELLED','PREPARE_REJECTED')",
+                  {"i.id"}},
+                 [](const StoredRow& row) {
+                     return RetentionNode{"pending-return/" + row.cells[0].text, {},
+                                          MainCommercialRetention::references(columnsObject(row)), true, std::nullopt};
+                 });
+    }
+
+    void addRequiredWork() {
+        for (const RemoteRequiredWork& item : RequiredWorkStore::unresolvedInTransaction(db_, scope_)) {
+            graph_.add({"required/" + std::string(requiredWorkKindName(item.kind())) + "/" + item.key(),
+                        {},
+                        MainCommercialRetention::references(Json{{"raw_latest", item.rawText()}}),
+                        true,
+                        std::nullopt});
+        }
+    }
+
+    void addReceiptIdentities() {
+        addRoots({"kind,id,raw_json,operation_id", "local_receipt_metadata", "1", {"kind", "id"}},
+                 [&](const StoredRow& row) {
+                     const std::string& kind = row.cells[0].text;
+                     const std::string& id = row.cells[1].text;
+                     Json object = syncObject(row.cells[2].text);
+                     object["operation_id"] = row.cells[3].text;
+                     const bool keep =
+                         kind == "inventory.inventory_lots" && transaction_.workingQuantity(id).units() > 0;
+                     return RetentionNode{"receipt-metadata/" + kind + "/" + id, {lowerAscii(id)},
+                                          MainCommercialRetention::references(object), keep, std::nullopt};
+                 });
+    }
+
+    void addPendingSources() {
+        addRoots({"a.effect_id,a.raw_payload",
+                  "local_source_effect_applications a",
+                  "NOT EXISTS (SELECT 1 FROM local_source_applied_reports r WHERE r.effect_id=a.effect_id AND "
+                  "r.raw_response IS NOT NULL) OR NOT EXISTS (SELECT 1 FROM local_replica_rows r WHERE "
+                  "r.checkpoint_id=? AND r.kind='sync.incorporated_source_effects' AND "
+                  "json_extract(r.raw_json,'$.id')=a.effect_id AND "
+                  "json_extract(r.raw_json,'$.payload_hash')=a.payload_hash)",
+                  {"a.effect_id"},
+                  {boundary_.checkpointId}},
+                 [](const StoredRow& row) {
+                     return RetentionNode{"pending-source/" + row.cells[0].text, {},
+                                          MainCommercialRetention::references(columnsObject(row)), true, std::nullopt};
+                 });
+    }
+
+    Json proofOf(const CommercialDocument& document, const RemovableDocument& removable) {
+        std::set<std::string> aliases = MainCommercialRetention::aliases(document);
+        std::set<std::string> references = MainCommercialRetention::references(document.raw);
+        references.insert(aliases.begin(), aliases.end());
+        Json proof{{"kind", document.kind},
+                   {"id", document.id},
+                   {"original_hash", WireJson::canonicalHash(document.raw)},
+                   {"checkpoint_id", boundary_.checkpointId},
+                   {"checkpoint_hash", boundary_.checkpointHash},
+                   {"history_cutoff_at", boundary_.cutoff.text()},
+                   {"owner_operation_ids", removable.ownerOperationIds},
+                   {"alias_ids", sortedText(std::move(aliases))},
+                   {"reference_ids", sortedText(std::move(references))}};
+        if (removable.recovery) {
+            const Json& recovery = *removable.recovery;
+            const std::string closureRequest = recovery.at("closure_request").get<std::string>();
+            std::optional<Json> closing;
+            for (const RetentionOwner& owner : graph_.owners(lowerAscii(document.id))) {
+                if (owner.requestId == closureRequest) {
+                    closing = storedResult(owner);
+                    break;
+                }
+            }
+            // The recovery named an owner filed under the sale, so it is there.
+            if (!closing) throw std::logic_error("Sale recovery without its closing owner");
+            const Json& raw = document.raw;
+            const Json essentials = RetainedCommercialEvidence::saleEssentials(
+                document.id, memberOrNull(raw, "status"), memberOrNull(raw, "version"),
+                memberOrNull(raw, "approval_actor"), memberOrNull(raw, "approval_request_id"),
+                memberOrNull(raw, "commercial"), memberOrNull(*closing, "receipt"),
+                memberOrNull(*closing, "captured_total"));
+            proof["order_recovery"] = recovery;
+            proof["recovery_hash"] = WireJson::canonicalHash(essentials);
+        }
+        return proof;
+    }
+
+    // Writes the document's proof unless the same one is there; returns its key.
+    std::string prove(const CommercialDocument& document, const Json& proof) const {
+        const LocalDocuments documents(db_);
+        const std::string hash = proof.at("original_hash").get<std::string>();
+        std::string proofKind(kProofKind);
+        std::string proofId = document.key();
+        if (const auto earlier = documents.one(proofKind, proofId);
+            earlier && !memberIs(syncObject(*earlier), "original_hash", hash)) {
+            proofKind = kRevisionKind;
+            proofId += "/" + hash;
+        }
+        if (const auto existing = documents.one(proofKind, proofId)) {
+            if (!memberIs(syncObject(*existing), "original_hash", hash)) {
+                throw StateError("Retained commercial proof conflicts");
+            }
+        } else {
+            documents.add(proofKind, proofId, WireJson::javascript(proof));
+        }
+        return proofKind + "/" + proofId;
+    }
+
+    static void sortText(Json& list) {
+        std::sort(list.begin(), list.end(), [](const Json& left, const Json& right) {
+            return Utf16Less{}(left.get_ref<const std::string&>(), right.get_ref<const std::string&>());
+        });
+    }
+
+    void removeUnreached() {
+        // Built straight into the receipt's lists: they hold a key per removed document.
+        Json pruned = Json::array();
+        Json proofKeys = Json::array();
+        auto remove = db_.prepare("DELETE FROM local_documents WHERE kind=? AND id=?");
+        graph_.forEachRemovable(pageRows_, [&](const std::vector<RemovableDocument>& page) {
+            for (const RemovableDocument& removable : page) {
+                const std::optional<CommercialDocument> document = storedDocument(removable.kind, removable.id);
+                proofKeys.push_back(prove(*document, proofOf(*document, removable)));
+                remove.bindText(1, removable.kind).bindText(2, removable.id).run();
+                remove.reset();
+                pruned.push_back(document->key());
+            }
+        });
+        if (pruned.empty()) return;
+        sortText(pruned);
+        sortText(proofKeys);
+        const Json receipt{{"checkpoint_id", boundary_.checkpointId},
+                           {"checkpoint_hash", boundary_.checkpointHash},
+                           {"history_cutoff_at", boundary_.cutoff.text()},
+                           {"pruned", std::move(pruned)},
+                           {"proof_keys", std::move(proofKeys)}};
+        LocalDocuments(db_).addIfMissing(kReceiptKind, WireJson::canonicalHash(receipt), WireJson::javascript(receipt));
+    }
+
+    const StorageTransaction& transaction_;
+    SqliteConnection& db_;
+    const MainStoreScope& scope_;
+    SweepBoundary boundary_;
+    std::size_t pageRows_;
+    RetentionGraph graph_;
+};
+
+}  // namespace
+
+CommercialRetentionReport MainCommercialRetention::sweepInTransaction(const StorageTransaction& transaction,
+                                                                      const MainStoreScope& scope,
+                                                                      std::size_t pageRows) {
+    SweepBoundary boundary = boundaryOf(transaction, scope);
+    if (appliedPastCheckpoint(transaction.connection(), boundary)) return {};
+    Sweep(transaction, scope, std::move(boundary), pageRows).run();
+    return {};
+}
+
+QCoro::Task<CommercialRetentionReport> MainCommercialRetention::sweep() const {
+    auto job = [scope = storage_.scope()](StorageTransaction& transaction) {
+        return sweepInTransaction(transaction, scope);
+    };
+    co_return co_await storage_.serialized(std::move(job));
+}
+
+}  // namespace tovera

@@ -1,0 +1,431 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "main_runtime/data/local_documents.h"
+#include "main_runtime/storage/commercial_retention.h"
+#include "main_runtime/storage/sqlite_connection.h"
+#include "main_runtime/write_path_fixture.h"
+#include "protocol/core/wire_json.h"
+#include "protocol/refusal.h"
+
+namespace tovera {
+namespace {
+
+using test::NamedMutation;
+using test::runTask;
+using test::testUuid;
+
+const std::string kCheckpoint = testUuid(400);
+const std::string kCutoff = "2025-01-30T04:00:00Z";
+const std::string kOld = "2025-01-10T09:00:00Z";
+const std::string kActor = "MAIN_ORDER/scope/MAIN_DEVICE/session/device";
+const std::string kLot = testUuid(401);
+const std::string kOpening = testUuid(402);
+
+std::string orderOf(int sale) { return testUuid(1000 + sale); }
+std::string lineOf(int sale) { return testUuid(2000 + sale); }
+
+// A closed counter sale as the order, payment and closure commands leave it:
+// the order document and, per command, its outbox envelope and stored result.
+// The shape says what differs: "at" (every activity time), "closing_at",
+// "status" ("CLOSED", "DECLINED" or another), "closing_receipt" (false: the
+// closing result holds no receipt), "timeless" (no activity time anywhere),
+// "pharmacy_id" (written into the document).
+Json saleShape() { return Json{{"at", kOld}, {"status", "CLOSED"}, {"closing_receipt", true}, {"timeless", false}}; }
+
+class CommercialRetentionTest : public test::WritePathTest {
+protected:
+    // The commands of sale n, in order; their request ids are 10n+1 onwards.
+    std::vector<StoredLocalResult> sell(int sale, const Json& shape = saleShape()) {
+        const std::string order = orderOf(sale);
+        const std::string at = shape.at("at");
+        const std::string closingAt = shape.value("closing_at", at);
+        const bool timeless = shape.at("timeless");
+        const std::string commercial = WireJson::javascript(Json{
+            {"order", {{"id", order}, {"grand_total", "10.0000"}}},
+            {"lines", {{{"id", lineOf(sale)}, {"base_unit_quantity", "1.000000"}}}}});
+        Json document{{"order_id", order}, {"commercial", commercial}, {"status", "OPEN"}, {"version", "1"}};
+        if (shape.contains("pharmacy_id")) document["pharmacy_id"] = shape.at("pharmacy_id");
+        const auto event = [&](const std::string& status, const std::string& when) {
+            Json payload{{"originating_terminal_id", "t"}, {"business_day_opening_id", kOpening},
+                         {"order", {{"id", order}}}, {"status", status}};
+            if (!timeless) payload["occurred_at"] = when;
+            return payload;
+        };
+        std::vector<StoredLocalResult> commands;
+        const auto step = [&](const std::string& type, const std::string& version, const Json& payload,
+                              const Json& result) {
+            const int request = 10 * sale + static_cast<int>(commands.size()) + 1;
+            for (const auto& [key, value] : result.items()) document[key] = value;
+            if (!timeless) document["latest_event_at"] = payload.value("occurred_at", at);
+            const Json written = document;
+            commands.push_back(commit(test::commandIntent(type, version, request, kActor),
+                                      [written, payload, result, order](const MainTransaction& transaction) {
+                                          transaction.putDocument("MAIN_LOCAL_ORDER", order,
+                                                                  WireJson::javascript(written));
+                                          return CommitProjection{payload, result};
+                                      }));
+            return commands.back();
+        };
+        step("ORDER_STATE", "2", event("OPEN", at),
+             Json{{"order_id", order}, {"commercial", commercial}, {"status", "OPEN"}, {"version", "1"}});
+        if (shape.at("status") == "DECLINED") {
+            step("ORDER_STATE", "2", event("DECLINED", at),
+                 Json{{"order_id", order}, {"commercial", commercial}, {"status", "DECLINED"},
+                      {"expected_version", "1"}, {"version", "2"}});
+            return commands;
+        }
+        const Json allocation{{"id", testUuid(3000 + sale)}, {"order_line_id", lineOf(sale)},
+                              {"inventory_lot_id", kLot}, {"stock_movement_id", testUuid(4000 + sale)}};
+        const StoredLocalResult approval =
+            step("ORDER_APPROVAL", "2", event("APPROVED", at),
+                 Json{{"order_id", order}, {"status", "APPROVED"}, {"expected_version", "1"}, {"version", "2"},
+                      {"allocations", {allocation}},
+                      {"movements", {{{"id", testUuid(4000 + sale)}, {"inventory_lot_id", kLot}}}}});
+        document["approval_actor"] = kActor;
+        document["approval_request_id"] = testUuid(10 * sale + 2);
+        const std::string approvalId = approval.envelope().id();
+        Json payment = event("PAYMENT", at);
+        payment["approval_id"] = approvalId;
+        step("ORDER_PAYMENT", "2", payment,
+             Json{{"order_id", order}, {"approval_id", approvalId}, {"status", "PAYMENT_PENDING"}, {"version", "3"},
+                  {"expected_version", "2"}, {"captured_total", "10.0000"}, {"payment_ids", {testUuid(5000 + sale)}},
+                  {"stock_neutral", true}, {"local_state", "COMMITTED_PENDING_UPLOAD"}});
+        Json closing = event("CLOSED", closingAt);
+        closing["approval_id"] = approvalId;
+        Json closed{{"order_id", order},
+                    {"approval_id", approvalId},
+                    {"status", shape.at("status")},
+                    {"version", "4"},
+                    {"expected_version", "3"},
+                    {"captured_total", "10.0000"},
+                    {"payment_ids", Json::array()},
+                    {"stock_neutral", true},
+                    {"local_state", "COMMITTED_PENDING_UPLOAD"}};
+        if (shape.at("closing_receipt")) {
+            closed["receipt"] = Json{{"order_id", order}, {"approval_id", approvalId}, {"captured_total", "10.0000"},
+                                     {"overpayment", "0.0000"}};
+        }
+        step("ORDER_CLOSURE", "2", closing, closed);
+        return commands;
+    }
+
+    void applyAll(const std::vector<StoredLocalResult>& commands) {
+        for (const StoredLocalResult& command : commands) storeReceipt(command, "APPLIED");
+    }
+
+    Json manifest(const std::string& incorporated) const {
+        return test::sealedManifest(scope(), kCheckpoint, testUuid(403), testUuid(404), 0, incorporated);
+    }
+
+    // Installs the checkpoint through the last command so far.
+    void installThroughLast() {
+        const std::string last = *scalar("SELECT last_sequence FROM main_metadata WHERE id=1");
+        installCheckpoint(kCheckpoint, WireJson::javascript(manifest(last)));
+        exec("UPDATE main_metadata SET incorporated_sequence='" + last + "'");
+    }
+
+    std::string sweep(std::size_t pageRows = MainCommercialRetention::kPageRows) {
+        try {
+            runTask(storage_->serialized([this, pageRows](StorageTransaction& transaction) {
+                MainCommercialRetention::sweepInTransaction(transaction, scope(), pageRows);
+            }));
+        } catch (const ToveraFailure& failure) {
+            return failure.message();
+        }
+        return "swept";
+    }
+
+    bool kept(int sale) { return document("MAIN_LOCAL_ORDER", orderOf(sale)).has_value(); }
+
+    std::optional<Json> document(const std::string& kind, const std::string& id) {
+        const auto text = runTask(LocalDocuments::read(*storage_, kind, id));
+        return text ? std::optional(Json::parse(*text)) : std::nullopt;
+    }
+
+    // Every document as kind, id and text, in key order: what a sweep leaves behind.
+    std::string everyDocument() {
+        return *scalar(
+            "SELECT group_concat(kind||'|'||id||'|'||raw_json,char(10)) FROM "
+            "(SELECT * FROM local_documents ORDER BY kind,id)");
+    }
+};
+
+TEST_F(CommercialRetentionTest, AnOldFinishedSaleGoesWithItsProofAndIsRebuiltForAReturn) {
+    const std::vector<StoredLocalResult> commands = sell(1);
+    applyAll(commands);
+    installThroughLast();
+    const Json before = *document("MAIN_LOCAL_ORDER", orderOf(1));
+
+    ASSERT_EQ(sweep(), "swept");
+    EXPECT_FALSE(kept(1));
+    const std::string proofId = "MAIN_LOCAL_ORDER/" + orderOf(1);
+    const auto proof = document("LOCAL_PRUNED_COMMERCIAL", proofId);
+    ASSERT_TRUE(proof.has_value());
+    std::vector<std::string> owners;
+    for (const StoredLocalResult& command : commands) owners.push_back(command.envelope().id());
+    const Json recovery{{"commercial_actor", kActor},      {"commercial_request", testUuid(11)},
+                        {"closure_actor", kActor},         {"closure_request", testUuid(14)},
+                        {"approval_actor", kActor},        {"approval_request_id", testUuid(12)},
+                        {"status", "CLOSED"},              {"version", "4"}};
+    EXPECT_EQ(proof->at("original_hash"), WireJson::canonicalHash(before));
+    EXPECT_EQ(proof->at("checkpoint_hash"), manifest("4").at("hash"));
+    EXPECT_EQ(proof->at("history_cutoff_at"), kCutoff);
+    EXPECT_EQ(proof->at("owner_operation_ids"), Json(owners));
+    EXPECT_EQ(proof->at("alias_ids"), Json({orderOf(1), lineOf(1), testUuid(3001), testUuid(4001)}));
+    EXPECT_EQ(proof->at("order_recovery"), recovery);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : proof->items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"kind", "id", "original_hash", "checkpoint_id", "checkpoint_hash",
+                                               "history_cutoff_at", "owner_operation_ids", "alias_ids",
+                                               "reference_ids", "order_recovery", "recovery_hash"}));
+
+    const Json receipt{{"checkpoint_id", kCheckpoint},
+                       {"checkpoint_hash", manifest("4").at("hash")},
+                       {"history_cutoff_at", kCutoff},
+                       {"pruned", {proofId}},
+                       {"proof_keys", {"LOCAL_PRUNED_COMMERCIAL/" + proofId}}};
+    EXPECT_EQ(document("LOCAL_RETENTION_RECEIPT", WireJson::canonicalHash(receipt)), receipt);
+
+    const auto rebuilt = runTask(RetainedCommercialEvidence::orderForReturn(*storage_, orderOf(1)));
+    ASSERT_TRUE(rebuilt.has_value());
+    const Json closing = Json::parse(commands.back().resultJson());
+    EXPECT_EQ(rebuilt->at("receipt"), closing.at("receipt"));
+    EXPECT_EQ(rebuilt->at("captured_total"), closing.at("captured_total"));
+    EXPECT_EQ(rebuilt->at("commercial"), before.at("commercial"));
+    EXPECT_EQ(rebuilt->at("status"), "CLOSED");
+
+    const std::string after = everyDocument();
+    runTask(MainCommercialRetention(*storage_).sweep());
+    EXPECT_EQ(everyDocument(), after) << "an immediate second sweep removes nothing and writes no receipt";
+}
+
+TEST_F(CommercialRetentionTest, ASaleStaysUnlessEveryProofOfItsEndIsThere) {
+    const std::vector<NamedMutation> cases{
+        {"the latest activity is the cutoff itself", [](Json& s) { s["at"] = kCutoff; }, "kept"},
+        {"the latest activity is a microsecond before the cutoff",
+         [](Json& s) { s["at"] = "2025-01-30T03:59:59.999999Z"; }, "removed"},
+        {"the same instant before the cutoff in another zone",
+         [](Json& s) { s["at"] = "2025-01-30T05:59:59+02:00"; }, "removed"},
+        {"only the closing command's payload is recent",
+         [](Json& s) { s["closing_at"] = "2025-02-01T00:00:00Z"; }, "kept"},
+        {"no activity time anywhere", [](Json& s) { s["timeless"] = true; }, "kept"},
+        {"the closing result has no receipt", [](Json& s) { s["closing_receipt"] = false; }, "kept"},
+        {"the sale is not finished", [](Json& s) { s["status"] = "PAYMENT_PENDING"; }, "kept"},
+        {"a declined sale needs no recovery", [](Json& s) { s["status"] = "DECLINED"; }, "removed"},
+        {"another pharmacy's document", [](Json& s) { s["pharmacy_id"] = testUuid(9); }, "kept"},
+        {"this pharmacy's document", [](Json& s) { s["pharmacy_id"] = scope().pharmacyId(); }, "removed"},
+    };
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        Json shape = saleShape();
+        cases[n].mutate(shape);
+        applyAll(sell(static_cast<int>(n) + 1, shape));
+    }
+    installThroughLast();
+    ASSERT_EQ(sweep(), "swept");
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        EXPECT_EQ(kept(static_cast<int>(n) + 1) ? "kept" : "removed", cases[n].expected) << cases[n].fault;
+    }
+    EXPECT_FALSE(runTask(RetainedCommercialEvidence::orderForReturn(*storage_, orderOf(8))).has_value())
+        << "a declined sale has no recovery to rebuild";
+}
+
+TEST_F(CommercialRetentionTest, ACommandTheCheckpointDoesNotHoldKeepsItsSale) {
+    const std::vector<StoredLocalResult> received = sell(1);
+    applyAll({received.begin(), received.end() - 1});
+    storeReceipt(received.back(), "RECEIVED");
+    applyAll(sell(2));
+    installThroughLast();
+    const std::vector<StoredLocalResult> beyond = sell(3);
+    applyAll(beyond);
+
+    ASSERT_EQ(sweep(), "swept");
+    EXPECT_TRUE(kept(1)) << "its closing receipt is only RECEIVED";
+    EXPECT_FALSE(kept(2));
+    EXPECT_TRUE(kept(3)) << "its commands lie above the incorporated sequence";
+}
+
+TEST_F(CommercialRetentionTest, LiveRecordsKeepWhatTheyReach) {
+    // Sale 1 is named by a loyalty record, a root of a kind the rules do not know.
+    applyAll(sell(1));
+    putDocument("MAIN_LOYALTY_ORDER", orderOf(1), Json{{"order_id", orderOf(1)}, {"earned", "3"}});
+    // Sale 2 is named by a recent row of the checkpoint; sale 3 by a paid return in flight.
+    applyAll(sell(2));
+    applyAll(sell(3));
+    applyAll(sell(4));
+    installThroughLast();
+    addReplicaRow(kCheckpoint, "pos.orders",
+                  Json{{"id", testUuid(99)}, {"order_id", orderOf(2)}, {"status", "CLOSED"},
+                       {"closed_at", "2025-02-20T10:00:00Z"}});
+    exec("INSERT INTO local_paid_return_intents(id,order_id,session_id,raw_intent,intent_hash) VALUES('" +
+         testUuid(98) + "','" + orderOf(3) + "','s','{}','h')");
+    exec("INSERT INTO local_paid_return_state(id,stage) VALUES('" + testUuid(98) + "','PREPARED')");
+    // A purchase receipt projection that made the lot the sales took from, which still has stock.
+    exec("INSERT INTO stock_baselines VALUES('" + kLot + "','5.000000')");
+    addReplicaRow(kCheckpoint, "inventory.inventory_lots", Json{{"id", kLot}, {"quantity", "5.000000"}});
+    putDocument("PURCHASE_RECEIPT", testUuid(97),
+                Json{{"status", "CONFIRMED"}, {"confirmed_at", kOld}, {"lot_ids", {kLot}}});
+    putDocument("PURCHASE_RECEIPT", testUuid(96), Json{{"status", "CONFIRMED"}, {"confirmed_at", kOld}});
+    // A local receipt with no stored command stays however old and final.
+    putDocument("MAIN_LOCAL_RECEIPT", testUuid(95), Json{{"status", "CONFIRMED"}, {"confirmed_at", kOld}});
+    // A line goes with its receipt; one whose receipt is missing is a root.
+    putDocument("PURCHASE_RECEIPT_LINE", testUuid(94), Json{{"purchase_receipt_id", testUuid(96)}});
+    putDocument("PURCHASE_RECEIPT_LINE", testUuid(93), Json{{"purchase_receipt_id", testUuid(92)}});
+
+    ASSERT_EQ(sweep(), "swept");
+    EXPECT_TRUE(kept(1));
+    EXPECT_TRUE(kept(2));
+    EXPECT_TRUE(kept(3));
+    EXPECT_FALSE(kept(4)) << "the lot with stock does not reach the sales that took from it";
+    EXPECT_TRUE(document("PURCHASE_RECEIPT", testUuid(97)).has_value()) << "its lot still has stock";
+    EXPECT_FALSE(document("PURCHASE_RECEIPT", testUuid(96)).has_value()) << "a projection needs no command";
+    EXPECT_TRUE(document("MAIN_LOCAL_RECEIPT", testUuid(95)).has_value());
+    EXPECT_FALSE(document("PURCHASE_RECEIPT_LINE", testUuid(94)).has_value());
+    EXPECT_TRUE(document("PURCHASE_RECEIPT_LINE", testUuid(93)).has_value());
+    EXPECT_TRUE(document("LOCAL_PRUNED_COMMERCIAL", "PURCHASE_RECEIPT_LINE/" + testUuid(94)).has_value());
+}
+
+TEST_F(CommercialRetentionTest, PagesGiveExactlyWhatOnePassGives) {
+    // Sales, receipts and lines spread over many pages, some kept and some not.
+    for (int sale = 1; sale <= 12; ++sale) {
+        Json shape = saleShape();
+        if (sale % 3 == 0) shape["at"] = "2025-02-10T00:00:00Z";
+        applyAll(sell(sale, shape));
+    }
+    for (int n = 0; n < 6; ++n) {
+        putDocument("PURCHASE_RECEIPT", testUuid(700 + n), Json{{"status", "CONFIRMED"}, {"confirmed_at", kOld}});
+        putDocument("PURCHASE_RECEIPT_LINE", testUuid(710 + n),
+                    Json{{"purchase_receipt_id", testUuid(700 + (n + 3) % 6)}});
+    }
+    putDocument("MAIN_LOYALTY_ORDER", orderOf(5), Json{{"order_id", orderOf(5)}});
+    installThroughLast();
+    const std::string file = storage_->file().toStdString();
+    const auto copy = [&](const std::string& to) {
+        runTask(storage_->close());
+        storage_.reset();
+        std::filesystem::copy_file(file, to, std::filesystem::copy_options::overwrite_existing);
+        storage_ = openStorage();
+    };
+    const std::string untouched = file + ".untouched";
+    copy(untouched);
+
+    ASSERT_EQ(sweep(3), "swept");
+    const std::string paged = everyDocument();
+    runTask(storage_->close());
+    storage_.reset();
+    std::filesystem::copy_file(untouched, file, std::filesystem::copy_options::overwrite_existing);
+    storage_ = openStorage();
+    ASSERT_EQ(sweep(100000), "swept");
+    EXPECT_EQ(everyDocument(), paged);
+    EXPECT_EQ(count("SELECT count(*) FROM local_documents WHERE kind='MAIN_LOCAL_ORDER'"), 5)
+        << "four recent sales and the one the loyalty record names";
+}
+
+TEST_F(CommercialRetentionTest, RemovingTheSameContentAgainWritesNoNewProofAndOtherContentARevision) {
+    applyAll(sell(1));
+    installThroughLast();
+    const Json receipt{{"status", "CONFIRMED"}, {"confirmed_at", kOld}};
+    putDocument("PURCHASE_RECEIPT", testUuid(90), receipt);
+    ASSERT_EQ(sweep(), "swept");
+    const auto proofText = [&] {
+        return scalar("SELECT raw_json FROM local_documents WHERE kind='LOCAL_PRUNED_COMMERCIAL' AND "
+                      "id='PURCHASE_RECEIPT/" + testUuid(90) + "'");
+    };
+    const auto first = proofText();
+    ASSERT_TRUE(first.has_value());
+
+    putDocument("PURCHASE_RECEIPT", testUuid(90), receipt);
+    ASSERT_EQ(sweep(), "swept");
+    EXPECT_EQ(proofText(), first) << "the same content keeps its one proof";
+    EXPECT_FALSE(document("PURCHASE_RECEIPT", testUuid(90)).has_value());
+    const auto receipts = [&] {
+        return count("SELECT count(*) FROM local_documents WHERE kind='LOCAL_RETENTION_RECEIPT'");
+    };
+    EXPECT_EQ(receipts(), 2) << "the second removal is listed in a receipt of its own";
+    putDocument("PURCHASE_RECEIPT", testUuid(90), receipt);
+    ASSERT_EQ(sweep(), "swept");
+    EXPECT_EQ(receipts(), 2) << "a receipt of the same content is written once";
+
+    const Json changed{{"status", "CONFIRMED"}, {"confirmed_at", "2025-01-11T00:00:00Z"}};
+    putDocument("PURCHASE_RECEIPT", testUuid(90), changed);
+    ASSERT_EQ(sweep(), "swept");
+    EXPECT_TRUE(document("LOCAL_PRUNED_COMMERCIAL_REVISION",
+                         "PURCHASE_RECEIPT/" + testUuid(90) + "/" + WireJson::canonicalHash(changed))
+                    .has_value());
+}
+
+TEST_F(CommercialRetentionTest, TheBoundaryDecidesWhetherASweepRuns) {
+    applyAll(sell(1));
+    EXPECT_EQ(sweep(), "Verified checkpoint required for commercial retention");
+    installThroughLast();
+    exec("UPDATE main_metadata SET incorporated_sequence='3'");
+    EXPECT_EQ(sweep(), "Commercial retention checkpoint scope or boundary differs");
+    exec("UPDATE main_metadata SET incorporated_sequence='4'");
+    exec("UPDATE local_sync_state SET applied_revision='901'");
+    EXPECT_EQ(sweep(), "swept");
+    EXPECT_TRUE(kept(1)) << "feed changes past the checkpoint's revision: the sweep changes nothing";
+    exec("UPDATE local_sync_state SET applied_revision='900'");
+    putDocument("LOCAL_PRUNED_COMMERCIAL", "MAIN_LOCAL_ORDER/" + orderOf(1),
+                Json{{"kind", "MAIN_LOCAL_ORDER"}, {"original_hash", "other"}});
+    putDocument("LOCAL_PRUNED_COMMERCIAL_REVISION",
+                "MAIN_LOCAL_ORDER/" + orderOf(1) + "/" +
+                    WireJson::canonicalHash(*document("MAIN_LOCAL_ORDER", orderOf(1))),
+                Json{{"original_hash", "also other"}});
+    EXPECT_EQ(sweep(), "Retained commercial proof conflicts");
+    EXPECT_TRUE(kept(1)) << "a failed sweep leaves everything as it was";
+    EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name LIKE 'retention_scratch%'"), 0);
+}
+
+TEST_F(CommercialRetentionTest, AnUnreadableTimeFailsOnlyTheSweepThatNeedsIt) {
+    Json unfinished = saleShape();
+    unfinished["status"] = "PAYMENT_PENDING";
+    unfinished["at"] = "yesterday";
+    applyAll(sell(1, unfinished));
+    applyAll(sell(2));
+    installThroughLast();
+    EXPECT_EQ(sweep(), "swept") << "an unfinished sale's times are never read";
+    EXPECT_FALSE(kept(2));
+
+    Json finished = saleShape();
+    finished["at"] = "yesterday";
+    applyAll(sell(3, finished));
+    applyAll(sell(4));
+    exec("DELETE FROM local_checkpoint_installations");
+    exec("DELETE FROM local_checkpoint_stage");
+    installThroughLast();
+    EXPECT_EQ(sweep(), "Expected zoned protocol instant");
+    EXPECT_TRUE(kept(4)) << "the failed sweep removed nothing";
+}
+
+TEST_F(CommercialRetentionTest, ARebuiltSaleMustLinkToItsOwnOrder) {
+    const std::vector<StoredLocalResult> commands = sell(1);
+    applyAll(commands);
+    installThroughLast();
+    ASSERT_EQ(sweep(), "swept");
+    const std::string proofId = "MAIN_LOCAL_ORDER/" + orderOf(1);
+    Json proof = *document("LOCAL_PRUNED_COMMERCIAL", proofId);
+    const auto failure = [&] {
+        try {
+            runTask(RetainedCommercialEvidence::orderForReturn(*storage_, orderOf(1)));
+        } catch (const ToveraFailure& refused) {
+            return refused.message();
+        }
+        return std::string("rebuilt");
+    };
+    EXPECT_EQ(failure(), "rebuilt");
+    // The proof's commercial request now names sale 2's opening, whose result names another order.
+    applyAll(sell(2));
+    proof["order_recovery"]["commercial_request"] = testUuid(21);
+    putDocument("LOCAL_PRUNED_COMMERCIAL", proofId, proof);
+    EXPECT_EQ(failure(), "Pruned original sale links differ");
+    proof["order_recovery"]["closure_request"] = testUuid(99);
+    putDocument("LOCAL_PRUNED_COMMERCIAL", proofId, proof);
+    EXPECT_EQ(failure(), "Pruned original sale evidence is incomplete");
+    EXPECT_FALSE(runTask(RetainedCommercialEvidence::orderForReturn(*storage_, orderOf(7))).has_value());
+}
+
+}  // namespace
+}  // namespace tovera
