@@ -122,6 +122,14 @@ void logFailure(std::string_view tag, const std::exception_ptr& error) noexcept 
     writeEntry(tag, failureSummary(error));
 }
 
+void logFailure(std::string_view tag, std::string_view what, const std::exception_ptr& error) noexcept {
+    try {
+        writeEntry(tag, std::string(what) + ": " + failureSummary(error));
+    } catch (...) {
+        writeEntry(tag, failureSummary(error));
+    }
+}
+
 class FailureLogCapture::Sink final : public FailureLogSink {
 public:
     void write(const std::string& channel, const std::string& summary) noexcept override {

@@ -31,6 +31,8 @@ std::string failureSummary(const std::exception_ptr& error) noexcept;
 // source file name ("counter_controller"). Never throws.
 void logFailure(std::string_view tag, const std::exception& error) noexcept;
 void logFailure(std::string_view tag, const std::exception_ptr& error) noexcept;
+// The same entry led by a fixed text saying what failed: "<what>: <summary>".
+void logFailure(std::string_view tag, std::string_view what, const std::exception_ptr& error) noexcept;
 
 struct FailureLogEntry {
     std::string channel;
