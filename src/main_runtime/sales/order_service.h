@@ -86,7 +86,9 @@ private:
                                                           std::string approvalActor,
                                                           std::string approvalRequestId);
 
+    // The one routine of capture and closeOrder, told apart by the request's closing flag.
     QCoro::Task<StoredLocalResult> paymentEvent(PaymentEventRequest request, std::string requestId);
+    // Read before a closing's command, outside the writer queue.
     QCoro::Task<ClosureLoyaltyInputs> closureLoyaltyInputs(std::string orderId);
 
     MainStorage& storage_;
