@@ -77,8 +77,10 @@ struct BenchMain {
     std::unique_ptr<MainStorage> storage;
 };
 
+// Closed by main while the application still runs: a storage outliving it fails at exit.
+std::map<int, std::unique_ptr<BenchMain>> mains;
+
 BenchMain& mainOf(int products) {
-    static std::map<int, std::unique_ptr<BenchMain>> mains;
     auto& found = mains[products];
     if (!found) found = std::make_unique<BenchMain>(products);
     return *found;
@@ -295,5 +297,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (auto& [products, bench] : mains) runTask(bench->storage->close());
+    mains.clear();
     return 0;
 }
