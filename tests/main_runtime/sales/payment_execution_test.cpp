@@ -229,6 +229,9 @@ TEST_F(PaymentExecutionTest, ArgumentsAndTheOrderStateAreCheckedFirst) {
     EXPECT_EQ(failureOf([&] { return service_->capture(at("09:29:59"), "2", kPaidOrder, std::nullopt, "0",
                                                        {cash("1.0000", 1, "09:29:59")}, requestId(21)); }),
               "StateError: Payment event chronology is invalid");
+    EXPECT_EQ(failureOf([&] { return service_->capture(at("09:40:00"), "2", kPaidOrder, std::nullopt, "0",
+                                                       {cash("1.0000", 1, "09:29:59")}, requestId(22)); }),
+              "StateError: Capture chronology is invalid");
     EXPECT_EQ(outbox().size(), 2u);
 }
 
