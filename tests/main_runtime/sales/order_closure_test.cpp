@@ -37,8 +37,7 @@ class OrderClosureTest : public PaymentEventTest {
 protected:
     void SetUp() override {
         PaymentEventTest::SetUp();
-        approve({{.id = countedId(0x9, 1), .discount = "0", .saleQuantity = "1", .stockId = kCentralStock,
-                  .packagingUnitId = kBox}});
+        approveOneBox();
     }
 
     bool hasLoyaltyOrder() { return !document("MAIN_LOYALTY_ORDER", kPaidOrder).is_null(); }
@@ -50,9 +49,7 @@ protected:
 };
 
 TEST_F(PaymentEventTest, AWalkInCustomerClosesUnderTheLoyaltySchemaWithoutABlock) {
-    approve({{.id = countedId(0x9, 1), .discount = "0", .saleQuantity = "1", .stockId = kCentralStock,
-              .packagingUnitId = kBox}},
-            kWalkIn);
+    approveOneBox(kWalkIn);
     storeLoyaltySnapshot(settings("1.0000"), customerBalance("100"));
     pay({cash(grandPlus(0), 1)}, "2", 1);
     const StoredLocalResult closed = close("3", 2);

@@ -33,8 +33,7 @@ class PaymentExecutionTest : public PaymentEventTest {
 protected:
     void SetUp() override {
         PaymentEventTest::SetUp();
-        approve({{.id = countedId(0x9, 1), .discount = "0", .saleQuantity = "1", .stockId = kCentralStock,
-                  .packagingUnitId = kBox}});
+        approveOneBox();
     }
 
     std::string version() { return document().at("version"); }

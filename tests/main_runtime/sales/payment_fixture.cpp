@@ -81,6 +81,12 @@ void PaymentEventTest::approve(const std::vector<SaleLineRequest>& lines, const 
     grand_ = Money(approval.envelope().payload().at("order").at("grand_total").get<std::string>()).units();
 }
 
+void PaymentEventTest::approveOneBox(const std::string& customerId) {
+    approve({{.id = countedId(0x9, 1), .discount = "0", .saleQuantity = "1", .stockId = kCentralStock,
+              .packagingUnitId = kBox}},
+            customerId);
+}
+
 std::string PaymentEventTest::grandPlus(long long units) const { return moneyText(grand_ + units); }
 
 PaymentCapture PaymentEventTest::cash(const std::string& amount, unsigned long long id, const std::string& time) {

@@ -40,6 +40,8 @@ protected:
 
     // Opens and approves the order; its grand total becomes `grand_`.
     void approve(const std::vector<SaleLineRequest>& lines, const std::string& customerId = kCustomer);
+    // One box of the central product.
+    void approveOneBox(const std::string& customerId = kCustomer);
     CommercialOrder quote(const std::vector<SaleLineRequest>& lines, const std::string& customerId = kCustomer);
 
     // Money text of the grand total plus `units`.
