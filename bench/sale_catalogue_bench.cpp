@@ -1,6 +1,6 @@
-// Reading the sale catalogue and one stock's lots, and an order's open, edit
-// and approval, on a Main database holding 2,000 and 20,000 products with
-// five lots each.
+// Reading the sale catalogue and one stock's lots, an order's open, edit and
+// approval, and a whole sale to its closing, on a Main database holding 2,000
+// and 20,000 products with five lots each.
 
 #include <benchmark/benchmark.h>
 
@@ -10,12 +10,14 @@
 #include <map>
 #include <memory>
 
+#include "main_runtime/loyalty/loyalty_snapshot.h"
 #include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/sales/catalogue_authority.h"
 #include "main_runtime/sales/lot_reader.h"
 #include "main_runtime/sales/order_service.h"
 #include "main_runtime/sales/quote_builder.h"
 #include "main_runtime/storage/sqlite_connection.h"
+#include "protocol/core/wire_json.h"
 #include "support/memory_secure_store.h"
 #include "support/run_task.h"
 #include "support/seeded_main_database.h"
@@ -75,8 +77,10 @@ struct BenchMain {
     std::unique_ptr<MainStorage> storage;
 };
 
+// Closed by main while the application still runs: a storage outliving it fails at exit.
+std::map<int, std::unique_ptr<BenchMain>> mains;
+
 BenchMain& mainOf(int products) {
-    static std::map<int, std::unique_ptr<BenchMain>> mains;
     auto& found = mains[products];
     if (!found) found = std::make_unique<BenchMain>(products);
     return *found;
@@ -115,12 +119,13 @@ struct BenchOrder {
     CommercialOrder edited;
 };
 
-std::vector<BenchOrder> ordersOf(MainStorage& storage, int products, int count, unsigned long long& issued) {
+std::vector<BenchOrder> ordersOf(MainStorage& storage, int products, int count, unsigned long long& issued,
+                                 int firstOrder = 0) {
     return runTask(storage.read([&](StorageTransaction& transaction) {
         const SaleCatalogueSnapshot catalogue = LocalSaleCatalogue(storage).snapshotInTransaction(transaction);
         const MainQuoteBuilder builder(catalogue, ProtocolInstant::parse("2025-03-01T09:00:00Z"));
         std::vector<BenchOrder> orders;
-        for (int order = 0; order < count; ++order) {
+        for (int order = firstOrder; order < firstOrder + count; ++order) {
             std::vector<QuotedSaleLine> lines;
             for (int line = 0; line < 10; ++line) {
                 const int product = (order * 10 + line) % products + 1;
@@ -164,10 +169,125 @@ void OpenEditApprove(benchmark::State& state) {
     }
 }
 
+// The Main terminal's installed record and, when asked, a loyalty programme
+// whose snapshot makes every closing settle points.
+void prepareForPayment(MainStorage& storage, bool loyalty) {
+    const Json terminal{{"id", sample::kTerminalId}, {"pharmacy_id", sample::kPharmacyId},
+                        {"branch_id", sample::kBranchId}, {"status", "ACTIVE"}, {"role", "MAIN"},
+                        {"main_terminal_id", nullptr}};
+    runTask(storage.serialized([terminal, loyalty](StorageTransaction& transaction) {
+        SqliteConnection& db = transaction.connection();
+        db.prepare("INSERT OR REPLACE INTO local_replica_rows(checkpoint_id,kind,record_key,raw_json) "
+                   "VALUES(?,'identity.terminals',?,?)")
+            .bindText(1, sample::kCheckpoint)
+            .bindText(2, replicaKeyOf(terminal))
+            .bindText(3, WireJson::javascript(terminal))
+            .run();
+        db.prepare("DELETE FROM local_documents WHERE kind='MAIN_LOYALTY_SNAPSHOT'").run();
+        if (!loyalty) return;
+        const Json settings{{"enabled", true},   {"earn_amount", "10.0000"}, {"point_value", "0.5000"},
+                            {"min_points", "1"}, {"expiry_months", 6},       {"medicines_allowed", true}};
+        const Json customers = Json::array({{{"customer_id", kCustomer}, {"active", true}, {"balance", "100"}}});
+        writeLoyaltySnapshot(db, sample::kBranchId,
+                             LoyaltySnapshot::fromDirective(Json{{"type", "LOYALTY_SNAPSHOT"},
+                                                                 {"schema_version", "1"},
+                                                                 {"fingerprint", std::string(64, 'a')},
+                                                                 {"as_of", "2025-03-01T08:00:00Z"},
+                                                                 {"settings", settings},
+                                                                 {"payment_method", nullptr},
+                                                                 {"customers", customers}}));
+    }));
+}
+
+MainSaleContext counterAt(const std::string& time) {
+    return MainSaleContext("MAIN_DEVICE/" + countedId(0x1, 1) + "/" + countedId(0x2, 1), sample::kTerminalId,
+                           "2025-03-01", countedId(0x7, 1), "2025-03-01",
+                           ProtocolInstant::parse("2025-03-01T" + time + "Z"));
+}
+
+// A whole counter sale: opened with one line, edited to ten, approved, paid in
+// one event by cash, a card share and the customer's account, and closed with
+// its receipt; with a loyalty programme (second argument 1) the closing also
+// settles points. With the third argument 1 only the payment and the closing
+// are timed.
+void WholeSale(benchmark::State& state) {
+    const int products = int(state.range(0));
+    MainStorage& storage = *mainOf(products).storage;
+    prepareForPayment(storage, state.range(1) != 0);
+    // Clear of the identifiers that OpenEditApprove issues.
+    static unsigned long long issued = 1'000'000'000;
+    PaymentEventPorts ports{
+        .execution = [](const StorageTransaction&, const MainSaleContext&, const std::string&) {
+            return PaymentExecutionAuthority{false, ProtocolInstant::parse("2025-03-01T10:00:00Z")};
+        },
+        .appliedPolicy = [](const StorageTransaction&) {
+            return EffectivePaymentPolicy(Json{{"pharmacy_id", sample::kPharmacyId}, {"branch_id", sample::kBranchId},
+                                               {"enabled", false}, {"payment_terminal_id", nullptr},
+                                               {"applied_change_id", nullptr}, {"effective_version", "0"}},
+                                          sample::kPharmacyId, sample::kBranchId);
+        }};
+    MainOrderService service(
+        storage, [] { return countedId(0x8, ++issued); },
+        [&storage](const StorageTransaction& transaction, const MainSaleContext& at, const CommercialOrder& order) {
+            MainCatalogueAuthority(storage).verifyInTransaction(transaction, order, at.at());
+        },
+        LeaseCheck{}, std::move(ports));
+    runTask(storage.serialized([](StorageTransaction& transaction) {
+        transaction.connection().exec("UPDATE main_metadata SET last_sequence='0' WHERE id=1 AND last_sequence IS NULL");
+    }));
+    // After the orders of OpenEditApprove, so that no stock runs out.
+    static std::map<int, int> firstOrders;
+    int& firstOrder = firstOrders.try_emplace(products, 20).first->second;
+    const std::vector<BenchOrder> orders =
+        ordersOf(storage, products, int(state.max_iterations), issued, firstOrder);
+    firstOrder += int(state.max_iterations);
+    const Json card{{"id", countedId(0xc, 1)}, {"name", "Visa"}, {"kind", "IMMEDIATE_DISBURSEMENT"}};
+    const Json account{{"id", countedId(0xc, 2)}, {"name", "On account"}, {"kind", "DEFERRED_COLLECTION"}};
+    const std::string capturedAt = "2025-03-01T09:35:00Z";
+    auto next = orders.begin();
+    for (auto _ : state) {
+        const BenchOrder& order = *next++;
+        const std::string orderId = order.opened.id();
+        const bool paymentOnly = state.range(2) != 0;
+        if (paymentOnly) state.PauseTiming();
+        runTask(service.open(order.opened, counterAt("09:20:00"), countedId(0xb, ++issued)));
+        runTask(service.edit(order.edited, counterAt("09:25:00"), "1", countedId(0xb, ++issued)));
+        const StoredLocalResult approval =
+            runTask(service.approve(counterAt("09:30:00"), "2", orderId, countedId(0xb, ++issued)));
+        if (paymentOnly) state.ResumeTiming();
+        const BigInteger grand =
+            Money(approval.envelope().payload().at("order").at("grand_total").get<std::string>()).units();
+        const std::string onAccount = moneyText(grand - 150000);
+        std::vector<PaymentCapture> captures{
+            PaymentCapture::cash("10.0000", capturedAt, countedId(0xd, ++issued)),
+            PaymentCapture::share({.amount = "5.0000", .capturedAt = capturedAt, .id = countedId(0xd, ++issued),
+                                   .method = card, .allocated = "5.0000"}),
+            PaymentCapture::share({.amount = onAccount, .capturedAt = capturedAt,
+                                   .extra = Json{{"on_account", {{"customer_id", kCustomer}}}},
+                                   .id = countedId(0xd, ++issued), .method = account, .allocated = onAccount})};
+        runTask(service.capture(counterAt("09:40:00"), "3", orderId, std::nullopt, "0", std::move(captures),
+                                countedId(0xb, ++issued)));
+        benchmark::DoNotOptimize(
+            runTask(service.closeOrder(counterAt("09:45:00"), "4", orderId, std::nullopt, "0", countedId(0xb, ++issued))));
+    }
+}
+
 BENCHMARK(SnapshotInTransaction)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(SaleLotsOfOneStock)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Twenty orders of ten lines sell one box from each of 200 stocks.
 BENCHMARK(OpenEditApprove)->Arg(2000)->Arg(20000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(WholeSale)
+    ->Args({2000, 0, 0})
+    ->Args({2000, 1, 0})
+    ->Args({20000, 0, 0})
+    ->Args({20000, 1, 0})
+    ->Args({2000, 0, 1})
+    ->Args({2000, 1, 1})
+    ->Args({20000, 0, 1})
+    ->Args({20000, 1, 1})
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
@@ -177,5 +297,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (auto& [products, bench] : mains) runTask(bench->storage->close());
+    mains.clear();
     return 0;
 }

@@ -12,6 +12,8 @@
 #include "main_runtime/sales/commercial_order.h"
 #include "main_runtime/sales/fefo.h"
 #include "main_runtime/sales/lot_reader.h"
+#include "main_runtime/sales/payment_capture.h"
+#include "main_runtime/sales/payment_execution.h"
 #include "main_runtime/storage/stored_local_result.h"
 #include "protocol/core/json.h"
 
@@ -24,7 +26,10 @@ class StorageTransaction;
 using SaleVerifier =
     std::function<void(const StorageTransaction&, const MainSaleContext&, const CommercialOrder&)>;
 
-// The life of a counter order from open to approval: each step is one local
+struct ClosureLoyaltyInputs;
+struct PaymentEventRequest;
+
+// The life of a counter order from open to closure: each step is one local
 // command through the branch writer, recorded under the order actor key, with
 // its operation id fixed in a queue job of its own before the commit.
 class MainOrderService {
@@ -32,6 +37,8 @@ public:
     using IdMaker = std::function<std::string()>;
 
     MainOrderService(MainStorage& storage, IdMaker newId, SaleVerifier verifySale, LeaseCheck verifyLease);
+    MainOrderService(MainStorage& storage, IdMaker newId, SaleVerifier verifySale, LeaseCheck verifyLease,
+                     PaymentEventPorts payments);
 
     QCoro::Task<StoredLocalResult> open(CommercialOrder order, MainSaleContext context, std::string requestId);
     // Replaces the commercial content of an OPEN order.
@@ -44,6 +51,15 @@ public:
     // request made after another approval of the same version is bound to it.
     QCoro::Task<StoredLocalResult> approve(MainSaleContext context, std::string expectedVersion, std::string orderId,
                                            std::string requestId);
+    // Records one to a hundred new captures of an approved order.
+    QCoro::Task<StoredLocalResult> capture(MainSaleContext context, std::string expectedVersion, std::string orderId,
+                                           std::optional<std::string> paymentPolicyChangeId,
+                                           std::string paymentPolicyVersion, std::vector<PaymentCapture> captures,
+                                           std::string requestId);
+    // Closes a paid order with its loyalty block and receipt.
+    QCoro::Task<StoredLocalResult> closeOrder(MainSaleContext context, std::string expectedVersion,
+                                              std::string orderId, std::optional<std::string> paymentPolicyChangeId,
+                                              std::string paymentPolicyVersion, std::string requestId);
 
 private:
     std::string actorKey(const MainSaleContext& context) const;
@@ -70,11 +86,17 @@ private:
                                                           std::string approvalActor,
                                                           std::string approvalRequestId);
 
+    // The one routine of capture and closeOrder, told apart by the request's closing flag.
+    QCoro::Task<StoredLocalResult> paymentEvent(PaymentEventRequest request, std::string requestId);
+    // Read before a closing's command, outside the writer queue.
+    QCoro::Task<ClosureLoyaltyInputs> closureLoyaltyInputs(std::string orderId);
+
     MainStorage& storage_;
     IdMaker newId_;
     MainSaleLots saleLots_;
     SaleVerifier verifySale_;
     LeaseCheck verifyLease_;
+    PaymentEventPorts payments_{};
 };
 
 }  // namespace tovera

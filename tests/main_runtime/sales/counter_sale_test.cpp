@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "main_runtime/sales/payment_fixture.h"
+#include "support/run_task.h"
+
+namespace tovera::test {
+namespace {
+
+SaleLineRequest boxes(unsigned long long line, const std::string& count) {
+    return {.id = countedId(0x9, line), .discount = "0", .saleQuantity = count, .stockId = kCentralStock,
+            .packagingUnitId = kBox};
+}
+
+TEST_F(PaymentEventTest, AWholeCounterSaleLeavesItsEnvelopesInTheOutboxWithoutAGap) {
+    runTask(service_->open(quote({boxes(1, "1")}), at("09:10:00"), requestId(1)));
+    runTask(service_->edit(quote({boxes(1, "2")}), at("09:15:00"), "1", requestId(2)));
+    const StoredLocalResult approval = runTask(service_->approve(at("09:30:00"), "2", kPaidOrder, requestId(3)));
+    grand_ = Money(approval.envelope().payload().at("order").at("grand_total").get<std::string>()).units();
+
+    const Json card = methodObject(1, "Visa");
+    const Json account = methodObject(2, "On account", "DEFERRED_COLLECTION");
+    const std::string onAccount = grandPlus(-300000);
+    pay({cash("10.0000", 1), share(card, "20.0000", "20.0000", 2),
+         share(account, onAccount, onAccount, 3, Json{{"on_account", {{"customer_id", kCustomer}}}})},
+        "3", 4);
+    const StoredLocalResult closed = close("4", 5);
+
+    const Json receipt = Json::parse(closed.resultJson()).at("receipt");
+    EXPECT_EQ(receipt.at("captured_total"), grandPlus(0));
+    EXPECT_EQ(receipt.at("overpayment"), "0.0000");
+    EXPECT_EQ(receipt.at("lines"), approval.envelope().payload().at("lines"));
+    EXPECT_EQ(receipt.at("payments").size(), 3u);
+    EXPECT_EQ(receipt.at("payments").at(2).at("credit"), "ON_ACCOUNT");
+
+    EXPECT_EQ(outboxOperations(), (std::vector<std::string>{"ORDER_STATE/2", "ORDER_STATE/2", "ORDER_APPROVAL/2",
+                                                            "ORDER_PAYMENT/3", "ORDER_CLOSURE/2"}));
+    long long expected = 0;
+    for (const OperationEnvelope& envelope : outbox()) {
+        EXPECT_EQ(envelope.localSequence().value(), ++expected);
+    }
+    EXPECT_EQ(outbox().back().id(), closed.envelope().id());
+}
+
+TEST_F(PaymentEventTest, AnInsurancePricedOrderNeedsAnInsuranceCaptureOnceItIsCovered) {
+    SaleLineRequest line = boxes(1, "1");
+    line.insurancePrice = Json{{"rule", "MARKET"}, {"market_price", "60.0000"}, {"last_batch_price", "50.0000"}};
+    approve({line});
+    EXPECT_EQ(failureOf([&] { return service_->capture(at("09:40:00"), "2", kPaidOrder, std::nullopt, "0",
+                                                       {cash(grandPlus(0), 1)}, requestId(1)); }),
+              "CreditPaymentRefused: INSURANCE_PRICE_WITHOUT_INSURANCE");
+    const Json insurer = methodObject(3, "Insurance", "DEFERRED_COLLECTION");
+    const Json insurance{{"insurance", {{"company_id", countedId(0x1e, 1)}, {"copay_percent", "20"}}}};
+    pay({cash("1.0000", 1), share(insurer, grandPlus(-10000), grandPlus(-10000), 2, insurance)}, "2", 2);
+    EXPECT_EQ(Json::parse(close("3", 3).resultJson()).at("status"), "CLOSED");
+}
+
+}  // namespace
+}  // namespace tovera::test
