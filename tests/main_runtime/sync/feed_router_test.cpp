@@ -163,10 +163,13 @@ TEST_F(FeedRouterTest, EveryKeyWithoutACorrelatedEnvelopeReachesItsRouteOrIsRefu
     for (const test::NamedMutation& row : rows) EXPECT_EQ(routeOf(row.mutate), row.expected) << row.fault;
 
     for (const std::string key : {"POS_ORDER/1", "SALE_RETURNS/3", "TRANSFER_RECEIPT/4", "PURCHASE_RECEIPT/1",
-                                  "SOURCE_TRANSFER_EFFECT/1", "WASTE_OPERATION/1", "STOCK_COUNT_ALLOCATION/1",
-                                  "CUSTOMER_PAYMENT/1", "BRANCH_PAYMENT_CONFIGURATION/1"}) {
+                                  "SOURCE_TRANSFER_EFFECT/1", "WASTE_OPERATION/1", "STOCK_COUNT_ALLOCATION/1"}) {
         EXPECT_EQ(routeOf(keyed(key)), unknownKey(key));
     }
+    // Owners outside the router judge their own keys.
+    EXPECT_EQ(routeOf(keyed("CUSTOMER_PAYMENT/1")),
+              "UnsupportedFeedOwner: Unsupported feed owner: Customer payment echo lacks its original Main operation");
+    EXPECT_EQ(routeOf(keyed("BRANCH_PAYMENT_CONFIGURATION/1")), "FormatException: Unsupported payment policy feed");
     EXPECT_EQ(revision_, 7) << "no refused change stays applied";
 }
 
