@@ -163,10 +163,11 @@ void MainOrderService::requireUndecidedRequestInTransaction(const StorageTransac
 
 bool MainOrderService::stockFallsShort(const StorageTransaction& transaction, const CommercialOrder& order,
                                        const MainSaleContext& context) const {
-    const SaleLotRows rows = MainSaleLots::rows(transaction);
+    const std::vector<Json> lines = order.lines();
+    const SaleLotRows rows = MainSaleLots::rows(transaction, stocksOf(lines));
     std::map<std::string, Quantity> physical;
     std::size_t portions = 0;
-    for (const Json& line : order.lines()) {
+    for (const Json& line : lines) {
         const std::string stockId = stringField(line, "branch_batch_stock_id");
         const std::string quantity = stringField(line, "base_unit_quantity");
         const std::vector<FefoLot> lots = workingLots(transaction, rows, stockId, physical);

@@ -108,6 +108,14 @@ bool hasVerifiedBaseline(const StorageTransaction& transaction, const std::strin
 
 }  // namespace
 
+std::vector<std::string> stocksOf(const std::vector<Json>& lines) {
+    std::vector<std::string> stocks;
+    for (const Json& line : lines) {
+        if (std::optional<std::string> stock = textOrNone(line, "branch_batch_stock_id")) stocks.push_back(*stock);
+    }
+    return stocks;
+}
+
 MainOrderService::MainOrderService(MainStorage& storage, IdMaker newId, SaleVerifier verifySale,
                                    LeaseCheck verifyLease)
     : storage_(storage),
@@ -338,7 +346,7 @@ CommitProjection MainOrderService::approveInTransaction(const MainTransaction& t
     const std::vector<Json> lines = order.lines();
     if (lines.empty()) throw StateError("Approval requires complete nonempty lines");
     // The rows stay as they are within the approval; its own effects reach the lots through working quantities.
-    const SaleLotRows rows = MainSaleLots::rows(storage);
+    const SaleLotRows rows = MainSaleLots::rows(storage, stocksOf(lines));
     Json allocations = Json::array();
     Json movements = Json::array();
     for (const Json& line : lines) {
