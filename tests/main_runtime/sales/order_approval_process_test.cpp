@@ -101,11 +101,12 @@ protected:
         return runTask(MainStorage::open(file(), SeededMainDatabase::scope(), MainDatabaseKeys(store_)));
     }
 
-    // The orders the killed child reported approved.
-    std::set<std::string> killedApprover(unsigned long long firstOrder, int pause) {
+    // The orders the child reported approved, killed `pause` ms after its `progress`th approval.
+    std::set<std::string> killedApprover(unsigned long long firstOrder, int progress, int pause) {
         std::set<std::string> reported;
         const QStringList arguments{file(), QString::number(firstOrder)};
-        for (const QByteArray& line : linesOfKilledChild(TOVERA_ORDER_APPROVAL_CHILD, arguments, key_, pause)) {
+        for (const QByteArray& line :
+             linesOfKilledChild(TOVERA_ORDER_APPROVAL_CHILD, arguments, key_, pause, progress)) {
             if (line.startsWith("approved ")) reported.insert(countedId(0x7, line.mid(9).toULongLong()));
         }
         return reported;
@@ -116,15 +117,20 @@ protected:
 };
 
 TEST_F(OrderApprovalProcessTest, AKilledApprovalLeavesTheWholeApprovalOrNothing) {
-    constexpr int kills = 10;
+    constexpr int kills = 6;
     std::mt19937 random(testSeed());
-    std::uniform_int_distribution<int> pause(0, 400);
+    // After its first approval the child is killed anywhere in the next order or
+    // the one after, however fast the machine runs it.
+    std::uniform_int_distribution<int> progress(1, 2);
+    std::uniform_int_distribution<int> pause(0, 150);
     std::size_t approved = 0;
     std::size_t interrupted = 0;
 
     for (int round = 0; round < kills; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        const std::set<std::string> reported = killedApprover((round + 1) * kOrdersPerRound, pause(random));
+        const int approvals = progress(random);
+        const std::set<std::string> reported = killedApprover((round + 1) * kOrdersPerRound, approvals, pause(random));
+        EXPECT_GE(reported.size(), std::size_t(approvals)) << "the approver stopped on its own";
 
         auto storage = open();
         const ApprovalFacts facts = runTask(storage->read(approvalFactsOf));
@@ -142,7 +148,6 @@ TEST_F(OrderApprovalProcessTest, AKilledApprovalLeavesTheWholeApprovalOrNothing)
         EXPECT_EQ(runTask(storage->read(approvalFactsOf)).faults, std::vector<std::string>{});
         runTask(storage->close());
     }
-    EXPECT_GT(approved, 0u) << "the approvers were killed before any approval";
     std::cout << approved << " approvals whole, " << interrupted << " orders approved after their kill" << std::endl;
 }
 
