@@ -75,8 +75,10 @@ struct BenchMain {
     std::unique_ptr<MainStorage> storage;
 };
 
+// Closed and removed while the application object still lives.
+std::map<int, std::unique_ptr<BenchMain>> mains;
+
 BenchMain& mainOf(int products) {
-    static std::map<int, std::unique_ptr<BenchMain>> mains;
     auto& found = mains[products];
     if (!found) found = std::make_unique<BenchMain>(products);
     return *found;
@@ -177,5 +179,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (auto& [products, main] : mains) runTask(main->storage->close());
+    mains.clear();
     return 0;
 }
