@@ -164,7 +164,7 @@ void MainOrderService::requireUndecidedRequestInTransaction(const StorageTransac
 bool MainOrderService::stockFallsShort(const StorageTransaction& transaction, const CommercialOrder& order,
                                        const MainSaleContext& context) const {
     const std::vector<Json> lines = order.lines();
-    const SaleLotRows rows = MainSaleLots::rows(transaction, stocksOf(lines));
+    const SaleLotRows rows = saleLots_.rows(transaction, stocksOf(lines));
     std::map<std::string, Quantity> physical;
     std::size_t portions = 0;
     for (const Json& line : lines) {

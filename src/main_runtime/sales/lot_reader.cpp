@@ -5,6 +5,7 @@
 #include "main_runtime/catalogue/current_rows.h"
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/sales/bucket_overlay.h"
+#include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/decode.h"
@@ -45,14 +46,13 @@ std::vector<Json> rowsWithPendingReceipts(SqliteConnection& db, const std::strin
     return rows;
 }
 
-// As rowsWithPendingReceipts, of the rows whose member is one of the stocks: only
-// the installed rows of those stocks are read while no receipt is pending, as a
-// pending one may stand for a row of any stock.
-std::vector<Json> rowsOfStocks(SqliteConnection& db, const std::string& kind, std::string_view member,
-                               const std::vector<std::string>& stockIds) {
+// As rowsWithPendingReceipts, of the stocks' own rows while no receipt of the
+// kind is pending (a pending one may stand for a row of any stock).
+std::vector<Json> stockRowsOf(SqliteConnection& db, const std::vector<std::string>& stockIds) {
+    const std::string kind = "inventory.branch_batch_stocks";
     if (!pendingReceiptRows(db, kind).empty()) return rowsWithPendingReceipts(db, kind);
     std::vector<Json> rows;
-    for (const ReplicaRow& row : currentRowsWhere(db, kind, member, stockIds)) rows.push_back(syncObject(row.rawJson));
+    for (const ReplicaRow& row : currentRowsWhere(db, kind, "id", stockIds)) rows.push_back(syncObject(row.rawJson));
     return rows;
 }
 
@@ -124,10 +124,17 @@ SaleLotRows MainSaleLots::rows(const StorageTransaction& transaction) {
                        rowsWithPendingReceipts(db, "inventory.inventory_lots"), db);
 }
 
-SaleLotRows MainSaleLots::rows(const StorageTransaction& transaction, const std::vector<std::string>& stockIds) {
+SaleLotRows MainSaleLots::rows(const StorageTransaction& transaction,
+                               const std::vector<std::string>& stockIds) const {
     SqliteConnection& db = transaction.connection();
-    return groupedRows(rowsOfStocks(db, "inventory.branch_batch_stocks", "id", stockIds),
-                       rowsOfStocks(db, "inventory.inventory_lots", "branch_batch_stock_id", stockIds), db);
+    const std::string lotKind = "inventory.inventory_lots";
+    // Without pending lot receipts the held catalogue's lot records are the installed rows, indexed by stock.
+    std::vector<Json> lots =
+        pendingReceiptRows(db, lotKind).empty()
+            ? LocalSaleCatalogue(storage_).heldSnapshotInTransaction(transaction)->recordsByMember(
+                  lotKind, "branch_batch_stock_id", stockIds)
+            : rowsWithPendingReceipts(db, lotKind);
+    return groupedRows(stockRowsOf(db, stockIds), std::move(lots), db);
 }
 
 std::vector<FefoLot> MainSaleLots::loadFrom(const StorageTransaction& transaction, const SaleLotRows& rows,

@@ -40,7 +40,7 @@ public:
     // Inside the caller's transaction, which then sees its own earlier writes.
     static SaleLotRows rows(const StorageTransaction& transaction);
     // The same for the given stocks only; what loadFrom gives for them is unchanged.
-    static SaleLotRows rows(const StorageTransaction& transaction, const std::vector<std::string>& stockIds);
+    SaleLotRows rows(const StorageTransaction& transaction, const std::vector<std::string>& stockIds) const;
     // One lot per lot row of the stock, in the rows' order.
     std::vector<FefoLot> loadFrom(const StorageTransaction& transaction, const SaleLotRows& rows,
                                   const std::string& stockId) const;

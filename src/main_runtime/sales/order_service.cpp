@@ -346,7 +346,7 @@ CommitProjection MainOrderService::approveInTransaction(const MainTransaction& t
     const std::vector<Json> lines = order.lines();
     if (lines.empty()) throw StateError("Approval requires complete nonempty lines");
     // The rows stay as they are within the approval; its own effects reach the lots through working quantities.
-    const SaleLotRows rows = MainSaleLots::rows(storage, stocksOf(lines));
+    const SaleLotRows rows = saleLots_.rows(storage, stocksOf(lines));
     Json allocations = Json::array();
     Json movements = Json::array();
     for (const Json& line : lines) {
