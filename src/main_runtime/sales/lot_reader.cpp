@@ -111,6 +111,14 @@ std::vector<std::string> SaleLotRows::stockIds(const std::string& pharmacyId, co
     return ids;
 }
 
+std::vector<std::string> stocksOf(const std::vector<Json>& lines) {
+    std::vector<std::string> stocks;
+    for (const Json& line : lines) {
+        if (std::optional<std::string> stock = textOrNone(line, "branch_batch_stock_id")) stocks.push_back(*stock);
+    }
+    return stocks;
+}
+
 QCoro::Task<std::vector<FefoLot>> MainSaleLots::load(std::string stockId) {
     auto job = [this, stockId](StorageTransaction& transaction) {
         return loadFrom(transaction, rows(transaction), stockId);

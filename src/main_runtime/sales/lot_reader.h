@@ -28,6 +28,9 @@ struct SaleLotRows {
     std::vector<std::string> stockIds(const std::string& pharmacyId, const std::string& branchId) const;
 };
 
+// The stocks order lines sell from, as far as they name them in text.
+std::vector<std::string> stocksOf(const std::vector<Json>& lines);
+
 // Builds the first-expiry-first-out lots of a branch stock from what the Main
 // knows now: rows, newer lot projections, pending effects and active recalls.
 class MainSaleLots {

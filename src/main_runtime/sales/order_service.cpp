@@ -108,14 +108,6 @@ bool hasVerifiedBaseline(const StorageTransaction& transaction, const std::strin
 
 }  // namespace
 
-std::vector<std::string> stocksOf(const std::vector<Json>& lines) {
-    std::vector<std::string> stocks;
-    for (const Json& line : lines) {
-        if (std::optional<std::string> stock = textOrNone(line, "branch_batch_stock_id")) stocks.push_back(*stock);
-    }
-    return stocks;
-}
-
 MainOrderService::MainOrderService(MainStorage& storage, IdMaker newId, SaleVerifier verifySale,
                                    LeaseCheck verifyLease)
     : storage_(storage),

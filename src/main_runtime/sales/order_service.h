@@ -38,9 +38,6 @@ public:
     const char* typeName() const noexcept override { return "UnsettledCallCenterPredecessor"; }
 };
 
-// The stocks the lines sell from, as far as they name them in text.
-std::vector<std::string> stocksOf(const std::vector<Json>& lines);
-
 // The admission of a sale command inside its write transaction; throws to refuse.
 using SaleVerifier =
     std::function<void(const StorageTransaction&, const MainSaleContext&, const CommercialOrder&)>;
