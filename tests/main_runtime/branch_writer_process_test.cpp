@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QThread>
-
 #include <iostream>
 #include <random>
 #include <string>
@@ -15,6 +12,7 @@
 #include "main_runtime/sample_commands.h"
 #include "main_runtime/storage/main_storage_fixture.h"
 #include "main_runtime/storage/sqlite_connection.h"
+#include "support/killed_child.h"
 #include "support/test_seed.h"
 
 namespace tovera {
@@ -33,23 +31,11 @@ protected:
 
     // Starts a writer, kills it after `pause` ms and answers the requests it reported committed.
     std::vector<std::int64_t> killedWriter(std::int64_t firstRequest, int pause) {
-        QProcess writer;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("TOVERA_TEST_DATABASE_KEY", QString::fromStdString(key_));
-        writer.setProcessEnvironment(environment);
-        writer.start(TOVERA_BRANCH_WRITER_CHILD,
-                     {file(), QString::fromStdString(scope().pharmacyId()), QString::fromStdString(scope().branchId()),
-                      QString::fromStdString(scope().terminalId()), QString::number(firstRequest)});
-        EXPECT_TRUE(writer.waitForStarted());
-        while (!writer.canReadLine()) {
-            if (!writer.waitForReadyRead(30000)) break;
-        }
-        EXPECT_EQ(writer.readLine().trimmed(), "open");
-        QThread::msleep(pause);
-        writer.kill();
-        EXPECT_TRUE(writer.waitForFinished());
+        const QStringList arguments{file(), QString::fromStdString(scope().pharmacyId()),
+                                    QString::fromStdString(scope().branchId()),
+                                    QString::fromStdString(scope().terminalId()), QString::number(firstRequest)};
         std::vector<std::int64_t> reported;
-        for (const QByteArray& line : writer.readAllStandardOutput().split('\n')) {
+        for (const QByteArray& line : test::linesOfKilledChild(TOVERA_BRANCH_WRITER_CHILD, arguments, key_, pause)) {
             if (line.startsWith("committed ")) reported.push_back(line.mid(10).toLongLong());
         }
         return reported;

@@ -33,15 +33,13 @@ void readCheckpointRows(SqliteConnection& db, const std::string& clause, const s
     readInto(statement, rows);
 }
 
-std::vector<ReplicaRow> heldCatalogue(SqliteConnection& db) {
-    auto statement = db.prepare("SELECT kind,record_key,raw_json FROM local_catalogue_rows WHERE kind IN (" +
-                                placeholders(kCatalogueKinds.size()) + ")");
-    int index = 1;
-    for (std::string_view kind : kCatalogueKinds) statement.bindText(index++, kind);
-    std::vector<ReplicaRow> rows;
-    readInto(statement, rows);
-    return rows;
-}
+// The read cache of one connection.
+struct CatalogueReadCache {
+    std::int64_t version = 0;
+    std::optional<std::string> heldCursor;
+    std::int64_t heldVersion = 0;
+    std::shared_ptr<const std::vector<ReplicaRow>> held;
+};
 
 // Batches the separate catalogue holds are taken from it, not from the checkpoint.
 std::string catalogueBatchesClause() {
@@ -69,6 +67,38 @@ void visitPages(SqliteConnection& db, const PagedSelect& select, std::size_t pag
 }
 
 }  // namespace
+
+std::shared_ptr<const std::vector<ReplicaRow>> heldCatalogue(SqliteConnection& db) {
+    CatalogueReadCache& cache = db.attached<CatalogueReadCache>();
+    auto state = db.prepare("SELECT cursor FROM local_catalogue_state WHERE id=1");
+    const std::optional<std::string> cursor = state.step() ? state.optionalText(0) : std::nullopt;
+    if (cache.held && cache.heldVersion == cache.version && cache.heldCursor == cursor) return cache.held;
+
+    auto statement = db.prepare("SELECT kind,record_key,raw_json FROM local_catalogue_rows WHERE kind IN (" +
+                                placeholders(kCatalogueKinds.size()) + ")");
+    int index = 1;
+    for (std::string_view kind : kCatalogueKinds) statement.bindText(index++, kind);
+    std::vector<ReplicaRow> rows;
+    readInto(statement, rows);
+    cache.held = std::make_shared<const std::vector<ReplicaRow>>(std::move(rows));
+    cache.heldCursor = cursor;
+    cache.heldVersion = cache.version;
+    return cache.held;
+}
+
+std::vector<ReplicaRow> currentRowsWhere(SqliteConnection& db, std::string_view kind, std::string_view member,
+                                         const std::vector<std::string>& values) {
+    if (isCatalogueKind(kind)) throw ArgumentError("Catalogue kinds are read whole");
+    std::vector<ReplicaRow> rows;
+    if (values.empty()) return rows;
+    std::vector<std::string> binds{std::string(kind), "$." + std::string(member)};
+    binds.insert(binds.end(), values.begin(), values.end());
+    readCheckpointRows(db, " AND kind=? AND json_extract(raw_json,?) IN (" + placeholders(values.size()) + ")", binds,
+                       rows);
+    return rows;
+}
+
+void raiseCatalogueVersion(SqliteConnection& db) { ++db.attached<CatalogueReadCache>().version; }
 
 bool isCatalogueKind(std::string_view kind) {
     return std::find(kCatalogueKinds.begin(), kCatalogueKinds.end(), kind) != kCatalogueKinds.end();
@@ -110,13 +140,13 @@ std::vector<ReplicaRow> currentRows(SqliteConnection& db, const std::optional<st
     }
 
     if (kinds && catalogueKinds.empty()) return rows;
-    std::vector<ReplicaRow> catalogue = heldCatalogue(db);
+    const std::shared_ptr<const std::vector<ReplicaRow>> catalogue = heldCatalogue(db);
     const bool allKinds = !kinds || std::all_of(kCatalogueKinds.begin(), kCatalogueKinds.end(), [&](std::string_view k) {
                               return std::find(catalogueKinds.begin(), catalogueKinds.end(), k) != catalogueKinds.end();
                           });
-    for (ReplicaRow& row : catalogue) {
+    for (const ReplicaRow& row : *catalogue) {
         if (allKinds || std::find(catalogueKinds.begin(), catalogueKinds.end(), row.kind) != catalogueKinds.end()) {
-            rows.push_back(std::move(row));
+            rows.push_back(row);
         }
     }
     return rows;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,12 +33,24 @@ bool isCatalogueKind(std::string_view kind);
 // Whether the installed checkpoint leaves its catalogue to the separate download.
 bool separateCatalogueInstalled(SqliteConnection& db);
 
+// The separate catalogue's rows as this connection last read them in full,
+// read again only when the stored cursor or the catalogue version moved.
+// Shared by every reader; nobody changes them.
+std::shared_ptr<const std::vector<ReplicaRow>> heldCatalogue(SqliteConnection& db);
+// Raised each time a catalogue page write has finished, stored or not.
+void raiseCatalogueVersion(SqliteConnection& db);
+
 // The replica rows in force, optionally of the given kinds only: the installed
 // checkpoint's rows, with the catalogue kinds taken from the separate catalogue
 // when the checkpoint says so (checkpoint rows first). Runs inside the caller's
 // transaction, so a caller wanting one consistent view holds its own.
 std::vector<ReplicaRow> currentRows(SqliteConnection& db,
                                     const std::optional<std::vector<std::string>>& kinds = std::nullopt);
+
+// The rows in force of one kind the catalogue download does not carry whose
+// text member `member` is one of `values`, in the order currentRows gives them.
+std::vector<ReplicaRow> currentRowsWhere(SqliteConnection& db, std::string_view kind, std::string_view member,
+                                         const std::vector<std::string>& values);
 
 // The rows of currentRows() of every kind, handed to `visit` at most
 // `pageRows` at a time, for callers that walk them all without holding them all.

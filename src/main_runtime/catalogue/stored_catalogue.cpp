@@ -115,6 +115,11 @@ QCoro::Task<PreparedCataloguePage> StoredCatalogue::prepare(std::string text) co
 void StoredCatalogue::applyInTransaction(const StorageTransaction& transaction, const PreparedCataloguePage& page,
                                          bool fresh) {
     SqliteConnection& db = transaction.connection();
+    // Whether the page is stored or rolled back, the held catalogue is read again.
+    struct RaiseVersion {
+        SqliteConnection& db;
+        ~RaiseVersion() { raiseCatalogueVersion(db); }
+    } raise{db};
     if (page.full) {
         applyWholePage(db, page, fresh, stateInTransaction(transaction).stageCursor);
         return;

@@ -124,6 +124,63 @@ std::vector<Json> initializationItems(SqliteConnection& db) {
     return items;
 }
 
+using SourceRows = std::vector<std::vector<std::optional<std::string>>>;
+
+SourceRows rowsOf(SqliteConnection& db, std::string_view sql) {
+    auto statement = db.prepare(sql);
+    SourceRows rows;
+    while (statement.step()) {
+        std::vector<std::optional<std::string>>& row = rows.emplace_back();
+        for (int column = 0; column < statement.columnCount(); ++column) row.push_back(statement.optionalText(column));
+    }
+    return rows;
+}
+
+// Everything a snapshot is read from: the installed checkpoint generation by
+// the writes this connection made to its tables, the rest as stored.
+struct SnapshotSources {
+    std::vector<std::uint64_t> checkpointWrites;
+    SourceRows metadata;
+    std::shared_ptr<const std::vector<ReplicaRow>> separateCatalogue;
+    SourceRows receipts;
+    SourceRows documents;
+    SourceRows initializationItems;
+    bool medicinesAllowed = false;
+    const LocalZone* zone = nullptr;
+
+    bool operator==(const SnapshotSources&) const = default;
+};
+
+SnapshotSources sourcesOf(SqliteConnection& db, const MainStoreScope& scope, const LocalZone& zone) {
+    SnapshotSources sources;
+    for (std::string_view table : {"local_replica_rows", "local_checkpoint_stage", "local_checkpoint_installations"}) {
+        sources.checkpointWrites.push_back(db.rowWrites(table));
+    }
+    sources.metadata = rowsOf(db,
+        "SELECT m.checkpoint_id,m.incorporated_sequence,s.raw_manifest,i.installed_at FROM main_metadata m "
+        "LEFT JOIN local_checkpoint_installations i ON i.checkpoint_id=m.checkpoint_id "
+        "LEFT JOIN local_checkpoint_stage s ON s.id=m.checkpoint_id WHERE m.id=1");
+    if (separateCatalogueInstalled(db)) sources.separateCatalogue = heldCatalogue(db);
+    sources.receipts = rowsOf(db,
+        "SELECT p.kind,p.id,p.raw_json,o.local_sequence FROM local_receipt_metadata p "
+        "JOIN local_outbox o ON o.operation_id=p.operation_id");
+    sources.documents = rowsOf(db,
+        "SELECT kind,id,raw_json FROM local_documents WHERE kind IN ('TRANSFER_BATCH','MAIN_CALL_CENTER_CUSTOMER',"
+        "'MAIN_TERMINAL_CUSTOMER','MAIN_CUSTOMER_CHANGE','MAIN_BRANCH_DISPLAY','MAIN_TERMINAL_SUPPLIER',"
+        "'LOT_PRICE_CHANGE','LOT_DISCOUNT_CHANGE') ORDER BY kind,id");
+    sources.initializationItems =
+        rowsOf(db, "SELECT pharmacy_product_id,operation_id,raw_json FROM local_initialization_items");
+    sources.medicinesAllowed = loyaltySettingsOf(db, scope.branchId()).medicinesAllowed;
+    sources.zone = &zone;
+    return sources;
+}
+
+// The snapshot a connection holds, with what it was read from.
+struct HeldSnapshot {
+    SnapshotSources sources;
+    std::shared_ptr<const SaleCatalogueSnapshot> snapshot;
+};
+
 std::map<std::string, std::string> lotDiscounts(const StorageTransaction& transaction, const Texts& replicaTexts) {
     std::vector<Json> replicaRows;
     for (const std::string& text : replicaTexts) replicaRows.push_back(syncObject(text));
@@ -173,6 +230,17 @@ SaleCatalogueSnapshot LocalSaleCatalogue::snapshotInTransaction(const StorageTra
     const bool medicinesAllowed = loyaltySettingsOf(db, scope.branchId()).medicinesAllowed;
     return SaleCatalogueSnapshot(scope, std::move(checkpointId), std::move(records), items, std::move(priceChanges),
                                  std::move(discounts), medicinesAllowed);
+}
+
+std::shared_ptr<const SaleCatalogueSnapshot> LocalSaleCatalogue::heldSnapshotInTransaction(
+    const StorageTransaction& transaction) const {
+    SqliteConnection& db = transaction.connection();
+    HeldSnapshot& held = db.attached<HeldSnapshot>();
+    SnapshotSources sources = sourcesOf(db, storage_.scope(), zone_);
+    if (held.snapshot && held.sources == sources) return held.snapshot;
+    held.snapshot.reset(new SaleCatalogueSnapshot(snapshotInTransaction(transaction)));
+    held.sources = std::move(sources);
+    return held.snapshot;
 }
 
 QCoro::Task<std::shared_ptr<const SaleCatalogueSnapshot>> LocalSaleCatalogue::snapshot() {

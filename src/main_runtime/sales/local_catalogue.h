@@ -28,6 +28,10 @@ public:
     QCoro::Task<std::shared_ptr<const SaleCatalogueSnapshot>> snapshot();
     // Inside the caller's open transaction.
     SaleCatalogueSnapshot snapshotInTransaction(const StorageTransaction& transaction) const;
+    // The same, kept beside the connection and built again only when what it
+    // is read from has changed. For readers on the storage's worker only.
+    std::shared_ptr<const SaleCatalogueSnapshot> heldSnapshotInTransaction(
+        const StorageTransaction& transaction) const;
 
 private:
     MainStorage& storage_;

@@ -5,6 +5,7 @@
 #include "main_runtime/catalogue/current_rows.h"
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/sales/bucket_overlay.h"
+#include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/decode.h"
@@ -20,21 +21,38 @@ std::vector<Json> installedRowsOf(SqliteConnection& db, const std::string& kind)
     return rows;
 }
 
-// The installed rows, then the rows of receipts the checkpoint does not hold yet
-// whose id no earlier row has.
-std::vector<Json> rowsWithPendingReceipts(SqliteConnection& db, const std::string& kind) {
-    std::vector<Json> rows = installedRowsOf(db, kind);
+// The rows of receipts of the kind that the installed checkpoint does not hold yet.
+std::vector<Json> pendingReceiptRows(SqliteConnection& db, const std::string& kind) {
+    std::vector<Json> rows;
     auto receipts = db.prepare(
         "SELECT p.raw_json,o.local_sequence,m.incorporated_sequence FROM local_receipt_metadata p "
         "JOIN local_outbox o ON o.operation_id=p.operation_id JOIN main_metadata m ON m.id=1 WHERE p.kind=?");
     receipts.bindText(1, kind);
     while (receipts.step()) {
         if (ProtocolInt64::parse(receipts.text(1)).compareTo(ProtocolInt64::parse(receipts.text(2))) <= 0) continue;
-        Json row = syncObject(receipts.text(0));
+        rows.push_back(syncObject(receipts.text(0)));
+    }
+    return rows;
+}
+
+// The installed rows, then the pending receipts' rows whose id no earlier row has.
+std::vector<Json> rowsWithPendingReceipts(SqliteConnection& db, const std::string& kind) {
+    std::vector<Json> rows = installedRowsOf(db, kind);
+    for (Json& row : pendingReceiptRows(db, kind)) {
         const Json& id = memberOrNull(row, "id");
         const bool known = std::any_of(rows.begin(), rows.end(), [&](const Json& r) { return memberOrNull(r, "id") == id; });
         if (!known) rows.push_back(std::move(row));
     }
+    return rows;
+}
+
+// As rowsWithPendingReceipts, of the stocks' own rows while no receipt of the
+// kind is pending (a pending one may stand for a row of any stock).
+std::vector<Json> stockRowsOf(SqliteConnection& db, const std::vector<std::string>& stockIds) {
+    const std::string kind = "inventory.branch_batch_stocks";
+    if (!pendingReceiptRows(db, kind).empty()) return rowsWithPendingReceipts(db, kind);
+    std::vector<Json> rows;
+    for (const ReplicaRow& row : currentRowsWhere(db, kind, "id", stockIds)) rows.push_back(syncObject(row.rawJson));
     return rows;
 }
 
@@ -71,6 +89,15 @@ bool recalled(const SaleLotRows& rows, const Json& stock, const std::string& pha
     });
 }
 
+// Stock rows by id and lot rows by stock, with the installed batch recalls.
+SaleLotRows groupedRows(std::vector<Json> stocks, std::vector<Json> lots, SqliteConnection& db) {
+    SaleLotRows rows;
+    for (Json& stock : stocks) rows.stocks[groupKey(stock, "id")].push_back(std::move(stock));
+    for (Json& lot : lots) rows.lots[groupKey(lot, "branch_batch_stock_id")].push_back(std::move(lot));
+    rows.recalls = installedRowsOf(db, "inventory.batch_recalls");
+    return rows;
+}
+
 }  // namespace
 
 std::vector<std::string> SaleLotRows::stockIds(const std::string& pharmacyId, const std::string& branchId) const {
@@ -84,6 +111,14 @@ std::vector<std::string> SaleLotRows::stockIds(const std::string& pharmacyId, co
     return ids;
 }
 
+std::vector<std::string> stocksOf(const std::vector<Json>& lines) {
+    std::vector<std::string> stocks;
+    for (const Json& line : lines) {
+        if (std::optional<std::string> stock = textOrNone(line, "branch_batch_stock_id")) stocks.push_back(*stock);
+    }
+    return stocks;
+}
+
 QCoro::Task<std::vector<FefoLot>> MainSaleLots::load(std::string stockId) {
     auto job = [this, stockId](StorageTransaction& transaction) {
         return loadFrom(transaction, rows(transaction), stockId);
@@ -93,15 +128,21 @@ QCoro::Task<std::vector<FefoLot>> MainSaleLots::load(std::string stockId) {
 
 SaleLotRows MainSaleLots::rows(const StorageTransaction& transaction) {
     SqliteConnection& db = transaction.connection();
-    SaleLotRows rows;
-    for (Json& stock : rowsWithPendingReceipts(db, "inventory.branch_batch_stocks")) {
-        rows.stocks[groupKey(stock, "id")].push_back(std::move(stock));
-    }
-    for (Json& lot : rowsWithPendingReceipts(db, "inventory.inventory_lots")) {
-        rows.lots[groupKey(lot, "branch_batch_stock_id")].push_back(std::move(lot));
-    }
-    rows.recalls = installedRowsOf(db, "inventory.batch_recalls");
-    return rows;
+    return groupedRows(rowsWithPendingReceipts(db, "inventory.branch_batch_stocks"),
+                       rowsWithPendingReceipts(db, "inventory.inventory_lots"), db);
+}
+
+SaleLotRows MainSaleLots::rows(const StorageTransaction& transaction,
+                               const std::vector<std::string>& stockIds) const {
+    SqliteConnection& db = transaction.connection();
+    const std::string lotKind = "inventory.inventory_lots";
+    // Without pending lot receipts the held catalogue's lot records are the installed rows, indexed by stock.
+    std::vector<Json> lots =
+        pendingReceiptRows(db, lotKind).empty()
+            ? LocalSaleCatalogue(storage_).heldSnapshotInTransaction(transaction)->recordsByMember(
+                  lotKind, "branch_batch_stock_id", stockIds)
+            : rowsWithPendingReceipts(db, lotKind);
+    return groupedRows(stockRowsOf(db, stockIds), std::move(lots), db);
 }
 
 std::vector<FefoLot> MainSaleLots::loadFrom(const StorageTransaction& transaction, const SaleLotRows& rows,

@@ -28,6 +28,9 @@ struct SaleLotRows {
     std::vector<std::string> stockIds(const std::string& pharmacyId, const std::string& branchId) const;
 };
 
+// The stocks order lines sell from, as far as they name them in text.
+std::vector<std::string> stocksOf(const std::vector<Json>& lines);
+
 // Builds the first-expiry-first-out lots of a branch stock from what the Main
 // knows now: rows, newer lot projections, pending effects and active recalls.
 class MainSaleLots {
@@ -39,6 +42,8 @@ public:
 
     // Inside the caller's transaction, which then sees its own earlier writes.
     static SaleLotRows rows(const StorageTransaction& transaction);
+    // The same for the given stocks only; what loadFrom gives for them is unchanged.
+    SaleLotRows rows(const StorageTransaction& transaction, const std::vector<std::string>& stockIds) const;
     // One lot per lot row of the stock, in the rows' order.
     std::vector<FefoLot> loadFrom(const StorageTransaction& transaction, const SaleLotRows& rows,
                                   const std::string& stockId) const;

@@ -14,7 +14,6 @@ namespace {
 
 constexpr const char* kOrderKind = "MAIN_LOCAL_ORDER";
 constexpr const char* kPendingUpload = "COMMITTED_PENDING_UPLOAD";
-constexpr std::size_t kAllocationLimit = 10000;
 
 // Raised inside an approval body that finds the order approved already, so
 // that the request is bound to that approval once the transaction is gone.
@@ -59,7 +58,7 @@ Json requireOrderDocument(const std::optional<Json>& document) {
 }
 
 std::string nextVersion(const std::string& version) {
-    return ProtocolInt64::fromValue(ProtocolInt64::parse(version, true).value() + 1).toWire();
+    return ProtocolInt64::fromValue(ProtocolInt64::parse(version).value() + 1).toWire();
 }
 
 bool isOperation(const StoredLocalResult& stored, std::string_view type) {
@@ -332,14 +331,14 @@ QCoro::Task<StoredLocalResult> MainOrderService::approve(MainSaleContext context
 CommitProjection MainOrderService::approveInTransaction(const MainTransaction& transaction, const std::string& actor,
                                                         const CommercialOrder& order, const MainSaleContext& context,
                                                         const Json& document, const std::string& expectedVersion,
-                                                        const std::string& orderId,
-                                                        const std::string& requestId) const {
+                                                        const std::string& orderId, const std::string& requestId,
+                                                        const std::optional<std::string>& callCenterRequestId) const {
     const StorageTransaction& storage = transaction.storage();
     admit(storage, context, order);
     const std::vector<Json> lines = order.lines();
     if (lines.empty()) throw StateError("Approval requires complete nonempty lines");
     // The rows stay as they are within the approval; its own effects reach the lots through working quantities.
-    const SaleLotRows rows = MainSaleLots::rows(storage);
+    const SaleLotRows rows = saleLots_.rows(storage, stocksOf(lines));
     Json allocations = Json::array();
     Json movements = Json::array();
     for (const Json& line : lines) {
@@ -370,15 +369,17 @@ CommitProjection MainOrderService::approveInTransaction(const MainTransaction& t
     }
     if (allocations.size() > kAllocationLimit) throw FormatException("Approval allocation limit exceeded");
     Json payload = event(order, context, "APPROVED");
+    Json result{{"order_id", orderId}, {"status", "APPROVED"}, {"expected_version", expectedVersion}};
+    if (callCenterRequestId) {
+        payload["call_center_request_id"] = *callCenterRequestId;
+        result["call_center_request_id"] = *callCenterRequestId;
+    }
     payload["allocations"] = allocations;
     payload["movements"] = movements;
-    Json result{{"order_id", orderId},
-                {"status", "APPROVED"},
-                {"expected_version", expectedVersion},
-                {"version", nextVersion(stringField(document, "version"))},
-                {"local_state", kPendingUpload},
-                {"allocations", std::move(allocations)},
-                {"movements", std::move(movements)}};
+    result["version"] = nextVersion(stringField(document, "version"));
+    result["local_state"] = kPendingUpload;
+    result["allocations"] = std::move(allocations);
+    result["movements"] = std::move(movements);
     Json approved = document;
     for (const auto& [key, value] : result.items()) approved[key] = value;
     approved["approval_actor"] = actor;
@@ -388,11 +389,14 @@ CommitProjection MainOrderService::approveInTransaction(const MainTransaction& t
 }
 
 std::vector<FefoLot> MainOrderService::workingLots(const StorageTransaction& transaction, const SaleLotRows& rows,
-                                                   const std::string& stockId) const {
+                                                   const std::string& stockId,
+                                                   const std::map<std::string, Quantity>& physical) const {
     std::vector<FefoLot> working;
     for (const FefoLot& lot : saleLots_.loadFrom(transaction, rows, stockId)) {
         if (!hasVerifiedBaseline(transaction, lot.lotId())) throw StateError("Approval lot has no verified baseline");
-        working.push_back(lot.withPhysical(transaction.workingQuantity(lot.lotId()).toWire()));
+        const auto given = physical.find(lot.lotId());
+        const Quantity quantity = given != physical.end() ? given->second : transaction.workingQuantity(lot.lotId());
+        working.push_back(lot.withPhysical(quantity.toWire()));
     }
     return working;
 }

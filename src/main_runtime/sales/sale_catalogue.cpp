@@ -130,6 +130,27 @@ std::vector<Json> SaleCatalogueSnapshot::recordsById(std::string_view kind, cons
     return complete ? std::move(exact) : pass(true).first;
 }
 
+std::vector<Json> SaleCatalogueSnapshot::recordsByMember(std::string_view kind, std::string_view member,
+                                                         const std::vector<std::string>& values) const {
+    const std::vector<std::string>& texts = textsOf(kind);
+    auto [cached, fresh] = memberIndexCache_.try_emplace({std::string(kind), std::string(member)});
+    if (fresh) {
+        for (std::size_t at = 0; at < texts.size(); ++at) {
+            const Json record = syncObject(texts[at]);
+            const Json& value = memberOrNull(record, member);
+            cached->second[value.is_string() ? value.get<std::string>() : value.dump()].push_back(at);
+        }
+    }
+    std::set<std::size_t> positions;
+    for (const std::string& wanted : values) {
+        const auto found = cached->second.find(wanted);
+        if (found != cached->second.end()) positions.insert(found->second.begin(), found->second.end());
+    }
+    std::vector<Json> records;
+    for (const std::size_t at : positions) records.push_back(syncObject(texts[at]));
+    return records;
+}
+
 Json SaleCatalogueSnapshot::customer(const std::string& customerId) const {
     Json record = one("pos.customers", customerId);
     if (!memberIs(record, "pharmacy_id", scope_.pharmacyId())) {

@@ -92,6 +92,10 @@ public:
     std::optional<Json> recordById(const std::string& packagingUnitId) const;
     // The records of the kind whose id is among the ids, ignoring case.
     std::vector<Json> recordsById(std::string_view kind, const std::vector<std::string>& ids) const;
+    // The records of the kind whose member, as text (in its JSON form when it is
+    // not text), is one of the values, in the kind's order.
+    std::vector<Json> recordsByMember(std::string_view kind, std::string_view member,
+                                      const std::vector<std::string>& values) const;
     // The active customer of this pharmacy.
     Json customer(const std::string& customerId) const;
 
@@ -144,6 +148,8 @@ private:
     mutable std::map<std::string, std::optional<std::string>> categoryCache_;
     mutable std::optional<ProductNames> productNames_;
     mutable std::map<std::string, Index, std::less<>> indexCache_;
+    // By kind and member, the records of each member text.
+    mutable std::map<std::pair<std::string, std::string>, Index> memberIndexCache_;
     mutable std::optional<std::map<std::string, std::vector<std::string>>> adoptions_;
     mutable std::optional<std::map<std::string, std::vector<std::string>>> unitsByProduct_;
     mutable std::optional<std::vector<Json>> initializations_;

@@ -143,14 +143,40 @@ SqliteConnection SqliteConnection::open(const std::string& path, const std::stri
     return SqliteConnection(db);
 }
 
-SqliteConnection::SqliteConnection(SqliteConnection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+SqliteConnection::SqliteConnection(sqlite3* db) : db_(db), rowWrites_(std::make_unique<RowWrites>()) {
+    sqlite3_update_hook(
+        db_,
+        [](void* writes, int, const char*, const char* table, sqlite3_int64) {
+            RowWrites& counts = *static_cast<RowWrites*>(writes);
+            const auto found = counts.find(std::string_view(table));
+            if (found != counts.end()) {
+                ++found->second;
+            } else {
+                counts.emplace(table, 1);
+            }
+        },
+        rowWrites_.get());
+}
+
+SqliteConnection::SqliteConnection(SqliteConnection&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)),
+      attached_(std::move(other.attached_)),
+      rowWrites_(std::move(other.rowWrites_)) {}
 
 SqliteConnection& SqliteConnection::operator=(SqliteConnection&& other) noexcept {
     if (this != &other) {
         close();
         db_ = std::exchange(other.db_, nullptr);
+        attached_ = std::move(other.attached_);
+        rowWrites_ = std::move(other.rowWrites_);
     }
     return *this;
+}
+
+std::uint64_t SqliteConnection::rowWrites(std::string_view table) const {
+    requireOpen();
+    const auto found = rowWrites_->find(table);
+    return found == rowWrites_->end() ? 0 : found->second;
 }
 
 SqliteConnection::~SqliteConnection() { close(); }
@@ -198,6 +224,7 @@ std::int64_t SqliteConnection::changes() const { return sqlite3_changes64(requir
 void SqliteConnection::close() noexcept {
     // close_v2 defers the real close until every statement is finalized.
     if (db_ != nullptr) sqlite3_close_v2(std::exchange(db_, nullptr));
+    attached_.clear();
 }
 
 }  // namespace tovera

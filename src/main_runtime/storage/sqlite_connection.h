@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeindex>
 
 #include "protocol/core/failures.h"
 
@@ -104,11 +107,30 @@ public:
     bool isOpen() const { return db_ != nullptr; }
     sqlite3* handle() const { return db_; }
 
+    // Rows this connection has inserted, updated or deleted in the table since
+    // it opened, committed or not (SQLite's update hook: rows a REPLACE or a
+    // whole-table DELETE removes without a trigger are not counted).
+    std::uint64_t rowWrites(std::string_view table) const;
+
+    // What a reader keeps beside this connection, one of each type: made on
+    // first use, gone when the connection closes. Same thread rule as the rest.
+    template <typename State>
+    State& attached() {
+        std::shared_ptr<void>& slot = attached_[std::type_index(typeid(State))];
+        if (!slot) slot = std::make_shared<State>();
+        return *static_cast<State*>(slot.get());
+    }
+
 private:
-    explicit SqliteConnection(sqlite3* db) : db_(db) {}
+    using RowWrites = std::map<std::string, std::uint64_t, std::less<>>;
+
+    explicit SqliteConnection(sqlite3* db);
     sqlite3* requireOpen() const;
 
     sqlite3* db_;
+    std::map<std::type_index, std::shared_ptr<void>> attached_;
+    // Where the update hook counts; it stays in place when the connection moves.
+    std::unique_ptr<RowWrites> rowWrites_;
 };
 
 }  // namespace tovera

@@ -4,6 +4,7 @@
 
 #include "main_runtime/catalogue/catalogue_page_samples.h"
 #include "main_runtime/catalogue/current_rows.h"
+#include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/wire_json.h"
 #include "support/run_task.h"
 #include "support/seeded_main_database.h"
@@ -67,6 +68,33 @@ TEST_F(StoredCatalogueTest, AWholeDownloadReplacesTheCatalogueOnItsLastPage) {
     const CatalogueState done = runTask(catalogue_->state());
     EXPECT_EQ(done.cursor, std::optional<std::string>("9"));
     EXPECT_EQ(done.stageCursor, std::nullopt);
+}
+
+TEST_F(StoredCatalogueTest, TheHeldCatalogueIsReadAgainOnlyAfterAPageWriteOrANewCursor) {
+    store(pageText("1", true, {{kGroupA, {unit(1)}}}), true);
+    EXPECT_EQ(unitKeys(), std::vector<std::string>{keyOf(1)});
+    // A row written past the catalogue's own writes stays unseen while the held read is valid.
+    inJob([](StorageTransaction& transaction) {
+        transaction.connection()
+            .prepare("INSERT INTO local_catalogue_rows(kind,record_key,group_key,raw_json) VALUES(?,?,?,?)")
+            .bindText(1, "catalog.packaging_units")
+            .bindText(2, keyOf(2))
+            .bindText(3, kGroupB)
+            .bindText(4, WireJson::javascript(unit(2)))
+            .run();
+    });
+    EXPECT_EQ(unitKeys(), std::vector<std::string>{keyOf(1)});
+
+    // A refused page writes nothing and still raises the version.
+    EXPECT_THROW(store(pageText("8", true, {{kGroupB, {unit(3)}}}), false), StateError);
+    EXPECT_EQ(unitKeys(), (std::vector<std::string>{keyOf(1), keyOf(2)}));
+
+    inJob([](StorageTransaction& transaction) {
+        transaction.connection().exec(
+            "DELETE FROM local_catalogue_rows WHERE group_key='" + kGroupB + "'; "
+            "UPDATE local_catalogue_state SET cursor='5' WHERE id=1");
+    });
+    EXPECT_EQ(unitKeys(), std::vector<std::string>{keyOf(1)});
 }
 
 TEST_F(StoredCatalogueTest, AChangesPageReplacesWholeGroups) {

@@ -181,6 +181,42 @@ TEST_F(LocalSaleCatalogueTest, LotChangesAndTheMedicinesSwitchAreLaidOver) {
     EXPECT_TRUE(snap->medicinesAllowed());
 }
 
+TEST_F(LocalSaleCatalogueTest, TheHeldSnapshotIsBuiltAgainExactlyWhenWhatItIsReadFromChanged) {
+    install();
+    const auto held = [this] {
+        return runTask(storage_->read(
+            [this](StorageTransaction& transaction) { return catalogue().heldSnapshotInTransaction(transaction); }));
+    };
+    const auto first = held();
+    EXPECT_EQ(held(), first);
+    putDocument("MAIN_LOCAL_ORDER", countedId(7, 1), {{"order_id", countedId(7, 1)}});
+    EXPECT_EQ(held(), first) << "an order is no catalogue source";
+
+    putDocument("LOT_PRICE_CHANGE", "p1",
+                {{"id", "p1"}, {"branch_batch_stock_id", kCentralStock}, {"old_price", "50.0000"},
+                 {"new_price", "60.0000"}, {"row_version", "5"}, {"applied_at", "2025-03-01T08:00:00Z"},
+                 {"changed_at", "2025-03-01T08:00:00Z"}});
+    const auto priced = held();
+    EXPECT_NE(priced, first);
+    EXPECT_EQ(priced->sellingPrice("BRANCH_PRICE", kCentralStock, kBox).toWire(), "60.0000");
+
+    Json lot = SeededMainDatabase::lot(kEarlyLot, kCentralStock, "2026-01-31", "20.000000");
+    recordReceipt("inventory.inventory_lots", lot, 1);
+    const auto received = held();
+    EXPECT_NE(received, priced);
+
+    // A checkpoint generation written again under the same id is read again.
+    seed.change([](SaleCatalogueRecords& r) { r.record("pos.customers", kCustomer)["status"] = "INACTIVE"; });
+    inJob([this](StorageTransaction& transaction) {
+        transaction.connection().exec(
+            "UPDATE main_metadata SET checkpoint_id=NULL; DELETE FROM local_replica_rows; "
+            "DELETE FROM local_checkpoint_installations; DELETE FROM local_checkpoint_stage");
+        seed.installInto(transaction);
+    });
+    EXPECT_NE(held(), received);
+    EXPECT_THROW(held()->customer(kCustomer), StateError);
+}
+
 TEST_F(LocalSaleCatalogueTest, AMainDisplayThatIsNotAnObjectReadsAsNone) {
     inJob([](StorageTransaction& transaction) {
         transaction.connection()

@@ -160,5 +160,28 @@ TEST(SaleCatalogueSnapshot, AnswersCustomersCategoriesAndUnits) {
     EXPECT_TRUE(snapshot.recordsById("catalog.packaging_units", {}).empty());
 }
 
+TEST(SaleCatalogueSnapshot, FindsRecordsByTheExactTextOfAMember) {
+    SaleCatalogueRecords records;
+    auto& lots = records.kinds["inventory.inventory_lots"];
+    lots.push_back({{"id", countedId(9, 1)}, {"branch_batch_stock_id", kCentralStock}});
+    lots.push_back({{"id", countedId(9, 2)}, {"branch_batch_stock_id", upperAscii(kCentralStock)}});
+    lots.push_back({{"id", countedId(9, 3)}, {"branch_batch_stock_id", kOwnStock}});
+    lots.push_back({{"id", countedId(9, 4)}, {"branch_batch_stock_id", 5}});
+    lots.push_back({{"id", countedId(9, 5)}, {"branch_batch_stock_id", kCentralStock}});
+    const auto snapshot = records.snapshot();
+
+    const auto idsOf = [&](const std::vector<std::string>& values) {
+        std::vector<std::string> ids;
+        for (const Json& lot : snapshot.recordsByMember("inventory.inventory_lots", "branch_batch_stock_id", values)) {
+            ids.push_back(lot.at("id").get<std::string>());
+        }
+        return ids;
+    };
+    EXPECT_EQ(idsOf({kOwnStock, kCentralStock, kCentralStock}),
+              (std::vector<std::string>{countedId(9, 1), countedId(9, 3), countedId(9, 5)}));
+    EXPECT_EQ(idsOf({"5"}), std::vector<std::string>{countedId(9, 4)});
+    EXPECT_TRUE(idsOf({}).empty());
+}
+
 }  // namespace
 }  // namespace tovera

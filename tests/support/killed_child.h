@@ -1,0 +1,41 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <string>
+
+namespace tovera::test {
+
+// Starts a child that writes the database under `key`, waits for its "open"
+// line and then for `progress` more lines, kills it `pause` ms later and gives
+// the lines it wrote after "open".
+inline QList<QByteArray> linesOfKilledChild(const QString& program, const QStringList& arguments,
+                                            const std::string& key, int pause, int progress = 0) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TOVERA_TEST_DATABASE_KEY", QString::fromStdString(key));
+    child.setProcessEnvironment(environment);
+    child.start(program, arguments);
+    EXPECT_TRUE(child.waitForStarted());
+    QList<QByteArray> lines;
+    while (lines.size() < progress + 1) {
+        if (!child.canReadLine() && !child.waitForReadyRead(30000)) break;
+        while (child.canReadLine()) lines.push_back(child.readLine().trimmed());
+    }
+    EXPECT_FALSE(lines.isEmpty());
+    if (!lines.isEmpty()) EXPECT_EQ(lines.takeFirst(), "open");
+    QThread::msleep(pause);
+    child.kill();
+    EXPECT_TRUE(child.waitForFinished());
+    lines.append(child.readAllStandardOutput().split('\n'));
+    return lines;
+}
+
+}  // namespace tovera::test
