@@ -133,7 +133,9 @@ void FakeCloud::read(QSslSocket* socket) {
     while (std::optional<RecordedRequest> request = takeRequest(found->second.buffer)) {
         requests_.push_back(std::move(*request));
         FakeAnswer answer = FakeAnswer::text(599, "text/plain", "no scripted answer");
-        if (!script_.empty()) {
+        if (std::optional<FakeAnswer> given = answerer_ ? answerer_(requests_.back()) : std::nullopt) {
+            answer = std::move(*given);
+        } else if (!script_.empty()) {
             answer = std::move(script_.front());
             script_.pop_front();
         }

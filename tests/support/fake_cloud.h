@@ -7,6 +7,7 @@
 #include <QSslSocket>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -70,6 +71,9 @@ public:
     QSslConfiguration clientTls() const { return clientTls_; }
 
     void answer(FakeAnswer answer) { script_.push_back(std::move(answer)); }
+    // Consulted before the script: an answer it gives is sent, none falls back to the script.
+    using Answerer = std::function<std::optional<FakeAnswer>(const RecordedRequest&)>;
+    void answerWith(Answerer answerer) { answerer_ = std::move(answerer); }
     const std::vector<RecordedRequest>& requests() const { return requests_; }
     const RecordedRequest& request(std::size_t index) const { return requests_.at(index); }
     std::size_t scriptLeft() const { return script_.size(); }
@@ -96,6 +100,7 @@ private:
     QSslServer server_;
     QSslConfiguration clientTls_;
     std::deque<FakeAnswer> script_;
+    Answerer answerer_;
     std::vector<RecordedRequest> requests_;
     std::map<QSslSocket*, Connection> connections_;
     QPointer<QSslSocket> stream_;

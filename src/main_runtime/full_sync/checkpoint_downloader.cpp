@@ -13,7 +13,8 @@ QCoro::Task<CheckpointManifest> CheckpointDownloader::captureAndStage(Checkpoint
                                                                       bool catalogueReady) {
     co_await store_.retainRequest(context);
     CheckpointManifest manifest = co_await client_.captureCheckpoint(login_, context, catalogueReady);
-    co_return co_await stage(std::move(manifest), std::move(context));
+    QCoro::Task<CheckpointManifest> staging = stage(std::move(manifest), std::move(context));
+    co_return co_await std::move(staging);
 }
 
 QCoro::Task<CheckpointManifest> CheckpointDownloader::stage(CheckpointManifest manifest, CheckpointContext context) {
@@ -28,7 +29,8 @@ QCoro::Task<CheckpointManifest> CheckpointDownloader::stage(CheckpointManifest m
         CheckpointPage page = co_await client_.checkpointPage(login_, context, std::move(descriptor));
         co_await store_.stagePage(checkpointId, std::move(page), context);
     };
-    co_await runPageWorkers(std::move(missing), kPageWorkers, std::move(fetchAndStage));
+    QCoro::Task<void> workers = runPageWorkers(std::move(missing), kPageWorkers, std::move(fetchAndStage));
+    co_await std::move(workers);
     co_return manifest;
 }
 
