@@ -289,5 +289,35 @@ TEST_F(CheckpointStagingTest, ARowRefusedByItsDatasetCheckFailsItsPageWhichIsNot
     EXPECT_TRUE(stagedNumbers().empty());
 }
 
+TEST_F(CheckpointStagingTest, APageLongEnoughToBeDecodedInTheBackgroundStagesAndFailsAlike) {
+    std::vector<Json> orders;
+    for (std::int64_t n = 0; n < 250; ++n) {
+        Json row = orderRow(n);
+        row["pharmacy_id"] = scope().pharmacyId();
+        row["note"] = std::string(1100, 'n');
+        orders.push_back(std::move(row));
+    }
+    CheckpointPages pages(context_);
+    pages.dataset("pos.orders", orders).dataset("pos.orders", {orders.front()});
+    ASSERT_GE(pages.pageText(0).size(), CheckpointStore::kBackgroundThreshold);
+    const CheckpointManifest manifest = captureAndStage(pages);
+    const auto staged = runTask(store_->stagedPage(context_, manifest.pages()[0]));
+    ASSERT_TRUE(staged.has_value());
+    EXPECT_EQ(staged->storedText(), pages.pageText(0));
+
+    // A kept text that no longer gives its hash fails with the decoder's own failure.
+    Json tampered = pages.page(0);
+    tampered["rows"][1]["total"] = "0.0000";
+    inJob([&](SqliteConnection& db) {
+        db.exec("DELETE FROM local_checkpoint_pages WHERE page_number=0");
+        db.prepare("INSERT INTO local_checkpoint_pages(checkpoint_id,page_number,raw_page) VALUES(?,0,?)")
+            .bindText(1, context_.checkpointId())
+            .bindText(2, WireJson::javascript(tampered))
+            .run();
+    });
+    EXPECT_EQ(failureOf([&] { runTask(store_->stagedPage(context_, manifest.pages()[0])); }),
+              "FormatException: Checkpoint page shape/count/hash mismatch");
+}
+
 }  // namespace
 }  // namespace tovera::test
