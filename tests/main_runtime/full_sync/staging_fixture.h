@@ -12,6 +12,9 @@
 // child and the benchmark.
 namespace tovera::test {
 
+// Orders of the checkpoint that the killed staging child stages.
+inline constexpr std::size_t kKilledStagingOrders = 3000;
+
 // Schemas of the two datasets the fixture checks by schema: identity.branches and pos.orders.
 CheckpointSchemas stagingSchemas();
 
