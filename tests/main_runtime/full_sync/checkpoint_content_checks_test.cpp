@@ -62,7 +62,7 @@ protected:
         };
         try {
             runTask(storage_->serialized([&step](StorageTransaction& transaction) {
-                throw RolledBack{failureOf([&] { step(transaction); })};
+                throw RolledBack{refusalOf([&] { step(transaction); })};
             }));
         } catch (const RolledBack& rolledBack) {
             return rolledBack.outcome;

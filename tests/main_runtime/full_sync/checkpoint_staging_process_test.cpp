@@ -55,17 +55,6 @@ protected:
         ASSERT_TRUE(child.waitForFinished());
     }
 
-    std::map<int, std::string> stagedTexts(MainStorage& storage, const std::string& checkpointId) {
-        return runTask(storage.read([checkpointId](StorageTransaction& transaction) {
-            std::map<int, std::string> texts;
-            auto rows = transaction.connection().prepare(
-                "SELECT page_number,raw_page FROM local_checkpoint_pages WHERE checkpoint_id=?");
-            rows.bindText(1, checkpointId);
-            while (rows.step()) texts.emplace(static_cast<int>(rows.int64(0)), rows.text(1));
-            return texts;
-        }));
-    }
-
     std::string key_;
 };
 
@@ -86,7 +75,7 @@ TEST_F(CheckpointStagingProcessTest, AKilledStagingKeepsWholePagesAndResumesWith
         if (retained) {
             EXPECT_EQ(WireJson::javascript(retained->toJson()), WireJson::javascript(context.toJson()));
         }
-        const std::map<int, std::string> kept = stagedTexts(*storage, context.checkpointId());
+        const std::map<int, std::string> kept = stagedPageTexts(*storage, context.checkpointId());
         for (const auto& [number, text] : kept) {
             EXPECT_EQ(text, pages.pageText(static_cast<std::size_t>(number))) << "page " << number << " is not whole";
         }
@@ -107,7 +96,7 @@ TEST_F(CheckpointStagingProcessTest, AKilledStagingKeepsWholePagesAndResumesWith
         }
         EXPECT_EQ(fetched.size(), missing.size()) << "a page fetched again";
         EXPECT_EQ(std::set<int>(fetched.begin(), fetched.end()), missing);
-        EXPECT_EQ(stagedTexts(*storage, context.checkpointId()).size(), pages.pageCount());
+        EXPECT_EQ(stagedPageTexts(*storage, context.checkpointId()).size(), pages.pageCount());
         runTask(storage->close());
     }
     std::cout << keptAtKill << " pages kept across the kills" << std::endl;

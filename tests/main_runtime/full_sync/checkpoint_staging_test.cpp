@@ -66,19 +66,9 @@ protected:
         return runTask(downloader.captureAndStage(context_, false));
     }
 
-    std::map<int, std::string> stagedTexts(const std::string& checkpointId) {
-        return runTask(storage_->read([checkpointId](StorageTransaction& transaction) {
-            std::map<int, std::string> texts;
-            auto rows = transaction.connection().prepare(
-                "SELECT page_number,raw_page FROM local_checkpoint_pages WHERE checkpoint_id=?");
-            rows.bindText(1, checkpointId);
-            while (rows.step()) texts.emplace(static_cast<int>(rows.int64(0)), rows.text(1));
-            return texts;
-        }));
-    }
     std::set<int> stagedNumbers() {
         std::set<int> numbers;
-        for (const auto& [number, text] : stagedTexts(context_.checkpointId())) numbers.insert(number);
+        for (const auto& [number, text] : stagedPageTexts(*storage_, context_.checkpointId())) numbers.insert(number);
         return numbers;
     }
     std::optional<std::string> scalar(const std::string& sql) {
@@ -116,7 +106,7 @@ TEST_F(CheckpointStagingTest, ACheckpointStagesWholeAndAgainWithoutFetchingAnyPa
     const std::set<int> every = allPages(pages);
     EXPECT_EQ(fetched, std::vector<int>(every.begin(), every.end())) << "each page fetched once";
 
-    const std::map<int, std::string> texts = stagedTexts(context_.checkpointId());
+    const std::map<int, std::string> texts = stagedPageTexts(*storage_, context_.checkpointId());
     ASSERT_EQ(texts.size(), pages.pageCount());
     for (const auto& [number, text] : texts) EXPECT_EQ(text, pages.pageText(static_cast<std::size_t>(number)));
     EXPECT_EQ(scalar("SELECT raw_manifest FROM local_checkpoint_stage"), pages.manifestText());
@@ -140,7 +130,7 @@ TEST_F(CheckpointStagingTest, AfterACutPageARestartedStoreFetchesOnlyThePagesSti
     const CheckpointPages pages = stagingCheckpoint(context_);
     FakeAnswer cut = pages.pageAnswer(2);
     cut.delivered(FakeAnswer::Delivery::closeMidBody);
-    const std::string failure = failureOf([&] { captureAndStage(pages, {{2, cut}}); });
+    const std::string failure = refusalOf([&] { captureAndStage(pages, {{2, cut}}); });
     EXPECT_EQ(failure.rfind("ProblemFailure", 0), 0u) << failure;
     const std::set<int> kept = stagedNumbers();
     EXPECT_FALSE(kept.contains(2));
@@ -170,13 +160,13 @@ TEST_F(CheckpointStagingTest, APageWhoseRowsDoNotGiveItsHashIsRefusedAndNotKept)
     Json tampered = pages.page(1);
     tampered["rows"][0]["total"] = "9.0000";
     const std::string failure =
-        failureOf([&] { captureAndStage(pages, {{1, FakeAnswer::json(200, WireJson::javascript(tampered))}}); });
+        refusalOf([&] { captureAndStage(pages, {{1, FakeAnswer::json(200, WireJson::javascript(tampered))}}); });
     EXPECT_EQ(failure, "FormatException: Checkpoint page shape/count/hash mismatch");
     EXPECT_FALSE(stagedNumbers().contains(1));
 
     // Hashed right but not the page the manifest declares.
     const std::string other = WireJson::javascript(checkpointPage(1, "pos.orders", Json::array({orderRow(5)})));
-    EXPECT_EQ(failureOf([&] { stagePage(other, context_); }),
+    EXPECT_EQ(refusalOf([&] { stagePage(other, context_); }),
               "FormatException: Page does not match declared manifest");
     EXPECT_FALSE(stagedNumbers().contains(1));
 }
@@ -190,14 +180,14 @@ TEST_F(CheckpointStagingTest, ASecondCopyThatDiffersFromTheKeptOneIsRefused) {
 
     CheckpointPages changed = stagingCheckpoint(context_);
     changed.manifestKey("branch_revision", "2");
-    EXPECT_EQ(failureOf([&] { stageManifest(changed, context_); }), "CheckpointRecordConflict: ");
-    EXPECT_EQ(failureOf([&] { captureAndStage(changed); }), "CheckpointRecordConflict: ");
+    EXPECT_EQ(refusalOf([&] { stageManifest(changed, context_); }), "CheckpointRecordConflict: ");
+    EXPECT_EQ(refusalOf([&] { captureAndStage(changed); }), "CheckpointRecordConflict: ");
     EXPECT_EQ(scalar("SELECT raw_manifest FROM local_checkpoint_stage"), pages.manifestText());
 
     for (const CheckpointContext& differing : std::vector<CheckpointContext>{
              stagingContext(scope(), 1, 1), CheckpointContext(scope(), testUuid(60), testUuid(70),
                                                               context_.checkpointId(), 0, ProtocolInt64::parse("4"))}) {
-        EXPECT_EQ(failureOf([&] { runTask(store_->retainRequest(differing)); }), "CheckpointRecordConflict: ");
+        EXPECT_EQ(refusalOf([&] { runTask(store_->retainRequest(differing)); }), "CheckpointRecordConflict: ");
     }
 
     // A kept page of another hash under the same number.
@@ -209,38 +199,38 @@ TEST_F(CheckpointStagingTest, ASecondCopyThatDiffersFromTheKeptOneIsRefused) {
             .bindText(2, keptOther)
             .run();
     });
-    EXPECT_EQ(failureOf([&] { stagePage(pages.pageText(0), context_); }), "CheckpointRecordConflict: ");
+    EXPECT_EQ(refusalOf([&] { stagePage(pages.pageText(0), context_); }), "CheckpointRecordConflict: ");
 }
 
 TEST_F(CheckpointStagingTest, RecordsOfAnotherScopeOrOutsideTheManifestAreRefused) {
     const CheckpointPages pages = stagingCheckpoint(context_);
     const MainStoreScope foreignScope(scope().pharmacyId(), scope().branchId(), testUuid(77));
     const CheckpointContext foreign = stagingContext(foreignScope);
-    EXPECT_EQ(failureOf([&] { runTask(store_->retainRequest(foreign)); }),
+    EXPECT_EQ(refusalOf([&] { runTask(store_->retainRequest(foreign)); }),
               "FormatException: Foreign checkpoint request scope");
-    EXPECT_EQ(failureOf([&] { stageManifest(stagingCheckpoint(foreign), foreign); }),
+    EXPECT_EQ(refusalOf([&] { stageManifest(stagingCheckpoint(foreign), foreign); }),
               "FormatException: Foreign local checkpoint scope");
-    EXPECT_EQ(failureOf([&] { stageManifest(pages, stagingContext(scope(), 1, 3)); }),
+    EXPECT_EQ(refusalOf([&] { stageManifest(pages, stagingContext(scope(), 1, 3)); }),
               "FormatException: Checkpoint request/session/scope/attempt mismatch");
 
     stageManifest(pages, context_);
-    EXPECT_EQ(failureOf([&] {
+    EXPECT_EQ(refusalOf([&] {
                   runTask(store_->stagePage(testUuid(9999), CheckpointPage::decode(pages.pageText(0)), context_));
               }),
               "FormatException: Foreign checkpoint page scope");
-    EXPECT_EQ(failureOf([&] { stagePage(pages.pageText(0), foreign); }),
+    EXPECT_EQ(refusalOf([&] { stagePage(pages.pageText(0), foreign); }),
               "FormatException: Foreign checkpoint page scope");
     const int beyond = static_cast<int>(pages.pageCount());
-    EXPECT_EQ(failureOf([&] {
+    EXPECT_EQ(refusalOf([&] {
                   stagePage(WireJson::javascript(checkpointPage(beyond, "pos.orders", Json::array({orderRow(1)}))),
                             context_);
               }),
               "FormatException: Undeclared checkpoint page");
     CheckpointPages longer = stagingCheckpoint(context_, 2000);
     const CheckpointManifest longerManifest = CheckpointManifest::decode(longer.manifestText());
-    EXPECT_EQ(failureOf([&] { runTask(store_->stagedPage(context_, longerManifest.pages().back())); }),
+    EXPECT_EQ(refusalOf([&] { runTask(store_->stagedPage(context_, longerManifest.pages().back())); }),
               "FormatException: Undeclared retained page");
-    EXPECT_EQ(failureOf([&] { runTask(store_->stagedPage(stagingContext(scope(), 2), longerManifest.pages()[0])); }),
+    EXPECT_EQ(refusalOf([&] { runTask(store_->stagedPage(stagingContext(scope(), 2), longerManifest.pages()[0])); }),
               "StateError: Checkpoint manifest is not staged");
     EXPECT_TRUE(stagedNumbers().empty());
 }
@@ -258,7 +248,7 @@ TEST_F(CheckpointStagingTest, DatasetsOutsideWhatTheMainAcceptsAreRefused) {
         if (refused.withBlocks) {
             pages.manifestKey("credit_snapshot", Json::object()).manifestKey("loyalty_snapshot", Json::object());
         }
-        EXPECT_EQ(failureOf([&] { stageManifest(pages, context_); }), "UnsupportedCheckpointDataset: ");
+        EXPECT_EQ(refusalOf([&] { stageManifest(pages, context_); }), "UnsupportedCheckpointDataset: ");
     }
     EXPECT_EQ(scalar("SELECT count(*) FROM local_checkpoint_stage"), "0");
 }
@@ -284,7 +274,7 @@ TEST_F(CheckpointStagingTest, ARowRefusedByItsDatasetCheckFailsItsPageWhichIsNot
                                             "FormatException: Invalid lot discount percent",
                                             "FormatException: A product names row needs its English name"};
     for (std::size_t n = 0; n < expected.size(); ++n) {
-        EXPECT_EQ(failureOf([&] { stagePage(pages.pageText(n), context_); }), expected[n]);
+        EXPECT_EQ(refusalOf([&] { stagePage(pages.pageText(n), context_); }), expected[n]);
     }
     EXPECT_TRUE(stagedNumbers().empty());
 }
@@ -315,7 +305,7 @@ TEST_F(CheckpointStagingTest, APageLongEnoughToBeDecodedInTheBackgroundStagesAnd
             .bindText(2, WireJson::javascript(tampered))
             .run();
     });
-    EXPECT_EQ(failureOf([&] { runTask(store_->stagedPage(context_, manifest.pages()[0])); }),
+    EXPECT_EQ(refusalOf([&] { runTask(store_->stagedPage(context_, manifest.pages()[0])); }),
               "FormatException: Checkpoint page shape/count/hash mismatch");
 }
 

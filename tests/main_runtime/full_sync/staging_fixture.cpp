@@ -1,6 +1,8 @@
 #include "main_runtime/full_sync/staging_fixture.h"
 
 #include "main_runtime/sample_commands.h"
+#include "main_runtime/storage/sqlite_connection.h"
+#include "support/run_task.h"
 
 namespace tovera::test {
 
@@ -59,6 +61,17 @@ CheckpointPages stagingCheckpoint(const CheckpointContext& context, std::size_t 
         .manifestKey("credit_snapshot", Json{{"schema_version", "1"}})
         .manifestKey("loyalty_snapshot", Json{{"schema_version", "1"}});
     return pages;
+}
+
+std::map<int, std::string> stagedPageTexts(MainStorage& storage, const std::string& checkpointId) {
+    return runTask(storage.read([checkpointId](StorageTransaction& transaction) {
+        std::map<int, std::string> texts;
+        auto rows = transaction.connection().prepare(
+            "SELECT page_number,raw_page FROM local_checkpoint_pages WHERE checkpoint_id=?");
+        rows.bindText(1, checkpointId);
+        while (rows.step()) texts.emplace(static_cast<int>(rows.int64(0)), rows.text(1));
+        return texts;
+    }));
 }
 
 }  // namespace tovera::test

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "main_runtime/storage/main_storage.h"
 #include "protocol/full_sync/checkpoint_context.h"
 #include "protocol/full_sync/checkpoint_schemas.h"
 #include "support/checkpoint_pages.h"
@@ -27,5 +29,8 @@ Json orderRow(std::int64_t n);
 // The store's branch row, `orders` order rows and one page of each dataset
 // with a reader of its own, of credit and of loyalty (with their blocks).
 CheckpointPages stagingCheckpoint(const CheckpointContext& context, std::size_t orders = 1000);
+
+// The staged page texts of a checkpoint by page number.
+std::map<int, std::string> stagedPageTexts(MainStorage& storage, const std::string& checkpointId);
 
 }  // namespace tovera::test
