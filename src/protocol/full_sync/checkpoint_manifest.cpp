@@ -178,6 +178,11 @@ CheckpointPage::CheckpointPage(std::string text, const Json& page)
     }
 }
 
+CheckpointPage CheckpointPage::decode(std::string text) {
+    const Json page = checkpointObject(text);
+    return CheckpointPage(std::move(text), page);
+}
+
 CheckpointPage CheckpointPage::fromJson(std::string text, const Json& page) {
     return CheckpointPage(std::move(text), page);
 }

@@ -87,6 +87,7 @@ private:
 // was decoded from; callers decode the object with checkpointObject.
 class CheckpointPage {
 public:
+    static CheckpointPage decode(std::string text);
     static CheckpointPage fromJson(std::string text, const Json& page);
 
     // Refuses a page that is not the one the descriptor declares.

@@ -220,6 +220,11 @@ const Json& CheckpointSchemas::datasetSchema(std::string_view dataset) const {
     return *schema;
 }
 
+bool CheckpointSchemas::names(std::string_view dataset) const {
+    const Json* schema = findMember(schemas_, dataset);
+    return schema != nullptr && schema->is_object();
+}
+
 void CheckpointSchemas::validate(std::string_view dataset, const Json& record, const MainStoreScope& scope) const {
     const Json& fields = fieldsOf(datasetSchema(dataset));
     checkRecordFields(fields, record);

@@ -32,6 +32,9 @@ public:
     static CheckpointSchemas load(std::string_view assetText, std::size_t datasetCount = kDatasetCount);
     static CheckpointSchemas fromJson(const Json& asset, std::size_t datasetCount = kDatasetCount);
 
+    // Whether the asset holds a schema of the dataset.
+    bool names(std::string_view dataset) const;
+
     // Refuses a record that its dataset's schema or this Main's scope does not allow.
     void validate(std::string_view dataset, const Json& record, const MainStoreScope& scope) const;
 
