@@ -27,4 +27,8 @@ void holdGate(SqliteConnection& db, std::string_view name, std::string_view owne
         .run();
 }
 
+void releaseGate(SqliteConnection& db, std::string_view name, std::string_view owner) {
+    db.prepare("DELETE FROM local_business_gates WHERE name=? AND owner=?").bindText(1, name).bindText(2, owner).run();
+}
+
 }  // namespace tovera
