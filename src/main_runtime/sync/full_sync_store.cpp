@@ -1,7 +1,5 @@
 #include "main_runtime/sync/full_sync_store.h"
 
-#include <QUuid>
-
 #include "main_runtime/business_gates.h"
 #include "main_runtime/data/screen_states.h"
 #include "main_runtime/storage/main_storage.h"
@@ -12,6 +10,7 @@
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
+#include "protocol/core/new_id.h"
 #include "protocol/core/problem_details.h"
 #include "protocol/core/wire_json.h"
 #include "protocol/full_sync/checkpoint_context.h"
@@ -447,7 +446,7 @@ std::string FullSyncStore::checkpointIdInTransaction(SqliteConnection& db, const
     row.bindText(1, runId).bindInt64(2, attempt);
     if (!row.step()) throw StateError("Unknown Full Sync attempt");
     if (!row.isNull(0)) return row.text(0);
-    std::string checkpointId = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    std::string checkpointId = newId();
     updateAttempt(db, "checkpoint_id", checkpointId, runId, attempt);
     return checkpointId;
 }

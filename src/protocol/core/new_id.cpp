@@ -1,4 +1,4 @@
-#include "features/auth/main_acquisition.h"
+#include "protocol/core/new_id.h"
 
 #include <openssl/rand.h>
 

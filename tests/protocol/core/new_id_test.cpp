@@ -1,4 +1,4 @@
-#include "features/auth/main_acquisition.h"
+#include "protocol/core/new_id.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 namespace tovera {
 namespace {
 
-TEST(MainAcquisitionIds, AreLowerCaseVersionFourUuidsThatDoNotRepeat) {
+TEST(NewIds, AreLowerCaseVersionFourUuidsThatDoNotRepeat) {
     std::set<std::string> made;
     for (int n = 0; n < 200; ++n) {
         const std::string id = newId();
