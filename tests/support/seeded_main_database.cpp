@@ -43,7 +43,7 @@ Json SeededMainDatabase::lot(const std::string& id, const std::string& stockId, 
             {"branch_id", sample::kBranchId},
             {"branch_batch_stock_id", stockId},
             {"row_version", "1"},
-            {"quantity", quantity},
+            {"physical_on_hand_projection", quantity},
             {"on_hold_projection", "0.000000"},
             {"quarantine_projection", "0.000000"},
             {"effective_expiry_date", expiry},
@@ -101,7 +101,7 @@ void SeededMainDatabase::installInto(const StorageTransaction& transaction) cons
     // The checkpoint's lot quantities are the stock baselines.
     auto baseline = db.prepare("INSERT OR REPLACE INTO stock_baselines(lot_id,quantity) VALUES(?,?)");
     for (const Json& lot : records_.kinds.at("inventory.inventory_lots")) {
-        baseline.bindText(1, lot.at("id").get<std::string>()).bindText(2, lot.at("quantity").get<std::string>()).run();
+        baseline.bindText(1, lot.at("id").get<std::string>()).bindText(2, lot.at("physical_on_hand_projection").get<std::string>()).run();
         baseline.reset();
     }
 }

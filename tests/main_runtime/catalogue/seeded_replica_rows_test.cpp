@@ -34,10 +34,7 @@ TEST(SeededReplicaRows, WriteOnlyColumnsOfTheShippedSchemas) {
     const CheckpointSchemas schemas = schemasOfWrittenColumns();
     const SeededMainDatabase seed;
     for (const auto& [kind, rows] : seed.records().kinds) {
-        for (Json row : rows) {
-            // The seed keeps a lot's baseline in a column of its own; the
-            // service's lots carry it as physical_on_hand_projection.
-            if (kind == "inventory.inventory_lots") row.erase("quantity");
+        for (const Json& row : rows) {
             EXPECT_EQ(validation(schemas, kind, row), "accepted") << kind << " " << WireJson::javascript(row);
         }
     }

@@ -162,8 +162,6 @@ protected:
         const std::map<std::string, std::string> expiries{
             {kEarlyLot, "2026-03-31"}, {kMiddleLot, "2026-06-30"}, {kLateLot, "2026-09-30"}};
         Json lot = SeededMainDatabase::lot(lotId, kCentralStock, expiries.at(lotId), physical);
-        lot.erase("quantity");
-        lot["physical_on_hand_projection"] = physical;
         lot["available_quantity"] = physical;
         lot["row_version"] = "2";
         return lot;
