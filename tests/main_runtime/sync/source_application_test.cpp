@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "main_runtime/sales/tax_fixtures.h"
 #include "main_runtime/sync/source_effect_fixture.h"
 #include "main_runtime/write_failures.h"
 #include "protocol/core/decode.h"
@@ -11,16 +12,6 @@
 
 namespace tovera::test {
 namespace {
-
-// The failure's message, its type's name for the messageless ones, or "applied".
-std::string outcome(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const ToveraFailure& failure) {
-        return failure.message();
-    }
-    return "applied";
-}
 
 class SourceApplicationTest : public SourceEffectTest {
 protected:
@@ -67,7 +58,7 @@ TEST_F(SourceApplicationTest, AnEffectLowersWorkingStockAndHoldOnceAndIsReported
 TEST_F(SourceApplicationTest, ALostAnswerIsSettledBySendingTheSameReportAgain) {
     service_.answersToLose = 1;
     const Json pending = workObject(payloadObject());
-    EXPECT_EQ(outcome([&] { apply(pending); }), "Answer lost");
+    EXPECT_EQ(refusalOf([&] { apply(pending); }), "StateError: Answer lost");
     EXPECT_EQ(applications(), 1);
     EXPECT_EQ(count("SELECT count(*) FROM local_source_applied_reports WHERE raw_response IS NULL"), 1);
 
@@ -82,7 +73,7 @@ TEST_F(SourceApplicationTest, ALostAnswerIsSettledBySendingTheSameReportAgain) {
 
 TEST_F(SourceApplicationTest, ALostAnswerIsSettledByTheServicesAppliedViewWithoutSending) {
     service_.answersToLose = 1;
-    EXPECT_EQ(outcome([&] { apply(workObject(payloadObject())); }), "Answer lost");
+    EXPECT_EQ(refusalOf([&] { apply(workObject(payloadObject())); }), "StateError: Answer lost");
 
     EXPECT_TRUE(apply(appliedView(sentReport(0))));
     EXPECT_EQ(service_.sent.size(), 1u);
@@ -91,7 +82,7 @@ TEST_F(SourceApplicationTest, ALostAnswerIsSettledByTheServicesAppliedViewWithou
 
 TEST_F(SourceApplicationTest, AnAnswerThatIsNotTheReportsResultIsRefusedAndTheReportStaysOpen) {
     service_.appliedSession = testUuid(9);
-    EXPECT_EQ(outcome([&] { apply(workObject(payloadObject())); }), "Source APPLIED result differs from original report");
+    EXPECT_EQ(refusalOf([&] { apply(workObject(payloadObject())); }), "FormatException: Source APPLIED result differs from original report");
     EXPECT_EQ(count("SELECT count(*) FROM local_source_applied_reports WHERE raw_response IS NULL"), 1);
 
     service_.appliedSession = kSession;
@@ -113,55 +104,55 @@ TEST_F(SourceApplicationTest, AnEffectThatIsNotThisBranchsToApplyNowIsRefusedWit
     const std::vector<NamedMutation> cases = {
         {"hash of another payload",
          [](Json& c) { c["header"]["payload_hash"] = std::string(64, 'f'); },
-         "Source-effect canonical payload hash differs"},
+         "FormatException: Source-effect canonical payload hash differs"},
         {"header of another transfer",
          [](Json& c) { c["header"]["transfer_id"] = testUuid(1); },
-         "Source effect header/provenance differs"},
+         "FormatException: Source effect header/provenance differs"},
         {"already final without evidence", [](Json& c) { c["state"] = "APPLIED"; },
-         "Finalized source effect lacks original local or installed checkpoint evidence"},
+         "StateError: Finalized source effect lacks original local or installed checkpoint evidence"},
         {"failed on the service", [](Json& c) { c["state"] = "FAILED"; },
-         "Pending source effect and actual application time required"},
+         "StateError: Pending source effect and actual application time required"},
         {"occurs after the application", [](Json& c) { c["payload"]["occurred_at"] = "2025-03-01T10:30:00Z"; },
-         "Pending source effect and actual application time required"},
-        {"count gate held", [](Json& c) { c["gates"].push_back("COUNT"); }, "BranchBusinessBlocked"},
-        {"permit of another attempt", [](Json& c) { c["attempt"] = 2; }, "BranchBusinessBlocked"},
+         "StateError: Pending source effect and actual application time required"},
+        {"count gate held", [](Json& c) { c["gates"].push_back("COUNT"); }, "BranchBusinessBlocked: BranchBusinessBlocked"},
+        {"permit of another attempt", [](Json& c) { c["attempt"] = 2; }, "BranchBusinessBlocked: BranchBusinessBlocked"},
         {"legacy effect without opening", [](Json& c) { c["payload"]["business_day_opening_id"] = nullptr; },
-         "Source delta needs its original recorded opening; legacy effects require incorporated baseline"},
+         "StateError: Source delta needs its original recorded opening; legacy effects require incorporated baseline"},
         {"unknown opening", [](Json& c) { c["payload"]["business_day_opening_id"] = testUuid(2); },
-         "Original source recorded-day evidence missing"},
+         "StateError: Original source recorded-day evidence missing"},
         {"opening of another date", [](Json& c) { c["payload"]["business_date"] = "2025-02-28"; },
-         "Original source recorded-day evidence missing"},
+         "StateError: Original source recorded-day evidence missing"},
         {"before the opening", [](Json& c) { c["payload"]["occurred_at"] = "2025-03-01T05:59:59Z"; },
-         "Source movement differs from durable opening interval"},
+         "StateError: Source movement differs from durable opening interval"},
         {"after a later opening",
          [&](Json& c) { c["openings"].push_back(opening(testUuid(3), "2025-03-02", "2025-03-01T08:30:00Z")); },
-         "Source movement differs from durable opening interval"},
+         "StateError: Source movement differs from durable opening interval"},
         {"dispatched from another branch",
          [](Json& c) {
              c["transfer"]["source_branch_id"] = testUuid(4);
              c["transfer"]["destination_branch_id"] = scope().branchId();
          },
-         "Original dispatched source transfer evidence required"},
+         "StateError: Original dispatched source transfer evidence required"},
         {"not dispatched", [](Json& c) { c["transfer"]["status"] = "APPROVED"; },
-         "Original dispatched source transfer evidence required"},
+         "StateError: Original dispatched source transfer evidence required"},
         {"without dispatch time", [](Json& c) { c["transfer"]["dispatched_at"] = nullptr; },
-         "Original dispatched source transfer evidence required"},
+         "StateError: Original dispatched source transfer evidence required"},
         {"received from another lot",
          [](Json& c) { c["transfer"]["allocations"][0]["source_inventory_lot_id"] = testUuid(5); },
-         "Original source allocation missing"},
+         "StateError: Original source allocation missing"},
         {"more than was received",
          [](Json& c) {
              c["transfer"]["allocations"][0]["received_quantity"] = "3.000000";
              c["transfer"]["allocations"][0]["remaining_quantity"] = "7.000000";
          },
-         "Source effect exceeds original received allocation evidence"},
+         "StateError: Source effect exceeds original received allocation evidence"},
         {"more than is on hold",
          [](Json& c) {
              c["payload"]["quantity"] = "11.000000";
              c["transfer"]["allocations"][0]["received_quantity"] = "11.000000";
              c["transfer"]["allocations"][0]["base_unit_quantity"] = "15.000000";
          },
-         "Source effect exceeds local physical/Hold stock"},
+         "StateError: Source effect exceeds local physical/Hold stock"},
     };
     for (const NamedMutation& row : cases) {
         SCOPED_TRACE(row.fault);
@@ -171,7 +162,7 @@ TEST_F(SourceApplicationTest, AnEffectThatIsNotThisBranchsToApplyNowIsRefusedWit
         for (const Json& gate : c["gates"]) exec("INSERT INTO local_business_gates VALUES('" + gate.get<std::string>() + "','x')");
         for (const Json& extra : c["openings"]) addReplicaRow(kCheckpoint, "inventory.business_day_openings", extra);
         transfer_ = c["transfer"];
-        const std::string result = outcome([&] {
+        const std::string result = refusalOf([&] {
             apply(workObject(c["payload"], c["state"].get<std::string>(), c["header"]),
                   permit(c["attempt"].get<int>()));
         });
@@ -191,7 +182,7 @@ TEST_F(SourceApplicationTest, EffectsOfOneAllocationTogetherStayWithinWhatWasRec
     second["id"] = testUuid(820);
     second["quantity"] = "3.000000";
     service_.effect = workObject(second);
-    EXPECT_EQ(outcome([&] { apply(workObject(second)); }), "Source effect exceeds original received allocation evidence");
+    EXPECT_EQ(refusalOf([&] { apply(workObject(second)); }), "StateError: Source effect exceeds original received allocation evidence");
 
     second["quantity"] = "2.000000";
     service_.effect = workObject(second);
@@ -244,15 +235,15 @@ TEST_F(SourceApplicationTest, AListingThatDiffersFromTheWorkItemIsRefused) {
     // otherwise the payload with its hash.
     const std::vector<NamedMutation> cases = {
         {"listed with another hash", [](Json& c) { c["listed"]["payload_hash"] = std::string(64, 'e'); },
-         "Source checkpoint identity/hash/session differs"},
+         "FormatException: Source checkpoint identity/hash/session differs"},
         {"listed with another payload",
          [](Json& c) {
              c["listed"]["payload"] = c["payload"];
              c["listed"]["payload"]["quantity"] = "1.000000";
          },
-         "Source checkpoint payload differs"},
+         "FormatException: Source checkpoint payload differs"},
         {"installed before it occurred", [](Json& c) { c["payload"]["occurred_at"] = "2025-03-01T11:30:00Z"; },
-         "Source installation time precedes actual effect"},
+         "StateError: Source installation time precedes actual effect"},
     };
     int checkpoint = 830;
     for (const NamedMutation& row : cases) {
@@ -263,7 +254,7 @@ TEST_F(SourceApplicationTest, AListingThatDiffersFromTheWorkItemIsRefused) {
         Json listed{{"id", kEffect}, {"payload_hash", WireJson::canonicalHash(c["payload"])}, {"payload", c["payload"]}};
         for (const auto& [key, value] : c["listed"].items()) listed[key] = value;
         installListing(listed, kSession, testUuid(checkpoint++));
-        EXPECT_EQ(outcome([&] { apply(workObject(c["payload"])); }), row.expected);
+        EXPECT_EQ(refusalOf([&] { apply(workObject(c["payload"])); }), row.expected);
         EXPECT_TRUE(service_.sent.empty());
     }
 }

@@ -165,23 +165,11 @@ bool SourceEffectTest::report(const Json& object, const InstalledCheckpoint& che
     return runTask(incorporation_->report(work(object), checkpoint));
 }
 
-void SourceEffectTest::addKeyedRow(const std::string& checkpointId, const std::string& kind, const Json& row) {
-    inJob([=](StorageTransaction& transaction) {
-        transaction.connection()
-            .prepare("INSERT INTO local_replica_rows(checkpoint_id,kind,record_key,raw_json) VALUES(?,?,?,?)")
-            .bindText(1, checkpointId)
-            .bindText(2, kind)
-            .bindText(3, replicaKeyOf(row))
-            .bindText(4, WireJson::javascript(row))
-            .run();
-    });
-}
-
 InstalledCheckpoint SourceEffectTest::installListing(const Json& listed, const std::string& sessionId,
                                                      const std::string& checkpointId) {
     const Json manifest = sealedManifest(scope(), checkpointId, kReconcileRun, sessionId, 1, "0");
     installCheckpoint(checkpointId, WireJson::javascript(manifest), "2025-03-01T11:00:00Z");
-    addKeyedRow(checkpointId, "sync.incorporated_source_effects", listed);
+    addReplicaRow(checkpointId, "sync.incorporated_source_effects", listed, replicaKeyOf(listed));
     return installed(checkpointId);
 }
 

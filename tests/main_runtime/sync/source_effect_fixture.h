@@ -63,9 +63,8 @@ protected:
     bool apply(const Json& object) { return apply(object, permit()); }
     bool report(const Json& object, const InstalledCheckpoint& checkpoint);
 
-    // Adds a row keyed as the installer keys it.
-    void addKeyedRow(const std::string& checkpointId, const std::string& kind, const Json& row);
-    // Installs, as the one in force, a checkpoint of the session at 11:00 that lists the row.
+    // Installs, as the one in force, a checkpoint of the session at 11:00 that
+    // lists the row, keyed as the installer keys it.
     InstalledCheckpoint installListing(const Json& listed, const std::string& sessionId = kSession,
                                        const std::string& checkpointId = kLaterCheckpoint);
     InstalledCheckpoint installed(const std::string& checkpointId);

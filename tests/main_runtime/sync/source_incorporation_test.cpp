@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "main_runtime/sales/tax_fixtures.h"
 #include "main_runtime/sync/source_effect_fixture.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/wire_json.h"
@@ -16,12 +17,7 @@ class SourceIncorporationTest : public SourceEffectTest {
 protected:
     static Json listing() { return {{"id", kEffect}, {"payload_hash", WireJson::canonicalHash(payloadObject())}}; }
     std::string refusal(const Json& object, const InstalledCheckpoint& checkpoint) {
-        try {
-            report(object, checkpoint);
-        } catch (const ToveraFailure& failure) {
-            return failure.message();
-        }
-        return "reported";
+        return refusalOf([&] { report(object, checkpoint); });
     }
     std::int64_t answered() {
         return count("SELECT count(*) FROM local_source_incorporation_reports WHERE raw_response IS NOT NULL");
@@ -58,17 +54,17 @@ TEST_F(SourceIncorporationTest, AnUnprovedIncorporationIsRefusedWithNothingStore
     // session and the installation time the caller gives.
     const std::vector<NamedMutation> cases = {
         {"failed on the service", [](Json& c) { c["state"] = "FAILED"; },
-         "Failed source effect requires explicit retry"},
+         "StateError: Failed source effect requires explicit retry"},
         {"checkpoint of another session", [](Json& c) { c["session"] = testUuid(9); },
-         "Foreign checkpoint incorporation proof"},
+         "FormatException: Foreign checkpoint incorporation proof"},
         {"effect not listed", [](Json& c) { c["listed"]["id"] = testUuid(10); },
-         "Effect identity is absent from installed checkpoint"},
+         "StateError: Effect identity is absent from installed checkpoint"},
         {"listed with another hash", [](Json& c) { c["listed"]["payload_hash"] = std::string(64, 'e'); },
-         "Effect incorporation hash differs"},
+         "FormatException: Effect incorporation hash differs"},
         {"another installation time", [](Json& c) { c["installed_at"] = "2025-03-01T11:00:00.000001Z"; },
-         "Installation timestamp differs from durable evidence"},
+         "StateError: Installation timestamp differs from durable evidence"},
         {"checkpoint never installed", [](Json& c) { c["installed"] = false; },
-         "Actual installed checkpoint is required"},
+         "StateError: Actual installed checkpoint is required"},
     };
     int checkpointId = 840;
     for (const NamedMutation& row : cases) {
@@ -93,7 +89,7 @@ TEST_F(SourceIncorporationTest, AnAnswerOfAnotherSessionIsRefusedAndTheSameRepor
     const InstalledCheckpoint checkpoint = installListing(listing());
     service_.appliedSession = testUuid(9);
     EXPECT_EQ(refusal(workObject(payloadObject()), checkpoint),
-              "Source incorporation response is not the original report result");
+              "FormatException: Source incorporation response is not the original report result");
     EXPECT_EQ(answered(), 0);
 
     service_.appliedSession = kSession;
@@ -106,7 +102,7 @@ TEST_F(SourceIncorporationTest, AnAnswerOfAnotherSessionIsRefusedAndTheSameRepor
 TEST_F(SourceIncorporationTest, AStoredReportIsSentUnchangedAfterALaterInstallation) {
     const InstalledCheckpoint first = installListing(listing());
     service_.answersToLose = 1;
-    EXPECT_EQ(refusal(workObject(payloadObject()), first), "Answer lost");
+    EXPECT_EQ(refusal(workObject(payloadObject()), first), "StateError: Answer lost");
 
     const InstalledCheckpoint later = installListing(listing(), kSession, testUuid(850));
     EXPECT_TRUE(report(workObject(payloadObject()), later));
