@@ -14,6 +14,7 @@
 #include "protocol/sync/required_work.h"
 #include "protocol/sync/source_effect.h"
 #include "protocol/transfers/stock_transfer.h"
+#include "transport/main_cloud_client.h"
 
 namespace tovera {
 
@@ -27,6 +28,10 @@ MainSourceEffectOwner::MainSourceEffectOwner(Services services)
       fetchTransfer_(std::move(services.fetchTransfer)),
       send_(std::move(services.send)),
       incorporation_(services.incorporation) {}
+
+MainSourceEffectOwner::TransferFetch MainSourceEffectOwner::fetchWith(MainCloudClient& client, MainLoginResponse login) {
+    return [&client, login](std::string transferId) { return client.stockTransfer(login, std::move(transferId)); };
+}
 
 SourceEffectPayload MainSourceEffectOwner::payload(const RemoteRequiredWork& work) const {
     const Json object = syncObject(work.rawText());

@@ -18,6 +18,7 @@
 namespace tovera {
 
 class MainClock;
+class MainCloudClient;
 class MainStorage;
 class RemoteRequiredWork;
 class SourceEffectIncorporation;
@@ -35,8 +36,7 @@ class MainSourceEffectOwner {
 public:
     using IdMaker = std::function<std::string()>;
     using TransferFetch = std::function<QCoro::Task<StockTransferDetail>(std::string transferId)>;
-    // Effect id and report to the effect as the service then holds it.
-    using ReportSend = std::function<QCoro::Task<RemoteRequiredWork>(std::string effectId, Json report)>;
+    static TransferFetch fetchWith(MainCloudClient& client, MainLoginResponse login);
 
     struct Services {
         MainStorage& storage;
@@ -45,7 +45,7 @@ public:
         std::string sessionId;
         IdMaker newId;
         TransferFetch fetchTransfer;
-        ReportSend send;
+        SourceReportSend send;
         SourceEffectIncorporation& incorporation;
     };
 
@@ -94,7 +94,7 @@ private:
     std::string sessionId_;
     IdMaker newId_;
     TransferFetch fetchTransfer_;
-    ReportSend send_;
+    SourceReportSend send_;
     SourceEffectIncorporation& incorporation_;
     std::map<std::string, JoinedRun<bool>> running_;
 };

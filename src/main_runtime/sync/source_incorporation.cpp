@@ -39,7 +39,7 @@ std::optional<InstalledCheckpoint> currentCheckpointInstallation(SqliteConnectio
 }
 
 SourceEffectIncorporation::SourceEffectIncorporation(MainStorage& storage, std::string sessionId, IdMaker newId,
-                                                     ReportSend send)
+                                                     SourceReportSend send)
     : storage_(storage),
       scope_(storage.scope()),
       sessionId_(std::move(sessionId)),

@@ -32,10 +32,8 @@ std::optional<InstalledCheckpoint> currentCheckpointInstallation(SqliteConnectio
 class SourceEffectIncorporation {
 public:
     using IdMaker = std::function<std::string()>;
-    // Effect id and report to the effect as the service then holds it.
-    using ReportSend = std::function<QCoro::Task<RemoteRequiredWork>(std::string effectId, Json report)>;
 
-    SourceEffectIncorporation(MainStorage& storage, std::string sessionId, IdMaker newId, ReportSend send);
+    SourceEffectIncorporation(MainStorage& storage, std::string sessionId, IdMaker newId, SourceReportSend send);
 
     // True when this call got an INCORPORATED report confirmed; false when
     // there was nothing to report. Calls for the same effect, retry count,
@@ -60,7 +58,7 @@ private:
     MainStoreScope scope_;
     std::string sessionId_;
     IdMaker newId_;
-    ReportSend send_;
+    SourceReportSend send_;
     std::map<std::string, JoinedRun<bool>> running_;
 };
 

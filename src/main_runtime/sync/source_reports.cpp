@@ -6,8 +6,15 @@
 #include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
 #include "protocol/sync/required_work.h"
+#include "transport/main_cloud_client.h"
 
 namespace tovera {
+
+SourceReportSend sourceReportSendWith(MainCloudClient& client, MainLoginResponse login) {
+    return [&client, login](std::string effectId, Json report) {
+        return client.sourceEffectReport(login, std::move(effectId), std::move(report));
+    };
+}
 
 std::optional<SourceReportRow> SourceReportRows::find(SqliteConnection& db, const std::string& effectId,
                                                       const std::string& sessionId, int attempt) const {

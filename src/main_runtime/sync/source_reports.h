@@ -1,15 +1,25 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
+
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "protocol/core/json.h"
+#include "protocol/sync/main_login.h"
 
 namespace tovera {
 
+class MainCloudClient;
 class RemoteRequiredWork;
 class SqliteConnection;
+
+// Sends one source-effect report: effect id and report to the effect as the
+// service then holds it.
+using SourceReportSend = std::function<QCoro::Task<RemoteRequiredWork>(std::string effectId, Json report)>;
+SourceReportSend sourceReportSendWith(MainCloudClient& client, MainLoginResponse login);
 
 // One stored report of a source effect: its request as sent, and the verified
 // answer once there is one.

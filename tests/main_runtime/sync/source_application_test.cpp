@@ -8,7 +8,10 @@
 #include "protocol/core/decode.h"
 #include "protocol/core/wire_json.h"
 #include "protocol/refusal.h"
+#include "support/fake_cloud.h"
+#include "support/manual_transport_clock.h"
 #include "support/run_task.h"
+#include "transport/main_cloud_client.h"
 
 namespace tovera::test {
 namespace {
@@ -267,6 +270,43 @@ TEST_F(SourceApplicationTest, ConcurrentCallsOfOneAttemptShareOneRun) {
     EXPECT_TRUE(runTask(std::move(second)));
     EXPECT_EQ(service_.sent.size(), 1u);
     EXPECT_EQ(applications(), 1);
+}
+
+TEST_F(SourceApplicationTest, ThroughTheMainClientAnAnswerLostInTransitIsSettledWithTheSameReport) {
+    FakeCloud cloud;
+    MainCloudClient client(cloud.origin(), {std::make_shared<ManualTransportClock>(), cloud.clientTls()});
+    const MainLoginResponse signedIn = login(1740816000, 1740902400);
+    int reports = 0;
+    cloud.handleWith([&](const RecordedRequest& request) -> std::optional<FakeAnswer> {
+        if (request.method == "GET" && request.target == "/api/v1/inventory/transfers/" + kTransfer) {
+            return FakeAnswer::json(200, WireJson::javascript(transfer_));
+        }
+        if (request.method != "POST" || request.target != "/api/v1/sync/source-effects/" + kEffect + "/reports") {
+            return std::nullopt;
+        }
+        FakeAnswer answer = FakeAnswer::json(200, WireJson::javascript(appliedView(parseJsonText(request.body))));
+        if (reports++ == 0) answer.delivered(FakeAnswer::Delivery::closeAfterRequest);
+        return answer;
+    });
+    const SourceReportSend send = sourceReportSendWith(client, signedIn);
+    SourceEffectIncorporation incorporation(*storage_, kSession, [] { return testUuid(990); }, send);
+    MainSourceEffectOwner owner({.storage = *storage_,
+                                 .clock = clock_,
+                                 .authority = authority(),
+                                 .sessionId = kSession,
+                                 .newId = [] { return testUuid(991); },
+                                 .fetchTransfer = MainSourceEffectOwner::fetchWith(client, signedIn),
+                                 .send = send,
+                                 .incorporation = incorporation});
+    const RemoteRequiredWork pending = work(workObject(payloadObject()));
+
+    EXPECT_EQ(refusalOf([&] { runTask(owner.apply(pending, permit())); }),
+              "ProblemFailure: HTTP 0 TRANSPORT_UNAVAILABLE: Main cloud response is unknown; retain the original "
+              "request identity");
+    EXPECT_TRUE(runTask(owner.apply(pending, permit())));
+    ASSERT_EQ(cloud.requests().size(), 3u);
+    EXPECT_EQ(cloud.request(2).body, cloud.request(1).body);
+    EXPECT_EQ(workingQuantity(), "36.000000");
 }
 
 }  // namespace
