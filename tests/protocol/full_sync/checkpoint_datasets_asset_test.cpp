@@ -57,6 +57,7 @@ const std::vector<std::string> kDatasetsReadBySource{
     "pos.orders",
     "pos.pos_orders",
     "sync.incorporated_source_effects",
+    "sync.operation_receipts",
 };
 
 const MainStoreScope kScope(kPharmacyId, kBranchId, kTerminalId);
