@@ -18,4 +18,8 @@ std::vector<Json> installedRows(SqliteConnection& db, std::string_view kind);
 // array of the id in lower case), or none.
 std::optional<Json> installedRow(SqliteConnection& db, std::string_view kind, std::string_view id);
 
+// The same row of a given checkpoint, installed now or before.
+std::optional<Json> checkpointRow(SqliteConnection& db, std::string_view checkpointId, std::string_view kind,
+                                  std::string_view id);
+
 }  // namespace tovera

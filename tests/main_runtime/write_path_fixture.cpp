@@ -74,13 +74,14 @@ void WritePathTest::installCheckpoint(const std::string& checkpointId, const std
     });
 }
 
-void WritePathTest::addReplicaRow(const std::string& checkpointId, const std::string& kind, const Json& row) {
+void WritePathTest::addReplicaRow(const std::string& checkpointId, const std::string& kind, const Json& row,
+                                  const std::optional<std::string>& recordKey) {
     inJob([=](StorageTransaction& transaction) {
         transaction.connection()
             .prepare("INSERT INTO local_replica_rows(checkpoint_id,kind,record_key,raw_json) VALUES(?,?,?,?)")
             .bindText(1, checkpointId)
             .bindText(2, kind)
-            .bindText(3, WireJson::canonicalHash(row))
+            .bindText(3, recordKey.value_or(WireJson::canonicalHash(row)))
             .bindText(4, WireJson::javascript(row))
             .run();
     });

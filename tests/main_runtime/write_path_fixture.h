@@ -30,7 +30,9 @@ protected:
     // Installs a checkpoint with this manifest text as the current one.
     void installCheckpoint(const std::string& checkpointId, const std::string& rawManifest,
                            const std::string& installedAt = "2025-03-01T05:00:00Z");
-    void addReplicaRow(const std::string& checkpointId, const std::string& kind, const Json& row);
+    // Keyed by the row's hash unless a record key is given.
+    void addReplicaRow(const std::string& checkpointId, const std::string& kind, const Json& row,
+                       const std::optional<std::string>& recordKey = std::nullopt);
     void putDocument(const std::string& kind, const std::string& id, const Json& object);
     // Stores the cloud receipt `status` of the command and sets its outbox state to match.
     void storeReceipt(const StoredLocalResult& command, const std::string& status);
