@@ -1,5 +1,7 @@
 #include "main_runtime/sync/full_sync_store.h"
 
+#include <set>
+
 #include "main_runtime/business_gates.h"
 #include "main_runtime/data/screen_states.h"
 #include "main_runtime/storage/main_storage.h"
@@ -89,6 +91,32 @@ Json settlementProof(const MainStoreScope& scope, const FullSyncEntry& entry, co
                {"checkpoint_hash", entry.completion->checkpointHash()}};
     for (const auto& [key, value] : evidence.items()) proof[key] = value;
     return proof;
+}
+
+bool sameCanonicalJson(const std::string& stored, const std::string& given) {
+    return WireJson::canonical(parseJsonText(stored)) == WireJson::canonical(parseJsonText(given));
+}
+
+// A proof a Main session bootstrap or logout may spend.
+bool isSessionProof(const std::optional<FullSyncRun>& run) {
+    return run && (run->reason() == FullSyncReason::bootstrap || run->reason() == FullSyncReason::logout) &&
+           isOneOf(run->state(), {"SUCCEEDED", "CONSUMED"});
+}
+
+bool sameLineage(const FullSyncContext& context, const MainStoreScope& scope, const std::string& sessionId,
+                 FullSyncReason reason) {
+    return context.scope().key() == scope.key() && context.sessionId() == sessionId && context.reason() == reason;
+}
+
+// The context of every stored run whose last answer names `runId` as the run it supersedes.
+std::vector<FullSyncContext> successorContexts(SqliteConnection& db, const std::string& runId) {
+    auto rows = db.prepare(
+        "SELECT context_json FROM local_full_sync_runs WHERE json_extract(raw_run,'$.supersedes_run_id')=? "
+        "ORDER BY rowid");
+    rows.bindText(1, runId);
+    std::vector<FullSyncContext> successors;
+    while (rows.step()) successors.push_back(FullSyncContext::restore(rows.text(0)));
+    return successors;
 }
 
 }  // namespace
@@ -223,6 +251,36 @@ QCoro::Task<Json> FullSyncStore::settleCount(std::string runId, std::string coun
                                 sessionId = std::move(sessionId),
                                 restore = std::move(restore)](StorageTransaction& transaction) {
         return settleCountInTransaction(transaction, scope, runId, countId, sessionId, restore);
+    });
+}
+
+QCoro::Task<void> FullSyncStore::confirmConsumed(FullSyncRun run, std::string actionRequestId, Json answer,
+                                                 FullSyncTransition::Step apply) const {
+    return storage_.serialized([run = std::move(run), actionRequestId = std::move(actionRequestId),
+                                answer = std::move(answer), apply = std::move(apply)](StorageTransaction& transaction) {
+        confirmConsumedInTransaction(transaction, run, actionRequestId, answer, apply);
+    });
+}
+
+QCoro::Task<void> FullSyncStore::confirmMainSessionConsumed(std::string runId, std::string consumerId,
+                                                            MainSessionTransitionResult result,
+                                                            FullSyncTransition::Step apply) const {
+    return storage_.serialized([runId = std::move(runId), consumerId = std::move(consumerId),
+                                result = std::move(result), apply = std::move(apply)](StorageTransaction& transaction) {
+        confirmMainSessionConsumedInTransaction(transaction, runId, consumerId, result, apply);
+    });
+}
+
+QCoro::Task<void> FullSyncStore::adoptSuccessor(std::string heldRunId, FullSyncRun successor) const {
+    return storage_.serialized(
+        [heldRunId = std::move(heldRunId), successor = std::move(successor)](StorageTransaction& transaction) {
+            adoptSuccessorInTransaction(transaction.connection(), heldRunId, successor);
+        });
+}
+
+QCoro::Task<std::string> FullSyncStore::resolveHeldLineage(std::string runId) const {
+    return storage_.read([runId = std::move(runId)](StorageTransaction& transaction) {
+        return resolveHeldLineageInTransaction(transaction.connection(), runId);
     });
 }
 
@@ -408,10 +466,7 @@ void FullSyncStore::saveActionResponseInTransaction(SqliteConnection& db, const 
     const auto existing = actionInTransaction(db, requestId);
     if (!existing) throw StateError("Unknown Full Sync action");
     if (existing->rawResponse) {
-        if (WireJson::canonical(parseJsonText(*existing->rawResponse)) !=
-            WireJson::canonical(parseJsonText(run.storedText()))) {
-            throw RequestIntentConflict();
-        }
+        if (!sameCanonicalJson(*existing->rawResponse, run.storedText())) throw RequestIntentConflict();
         return;
     }
     db.prepare("UPDATE local_full_sync_actions SET raw_response=? WHERE request_id=?")
@@ -519,6 +574,126 @@ Json FullSyncStore::settleCountInTransaction(const StorageTransaction& transacti
         transition.releaseDay(controlId);
     });
     return proof;
+}
+
+// ---- Held proofs ----
+
+void FullSyncStore::confirmConsumedInTransaction(const StorageTransaction& transaction, const FullSyncRun& run,
+                                                 const std::string& actionRequestId, const Json& answer,
+                                                 const FullSyncTransition::Step& apply) {
+    SqliteConnection& db = transaction.connection();
+    const auto entry = entryInTransaction(db, run.id());
+    if (!entry) throw FormatException("Foreign Full Sync run/scope/session/reason");
+    run.requireContext(entry->context);
+    if (!holdsGateWhenSucceeded(run.reason()) || run.state() != "CONSUMED") {
+        throw StateError("Unconfirmed held transition");
+    }
+    const auto action = actionInTransaction(db, actionRequestId);
+    if (!action || action->runId != run.id() || action->kind != "CONSUME" || action->attempt != run.retryCount() ||
+        !memberIs(parseJsonText(action->rawRequest), "request_id", *run.consumedRequestId())) {
+        throw RequestIntentConflict();
+    }
+    const std::string rawAnswer = WireJson::javascript(answer);
+    if (action->rawResponse) {
+        if (*action->rawResponse != rawAnswer) throw RequestIntentConflict();
+        return;
+    }
+    const auto proof = completion(db, run.id(), run.retryCount());
+    if (!proof || proof->hash() != run.completionHash()) {
+        throw StateError("Consumed proof lacks retained completion");
+    }
+    spendProof(transaction, entry->context, *proof, apply, actionRequestId, rawAnswer, run.storedText());
+}
+
+void FullSyncStore::confirmMainSessionConsumedInTransaction(const StorageTransaction& transaction,
+                                                            const std::string& runId, const std::string& consumerId,
+                                                            const MainSessionTransitionResult& result,
+                                                            const FullSyncTransition::Step& apply) {
+    SqliteConnection& db = transaction.connection();
+    const auto entry = entryInTransaction(db, runId);
+    if (!entry || !isSessionProof(entry->run)) throw StateError("Unconfirmed Main session transition");
+    // Checked once more against the run as stored now, not the one it was first read with.
+    const MainSessionTransitionResult rechecked(result.rawText(), syncObject(result.rawText()), *entry->run);
+    const auto action = actionInTransaction(db, consumerId);
+    if (!action || action->runId != runId || action->kind != "CONSUME" || action->attempt != entry->attempt) {
+        throw RequestIntentConflict();
+    }
+    if (action->rawResponse) {
+        if (!sameCanonicalJson(*action->rawResponse, rechecked.rawText())) throw RequestIntentConflict();
+        return;
+    }
+    if (!entry->completion || entry->completion->hash() != entry->run->completionHash()) {
+        throw StateError("Session consumer lacks retained completion");
+    }
+    spendProof(transaction, entry->context, *entry->completion, apply, consumerId, rechecked.rawText(), std::nullopt);
+}
+
+void FullSyncStore::adoptSuccessorInTransaction(SqliteConnection& db, const std::string& heldRunId,
+                                                const FullSyncRun& successor) {
+    const FullSyncEntry held = requireEntry(db, heldRunId);
+    const FullSyncContext& lineage = held.context;
+    if (const auto adopted = entryInTransaction(db, successor.id())) {
+        const FullSyncContext& stored = adopted->context;
+        if (!sameLineage(stored, successor.scope(), successor.sessionId(), successor.reason()) ||
+            successor.supersedesRunId() != heldRunId || stored.reason() != lineage.reason() ||
+            stored.sessionId() != lineage.sessionId()) {
+            throw StateError("Foreign successor replay");
+        }
+        return;
+    }
+    const bool heldSuccess = held.run && held.run->state() == "SUCCEEDED" && held.run->gateHeld();
+    if (!heldSuccess || !ownsFullSyncGate(db, heldRunId) || successor.supersedesRunId() != heldRunId ||
+        successor.state() != "REQUESTED" || successor.retryCount() != 0 ||
+        !sameLineage(lineage, successor.scope(), successor.sessionId(), successor.reason())) {
+        throw StateError("Invalid held successor");
+    }
+    const FullSyncContext context(successor.scope(), successor.sessionId(), successor.id(), successor.reason());
+    db.prepare("INSERT INTO local_full_sync_runs(run_id,context_json,attempt,stage,raw_run) VALUES(?,?,0,'REQUESTED',?)")
+        .bindText(1, successor.id())
+        .bindText(2, WireJson::javascript(context.toJson()))
+        .bindText(3, successor.storedText())
+        .run();
+    insertAttempt(db, successor.id(), 0);
+    db.prepare("UPDATE local_full_sync_runs SET stage='SUPERSEDED' WHERE run_id=?").bindText(1, heldRunId).run();
+    holdGate(db, kFullSyncGate, successor.id());
+}
+
+std::string FullSyncStore::resolveHeldLineageInTransaction(SqliteConnection& db, const std::string& runId) {
+    requireUuidId(runId);
+    std::set<std::string> visited;
+    std::string current = runId;
+    while (visited.insert(current).second) {
+        const auto entry = entryInTransaction(db, current);
+        if (!entry || entry->stage != "SUPERSEDED") return current;
+        const FullSyncContext& context = entry->context;
+        const std::vector<FullSyncContext> successors = successorContexts(db, current);
+        for (const FullSyncContext& successor : successors) {
+            if (!sameLineage(successor, context.scope(), context.sessionId(), context.reason())) {
+                throw StateError("Foreign held-success lineage");
+            }
+        }
+        if (successors.size() != 1) throw StateError("One durable held-success successor required");
+        current = successors.front().runId();
+    }
+    throw StateError("Cyclic held-success lineage");
+}
+
+void FullSyncStore::spendProof(const StorageTransaction& transaction, const FullSyncContext& context,
+                               const FullSyncCompletion& completion, const FullSyncTransition::Step& apply,
+                               const std::string& requestId, const std::string& rawResponse,
+                               const std::optional<std::string>& rawRun) {
+    SqliteConnection& db = transaction.connection();
+    verify(transaction, context, completion);
+    FullSyncTransition::run(transaction, apply);
+    db.prepare("UPDATE local_full_sync_actions SET raw_response=? WHERE request_id=?")
+        .bindText(1, rawResponse)
+        .bindText(2, requestId)
+        .run();
+    db.prepare("UPDATE local_full_sync_runs SET stage='CONSUMED',raw_run=coalesce(?,raw_run) WHERE run_id=?")
+        .bindOptionalText(1, rawRun)
+        .bindText(2, context.runId())
+        .run();
+    release(db, context.runId());
 }
 
 // ---- Proofs and the gate ----

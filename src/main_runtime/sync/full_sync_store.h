@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "main_runtime/sync/full_sync_transition.h"
 #include "protocol/core/json.h"
 #include "protocol/full_sync/full_sync_entry.h"
+#include "protocol/full_sync/main_session_transition.h"
 
 namespace tovera {
 
@@ -62,6 +64,18 @@ public:
     // The Count's settlement proof, written once; releases its COUNT and DAY gates.
     QCoro::Task<Json> settleCount(std::string runId, std::string countId, std::string sessionId,
                                   CountRestoration restore) const;
+    // A held proof the service reports CONSUMED: the consumer's `apply` step, the
+    // action's answer, the CONSUMED stage and the FULL_SYNC release commit together.
+    QCoro::Task<void> confirmConsumed(FullSyncRun run, std::string actionRequestId, Json answer,
+                                      FullSyncTransition::Step apply) const;
+    // The same for the Main session's bootstrap or logout, checked against the observed run.
+    QCoro::Task<void> confirmMainSessionConsumed(std::string runId, std::string consumerId,
+                                                 MainSessionTransitionResult result,
+                                                 FullSyncTransition::Step apply) const;
+    // Replaces a held run by the service's successor, which takes over FULL_SYNC.
+    QCoro::Task<void> adoptSuccessor(std::string heldRunId, FullSyncRun successor) const;
+    // The newest run of the chain of successors that begins at `runId`.
+    QCoro::Task<std::string> resolveHeldLineage(std::string runId) const;
 
     static std::optional<FullSyncEntry> entryInTransaction(SqliteConnection& db, const std::string& runId);
     static std::optional<FullSyncPause> attemptPauseInTransaction(SqliteConnection& db, const std::string& runId,
@@ -96,6 +110,16 @@ public:
     static Json settleCountInTransaction(const StorageTransaction& transaction, const MainStoreScope& scope,
                                          const std::string& runId, const std::string& countId,
                                          const std::string& sessionId, const CountRestoration& restore);
+    static void confirmConsumedInTransaction(const StorageTransaction& transaction, const FullSyncRun& run,
+                                             const std::string& actionRequestId, const Json& answer,
+                                             const FullSyncTransition::Step& apply);
+    static void confirmMainSessionConsumedInTransaction(const StorageTransaction& transaction,
+                                                        const std::string& runId, const std::string& consumerId,
+                                                        const MainSessionTransitionResult& result,
+                                                        const FullSyncTransition::Step& apply);
+    static void adoptSuccessorInTransaction(SqliteConnection& db, const std::string& heldRunId,
+                                            const FullSyncRun& successor);
+    static std::string resolveHeldLineageInTransaction(SqliteConnection& db, const std::string& runId);
 
 private:
     // The attempt's stored completion; the attempt row must exist.
@@ -104,6 +128,12 @@ private:
     static void verify(const StorageTransaction& transaction, const FullSyncContext& context,
                        const FullSyncCompletion& completion);
     static void release(SqliteConnection& db, const std::string& runId);
+    // Runs the consumer's step over the verified proof and records the proof as spent
+    // by `requestId`; `rawRun` replaces the stored run answer when given.
+    static void spendProof(const StorageTransaction& transaction, const FullSyncContext& context,
+                           const FullSyncCompletion& completion, const FullSyncTransition::Step& apply,
+                           const std::string& requestId, const std::string& rawResponse,
+                           const std::optional<std::string>& rawRun);
 
     MainStorage& storage_;
 };
