@@ -35,7 +35,7 @@ std::vector<Json> echoesOf(const std::vector<OperationEnvelope>& sent) {
     return page;
 }
 
-TEST_F(PaymentEventTest, AWholeCounterSaleLeavesItsEnvelopesInTheOutboxWithoutAGap) {
+TEST_F(PaymentEventTest, AWholeCounterSaleLeavesItsEnvelopesWithoutAGapAndOnlyMatchingEchoesApply) {
     runTask(service_->open(quote({boxes(1, "1")}), at("09:10:00"), requestId(1)));
     runTask(service_->edit(quote({boxes(1, "2")}), at("09:15:00"), "1", requestId(2)));
     const StoredLocalResult approval = runTask(service_->approve(at("09:30:00"), "2", kPaidOrder, requestId(3)));
