@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "main_runtime/authority_fixture.h"
+#include "main_runtime/data/local_documents.h"
 #include "main_runtime/sales/payment_fixture.h"
+#include "main_runtime/sales/sale_echoes.h"
+#include "main_runtime/sales/sale_feed_owner.h"
+#include "main_runtime/sales/tax_fixtures.h"
+#include "main_runtime/sync/feed_applier.h"
+#include "main_runtime/sync/feed_samples.h"
+#include "protocol/core/wire_json.h"
 #include "support/run_task.h"
 
 namespace tovera::test {
@@ -11,7 +19,23 @@ SaleLineRequest boxes(unsigned long long line, const std::string& count) {
             .packagingUnitId = kBox};
 }
 
-TEST_F(PaymentEventTest, AWholeCounterSaleLeavesItsEnvelopesInTheOutboxWithoutAGap) {
+// The service's echo of each envelope sent, in order, as the changes after revision 0.
+std::vector<Json> echoesOf(const std::vector<OperationEnvelope>& sent) {
+    SaleEchoes echoes(SeededMainDatabase::scope().terminalId());
+    std::vector<Json> page;
+    for (const OperationEnvelope& envelope : sent) {
+        for (const Json& echo : echoes.changes(envelope)) {
+            const auto revision = static_cast<std::int64_t>(page.size()) + 1;
+            Json change = feedChange(revision, echo.at("entity_type").get<std::string>(),
+                                     echo.at("schema_version").get<std::string>(), echo.at("payload"), envelope.id());
+            change["entity_id"] = echo.at("entity_id");
+            page.push_back(std::move(change));
+        }
+    }
+    return page;
+}
+
+TEST_F(PaymentEventTest, AWholeCounterSaleLeavesItsEnvelopesWithoutAGapAndOnlyMatchingEchoesApply) {
     runTask(service_->open(quote({boxes(1, "1")}), at("09:10:00"), requestId(1)));
     runTask(service_->edit(quote({boxes(1, "2")}), at("09:15:00"), "1", requestId(2)));
     const StoredLocalResult approval = runTask(service_->approve(at("09:30:00"), "2", kPaidOrder, requestId(3)));
@@ -39,6 +63,29 @@ TEST_F(PaymentEventTest, AWholeCounterSaleLeavesItsEnvelopesInTheOutboxWithoutAG
         EXPECT_EQ(envelope.localSequence().value(), ++expected);
     }
     EXPECT_EQ(outbox().back().id(), closed.envelope().id());
+
+    // The echoes come back through the Main's owner table to the sale owner.
+    const SetMainClock clock("2025-03-01T10:00:00Z");
+    const MainSaleFeedOwner sales(*storage_);
+    MainFeedRouteOwners routes;
+    routes.saleFeeds = [&sales](const BranchChange& change, const FeedTransaction& feed) { sales.apply(change, feed); };
+    const MainFeedServices services(*storage_, clock, routes);
+    const FeedApplier applier(*storage_, services.owners());
+    const std::vector<Json> echoes = echoesOf(outbox());
+    const auto kept = [this] { return runTask(LocalDocuments::read(*storage_, "POS_ORDER", kPaidOrder)); };
+
+    // The closure's echo names a card capture of another amount: the whole page goes.
+    std::vector<Json> tampered = echoes;
+    tampered.back()["payload"]["captured_payments"][1]["amount"] = "20.0001";
+    EXPECT_EQ(refusalOf([&] { runTask(applier.apply(feedPage(0, tampered))); }),
+              "StateError: Capture echo differs from original evidence");
+    EXPECT_EQ(runTask(applier.appliedRevision()).value(), 0);
+    EXPECT_EQ(kept(), std::nullopt);
+
+    runTask(applier.apply(feedPage(0, echoes)));
+    EXPECT_EQ(runTask(applier.appliedRevision()).value(), 5);
+    EXPECT_EQ(kept(), WireJson::javascript(echoes.back().at("payload")));
+    EXPECT_EQ(echoes.back().at("payload").at("status"), "CLOSED");
 }
 
 TEST_F(PaymentEventTest, AnInsurancePricedOrderNeedsAnInsuranceCaptureOnceItIsCovered) {

@@ -7,6 +7,7 @@
 #include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/sales/order_service.h"
 #include "main_runtime/sales/quote_builder.h"
+#include "main_runtime/sales/sale_echoes.h"
 #include "main_runtime/sales/tax_fixtures.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/sync/feed_page.h"
@@ -40,13 +41,6 @@ Json capture(unsigned long long n, const std::string& method, const std::string&
             {"amount", amount},
             {"captured_at", "2025-03-01T09:40:00Z"}};
 }
-
-// The cloud's record of a sale's order as it would echo `event`.
-struct EchoBasis {
-    OperationEnvelope event;
-    Json payload;
-    Json approval;  // the approval's payload
-};
 
 // A sale over the seeded Main: opened, approved, paid in two events and closed,
 // each kept as its original envelope; echoes start as exact copies of what was sent.
@@ -82,6 +76,8 @@ protected:
         approved_ = runTask(service_->approve(contextAt(kScope.terminalId(), "2025-03-01T09:31:00Z"), "1", kOrder,
                                               request(2)))
                         .envelope();
+        echoes_.receive(*opened_);
+        echoes_.receive(*approved_);
     }
 
     // A payment (with captures) or closing event written as the payment step writes it.
@@ -111,51 +107,10 @@ protected:
         firstPayment_ = payEvent("ORDER_PAYMENT", 1, {capture(1, "CASH", "5.0000"), capture(2, "OTHER", "3.5000")});
         secondPayment_ = payEvent("ORDER_PAYMENT", 2, {capture(3, "OTHER", "1.2500")});
         closure_ = payEvent("ORDER_CLOSURE", 3, {});
+        for (const OperationEnvelope* event : {&*firstPayment_, &*secondPayment_, &*closure_}) echoes_.receive(*event);
     }
 
-    Json orderEcho(const OperationEnvelope& event) const {
-        const Json payload = MainSaleFeedOwner::payload(event);
-        const std::string& type = event.operation().operationType();
-        const bool paymentEvent = type == "ORDER_PAYMENT" || type == "ORDER_CLOSURE";
-        const Json approval = MainSaleFeedOwner::payload(*approved_);
-        const Json& basis = paymentEvent ? approval : payload;
-        Json echo = basis.at("order");
-        echo["event_id"] = event.id();
-        echo["main_terminal_id"] = kScope.terminalId();
-        echo["originating_terminal_id"] = basis.at("originating_terminal_id");
-        echo["execution_business_date"] = payload.at("business_date");
-        echo["business_day_opening_id"] = payload.at("business_day_opening_id");
-        echo["occurred_at"] = payload.at("occurred_at");
-        echo["lines"] = basis.at("lines");
-        if (!paymentEvent) {
-            echo["status"] = payload.at("status");
-            if (type == "ORDER_APPROVAL") {
-                echo["allocations"] = payload.at("allocations");
-                echo["approval_id"] = event.id();
-            }
-            return echo;
-        }
-        echo["status"] = type == "ORDER_CLOSURE" ? "CLOSED" : "PAYMENT_PENDING";
-        echo["approval_id"] = approved_->id();
-        echo["stock_neutral"] = true;
-        echo["initiating_terminal_id"] = payload.at("originating_terminal_id");
-        echo["payment_policy_version"] = payload.at("payment_policy_version");
-        echo["payment_policy_change_id"] = payload.at("payment_policy_change_id");
-        echo["allocations"] = approval.at("allocations");
-        if (type == "ORDER_CLOSURE") echo["closure_id"] = event.id();
-        echo["captured_payments"] = capturesThrough(event);
-        return echo;
-    }
-
-    Json capturesThrough(const OperationEnvelope& event) const {
-        Json list = Json::array();
-        for (const OperationEnvelope* payment : {&*firstPayment_, &*secondPayment_}) {
-            if (payment->localSequence().compareTo(event.localSequence()) > 0) continue;
-            const Json payload = MainSaleFeedOwner::payload(*payment);
-            for (const Json& item : payload.at("payments")) list.push_back(item);
-        }
-        return list;
-    }
+    Json orderEcho(const OperationEnvelope& event) const { return echoes_.order(event); }
 
     // The approval's echo of a lot: what the approval left of it.
     Json lotEcho(const std::string& lotId, const std::string& physical) const {
@@ -200,6 +155,7 @@ protected:
 
     std::unique_ptr<MainOrderService> service_;
     unsigned long long issuedIds_ = 0;
+    SaleEchoes echoes_{kScope.terminalId()};
     std::optional<OperationEnvelope> opened_, approved_, firstPayment_, secondPayment_, closure_;
 };
 
