@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 
-#include <cstdio>
 #include <string>
 
 #include "main_runtime/full_sync/checkpoint_downloader.h"
@@ -18,6 +17,7 @@
 #include "main_runtime/full_sync/staging_fixture.h"
 #include "main_runtime/main_login_sample.h"
 #include "main_runtime/storage/main_storage.h"
+#include "main_runtime/storage_child.h"
 #include "support/checkpoint_pages.h"
 #include "support/fake_cloud.h"
 #include "support/manual_transport_clock.h"
@@ -25,16 +25,7 @@
 #include "support/run_task.h"
 #include "transport/main_cloud_client.h"
 
-namespace {
-
 using namespace tovera;
-
-void say(const std::string& line) {
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
@@ -44,8 +35,7 @@ int main(int argc, char** argv) {
     const CheckpointContext context = test::stagingContext(scope, std::stoll(argv[5]));
 
     test::MemorySecureStore keys;
-    keys.setEntry(MainDatabaseKeys::nameFor(file), qEnvironmentVariable("TOVERA_TEST_DATABASE_KEY").toStdString());
-    auto storage = test::runTask(MainStorage::open(file, scope, MainDatabaseKeys(keys)));
+    auto storage = test::openChildStorage(file, scope, keys);
     CheckpointStore store(*storage, test::stagingSchemas());
 
     const test::CheckpointPages pages = test::stagingCheckpoint(context, test::kKilledStagingOrders);
@@ -53,14 +43,14 @@ int main(int argc, char** argv) {
     cloud.answer(pages.captureAnswer());
     cloud.handleWith([serve = pages.pageAnswerer()](const test::RecordedRequest& request) {
         std::optional<test::FakeAnswer> answer = serve(request);
-        if (answer) say("served " + request.target.substr(request.target.rfind('/') + 1));
+        if (answer) test::tellParent("served " + request.target.substr(request.target.rfind('/') + 1));
         return answer;
     });
     MainCloudClient client(cloud.origin(), CloudTransport::Settings{std::make_shared<test::ManualTransportClock>(),
                                                                     cloud.clientTls()});
-    say("open");
+    test::tellParent("open");
     CheckpointDownloader downloader(store, client, test::activeMainLogin(scope));
     test::runTask(downloader.captureAndStage(context, false));
-    say("staged");
+    test::tellParent("staged");
     return 0;
 }

@@ -10,23 +10,14 @@
 
 #include <QCoreApplication>
 
-#include <cstdio>
 #include <string>
 
 #include "main_runtime/sales/seeded_orders.h"
+#include "main_runtime/storage_child.h"
 #include "support/memory_secure_store.h"
-
-namespace {
 
 using namespace tovera;
 using namespace tovera::test;
-
-void say(const std::string& line) {
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
@@ -35,17 +26,16 @@ int main(int argc, char** argv) {
     const unsigned long long first = std::stoull(argv[2]);
 
     MemorySecureStore store;
-    store.setEntry(MainDatabaseKeys::nameFor(file), qEnvironmentVariable("TOVERA_TEST_DATABASE_KEY").toStdString());
-    auto storage = runTask(MainStorage::open(file, SeededMainDatabase::scope(), MainDatabaseKeys(store)));
+    auto storage = openChildStorage(file, SeededMainDatabase::scope(), store);
     unsigned long long issued = first * 100;
     MainOrderService service(*storage, [&issued] { return countedId(0x5, ++issued); }, catalogueVerifier(*storage),
                              LeaseCheck{});
-    say("open");
+    tellParent("open");
     for (unsigned long long order = first;; ++order) {
         const std::string orderId = countedId(0x7, order);
         runTask(service.open(quoteOn(*storage, {strips(1, "1"), boxes(2, "1")}, std::nullopt, orderId), kCounter,
                              request(2 * order)));
         runTask(service.approve(kCounter, "1", orderId, request(2 * order + 1)));
-        say("approved " + std::to_string(order));
+        tellParent("approved " + std::to_string(order));
     }
 }
