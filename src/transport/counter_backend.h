@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "protocol/core/json.h"
+#include "protocol/counter/counter_view.h"
 #include "protocol/medical/alternatives_answer.h"
 #include "protocol/medical/product_medical.h"
 #include "protocol/sales/counter_wire.h"
@@ -44,6 +45,8 @@ class CounterBackend {
 public:
     virtual ~CounterBackend() = default;
 
+    // The view of the order, or of a new sale when none. Reads only.
+    virtual QCoro::Task<CounterView> read(std::optional<std::string> orderId) = 0;
     // Fixes the whole command; only execute changes the order.
     virtual QCoro::Task<CounterAction> prepare(CounterPreparation preparation) = 0;
     // Idempotent per action identifier.

@@ -178,6 +178,13 @@ QCoro::Task<LanPairingResult> LanCounterBackend::pairWithMain(QUrl origin, std::
     co_return LanPairingResult{token, uuidField(answer, "terminal_id"), fingerprint};
 }
 
+QCoro::Task<CounterView> LanCounterBackend::read(std::optional<std::string> orderId) {
+    std::optional<Query> query;
+    if (orderId) query = Query{{"order_id", *orderId}};
+    const Json answer = co_await call("GET", "view", true, {}, std::move(query));
+    co_return counterViewFromJson(answer);
+}
+
 QCoro::Task<CounterAction> LanCounterBackend::prepare(CounterPreparation preparation) {
     Json lines = Json::array();
     for (const CounterCartLine& line : preparation.lines) lines.push_back(line.toJson());

@@ -58,6 +58,7 @@ public:
     static QCoro::Task<LanPairingResult> pairWithMain(QUrl origin, std::string code, std::string role,
                                                       PairingOptions options);
 
+    QCoro::Task<CounterView> read(std::optional<std::string> orderId) override;
     QCoro::Task<CounterAction> prepare(CounterPreparation preparation) override;
     QCoro::Task<CounterResult> execute(CounterAction action) override;
     QCoro::Task<bool> committed(CounterAction action) override;

@@ -171,6 +171,25 @@ TEST_F(LanCounterTest, PrepareSendsTheActionInItsWireOrderAndChecksTheAnswer) {
                                          R"("expected_version":null,"amount":null})");
 }
 
+TEST_F(LanCounterTest, ReadAsksForTheOrdersViewAndRefusesAViewItCannotShow) {
+    LanCounterBackend lan = backend();
+    const Json view = {{"customers", Json::array()}, {"choices", Json::array()}, {"orders", Json::array()},
+                       {"order", {{"order_id", kOrder}, {"status", "OPEN"}}}, {"currency", "EGP"}};
+    main_.answer(jsonAnswer(view));
+    main_.answer(jsonAnswer({{"customers", Json::array()}, {"choices", Json::array()}, {"orders", Json::array()},
+                             {"currency", "EGP"}, {"pays_here", false}}));
+    main_.answer(jsonAnswer({{"customers", {1}}}));
+    const CounterView shown = runTask(lan.read(kOrder));
+    EXPECT_EQ(shown.order->orderId(), kOrder);
+    EXPECT_EQ(shown.currency, "EGP");
+    EXPECT_FALSE(runTask(lan.read(std::nullopt)).paysHere);
+    EXPECT_EQ(outcomeOf([&] { runTask(lan.read(std::nullopt)); }).message, "customers must be a list of objects");
+    EXPECT_EQ(main_.request(0).method + " " + main_.request(0).target, "GET /local/v1/view?order_id=" + kOrder);
+    EXPECT_EQ(main_.request(0).header("authorization"), "Bearer " + kToken);
+    EXPECT_EQ(main_.request(0).body, "");
+    EXPECT_EQ(main_.request(1).target, "/local/v1/view");
+}
+
 TEST_F(LanCounterTest, ExecuteAndCommittedReadTheirAnswers) {
     LanCounterBackend lan = backend();
     const CounterAction action({{"id", kAction}, {"kind", "PAY"}, {"order_id", kOrder}});

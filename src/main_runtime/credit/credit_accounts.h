@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "main_runtime/credit/credit_account.h"
+#include "protocol/sales/credit_account.h"
 #include "main_runtime/credit/snapshot_refresh.h"
 #include "protocol/sales/credit_snapshot.h"
 

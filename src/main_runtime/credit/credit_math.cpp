@@ -126,11 +126,6 @@ std::vector<BigInteger> splitByWeight(const BigInteger& amount, const std::vecto
     return parts;
 }
 
-BigInteger available(const BigInteger& limit, const BigInteger& balance, const BigInteger& unsyncedSales,
-                     const BigInteger& unsyncedPayments) {
-    return limit - balance - unsyncedSales + unsyncedPayments;
-}
-
 std::string_view wireText(InsuranceLineRule rule) {
     switch (rule) {
         case InsuranceLineRule::normal:

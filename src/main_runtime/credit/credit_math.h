@@ -56,10 +56,6 @@ InsuranceAmounts insuranceAmounts(const BigInteger& total, std::string_view copa
 // when the amount and every weight are; "Cannot split an amount over nothing".
 std::vector<BigInteger> splitByWeight(const BigInteger& amount, const std::vector<BigInteger>& weights);
 
-// Limit less balance less unsynced on-account sales plus unsynced payments; may be negative.
-BigInteger available(const BigInteger& limit, const BigInteger& balance, const BigInteger& unsyncedSales,
-                     const BigInteger& unsyncedPayments);
-
 enum class InsuranceLineRule { normal, market, lastBatchNoMarket, lastBatchMarketLower };
 
 // "NORMAL", "MARKET", "LAST_BATCH_NO_MARKET", "LAST_BATCH_MARKET_LOWER".

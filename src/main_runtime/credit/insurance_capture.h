@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "main_runtime/credit/credit_context.h"
+#include "main_runtime/credit/credit_payment_refused.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/json.h"
+#include "protocol/sales/credit_context.h"
 
 // The order's insurance document (choice, card and the log of pricings) and the
 // check of an insurance payment. Every document function returns a new object.

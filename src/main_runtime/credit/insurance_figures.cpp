@@ -3,8 +3,8 @@
 #include <map>
 #include <memory>
 
-#include "main_runtime/credit/credit_context.h"
 #include "main_runtime/credit/credit_math.h"
+#include "main_runtime/credit/credit_payment_refused.h"
 #include "main_runtime/credit/snapshot_marks.h"
 #include "main_runtime/sales/sale_catalogue.h"
 #include "protocol/core/failures.h"

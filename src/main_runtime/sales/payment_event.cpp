@@ -3,7 +3,7 @@
 #include <set>
 #include <utility>
 
-#include "main_runtime/credit/credit_context.h"
+#include "main_runtime/credit/credit_payment_refused.h"
 #include "main_runtime/credit/credit_snapshot.h"
 #include "main_runtime/main_transaction.h"
 #include "main_runtime/sales/closure_receipt.h"

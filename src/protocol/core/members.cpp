@@ -363,4 +363,15 @@ const Json& objectListField(const Json& object, std::string_view key) {
     return list;
 }
 
+std::vector<std::string> textListField(const Json& object, std::string_view key) {
+    std::vector<std::string> texts;
+    for (const Json& element : listField(object, key)) {
+        if (!element.is_string()) {
+            throw FormatException("Expected texts in " + std::string(key));
+        }
+        texts.push_back(element.get<std::string>());
+    }
+    return texts;
+}
+
 }  // namespace tovera

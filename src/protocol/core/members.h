@@ -205,6 +205,10 @@ const Json& listField(const Json& object, std::string_view key);
 // "Expected objects in <key>". Refers into `object`.
 const Json& objectListField(const Json& object, std::string_view key);
 
+// A list member whose elements are all texts: "Expected list <key>",
+// "Expected texts in <key>".
+std::vector<std::string> textListField(const Json& object, std::string_view key);
+
 // Every element of a list decoded in order.
 template <typename Decode>
 auto decodeEach(const Json& list, Decode decode) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "protocol/refusal.h"
+#include "protocol/sales/credit_account.h"
 
 namespace tovera {
 namespace {

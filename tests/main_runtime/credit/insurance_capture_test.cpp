@@ -224,5 +224,9 @@ TEST(InsuranceCapture, PricedLinesCarryTheirPrices) {
               "Expected string id");
 }
 
+TEST(CreditPaymentRefusal, TextNamesTheCode) {
+    EXPECT_STREQ(CreditPaymentRefused("OVER_CREDIT_LIMIT").what(), "Credit payment refused: OVER_CREDIT_LIMIT");
+}
+
 }  // namespace
 }  // namespace tovera

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "main_runtime/credit/credit_context.h"
+#include "main_runtime/credit/credit_payment_refused.h"
 #include "main_runtime/sales/sale_catalogue.h"
 #include "protocol/core/wire_json.h"
 #include "protocol/sample_ids.h"

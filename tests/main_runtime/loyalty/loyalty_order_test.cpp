@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "main_runtime/loyalty/loyalty_pay.h"
 #include "protocol/refusal.h"
+#include "protocol/sales/loyalty_pay.h"
 
 namespace tovera {
 namespace {

@@ -6,7 +6,7 @@
 #include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/write_failures.h"
-#include "main_runtime/credit/credit_context.h"
+#include "main_runtime/credit/credit_payment_refused.h"
 #include "protocol/core/members.h"
 #include "support/run_task.h"
 

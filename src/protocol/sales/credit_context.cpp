@@ -1,4 +1,4 @@
-#include "main_runtime/credit/credit_context.h"
+#include "protocol/sales/credit_context.h"
 
 #include <utility>
 
@@ -28,9 +28,6 @@ std::optional<CreditCompany> companyWhenObject(const Json& value) {
 }
 
 }  // namespace
-
-CreditPaymentRefused::CreditPaymentRefused(std::string code)
-    : code_(std::move(code)), text_("Credit payment refused: " + code_) {}
 
 std::vector<PaymentMethodRef> CreditContext::methods() const {
     std::vector<PaymentMethodRef> offered;

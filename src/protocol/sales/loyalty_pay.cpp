@@ -1,4 +1,4 @@
-#include "main_runtime/loyalty/loyalty_pay.h"
+#include "protocol/sales/loyalty_pay.h"
 
 #include <utility>
 

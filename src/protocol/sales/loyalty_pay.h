@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "main_runtime/sales/order_payments.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/json.h"
+#include "protocol/sales/payment_method_ref.h"
 
 // The points offer of one order at the counter, and its check of typed points.
 namespace tovera {

@@ -7,6 +7,10 @@
 
 namespace tovera {
 
+// Limit less balance less unsynced on-account sales plus unsynced payments; may be negative.
+BigInteger available(const BigInteger& limit, const BigInteger& balance, const BigInteger& unsyncedSales,
+                     const BigInteger& unsyncedPayments);
+
 // One customer's account as the counter sees it, in Money units.
 struct CreditAccount {
     std::string customerId;  // as the caller asked for it

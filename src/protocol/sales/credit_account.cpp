@@ -1,9 +1,13 @@
-#include "main_runtime/credit/credit_account.h"
+#include "protocol/sales/credit_account.h"
 
-#include "main_runtime/credit/credit_math.h"
 #include "protocol/core/members.h"
 
 namespace tovera {
+
+BigInteger available(const BigInteger& limit, const BigInteger& balance, const BigInteger& unsyncedSales,
+                     const BigInteger& unsyncedPayments) {
+    return limit - balance - unsyncedSales + unsyncedPayments;
+}
 
 CreditAccount CreditAccount::fromJson(const Json& account) {
     CreditAccount read;

@@ -1,4 +1,4 @@
-#include "main_runtime/credit/credit_context.h"
+#include "protocol/sales/credit_context.h"
 
 #include <gtest/gtest.h>
 
@@ -147,10 +147,6 @@ TEST(InsuranceOrderLineJson, MissingDiscountReadsZero) {
     EXPECT_FALSE(read.rule);
     written["box_price"] = 5;
     EXPECT_EQ(formatRefusal([&] { InsuranceOrderLine::fromJson(written); }), "Expected string box_price");
-}
-
-TEST(CreditPaymentRefusal, TextNamesTheCode) {
-    EXPECT_STREQ(CreditPaymentRefused("OVER_CREDIT_LIMIT").what(), "Credit payment refused: OVER_CREDIT_LIMIT");
 }
 
 }  // namespace

@@ -1,30 +1,15 @@
 #pragma once
 
-#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "main_runtime/credit/credit_account.h"
-#include "main_runtime/sales/order_payments.h"
+#include "protocol/sales/credit_account.h"
 #include "protocol/sales/credit_snapshot.h"
 #include "protocol/sales/insurance_order_line.h"
+#include "protocol/sales/payment_method_ref.h"
 
 namespace tovera {
-
-// The refusal of a credit or insurance payment; the screens word its code.
-// Text: "Credit payment refused: <code>".
-class CreditPaymentRefused : public std::exception {
-public:
-    explicit CreditPaymentRefused(std::string code);
-
-    const std::string& code() const noexcept { return code_; }
-    const char* what() const noexcept override { return text_.c_str(); }
-
-private:
-    std::string code_;
-    std::string text_;
-};
 
 struct InsuranceCard {
     std::optional<std::string> approvalNumber;
