@@ -15,7 +15,6 @@ namespace {
 const std::string kGroupA = "C:" + countedId(0xc, 1);
 const std::string kGroupB = "C:" + countedId(0xc, 2);
 
-
 class StoredCatalogueTest : public SeededMainTest {
 protected:
     void SetUp() override {
@@ -71,7 +70,7 @@ TEST_F(StoredCatalogueTest, AWholeDownloadReplacesTheCatalogueOnItsLastPage) {
 }
 
 TEST_F(StoredCatalogueTest, TheHeldCatalogueIsReadAgainOnlyAfterAPageWriteOrANewCursor) {
-    store(pageText("1", true, {{kGroupA, {unit(1)}}}), true);
+    store(cataloguePageText("1", true, {{kGroupA, {catalogueUnit(1)}}}), true);
     EXPECT_EQ(unitKeys(), std::vector<std::string>{keyOf(1)});
     // A row written past the catalogue's own writes stays unseen while the held read is valid.
     inJob([](StorageTransaction& transaction) {
@@ -80,13 +79,13 @@ TEST_F(StoredCatalogueTest, TheHeldCatalogueIsReadAgainOnlyAfterAPageWriteOrANew
             .bindText(1, "catalog.packaging_units")
             .bindText(2, keyOf(2))
             .bindText(3, kGroupB)
-            .bindText(4, WireJson::javascript(unit(2)))
+            .bindText(4, WireJson::javascript(catalogueUnit(2)))
             .run();
     });
     EXPECT_EQ(unitKeys(), std::vector<std::string>{keyOf(1)});
 
     // A refused page writes nothing and still raises the version.
-    EXPECT_THROW(store(pageText("8", true, {{kGroupB, {unit(3)}}}), false), StateError);
+    EXPECT_THROW(store(cataloguePageText("8", true, {{kGroupB, {catalogueUnit(3)}}}), false), StateError);
     EXPECT_EQ(unitKeys(), (std::vector<std::string>{keyOf(1), keyOf(2)}));
 
     inJob([](StorageTransaction& transaction) {
