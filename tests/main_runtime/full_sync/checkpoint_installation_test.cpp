@@ -45,13 +45,8 @@ protected:
 
     void openStore() { store_ = std::make_unique<CheckpointStore>(*storage_, installationSchemas(), clock_); }
 
-    // Stages the manifest and every page but the missing ones.
     void stage(const CheckpointContext& context, const CheckpointPages& pages, const std::set<int>& missing = {}) {
-        runTask(store_->stageManifest(CheckpointManifest::decode(pages.manifestText()), context));
-        for (std::size_t n = 0; n < pages.pageCount(); ++n) {
-            if (missing.contains(static_cast<int>(n))) continue;
-            runTask(store_->stagePage(context.checkpointId(), CheckpointPage::decode(pages.pageText(n)), context));
-        }
+        stagePages(*store_, context, pages, missing);
     }
     InstalledCheckpoint install(const CheckpointContext& context) { return runTask(store_->install(context)); }
     // Stages and installs checkpoint n as installableCheckpoint gives it.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "main_runtime/sample_commands.h"
+#include "support/run_task.h"
 
 namespace tovera::test {
 
@@ -110,6 +111,15 @@ CheckpointPages& withCreditSnapshot(CheckpointPages& pages, const std::string& l
                                              {"as_of", "2025-03-01T03:00:00Z"},
                                              {"basis", {{"synced", "03:00"}}},
                                              {"applied_through_sequence", "0"}});
+}
+
+void stagePages(CheckpointStore& store, const CheckpointContext& context, const CheckpointPages& pages,
+                const std::set<int>& missing) {
+    runTask(store.stageManifest(CheckpointManifest::decode(pages.manifestText()), context));
+    for (std::size_t n = 0; n < pages.pageCount(); ++n) {
+        if (missing.contains(static_cast<int>(n))) continue;
+        runTask(store.stagePage(context.checkpointId(), CheckpointPage::decode(pages.pageText(n)), context));
+    }
 }
 
 }  // namespace tovera::test

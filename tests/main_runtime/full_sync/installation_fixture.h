@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include <set>
+
+#include "main_runtime/full_sync/checkpoint_store.h"
 #include "protocol/full_sync/checkpoint_context.h"
 #include "protocol/full_sync/checkpoint_schemas.h"
 #include "support/checkpoint_pages.h"
@@ -12,6 +15,9 @@
 // branch with a payment policy, one stock with two lots, orders, a product
 // name and a loyalty snapshot with its block.
 namespace tovera::test {
+
+// Orders of the checkpoint that the killed installation child installs.
+inline constexpr std::size_t kKilledInstallationOrders = 3000;
 
 // Schemas of the datasets the installable checkpoint checks by schema.
 CheckpointSchemas installationSchemas();
@@ -30,5 +36,9 @@ CheckpointPages& withCreditSnapshot(CheckpointPages& pages, const std::string& l
 
 // An order row of the installable checkpoint.
 Json installedOrder(std::int64_t n, const std::string& note = "");
+
+// Stages the manifest and every page but the missing ones; pages staged already stay.
+void stagePages(CheckpointStore& store, const CheckpointContext& context, const CheckpointPages& pages,
+                const std::set<int>& missing = {});
 
 }  // namespace tovera::test
