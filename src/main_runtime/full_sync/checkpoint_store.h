@@ -27,6 +27,8 @@ class StorageTransaction;
 // manifest and page exactly as first received. A record is written once;
 // another copy is compared with it and a difference is a
 // CheckpointRecordConflict. Kept texts are decoded again whenever used.
+// A fully staged checkpoint is installed as the Main's new baseline in one
+// transaction, after which older checkpoint data is pruned.
 class CheckpointStore {
 public:
     // Page texts this long (UTF-16 code units) or longer are decoded off the event loop.
