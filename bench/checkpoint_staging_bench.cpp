@@ -1,6 +1,7 @@
 // Staging a checkpoint of 100,000 rows (400 pages) from a cloud service on
-// loopback into an encrypted Main database: rows per second, and the peak
-// resident memory while staging.
+// loopback into an encrypted Main database, and installing one of 100,000
+// rows across its datasets: rows per second, and the peak resident memory of
+// each step.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include "bench_files.h"
 #include "main_runtime/full_sync/checkpoint_downloader.h"
 #include "main_runtime/full_sync/checkpoint_store.h"
+#include "main_runtime/full_sync/installation_fixture.h"
 #include "main_runtime/full_sync/staging_fixture.h"
 #include "main_runtime/main_login_sample.h"
 #include "support/checkpoint_pages.h"
@@ -66,6 +68,34 @@ void StageCheckpoint(benchmark::State& state) {
 }
 
 BENCHMARK(StageCheckpoint)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void InstallCheckpoint(benchmark::State& state) {
+    const auto rows = static_cast<std::size_t>(state.range(0));
+    auto storage = test::runTask(MainStorage::open(files().file, files().scope, files().keys));
+    test::runTask(storage->serialized([](StorageTransaction& transaction) {
+        transaction.connection().exec("UPDATE main_metadata SET last_sequence='0' WHERE last_sequence IS NULL");
+    }));
+    CheckpointStore store(*storage, test::installationSchemas());
+    static std::int64_t checkpoint = 1000;  // above the staged ones; every run installs a later checkpoint
+    double peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const CheckpointContext context = test::stagingContext(files().scope, ++checkpoint);
+        // Eight rows besides the orders: identity, policy, one stock, two lots, a product name.
+        test::CheckpointPages pages = test::installableCheckpoint(context, checkpoint, rows - 8);
+        test::stagePages(store, context, test::withCreditSnapshot(pages));
+        resetPeakResident();
+        state.ResumeTiming();
+        test::runTask(store.install(context), std::chrono::minutes(10));
+        peak = std::max(peak, peakResidentMiB());
+    }
+    state.counters["rows_per_second"] =
+        benchmark::Counter(static_cast<double>(rows * state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["peak_resident_MiB"] = peak;
+    test::runTask(storage->close());
+}
+
+BENCHMARK(InstallCheckpoint)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

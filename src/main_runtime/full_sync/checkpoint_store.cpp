@@ -47,8 +47,11 @@ struct StagedLookup {
 
 }  // namespace
 
-CheckpointStore::CheckpointStore(MainStorage& storage, CheckpointSchemas schemas)
-    : storage_(storage), schemas_(std::make_shared<const CheckpointSchemas>(std::move(schemas))) {}
+CheckpointStore::CheckpointStore(MainStorage& storage, CheckpointSchemas schemas,
+                                 std::shared_ptr<const MainClock> clock)
+    : storage_(storage),
+      schemas_(std::make_shared<const CheckpointSchemas>(std::move(schemas))),
+      clock_(std::move(clock)) {}
 
 void CheckpointStore::requireOwnScope(const CheckpointContext& context, const char* message) const {
     if (context.scope().key() != storage_.scope().key()) {

@@ -3,10 +3,16 @@
 #include <QCoro/QCoroTask>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "main_runtime/full_sync/checkpoint_content.h"
+#include "main_runtime/main_clock.h"
+#include "main_runtime/sync/installed_checkpoint.h"
 #include "protocol/full_sync/checkpoint_context.h"
 #include "protocol/full_sync/checkpoint_manifest.h"
 #include "protocol/full_sync/checkpoint_schemas.h"
@@ -15,17 +21,26 @@ namespace tovera {
 
 class MainStorage;
 class SqliteConnection;
+class StorageTransaction;
 
 // The Main's kept copy of the checkpoints it asked for: each capture request,
 // manifest and page exactly as first received. A record is written once;
 // another copy is compared with it and a difference is a
 // CheckpointRecordConflict. Kept texts are decoded again whenever used.
+// A fully staged checkpoint is installed as the Main's new baseline in one
+// transaction, after which older checkpoint data is pruned.
 class CheckpointStore {
 public:
     // Page texts this long (UTF-16 code units) or longer are decoded off the event loop.
     static constexpr std::size_t kBackgroundThreshold = 262144;
 
-    CheckpointStore(MainStorage& storage, CheckpointSchemas schemas);
+    // Rows removed per pruning transaction.
+    static constexpr std::int64_t kPruneBatch = 500;
+    // Rows per multi-row insert statement.
+    static constexpr std::size_t kInsertChunk = 200;
+
+    CheckpointStore(MainStorage& storage, CheckpointSchemas schemas,
+                    std::shared_ptr<const MainClock> clock = std::make_shared<SystemMainClock>());
 
     QCoro::Task<void> retainRequest(CheckpointContext context);
     QCoro::Task<std::optional<CheckpointContext>> retainedRequest(std::string checkpointId);
@@ -35,7 +50,34 @@ public:
     QCoro::Task<std::optional<CheckpointPage>> stagedPage(CheckpointContext context,
                                                           CheckpointPageDescriptor descriptor);
 
+    // Installs the fully staged checkpoint of the context in one transaction,
+    // then compacts, sweeps and prunes; the active checkpoint again gives its
+    // installation.
+    QCoro::Task<InstalledCheckpoint> install(CheckpointContext context);
+    QCoro::Task<std::optional<InstalledCheckpoint>> installed(std::string checkpointId);
+
 private:
+    // The installation steps inside the writer job; the instant was read before it.
+    static InstalledCheckpoint installInTransaction(const StorageTransaction& transaction,
+                                                    const CheckpointContext& context,
+                                                    const CheckpointSchemas& schemas, const MainStoreScope& scope,
+                                                    const ProtocolInstant& now);
+    static std::optional<InstalledCheckpoint> installedIn(SqliteConnection& db, const std::string& checkpointId);
+    // Decodes and groups the staged page texts, given in page-number order.
+    static CheckpointContent readPages(const std::vector<std::string>& texts,
+                                       const std::vector<CheckpointPageDescriptor>& descriptors,
+                                       const CheckpointSchemas& schemas, const MainStoreScope& scope);
+    // The same on a pool thread, waited for; the pool work touches no database.
+    static CheckpointContent readInBackground(std::vector<std::string> texts,
+                                              std::vector<CheckpointPageDescriptor> descriptors,
+                                              const CheckpointSchemas& schemas, const MainStoreScope& scope);
+    // `values` holds the rows one after another, `columns` values each.
+    static void insertMany(SqliteConnection& db, std::string_view target, std::size_t columns,
+                           const std::vector<std::string>& values);
+    // Removes staged pages of installed checkpoints, then replica rows of inactive ones, in batches.
+    QCoro::Task<void> pruneOlder();
+
+
     // The staged manifest of the context's checkpoint, matched to the context.
     static CheckpointManifest manifest(SqliteConnection& db, const CheckpointContext& context);
     static QCoro::Task<CheckpointPage> decodePage(std::string text);
@@ -44,6 +86,7 @@ private:
     MainStorage& storage_;
     // Shared with the storage worker, which checks rows against it.
     std::shared_ptr<const CheckpointSchemas> schemas_;
+    std::shared_ptr<const MainClock> clock_;
 };
 
 }  // namespace tovera

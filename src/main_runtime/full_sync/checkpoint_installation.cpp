@@ -1,0 +1,205 @@
+#include <QCoro/QCoroTask>
+
+#include <array>
+#include <map>
+#include <utility>
+
+#include "main_runtime/full_sync/checkpoint_content_checks.h"
+#include "main_runtime/full_sync/checkpoint_snapshots.h"
+#include "main_runtime/full_sync/checkpoint_store.h"
+#include "main_runtime/full_sync/incomplete_checkpoint.h"
+#include "main_runtime/storage/commercial_retention.h"
+#include "main_runtime/storage/journal_compaction.h"
+#include "main_runtime/storage/main_storage.h"
+#include "main_runtime/storage/sqlite_connection.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/text.h"
+#include "protocol/core/wire_json.h"
+
+namespace tovera {
+
+namespace {
+
+// Staged pages of installed checkpoints, then replica rows of every checkpoint
+// but a named active one; each statement removes one batch of at most its bound.
+constexpr std::array<std::string_view, 2> kPruneBatches = {
+    "DELETE FROM local_checkpoint_pages WHERE rowid IN (SELECT rowid FROM local_checkpoint_pages "
+    "WHERE checkpoint_id IN (SELECT checkpoint_id FROM local_checkpoint_installations) LIMIT ?)",
+    "DELETE FROM local_replica_rows WHERE rowid IN (SELECT rowid FROM local_replica_rows WHERE checkpoint_id<>"
+    "(SELECT checkpoint_id FROM main_metadata WHERE id=1 AND checkpoint_id<>'') LIMIT ?)",
+};
+
+struct StoredBoundaries {
+    std::optional<std::string> checkpointId;
+    ProtocolInt64 incorporated;
+    ProtocolInt64 appliedRevision;
+};
+
+StoredBoundaries storedBoundaries(SqliteConnection& db) {
+    auto metadata = db.prepare("SELECT checkpoint_id,incorporated_sequence FROM main_metadata WHERE id=1");
+    metadata.step();
+    auto sync = db.prepare("SELECT applied_revision FROM local_sync_state WHERE id=1");
+    sync.step();
+    return {metadata.optionalText(0), ProtocolInt64::parse(metadata.text(1)), ProtocolInt64::parse(sync.text(0))};
+}
+
+void requireForwardBoundaries(const StorageTransaction& transaction, const StoredBoundaries& stored,
+                              const CheckpointManifest& manifest) {
+    const std::optional<ProtocolInt64> last = transaction.lastSequence();
+    if (!last || manifest.serverSequence().compareTo(*last) > 0 ||
+        manifest.incorporatedThroughSequence().compareTo(stored.incorporated) < 0) {
+        throw StateError("Checkpoint lacks known nonregressed local boundary");
+    }
+    if (manifest.branchRevision().compareTo(stored.appliedRevision) < 0) {
+        throw StateError("Checkpoint regresses applied revision");
+    }
+}
+
+std::vector<std::string> stagedPageTexts(SqliteConnection& db, const std::string& checkpointId) {
+    auto rows = db.prepare("SELECT page_number,raw_page FROM local_checkpoint_pages WHERE checkpoint_id=? "
+                           "ORDER BY page_number");
+    rows.bindText(1, checkpointId);
+    std::vector<std::string> texts;
+    while (rows.step()) texts.push_back(rows.text(1));
+    return texts;
+}
+
+std::size_t totalLength(const std::vector<std::string>& texts) {
+    std::size_t length = 0;
+    for (const std::string& text : texts) length += utf16Length(text);
+    return length;
+}
+
+std::vector<std::string> replicaValues(const std::string& checkpointId, const GroupedCheckpoint& grouped) {
+    std::vector<std::string> values;
+    for (const std::string& dataset : grouped.names()) {
+        for (const auto& [key, row] : grouped.rowsOf(dataset).rows()) {
+            values.insert(values.end(), {checkpointId, dataset, key, WireJson::javascript(row)});
+        }
+    }
+    return values;
+}
+
+std::vector<std::string> baselineValues(const std::map<std::string, Quantity>& baselines) {
+    std::vector<std::string> values;
+    for (const auto& [lotId, quantity] : baselines) values.insert(values.end(), {lotId, quantity.toWire()});
+    return values;
+}
+
+}  // namespace
+
+QCoro::Task<InstalledCheckpoint> CheckpointStore::install(CheckpointContext context) {
+    requireOwnScope(context, "Foreign checkpoint installation");
+    // Read here: the clock belongs to the application thread.
+    auto job = [context, schemas = schemas_, scope = storage_.scope(),
+                now = clock_->now()](StorageTransaction& transaction) {
+        return installInTransaction(transaction, context, *schemas, scope, now);
+    };
+    InstalledCheckpoint installation = co_await storage_.serialized(std::move(job));
+    const MainJournalCompactor compactor(storage_);
+    co_await compactor.compact();
+    const MainCommercialRetention retention(storage_);
+    co_await retention.sweep();
+    co_await pruneOlder();
+    co_return installation;
+}
+
+QCoro::Task<std::optional<InstalledCheckpoint>> CheckpointStore::installed(std::string checkpointId) {
+    auto job = [checkpointId](StorageTransaction& transaction) {
+        return installedIn(transaction.connection(), checkpointId);
+    };
+    co_return co_await storage_.read(std::move(job));
+}
+
+InstalledCheckpoint CheckpointStore::installInTransaction(const StorageTransaction& transaction,
+                                                          const CheckpointContext& context,
+                                                          const CheckpointSchemas& schemas,
+                                                          const MainStoreScope& scope, const ProtocolInstant& now) {
+    SqliteConnection& db = transaction.connection();
+    const CheckpointManifest staged = manifest(db, context);
+    const std::string& checkpointId = staged.checkpointId();
+    const StoredBoundaries stored = storedBoundaries(db);
+    if (std::optional<InstalledCheckpoint> earlier = installedIn(db, checkpointId)) {
+        if (stored.checkpointId == checkpointId) return std::move(*earlier);
+        throw StateError("Historical checkpoint cannot replace active state");
+    }
+    requireForwardBoundaries(transaction, stored, staged);
+
+    std::vector<std::string> texts = stagedPageTexts(db, checkpointId);
+    if (texts.size() != staged.pages().size()) {
+        throw IncompleteCheckpoint();
+    }
+    const CheckpointContent content = totalLength(texts) < kBackgroundThreshold
+                                          ? readPages(texts, staged.pages(), schemas, scope)
+                                          : readInBackground(std::move(texts), staged.pages(), schemas, scope);
+    const GroupedCheckpoint& grouped = content.grouped;
+    CheckpointContentChecks::identity(grouped, staged);
+    CheckpointContentChecks::sourceEffectApplications(db, grouped, staged);
+    CheckpointContentChecks::validateIncorporation(transaction, grouped, staged, stored.incorporated);
+    const std::map<std::string, Quantity> baselines = CheckpointContentChecks::quantities(grouped);
+    if (now.compareTo(staged.capturedAt()) < 0) {
+        throw StateError("Local installation clock precedes checkpoint capture");
+    }
+
+    insertMany(db, "local_replica_rows(checkpoint_id,kind,record_key,raw_json)", 4,
+               replicaValues(checkpointId, grouped));
+    db.exec("DELETE FROM stock_baselines");
+    insertMany(db, "stock_baselines(lot_id,quantity)", 2, baselineValues(baselines));
+    db.prepare("UPDATE main_metadata SET checkpoint_id=?,incorporated_sequence=? WHERE id=1")
+        .bindText(1, checkpointId)
+        .bindText(2, staged.incorporatedThroughSequence().toWire())
+        .run();
+    db.prepare("UPDATE local_sync_state SET applied_revision=? WHERE id=1")
+        .bindText(1, staged.branchRevision().toWire())
+        .run();
+    installCheckpointSnapshots(db, scope.branchId(), staged, content);
+    db.prepare("INSERT INTO local_checkpoint_installations(checkpoint_id,installed_at) VALUES(?,?)")
+        .bindText(1, checkpointId)
+        .bindText(2, now.text())
+        .run();
+    return InstalledCheckpoint{staged, now};
+}
+
+std::optional<InstalledCheckpoint> CheckpointStore::installedIn(SqliteConnection& db,
+                                                                const std::string& checkpointId) {
+    auto row = db.prepare(
+        "SELECT s.raw_manifest,i.installed_at FROM local_checkpoint_installations i "
+        "JOIN local_checkpoint_stage s ON s.id=i.checkpoint_id WHERE i.checkpoint_id=?");
+    row.bindText(1, checkpointId);
+    if (!row.step()) return std::nullopt;
+    return InstalledCheckpoint{CheckpointManifest::decode(row.text(0)), ProtocolInstant::parse(row.text(1))};
+}
+
+void CheckpointStore::insertMany(SqliteConnection& db, std::string_view target, std::size_t columns,
+                                 const std::vector<std::string>& values) {
+    std::string placeholder = "(";
+    for (std::size_t n = 0; n < columns; ++n) placeholder += n == 0 ? "?" : ",?";
+    placeholder += ")";
+    const std::size_t rows = values.size() / columns;
+    for (std::size_t first = 0; first < rows; first += kInsertChunk) {
+        const std::size_t chunk = std::min(kInsertChunk, rows - first);
+        std::string sql = "INSERT INTO " + std::string(target) + " VALUES ";
+        for (std::size_t n = 0; n < chunk; ++n) sql += (n == 0 ? "" : ",") + placeholder;
+        auto statement = db.prepare(sql);
+        for (std::size_t n = 0; n < chunk * columns; ++n) {
+            statement.bindText(static_cast<int>(n + 1), values[first * columns + n]);
+        }
+        statement.run();
+    }
+}
+
+QCoro::Task<void> CheckpointStore::pruneOlder() {
+    for (const std::string_view sql : kPruneBatches) {
+        std::int64_t removed = 0;
+        do {
+            auto batch = [sql](StorageTransaction& transaction) {
+                SqliteConnection& db = transaction.connection();
+                db.prepare(sql).bindInt64(1, kPruneBatch).run();
+                return db.changes();
+            };
+            removed = co_await storage_.serialized(std::move(batch));
+        } while (removed >= kPruneBatch);
+    }
+}
+
+}  // namespace tovera

@@ -1,0 +1,53 @@
+// A second process that stages and installs a checkpoint, for the crash test
+// of checkpoint installation.
+//
+//   tovera_checkpoint_installation_child <file> <pharmacy> <branch> <terminal> <checkpoint n>
+//       opens the file, prints "open", stages checkpoint n of the installation
+//       fixture, prints "staged", installs it and prints "installed".
+//
+// The database key arrives in TOVERA_TEST_DATABASE_KEY.
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <string>
+
+#include "main_runtime/full_sync/checkpoint_store.h"
+#include "main_runtime/full_sync/installation_fixture.h"
+#include "main_runtime/full_sync/staging_fixture.h"
+#include "main_runtime/storage/main_storage.h"
+#include "support/memory_secure_store.h"
+#include "support/run_task.h"
+
+namespace {
+
+using namespace tovera;
+
+void say(const std::string& line) {
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    if (argc < 6) return 64;
+    const QString file = QString::fromLocal8Bit(argv[1]);
+    const MainStoreScope scope(argv[2], argv[3], argv[4]);
+    const std::int64_t n = std::stoll(argv[5]);
+    const CheckpointContext context = test::stagingContext(scope, n);
+
+    test::MemorySecureStore keys;
+    keys.setEntry(MainDatabaseKeys::nameFor(file), qEnvironmentVariable("TOVERA_TEST_DATABASE_KEY").toStdString());
+    auto storage = test::runTask(MainStorage::open(file, scope, MainDatabaseKeys(keys)));
+    CheckpointStore store(*storage, test::installationSchemas());
+    test::CheckpointPages pages = test::installableCheckpoint(context, n, test::kKilledInstallationOrders);
+    test::withCreditSnapshot(pages);
+    say("open");
+    test::stagePages(store, context, pages);
+    say("staged");
+    test::runTask(store.install(context));
+    say("installed");
+    return 0;
+}
