@@ -67,7 +67,7 @@ CreditSnapshot CreditSnapshot::fromDirective(const Json& directive) {
     return snapshot;
 }
 
-CreditSnapshot CreditSnapshot::fromCheckpoint(const Json& section, const CheckpointDatasets& datasets) {
+CreditSnapshot CreditSnapshot::fromCheckpoint(const Json& section, const CheckpointDatasetRows& datasets) {
     if (!memberIs(section, "schema_version", "1")) throw FormatException("Unsupported credit snapshot");
     stringField(section, "fingerprint");
     stringField(section, "as_of");

@@ -48,7 +48,7 @@ public:
     static CreditSnapshot fromDirective(const Json& directive);
     // A checkpoint's "credit_snapshot" section with the rows of its four credit
     // datasets (a missing one is empty). Without marks.
-    static CreditSnapshot fromCheckpoint(const Json& section, const CheckpointDatasets& datasets);
+    static CreditSnapshot fromCheckpoint(const Json& section, const CheckpointDatasetRows& datasets);
 
     // The directive form, which is also the stored form.
     Json toJson() const;

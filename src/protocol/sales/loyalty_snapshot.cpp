@@ -52,7 +52,7 @@ LoyaltySnapshot LoyaltySnapshot::fromDirective(const Json& directive) {
     return snapshot;
 }
 
-LoyaltySnapshot LoyaltySnapshot::fromCheckpoint(const Json& block, const CheckpointDatasets& datasets) {
+LoyaltySnapshot LoyaltySnapshot::fromCheckpoint(const Json& block, const CheckpointDatasetRows& datasets) {
     if (!memberIs(block, "schema_version", "1")) throw FormatException("Unsupported loyalty snapshot");
     const std::vector<Json>& settings = datasetRows(datasets, "loyalty.settings");
     if (settings.size() != 1) throw FormatException("One loyalty settings row required");

@@ -39,7 +39,7 @@ public:
     static LoyaltySnapshot fromDirective(const Json& directive);
     // A checkpoint's "loyalty_snapshot" block with the rows of its loyalty
     // datasets: one settings row, the first payment method, the customers. Without marks.
-    static LoyaltySnapshot fromCheckpoint(const Json& block, const CheckpointDatasets& datasets);
+    static LoyaltySnapshot fromCheckpoint(const Json& block, const CheckpointDatasetRows& datasets);
     // The settings the Main works with while it has no snapshot.
     static Settings unknownSettings();
 

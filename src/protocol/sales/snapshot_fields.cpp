@@ -9,7 +9,7 @@
 
 namespace tovera {
 
-const std::vector<Json>& datasetRows(const CheckpointDatasets& datasets, std::string_view name) {
+const std::vector<Json>& datasetRows(const CheckpointDatasetRows& datasets, std::string_view name) {
     static const std::vector<Json> none;
     const auto found = datasets.find(name);
     return found != datasets.end() ? found->second : none;

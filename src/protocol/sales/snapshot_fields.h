@@ -16,9 +16,9 @@
 namespace tovera {
 
 // A checkpoint's rows by dataset name, in page order.
-using CheckpointDatasets = std::map<std::string, std::vector<Json>, std::less<>>;
+using CheckpointDatasetRows = std::map<std::string, std::vector<Json>, std::less<>>;
 // The rows of the dataset; a dataset the checkpoint lacks has none.
-const std::vector<Json>& datasetRows(const CheckpointDatasets& datasets, std::string_view name);
+const std::vector<Json>& datasetRows(const CheckpointDatasetRows& datasets, std::string_view name);
 // The elements of a list already checked to be one.
 const std::vector<Json>& listElements(const Json& list);
 

@@ -9,26 +9,17 @@
 
 #include <QCoreApplication>
 
-#include <cstdio>
 #include <string>
 
 #include "main_runtime/full_sync/checkpoint_store.h"
 #include "main_runtime/full_sync/installation_fixture.h"
 #include "main_runtime/full_sync/staging_fixture.h"
 #include "main_runtime/storage/main_storage.h"
+#include "main_runtime/storage_child.h"
 #include "support/memory_secure_store.h"
 #include "support/run_task.h"
 
-namespace {
-
 using namespace tovera;
-
-void say(const std::string& line) {
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
@@ -39,15 +30,14 @@ int main(int argc, char** argv) {
     const CheckpointContext context = test::stagingContext(scope, n);
 
     test::MemorySecureStore keys;
-    keys.setEntry(MainDatabaseKeys::nameFor(file), qEnvironmentVariable("TOVERA_TEST_DATABASE_KEY").toStdString());
-    auto storage = test::runTask(MainStorage::open(file, scope, MainDatabaseKeys(keys)));
+    auto storage = test::openChildStorage(file, scope, keys);
     CheckpointStore store(*storage, test::installationSchemas());
     test::CheckpointPages pages = test::installableCheckpoint(context, n, test::kKilledInstallationOrders);
     test::withCreditSnapshot(pages);
-    say("open");
+    test::tellParent("open");
     test::stagePages(store, context, pages);
-    say("staged");
+    test::tellParent("staged");
     test::runTask(store.install(context));
-    say("installed");
+    test::tellParent("installed");
     return 0;
 }

@@ -197,7 +197,7 @@ Json checkpointBlock(const Json& directive) {
 
 std::vector<Json> rowsOf(const Json& list) { return list.get<std::vector<Json>>(); }
 
-CheckpointDatasets creditDatasets() {
+CheckpointDatasetRows creditDatasets() {
     const Json directive = creditDirective();
     return {{"credit.payment_methods", rowsOf(directive["payment_methods"])},
             {"credit.customer_accounts", rowsOf(directive["customers"])},
@@ -206,7 +206,7 @@ CheckpointDatasets creditDatasets() {
             {"sync.operation_receipts", {Json{{"id", "not read here"}}}}};
 }
 
-CheckpointDatasets loyaltyDatasets() {
+CheckpointDatasetRows loyaltyDatasets() {
     const Json directive = loyaltyDirective();
     Json stopped = directive["payment_method"];
     stopped["status"] = "STOPPED";
@@ -244,7 +244,7 @@ TEST(CreditSnapshot, ReadsACheckpointSectionWithItsDatasetsWithoutMarks) {
         EXPECT_EQ(formatRefusal([&] { CreditSnapshot::fromCheckpoint(block, creditDatasets()); }), fault.expected)
             << fault.fault;
     }
-    CheckpointDatasets badRow = creditDatasets();
+    CheckpointDatasetRows badRow = creditDatasets();
     badRow["credit.customer_accounts"][0]["balance"] = 20;
     EXPECT_EQ(formatRefusal([&] { CreditSnapshot::fromCheckpoint(checkpointBlock(unmarked), badRow); }),
               "Expected string balance");
@@ -256,20 +256,20 @@ TEST(LoyaltySnapshot, ReadsACheckpointBlockWithOneSettingsRowAndTheFirstMethod) 
     EXPECT_EQ(installed.toJson(), LoyaltySnapshot::fromDirective(loyaltyDirective()).toJson());
     EXPECT_FALSE(installed.appliedMarks());
 
-    CheckpointDatasets bare = loyaltyDatasets();
+    CheckpointDatasetRows bare = loyaltyDatasets();
     bare.erase("loyalty.payment_methods");
     bare.erase("loyalty.customers");
     const LoyaltySnapshot settingsOnly = LoyaltySnapshot::fromCheckpoint(block, bare);
     EXPECT_FALSE(settingsOnly.paymentMethod());
     EXPECT_TRUE(settingsOnly.balances().empty());
 
-    const auto refusal = [&](const Json& faulty, const CheckpointDatasets& datasets) {
+    const auto refusal = [&](const Json& faulty, const CheckpointDatasetRows& datasets) {
         return formatRefusal([&] { LoyaltySnapshot::fromCheckpoint(faulty, datasets); });
     };
-    CheckpointDatasets twoSettings = loyaltyDatasets();
+    CheckpointDatasetRows twoSettings = loyaltyDatasets();
     twoSettings["loyalty.settings"].push_back(twoSettings["loyalty.settings"][0]);
     EXPECT_EQ(refusal(block, twoSettings), "One loyalty settings row required");
-    CheckpointDatasets noSettings = loyaltyDatasets();
+    CheckpointDatasetRows noSettings = loyaltyDatasets();
     noSettings.erase("loyalty.settings");
     EXPECT_EQ(refusal(block, noSettings), "One loyalty settings row required");
     Json wrongSchema = block;
@@ -278,7 +278,7 @@ TEST(LoyaltySnapshot, ReadsACheckpointBlockWithOneSettingsRowAndTheFirstMethod) 
     Json upperFingerprint = block;
     upperFingerprint["fingerprint"] = std::string(64, 'F');
     EXPECT_EQ(refusal(upperFingerprint, loyaltyDatasets()), "Loyalty snapshot fingerprint required");
-    CheckpointDatasets badMethod = loyaltyDatasets();
+    CheckpointDatasetRows badMethod = loyaltyDatasets();
     badMethod["loyalty.payment_methods"][0].erase("display_name");
     EXPECT_EQ(refusal(block, badMethod), "Expected string display_name");
 }
