@@ -10,6 +10,7 @@ namespace tovera::test {
 namespace {
 
 constexpr char kPagesPath[] = "/pages/";
+constexpr char kCapturePath[] = "/api/v1/sync/replica/checkpoints";
 
 std::string checkpointPath(const std::string& checkpointId) {
     return "/api/v1/sync/replica/checkpoints/" + checkpointId + kPagesPath;
@@ -82,6 +83,21 @@ std::string CheckpointPages::manifestText() const { return WireJson::javascript(
 std::string CheckpointPages::pageText(std::size_t number) const { return WireJson::javascript(page(number)); }
 
 FakeAnswer CheckpointPages::captureAnswer() const { return FakeAnswer::json(201, manifestText()); }
+
+FakeCloud::Handler CheckpointPages::captureAnswerer(std::set<std::string> knownSwitches, int refusal) const {
+    return [known = std::move(knownSwitches), refusal,
+            accepted = captureAnswer()](const RecordedRequest& request) -> std::optional<FakeAnswer> {
+        if (request.method != "POST" || request.target != kCapturePath) return std::nullopt;
+        const std::set<std::string> identity{"checkpoint_id", "run_id", "after_sequence"};
+        const Json body = Json::parse(request.body);
+        for (const auto& [key, value] : body.items()) {
+            if (!identity.contains(key) && !known.contains(key)) {
+                return FakeAnswer::json(refusal, R"({"code":"UNSUPPORTED_CHECKPOINT_REQUEST"})");
+            }
+        }
+        return accepted;
+    };
+}
 
 FakeAnswer CheckpointPages::pageAnswer(std::size_t number) const { return FakeAnswer::json(200, pageText(number)); }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ public:
     std::string pageText(std::size_t number) const;
 
     FakeAnswer captureAnswer() const;
+    // Answers capture requests as a service that knows only these switches
+    // ("credit_snapshot", "loyalty", ...): a body asking for another one is
+    // refused with `refusal` (400 or 409), as an older service refuses it.
+    FakeCloud::Handler captureAnswerer(std::set<std::string> knownSwitches, int refusal) const;
     FakeAnswer pageAnswer(std::size_t number) const;
     // Answers the GET of each page of this checkpoint by the number in its
     // path; an override is given once, in place of the page.

@@ -126,6 +126,41 @@ TEST_F(CheckpointStagingTest, ACheckpointStagesWholeAndAgainWithoutFetchingAnyPa
     EXPECT_EQ(cloud_.requests().size(), before + 1) << "only the capture is asked again";
 }
 
+TEST_F(CheckpointStagingTest, AnOlderServiceIsAskedForFewerDatasetsUntilItCaptures) {
+    const CheckpointPages pages = stagingCheckpoint(context_);
+    for (const int refusal : {400, 409}) {
+        restart();
+        const std::size_t before = cloud_.requests().size();
+        const FakeCloud::Handler capture = pages.captureAnswerer({"credit_snapshot", "product_names"}, refusal);
+        const FakeCloud::Handler page = pages.pageAnswerer();
+        cloud_.handleWith([capture, page](const RecordedRequest& request) {
+            std::optional<FakeAnswer> answer = capture(request);
+            return answer ? answer : page(request);
+        });
+        CheckpointDownloader downloader(*store_, client_, activeMainLogin(scope()));
+        EXPECT_EQ(runTask(downloader.captureAndStage(context_, false)).storedText(), pages.manifestText()) << refusal;
+
+        std::vector<std::string> asked;
+        for (std::size_t i = before; i < cloud_.requests().size(); ++i) {
+            const RecordedRequest& request = cloud_.request(i);
+            if (request.method != "POST") continue;
+            std::string keys;
+            const Json body = Json::parse(request.body);
+            for (const auto& [key, value] : body.items()) {
+                if (key != "checkpoint_id" && key != "run_id" && key != "after_sequence") keys += key + " ";
+            }
+            asked.push_back(keys);
+        }
+        EXPECT_EQ(asked, (std::vector<std::string>{
+                             "credit_snapshot product_names management_payouts lot_discounts loyalty ",
+                             "credit_snapshot product_names management_payouts lot_discounts ",
+                             "credit_snapshot product_names management_payouts ",
+                             "credit_snapshot product_names ",
+                         }))
+            << refusal;
+    }
+}
+
 TEST_F(CheckpointStagingTest, AfterACutPageARestartedStoreFetchesOnlyThePagesStillMissing) {
     const CheckpointPages pages = stagingCheckpoint(context_);
     FakeAnswer cut = pages.pageAnswer(2);
