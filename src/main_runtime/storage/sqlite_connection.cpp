@@ -156,6 +156,14 @@ SqliteConnection::SqliteConnection(sqlite3* db) : db_(db), rowWrites_(std::make_
             }
         },
         rowWrites_.get());
+    // A rolled-back write is counted once more, so that nothing read during
+    // the rolled-back transaction still matches the counts after it.
+    sqlite3_rollback_hook(
+        db_,
+        [](void* writes) {
+            for (auto& [table, count] : *static_cast<RowWrites*>(writes)) ++count;
+        },
+        rowWrites_.get());
 }
 
 SqliteConnection::SqliteConnection(SqliteConnection&& other) noexcept

@@ -109,7 +109,8 @@ public:
 
     // Rows this connection has inserted, updated or deleted in the table since
     // it opened, committed or not (SQLite's update hook: rows a REPLACE or a
-    // whole-table DELETE removes without a trigger are not counted).
+    // whole-table DELETE removes without a trigger are not counted). A
+    // rollback raises the count of every table written so far once more.
     std::uint64_t rowWrites(std::string_view table) const;
 
     // What a reader keeps beside this connection, one of each type: made on

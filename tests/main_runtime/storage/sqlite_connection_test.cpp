@@ -90,6 +90,21 @@ TEST_F(SqliteConnectionTest, FailuresCarrySqliteTextAndLeaveTheConnectionUsable)
     EXPECT_EQ(count.int64(0), 2);
 }
 
+TEST_F(SqliteConnectionTest, RowWritesCountEachTableAndARollbackLeavesNoCountItSawStanding) {
+    EXPECT_EQ(db_.rowWrites("t"), 0u);
+    db_.exec("INSERT INTO t(id) VALUES(1); INSERT INTO t(id) VALUES(2); UPDATE t SET label='x' WHERE id=1;");
+    EXPECT_EQ(db_.rowWrites("t"), 3u);
+    EXPECT_EQ(db_.rowWrites("frozen"), 0u);
+
+    // A reader that keyed what it read inside the rolled-back transaction by
+    // this count must not find it valid afterwards.
+    db_.exec("BEGIN IMMEDIATE; DELETE FROM t WHERE id=2;");
+    const std::uint64_t seenInside = db_.rowWrites("t");
+    db_.exec("ROLLBACK");
+    EXPECT_NE(db_.rowWrites("t"), seenInside);
+    EXPECT_GT(db_.rowWrites("t"), seenInside);
+}
+
 TEST_F(SqliteConnectionTest, ExecRunsEveryStatementAndTransactionsAreVisible) {
     EXPECT_FALSE(db_.inTransaction());
     db_.exec("BEGIN IMMEDIATE; INSERT INTO t(id) VALUES(7); -- trailing comment\n");
