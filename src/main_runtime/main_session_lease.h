@@ -6,6 +6,7 @@
 #include <string>
 
 #include "protocol/core/failures.h"
+#include "protocol/core/new_id.h"
 #include "protocol/sync/main_login.h"
 
 namespace tovera {
@@ -38,8 +39,6 @@ private:
 // successor request id of a released session.
 class MainSessionLease {
 public:
-    using IdMaker = std::function<std::string()>;
-
     MainSessionLease(MainStorage& storage, MainLoginResponse login, IdMaker newId);
 
     // Holds the lease for this session, over an earlier one only when it was released with proof.

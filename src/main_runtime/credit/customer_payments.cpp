@@ -115,7 +115,7 @@ std::string nextCustomerPaymentNumber(SqliteConnection& db, const std::string& y
     return prefix + next;
 }
 
-CustomerPaymentService::CustomerPaymentService(MainStorage& storage, NewId newId, SaleContextOf saleContext,
+CustomerPaymentService::CustomerPaymentService(MainStorage& storage, IdMaker newId, SaleContextOf saleContext,
                                                LeaseCheck leaseCheck)
     : storage_(storage), newId_(std::move(newId)), saleContext_(std::move(saleContext)),
       leaseCheck_(std::move(leaseCheck)) {}

@@ -13,6 +13,7 @@
 #include "main_runtime/sales/order_payments.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/json.h"
+#include "protocol/core/new_id.h"
 #include "protocol/sync/main_store_scope.h"
 
 namespace tovera {
@@ -55,10 +56,9 @@ struct CustomerPaymentRecord {
 // Records a customer's payment on account as one local command, also offline.
 class CustomerPaymentService {
 public:
-    using NewId = std::function<std::string()>;
     using SaleContextOf = std::function<QCoro::Task<MainSaleContext>()>;
 
-    CustomerPaymentService(MainStorage& storage, NewId newId, SaleContextOf saleContext, LeaseCheck leaseCheck);
+    CustomerPaymentService(MainStorage& storage, IdMaker newId, SaleContextOf saleContext, LeaseCheck leaseCheck);
 
     QCoro::Task<CustomerPaymentRecord> record(std::string amount, std::string customerId, std::string customerName,
                                               PaymentMethodRef method, std::optional<std::string> received,
@@ -68,7 +68,7 @@ public:
 
 private:
     MainStorage& storage_;
-    NewId newId_;
+    IdMaker newId_;
     SaleContextOf saleContext_;
     LeaseCheck leaseCheck_;
 };

@@ -18,6 +18,7 @@
 #include "main_runtime/storage/stored_local_result.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/json.h"
+#include "protocol/core/new_id.h"
 #include "protocol/sales/call_center_order.h"
 
 namespace tovera {
@@ -52,8 +53,6 @@ struct PaymentEventRequest;
 // its operation id fixed in a queue job of its own before the commit.
 class MainOrderService {
 public:
-    using IdMaker = std::function<std::string()>;
-
     MainOrderService(MainStorage& storage, IdMaker newId, SaleVerifier verifySale, LeaseCheck verifyLease);
     MainOrderService(MainStorage& storage, IdMaker newId, SaleVerifier verifySale, LeaseCheck verifyLease,
                      PaymentEventPorts payments);

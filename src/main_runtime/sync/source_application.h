@@ -13,6 +13,7 @@
 #include "main_runtime/sync/source_effect_admission.h"
 #include "main_runtime/sync/source_reports.h"
 #include "protocol/core/json.h"
+#include "protocol/core/new_id.h"
 #include "protocol/sync/main_store_scope.h"
 
 namespace tovera {
@@ -34,7 +35,6 @@ struct FullSyncTechnicalPermit;
 // never applied here; it is reported INCORPORATED instead.
 class MainSourceEffectOwner {
 public:
-    using IdMaker = std::function<std::string()>;
     using TransferFetch = std::function<QCoro::Task<StockTransferDetail>(std::string transferId)>;
     static TransferFetch fetchWith(MainCloudClient& client, MainLoginResponse login);
 

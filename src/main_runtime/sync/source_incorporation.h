@@ -10,6 +10,7 @@
 #include "main_runtime/sync/joined_run.h"
 #include "main_runtime/sync/source_reports.h"
 #include "protocol/core/json.h"
+#include "protocol/core/new_id.h"
 #include "protocol/sync/main_store_scope.h"
 
 namespace tovera {
@@ -31,8 +32,6 @@ std::optional<InstalledCheckpoint> currentCheckpointInstallation(SqliteConnectio
 // answer is settled by sending the same report again.
 class SourceEffectIncorporation {
 public:
-    using IdMaker = std::function<std::string()>;
-
     SourceEffectIncorporation(MainStorage& storage, std::string sessionId, IdMaker newId, SourceReportSend send);
 
     // True when this call got an INCORPORATED report confirmed; false when

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace tovera {
@@ -8,5 +9,8 @@ namespace tovera {
 // source, in lower-case 8-4-4-4-12 groups. The acquisition records and the
 // Main sign-in and the Main engine make every identifier they write with it.
 std::string newId();
+
+// What a service is given to make its identifiers: newId, or a test's counter.
+using IdMaker = std::function<std::string()>;
 
 }  // namespace tovera
