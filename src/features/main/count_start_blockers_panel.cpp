@@ -55,7 +55,8 @@ const TvTextStyle kValue{14, QFont::DemiBold, &ToveraColors::text};
 QWidget* value(const QString& label, const QString& text) { return labeledField(label, new TextView(text, kValue)); }
 
 QWidget* quantityValue(const QString& label, const Quantity& quantity) {
-    return labeledField(label, ltrText(displayDecimal(QString::fromStdString(quantity.toWire()), 0), kValue));
+    return labeledField(label, new TextView(ltrIsolate(displayDecimal(QString::fromStdString(quantity.toWire()), 0)),
+                                            kValue));
 }
 
 }  // namespace
@@ -78,7 +79,8 @@ void CountStartBlockersPanel::rebuild() {
                            "تظل المزامنة متوقفة. أكمل التحويلات الموضحة أدناه أو ألغها ثم ابدأ الجرد مجددًا.")));
     for (const CountTransferBlocker& transfer : blockers_.transfers()) {
         layout->addWidget(thinDivider(4));
-        layout->addWidget(ltrText(QString::fromStdString(transfer.requestNumber()), kSmallTitle));
+        // Left to right inside the page's direction, so "TR-104" keeps its order in Arabic.
+        layout->addWidget(new TextView(ltrIsolate(QString::fromStdString(transfer.requestNumber())), kSmallTitle));
         layout->addWidget(noteText(categoryWords(transfer.category())));
         layout->addWidget(value(ToveraLanguage::tr("Transfer status", "حالة التحويل"),
                                 transferStatusWords(transfer.headerStatus())));
