@@ -2,15 +2,14 @@
 
 #include <QCoro/QCoroTask>
 
-#include <exception>
 #include <functional>
 
+#include "main_runtime/runtime/main_automatic_sync.h"
+#include "main_runtime/runtime/main_runtime_snapshot.h"
 #include "protocol/core/problem_details.h"
 #include "protocol/full_sync/full_sync_context.h"
 
 namespace tovera {
-
-struct MainRuntimeSnapshot;
 
 // The only ways background services reach back into their runtime. The
 // runtime fills them; `isClosed` and `isStarted` are safe on any thread.
@@ -24,8 +23,8 @@ struct MainRuntimeLinks {
     std::function<void(ProblemDetails)> surface;
     // A routine pass followed by the automatic day jobs.
     std::function<QCoro::Task<void>()> pass;
-    // A queued Full Sync; its failure, or none.
-    std::function<QCoro::Task<std::exception_ptr>(FullSyncReason)> synchronize;
+    // A queued Full Sync and how it ended.
+    std::function<QCoro::Task<FullSyncOutcome>(FullSyncReason)> synchronize;
 };
 
 }  // namespace tovera

@@ -99,6 +99,8 @@ void MainServices::wireBackground() {
     hints_.set(std::make_unique<MainHintRecovery>(
         MainHintRecovery::openWith(client_, login_), links_.pass, links_.surface,
         [routine = routine_.operator->()] { routine->wake(); }, *environment_.scheduler));
+    heartbeat_.set(std::make_unique<MainHeartbeat>(heartbeatReporter(), MainHeartbeat::sendWith(client_, login_),
+                                                   links_.surface, *environment_.scheduler));
 }
 
 void MainServices::verifyMainSale(const StorageTransaction& transaction, const MainSaleContext& context,
@@ -108,13 +110,41 @@ void MainServices::verifyMainSale(const StorageTransaction& transaction, const M
 }
 
 QCoro::Task<MainSaleContext> MainServices::mainSaleContext() const {
-    const MainExecutionAuthority authority = *execution_;
-    co_return co_await storage_.serialized([authority](StorageTransaction& transaction) {
+    auto context = [authority = *execution_](StorageTransaction& transaction) {
         return authority.contextInTransaction(transaction.connection());
-    });
+    };
+    co_return co_await storage_.serialized(std::move(context));
 }
 
 ProtocolInstant MainServices::now() const { return environment_.clock->now(); }
+
+const std::shared_ptr<const MainHeartbeatReporter>& MainServices::heartbeatReporter() {
+    if (!heartbeatReporter_) {
+        const MainSyncHealth& health = syncHealth();
+        heartbeatReporter_ = std::make_shared<const MainHeartbeatReporter>(
+            storage_, *days_, *execution_, lanSessions_, [&health] { return health.lastCleanSync(); }, std::nullopt);
+    }
+    return heartbeatReporter_;
+}
+
+MainSyncHealth& MainServices::syncHealth() {
+    return syncHealth_.get([this] { return std::make_unique<MainSyncHealth>(*environment_.utcClock); });
+}
+
+const MainStatusReader& MainServices::status() {
+    return status_.get([this] {
+        return std::make_unique<MainStatusReader>(storage_, login_, *days_, syncHealth(), client_.serverClock(),
+                                                  MainStatusReader::NewDayDue{},
+                                                  MainStatusReader::CallCenterStatus{});
+    });
+}
+
+MainDisplayRefresh& MainServices::display() {
+    return display_.get([this] {
+        return std::make_unique<MainDisplayRefresh>(storage_, login_, client_, *environment_.utcClock,
+                                                    links_.isClosed);
+    });
+}
 
 MainLoyaltyRefresh& MainServices::loyalty() {
     return loyalty_.get([this] { return std::make_unique<MainLoyaltyRefresh>(storage_, login_, client_); });

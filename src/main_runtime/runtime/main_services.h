@@ -14,8 +14,11 @@
 #include "main_runtime/lan/main_lan_sessions.h"
 #include "main_runtime/loyalty/loyalty_refresh.h"
 #include "main_runtime/main_execution_authority.h"
+#include "main_runtime/runtime/main_display_refresh.h"
 #include "main_runtime/runtime/main_runtime_environment.h"
 #include "main_runtime/runtime/main_runtime_links.h"
+#include "main_runtime/runtime/main_status_reader.h"
+#include "main_runtime/runtime/main_sync_health.h"
 #include "main_runtime/runtime/service_slot.h"
 #include "main_runtime/sales/lot_price_feed_owner.h"
 #include "main_runtime/sales/order_service.h"
@@ -24,6 +27,8 @@
 #include "main_runtime/sync/feed_owners.h"
 #include "main_runtime/sync/feed_router.h"
 #include "main_runtime/sync/full_sync_store.h"
+#include "main_runtime/sync/heartbeat.h"
+#include "main_runtime/sync/heartbeat_report.h"
 #include "main_runtime/sync/hint_recovery.h"
 #include "main_runtime/sync/payment_command.h"
 #include "main_runtime/sync/required_work_discovery.h"
@@ -85,8 +90,13 @@ public:
     CheckpointStore& checkpoints() const { return *checkpoints_; }
     CheckpointDownloader& downloader() const { return *downloader_; }
     MainHintRecovery& hints() const { return *hints_; }
+    MainHeartbeat& heartbeat() const { return *heartbeat_; }
 
     // Built at their first use.
+    const std::shared_ptr<const MainHeartbeatReporter>& heartbeatReporter();
+    MainSyncHealth& syncHealth();
+    const MainStatusReader& status();
+    MainDisplayRefresh& display();
     MainLoyaltyRefresh& loyalty();
     MainCreditRefresh& credit();
     CustomerPaymentService& customerPayments();
@@ -128,7 +138,12 @@ private:
     ServiceSlot<CheckpointStore> checkpoints_;
     ServiceSlot<CheckpointDownloader> downloader_;
     ServiceSlot<MainHintRecovery> hints_;
+    ServiceSlot<MainHeartbeat> heartbeat_;
 
+    std::shared_ptr<const MainHeartbeatReporter> heartbeatReporter_;
+    FirstUseSlot<MainSyncHealth> syncHealth_;
+    FirstUseSlot<MainStatusReader> status_;
+    FirstUseSlot<MainDisplayRefresh> display_;
     FirstUseSlot<MainLoyaltyRefresh> loyalty_;
     FirstUseSlot<MainCreditRefresh> credit_;
     FirstUseSlot<CustomerPaymentService> customerPayments_;
