@@ -13,6 +13,21 @@ using std::chrono::microseconds;
 using std::chrono::seconds;
 using test::runTask;
 
+using Edit = std::function<void(MainRuntimeSnapshot&, bool& closed)>;
+
+struct HeldCase {
+    const char* name;
+    Edit edit;
+};
+
+const HeldCase kHeldByAnother[] = {
+    {"bootstrap not ready", [](MainRuntimeSnapshot& s, bool&) { s.bootstrapReady = false; }},
+    {"released", [](MainRuntimeSnapshot& s, bool&) { s.released = true; }},
+    {"COUNT gate", [](MainRuntimeSnapshot& s, bool&) { s.gates["COUNT"] = "count-1"; }},
+    {"FULL_SYNC gate", [](MainRuntimeSnapshot& s, bool&) { s.gates["FULL_SYNC"] = "run-1"; }},
+    {"runtime closed", [](MainRuntimeSnapshot&, bool& closed) { closed = true; }},
+};
+
 // The runtime and the checks, as the test sets them; every Full Sync asked for is recorded.
 class MainAutomaticSyncTest : public ::testing::Test {
 protected:
@@ -20,6 +35,19 @@ protected:
 
     static MainAutomaticSync::Check answering(const bool& value) {
         return [&value]() -> QCoro::Task<bool> { co_return value; };
+    }
+
+    // Each activity that holds the Main keeps the job from starting a Full Sync.
+    void expectNothingStartedWhileHeld(QCoro::Task<void> (MainAutomaticSync::*job)()) {
+        for (const HeldCase& held : kHeldByAnother) {
+            SCOPED_TRACE(held.name);
+            const MainRuntimeSnapshot saved = snapshot_;
+            held.edit(snapshot_, closed_);
+            runTask((jobs_.*job)());
+            EXPECT_TRUE(started_.empty());
+            snapshot_ = saved;
+            closed_ = false;
+        }
     }
 
     MainAutomaticSync::Links links() {
@@ -42,21 +70,6 @@ protected:
     MainAutomaticSync jobs_{links(), {answering(newDayDue_), answering(shiftFirst_), answering(blocking_)}, clock_};
 };
 
-using Edit = std::function<void(MainRuntimeSnapshot&, bool& closed)>;
-
-struct HeldCase {
-    const char* name;
-    Edit edit;
-};
-
-const HeldCase kHeldByAnother[] = {
-    {"bootstrap not ready", [](MainRuntimeSnapshot& s, bool&) { s.bootstrapReady = false; }},
-    {"released", [](MainRuntimeSnapshot& s, bool&) { s.released = true; }},
-    {"COUNT gate", [](MainRuntimeSnapshot& s, bool&) { s.gates["COUNT"] = "count-1"; }},
-    {"FULL_SYNC gate", [](MainRuntimeSnapshot& s, bool&) { s.gates["FULL_SYNC"] = "run-1"; }},
-    {"runtime closed", [](MainRuntimeSnapshot&, bool& closed) { closed = true; }},
-};
-
 TEST_F(MainAutomaticSyncTest, ADueNewDayStartsItsFullSyncUnlessHeldOrAShiftMustBeClosedFirst) {
     runTask(jobs_.newDay());
     EXPECT_TRUE(started_.empty()) << "no new day due";
@@ -67,15 +80,7 @@ TEST_F(MainAutomaticSyncTest, ADueNewDayStartsItsFullSyncUnlessHeldOrAShiftMustB
     EXPECT_TRUE(started_.empty()) << "a shift to close first";
 
     shiftFirst_ = false;
-    for (const HeldCase& held : kHeldByAnother) {
-        SCOPED_TRACE(held.name);
-        MainRuntimeSnapshot saved = snapshot_;
-        held.edit(snapshot_, closed_);
-        runTask(jobs_.newDay());
-        EXPECT_TRUE(started_.empty());
-        snapshot_ = saved;
-        closed_ = false;
-    }
+    expectNothingStartedWhileHeld(&MainAutomaticSync::newDay);
     snapshot_.gates["DAY"] = "day-1";
     runTask(jobs_.newDay());
     EXPECT_EQ(started_, std::vector<FullSyncReason>{FullSyncReason::newDay}) << "the DAY gate holds only the expiry job";
@@ -86,15 +91,7 @@ TEST_F(MainAutomaticSyncTest, BlockingWorkStartsAUserFullSyncOnceTheDayGateIsGon
     EXPECT_TRUE(started_.empty()) << "nothing blocks";
 
     blocking_ = true;
-    for (const HeldCase& held : kHeldByAnother) {
-        SCOPED_TRACE(held.name);
-        MainRuntimeSnapshot saved = snapshot_;
-        held.edit(snapshot_, closed_);
-        runTask(jobs_.applyExpiry());
-        EXPECT_TRUE(started_.empty());
-        snapshot_ = saved;
-        closed_ = false;
-    }
+    expectNothingStartedWhileHeld(&MainAutomaticSync::applyExpiry);
     snapshot_.gates["DAY"] = "day-1";
     runTask(jobs_.applyExpiry());
     EXPECT_TRUE(started_.empty()) << "a held DAY gate";
