@@ -35,6 +35,7 @@ public:
     using ConsumerApply = std::function<void(const FullSyncTransition&, const Json&)>;
 
     static constexpr int kFreshAttemptLimit = 3;
+    static constexpr const char* kNewAttemptCode = "NEW_ATTEMPT_REQUIRED";
     static constexpr int kCheckpointTries = 4;
 
     FullSyncCoordinator(MainStorage& storage, FullSyncTransport& transport, FullSyncWork& work,
@@ -63,7 +64,7 @@ private:
     QCoro::Task<FullSyncProgress> attempt(std::string runId);
     // The attempt's steps from reading the run; failures reach the caller.
     QCoro::Task<FullSyncProgress> attemptSteps(FullSyncEntry entry);
-    QCoro::Task<FullSyncProgress> checkpointTries(FullSyncEntry entry, FullSyncRun run);
+    QCoro::Task<FullSyncProgress> checkpointTries(std::string runId, FullSyncRun run);
     // The completion once the checkpoint matches the applied revision; none when it does not.
     QCoro::Task<std::optional<FullSyncCompletion>> matchingCompletion(FullSyncEntry entry, FullSyncRun run,
                                                                       InstalledCheckpoint checkpoint);
@@ -71,9 +72,10 @@ private:
     QCoro::Task<void> freshAttempt(std::string runId);
     // Whether the current attempt's only FAILURE report is the Main's own NEW_ATTEMPT_REQUIRED.
     QCoro::Task<bool> failedAutomatically(FullSyncEntry entry);
-    QCoro::Task<bool> freshRestart();
     QCoro::Task<FullSyncEntry> requireEntry(std::string runId);
     QCoro::Task<FullSyncProgress> blocked(std::string runId, std::exception_ptr failure);
+    // The FAILURE report's body, in the order the service hashes it.
+    static Json failureReport(const std::string& requestId, int attempt);
 
     MainStorage& storage_;
     FullSyncStore store_;
