@@ -60,11 +60,15 @@ QCoro::Task<void> MainSyncControls::runControl(MainSyncControl control, bool set
         throw RequestIntentConflict();
     }
     if (control.reason() == FullSyncReason::newDay) {
-        if ((!entry || !entry->run) && co_await dayWithoutCountIntent()) throw DayCountRequired();
+        if (!entry || !entry->run) {
+            const bool withoutCount = co_await dayWithoutCountIntent();
+            if (withoutCount) throw DayCountRequired();
+        }
         if (!entry || entry->stage != "CONSUMED") co_await takeDayGate(control.consumerId());
     }
     if (!entry || !provedStage(entry->stage)) {
-        const FullSyncProgress progress = co_await coordinator_.start(contextOf(control.reason(), latest));
+        const FullSyncContext context = contextOf(control.reason(), latest);
+        const FullSyncProgress progress = co_await coordinator_.start(context);
         if (progress.error) {
             co_await setAsideRefused(control, latest, progress.error);
             std::rethrow_exception(progress.error);
@@ -75,15 +79,18 @@ QCoro::Task<void> MainSyncControls::runControl(MainSyncControl control, bool set
 }
 
 QCoro::Task<void> MainSyncControls::requireNoUnresolvedPaidReturn() {
-    if (links_.unresolvedPaidReturn && co_await links_.unresolvedPaidReturn()) {
+    if (!links_.unresolvedPaidReturn) co_return;
+    const bool unresolved = co_await links_.unresolvedPaidReturn();
+    if (unresolved) {
         throw StateError("Unresolved paid return blocks Count/new-day/logout; recover original outcome");
     }
 }
 
 QCoro::Task<void> MainSyncControls::takeDayGate(std::string owner) {
-    co_await storage_.serialized([owner = std::move(owner)](StorageTransaction& transaction) {
+    auto job = [owner = std::move(owner)](StorageTransaction& transaction) {
         holdGate(transaction.connection(), "DAY", owner);
-    });
+    };
+    co_await storage_.serialized(std::move(job));
 }
 
 QCoro::Task<void> MainSyncControls::spend(MainSyncControl control, std::string latestRunId, bool settle) {
@@ -203,10 +210,10 @@ QCoro::Task<void> MainSyncControls::setAsideRefused(MainSyncControl control, std
         logFailure("main_sync_controls", std::current_exception());
     }
     if (!neverMade) co_return;
-    const std::vector<std::string> keys = co_await storage_.read(
-        [session = sessionId(), runId = control.runId()](StorageTransaction& transaction) {
-            return MainSyncControlRows::keysOfRun(transaction.connection(), session, runId);
-        });
+    auto read = [session = sessionId(), runId = control.runId()](StorageTransaction& transaction) {
+        return MainSyncControlRows::keysOfRun(transaction.connection(), session, runId);
+    };
+    const std::vector<std::string> keys = co_await storage_.read(std::move(read));
     std::optional<std::string> consumer;
     if (control.reason() == FullSyncReason::newDay) consumer = control.consumerId();
     co_await store_.setAsideRefused(latestRunId, std::move(consumer), keys);
@@ -219,7 +226,8 @@ QCoro::Task<void> MainSyncControls::refreshHeldControl() {
         throw UnsupportedError("This held refresh owner supports Count and new-day controls");
     }
     const std::string latest = co_await store_.resolveHeldLineage(control->runId());
-    const std::string requestId = (co_await unansweredRefresh(latest)).value_or(ids_());
+    const std::optional<std::string> unanswered = co_await unansweredRefresh(latest);
+    const std::string requestId = unanswered ? *unanswered : ids_();
     requireUuidId(requestId);
 
     std::string heldRunId = latest;
@@ -232,9 +240,9 @@ QCoro::Task<void> MainSyncControls::refreshHeldControl() {
         successorId = ids_();
     } else {
         // The same successor is asked for again.
-        if (action->kind != "REFRESH" || co_await store_.resolveHeldLineage(action->runId) != latest) {
-            throw RequestIntentConflict();
-        }
+        if (action->kind != "REFRESH") throw RequestIntentConflict();
+        const std::string resolved = co_await store_.resolveHeldLineage(action->runId);
+        if (resolved != latest) throw RequestIntentConflict();
         heldRunId = action->runId;
         successorId = uuidField(syncObject(action->rawRequest), "run_id");
     }
@@ -250,13 +258,14 @@ QCoro::Task<void> MainSyncControls::refreshHeldControl() {
 }
 
 QCoro::Task<std::optional<std::string>> MainSyncControls::unansweredRefresh(std::string runId) {
-    co_return co_await storage_.read([runId = std::move(runId)](StorageTransaction& transaction) {
+    auto read = [runId = std::move(runId)](StorageTransaction& transaction) {
         auto row = transaction.connection().prepare(
             "SELECT request_id FROM local_full_sync_actions WHERE run_id=? AND kind='REFRESH' AND raw_response IS NULL "
             "ORDER BY rowid DESC LIMIT 1");
         row.bindText(1, runId);
         return row.step() ? std::optional<std::string>(row.text(0)) : std::nullopt;
-    });
+    };
+    co_return co_await storage_.read(std::move(read));
 }
 
 }  // namespace tovera

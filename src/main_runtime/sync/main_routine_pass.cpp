@@ -12,7 +12,8 @@ QCoro::Task<void> MainSyncControls::routinePass() {
     if (sessionReleased()) co_return;
     if (links_.medicalPass) links_.medicalPass();
     co_await businessDay_.releaseSettledDayGate();
-    if (std::optional<MainSyncControl> pending = co_await pendingControl()) {
+    std::optional<MainSyncControl> pending = co_await pendingControl();
+    if (pending) {
         co_await runControl(std::move(*pending), true);
         co_return;
     }
@@ -29,7 +30,8 @@ QCoro::Task<std::optional<FullSyncProgress>> MainSyncControls::followFullSync() 
     std::optional<FullSyncRun> active = co_await client_.activeFullSync(login_);
     if (active) {
         // Runs the server starts for its own reasons reach the Main here.
-        co_await store_.begin(contextOf(active->reason(), active->id()));
+        const FullSyncContext context = contextOf(active->reason(), active->id());
+        co_await store_.begin(context);
         co_await store_.observe(*active);
         co_return co_await coordinator_.resume(active->id());
     }
@@ -46,7 +48,8 @@ QCoro::Task<void> MainSyncControls::routineWork() {
     co_await routine_.reconcilePayments();
     co_await routine_.reconcileWaste(true);
     co_await synchronizeOnce();
-    if (co_await routine_.reconcileWaste(false)) {
+    const bool wasteMet = co_await routine_.reconcileWaste(false);
+    if (wasteMet) {
         co_await synchronizeOnce();
         co_await routine_.refreshRequiredWork();
     }

@@ -97,10 +97,10 @@ QCoro::Task<void> MainSyncControls::synchronize(FullSyncReason reason, std::stri
 
     requireUuidId(requestId);
     const std::string key = MainSyncControl::key(sessionId(), requestId);
-    std::optional<MainSyncControl> earlier =
-        co_await storage_.read([key](StorageTransaction& transaction) {
-            return MainSyncControlRows::find(transaction.connection(), key);
-        });
+    auto find = [key](StorageTransaction& transaction) {
+        return MainSyncControlRows::find(transaction.connection(), key);
+    };
+    std::optional<MainSyncControl> earlier = co_await storage_.read(std::move(find));
     if (earlier) {
         if (!earlier->carries(reason, countType, stockIds)) throw RequestIntentConflict();
         co_await runControl(std::move(*earlier));
@@ -113,50 +113,59 @@ QCoro::Task<void> MainSyncControls::synchronize(FullSyncReason reason, std::stri
     if (isOneOfReasons(reason, {FullSyncReason::count, FullSyncReason::newDay, FullSyncReason::logout})) {
         co_await requireNoUndecidedCallCenterOrder();
     }
-    MainSyncControl control = co_await record(MainSyncControl(key, reason, ids_(), ids_(), countType, stockIds));
+    const std::string runId = ids_();
+    MainSyncControl recorded(key, reason, runId, ids_(), countType, stockIds);
+    MainSyncControl control = co_await record(std::move(recorded));
     co_await runControl(std::move(control));
 }
 
 QCoro::Task<void> MainSyncControls::admitNewRequest(FullSyncReason reason) {
     if (!isOneOfReasons(reason, {FullSyncReason::count, FullSyncReason::newDay})) co_return;
-    if (co_await readShiftToClose(storage_)) throw ShiftCloseRequired();
+    const std::optional<ShiftToClose> shift = co_await readShiftToClose(storage_);
+    if (shift) throw ShiftCloseRequired();
 }
 
 QCoro::Task<void> MainSyncControls::admitNewDay() {
     if (!bootstrapVerified()) throw StateError("Verified Main bootstrap required before opening a day");
-    if (co_await businessDay_.firstCountAwaitsOwner()) throw FirstCountAwaitsOwner();
-    if (co_await dayWithoutCountIntent()) throw DayCountRequired();
+    const bool awaitsOwner = co_await businessDay_.firstCountAwaitsOwner();
+    if (awaitsOwner) throw FirstCountAwaitsOwner();
+    const bool withoutCount = co_await dayWithoutCountIntent();
+    if (withoutCount) throw DayCountRequired();
 }
 
 QCoro::Task<void> MainSyncControls::admitCount(std::string countType) {
     if (!bootstrapVerified()) throw StateError("Verified Main bootstrap required before Count");
-    const std::optional<std::string> counting = co_await storage_.read(
-        [](StorageTransaction& transaction) { return gateOwner(transaction.connection(), "COUNT"); });
-    if (counting) throw BranchBusinessBlocked();
+    auto counting = [](StorageTransaction& transaction) { return gateOwner(transaction.connection(), "COUNT"); };
+    const std::optional<std::string> owner = co_await storage_.read(std::move(counting));
+    if (owner) throw BranchBusinessBlocked();
     co_await businessDay_.requireCountSlot(std::move(countType));
 }
 
 QCoro::Task<bool> MainSyncControls::dayWithoutCountIntent() {
-    if (co_await businessDay_.hasCountIntent()) co_return false;
-    co_return !(co_await newDayDue());
+    const bool intent = co_await businessDay_.hasCountIntent();
+    if (intent) co_return false;
+    const bool due = co_await newDayDue();
+    co_return !due;
 }
 
 QCoro::Task<void> MainSyncControls::requireNoUndecidedCallCenterOrder() {
     if (links_.callCenterPass) co_await links_.callCenterPass();
-    if (links_.undecidedCallCenterOrder && co_await links_.undecidedCallCenterOrder()) {
+    if (!links_.undecidedCallCenterOrder) co_return;
+    const bool undecided = co_await links_.undecidedCallCenterOrder();
+    if (undecided) {
         throw StateError("Undecided Call Center order blocks Count/new-day/logout; recover its original decision");
     }
 }
 
 QCoro::Task<MainSyncControl> MainSyncControls::record(MainSyncControl control) {
-    co_return co_await storage_.serialized([control = std::move(control)](StorageTransaction& transaction) {
+    auto job = [control = std::move(control)](StorageTransaction& transaction) {
         return MainSyncControlRows::record(transaction.connection(), control);
-    });
+    };
+    co_return co_await storage_.serialized(std::move(job));
 }
 
 QCoro::Task<std::optional<MainSyncControl>> MainSyncControls::pendingControl() {
-    co_return co_await storage_.read([session = sessionId()](StorageTransaction& transaction)
-                                         -> std::optional<MainSyncControl> {
+    auto read = [session = sessionId()](StorageTransaction& transaction) -> std::optional<MainSyncControl> {
         SqliteConnection& db = transaction.connection();
         for (MainSyncControl& control : MainSyncControlRows::ofSession(db, session)) {
             const std::string latest = FullSyncStore::resolveHeldLineageInTransaction(db, control.runId());
@@ -168,15 +177,19 @@ QCoro::Task<std::optional<MainSyncControl>> MainSyncControls::pendingControl() {
             if (!finished(*entry, control.reason())) return std::move(control);
         }
         return std::nullopt;
-    });
+    };
+    co_return co_await storage_.read(std::move(read));
 }
 
 QCoro::Task<bool> MainSyncControls::newDayDue() {
     try {
         const MainExecutionAuthority authority = authority_;
-        const MainPharmacyClock clock = co_await storage_.read(
-            [authority](StorageTransaction& transaction) { return authority.pharmacyClock(transaction.connection()); });
-        co_return co_await businessDay_.clockNewDayDue(clock.businessDate(clock_->now()));
+        auto read = [authority](StorageTransaction& transaction) {
+            return authority.pharmacyClock(transaction.connection());
+        };
+        const MainPharmacyClock clock = co_await storage_.read(std::move(read));
+        const std::string businessDate = clock.businessDate(clock_->now());
+        co_return co_await businessDay_.clockNewDayDue(businessDate);
     } catch (...) {
         logFailure("main_runtime", std::current_exception());
     }
