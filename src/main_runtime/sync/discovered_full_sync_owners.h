@@ -67,17 +67,18 @@ public:
 class FullSyncWasteCommands {
 public:
     virtual ~FullSyncWasteCommands() = default;
-    virtual QCoro::Task<void> prepareCancellation(RemoteRequiredWork item, FullSyncTechnicalPermit permit) = 0;
-    virtual QCoro::Task<void> apply(RemoteRequiredWork item, FullSyncTechnicalPermit permit) = 0;
+    // The routine pass calls these without a permit.
+    virtual QCoro::Task<void> prepareCancellation(RemoteRequiredWork item,
+                                                  std::optional<FullSyncTechnicalPermit> permit) = 0;
+    virtual QCoro::Task<void> apply(RemoteRequiredWork item, std::optional<FullSyncTechnicalPermit> permit) = 0;
     virtual QCoro::Task<bool> prepared(std::string commandId) = 0;
 };
 
-// The retail directive owner; it serializes its steps under its own lock.
+// The retail directive owner of "RECALL", "EXPIRY_SWEEP", "EXPIRY_MANUAL" and
+// "SUPPLIER_RETURN"; it serializes its steps under its own lock.
 class FullSyncRecallDirectives {
 public:
     virtual ~FullSyncRecallDirectives() = default;
-    // Whether this owner carries out directives of the operation type.
-    virtual bool owns(const std::string& operationType) const = 0;
     virtual QCoro::Task<void> prepareSharedDrain(std::vector<RemoteRequiredWork> ordered,
                                                  FullSyncTechnicalPermit permit) = 0;
     virtual QCoro::Task<void> apply(RemoteRequiredWork item, FullSyncTechnicalPermit permit) = 0;
@@ -98,6 +99,7 @@ public:
     using DirectiveCheckpoint = std::function<QCoro::Task<void>(FullSyncTechnicalPermit)>;
 
     // The owners the Main carries; a missing one leaves its work unresolved.
+    // A directive owner comes with its checkpoint hook.
     struct Owners {
         FullSyncPaymentCommands& paymentCommands;
         FullSyncSourceEffects& sourceEffects;
@@ -129,12 +131,15 @@ public:
 
 private:
     QCoro::Task<void> prepareFirstRecall(FullSyncTechnicalPermit permit);
+    // The directives in the order they must be carried out, the reserved one first.
     QCoro::Task<std::vector<RemoteRequiredWork>> orderedDirectives();
     static ProtocolInstant directiveTime(const RemoteRequiredWork& item);
-    // The directive of the reserved slot, when the slot is present.
-    QCoro::Task<std::optional<std::string>> reservedDirective();
-    bool hasDirectiveRule(const RemoteRequiredWork& item) const;
+    // The reserved directive slot's text, when the slot is present.
+    QCoro::Task<std::optional<std::string>> reservedSlot();
+    // The first ordered directive must have a local owner.
+    void requireDirectiveRule(const RemoteRequiredWork& item) const;
     QCoro::Task<void> applyCommands(std::string operationType, FullSyncTechnicalPermit permit);
+    QCoro::Task<void> requireNoExpiryWait(std::vector<RemoteRequiredWork> items, FullSyncReason reason);
     QCoro::Task<bool> accounted(RemoteRequiredWork item, FullSyncReason reason, bool allowPreparedCounts);
     QCoro::Task<bool> wastePrepared(std::string commandId);
 

@@ -57,7 +57,8 @@ QCoro::Task<FullSyncProgress> FullSyncCoordinator::attemptLoop(std::string runId
         if (!asksNewAttempt(progress.error)) {
             if (progress.state != "FAILED") co_return progress;
             const FullSyncEntry entry = co_await requireEntry(runId);
-            if (!co_await failedAutomatically(entry)) co_return progress;
+            const bool automatic = co_await failedAutomatically(entry);
+            if (!automatic) co_return progress;
         }
         if (fresh == kFreshAttemptLimit) co_return progress;
 
@@ -103,10 +104,12 @@ QCoro::Task<FullSyncProgress> FullSyncCoordinator::attemptSteps(FullSyncEntry en
     co_await store_.stage(runId, "FIRST_DRAIN");
     co_await work_.drain(entry.context);
     co_await store_.stage(runId, "APPLYING");
-    co_await work_.reconcile(run, FullSyncTechnicalPermit{runId, run.sessionId(), run.retryCount()});
+    const FullSyncTechnicalPermit permit{runId, run.sessionId(), run.retryCount()};
+    co_await work_.reconcile(run, permit);
     co_await store_.stage(runId, "SECOND_DRAIN");
     co_await work_.drain(entry.context);
-    const bool freshRestart = co_await storage_.read(freshAfterEarlierSession);
+    auto readFresh = [](StorageTransaction& transaction) { return freshAfterEarlierSession(transaction); };
+    const bool freshRestart = co_await storage_.read(std::move(readFresh));
     if (!freshRestart) co_await work_.incoming(run);
     co_return co_await checkpointTries(runId, run);
 }
@@ -132,7 +135,8 @@ QCoro::Task<FullSyncProgress> FullSyncCoordinator::checkpointTries(std::string r
 
 QCoro::Task<std::optional<FullSyncCompletion>> FullSyncCoordinator::matchingCompletion(
     FullSyncEntry entry, FullSyncRun run, InstalledCheckpoint checkpoint) {
-    const LocalBaseline local = co_await storage_.read(baselineOf);
+    auto readBaseline = [](StorageTransaction& transaction) { return baselineOf(transaction); };
+    const LocalBaseline local = co_await storage_.read(std::move(readBaseline));
     if (!local.lastSequence) throw MissingEstablishedBoundary();
     const CheckpointManifest& manifest = checkpoint.manifest;
     if (local.applied != manifest.branchRevision()) co_return std::nullopt;
@@ -164,7 +168,8 @@ QCoro::Task<void> FullSyncCoordinator::freshAttempt(std::string runId) {
     // The next attempt must itself be a valid attempt number.
     syncAttempt(Json(static_cast<std::int64_t>(attempt) + 1));
     if (entry.run && entry.run->state() == "FAILED") {
-        if (!co_await failedAutomatically(entry)) throw StateError("Only automatic failures retry automatically");
+        const bool automatic = co_await failedAutomatically(entry);
+        if (!automatic) throw StateError("Only automatic failures retry automatically");
     } else {
         const auto reported = co_await store_.attemptRequest(runId, attempt, "FAILURE");
         const std::string failureId = reported ? *reported : newId_();
@@ -175,7 +180,8 @@ QCoro::Task<void> FullSyncCoordinator::freshAttempt(std::string runId) {
     const std::string requestId = retained ? *retained : newId_();
     const Json body{{"request_id", requestId}, {"retry_count", attempt}};
     co_await store_.retainAction(runId, requestId, "RETRY", attempt, body);
-    if (co_await store_.actionApplied(requestId)) co_return;
+    const bool answered = co_await store_.actionApplied(requestId);
+    if (answered) co_return;
     const FullSyncRun answer = co_await transport_.retry(entry.context, requestId, attempt);
     co_await store_.saveActionResponse(requestId, answer);
     co_await store_.observe(answer);

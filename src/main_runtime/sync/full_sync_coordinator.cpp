@@ -32,6 +32,7 @@ private:
 
 }  // namespace
 
+// Awaited calls take named locals: GCC 12 destroys temporaries of a co_await expression twice.
 FullSyncCoordinator::FullSyncCoordinator(MainStorage& storage, FullSyncTransport& transport, FullSyncWork& work,
                                          FullSyncCheckpointWork& checkpoints, Succeeded onSucceeded, IdMaker newId)
     : storage_(storage), store_(storage), transport_(transport), work_(work), checkpoints_(checkpoints),
@@ -72,7 +73,8 @@ QCoro::Task<FullSyncProgress> FullSyncCoordinator::start(FullSyncContext context
 QCoro::Task<FullSyncProgress> FullSyncCoordinator::resume(std::string runId) {
     if (resumingRunId_ && *resumingRunId_ != runId) throw BranchBusinessBlocked();
     resumingRunId_ = runId;
-    co_return co_await resuming_.join([this, runId] { return resumeSteps(runId); });
+    const JoinedRun<FullSyncProgress>::Start steps = [this, runId] { return resumeSteps(runId); };
+    co_return co_await resuming_.join(steps);
 }
 
 QCoro::Task<FullSyncProgress> FullSyncCoordinator::resumeSteps(std::string runId) {
@@ -90,7 +92,8 @@ QCoro::Task<FullSyncProgress> FullSyncCoordinator::fail(std::string runId, std::
     const auto existing = co_await store_.action(requestId);
     if (existing && (existing->runId != runId || existing->kind != "FAILURE")) throw RequestIntentConflict();
     const int attempt = existing ? existing->attempt : entry.attempt;
-    co_await store_.retainAction(runId, requestId, "FAILURE", attempt, failureReport(requestId, attempt));
+    const Json body = failureReport(requestId, attempt);
+    co_await store_.retainAction(runId, requestId, "FAILURE", attempt, body);
     if (existing && existing->rawResponse) co_return FullSyncProgress{storedAnswer(*existing).state(), nullptr};
 
     const FullSyncRun answer = co_await transport_.fail(entry.context, requestId, attempt);
@@ -114,15 +117,19 @@ QCoro::Task<void> FullSyncCoordinator::consume(std::string runId, std::string co
     if (!entry.run || !holdsGateWhenSucceeded(entry.run->reason()) || !isHeldStage(entry.run->state())) {
         throw StateError("Held successful proof is required");
     }
-    co_await store_.retainAction(runId, actionId, "CONSUME", entry.attempt, consumeBody(runId, consumerId));
-    if (co_await store_.actionApplied(actionId)) co_return;
+    const Json body = consumeBody(runId, consumerId);
+    co_await store_.retainAction(runId, actionId, "CONSUME", entry.attempt, body);
+    const bool answered = co_await store_.actionApplied(actionId);
+    if (answered) co_return;
     co_await store_.assertCompletion(runId);
     co_await store_.stage(runId, "CONSUMING");
 
     const Json answer = co_await send(*entry.run, consumerId);
     const FullSyncRun consumed = co_await transport_.get(entry.context);
-    co_await store_.confirmConsumed(consumed, actionId, answer,
-                                    [apply, answer](const FullSyncTransition& transition) { apply(transition, answer); });
+    const FullSyncTransition::Step step = [apply, answer](const FullSyncTransition& transition) {
+        apply(transition, answer);
+    };
+    co_await store_.confirmConsumed(consumed, actionId, answer, step);
 }
 
 QCoro::Task<void> FullSyncCoordinator::consumeMainSession(std::string runId, std::string consumerId,
@@ -134,15 +141,19 @@ QCoro::Task<void> FullSyncCoordinator::consumeMainSession(std::string runId, std
     if (!sessionReason || !isHeldStage(entry.run->state())) {
         throw StateError("Successful Main session proof is required");
     }
-    co_await store_.retainAction(runId, consumerId, "CONSUME", entry.attempt, consumeBody(runId, consumerId));
-    if (co_await store_.actionApplied(consumerId)) co_return;
+    const Json body = consumeBody(runId, consumerId);
+    co_await store_.retainAction(runId, consumerId, "CONSUME", entry.attempt, body);
+    const bool answered = co_await store_.actionApplied(consumerId);
+    if (answered) co_return;
     co_await store_.assertCompletion(runId);
     co_await store_.stage(runId, "CONSUMING");
 
     const MainSessionTransitionResult result = co_await send(*entry.run, consumerId);
     const Json raw = parseJsonText(result.rawText());
-    co_await store_.confirmMainSessionConsumed(
-        runId, consumerId, result, [apply, raw](const FullSyncTransition& transition) { apply(transition, raw); });
+    const FullSyncTransition::Step step = [apply, raw](const FullSyncTransition& transition) {
+        apply(transition, raw);
+    };
+    co_await store_.confirmMainSessionConsumed(runId, consumerId, result, step);
 }
 
 QCoro::Task<FullSyncProgress> FullSyncCoordinator::refresh(std::string heldRunId, std::string requestId,
