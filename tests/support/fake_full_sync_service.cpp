@@ -77,6 +77,10 @@ std::optional<FakeAnswer> FakeFullSyncService::handle(const RecordedRequest& req
         answer = problem(400, "INVALID_REQUEST", failure.what());
     }
     calls_.push_back({routed->name, routed->runId, answer.status});
+    if (const auto drop = drops_.find(routed->name); drop != drops_.end()) {
+        answer.delivery = drop->second;
+        drops_.erase(drop);
+    }
     return answer;
 }
 

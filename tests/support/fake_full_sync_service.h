@@ -56,12 +56,16 @@ public:
     FakeFullSyncService& operator=(const FakeFullSyncService&) = delete;
 
     void checkpointContent(CheckpointContent fill) { content_ = std::move(fill); }
-    // The next completion that would be accepted is refused as CHECKPOINT_STALE
-    // and changes nothing.
+    // The next completion of a reconciling attempt is refused as
+    // CHECKPOINT_STALE and changes nothing.
     void refuseNextCompletionAsStale() { staleCompletions_ += 1; }
     // The next day opening with a valid proof answers PENDING_SETTLEMENT for
     // this Count and spends nothing.
     void holdNextDayOpening(std::string countId) { heldOpenings_.push_back(std::move(countId)); }
+    // The next call of this name is served, its work done, and its answer
+    // delivered `how`: closeAfterRequest loses it after the work, as a Main
+    // killed mid-call meets it.
+    void deliverNext(std::string callName, FakeAnswer::Delivery how) { drops_[std::move(callName)] = how; }
     // A run the service starts for its own reason, REQUESTED at attempt 0; the
     // active-run read answers it. Answers its id.
     std::string startServerRun(FullSyncReason reason = FullSyncReason::server);
@@ -155,6 +159,7 @@ private:
     std::deque<Run> runs_;
     std::map<std::string, Captured> captured_;
     std::map<std::string, Kept> kept_;
+    std::map<std::string, FakeAnswer::Delivery> drops_;
     std::vector<Call> calls_;
 };
 

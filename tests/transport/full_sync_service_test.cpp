@@ -6,6 +6,7 @@
 #include "protocol/counts/count_start_request.h"
 #include "protocol/full_sync/checkpoint_context.h"
 #include "protocol/full_sync/full_sync_reports.h"
+#include "support/fake_branch_service.h"
 #include "support/fake_full_sync_service.h"
 
 namespace tovera::test {
@@ -209,10 +210,14 @@ TEST_F(FullSyncServiceTest, RepeatedRequestsAnswerAsTheFirstDidSoARestartedMainR
     const std::string failure = newId();
     const std::string retry = newId();
     const FullSyncRun failed = runTask(client_.failFullSync(login_, context, failure, 0));
-    const FullSyncRun retried = runTask(client_.retryFullSync(login_, context, retry, 0));
-    pause(context, 1, "8");
+    service_.deliverNext("retry", FakeAnswer::Delivery::closeAfterRequest);
+    EXPECT_EQ(outcomeOf([&] { runTask(client_.retryFullSync(login_, context, retry, 0)); }).problem->status(), 0);
+    EXPECT_EQ(serverRun(context.runId()).retryCount(), 1);
 
     MainCloudClient restarted(cloud_.origin(), settings());
+    const FullSyncRun retried = runTask(restarted.retryFullSync(login_, context, retry, 0));
+    EXPECT_EQ(retried.state(), "REQUESTED");
+    pause(context, 1, "8");
     EXPECT_EQ(runTask(restarted.requestFullSync(login_, context)).state(), "RECONCILING");
     EXPECT_EQ(runTask(restarted.failFullSync(login_, context, failure, 0)).storedText(), failed.storedText());
     EXPECT_EQ(runTask(restarted.retryFullSync(login_, context, retry, 0)).storedText(), retried.storedText());
@@ -227,6 +232,20 @@ TEST_F(FullSyncServiceTest, RepeatedRequestsAnswerAsTheFirstDidSoARestartedMainR
     EXPECT_EQ(runTask(restarted.completeFullSync(login_, context, completion)).storedText(), succeeded.storedText());
     EXPECT_EQ(runTask(restarted.requestFullSync(login_, context)).storedText(), succeeded.storedText());
     EXPECT_EQ(serverRun(requested.id()).retryCount(), 1);
+}
+
+TEST_F(FullSyncServiceTest, RoutesOfOtherServicesGoOnToTheHandlerSetBefore) {
+    FakeBranchService branch(cloud_, kScope);
+    const OperationEnvelope envelope = envelopeOf(kBranch);
+    {
+        FakeFullSyncService both(cloud_, kScope, kSession);
+        EXPECT_EQ(runTask(client_.upload(envelope, login_)).status(), "APPLIED");
+        EXPECT_EQ(runTask(client_.requestFullSync(login_, contextFor(FullSyncReason::user))).state(), "REQUESTED");
+        EXPECT_EQ(both.callNames(), std::vector<std::string>{"request"});
+    }
+    EXPECT_EQ(runTask(client_.upload(envelope, login_)).status(), "APPLIED");
+    EXPECT_EQ(branch.uploadsOf(envelope.id()), 2);
+    EXPECT_EQ(branch.applied(), std::vector<std::string>{envelope.id()});
 }
 
 TEST_F(FullSyncServiceTest, AServerRunIsTheActiveRunUntilItCompletes) {
