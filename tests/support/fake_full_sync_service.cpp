@@ -26,6 +26,8 @@ FakeAnswer problem(int status, const std::string& code, const std::string& detai
 
 FakeAnswer notFound() { return problem(404, "NOT_FOUND", "Full Sync run not found"); }
 
+FakeAnswer foreignBranch() { return problem(403, "FOREIGN_BRANCH", "Branch is not the Main's"); }
+
 FakeAnswer stateConflict(const std::string& detail) { return problem(409, kStateConflict, detail); }
 
 // The manifest's sequence text and the reported one are the same value.
@@ -114,7 +116,7 @@ std::optional<FakeFullSyncService::Route> FakeFullSyncService::route(const Recor
 FakeAnswer FakeFullSyncService::serve(const Route& route, const RecordedRequest& request) {
     if (route.name == "active") {
         if (request.target != std::string(kActive) + "?branch_id=" + scope_.branchId()) {
-            return problem(403, "FOREIGN_BRANCH", "Branch is not the Main's");
+            return foreignBranch();
         }
         return active();
     }
@@ -140,7 +142,7 @@ FakeAnswer FakeFullSyncService::serve(const Route& route, const RecordedRequest&
 FakeAnswer FakeFullSyncService::requestRun(const Json& body) {
     const std::string runId = uuidField(body, "run_id");
     const FullSyncReason reason = parseFullSyncReason(stringField(body, "reason"));
-    if (stringField(body, "branch_id") != scope_.branchId()) return problem(403, "FOREIGN_BRANCH", "Branch is not the Main's");
+    if (stringField(body, "branch_id") != scope_.branchId()) return foreignBranch();
     if (const Run* existing = find(runId)) {
         if (existing->reason != reason) return problem(409, "REQUEST_ID_CONFLICT", "Run exists with another reason");
         return runAnswer(201, *existing);
@@ -348,7 +350,7 @@ FakeAnswer FakeFullSyncService::openDay(const Json& body) {
 }
 
 FakeAnswer FakeFullSyncService::startCount(const Json& body) {
-    if (stringField(body, "branch_id") != scope_.branchId()) return problem(403, "FOREIGN_BRANCH", "Branch is not the Main's");
+    if (stringField(body, "branch_id") != scope_.branchId()) return foreignBranch();
     const std::string countId = uuidField(body, "count_id");
     const std::string type = stringField(body, "count_type");
     return consume(uuidField(body, "sync_run_id"), countId, FullSyncReason::count,
