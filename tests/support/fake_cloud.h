@@ -26,6 +26,8 @@ struct RecordedRequest {
     std::string body;
 
     std::optional<std::string> header(std::string_view name) const { return headerValue(headers, name); }
+    // The target without its query.
+    std::string path() const { return target.substr(0, target.find('?')); }
 };
 
 // One scripted answer and how it is delivered.
@@ -71,6 +73,8 @@ public:
 
     // Replaces the handler; an empty one leaves every request to the script.
     void handleWith(Handler handler) { handler_ = std::move(handler); }
+    // The handler set now, for one that answers some routes and hands on the rest.
+    const Handler& handler() const { return handler_; }
 
     // "https://127.0.0.1:<port>"
     std::string origin() const;
