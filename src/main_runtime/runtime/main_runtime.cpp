@@ -52,6 +52,7 @@ QCoro::Task<std::unique_ptr<MainRuntime>> MainRuntime::attached(std::unique_ptr<
     std::exception_ptr failure;
     try {
         co_await runtime->claim();
+        runtime->latest_ = co_await runtime->readSnapshot();
         co_return runtime;
     } catch (...) {
         failure = std::current_exception();
@@ -79,10 +80,15 @@ MainRuntimeLinks MainRuntime::links() {
     return {.isClosed = [this] { return closed_.load(); },
             .isStarted = [this] { return started_; },
             .snapshot = [this] { return snapshot(); },
+            .published = [this] { return *latest_; },
             .publish = [this] { return publish(); },
             .surface = [this](ProblemDetails problem) { surface(std::move(problem)); },
-            .pass = {},
-            .synchronize = {}};
+            .pass = [this] { return pass(); },
+            .synchronize = [this](FullSyncReason reason) -> QCoro::Task<FullSyncOutcome> {
+                QCoro::Task<MainRuntimeSnapshot> running = synchronize(reason, environment_.newId());
+                const MainRuntimeSnapshot answered = co_await std::move(running);
+                co_return FullSyncOutcome{answered.error};
+            }};
 }
 
 MainSessionLease& MainRuntime::lease() {
@@ -131,7 +137,10 @@ QCoro::Task<MainRuntimeSnapshot> MainRuntime::execute(Action action) {
         lastFailure_ = std::current_exception();
     }
     MainRuntimeSnapshot answered = co_await readSnapshot();
-    if (!closed_) emit updated(answered);
+    if (!closed_) {
+        latest_ = answered;
+        emit updated(answered);
+    }
     co_return answered;
 }
 
@@ -149,12 +158,41 @@ QCoro::Task<void> MainRuntime::publishFresh() {
     std::exception_ptr failure;
     try {
         const MainRuntimeSnapshot fresh = co_await readSnapshot();
-        if (!closed_) emit updated(fresh);
+        if (!closed_) {
+            latest_ = fresh;
+            emit updated(fresh);
+        }
     } catch (...) {
         failure = std::current_exception();
     }
     if (--publishing_ == 0 && published_) published_->finish();
     if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<MainRuntimeSnapshot> MainRuntime::refresh() {
+    Action routinePass = [this] { return services_->controls().routinePass(); };
+    return execute(std::move(routinePass));
+}
+
+QCoro::Task<MainRuntimeSnapshot> MainRuntime::synchronize(FullSyncReason reason, std::string requestId,
+                                                          std::optional<std::string> countType) {
+    Action fullSync = [this, reason, requestId = std::move(requestId), countType = std::move(countType)] {
+        return services_->controls().synchronize(reason, requestId, countType);
+    };
+    return execute(std::move(fullSync));
+}
+
+QCoro::Task<MainRuntimeSnapshot> MainRuntime::refreshHeldControl() {
+    Action held = [this] { return services_->controls().refreshHeldControl(); };
+    return execute(std::move(held));
+}
+
+QCoro::Task<void> MainRuntime::pass() {
+    QCoro::Task<MainRuntimeSnapshot> refreshing = refresh();
+    const MainRuntimeSnapshot refreshed = co_await std::move(refreshing);
+    if (refreshed.error) std::rethrow_exception(refreshed.error);
+    co_await autoNewDay();
+    co_await autoApplyExpiry();
 }
 
 void MainRuntime::surface(ProblemDetails problem) {
@@ -202,6 +240,7 @@ QCoro::Task<void> MainRuntime::close() {
     co_await services_->routine().close();
     co_await storage_->close();
     runtimeOwners().erase(storage_.get());
+    services_->display().close();
 }
 
 QCoro::Task<bool> MainRuntime::closeErasingSignedOut(MainDatabaseKeys keys) {
@@ -257,5 +296,13 @@ QCoro::Task<std::string> MainRuntime::addSupplier(std::string supplierId, std::s
 }
 
 QCoro::Task<MainSaleContext> MainRuntime::mainSaleContext() { return services_->mainSaleContext(); }
+
+QCoro::Task<void> MainRuntime::ensureDisplay() { return services_->display().ensure(); }
+
+QCoro::Task<void> MainRuntime::refreshDisplay() { return services_->display().pass(true); }
+
+QCoro::Task<void> MainRuntime::autoNewDay() { return services_->automaticSync().newDay(); }
+
+QCoro::Task<void> MainRuntime::autoApplyExpiry() { return services_->automaticSync().applyExpiry(); }
 
 }  // namespace tovera

@@ -63,6 +63,12 @@ public:
     QCoro::Task<MainRuntimeSnapshot> snapshot();
     // A screen operation queued behind the earlier ones.
     QCoro::Task<MainRuntimeSnapshot> execute(Action action);
+    // Queued: one routine pass.
+    QCoro::Task<MainRuntimeSnapshot> refresh();
+    // Queued: a Full Sync for the reason.
+    QCoro::Task<MainRuntimeSnapshot> synchronize(FullSyncReason reason, std::string requestId,
+                                                 std::optional<std::string> countType = std::nullopt);
+    QCoro::Task<MainRuntimeSnapshot> refreshHeldControl();
 
     // Guarded: "Runtime closed" once closed.
     QCoro::Task<std::string> addCustomer(std::string requestId, std::string name, std::vector<Json> addresses,
@@ -75,6 +81,12 @@ public:
 
     // Direct.
     QCoro::Task<MainSaleContext> mainSaleContext();
+    QCoro::Task<void> ensureDisplay();
+    QCoro::Task<void> refreshDisplay();
+    QCoro::Task<void> autoNewDay();
+    QCoro::Task<void> autoApplyExpiry();
+    // Tells when a medical advice switch of the display document changed.
+    MainDisplayRefresh& display() const { return services_->display(); }
 
     bool isClosed() const noexcept { return closed_; }
     bool isStarted() const noexcept { return started_; }
@@ -106,6 +118,8 @@ private:
     QCoro::Task<MainRuntimeSnapshot> readSnapshot();
     QCoro::Task<void> publish();
     void surface(ProblemDetails problem);
+    // The pass link: a routine pass whose snapshot error fails it, then the automatic day jobs.
+    QCoro::Task<void> pass();
     void clockChanged();
     void requireOpen() const;
     // Reads a snapshot and publishes it unless closed by then; close waits for it.
@@ -119,6 +133,7 @@ private:
     std::atomic<bool> closed_ = false;
     bool started_ = false;
     std::exception_ptr lastFailure_;
+    std::optional<MainRuntimeSnapshot> latest_;
     OwnerQueue queue_;
     std::unique_ptr<MainServices> services_;
     std::optional<MainSessionLease> lease_;

@@ -17,6 +17,8 @@ struct MainRuntimeLinks {
     std::function<bool()> isClosed;
     std::function<bool()> isStarted;
     std::function<QCoro::Task<MainRuntimeSnapshot>()> snapshot;
+    // The snapshot published last, or read at attach before any was.
+    std::function<MainRuntimeSnapshot()> published;
     // Publishes a fresh snapshot unless the runtime is closed.
     std::function<QCoro::Task<void>()> publish;
     // The problem becomes the error of the next published snapshot.

@@ -20,6 +20,7 @@ MainServices::MainServices(MainStorage& storage, MainLoginResponse login, MainCl
     wireCommands();
     wireSales();
     wireSync();
+    wireFullSync();
     wireBackground();
 }
 
@@ -95,6 +96,28 @@ void MainServices::wireSync() {
     downloader_.set(std::make_unique<CheckpointDownloader>(checkpoints, client_, login_));
 }
 
+void MainServices::wireFullSync() {
+    MainRequiredWorkRefresh& refresh = workRefresh_.set(std::make_unique<MainRequiredWorkRefresh>(*discovery_));
+    DiscoveredFullSyncOwners::Owners carried{
+        .paymentCommands = fullSyncPayments_.set(std::make_unique<MainPaymentCommands>(*paymentCommands_)),
+        .sourceEffects = fullSyncSourceEffects_.set(
+            std::make_unique<MainSourceEffects>(*sourceApplications_, *sourceIncorporation_)),
+    };
+    owners_.set(std::make_unique<DiscoveredFullSyncOwners>(storage_, refresh, *requiredWork_, std::move(carried)));
+    checkpointWork_.set(
+        std::make_unique<MainFullSyncCheckpointWork>(storage_, *downloader_, *checkpoints_, *catalogue_));
+    coordinator_.set(std::make_unique<FullSyncCoordinator>(
+        storage_, fullSyncTransport_.set(std::make_unique<MainFullSyncTransport>(client_, login_)),
+        fullSyncWork_.set(std::make_unique<MainFullSyncWork>(*routine_, *owners_)), *checkpointWork_,
+        [this](FullSyncContext context) { return afterFullSync(std::move(context)); }, environment_.newId));
+}
+
+QCoro::Task<void> MainServices::afterFullSync(FullSyncContext context) {
+    if (context.reason() == FullSyncReason::logout || links_.isClosed()) co_return;
+    // Not awaited: the display refresh never fails and must not hold up the run's end.
+    QCoro::Task<void> refreshing = display().pass(true);
+}
+
 void MainServices::wireBackground() {
     hints_.set(std::make_unique<MainHintRecovery>(
         MainHintRecovery::openWith(client_, login_), links_.pass, links_.surface,
@@ -134,7 +157,7 @@ MainSyncHealth& MainServices::syncHealth() {
 const MainStatusReader& MainServices::status() {
     return status_.get([this] {
         return std::make_unique<MainStatusReader>(storage_, login_, *days_, syncHealth(), client_.serverClock(),
-                                                  MainStatusReader::NewDayDue{},
+                                                  [this] { return controls().newDayDue(); },
                                                   MainStatusReader::CallCenterStatus{});
     });
 }
@@ -143,6 +166,39 @@ MainDisplayRefresh& MainServices::display() {
     return display_.get([this] {
         return std::make_unique<MainDisplayRefresh>(storage_, login_, client_, *environment_.utcClock,
                                                     links_.isClosed);
+    });
+}
+
+MainSyncControls& MainServices::controls() {
+    return controls_.get([this] {
+        MainSyncControls::RoutineWork routine{
+            .refreshRequiredWork = [this] { return discovery_->refresh(); },
+            .reconcilePayments = [this] { return owners_->reconcilePayments(); },
+            .reconcileWaste = [this](bool prepareOnly) { return owners_->reconcileWaste(std::nullopt, prepareOnly); },
+            .synchronize = [this] { return routine_->synchronize(); }};
+        MainSyncControls::Links links{.snapshot = links_.published,
+                                      .displayRefresh = [this] { return display().pass(); },
+                                      .creditRefresh = [this] { return credit().pass(); },
+                                      .loyaltyRefresh = [this] { return loyalty().pass(); }};
+        return std::make_unique<MainSyncControls>(storage_, login_, client_, environment_.newId, environment_.clock,
+                                                  *coordinator_, *execution_, std::move(routine), std::move(links));
+    });
+}
+
+MainAutomaticSync& MainServices::automaticSync() {
+    return automaticSync_.get([this] {
+        const MainShiftCloseCheck& shiftClose = shiftCloseCheck_.get([this] {
+            return std::make_unique<MainShiftCloseCheck>(storage_, *days_, *execution_, MainShiftCloseCheck::Gate{},
+                                                         links_.publish);
+        });
+        const MainBlockingWorkCheck& blocking = blockingWorkCheck_.get(
+            [this] { return std::make_unique<MainBlockingWorkCheck>(*requiredWork_, *execution_); });
+        MainAutomaticSync::Checks checks{.newDayDue = [this] { return controls().newDayDue(); },
+                                         .shiftToCloseFirst = [&shiftClose] { return shiftClose.required(); },
+                                         .blockingWork = [&blocking] { return blocking.pending(); }};
+        return std::make_unique<MainAutomaticSync>(
+            MainAutomaticSync::Links{links_.isClosed, links_.snapshot, links_.synchronize}, std::move(checks),
+            *environment_.utcClock);
     });
 }
 

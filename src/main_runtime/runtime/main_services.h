@@ -14,6 +14,9 @@
 #include "main_runtime/lan/main_lan_sessions.h"
 #include "main_runtime/loyalty/loyalty_refresh.h"
 #include "main_runtime/main_execution_authority.h"
+#include "main_runtime/full_sync/main_full_sync_ports.h"
+#include "main_runtime/runtime/automatic_sync_checks.h"
+#include "main_runtime/runtime/main_automatic_sync.h"
 #include "main_runtime/runtime/main_display_refresh.h"
 #include "main_runtime/runtime/main_runtime_environment.h"
 #include "main_runtime/runtime/main_runtime_links.h"
@@ -25,11 +28,15 @@
 #include "main_runtime/sales/sale_feed_owner.h"
 #include "main_runtime/sync/catalogue_sync.h"
 #include "main_runtime/sync/feed_owners.h"
+#include "main_runtime/sync/discovered_full_sync_owners.h"
 #include "main_runtime/sync/feed_router.h"
+#include "main_runtime/sync/full_sync_coordinator.h"
 #include "main_runtime/sync/full_sync_store.h"
 #include "main_runtime/sync/heartbeat.h"
 #include "main_runtime/sync/heartbeat_report.h"
 #include "main_runtime/sync/hint_recovery.h"
+#include "main_runtime/sync/main_full_sync_owners.h"
+#include "main_runtime/sync/main_sync_controls.h"
 #include "main_runtime/sync/payment_command.h"
 #include "main_runtime/sync/required_work_discovery.h"
 #include "main_runtime/sync/required_work_store.h"
@@ -89,6 +96,9 @@ public:
     RequiredWorkDiscovery& discovery() const { return *discovery_; }
     CheckpointStore& checkpoints() const { return *checkpoints_; }
     CheckpointDownloader& downloader() const { return *downloader_; }
+    DiscoveredFullSyncOwners& owners() const { return *owners_; }
+    MainFullSyncCheckpointWork& checkpointWork() const { return *checkpointWork_; }
+    FullSyncCoordinator& coordinator() const { return *coordinator_; }
     MainHintRecovery& hints() const { return *hints_; }
     MainHeartbeat& heartbeat() const { return *heartbeat_; }
 
@@ -97,6 +107,8 @@ public:
     MainSyncHealth& syncHealth();
     const MainStatusReader& status();
     MainDisplayRefresh& display();
+    MainSyncControls& controls();
+    MainAutomaticSync& automaticSync();
     MainLoyaltyRefresh& loyalty();
     MainCreditRefresh& credit();
     CustomerPaymentService& customerPayments();
@@ -106,7 +118,10 @@ private:
     void wireCommands();
     void wireSales();
     void wireSync();
+    void wireFullSync();
     void wireBackground();
+    // The coordinator's hook after a run ends SUCCEEDED or CONSUMED.
+    QCoro::Task<void> afterFullSync(FullSyncContext context);
 
     MainStorage& storage_;
     MainLoginResponse login_;
@@ -137,6 +152,15 @@ private:
     ServiceSlot<RequiredWorkDiscovery> discovery_;
     ServiceSlot<CheckpointStore> checkpoints_;
     ServiceSlot<CheckpointDownloader> downloader_;
+    // The Full Sync owners' views of the Main's own services.
+    ServiceSlot<MainRequiredWorkRefresh> workRefresh_;
+    ServiceSlot<MainPaymentCommands> fullSyncPayments_;
+    ServiceSlot<MainSourceEffects> fullSyncSourceEffects_;
+    ServiceSlot<DiscoveredFullSyncOwners> owners_;
+    ServiceSlot<MainFullSyncCheckpointWork> checkpointWork_;
+    ServiceSlot<MainFullSyncTransport> fullSyncTransport_;
+    ServiceSlot<MainFullSyncWork> fullSyncWork_;
+    ServiceSlot<FullSyncCoordinator> coordinator_;
     ServiceSlot<MainHintRecovery> hints_;
     ServiceSlot<MainHeartbeat> heartbeat_;
 
@@ -144,6 +168,10 @@ private:
     FirstUseSlot<MainSyncHealth> syncHealth_;
     FirstUseSlot<MainStatusReader> status_;
     FirstUseSlot<MainDisplayRefresh> display_;
+    FirstUseSlot<MainSyncControls> controls_;
+    FirstUseSlot<MainShiftCloseCheck> shiftCloseCheck_;
+    FirstUseSlot<MainBlockingWorkCheck> blockingWorkCheck_;
+    FirstUseSlot<MainAutomaticSync> automaticSync_;
     FirstUseSlot<MainLoyaltyRefresh> loyalty_;
     FirstUseSlot<MainCreditRefresh> credit_;
     FirstUseSlot<CustomerPaymentService> customerPayments_;

@@ -104,6 +104,19 @@ TEST_F(MainRuntimeTest, APublicationInFlightAtCloseNeverReachesTheClosedRuntime)
     EXPECT_TRUE(published_.empty());
 }
 
+TEST_F(MainRuntimeTest, StartedBackgroundWorkReachesTheRuntimeThroughItsLinks) {
+    MainRuntime& runtime = attachRuntime();
+    EXPECT_FALSE(runtime.services().links().isStarted());
+    runtime.start();
+    EXPECT_TRUE(runtime.services().links().isStarted());
+    EXPECT_EQ(refusal([&] { runtime.start(); }), "Runtime already started or closed");
+    // Each 30 s wake-up runs the recovery pass, whose routine pass is a queued operation.
+    scheduler_.advance(MainRuntime::kWakePeriod);
+    EXPECT_TRUE(waitUntil([&] { return !published_.empty(); }));
+    runTask(runtime.close());
+    EXPECT_EQ(scheduler_.activeTimers(), 0u) << "close stops every timer";
+}
+
 TEST_F(MainRuntimeTest, OneRuntimePerStorageAndOnlyForItsOwnActiveSession) {
     shared_ = std::move(storage_);
     Json answer = activeLogin().toJson();
