@@ -173,10 +173,10 @@ void SplitAuthPage::rebuild() {
         bandLayout->addWidget(intro(form));
         column->addWidget(band);
         QWidget* shownCard = card(false);
-        shownCard->setMaximumWidth(560);
+        shownCard->setFixedWidth(std::min(560, width - 32));
         auto* cardRow = new QHBoxLayout;
         cardRow->setContentsMargins(16, 16, 16, 16);
-        cardRow->addWidget(shownCard);
+        cardRow->addWidget(shownCard, 0, Qt::AlignHCenter);
         column->addLayout(cardRow);
         column->addStretch(1);
         auto* page = new Side(&ToveraColors::background);
@@ -192,7 +192,7 @@ void SplitAuthPage::rebuild() {
         introPanel->setObjectName(QStringLiteral("auth-intro"));
         introPanel->setFixedWidth(introSide);
         auto* introContent = intro(form);
-        auto* introHolder = new QWidget;
+        auto* introHolder = new Side(&ToveraColors::surface);
         auto* introLayout = new QVBoxLayout(introHolder);
         if (compactSplit) {
             introLayout->setContentsMargins(40, 40, 40, 32);
@@ -213,7 +213,7 @@ void SplitAuthPage::rebuild() {
         cardLayout->addStretch(1);
         if (!compactSplit && spec_.belowCard != nullptr) cardLayout->addSpacing(61);
         QWidget* shownCard = card(true);
-        shownCard->setMaximumWidth(compactSplit ? std::min(496, formSide - 48) : std::min(560, formSide - start - 32));
+        shownCard->setFixedWidth(compactSplit ? std::min(496, formSide - 48) : std::min(560, formSide - start - 32));
         cardLayout->addWidget(shownCard, 0, compactSplit ? Qt::AlignHCenter : Qt::AlignLeading);
         cardLayout->addStretch(1);
         auto* formColumn = new QVBoxLayout(formPanel);

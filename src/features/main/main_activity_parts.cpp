@@ -97,6 +97,7 @@ ActivityListPanel::ActivityListPanel(const QString& title, const QString& subtit
         layout->addWidget(loading);
     }
     layout->addWidget(content);
+    layout->addStretch(1);
     column(this)->addWidget(new ToveraPanel(inner, EdgeInsets{}));
 }
 
@@ -109,6 +110,7 @@ ActivityDetailPanel::ActivityDetailPanel(const QString& title, std::vector<QWidg
     layout->addWidget(heading, 0, Qt::AlignLeading);
     layout->addSpacing(6);
     for (QWidget* row : rows) layout->addWidget(row);
+    layout->addStretch(1);
     column(this)->addWidget(new ToveraPanel(inner));
 }
 

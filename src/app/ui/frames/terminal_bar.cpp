@@ -77,7 +77,7 @@ void TerminalBar::rebuild() {
         top->addWidget(new UpdateButton(36, 8));
         auto* bottom = new QHBoxLayout;
         bottom->setSpacing(8);
-        bottom->addWidget(status_, 0, Qt::AlignLeading);
+        bottom->addWidget(status_, 0, Qt::AlignLeading | Qt::AlignVCenter);
         bottom->addStretch(1);
         bottom->addWidget(new ThemeLocaleButtons(preferences_, true));
         column->addLayout(top);
