@@ -15,6 +15,7 @@
 #include "app/ui/controls/notice_banner.h"
 #include "app/ui/controls/status_chip.h"
 #include "app/ui/controls/tovera_panel.h"
+#include "app/ui/controls/wrap_layout.h"
 #include "app/ui/design/text_view.h"
 #include "app/ui/design/tovera_look.h"
 #include "app/ui/display_formats.h"
@@ -75,6 +76,13 @@ QWidget* action(BusyButton* button, const QString& explanation) {
     QWidget* made = column({button, noteText(explanation)}, 6);
     made->setMinimumHeight(96);
     return made;
+}
+
+// A button style whose long label wraps onto a second and third line on a narrow page.
+TvButtonStyle wrapping(TvButtonKind kind) {
+    TvButtonStyle style = tvButton(kind);
+    style.maxLines = 3;
+    return style;
 }
 
 // A press whose outcome the controller keeps: the button only waits for it.
@@ -331,6 +339,7 @@ QWidget* MainSessionPage::sessionPanel() {
                                                           QStringLiteral("البيع غير متاح حتى التحقق من جاهزية الفرع")),
                                        TvButtonKind::soft);
     saleBlocked->setButtonKey(QStringLiteral("main-sale-blocked"));
+    saleBlocked->setButtonStyle(wrapping(TvButtonKind::soft));
     children.push_back(saleBlocked);
 
     auto* reauthenticate = new BusyButton(
@@ -339,6 +348,7 @@ QWidget* MainSessionPage::sessionPanel() {
                                       QStringLiteral("تسجيل الدخول مجددًا على هذه المحطة الرئيسية")),
         TvButtonKind::secondary);
     reauthenticate->setButtonKey(QStringLiteral("main-reauthenticate"));
+    reauthenticate->setButtonStyle(wrapping(TvButtonKind::secondary));
     if (!controller.busy()) {
         reauthenticate->setOnPressed([request = inputs_.requestForm]() -> QCoro::Task<void> {
             request();
@@ -351,10 +361,14 @@ QWidget* MainSessionPage::sessionPanel() {
                                     co_return;
                                 });
     back->setButtonKey(QStringLiteral("main-return-to-entry"));
-    TvButtonStyle outlined = tvButton(TvButtonKind::ghost);
+    TvButtonStyle outlined = wrapping(TvButtonKind::ghost);
     outlined.bordered = true;
     back->setButtonStyle(outlined);
-    children.push_back(wrapRow({reauthenticate, back}, 12));
+    auto* buttons = new QWidget;
+    auto* flow = new WrapLayout(buttons, 12);
+    flow->addWidget(reauthenticate);
+    flow->addWidget(back);
+    children.push_back(buttons);
 
     QWidget* spaced = column(children, 12);
     return mainPanel(ToveraLanguage::tr(QStringLiteral("Sync and day"), QStringLiteral("المزامنة ويوم العمل")), {spaced});
