@@ -19,6 +19,8 @@
 #include "main_runtime/storage/main_storage.h"
 #include "preferences_fixture.h"
 #include "protocol/core/new_id.h"
+#include "protocol/core/sha256.h"
+#include "protocol/sync/main_login.h"
 #include "support/event_loop_wait.h"
 #include "support/fake_branch_service.h"
 #include "support/fake_full_sync_service.h"
@@ -174,6 +176,7 @@ TEST_F(MainTerminalEndToEndTest, AMainSignsInIsRestoredAtTheNextStartAndIsSigned
         << "the session page did not come";
     ASSERT_NE(main().runtime(), nullptr);
     EXPECT_EQ(login_.logins(), 1);
+    EXPECT_TRUE(updates_->hasFullSyncHook()) << "updates wait for the open Main's Full Sync";
     EXPECT_TRUE(find<QLineEdit>(QStringLiteral("main-login-password"))->text().isEmpty());
     EXPECT_EQ(find<TextView>(QStringLiteral("main-screen-title"))->text(), QStringLiteral("Main synchronization and recovery"));
     EXPECT_NE(find(QStringLiteral("main-sale-blocked")), nullptr);
@@ -204,10 +207,43 @@ TEST_F(MainTerminalEndToEndTest, AMainSignsInIsRestoredAtTheNextStartAndIsSigned
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("main-login-submit")); }))
         << "the sign-in page did not come back";
     EXPECT_EQ(main().runtime(), nullptr);
+    EXPECT_FALSE(updates_->hasFullSyncHook());
     EXPECT_TRUE(shown(QStringLiteral("main-error")));
     EXPECT_TRUE(waitUntil([this, &file] { return databaseFree(file); }));
     EXPECT_FALSE(secure_.entry(MainSignInKeys::forOrigin(cloud_.origin()).session));
     saveLooks(QStringLiteral("main-signed-out"));
+}
+
+TEST_F(MainTerminalEndToEndTest, ABuildWithoutAServiceOriginSaysSoAndCannotSignIn) {
+    window_ = std::make_unique<HostWindow>();
+    window_->open(QStringLiteral("Tovera POS"), QPoint(10, 10), QSize(1280, 720));
+    app_ = new ToveraApp(ToveraAppInputs{.preferences = *preferences_,
+                                         .updates = *updates_,
+                                         .secureStore = secure_,
+                                         .apiOrigin = {},
+                                         .applicationSupport = path(QStringLiteral("support"))});
+    window_->setContent(app_);
+    EXPECT_EQ(app_->origin(), std::nullopt);
+    app_->router().go(QStringLiteral("/main"));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("service-address-missing")); }));
+    EXPECT_FALSE(find<TvButton>(QStringLiteral("main-login-submit"))->isEnabled());
+    saveLooks(QStringLiteral("main-sign-in-no-origin"));
+    EXPECT_EQ(secure_.size(), 0u);
+}
+
+TEST(MainDatabaseFile, IsScopedByTheOriginTextAsWrittenAndByTheTerminal) {
+    const MainTerminal one = MainTerminal::fromJson(Json{{"id", "33333333-3333-4333-8333-333333333333"},
+                                                         {"pharmacyId", "11111111-1111-4111-8111-111111111111"},
+                                                         {"branchId", "22222222-2222-4222-8222-222222222222"},
+                                                         {"role", "MAIN"},
+                                                         {"mainTerminalId", nullptr},
+                                                         {"branchLocationType", "RETAIL_BRANCH"}});
+    const QString file = ToveraApp::mainDatabaseFile(QStringLiteral("/data"), "https://cloud.example", one);
+    EXPECT_EQ(file, QStringLiteral("/data/mains/") + QString::fromStdString(sha256Hex("https://cloud.example")) +
+                        QStringLiteral("/11111111-1111-4111-8111-111111111111/22222222-2222-4222-8222-222222222222/"
+                                       "33333333-3333-4333-8333-333333333333/main.sqlite"));
+    EXPECT_NE(ToveraApp::mainDatabaseFile(QStringLiteral("/data"), "https://cloud.example/", one), file)
+        << "a trailing slash is another origin";
 }
 
 }  // namespace

@@ -207,6 +207,7 @@ std::vector<QWidget*> MainSessionPage::notices() {
         QStringList joined;
         for (const QString& reason : reasons) joined << reason;
         const bool besideText = bannerBeside(width());
+        bannerBeside_ = besideText;
         auto* banner = new NoticeBanner(
             TvTone::error,
             ToveraLanguage::tr(QStringLiteral("Sales unavailable until branch readiness is verified"),
