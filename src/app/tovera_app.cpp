@@ -31,6 +31,16 @@
 
 namespace tovera {
 
+namespace {
+
+// The update engine's Full Sync before an update, while the controller lives.
+QCoro::Task<bool> fullSyncBeforeUpdate(QPointer<MainAuthController> main) {
+    if (!main) co_return false;
+    co_return co_await main->fullSyncBeforeUpdate();
+}
+
+}  // namespace
+
 // What the Main frame shows of the Main session controller.
 class ToveraApp::MainFrameFeed final : public MainFrameSource {
 public:
@@ -166,10 +176,7 @@ void ToveraApp::watchMainForUpdates() {
     AppUpdates& updates = inputs_.updates;
     if (main_->runtime() && !updates.hasFullSyncHook()) {
         QPointer<MainAuthController> main(main_.get());
-        updates.setFullSyncHook([main]() -> QCoro::Task<bool> {
-            if (!main) co_return false;
-            co_return co_await main->fullSyncBeforeUpdate();
-        });
+        updates.setFullSyncHook([main] { return fullSyncBeforeUpdate(main); });
     } else if (!main_->runtime() && updates.hasFullSyncHook()) {
         updates.clearFullSyncHook();
         updates.check();

@@ -111,6 +111,12 @@ QCoro::Task<void> MainAuthController::login(LoginDetails details) {
         notify();
         co_return;
     }
+    // Named: GCC 12 destroys the temporaries of a co_await expression twice.
+    QCoro::Task<void> step = runSessionStep([this, details](int generation) { return signIn(generation, details); });
+    co_await std::move(step);
+}
+
+QCoro::Task<void> MainAuthController::runSessionStep(std::function<QCoro::Task<void>(int)> step) {
     QPointer<MainAuthController> self(this);
     const int generation = beginGeneration();
     busy_ = true;
@@ -123,13 +129,7 @@ QCoro::Task<void> MainAuthController::login(LoginDetails details) {
         loginResponse_.reset();
         co_await waitForPendingClose();
         if (!self) co_return;
-        SignedIn signedIn = co_await sendLogin(std::move(details));
-        if (!self || !current(generation)) co_return;
-        co_await storeCredential(generation, signedIn.answer, signedIn.acquisition);
-        if (!self || !current(generation)) co_return;
-        loginResponse_ = signedIn.answer;
-        MainLoginResponse answer = std::move(signedIn.answer);
-        co_await openSession(generation, std::move(answer));
+        co_await step(generation);
     } catch (...) {
         if (!self) co_return;
         setFailure(generation, std::current_exception());
@@ -137,12 +137,30 @@ QCoro::Task<void> MainAuthController::login(LoginDetails details) {
     if (self) endBusy(generation);
 }
 
+QCoro::Task<void> MainAuthController::signIn(int generation, LoginDetails details) {
+    QPointer<MainAuthController> self(this);
+    SignedIn signedIn = co_await sendLogin(std::move(details));
+    if (!self || !current(generation)) co_return;
+    QCoro::Task<void> storing = storeCredential(generation, signedIn.answer, signedIn.acquisition);
+    co_await std::move(storing);
+    if (!self || !current(generation)) co_return;
+    loginResponse_ = signedIn.answer;
+    const Runtime opened = co_await adoptRuntime(generation, std::move(signedIn.answer));
+    if (!self || !opened) co_return;
+    MainRuntimeSnapshot first = co_await opened->snapshot();
+    if (!self || !current(generation) || !holds(opened)) co_return;
+    snapshot_ = std::move(first);
+    listen(generation, opened);
+    opened->start();
+}
+
 QCoro::Task<MainAuthController::SignedIn> MainAuthController::sendLogin(LoginDetails details) {
     // Both outlive the controller; copied, since the controller may go while this waits.
     MainAcquisitionRepository& acquisitions = acquisitions_;
     MainCloudClient* client = client_;
     const bool retainedBefore = (co_await acquisitions.retained()).has_value();
-    MainAcquisition acquisition = co_await acquisitions.prepare(details.accountNumber, details.username);
+    QCoro::Task<MainAcquisition> preparing = acquisitions.prepare(details.accountNumber, details.username);
+    MainAcquisition acquisition = co_await std::move(preparing);
     enum class Then { stand, discard, again };
     Then then = Then::stand;
     std::exception_ptr refusal;
@@ -162,10 +180,12 @@ QCoro::Task<MainAuthController::SignedIn> MainAuthController::sendLogin(LoginDet
     if (then == Then::stand) std::rethrow_exception(refusal);
     if (then == Then::discard) {
         // Refused details leave no acquisition behind, so other ones can be tried.
-        co_await acquisitions.discardRefused(acquisition);
+        QCoro::Task<void> discarding = acquisitions.discardRefused(acquisition);
+        co_await std::move(discarding);
         std::rethrow_exception(refusal);
     }
-    MainAcquisition renewed = co_await acquisitions.afterServerRelease(acquisition);
+    QCoro::Task<MainAcquisition> renewing = acquisitions.afterServerRelease(acquisition);
+    MainAcquisition renewed = co_await std::move(renewing);
     QCoro::Task<MainLoginResponse> again = client->login(renewed.loginRequest(details.password));
     MainLoginResponse answer = co_await std::move(again);
     co_return SignedIn{std::move(renewed), std::move(answer)};
@@ -181,43 +201,25 @@ QCoro::Task<void> MainAuthController::storeCredential(int generation, MainLoginR
     co_await credentials_.store(std::move(record));
 }
 
-QCoro::Task<void> MainAuthController::openSession(int generation, MainLoginResponse binding) {
+QCoro::Task<MainAuthController::Runtime> MainAuthController::adoptRuntime(int generation, MainLoginResponse binding) {
     QPointer<MainAuthController> self(this);
     QCoro::Task<std::unique_ptr<MainRuntime>> opening = openRuntime_(std::move(binding));
     Runtime opened = co_await std::move(opening);
     if (!self || !current(generation)) {
+        // Overtaken while it opened: this runtime never becomes the controller's.
         co_await discardRuntime(std::move(opened));
-        co_return;
+        co_return Runtime();
     }
     runtime_ = opened;
-    MainRuntimeSnapshot first = co_await opened->snapshot();
-    if (!self || !current(generation) || !holds(opened)) co_return;
-    snapshot_ = std::move(first);
-    listen(generation, opened);
-    opened->start();
+    co_return opened;
 }
 
 // --- restore -------------------------------------------------------------
 
 QCoro::Task<void> MainAuthController::restore() {
     if (busy_ || closed_ || !client_) co_return;
-    QPointer<MainAuthController> self(this);
-    const int generation = beginGeneration();
-    busy_ = true;
-    failure_ = nullptr;
-    notify();
-    try {
-        stopListening();
-        co_await closeHeldRuntime();
-        if (!self) co_return;
-        co_await waitForPendingClose();
-        if (!self) co_return;
-        co_await restoreStored(generation);
-    } catch (...) {
-        if (!self) co_return;
-        setFailure(generation, std::current_exception());
-    }
-    if (self) endBusy(generation);
+    QCoro::Task<void> step = runSessionStep([this](int generation) { return restoreStored(generation); });
+    co_await std::move(step);
 }
 
 QCoro::Task<void> MainAuthController::restoreStored(int generation) {
@@ -232,13 +234,9 @@ QCoro::Task<void> MainAuthController::restoreStored(int generation) {
         throw FormatException("Stored Main credential belongs to another origin or acquisition");
     }
     loginResponse_ = record->binding();
-    QCoro::Task<std::unique_ptr<MainRuntime>> opening = openRuntime_(record->binding());
-    Runtime opened = co_await std::move(opening);
-    if (!self || !current(generation)) {
-        co_await discardRuntime(std::move(opened));
-        co_return;
-    }
-    runtime_ = opened;
+    QCoro::Task<Runtime> adopting = adoptRuntime(generation, record->binding());
+    const Runtime opened = co_await std::move(adopting);
+    if (!self || !opened) co_return;
     if (stored.requestId() != retained->requestId()) {
         // The acquisition moved on after a release: only the runtime's proof of
         // that release lets this credential open the Main.
@@ -269,12 +267,14 @@ QCoro::Task<void> MainAuthController::finishRelease(Runtime runtime) {
     QPointer<MainAuthController> self(this);
     const std::optional<VerifiedMainRelease> release = co_await runtime->releasedAcquisition();
     if (!release) throw StateError("Main release lacks verified local proof");
-    co_await acquisitions_.afterVerifiedRelease(*release);
+    QCoro::Task<MainAcquisition> advancing = acquisitions_.afterVerifiedRelease(*release);
+    co_await std::move(advancing);
     if (!self) co_return;
     co_await clearCredential();
     if (!self) co_return;
     stopListening();
-    co_await runtime->closeErasingSignedOut(databaseKeys_);
+    QCoro::Task<bool> erasing = runtime->closeErasingSignedOut(databaseKeys_);
+    co_await std::move(erasing);
     if (!self) co_return;
     if (holds(runtime)) runtime_.reset();
     syncRequestIds_.clear();
@@ -413,7 +413,8 @@ QCoro::Task<bool> MainAuthController::synchronize(FullSyncReason reason) {
         auto [known, added] = syncRequestIds_.try_emplace(reason);
         if (added) known->second = newId();
         const std::string requestId = known->second;
-        MainRuntimeSnapshot synced = co_await runtime->synchronize(reason, requestId);
+        QCoro::Task<MainRuntimeSnapshot> syncing = runtime->synchronize(reason, requestId);
+        MainRuntimeSnapshot synced = co_await std::move(syncing);
         if (!self) co_return false;
         if (current(generation) && holds(runtime)) {
             snapshot_ = synced;

@@ -108,8 +108,13 @@ private:
 
     QCoro::Task<void> storeCredential(int generation, MainLoginResponse answer, MainAcquisition acquisition);
     QCoro::Task<bool> clearCredential();
+    // A sign-in or a restore: a new generation, busy while it runs, the held
+    // session left first; its failure becomes `failure` under the generation rule.
+    QCoro::Task<void> runSessionStep(std::function<QCoro::Task<void>(int)> step);
+    QCoro::Task<void> signIn(int generation, LoginDetails details);
     QCoro::Task<SignedIn> sendLogin(LoginDetails details);
-    QCoro::Task<void> openSession(int generation, MainLoginResponse binding);
+    // The opener's runtime for `binding`, or null when the step was overtaken meanwhile.
+    QCoro::Task<Runtime> adoptRuntime(int generation, MainLoginResponse binding);
     QCoro::Task<void> restoreStored(int generation);
     QCoro::Task<void> finishRelease(Runtime runtime);
     QCoro::Task<void> signOut(Runtime runtime, ProblemDetails problem);

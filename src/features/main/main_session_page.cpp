@@ -52,24 +52,23 @@ StatusChip* chip(const TonedWords& words, const QString& key = {}) {
     return made;
 }
 
-QWidget* wrapRow(const std::vector<QWidget*>& items, int gap) {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(gap);
-    for (QWidget* item : items) layout->addWidget(item);
-    layout->addStretch(1);
-    return row;
-}
-
-QWidget* column(const std::vector<QWidget*>& items, int gap) {
+QWidget* box(QBoxLayout::Direction direction, const std::vector<QWidget*>& items, int gap) {
     auto* made = new QWidget;
-    auto* layout = new QVBoxLayout(made);
+    auto* layout = new QBoxLayout(direction, made);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(gap);
     for (QWidget* item : items) layout->addWidget(item);
     return made;
 }
+
+// The items from the start edge, the rest of the row left empty.
+QWidget* wrapRow(const std::vector<QWidget*>& items, int gap) {
+    QWidget* row = box(QBoxLayout::LeftToRight, items, gap);
+    static_cast<QBoxLayout*>(row->layout())->addStretch(1);
+    return row;
+}
+
+QWidget* column(const std::vector<QWidget*>& items, int gap) { return box(QBoxLayout::TopToBottom, items, gap); }
 
 // One action of the actions panel: its button and the line under it.
 QWidget* action(BusyButton* button, const QString& explanation) {
@@ -328,7 +327,7 @@ QWidget* MainSessionPage::sessionPanel() {
             auto* line = valueText(workOwnerWords(work.operationType()) + QStringLiteral(" · ") +
                                    workStateWords(work.state()));
             QWidget* row = wrapRow({line}, 8);
-            static_cast<QHBoxLayout*>(row->layout())
+            static_cast<QBoxLayout*>(row->layout())
                 ->addWidget(chip({ToveraLanguage::tr(QStringLiteral("Waiting for the next sync"),
                                                      QStringLiteral("بانتظار المزامنة التالية")),
                                   TvTone::warn}));
