@@ -37,7 +37,6 @@ namespace {
 
 constexpr int kWideFrom = 900;
 constexpr int kBannerActionFrom = 640;
-constexpr int kNarrowFrom = 600;
 constexpr int kFormWidth = 560;
 
 TextView* valueText(const QString& text, const QString& key = {}) {
@@ -100,8 +99,41 @@ BusyButton::Action refreshStatus(MainAuthController& controller) {
     return run(controller, [](MainAuthController& c) { return c.refresh(); });
 }
 
-// Whether the blocked notice, as wide as the page inside its side spacing, has its button at its end.
-bool bannerBeside(int pageWidth) { return pageWidth - (pageWidth >= kNarrowFrom ? 64 : 32) >= kBannerActionFrom; }
+// The notice of why selling is blocked: its refresh button at its end from
+// 640 px wide, under it when narrower.
+class BlockedNotice final : public QWidget {
+public:
+    BlockedNotice(const QString& reasons, QWidget* atEnd, QWidget* under) : atEnd_(atEnd), under_(under) {
+        auto* banner = new NoticeBanner(
+            TvTone::error,
+            ToveraLanguage::tr(QStringLiteral("Sales unavailable until branch readiness is verified"),
+                               QStringLiteral("البيع غير متاح حتى التحقق من جاهزية الفرع")),
+            reasons, atEnd_);
+        banner->setObjectName(QStringLiteral("main-blocked-notice"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        layout->addWidget(banner);
+        layout->addWidget(under_);
+        place(width());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        place(event->size().width());
+    }
+
+private:
+    void place(int width) {
+        const bool atEnd = width >= kBannerActionFrom;
+        atEnd_->setVisible(atEnd);
+        under_->setVisible(!atEnd);
+    }
+
+    QWidget* atEnd_;
+    QWidget* under_;
+};
 
 QString localTime(const UtcDateTime& at) { return formatLocalTime(ProtocolInstant::parse(utcIsoText(at))); }
 
@@ -175,16 +207,6 @@ BusyButton* MainSessionPage::actionButton(const QString& key, const QString& lab
     return button;
 }
 
-void MainSessionPage::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    // The blocked notice's button moves under it on a narrow page.
-    const bool besideText = bannerBeside(event->size().width());
-    if (besideText != bannerBeside_) {
-        bannerBeside_ = besideText;
-        refresh();
-    }
-}
-
 std::vector<QWidget*> MainSessionPage::notices() {
     MainAuthController& controller = inputs_.controller;
     const MainRuntimeSnapshot* snapshot = controller.snapshot() ? &*controller.snapshot() : nullptr;
@@ -199,21 +221,15 @@ std::vector<QWidget*> MainSessionPage::notices() {
     }
     const std::vector<QString> reasons = blockedReasons(snapshot, blocksSales);
     if (!reasons.empty()) {
-        auto* refreshButton = actionButton(
-            QStringLiteral("main-blocked-refresh"),
-            ToveraLanguage::tr(QStringLiteral("Resume / refresh status"), QStringLiteral("استئناف / تحديث الحالة")),
-            TvButtonKind::secondary, !controller.busy() && runtime, refreshStatus(controller));
+        const auto refreshButton = [this, &controller, runtime] {
+            return actionButton(QStringLiteral("main-blocked-refresh"),
+                                ToveraLanguage::tr(QStringLiteral("Resume / refresh status"),
+                                                   QStringLiteral("استئناف / تحديث الحالة")),
+                                TvButtonKind::secondary, !controller.busy() && runtime, refreshStatus(controller));
+        };
         QStringList joined;
         for (const QString& reason : reasons) joined << reason;
-        const bool besideText = bannerBeside(width());
-        bannerBeside_ = besideText;
-        auto* banner = new NoticeBanner(
-            TvTone::error,
-            ToveraLanguage::tr(QStringLiteral("Sales unavailable until branch readiness is verified"),
-                               QStringLiteral("البيع غير متاح حتى التحقق من جاهزية الفرع")),
-            joined.join(QStringLiteral(" · ")), besideText ? refreshButton : nullptr);
-        banner->setObjectName(QStringLiteral("main-blocked-notice"));
-        shown.push_back(besideText ? static_cast<QWidget*>(banner) : column({banner, refreshButton}, 8));
+        shown.push_back(new BlockedNotice(joined.join(QStringLiteral(" · ")), refreshButton(), refreshButton()));
     }
     for (QWidget* notice : mainFailureNotices(controller)) shown.push_back(notice);
     if (inputs_.formRequested()) {

@@ -35,9 +35,6 @@ public:
 
     void refresh();
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     QWidget* build();
     std::vector<QWidget*> notices();
@@ -50,7 +47,6 @@ private:
     Inputs inputs_;
     QVBoxLayout* layout_;
     QWidget* body_ = nullptr;
-    bool bannerBeside_ = true;
     // The key of the action whose press is running, if any.
     QString running_;
 };
