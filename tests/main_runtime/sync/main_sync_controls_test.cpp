@@ -38,7 +38,7 @@ protected:
     void pendingCount() {
         ids_ = {kRun, kConsumer};
         service_->refusal = ProblemDetails::fromJson(503, Json{{"detail", "Down"}});
-        EXPECT_EQ(refusalOfSynchronize(FullSyncReason::count, kRequest, "INITIAL"), "ProblemFailure: Down");
+        EXPECT_EQ(refusalOfSynchronize(FullSyncReason::count, kRequest, "INITIAL"), "ProblemFailure: HTTP 503: Down");
         service_->refusal.reset();
     }
 };
@@ -199,7 +199,7 @@ TEST_F(MainSyncControlsTest, AMalformedControlStopsTheReadWithItsText) {
     const std::vector<std::pair<std::string, std::string>> rows{
         {"[]", "FormatException: Expected direct Full Sync object"},
         {"{\"run_id\":\"x\"}", "FormatException: Expected UUID run_id"},
-        {"{\"run_id\":\"" + kRun + "\",\"consumer_id\":1}", "FormatException: Expected UUID consumer_id"},
+        {"{\"run_id\":\"" + kRun + "\",\"consumer_id\":\"x\"}", "FormatException: Expected UUID consumer_id"},
         {"{\"run_id\":\"" + kRun + "\",\"consumer_id\":\"" + kConsumer + "\"}", "FormatException: Expected string reason"},
         {"{\"run_id\":\"" + kRun + "\",\"consumer_id\":\"" + kConsumer + "\",\"reason\":\"LATER\"}",
          "FormatException: Unknown Full Sync reason"},
@@ -244,7 +244,8 @@ TEST_F(MainSyncControlsTest, ARunRequestTheServiceRefusedAndNeverMadeIsSetAsideA
         service_->refusal = ProblemDetails::fromJson(refusal.status, Json{{"detail", "No"}});
         const std::optional<std::string> type =
             refusal.reason == FullSyncReason::count ? std::optional<std::string>("INITIAL") : std::nullopt;
-        EXPECT_EQ(refusalOfSynchronize(refusal.reason, testUuid(id++), type), "ProblemFailure: No") << name;
+        EXPECT_EQ(refusalOfSynchronize(refusal.reason, testUuid(id++), type), "ProblemFailure: HTTP " + std::to_string(refusal.status) + ": No")
+            << name;
         EXPECT_EQ(controlRows(), refusal.setAside ? 0 : 1) << name;
         EXPECT_EQ(gates(), refusal.setAside ? "" : "FULL_SYNC=" + run) << name;
         EXPECT_EQ(stageOf(run), refusal.setAside ? "SUPERSEDED" : "REQUEST_UNKNOWN") << name;
@@ -257,7 +258,7 @@ TEST_F(MainSyncControlsTest, ARefusedRunTheServiceDidMakeKeepsItsControl) {
     ids_ = {kRun, kConsumer};
     service_->refusal = ProblemDetails::fromJson(422, Json{{"detail", "No"}});
     service_->runs[kRun] = service_->made(FullSyncContext(scope(), session(), kRun, FullSyncReason::user));
-    EXPECT_EQ(refusalOfSynchronize(FullSyncReason::user, kRequest), "ProblemFailure: No");
+    EXPECT_EQ(refusalOfSynchronize(FullSyncReason::user, kRequest), "ProblemFailure: HTTP 422: No");
     EXPECT_EQ(controlRows(), 1);
     EXPECT_EQ(gates(), "FULL_SYNC=" + kRun);
 }
@@ -267,7 +268,7 @@ TEST_F(MainSyncControlsTest, ARefusedRunTheServiceDidMakeKeepsItsControl) {
 TEST_F(MainSyncControlsTest, AHeldCountProofTheServiceNoLongerAcceptsIsRefreshedAndSpentOnItsSuccessor) {
     ids_ = {kRun, kConsumer};
     countStartStatus_ = 409;
-    EXPECT_EQ(refusalOfSynchronize(FullSyncReason::count, kRequest, "INITIAL"), "ProblemFailure: Refused");
+    EXPECT_EQ(refusalOfSynchronize(FullSyncReason::count, kRequest, "INITIAL"), "ProblemFailure: HTTP 409: Refused");
     EXPECT_EQ(stageOf(kRun), "CONSUMING");
 
     countStartStatus_ = 201;
@@ -297,7 +298,7 @@ TEST_F(MainSyncControlsTest, ARefreshNeedsAPendingHeldCountOrDayControlWithASucc
     exec("DELETE FROM local_business_gates");
     ids_ = {testUuid(910), testUuid(911)};
     service_->refusal = ProblemDetails::fromJson(503, Json{{"detail", "Down"}});
-    EXPECT_EQ(refusalOfSynchronize(FullSyncReason::user, kOtherRequest), "ProblemFailure: Down");
+    EXPECT_EQ(refusalOfSynchronize(FullSyncReason::user, kOtherRequest), "ProblemFailure: HTTP 503: Down");
     EXPECT_EQ(refusalOf([&] { runTask(controls()->refreshHeldControl()); }),
               "UnsupportedError: This held refresh owner supports Count and new-day controls");
 }
@@ -308,7 +309,7 @@ TEST_F(MainSyncControlsTest, ANewDayIsNotDueWhenThePharmacyClockCannotBeRead) {
     FailureLogCapture log;
     EXPECT_FALSE(runTask(controls()->newDayDue()));
     ASSERT_EQ(log.entries().size(), 1u);
-    EXPECT_EQ(log.entries().front().channel, "main_runtime");
+    EXPECT_EQ(log.entries().front().channel, "tovera.main_runtime");
 }
 
 }  // namespace
