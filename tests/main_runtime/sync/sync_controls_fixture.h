@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -52,14 +53,21 @@ private:
     MainStoreScope scope_;
 };
 
-// The Main's own attempt work does nothing; the checkpoint of an attempt is
-// installed when first asked for, matching the applied revision.
+// The Main's own attempt work does nothing but wait for `beforeDrain` when
+// one is set; the checkpoint of an attempt is installed when first asked
+// for, matching the applied revision.
 class QuietFullSyncWork final : public FullSyncWork {
 public:
-    QCoro::Task<void> drain(FullSyncContext) override { co_return; }
+    QCoro::Task<void> drain(FullSyncContext) override {
+        ++drains;
+        if (beforeDrain) co_await beforeDrain();
+    }
     QCoro::Task<void> reconcile(FullSyncRun, FullSyncTechnicalPermit) override { co_return; }
     QCoro::Task<void> incoming(FullSyncRun) override { co_return; }
     QCoro::Task<bool> afterCheckpoint(FullSyncRun, InstalledCheckpoint) override { co_return false; }
+
+    std::function<QCoro::Task<void>()> beforeDrain;
+    int drains = 0;
 };
 
 class AttemptCheckpoints final : public FullSyncCheckpointWork {
