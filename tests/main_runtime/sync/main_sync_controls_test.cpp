@@ -10,7 +10,9 @@
 #include "main_runtime/sales/tax_fixtures.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/sync/sync_controls_fixture.h"
+#include "protocol/core/decode.h"
 #include "protocol/core/failure_log.h"
+#include "protocol/core/wire_json.h"
 #include "support/run_task.h"
 
 namespace tovera::test {
@@ -301,6 +303,88 @@ TEST_F(MainSyncControlsTest, ARefreshNeedsAPendingHeldCountOrDayControlWithASucc
     EXPECT_EQ(refusalOfSynchronize(FullSyncReason::user, kOtherRequest), "ProblemFailure: HTTP 503: Down");
     EXPECT_EQ(refusalOf([&] { runTask(controls()->refreshHeldControl()); }),
               "UnsupportedError: This held refresh owner supports Count and new-day controls");
+}
+
+// ---- The day opening ----
+
+const std::string kCount = testUuid(930);
+const std::string kDayControl = testUuid(931);
+const std::string kOpening = testUuid(932);
+
+class DayOpeningTest : public MainSyncControlsTest {
+protected:
+    Json dayControl(const std::string& state, const std::string& date, const Json& activeCount, const Json& opening,
+                    const Json& openedAt, const std::string& rowVersion) const {
+        return Json{{"id", kDayControl},
+                    {"pharmacy_id", scope().pharmacyId()},
+                    {"branch_id", scope().branchId()},
+                    {"state", state},
+                    {"current_business_date", date},
+                    {"active_stock_count_id", activeCount},
+                    {"business_day_opening_id", opening},
+                    {"opened_at", openedAt},
+                    {"row_version", rowVersion},
+                    {"count_workflow_version", 2}};
+    }
+    Json opened() const { return dayControl("OPEN", "2025-03-02", nullptr, kOpening, "2025-03-02T06:00:00Z", "4"); }
+    static Json settlementPending() { return Json{{"state", "PENDING_SETTLEMENT"}, {"count_id", kCount}}; }
+
+    // A day closed behind a confirmed and acknowledged Count: a new day may be asked for.
+    void SetUp() override {
+        MainSyncControlsTest::SetUp();
+        putDocument("BRANCH_DAY_CONTROL", scope().branchId(),
+                    dayControl("CLOSED_PENDING_NEXT_DAY", "2025-03-01", kCount, nullptr, nullptr, "3"));
+        Json count = countAnswer(kCount, "FULL");
+        count["status"] = "CONFIRMED";
+        count["terminal_acknowledged_at"] = "2025-03-01T20:00:00Z";
+        putDocument("STOCK_COUNT", kCount, count);
+        ids_ = {kRun, kConsumer};
+    }
+
+    std::vector<Json> openDayBodies() const {
+        std::vector<Json> bodies;
+        for (const RecordedRequest& request : cloud_.requests()) {
+            if (request.target.ends_with("/open-day")) bodies.push_back(parseJsonText(request.body));
+        }
+        return bodies;
+    }
+};
+
+TEST_F(DayOpeningTest, ADayWaitingForSettlementRefreshesItsProofOnceAndOpensOnTheSuccessor) {
+    const std::string refreshRequest = testUuid(933);
+    const std::string successor = testUuid(934);
+    ids_.push_back(refreshRequest);
+    ids_.push_back(successor);
+    openDayAnswers_ = {settlementPending(), opened()};
+    synchronize(FullSyncReason::newDay, kRequest);
+
+    EXPECT_EQ(stageOf(kRun), "SUPERSEDED");
+    EXPECT_EQ(stageOf(successor), "CONSUMED");
+    const std::vector<Json> bodies = openDayBodies();
+    ASSERT_EQ(bodies.size(), 2u);
+    EXPECT_EQ(bodies[0], (Json{{"sync_run_id", kRun}, {"request_id", kConsumer}}));
+    EXPECT_EQ(bodies[1], (Json{{"sync_run_id", successor}, {"request_id", kConsumer}}));
+    EXPECT_TRUE(scalar("SELECT 1 FROM local_full_sync_actions WHERE request_id='" + kConsumer + "/" + successor + "'"));
+    EXPECT_EQ(scalar("SELECT raw_json FROM local_runtime_state WHERE state_key='DAY_AUTHORITY'"),
+              WireJson::javascript(Json{{"control", opened()},
+                                        {"sync_run_id", successor},
+                                        {"request_id", kConsumer},
+                                        {"session_id", session()}}));
+    EXPECT_EQ(scalar("SELECT raw_json FROM local_documents WHERE kind='BRANCH_DAY_CONTROL'"),
+              WireJson::javascript(opened()));
+    // The day's DAY gate, the settled Count's gates and FULL_SYNC are all released together.
+    EXPECT_EQ(gates(), "");
+    EXPECT_FALSE(pending());
+}
+
+TEST_F(DayOpeningTest, ASecondSettlementWaitAfterTheRefreshFails) {
+    openDayAnswers_ = {settlementPending(), settlementPending()};
+    EXPECT_EQ(refusalOfSynchronize(FullSyncReason::newDay, kRequest),
+              "DaySettlementPending: Day remains closed: Count " + kCount + " requires verified Main settlement");
+    EXPECT_EQ(openDayBodies().size(), 2u);
+    ASSERT_TRUE(pending());
+    EXPECT_EQ(pending()->reason(), FullSyncReason::newDay);
+    EXPECT_NE(gates().find("DAY=" + kConsumer), std::string::npos);
 }
 
 // ---- The business day clock ----

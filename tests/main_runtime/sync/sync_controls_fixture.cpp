@@ -156,6 +156,13 @@ void SyncControlsTest::serveCloud() {
             service_->consumed(body.at("sync_run_id"), body.at("count_id"));
             return FakeAnswer::json(201, WireJson::javascript(countAnswer(body.at("count_id"), body.at("count_type"))));
         }
+        if (request.target.ends_with("/open-day") && !openDayAnswers_.empty()) {
+            const Json answer = openDayAnswers_.front();
+            openDayAnswers_.pop_front();
+            const Json body = parseJsonText(request.body);
+            if (answer.value("state", "") == "OPEN") service_->consumed(body.at("sync_run_id"), body.at("request_id"));
+            return FakeAnswer::json(200, WireJson::javascript(answer));
+        }
         const std::string runs = "/api/v1/sync/full-sync/runs/";
         if (request.method == "GET" && request.target.starts_with(runs)) {
             if (runReadStatus_ != 200) return refused(runReadStatus_);

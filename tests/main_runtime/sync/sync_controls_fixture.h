@@ -113,6 +113,8 @@ protected:
     std::optional<Json> activeRun_;
     int countStartStatus_ = 201;
     int runReadStatus_ = 200;
+    // The day-opening answers in turn; an opened day spends the named run's proof.
+    std::deque<Json> openDayAnswers_;
 
     MainLoginResponse login_ = activeMainLogin(scope());
     MainRuntimeSnapshot snapshot_;
