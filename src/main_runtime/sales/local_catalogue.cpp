@@ -199,6 +199,11 @@ std::optional<Json> readMainDisplay(SqliteConnection& db, const MainStoreScope& 
     }
 }
 
+MedicalSwitches medicalSwitches(const std::optional<Json>& display) {
+    if (!display) return {};
+    return {memberIsTrue(*display, "alternatives_enabled"), memberIsTrue(*display, "interaction_warnings_enabled")};
+}
+
 QCoro::Task<std::optional<Json>> readMainDisplay(MainStorage& storage) {
     auto job = [scope = storage.scope()](StorageTransaction& transaction) {
         return readMainDisplay(transaction.connection(), scope);

@@ -43,4 +43,14 @@ private:
 QCoro::Task<std::optional<Json>> readMainDisplay(MainStorage& storage);
 std::optional<Json> readMainDisplay(SqliteConnection& db, const MainStoreScope& scope);
 
+// The medical advice switches of a main-display document: each on only when it is exactly true.
+struct MedicalSwitches {
+    bool alternatives = false;
+    bool interactionWarnings = false;
+    friend bool operator==(const MedicalSwitches&, const MedicalSwitches&) = default;
+};
+
+// Both off without a document.
+MedicalSwitches medicalSwitches(const std::optional<Json>& display);
+
 }  // namespace tovera

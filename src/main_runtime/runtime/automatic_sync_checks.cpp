@@ -1,0 +1,48 @@
+#include "main_runtime/runtime/automatic_sync_checks.h"
+
+#include <algorithm>
+
+#include "main_runtime/storage/main_storage.h"
+#include "main_runtime/sync/required_work_store.h"
+#include "protocol/core/failure_log.h"
+
+namespace tovera {
+
+MainShiftCloseCheck::MainShiftCloseCheck(MainStorage& storage, MainBusinessDay days,
+                                         MainExecutionAuthority execution, Gate gate, Publish publish)
+    : storage_(storage),
+      days_(std::move(days)),
+      execution_(std::move(execution)),
+      gate_(std::move(gate)),
+      publish_(std::move(publish)) {}
+
+QCoro::Task<bool> MainShiftCloseCheck::required() const {
+    const std::optional<RecordedBusinessDay> day = co_await days_.recorded();
+    if (!day || !gate_) co_return false;
+    std::optional<ShiftToClose> shift;
+    try {
+        auto job = [execution = execution_](StorageTransaction& transaction) {
+            return execution.pharmacyClock(transaction.connection());
+        };
+        MainPharmacyClock clock = co_await storage_.read(std::move(job));
+        QCoro::Task<std::optional<ShiftToClose>> checking = gate_(day->control.businessDate(), std::move(clock));
+        shift = co_await std::move(checking);
+    } catch (...) {
+        // While the shift state is unknown the day does not turn.
+        logFailure("main_runtime", std::current_exception());
+        co_return true;
+    }
+    if (!shift) co_return false;
+    QCoro::Task<void> publishing = publish_();
+    co_await std::move(publishing);
+    co_return true;
+}
+
+QCoro::Task<bool> MainBlockingWorkCheck::pending() const {
+    const std::vector<RemoteRequiredWork> work = co_await store_.unresolved();
+    co_return std::any_of(work.begin(), work.end(), [this](const RemoteRequiredWork& item) {
+        return item.kind() == RequiredWorkKind::directive || execution_.blocksSales(item);
+    });
+}
+
+}  // namespace tovera

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main_runtime/business_day.h"
+#include "main_runtime/reports/shift_to_close.h"
+#include "main_runtime/runtime/call_center_activity.h"
+#include "protocol/core/business_days.h"
+#include "protocol/counts/stock_count_readback.h"
+#include "protocol/full_sync/full_sync_entry.h"
+#include "protocol/sync/required_work.h"
+
+namespace tovera {
+
+// A picture of the Main's state for the screens, taken once and never
+// updated: the screens read it instead of the database.
+struct MainRuntimeSnapshot {
+    // Further than this from the server's clock, the clock counts as off.
+    static constexpr std::chrono::seconds kClockOffLimit{600};
+
+    std::string appliedRevision;
+    // Canonical decimal; none before the first command.
+    std::optional<std::string> lastSequence;
+    std::optional<std::string> checkpointId;
+    // Gate name to owner.
+    std::map<std::string, std::string> gates;
+    std::vector<RemoteRequiredWork> requiredWork;
+    bool bootstrapReady = false;
+    bool released = false;
+    std::optional<FullSyncEntry> lastFullSync;
+    // The failure of the operation that produced this snapshot, or a surfaced problem.
+    std::exception_ptr error;
+    std::optional<RecordedBusinessDay> businessDay;
+    bool newDayDue = false;
+    std::optional<StockCountReadback> count;
+    CallCenterActivity callCenter;
+    bool uploadsPaused = false;
+    std::optional<UtcDateTime> lastCleanSync;
+    std::int64_t pendingUploads = 0;
+    bool uploadProblem = false;
+    bool unsupportedRejection = false;
+    std::optional<ShiftToClose> shiftToClose;
+    // Server time minus local time; none before any answer carried a server time.
+    std::optional<std::chrono::microseconds> serverOffset;
+
+    // Exactly the limit away is not off.
+    bool clockOff() const noexcept;
+};
+
+}  // namespace tovera

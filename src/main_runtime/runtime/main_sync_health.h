@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+
+#include "protocol/core/business_days.h"
+
+namespace tovera {
+
+class Clock;
+struct RoutineReport;
+
+// The upload health that the screens show, kept in memory from routine
+// sync's reports: a new runtime starts with no clean sync recorded.
+class MainSyncHealth {
+public:
+    explicit MainSyncHealth(const Clock& clock) : clock_(clock) {}
+
+    // Each report overwrites the flags; only a clean cycle stamps the last clean sync.
+    void observe(const RoutineReport& report);
+
+    bool uploadsPaused() const noexcept { return uploadsPaused_; }
+    bool uploadProblem() const noexcept { return uploadProblem_; }
+    bool unsupportedRejection() const noexcept { return unsupportedRejection_; }
+    const std::optional<UtcDateTime>& lastCleanSync() const noexcept { return lastCleanSync_; }
+
+private:
+    const Clock& clock_;
+    bool uploadsPaused_ = false;
+    bool uploadProblem_ = false;
+    bool unsupportedRejection_ = false;
+    std::optional<UtcDateTime> lastCleanSync_;
+};
+
+}  // namespace tovera
