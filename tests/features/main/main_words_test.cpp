@@ -20,6 +20,7 @@
 #include "features/main/starting_stock_failures.h"
 #include "app/look_fixture.h"
 #include "main_runtime/business_day.h"
+#include "main_runtime/sync/main_sync_controls.h"
 #include "main_runtime/write_failures.h"
 #include "protocol/core/business_days.h"
 #include "protocol/core/problem_details.h"
@@ -38,6 +39,11 @@ std::exception_ptr failureOf(Failure failure) {
 
 std::exception_ptr problem(int status, Json body) {
     return failureOf(ProblemFailure(ProblemDetails::fromJson(status, body, body.dump())));
+}
+
+DayOpeningResult pendingSettlement() {
+    return DayOpeningResult::decode(R"({"state":"PENDING_SETTLEMENT","count_id":"c0000000-0000-4000-8000-00000000000c"})",
+                                    kPharmacyId, kBranchId);
 }
 
 const QString kCouldNotStart =
@@ -69,8 +75,21 @@ TEST(MainFailureWords, WordEachFailureTheControllerKeeps) {
          "The first Count waits for the owner's approval in the user account. The new day opens after the owner "
          "approves or cancels it.",
          "الجرد الأول ينتظر"},
+        {"new day unfinished, blocked", failureOf(TransitionUnfinished(FullSyncReason::newDay,
+                                                                       failureOf(BranchBusinessBlocked()))),
+         "Main has not finished opening the new day it started earlier, so Full Sync and Log out wait until it is "
+         "done.\nMain is finishing a Count or a new day right now. Wait a moment, then try again.",
+         "لم تُكمل المحطة الرئيسية فتح اليوم الجديد الذي بدأ من قبل، فتنتظر المزامنة الكاملة وتسجيل الخروج حتى "
+         "يكتمل.\nالمحطة الرئيسية تُكمل"},
+        {"count unfinished, unknown cause", failureOf(TransitionUnfinished(FullSyncReason::count,
+                                                                           failureOf(StateError("x")))),
+         "Main has not finished starting the Count it started earlier, so Full Sync and Log out wait until it is "
+         "done.",
+         "لم تُكمل المحطة الرئيسية بدء الجرد"},
         {"day count", failureOf(DayCountRequired()), "The next day cannot open until the Count on Main is finished.",
          "لا يمكن فتح اليوم التالي"},
+        {"settlement", failureOf(DaySettlementPending(pendingSettlement())),
+         "The day is still closed. Finish applying the Count on Main and sync before opening.", "اليوم ما زال مغلقًا."},
         {"one row", failureOf(StartingStockNotImported(1)),
          "1 Starting stock row is not in the Count yet. Press Preview rows, then Import, before Finish counting and "
          "send for approval, or remove the row.",
