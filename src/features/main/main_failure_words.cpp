@@ -5,6 +5,7 @@
 #include "features/main/main_acquisition.h"
 #include "features/main/starting_stock_failures.h"
 #include "main_runtime/business_day.h"
+#include "main_runtime/runtime/main_runtime_snapshot.h"
 #include "main_runtime/sync/main_sync_controls.h"
 #include "main_runtime/write_failures.h"
 #include "protocol/core/business_days.h"
@@ -147,11 +148,12 @@ Words unfinishedWords(const TransitionUnfinished& unfinished) {
 
 }  // namespace
 
-std::optional<Words> mainFailureWords(const std::exception_ptr& failure, bool lacksLocalSequence) {
+std::optional<Words> mainFailureWords(const std::exception_ptr& failure, const MainRuntimeSnapshot* snapshot) {
     if (!failure) return std::nullopt;
     if (const std::optional<Words> known = knownWords(failure)) return known;
     if (isUploadsPaused(failure)) return std::nullopt;
-    return lacksLocalSequence ? kNotSynced : kCouldNotStart;
+    // A Main that has never committed locally has not finished its first sync.
+    return snapshot != nullptr && !snapshot->lastSequence ? kNotSynced : kCouldNotStart;
 }
 
 QString withoutInternalCodes(const QString& text) {
