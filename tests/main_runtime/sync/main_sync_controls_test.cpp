@@ -23,14 +23,6 @@ const std::string kRun = testUuid(902);
 const std::string kConsumer = testUuid(903);
 const std::string kOtherRequest = testUuid(904);
 
-bool contains(const std::vector<std::string>& calls, const std::string& call) {
-    return std::find(calls.begin(), calls.end(), call) != calls.end();
-}
-
-std::int64_t occurrences(const std::vector<std::string>& calls, const std::string& call) {
-    return std::count(calls.begin(), calls.end(), call);
-}
-
 class MainSyncControlsTest : public SyncControlsTest {
 protected:
     void hold(const std::string& gate, const std::string& owner) {
@@ -145,7 +137,7 @@ TEST_F(MainSyncControlsTest, AUserRequestRunsItsControlOnceAndTheSameRequestAgai
     ids_ = {kRun, kConsumer};
     synchronize(FullSyncReason::user, kRequest);
     EXPECT_EQ(service_->calls.front(), "request " + kRun);
-    EXPECT_TRUE(contains(service_->calls, "complete " + kRun));
+    EXPECT_EQ(occurrences(service_->calls, "complete " + kRun), 1);
     EXPECT_EQ(stageOf(kRun), "SUCCEEDED");
     EXPECT_EQ(gates(), "");
     EXPECT_EQ(scalar("SELECT raw_json FROM local_runtime_state WHERE state_key='MAIN_CONTROL/" + session() + "/" +
@@ -281,7 +273,7 @@ TEST_F(MainSyncControlsTest, AHeldCountProofTheServiceNoLongerAcceptsIsRefreshed
     runTask(made->refreshHeldControl());
     EXPECT_EQ(stageOf(kRun), "SUPERSEDED");
     EXPECT_EQ(stageOf(successor), "CONSUMED");
-    EXPECT_TRUE(contains(service_->calls, "complete " + successor));
+    EXPECT_EQ(occurrences(service_->calls, "complete " + successor), 1);
     // The successor's proof is spent under its own action, for the same consumer.
     EXPECT_EQ(scalar("SELECT raw_request FROM local_full_sync_actions WHERE request_id='" + kConsumer + "/" +
                      successor + "'"),
