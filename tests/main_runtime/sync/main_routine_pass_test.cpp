@@ -23,10 +23,6 @@ const std::string kRun = testUuid(922);
 const std::string kConsumer = testUuid(923);
 const std::string kServerRun = testUuid(924);
 
-std::int64_t occurrences(const std::vector<std::string>& calls, const std::string& call) {
-    return std::count(calls.begin(), calls.end(), call);
-}
-
 // Every step of the pass's routine work and refresh passes writes its name, in order.
 class RoutinePassTest : public SyncControlsTest {
 protected:

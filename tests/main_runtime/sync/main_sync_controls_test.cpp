@@ -23,14 +23,6 @@ const std::string kRun = testUuid(902);
 const std::string kConsumer = testUuid(903);
 const std::string kOtherRequest = testUuid(904);
 
-bool contains(const std::vector<std::string>& calls, const std::string& call) {
-    return std::find(calls.begin(), calls.end(), call) != calls.end();
-}
-
-std::int64_t occurrences(const std::vector<std::string>& calls, const std::string& call) {
-    return std::count(calls.begin(), calls.end(), call);
-}
-
 class MainSyncControlsTest : public SyncControlsTest {
 protected:
     void hold(const std::string& gate, const std::string& owner) {
@@ -145,7 +137,7 @@ TEST_F(MainSyncControlsTest, AUserRequestRunsItsControlOnceAndTheSameRequestAgai
     ids_ = {kRun, kConsumer};
     synchronize(FullSyncReason::user, kRequest);
     EXPECT_EQ(service_->calls.front(), "request " + kRun);
-    EXPECT_TRUE(contains(service_->calls, "complete " + kRun));
+    EXPECT_EQ(occurrences(service_->calls, "complete " + kRun), 1);
     EXPECT_EQ(stageOf(kRun), "SUCCEEDED");
     EXPECT_EQ(gates(), "");
     EXPECT_EQ(scalar("SELECT raw_json FROM local_runtime_state WHERE state_key='MAIN_CONTROL/" + session() + "/" +
@@ -281,7 +273,7 @@ TEST_F(MainSyncControlsTest, AHeldCountProofTheServiceNoLongerAcceptsIsRefreshed
     runTask(made->refreshHeldControl());
     EXPECT_EQ(stageOf(kRun), "SUPERSEDED");
     EXPECT_EQ(stageOf(successor), "CONSUMED");
-    EXPECT_TRUE(contains(service_->calls, "complete " + successor));
+    EXPECT_EQ(occurrences(service_->calls, "complete " + successor), 1);
     // The successor's proof is spent under its own action, for the same consumer.
     EXPECT_EQ(scalar("SELECT raw_request FROM local_full_sync_actions WHERE request_id='" + kConsumer + "/" +
                      successor + "'"),
@@ -303,6 +295,28 @@ TEST_F(MainSyncControlsTest, ARefreshNeedsAPendingHeldCountOrDayControlWithASucc
     EXPECT_EQ(refusalOfSynchronize(FullSyncReason::user, kOtherRequest), "ProblemFailure: HTTP 503: Down");
     EXPECT_EQ(refusalOf([&] { runTask(controls()->refreshHeldControl()); }),
               "UnsupportedError: This held refresh owner supports Count and new-day controls");
+}
+
+TEST_F(MainSyncControlsTest, ASessionProofIsSpentOnTheMainSessionTransitionThenTheLanSessionsEnd) {
+    for (const FullSyncReason reason : {FullSyncReason::logout, FullSyncReason::bootstrap}) {
+        const std::string name(fullSyncReasonText(reason));
+        std::vector<std::string> after;
+        links_.revokeLanSessions = [&after] { after.push_back("revoke LAN"); };
+        links_.medicalAfterSetup = [&after] { after.push_back("medical after setup"); };
+        exec("DELETE FROM local_runtime_state");
+        const std::string run = testUuid(reason == FullSyncReason::logout ? 940 : 942);
+        ids_ = {run, testUuid(reason == FullSyncReason::logout ? 941 : 943)};
+        synchronize(reason, testUuid(reason == FullSyncReason::logout ? 944 : 945));
+        EXPECT_EQ(stageOf(run), "CONSUMED") << name;
+        EXPECT_EQ(gates(), "") << name;
+        const std::optional<std::string> session = scalar(
+            "SELECT json_extract(raw_json,'$.session_id') FROM local_runtime_state WHERE state_key='MAIN_SESSION'");
+        EXPECT_EQ(session, login_.session().id()) << name;
+        const std::vector<std::string> expected =
+            reason == FullSyncReason::bootstrap ? std::vector<std::string>{"revoke LAN", "medical after setup"}
+                                                : std::vector<std::string>{"revoke LAN"};
+        EXPECT_EQ(after, expected) << name;
+    }
 }
 
 // ---- The day opening ----

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -21,6 +23,11 @@
 #include "transport/main_cloud_client.h"
 
 namespace tovera::test {
+
+// How many times the call was made.
+inline std::int64_t occurrences(const std::vector<std::string>& calls, const std::string& call) {
+    return std::count(calls.begin(), calls.end(), call);
+}
 
 // The service's side of Full Sync runs as the coordinator's transport meets
 // it: every run it made, moved on by each call as the service would.
