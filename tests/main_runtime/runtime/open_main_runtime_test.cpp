@@ -28,6 +28,10 @@ std::int64_t countIn(MainStorage& storage, const std::string& sql) {
     }));
 }
 
+void execIn(MainStorage& storage, const std::string& sql) {
+    runTask(storage.serialized([sql](StorageTransaction& transaction) { transaction.connection().exec(sql); }));
+}
+
 class OpenMainRuntimeTest : public MainRuntimeTest {
 protected:
     // The session's lease, and `receipts` commands answered with them ("" for none).
@@ -155,6 +159,32 @@ TEST_F(OpenMainRuntimeTest, PlainReleasedCopiesAreEncryptedAndADamagedOneIsLogge
     std::vector<std::string> channels;
     for (const FailureLogEntry& entry : log.entries()) channels.push_back(entry.channel);
     EXPECT_EQ(channels, std::vector<std::string>{"tovera.encrypt_released_copy"});
+}
+
+TEST_F(OpenMainRuntimeTest, SigningOutErasesTheDatabaseOnlyOnceEveryUploadIsAnswered) {
+    leaseWithCommands({"APPLIED", ""});
+    closeStorage();
+    const auto signOut = [this] {
+        MainRuntime& runtime = open(kSession);
+        execIn(runtime.services().storage(),
+               "UPDATE local_runtime_state SET raw_json=json_set(raw_json,'$.state','RELEASED') "
+               "WHERE state_key='MAIN_SESSION'");
+        const bool erased = runTask(runtime.closeErasingSignedOut(keys()));
+        runtime_.reset();
+        return erased;
+    };
+    EXPECT_FALSE(signOut()) << "an upload is still unanswered";
+    EXPECT_TRUE(QFile::exists(file()));
+
+    storage_ = openStorage();
+    exec("UPDATE local_outbox SET cloud_state='REJECTED' WHERE cloud_state='PENDING'");
+    exec("INSERT INTO local_cloud_receipts(operation_id,http_status,status,raw_json) "
+         "SELECT operation_id,422,'REJECTED','{}' FROM local_outbox WHERE operation_id NOT IN "
+         "(SELECT operation_id FROM local_cloud_receipts)");
+    closeStorage();
+    EXPECT_TRUE(signOut());
+    EXPECT_FALSE(QFile::exists(file()));
+    EXPECT_EQ(runTask(keys().read(file())), std::nullopt) << "the key goes with the file";
 }
 
 TEST_F(OpenMainRuntimeTest, AFailedAttachLeavesTheFileClosedSoTheNextAttemptOpensIt) {
