@@ -57,12 +57,6 @@ protected:
         storage_.reset();
     }
 
-    MainRuntime& open(const std::string& sessionId) {
-        runtime_ = runTask(
-            openMainRuntime(file(), activeLogin(sessionId), client_, stagingSchemas(), keys(), environment()));
-        return *runtime_;
-    }
-
     QString releasedFolder() const { return QFileInfo(file()).absolutePath() + "/released"; }
     QStringList releasedCopies() const {
         return QDir(releasedFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
@@ -91,7 +85,7 @@ TEST_F(OpenMainRuntimeTest, AnotherSessionStartsAFreshDatabaseAfterACleanSignOut
     leaseWithCommands({"APPLIED", "REJECTED"});
     releaseWithProof();
     closeStorage();
-    MainRuntime& fresh = open(kLaterSession);
+    MainRuntime& fresh = openRuntime(kLaterSession);
     EXPECT_EQ(countIn(fresh.services().storage(), "SELECT count(*) FROM local_outbox"), 0);
     EXPECT_EQ(runTask(fresh.snapshot()).gates.at("LEASE"), kLaterSession);
     EXPECT_TRUE(releasedCopies().isEmpty());
@@ -101,7 +95,7 @@ TEST_F(OpenMainRuntimeTest, AReleasedSessionsUnansweredUploadKeepsItsDatabase) {
     leaseWithCommands({"APPLIED", ""});
     releaseWithProof();
     closeStorage();
-    MainRuntime& kept = open(kLaterSession);
+    MainRuntime& kept = openRuntime(kLaterSession);
     EXPECT_EQ(countIn(kept.services().storage(), "SELECT count(*) FROM local_outbox"), 2);
 }
 
@@ -111,7 +105,7 @@ TEST_F(OpenMainRuntimeTest, AnEarlierUnreleasedSessionsDatabaseIsSetAsideReadabl
     QFile(file() + "-journal").open(QIODevice::WriteOnly);
     const FailureLogCapture log;
 
-    MainRuntime& fresh = open(kLaterSession);
+    MainRuntime& fresh = openRuntime(kLaterSession);
     EXPECT_EQ(countIn(fresh.services().storage(), "SELECT count(*) FROM local_outbox"), 0);
     EXPECT_FALSE(QFile::exists(file() + "-journal"));
 
@@ -153,7 +147,7 @@ TEST_F(OpenMainRuntimeTest, PlainReleasedCopiesAreEncryptedAndADamagedOneIsLogge
     header.close();
     const FailureLogCapture log;
 
-    open(kSession);
+    openRuntime(kSession);
     EXPECT_EQ(mainFileState(plain + "/main.sqlite"), MainFileState::encrypted);
     EXPECT_EQ(mainFileState(damaged + "/main.sqlite"), MainFileState::plain);
     std::vector<std::string> channels;
@@ -165,7 +159,7 @@ TEST_F(OpenMainRuntimeTest, SigningOutErasesTheDatabaseOnlyOnceEveryUploadIsAnsw
     leaseWithCommands({"APPLIED", ""});
     closeStorage();
     const auto signOut = [this] {
-        MainRuntime& runtime = open(kSession);
+        MainRuntime& runtime = openRuntime(kSession);
         execIn(runtime.services().storage(),
                "UPDATE local_runtime_state SET raw_json=json_set(raw_json,'$.state','RELEASED') "
                "WHERE state_key='MAIN_SESSION'");
@@ -194,7 +188,7 @@ TEST_F(OpenMainRuntimeTest, AFailedAttachLeavesTheFileClosedSoTheNextAttemptOpen
     answer["terminal"]["id"] = testUuid(7);
     EXPECT_ANY_THROW(runTask(openMainRuntime(file(), MainLoginResponse::fromJson(answer), client_, stagingSchemas(),
                                              keys(), environment())));
-    open(kSession);
+    openRuntime(kSession);
 }
 
 }  // namespace
