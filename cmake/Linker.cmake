@@ -9,3 +9,11 @@ if(TOVERA_LLD)
         add_link_options(-fuse-ld=lld)
     endif()
 endif()
+# Thin archives: a layer's static library names its object files instead of
+# copying them, which halves the build tree and the time spent archiving.
+if(CMAKE_AR MATCHES "(^|/)(llvm-)?ar$")
+    foreach(lang C CXX)
+        set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+        set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+    endforeach()
+endif()

@@ -99,7 +99,7 @@ std::optional<Words> MainAuthController::localizedFailure() const {
         return authFailureWords(own);
     } catch (...) {
     }
-    return mainFailureWords(failure_, snapshot_ && !snapshot_->lastSequence);
+    return mainFailureWords(failure_, snapshot_ ? &*snapshot_ : nullptr);
 }
 
 // --- sign-in -------------------------------------------------------------

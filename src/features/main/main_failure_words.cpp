@@ -5,6 +5,8 @@
 #include "features/main/main_acquisition.h"
 #include "features/main/starting_stock_failures.h"
 #include "main_runtime/business_day.h"
+#include "main_runtime/runtime/main_runtime_snapshot.h"
+#include "main_runtime/sync/main_sync_controls.h"
 #include "main_runtime/write_failures.h"
 #include "protocol/core/business_days.h"
 #include "protocol/core/problem_details.h"
@@ -21,6 +23,9 @@ const Words kCountPolicyRequired = {
     "configuration, Count and day), then start the Count again.",
     "لم يُختر إعداد الجرد لهذا الفرع بعد. اطلب من المالك اختياره في حساب المستخدم (إعدادات الصيدلية ← الجرد "
     "واليوم)، ثم ابدأ الجرد مجددًا."};
+const Words kDaySettlementPending = {
+    "The day is still closed. Finish applying the Count on Main and sync before opening.",
+    "اليوم ما زال مغلقًا. أكمل تطبيق الجرد على المحطة الرئيسية ثم زامن قبل الفتح."};
 const Words kFirstCountAwaitsOwner = {
     "The first Count waits for the owner's approval in the user account. The new day opens after the owner "
     "approves or cancels it.",
@@ -75,36 +80,46 @@ Words conflictWords(const MainAcquisitionConflict& conflict) {
                 ". سجّل الدخول بهذا الحساب. لاستخدام هذا الجهاز لفرع آخر، تواصل مع دعم فيرو."};
 }
 
-// The words of a problem the table knows; `shown` false for one that shows no notice.
-struct ProblemWords {
-    bool shown = true;
-    std::optional<Words> words;
-};
-
-ProblemWords problemWords(const ProblemDetails& problem) {
-    if (problem.code() == "COUNT_POLICY_REQUIRED") return {true, kCountPolicyRequired};
-    if (problem.code() == "FIRST_COUNT_AWAITS_OWNER") return {true, kFirstCountAwaitsOwner};
-    if (problem.status() == 503 && problem.code() == "UPLOADS_PAUSED") return {false, std::nullopt};
-    if (problem.refusal() == "MAIN_SESSION_RELEASED") return {true, kMainSessionReleased};
-    return {};
+// The words of a problem the table knows.
+std::optional<Words> problemWords(const ProblemDetails& problem) {
+    if (problem.code() == "COUNT_POLICY_REQUIRED") return kCountPolicyRequired;
+    if (problem.code() == "FIRST_COUNT_AWAITS_OWNER") return kFirstCountAwaitsOwner;
+    if (problem.refusal() == "MAIN_SESSION_RELEASED") return kMainSessionReleased;
+    return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<Words> mainFailureWords(const std::exception_ptr& failure, bool lacksLocalSequence) {
-    if (!failure) return std::nullopt;
+// The pages show their own uploads-paused notice, so this failure shows none.
+bool isUploadsPaused(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
+    } catch (const ProblemFailure& thrown) {
+        return thrown.problem().status() == 503 && thrown.problem().code() == "UPLOADS_PAUSED";
+    } catch (...) {
+        return false;
+    }
+}
+
+// The unfinished transition's sentence, followed on a new line by the words of
+// the failure that held it up when the table has its own for it.
+Words unfinishedWords(const TransitionUnfinished& unfinished);
+
+// The words of the table's named rows; none for the catch-all rows.
+std::optional<Words> knownWords(const std::exception_ptr& failure) {
+    if (!failure || isUploadsPaused(failure)) return std::nullopt;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const TransitionUnfinished& unfinished) {
+        return unfinishedWords(unfinished);
     } catch (const BranchBusinessBlocked&) {
         return kBusinessBlocked;
     } catch (const ProblemFailure& thrown) {
-        const ProblemWords known = problemWords(thrown.problem());
-        if (!known.shown) return std::nullopt;
-        if (known.words) return known.words;
+        return problemWords(thrown.problem());
     } catch (const FirstCountAwaitsOwner&) {
         return kFirstCountAwaitsOwner;
     } catch (const DayCountRequired&) {
         return kDayCountRequired;
+    } catch (const DaySettlementPending&) {
+        return kDaySettlementPending;
     } catch (const StartingStockNotImported& notImported) {
         return notImportedWords(notImported.rows());
     } catch (const StartingStockStepFailed& stepFailed) {
@@ -115,7 +130,30 @@ std::optional<Words> mainFailureWords(const std::exception_ptr& failure, bool la
         return kNotSynced;
     } catch (...) {
     }
-    return lacksLocalSequence ? kNotSynced : kCouldNotStart;
+    return std::nullopt;
+}
+
+Words unfinishedWords(const TransitionUnfinished& unfinished) {
+    const bool newDay = unfinished.reason() == FullSyncReason::newDay;
+    Words words = {"Main has not finished " + QString(newDay ? "opening the new day" : "starting the Count") +
+                       " it started earlier, so Full Sync and Log out wait until it is done.",
+                   "لم تُكمل المحطة الرئيسية " + QString(newDay ? "فتح اليوم الجديد" : "بدء الجرد") +
+                       " الذي بدأ من قبل، فتنتظر المزامنة الكاملة وتسجيل الخروج حتى يكتمل."};
+    if (const std::optional<Words> cause = knownWords(unfinished.cause())) {
+        words.en += "\n" + cause->en;
+        words.ar += "\n" + cause->ar;
+    }
+    return words;
+}
+
+}  // namespace
+
+std::optional<Words> mainFailureWords(const std::exception_ptr& failure, const MainRuntimeSnapshot* snapshot) {
+    if (!failure) return std::nullopt;
+    if (const std::optional<Words> known = knownWords(failure)) return known;
+    if (isUploadsPaused(failure)) return std::nullopt;
+    // A Main that has never committed locally has not finished its first sync.
+    return snapshot != nullptr && !snapshot->lastSequence ? kNotSynced : kCouldNotStart;
 }
 
 QString withoutInternalCodes(const QString& text) {

@@ -256,7 +256,7 @@ std::vector<QWidget*> MainSessionPage::tiles() {
              ToveraLanguage::tr(QStringLiteral("Recorded business day"), QStringLiteral("يوم العمل المسجل"))),
         tile(waitingTile(snapshot), ToveraLanguage::tr(QStringLiteral("Waiting to sync"), QStringLiteral("بانتظار المزامنة"))),
     };
-    if (const std::optional<QString> stage = fullSyncStageOf(snapshot)) {
+    if (const std::optional<QString> stage = fullSyncStage(snapshot)) {
         made.push_back(tile({*stage, TvTone::warn},
                             ToveraLanguage::tr(QStringLiteral("Full Sync in progress"), QStringLiteral("مزامنة كاملة جارية"))));
     } else {
@@ -308,7 +308,7 @@ QWidget* MainSessionPage::sessionPanel() {
             rows.push_back({ToveraLanguage::tr(QStringLiteral("Opened at"), QStringLiteral("وقت الفتح")),
                             valueText(formatLocalTime(*day->control.openedAt()), QStringLiteral("main-day-opening"))});
         }
-        const std::optional<QString> stage = fullSyncStageOf(snapshot);
+        const std::optional<QString> stage = fullSyncStage(snapshot);
         rows.push_back({ToveraLanguage::tr(QStringLiteral("Full Sync"), QStringLiteral("المزامنة الكاملة")),
                         stage ? static_cast<QWidget*>(chip({*stage, TvTone::warn}))
                               : valueText(ToveraLanguage::tr(QStringLiteral("Not running"), QStringLiteral("غير جارية")))});
@@ -320,7 +320,7 @@ QWidget* MainSessionPage::sessionPanel() {
                                    QStringLiteral("main-current-count"))
                             : chip({ToveraLanguage::tr(QStringLiteral("None"), QStringLiteral("لا يوجد")), TvTone::neutral})});
         std::vector<QWidget*> gateChips;
-        for (const std::string& gate : closedGatesOf(snapshot)) {
+        for (const std::string& gate : closedGates(snapshot)) {
             const auto [words, tone] = gateWords(gate);
             gateChips.push_back(chip({words, tone}));
         }

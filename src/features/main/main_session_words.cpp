@@ -110,7 +110,7 @@ std::vector<QString> blockedReasons(const MainRuntimeSnapshot* snapshot, const B
         reasons.push_back(ToveraLanguage::tr(QStringLiteral("Main session released"),
                                              QStringLiteral("تم إنهاء جلسة المحطة الرئيسية")));
     }
-    for (const std::string& gate : closedGatesOf(snapshot)) {
+    for (const std::string& gate : closedGates(snapshot)) {
         if (gate == "COUNT") {
             reasons.push_back(ToveraLanguage::tr(
                 QStringLiteral("Count in progress. Finish or cancel it on Count and day."),
@@ -163,19 +163,6 @@ QString workOwnerWords(const std::string& operationType) {
         return ToveraLanguage::tr(QStringLiteral("Payment setup"), QStringLiteral("إعداد الدفع"));
     }
     return ToveraLanguage::tr(QStringLiteral("Sync work"), QStringLiteral("عمل مزامنة"));
-}
-
-std::vector<std::string> closedGatesOf(const MainRuntimeSnapshot* snapshot) {
-    if (!snapshot) return {};
-    std::vector<std::string> held;
-    for (const auto& [gate, owner] : snapshot->gates) held.push_back(gate);
-    return closedGates(held);
-}
-
-std::optional<QString> fullSyncStageOf(const MainRuntimeSnapshot* snapshot) {
-    if (!snapshot || !snapshot->lastFullSync) return std::nullopt;
-    const FullSyncEntry& latest = *snapshot->lastFullSync;
-    return fullSyncStage(FullSyncRunStage{latest.stage, std::string(fullSyncReasonText(latest.context.reason()))});
 }
 
 }  // namespace tovera

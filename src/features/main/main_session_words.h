@@ -44,9 +44,4 @@ std::vector<QString> blockedReasons(const MainRuntimeSnapshot* snapshot, const B
 // Who owns a required work item, by its operation type.
 QString workOwnerWords(const std::string& operationType);
 
-// The snapshot's held business gates other than the Main's own lease; none without a snapshot.
-std::vector<std::string> closedGatesOf(const MainRuntimeSnapshot* snapshot);
-// The stage words of the latest Full Sync run, when it is one to show.
-std::optional<QString> fullSyncStageOf(const MainRuntimeSnapshot* snapshot);
-
 }  // namespace tovera

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "app/ui/service_address_missing_banner.h"
+#include "app/ui/service_address_notice.h"
 #include "app/ui/controls/busy_button.h"
 #include "app/ui/controls/notice_banner.h"
 #include "app/ui/design/text_view.h"

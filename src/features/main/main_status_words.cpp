@@ -1,8 +1,7 @@
 #include "features/main/main_status_words.h"
 
-#include <algorithm>
-
 #include "app/ui/tovera_language.h"
+#include "main_runtime/runtime/main_runtime_snapshot.h"
 
 namespace tovera {
 
@@ -19,10 +18,12 @@ std::pair<QString, TvTone> gateWords(const std::string& gate) {
     return {ToveraLanguage::tr("Selling is paused", "البيع متوقف مؤقتًا"), TvTone::error};
 }
 
-std::vector<std::string> closedGates(const std::vector<std::string>& heldGates) {
+std::vector<std::string> closedGates(const MainRuntimeSnapshot* snapshot) {
     std::vector<std::string> closed;
-    std::copy_if(heldGates.begin(), heldGates.end(), std::back_inserter(closed),
-                 [](const std::string& gate) { return gate != "LEASE"; });
+    if (snapshot == nullptr) return closed;
+    for (const auto& [gate, owner] : snapshot->gates) {
+        if (gate != "LEASE") closed.push_back(gate);
+    }
     return closed;
 }
 
@@ -35,12 +36,13 @@ QString workStateWords(const std::string& state) {
     return ToveraLanguage::tr("waiting for Main", "بانتظار المحطة الرئيسية");
 }
 
-std::optional<QString> fullSyncStage(const std::optional<FullSyncRunStage>& latestRun) {
-    if (!latestRun) return std::nullopt;
-    const std::string& stage = latestRun->localStage;
-    const std::string& reason = latestRun->reason;
+std::optional<QString> fullSyncStage(const MainRuntimeSnapshot* snapshot) {
+    if (snapshot == nullptr || !snapshot->lastFullSync) return std::nullopt;
+    const std::string& stage = snapshot->lastFullSync->stage;
+    const FullSyncReason reason = snapshot->lastFullSync->context.reason();
     if (stage == "CONSUMED" || stage == "SUPERSEDED") return std::nullopt;
-    const bool ordinary = reason == "USER" || reason == "SERVER" || reason == "CALL_CENTER";
+    const bool ordinary =
+        reason == FullSyncReason::user || reason == FullSyncReason::server || reason == FullSyncReason::callCenter;
     if (stage == "SUCCEEDED" && ordinary) return std::nullopt;
     if (stage == "REQUEST_PENDING") return ToveraLanguage::tr("Requesting", "قيد الطلب");
     if (stage == "SUCCEEDED") return ToveraLanguage::tr("Finishing", "قيد الإنهاء");

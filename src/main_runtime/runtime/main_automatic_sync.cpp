@@ -4,7 +4,8 @@ namespace tovera {
 
 namespace {
 
-QCoro::Task<bool> ask(const MainAutomaticSync::Check& check) {
+QCoro::Task<bool> ask(MainAutomaticSync::Check check) {
+    if (!check) co_return false;
     QCoro::Task<bool> answer = check();
     co_return co_await std::move(answer);
 }

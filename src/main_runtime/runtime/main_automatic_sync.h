@@ -36,6 +36,7 @@ public:
         std::function<QCoro::Task<FullSyncOutcome>(FullSyncReason)> synchronize;
     };
 
+    // An absent check answers false.
     struct Checks {
         Check newDayDue;
         // True while a shift must be closed before the day turns.

@@ -1,9 +1,11 @@
 #include "main_runtime/runtime/main_runtime_snapshot.h"
 
+#include "transport/main_server_clock.h"
+
 namespace tovera {
 
 bool MainRuntimeSnapshot::clockOff() const noexcept {
-    return serverOffset && (*serverOffset > kClockOffLimit || *serverOffset < -kClockOffLimit);
+    return serverOffset && (*serverOffset > MainServerClock::kOffLimit || *serverOffset < -MainServerClock::kOffLimit);
 }
 
 }  // namespace tovera

@@ -21,9 +21,6 @@ namespace tovera {
 // A picture of the Main's state for the screens, taken once and never
 // updated: the screens read it instead of the database.
 struct MainRuntimeSnapshot {
-    // Further than this from the server's clock, the clock counts as off.
-    static constexpr std::chrono::seconds kClockOffLimit{600};
-
     std::string appliedRevision;
     // Canonical decimal; none before the first command.
     std::optional<std::string> lastSequence;
@@ -49,7 +46,7 @@ struct MainRuntimeSnapshot {
     // Server time minus local time; none before any answer carried a server time.
     std::optional<std::chrono::microseconds> serverOffset;
 
-    // Exactly the limit away is not off.
+    // More than the server clock's limit away either way; exactly the limit is not off.
     bool clockOff() const noexcept;
 };
 

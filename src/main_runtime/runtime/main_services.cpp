@@ -91,9 +91,7 @@ void MainServices::wireSync() {
         [&uploader](int limit) { return uploader.drain(limit); }, *environment_.scheduler));
     RequiredWorkStore& work = requiredWork_.set(std::make_unique<RequiredWorkStore>(storage_));
     discovery_.set(std::make_unique<RequiredWorkDiscovery>(work, client_, login_));
-    CheckpointStore& checkpoints =
-        checkpoints_.set(std::make_unique<CheckpointStore>(storage_, schemas_, environment_.clock));
-    downloader_.set(std::make_unique<CheckpointDownloader>(checkpoints, client_, login_));
+    checkpoints_.set(std::make_unique<CheckpointStore>(storage_, schemas_, environment_.clock));
 }
 
 void MainServices::wireFullSync() {
@@ -104,6 +102,7 @@ void MainServices::wireFullSync() {
             std::make_unique<MainSourceEffects>(*sourceApplications_, *sourceIncorporation_)),
     };
     owners_.set(std::make_unique<DiscoveredFullSyncOwners>(storage_, refresh, *requiredWork_, std::move(carried)));
+    downloader_.set(std::make_unique<CheckpointDownloader>(*checkpoints_, client_, login_));
     checkpointWork_.set(
         std::make_unique<MainFullSyncCheckpointWork>(storage_, *downloader_, *checkpoints_, *catalogue_));
     coordinator_.set(std::make_unique<FullSyncCoordinator>(

@@ -91,11 +91,7 @@ public:
     CatalogueSync& catalogue() const { return *catalogue_; }
     const FeedOwners& feedOwners() const { return *feedOwners_; }
     RoutineSynchronizer& routine() const { return *routine_; }
-    RoutineUploader& uploader() const { return *uploader_; }
-    RequiredWorkStore& requiredWork() const { return *requiredWork_; }
     RequiredWorkDiscovery& discovery() const { return *discovery_; }
-    CheckpointStore& checkpoints() const { return *checkpoints_; }
-    CheckpointDownloader& downloader() const { return *downloader_; }
     DiscoveredFullSyncOwners& owners() const { return *owners_; }
     MainFullSyncCheckpointWork& checkpointWork() const { return *checkpointWork_; }
     FullSyncCoordinator& coordinator() const { return *coordinator_; }

@@ -17,7 +17,6 @@ public:
         return *service_;
     }
 
-    bool wired() const noexcept { return service_ != nullptr; }
     Service& operator*() const { return *service_; }
     Service* operator->() const { return service_.get(); }
 
@@ -34,8 +33,6 @@ public:
         if (!service_) service_ = build();
         return *service_;
     }
-
-    bool built() const noexcept { return service_ != nullptr; }
 
 private:
     std::unique_ptr<Service> service_;

@@ -166,8 +166,8 @@ QCoro::Task<std::vector<RemoteRequiredWork>> DiscoveredFullSyncOwners::orderedDi
             if (!ruled || !item.remotelyFinal()) continue;
             const bool prepared = co_await owners_.recallDirectives->prepared(item.id());
             if (!prepared) continue;
-            const bool recorded = co_await owners_.recallDirectives->checkpointRecorded(item.id());
-            if (!recorded) pending.push_back(item);
+            const bool checkpointed = co_await owners_.recallDirectives->checkpointRecorded(item.id());
+            if (!checkpointed) pending.push_back(item);
         }
     }
     const std::vector<RemoteRequiredWork> unresolved = co_await work_.unresolved();

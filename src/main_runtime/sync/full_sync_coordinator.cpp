@@ -11,10 +11,6 @@ namespace {
 
 bool isHeldStage(const std::string& stage) { return stage == "SUCCEEDED" || stage == "CONSUMED"; }
 
-Json consumeBody(const std::string& runId, const std::string& consumerId) {
-    return Json{{"sync_run_id", runId}, {"request_id", consumerId}};
-}
-
 // Read back from the stored answer: the run of the retained action's first answer.
 FullSyncRun storedAnswer(const StoredFullSyncAction& action) { return FullSyncRun::decode(*action.rawResponse); }
 
@@ -117,12 +113,8 @@ QCoro::Task<void> FullSyncCoordinator::consume(std::string runId, std::string co
     if (!entry.run || !holdsGateWhenSucceeded(entry.run->reason()) || !isHeldStage(entry.run->state())) {
         throw StateError("Held successful proof is required");
     }
-    const Json body = consumeBody(runId, consumerId);
-    co_await store_.retainAction(runId, actionId, "CONSUME", entry.attempt, body);
-    const bool answered = co_await store_.actionApplied(actionId);
+    const bool answered = co_await beginConsumption(entry, actionId, consumerId);
     if (answered) co_return;
-    co_await store_.assertCompletion(runId);
-    co_await store_.stage(runId, "CONSUMING");
 
     const Json answer = co_await send(*entry.run, consumerId);
     const FullSyncRun consumed = co_await transport_.get(entry.context);
@@ -141,12 +133,8 @@ QCoro::Task<void> FullSyncCoordinator::consumeMainSession(std::string runId, std
     if (!sessionReason || !isHeldStage(entry.run->state())) {
         throw StateError("Successful Main session proof is required");
     }
-    const Json body = consumeBody(runId, consumerId);
-    co_await store_.retainAction(runId, consumerId, "CONSUME", entry.attempt, body);
-    const bool answered = co_await store_.actionApplied(consumerId);
+    const bool answered = co_await beginConsumption(entry, consumerId, consumerId);
     if (answered) co_return;
-    co_await store_.assertCompletion(runId);
-    co_await store_.stage(runId, "CONSUMING");
 
     const MainSessionTransitionResult result = co_await send(*entry.run, consumerId);
     const Json raw = parseJsonText(result.rawText());
@@ -154,6 +142,18 @@ QCoro::Task<void> FullSyncCoordinator::consumeMainSession(std::string runId, std
         apply(transition, raw);
     };
     co_await store_.confirmMainSessionConsumed(runId, consumerId, result, step);
+}
+
+QCoro::Task<bool> FullSyncCoordinator::beginConsumption(FullSyncEntry entry, std::string actionId,
+                                                        std::string consumerId) {
+    const std::string& runId = entry.context.runId();
+    const Json body{{"sync_run_id", runId}, {"request_id", consumerId}};
+    co_await store_.retainAction(runId, actionId, "CONSUME", entry.attempt, body);
+    const bool answered = co_await store_.actionApplied(actionId);
+    if (answered) co_return true;
+    co_await store_.assertCompletion(runId);
+    co_await store_.stage(runId, "CONSUMING");
+    co_return false;
 }
 
 QCoro::Task<FullSyncProgress> FullSyncCoordinator::refresh(std::string heldRunId, std::string requestId,

@@ -60,6 +60,8 @@ public:
 
 private:
     QCoro::Task<FullSyncProgress> resumeSteps(std::string runId);
+    // Retains the CONSUME action and marks the run CONSUMING; true when it was answered before.
+    QCoro::Task<bool> beginConsumption(FullSyncEntry entry, std::string actionId, std::string consumerId);
     QCoro::Task<FullSyncProgress> attemptLoop(std::string runId);
     QCoro::Task<FullSyncProgress> attempt(std::string runId);
     // The attempt's steps from reading the run; failures reach the caller.

@@ -17,7 +17,8 @@ namespace tovera {
 
 namespace {
 
-bool heldFor(FullSyncReason reason) {
+// The transitions an unsettled paid return must not pass.
+bool countDayOrLogout(FullSyncReason reason) {
     return reason == FullSyncReason::count || reason == FullSyncReason::newDay || reason == FullSyncReason::logout;
 }
 
@@ -54,7 +55,7 @@ void requireReleasableCount(const StockCountReadback& count) {
 QCoro::Task<void> MainSyncControls::runControl(MainSyncControl control, bool settle) {
     const std::string latest = co_await store_.resolveHeldLineage(control.runId());
     const std::optional<FullSyncEntry> entry = co_await store_.entry(latest);
-    if (heldFor(control.reason())) co_await requireNoUnresolvedPaidReturn();
+    if (countDayOrLogout(control.reason())) co_await requireNoUnresolvedPaidReturn();
     if (entry && (entry->context.reason() != control.reason() || entry->context.sessionId() != sessionId() ||
                   entry->context.scope().key() != storage_.scope().key())) {
         throw RequestIntentConflict();

@@ -70,13 +70,14 @@ public:
         std::function<QCoro::Task<RoutineReport>()> synchronize;  // RoutineSynchronizer.synchronize
     };
 
-    // Functions of the runtime and services of neighbouring subsystems. An
-    // empty one is a service that does not exist in this build: nothing of its
-    // kind can be pending, and its pass does nothing.
+    // Functions of the runtime and services of neighbouring subsystems. The
+    // snapshot is required; any other left empty is a service that does not
+    // exist in this build: nothing of its kind can be pending, and its pass
+    // does nothing.
     struct Links {
         std::function<MainRuntimeSnapshot()> snapshot;  // the runtime's published snapshot
-        std::function<void()> medicalPass;
-        std::function<void()> medicalAfterSetup;
+        std::function<void()> medicalPass;              // MainServices.medicalPass
+        std::function<void()> medicalAfterSetup;        // MainServices.medicalAfterSetup
         Check unresolvedPaidReturn;      // PaidReturnWorkflow.hasUnresolved
         Check undecidedCallCenterOrder;  // MainCallCenterOrderWorker.hasUnresolved
         Pass callCenterPass;             // MainCallCenterPass.pass
@@ -106,7 +107,7 @@ private:
     bool bootstrapVerified() const;
 
     // The checks of a new request that no control carries yet.
-    QCoro::Task<void> admitNewRequest(FullSyncReason reason);
+    QCoro::Task<void> requireNoShiftToClose(FullSyncReason reason);
     QCoro::Task<void> admitNewDay();
     QCoro::Task<void> admitCount(std::string countType);
     QCoro::Task<void> requireNoUndecidedCallCenterOrder();

@@ -11,6 +11,7 @@
 #include "app/ui/design/text_view.h"
 #include "app/ui/design/tv_button.h"
 #include "app/ui/page_body.h"
+#include "app/ui/service_address_notice.h"
 #include "app/ui/split_auth_page.h"
 #include "app/ui/theme_locale_buttons.h"
 #include "support/screen_images.h"
@@ -126,6 +127,23 @@ TEST_F(PageBodyTest, EveryWidthInBothLanguagesAndThemes) {
                 EXPECT_TRUE(test::saveScreenImage(&body, QStringLiteral("page-body"), QString::fromLatin1(name)));
             }
         }
+    }
+}
+
+TEST_F(PageBodyTest, TheMissingServiceAddressIsWordedInBothLanguages) {
+    auto preferences = loadFollowed(file());
+    for (bool arabic : {false, true}) {
+        ASSERT_TRUE(test::useLook(*preferences, arabic, false));
+        std::unique_ptr<NoticeBanner> banner(serviceAddressMissingBanner());
+        EXPECT_EQ(banner->objectName(), QStringLiteral("service-address-missing"));
+        EXPECT_EQ(banner->detail()->text(), arabic ? QStringLiteral("عنوان الخدمة غير مضبوط.")
+                                                   : QStringLiteral("Service address is not configured."));
+        EXPECT_EQ(banner->reason()->text(),
+                  arabic ? QStringLiteral("هذه النسخة لا تحتوي على عنوان الخادم. اطلب نسخة مُعدّة لصيدليتك.")
+                         : QStringLiteral("This build has no server address. Ask for a build made for your pharmacy."));
+        showAt(*banner, 420, 120);
+        test::expectTextsWhole(*banner);
+        EXPECT_TRUE(test::saveScreenImage(banner.get(), QStringLiteral("service-address-missing")));
     }
 }
 

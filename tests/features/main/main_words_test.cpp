@@ -20,6 +20,8 @@
 #include "features/main/starting_stock_failures.h"
 #include "app/look_fixture.h"
 #include "main_runtime/business_day.h"
+#include "main_runtime/runtime/main_runtime_snapshot.h"
+#include "main_runtime/sync/main_sync_controls.h"
 #include "main_runtime/write_failures.h"
 #include "protocol/core/business_days.h"
 #include "protocol/core/problem_details.h"
@@ -38,6 +40,11 @@ std::exception_ptr failureOf(Failure failure) {
 
 std::exception_ptr problem(int status, Json body) {
     return failureOf(ProblemFailure(ProblemDetails::fromJson(status, body, body.dump())));
+}
+
+DayOpeningResult pendingSettlement() {
+    return DayOpeningResult::decode(R"({"state":"PENDING_SETTLEMENT","count_id":"c0000000-0000-4000-8000-00000000000c"})",
+                                    kPharmacyId, kBranchId);
 }
 
 const QString kCouldNotStart =
@@ -69,8 +76,21 @@ TEST(MainFailureWords, WordEachFailureTheControllerKeeps) {
          "The first Count waits for the owner's approval in the user account. The new day opens after the owner "
          "approves or cancels it.",
          "الجرد الأول ينتظر"},
+        {"new day unfinished, blocked", failureOf(TransitionUnfinished(FullSyncReason::newDay,
+                                                                       failureOf(BranchBusinessBlocked()))),
+         "Main has not finished opening the new day it started earlier, so Full Sync and Log out wait until it is "
+         "done.\nMain is finishing a Count or a new day right now. Wait a moment, then try again.",
+         "لم تُكمل المحطة الرئيسية فتح اليوم الجديد الذي بدأ من قبل، فتنتظر المزامنة الكاملة وتسجيل الخروج حتى "
+         "يكتمل.\nالمحطة الرئيسية تُكمل"},
+        {"count unfinished, unknown cause", failureOf(TransitionUnfinished(FullSyncReason::count,
+                                                                           failureOf(StateError("x")))),
+         "Main has not finished starting the Count it started earlier, so Full Sync and Log out wait until it is "
+         "done.",
+         "لم تُكمل المحطة الرئيسية بدء الجرد"},
         {"day count", failureOf(DayCountRequired()), "The next day cannot open until the Count on Main is finished.",
          "لا يمكن فتح اليوم التالي"},
+        {"settlement", failureOf(DaySettlementPending(pendingSettlement())),
+         "The day is still closed. Finish applying the Count on Main and sync before opening.", "اليوم ما زال مغلقًا."},
         {"one row", failureOf(StartingStockNotImported(1)),
          "1 Starting stock row is not in the Count yet. Press Preview rows, then Import, before Finish counting and "
          "send for approval, or remove the row.",
@@ -100,7 +120,7 @@ TEST(MainFailureWords, WordEachFailureTheControllerKeeps) {
         {"state error", failureOf(StateError("No active Count")), kCouldNotStart, "تعذر تشغيل المحطة الرئيسية"},
     };
     for (const FailureRow& row : rows) {
-        const std::optional<Words> words = mainFailureWords(row.failure, false);
+        const std::optional<Words> words = mainFailureWords(row.failure, nullptr);
         if (row.english.isEmpty()) {
             EXPECT_FALSE(words) << row.name;
             continue;
@@ -109,16 +129,21 @@ TEST(MainFailureWords, WordEachFailureTheControllerKeeps) {
         EXPECT_EQ(words->en, row.english) << row.name;
         EXPECT_TRUE(words->ar.startsWith(row.arabicStart)) << row.name << ": " << words->ar.toStdString();
     }
-    EXPECT_FALSE(mainFailureWords(nullptr, true));
+    EXPECT_FALSE(mainFailureWords(nullptr, nullptr));
 }
 
 TEST(MainFailureWords, AnUnknownFailureOnAMainWithoutLocalSequenceAsksForFullSync) {
     const std::exception_ptr failure = failureOf(StateError("anything"));
-    EXPECT_EQ(mainFailureWords(failure, true)->en, kNotSynced);
-    EXPECT_EQ(mainFailureWords(failure, false)->en, kCouldNotStart);
+    MainRuntimeSnapshot snapshot;
+    EXPECT_EQ(mainFailureWords(failure, &snapshot)->en, kNotSynced);
+    EXPECT_EQ(mainFailureWords(failure, nullptr)->en, kCouldNotStart);
+    snapshot.lastSequence = "12";
+    EXPECT_EQ(mainFailureWords(failure, &snapshot)->en, kCouldNotStart);
+    snapshot.lastSequence.reset();
     // A known failure keeps its own words either way.
-    EXPECT_EQ(mainFailureWords(failureOf(DayCountRequired()), true)->en,
+    EXPECT_EQ(mainFailureWords(failureOf(DayCountRequired()), &snapshot)->en,
               "The next day cannot open until the Count on Main is finished.");
+    EXPECT_FALSE(mainFailureWords(problem(503, {{"code", "UPLOADS_PAUSED"}}), &snapshot));
 }
 
 TEST(MainFailureWords, InternalCodesAreRemoved) {
@@ -137,8 +162,10 @@ TEST(MainStatusWords, GatesWorkStatesAndCountStates) {
     EXPECT_EQ(gateWords("FULL_SYNC"), std::make_pair(QString("Full Sync in progress"), TvTone::warn));
     EXPECT_EQ(gateWords("PAYMENT_CONFIGURATION"), std::make_pair(QString("Payment setup changing"), TvTone::warn));
     EXPECT_EQ(gateWords("COUNT"), std::make_pair(QString("Selling is paused"), TvTone::error));
-    EXPECT_EQ(closedGates({"LEASE", "FULL_SYNC", "COUNT"}), (std::vector<std::string>{"FULL_SYNC", "COUNT"}));
-    EXPECT_TRUE(closedGates({}).empty());
+    MainRuntimeSnapshot snapshot;
+    snapshot.gates = {{"LEASE", kSession}, {"FULL_SYNC", kRun}, {"COUNT", kOther}};
+    EXPECT_EQ(closedGates(&snapshot), (std::vector<std::string>{"COUNT", "FULL_SYNC"}));
+    EXPECT_TRUE(closedGates(nullptr).empty());
     EXPECT_EQ(workStateWords("ACKNOWLEDGED"), "done, confirmed at the next sync");
     EXPECT_EQ(workStateWords("REJECTED"), "needs attention");
     EXPECT_EQ(workStateWords("PENDING"), "waiting for Main");
@@ -146,22 +173,35 @@ TEST(MainStatusWords, GatesWorkStatesAndCountStates) {
     EXPECT_EQ(countStatusWord("SOMETHING"), "in progress");
 }
 
+// A snapshot whose latest Full Sync run is at this stage, for this reason.
+MainRuntimeSnapshot lastRun(const char* stage, FullSyncReason reason) {
+    MainRuntimeSnapshot snapshot;
+    snapshot.lastFullSync = FullSyncEntry{
+        .context = FullSyncContext(MainStoreScope(kPharmacyId, kBranchId, kTerminalId), kSession, kRun, reason),
+        .stage = stage};
+    return snapshot;
+}
+
 TEST(MainStatusWords, FullSyncStageOfTheLatestRun) {
-    const std::vector<std::tuple<std::optional<FullSyncRunStage>, std::optional<QString>>> rows = {
-        {std::nullopt, std::nullopt},
-        {FullSyncRunStage{"CONSUMED", "COUNT"}, std::nullopt},
-        {FullSyncRunStage{"SUPERSEDED", "USER"}, std::nullopt},
-        {FullSyncRunStage{"SUCCEEDED", "USER"}, std::nullopt},
-        {FullSyncRunStage{"SUCCEEDED", "CALL_CENTER"}, std::nullopt},
-        {FullSyncRunStage{"SUCCEEDED", "NEW_DAY"}, QString("Finishing")},
-        {FullSyncRunStage{"REQUEST_PENDING", "USER"}, QString("Requesting")},
-        {FullSyncRunStage{"UNPROVEN_SUCCESS", "LOGOUT"}, QString("Checking")},
-        {FullSyncRunStage{"FAILED", "SERVER"}, QString("Stopped")},
-        {FullSyncRunStage{"DRAINING", "BOOTSTRAP"}, QString("Applying")},
+    using enum FullSyncReason;
+    const std::vector<std::tuple<const char*, FullSyncReason, std::optional<QString>>> rows = {
+        {"CONSUMED", count, std::nullopt},
+        {"SUPERSEDED", user, std::nullopt},
+        {"SUCCEEDED", user, std::nullopt},
+        {"SUCCEEDED", callCenter, std::nullopt},
+        {"SUCCEEDED", newDay, QString("Finishing")},
+        {"REQUEST_PENDING", user, QString("Requesting")},
+        {"UNPROVEN_SUCCESS", logout, QString("Checking")},
+        {"FAILED", server, QString("Stopped")},
+        {"DRAINING", bootstrap, QString("Applying")},
     };
-    for (const auto& [run, stage] : rows) {
-        EXPECT_EQ(fullSyncStage(run), stage) << (run ? run->localStage + "/" + run->reason : "none");
+    for (const auto& [stage, reason, words] : rows) {
+        const MainRuntimeSnapshot snapshot = lastRun(stage, reason);
+        EXPECT_EQ(fullSyncStage(&snapshot), words) << stage << "/" << fullSyncReasonText(reason);
     }
+    EXPECT_EQ(fullSyncStage(nullptr), std::nullopt);
+    const MainRuntimeSnapshot noRun;
+    EXPECT_EQ(fullSyncStage(&noRun), std::nullopt);
 }
 
 class MainWordsScreenTest : public test::LookTest {};
@@ -170,7 +210,8 @@ TEST_F(MainWordsScreenTest, ArabicIsChosenByTheLanguageInForce) {
     show("ar", false);
     EXPECT_EQ(gateWords("DAY").first, "يوم جديد قيد التنفيذ");
     EXPECT_EQ(workStateWords("CANCELLED"), "ملغى");
-    EXPECT_EQ(fullSyncStage(FullSyncRunStage{"FAILED", "USER"}), QString("متوقفة"));
+    const MainRuntimeSnapshot failed = lastRun("FAILED", FullSyncReason::user);
+    EXPECT_EQ(fullSyncStage(&failed), QString("متوقفة"));
     EXPECT_EQ(countStatusWord("DRAFT"), "مفتوح للإدخال");
 }
 
@@ -265,7 +306,7 @@ TEST_F(MainWordsScreenTest, ScreenImagesOfTheNoticeAndPanel) {
             auto* layout = new QVBoxLayout(&page);
             layout->setContentsMargins(24, 24, 24, 24);
             const std::exception_ptr failure = failureOf(StartingStockNotImported(2));
-            for (QWidget* shown : mainFailureNotices(ToveraLanguage::tr(*mainFailureWords(failure, false)),
+            for (QWidget* shown : mainFailureNotices(ToveraLanguage::tr(*mainFailureWords(failure, nullptr)),
                                                      sampleBlockers())) {
                 layout->addWidget(shown);
             }

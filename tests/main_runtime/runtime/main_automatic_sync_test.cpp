@@ -129,6 +129,13 @@ TEST_F(MainAutomaticSyncTest, AFullSyncEndingInAnErrorHoldsItsJobBackFor300Secon
     EXPECT_EQ(started_.size(), 4u) << "a successful try leaves no wait";
 }
 
+TEST_F(MainAutomaticSyncTest, AbsentChecksStartNothing) {
+    MainAutomaticSync unchecked(links(), {}, clock_);
+    runTask(unchecked.newDay());
+    runTask(unchecked.applyExpiry());
+    EXPECT_TRUE(started_.empty());
+}
+
 TEST(RefusedTryWaitTest, AFailingTryWaitsLikeARefusedOne) {
     test::ManualClock clock;
     RefusedTryWait wait(clock);

@@ -28,6 +28,10 @@ std::int64_t countIn(MainStorage& storage, const std::string& sql) {
     }));
 }
 
+void execIn(MainStorage& storage, const std::string& sql) {
+    runTask(storage.serialized([sql](StorageTransaction& transaction) { transaction.connection().exec(sql); }));
+}
+
 class OpenMainRuntimeTest : public MainRuntimeTest {
 protected:
     // The session's lease, and `receipts` commands answered with them ("" for none).
@@ -51,12 +55,6 @@ protected:
     void closeStorage() {
         runTask(storage_->close());
         storage_.reset();
-    }
-
-    MainRuntime& open(const std::string& sessionId) {
-        runtime_ = runTask(
-            openMainRuntime(file(), activeLogin(sessionId), client_, stagingSchemas(), keys(), environment()));
-        return *runtime_;
     }
 
     QString releasedFolder() const { return QFileInfo(file()).absolutePath() + "/released"; }
@@ -87,7 +85,7 @@ TEST_F(OpenMainRuntimeTest, AnotherSessionStartsAFreshDatabaseAfterACleanSignOut
     leaseWithCommands({"APPLIED", "REJECTED"});
     releaseWithProof();
     closeStorage();
-    MainRuntime& fresh = open(kLaterSession);
+    MainRuntime& fresh = openRuntime(kLaterSession);
     EXPECT_EQ(countIn(fresh.services().storage(), "SELECT count(*) FROM local_outbox"), 0);
     EXPECT_EQ(runTask(fresh.snapshot()).gates.at("LEASE"), kLaterSession);
     EXPECT_TRUE(releasedCopies().isEmpty());
@@ -97,7 +95,7 @@ TEST_F(OpenMainRuntimeTest, AReleasedSessionsUnansweredUploadKeepsItsDatabase) {
     leaseWithCommands({"APPLIED", ""});
     releaseWithProof();
     closeStorage();
-    MainRuntime& kept = open(kLaterSession);
+    MainRuntime& kept = openRuntime(kLaterSession);
     EXPECT_EQ(countIn(kept.services().storage(), "SELECT count(*) FROM local_outbox"), 2);
 }
 
@@ -107,7 +105,7 @@ TEST_F(OpenMainRuntimeTest, AnEarlierUnreleasedSessionsDatabaseIsSetAsideReadabl
     QFile(file() + "-journal").open(QIODevice::WriteOnly);
     const FailureLogCapture log;
 
-    MainRuntime& fresh = open(kLaterSession);
+    MainRuntime& fresh = openRuntime(kLaterSession);
     EXPECT_EQ(countIn(fresh.services().storage(), "SELECT count(*) FROM local_outbox"), 0);
     EXPECT_FALSE(QFile::exists(file() + "-journal"));
 
@@ -149,12 +147,38 @@ TEST_F(OpenMainRuntimeTest, PlainReleasedCopiesAreEncryptedAndADamagedOneIsLogge
     header.close();
     const FailureLogCapture log;
 
-    open(kSession);
+    openRuntime(kSession);
     EXPECT_EQ(mainFileState(plain + "/main.sqlite"), MainFileState::encrypted);
     EXPECT_EQ(mainFileState(damaged + "/main.sqlite"), MainFileState::plain);
     std::vector<std::string> channels;
     for (const FailureLogEntry& entry : log.entries()) channels.push_back(entry.channel);
     EXPECT_EQ(channels, std::vector<std::string>{"tovera.encrypt_released_copy"});
+}
+
+TEST_F(OpenMainRuntimeTest, SigningOutErasesTheDatabaseOnlyOnceEveryUploadIsAnswered) {
+    leaseWithCommands({"APPLIED", ""});
+    closeStorage();
+    const auto signOut = [this] {
+        MainRuntime& runtime = openRuntime(kSession);
+        execIn(runtime.services().storage(),
+               "UPDATE local_runtime_state SET raw_json=json_set(raw_json,'$.state','RELEASED') "
+               "WHERE state_key='MAIN_SESSION'");
+        const bool erased = runTask(runtime.closeErasingSignedOut(keys()));
+        runtime_.reset();
+        return erased;
+    };
+    EXPECT_FALSE(signOut()) << "an upload is still unanswered";
+    EXPECT_TRUE(QFile::exists(file()));
+
+    storage_ = openStorage();
+    exec("UPDATE local_outbox SET cloud_state='REJECTED' WHERE cloud_state='PENDING'");
+    exec("INSERT INTO local_cloud_receipts(operation_id,http_status,status,raw_json) "
+         "SELECT operation_id,422,'REJECTED','{}' FROM local_outbox WHERE operation_id NOT IN "
+         "(SELECT operation_id FROM local_cloud_receipts)");
+    closeStorage();
+    EXPECT_TRUE(signOut());
+    EXPECT_FALSE(QFile::exists(file()));
+    EXPECT_EQ(runTask(keys().read(file())), std::nullopt) << "the key goes with the file";
 }
 
 TEST_F(OpenMainRuntimeTest, AFailedAttachLeavesTheFileClosedSoTheNextAttemptOpensIt) {
@@ -164,7 +188,7 @@ TEST_F(OpenMainRuntimeTest, AFailedAttachLeavesTheFileClosedSoTheNextAttemptOpen
     answer["terminal"]["id"] = testUuid(7);
     EXPECT_ANY_THROW(runTask(openMainRuntime(file(), MainLoginResponse::fromJson(answer), client_, stagingSchemas(),
                                              keys(), environment())));
-    open(kSession);
+    openRuntime(kSession);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroFuture>
 
 #include "main_runtime/full_sync/staging_fixture.h"
+#include "main_runtime/runtime/open_main_runtime.h"
 #include "main_runtime/sample_commands.h"
 #include "main_runtime/storage/main_storage.h"
 #include "protocol/core/failure_log.h"
@@ -28,9 +29,22 @@ MainRuntimeEnvironment MainRuntimeTest::environment() {
 MainRuntime& MainRuntimeTest::attachRuntime() {
     shared_ = std::move(storage_);
     runtime_ = runTask(MainRuntime::attach(shared_, activeLogin(), client_, stagingSchemas(), environment()));
+    keepPublished();
+    return *runtime_;
+}
+
+MainRuntime& MainRuntimeTest::openRuntime(const std::string& sessionId) {
+    if (storage_) runTask(storage_->close());
+    storage_.reset();
+    runtime_ = runTask(
+        openMainRuntime(file(), activeLogin(sessionId), client_, stagingSchemas(), keys(), environment()));
+    keepPublished();
+    return *runtime_;
+}
+
+void MainRuntimeTest::keepPublished() {
     QObject::connect(runtime_.get(), &MainRuntime::updated,
                      [this](const MainRuntimeSnapshot& snapshot) { published_.push_back(snapshot); });
-    return *runtime_;
 }
 
 std::string MainRuntimeTest::errorOf(const MainRuntimeSnapshot& snapshot) const {

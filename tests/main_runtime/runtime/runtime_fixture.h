@@ -30,7 +30,10 @@ protected:
     MainRuntimeEnvironment environment();
     // Attaches a runtime over the fixture's storage, which it then owns.
     MainRuntime& attachRuntime();
+    // Closes the fixture's storage, if open, and opens the runtime of its file from the sign-in answer.
+    MainRuntime& openRuntime(const std::string& sessionId = kSession);
     std::string errorOf(const MainRuntimeSnapshot& snapshot) const;
+    void keepPublished();
 
     FakeCloud cloud_;
     std::shared_ptr<ManualTransportClock> transportClock_ = std::make_shared<ManualTransportClock>();

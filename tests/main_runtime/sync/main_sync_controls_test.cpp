@@ -10,7 +10,9 @@
 #include "main_runtime/sales/tax_fixtures.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/sync/sync_controls_fixture.h"
+#include "protocol/core/decode.h"
 #include "protocol/core/failure_log.h"
+#include "protocol/core/wire_json.h"
 #include "support/run_task.h"
 
 namespace tovera::test {
@@ -21,14 +23,6 @@ const std::string kRun = testUuid(902);
 const std::string kConsumer = testUuid(903);
 const std::string kOtherRequest = testUuid(904);
 
-bool contains(const std::vector<std::string>& calls, const std::string& call) {
-    return std::find(calls.begin(), calls.end(), call) != calls.end();
-}
-
-std::int64_t occurrences(const std::vector<std::string>& calls, const std::string& call) {
-    return std::count(calls.begin(), calls.end(), call);
-}
-
 class MainSyncControlsTest : public SyncControlsTest {
 protected:
     void hold(const std::string& gate, const std::string& owner) {
@@ -38,7 +32,7 @@ protected:
     void pendingCount() {
         ids_ = {kRun, kConsumer};
         service_->refusal = ProblemDetails::fromJson(503, Json{{"detail", "Down"}});
-        EXPECT_EQ(refusalOfSynchronize(FullSyncReason::count, kRequest, "INITIAL"), "ProblemFailure: Down");
+        EXPECT_EQ(refusalOfSynchronize(FullSyncReason::count, kRequest, "INITIAL"), "ProblemFailure: HTTP 503: Down");
         service_->refusal.reset();
     }
 };
@@ -143,7 +137,7 @@ TEST_F(MainSyncControlsTest, AUserRequestRunsItsControlOnceAndTheSameRequestAgai
     ids_ = {kRun, kConsumer};
     synchronize(FullSyncReason::user, kRequest);
     EXPECT_EQ(service_->calls.front(), "request " + kRun);
-    EXPECT_TRUE(contains(service_->calls, "complete " + kRun));
+    EXPECT_EQ(occurrences(service_->calls, "complete " + kRun), 1);
     EXPECT_EQ(stageOf(kRun), "SUCCEEDED");
     EXPECT_EQ(gates(), "");
     EXPECT_EQ(scalar("SELECT raw_json FROM local_runtime_state WHERE state_key='MAIN_CONTROL/" + session() + "/" +
@@ -199,7 +193,7 @@ TEST_F(MainSyncControlsTest, AMalformedControlStopsTheReadWithItsText) {
     const std::vector<std::pair<std::string, std::string>> rows{
         {"[]", "FormatException: Expected direct Full Sync object"},
         {"{\"run_id\":\"x\"}", "FormatException: Expected UUID run_id"},
-        {"{\"run_id\":\"" + kRun + "\",\"consumer_id\":1}", "FormatException: Expected UUID consumer_id"},
+        {"{\"run_id\":\"" + kRun + "\",\"consumer_id\":\"x\"}", "FormatException: Expected UUID consumer_id"},
         {"{\"run_id\":\"" + kRun + "\",\"consumer_id\":\"" + kConsumer + "\"}", "FormatException: Expected string reason"},
         {"{\"run_id\":\"" + kRun + "\",\"consumer_id\":\"" + kConsumer + "\",\"reason\":\"LATER\"}",
          "FormatException: Unknown Full Sync reason"},
@@ -244,7 +238,8 @@ TEST_F(MainSyncControlsTest, ARunRequestTheServiceRefusedAndNeverMadeIsSetAsideA
         service_->refusal = ProblemDetails::fromJson(refusal.status, Json{{"detail", "No"}});
         const std::optional<std::string> type =
             refusal.reason == FullSyncReason::count ? std::optional<std::string>("INITIAL") : std::nullopt;
-        EXPECT_EQ(refusalOfSynchronize(refusal.reason, testUuid(id++), type), "ProblemFailure: No") << name;
+        EXPECT_EQ(refusalOfSynchronize(refusal.reason, testUuid(id++), type), "ProblemFailure: HTTP " + std::to_string(refusal.status) + ": No")
+            << name;
         EXPECT_EQ(controlRows(), refusal.setAside ? 0 : 1) << name;
         EXPECT_EQ(gates(), refusal.setAside ? "" : "FULL_SYNC=" + run) << name;
         EXPECT_EQ(stageOf(run), refusal.setAside ? "SUPERSEDED" : "REQUEST_UNKNOWN") << name;
@@ -257,7 +252,7 @@ TEST_F(MainSyncControlsTest, ARefusedRunTheServiceDidMakeKeepsItsControl) {
     ids_ = {kRun, kConsumer};
     service_->refusal = ProblemDetails::fromJson(422, Json{{"detail", "No"}});
     service_->runs[kRun] = service_->made(FullSyncContext(scope(), session(), kRun, FullSyncReason::user));
-    EXPECT_EQ(refusalOfSynchronize(FullSyncReason::user, kRequest), "ProblemFailure: No");
+    EXPECT_EQ(refusalOfSynchronize(FullSyncReason::user, kRequest), "ProblemFailure: HTTP 422: No");
     EXPECT_EQ(controlRows(), 1);
     EXPECT_EQ(gates(), "FULL_SYNC=" + kRun);
 }
@@ -267,7 +262,7 @@ TEST_F(MainSyncControlsTest, ARefusedRunTheServiceDidMakeKeepsItsControl) {
 TEST_F(MainSyncControlsTest, AHeldCountProofTheServiceNoLongerAcceptsIsRefreshedAndSpentOnItsSuccessor) {
     ids_ = {kRun, kConsumer};
     countStartStatus_ = 409;
-    EXPECT_EQ(refusalOfSynchronize(FullSyncReason::count, kRequest, "INITIAL"), "ProblemFailure: Refused");
+    EXPECT_EQ(refusalOfSynchronize(FullSyncReason::count, kRequest, "INITIAL"), "ProblemFailure: HTTP 409: Refused");
     EXPECT_EQ(stageOf(kRun), "CONSUMING");
 
     countStartStatus_ = 201;
@@ -278,7 +273,7 @@ TEST_F(MainSyncControlsTest, AHeldCountProofTheServiceNoLongerAcceptsIsRefreshed
     runTask(made->refreshHeldControl());
     EXPECT_EQ(stageOf(kRun), "SUPERSEDED");
     EXPECT_EQ(stageOf(successor), "CONSUMED");
-    EXPECT_TRUE(contains(service_->calls, "complete " + successor));
+    EXPECT_EQ(occurrences(service_->calls, "complete " + successor), 1);
     // The successor's proof is spent under its own action, for the same consumer.
     EXPECT_EQ(scalar("SELECT raw_request FROM local_full_sync_actions WHERE request_id='" + kConsumer + "/" +
                      successor + "'"),
@@ -297,9 +292,113 @@ TEST_F(MainSyncControlsTest, ARefreshNeedsAPendingHeldCountOrDayControlWithASucc
     exec("DELETE FROM local_business_gates");
     ids_ = {testUuid(910), testUuid(911)};
     service_->refusal = ProblemDetails::fromJson(503, Json{{"detail", "Down"}});
-    EXPECT_EQ(refusalOfSynchronize(FullSyncReason::user, kOtherRequest), "ProblemFailure: Down");
+    EXPECT_EQ(refusalOfSynchronize(FullSyncReason::user, kOtherRequest), "ProblemFailure: HTTP 503: Down");
     EXPECT_EQ(refusalOf([&] { runTask(controls()->refreshHeldControl()); }),
               "UnsupportedError: This held refresh owner supports Count and new-day controls");
+}
+
+TEST_F(MainSyncControlsTest, ASessionProofIsSpentOnTheMainSessionTransitionThenTheLanSessionsEnd) {
+    for (const FullSyncReason reason : {FullSyncReason::logout, FullSyncReason::bootstrap}) {
+        const std::string name(fullSyncReasonText(reason));
+        std::vector<std::string> after;
+        links_.revokeLanSessions = [&after] { after.push_back("revoke LAN"); };
+        links_.medicalAfterSetup = [&after] { after.push_back("medical after setup"); };
+        exec("DELETE FROM local_runtime_state");
+        const std::string run = testUuid(reason == FullSyncReason::logout ? 940 : 942);
+        ids_ = {run, testUuid(reason == FullSyncReason::logout ? 941 : 943)};
+        synchronize(reason, testUuid(reason == FullSyncReason::logout ? 944 : 945));
+        EXPECT_EQ(stageOf(run), "CONSUMED") << name;
+        EXPECT_EQ(gates(), "") << name;
+        const std::optional<std::string> session = scalar(
+            "SELECT json_extract(raw_json,'$.session_id') FROM local_runtime_state WHERE state_key='MAIN_SESSION'");
+        EXPECT_EQ(session, login_.session().id()) << name;
+        const std::vector<std::string> expected =
+            reason == FullSyncReason::bootstrap ? std::vector<std::string>{"revoke LAN", "medical after setup"}
+                                                : std::vector<std::string>{"revoke LAN"};
+        EXPECT_EQ(after, expected) << name;
+    }
+}
+
+// ---- The day opening ----
+
+const std::string kCount = testUuid(930);
+const std::string kDayControl = testUuid(931);
+const std::string kOpening = testUuid(932);
+
+class DayOpeningTest : public MainSyncControlsTest {
+protected:
+    Json dayControl(const std::string& state, const std::string& date, const Json& activeCount, const Json& opening,
+                    const Json& openedAt, const std::string& rowVersion) const {
+        return Json{{"id", kDayControl},
+                    {"pharmacy_id", scope().pharmacyId()},
+                    {"branch_id", scope().branchId()},
+                    {"state", state},
+                    {"current_business_date", date},
+                    {"active_stock_count_id", activeCount},
+                    {"business_day_opening_id", opening},
+                    {"opened_at", openedAt},
+                    {"row_version", rowVersion},
+                    {"count_workflow_version", 2}};
+    }
+    Json opened() const { return dayControl("OPEN", "2025-03-02", nullptr, kOpening, "2025-03-02T06:00:00Z", "4"); }
+    static Json settlementPending() { return Json{{"state", "PENDING_SETTLEMENT"}, {"count_id", kCount}}; }
+
+    // A day closed behind a confirmed and acknowledged Count: a new day may be asked for.
+    void SetUp() override {
+        MainSyncControlsTest::SetUp();
+        putDocument("BRANCH_DAY_CONTROL", scope().branchId(),
+                    dayControl("CLOSED_PENDING_NEXT_DAY", "2025-03-01", kCount, nullptr, nullptr, "3"));
+        Json count = countAnswer(kCount, "FULL");
+        count["status"] = "CONFIRMED";
+        count["terminal_acknowledged_at"] = "2025-03-01T20:00:00Z";
+        putDocument("STOCK_COUNT", kCount, count);
+        ids_ = {kRun, kConsumer};
+    }
+
+    std::vector<Json> openDayBodies() const {
+        std::vector<Json> bodies;
+        for (const RecordedRequest& request : cloud_.requests()) {
+            if (request.target.ends_with("/open-day")) bodies.push_back(parseJsonText(request.body));
+        }
+        return bodies;
+    }
+};
+
+TEST_F(DayOpeningTest, ADayWaitingForSettlementRefreshesItsProofOnceAndOpensOnTheSuccessor) {
+    const std::string refreshRequest = testUuid(933);
+    const std::string successor = testUuid(934);
+    ids_.push_back(refreshRequest);
+    ids_.push_back(successor);
+    openDayAnswers_ = {settlementPending(), opened()};
+    synchronize(FullSyncReason::newDay, kRequest);
+
+    EXPECT_EQ(stageOf(kRun), "SUPERSEDED");
+    EXPECT_EQ(stageOf(successor), "CONSUMED");
+    const std::vector<Json> bodies = openDayBodies();
+    ASSERT_EQ(bodies.size(), 2u);
+    EXPECT_EQ(bodies[0], (Json{{"sync_run_id", kRun}, {"request_id", kConsumer}}));
+    EXPECT_EQ(bodies[1], (Json{{"sync_run_id", successor}, {"request_id", kConsumer}}));
+    EXPECT_TRUE(scalar("SELECT 1 FROM local_full_sync_actions WHERE request_id='" + kConsumer + "/" + successor + "'"));
+    EXPECT_EQ(scalar("SELECT raw_json FROM local_runtime_state WHERE state_key='DAY_AUTHORITY'"),
+              WireJson::javascript(Json{{"control", opened()},
+                                        {"sync_run_id", successor},
+                                        {"request_id", kConsumer},
+                                        {"session_id", session()}}));
+    EXPECT_EQ(scalar("SELECT raw_json FROM local_documents WHERE kind='BRANCH_DAY_CONTROL'"),
+              WireJson::javascript(opened()));
+    // The day's DAY gate, the settled Count's gates and FULL_SYNC are all released together.
+    EXPECT_EQ(gates(), "");
+    EXPECT_FALSE(pending());
+}
+
+TEST_F(DayOpeningTest, ASecondSettlementWaitAfterTheRefreshFails) {
+    openDayAnswers_ = {settlementPending(), settlementPending()};
+    EXPECT_EQ(refusalOfSynchronize(FullSyncReason::newDay, kRequest),
+              "DaySettlementPending: Day remains closed: Count " + kCount + " requires verified Main settlement");
+    EXPECT_EQ(openDayBodies().size(), 2u);
+    ASSERT_TRUE(pending());
+    EXPECT_EQ(pending()->reason(), FullSyncReason::newDay);
+    EXPECT_NE(gates().find("DAY=" + kConsumer), std::string::npos);
 }
 
 // ---- The business day clock ----
@@ -308,7 +407,7 @@ TEST_F(MainSyncControlsTest, ANewDayIsNotDueWhenThePharmacyClockCannotBeRead) {
     FailureLogCapture log;
     EXPECT_FALSE(runTask(controls()->newDayDue()));
     ASSERT_EQ(log.entries().size(), 1u);
-    EXPECT_EQ(log.entries().front().channel, "main_runtime");
+    EXPECT_EQ(log.entries().front().channel, "tovera.main_runtime");
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ QCoro::Task<InstalledCheckpoint> AttemptCheckpoints::obtain(FullSyncEntry entry)
     const Json manifest = sealedManifest(entry.context.scope(), checkpointId, entry.context.runId(),
                                          entry.context.sessionId(), entry.attempt, "0");
     const std::string text = WireJson::javascript(manifest);
-    co_await storage_.serialized([checkpointId, text](StorageTransaction& transaction) {
+    auto install = [checkpointId, text](StorageTransaction& transaction) {
         SqliteConnection& db = transaction.connection();
         db.prepare("INSERT INTO local_checkpoint_stage(id,raw_manifest) VALUES(?,?)")
             .bindText(1, checkpointId)
@@ -123,7 +123,8 @@ QCoro::Task<InstalledCheckpoint> AttemptCheckpoints::obtain(FullSyncEntry entry)
             .bindText(2, "2025-03-01T05:00:00Z")
             .run();
         db.prepare("UPDATE main_metadata SET checkpoint_id=? WHERE id=1").bindText(1, checkpointId).run();
-    });
+    };
+    co_await storage_.serialized(std::move(install));
     co_return InstalledCheckpoint{CheckpointManifest::decode(text), ProtocolInstant::parse("2025-03-01T05:00:00Z")};
 }
 
@@ -154,6 +155,20 @@ void SyncControlsTest::serveCloud() {
             const Json body = parseJsonText(request.body);
             service_->consumed(body.at("sync_run_id"), body.at("count_id"));
             return FakeAnswer::json(201, WireJson::javascript(countAnswer(body.at("count_id"), body.at("count_type"))));
+        }
+        if (request.target.ends_with("/open-day") && !openDayAnswers_.empty()) {
+            const Json answer = openDayAnswers_.front();
+            openDayAnswers_.pop_front();
+            const Json body = parseJsonText(request.body);
+            if (answer.value("state", "") == "OPEN") service_->consumed(body.at("sync_run_id"), body.at("request_id"));
+            return FakeAnswer::json(200, WireJson::javascript(answer));
+        }
+        const bool logout = request.target == "/api/v1/identity/auth/main-logout";
+        if (logout || request.target == "/api/v1/identity/auth/main-bootstrap") {
+            const Json body = parseJsonText(request.body);
+            Json answer{{"session_id", session()}, {"sync_result", service_->runs.at(body.at("sync_run_id"))["result"]}};
+            answer[logout ? "state" : "bootstrap_state"] = logout ? "RELEASED" : "READY";
+            return FakeAnswer::json(200, WireJson::javascript(answer));
         }
         const std::string runs = "/api/v1/sync/full-sync/runs/";
         if (request.method == "GET" && request.target.starts_with(runs)) {

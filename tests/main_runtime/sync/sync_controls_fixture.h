@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +23,11 @@
 #include "transport/main_cloud_client.h"
 
 namespace tovera::test {
+
+// How many times the call was made.
+inline std::int64_t occurrences(const std::vector<std::string>& calls, const std::string& call) {
+    return std::count(calls.begin(), calls.end(), call);
+}
 
 // The service's side of Full Sync runs as the coordinator's transport meets
 // it: every run it made, moved on by each call as the service would.
@@ -52,14 +60,21 @@ private:
     MainStoreScope scope_;
 };
 
-// The Main's own attempt work does nothing; the checkpoint of an attempt is
-// installed when first asked for, matching the applied revision.
+// The Main's own attempt work does nothing but wait for `beforeDrain` when
+// one is set; the checkpoint of an attempt is installed when first asked
+// for, matching the applied revision.
 class QuietFullSyncWork final : public FullSyncWork {
 public:
-    QCoro::Task<void> drain(FullSyncContext) override { co_return; }
+    QCoro::Task<void> drain(FullSyncContext) override {
+        ++drains;
+        if (beforeDrain) co_await beforeDrain();
+    }
     QCoro::Task<void> reconcile(FullSyncRun, FullSyncTechnicalPermit) override { co_return; }
     QCoro::Task<void> incoming(FullSyncRun) override { co_return; }
     QCoro::Task<bool> afterCheckpoint(FullSyncRun, InstalledCheckpoint) override { co_return false; }
+
+    std::function<QCoro::Task<void>()> beforeDrain;
+    int drains = 0;
 };
 
 class AttemptCheckpoints final : public FullSyncCheckpointWork {
@@ -105,6 +120,8 @@ protected:
     std::optional<Json> activeRun_;
     int countStartStatus_ = 201;
     int runReadStatus_ = 200;
+    // The day-opening answers in turn; an opened day spends the named run's proof.
+    std::deque<Json> openDayAnswers_;
 
     MainLoginResponse login_ = activeMainLogin(scope());
     MainRuntimeSnapshot snapshot_;

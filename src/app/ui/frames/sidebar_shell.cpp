@@ -347,6 +347,7 @@ QWidget* SidebarShell::moreSheet() {
         auto* inset = new QHBoxLayout;
         inset->setContentsMargins(12, 0, 0, 0);
         inset->addWidget(line);
+        inset->addStretch(1);
         column->addLayout(inset);
         column->addSpacing(6);
     }

@@ -54,10 +54,9 @@ QWidget* actionsRow(std::vector<QWidget*> actions) {
     row->setAutoFillBackground(false);
     scroll->setFixedHeight(row->sizeHint().height());
     scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    QObject::connect(scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, scroll, [scroll](int, int maximum) {
-        const bool rtl = scroll->layoutDirection() == Qt::RightToLeft;
-        scroll->horizontalScrollBar()->setValue(rtl ? 0 : maximum);
-    });
+    // The bar's maximum is the end in either direction: Qt mirrors it in right-to-left reading.
+    QObject::connect(scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, scroll,
+                     [scroll](int, int maximum) { scroll->horizontalScrollBar()->setValue(maximum); });
     return scroll;
 }
 
