@@ -166,6 +166,33 @@ TEST_F(MainAuthControllerTest, ASecureStorageFailureAtStartIsShownNotTakenForASi
     EXPECT_TRUE(secure_.entry(keys_.session)) << "the credential stays for the next start";
 }
 
+TEST_F(MainAuthControllerTest, AStoredCredentialOfAnotherAcquisitionIsRefusedAndKept) {
+    signIn(*controller_);
+    restart();
+    const MainAcquisition kept = *storedAcquisition();
+    secure_.setEntry(keys_.acquisition,
+                     MainAcquisition("B-2002", kept.terminalUsername(), kept.deviceId(), kept.requestId()).storedText());
+    runTask(controller_->restore());
+    const FormatException* refused = failureAs<FormatException>(*controller_);
+    ASSERT_NE(refused, nullptr);
+    EXPECT_STREQ(refused->what(), "Stored Main credential belongs to another origin or acquisition");
+    EXPECT_EQ(controller_->runtime(), nullptr);
+    EXPECT_TRUE(secure_.entry(keys_.session));
+    EXPECT_EQ(opened_, 1);
+}
+
+TEST_F(MainAuthControllerTest, ARestoreWhoseFirstPassIsRefusedWith401SignsOutWithoutStarting) {
+    signIn(*controller_);
+    restart();
+    branch_->refuseNext(FakeBranchService::kChanges,
+                        FakeAnswer::json(401, R"({"status":401,"code":"SIGNED_OUT_BY_PLATFORM","detail":"all out"})"));
+    runTask(controller_->restore());
+    ASSERT_TRUE(waitUntil([this] { return failureAs<AuthFailure>(*controller_) != nullptr; }));
+    EXPECT_EQ(controller_->runtime(), nullptr);
+    EXPECT_EQ(controller_->localizedFailure()->en, "Tovera signed everyone out. Please sign in again.");
+    EXPECT_TRUE(waitUntil([this] { return databaseFree(); }));
+}
+
 TEST_F(MainAuthControllerTest, TheServerEndingTheSessionSignsOutClearsTheCredentialAndReleasesTheDatabase) {
     struct Case {
         const char* name;
