@@ -171,7 +171,14 @@ TEST_F(MainTerminalEndToEndTest, AMainSignsInIsRestoredAtTheNextStartAndIsSigned
     QTest::keyClicks(find<QLineEdit>(QStringLiteral("main-login-account")), QStringLiteral("A-1001"));
     QTest::keyClicks(find<QLineEdit>(QStringLiteral("main-login-username")), QStringLiteral("Till One"));
     QTest::keyClicks(find<QLineEdit>(QStringLiteral("main-login-password")), QStringLiteral("secret words"));
+    login_.holdNextAnswer();
     QTest::keyClick(find<QLineEdit>(QStringLiteral("main-login-password")), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([this] { return cloud_.holding(); }));
+    EXPECT_TRUE(main().busy());
+    EXPECT_EQ(find<TvButton>(QStringLiteral("main-login-submit"))->text(), QStringLiteral("Signing in…"));
+    EXPECT_FALSE(find<QLineEdit>(QStringLiteral("main-login-account"))->isEnabled());
+    saveLooks(QStringLiteral("main-signing-in"));
+    cloud_.releaseHeld();
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("main-full-sync")); }))
         << "the session page did not come";
     ASSERT_NE(main().runtime(), nullptr);

@@ -3,6 +3,8 @@
 #include "protocol/core/new_id.h"
 #include "protocol/core/wire_json.h"
 
+#include <utility>
+
 namespace tovera::test {
 
 FakeMainLogin::FakeMainLogin(FakeCloud& cloud, MainStoreScope scope, std::string username)
@@ -49,7 +51,10 @@ FakeAnswer FakeMainLogin::answer(const RecordedRequest& request) {
                        {"created_at", "2026-03-01 08:00:00.123+02"},
                        {"committed_local_sequence", "0"},
                        {"terminal_role", "MAIN"}};
-    return FakeAnswer::json(200, WireJson::javascript(Json{{"token", "main-token"}, {"terminal", terminal}, {"session", session}}));
+    FakeAnswer accepted =
+        FakeAnswer::json(200, WireJson::javascript(Json{{"token", "main-token"}, {"terminal", terminal}, {"session", session}}));
+    if (std::exchange(holdNext_, false)) accepted.delivered(FakeAnswer::Delivery::held);
+    return accepted;
 }
 
 }  // namespace tovera::test

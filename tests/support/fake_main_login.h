@@ -24,6 +24,8 @@ public:
 
     // The next login is refused with a problem of this status and code.
     void refuseNext(int status, const std::string& code);
+    // The next accepted login's answer waits for FakeCloud::releaseHeld().
+    void holdNextAnswer() { holdNext_ = true; }
     // The session every accepted login opens.
     const std::string& sessionId() const noexcept { return sessionId_; }
     int logins() const noexcept { return logins_; }
@@ -38,6 +40,7 @@ private:
     std::string sessionId_;
     std::deque<FakeAnswer> refusals_;
     int logins_ = 0;
+    bool holdNext_ = false;
 };
 
 }  // namespace tovera::test
