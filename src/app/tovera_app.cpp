@@ -11,6 +11,7 @@
 #include "app/router/router.h"
 #include "app/router/router_sign_in.h"
 #include "app/router/router_view.h"
+#include "app/ui/app_preferences.h"
 #include "app/ui/design/tovera_text_scaler.h"
 #include "app/ui/frames/main_frame.h"
 #include "app/ui/frames/main_frame_source.h"
@@ -23,6 +24,9 @@
 #include "features/main/main_credential_store.h"
 #include "features/main/main_screen.h"
 #include "features/main/main_sign_in_keys.h"
+#include "features/printing/printer_panel.h"
+#include "features/printing/receipt_printer.h"
+#include "platform/scheduler.h"
 #include "main_runtime/runtime/open_main_runtime.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/sha256.h"
@@ -108,12 +112,18 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
     signIn_ = std::make_unique<SignIn>(*main_);
     AppPreferences& preferences = inputs_.preferences;
     MainAuthController& main = *main_;
+    printerScheduler_ = std::make_unique<QtScheduler>();
+    printerLinks_ = standardPrinterLinks(*printerScheduler_);
+    receiptPrinter_ = std::make_unique<DeviceReceiptPrinter>(preferences.store(), printerLinks_);
+    MainScreen::OpenPrinter openPrinter = [this](QWidget* context) {
+        return showPrinterPanel(context, *receiptPrinter_, *printerLinks_);
+    };
     std::vector<Route> routes = appRoutes(AppRouteInputs{.preferences = preferences});
     routes.push_back(Route{
         .path = QStringLiteral("/main"),
         .frame = RouteFrame{.kind = QStringLiteral("main"), .section = QStringLiteral("sync")},
-        .page = [&main, &preferences](Router& router) -> QWidget* {
-            return new MainScreen(main, [&router] { router.goLater(QStringLiteral("/")); }, preferences);
+        .page = [&main, &preferences, openPrinter](Router& router) -> QWidget* {
+            return new MainScreen(main, [&router] { router.goLater(QStringLiteral("/")); }, preferences, openPrinter);
         },
     });
     router_ = std::make_unique<Router>(std::move(routes));

@@ -16,12 +16,15 @@ namespace tovera {
 
 class AppPreferences;
 class AppUpdates;
+class DeviceReceiptPrinter;
 class MainAcquisitionRepository;
 class MainAcquisitionStore;
 class MainAuthController;
 class MainCloudClient;
 class MainCredentialStore;
 class MainRuntime;
+class PrinterLink;
+class QtScheduler;
 class Router;
 class SecureStore;
 class UpdateCountdownBanner;
@@ -90,6 +93,10 @@ private:
     std::unique_ptr<MainFrameFeed> mainFrameFeed_;
     std::unique_ptr<SignIn> signIn_;
     std::unique_ptr<Router> router_;
+    // This computer's receipt printer, chosen from the Main's page.
+    std::unique_ptr<QtScheduler> printerScheduler_;
+    std::shared_ptr<PrinterLink> printerLinks_;
+    std::unique_ptr<DeviceReceiptPrinter> receiptPrinter_;
     QWidget* content_ = nullptr;
     UpdateCountdownBanner* banner_ = nullptr;
     // The Full Sync watermark and the shift-close key live in memory only.

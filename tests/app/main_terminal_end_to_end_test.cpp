@@ -187,6 +187,7 @@ TEST_F(MainTerminalEndToEndTest, AMainSignsInIsRestoredAtTheNextStartAndIsSigned
     EXPECT_TRUE(find<QLineEdit>(QStringLiteral("main-login-password"))->text().isEmpty());
     EXPECT_EQ(find<TextView>(QStringLiteral("main-screen-title"))->text(), QStringLiteral("Main synchronization and recovery"));
     EXPECT_NE(find(QStringLiteral("main-sale-blocked")), nullptr);
+    EXPECT_TRUE(shown(QStringLiteral("main-open-printer")));
     EXPECT_FALSE(find<TvButton>(QStringLiteral("main-sale-blocked"))->isEnabled());
 
     // The database is encrypted: no plain SQLite header.
@@ -197,6 +198,12 @@ TEST_F(MainTerminalEndToEndTest, AMainSignsInIsRestoredAtTheNextStartAndIsSigned
     opened.close();
     EXPECT_FALSE(databaseFree(file)) << "the running Main holds its database";
     saveLooks(QStringLiteral("main-session"));
+    // The whole page at once: both panels and every action.
+    window_->resize(1280, 1500);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(saveScreenImage(window_.get(), QStringLiteral("main-session"), QStringLiteral("tall")));
+    window_->resize(1280, 720);
 
     // The next start reopens the session from secure storage, without the network sign-in.
     stop();

@@ -18,6 +18,8 @@ ToveraPanel* mainPanel(const QString& title, const std::vector<QWidget*>& childr
     layout->addWidget(new PanelHeading(title));
     layout->addSpacing(8);
     for (QWidget* child : children) layout->addWidget(child);
+    // A panel taller than its children (a wide page's filled height) keeps them at its top.
+    layout->addStretch(1);
     return new ToveraPanel(column);
 }
 

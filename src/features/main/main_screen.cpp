@@ -14,8 +14,12 @@
 namespace tovera {
 
 MainScreen::MainScreen(MainAuthController& controller, std::function<void()> leave, AppPreferences& preferences,
-                       QWidget* parent)
-    : QWidget(parent), controller_(controller), leave_(std::move(leave)), preferences_(preferences) {
+                       OpenPrinter openPrinter, QWidget* parent)
+    : QWidget(parent),
+      controller_(controller),
+      leave_(std::move(leave)),
+      preferences_(preferences),
+      openPrinter_(std::move(openPrinter)) {
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     form_ = new MainSignInForm(controller_, this);
@@ -57,6 +61,7 @@ void MainScreen::refresh() {
                     refresh();
                 },
             .leave = leave_,
+            .openPrinter = openPrinter_,
         });
         replaceHeld(layout_, page_, session_);
     } else {

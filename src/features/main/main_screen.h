@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include <QCoro/QCoroTask>
+
 class QVBoxLayout;
 
 namespace tovera {
@@ -19,9 +21,12 @@ class MainSignInForm;
 class MainScreen : public QWidget {
     Q_OBJECT
 public:
+    // Opens this computer's receipt printer panel over the page.
+    using OpenPrinter = std::function<QCoro::Task<void>(QWidget* context)>;
+
     // `leave` goes back to the workspace chooser.
     MainScreen(MainAuthController& controller, std::function<void()> leave, AppPreferences& preferences,
-               QWidget* parent = nullptr);
+               OpenPrinter openPrinter, QWidget* parent = nullptr);
 
     MainSignInForm* form() const noexcept { return form_; }
 
@@ -34,6 +39,7 @@ private:
     MainAuthController& controller_;
     std::function<void()> leave_;
     AppPreferences& preferences_;
+    OpenPrinter openPrinter_;
     QVBoxLayout* layout_;
     MainSignInForm* form_;
     bool formRequested_ = false;

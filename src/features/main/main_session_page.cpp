@@ -28,6 +28,7 @@
 #include "features/main/main_session_words.h"
 #include "features/main/main_sign_in_form.h"
 #include "features/main/main_status_words.h"
+#include "features/printing/receipt_printer.h"
 #include "main_runtime/runtime/main_runtime.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/utc_text.h"
@@ -427,6 +428,19 @@ QWidget* MainSessionPage::actionsPanel() {
                                                  "computer."),
                                   QStringLiteral("يتطلب مزامنة كاملة أولاً. يبقى العمل المنتظر للمزامنة على هذا الجهاز."))),
     };
+    if (ReceiptPrinter::onThisDevice() && inputs_.openPrinter) {
+        QPointer<MainSessionPage> self(this);
+        actions.insert(actions.end() - 2,
+                       action(actionButton(QStringLiteral("main-open-printer"),
+                                           ToveraLanguage::tr(QStringLiteral("Printer"), QStringLiteral("الطابعة")),
+                                           TvButtonKind::secondary, true,
+                                           [self, open = inputs_.openPrinter]() -> QCoro::Task<void> {
+                                               if (self) co_await open(self);
+                                           }),
+                              ToveraLanguage::tr(QStringLiteral("Choose the USB, Bluetooth or network printer for "
+                                                                "customer receipts."),
+                                                 QStringLiteral("اختر طابعة USB أو البلوتوث أو الشبكة لإيصالات العملاء."))));
+    }
     actions.push_back(noteText(ToveraLanguage::tr(
         QStringLiteral("Leaving this screen keeps the Main session and pending work."),
         QStringLiteral("مغادرة هذه الشاشة تحتفظ بجلسة المحطة الرئيسية والأعمال المعلقة."))));

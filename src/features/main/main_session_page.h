@@ -29,6 +29,8 @@ public:
         std::function<bool()> formRequested;
         std::function<void()> requestForm;
         std::function<void()> leave;
+        // Opens the receipt printer panel over a page; shown only where this device prints receipts.
+        std::function<QCoro::Task<void>(QWidget* context)> openPrinter;
     };
 
     explicit MainSessionPage(Inputs inputs, QWidget* parent = nullptr);
