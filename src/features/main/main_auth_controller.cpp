@@ -355,7 +355,10 @@ void MainAuthController::listen(int generation, const Runtime& runtime) {
                                         snapshot_ = published;
                                         failure_ = published.error;
                                         notify();
-                                        inspect(source);
+                                        // Not from inside the runtime's own publication: a sign-out closes it.
+                                        QMetaObject::invokeMethod(
+                                            this, [this, publisher] { inspect(publisher.lock()); },
+                                            Qt::QueuedConnection);
                                     });
 }
 
