@@ -228,6 +228,16 @@ TEST_F(MainAuthControllerTest, TheServerEndingTheSessionSignsOutClearsTheCredent
     }
 }
 
+TEST_F(MainAuthControllerTest, DisposingClosesTheRuntimeWithoutAnotherNotification) {
+    signIn(*controller_);
+    int notifications = 0;
+    QObject::connect(controller_.get(), &MainAuthController::changed, [&notifications] { ++notifications; });
+    controller_->dispose();
+    EXPECT_TRUE(controller_->closed());
+    EXPECT_TRUE(waitUntil([this] { return databaseFree(); })) << "the close it started released the database";
+    EXPECT_EQ(notifications, 0);
+}
+
 TEST_F(MainAuthControllerTest, ClosingWhileTheRuntimeOpensClosesTheRuntimeThatArrivesAfterwards) {
     QPromise<void> gate;
     gate.start();
