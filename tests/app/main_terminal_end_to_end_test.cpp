@@ -198,6 +198,18 @@ TEST_F(MainTerminalEndToEndTest, AMainSignsInIsRestoredAtTheNextStartAndIsSigned
     opened.close();
     EXPECT_FALSE(databaseFree(file)) << "the running Main holds its database";
     saveLooks(QStringLiteral("main-session"));
+    // The blocked notice's button stands at its end on a wide page, under it on a narrow one.
+    const auto refreshInsideNotice = [this] {
+        for (QWidget* button : app_->findChildren<QWidget*>(QStringLiteral("main-blocked-refresh"))) {
+            if (button->isVisible()) return find(QStringLiteral("main-blocked-notice"))->isAncestorOf(button);
+        }
+        return false;
+    };
+    for (const auto& [width, inside] : {std::pair{1280, true}, std::pair{420, false}}) {
+        window_->resize(width, 860);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(refreshInsideNotice(), inside) << width;
+    }
     // The whole page at once: both panels and every action.
     window_->resize(1280, 1500);
     QCoreApplication::processEvents();
