@@ -1,7 +1,7 @@
 // The cold open of a Main runtime on an encrypted database holding 100,000
 // lots and 100,000 finished orders: the storage opened, the runtime attached
-// and started, to the first snapshot it answers; beside it, the storage's
-// open alone to its first read.
+// and started, to the first snapshot it answers; beside it, one snapshot of a
+// runtime already open and the storage's open alone to its first read.
 
 #include <benchmark/benchmark.h>
 
@@ -37,6 +37,14 @@ struct SeededMain {
         auto storage = runTask(MainStorage::open(file, SeededMainDatabase::scope(), keys), kLongJob);
         const std::string last = writeFinishedSales(*storage, kFinishedOrders);
         SeededMainDatabase seed;
+        // The pharmacy's day, so the snapshot can tell whether a new day is due.
+        seed.change([](SaleCatalogueRecords& records) {
+            Json& pharmacy = records.kinds.at("identity.pharmacies").front();
+            pharmacy["status"] = "ACTIVE";
+            pharmacy["country_code"] = "EG";
+            pharmacy["business_day_start_time"] = "06:00:00";
+            pharmacy["dst_enabled"] = false;
+        });
         for (int n = 1; n <= kLots; ++n) {
             seed.with("inventory.inventory_lots",
                       SeededMainDatabase::lot(countedId(0x6, n), kCentralStock, "2027-06-30", "10.000000"));
@@ -74,6 +82,17 @@ void ColdRuntimeOpenToFirstSnapshot(benchmark::State& state) {
     }
 }
 
+// One snapshot of a runtime already open: what the cold open pays for each of its reads.
+void SnapshotOfAnOpenRuntime(benchmark::State& state) {
+    SeededMain& main = seededMain();
+    MainCloudClient client("https://127.0.0.1:9");
+    std::unique_ptr<MainRuntime> runtime = runTask(
+        openMainRuntime(main.file, activeMainLogin(SeededMainDatabase::scope()), client, stagingSchemas(), main.keys),
+        kLongJob);
+    for (auto _ : state) benchmark::DoNotOptimize(runTask(runtime->snapshot(), kLongJob));
+    runTask(runtime->close(), kLongJob);
+}
+
 void ColdStorageOpenToFirstRead(benchmark::State& state) {
     SeededMain& main = seededMain();
     for (auto _ : state) {
@@ -86,6 +105,7 @@ void ColdStorageOpenToFirstRead(benchmark::State& state) {
 }
 
 BENCHMARK(ColdRuntimeOpenToFirstSnapshot)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SnapshotOfAnOpenRuntime)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ColdStorageOpenToFirstRead)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
