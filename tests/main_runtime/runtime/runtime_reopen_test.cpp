@@ -159,6 +159,7 @@ protected:
             answered(request, runTask(std::move(stepping)), false);
             runTask(runtime.close());
         } else {
+            const std::size_t publishedBefore = published_.size();
             QCoro::Task<void> closing = runtime.close();
             try {
                 answered(request, runTask(std::move(stepping)), true);
@@ -167,6 +168,7 @@ protected:
                 refused(request);
             }
             runTask(std::move(closing));
+            EXPECT_EQ(published_.size(), publishedBefore) << "published after the close began";
         }
         if (committed_.contains(request) && ++step_ == QueuedSale::kSteps) selling_.reset();
     }
