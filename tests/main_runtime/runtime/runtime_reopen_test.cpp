@@ -1,7 +1,8 @@
 // The Main runtime opened, selling and closed a thousand times, now and then
 // by a process killed at a random moment: every reopening finds the database
 // whole and its lock free, every step reported committed there with its
-// envelope and no step refused by the close.
+// envelope and no step refused by the close. The thousand rounds run as four
+// loops of 250 over four databases, so that CTest runs them side by side.
 
 #include <gtest/gtest.h>
 
@@ -26,18 +27,19 @@
 namespace tovera::test {
 namespace {
 
-constexpr int kRounds = 1000;
-// Rounds sold by a child process killed at a random moment; the others open,
-// sell and close the runtime in this process, which is cheap.
-constexpr int kKilledRounds = 24;
+constexpr int kLoops = 4;
+constexpr int kRounds = 250;
+// Rounds of a loop sold by a child process killed at a random moment; the
+// others open, sell and close the runtime in this process, which is cheap.
+constexpr int kKilledRounds = 6;
 constexpr unsigned long long kSalesOfAChild = 3;
 // The sales of this process are numbered from 1, those of the child of round
 // r from kFirstChildSale + r * kSalesOfAChild.
 constexpr unsigned long long kFirstChildSale = 1000000;
 // Every in-process round checks the cheap facts; every this many rounds, and
 // after each killed one, the whole file as well.
-constexpr int kThoroughEvery = 100;
-// Stock for every sale of the thousand rounds.
+constexpr int kThoroughEvery = 50;
+// Stock for every sale of a loop.
 const std::string kDeepLot = countedId(9, 4);
 
 // What a reopened database holds of its sales, or why it is not whole.
@@ -92,7 +94,8 @@ StoredSales storedSalesOf(const StorageTransaction& transaction, bool thorough, 
     return stored;
 }
 
-class RuntimeReopenTest : public SellingRuntimeTest {
+// The parameter numbers the loop.
+class RuntimeReopenTest : public SellingRuntimeTest, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
         SellingRuntimeTest::SetUp(SeededMainDatabase().with(
@@ -204,8 +207,9 @@ protected:
     int step_ = 0;
 };
 
-TEST_F(RuntimeReopenTest, EveryReopeningFindsTheDatabaseWholeUnlockedAndHoldingEveryCommittedSale) {
-    std::mt19937 random(testSeed());
+TEST_P(RuntimeReopenTest, EveryReopeningFindsTheDatabaseWholeUnlockedAndHoldingEveryCommittedSale) {
+    // One seed replays all four loops.
+    std::mt19937 random(testSeed() + static_cast<unsigned>(GetParam()));
     std::set<int> killedRounds;
     std::uniform_int_distribution<int> anyRound(0, kRounds - 1);
     while (killedRounds.size() < std::size_t(kKilledRounds)) killedRounds.insert(anyRound(random));
@@ -237,6 +241,8 @@ TEST_F(RuntimeReopenTest, EveryReopeningFindsTheDatabaseWholeUnlockedAndHoldingE
               << closedChildren << " closed before their kill); " << committed_.size() << " steps committed, "
               << refusals_ << " refused by the close" << std::endl;
 }
+
+INSTANTIATE_TEST_SUITE_P(Loops, RuntimeReopenTest, ::testing::Range(0, kLoops));
 
 }  // namespace
 }  // namespace tovera::test
