@@ -1,0 +1,148 @@
+#pragma once
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPromise>
+
+#include <QCoro/QCoroTask>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main_runtime/main_session_lease.h"
+#include "main_runtime/runtime/main_runtime_environment.h"
+#include "main_runtime/runtime/main_runtime_snapshot.h"
+#include "main_runtime/runtime/main_services.h"
+#include "main_runtime/sync/owner_queue.h"
+#include "protocol/full_sync/checkpoint_schemas.h"
+#include "protocol/sync/main_login.h"
+
+namespace tovera {
+
+class MainCloudClient;
+class MainStorage;
+class ScheduledTimer;
+
+// The running engine of one open Main database: it owns the storage from
+// attach to close, the services, the session lease and the background
+// timers, and runs the operations screens ask of it one at a time, first
+// come first served, publishing a snapshot after each. A failed operation
+// never fails its caller: its failure is the error of the snapshot answered
+// and published after it, and the next operation runs all the same.
+class MainRuntime final : public QObject {
+    Q_OBJECT
+
+public:
+    using Action = std::function<QCoro::Task<void>()>;
+
+    static constexpr std::chrono::seconds kWakePeriod{30};
+
+    // Claims the lease, settles the first-setup gate and a settled day gate;
+    // on failure the storage stays open for the caller.
+    static QCoro::Task<std::unique_ptr<MainRuntime>> attach(
+        std::shared_ptr<MainStorage> storage, MainLoginResponse login, MainCloudClient& client,
+        CheckpointSchemas schemas, MainRuntimeEnvironment environment = MainRuntimeEnvironment::system());
+
+    ~MainRuntime() override;
+
+    // Routine sync, the event-stream listener, the 30 s wake-up and the heartbeat.
+    void start();
+    // Stops the background work, lets the running operation finish, closes the
+    // storage and releases its lock. A second call does nothing.
+    QCoro::Task<void> close();
+    // Closes, then erases the database when the session was released and every upload answered.
+    QCoro::Task<bool> closeErasingSignedOut(MainDatabaseKeys keys);
+    QCoro::Task<std::optional<VerifiedMainRelease>> releasedAcquisition();
+
+    // Not queued; its error is the last operation's failure.
+    QCoro::Task<MainRuntimeSnapshot> snapshot();
+    // A screen operation queued behind the earlier ones.
+    QCoro::Task<MainRuntimeSnapshot> execute(Action action);
+    // Queued: one routine pass.
+    QCoro::Task<MainRuntimeSnapshot> refresh();
+    // Queued: a Full Sync for the reason.
+    QCoro::Task<MainRuntimeSnapshot> synchronize(FullSyncReason reason, std::string requestId,
+                                                 std::optional<std::string> countType = std::nullopt);
+    QCoro::Task<MainRuntimeSnapshot> refreshHeldControl();
+
+    // Guarded: "Runtime closed" once closed.
+    QCoro::Task<std::string> addCustomer(std::string requestId, std::string name, std::vector<Json> addresses,
+                                         std::optional<std::string> phone,
+                                         std::optional<std::string> idNumber = std::nullopt);
+    QCoro::Task<void> changeCustomer(std::string customerId, std::optional<std::string> idNumber,
+                                     std::optional<std::string> phone);
+    QCoro::Task<Json> readCustomer(std::string customerId);
+    QCoro::Task<std::string> addSupplier(std::string supplierId, std::string name, std::optional<std::string> phone);
+
+    // Direct.
+    QCoro::Task<MainSaleContext> mainSaleContext();
+    QCoro::Task<void> ensureDisplay();
+    QCoro::Task<void> refreshDisplay();
+    QCoro::Task<void> autoNewDay();
+    QCoro::Task<void> autoApplyExpiry();
+    // Tells when a medical advice switch of the display document changed.
+    MainDisplayRefresh& display() const { return services_->display(); }
+
+    bool isClosed() const noexcept { return closed_; }
+    bool isStarted() const noexcept { return started_; }
+    MainServices& services() const { return *services_; }
+    const MainExecutionAuthority& execution() const { return services_->execution(); }
+    MainHintRecovery& hints() const { return services_->hints(); }
+    const MainBusinessDay& days() const { return services_->days(); }
+    RequiredWorkDiscovery& discovery() const { return services_->discovery(); }
+    const std::shared_ptr<PublishedLanSessions>& lanSessions() const { return services_->lanSessions(); }
+    CustomerPaymentService& customerPayments() const { return services_->customerPayments(); }
+    PaymentCommandOwner& paymentCommands() const { return services_->paymentCommands(); }
+    MainOrderService& orders() const { return services_->orders(); }
+
+signals:
+    // The snapshots published after each queued operation, each server-clock
+    // change and each publication a background part asks for; none once closed.
+    void updated(const tovera::MainRuntimeSnapshot& snapshot);
+
+private:
+    MainRuntime(std::shared_ptr<MainStorage> storage, MainLoginResponse login, MainCloudClient& client,
+                CheckpointSchemas schemas, MainRuntimeEnvironment environment);
+
+    static QCoro::Task<std::unique_ptr<MainRuntime>> attached(std::unique_ptr<MainRuntime> runtime);
+    QCoro::Task<void> claim();
+    // Undoes what construction started, after a failed attach.
+    QCoro::Task<void> abandon();
+    MainRuntimeLinks links();
+    MainSessionLease& lease();
+    QCoro::Task<MainRuntimeSnapshot> readSnapshot();
+    QCoro::Task<void> publish();
+    void surface(ProblemDetails problem);
+    // The pass link: a routine pass whose snapshot error fails it, then the automatic day jobs.
+    QCoro::Task<void> pass();
+    void clockChanged();
+    void requireOpen() const;
+    // Reads a snapshot and publishes it unless closed by then; close waits for it.
+    QCoro::Task<void> publishFresh();
+
+    std::shared_ptr<MainStorage> storage_;
+    MainLoginResponse login_;
+    MainCloudClient& client_;
+    MainRuntimeEnvironment environment_;
+    // Read by writer jobs through the links, hence atomic.
+    std::atomic<bool> closed_ = false;
+    bool started_ = false;
+    std::exception_ptr lastFailure_;
+    std::optional<MainRuntimeSnapshot> latest_;
+    OwnerQueue queue_;
+    std::unique_ptr<MainServices> services_;
+    std::optional<MainSessionLease> lease_;
+    QMetaObject::Connection reports_;
+    std::optional<int> clockListener_;
+    std::unique_ptr<ScheduledTimer> wakeTimer_;
+    // Publications outside the queue still reading, and what close awaits of them.
+    int publishing_ = 0;
+    std::shared_ptr<QPromise<void>> published_;
+};
+
+}  // namespace tovera

@@ -1,0 +1,177 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <string>
+
+#include "main_runtime/business_day.h"
+#include "main_runtime/catalogue/main_parties.h"
+#include "main_runtime/credit/credit_refresh.h"
+#include "main_runtime/credit/customer_payments.h"
+#include "main_runtime/full_sync/checkpoint_downloader.h"
+#include "main_runtime/full_sync/checkpoint_store.h"
+#include "main_runtime/lan/main_lan_sessions.h"
+#include "main_runtime/loyalty/loyalty_refresh.h"
+#include "main_runtime/main_execution_authority.h"
+#include "main_runtime/full_sync/main_full_sync_ports.h"
+#include "main_runtime/runtime/automatic_sync_checks.h"
+#include "main_runtime/runtime/main_automatic_sync.h"
+#include "main_runtime/runtime/main_display_refresh.h"
+#include "main_runtime/runtime/main_runtime_environment.h"
+#include "main_runtime/runtime/main_runtime_links.h"
+#include "main_runtime/runtime/main_status_reader.h"
+#include "main_runtime/runtime/main_sync_health.h"
+#include "main_runtime/runtime/service_slot.h"
+#include "main_runtime/sales/lot_price_feed_owner.h"
+#include "main_runtime/sales/order_service.h"
+#include "main_runtime/sales/sale_feed_owner.h"
+#include "main_runtime/sync/catalogue_sync.h"
+#include "main_runtime/sync/feed_owners.h"
+#include "main_runtime/sync/discovered_full_sync_owners.h"
+#include "main_runtime/sync/feed_router.h"
+#include "main_runtime/sync/full_sync_coordinator.h"
+#include "main_runtime/sync/full_sync_store.h"
+#include "main_runtime/sync/heartbeat.h"
+#include "main_runtime/sync/heartbeat_report.h"
+#include "main_runtime/sync/hint_recovery.h"
+#include "main_runtime/sync/main_full_sync_owners.h"
+#include "main_runtime/sync/main_sync_controls.h"
+#include "main_runtime/sync/payment_command.h"
+#include "main_runtime/sync/required_work_discovery.h"
+#include "main_runtime/sync/required_work_store.h"
+#include "main_runtime/sync/routine_synchronizer.h"
+#include "main_runtime/sync/routine_uploader.h"
+#include "main_runtime/sync/source_application.h"
+#include "main_runtime/sync/source_incorporation.h"
+#include "protocol/full_sync/checkpoint_schemas.h"
+#include "protocol/sync/main_login.h"
+
+namespace tovera {
+
+class MainCloudClient;
+class MainStorage;
+
+// The wiring of one Main runtime: every service over the one storage and the
+// one sign-in, built once in a fixed order by the constructor, or at its
+// first use, and never replaced. Services reach the runtime only through the
+// links. Nothing is started here.
+class MainServices {
+public:
+    MainServices(MainStorage& storage, MainLoginResponse login, MainCloudClient& client, MainRuntimeLinks links,
+                 CheckpointSchemas schemas, MainRuntimeEnvironment environment);
+    ~MainServices();
+
+    MainServices(const MainServices&) = delete;
+    MainServices& operator=(const MainServices&) = delete;
+
+    // "Runtime closed" once the runtime is closed, otherwise the sale admission
+    // check; runs inside the order command's write transaction.
+    void verifyMainSale(const StorageTransaction& transaction, const MainSaleContext& context,
+                        const CommercialOrder& order) const;
+    // The Main's own execution context, read in one job of the writer queue.
+    QCoro::Task<MainSaleContext> mainSaleContext() const;
+    ProtocolInstant now() const;
+
+    MainStorage& storage() const noexcept { return storage_; }
+    const MainLoginResponse& login() const noexcept { return login_; }
+    const MainRuntimeLinks& links() const noexcept { return links_; }
+    const std::shared_ptr<PublishedLanSessions>& lanSessions() const noexcept { return lanSessions_; }
+
+    // Set once by the constructor, in this order.
+    const MainExecutionAuthority& execution() const { return *execution_; }
+    SourceEffectIncorporation& sourceIncorporation() const { return *sourceIncorporation_; }
+    MainSourceEffectOwner& sourceApplications() const { return *sourceApplications_; }
+    const FullSyncStore& sync() const { return *sync_; }
+    const MainBusinessDay& days() const { return *days_; }
+    PaymentCommandOwner& paymentCommands() const { return *paymentCommands_; }
+    const MainSaleFeedOwner& saleFeeds() const { return *saleFeeds_; }
+    MainOrderService& orders() const { return *orders_; }
+    const MainFeedRouter& feeds() const { return *feeds_; }
+    CatalogueSync& catalogue() const { return *catalogue_; }
+    const FeedOwners& feedOwners() const { return *feedOwners_; }
+    RoutineSynchronizer& routine() const { return *routine_; }
+    RequiredWorkDiscovery& discovery() const { return *discovery_; }
+    DiscoveredFullSyncOwners& owners() const { return *owners_; }
+    MainFullSyncCheckpointWork& checkpointWork() const { return *checkpointWork_; }
+    FullSyncCoordinator& coordinator() const { return *coordinator_; }
+    MainHintRecovery& hints() const { return *hints_; }
+    MainHeartbeat& heartbeat() const { return *heartbeat_; }
+
+    // Built at their first use.
+    const std::shared_ptr<const MainHeartbeatReporter>& heartbeatReporter();
+    MainSyncHealth& syncHealth();
+    const MainStatusReader& status();
+    MainDisplayRefresh& display();
+    MainSyncControls& controls();
+    MainAutomaticSync& automaticSync();
+    MainLoyaltyRefresh& loyalty();
+    MainCreditRefresh& credit();
+    CustomerPaymentService& customerPayments();
+    MainParties& parties();
+
+private:
+    void wireCommands();
+    void wireSales();
+    void wireSync();
+    void wireFullSync();
+    void wireBackground();
+    // The coordinator's hook after a run ends SUCCEEDED or CONSUMED.
+    QCoro::Task<void> afterFullSync(FullSyncContext context);
+
+    MainStorage& storage_;
+    MainLoginResponse login_;
+    MainCloudClient& client_;
+    MainRuntimeLinks links_;
+    CheckpointSchemas schemas_;
+    MainRuntimeEnvironment environment_;
+    std::shared_ptr<PublishedLanSessions> lanSessions_ = std::make_shared<PublishedLanSessions>();
+
+    ServiceSlot<MainExecutionAuthority> execution_;
+    ServiceSlot<SourceEffectIncorporation> sourceIncorporation_;
+    ServiceSlot<MainSourceEffectOwner> sourceApplications_;
+    ServiceSlot<FullSyncStore> sync_;
+    ServiceSlot<MainBusinessDay> days_;
+    ServiceSlot<PaymentCommandOwner> paymentCommands_;
+    ServiceSlot<MainSaleFeedOwner> saleFeeds_;
+    ServiceSlot<MainOrderService> orders_;
+    ServiceSlot<MainFeedRouter> feeds_;
+    ServiceSlot<CatalogueSync> catalogue_;
+    // The feed owners of the table beside the router's.
+    ServiceSlot<LotPriceFeedOwner> lotPrices_;
+    ServiceSlot<LotDiscountFeedOwner> lotDiscounts_;
+    ServiceSlot<CustomerPaymentFeedOwner> customerPaymentFeeds_;
+    ServiceSlot<FeedOwners> feedOwners_;
+    ServiceSlot<RoutineUploader> uploader_;
+    ServiceSlot<RoutineSynchronizer> routine_;
+    ServiceSlot<RequiredWorkStore> requiredWork_;
+    ServiceSlot<RequiredWorkDiscovery> discovery_;
+    ServiceSlot<CheckpointStore> checkpoints_;
+    ServiceSlot<CheckpointDownloader> downloader_;
+    // The Full Sync owners' views of the Main's own services.
+    ServiceSlot<MainRequiredWorkRefresh> workRefresh_;
+    ServiceSlot<MainPaymentCommands> fullSyncPayments_;
+    ServiceSlot<MainSourceEffects> fullSyncSourceEffects_;
+    ServiceSlot<DiscoveredFullSyncOwners> owners_;
+    ServiceSlot<MainFullSyncCheckpointWork> checkpointWork_;
+    ServiceSlot<MainFullSyncTransport> fullSyncTransport_;
+    ServiceSlot<MainFullSyncWork> fullSyncWork_;
+    ServiceSlot<FullSyncCoordinator> coordinator_;
+    ServiceSlot<MainHintRecovery> hints_;
+    ServiceSlot<MainHeartbeat> heartbeat_;
+
+    std::shared_ptr<const MainHeartbeatReporter> heartbeatReporter_;
+    FirstUseSlot<MainSyncHealth> syncHealth_;
+    FirstUseSlot<MainStatusReader> status_;
+    FirstUseSlot<MainDisplayRefresh> display_;
+    FirstUseSlot<MainSyncControls> controls_;
+    FirstUseSlot<MainShiftCloseCheck> shiftCloseCheck_;
+    FirstUseSlot<MainBlockingWorkCheck> blockingWorkCheck_;
+    FirstUseSlot<MainAutomaticSync> automaticSync_;
+    FirstUseSlot<MainLoyaltyRefresh> loyalty_;
+    FirstUseSlot<MainCreditRefresh> credit_;
+    FirstUseSlot<CustomerPaymentService> customerPayments_;
+    FirstUseSlot<MainParties> parties_;
+};
+
+}  // namespace tovera

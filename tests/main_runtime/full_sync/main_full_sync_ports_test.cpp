@@ -1,0 +1,170 @@
+#include "main_runtime/full_sync/main_full_sync_ports.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "main_runtime/sync/discovered_full_sync_owners.h"
+#include "main_runtime/sync/feed_fixture.h"
+#include "main_runtime/sync/full_sync_store.h"
+#include "main_runtime/sync/required_work_store.h"
+#include "main_runtime/authority_fixture.h"
+#include "protocol/core/problem_details.h"
+#include "protocol/core/wire_json.h"
+
+namespace tovera {
+namespace {
+
+using test::runTask;
+
+// Owners with no required work to settle.
+class NoDiscovery final : public FullSyncWorkDiscovery {
+public:
+    QCoro::Task<void> refresh() override { co_return; }
+};
+
+class NoPayments final : public FullSyncPaymentCommands {
+public:
+    QCoro::Task<bool> hasPrepared(std::string) override { co_return false; }
+    QCoro::Task<bool> reconcile(RemoteRequiredWork) override { co_return false; }
+    QCoro::Task<bool> awaitingAcknowledgement() override { co_return false; }
+    QCoro::Task<void> incorporateCheckpoint(InstalledCheckpoint) override { co_return; }
+};
+
+class NoSourceEffects final : public FullSyncSourceEffects {
+public:
+    QCoro::Task<bool> apply(RemoteRequiredWork, FullSyncTechnicalPermit) override { co_return false; }
+    QCoro::Task<bool> report(RemoteRequiredWork, InstalledCheckpoint) override { co_return false; }
+};
+
+UploadProgress progressOf(UploadState state, std::exception_ptr problem = nullptr) {
+    return UploadProgress{state, 0, std::nullopt, std::nullopt, problem};
+}
+
+// The Full Sync work over the seeded Main's feed applier; the drain, the feed
+// and the cursor are the test's.
+class MainFullSyncWorkTest : public test::FeedFixture {
+protected:
+    void SetUp() override {
+        FeedFixture::SetUp();
+        install();
+        services_ = std::make_unique<test::MainFeedServices>(*storage_, mainClock_);
+        applier_ = std::make_unique<FeedApplier>(*storage_, services_->owners());
+        work_ = std::make_unique<RequiredWorkStore>(*storage_);
+        owners_ = std::make_unique<DiscoveredFullSyncOwners>(
+            *storage_, discovery_, *work_, DiscoveredFullSyncOwners::Owners{payments_, sources_});
+        runTask(FullSyncStore(*storage_).begin(context()));
+    }
+
+    FullSyncContext context() const {
+        return FullSyncContext(test::SeededMainDatabase::scope(), test::testUuid(961), test::testUuid(962), FullSyncReason::user);
+    }
+
+    MainFullSyncWork fullSyncWork() {
+        RoutineSynchronizer::Links links;
+        links.drain = [this](int limit) -> QCoro::Task<UploadProgress> {
+            limits_.push_back(limit);
+            UploadProgress next = drains_.empty() ? progressOf(UploadState::bounded) : drains_.front();
+            if (!drains_.empty()) drains_.erase(drains_.begin());
+            co_return next;
+        };
+        links.pull = [this](ProtocolInt64 since) -> QCoro::Task<BranchFeedPage> {
+            const std::int64_t count = pages_.empty() ? 1 : pages_.front();
+            if (!pages_.empty()) pages_.erase(pages_.begin());
+            ++pulls_;
+            co_return test::lotPricePage(since.value(), count);
+        };
+        links.acknowledge = [this](ProtocolInt64 revision) -> QCoro::Task<ProtocolInt64> {
+            acknowledged_.push_back(revision.value());
+            co_return revision;
+        };
+        return MainFullSyncWork(*applier_, links, *owners_);
+    }
+
+    std::string drainRefusal() {
+        MainFullSyncWork work = fullSyncWork();
+        return test::refusalOf([&] { runTask(work.drain(context())); });
+    }
+    std::string incomingRefusal() {
+        MainFullSyncWork work = fullSyncWork();
+        const Json requested{{"id", context().runId()},
+                             {"pharmacy_id", test::SeededMainDatabase::scope().pharmacyId()},
+                             {"branch_id", test::SeededMainDatabase::scope().branchId()},
+                             {"main_terminal_id", test::SeededMainDatabase::scope().terminalId()},
+                             {"session_id", context().sessionId()},
+                             {"reason", "USER"},
+                             {"state", "REQUESTED"},
+                             {"retry_count", 0},
+                             {"gate_held", true}};
+        const FullSyncRun run = FullSyncRun::decode(WireJson::javascript(requested));
+        return test::refusalOf([&] { runTask(work.incoming(run)); });
+    }
+
+    test::SetMainClock mainClock_{"2025-03-05T12:00:00Z"};
+    std::unique_ptr<test::MainFeedServices> services_;
+    std::unique_ptr<FeedApplier> applier_;
+    std::unique_ptr<RequiredWorkStore> work_;
+    NoDiscovery discovery_;
+    NoPayments payments_;
+    NoSourceEffects sources_;
+    std::unique_ptr<DiscoveredFullSyncOwners> owners_;
+    std::vector<UploadProgress> drains_;
+    std::vector<int> limits_;
+    std::vector<std::int64_t> pages_;
+    int pulls_ = 0;
+    std::vector<std::int64_t> acknowledged_;
+};
+
+TEST_F(MainFullSyncWorkTest, AnEmptyOutboxDrainsInOneRound) {
+    drains_ = {progressOf(UploadState::empty)};
+    EXPECT_EQ(drainRefusal(), "accepted");
+    EXPECT_EQ(limits_, std::vector<int>{100});
+}
+
+TEST_F(MainFullSyncWorkTest, ADrainStopsAtOnceWhenTheOutboxStopsForAnotherReason) {
+    drains_ = {progressOf(UploadState::bounded), progressOf(UploadState::rejected)};
+    EXPECT_EQ(drainRefusal(), "StateError: Full Sync outbox remains rejected");
+    EXPECT_EQ(limits_.size(), 2u);
+
+    limits_.clear();
+    drains_ = {progressOf(UploadState::awaitingResolution)};
+    EXPECT_EQ(drainRefusal(), "StateError: Full Sync outbox remains awaitingResolution");
+    EXPECT_EQ(limits_.size(), 1u);
+}
+
+TEST_F(MainFullSyncWorkTest, AnUploadRefusalReachesTheCoordinatorUnchanged) {
+    const ProblemFailure refused(ProblemDetails::fromJson(409, Json{{"code", "UPLOADS_PAUSED"}, {"detail", "paused"}}));
+    drains_ = {progressOf(UploadState::unknown, std::make_exception_ptr(refused))};
+    EXPECT_EQ(drainRefusal(), std::string("ProblemFailure: ") + refused.message());
+
+    drains_ = {progressOf(UploadState::unknown, std::make_exception_ptr(StateError("disk full")))};
+    EXPECT_EQ(drainRefusal(), "StateError: Full Sync outbox remains unknown");
+}
+
+TEST_F(MainFullSyncWorkTest, TenBoundedRoundsLeaveTheDrainBounded) {
+    EXPECT_EQ(drainRefusal(), "StateError: Full Sync outgoing drain remains bounded");
+    EXPECT_EQ(limits_.size(), 10u);
+}
+
+TEST_F(MainFullSyncWorkTest, IncomingRecoveryAcknowledgesAfterTheFirstEmptyPage) {
+    pages_ = {0};
+    EXPECT_EQ(incomingRefusal(), "accepted");
+    EXPECT_EQ(acknowledged_, std::vector<std::int64_t>{0});
+
+    acknowledged_.clear();
+    pages_ = {1, 1, 1, 1, 1, 1, 1, 1, 1, 0};
+    EXPECT_EQ(incomingRefusal(), "accepted");
+    EXPECT_EQ(acknowledged_, std::vector<std::int64_t>{9});
+}
+
+TEST_F(MainFullSyncWorkTest, TenPagesOfChangesAreAllAppliedAndLeaveTheCursorUnacknowledged) {
+    pages_ = std::vector<std::int64_t>(10, 1);
+    EXPECT_EQ(incomingRefusal(), "StateError: Full Sync incoming recovery remains bounded");
+    EXPECT_EQ(pulls_, 10);
+    EXPECT_TRUE(acknowledged_.empty());
+    EXPECT_EQ(runTask(applier_->appliedRevision()).value(), 10);
+}
+
+}  // namespace
+}  // namespace tovera
