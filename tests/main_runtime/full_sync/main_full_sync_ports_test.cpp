@@ -5,13 +5,22 @@
 #include <string>
 #include <vector>
 
+#include "main_runtime/catalogue/catalogue_page_samples.h"
+#include "main_runtime/full_sync/checkpoint_downloader.h"
+#include "main_runtime/full_sync/checkpoint_store.h"
+#include "main_runtime/full_sync/installation_fixture.h"
+#include "main_runtime/main_login_sample.h"
+#include "main_runtime/sync/catalogue_sync.h"
 #include "main_runtime/sync/discovered_full_sync_owners.h"
 #include "main_runtime/sync/feed_fixture.h"
 #include "main_runtime/sync/full_sync_store.h"
 #include "main_runtime/sync/required_work_store.h"
 #include "main_runtime/authority_fixture.h"
+#include "protocol/core/failure_log.h"
 #include "protocol/core/problem_details.h"
 #include "protocol/core/wire_json.h"
+#include "support/manual_clock.h"
+#include "transport/main_cloud_client.h"
 
 namespace tovera {
 namespace {
@@ -164,6 +173,78 @@ TEST_F(MainFullSyncWorkTest, TenPagesOfChangesAreAllAppliedAndLeaveTheCursorUnac
     EXPECT_EQ(pulls_, 10);
     EXPECT_TRUE(acknowledged_.empty());
     EXPECT_EQ(runTask(applier_->appliedRevision()).value(), 10);
+}
+
+// The attempt's checkpoint over the checkpoint store; a service that answers
+// nothing, so any capture fails.
+class MainFullSyncCheckpointWorkTest : public test::WritePathTest {
+protected:
+    void SetUp() override {
+        WritePathTest::SetUp();
+        checkpoints_ = std::make_unique<CheckpointStore>(*storage_, test::installationSchemas(), clock_);
+        downloader_ = std::make_unique<CheckpointDownloader>(*checkpoints_, client_, test::activeMainLogin(scope()));
+        CatalogueSync::Download download = [this](std::optional<std::string>, std::optional<std::string>,
+                                                  std::optional<std::string>) -> QCoro::Task<std::optional<std::string>> {
+            ++catalogueDownloads_;
+            throw StateError("Catalogue service is away");
+        };
+        catalogue_ = std::make_unique<CatalogueSync>(*storage_, test::catalogueSchemas(), download, manualClock_);
+        runTask(FullSyncStore(*storage_).begin(context()));
+    }
+    void TearDown() override {
+        catalogue_.reset();
+        downloader_.reset();
+        checkpoints_.reset();
+        WritePathTest::TearDown();
+    }
+
+    FullSyncContext context() const {
+        return FullSyncContext(scope(), test::testUuid(60), test::testUuid(70), FullSyncReason::user);
+    }
+    FullSyncEntry entry() { return *runTask(FullSyncStore(*storage_).entry(context().runId())); }
+    MainFullSyncCheckpointWork work() {
+        return MainFullSyncCheckpointWork(*storage_, *downloader_, *checkpoints_, *catalogue_);
+    }
+
+    std::shared_ptr<test::SetMainClock> clock_ = std::make_shared<test::SetMainClock>("2025-03-01T05:00:00Z");
+    test::ManualClock manualClock_;
+    MainCloudClient client_{"https://127.0.0.1:1"};
+    std::unique_ptr<CheckpointStore> checkpoints_;
+    std::unique_ptr<CheckpointDownloader> downloader_;
+    std::unique_ptr<CatalogueSync> catalogue_;
+    int catalogueDownloads_ = 0;
+};
+
+TEST_F(MainFullSyncCheckpointWorkTest, AnAttemptWhoseCheckpointIsInstalledDownloadsNothing) {
+    const std::string checkpointId = runTask(FullSyncStore(*storage_).checkpointId(context().runId(), 0));
+    const CheckpointContext request(scope(), context().sessionId(), context().runId(), checkpointId, 0,
+                                    ProtocolInt64::parse("0"));
+    test::CheckpointPages pages = test::installableCheckpoint(request, 1);
+    test::stagePages(*checkpoints_, request, test::withCreditSnapshot(pages));
+    const InstalledCheckpoint installed = runTask(checkpoints_->install(request));
+
+    MainFullSyncCheckpointWork work = this->work();
+    const InstalledCheckpoint obtained = runTask(work.obtain(entry()));
+
+    EXPECT_EQ(obtained.manifest.checkpointId(), checkpointId);
+    EXPECT_EQ(obtained.installedAt.text(), installed.installedAt.text());
+    EXPECT_EQ(catalogueDownloads_, 0);
+}
+
+TEST_F(MainFullSyncCheckpointWorkTest, ACatalogueFailureBeforeTheCaptureIsLoggedAndTheCaptureStillRuns) {
+    const FailureLogCapture log;
+    MainFullSyncCheckpointWork work = this->work();
+
+    const std::string refusal = test::refusalOf([&] { runTask(work.obtain(entry())); });
+
+    EXPECT_NE(refusal, "accepted");
+    EXPECT_EQ(catalogueDownloads_, 1);
+    const std::vector<FailureLogEntry> entries = log.entries();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.front().channel, "tovera.catalogue_before_full_sync");
+    // The capture request was retained under the attempt's checkpoint identity before it left.
+    const std::string checkpointId = runTask(FullSyncStore(*storage_).checkpointId(context().runId(), 0));
+    EXPECT_TRUE(runTask(checkpoints_->retainedRequest(checkpointId)).has_value());
 }
 
 }  // namespace
