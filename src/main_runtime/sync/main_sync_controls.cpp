@@ -107,7 +107,7 @@ QCoro::Task<void> MainSyncControls::synchronize(FullSyncReason reason, std::stri
         co_return;
     }
 
-    co_await admitNewRequest(reason);
+    co_await requireNoShiftToClose(reason);
     if (reason == FullSyncReason::newDay) co_await admitNewDay();
     if (reason == FullSyncReason::count) co_await admitCount(*countType);
     if (isOneOfReasons(reason, {FullSyncReason::count, FullSyncReason::newDay, FullSyncReason::logout})) {
@@ -119,7 +119,7 @@ QCoro::Task<void> MainSyncControls::synchronize(FullSyncReason reason, std::stri
     co_await runControl(std::move(control));
 }
 
-QCoro::Task<void> MainSyncControls::admitNewRequest(FullSyncReason reason) {
+QCoro::Task<void> MainSyncControls::requireNoShiftToClose(FullSyncReason reason) {
     if (!isOneOfReasons(reason, {FullSyncReason::count, FullSyncReason::newDay})) co_return;
     const std::optional<ShiftToClose> shift = co_await readShiftToClose(storage_);
     if (shift) throw ShiftCloseRequired();

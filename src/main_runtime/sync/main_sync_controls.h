@@ -107,7 +107,7 @@ private:
     bool bootstrapVerified() const;
 
     // The checks of a new request that no control carries yet.
-    QCoro::Task<void> admitNewRequest(FullSyncReason reason);
+    QCoro::Task<void> requireNoShiftToClose(FullSyncReason reason);
     QCoro::Task<void> admitNewDay();
     QCoro::Task<void> admitCount(std::string countType);
     QCoro::Task<void> requireNoUndecidedCallCenterOrder();

@@ -297,6 +297,28 @@ TEST_F(MainSyncControlsTest, ARefreshNeedsAPendingHeldCountOrDayControlWithASucc
               "UnsupportedError: This held refresh owner supports Count and new-day controls");
 }
 
+TEST_F(MainSyncControlsTest, ASessionProofIsSpentOnTheMainSessionTransitionThenTheLanSessionsEnd) {
+    for (const FullSyncReason reason : {FullSyncReason::logout, FullSyncReason::bootstrap}) {
+        const std::string name(fullSyncReasonText(reason));
+        std::vector<std::string> after;
+        links_.revokeLanSessions = [&after] { after.push_back("revoke LAN"); };
+        links_.medicalAfterSetup = [&after] { after.push_back("medical after setup"); };
+        exec("DELETE FROM local_runtime_state");
+        const std::string run = testUuid(reason == FullSyncReason::logout ? 940 : 942);
+        ids_ = {run, testUuid(reason == FullSyncReason::logout ? 941 : 943)};
+        synchronize(reason, testUuid(reason == FullSyncReason::logout ? 944 : 945));
+        EXPECT_EQ(stageOf(run), "CONSUMED") << name;
+        EXPECT_EQ(gates(), "") << name;
+        const std::optional<std::string> session = scalar(
+            "SELECT json_extract(raw_json,'$.session_id') FROM local_runtime_state WHERE state_key='MAIN_SESSION'");
+        EXPECT_EQ(session, login_.session().id()) << name;
+        const std::vector<std::string> expected =
+            reason == FullSyncReason::bootstrap ? std::vector<std::string>{"revoke LAN", "medical after setup"}
+                                                : std::vector<std::string>{"revoke LAN"};
+        EXPECT_EQ(after, expected) << name;
+    }
+}
+
 // ---- The day opening ----
 
 const std::string kCount = testUuid(930);

@@ -163,6 +163,13 @@ void SyncControlsTest::serveCloud() {
             if (answer.value("state", "") == "OPEN") service_->consumed(body.at("sync_run_id"), body.at("request_id"));
             return FakeAnswer::json(200, WireJson::javascript(answer));
         }
+        const bool logout = request.target == "/api/v1/identity/auth/main-logout";
+        if (logout || request.target == "/api/v1/identity/auth/main-bootstrap") {
+            const Json body = parseJsonText(request.body);
+            Json answer{{"session_id", session()}, {"sync_result", service_->runs.at(body.at("sync_run_id"))["result"]}};
+            answer[logout ? "state" : "bootstrap_state"] = logout ? "RELEASED" : "READY";
+            return FakeAnswer::json(200, WireJson::javascript(answer));
+        }
         const std::string runs = "/api/v1/sync/full-sync/runs/";
         if (request.method == "GET" && request.target.starts_with(runs)) {
             if (runReadStatus_ != 200) return refused(runReadStatus_);
