@@ -1,0 +1,42 @@
+// Every Full Sync reason through the Main's runtime against the stateful fake cloud.
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+#include "main_runtime/sync/full_sync_cloud_fixture.h"
+
+namespace tovera::test {
+namespace {
+
+bool held(FullSyncReason reason) { return holdsGateWhenSucceeded(reason); }
+
+class FullSyncEndToEndTest : public FullSyncCloudTest, public ::testing::WithParamInterface<FullSyncRequest> {};
+
+TEST_P(FullSyncEndToEndTest, ARequestRunsToItsEndUploadingEveryCommandOnce) {
+    const FullSyncRequest& request = GetParam();
+    prepare(request);
+    attach();
+
+    EXPECT_EQ(perform(request), "none");
+
+    const FullSyncEndState state = endState();
+    std::cout << request.name << ":" << state << "\n";
+    const std::string reason(fullSyncReasonText(request.reason));
+    EXPECT_EQ(state.runs, std::vector<std::string>{reason + (held(request.reason) ? " CONSUMED" : " SUCCEEDED") +
+                                                   " attempt 0"});
+    EXPECT_EQ(state.serverRuns, std::vector<std::string>{held(request.reason)
+                                                             ? "CONSUMED retry 0 gate free consumed by the control"
+                                                             : "SUCCEEDED retry 0 gate free unconsumed"});
+    EXPECT_EQ(state.gates, request.gatesAfter);
+    EXPECT_EQ(state.records, request.recordsAfter);
+    EXPECT_EQ(state.actions, held(request.reason) ? std::vector<std::string>{"CONSUME attempt 0 answered"}
+                                                  : std::vector<std::string>{});
+    for (const std::string& envelope : envelopes_) EXPECT_EQ(branch_->uploadsOf(envelope), 1);
+    EXPECT_EQ(state.appliedEnvelopes, (std::vector<std::string>{"command 1", "command 2", "command 3"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryReason, FullSyncEndToEndTest, ::testing::ValuesIn(everyFullSyncRequest()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace tovera::test
