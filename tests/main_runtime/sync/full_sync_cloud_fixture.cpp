@@ -28,6 +28,7 @@ std::vector<std::string> rowsOf(SqliteConnection& db, const std::string& sql, Ro
 }  // namespace
 
 const std::string FullSyncCloudTest::kRequestId = testUuid(4242);
+const std::string FullSyncCloudTest::kUnsettledCount = testUuid(4343);
 
 std::ostream& operator<<(std::ostream& out, const FullSyncEndState& state) {
     const auto list = [&out](const char* name, const std::vector<std::string>& items) {
@@ -113,6 +114,8 @@ CheckpointPages FullSyncCloudTest::mainCheckpoint(const CheckpointContext& conte
 void FullSyncCloudTest::prepare(const FullSyncRequest& request) {
     clock_->set(request.now);
     if (request.serverStarted()) fullSync_->startServerRun(request.reason);
+    if (request.twist == FullSyncRequest::Twist::staleCompletion) fullSync_->refuseNextCompletionAsStale();
+    if (request.twist == FullSyncRequest::Twist::settlementPending) fullSync_->holdNextDayOpening(kUnsettledCount);
 }
 
 MainRuntime& FullSyncCloudTest::attach() {

@@ -47,6 +47,8 @@ class FullSyncCloudTest : public MainRuntimeTest {
 protected:
     static constexpr int kPendingCommands = 3;
     static const std::string kRequestId;
+    // The Count a closed day waits for.
+    static const std::string kUnsettledCount;
 
     void SetUp() override;
 

@@ -39,6 +39,16 @@ struct KillPoint {
     bool afterWork = false;
 };
 
+// A failure report or a retry whose answer was lost is not asked again once
+// the server's run shows where it led, so its answer may stay unstored; its
+// request id is the one retained all the same.
+FullSyncEndState withoutLostAttemptAnswers(FullSyncEndState state) {
+    for (std::string& action : state.actions) {
+        if (action.starts_with("FAILURE ") || action.starts_with("RETRY ")) action.erase(action.rfind(' '));
+    }
+    return state;
+}
+
 struct ChildRun {
     // "<method> <path>" of each step call, in order.
     std::vector<std::string> calls;
@@ -104,8 +114,28 @@ protected:
         return run;
     }
 
+    // A stale checkpoint stays stale and a closed day stays closed until the
+    // Main acts on the answer: a Main killed before it did meets them again.
+    void keepTwistInForce(const FullSyncRequest& request) {
+        std::optional<std::string> runId;
+        bool refused = false;
+        for (const FakeFullSyncService::Call& call : fullSync_->calls()) {
+            if (!runId && call.runId) runId = call.runId;
+            refused = refused || (call.name == "complete" && call.status == 409) || call.name == "open-day";
+        }
+        const std::optional<FullSyncRun> run = runId ? fullSync_->run(*runId) : std::nullopt;
+        if (!refused || !run || run->retryCount() != 0) return;
+        if (request.twist == FullSyncRequest::Twist::staleCompletion && run->state() == "RECONCILING") {
+            fullSync_->refuseNextCompletionAsStale();
+        }
+        if (request.twist == FullSyncRequest::Twist::settlementPending && run->state() == "SUCCEEDED") {
+            fullSync_->holdNextDayOpening(kUnsettledCount);
+        }
+    }
+
     // Reopens the database in this process, asks the same request again and reads what it left.
     FullSyncEndState resumed(const FullSyncRequest& request) {
+        keepTwistInForce(request);
         attach();
         EXPECT_EQ(perform(request), "none");
         FullSyncEndState state = endState();
@@ -145,7 +175,7 @@ TEST_P(FullSyncCrashTest, AMainKilledAtAnyCallResumesItsRunWithTheSameIdentities
             const ChildRun killed = runChild(request, KillPoint{call, afterWork});
             ASSERT_TRUE(killed.killed);
             EXPECT_EQ(killed.lines, std::vector<std::string>{"open"});
-            EXPECT_EQ(resumed(request), expected);
+            EXPECT_EQ(withoutLostAttemptAnswers(resumed(request)), withoutLostAttemptAnswers(expected));
             const bool uploadedAgain = killedAt == std::string("POST ") + FakeBranchService::kBundles;
             EXPECT_EQ(uploads(), kPendingCommands + (uploadedAgain ? 1 : 0)) << "only an unanswered upload is sent again";
         }
@@ -153,6 +183,8 @@ TEST_P(FullSyncCrashTest, AMainKilledAtAnyCallResumesItsRunWithTheSameIdentities
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryReason, FullSyncCrashTest, ::testing::ValuesIn(everyFullSyncRequest()),
+                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Twists, FullSyncCrashTest, ::testing::ValuesIn(twistedFullSyncRequests()),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -38,5 +38,47 @@ TEST_P(FullSyncEndToEndTest, ARequestRunsToItsEndUploadingEveryCommandOnce) {
 INSTANTIATE_TEST_SUITE_P(EveryReason, FullSyncEndToEndTest, ::testing::ValuesIn(everyFullSyncRequest()),
                          [](const auto& info) { return info.param.name; });
 
+// A twisted run and what it leaves.
+struct TwistedCase {
+    std::string request;
+    std::vector<std::string> runs;
+    std::vector<std::string> actions;
+    std::vector<std::string> serverRuns;
+};
+
+class TwistedFullSyncTest : public FullSyncCloudTest, public ::testing::WithParamInterface<TwistedCase> {};
+
+TEST_P(TwistedFullSyncTest, ARequestWhoseServiceTwistsTheRunStillEndsWithItsProofSpent) {
+    const FullSyncRequest& request = fullSyncRequestNamed(GetParam().request);
+    prepare(request);
+    attach();
+
+    EXPECT_EQ(perform(request), "none");
+
+    const FullSyncEndState state = endState();
+    std::cout << request.name << ":" << state << "\n";
+    EXPECT_EQ(state.runs, GetParam().runs);
+    EXPECT_EQ(state.actions, GetParam().actions);
+    EXPECT_EQ(state.serverRuns, GetParam().serverRuns);
+    EXPECT_EQ(state.gates, request.gatesAfter);
+    EXPECT_EQ(state.records, request.recordsAfter);
+    EXPECT_EQ(state.appliedEnvelopes, (std::vector<std::string>{"command 1", "command 2", "command 3"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Twists, TwistedFullSyncTest,
+    ::testing::Values(
+        // The stale completion is reported as the Main's own failure and retried under the next attempt.
+        TwistedCase{"user_stale_checkpoint",
+                    {"USER SUCCEEDED attempt 1"},
+                    {"FAILURE attempt 0 answered", "RETRY attempt 0 answered"},
+                    {"SUCCEEDED retry 1 gate free unconsumed"}},
+        // The day stays closed at the first opening: the proof is refreshed and the successor opens it.
+        TwistedCase{"new_day_pending_settlement",
+                    {"NEW_DAY SUPERSEDED attempt 0", "NEW_DAY CONSUMED attempt 0"},
+                    {"CONSUME attempt 0 unanswered", "REFRESH attempt 0 answered", "CONSUME attempt 0 answered"},
+                    {"SUPERSEDED retry 0 gate free unconsumed", "CONSUMED retry 0 gate free consumed by the control"}}),
+    [](const auto& info) { return info.param.request; });
+
 }  // namespace
 }  // namespace tovera::test

@@ -8,6 +8,8 @@ namespace {
 constexpr char kOpenDay[] = "2025-03-01T10:00:00Z";
 // Past the next day's start at 06:00, before the sign-in token ends at 08:00.
 constexpr char kNextMorning[] = "2025-03-02T07:00:00Z";
+constexpr char kUntouched[] = "0 counts, day authority no, session ACTIVE/READY";
+constexpr char kDayOpened[] = "0 counts, day authority yes, session ACTIVE/READY";
 
 Json field(const std::string& type, bool nullable = false) {
     Json schema{{"type", type}};
@@ -48,15 +50,13 @@ CheckpointSchemas mainCheckpointSchemas() {
 }
 
 const std::vector<FullSyncRequest>& everyFullSyncRequest() {
-    static const std::string kUntouched = "0 counts, day authority no, session ACTIVE/READY";
     static const std::vector<FullSyncRequest> requests{
         {"user", FullSyncReason::user, std::nullopt, kOpenDay, "LEASE=session", kUntouched},
         {"server", FullSyncReason::server, std::nullopt, kOpenDay, "LEASE=session", kUntouched},
         {"call_center", FullSyncReason::callCenter, std::nullopt, kOpenDay, "LEASE=session", kUntouched},
         {"count", FullSyncReason::count, "FULL", kOpenDay, "COUNT=consumer,DAY=consumer,LEASE=session",
          "1 counts, day authority no, session ACTIVE/READY"},
-        {"new_day", FullSyncReason::newDay, std::nullopt, kNextMorning, "LEASE=session",
-         "0 counts, day authority yes, session ACTIVE/READY"},
+        {"new_day", FullSyncReason::newDay, std::nullopt, kNextMorning, "LEASE=session", kDayOpened},
         {"logout", FullSyncReason::logout, std::nullopt, kOpenDay, "LEASE=session",
          "0 counts, day authority no, session RELEASED/READY"},
         {"bootstrap", FullSyncReason::bootstrap, std::nullopt, kOpenDay, "LEASE=session", kUntouched},
@@ -64,9 +64,21 @@ const std::vector<FullSyncRequest>& everyFullSyncRequest() {
     return requests;
 }
 
+const std::vector<FullSyncRequest>& twistedFullSyncRequests() {
+    static const std::vector<FullSyncRequest> requests{
+        {"user_stale_checkpoint", FullSyncReason::user, std::nullopt, kOpenDay, "LEASE=session", kUntouched,
+         FullSyncRequest::Twist::staleCompletion},
+        {"new_day_pending_settlement", FullSyncReason::newDay, std::nullopt, kNextMorning, "LEASE=session",
+         kDayOpened, FullSyncRequest::Twist::settlementPending},
+    };
+    return requests;
+}
+
 const FullSyncRequest& fullSyncRequestNamed(const std::string& name) {
-    for (const FullSyncRequest& request : everyFullSyncRequest()) {
-        if (request.name == name) return request;
+    for (const auto* requests : {&everyFullSyncRequest(), &twistedFullSyncRequests()}) {
+        for (const FullSyncRequest& request : *requests) {
+            if (request.name == name) return request;
+        }
     }
     throw std::invalid_argument("No Full Sync request named " + name);
 }

@@ -17,6 +17,11 @@ namespace tovera::test {
 // One business request for a Full Sync as the runtime takes it: a synchronise
 // request, or for a run the server starts, the routine pass that finds it.
 struct FullSyncRequest {
+    // What the service does apart from answering: refuse the first completion
+    // as stale (a fresh attempt follows), or keep the day closed at the first
+    // opening (the held proof is refreshed to a successor run).
+    enum class Twist { none, staleCompletion, settlementPending };
+
     std::string name;
     FullSyncReason reason;
     std::optional<std::string> countType;
@@ -26,12 +31,16 @@ struct FullSyncRequest {
     std::string gatesAfter;
     // What the proof's consumer wrote, as the end-state records read it.
     std::string recordsAfter;
+    Twist twist = Twist::none;
 
     // SERVER and CALL_CENTER runs are started by the service, not requested.
     bool serverStarted() const { return reason == FullSyncReason::server || reason == FullSyncReason::callCenter; }
 };
 
+// One request of every reason, each served plainly.
 const std::vector<FullSyncRequest>& everyFullSyncRequest();
+// Requests whose service twists the run.
+const std::vector<FullSyncRequest>& twistedFullSyncRequests();
 const FullSyncRequest& fullSyncRequestNamed(const std::string& name);
 
 // The schemas of the datasets the fake cloud's checkpoints carry for this Main.
