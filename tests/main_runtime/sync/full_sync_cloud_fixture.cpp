@@ -17,6 +17,15 @@ namespace {
 // The keys of request bodies that carry an identity the Main made.
 const char* const kIdentityKeys[] = {"run_id", "request_id", "checkpoint_id", "count_id", "sync_run_id"};
 
+// The Main's requests to the Full Sync service and to the consumers of its proofs.
+bool carriesIdentities(const RecordedRequest& request) {
+    const std::string path = request.path();
+    return request.method == "POST" &&
+           (path.starts_with(FakeFullSyncService::kRuns) || path == FakeFullSyncService::kCapture ||
+            path == FakeFullSyncService::kCountStart || path == FakeFullSyncService::kBootstrap ||
+            path == FakeFullSyncService::kLogout || path.ends_with("/open-day"));
+}
+
 template <typename Row>
 std::vector<std::string> rowsOf(SqliteConnection& db, const std::string& sql, Row row) {
     std::vector<std::string> rows;
@@ -204,14 +213,7 @@ FullSyncEndState FullSyncCloudTest::endState() {
     }
     std::map<std::string, std::set<std::string>> sent;
     for (const RecordedRequest* request : requestsSinceStart()) {
-        if (request->method != "POST" || !request->path().starts_with("/api/v1/sync/full-sync") &&
-                                             request->path() != FakeFullSyncService::kCapture &&
-                                             request->path() != FakeFullSyncService::kCountStart &&
-                                             !request->path().ends_with("/open-day") &&
-                                             request->path() != FakeFullSyncService::kBootstrap &&
-                                             request->path() != FakeFullSyncService::kLogout) {
-            continue;
-        }
+        if (!carriesIdentities(*request)) continue;
         const Json body = parseJsonText(request->body);
         for (const char* key : kIdentityKeys) {
             if (const auto found = body.find(key); found != body.end() && found->is_string()) {

@@ -1,8 +1,6 @@
 // Every Full Sync reason through the Main's runtime against the stateful fake cloud.
 #include <gtest/gtest.h>
 
-#include <iostream>
-
 #include "main_runtime/sync/full_sync_cloud_fixture.h"
 
 namespace tovera::test {
@@ -20,7 +18,7 @@ TEST_P(FullSyncEndToEndTest, ARequestRunsToItsEndUploadingEveryCommandOnce) {
     EXPECT_EQ(perform(request), "none");
 
     const FullSyncEndState state = endState();
-    std::cout << request.name << ":" << state << "\n";
+    SCOPED_TRACE(::testing::PrintToString(state));
     const std::string reason(fullSyncReasonText(request.reason));
     EXPECT_EQ(state.runs, std::vector<std::string>{reason + (held(request.reason) ? " CONSUMED" : " SUCCEEDED") +
                                                    " attempt 0"});
@@ -56,7 +54,7 @@ TEST_P(TwistedFullSyncTest, ARequestWhoseServiceTwistsTheRunStillEndsWithItsProo
     EXPECT_EQ(perform(request), "none");
 
     const FullSyncEndState state = endState();
-    std::cout << request.name << ":" << state << "\n";
+    SCOPED_TRACE(::testing::PrintToString(state));
     EXPECT_EQ(state.runs, GetParam().runs);
     EXPECT_EQ(state.actions, GetParam().actions);
     EXPECT_EQ(state.serverRuns, GetParam().serverRuns);

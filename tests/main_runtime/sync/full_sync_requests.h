@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct FullSyncRequest {
     // SERVER and CALL_CENTER runs are started by the service, not requested.
     bool serverStarted() const { return reason == FullSyncReason::server || reason == FullSyncReason::callCenter; }
 };
+
+// Test names and failure messages show a request by its name.
+inline void PrintTo(const FullSyncRequest& request, std::ostream* out) { *out << request.name; }
 
 // One request of every reason, each served plainly.
 const std::vector<FullSyncRequest>& everyFullSyncRequest();
