@@ -27,4 +27,6 @@ LanDevice DeviceIdentity::describe(std::string_view hostName) {
     };
 }
 
+QCoro::Task<void> DeviceIdentity::keepScreenOn(bool) { co_return; }
+
 }  // namespace tovera

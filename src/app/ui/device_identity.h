@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include <QCoro/QCoroTask>
+
 #include "protocol/identity/lan_device.h"
 
 namespace tovera {
@@ -17,6 +19,11 @@ public:
 
     // The LanDevice of a computer with this host name.
     static LanDevice describe(std::string_view hostName);
+
+    // Asks the device to keep its screen awake while the Main's LAN service
+    // runs. A desktop's screen follows its own power settings, so this
+    // completes at once.
+    static QCoro::Task<void> keepScreenOn(bool on);
 };
 
 }  // namespace tovera

@@ -13,8 +13,8 @@
 #include <QCoro/QCoroFuture>
 
 #include "app/ui/controls/filled_box.h"
-#include "app/ui/controls/height_for_width_layout.h"
 #include "app/ui/controls/tovera_panel.h"
+#include "app/ui/controls/wrap_layout.h"
 #include "app/ui/design/text_view.h"
 #include "app/ui/design/tovera_look.h"
 #include "app/ui/design/tv_button.h"
@@ -42,51 +42,6 @@ QWidget* gap(int height) {
     space->setFixedHeight(height);
     return space;
 }
-
-// The visible items in rows, `buttonGap` apart both ways, from the start edge.
-class WrapLayout : public HeightForWidthLayout {
-public:
-    using HeightForWidthLayout::HeightForWidthLayout;
-
-    QSize sizeHint() const override {
-        int width = 0;
-        for (QLayoutItem* item : items()) {
-            if (!item->isEmpty()) width += (width > 0 ? buttonGap : 0) + item->sizeHint().width();
-        }
-        return {width, arrange(QRect(0, 0, width, 0), false)};
-    }
-    QSize minimumSize() const override {
-        int width = 0;
-        for (QLayoutItem* item : items()) {
-            if (!item->isEmpty()) width = std::max(width, item->minimumSize().width());
-        }
-        return {width, 0};
-    }
-
-protected:
-    int arrange(const QRect& rect, bool place) const override {
-        int x = 0;
-        int y = 0;
-        int rowHeight = 0;
-        const Qt::LayoutDirection direction = parentWidget() ? parentWidget()->layoutDirection() : Qt::LeftToRight;
-        for (QLayoutItem* item : items()) {
-            if (item->isEmpty()) continue;
-            const QSize size = item->sizeHint().boundedTo(QSize(rect.width(), QWIDGETSIZE_MAX));
-            if (x > 0 && x + size.width() > rect.width()) {
-                x = 0;
-                y += rowHeight + buttonGap;
-                rowHeight = 0;
-            }
-            if (place) {
-                const QRect at(rect.left() + x, rect.top() + y, size.width(), size.height());
-                item->setGeometry(QStyle::visualRect(direction, rect, at));
-            }
-            x += size.width() + buttonGap;
-            rowHeight = std::max(rowHeight, size.height());
-        }
-        return y + rowHeight;
-    }
-};
 
 // The note under the body: 12 px text in a soft neutral box.
 class NoteBox : public FilledBox {
@@ -126,7 +81,7 @@ UpdatePanel::UpdatePanel(AppUpdates& updates, bool inSheet, QWidget* parent)
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(buttonGap);
     } else {
-        new WrapLayout(buttons_);
+        new WrapLayout(buttons_, buttonGap);
     }
     for (const QString& key : keyOrder) addButton(key, stack);
     connect(&updates_, &AppUpdates::changed, this, [this] { refresh(); });

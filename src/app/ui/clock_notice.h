@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+
+namespace tovera {
+
+class NoticeBanner;
+
+// "main-clock-off": this computer's clock is off by `offset`, the server's
+// time minus this computer's, so zero or more means it is behind.
+NoticeBanner* clockOffNotice(std::chrono::microseconds offset);
+
+// The size of the offset in words of the language in force: minutes below
+// 120, hours below 48, else days.
+QString clockGapWords(std::chrono::microseconds offset);
+
+}  // namespace tovera

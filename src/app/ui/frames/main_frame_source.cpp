@@ -1,0 +1,1 @@
+#include "app/ui/frames/main_frame_source.h"

@@ -1,0 +1,183 @@
+#include "app/ui/page_body.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "app/ui/controls/busy_bar.h"
+#include "app/ui/controls/kpi_row.h"
+#include "app/ui/design/text_view.h"
+#include "app/ui/design/window_rules.h"
+
+namespace tovera {
+
+namespace {
+
+constexpr int narrowBelow = 600;
+
+// The fixed action bar: on the surface with a line along its top.
+class StickyActions : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const ToveraColors& colours = ToveraColors::of();
+        QPainter painter(this);
+        painter.fillRect(rect(), colours.surface);
+        painter.fillRect(QRect(0, 0, width(), 1), colours.line);
+    }
+};
+
+// Takes the keyboard focus on a press that no control inside took, unless
+// the focus already is inside the page; the keyboard's traversal skips it.
+class PageFocusHolder : public QWidget {
+public:
+    PageFocusHolder() {
+        setObjectName(QStringLiteral("page-focus"));
+        setFocusPolicy(Qt::NoFocus);
+        setAutoFillBackground(false);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        QWidget* focused = QApplication::focusWidget();
+        if (focused == nullptr || (focused != this && !isAncestorOf(focused))) setFocus(Qt::MouseFocusReason);
+        QWidget::mousePressEvent(event);
+    }
+};
+
+QVBoxLayout* bareColumn(QWidget* owner) {
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+}  // namespace
+
+QWidget* pageTitle(const QString& title, const QString& subtitle, const QString& titleKey, bool narrow) {
+    auto* heading = new QWidget;
+    heading->setObjectName(QStringLiteral("page-title"));
+    auto* layout = new QVBoxLayout(heading);
+    const int side = narrow ? 16 : 32;
+    layout->setContentsMargins(side, narrow ? 12 : 24, side, 0);
+    layout->setSpacing(6);
+    auto* text = new TextView(title, {.size = narrow ? 24.0 : 28.0, .weight = QFont::Bold});
+    if (!titleKey.isEmpty()) text->setObjectName(titleKey);
+    layout->addWidget(text);
+    if (!subtitle.isEmpty()) {
+        layout->addWidget(new TextView(subtitle, {.size = 15, .color = &ToveraColors::mutedText}));
+    }
+    return heading;
+}
+
+int PageBody::fillHeightFor(const PageBodySpec& spec, bool wide, std::optional<int> available) {
+    if (!wide || !available || (!spec.notices.empty() && !spec.fillWithNotices)) return 0;
+    int reserved = 104;
+    if (!spec.kpis.empty()) reserved += 116;
+    if (spec.toolbar != nullptr) reserved += spec.toolbarHeight + 24;
+    return std::max(0, *available - reserved - 8);
+}
+
+PageBody::PageBody(PageBodySpec spec, QWidget* parent)
+    : QWidget(parent), spec_(std::move(spec)), scroll_(new QScrollArea), sticky_(new StickyActions),
+      actionsEnd_(new QWidget) {
+    auto* inner = new QWidget;
+    auto* innerLayout = bareColumn(inner);
+    busyBar_ = new BusyBar(inner, spec_.busy);
+    busyBar_->setBarKey(QStringLiteral("page-busy-bar"));
+    bareColumn(this)->addWidget(busyBar_);
+
+    scroll_->setObjectName(spec_.scrollKey);
+    // The focus holder inside decides where a press puts the focus.
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    innerLayout->addWidget(scroll_, 1);
+
+    sticky_->setObjectName(QStringLiteral("page-sticky-actions"));
+    stickyLayout_ = new QVBoxLayout(sticky_);
+    innerLayout->addWidget(sticky_);
+
+    auto* holder = new PageFocusHolder;
+    column_ = bareColumn(holder);
+    auto* area = new QWidget;
+    area_ = new QVBoxLayout(area);
+    area_->setSpacing(0);
+    column_->addWidget(area);
+    column_->addStretch(1);
+    scroll_->setWidget(holder);
+
+    actionsEndLayout_ = bareColumn(actionsEnd_);
+    actionsEndLayout_->addSpacing(20);
+    if (spec_.toolbar != nullptr && spec_.toolbarFirst) {
+        area_->addWidget(spec_.toolbar);
+        area_->addSpacing(spec_.toolbarGap);
+    }
+    for (QWidget* notice : spec_.notices) {
+        area_->addWidget(notice);
+        area_->addSpacing(16);
+    }
+    if (!spec_.kpis.empty()) {
+        area_->addWidget(new KpiRow(spec_.kpis, spec_.minKpiColumns));
+        area_->addSpacing(20);
+    }
+    if (spec_.toolbar != nullptr && !spec_.toolbarFirst) {
+        area_->addWidget(spec_.toolbar);
+        area_->addSpacing(spec_.toolbarGap);
+    }
+    sticky_->hide();
+    actionsEnd_->hide();
+}
+
+void PageBody::setBusy(bool busy) { busyBar_->setBusy(busy); }
+
+void PageBody::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void PageBody::arrange() {
+    const int side = pageSide(this);
+    const bool narrow = window()->width() < narrowBelow;
+    if (heading_ == nullptr || narrow != builtNarrow_) {
+        builtNarrow_ = narrow;
+        delete heading_;
+        heading_ = pageTitle(spec_.title, spec_.subtitle, spec_.titleKey, narrow);
+        column_->insertWidget(0, heading_);
+    }
+    area_->setContentsMargins(side, spec_.topPadding, side, 8);
+
+    const int width = std::max(0, this->width() - 2 * side);
+    const bool wide = width >= spec_.wideWidth;
+    const bool sticky = spec_.actions != nullptr && width >= spec_.wideWidth;
+    if (spec_.actions != nullptr) {
+        if (sticky) {
+            stickyLayout_->setContentsMargins(side, 12, side, 12);
+            stickyLayout_->addWidget(spec_.actions);
+        } else {
+            actionsEndLayout_->addWidget(spec_.actions);
+        }
+        sticky_->setVisible(sticky);
+        actionsEnd_->setVisible(!sticky);
+    }
+    const int stickyHeight = sticky ? sticky_->sizeHint().height() : 0;
+    const int fill = fillHeightFor(spec_, wide, height() - stickyHeight);
+    if (!builtWide_ || *builtWide_ != wide) {
+        builtWide_ = wide;
+        QWidget* next = spec_.content(PageContentSize{fill, wide, width});
+        if (content_ != nullptr) {
+            area_->removeWidget(content_);
+            content_->deleteLater();
+        }
+        content_ = next;
+        area_->addWidget(content_);
+        area_->removeWidget(actionsEnd_);
+        area_->addWidget(actionsEnd_);
+    }
+    content_->setMinimumHeight(fill);
+}
+
+}  // namespace tovera

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+namespace tovera {
+
+class AppPreferences;
+
+struct SplitAuthSpec {
+    QString title;
+    QString subtitle;
+    QStringList points;
+    bool bulletPoints = false;
+    QWidget* form = nullptr;
+    // A button under the card, such as the one back to the workspace chooser.
+    QWidget* belowCard = nullptr;
+    QString titleKey;
+    bool compact = false;
+};
+
+// The two-sided sign-in page: the intro (logo, title, subtitle, points) on the
+// surface and the form in a card, with the language and theme buttons. From
+// 900 wide (720 when compact) the two sides stand in a row, else they follow
+// one another in one scrolling column.
+class SplitAuthPage : public QWidget {
+    Q_OBJECT
+public:
+    enum class Form { narrow, compactSplit, fullSplit };
+
+    static Form formFor(int width, bool compact);
+    // The intro side's width in the full split: W × 620 / 1536, at least 360.
+    static qreal introWidth(int width);
+
+    SplitAuthPage(SplitAuthSpec spec, AppPreferences& preferences, QWidget* parent = nullptr);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuild();
+    QWidget* intro(Form form);
+    QWidget* card(bool wideForm);
+
+    SplitAuthSpec spec_;
+    AppPreferences& preferences_;
+    QWidget* arrangement_ = nullptr;
+    QWidget* cardHolder_;
+    std::optional<std::pair<Form, bool>> builtFor_;
+};
+
+}  // namespace tovera

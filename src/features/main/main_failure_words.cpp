@@ -1,0 +1,166 @@
+#include "features/main/main_failure_words.h"
+
+#include <QRegularExpression>
+
+#include "features/main/main_acquisition.h"
+#include "features/main/starting_stock_failures.h"
+#include "main_runtime/business_day.h"
+#include "main_runtime/runtime/main_runtime_snapshot.h"
+#include "main_runtime/sync/main_sync_controls.h"
+#include "main_runtime/write_failures.h"
+#include "protocol/core/business_days.h"
+#include "protocol/core/problem_details.h"
+#include "protocol/core/text.h"
+
+namespace tovera {
+namespace {
+
+const Words kBusinessBlocked = {
+    "Main is finishing a Count or a new day right now. Wait a moment, then try again.",
+    "المحطة الرئيسية تُكمل جردًا أو فتح يوم جديد الآن. انتظر قليلًا ثم حاول مجددًا."};
+const Words kCountPolicyRequired = {
+    "No Count setting is chosen for this branch yet. Ask the owner to choose one in the user account (Pharmacy "
+    "configuration, Count and day), then start the Count again.",
+    "لم يُختر إعداد الجرد لهذا الفرع بعد. اطلب من المالك اختياره في حساب المستخدم (إعدادات الصيدلية ← الجرد "
+    "واليوم)، ثم ابدأ الجرد مجددًا."};
+const Words kDaySettlementPending = {
+    "The day is still closed. Finish applying the Count on Main and sync before opening.",
+    "اليوم ما زال مغلقًا. أكمل تطبيق الجرد على المحطة الرئيسية ثم زامن قبل الفتح."};
+const Words kFirstCountAwaitsOwner = {
+    "The first Count waits for the owner's approval in the user account. The new day opens after the owner "
+    "approves or cancels it.",
+    "الجرد الأول ينتظر موافقة المالك في حساب المستخدم. يُفتح اليوم الجديد بعد أن يوافق عليه المالك أو يلغيه."};
+const Words kDayCountRequired = {"The next day cannot open until the Count on Main is finished.",
+                                 "لا يمكن فتح اليوم التالي قبل إكمال الجرد على المحطة الرئيسية."};
+const Words kMainSessionReleased = {
+    "Tovera ended this computer's Main session so the branch can sign in on another computer. Contact support if "
+    "this computer should stay the Main.",
+    "أنهى فيرو جلسة المحطة الرئيسية على هذا الجهاز ليتمكن الفرع من تسجيل الدخول على جهاز آخر. تواصل مع الدعم إذا "
+    "كان يجب أن يبقى هذا الجهاز هو المحطة الرئيسية."};
+const Words kNotSynced = {
+    "This Main has not finished syncing with the server yet. Press Full Sync before routine sync or logout.",
+    "لم تكتمل مزامنة هذه المحطة الرئيسية مع الخادم بعد. اضغط المزامنة الكاملة قبل المزامنة الدورية أو الخروج."};
+const Words kCouldNotStart = {
+    "Main could not start. Nothing saved on this computer was lost. Try signing in again; if this keeps happening, "
+    "contact Tovera support.",
+    "تعذر تشغيل المحطة الرئيسية. لم يُفقد شيء مما حُفظ على هذا الجهاز. حاول تسجيل الدخول مرة أخرى، وإذا تكرر ذلك "
+    "تواصل مع دعم فيرو."};
+
+Words notImportedWords(std::size_t rows) {
+    if (rows == 1) {
+        return {"1 Starting stock row is not in the Count yet. Press Preview rows, then Import, before Finish "
+                "counting and send for approval, or remove the row.",
+                "صف واحد من مخزون البداية ليس في الجرد بعد. اضغط «معاينة الصفوف» ثم «استيراد» قبل «إنهاء الجرد "
+                "وإرساله للاعتماد»، أو احذف الصف."};
+    }
+    const QString n = QString::number(rows);
+    return {n + " Starting stock rows are not in the Count yet. Press Preview rows, then Import, before Finish "
+                "counting and send for approval, or remove the rows.",
+            n + " صفوف من مخزون البداية ليست في الجرد بعد. اضغط «معاينة الصفوف» ثم «استيراد» قبل «إنهاء الجرد "
+                "وإرساله للاعتماد»، أو احذف الصفوف."};
+}
+
+Words stepFailedWords(StartingStockStepFailed::Step step) {
+    const bool preview = step == StartingStockStepFailed::Step::preview;
+    return {QString(preview ? "Preview rows did not finish." : "Import did not finish.") +
+                " Nothing was imported. The rows are still on screen. Try again; if it repeats, run Full Sync and "
+                "try once more.",
+            QString(preview ? "لم تكتمل معاينة الصفوف." : "لم يكتمل الاستيراد.") +
+                " لم يُستورد شيء. الصفوف ما زالت على الشاشة. حاول مجددًا؛ وإذا تكرر ذلك فشغّل المزامنة الكاملة ثم "
+                "أعد المحاولة."};
+}
+
+Words conflictWords(const MainAcquisitionConflict& conflict) {
+    const QString account = QString::fromStdString(conflict.accountNumber());
+    const QString username = QString::fromStdString(conflict.terminalUsername());
+    return {"This computer is already the Main terminal for account " + account + ", terminal username " +
+                username + ". Sign in with that account. To use this computer for another branch, contact Tovera "
+                "support.",
+            "هذا الجهاز هو بالفعل المحطة الرئيسية للحساب " + account + "، اسم مستخدم المحطة " + username +
+                ". سجّل الدخول بهذا الحساب. لاستخدام هذا الجهاز لفرع آخر، تواصل مع دعم فيرو."};
+}
+
+// The words of a problem the table knows.
+std::optional<Words> problemWords(const ProblemDetails& problem) {
+    if (problem.code() == "COUNT_POLICY_REQUIRED") return kCountPolicyRequired;
+    if (problem.code() == "FIRST_COUNT_AWAITS_OWNER") return kFirstCountAwaitsOwner;
+    if (problem.refusal() == "MAIN_SESSION_RELEASED") return kMainSessionReleased;
+    return std::nullopt;
+}
+
+// The pages show their own uploads-paused notice, so this failure shows none.
+bool isUploadsPaused(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ProblemFailure& thrown) {
+        return thrown.problem().status() == 503 && thrown.problem().code() == "UPLOADS_PAUSED";
+    } catch (...) {
+        return false;
+    }
+}
+
+// The unfinished transition's sentence, followed on a new line by the words of
+// the failure that held it up when the table has its own for it.
+Words unfinishedWords(const TransitionUnfinished& unfinished);
+
+// The words of the table's named rows; none for the catch-all rows.
+std::optional<Words> knownWords(const std::exception_ptr& failure) {
+    if (!failure || isUploadsPaused(failure)) return std::nullopt;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const TransitionUnfinished& unfinished) {
+        return unfinishedWords(unfinished);
+    } catch (const BranchBusinessBlocked&) {
+        return kBusinessBlocked;
+    } catch (const ProblemFailure& thrown) {
+        return problemWords(thrown.problem());
+    } catch (const FirstCountAwaitsOwner&) {
+        return kFirstCountAwaitsOwner;
+    } catch (const DayCountRequired&) {
+        return kDayCountRequired;
+    } catch (const DaySettlementPending&) {
+        return kDaySettlementPending;
+    } catch (const StartingStockNotImported& notImported) {
+        return notImportedWords(notImported.rows());
+    } catch (const StartingStockStepFailed& stepFailed) {
+        return stepFailedWords(stepFailed.step());
+    } catch (const MainAcquisitionConflict& conflict) {
+        return conflictWords(conflict);
+    } catch (const MissingEstablishedBoundary&) {
+        return kNotSynced;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+Words unfinishedWords(const TransitionUnfinished& unfinished) {
+    const bool newDay = unfinished.reason() == FullSyncReason::newDay;
+    Words words = {"Main has not finished " + QString(newDay ? "opening the new day" : "starting the Count") +
+                       " it started earlier, so Full Sync and Log out wait until it is done.",
+                   "لم تُكمل المحطة الرئيسية " + QString(newDay ? "فتح اليوم الجديد" : "بدء الجرد") +
+                       " الذي بدأ من قبل، فتنتظر المزامنة الكاملة وتسجيل الخروج حتى يكتمل."};
+    if (const std::optional<Words> cause = knownWords(unfinished.cause())) {
+        words.en += "\n" + cause->en;
+        words.ar += "\n" + cause->ar;
+    }
+    return words;
+}
+
+}  // namespace
+
+std::optional<Words> mainFailureWords(const std::exception_ptr& failure, const MainRuntimeSnapshot* snapshot) {
+    if (!failure) return std::nullopt;
+    if (const std::optional<Words> known = knownWords(failure)) return known;
+    if (isUploadsPaused(failure)) return std::nullopt;
+    // A Main that has never committed locally has not finished its first sync.
+    return snapshot != nullptr && !snapshot->lastSequence ? kNotSynced : kCouldNotStart;
+}
+
+QString withoutInternalCodes(const QString& text) {
+    static const QRegularExpression internalCode(R"(\s*\((?:GAP|S)-?[0-9]+\))",
+                                                 QRegularExpression::UseUnicodePropertiesOption);
+    const std::string stripped = QString(text).remove(internalCode).toStdString();
+    return QString::fromStdString(std::string(trimWhiteSpace(stripped)));
+}
+
+}  // namespace tovera

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <optional>
+
+#include "app/ui/tovera_language.h"
+
+namespace tovera {
+
+struct MainRuntimeSnapshot;
+
+// The words of a failure the Main auth controller holds, in both languages;
+// none when there is no failure or nothing is to be shown for it (uploads
+// paused: the pages show their own notice). `snapshot` is the controller's
+// snapshot, nullptr before it has one.
+std::optional<Words> mainFailureWords(const std::exception_ptr& failure, const MainRuntimeSnapshot* snapshot);
+
+// The text without internal codes such as " (GAP-12)" or "(S3)", trimmed.
+QString withoutInternalCodes(const QString& text);
+
+}  // namespace tovera

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/ui/design/tv_tone.h"
+
+namespace tovera {
+
+struct MainRuntimeSnapshot;
+
+// The words of a business gate and the tone it is shown in.
+std::pair<QString, TvTone> gateWords(const std::string& gate);
+
+// The snapshot's held business gates worth showing, in its order: all but the
+// Main's own session lease. No snapshot (nullptr): none.
+std::vector<std::string> closedGates(const MainRuntimeSnapshot* snapshot);
+
+// The state of one item of required work.
+QString workStateWords(const std::string& state);
+
+// The stage to show for the snapshot's latest Full Sync run, if any; a
+// finished ordinary run shows none.
+std::optional<QString> fullSyncStage(const MainRuntimeSnapshot* snapshot);
+
+// The status of a Count.
+QString countStatusWord(const std::string& status);
+
+}  // namespace tovera

@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ui/controls/notice_banner.h"
+#include "app/ui/design/text_view.h"
+#include "app/ui/tovera_language.h"
+#include "features/main/count_start_blockers_panel.h"
+#include "features/main/main_acquisition.h"
+#include "features/main/main_failure_notices.h"
+#include "features/main/main_failure_words.h"
+#include "features/main/main_status_words.h"
+#include "features/main/starting_stock_failures.h"
+#include "app/look_fixture.h"
+#include "main_runtime/business_day.h"
+#include "main_runtime/runtime/main_runtime_snapshot.h"
+#include "main_runtime/sync/main_sync_controls.h"
+#include "main_runtime/write_failures.h"
+#include "protocol/core/business_days.h"
+#include "protocol/core/problem_details.h"
+#include "protocol/sample_ids.h"
+#include "support/screen_images.h"
+
+namespace tovera {
+namespace {
+
+using namespace test::sample;
+
+template <typename Failure>
+std::exception_ptr failureOf(Failure failure) {
+    return std::make_exception_ptr(std::move(failure));
+}
+
+std::exception_ptr problem(int status, Json body) {
+    return failureOf(ProblemFailure(ProblemDetails::fromJson(status, body, body.dump())));
+}
+
+DayOpeningResult pendingSettlement() {
+    return DayOpeningResult::decode(R"({"state":"PENDING_SETTLEMENT","count_id":"c0000000-0000-4000-8000-00000000000c"})",
+                                    kPharmacyId, kBranchId);
+}
+
+const QString kCouldNotStart =
+    "Main could not start. Nothing saved on this computer was lost. Try signing in again; if this keeps happening, "
+    "contact Tovera support.";
+const QString kNotSynced =
+    "This Main has not finished syncing with the server yet. Press Full Sync before routine sync or logout.";
+
+struct FailureRow {
+    std::string name;
+    std::exception_ptr failure;
+    QString english;  // empty: no notice
+    QString arabicStart;
+};
+
+TEST(MainFailureWords, WordEachFailureTheControllerKeeps) {
+    const std::vector<FailureRow> rows = {
+        {"blocked", failureOf(BranchBusinessBlocked()),
+         "Main is finishing a Count or a new day right now. Wait a moment, then try again.", "المحطة الرئيسية تُكمل"},
+        {"count policy", problem(409, {{"code", "COUNT_POLICY_REQUIRED"}, {"detail", "x"}}),
+         "No Count setting is chosen for this branch yet. Ask the owner to choose one in the user account (Pharmacy "
+         "configuration, Count and day), then start the Count again.",
+         "لم يُختر إعداد الجرد"},
+        {"first count as failure", failureOf(FirstCountAwaitsOwner()),
+         "The first Count waits for the owner's approval in the user account. The new day opens after the owner "
+         "approves or cancels it.",
+         "الجرد الأول ينتظر"},
+        {"first count as problem", problem(409, {{"code", "FIRST_COUNT_AWAITS_OWNER"}}),
+         "The first Count waits for the owner's approval in the user account. The new day opens after the owner "
+         "approves or cancels it.",
+         "الجرد الأول ينتظر"},
+        {"new day unfinished, blocked", failureOf(TransitionUnfinished(FullSyncReason::newDay,
+                                                                       failureOf(BranchBusinessBlocked()))),
+         "Main has not finished opening the new day it started earlier, so Full Sync and Log out wait until it is "
+         "done.\nMain is finishing a Count or a new day right now. Wait a moment, then try again.",
+         "لم تُكمل المحطة الرئيسية فتح اليوم الجديد الذي بدأ من قبل، فتنتظر المزامنة الكاملة وتسجيل الخروج حتى "
+         "يكتمل.\nالمحطة الرئيسية تُكمل"},
+        {"count unfinished, unknown cause", failureOf(TransitionUnfinished(FullSyncReason::count,
+                                                                           failureOf(StateError("x")))),
+         "Main has not finished starting the Count it started earlier, so Full Sync and Log out wait until it is "
+         "done.",
+         "لم تُكمل المحطة الرئيسية بدء الجرد"},
+        {"day count", failureOf(DayCountRequired()), "The next day cannot open until the Count on Main is finished.",
+         "لا يمكن فتح اليوم التالي"},
+        {"settlement", failureOf(DaySettlementPending(pendingSettlement())),
+         "The day is still closed. Finish applying the Count on Main and sync before opening.", "اليوم ما زال مغلقًا."},
+        {"one row", failureOf(StartingStockNotImported(1)),
+         "1 Starting stock row is not in the Count yet. Press Preview rows, then Import, before Finish counting and "
+         "send for approval, or remove the row.",
+         "صف واحد من مخزون البداية"},
+        {"1200 rows", failureOf(StartingStockNotImported(1200)),
+         "1200 Starting stock rows are not in the Count yet. Press Preview rows, then Import, before Finish counting "
+         "and send for approval, or remove the rows.",
+         "1200 صفوف من مخزون البداية"},
+        {"preview", failureOf(StartingStockStepFailed(StartingStockStepFailed::Step::preview)),
+         "Preview rows did not finish. Nothing was imported. The rows are still on screen. Try again; if it repeats, "
+         "run Full Sync and try once more.",
+         "لم تكتمل معاينة الصفوف. لم يُستورد شيء."},
+        {"import", failureOf(StartingStockStepFailed(StartingStockStepFailed::Step::import)),
+         "Import did not finish. Nothing was imported. The rows are still on screen. Try again; if it repeats, run "
+         "Full Sync and try once more.",
+         "لم يكتمل الاستيراد. لم يُستورد شيء."},
+        {"uploads paused", problem(503, {{"code", "UPLOADS_PAUSED"}}), "", ""},
+        {"released", problem(409, {{"code", "MAIN_SESSION_RELEASED"}}),
+         "Tovera ended this computer's Main session so the branch can sign in on another computer. Contact support "
+         "if this computer should stay the Main.",
+         "أنهى فيرو جلسة المحطة الرئيسية"},
+        {"conflict", failureOf(MainAcquisitionConflict("A-1,001", "till one")),
+         "This computer is already the Main terminal for account A-1,001, terminal username till one. Sign in with "
+         "that account. To use this computer for another branch, contact Tovera support.",
+         "هذا الجهاز هو بالفعل المحطة الرئيسية للحساب A-1,001، اسم مستخدم المحطة till one."},
+        {"no boundary", failureOf(MissingEstablishedBoundary()), kNotSynced, "لم تكتمل مزامنة هذه المحطة"},
+        {"state error", failureOf(StateError("No active Count")), kCouldNotStart, "تعذر تشغيل المحطة الرئيسية"},
+    };
+    for (const FailureRow& row : rows) {
+        const std::optional<Words> words = mainFailureWords(row.failure, nullptr);
+        if (row.english.isEmpty()) {
+            EXPECT_FALSE(words) << row.name;
+            continue;
+        }
+        ASSERT_TRUE(words) << row.name;
+        EXPECT_EQ(words->en, row.english) << row.name;
+        EXPECT_TRUE(words->ar.startsWith(row.arabicStart)) << row.name << ": " << words->ar.toStdString();
+    }
+    EXPECT_FALSE(mainFailureWords(nullptr, nullptr));
+}
+
+TEST(MainFailureWords, AnUnknownFailureOnAMainWithoutLocalSequenceAsksForFullSync) {
+    const std::exception_ptr failure = failureOf(StateError("anything"));
+    MainRuntimeSnapshot snapshot;
+    EXPECT_EQ(mainFailureWords(failure, &snapshot)->en, kNotSynced);
+    EXPECT_EQ(mainFailureWords(failure, nullptr)->en, kCouldNotStart);
+    snapshot.lastSequence = "12";
+    EXPECT_EQ(mainFailureWords(failure, &snapshot)->en, kCouldNotStart);
+    snapshot.lastSequence.reset();
+    // A known failure keeps its own words either way.
+    EXPECT_EQ(mainFailureWords(failureOf(DayCountRequired()), &snapshot)->en,
+              "The next day cannot open until the Count on Main is finished.");
+    EXPECT_FALSE(mainFailureWords(problem(503, {{"code", "UPLOADS_PAUSED"}}), &snapshot));
+}
+
+TEST(MainFailureWords, InternalCodesAreRemoved) {
+    const std::vector<std::pair<QString, QString>> rows = {
+        {"Try again. (GAP-12)", "Try again."},
+        {"Try again.\u00a0(S3)", "Try again."},
+        {"Before (GAP7) after (S-1)", "Before after"},
+        {"Kept (GAPS-1) and (X-2)", "Kept (GAPS-1) and (X-2)"},
+        {"  plain  ", "plain"},
+    };
+    for (const auto& [text, shown] : rows) EXPECT_EQ(withoutInternalCodes(text), shown) << text.toStdString();
+}
+
+TEST(MainStatusWords, GatesWorkStatesAndCountStates) {
+    EXPECT_EQ(gateWords("LEASE"), std::make_pair(QString("This Main holds the session"), TvTone::ok));
+    EXPECT_EQ(gateWords("FULL_SYNC"), std::make_pair(QString("Full Sync in progress"), TvTone::warn));
+    EXPECT_EQ(gateWords("PAYMENT_CONFIGURATION"), std::make_pair(QString("Payment setup changing"), TvTone::warn));
+    EXPECT_EQ(gateWords("COUNT"), std::make_pair(QString("Selling is paused"), TvTone::error));
+    MainRuntimeSnapshot snapshot;
+    snapshot.gates = {{"LEASE", kSession}, {"FULL_SYNC", kRun}, {"COUNT", kOther}};
+    EXPECT_EQ(closedGates(&snapshot), (std::vector<std::string>{"COUNT", "FULL_SYNC"}));
+    EXPECT_TRUE(closedGates(nullptr).empty());
+    EXPECT_EQ(workStateWords("ACKNOWLEDGED"), "done, confirmed at the next sync");
+    EXPECT_EQ(workStateWords("REJECTED"), "needs attention");
+    EXPECT_EQ(workStateWords("PENDING"), "waiting for Main");
+    EXPECT_EQ(countStatusWord("PENDING_TERMINAL_APPLY"), "approved");
+    EXPECT_EQ(countStatusWord("SOMETHING"), "in progress");
+}
+
+// A snapshot whose latest Full Sync run is at this stage, for this reason.
+MainRuntimeSnapshot lastRun(const char* stage, FullSyncReason reason) {
+    MainRuntimeSnapshot snapshot;
+    snapshot.lastFullSync = FullSyncEntry{
+        .context = FullSyncContext(MainStoreScope(kPharmacyId, kBranchId, kTerminalId), kSession, kRun, reason),
+        .stage = stage};
+    return snapshot;
+}
+
+TEST(MainStatusWords, FullSyncStageOfTheLatestRun) {
+    using enum FullSyncReason;
+    const std::vector<std::tuple<const char*, FullSyncReason, std::optional<QString>>> rows = {
+        {"CONSUMED", count, std::nullopt},
+        {"SUPERSEDED", user, std::nullopt},
+        {"SUCCEEDED", user, std::nullopt},
+        {"SUCCEEDED", callCenter, std::nullopt},
+        {"SUCCEEDED", newDay, QString("Finishing")},
+        {"REQUEST_PENDING", user, QString("Requesting")},
+        {"UNPROVEN_SUCCESS", logout, QString("Checking")},
+        {"FAILED", server, QString("Stopped")},
+        {"DRAINING", bootstrap, QString("Applying")},
+    };
+    for (const auto& [stage, reason, words] : rows) {
+        const MainRuntimeSnapshot snapshot = lastRun(stage, reason);
+        EXPECT_EQ(fullSyncStage(&snapshot), words) << stage << "/" << fullSyncReasonText(reason);
+    }
+    EXPECT_EQ(fullSyncStage(nullptr), std::nullopt);
+    const MainRuntimeSnapshot noRun;
+    EXPECT_EQ(fullSyncStage(&noRun), std::nullopt);
+}
+
+class MainWordsScreenTest : public test::LookTest {};
+
+TEST_F(MainWordsScreenTest, ArabicIsChosenByTheLanguageInForce) {
+    show("ar", false);
+    EXPECT_EQ(gateWords("DAY").first, "يوم جديد قيد التنفيذ");
+    EXPECT_EQ(workStateWords("CANCELLED"), "ملغى");
+    const MainRuntimeSnapshot failed = lastRun("FAILED", FullSyncReason::user);
+    EXPECT_EQ(fullSyncStage(&failed), QString("متوقفة"));
+    EXPECT_EQ(countStatusWord("DRAFT"), "مفتوح للإدخال");
+}
+
+MainStoreScope scope() { return MainStoreScope(kPharmacyId, kBranchId, kTerminalId); }
+
+Json transfer(const char* number, const char* category, const char* status, Json quantities) {
+    Json details = {{"reason", "SHIPPED_NOT_RECEIVED"}, {"allocationId", nullptr}};
+    details.update(quantities);
+    return {{"transferId", "e0000000-0000-4000-8000-000000000005"},
+            {"requestNumber", number},
+            {"category", category},
+            {"headerStatus", status},
+            {"destinationBranchId", "f0000000-0000-4000-8000-000000000006"},
+            {"sourceBranchId", kBranchId},
+            {"details", details}};
+}
+
+CountStartBlockers blockers(Json transfers, Json holds) {
+    const Json body = {{"status", 422},
+                       {"code", "BUSINESS_RULE_VIOLATION"},
+                       {"detail", "Reconcile transfers first"},
+                       {"details",
+                        {{"reason", "COUNT_TRANSFER_RECONCILIATION_REQUIRED"},
+                         {"blockItems", std::move(transfers)},
+                         {"holdItems", std::move(holds)}}}};
+    const ProblemFailure refusal(ProblemDetails::fromJson(422, body, body.dump()));
+    return *CountStartBlockers::fromProblem(refusal, scope());
+}
+
+CountStartBlockers sampleBlockers() {
+    return blockers(
+        Json::array({transfer("TR-104", "UNRECEIVED_DISPATCH", "IN_TRANSIT",
+                              {{"heldQuantity", "1500"}, {"outstandingQuantity", "2.5"}}),
+                     transfer("TR-105", "SOMETHING_NEW", "ON_HOLD", {{"outstandingQuantity", "12"}})}),
+        Json::array({{{"stockId", "10000000-0000-4000-8000-000000000007"}, {"lotId", nullptr}, {"heldQuantity", "4"}}}));
+}
+
+// Every text shown, in layout order, without the direction isolates around left-to-right values.
+QStringList textsOf(const QWidget& widget) {
+    static const QRegularExpression isolates("[\u2066-\u2069]");
+    QStringList shown;
+    for (const TextView* text : widget.findChildren<TextView*>()) shown << QString(text->text()).remove(isolates);
+    return shown;
+}
+
+TEST_F(MainWordsScreenTest, BlockersPanelListsEveryTransferAndHold) {
+    const CountStartBlockersPanel panel(sampleBlockers());
+    EXPECT_EQ(panel.objectName(), "count-start-blockers");
+    EXPECT_EQ(textsOf(panel), (QStringList{
+                                  "Transfers must finish before the Count",
+                                  "Sync stays paused. Finish or cancel the transfers below, then start the Count again.",
+                                  "TR-104",
+                                  "Dispatched goods awaiting receipt",
+                                  "Transfer status",
+                                  "Sent, not received yet",
+                                  "Reserved quantity",
+                                  "1,500",
+                                  "Sent, not received yet",
+                                  "2.5",
+                                  "TR-105",
+                                  "A transfer from this branch is not finished",
+                                  "Transfer status",
+                                  "Not finished",
+                                  "Sent, not received yet",
+                                  "12",
+                                  "Stock reserved for a transfer that was not sent",
+                                  "Reserved quantity",
+                                  "4",
+                              }));
+}
+
+TEST_F(MainWordsScreenTest, FailureNoticesCarryTheWordsAndThePanel) {
+    EXPECT_TRUE(mainFailureNotices(std::nullopt, sampleBlockers()).empty());
+    const std::vector<QWidget*> alone = mainFailureNotices(QString("Try again. (GAP-3)"), std::nullopt);
+    ASSERT_EQ(alone.size(), 1u);
+    const std::unique_ptr<QWidget> notice(alone[0]);
+    EXPECT_EQ(notice->objectName(), "main-error");
+    EXPECT_EQ(static_cast<NoticeBanner*>(notice.get())->detail()->text(), "Try again.");
+
+    const std::vector<QWidget*> withPanel = mainFailureNotices(QString("Blocked"), sampleBlockers());
+    ASSERT_EQ(withPanel.size(), 2u);
+    const std::unique_ptr<QWidget> first(withPanel[0]);
+    const std::unique_ptr<QWidget> second(withPanel[1]);
+    EXPECT_EQ(second->objectName(), "count-start-blockers");
+}
+
+TEST_F(MainWordsScreenTest, ScreenImagesOfTheNoticeAndPanel) {
+    for (const char* locale : {"en", "ar"}) {
+        for (const bool dark : {false, true}) {
+            show(locale, dark);
+            QWidget page;
+            auto* layout = new QVBoxLayout(&page);
+            layout->setContentsMargins(24, 24, 24, 24);
+            const std::exception_ptr failure = failureOf(StartingStockNotImported(2));
+            for (QWidget* shown : mainFailureNotices(ToveraLanguage::tr(*mainFailureWords(failure, nullptr)),
+                                                     sampleBlockers())) {
+                layout->addWidget(shown);
+            }
+            layout->addStretch();
+            page.resize(640, 1100);
+            page.show();
+            QCoreApplication::processEvents();
+            test::expectTextsWhole(page);
+            EXPECT_TRUE(test::saveScreenImage(&page, "main-failure-notices"));
+            EXPECT_TRUE(textsOf(page).contains(ToveraLanguage::tr("Reserved quantity", "الكمية المحجوزة")));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tovera
