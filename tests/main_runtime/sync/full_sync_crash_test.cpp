@@ -114,28 +114,30 @@ protected:
         return run;
     }
 
-    // A stale checkpoint stays stale and a closed day stays closed until the
-    // Main acts on the answer: a Main killed before it did meets them again.
-    void keepTwistInForce(const FullSyncRequest& request) {
+    // A stale checkpoint stays stale until the Main reports it, and a day
+    // stays closed to an opening whose answer the Main lost: a Main killed
+    // before it acted on them meets them again.
+    void keepTwistInForce(const FullSyncRequest& request, const std::string& killedAt, bool afterWork) {
         std::optional<std::string> runId;
         bool refused = false;
         for (const FakeFullSyncService::Call& call : fullSync_->calls()) {
             if (!runId && call.runId) runId = call.runId;
-            refused = refused || (call.name == "complete" && call.status == 409) || call.name == "open-day";
+            refused = refused || (call.name == "complete" && call.status == 409);
         }
         const std::optional<FullSyncRun> run = runId ? fullSync_->run(*runId) : std::nullopt;
-        if (!refused || !run || run->retryCount() != 0) return;
-        if (request.twist == FullSyncRequest::Twist::staleCompletion && run->state() == "RECONCILING") {
+        if (!run || run->retryCount() != 0) return;
+        if (request.twist == FullSyncRequest::Twist::staleCompletion && refused && run->state() == "RECONCILING") {
             fullSync_->refuseNextCompletionAsStale();
         }
-        if (request.twist == FullSyncRequest::Twist::settlementPending && run->state() == "SUCCEEDED") {
+        if (request.twist == FullSyncRequest::Twist::settlementPending && afterWork && killedAt.ends_with("/open-day") &&
+            run->state() == "SUCCEEDED") {
             fullSync_->holdNextDayOpening(kUnsettledCount);
         }
     }
 
     // Reopens the database in this process, asks the same request again and reads what it left.
-    FullSyncEndState resumed(const FullSyncRequest& request) {
-        keepTwistInForce(request);
+    FullSyncEndState resumed(const FullSyncRequest& request, const std::string& killedAt, bool afterWork) {
+        keepTwistInForce(request, killedAt, afterWork);
         attach();
         EXPECT_EQ(perform(request), "none");
         FullSyncEndState state = endState();
@@ -165,7 +167,12 @@ TEST_P(FullSyncCrashTest, AMainKilledAtAnyCallResumesItsRunWithTheSameIdentities
     for (const std::string& call : whole.calls) std::cout << " [" << call << "]";
     std::cout << std::endl;
 
-    for (std::size_t call = 1; call <= whole.calls.size(); ++call) {
+    // Up to its first completion a twisted run makes the calls of the plain run of its reason, killed there already.
+    std::size_t first = 1;
+    if (request.twist != FullSyncRequest::Twist::none) {
+        while (first < whole.calls.size() && !whole.calls[first - 1].ends_with("/complete")) ++first;
+    }
+    for (std::size_t call = first; call <= whole.calls.size(); ++call) {
         for (const bool afterWork : {false, true}) {
             const std::string& killedAt = whole.calls[call - 1];
             // A read changes nothing at the service: losing its answer is the same as never sending it.
@@ -175,7 +182,7 @@ TEST_P(FullSyncCrashTest, AMainKilledAtAnyCallResumesItsRunWithTheSameIdentities
             const ChildRun killed = runChild(request, KillPoint{call, afterWork});
             ASSERT_TRUE(killed.killed);
             EXPECT_EQ(killed.lines, std::vector<std::string>{"open"});
-            EXPECT_EQ(withoutLostAttemptAnswers(resumed(request)), withoutLostAttemptAnswers(expected));
+            EXPECT_EQ(withoutLostAttemptAnswers(resumed(request, killedAt, afterWork)), withoutLostAttemptAnswers(expected));
             const bool uploadedAgain = killedAt == std::string("POST ") + FakeBranchService::kBundles;
             EXPECT_EQ(uploads(), kPendingCommands + (uploadedAgain ? 1 : 0)) << "only an unanswered upload is sent again";
         }
