@@ -78,5 +78,25 @@ INSTANTIATE_TEST_SUITE_P(
                     {"SUPERSEDED retry 0 gate free unconsumed", "CONSUMED retry 0 gate free consumed by the control"}}),
     [](const auto& info) { return info.param.request; });
 
+using FullSyncLostAnswerTest = FullSyncCloudTest;
+
+TEST_F(FullSyncLostAnswerTest, ANewDayAskedAgainAfterItsProofRefreshLostItsAnswerOpensTheDayOnTheSameSuccessor) {
+    const FullSyncRequest& request = fullSyncRequestNamed("new_day_pending_settlement");
+    prepare(request);
+    attach();
+    fullSync_->deliverNext("refresh", FakeAnswer::Delivery::closeAfterRequest);
+
+    EXPECT_NE(perform(request), "none");
+    EXPECT_EQ(perform(request), "none");
+
+    const FullSyncEndState state = endState();
+    SCOPED_TRACE(::testing::PrintToString(state));
+    EXPECT_EQ(state.runs, (std::vector<std::string>{"NEW_DAY SUPERSEDED attempt 0", "NEW_DAY CONSUMED attempt 0"}));
+    EXPECT_EQ(state.serverRuns, (std::vector<std::string>{"SUPERSEDED retry 0 gate free unconsumed",
+                                                          "CONSUMED retry 0 gate free consumed by the control"}));
+    EXPECT_EQ(state.gates, request.gatesAfter);
+    EXPECT_EQ(state.records, request.recordsAfter);
+}
+
 }  // namespace
 }  // namespace tovera::test
