@@ -58,7 +58,6 @@ void FullSyncCloudTest::SetUp() {
     for (int n = 1; n <= kPendingCommands; ++n) {
         commit(commandIntent("ORDER_STATE", "2", n), evidenceBody(), authority().leaseVerifier());
     }
-    envelopes_ = std::vector<std::string>();
     inJob([this](StorageTransaction& transaction) {
         envelopes_ = rowsOf(transaction.connection(), "SELECT operation_id FROM local_outbox ORDER BY rowid",
                             [](auto& row) { return row.text(0); });

@@ -49,6 +49,28 @@ FullSyncEndState withoutLostAttemptAnswers(FullSyncEndState state) {
     return state;
 }
 
+// The step calls (numbered from 1) to kill the child at. The user's run and
+// the server's are killed at every call; the other requests make the same
+// calls up to their completion, so they are killed from there on, and a
+// twisted run's fresh attempt or successor is killed up to its new pause and
+// again from its last completion.
+std::vector<std::size_t> killedCalls(const FullSyncRequest& request, const std::vector<std::string>& calls) {
+    std::vector<std::size_t> killed;
+    const auto from = [&calls](std::size_t call, const char* suffix) {
+        while (call <= calls.size() && !calls[call - 1].ends_with(suffix)) ++call;
+        return call;
+    };
+    const std::size_t firstCompletion = request.name == "user" || request.name == "server" ? 1 : from(1, "/complete");
+    std::size_t lastCompletion = calls.size();
+    while (lastCompletion > 1 && !calls[lastCompletion - 1].ends_with("/complete")) --lastCompletion;
+    const std::size_t firstEnd = request.twist == FullSyncRequest::Twist::none ? calls.size()
+                                                                               : from(firstCompletion, "/pause");
+    for (std::size_t call = firstCompletion; call <= calls.size(); ++call) {
+        if (call <= firstEnd || call >= lastCompletion) killed.push_back(call);
+    }
+    return killed;
+}
+
 struct ChildRun {
     // "<method> <path>" of each step call, in order.
     std::vector<std::string> calls;
@@ -167,14 +189,9 @@ TEST_P(FullSyncCrashTest, AMainKilledAtAnyCallResumesItsRunWithTheSameIdentities
     for (const std::string& call : whole.calls) std::cout << " [" << call << "]";
     std::cout << std::endl;
 
-    // Up to its first completion a twisted run makes the calls of the plain run of its reason, killed there already.
-    std::size_t first = 1;
-    if (request.twist != FullSyncRequest::Twist::none) {
-        while (first < whole.calls.size() && !whole.calls[first - 1].ends_with("/complete")) ++first;
-    }
-    for (std::size_t call = first; call <= whole.calls.size(); ++call) {
+    for (const std::size_t call : killedCalls(request, whole.calls)) {
         for (const bool afterWork : {false, true}) {
-            const std::string& killedAt = whole.calls[call - 1];
+            const std::string& killedAt = whole.calls.at(call - 1);
             // A read changes nothing at the service: losing its answer is the same as never sending it.
             if (afterWork && killedAt.starts_with("GET ")) continue;
             SCOPED_TRACE("killed at step call " + std::to_string(call) + " " + killedAt +

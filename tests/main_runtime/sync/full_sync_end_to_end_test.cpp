@@ -44,6 +44,8 @@ struct TwistedCase {
     std::vector<std::string> serverRuns;
 };
 
+void PrintTo(const TwistedCase& twisted, std::ostream* out) { *out << twisted.request; }
+
 class TwistedFullSyncTest : public FullSyncCloudTest, public ::testing::WithParamInterface<TwistedCase> {};
 
 TEST_P(TwistedFullSyncTest, ARequestWhoseServiceTwistsTheRunStillEndsWithItsProofSpent) {
