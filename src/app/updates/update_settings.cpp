@@ -2,15 +2,17 @@
 
 #include <QString>
 
+#include "app/build_configuration.h"
+
 namespace tovera {
 
 const std::string& runningVersion() {
-    static const std::string version = TOVERA_RUNNING_VERSION;
+    static const std::string version = build::runningVersion;
     return version;
 }
 
 const std::string& updatesHost() {
-    static const std::string host = QString::fromUtf8(TOVERA_UPDATES_HOST).toLower().toStdString();
+    static const std::string host = QString::fromUtf8(build::updatesHost).toLower().toStdString();
     return host;
 }
 

@@ -1,0 +1,116 @@
+// The cold open of a Main runtime on an encrypted database holding 100,000
+// lots and 100,000 finished orders: the storage opened, the runtime attached
+// and started, to the first snapshot it answers; beside it, one snapshot of a
+// runtime already open and the storage's open alone to its first read.
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+#include "bench_files.h"
+#include "finished_sales.h"
+#include "main_runtime/full_sync/staging_fixture.h"
+#include "main_runtime/main_login_sample.h"
+#include "main_runtime/runtime/open_main_runtime.h"
+#include "support/memory_secure_store.h"
+#include "support/run_task.h"
+#include "support/seeded_main_database.h"
+#include "transport/main_cloud_client.h"
+
+namespace {
+
+using namespace tovera;
+using namespace tovera::bench;
+using namespace tovera::test;
+
+constexpr int kLots = 100000;
+constexpr int kFinishedOrders = 100000;
+
+// The encrypted database, made once per run: the finished orders, then the
+// seed's checkpoint with kLots more lots of the central stock incorporating them.
+struct SeededMain {
+    SeededMain() {
+        auto storage = runTask(MainStorage::open(file, SeededMainDatabase::scope(), keys), kLongJob);
+        const std::string last = writeFinishedSales(*storage, kFinishedOrders);
+        SeededMainDatabase seed;
+        // The pharmacy's day, so the snapshot can tell whether a new day is due.
+        seed.change([](SaleCatalogueRecords& records) {
+            Json& pharmacy = records.kinds.at("identity.pharmacies").front();
+            pharmacy["status"] = "ACTIVE";
+            pharmacy["country_code"] = "EG";
+            pharmacy["business_day_start_time"] = "06:00:00";
+            pharmacy["dst_enabled"] = false;
+        });
+        for (int n = 1; n <= kLots; ++n) {
+            seed.with("inventory.inventory_lots",
+                      SeededMainDatabase::lot(countedId(0x6, n), kCentralStock, "2027-06-30", "10.000000"));
+        }
+        seed.incorporatedThrough(last);
+        runTask(storage->serialized([&seed](StorageTransaction& transaction) { seed.installInto(transaction); }),
+                kLongJob);
+        runTask(storage->close());
+    }
+
+    QTemporaryDir folder;
+    MemorySecureStore store;
+    MainDatabaseKeys keys{store};
+    QString file = folder.filePath("terminal/main.sqlite");
+};
+
+SeededMain& seededMain() {
+    static SeededMain made;
+    return made;
+}
+
+void ColdRuntimeOpenToFirstSnapshot(benchmark::State& state) {
+    SeededMain& main = seededMain();
+    const MainLoginResponse login = activeMainLogin(SeededMainDatabase::scope());
+    // Nothing answers there: the started runtime's calls fail and are retried later.
+    MainCloudClient client("https://127.0.0.1:9");
+    for (auto _ : state) {
+        std::unique_ptr<MainRuntime> runtime =
+            runTask(openMainRuntime(main.file, login, client, stagingSchemas(), main.keys), kLongJob);
+        runtime->start();
+        benchmark::DoNotOptimize(runTask(runtime->snapshot(), kLongJob));
+        state.PauseTiming();
+        runTask(runtime->close(), kLongJob);
+        state.ResumeTiming();
+    }
+}
+
+// One snapshot of a runtime already open: what the cold open pays for each of its reads.
+void SnapshotOfAnOpenRuntime(benchmark::State& state) {
+    SeededMain& main = seededMain();
+    MainCloudClient client("https://127.0.0.1:9");
+    std::unique_ptr<MainRuntime> runtime = runTask(
+        openMainRuntime(main.file, activeMainLogin(SeededMainDatabase::scope()), client, stagingSchemas(), main.keys),
+        kLongJob);
+    for (auto _ : state) benchmark::DoNotOptimize(runTask(runtime->snapshot(), kLongJob));
+    runTask(runtime->close(), kLongJob);
+}
+
+void ColdStorageOpenToFirstRead(benchmark::State& state) {
+    SeededMain& main = seededMain();
+    for (auto _ : state) {
+        auto storage = runTask(MainStorage::open(main.file, SeededMainDatabase::scope(), main.keys), kLongJob);
+        benchmark::DoNotOptimize(runTask(storage->lastSequence()));
+        state.PauseTiming();
+        runTask(storage->close());
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(ColdRuntimeOpenToFirstSnapshot)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SnapshotOfAnOpenRuntime)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ColdStorageOpenToFirstRead)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    return tovera::bench::runBenchmarks(argc, argv);
+}

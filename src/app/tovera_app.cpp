@@ -1,0 +1,243 @@
+#include "app/tovera_app.h"
+
+#include <QDir>
+#include <QFile>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/app_configuration.h"
+#include "app/router/app_routes.h"
+#include "app/router/router.h"
+#include "app/router/router_sign_in.h"
+#include "app/router/router_view.h"
+#include "app/ui/app_preferences.h"
+#include "app/ui/design/tovera_text_scaler.h"
+#include "app/ui/frames/main_frame.h"
+#include "app/ui/frames/main_frame_source.h"
+#include "app/updates/app_updates.h"
+#include "app/updates/app_updates_scope.h"
+#include "app/updates/update_countdown_banner.h"
+#include "features/main/main_acquisition_repository.h"
+#include "features/main/main_acquisition_store.h"
+#include "features/main/main_auth_controller.h"
+#include "features/main/main_credential_store.h"
+#include "features/main/main_screen.h"
+#include "features/main/main_sign_in_keys.h"
+#include "features/printing/printer_panel.h"
+#include "features/printing/receipt_printer.h"
+#include "platform/scheduler.h"
+#include "main_runtime/runtime/open_main_runtime.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/sha256.h"
+#include "protocol/full_sync/checkpoint_schemas.h"
+#include "transport/main_cloud_client.h"
+
+namespace tovera {
+
+namespace {
+
+// The update engine's Full Sync before an update, while the controller lives.
+QCoro::Task<bool> fullSyncBeforeUpdate(QPointer<MainAuthController> main) {
+    if (!main) co_return false;
+    co_return co_await main->fullSyncBeforeUpdate();
+}
+
+}  // namespace
+
+// What the Main frame shows of the Main session controller.
+class ToveraApp::MainFrameFeed final : public MainFrameSource {
+public:
+    explicit MainFrameFeed(MainAuthController& main) : main_(main) {
+        connect(&main_, &MainAuthController::changed, this, &MainFrameSource::changed);
+    }
+
+    bool signedIn() const override { return main_.loginResponse().has_value(); }
+    QString userName() const override {
+        if (!main_.loginResponse()) return {};
+        const Json& terminal = main_.loginResponse()->terminal().object();
+        const auto name = terminal.find("usernameNormalized");
+        return name != terminal.end() && name->is_string() ? QString::fromStdString(name->get<std::string>())
+                                                            : QString();
+    }
+    bool runtimeOpen() const override { return main_.runtimeOpen(); }
+    const MainRuntimeSnapshot* snapshot() const override {
+        return main_.snapshot() ? &*main_.snapshot() : nullptr;
+    }
+    bool busy() const override { return main_.busy(); }
+    bool uploadsPaused() const override { return main_.uploadsPaused(); }
+
+private:
+    MainAuthController& main_;
+};
+
+// What the redirects know: only the Main session exists in this app so far.
+class ToveraApp::SignIn final : public RouterSignIn {
+public:
+    explicit SignIn(MainAuthController& main) : main_(main) {}
+
+    bool mainRuntimeOpen() const override { return main_.runtimeOpen(); }
+    bool userSignedIn() const override { return false; }
+    bool userClientPresent() const override { return false; }
+
+private:
+    MainAuthController& main_;
+};
+
+ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent), inputs_(std::move(inputs)) {
+    setWindowTitle(QStringLiteral("Tovera — فيرو"));
+    origin_ = AppConfiguration::parse(inputs_.apiOrigin).origin();
+
+    MainSignInKeys keys = MainSignInKeys::unscoped();
+    MainSignInReady ready;
+    if (origin_) {
+        mainClient_ = std::make_unique<MainCloudClient>(*origin_, inputs_.cloud);
+        keys = MainSignInKeys::forOrigin(*origin_);
+        ready = MainSignInReady::moving(&inputs_.secureStore, *origin_);
+    }
+    acquisitionStore_ = std::make_unique<SecureMainAcquisitionStore>(inputs_.secureStore, keys.acquisition, ready);
+    acquisitions_ = std::make_unique<MainAcquisitionRepository>(*acquisitionStore_);
+    credentials_ = std::make_unique<SecureMainCredentialStore>(inputs_.secureStore, keys.session, ready);
+    main_ = std::make_unique<MainAuthController>(
+        *acquisitions_, mainClient_.get(),
+        [this](MainLoginResponse answer) { return openRuntime(std::move(answer)); }, *credentials_,
+        MainDatabaseKeys(inputs_.secureStore));
+    main_->restore();
+    connect(main_.get(), &MainAuthController::changed, this, [this] {
+        watchMainForUpdates();
+        watchShiftClose();
+    });
+
+    mainFrameFeed_ = std::make_unique<MainFrameFeed>(*main_);
+    signIn_ = std::make_unique<SignIn>(*main_);
+    AppPreferences& preferences = inputs_.preferences;
+    MainAuthController& main = *main_;
+    printerScheduler_ = std::make_unique<QtScheduler>();
+    printerLinks_ = standardPrinterLinks(*printerScheduler_);
+    receiptPrinter_ = std::make_unique<DeviceReceiptPrinter>(preferences.store(), printerLinks_);
+    MainScreen::OpenPrinter openPrinter = [this](QWidget* context) {
+        return showPrinterPanel(context, *receiptPrinter_, *printerLinks_);
+    };
+    std::vector<Route> routes = appRoutes(AppRouteInputs{.preferences = preferences});
+    routes.push_back(Route{
+        .path = QStringLiteral("/main"),
+        .frame = RouteFrame{.kind = QStringLiteral("main"), .section = QStringLiteral("sync")},
+        .page = [&main, &preferences, openPrinter](Router& router) -> QWidget* {
+            return new MainScreen(main, [&router] { router.goLater(QStringLiteral("/")); }, preferences, openPrinter);
+        },
+    });
+    router_ = std::make_unique<Router>(std::move(routes));
+    connect(main_.get(), &MainAuthController::runtimeOpenChanged, router_.get(), &Router::refresh);
+    Router& router = *router_;
+    auto* view = new RouterView(router, {{QStringLiteral("main"), [this, &preferences, &router]() -> RoutedFrame* {
+                                              return new MainFrame(*mainFrameFeed_, preferences,
+                                                                   [&router](const QString& location) {
+                                                                       router.goLater(location);
+                                                                   });
+                                          }}});
+
+    // The routed page fills the window; the countdown banner floats over its bottom edge.
+    content_ = new QWidget;
+    auto* layers = new QVBoxLayout(content_);
+    layers->setContentsMargins(0, 0, 0, 0);
+    layers->addWidget(view);
+    banner_ = new UpdateCountdownBanner(inputs_.updates, content_);
+    content_->installEventFilter(this);
+    banner_->installEventFilter(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new ToveraTextSize(content_));
+    AppUpdatesScope::place(this, &inputs_.updates);
+    router_->go(inputs_.initialLocation);
+}
+
+ToveraApp::~ToveraApp() {
+    disconnect(main_.get(), nullptr, this, nullptr);
+    inputs_.updates.clearFullSyncHook();
+    AppUpdatesScope::place(this, nullptr);
+    main_->dispose();
+    // Pages and frames read the controller: they go first.
+    delete layout();
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
+QString ToveraApp::mainDatabaseFile(const QString& applicationSupport, const std::string& origin,
+                                    const MainTerminal& terminal) {
+    // The identifiers are UUIDs the login answer's reader checked: they name no other folder.
+    return applicationSupport + QStringLiteral("/mains/") + QString::fromStdString(sha256Hex(origin)) + u'/' +
+           QString::fromStdString(terminal.pharmacyId()) + u'/' + QString::fromStdString(terminal.branchId()) +
+           u'/' + QString::fromStdString(terminal.id()) + QStringLiteral("/main.sqlite");
+}
+
+QCoro::Task<std::unique_ptr<MainRuntime>> ToveraApp::openRuntime(MainLoginResponse answer) {
+    if (!mainClient_ || !origin_) throw StateError("Main cloud is not configured");
+    const QString file = mainDatabaseFile(inputs_.applicationSupport, *origin_, answer.terminal());
+    QFile asset(QStringLiteral(":/assets/protocol/checkpoint-datasets-v1.json"));
+    if (!asset.open(QIODevice::ReadOnly)) throw StateError("Checkpoint dataset schemas are missing");
+    const QByteArray schemaText = asset.readAll();
+    CheckpointSchemas schemas =
+        CheckpointSchemas::load(std::string(schemaText.constData(), static_cast<std::size_t>(schemaText.size())));
+    QCoro::Task<std::unique_ptr<MainRuntime>> opening = openMainRuntime(
+        file, std::move(answer), *mainClient_, std::move(schemas), MainDatabaseKeys(inputs_.secureStore));
+    co_return co_await std::move(opening);
+}
+
+void ToveraApp::watchMainForUpdates() {
+    AppUpdates& updates = inputs_.updates;
+    if (main_->runtime() && !updates.hasFullSyncHook()) {
+        QPointer<MainAuthController> main(main_.get());
+        updates.setFullSyncHook([main] { return fullSyncBeforeUpdate(main); });
+    } else if (!main_->runtime() && updates.hasFullSyncHook()) {
+        updates.clearFullSyncHook();
+        updates.check();
+    }
+    const std::optional<MainRuntimeSnapshot>& snapshot = main_->snapshot();
+    if (!snapshot || !snapshot->lastFullSync || !snapshot->lastFullSync->run) return;
+    const FullSyncRun& run = *snapshot->lastFullSync->run;
+    if (run.state() != "SUCCEEDED" || run.id() == lastSucceededRun_) return;
+    lastSucceededRun_ = run.id();
+    // The first succeeded run seen after start is only the starting point.
+    if (succeededRunSeen_) updates.fullSyncFinished();
+    succeededRunSeen_ = true;
+}
+
+void ToveraApp::watchShiftClose() {
+    const std::optional<MainRuntimeSnapshot>& snapshot = main_->snapshot();
+    if (!snapshot || !snapshot->shiftToClose) {
+        shiftCloseKey_.reset();
+        return;
+    }
+    const std::string key = snapshot->shiftToClose->businessDate + "/" + snapshot->shiftToClose->from;
+    if (key == shiftCloseKey_) return;
+    shiftCloseKey_ = key;
+    QPointer<ToveraApp> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self) return;
+        const QString& location = self->router_->location();
+        if (location.startsWith(QStringLiteral("/main/")) && location != QStringLiteral("/main/reports")) {
+            self->router_->go(QStringLiteral("/main/reports"));
+        }
+    });
+}
+
+QCoro::Task<void> ToveraApp::shutDown() {
+    QPointer<MainAuthController> main(main_.get());
+    if (main) co_await main->close();
+}
+
+bool ToveraApp::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == content_ || watched == banner_) && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+        placeBanner();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ToveraApp::placeBanner() {
+    if (!banner_ || !content_) return;
+    const QSize wanted = banner_->sizeHint().boundedTo(content_->size());
+    banner_->setGeometry((content_->width() - wanted.width()) / 2, content_->height() - wanted.height(),
+                         wanted.width(), wanted.height());
+    banner_->raise();
+}
+
+}  // namespace tovera

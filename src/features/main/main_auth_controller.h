@@ -1,0 +1,149 @@
+#pragma once
+
+#include <QObject>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/ui/tovera_language.h"
+#include "features/main/main_acquisition.h"
+#include "main_runtime/runtime/main_runtime_snapshot.h"
+#include "main_runtime/storage/main_database_cipher.h"
+#include "main_runtime/sync/owner_queue.h"
+#include "protocol/core/problem_details.h"
+#include "protocol/full_sync/full_sync_context.h"
+#include "protocol/sync/main_login.h"
+
+namespace tovera {
+
+class MainAcquisitionRepository;
+class MainCloudClient;
+class MainCredentialStore;
+class MainRuntime;
+
+// The Main terminal's session controller: signs this computer in as its
+// branch's Main, reopens a stored session at start, owns the MainRuntime from
+// then until the server ends the session, the session is released or the
+// controller closes, and tells the Main screens of every change of its state.
+// Operations keep their failures in `failure` instead of failing. A result that
+// arrives after a later sign-in, restore, sign-out or close is dropped.
+class MainAuthController : public QObject {
+    Q_OBJECT
+public:
+    // The root app's opener of the runtime of a login answer.
+    using RuntimeOpener = std::function<QCoro::Task<std::unique_ptr<MainRuntime>>(MainLoginResponse)>;
+
+    struct LoginDetails {
+        std::string accountNumber;
+        std::string password;
+        std::string username;
+    };
+
+    // `acquisitions`, `client` (null without a service origin) and
+    // `credentials` outlive the controller. `databaseKeys` erase the database
+    // of a released session together with its key.
+    MainAuthController(MainAcquisitionRepository& acquisitions, MainCloudClient* client, RuntimeOpener openRuntime,
+                       MainCredentialStore& credentials, MainDatabaseKeys databaseKeys, QObject* parent = nullptr);
+    ~MainAuthController() override;
+
+    // Complete when the attempt has ended; the outcome is in the state.
+    QCoro::Task<void> login(LoginDetails details);
+    QCoro::Task<void> restore();
+    // Closes the runtime and waits for every pending credential write; the
+    // controller does nothing afterwards and sends no more notifications.
+    QCoro::Task<void> close();
+    // Sends no more notifications and starts the close without waiting: the
+    // runtime's close goes on after the controller is gone.
+    void dispose();
+
+    // One routine pass of the open runtime.
+    QCoro::Task<void> refresh();
+    // A Full Sync for the reason; true only when it succeeded.
+    QCoro::Task<bool> synchronize(FullSyncReason reason);
+    // Waits up to `wait` for the running operation, then runs a user Full Sync.
+    QCoro::Task<bool> fullSyncBeforeUpdate(std::chrono::milliseconds wait = std::chrono::seconds(600));
+
+    MainCloudClient* client() const noexcept { return client_; }
+    MainRuntime* runtime() const noexcept { return runtime_.get(); }
+    const std::optional<MainRuntimeSnapshot>& snapshot() const noexcept { return snapshot_; }
+    const std::exception_ptr& failure() const noexcept { return failure_; }
+    bool busy() const noexcept { return busy_; }
+    const std::optional<MainLoginResponse>& loginResponse() const noexcept { return loginResponse_; }
+    bool runtimeOpen() const noexcept { return runtimeOpen_; }
+    bool closed() const noexcept { return closed_; }
+    // The cloud has paused uploads: the failure says so, or the runtime's sync health.
+    bool uploadsPaused() const;
+    // The words of `failure` in both languages; none without one, or when the
+    // pages show a notice of their own for it.
+    std::optional<Words> localizedFailure() const;
+
+signals:
+    void changed();
+    // Whether a runtime is open, each time that changes.
+    void runtimeOpenChanged(bool open);
+
+private:
+    using Runtime = std::shared_ptr<MainRuntime>;
+
+    void notify();
+    int beginGeneration() { return ++generation_; }
+    bool current(int generation) const { return !closed_ && generation_ == generation; }
+    void setFailure(int generation, std::exception_ptr failure);
+    void endBusy(int generation);
+
+    QCoro::Task<void> closeHeldRuntime();
+    QCoro::Task<void> waitForPendingClose();
+    QCoro::Task<void> waitForCredentialWork();
+    struct SignedIn {
+        MainAcquisition acquisition;
+        MainLoginResponse answer;
+    };
+
+    QCoro::Task<void> storeCredential(int generation, MainLoginResponse answer, MainAcquisition acquisition);
+    QCoro::Task<bool> clearCredential();
+    // A sign-in or a restore: a new generation, busy while it runs, the held
+    // session left first; its failure becomes `failure` under the generation rule.
+    QCoro::Task<void> runSessionStep(std::function<QCoro::Task<void>(int)> step);
+    QCoro::Task<void> signIn(int generation, LoginDetails details);
+    QCoro::Task<SignedIn> sendLogin(LoginDetails details);
+    // The opener's runtime for `binding`, or null when the step was overtaken meanwhile.
+    QCoro::Task<Runtime> adoptRuntime(int generation, MainLoginResponse binding);
+    QCoro::Task<void> restoreStored(int generation);
+    QCoro::Task<void> finishRelease(Runtime runtime);
+    QCoro::Task<void> signOut(Runtime runtime, ProblemDetails problem);
+    void listen(int generation, const Runtime& runtime);
+    void stopListening();
+    void inspect(const Runtime& runtime);
+    bool holds(const Runtime& runtime) const { return runtime && runtime_ == runtime; }
+
+    MainAcquisitionRepository& acquisitions_;
+    MainCloudClient* client_;
+    RuntimeOpener openRuntime_;
+    MainCredentialStore& credentials_;
+    MainDatabaseKeys databaseKeys_;
+
+    Runtime runtime_;
+    std::optional<MainRuntimeSnapshot> snapshot_;
+    std::exception_ptr failure_;
+    bool busy_ = false;
+    std::optional<MainLoginResponse> loginResponse_;
+    bool runtimeOpen_ = false;
+    bool closed_ = false;
+    bool disposed_ = false;
+
+    int generation_ = 0;
+    QMetaObject::Connection snapshotSubscription_;
+    OwnerQueue credentialQueue_;
+    // The runtime close a sign-out started; later operations wait for it.
+    OwnerQueue pendingClose_;
+    std::map<FullSyncReason, std::string> syncRequestIds_;
+};
+
+}  // namespace tovera

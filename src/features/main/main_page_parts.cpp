@@ -1,0 +1,32 @@
+#include "features/main/main_page_parts.h"
+
+#include <QVBoxLayout>
+
+#include "app/ui/controls/panel_heading.h"
+#include "app/ui/controls/tovera_panel.h"
+#include "app/ui/tovera_language.h"
+#include "features/main/main_auth_controller.h"
+#include "features/main/main_failure_notices.h"
+
+namespace tovera {
+
+ToveraPanel* mainPanel(const QString& title, const std::vector<QWidget*>& children) {
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(new PanelHeading(title));
+    layout->addSpacing(8);
+    for (QWidget* child : children) layout->addWidget(child);
+    // A panel taller than its children (a wide page's filled height) keeps them at its top.
+    layout->addStretch(1);
+    return new ToveraPanel(column);
+}
+
+std::vector<QWidget*> mainFailureNotices(const MainAuthController& controller) {
+    const std::optional<Words> words = controller.localizedFailure();
+    if (!words) return {};
+    return mainFailureNotices(ToveraLanguage::tr(*words), std::nullopt);
+}
+
+}  // namespace tovera

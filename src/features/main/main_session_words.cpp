@@ -1,0 +1,168 @@
+#include "features/main/main_session_words.h"
+
+#include "app/ui/display_formats.h"
+#include "app/ui/tovera_language.h"
+#include "features/main/main_status_words.h"
+#include "main_runtime/runtime/main_runtime_snapshot.h"
+
+namespace tovera {
+namespace {
+
+QString number(long long value) { return QString::number(value); }
+
+long long unresolvedWork(const MainRuntimeSnapshot& snapshot) {
+    return static_cast<long long>(snapshot.requiredWork.size());
+}
+
+}  // namespace
+
+QString countTypeWords(const std::string& type) {
+    if (type == "INITIAL") return ToveraLanguage::tr(QStringLiteral("Starting stock count"), QStringLiteral("جرد المخزون الافتتاحي"));
+    if (type == "FULL") return ToveraLanguage::tr(QStringLiteral("Full Count"), QStringLiteral("جرد كامل"));
+    if (type == "CYCLE") return ToveraLanguage::tr(QStringLiteral("Cycle Count"), QStringLiteral("جرد دوري"));
+    return ToveraLanguage::tr(QStringLiteral("Count"), QStringLiteral("جرد"));
+}
+
+QString countStatusWords(const std::string& status) {
+    if (status == "DRAFT" || status == "PENDING_REVIEW" || status == "PENDING_TERMINAL_APPLY" ||
+        status == "CONFIRMED" || status == "CANCELLED") {
+        return countStatusWord(status);
+    }
+    return ToveraLanguage::tr(QStringLiteral("in progress"), QStringLiteral("جارٍ"));
+}
+
+long long changesWaiting(const MainRuntimeSnapshot& snapshot) {
+    return snapshot.pendingUploads + unresolvedWork(snapshot);
+}
+
+TonedWords sessionTile(const MainRuntimeSnapshot* snapshot) {
+    if (snapshot && snapshot->bootstrapReady) {
+        return {ToveraLanguage::tr(QStringLiteral("Verified"), QStringLiteral("موثّق")), TvTone::ok};
+    }
+    return {ToveraLanguage::tr(QStringLiteral("Unverified"), QStringLiteral("غير موثق")), TvTone::warn};
+}
+
+TonedWords businessDayTile(const MainRuntimeSnapshot* snapshot) {
+    if (snapshot && snapshot->businessDay) {
+        const QString day = QString::fromStdString(snapshot->businessDay->control.businessDate());
+        return {formatBusinessDate(day, ToveraLanguage::isArabic()), std::nullopt};
+    }
+    return {ToveraLanguage::tr(QStringLiteral("Not opened"), QStringLiteral("لم يُفتح")), TvTone::warn};
+}
+
+TonedWords waitingTile(const MainRuntimeSnapshot* snapshot) {
+    if (!snapshot || !snapshot->lastSequence) {
+        return {ToveraLanguage::tr(QStringLiteral("Run Full Sync"), QStringLiteral("شغّل المزامنة الكاملة")),
+                TvTone::warn};
+    }
+    const long long waiting = changesWaiting(*snapshot);
+    if (waiting == 0) return {ToveraLanguage::tr(QStringLiteral("Nothing"), QStringLiteral("لا شيء")), TvTone::ok};
+    const QString english = waiting == 1 ? QStringLiteral("1 change") : number(waiting) + QStringLiteral(" changes");
+    return {ToveraLanguage::tr(english, number(waiting) + QStringLiteral(" من التغييرات")), TvTone::warn};
+}
+
+TonedWords lastRoutineSyncTile(const MainRuntimeSnapshot* snapshot) {
+    if (!snapshot) return {ToveraLanguage::tr(QStringLiteral("Not known"), QStringLiteral("غير معروف")), std::nullopt};
+    if (snapshot->uploadProblem && snapshot->pendingUploads > 0) {
+        const QString waiting = number(snapshot->pendingUploads);
+        return {ToveraLanguage::tr(QStringLiteral("Sync problem · ") + waiting + QStringLiteral(" waiting"),
+                                   QStringLiteral("مشكلة في المزامنة · ") + waiting + QStringLiteral(" بالانتظار")),
+                TvTone::error};
+    }
+    if (unresolvedWork(*snapshot) > 0 || snapshot->pendingUploads > 0) {
+        return {ToveraLanguage::tr(QStringLiteral("Waiting for the next sync"),
+                                   QStringLiteral("بانتظار المزامنة التالية")),
+                TvTone::warn};
+    }
+    return {ToveraLanguage::tr(QStringLiteral("Synced"), QStringLiteral("متزامن")), TvTone::ok};
+}
+
+TonedWords syncChip(const MainRuntimeSnapshot* snapshot) {
+    if (!snapshot || !snapshot->lastSequence) {
+        return {ToveraLanguage::tr(QStringLiteral("Unknown — run Full Sync"),
+                                   QStringLiteral("غير معروف — شغّل المزامنة الكاملة")),
+                TvTone::warn};
+    }
+    const long long waiting = changesWaiting(*snapshot);
+    if (snapshot->uploadProblem && waiting > 0) {
+        const QString english = waiting == 1 ? QStringLiteral("Sync problem · 1 change waiting")
+                                             : QStringLiteral("Sync problem · ") + number(waiting) +
+                                                   QStringLiteral(" changes waiting");
+        return {ToveraLanguage::tr(english, QStringLiteral("مشكلة في المزامنة · ") + number(waiting) +
+                                                QStringLiteral(" من التغييرات بالانتظار")),
+                TvTone::error};
+    }
+    if (waiting > 0) {
+        const QString english = waiting == 1 ? QStringLiteral("Waiting to sync 1 change")
+                                             : QStringLiteral("Waiting to sync ") + number(waiting) +
+                                                   QStringLiteral(" changes");
+        return {ToveraLanguage::tr(english, QStringLiteral("بانتظار مزامنة ") + number(waiting) +
+                                                QStringLiteral(" من التغييرات")),
+                TvTone::warn};
+    }
+    return {ToveraLanguage::tr(QStringLiteral("Synced"), QStringLiteral("متزامن")), TvTone::ok};
+}
+
+std::vector<QString> blockedReasons(const MainRuntimeSnapshot* snapshot, const BlocksSales& blocksSales) {
+    std::vector<QString> reasons;
+    if (!snapshot) return reasons;
+    if (snapshot->released) {
+        reasons.push_back(ToveraLanguage::tr(QStringLiteral("Main session released"),
+                                             QStringLiteral("تم إنهاء جلسة المحطة الرئيسية")));
+    }
+    for (const std::string& gate : closedGates(snapshot)) {
+        if (gate == "COUNT") {
+            reasons.push_back(ToveraLanguage::tr(
+                QStringLiteral("Count in progress. Finish or cancel it on Count and day."),
+                QStringLiteral("جرد جارٍ. أكمله أو ألغه من «الجرد ويوم العمل».")));
+            continue;
+        }
+        const QString words = gateWords(gate).first;
+        if (gate == "BOOTSTRAP") {
+            reasons.push_back(words + ToveraLanguage::tr(QStringLiteral(". Press Full Sync."),
+                                                         QStringLiteral(". اضغط المزامنة الكاملة.")));
+        } else if (gate == "DAY" || gate == "FULL_SYNC") {
+            reasons.push_back(words + ToveraLanguage::tr(QStringLiteral(". Press Resume / refresh status."),
+                                                         QStringLiteral(". اضغط «استئناف / تحديث الحالة».")));
+        } else {
+            reasons.push_back(words);
+        }
+    }
+    if (!snapshot->businessDay) {
+        reasons.push_back(ToveraLanguage::tr(QStringLiteral("Business day not opened. Open it on Count and day."),
+                                             QStringLiteral("يوم العمل لم يُفتح. افتحه من «الجرد ويوم العمل».")));
+    }
+    long long blocking = 0;
+    for (const RemoteRequiredWork& work : snapshot->requiredWork) {
+        if (!blocksSales || blocksSales(work)) ++blocking;
+    }
+    if (blocking == 1) {
+        reasons.push_back(ToveraLanguage::tr(
+            QStringLiteral("1 change from the server (such as a transfer approval or a Recall) is waiting to be "
+                           "applied on this Main. Main applies it with a Full Sync shortly, or press Full Sync."),
+            QStringLiteral("تغيير واحد من الخادم (مثل اعتماد تحويل أو سحب) بانتظار التطبيق على هذه المحطة. تطبّقه "
+                           "المحطة بمزامنة كاملة قريبًا، أو اضغط المزامنة الكاملة.")));
+    } else if (blocking > 1) {
+        reasons.push_back(ToveraLanguage::tr(
+            number(blocking) +
+                QStringLiteral(" changes from the server (such as a transfer approval or a Recall) are waiting to be "
+                               "applied on this Main. Main applies them with a Full Sync shortly, or press Full Sync."),
+            number(blocking) +
+                QStringLiteral(" من التغييرات من الخادم (مثل اعتماد تحويل أو سحب) بانتظار التطبيق على هذه المحطة. "
+                               "تطبّقها المحطة بمزامنة كاملة قريبًا، أو اضغط المزامنة الكاملة.")));
+    }
+    return reasons;
+}
+
+QString workOwnerWords(const std::string& operationType) {
+    if (operationType == "COUNT") return ToveraLanguage::tr(QStringLiteral("Count"), QStringLiteral("الجرد"));
+    if (operationType == "WASTE") return ToveraLanguage::tr(QStringLiteral("Waste"), QStringLiteral("الهالك"));
+    if (operationType == "RECALL") return ToveraLanguage::tr(QStringLiteral("Recall"), QStringLiteral("السحب"));
+    if (operationType == "TRANSFER_HOLD") return ToveraLanguage::tr(QStringLiteral("Transfer"), QStringLiteral("التحويل"));
+    if (operationType == "PAYMENT_CONFIGURATION") {
+        return ToveraLanguage::tr(QStringLiteral("Payment setup"), QStringLiteral("إعداد الدفع"));
+    }
+    return ToveraLanguage::tr(QStringLiteral("Sync work"), QStringLiteral("عمل مزامنة"));
+}
+
+}  // namespace tovera

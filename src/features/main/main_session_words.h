@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/ui/design/tv_tone.h"
+
+namespace tovera {
+
+struct MainRuntimeSnapshot;
+class RemoteRequiredWork;
+
+// A text the Main session page shows with the tone it is shown in, if any.
+struct TonedWords {
+    QString text;
+    std::optional<TvTone> tone;
+};
+
+// Whether a required work item keeps the Main from selling.
+using BlocksSales = std::function<bool(const RemoteRequiredWork&)>;
+
+// "Starting stock count", "Full Count", "Cycle Count", else "Count".
+QString countTypeWords(const std::string& type);
+// The words of a count status; "in progress" for a status without words.
+QString countStatusWords(const std::string& status);
+
+// The pending uploads and the unresolved required work together.
+long long changesWaiting(const MainRuntimeSnapshot& snapshot);
+
+// The figure tiles.
+TonedWords sessionTile(const MainRuntimeSnapshot* snapshot);
+TonedWords businessDayTile(const MainRuntimeSnapshot* snapshot);
+TonedWords waitingTile(const MainRuntimeSnapshot* snapshot);
+TonedWords lastRoutineSyncTile(const MainRuntimeSnapshot* snapshot);
+
+// The "Sync" chip of the session panel.
+TonedWords syncChip(const MainRuntimeSnapshot* snapshot);
+// Why selling is blocked, in the order the page lists them.
+std::vector<QString> blockedReasons(const MainRuntimeSnapshot* snapshot, const BlocksSales& blocksSales);
+// Who owns a required work item, by its operation type.
+QString workOwnerWords(const std::string& operationType);
+
+}  // namespace tovera

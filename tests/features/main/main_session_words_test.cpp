@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include "app/ui/design/tovera_look.h"
+#include "features/main/main_session_words.h"
+#include "main_runtime/runtime/main_runtime_snapshot.h"
+
+namespace tovera {
+namespace {
+
+class MainSessionWordsTest : public ::testing::Test {
+protected:
+    void TearDown() override { speak(false); }
+    static void speak(bool arabic) { ToveraLook::instance().apply(QLocale(arabic ? "ar" : "en"), false); }
+
+    static MainRuntimeSnapshot established(std::int64_t pending) {
+        MainRuntimeSnapshot snapshot;
+        snapshot.lastSequence = "4";
+        snapshot.pendingUploads = pending;
+        return snapshot;
+    }
+};
+
+TEST_F(MainSessionWordsTest, ChangesWaitingAreCountedInBothLanguages) {
+    struct Case {
+        std::optional<std::int64_t> pending;  // none: no established sequence
+        bool uploadProblem;
+        const char* tileEn;
+        const char* chipEn;
+        const char* tileAr;
+        const char* chipAr;
+        TvTone chipTone;
+    };
+    const Case cases[] = {
+        {std::nullopt, false, "Run Full Sync", "Unknown — run Full Sync", "شغّل المزامنة الكاملة",
+         "غير معروف — شغّل المزامنة الكاملة", TvTone::warn},
+        {0, false, "Nothing", "Synced", "لا شيء", "متزامن", TvTone::ok},
+        {1, false, "1 change", "Waiting to sync 1 change", "1 من التغييرات", "بانتظار مزامنة 1 من التغييرات",
+         TvTone::warn},
+        {3, false, "3 changes", "Waiting to sync 3 changes", "3 من التغييرات", "بانتظار مزامنة 3 من التغييرات",
+         TvTone::warn},
+        {1, true, "1 change", "Sync problem · 1 change waiting", "1 من التغييرات",
+         "مشكلة في المزامنة · 1 من التغييرات بالانتظار", TvTone::error},
+        {2, true, "2 changes", "Sync problem · 2 changes waiting", "2 من التغييرات",
+         "مشكلة في المزامنة · 2 من التغييرات بالانتظار", TvTone::error},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chipEn);
+        MainRuntimeSnapshot snapshot = established(c.pending.value_or(0));
+        if (!c.pending) snapshot.lastSequence.reset();
+        snapshot.uploadProblem = c.uploadProblem;
+        for (const bool arabic : {false, true}) {
+            speak(arabic);
+            EXPECT_EQ(waitingTile(&snapshot).text, QString::fromUtf8(arabic ? c.tileAr : c.tileEn));
+            EXPECT_EQ(syncChip(&snapshot).text, QString::fromUtf8(arabic ? c.chipAr : c.chipEn));
+            EXPECT_EQ(syncChip(&snapshot).tone, c.chipTone);
+        }
+    }
+}
+
+TEST_F(MainSessionWordsTest, WithoutASnapshotNothingIsBlockedAndLittleIsKnown) {
+    EXPECT_TRUE(blockedReasons(nullptr, {}).empty());
+    EXPECT_EQ(lastRoutineSyncTile(nullptr).text, "Not known");
+    EXPECT_EQ(lastRoutineSyncTile(nullptr).tone, std::nullopt);
+    EXPECT_EQ(sessionTile(nullptr).text, "Unverified");
+    EXPECT_EQ(syncChip(nullptr).text, "Unknown — run Full Sync");
+    EXPECT_EQ(waitingTile(nullptr).text, "Run Full Sync");
+}
+
+TEST_F(MainSessionWordsTest, BlockedReasonsFollowTheReleaseTheClosedGatesAndTheDay) {
+    MainRuntimeSnapshot snapshot = established(0);
+    snapshot.released = true;
+    snapshot.gates = {{"BOOTSTRAP", "a"}, {"COUNT", "b"}, {"DAY", "c"}, {"FULL_SYNC", "d"}, {"LEASE", "e"},
+                      {"PAYMENT_CONFIGURATION", "f"}};
+    const std::vector<QString> reasons = blockedReasons(&snapshot, {});
+    const std::vector<QString> expected{
+        "Main session released",
+        "First setup not finished. Press Full Sync.",
+        "Count in progress. Finish or cancel it on Count and day.",
+        "New-day in progress. Press Resume / refresh status.",
+        "Full Sync in progress. Press Resume / refresh status.",
+        "Payment setup changing",
+        "Business day not opened. Open it on Count and day.",
+    };
+    EXPECT_EQ(reasons, expected) << "the Main's own lease blocks nothing";
+
+    snapshot.uploadProblem = true;
+    snapshot.pendingUploads = 2;
+    EXPECT_EQ(lastRoutineSyncTile(&snapshot).text, "Sync problem · 2 waiting");
+    EXPECT_EQ(lastRoutineSyncTile(&snapshot).tone, TvTone::error);
+    snapshot.uploadProblem = false;
+    EXPECT_EQ(lastRoutineSyncTile(&snapshot).text, "Waiting for the next sync");
+}
+
+TEST_F(MainSessionWordsTest, CountWordsByTypeAndStatus) {
+    EXPECT_EQ(countTypeWords("INITIAL"), "Starting stock count");
+    EXPECT_EQ(countTypeWords("FULL"), "Full Count");
+    EXPECT_EQ(countTypeWords("CYCLE"), "Cycle Count");
+    EXPECT_EQ(countTypeWords("SPOT"), "Count");
+    EXPECT_EQ(countStatusWords("SOMETHING_NEW"), "in progress");
+    speak(true);
+    EXPECT_EQ(countTypeWords("SPOT"), "جرد");
+    EXPECT_EQ(countStatusWords("SOMETHING_NEW"), "جارٍ");
+}
+
+}  // namespace
+}  // namespace tovera

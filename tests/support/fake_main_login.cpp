@@ -1,0 +1,60 @@
+#include "support/fake_main_login.h"
+
+#include "protocol/core/new_id.h"
+#include "protocol/core/wire_json.h"
+
+#include <utility>
+
+namespace tovera::test {
+
+FakeMainLogin::FakeMainLogin(FakeCloud& cloud, MainStoreScope scope, std::string username)
+    : cloud_(cloud),
+      next_(cloud.handler()),
+      scope_(std::move(scope)),
+      username_(std::move(username)),
+      sessionId_(newId()) {
+    cloud_.handleWith([this](const RecordedRequest& request) -> std::optional<FakeAnswer> {
+        if (request.method == "POST" && request.path() == kLogin) return answer(request);
+        if (next_) return next_(request);
+        return std::nullopt;
+    });
+}
+
+FakeMainLogin::~FakeMainLogin() { cloud_.handleWith(next_); }
+
+void FakeMainLogin::refuseNext(int status, const std::string& code) {
+    const Json problem{{"status", status}, {"code", code}, {"detail", "refused"}};
+    refusals_.push_back(FakeAnswer::json(status, WireJson::javascript(problem)));
+}
+
+FakeAnswer FakeMainLogin::answer(const RecordedRequest& request) {
+    ++logins_;
+    if (!refusals_.empty()) {
+        FakeAnswer refusal = std::move(refusals_.front());
+        refusals_.pop_front();
+        return refusal;
+    }
+    const Json sent = Json::parse(request.body);
+    const Json terminal{{"id", scope_.terminalId()},     {"pharmacyId", scope_.pharmacyId()},
+                        {"branchId", scope_.branchId()}, {"role", "MAIN"},
+                        {"mainTerminalId", nullptr},     {"branchLocationType", "RETAIL_BRANCH"},
+                        {"usernameNormalized", username_}};
+    const Json session{{"id", sessionId_},
+                       {"request_id", sent.at("requestId")},
+                       {"terminal_id", scope_.terminalId()},
+                       {"pharmacy_id", scope_.pharmacyId()},
+                       {"branch_id", scope_.branchId()},
+                       {"device_id", sent.at("deviceId")},
+                       {"state", "ACTIVE"},
+                       {"bootstrap_state", "READY"},
+                       {"bootstrap_run_id", nullptr},
+                       {"created_at", "2026-03-01 08:00:00.123+02"},
+                       {"committed_local_sequence", "0"},
+                       {"terminal_role", "MAIN"}};
+    FakeAnswer accepted =
+        FakeAnswer::json(200, WireJson::javascript(Json{{"token", "main-token"}, {"terminal", terminal}, {"session", session}}));
+    if (std::exchange(holdNext_, false)) accepted.delivered(FakeAnswer::Delivery::held);
+    return accepted;
+}
+
+}  // namespace tovera::test

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <deque>
+#include <string>
+
+#include "protocol/sync/main_store_scope.h"
+#include "support/fake_cloud.h"
+
+namespace tovera::test {
+
+// The cloud's terminal login of one Main terminal: an active session for the
+// device and request identifiers each login sends, or a scripted refusal.
+// Requests to other routes go on to the handler set before it.
+class FakeMainLogin {
+public:
+    static constexpr const char* kLogin = "/api/v1/identity/auth/terminal-login";
+
+    // `username` is the terminal's normalised user name the answers carry.
+    FakeMainLogin(FakeCloud& cloud, MainStoreScope scope, std::string username);
+    // Gives the cloud back the handler it had before.
+    ~FakeMainLogin();
+    FakeMainLogin(const FakeMainLogin&) = delete;
+    FakeMainLogin& operator=(const FakeMainLogin&) = delete;
+
+    // The next login is refused with a problem of this status and code.
+    void refuseNext(int status, const std::string& code);
+    // The next accepted login's answer waits for FakeCloud::releaseHeld().
+    void holdNextAnswer() { holdNext_ = true; }
+    // The session every accepted login opens.
+    const std::string& sessionId() const noexcept { return sessionId_; }
+    int logins() const noexcept { return logins_; }
+
+private:
+    FakeAnswer answer(const RecordedRequest& request);
+
+    FakeCloud& cloud_;
+    FakeCloud::Handler next_;
+    MainStoreScope scope_;
+    std::string username_;
+    std::string sessionId_;
+    std::deque<FakeAnswer> refusals_;
+    int logins_ = 0;
+    bool holdNext_ = false;
+};
+
+}  // namespace tovera::test
