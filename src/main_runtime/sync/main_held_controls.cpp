@@ -100,6 +100,13 @@ QCoro::Task<void> MainSyncControls::spend(MainSyncControl control, std::string l
             co_await startCount(std::move(control), std::move(latestRunId));
             break;
         case FullSyncReason::newDay: {
+            // A refresh whose answer was lost may have spent the held proof already: it goes on
+            // with the same successor rather than meeting a superseded proof at the opening.
+            const std::optional<std::string> refreshing = co_await unansweredRefresh(latestRunId);
+            if (settle && refreshing) {
+                co_await refreshHeldControl();
+                break;
+            }
             std::optional<StockCountReadback> current = co_await businessDay_.currentCount();
             std::exception_ptr pending;
             try {

@@ -1,0 +1,215 @@
+// Full Sync runs whose Main process is killed at each call it makes to the
+// cloud, then reopened to finish the same request.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main_runtime/storage/main_storage.h"
+#include "main_runtime/sync/full_sync_cloud_fixture.h"
+#include "protocol/core/wire_json.h"
+#include "support/event_loop_wait.h"
+
+namespace tovera::test {
+namespace {
+
+// The calls that follow the run's durable steps: the Full Sync service's and
+// its consumers', uploads, the feed and its cursor, and the capture with its
+// first page. The required-work reads and later pages between them are not.
+bool followsAStep(const RecordedRequest& request) {
+    const std::string path = request.path();
+    if (path.starts_with(FakeFullSyncService::kCapture)) {
+        return path == FakeFullSyncService::kCapture || path.ends_with("/pages/0");
+    }
+    return path.starts_with("/api/v1/sync/full-sync/") || path == FakeBranchService::kBundles ||
+           path == FakeBranchService::kChanges || path == FakeBranchService::kCursors ||
+           path == FakeFullSyncService::kBootstrap || path == FakeFullSyncService::kLogout ||
+           path == FakeFullSyncService::kCountStart || path.ends_with("/open-day");
+}
+
+// The child is killed once the cloud meets its `call`-th step call: before the
+// service does the call's work, or after it, with the answer lost.
+struct KillPoint {
+    std::size_t call = 0;
+    bool afterWork = false;
+};
+
+// A failure report or a retry whose answer was lost is not asked again once
+// the server's run shows where it led, so its answer may stay unstored; its
+// request id is the one retained all the same.
+FullSyncEndState withoutLostAttemptAnswers(FullSyncEndState state) {
+    for (std::string& action : state.actions) {
+        if (action.starts_with("FAILURE ") || action.starts_with("RETRY ")) action.erase(action.rfind(' '));
+    }
+    return state;
+}
+
+// The step calls (numbered from 1) to kill the child at. The user's run and
+// the server's are killed at every call; the other requests make the same
+// calls up to their completion, so they are killed from there on, and a
+// twisted run's fresh attempt or successor is killed up to its new pause and
+// again from its last completion.
+std::vector<std::size_t> killedCalls(const FullSyncRequest& request, const std::vector<std::string>& calls) {
+    std::vector<std::size_t> killed;
+    const auto from = [&calls](std::size_t call, const char* suffix) {
+        while (call <= calls.size() && !calls[call - 1].ends_with(suffix)) ++call;
+        return call;
+    };
+    const std::size_t firstCompletion = request.name == "user" || request.name == "server" ? 1 : from(1, "/complete");
+    std::size_t lastCompletion = calls.size();
+    while (lastCompletion > 1 && !calls[lastCompletion - 1].ends_with("/complete")) --lastCompletion;
+    const std::size_t firstEnd = request.twist == FullSyncRequest::Twist::none ? calls.size()
+                                                                               : from(firstCompletion, "/pause");
+    for (std::size_t call = firstCompletion; call <= calls.size(); ++call) {
+        if (call <= firstEnd || call >= lastCompletion) killed.push_back(call);
+    }
+    return killed;
+}
+
+struct ChildRun {
+    // "<method> <path>" of each step call, in order.
+    std::vector<std::string> calls;
+    std::vector<std::string> lines;
+    bool killed = false;
+};
+
+class FullSyncCrashTest : public FullSyncCloudTest, public ::testing::WithParamInterface<FullSyncRequest> {
+protected:
+    void SetUp() override {
+        FullSyncCloudTest::SetUp();
+        runTask(storage_->close());
+        storage_.reset();
+        key_ = databaseKey();
+        ASSERT_TRUE(QFile::copy(file(), original()));
+        writeFile(path("login.json"), WireJson::javascript(activeLogin().toJson()));
+        writeFile(path("cloud.pem"), cloud_.clientTls().caCertificates().at(0).toPem().toStdString());
+    }
+
+    QString original() const { return path("original.sqlite"); }
+
+    static void writeFile(const QString& name, const std::string& text) {
+        QFile out(name);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text.data(), static_cast<qint64>(text.size()));
+    }
+
+    // The database as the fixture made it, with its commands still to upload.
+    void restoreDatabase() {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) QFile::remove(file() + suffix);
+        ASSERT_TRUE(QFile::copy(original(), file()));
+    }
+
+    // Runs the request in a child on the fixture's database against fresh services.
+    ChildRun runChild(const FullSyncRequest& request, std::optional<KillPoint> kill) {
+        restoreDatabase();
+        startCloud();
+        prepare(request);
+        ChildRun run;
+        QProcess child;
+        const FakeCloud::Handler services = cloud_.handler();
+        cloud_.handleWith([&](const RecordedRequest& sent) -> std::optional<FakeAnswer> {
+            if (!followsAStep(sent)) return services(sent);
+            run.calls.push_back(sent.method + " " + sent.path());
+            if (!kill || run.calls.size() != kill->call) return services(sent);
+            if (kill->afterWork) services(sent);
+            child.kill();
+            run.killed = true;
+            return FakeAnswer::empty(503).delivered(FakeAnswer::Delivery::stall);
+        });
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TOVERA_TEST_DATABASE_KEY", QString::fromStdString(key_));
+        child.setProcessEnvironment(environment);
+        child.start(TOVERA_FULL_SYNC_CHILD,
+                    {file(), QString::fromStdString(cloud_.origin()), path("cloud.pem"), path("login.json"),
+                     QString::fromStdString(request.name), QString::fromStdString(kRequestId)});
+        EXPECT_TRUE(child.waitForStarted());
+        EXPECT_TRUE(waitUntil([&child] { return child.state() == QProcess::NotRunning; }, std::chrono::seconds(60)));
+        cloud_.handleWith(services);
+        for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+            if (!line.trimmed().isEmpty()) run.lines.push_back(line.trimmed().toStdString());
+        }
+        return run;
+    }
+
+    // A stale checkpoint stays stale until the Main reports it, and a day
+    // stays closed to an opening whose answer the Main lost: a Main killed
+    // before it acted on them meets them again.
+    void keepTwistInForce(const FullSyncRequest& request, const std::string& killedAt, bool afterWork) {
+        std::optional<std::string> runId;
+        bool refused = false;
+        for (const FakeFullSyncService::Call& call : fullSync_->calls()) {
+            if (!runId && call.runId) runId = call.runId;
+            refused = refused || (call.name == "complete" && call.status == 409);
+        }
+        const std::optional<FullSyncRun> run = runId ? fullSync_->run(*runId) : std::nullopt;
+        if (!run || run->retryCount() != 0) return;
+        if (request.twist == FullSyncRequest::Twist::staleCompletion && refused && run->state() == "RECONCILING") {
+            fullSync_->refuseNextCompletionAsStale();
+        }
+        if (request.twist == FullSyncRequest::Twist::settlementPending && afterWork && killedAt.ends_with("/open-day") &&
+            run->state() == "SUCCEEDED") {
+            fullSync_->holdNextDayOpening(kUnsettledCount);
+        }
+    }
+
+    // Reopens the database in this process, asks the same request again and reads what it left.
+    FullSyncEndState resumed(const FullSyncRequest& request, const std::string& killedAt, bool afterWork) {
+        keepTwistInForce(request, killedAt, afterWork);
+        attach();
+        EXPECT_EQ(perform(request), "none");
+        FullSyncEndState state = endState();
+        closeRuntime();
+        return state;
+    }
+
+    // Bundle requests the branch service received since the run began, one envelope each.
+    std::int64_t uploads() const {
+        std::int64_t total = 0;
+        for (const RecordedRequest* sent : requestsSinceStart()) total += sent->path() == FakeBranchService::kBundles;
+        return total;
+    }
+
+    std::string key_;
+};
+
+TEST_P(FullSyncCrashTest, AMainKilledAtAnyCallResumesItsRunWithTheSameIdentitiesToTheSameEnd) {
+    const FullSyncRequest& request = GetParam();
+    const ChildRun whole = runChild(request, std::nullopt);
+    ASSERT_EQ(whole.lines, (std::vector<std::string>{"open", "done"}));
+    attach();
+    const FullSyncEndState expected = endState();
+    closeRuntime();
+    ASSERT_EQ(uploads(), kPendingCommands);
+    std::cout << request.name << " steps:";
+    for (const std::string& call : whole.calls) std::cout << " [" << call << "]";
+    std::cout << std::endl;
+
+    for (const std::size_t call : killedCalls(request, whole.calls)) {
+        for (const bool afterWork : {false, true}) {
+            const std::string& killedAt = whole.calls.at(call - 1);
+            // A read changes nothing at the service: losing its answer is the same as never sending it.
+            if (afterWork && killedAt.starts_with("GET ")) continue;
+            SCOPED_TRACE("killed at step call " + std::to_string(call) + " " + killedAt +
+                         (afterWork ? " after its work" : " before its work"));
+            const ChildRun killed = runChild(request, KillPoint{call, afterWork});
+            ASSERT_TRUE(killed.killed);
+            EXPECT_EQ(killed.lines, std::vector<std::string>{"open"});
+            EXPECT_EQ(withoutLostAttemptAnswers(resumed(request, killedAt, afterWork)), withoutLostAttemptAnswers(expected));
+            const bool uploadedAgain = killedAt == std::string("POST ") + FakeBranchService::kBundles;
+            EXPECT_EQ(uploads(), kPendingCommands + (uploadedAgain ? 1 : 0)) << "only an unanswered upload is sent again";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryReason, FullSyncCrashTest, ::testing::ValuesIn(everyFullSyncRequest()),
+                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Twists, FullSyncCrashTest, ::testing::ValuesIn(twistedFullSyncRequests()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace tovera::test
