@@ -2,6 +2,7 @@
 
 #include "protocol/core/new_id.h"
 #include "protocol/core/wire_json.h"
+#include "support/main_login_answer.h"
 
 #include <utility>
 
@@ -35,24 +36,12 @@ FakeAnswer FakeMainLogin::answer(const RecordedRequest& request) {
         return refusal;
     }
     const Json sent = Json::parse(request.body);
-    const Json terminal{{"id", scope_.terminalId()},     {"pharmacyId", scope_.pharmacyId()},
-                        {"branchId", scope_.branchId()}, {"role", "MAIN"},
-                        {"mainTerminalId", nullptr},     {"branchLocationType", "RETAIL_BRANCH"},
-                        {"usernameNormalized", username_}};
-    const Json session{{"id", sessionId_},
-                       {"request_id", sent.at("requestId")},
-                       {"terminal_id", scope_.terminalId()},
-                       {"pharmacy_id", scope_.pharmacyId()},
-                       {"branch_id", scope_.branchId()},
-                       {"device_id", sent.at("deviceId")},
-                       {"state", "ACTIVE"},
-                       {"bootstrap_state", "READY"},
-                       {"bootstrap_run_id", nullptr},
-                       {"created_at", "2026-03-01 08:00:00.123+02"},
-                       {"committed_local_sequence", "0"},
-                       {"terminal_role", "MAIN"}};
-    FakeAnswer accepted =
-        FakeAnswer::json(200, WireJson::javascript(Json{{"token", "main-token"}, {"terminal", terminal}, {"session", session}}));
+    FakeAnswer accepted = FakeAnswer::json(
+        200, WireJson::javascript(mainLoginAnswer(scope_, {.sessionId = sessionId_,
+                                                           .requestId = sent.at("requestId"),
+                                                           .deviceId = sent.at("deviceId"),
+                                                           .token = "main-token",
+                                                           .username = username_})));
     if (std::exchange(holdNext_, false)) accepted.delivered(FakeAnswer::Delivery::held);
     return accepted;
 }

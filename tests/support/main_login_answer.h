@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "protocol/core/json.h"
+#include "protocol/sync/main_store_scope.h"
+
+namespace tovera::test {
+
+// What differs between the sign-in answers the tests give a Main.
+struct MainLoginAnswerIds {
+    std::string sessionId;
+    Json requestId;
+    Json deviceId;
+    std::string token;
+    // The terminal's normalised user name, when the answer carries one.
+    std::optional<std::string> username;
+};
+
+// The cloud's answer to a terminal login: an active, bootstrapped Main
+// session of this store.
+Json mainLoginAnswer(const MainStoreScope& scope, const MainLoginAnswerIds& ids);
+
+}  // namespace tovera::test
