@@ -71,24 +71,24 @@ QWidget* pageTitle(const QString& title, const QString& subtitle, const QString&
     return heading;
 }
 
-int PageBody::fillHeightFor(const PageBodySpec& spec, bool wide, std::optional<int> available) {
-    if (!wide || !available || (!spec.notices.empty() && !spec.fillWithNotices)) return 0;
+int PageBody::fillHeightFor(const PageBodySetup& setup, bool wide, std::optional<int> available) {
+    if (!wide || !available || (!setup.notices.empty() && !setup.fillWithNotices)) return 0;
     int reserved = 104;
-    if (!spec.kpis.empty()) reserved += 116;
-    if (spec.toolbar != nullptr) reserved += spec.toolbarHeight + 24;
+    if (!setup.kpis.empty()) reserved += 116;
+    if (setup.toolbar != nullptr) reserved += setup.toolbarHeight + 24;
     return std::max(0, *available - reserved - 8);
 }
 
-PageBody::PageBody(PageBodySpec spec, QWidget* parent)
-    : QWidget(parent), spec_(std::move(spec)), scroll_(new QScrollArea), sticky_(new StickyActions),
+PageBody::PageBody(PageBodySetup setup, QWidget* parent)
+    : QWidget(parent), setup_(std::move(setup)), scroll_(new QScrollArea), sticky_(new StickyActions),
       actionsEnd_(new QWidget) {
     auto* inner = new QWidget;
     auto* innerLayout = bareColumn(inner);
-    busyBar_ = new BusyBar(inner, spec_.busy);
+    busyBar_ = new BusyBar(inner, setup_.busy);
     busyBar_->setBarKey(QStringLiteral("page-busy-bar"));
     bareColumn(this)->addWidget(busyBar_);
 
-    scroll_->setObjectName(spec_.scrollKey);
+    scroll_->setObjectName(setup_.scrollKey);
     // The focus holder inside decides where a press puts the focus.
     scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -112,21 +112,21 @@ PageBody::PageBody(PageBodySpec spec, QWidget* parent)
 
     actionsEndLayout_ = bareColumn(actionsEnd_);
     actionsEndLayout_->addSpacing(20);
-    if (spec_.toolbar != nullptr && spec_.toolbarFirst) {
-        area_->addWidget(spec_.toolbar);
-        area_->addSpacing(spec_.toolbarGap);
+    if (setup_.toolbar != nullptr && setup_.toolbarFirst) {
+        area_->addWidget(setup_.toolbar);
+        area_->addSpacing(setup_.toolbarGap);
     }
-    for (QWidget* notice : spec_.notices) {
+    for (QWidget* notice : setup_.notices) {
         area_->addWidget(notice);
         area_->addSpacing(16);
     }
-    if (!spec_.kpis.empty()) {
-        area_->addWidget(new KpiRow(spec_.kpis, spec_.minKpiColumns));
+    if (!setup_.kpis.empty()) {
+        area_->addWidget(new KpiRow(setup_.kpis, setup_.minKpiColumns));
         area_->addSpacing(20);
     }
-    if (spec_.toolbar != nullptr && !spec_.toolbarFirst) {
-        area_->addWidget(spec_.toolbar);
-        area_->addSpacing(spec_.toolbarGap);
+    if (setup_.toolbar != nullptr && !setup_.toolbarFirst) {
+        area_->addWidget(setup_.toolbar);
+        area_->addSpacing(setup_.toolbarGap);
     }
     sticky_->hide();
     actionsEnd_->hide();
@@ -145,29 +145,29 @@ void PageBody::arrange() {
     if (heading_ == nullptr || narrow != builtNarrow_) {
         builtNarrow_ = narrow;
         delete heading_;
-        heading_ = pageTitle(spec_.title, spec_.subtitle, spec_.titleKey, narrow);
+        heading_ = pageTitle(setup_.title, setup_.subtitle, setup_.titleKey, narrow);
         column_->insertWidget(0, heading_);
     }
-    area_->setContentsMargins(side, spec_.topPadding, side, 8);
+    area_->setContentsMargins(side, setup_.topPadding, side, 8);
 
     const int width = std::max(0, this->width() - 2 * side);
-    const bool wide = width >= spec_.wideWidth;
-    const bool sticky = spec_.actions != nullptr && width >= spec_.wideWidth;
-    if (spec_.actions != nullptr) {
+    const bool wide = width >= setup_.wideWidth;
+    const bool sticky = setup_.actions != nullptr && width >= setup_.wideWidth;
+    if (setup_.actions != nullptr) {
         if (sticky) {
             stickyLayout_->setContentsMargins(side, 12, side, 12);
-            stickyLayout_->addWidget(spec_.actions);
+            stickyLayout_->addWidget(setup_.actions);
         } else {
-            actionsEndLayout_->addWidget(spec_.actions);
+            actionsEndLayout_->addWidget(setup_.actions);
         }
         sticky_->setVisible(sticky);
         actionsEnd_->setVisible(!sticky);
     }
     const int stickyHeight = sticky ? sticky_->sizeHint().height() : 0;
-    const int fill = fillHeightFor(spec_, wide, height() - stickyHeight);
+    const int fill = fillHeightFor(setup_, wide, height() - stickyHeight);
     if (!builtWide_ || *builtWide_ != wide) {
         builtWide_ = wide;
-        QWidget* next = spec_.content(PageContentSize{fill, wide, width});
+        QWidget* next = setup_.content(PageContentSize{fill, wide, width});
         if (content_ != nullptr) {
             area_->removeWidget(content_);
             content_->deleteLater();

@@ -28,7 +28,7 @@ struct PageContentSize {
     int width = 0;
 };
 
-struct PageBodySpec {
+struct PageBodySetup {
     QString title;
     QString subtitle;
     QString titleKey;
@@ -58,10 +58,10 @@ struct PageBodySpec {
 class PageBody : public QWidget {
     Q_OBJECT
 public:
-    explicit PageBody(PageBodySpec spec, QWidget* parent = nullptr);
+    explicit PageBody(PageBodySetup setup, QWidget* parent = nullptr);
 
     // The height the content may fill in a scroll area of `available` height.
-    static int fillHeightFor(const PageBodySpec& spec, bool wide, std::optional<int> available);
+    static int fillHeightFor(const PageBodySetup& setup, bool wide, std::optional<int> available);
 
     void setBusy(bool busy);
 
@@ -71,7 +71,7 @@ protected:
 private:
     void arrange();
 
-    PageBodySpec spec_;
+    PageBodySetup setup_;
     BusyBar* busyBar_;
     QScrollArea* scroll_;
     QVBoxLayout* column_;

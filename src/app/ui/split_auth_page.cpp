@@ -71,15 +71,15 @@ SplitAuthPage::Form SplitAuthPage::formFor(int width, bool compact) {
 
 qreal SplitAuthPage::introWidth(int width) { return std::max(360.0, width * 620.0 / 1536.0); }
 
-SplitAuthPage::SplitAuthPage(SplitAuthSpec spec, AppPreferences& preferences, QWidget* parent)
-    : QWidget(parent), spec_(std::move(spec)), preferences_(preferences), cardHolder_(new QWidget) {
+SplitAuthPage::SplitAuthPage(SplitAuthSetup setup, AppPreferences& preferences, QWidget* parent)
+    : QWidget(parent), setup_(std::move(setup)), preferences_(preferences), cardHolder_(new QWidget) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // The form and its button outlive every rebuild.
     cardHolder_->setParent(this);
     cardHolder_->hide();
-    if (spec_.form != nullptr) spec_.form->setParent(cardHolder_);
-    if (spec_.belowCard != nullptr) spec_.belowCard->setParent(cardHolder_);
+    if (setup_.form != nullptr) setup_.form->setParent(cardHolder_);
+    if (setup_.belowCard != nullptr) setup_.belowCard->setParent(cardHolder_);
     // The buttons stand at the end edge, which a language change moves.
     onLookChanged(this, [this] {
         if (builtFor_) rebuild();
@@ -88,7 +88,7 @@ SplitAuthPage::SplitAuthPage(SplitAuthSpec spec, AppPreferences& preferences, QW
 
 void SplitAuthPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const std::pair<Form, bool> fits{formFor(width(), spec_.compact), width() < narrowToggleBelow};
+    const std::pair<Form, bool> fits{formFor(width(), setup_.compact), width() < narrowToggleBelow};
     if (builtFor_ != fits) {
         builtFor_ = fits;
         rebuild();
@@ -100,23 +100,23 @@ QWidget* SplitAuthPage::intro(Form form) {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    const bool compactIntro = spec_.compact;
+    const bool compactIntro = setup_.compact;
     const bool narrow = form == Form::narrow;
     column->addWidget(new BrandLogo(compactIntro ? 168 : (narrow ? 140 : 192)), 0, Qt::AlignLeading);
     column->addSpacing(compactIntro ? 50 : (narrow ? 32 : 68));
     QWidget* title = nullptr;
     if (compactIntro) {
-        title = new FittedText(spec_.title, {.size = 26, .weight = QFont::Bold});
+        title = new FittedText(setup_.title, {.size = 26, .weight = QFont::Bold});
     } else {
-        title = new TextView(spec_.title, {.size = 34, .weight = QFont::Bold});
+        title = new TextView(setup_.title, {.size = 34, .weight = QFont::Bold});
     }
-    if (!spec_.titleKey.isEmpty()) title->setObjectName(spec_.titleKey);
+    if (!setup_.titleKey.isEmpty()) title->setObjectName(setup_.titleKey);
     column->addWidget(title);
     column->addSpacing(compactIntro ? 4 : 2);
-    column->addWidget(new TextView(spec_.subtitle, {.size = 15, .color = &ToveraColors::mutedText}));
-    const bool bullets = spec_.bulletPoints && !compactIntro && !spec_.points.isEmpty();
+    column->addWidget(new TextView(setup_.subtitle, {.size = 15, .color = &ToveraColors::mutedText}));
+    const bool bullets = setup_.bulletPoints && !compactIntro && !setup_.points.isEmpty();
     if (bullets) column->addSpacing(43);
-    for (const QString& point : spec_.points) {
+    for (const QString& point : setup_.points) {
         auto* text = new TextView(point, {.size = compactIntro ? 14.0 : 15.0});
         if (!bullets) {
             column->addSpacing(compactIntro ? 40 : 32);
@@ -142,20 +142,20 @@ QWidget* SplitAuthPage::card(bool wideForm) {
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* panel = new ToveraPanel(spec_.form, EdgeInsets::all(wideForm ? 40 : 24), wideForm ? 16 : 12);
+    auto* panel = new ToveraPanel(setup_.form, EdgeInsets::all(wideForm ? 40 : 24), wideForm ? 16 : 12);
     panel->setObjectName(QStringLiteral("auth-card"));
     column->addWidget(panel);
-    if (spec_.belowCard != nullptr) {
+    if (setup_.belowCard != nullptr) {
         column->addSpacing(13);
-        column->addWidget(spec_.belowCard, 0, Qt::AlignLeading);
+        column->addWidget(setup_.belowCard, 0, Qt::AlignLeading);
     }
     return holder;
 }
 
 void SplitAuthPage::rebuild() {
     // Keep the caller's form and button before the previous arrangement goes.
-    if (spec_.form != nullptr) spec_.form->setParent(cardHolder_);
-    if (spec_.belowCard != nullptr) spec_.belowCard->setParent(cardHolder_);
+    if (setup_.form != nullptr) setup_.form->setParent(cardHolder_);
+    if (setup_.belowCard != nullptr) setup_.belowCard->setParent(cardHolder_);
 
     const Form form = builtFor_->first;
     const int width = this->width();
@@ -211,7 +211,7 @@ void SplitAuthPage::rebuild() {
         const int end = compactSplit ? 24 : 32;
         cardLayout->setContentsMargins(start, 24, end, 0);
         cardLayout->addStretch(1);
-        if (!compactSplit && spec_.belowCard != nullptr) cardLayout->addSpacing(61);
+        if (!compactSplit && setup_.belowCard != nullptr) cardLayout->addSpacing(61);
         QWidget* shownCard = card(true);
         shownCard->setFixedWidth(compactSplit ? std::min(496, formSide - 48) : std::min(560, formSide - start - 32));
         cardLayout->addWidget(shownCard, 0, compactSplit ? Qt::AlignHCenter : Qt::AlignLeading);

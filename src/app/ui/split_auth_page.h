@@ -7,7 +7,7 @@ namespace tovera {
 
 class AppPreferences;
 
-struct SplitAuthSpec {
+struct SplitAuthSetup {
     QString title;
     QString subtitle;
     QStringList points;
@@ -32,7 +32,7 @@ public:
     // The intro side's width in the full split: W × 620 / 1536, at least 360.
     static qreal introWidth(int width);
 
-    SplitAuthPage(SplitAuthSpec spec, AppPreferences& preferences, QWidget* parent = nullptr);
+    SplitAuthPage(SplitAuthSetup setup, AppPreferences& preferences, QWidget* parent = nullptr);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -42,7 +42,7 @@ private:
     QWidget* intro(Form form);
     QWidget* card(bool wideForm);
 
-    SplitAuthSpec spec_;
+    SplitAuthSetup setup_;
     AppPreferences& preferences_;
     QWidget* arrangement_ = nullptr;
     QWidget* cardHolder_;

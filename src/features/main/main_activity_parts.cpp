@@ -118,7 +118,7 @@ MainActivityBody::MainActivityBody(const QString& title, const QString& subtitle
                                    ActivityListPanel* list, ActivityDetailPanel* detail,
                                    std::vector<QWidget*> notices, QWidget* parent)
     : QWidget(parent) {
-    PageBodySpec spec{.title = title,
+    PageBodySetup setup{.title = title,
                       .subtitle = subtitle,
                       .notices = std::move(notices),
                       .toolbar = toolbar,
@@ -126,7 +126,7 @@ MainActivityBody::MainActivityBody(const QString& title, const QString& subtitle
                       .toolbarFirst = true,
                       .toolbarGap = 22,
                       .wideWidth = activityWideWidth};
-    spec.content = [list, detail](PageContentSize size) -> QWidget* {
+    setup.content = [list, detail](PageContentSize size) -> QWidget* {
         if (detail == nullptr) {
             auto* alone = new QWidget;
             column(alone)->addWidget(list);
@@ -134,7 +134,7 @@ MainActivityBody::MainActivityBody(const QString& title, const QString& subtitle
         }
         return panelColumns({{860, list}, {348, detail}}, size.wide, size.fillHeight);
     };
-    column(this)->addWidget(new PageBody(std::move(spec)));
+    column(this)->addWidget(new PageBody(std::move(setup)));
 }
 
 QWidget* activityToolbar(std::vector<QWidget*> actions, std::vector<QWidget*> filters) {

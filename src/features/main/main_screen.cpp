@@ -84,7 +84,7 @@ QWidget* MainScreen::signInPage() {
     compact.fontWeight = QFont::Medium;
     back->setButtonStyle(compact);
     auto* page = new SplitAuthPage(
-        SplitAuthSpec{
+        SplitAuthSetup{
             .title = ToveraLanguage::tr(QStringLiteral("Main terminal"), QStringLiteral("المحطة الرئيسية")),
             .subtitle = ToveraLanguage::tr(
                 QStringLiteral("This computer owns the branch: stock, orders, Count and the sync with the server."),

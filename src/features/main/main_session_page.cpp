@@ -167,28 +167,28 @@ QWidget* MainSessionPage::build() {
     const MainAuthController& controller = inputs_.controller;
     const MainRuntimeSnapshot* snapshot = controller.snapshot() ? &*controller.snapshot() : nullptr;
     const bool released = snapshot && snapshot->released;
-    PageBodySpec spec;
-    spec.title = released ? ToveraLanguage::tr(QStringLiteral("Main session released"),
+    PageBodySetup setup;
+    setup.title = released ? ToveraLanguage::tr(QStringLiteral("Main session released"),
                                                QStringLiteral("تم إنهاء جلسة المحطة الرئيسية"))
                           : ToveraLanguage::tr(QStringLiteral("Main synchronization and recovery"),
                                                QStringLiteral("مزامنة المحطة الرئيسية والاسترداد"));
-    spec.subtitle = ToveraLanguage::tr(
+    setup.subtitle = ToveraLanguage::tr(
         QStringLiteral("Selling needs this Main signed in, the business day open and nothing holding the branch. "
                        "Look here when something is blocked."),
         QStringLiteral("يحتاج البيع أن تكون هذه المحطة الرئيسية مسجلة الدخول ويوم العمل مفتوحًا ولا شيء يوقف "
                        "الفرع. راجع هذه الشاشة عندما يتوقف شيء."));
-    spec.titleKey = QStringLiteral("main-screen-title");
-    spec.scrollKey = QStringLiteral("main-not-ready");
-    spec.notices = notices();
-    spec.kpis = tiles();
-    spec.wideWidth = kWideFrom;
-    spec.fillWithNotices = true;
+    setup.titleKey = QStringLiteral("main-screen-title");
+    setup.scrollKey = QStringLiteral("main-not-ready");
+    setup.notices = notices();
+    setup.kpis = tiles();
+    setup.wideWidth = kWideFrom;
+    setup.fillWithNotices = true;
     QPointer<MainSessionPage> self(this);
-    spec.content = [self](PageContentSize size) -> QWidget* {
+    setup.content = [self](PageContentSize size) -> QWidget* {
         if (!self) return new QWidget;
         return panelColumns({{760, self->sessionPanel()}, {448, self->actionsPanel()}}, size.wide, size.fillHeight);
     };
-    return new PageBody(std::move(spec));
+    return new PageBody(std::move(setup));
 }
 
 BusyButton* MainSessionPage::actionButton(const QString& key, const QString& label, TvButtonKind kind, bool enabled,

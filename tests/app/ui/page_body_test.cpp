@@ -22,7 +22,7 @@ namespace {
 using test::settle;
 using test::showAt;
 
-PageBodySpec pageWithActions(QLineEdit** field = nullptr) {
+PageBodySetup pageWithActions(QLineEdit** field = nullptr) {
     auto* save = new TvButton(tvButton(TvButtonKind::primary), QStringLiteral("Save"));
     save->setObjectName(QStringLiteral("save"));
     return {.title = QStringLiteral("Receive supplier goods"),
@@ -62,12 +62,12 @@ TEST(PageBodyFill, ReservesRoomForTheTitleFiguresAndToolbar) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PageBodySpec spec;
-        if (c.kpis) spec.kpis = {&tile};
-        if (c.toolbar) spec.toolbar = &toolbar;
-        if (c.notice) spec.notices = {&notice};
-        spec.fillWithNotices = c.fillWithNotices;
-        EXPECT_EQ(PageBody::fillHeightFor(spec, c.wide, c.available), c.fill);
+        PageBodySetup setup;
+        if (c.kpis) setup.kpis = {&tile};
+        if (c.toolbar) setup.toolbar = &toolbar;
+        if (c.notice) setup.notices = {&notice};
+        setup.fillWithNotices = c.fillWithNotices;
+        EXPECT_EQ(PageBody::fillHeightFor(setup, c.wide, c.available), c.fill);
     }
 }
 
@@ -116,10 +116,10 @@ TEST_F(PageBodyTest, EveryWidthInBothLanguagesAndThemes) {
         for (bool dark : {false, true}) {
             ASSERT_TRUE(test::useLook(*preferences, arabic, dark));
             for (const auto& [width, name] : {std::pair{480, "narrow"}, std::pair{1280, "wide"}}) {
-                PageBodySpec spec = pageWithActions();
-                spec.notices = {new NoticeBanner(TvTone::info, arabic ? QStringLiteral("يوم العمل مفتوح")
+                PageBodySetup setup = pageWithActions();
+                setup.notices = {new NoticeBanner(TvTone::info, arabic ? QStringLiteral("يوم العمل مفتوح")
                                                                       : QStringLiteral("The business day is open"))};
-                PageBody body(std::move(spec));
+                PageBody body(std::move(setup));
                 showAt(body, width, 600);
                 settle();
                 test::expectTextsWhole(body);
@@ -159,7 +159,7 @@ protected:
         auto* back = new TvButton(tvButton(TvButtonKind::ghost), QStringLiteral("Back to workspaces"));
         back->setObjectName(QStringLiteral("back"));
         return std::make_unique<SplitAuthPage>(
-            SplitAuthSpec{.title = QStringLiteral("Sign in the Main terminal"),
+            SplitAuthSetup{.title = QStringLiteral("Sign in the Main terminal"),
                           .subtitle = QStringLiteral("This computer becomes its branch's Main."),
                           .points = {QStringLiteral("Sells offline"), QStringLiteral("Syncs with the cloud")},
                           .bulletPoints = true,

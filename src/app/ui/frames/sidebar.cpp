@@ -10,7 +10,7 @@
 
 namespace tovera {
 
-Sidebar::Sidebar(const SidebarSpec& spec, const std::vector<NavEntry>& entries, std::vector<QWidget*> footer,
+Sidebar::Sidebar(const SidebarSetup& setup, const std::vector<NavEntry>& entries, std::vector<QWidget*> footer,
                  bool inDrawer, std::function<void(const QString&)> navigate, QWidget* parent)
     : QScrollArea(parent), inDrawer_(inDrawer) {
     if (!inDrawer) setObjectName(QStringLiteral("frame-sidebar"));
@@ -28,16 +28,16 @@ Sidebar::Sidebar(const SidebarSpec& spec, const std::vector<NavEntry>& entries, 
     column->setSpacing(0);
     column->addWidget(new BrandLogo(168), 0, Qt::AlignLeading);
     column->addSpacing(16);
-    auto* title = new TextView(spec.title, {.size = 13, .weight = QFont::Bold, .color = &ToveraColors::mutedText});
+    auto* title = new TextView(setup.title, {.size = 13, .weight = QFont::Bold, .color = &ToveraColors::mutedText});
     title->setMaxLines(1);
     column->addWidget(title);
     column->addSpacing(4);
-    auto* name = new TextView(spec.userName, {.size = 15, .weight = QFont::DemiBold});
+    auto* name = new TextView(setup.userName, {.size = 15, .weight = QFont::DemiBold});
     name->setMaxLines(2);
     column->addWidget(name);
     column->addSpacing(20);
 
-    const int itemHeight = inDrawer ? std::max(spec.itemHeight, 48) : spec.itemHeight;
+    const int itemHeight = inDrawer ? std::max(setup.itemHeight, 48) : setup.itemHeight;
     for (std::size_t index = 0; index < entries.size(); ++index) {
         if (index > 0) column->addSpacing(2);
         auto* item = new NavItem(entries[index], itemHeight);
@@ -48,7 +48,7 @@ Sidebar::Sidebar(const SidebarSpec& spec, const std::vector<NavEntry>& entries, 
     column->addStretch(1);
     if (!footer.empty()) column->addSpacing(16);
     for (std::size_t index = 0; index < footer.size(); ++index) {
-        if (index > 0 && spec.footerGap > 0) column->addSpacing(spec.footerGap);
+        if (index > 0 && setup.footerGap > 0) column->addSpacing(setup.footerGap);
         column->addWidget(footer[index]);
     }
     setWidget(content);

@@ -10,7 +10,7 @@
 namespace tovera {
 
 // What a workspace's sidebar shows besides its entries.
-struct SidebarSpec {
+struct SidebarSetup {
     QString title;     // the workspace name in capitals
     QString userName;  // the line under it
     int itemHeight = 48;
@@ -24,7 +24,7 @@ struct SidebarSpec {
 class Sidebar : public QScrollArea {
     Q_OBJECT
 public:
-    Sidebar(const SidebarSpec& spec, const std::vector<NavEntry>& entries, std::vector<QWidget*> footer,
+    Sidebar(const SidebarSetup& setup, const std::vector<NavEntry>& entries, std::vector<QWidget*> footer,
             bool inDrawer, std::function<void(const QString&)> navigate, QWidget* parent = nullptr);
 
 protected:

@@ -18,7 +18,7 @@ using WidgetsMaker = std::function<std::vector<QWidget*>()>;
 
 // What a workspace frame hands its shell on every rebuild.
 struct ShellState {
-    SidebarSpec sidebar;
+    SidebarSetup sidebar;
     std::vector<NavEntry> entries;
     std::vector<PhoneNavItem> phoneItems;
     QString title;
