@@ -20,12 +20,6 @@ std::set<const MainStorage*>& runtimeOwners() {
     return owners;
 }
 
-bool ownedSession(const MainLoginResponse& login, const MainStoreScope& scope) {
-    const MainTerminal& terminal = login.terminal();
-    return login.session().state() == "ACTIVE" && sameIdText(terminal.pharmacyId(), scope.pharmacyId()) &&
-           sameIdText(terminal.branchId(), scope.branchId()) && sameIdText(terminal.id(), scope.terminalId());
-}
-
 }  // namespace
 
 QCoro::Task<std::unique_ptr<MainRuntime>> MainRuntime::attach(std::shared_ptr<MainStorage> storage,
@@ -33,7 +27,7 @@ QCoro::Task<std::unique_ptr<MainRuntime>> MainRuntime::attach(std::shared_ptr<Ma
                                                               CheckpointSchemas schemas,
                                                               MainRuntimeEnvironment environment) {
     try {
-        if (!ownedSession(login, storage->scope())) throw StateError("Runtime requires the owned Main session");
+        if (!login.ownsStore(storage->scope())) throw StateError("Runtime requires the owned Main session");
         if (!runtimeOwners().insert(storage.get()).second) {
             throw StateError("Database already has a Main runtime owner");
         }

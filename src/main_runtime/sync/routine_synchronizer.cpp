@@ -15,12 +15,6 @@
 namespace tovera {
 namespace {
 
-bool ownsStorage(const MainLoginResponse& login, const MainStoreScope& scope) {
-    const MainTerminal& terminal = login.terminal();
-    return login.session().state() == "ACTIVE" && sameIdText(terminal.pharmacyId(), scope.pharmacyId()) &&
-           sameIdText(terminal.branchId(), scope.branchId()) && sameIdText(terminal.id(), scope.terminalId());
-}
-
 QCoro::Task<ProtocolInt64> recordedRevision(MainCloudClient* client, MainLoginResponse login, ProtocolInt64 revision) {
     const TerminalCursor cursor = co_await client->acknowledgeCursor(std::move(login), revision);
     co_return cursor.lastAppliedRevision();
@@ -32,7 +26,7 @@ std::unique_ptr<RoutineSynchronizer> RoutineSynchronizer::forMain(MainStorage& s
                                                                   CatalogueSync& catalogue, MainCloudClient& client,
                                                                   FeedOwners owners, Drain drain,
                                                                   Scheduler& scheduler) {
-    if (!ownsStorage(login, storage.scope())) {
+    if (!login.ownsStore(storage.scope())) {
         throw StateError("Routine synchronization requires this owned Main binding");
     }
     Links links{

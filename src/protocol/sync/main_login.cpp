@@ -94,4 +94,9 @@ Json MainLoginResponse::toJson() const {
     return answer;
 }
 
+bool MainLoginResponse::ownsStore(const MainStoreScope& scope) const {
+    return session_.state() == "ACTIVE" && sameIdText(terminal_.pharmacyId(), scope.pharmacyId()) &&
+           sameIdText(terminal_.branchId(), scope.branchId()) && sameIdText(terminal_.id(), scope.terminalId());
+}
+
 }  // namespace tovera

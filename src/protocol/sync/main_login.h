@@ -5,6 +5,7 @@
 
 #include "protocol/core/exact_values.h"
 #include "protocol/core/json.h"
+#include "protocol/sync/main_store_scope.h"
 
 namespace tovera {
 
@@ -82,6 +83,8 @@ public:
     const std::string& token() const noexcept { return token_; }
     const MainTerminal& terminal() const noexcept { return terminal_; }
     const MainDeviceSession& session() const noexcept { return session_; }
+    // Whether the session is active and its terminal is the store's.
+    bool ownsStore(const MainStoreScope& scope) const;
 
     // "token", "terminal" and "session" with the two objects as received: what
     // the stored credential keeps and reads back through fromJson.
