@@ -30,7 +30,9 @@ inline QList<QByteArray> linesOfKilledChild(const QString& program, const QStrin
         while (child.canReadLine()) lines.push_back(child.readLine().trimmed());
     }
     EXPECT_FALSE(lines.isEmpty());
-    if (!lines.isEmpty()) EXPECT_EQ(lines.takeFirst(), "open");
+    if (!lines.isEmpty()) {
+        EXPECT_EQ(lines.takeFirst(), "open");
+    }
     QThread::msleep(pause);
     child.kill();
     EXPECT_TRUE(child.waitForFinished());
