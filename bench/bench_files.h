@@ -9,9 +9,9 @@
 
 #include "main_runtime/storage/main_database_cipher.h"
 #include "main_runtime/storage/sqlite_connection.h"
-#include "protocol/sample_ids.h"
 #include "protocol/sync/main_store_scope.h"
 #include "support/memory_secure_store.h"
+#include "support/sample_ids.h"
 
 // One Main database file for a whole benchmark program, with its key in an
 // in-memory store, so bare SQLCipher can open the same file.

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "protocol/sample_ids.h"
+#include "support/sample_ids.h"
 
 // The branch and feed position the fuzz target reads feed pages for; the seed
 // corpus writes its pages for the same, so that they decode whole.

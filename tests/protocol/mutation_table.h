@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "protocol/core/json.h"
-#include "protocol/refusal.h"
+#include "support/refusal.h"
 
 namespace tovera::test {
 

@@ -10,8 +10,8 @@
 #include "protocol/full_sync/full_sync_context.h"
 #include "protocol/sync/main_login.h"
 #include "protocol/sync/operation_envelope.h"
-#include "protocol/sample_ids.h"
 #include "support/run_task.h"
+#include "support/sample_ids.h"
 #include "transport/main_cloud_client.h"
 #include "transport_fixture.h"
 

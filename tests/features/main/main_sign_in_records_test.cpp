@@ -14,8 +14,8 @@
 #include "protocol/core/new_id.h"
 #include "protocol/core/sha256.h"
 #include "protocol/core/text.h"
-#include "protocol/refusal.h"
 #include "support/memory_secure_store.h"
+#include "support/refusal.h"
 #include "support/run_task.h"
 
 namespace tovera {

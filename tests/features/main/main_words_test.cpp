@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/look_fixture.h"
 #include "app/ui/controls/notice_banner.h"
 #include "app/ui/design/text_view.h"
 #include "app/ui/tovera_language.h"
@@ -18,14 +19,13 @@
 #include "features/main/main_failure_words.h"
 #include "features/main/main_status_words.h"
 #include "features/main/starting_stock_failures.h"
-#include "app/look_fixture.h"
 #include "main_runtime/business_day.h"
 #include "main_runtime/runtime/main_runtime_snapshot.h"
 #include "main_runtime/sync/main_sync_controls.h"
 #include "main_runtime/write_failures.h"
 #include "protocol/core/business_days.h"
 #include "protocol/core/problem_details.h"
-#include "protocol/sample_ids.h"
+#include "support/sample_ids.h"
 #include "support/screen_images.h"
 
 namespace tovera {

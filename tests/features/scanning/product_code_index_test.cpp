@@ -5,7 +5,7 @@
 
 #include "features/scanning/product_code_index.h"
 #include "protocol/core/failures.h"
-#include "protocol/sample_ids.h"
+#include "support/sample_ids.h"
 
 namespace tovera {
 namespace {

@@ -5,7 +5,7 @@
 #include "protocol/core/wire_json.h"
 #include "protocol/full_sync/checkpoint_datasets_asset.h"
 #include "protocol/full_sync/checkpoint_schemas.h"
-#include "protocol/refusal.h"
+#include "support/refusal.h"
 #include "support/seeded_main_database.h"
 
 namespace tovera::test {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/refusal.h"
 #include "protocol/sales/credit_account.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

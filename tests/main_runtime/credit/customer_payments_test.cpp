@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "main_runtime/credit/credit_snapshot.h"
-#include "main_runtime/sync/feed_applier.h"
 #include "main_runtime/sample_commands.h"
+#include "main_runtime/sync/feed_applier.h"
 #include "main_runtime/write_path_fixture.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/wire_json.h"
-#include "protocol/refusal.h"
 #include "protocol/sync/branch_change.h"
+#include "support/refusal.h"
 #include "support/run_task.h"
 
 namespace tovera {

@@ -5,7 +5,7 @@
 #include "main_runtime/credit/credit_payment_refused.h"
 #include "main_runtime/sales/sale_catalogue.h"
 #include "protocol/core/wire_json.h"
-#include "protocol/sample_ids.h"
+#include "support/sample_ids.h"
 
 namespace tovera {
 namespace {

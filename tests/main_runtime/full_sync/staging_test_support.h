@@ -8,7 +8,7 @@
 
 #include "main_runtime/sales/tax_fixtures.h"
 #include "protocol/core/json.h"
-#include "protocol/refusal.h"
+#include "support/refusal.h"
 
 namespace tovera::test {
 

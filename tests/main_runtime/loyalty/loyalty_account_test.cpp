@@ -7,7 +7,7 @@
 #include "main_runtime/write_path_fixture.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/wire_json.h"
-#include "protocol/refusal.h"
+#include "support/refusal.h"
 #include "support/run_task.h"
 
 namespace tovera {

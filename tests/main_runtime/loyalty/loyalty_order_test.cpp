@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/refusal.h"
 #include "protocol/sales/loyalty_pay.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

@@ -2,12 +2,12 @@
 
 #include <functional>
 
-#include "main_runtime/sales/sale_catalogue.h"
 #include "main_runtime/sales/lot_discounts.h"
 #include "main_runtime/sales/lot_price_changes.h"
+#include "main_runtime/sales/sale_catalogue.h"
 #include "main_runtime/sales/sale_catalogue_fixture.h"
 #include "protocol/core/decode.h"
-#include "protocol/refusal.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

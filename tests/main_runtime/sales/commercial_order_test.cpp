@@ -6,7 +6,7 @@
 
 #include "main_runtime/sales/quote_builder.h"
 #include "main_runtime/sales/sale_catalogue_fixture.h"
-#include "protocol/refusal.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "main_runtime/sales/sale_catalogue_fixture.h"
-#include "protocol/refusal.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

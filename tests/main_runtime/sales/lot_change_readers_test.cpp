@@ -7,7 +7,7 @@
 #include "main_runtime/sales/sale_catalogue_fixture.h"
 #include "main_runtime/storage/main_storage.h"
 #include "protocol/core/wire_json.h"
-#include "protocol/refusal.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

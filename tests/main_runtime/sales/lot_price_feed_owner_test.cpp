@@ -6,7 +6,7 @@
 #include "main_runtime/sales/lot_change_readers.h"
 #include "main_runtime/sync/feed_applier.h"
 #include "main_runtime/sync/feed_fixture.h"
-#include "protocol/refusal.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

@@ -5,7 +5,7 @@
 #include "main_runtime/sales/payment_capture.h"
 #include "main_runtime/sales/sale_catalogue_fixture.h"
 #include "protocol/core/wire_json.h"
-#include "protocol/refusal.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

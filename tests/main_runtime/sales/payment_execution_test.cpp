@@ -5,7 +5,7 @@
 #include "main_runtime/sales/payment_fixture.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/wire_json.h"
-#include "protocol/refusal.h"
+#include "support/refusal.h"
 #include "support/run_task.h"
 
 namespace tovera::test {

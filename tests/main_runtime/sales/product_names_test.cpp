@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "main_runtime/sales/sale_catalogue_fixture.h"
-#include "protocol/refusal.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

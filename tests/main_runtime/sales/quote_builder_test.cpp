@@ -7,7 +7,7 @@
 
 #include "main_runtime/sales/sale_catalogue_fixture.h"
 #include "main_runtime/sales/tax_snapshot.h"
-#include "protocol/refusal.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "main_runtime/sales/sale_catalogue.h"
 #include "main_runtime/sales/lot_price_changes.h"
+#include "main_runtime/sales/sale_catalogue.h"
 #include "main_runtime/sales/tax_fixtures.h"
 #include "protocol/core/json.h"
 #include "protocol/core/wire_json.h"
-#include "protocol/sample_ids.h"
+#include "support/sample_ids.h"
 
 namespace tovera::test {
 

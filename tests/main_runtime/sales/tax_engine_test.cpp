@@ -7,7 +7,7 @@
 
 #include "main_runtime/sales/tax_fixtures.h"
 #include "protocol/core/exact_values.h"
-#include "protocol/refusal.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

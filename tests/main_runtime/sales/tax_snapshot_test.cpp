@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "main_runtime/sales/tax_fixtures.h"
-#include "protocol/refusal.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

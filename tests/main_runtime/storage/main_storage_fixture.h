@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "main_runtime/storage/main_storage.h"
-#include "protocol/sample_ids.h"
 #include "support/memory_secure_store.h"
 #include "support/run_task.h"
+#include "support/sample_ids.h"
 #include "support/temp_folder.h"
 
 namespace tovera::test {

@@ -4,8 +4,8 @@
 
 #include "main_runtime/sample_commands.h"
 #include "main_runtime/sync/branch_service_fixture.h"
-#include "protocol/sample_ids.h"
 #include "support/run_task.h"
+#include "support/sample_ids.h"
 
 namespace tovera::test {
 namespace {

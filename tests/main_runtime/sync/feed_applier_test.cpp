@@ -8,7 +8,7 @@
 #include "main_runtime/sync/feed_fixture.h"
 #include "main_runtime/write_path_fixture.h"
 #include "protocol/core/wire_json.h"
-#include "protocol/refusal.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

@@ -6,11 +6,11 @@
 
 #include "main_runtime/authority_fixture.h"
 #include "main_runtime/sample_commands.h"
-#include "main_runtime/sync/feed_applier.h"
 #include "main_runtime/storage/sqlite_connection.h"
+#include "main_runtime/sync/feed_applier.h"
 #include "main_runtime/sync/feed_fixture.h"
 #include "protocol/core/wire_json.h"
-#include "protocol/refusal.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

@@ -13,8 +13,8 @@
 #include "main_runtime/sync/feed_router.h"
 #include "main_runtime/sync/payment_command.h"
 #include "protocol/core/json.h"
-#include "protocol/sample_ids.h"
 #include "protocol/sync/branch_change.h"
+#include "support/sample_ids.h"
 
 // Changes of the branch feed of the seeded Main, for the feed tests, the
 // crash child and the benchmark.

@@ -1,7 +1,7 @@
 #include "main_runtime/sync/full_sync_fixture.h"
 
 #include "protocol/core/wire_json.h"
-#include "protocol/sample_ids.h"
+#include "support/sample_ids.h"
 
 namespace tovera::test {
 

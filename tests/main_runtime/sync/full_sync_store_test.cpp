@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <cctype>
 
-#include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/sales/tax_fixtures.h"
+#include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/sync/full_sync_fixture.h"
 #include "protocol/core/members.h"
 #include "protocol/core/problem_details.h"
 #include "protocol/core/wire_json.h"
-#include "protocol/refusal.h"
-#include "protocol/sample_ids.h"
+#include "support/refusal.h"
+#include "support/sample_ids.h"
 
 namespace tovera::test {
 namespace {

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "main_runtime/sync/branch_service_fixture.h"
-#include "protocol/sample_ids.h"
 #include "support/event_loop_wait.h"
 #include "support/manual_scheduler.h"
 #include "support/run_task.h"
+#include "support/sample_ids.h"
 #include "transport/main_hint_stream.h"
 
 namespace tovera::test {

@@ -9,8 +9,8 @@
 #include "main_runtime/sync/installed_checkpoint.h"
 #include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
-#include "protocol/refusal.h"
 #include "protocol/sync/required_work.h"
+#include "support/refusal.h"
 #include "support/seeded_main_database.h"
 
 namespace tovera::test {

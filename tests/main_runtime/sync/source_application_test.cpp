@@ -7,9 +7,9 @@
 #include "main_runtime/write_failures.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/wire_json.h"
-#include "protocol/refusal.h"
 #include "support/fake_cloud.h"
 #include "support/manual_transport_clock.h"
+#include "support/refusal.h"
 #include "support/run_task.h"
 #include "transport/main_cloud_client.h"
 

@@ -7,7 +7,7 @@
 #include "protocol/core/decode.h"
 #include "protocol/core/wire_json.h"
 #include "protocol/full_sync/checkpoint_manifest.h"
-#include "protocol/refusal.h"
+#include "support/refusal.h"
 #include "support/run_task.h"
 
 namespace tovera::test {

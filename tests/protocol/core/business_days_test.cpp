@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "protocol/refusal.h"
 #include "protocol/core/wire_json.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

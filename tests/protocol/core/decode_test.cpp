@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "protocol/core/frozen_record.h"
-#include "protocol/refusal.h"
 #include "protocol/core/wire_json.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

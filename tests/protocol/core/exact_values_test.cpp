@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "protocol/core/failures.h"
-#include "protocol/refusal.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

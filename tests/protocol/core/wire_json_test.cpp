@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "protocol/refusal.h"
 #include "protocol/core/sha256.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

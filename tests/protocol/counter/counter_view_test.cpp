@@ -7,7 +7,7 @@
 
 #include "protocol/core/wire_json.h"
 #include "protocol/mutation_table.h"
-#include "protocol/sample_ids.h"
+#include "support/sample_ids.h"
 
 namespace tovera::test {
 namespace {

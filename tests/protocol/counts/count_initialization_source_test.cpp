@@ -4,7 +4,7 @@
 
 #include "protocol/core/sha256.h"
 #include "protocol/core/wire_json.h"
-#include "protocol/refusal.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "protocol/refusal.h"
-#include "protocol/sample_ids.h"
-#include "protocol/counts/stock_count_readback.h"
 #include "protocol/core/wire_json.h"
+#include "protocol/counts/stock_count_readback.h"
+#include "support/refusal.h"
+#include "support/sample_ids.h"
 
 namespace tovera {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/refusal.h"
 #include "protocol/stock_fixtures.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

@@ -9,9 +9,9 @@
 #include "protocol/core/failure_log.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/problem_details.h"
-#include "protocol/refusal.h"
-#include "protocol/sample_ids.h"
 #include "protocol/counts/stock_count_readback.h"
+#include "support/refusal.h"
+#include "support/sample_ids.h"
 
 namespace tovera {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "protocol/core/json.h"
 #include "protocol/sync/main_store_scope.h"
-#include "protocol/sample_ids.h"
+#include "support/sample_ids.h"
 
 // Valid directive documents that the directive record tests mutate one fault at a time.
 namespace tovera::test {

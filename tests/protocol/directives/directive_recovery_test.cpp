@@ -8,7 +8,7 @@
 
 #include "protocol/directives/directive_boundary.h"
 #include "protocol/directives/directive_fixtures.h"
-#include "protocol/refusal.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

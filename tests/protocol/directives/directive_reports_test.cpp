@@ -8,7 +8,7 @@
 
 #include "protocol/directives/directive_fixtures.h"
 #include "protocol/directives/directive_technical_requests.h"
-#include "protocol/refusal.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "protocol/core/wire_json.h"
 #include "protocol/directives/directive_fields.h"
 #include "protocol/directives/directive_fixtures.h"
-#include "protocol/refusal.h"
-#include "protocol/core/wire_json.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol/core/wire_json.h"
 #include "protocol/full_sync/checkpoint_datasets_asset.h"
 #include "protocol/full_sync/checkpoint_schemas.h"
-#include "protocol/refusal.h"
-#include "protocol/sample_ids.h"
 #include "protocol/sync/main_store_scope.h"
-#include "protocol/core/wire_json.h"
+#include "support/refusal.h"
+#include "support/sample_ids.h"
 
 namespace tovera {
 namespace {

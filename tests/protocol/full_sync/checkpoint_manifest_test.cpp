@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "protocol/full_sync/checkpoint_context.h"
-#include "protocol/full_sync/checkpoint_readers.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/wire_json.h"
-#include "protocol/refusal.h"
-#include "protocol/sample_ids.h"
+#include "protocol/full_sync/checkpoint_context.h"
+#include "protocol/full_sync/checkpoint_readers.h"
+#include "support/refusal.h"
+#include "support/sample_ids.h"
 
 namespace tovera {
 namespace {

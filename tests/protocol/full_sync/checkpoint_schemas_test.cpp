@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "protocol/sync/main_store_scope.h"
-#include "protocol/refusal.h"
-#include "protocol/sample_ids.h"
 #include "protocol/core/wire_json.h"
+#include "protocol/sync/main_store_scope.h"
+#include "support/refusal.h"
+#include "support/sample_ids.h"
 
 namespace tovera {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "protocol/full_sync/full_sync_entry.h"
-#include "protocol/refusal.h"
 #include "protocol/core/wire_json.h"
+#include "protocol/full_sync/full_sync_entry.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

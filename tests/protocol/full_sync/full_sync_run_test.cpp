@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "protocol/core/wire_json.h"
 #include "protocol/full_sync/full_sync_context.h"
 #include "protocol/full_sync/main_session_transition.h"
-#include "protocol/refusal.h"
-#include "protocol/sample_ids.h"
-#include "protocol/core/wire_json.h"
+#include "support/refusal.h"
+#include "support/sample_ids.h"
 
 namespace tovera {
 namespace {

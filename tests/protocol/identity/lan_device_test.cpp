@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "protocol/identity/lan_pairing_proof.h"
-#include "protocol/refusal.h"
+#include "support/refusal.h"
 
 namespace tovera::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "protocol/core/failure_log.h"
-#include "protocol/refusal.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

@@ -5,10 +5,10 @@
 #include <functional>
 #include <string>
 
-#include "protocol/refusal.h"
-#include "protocol/stock_fixtures.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
+#include "protocol/stock_fixtures.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

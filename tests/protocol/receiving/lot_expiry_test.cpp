@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/refusal.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

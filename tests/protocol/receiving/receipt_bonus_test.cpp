@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "protocol/refusal.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

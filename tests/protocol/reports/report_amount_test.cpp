@@ -9,7 +9,7 @@
 
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
-#include "protocol/refusal.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "protocol/returns/paid_return_fixtures.h"
-#include "protocol/refusal.h"
 #include "protocol/core/wire_json.h"
+#include "protocol/returns/paid_return_fixtures.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

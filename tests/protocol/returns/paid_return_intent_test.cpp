@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "protocol/returns/paid_return_fixtures.h"
 #include "protocol/core/failures.h"
-#include "protocol/refusal.h"
 #include "protocol/core/wire_json.h"
+#include "protocol/returns/paid_return_fixtures.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "protocol/core/wire_json.h"
-#include "protocol/refusal.h"
-#include "protocol/sample_ids.h"
+#include "support/refusal.h"
+#include "support/sample_ids.h"
 
 namespace tovera::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/refusal.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "protocol/refusal.h"
+#include "protocol/core/text.h"
 #include "protocol/sales/credit_snapshot.h"
 #include "protocol/sales/loyalty_snapshot.h"
-#include "protocol/core/text.h"
-#include "protocol/sample_ids.h"
+#include "support/refusal.h"
+#include "support/sample_ids.h"
 
 namespace tovera {
 namespace {

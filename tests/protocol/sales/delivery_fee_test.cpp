@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "protocol/refusal.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "protocol/core/failures.h"
-#include "protocol/refusal.h"
 #include "protocol/core/wire_json.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "protocol/core/failures.h"
 #include "protocol/core/wire_json.h"
-#include "protocol/refusal.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

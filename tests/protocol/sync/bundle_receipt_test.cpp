@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "protocol/sync/operation_envelope.h"
-#include "protocol/refusal.h"
 #include "protocol/core/wire_json.h"
+#include "protocol/sync/operation_envelope.h"
 #include "support/bundle_receipts.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "protocol/refusal.h"
-#include "protocol/sample_ids.h"
 #include "protocol/core/wire_json.h"
+#include "support/refusal.h"
+#include "support/sample_ids.h"
 
 namespace tovera {
 namespace {

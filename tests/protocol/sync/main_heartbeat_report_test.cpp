@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "protocol/core/wire_json.h"
-#include "protocol/refusal.h"
-#include "protocol/sample_ids.h"
 #include "protocol/sync/main_login_request.h"
+#include "support/refusal.h"
+#include "support/sample_ids.h"
 
 namespace tovera {
 namespace {

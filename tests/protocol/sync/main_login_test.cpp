@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "protocol/sync/main_store_scope.h"
-#include "protocol/refusal.h"
 #include "protocol/core/wire_json.h"
+#include "protocol/sync/main_store_scope.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

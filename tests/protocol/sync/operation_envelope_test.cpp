@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "protocol/refusal.h"
 #include "protocol/core/wire_json.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "protocol/core/failures.h"
-#include "protocol/refusal.h"
-#include "protocol/stock_fixtures.h"
 #include "protocol/core/wire_json.h"
+#include "protocol/stock_fixtures.h"
+#include "support/refusal.h"
 
 namespace tovera {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/refusal.h"
-#include "protocol/sample_ids.h"
+#include "support/refusal.h"
+#include "support/sample_ids.h"
 
 namespace tovera {
 namespace {
