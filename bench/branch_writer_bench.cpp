@@ -10,12 +10,12 @@
 
 #include <string>
 
-#include "main_runtime/branch_writer.h"
+#include "bench_files.h"
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/sample_commands.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
-#include "bench_files.h"
+#include "main_runtime/write/branch_writer.h"
 #include "support/run_task.h"
 
 namespace {

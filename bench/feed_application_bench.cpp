@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "bench_files.h"
-#include "main_runtime/branch_writer.h"
-#include "main_runtime/main_clock.h"
 #include "main_runtime/sample_commands.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/sync/feed_applier.h"
 #include "main_runtime/sync/feed_samples.h"
+#include "main_runtime/write/branch_writer.h"
+#include "main_runtime/write/main_clock.h"
 #include "protocol/core/wire_json.h"
 #include "support/memory_secure_store.h"
 #include "support/run_task.h"

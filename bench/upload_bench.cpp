@@ -8,12 +8,12 @@
 #include <memory>
 
 #include "bench_files.h"
-#include "main_runtime/branch_writer.h"
 #include "main_runtime/main_login_sample.h"
 #include "main_runtime/sample_commands.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/sync/routine_uploader.h"
+#include "main_runtime/write/branch_writer.h"
 #include "support/fake_branch_service.h"
 #include "support/manual_transport_clock.h"
 #include "support/run_task.h"

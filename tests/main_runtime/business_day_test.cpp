@@ -5,10 +5,10 @@
 #include <string>
 
 #include "main_runtime/authority_fixture.h"
-#include "main_runtime/business_gates.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/sync/feed_applier.h"
-#include "main_runtime/write_failures.h"
+#include "main_runtime/write/business_gates.h"
+#include "main_runtime/write/write_failures.h"
 #include "main_runtime/write_path_fixture.h"
 #include "protocol/core/wire_json.h"
 #include "protocol/sync/branch_change.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "main_runtime/branch_writer.h"
+#include "main_runtime/write/branch_writer.h"
 
 // Commands for the write-path tests, the crash child and the benchmark.
 namespace tovera::test {

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "main_runtime/branch_writer.h"
 #include "main_runtime/sample_commands.h"
 #include "main_runtime/storage/main_storage_fixture.h"
+#include "main_runtime/write/branch_writer.h"
 #include "protocol/core/json.h"
 
 namespace tovera::test {

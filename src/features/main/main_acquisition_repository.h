@@ -6,8 +6,8 @@
 #include <string>
 
 #include "features/main/main_acquisition.h"
-#include "main_runtime/main_session_lease.h"
 #include "main_runtime/sync/owner_queue.h"
+#include "main_runtime/write/main_session_lease.h"
 #include "protocol/core/new_id.h"
 
 namespace tovera {

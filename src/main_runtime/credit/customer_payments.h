@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "main_runtime/branch_writer.h"
-#include "main_runtime/main_sale_context.h"
 #include "main_runtime/sales/order_payments.h"
+#include "main_runtime/write/branch_writer.h"
+#include "main_runtime/write/main_sale_context.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/json.h"
 #include "protocol/core/new_id.h"

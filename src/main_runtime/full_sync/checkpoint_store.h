@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "main_runtime/full_sync/checkpoint_content.h"
-#include "main_runtime/main_clock.h"
 #include "main_runtime/sync/installed_checkpoint.h"
+#include "main_runtime/write/main_clock.h"
 #include "protocol/full_sync/checkpoint_context.h"
 #include "protocol/full_sync/checkpoint_manifest.h"
 #include "protocol/full_sync/checkpoint_schemas.h"

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "main_runtime/business_day.h"
-#include "main_runtime/main_clock.h"
-#include "main_runtime/main_execution_authority.h"
 #include "main_runtime/reports/shift_to_close.h"
+#include "main_runtime/write/main_clock.h"
+#include "main_runtime/write/main_execution_authority.h"
 
 namespace tovera {
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "main_runtime/main_session_lease.h"
 #include "main_runtime/runtime/main_runtime_environment.h"
 #include "main_runtime/runtime/main_runtime_snapshot.h"
 #include "main_runtime/runtime/main_services.h"
 #include "main_runtime/sync/owner_queue.h"
+#include "main_runtime/write/main_session_lease.h"
 #include "protocol/full_sync/checkpoint_schemas.h"
 #include "protocol/sync/main_login.h"
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "main_runtime/main_clock.h"
+#include "main_runtime/write/main_clock.h"
 #include "platform/clock.h"
 #include "platform/scheduler.h"
 #include "protocol/core/new_id.h"

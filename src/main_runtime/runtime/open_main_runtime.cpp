@@ -3,13 +3,13 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "main_runtime/main_session_lease.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/storage/storage_files.h"
+#include "main_runtime/write/main_session_lease.h"
+#include "protocol/core/decode.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/members.h"
-#include "protocol/core/decode.h"
 
 namespace tovera {
 namespace {

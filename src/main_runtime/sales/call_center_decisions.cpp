@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "main_runtime/catalogue/current_rows.h"
-#include "main_runtime/main_sale_context.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/sync/sync_store.h"
-#include "main_runtime/write_failures.h"
+#include "main_runtime/write/main_sale_context.h"
+#include "main_runtime/write/write_failures.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "main_runtime/main_execution_authority.h"
-#include "main_runtime/main_sale_context.h"
 #include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/sales/tax_engine.h"
 #include "main_runtime/sales/tax_snapshot.h"
 #include "main_runtime/storage/main_storage.h"
+#include "main_runtime/write/main_execution_authority.h"
+#include "main_runtime/write/main_sale_context.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "main_runtime/loyalty/loyalty_account.h"
-#include "main_runtime/main_sale_context.h"
 #include "main_runtime/sales/order_closure.h"
 #include "main_runtime/sales/payment_capture.h"
+#include "main_runtime/write/main_sale_context.h"
 #include "protocol/core/json.h"
 #include "protocol/sales/credit_snapshot.h"
 

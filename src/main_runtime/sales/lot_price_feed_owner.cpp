@@ -3,11 +3,11 @@
 #include <string>
 #include <string_view>
 
-#include "main_runtime/main_clock.h"
 #include "main_runtime/sales/lot_discounts.h"
 #include "main_runtime/sales/lot_price_changes.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/sync/feed_applier.h"
+#include "main_runtime/write/main_clock.h"
 #include "protocol/core/members.h"
 #include "protocol/core/utc_text.h"
 #include "protocol/core/wire_json.h"

@@ -3,9 +3,9 @@
 #include <set>
 #include <utility>
 
-#include "main_runtime/main_transaction.h"
 #include "main_runtime/sales/order_document.h"
 #include "main_runtime/sales/sale_catalogue.h"
+#include "main_runtime/write/main_transaction.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
 #include "protocol/core/text.h"

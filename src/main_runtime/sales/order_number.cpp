@@ -7,7 +7,7 @@
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
-#include "main_runtime/write_failures.h"
+#include "main_runtime/write/write_failures.h"
 #include "protocol/core/business_days.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/exact_values.h"

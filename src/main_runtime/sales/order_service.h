@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "main_runtime/branch_writer.h"
-#include "main_runtime/main_sale_context.h"
 #include "main_runtime/sales/commercial_order.h"
 #include "main_runtime/sales/fefo.h"
 #include "main_runtime/sales/lot_reader.h"
 #include "main_runtime/sales/payment_capture.h"
 #include "main_runtime/sales/payment_execution.h"
 #include "main_runtime/storage/stored_local_result.h"
+#include "main_runtime/write/branch_writer.h"
+#include "main_runtime/write/main_sale_context.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/json.h"
 #include "protocol/core/new_id.h"

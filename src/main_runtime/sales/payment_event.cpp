@@ -5,12 +5,12 @@
 
 #include "main_runtime/credit/credit_payment_refused.h"
 #include "main_runtime/credit/credit_snapshot.h"
-#include "main_runtime/main_transaction.h"
 #include "main_runtime/sales/closure_receipt.h"
 #include "main_runtime/sales/order_document.h"
 #include "main_runtime/sales/order_payments.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/storage/stored_local_result.h"
+#include "main_runtime/write/main_transaction.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "main_runtime/branch_writer.h"
-#include "main_runtime/main_sale_context.h"
 #include "main_runtime/sales/order_closure.h"
 #include "main_runtime/sales/payment_capture.h"
 #include "main_runtime/sales/payment_execution.h"
+#include "main_runtime/write/branch_writer.h"
+#include "main_runtime/write/main_sale_context.h"
 #include "protocol/core/json.h"
 #include "protocol/sync/main_store_scope.h"
 #include "protocol/sync/operation_envelope.h"

@@ -4,15 +4,15 @@
 #include <utility>
 
 #include "main_runtime/loyalty/loyalty_snapshot.h"
-#include "main_runtime/main_clock.h"
-#include "main_runtime/main_execution_authority.h"
 #include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/sales/order_document.h"
 #include "main_runtime/sales/order_service.h"
 #include "main_runtime/sales/payment_event.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
-#include "main_runtime/write_failures.h"
+#include "main_runtime/write/main_clock.h"
+#include "main_runtime/write/main_execution_authority.h"
+#include "main_runtime/write/write_failures.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"

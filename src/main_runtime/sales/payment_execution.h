@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "main_runtime/main_sale_context.h"
+#include "main_runtime/write/main_sale_context.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/sales/payment_configuration.h"
 

@@ -5,11 +5,11 @@
 #include <set>
 
 #include "main_runtime/data/local_documents.h"
-#include "main_runtime/installed_rows.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/sync/feed_applier.h"
 #include "main_runtime/sync/feed_failures.h"
+#include "main_runtime/write/installed_rows.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"

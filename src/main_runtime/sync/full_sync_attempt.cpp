@@ -6,7 +6,7 @@
 
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
-#include "main_runtime/write_failures.h"
+#include "main_runtime/write/write_failures.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"

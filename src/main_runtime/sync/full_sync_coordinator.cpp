@@ -1,6 +1,6 @@
 #include "main_runtime/sync/full_sync_coordinator.h"
 
-#include "main_runtime/write_failures.h"
+#include "main_runtime/write/write_failures.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"

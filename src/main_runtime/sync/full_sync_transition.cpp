@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "main_runtime/business_gates.h"
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/data/screen_states.h"
 #include "main_runtime/storage/sqlite_connection.h"
+#include "main_runtime/write/business_gates.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "main_runtime/business_day.h"
-#include "main_runtime/main_execution_authority.h"
+#include "main_runtime/write/main_execution_authority.h"
 #include "protocol/sync/main_heartbeat_report.h"
 
 namespace tovera {

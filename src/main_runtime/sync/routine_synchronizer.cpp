@@ -4,9 +4,9 @@
 
 #include <chrono>
 
-#include "main_runtime/business_gates.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/sync/catalogue_sync.h"
+#include "main_runtime/write/business_gates.h"
 #include "platform/scheduler.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/members.h"

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <map>
 
-#include "main_runtime/business_gates.h"
 #include "main_runtime/sales/lot_reader.h"
 #include "main_runtime/sales/sale_catalogue.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/sync/full_sync_store.h"
-#include "main_runtime/write_failures.h"
+#include "main_runtime/write/business_gates.h"
+#include "main_runtime/write/write_failures.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"

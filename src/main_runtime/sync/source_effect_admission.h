@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "main_runtime/main_execution_authority.h"
+#include "main_runtime/write/main_execution_authority.h"
 
 namespace tovera {
 

@@ -22,7 +22,7 @@
 #include "main_runtime/business_day.h"
 #include "main_runtime/runtime/main_runtime_snapshot.h"
 #include "main_runtime/sync/main_sync_controls.h"
-#include "main_runtime/write_failures.h"
+#include "main_runtime/write/write_failures.h"
 #include "protocol/core/business_days.h"
 #include "protocol/core/problem_details.h"
 #include "support/sample_ids.h"

@@ -4,7 +4,7 @@
 
 #include "main_runtime/migrated_database.h"
 #include "main_runtime/storage/sqlite_connection.h"
-#include "main_runtime/write_failures.h"
+#include "main_runtime/write/write_failures.h"
 #include "protocol/core/wire_json.h"
 #include "support/run_task.h"
 #include "support/seeded_main_database.h"

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "main_runtime/sales/order_number.h"
-#include "main_runtime/storage/sqlite_connection.h"
-#include "main_runtime/write_failures.h"
 #include "main_runtime/sales/order_service_fixture.h"
+#include "main_runtime/storage/sqlite_connection.h"
+#include "main_runtime/write/write_failures.h"
 
 namespace tovera::test {
 namespace {

@@ -1,12 +1,12 @@
 #include "main_runtime/sales/payment_fixture.h"
 
+#include "main_runtime/credit/credit_payment_refused.h"
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/loyalty/loyalty_snapshot.h"
 #include "main_runtime/sales/catalogue_authority.h"
 #include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/storage/sqlite_connection.h"
-#include "main_runtime/write_failures.h"
-#include "main_runtime/credit/credit_payment_refused.h"
+#include "main_runtime/write/write_failures.h"
 #include "protocol/core/members.h"
 #include "support/run_task.h"
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "main_runtime/branch_writer.h"
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/sales/order_service.h"
@@ -11,6 +10,7 @@
 #include "main_runtime/sales/tax_fixtures.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/sync/feed_page.h"
+#include "main_runtime/write/branch_writer.h"
 #include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
 #include "support/run_task.h"

@@ -14,10 +14,10 @@
 #include <algorithm>
 #include <string>
 
-#include "main_runtime/main_clock.h"
 #include "main_runtime/storage_child.h"
 #include "main_runtime/sync/feed_applier.h"
 #include "main_runtime/sync/feed_samples.h"
+#include "main_runtime/write/main_clock.h"
 
 using namespace tovera;
 

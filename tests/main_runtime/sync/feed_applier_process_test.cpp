@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "main_runtime/main_clock.h"
 #include "main_runtime/migrated_database.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/sync/feed_applier.h"
 #include "main_runtime/sync/feed_samples.h"
+#include "main_runtime/write/main_clock.h"
 #include "support/memory_secure_store.h"
 #include "support/run_task.h"
 #include "support/seeded_main_database.h"

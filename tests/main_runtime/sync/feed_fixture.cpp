@@ -1,9 +1,9 @@
 #include "main_runtime/sync/feed_fixture.h"
 
-#include "main_runtime/branch_writer.h"
 #include "main_runtime/main_login_sample.h"
 #include "main_runtime/migrated_database.h"
 #include "main_runtime/sample_commands.h"
+#include "main_runtime/write/branch_writer.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/wire_json.h"
 #include "support/manual_transport_clock.h"

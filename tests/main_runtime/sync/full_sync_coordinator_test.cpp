@@ -12,7 +12,7 @@
 #include "main_runtime/sales/tax_fixtures.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/sync/full_sync_fixture.h"
-#include "main_runtime/write_failures.h"
+#include "main_runtime/write/write_failures.h"
 #include "protocol/core/problem_details.h"
 #include "protocol/core/wire_json.h"
 

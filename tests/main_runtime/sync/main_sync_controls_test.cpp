@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "main_runtime/business_gates.h"
 #include "main_runtime/sales/tax_fixtures.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/sync/sync_controls_fixture.h"
+#include "main_runtime/write/business_gates.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/wire_json.h"

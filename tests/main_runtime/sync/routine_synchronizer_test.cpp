@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "main_runtime/authority_fixture.h"
-#include "main_runtime/business_gates.h"
 #include "main_runtime/catalogue/catalogue_page_samples.h"
 #include "main_runtime/main_login_sample.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/sync/catalogue_sync.h"
 #include "main_runtime/sync/feed_fixture.h"
+#include "main_runtime/write/business_gates.h"
 #include "protocol/core/failure_log.h"
 #include "support/event_loop_wait.h"
 #include "support/run_task.h"

@@ -4,7 +4,7 @@
 
 #include "main_runtime/sales/tax_fixtures.h"
 #include "main_runtime/sync/source_effect_fixture.h"
-#include "main_runtime/write_failures.h"
+#include "main_runtime/write/write_failures.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/wire_json.h"
 #include "support/fake_cloud.h"

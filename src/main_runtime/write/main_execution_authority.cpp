@@ -1,18 +1,18 @@
-#include "main_runtime/main_execution_authority.h"
+#include "main_runtime/write/main_execution_authority.h"
 
 #include <QByteArray>
 
-#include "main_runtime/business_gates.h"
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/data/screen_states.h"
-#include "main_runtime/installed_rows.h"
 #include "main_runtime/lan/main_lan_sessions.h"
 #include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/sync/full_sync_store.h"
 #include "main_runtime/sync/required_work_store.h"
-#include "main_runtime/write_failures.h"
+#include "main_runtime/write/business_gates.h"
+#include "main_runtime/write/installed_rows.h"
+#include "main_runtime/write/write_failures.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/json_number_text.h"
 #include "protocol/core/members.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "main_runtime/branch_writer.h"
 #include "main_runtime/business_day.h"
-#include "main_runtime/main_clock.h"
-#include "main_runtime/main_sale_context.h"
+#include "main_runtime/write/branch_writer.h"
+#include "main_runtime/write/main_clock.h"
+#include "main_runtime/write/main_sale_context.h"
 #include "protocol/full_sync/full_sync_entry.h"
 #include "protocol/sync/main_login.h"
 #include "protocol/sync/main_store_scope.h"

@@ -1,11 +1,11 @@
-#include "main_runtime/main_session_lease.h"
+#include "main_runtime/write/main_session_lease.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "main_runtime/authority_fixture.h"
-#include "main_runtime/write_failures.h"
+#include "main_runtime/write/write_failures.h"
 
 namespace tovera {
 namespace {

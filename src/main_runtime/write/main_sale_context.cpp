@@ -1,4 +1,4 @@
-#include "main_runtime/main_sale_context.h"
+#include "main_runtime/write/main_sale_context.h"
 
 #include "protocol/core/business_days.h"
 #include "protocol/core/failures.h"

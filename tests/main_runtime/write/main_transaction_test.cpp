@@ -1,4 +1,4 @@
-#include "main_runtime/main_transaction.h"
+#include "main_runtime/write/main_transaction.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "main_runtime/main_clock.h"
+#include "main_runtime/write/main_clock.h"
 
 #include <gtest/gtest.h>
 

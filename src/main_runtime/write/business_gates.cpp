@@ -1,4 +1,4 @@
-#include "main_runtime/business_gates.h"
+#include "main_runtime/write/business_gates.h"
 
 #include "main_runtime/storage/sqlite_connection.h"
 

@@ -1,4 +1,4 @@
-#include "main_runtime/installed_rows.h"
+#include "main_runtime/write/installed_rows.h"
 
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/decode.h"

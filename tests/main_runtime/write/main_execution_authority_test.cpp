@@ -1,4 +1,4 @@
-#include "main_runtime/main_execution_authority.h"
+#include "main_runtime/write/main_execution_authority.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "main_runtime/authority_fixture.h"
 #include "main_runtime/storage/sqlite_connection.h"
-#include "main_runtime/write_failures.h"
+#include "main_runtime/write/write_failures.h"
 #include "protocol/core/wire_json.h"
 #include "protocol/full_sync/full_sync_context.h"
 #include "protocol/full_sync/full_sync_reports.h"

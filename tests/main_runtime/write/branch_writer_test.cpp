@@ -1,4 +1,4 @@
-#include "main_runtime/branch_writer.h"
+#include "main_runtime/write/branch_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "main_runtime/reports/shift_close_gate.h"
-#include "main_runtime/write_failures.h"
+#include "main_runtime/write/write_failures.h"
 #include "main_runtime/write_path_fixture.h"
 #include "protocol/core/wire_json.h"
 

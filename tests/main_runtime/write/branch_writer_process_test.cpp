@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "main_runtime/branch_writer.h"
 #include "main_runtime/migrated_database.h"
 #include "main_runtime/sample_commands.h"
 #include "main_runtime/storage/main_storage_fixture.h"
 #include "main_runtime/storage/sqlite_connection.h"
+#include "main_runtime/write/branch_writer.h"
 #include "support/killed_child.h"
 #include "support/test_seed.h"
 

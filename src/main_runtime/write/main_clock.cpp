@@ -1,4 +1,4 @@
-#include "main_runtime/main_clock.h"
+#include "main_runtime/write/main_clock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
+#include "protocol/core/members.h"
 #include "protocol/core/shapes.h"
 #include "protocol/core/text.h"
 

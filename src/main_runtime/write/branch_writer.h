@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "main_runtime/main_transaction.h"
 #include "main_runtime/storage/stored_local_result.h"
+#include "main_runtime/write/main_transaction.h"
 #include "protocol/core/json.h"
 #include "protocol/full_sync/full_sync_entry.h"
 #include "protocol/sync/operation_envelope.h"

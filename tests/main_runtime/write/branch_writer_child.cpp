@@ -13,11 +13,11 @@
 
 #include <string>
 
-#include "main_runtime/branch_writer.h"
 #include "main_runtime/sample_commands.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/storage_child.h"
+#include "main_runtime/write/branch_writer.h"
 
 using namespace tovera;
 
