@@ -8,7 +8,7 @@
 #include "main_runtime/full_sync/grouped_checkpoint.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
-#include "main_runtime/sync/sync_store.h"
+#include "main_runtime/write/sync_store.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"

@@ -6,8 +6,8 @@
 
 #include "main_runtime/sync/feed_applier.h"
 #include "main_runtime/sync/full_sync_ports.h"
-#include "main_runtime/sync/full_sync_store.h"
 #include "main_runtime/sync/routine_synchronizer.h"
+#include "main_runtime/write/full_sync_store.h"
 #include "protocol/sync/main_login.h"
 
 namespace tovera {

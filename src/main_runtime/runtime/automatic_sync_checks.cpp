@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "main_runtime/storage/main_storage.h"
-#include "main_runtime/sync/required_work_store.h"
+#include "main_runtime/write/required_work_store.h"
 #include "protocol/core/failure_log.h"
 
 namespace tovera {

@@ -8,7 +8,7 @@
 #include "main_runtime/storage/incorporated_checkpoint.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
-#include "main_runtime/sync/sync_store.h"
+#include "main_runtime/write/sync_store.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/members.h"

@@ -7,8 +7,8 @@
 
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/storage/main_storage.h"
-#include "main_runtime/sync/full_sync_store.h"
-#include "main_runtime/sync/required_work_store.h"
+#include "main_runtime/write/full_sync_store.h"
+#include "main_runtime/write/required_work_store.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"

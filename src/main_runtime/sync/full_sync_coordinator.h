@@ -7,9 +7,9 @@
 #include <string>
 
 #include "main_runtime/sync/full_sync_ports.h"
-#include "main_runtime/sync/full_sync_store.h"
-#include "main_runtime/sync/full_sync_transition.h"
 #include "main_runtime/sync/joined_run.h"
+#include "main_runtime/write/full_sync_store.h"
+#include "main_runtime/write/full_sync_transition.h"
 #include "protocol/core/json.h"
 #include "protocol/core/new_id.h"
 #include "protocol/full_sync/full_sync_context.h"

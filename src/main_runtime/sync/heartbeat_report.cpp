@@ -5,7 +5,7 @@
 
 #include "main_runtime/lan/main_lan_sessions.h"
 #include "main_runtime/storage/main_storage.h"
-#include "main_runtime/sync/sync_store.h"
+#include "main_runtime/write/sync_store.h"
 
 namespace tovera {
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "main_runtime/business_day.h"
-#include "main_runtime/sync/full_sync_store.h"
 #include "main_runtime/sync/main_sync_control.h"
 #include "main_runtime/sync/routine_synchronizer.h"
+#include "main_runtime/write/full_sync_store.h"
 #include "main_runtime/write/main_clock.h"
 #include "main_runtime/write/main_execution_authority.h"
 #include "protocol/core/business_days.h"

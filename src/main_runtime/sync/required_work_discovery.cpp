@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "main_runtime/sync/required_work_store.h"
+#include "main_runtime/write/required_work_store.h"
 #include "protocol/core/failures.h"
 #include "protocol/sync/main_store_scope.h"
 #include "transport/main_cloud_client.h"

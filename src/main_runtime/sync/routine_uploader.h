@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "main_runtime/sync/joined_run.h"
-#include "main_runtime/sync/sync_store.h"
 #include "main_runtime/sync/upload_progress.h"
+#include "main_runtime/write/sync_store.h"
 #include "protocol/sync/main_login.h"
 
 namespace tovera {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "main_runtime/authority_fixture.h"
 #include "main_runtime/catalogue/catalogue_page_samples.h"
 #include "main_runtime/full_sync/checkpoint_downloader.h"
 #include "main_runtime/full_sync/checkpoint_store.h"
@@ -13,9 +14,8 @@
 #include "main_runtime/sync/catalogue_sync.h"
 #include "main_runtime/sync/discovered_full_sync_owners.h"
 #include "main_runtime/sync/feed_fixture.h"
-#include "main_runtime/sync/full_sync_store.h"
-#include "main_runtime/sync/required_work_store.h"
-#include "main_runtime/authority_fixture.h"
+#include "main_runtime/write/full_sync_store.h"
+#include "main_runtime/write/required_work_store.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/problem_details.h"
 #include "protocol/core/wire_json.h"

@@ -8,7 +8,7 @@
 #include "main_runtime/runtime/main_automatic_sync.h"
 #include "main_runtime/runtime/main_status_reader.h"
 #include "main_runtime/runtime/main_sync_health.h"
-#include "main_runtime/sync/required_work_store.h"
+#include "main_runtime/write/required_work_store.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/wire_json.h"

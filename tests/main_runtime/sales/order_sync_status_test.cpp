@@ -4,7 +4,7 @@
 
 #include "main_runtime/sample_commands.h"
 #include "main_runtime/storage/sqlite_connection.h"
-#include "main_runtime/sync/sync_store.h"
+#include "main_runtime/write/sync_store.h"
 #include "protocol/core/wire_json.h"
 #include "support/bundle_receipts.h"
 #include "support/run_task.h"

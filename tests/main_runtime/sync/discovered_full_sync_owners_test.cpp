@@ -10,7 +10,7 @@
 #include "main_runtime/sales/tax_fixtures.h"
 #include "main_runtime/sync/full_sync_fixture.h"
 #include "main_runtime/sync/required_work_samples.h"
-#include "main_runtime/sync/required_work_store.h"
+#include "main_runtime/write/required_work_store.h"
 #include "protocol/core/wire_json.h"
 
 namespace tovera::test {

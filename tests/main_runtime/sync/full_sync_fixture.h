@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "main_runtime/sync/full_sync_store.h"
+#include "main_runtime/write/full_sync_store.h"
 #include "main_runtime/write_path_fixture.h"
 #include "protocol/full_sync/full_sync_context.h"
 #include "protocol/full_sync/full_sync_reports.h"

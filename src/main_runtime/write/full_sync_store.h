@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "main_runtime/sync/full_sync_transition.h"
+#include "main_runtime/write/full_sync_transition.h"
 #include "protocol/core/json.h"
 #include "protocol/full_sync/full_sync_entry.h"
 #include "protocol/full_sync/main_session_transition.h"

@@ -1,4 +1,4 @@
-#include "main_runtime/sync/sync_store.h"
+#include "main_runtime/write/sync_store.h"
 
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"

@@ -1,4 +1,4 @@
-#include "main_runtime/sync/full_sync_transition.h"
+#include "main_runtime/write/full_sync_transition.h"
 
 #include <string>
 

@@ -1,13 +1,13 @@
-#include "main_runtime/sync/full_sync_store.h"
+#include "main_runtime/write/full_sync_store.h"
 
 #include <set>
 
 #include "main_runtime/data/screen_states.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
-#include "main_runtime/sync/full_sync_transition.h"
-#include "main_runtime/sync/sync_store.h"
 #include "main_runtime/write/business_gates.h"
+#include "main_runtime/write/full_sync_transition.h"
+#include "main_runtime/write/sync_store.h"
 #include "main_runtime/write/write_failures.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"

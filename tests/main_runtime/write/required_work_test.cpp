@@ -1,5 +1,5 @@
 #include "main_runtime/sync/required_work_discovery.h"
-#include "main_runtime/sync/required_work_store.h"
+#include "main_runtime/write/required_work_store.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "main_runtime/sync/sync_store.h"
+#include "main_runtime/write/sync_store.h"
 
 #include <gtest/gtest.h>
 

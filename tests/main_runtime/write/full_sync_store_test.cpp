@@ -1,4 +1,4 @@
-#include "main_runtime/sync/full_sync_store.h"
+#include "main_runtime/write/full_sync_store.h"
 
 #include <gtest/gtest.h>
 

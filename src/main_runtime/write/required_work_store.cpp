@@ -1,4 +1,4 @@
-#include "main_runtime/sync/required_work_store.h"
+#include "main_runtime/write/required_work_store.h"
 
 #include <algorithm>
 
