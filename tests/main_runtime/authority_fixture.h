@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "main_runtime/lan/main_lan_sessions.h"
 #include "main_runtime/write/main_clock.h"
 #include "main_runtime/write/main_execution_authority.h"
+#include "main_runtime/write/main_lan_sessions.h"
 #include "main_runtime/write_path_fixture.h"
 #include "protocol/full_sync/full_sync_reports.h"
 #include "protocol/sync/main_login.h"

@@ -4,9 +4,9 @@
 
 #include "features/main/main_acquisition.h"
 #include "features/main/starting_stock_failures.h"
-#include "main_runtime/business_day.h"
 #include "main_runtime/runtime/main_runtime_snapshot.h"
 #include "main_runtime/sync/main_sync_controls.h"
+#include "main_runtime/write/business_day.h"
 #include "main_runtime/write/write_failures.h"
 #include "protocol/core/business_days.h"
 #include "protocol/core/problem_details.h"

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "main_runtime/business_day.h"
-#include "main_runtime/reports/shift_to_close.h"
+#include "main_runtime/write/business_day.h"
 #include "main_runtime/write/main_clock.h"
 #include "main_runtime/write/main_execution_authority.h"
+#include "main_runtime/write/shift_to_close.h"
 
 namespace tovera {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "main_runtime/business_day.h"
-#include "main_runtime/reports/shift_to_close.h"
 #include "main_runtime/runtime/call_center_activity.h"
+#include "main_runtime/write/business_day.h"
+#include "main_runtime/write/shift_to_close.h"
 #include "protocol/core/business_days.h"
 #include "protocol/counts/stock_count_readback.h"
 #include "protocol/full_sync/full_sync_entry.h"

@@ -5,14 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "main_runtime/business_day.h"
 #include "main_runtime/catalogue/main_parties.h"
 #include "main_runtime/credit/credit_refresh.h"
 #include "main_runtime/credit/customer_payments.h"
 #include "main_runtime/full_sync/checkpoint_downloader.h"
 #include "main_runtime/full_sync/checkpoint_store.h"
 #include "main_runtime/full_sync/main_full_sync_ports.h"
-#include "main_runtime/lan/main_lan_sessions.h"
 #include "main_runtime/loyalty/loyalty_refresh.h"
 #include "main_runtime/runtime/automatic_sync_checks.h"
 #include "main_runtime/runtime/main_automatic_sync.h"
@@ -41,8 +39,10 @@
 #include "main_runtime/sync/routine_uploader.h"
 #include "main_runtime/sync/source_application.h"
 #include "main_runtime/sync/source_incorporation.h"
+#include "main_runtime/write/business_day.h"
 #include "main_runtime/write/full_sync_store.h"
 #include "main_runtime/write/main_execution_authority.h"
+#include "main_runtime/write/main_lan_sessions.h"
 #include "main_runtime/write/required_work_store.h"
 #include "protocol/full_sync/checkpoint_schemas.h"
 #include "protocol/sync/main_login.h"

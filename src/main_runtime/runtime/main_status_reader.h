@@ -5,8 +5,8 @@
 #include <exception>
 #include <functional>
 
-#include "main_runtime/business_day.h"
 #include "main_runtime/runtime/main_runtime_snapshot.h"
+#include "main_runtime/write/business_day.h"
 #include "protocol/sync/main_login.h"
 
 namespace tovera {

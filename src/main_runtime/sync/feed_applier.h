@@ -10,32 +10,13 @@
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/sync/feed_failures.h"
 #include "main_runtime/sync/feed_owners.h"
+#include "main_runtime/write/feed_transaction.h"
 #include "protocol/core/exact_values.h"
 
 namespace tovera {
 
 class BranchFeedPage;
 class SqliteConnection;
-
-// The write capability of one page of the change feed, handed to its feed
-// owners. Copies share one validity, which ends with the page's transaction.
-class FeedTransaction {
-public:
-    explicit FeedTransaction(StorageTransaction transaction);
-
-    // Replaces the local document of that kind and id.
-    void putProjection(std::string_view id, std::string_view kind, std::string_view rawJson) const;
-    // The page's connection, for an owner that writes gate rows or tables of its own.
-    SqliteConnection& connection() const;
-    // The page's storage transaction, for the shared reads that see the page's own writes.
-    const StorageTransaction& storage() const;
-
-    void expire() const noexcept;
-
-private:
-    StorageTransaction transaction_;
-    std::shared_ptr<bool> live_;
-};
 
 // Applies pages of the branch change feed exactly once per change and keeps
 // the applied and acknowledged revisions of local_sync_state.

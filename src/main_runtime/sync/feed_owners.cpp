@@ -2,11 +2,11 @@
 
 #include <initializer_list>
 
-#include "main_runtime/business_day.h"
 #include "main_runtime/credit/customer_payments.h"
 #include "main_runtime/sales/lot_price_feed_owner.h"
 #include "main_runtime/sync/feed_router.h"
 #include "main_runtime/sync/payment_command.h"
+#include "main_runtime/write/business_day.h"
 
 namespace tovera {
 namespace {

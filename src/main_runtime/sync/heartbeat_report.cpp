@@ -3,8 +3,8 @@
 #include <utility>
 #include <vector>
 
-#include "main_runtime/lan/main_lan_sessions.h"
 #include "main_runtime/storage/main_storage.h"
+#include "main_runtime/write/main_lan_sessions.h"
 #include "main_runtime/write/sync_store.h"
 
 namespace tovera {

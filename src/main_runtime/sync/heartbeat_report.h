@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "main_runtime/business_day.h"
+#include "main_runtime/write/business_day.h"
 #include "main_runtime/write/main_execution_authority.h"
 #include "protocol/sync/main_heartbeat_report.h"
 

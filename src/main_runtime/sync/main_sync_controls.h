@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "main_runtime/business_day.h"
 #include "main_runtime/sync/main_sync_control.h"
 #include "main_runtime/sync/routine_synchronizer.h"
+#include "main_runtime/write/business_day.h"
 #include "main_runtime/write/full_sync_store.h"
 #include "main_runtime/write/main_clock.h"
 #include "main_runtime/write/main_execution_authority.h"

@@ -3,10 +3,10 @@
 #include <array>
 
 #include "main_runtime/data/local_documents.h"
-#include "main_runtime/reports/shift_close_gate.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/write/business_gates.h"
+#include "main_runtime/write/shift_close_gate.h"
 #include "main_runtime/write/write_failures.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "main_runtime/business_day.h"
 #include "main_runtime/write/branch_writer.h"
+#include "main_runtime/write/business_day.h"
 #include "main_runtime/write/main_clock.h"
 #include "main_runtime/write/main_sale_context.h"
 #include "protocol/full_sync/full_sync_entry.h"

@@ -4,11 +4,11 @@
 
 #include "main_runtime/authority_fixture.h"
 #include "main_runtime/data/screen_states.h"
-#include "main_runtime/reports/shift_close_gate.h"
 #include "main_runtime/runtime/main_automatic_sync.h"
 #include "main_runtime/runtime/main_status_reader.h"
 #include "main_runtime/runtime/main_sync_health.h"
 #include "main_runtime/write/required_work_store.h"
+#include "main_runtime/write/shift_close_gate.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/wire_json.h"

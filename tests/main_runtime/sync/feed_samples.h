@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "main_runtime/business_day.h"
 #include "main_runtime/credit/customer_payments.h"
 #include "main_runtime/sales/lot_price_feed_owner.h"
 #include "main_runtime/sales/sale_catalogue_fixture.h"
 #include "main_runtime/sync/feed_owners.h"
 #include "main_runtime/sync/feed_router.h"
 #include "main_runtime/sync/payment_command.h"
+#include "main_runtime/write/business_day.h"
 #include "protocol/core/json.h"
 #include "protocol/sync/branch_change.h"
 #include "support/sample_ids.h"

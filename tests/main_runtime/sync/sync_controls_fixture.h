@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "main_runtime/authority_fixture.h"
-#include "main_runtime/lan/main_lan_sessions.h"
 #include "main_runtime/main_login_sample.h"
 #include "main_runtime/runtime/main_runtime_snapshot.h"
 #include "main_runtime/sync/full_sync_coordinator.h"
 #include "main_runtime/sync/main_sync_controls.h"
+#include "main_runtime/write/main_lan_sessions.h"
 #include "main_runtime/write_path_fixture.h"
 #include "protocol/core/problem_details.h"
 #include "support/fake_cloud.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "main_runtime/reports/shift_close_gate.h"
+#include "main_runtime/write/shift_close_gate.h"
 #include "main_runtime/write/write_failures.h"
 #include "main_runtime/write_path_fixture.h"
 #include "protocol/core/wire_json.h"

@@ -1,4 +1,4 @@
-#include "main_runtime/business_day.h"
+#include "main_runtime/write/business_day.h"
 
 #include <gtest/gtest.h>
 

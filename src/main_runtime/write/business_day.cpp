@@ -1,11 +1,11 @@
-#include "main_runtime/business_day.h"
+#include "main_runtime/write/business_day.h"
 
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/data/screen_states.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
-#include "main_runtime/sync/feed_applier.h"
 #include "main_runtime/write/business_gates.h"
+#include "main_runtime/write/feed_transaction.h"
 #include "main_runtime/write/full_sync_store.h"
 #include "main_runtime/write/installed_rows.h"
 #include "main_runtime/write/write_failures.h"

@@ -1,8 +1,8 @@
-#include "main_runtime/reports/shift_to_close.h"
+#include "main_runtime/write/shift_to_close.h"
 
 #include "main_runtime/data/screen_states.h"
-#include "main_runtime/reports/shift_close_gate.h"
 #include "main_runtime/storage/main_storage.h"
+#include "main_runtime/write/shift_close_gate.h"
 #include "protocol/core/members.h"
 
 namespace tovera {
