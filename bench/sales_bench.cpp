@@ -2,8 +2,8 @@
 // lines (taxes and lot discounts on each) and with lots of one stock.
 #include <benchmark/benchmark.h>
 
+#include "main_runtime/catalogue/lot_discounts.h"
 #include "main_runtime/sales/fefo.h"
-#include "main_runtime/sales/lot_discounts.h"
 #include "main_runtime/sales/quote_builder.h"
 #include "main_runtime/sales/sale_catalogue_fixture.h"
 

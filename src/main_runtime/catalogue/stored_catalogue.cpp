@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "main_runtime/catalogue/current_rows.h"
-#include "main_runtime/sales/product_names.h"
+#include "main_runtime/catalogue/product_names.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/catalogue/catalogue_pages.h"

@@ -1,8 +1,8 @@
 #include "main_runtime/full_sync/checkpoint_datasets.h"
 
-#include "main_runtime/reports/management_payouts.h"
-#include "main_runtime/sales/lot_discounts.h"
-#include "main_runtime/sales/product_names.h"
+#include "main_runtime/catalogue/lot_discounts.h"
+#include "main_runtime/catalogue/management_payouts.h"
+#include "main_runtime/catalogue/product_names.h"
 #include "protocol/core/members.h"
 #include "protocol/full_sync/checkpoint_manifest.h"
 #include "protocol/full_sync/checkpoint_schemas.h"

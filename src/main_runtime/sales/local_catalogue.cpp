@@ -4,10 +4,10 @@
 #include <set>
 
 #include "main_runtime/catalogue/current_rows.h"
+#include "main_runtime/catalogue/lot_discounts.h"
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/loyalty/loyalty_settings.h"
 #include "main_runtime/sales/lot_change_readers.h"
-#include "main_runtime/sales/lot_discounts.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/decode.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "main_runtime/sales/lot_discounts.h"
+#include "main_runtime/catalogue/lot_discounts.h"
 #include "main_runtime/sales/lot_price_changes.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/sync/feed_applier.h"

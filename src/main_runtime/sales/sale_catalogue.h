@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "main_runtime/catalogue/product_names.h"
 #include "main_runtime/sales/lot_price_changes.h"
-#include "main_runtime/sales/product_names.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/json.h"
 #include "protocol/sync/main_store_scope.h"

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "main_runtime/sales/lot_discounts.h"
+#include "main_runtime/catalogue/lot_discounts.h"
 #include "main_runtime/sales/lot_price_changes.h"
 #include "main_runtime/sales/sale_catalogue.h"
 #include "main_runtime/sales/sale_catalogue_fixture.h"

@@ -1,4 +1,4 @@
-#include "main_runtime/sales/product_names.h"
+#include "main_runtime/catalogue/product_names.h"
 
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"

@@ -1,9 +1,9 @@
-#include "main_runtime/sales/lot_discounts.h"
+#include "main_runtime/catalogue/lot_discounts.h"
 
 #include "protocol/core/exact_values.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/shapes.h"
 #include "protocol/core/members.h"
+#include "protocol/core/shapes.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
 

@@ -1,4 +1,4 @@
-#include "main_runtime/reports/management_payouts.h"
+#include "main_runtime/catalogue/management_payouts.h"
 
 #include "protocol/core/failures.h"
 #include "protocol/core/iso_date_time.h"
