@@ -17,7 +17,7 @@
 
 #include "bench_files.h"
 #include "finished_sales.h"
-#include "main_runtime/storage/commercial_retention.h"
+#include "main_runtime/retention/commercial_retention.h"
 #include "support/memory_secure_store.h"
 #include "support/run_task.h"
 #include "support/seeded_main_database.h"

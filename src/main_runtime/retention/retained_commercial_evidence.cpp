@@ -1,5 +1,5 @@
 #include "main_runtime/data/local_documents.h"
-#include "main_runtime/storage/commercial_retention.h"
+#include "main_runtime/retention/commercial_retention.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/stored_local_result.h"
 #include "protocol/core/decode.h"

@@ -1,4 +1,4 @@
-#include "main_runtime/storage/journal_compaction.h"
+#include "main_runtime/retention/journal_compaction.h"
 
 #include <algorithm>
 #include <map>

@@ -1,4 +1,4 @@
-#include "main_runtime/storage/commercial_retention.h"
+#include "main_runtime/retention/commercial_retention.h"
 
 #include <gtest/gtest.h>
 

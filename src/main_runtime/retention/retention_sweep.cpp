@@ -8,11 +8,11 @@
 
 #include "main_runtime/catalogue/current_rows.h"
 #include "main_runtime/data/local_documents.h"
-#include "main_runtime/storage/commercial_retention.h"
+#include "main_runtime/retention/commercial_retention.h"
+#include "main_runtime/retention/retention_graph.h"
 #include "main_runtime/storage/incorporated_checkpoint.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/paged_rows.h"
-#include "main_runtime/storage/retention_graph.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/write/required_work_store.h"
 #include "main_runtime/write/sync_store.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "main_runtime/data/local_documents.h"
-#include "main_runtime/storage/commercial_retention.h"
+#include "main_runtime/retention/commercial_retention.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/write_path_fixture.h"
 #include "protocol/core/wire_json.h"

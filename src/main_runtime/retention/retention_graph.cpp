@@ -1,4 +1,4 @@
-#include "main_runtime/storage/retention_graph.h"
+#include "main_runtime/retention/retention_graph.h"
 
 #include "main_runtime/storage/paged_rows.h"
 #include "main_runtime/storage/sqlite_connection.h"
