@@ -2,8 +2,8 @@
 
 #include "main_runtime/sync/payment_command.h"
 #include "main_runtime/sync/required_work_discovery.h"
-#include "main_runtime/sync/source_application.h"
-#include "main_runtime/sync/source_incorporation.h"
+#include "main_runtime/transfers/source_application.h"
+#include "main_runtime/transfers/source_incorporation.h"
 
 namespace tovera {
 

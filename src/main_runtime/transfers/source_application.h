@@ -10,8 +10,8 @@
 
 #include "main_runtime/sync/installed_checkpoint.h"
 #include "main_runtime/sync/joined_run.h"
-#include "main_runtime/sync/source_effect_admission.h"
-#include "main_runtime/sync/source_reports.h"
+#include "main_runtime/transfers/source_effect_admission.h"
+#include "main_runtime/transfers/source_reports.h"
 #include "protocol/core/json.h"
 #include "protocol/core/new_id.h"
 #include "protocol/sync/main_store_scope.h"

@@ -1,4 +1,4 @@
-#include "main_runtime/sync/source_reports.h"
+#include "main_runtime/transfers/source_reports.h"
 
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/decode.h"

@@ -1,9 +1,9 @@
-#include "main_runtime/sync/source_incorporation.h"
+#include "main_runtime/transfers/source_incorporation.h"
 
 #include <gtest/gtest.h>
 
 #include "main_runtime/sales/tax_fixtures.h"
-#include "main_runtime/sync/source_effect_fixture.h"
+#include "main_runtime/transfers/source_effect_fixture.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/wire_json.h"
 #include "protocol/full_sync/checkpoint_manifest.h"

@@ -1,4 +1,4 @@
-#include "main_runtime/sync/source_effect_fixture.h"
+#include "main_runtime/transfers/source_effect_fixture.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "main_runtime/sync/source_incorporation.h"
+#include "main_runtime/transfers/source_incorporation.h"
 
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"

@@ -9,8 +9,8 @@
 
 #include "main_runtime/authority_fixture.h"
 #include "main_runtime/sync/installed_checkpoint.h"
-#include "main_runtime/sync/source_application.h"
-#include "main_runtime/sync/source_incorporation.h"
+#include "main_runtime/transfers/source_application.h"
+#include "main_runtime/transfers/source_incorporation.h"
 #include "protocol/core/json.h"
 #include "protocol/sync/required_work.h"
 

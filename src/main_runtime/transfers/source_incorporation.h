@@ -8,7 +8,7 @@
 #include <string>
 
 #include "main_runtime/sync/joined_run.h"
-#include "main_runtime/sync/source_reports.h"
+#include "main_runtime/transfers/source_reports.h"
 #include "protocol/core/json.h"
 #include "protocol/core/new_id.h"
 #include "protocol/sync/main_store_scope.h"

@@ -1,9 +1,9 @@
-#include "main_runtime/sync/source_application.h"
+#include "main_runtime/transfers/source_application.h"
 
 #include <gtest/gtest.h>
 
 #include "main_runtime/sales/tax_fixtures.h"
-#include "main_runtime/sync/source_effect_fixture.h"
+#include "main_runtime/transfers/source_effect_fixture.h"
 #include "main_runtime/write/write_failures.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/wire_json.h"
