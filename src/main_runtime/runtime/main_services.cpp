@@ -72,7 +72,7 @@ void MainServices::wireSales() {
     routes.saleFeeds = [&sales](const BranchChange& change, const FeedTransaction& transaction) {
         sales.apply(change, transaction);
     };
-    feeds_.set(std::make_unique<MainFeedRouter>(storage_, std::move(routes)));
+    feeds_.set(std::make_unique<MainFeedRouter>(std::move(routes)));
 }
 
 void MainServices::wireSync() {
@@ -81,6 +81,7 @@ void MainServices::wireSync() {
         {.paymentCommands = *paymentCommands_,
          .businessDay = *days_,
          .router = *feeds_,
+         .sourceEffects = sourceEffectFeeds_.set(std::make_unique<MainSourceEffectFeedOwner>(storage_)),
          .lotPrices = lotPrices_.set(std::make_unique<LotPriceFeedOwner>(storage_, *environment_.clock)),
          .lotDiscounts = lotDiscounts_.set(std::make_unique<LotDiscountFeedOwner>(storage_)),
          .customerPayments = customerPaymentFeeds_.set(std::make_unique<CustomerPaymentFeedOwner>(storage_.scope()))})));

@@ -38,6 +38,7 @@
 #include "main_runtime/sync/routine_synchronizer.h"
 #include "main_runtime/sync/routine_uploader.h"
 #include "main_runtime/transfers/source_application.h"
+#include "main_runtime/transfers/source_effect_feed_owner.h"
 #include "main_runtime/transfers/source_incorporation.h"
 #include "main_runtime/write/business_day.h"
 #include "main_runtime/write/full_sync_store.h"
@@ -138,6 +139,7 @@ private:
     ServiceSlot<MainFeedRouter> feeds_;
     ServiceSlot<CatalogueSync> catalogue_;
     // The feed owners of the table beside the router's.
+    ServiceSlot<MainSourceEffectFeedOwner> sourceEffectFeeds_;
     ServiceSlot<LotPriceFeedOwner> lotPrices_;
     ServiceSlot<LotDiscountFeedOwner> lotDiscounts_;
     ServiceSlot<CustomerPaymentFeedOwner> customerPaymentFeeds_;

@@ -6,6 +6,7 @@
 #include "main_runtime/sales/lot_price_feed_owner.h"
 #include "main_runtime/sync/feed_router.h"
 #include "main_runtime/sync/payment_command.h"
+#include "main_runtime/transfers/source_effect_feed_owner.h"
 #include "main_runtime/write/business_day.h"
 
 namespace tovera {
@@ -60,7 +61,7 @@ FeedOwners mainFeedOwners(const MainFeedOwnerServices& services) {
         {"TERMINAL_APPLY_OPERATION/1", command},
         {"STOCK_MOVEMENT/1", inventory},
         {"STOCK_TRANSFER/1", command},
-        {"SOURCE_TRANSFER_EFFECT/2", ownedBy(router, &MainFeedRouter::sourceEffectFeed)},
+        {"SOURCE_TRANSFER_EFFECT/2", ownedBy(services.sourceEffects, &MainSourceEffectFeedOwner::apply)},
         {"BATCH_RECALL/1", command},
         {"BATCH_RECALL_REQUEST/1", command},
         {"BATCH_RECALL_LINE/1", command},

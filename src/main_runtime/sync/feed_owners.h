@@ -18,6 +18,7 @@ class LotDiscountFeedOwner;
 class LotPriceFeedOwner;
 class MainBusinessDay;
 class MainFeedRouter;
+class MainSourceEffectFeedOwner;
 class PaymentCommandOwner;
 
 // Applies one change inside its page's transaction and throws to refuse it.
@@ -52,6 +53,7 @@ struct MainFeedOwnerServices {
     const PaymentCommandOwner& paymentCommands;
     const MainBusinessDay& businessDay;
     const MainFeedRouter& router;
+    const MainSourceEffectFeedOwner& sourceEffects;
     const LotPriceFeedOwner& lotPrices;
     const LotDiscountFeedOwner& lotDiscounts;
     const CustomerPaymentFeedOwner& customerPayments;

@@ -11,7 +11,6 @@
 #include "protocol/core/wire_json.h"
 #include "protocol/sync/branch_change.h"
 #include "protocol/sync/operation_envelope.h"
-#include "protocol/sync/source_effect.h"
 
 namespace tovera {
 namespace {
@@ -47,17 +46,10 @@ void deliver(const FeedOwner& owner, const BranchChange& change, const FeedTrans
     owner(change, transaction);
 }
 
-// The one record of the kind with that id, or the refusal.
-Json soleRecord(const SaleCatalogueSnapshot& snapshot, std::string_view kind, const std::string& id) {
-    std::vector<Json> found = snapshot.recordsById(kind, {id});
-    if (found.size() != 1) throw StateError("Source feed lot ancestry differs");
-    return std::move(found.front());
-}
-
 }  // namespace
 
-MainFeedRouter::MainFeedRouter(MainStorage& storage, MainFeedRouteOwners owners)
-    : scope_(storage.scope()), catalogue_(storage), owners_(std::move(owners)) {}
+MainFeedRouter::MainFeedRouter(MainFeedRouteOwners owners)
+    : owners_(std::move(owners)) {}
 
 void MainFeedRouter::businessFeed(const BranchChange& change, const FeedTransaction& transaction) const {
     const auto envelope = correlatedEnvelope(transaction.connection(), change.correlationId());
@@ -96,23 +88,6 @@ void MainFeedRouter::inventoryFeed(const BranchChange& change, const FeedTransac
     if (hasType(envelope, "ORDER_APPROVAL")) return deliver(owners_.saleFeeds, change, transaction);
     if (kind == CommandKind::transfer) return deliver(owners_.transferCommandFeeds, change, transaction);
     deliver(owners_.countInventoryFeeds, change, transaction);
-}
-
-void MainFeedRouter::sourceEffectFeed(const BranchChange& change, const FeedTransaction& transaction) const {
-    if (change.ownerKey() != "SOURCE_TRANSFER_EFFECT/2" || change.operation() != "UPSERT" ||
-        !sameIdText(change.branchId(), scope_.branchId())) {
-        throw UnsupportedFeedOwner("Source effect feed shape/scope unsupported");
-    }
-    const SourceEffectPayload payload(change.payload());
-    if (!sameIdText(payload.id(), change.entityId())) throw StateError("Source movement feed identity differs");
-    const SaleCatalogueSnapshot snapshot = catalogue_.snapshotInTransaction(transaction.storage());
-    const Json lot = soleRecord(snapshot, "inventory.inventory_lots", payload.lotId());
-    const Json stock = soleRecord(snapshot, "inventory.branch_batch_stocks", stringField(lot, "branch_batch_stock_id"));
-    if (!memberIsSameId(stock, "pharmacy_id", scope_.pharmacyId()) ||
-        !memberIsSameId(stock, "branch_id", scope_.branchId())) {
-        throw StateError("Source feed lot ancestry differs");
-    }
-    transaction.putProjection(payload.id(), "SOURCE_TRANSFER_EFFECT", WireJson::javascript(change.payload()));
 }
 
 }  // namespace tovera

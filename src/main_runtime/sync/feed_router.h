@@ -1,6 +1,5 @@
 #pragma once
 
-#include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/sync/feed_owners.h"
 #include "protocol/sync/main_store_scope.h"
 
@@ -27,7 +26,7 @@ struct MainFeedRouteOwners {
 // the change's correlation id. Runs inside the page's transaction.
 class MainFeedRouter {
 public:
-    MainFeedRouter(MainStorage& storage, MainFeedRouteOwners owners);
+    explicit MainFeedRouter(MainFeedRouteOwners owners);
 
     // Echoes of the Main's business documents.
     void businessFeed(const BranchChange& change, const FeedTransaction& transaction) const;
@@ -35,12 +34,8 @@ public:
     void commandFeed(const BranchChange& change, const FeedTransaction& transaction) const;
     // Stock rows: movements, lots, branch stocks.
     void inventoryFeed(const BranchChange& change, const FeedTransaction& transaction) const;
-    // A source branch's transfer-out of this Main's held stock, kept as a projection.
-    void sourceEffectFeed(const BranchChange& change, const FeedTransaction& transaction) const;
 
 private:
-    MainStoreScope scope_;
-    LocalSaleCatalogue catalogue_;
     MainFeedRouteOwners owners_;
 };
 

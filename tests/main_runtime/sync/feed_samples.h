@@ -11,6 +11,7 @@
 #include "main_runtime/sync/feed_owners.h"
 #include "main_runtime/sync/feed_router.h"
 #include "main_runtime/sync/payment_command.h"
+#include "main_runtime/transfers/source_effect_feed_owner.h"
 #include "main_runtime/write/business_day.h"
 #include "protocol/core/json.h"
 #include "protocol/sync/branch_change.h"
@@ -41,10 +42,10 @@ BranchFeedPage lotPricePage(std::int64_t since, std::int64_t count);
 struct MainFeedServices {
     MainFeedServices(MainStorage& storage, const MainClock& clock, MainFeedRouteOwners routes = {})
         : paymentCommands(storage, clock, unacknowledged), day(storage), prices(storage, clock), discounts(storage),
-          customerPayments(storage.scope()), router(storage, std::move(routes)) {}
+          customerPayments(storage.scope()), router(std::move(routes)), sourceEffects(storage) {}
 
     FeedOwners owners() const {
-        return mainFeedOwners({paymentCommands, day, router, prices, discounts, customerPayments});
+        return mainFeedOwners({paymentCommands, day, router, sourceEffects, prices, discounts, customerPayments});
     }
 
     static QCoro::Task<Json> unacknowledged(std::string, std::string) {
@@ -57,6 +58,7 @@ struct MainFeedServices {
     LotDiscountFeedOwner discounts;
     CustomerPaymentFeedOwner customerPayments;
     MainFeedRouter router;
+    MainSourceEffectFeedOwner sourceEffects;
 };
 
 }  // namespace tovera::test
