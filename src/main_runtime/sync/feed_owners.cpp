@@ -4,8 +4,8 @@
 
 #include "main_runtime/credit/customer_payments.h"
 #include "main_runtime/sales/lot_price_feed_owner.h"
+#include "main_runtime/sales/payment_command.h"
 #include "main_runtime/sync/feed_router.h"
-#include "main_runtime/sync/payment_command.h"
 #include "main_runtime/transfers/source_effect_feed_owner.h"
 #include "main_runtime/write/business_day.h"
 

@@ -1,6 +1,6 @@
 #include "main_runtime/sync/main_full_sync_owners.h"
 
-#include "main_runtime/sync/payment_command.h"
+#include "main_runtime/sales/payment_command.h"
 #include "main_runtime/sync/required_work_discovery.h"
 #include "main_runtime/transfers/source_application.h"
 #include "main_runtime/transfers/source_incorporation.h"

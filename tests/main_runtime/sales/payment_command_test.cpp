@@ -1,4 +1,4 @@
-#include "main_runtime/sync/payment_command.h"
+#include "main_runtime/sales/payment_command.h"
 
 #include <gtest/gtest.h>
 

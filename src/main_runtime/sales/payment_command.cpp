@@ -1,4 +1,4 @@
-#include "main_runtime/sync/payment_command.h"
+#include "main_runtime/sales/payment_command.h"
 
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/storage/main_storage.h"
