@@ -12,14 +12,7 @@
 namespace tovera {
 
 class BranchChange;
-class CustomerPaymentFeedOwner;
 class FeedTransaction;
-class LotDiscountFeedOwner;
-class LotPriceFeedOwner;
-class MainBusinessDay;
-class MainFeedRouter;
-class MainSourceEffectFeedOwner;
-class PaymentCommandOwner;
 
 // Applies one change inside its page's transaction and throws to refuse it.
 // Runs on the storage's worker, within the page's job.
@@ -46,21 +39,5 @@ private:
     };
     std::shared_ptr<const Table> table_;
 };
-
-// The services whose operations own feed keys; each outlives the table and
-// is safe to call on the storage's worker.
-struct MainFeedOwnerServices {
-    const PaymentCommandOwner& paymentCommands;
-    const MainBusinessDay& businessDay;
-    const MainFeedRouter& router;
-    const MainSourceEffectFeedOwner& sourceEffects;
-    const LotPriceFeedOwner& lotPrices;
-    const LotDiscountFeedOwner& lotDiscounts;
-    const CustomerPaymentFeedOwner& customerPayments;
-};
-
-// The Main's table: the explicit keys in their order, then the generated
-// families of the business route.
-FeedOwners mainFeedOwners(const MainFeedOwnerServices& services);
 
 }  // namespace tovera

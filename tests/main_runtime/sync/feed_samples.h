@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "main_runtime/credit/customer_payments.h"
+#include "main_runtime/runtime/main_feed_owners.h"
 #include "main_runtime/sales/lot_price_feed_owner.h"
 #include "main_runtime/sales/payment_command.h"
 #include "main_runtime/sales/sale_catalogue_fixture.h"
-#include "main_runtime/sync/feed_owners.h"
 #include "main_runtime/sync/feed_router.h"
 #include "main_runtime/transfers/source_effect_feed_owner.h"
 #include "main_runtime/write/business_day.h"

@@ -1,4 +1,4 @@
-#include "main_runtime/sync/main_full_sync_owners.h"
+#include "main_runtime/runtime/main_full_sync_owners.h"
 
 #include "main_runtime/sales/payment_command.h"
 #include "main_runtime/sync/required_work_discovery.h"
