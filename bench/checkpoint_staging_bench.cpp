@@ -17,6 +17,7 @@
 #include "main_runtime/full_sync/checkpoint_store.h"
 #include "main_runtime/full_sync/installation_fixture.h"
 #include "main_runtime/full_sync/staging_fixture.h"
+#include "main_runtime/loyalty/checkpoint_snapshots.h"
 #include "main_runtime/main_login_sample.h"
 #include "support/checkpoint_pages.h"
 #include "support/fake_cloud.h"
@@ -43,7 +44,7 @@ void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 void StageCheckpoint(benchmark::State& state) {
     const auto rows = static_cast<std::size_t>(state.range(0));
     auto storage = test::runTask(MainStorage::open(files().file, files().scope, files().keys));
-    CheckpointStore store(*storage, test::stagingSchemas());
+    CheckpointStore store(*storage, test::stagingSchemas(), installCheckpointSnapshots);
     test::FakeCloud cloud;
     MainCloudClient client(cloud.origin(), CloudTransport::Settings{std::make_shared<test::ManualTransportClock>(),
                                                                     cloud.clientTls()});
@@ -75,7 +76,7 @@ void InstallCheckpoint(benchmark::State& state) {
     test::runTask(storage->serialized([](StorageTransaction& transaction) {
         transaction.connection().exec("UPDATE main_metadata SET last_sequence='0' WHERE last_sequence IS NULL");
     }));
-    CheckpointStore store(*storage, test::installationSchemas());
+    CheckpointStore store(*storage, test::installationSchemas(), installCheckpointSnapshots);
     static std::int64_t checkpoint = 1000;  // above the staged ones; every run installs a later checkpoint
     double peak = 0;
     for (auto _ : state) {

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "main_runtime/full_sync/checkpoint_content_checks.h"
-#include "main_runtime/full_sync/checkpoint_snapshots.h"
 #include "main_runtime/full_sync/checkpoint_store.h"
 #include "main_runtime/full_sync/incomplete_checkpoint.h"
 #include "main_runtime/retention/commercial_retention.h"
@@ -91,9 +90,9 @@ std::vector<std::string> baselineValues(const std::map<std::string, Quantity>& b
 QCoro::Task<InstalledCheckpoint> CheckpointStore::install(CheckpointContext context) {
     requireOwnScope(context, "Foreign checkpoint installation");
     // Read here: the clock belongs to the application thread.
-    auto job = [context, schemas = schemas_, scope = storage_.scope(),
+    auto job = [context, schemas = schemas_, installSnapshots = installSnapshots_, scope = storage_.scope(),
                 now = clock_->now()](StorageTransaction& transaction) {
-        return installInTransaction(transaction, context, *schemas, scope, now);
+        return installInTransaction(transaction, context, *schemas, installSnapshots, scope, now);
     };
     InstalledCheckpoint installation = co_await storage_.serialized(std::move(job));
     const MainJournalCompactor compactor(storage_);
@@ -114,6 +113,7 @@ QCoro::Task<std::optional<InstalledCheckpoint>> CheckpointStore::installed(std::
 InstalledCheckpoint CheckpointStore::installInTransaction(const StorageTransaction& transaction,
                                                           const CheckpointContext& context,
                                                           const CheckpointSchemas& schemas,
+                                                          const SnapshotInstall& installSnapshots,
                                                           const MainStoreScope& scope, const ProtocolInstant& now) {
     SqliteConnection& db = transaction.connection();
     const CheckpointManifest staged = manifest(db, context);
@@ -152,7 +152,7 @@ InstalledCheckpoint CheckpointStore::installInTransaction(const StorageTransacti
     db.prepare("UPDATE local_sync_state SET applied_revision=? WHERE id=1")
         .bindText(1, staged.branchRevision().toWire())
         .run();
-    installCheckpointSnapshots(db, scope.branchId(), staged, content);
+    installSnapshots(db, scope.branchId(), staged, content);
     db.prepare("INSERT INTO local_checkpoint_installations(checkpoint_id,installed_at) VALUES(?,?)")
         .bindText(1, checkpointId)
         .bindText(2, now.text())

@@ -47,10 +47,11 @@ struct StagedLookup {
 
 }  // namespace
 
-CheckpointStore::CheckpointStore(MainStorage& storage, CheckpointSchemas schemas,
+CheckpointStore::CheckpointStore(MainStorage& storage, CheckpointSchemas schemas, SnapshotInstall installSnapshots,
                                  std::shared_ptr<const MainClock> clock)
     : storage_(storage),
       schemas_(std::make_shared<const CheckpointSchemas>(std::move(schemas))),
+      installSnapshots_(std::move(installSnapshots)),
       clock_(std::move(clock)) {}
 
 void CheckpointStore::requireOwnScope(const CheckpointContext& context, const char* message) const {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,11 @@ class StorageTransaction;
 // transaction, after which older checkpoint data is pruned.
 class CheckpointStore {
 public:
+    // Replaces the branch's credit and loyalty snapshots with those the
+    // manifest carries a block for, inside the installation's transaction.
+    using SnapshotInstall = std::function<void(SqliteConnection& db, const std::string& branchId,
+                                               const CheckpointManifest& manifest, const CheckpointContent& content)>;
+
     // Page texts this long (UTF-16 code units) or longer are decoded off the event loop.
     static constexpr std::size_t kBackgroundThreshold = 262144;
 
@@ -39,7 +45,7 @@ public:
     // Rows per multi-row insert statement.
     static constexpr std::size_t kInsertChunk = 200;
 
-    CheckpointStore(MainStorage& storage, CheckpointSchemas schemas,
+    CheckpointStore(MainStorage& storage, CheckpointSchemas schemas, SnapshotInstall installSnapshots,
                     std::shared_ptr<const MainClock> clock = std::make_shared<SystemMainClock>());
 
     QCoro::Task<void> retainRequest(CheckpointContext context);
@@ -60,8 +66,9 @@ private:
     // The installation steps inside the writer job; the instant was read before it.
     static InstalledCheckpoint installInTransaction(const StorageTransaction& transaction,
                                                     const CheckpointContext& context,
-                                                    const CheckpointSchemas& schemas, const MainStoreScope& scope,
-                                                    const ProtocolInstant& now);
+                                                    const CheckpointSchemas& schemas,
+                                                    const SnapshotInstall& installSnapshots,
+                                                    const MainStoreScope& scope, const ProtocolInstant& now);
     static std::optional<InstalledCheckpoint> installedIn(SqliteConnection& db, const std::string& checkpointId);
     // Decodes and groups the staged page texts, given in page-number order.
     static CheckpointContent readPages(const std::vector<std::string>& texts,
@@ -86,6 +93,7 @@ private:
     MainStorage& storage_;
     // Shared with the storage worker, which checks rows against it.
     std::shared_ptr<const CheckpointSchemas> schemas_;
+    SnapshotInstall installSnapshots_;
     std::shared_ptr<const MainClock> clock_;
 };
 

@@ -1,5 +1,6 @@
 #include "main_runtime/runtime/main_services.h"
 
+#include "main_runtime/loyalty/checkpoint_snapshots.h"
 #include "main_runtime/sales/catalogue_authority.h"
 #include "main_runtime/sales/payment_execution.h"
 #include "main_runtime/storage/main_storage.h"
@@ -92,7 +93,8 @@ void MainServices::wireSync() {
         [&uploader](int limit) { return uploader.drain(limit); }, *environment_.scheduler));
     RequiredWorkStore& work = requiredWork_.set(std::make_unique<RequiredWorkStore>(storage_));
     discovery_.set(std::make_unique<RequiredWorkDiscovery>(work, client_, login_));
-    checkpoints_.set(std::make_unique<CheckpointStore>(storage_, schemas_, environment_.clock));
+    checkpoints_.set(
+        std::make_unique<CheckpointStore>(storage_, schemas_, installCheckpointSnapshots, environment_.clock));
 }
 
 void MainServices::wireFullSync() {

@@ -14,6 +14,7 @@
 #include "main_runtime/full_sync/checkpoint_store.h"
 #include "main_runtime/full_sync/installation_fixture.h"
 #include "main_runtime/full_sync/staging_fixture.h"
+#include "main_runtime/loyalty/checkpoint_snapshots.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage_child.h"
 #include "support/memory_secure_store.h"
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
 
     test::MemorySecureStore keys;
     auto storage = test::openChildStorage(file, scope, keys);
-    CheckpointStore store(*storage, test::installationSchemas());
+    CheckpointStore store(*storage, test::installationSchemas(), installCheckpointSnapshots);
     test::CheckpointPages pages = test::installableCheckpoint(context, n, test::kKilledInstallationOrders);
     test::withCreditSnapshot(pages);
     test::tellParent("open");

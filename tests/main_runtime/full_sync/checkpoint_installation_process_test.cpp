@@ -10,6 +10,7 @@
 #include "main_runtime/full_sync/checkpoint_store.h"
 #include "main_runtime/full_sync/installation_fixture.h"
 #include "main_runtime/full_sync/staging_fixture.h"
+#include "main_runtime/loyalty/checkpoint_snapshots.h"
 #include "main_runtime/migrated_database.h"
 #include "main_runtime/storage/main_storage_fixture.h"
 #include "main_runtime/storage/sqlite_connection.h"
@@ -100,7 +101,7 @@ TEST_F(CheckpointInstallationProcessTest, AKilledInstallationLeavesTheOldOrTheNe
         expectWhole(afterKill, installed ? round : round - 1);
 
         // The installation repeats from whatever was staged and finishes whole.
-        CheckpointStore store(*storage, installationSchemas());
+        CheckpointStore store(*storage, installationSchemas(), installCheckpointSnapshots);
         CheckpointPages pages = installableCheckpoint(context, round, kKilledInstallationOrders);
         stagePages(store, context, withCreditSnapshot(pages));
         runTask(store.install(context));

@@ -10,6 +10,7 @@
 #include "main_runtime/full_sync/checkpoint_store.h"
 #include "main_runtime/full_sync/installation_fixture.h"
 #include "main_runtime/full_sync/staging_fixture.h"
+#include "main_runtime/loyalty/checkpoint_snapshots.h"
 #include "main_runtime/migrated_database.h"
 #include "main_runtime/sales/tax_fixtures.h"
 #include "main_runtime/storage/sqlite_connection.h"
@@ -43,7 +44,7 @@ protected:
         WritePathTest::TearDown();
     }
 
-    void openStore() { store_ = std::make_unique<CheckpointStore>(*storage_, installationSchemas(), clock_); }
+    void openStore() { store_ = std::make_unique<CheckpointStore>(*storage_, installationSchemas(), installCheckpointSnapshots, clock_); }
 
     void stage(const CheckpointContext& context, const CheckpointPages& pages, const std::set<int>& missing = {}) {
         stagePages(*store_, context, pages, missing);

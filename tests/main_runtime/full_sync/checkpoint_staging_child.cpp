@@ -15,6 +15,7 @@
 #include "main_runtime/full_sync/checkpoint_downloader.h"
 #include "main_runtime/full_sync/checkpoint_store.h"
 #include "main_runtime/full_sync/staging_fixture.h"
+#include "main_runtime/loyalty/checkpoint_snapshots.h"
 #include "main_runtime/main_login_sample.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage_child.h"
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
 
     test::MemorySecureStore keys;
     auto storage = test::openChildStorage(file, scope, keys);
-    CheckpointStore store(*storage, test::stagingSchemas());
+    CheckpointStore store(*storage, test::stagingSchemas(), installCheckpointSnapshots);
 
     const test::CheckpointPages pages = test::stagingCheckpoint(context, test::kKilledStagingOrders);
     test::FakeCloud cloud;

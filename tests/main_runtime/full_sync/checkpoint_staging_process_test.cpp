@@ -13,6 +13,7 @@
 #include "main_runtime/full_sync/checkpoint_downloader.h"
 #include "main_runtime/full_sync/checkpoint_store.h"
 #include "main_runtime/full_sync/staging_fixture.h"
+#include "main_runtime/loyalty/checkpoint_snapshots.h"
 #include "main_runtime/main_login_sample.h"
 #include "main_runtime/storage/main_storage_fixture.h"
 #include "main_runtime/storage/sqlite_connection.h"
@@ -70,7 +71,7 @@ TEST_F(CheckpointStagingProcessTest, AKilledStagingKeepsWholePagesAndResumesWith
         killedStaging(round + 1, moment(random));
 
         auto storage = openStorage();
-        CheckpointStore store(*storage, stagingSchemas());
+        CheckpointStore store(*storage, stagingSchemas(), installCheckpointSnapshots);
         const auto retained = runTask(store.retainedRequest(context.checkpointId()));
         if (retained) {
             EXPECT_EQ(WireJson::javascript(retained->toJson()), WireJson::javascript(context.toJson()));

@@ -1,5 +1,6 @@
 #include "main_runtime/full_sync/checkpoint_downloader.h"
 #include "main_runtime/full_sync/checkpoint_store.h"
+#include "main_runtime/loyalty/checkpoint_snapshots.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ protected:
 
     void open() {
         storage_ = openStorage();
-        store_ = std::make_unique<CheckpointStore>(*storage_, stagingSchemas());
+        store_ = std::make_unique<CheckpointStore>(*storage_, stagingSchemas(), installCheckpointSnapshots);
     }
     void close() {
         store_.reset();

@@ -10,6 +10,7 @@
 #include "main_runtime/full_sync/checkpoint_downloader.h"
 #include "main_runtime/full_sync/checkpoint_store.h"
 #include "main_runtime/full_sync/installation_fixture.h"
+#include "main_runtime/loyalty/checkpoint_snapshots.h"
 #include "main_runtime/main_login_sample.h"
 #include "main_runtime/sync/catalogue_sync.h"
 #include "main_runtime/sync/discovered_full_sync_owners.h"
@@ -181,7 +182,8 @@ class MainFullSyncCheckpointWorkTest : public test::WritePathTest {
 protected:
     void SetUp() override {
         WritePathTest::SetUp();
-        checkpoints_ = std::make_unique<CheckpointStore>(*storage_, test::installationSchemas(), clock_);
+        checkpoints_ = std::make_unique<CheckpointStore>(*storage_, test::installationSchemas(),
+                                                         installCheckpointSnapshots, clock_);
         downloader_ = std::make_unique<CheckpointDownloader>(*checkpoints_, client_, test::activeMainLogin(scope()));
         CatalogueSync::Download download = [this](std::optional<std::string>, std::optional<std::string>,
                                                   std::optional<std::string>) -> QCoro::Task<std::optional<std::string>> {

@@ -1,4 +1,4 @@
-#include "main_runtime/full_sync/checkpoint_snapshots.h"
+#include "main_runtime/loyalty/checkpoint_snapshots.h"
 
 #include <optional>
 #include <set>
