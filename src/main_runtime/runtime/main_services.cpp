@@ -178,7 +178,11 @@ MainSyncControls& MainServices::controls() {
             .reconcilePayments = [this] { return owners_->reconcilePayments(); },
             .reconcileWaste = [this](bool prepareOnly) { return owners_->reconcileWaste(std::nullopt, prepareOnly); },
             .synchronize = [this] { return routine_->synchronize(); }};
-        MainSyncControls::Links links{.snapshot = links_.published,
+        auto session = [published = links_.published] {
+            const MainRuntimeSnapshot snapshot = published();
+            return MainSessionState{.released = snapshot.released, .bootstrapReady = snapshot.bootstrapReady};
+        };
+        MainSyncControls::Links links{.session = std::move(session),
                                       .displayRefresh = [this] { return display().pass(); },
                                       .creditRefresh = [this] { return credit().pass(); },
                                       .loyaltyRefresh = [this] { return loyalty().pass(); }};

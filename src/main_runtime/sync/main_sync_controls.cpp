@@ -1,6 +1,5 @@
 #include "main_runtime/sync/main_sync_controls.h"
 
-#include "main_runtime/runtime/main_runtime_snapshot.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/sync/full_sync_coordinator.h"
@@ -49,9 +48,9 @@ FullSyncContext MainSyncControls::contextOf(FullSyncReason reason, std::string r
     return FullSyncContext(storage_.scope(), sessionId(), std::move(runId), reason);
 }
 
-bool MainSyncControls::sessionReleased() const { return links_.snapshot().released; }
+bool MainSyncControls::sessionReleased() const { return links_.session().released; }
 
-bool MainSyncControls::bootstrapVerified() const { return links_.snapshot().bootstrapReady; }
+bool MainSyncControls::bootstrapVerified() const { return links_.session().bootstrapReady; }
 
 QCoro::Task<void> MainSyncControls::synchronize(FullSyncReason reason, std::string requestId,
                                                 std::optional<std::string> countType) {

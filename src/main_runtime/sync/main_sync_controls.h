@@ -24,7 +24,6 @@ namespace tovera {
 
 class FullSyncCoordinator;
 class MainCloudClient;
-struct MainRuntimeSnapshot;
 class MainStorage;
 
 // The day-opening call answered PENDING_SETTLEMENT: the day stays closed
@@ -57,6 +56,12 @@ private:
 // Full Sync through the coordinator and spends a held proof on the business
 // transition it was made for; also the Main's routine pass. Every operation
 // runs as one operation of the runtime's queue, so none overlaps another.
+// What the controls read of the runtime's published snapshot.
+struct MainSessionState {
+    bool released = false;
+    bool bootstrapReady = false;
+};
+
 class MainSyncControls {
 public:
     using Pass = std::function<QCoro::Task<void>()>;
@@ -71,11 +76,11 @@ public:
     };
 
     // Functions of the runtime and services of neighbouring subsystems. The
-    // snapshot is required; any other left empty is a service that does not
+    // session is required; any other left empty is a service that does not
     // exist in this build: nothing of its kind can be pending, and its pass
     // does nothing.
     struct Links {
-        std::function<MainRuntimeSnapshot()> snapshot;  // the runtime's published snapshot
+        std::function<MainSessionState()> session;  // from the runtime's published snapshot
         std::function<void()> medicalPass;              // MainServices.medicalPass
         std::function<void()> medicalAfterSetup;        // MainServices.medicalAfterSetup
         Check unresolvedPaidReturn;      // PaidReturnWorkflow.hasUnresolved

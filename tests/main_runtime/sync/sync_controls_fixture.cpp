@@ -137,7 +137,9 @@ void SyncControlsTest::SetUp() {
     checkpoints_ = std::make_unique<AttemptCheckpoints>(*storage_, counted);
     coordinator_ = std::make_unique<FullSyncCoordinator>(
         *storage_, *service_, work_, *checkpoints_, [](FullSyncContext) -> QCoro::Task<void> { co_return; }, counted);
-    links_.snapshot = [this] { return snapshot_; };
+    links_.session = [this] {
+        return MainSessionState{.released = snapshot_.released, .bootstrapReady = snapshot_.bootstrapReady};
+    };
     routine_.synchronize = []() -> QCoro::Task<RoutineReport> { co_return RoutineReport{}; };
     serveCloud();
 }
