@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "main_runtime/data/local_documents.h"
+#include "main_runtime/data/main_display.h"
 #include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/storage/main_storage.h"
 #include "platform/clock.h"

@@ -6,6 +6,7 @@
 #include "main_runtime/catalogue/current_rows.h"
 #include "main_runtime/catalogue/lot_discounts.h"
 #include "main_runtime/data/local_documents.h"
+#include "main_runtime/data/main_display.h"
 #include "main_runtime/loyalty/loyalty_settings.h"
 #include "main_runtime/sales/lot_change_readers.h"
 #include "main_runtime/storage/main_storage.h"
@@ -189,26 +190,9 @@ std::map<std::string, std::string> lotDiscounts(const StorageTransaction& transa
 
 }  // namespace
 
-std::optional<Json> readMainDisplay(SqliteConnection& db, const MainStoreScope& scope) {
-    const auto text = LocalDocuments(db).one("MAIN_BRANCH_DISPLAY", scope.branchId());
-    if (!text) return std::nullopt;
-    try {
-        return syncObject(*text);
-    } catch (const FormatException&) {
-        return std::nullopt;
-    }
-}
-
 MedicalSwitches medicalSwitches(const std::optional<Json>& display) {
     if (!display) return {};
     return {memberIsTrue(*display, "alternatives_enabled"), memberIsTrue(*display, "interaction_warnings_enabled")};
-}
-
-QCoro::Task<std::optional<Json>> readMainDisplay(MainStorage& storage) {
-    auto job = [scope = storage.scope()](StorageTransaction& transaction) {
-        return readMainDisplay(transaction.connection(), scope);
-    };
-    co_return co_await storage.read(std::move(job));
 }
 
 SaleCatalogueSnapshot LocalSaleCatalogue::snapshotInTransaction(const StorageTransaction& transaction) const {

@@ -38,11 +38,6 @@ private:
     const LocalZone& zone_;
 };
 
-// The branch's main-display document ("MAIN_BRANCH_DISPLAY" under the branch
-// id), or nothing when none is stored or its text is not a JSON object.
-QCoro::Task<std::optional<Json>> readMainDisplay(MainStorage& storage);
-std::optional<Json> readMainDisplay(SqliteConnection& db, const MainStoreScope& scope);
-
 // The medical advice switches of a main-display document: each on only when it is exactly true.
 struct MedicalSwitches {
     bool alternatives = false;

@@ -3,8 +3,8 @@
 #include <QByteArray>
 
 #include "main_runtime/data/local_documents.h"
+#include "main_runtime/data/main_display.h"
 #include "main_runtime/data/screen_states.h"
-#include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/write/business_gates.h"

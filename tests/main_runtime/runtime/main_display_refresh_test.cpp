@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "main_runtime/sales/local_catalogue.h"
+#include "main_runtime/data/main_display.h"
 #include "main_runtime/sync/feed_fixture.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/wire_json.h"
