@@ -1,9 +1,9 @@
-#include "app/router/app_routes.h"
+#include "app/app_routes.h"
 
 #include <QVBoxLayout>
 
-#include "app/router/router.h"
-#include "app/ui/workspace_chooser.h"
+#include "app/workspace_chooser.h"
+#include "router/router.h"
 
 namespace tovera {
 

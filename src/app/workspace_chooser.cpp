@@ -1,4 +1,4 @@
-#include "app/ui/workspace_chooser.h"
+#include "app/workspace_chooser.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -10,18 +10,18 @@
 #include <optional>
 #include <utility>
 
-#include "app/ui/app_preferences.h"
-#include "app/ui/controls/brand_logo.h"
-#include "app/ui/controls/filled_box.h"
-#include "app/ui/controls/icon_glyph.h"
-#include "app/ui/controls/status_chip.h"
-#include "app/ui/controls/tovera_panel.h"
-#include "app/ui/design/text_view.h"
-#include "app/ui/design/tovera_look.h"
-#include "app/ui/design/tv_button.h"
-#include "app/ui/design/window_rules.h"
-#include "app/ui/theme_locale_buttons.h"
-#include "app/ui/tovera_language.h"
+#include "ui/app_preferences.h"
+#include "ui/controls/brand_logo.h"
+#include "ui/controls/filled_box.h"
+#include "ui/controls/icon_glyph.h"
+#include "ui/controls/status_chip.h"
+#include "ui/controls/tovera_panel.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
+#include "ui/design/tv_button.h"
+#include "ui/design/window_rules.h"
+#include "ui/theme_locale_buttons.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 namespace {

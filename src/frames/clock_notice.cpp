@@ -1,7 +1,7 @@
-#include "app/ui/frames/clock_notice.h"
+#include "frames/clock_notice.h"
 
-#include "app/ui/frames/status_chip_button.h"
-#include "app/ui/tovera_language.h"
+#include "frames/status_chip_button.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 

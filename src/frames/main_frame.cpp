@@ -1,12 +1,13 @@
-#include "app/ui/frames/main_frame.h"
+#include "frames/main_frame.h"
 
 #include <QVBoxLayout>
 
-#include "app/ui/design/tovera_look.h"
-#include "app/ui/frames/main_frame_source.h"
-#include "app/ui/frames/main_status.h"
-#include "app/ui/frames/sidebar_shell.h"
-#include "app/ui/tovera_language.h"
+#include "frames/main_frame_source.h"
+#include "frames/main_status.h"
+#include "frames/sidebar_shell.h"
+#include "ui/design/tovera_look.h"
+#include "ui/layout_helpers.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 

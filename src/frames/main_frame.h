@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "app/router/routed_frame.h"
-#include "app/ui/frames/main_section.h"
+#include "frames/main_section.h"
+#include "router/routed_frame.h"
 
 class QVBoxLayout;
 

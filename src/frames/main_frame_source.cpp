@@ -1,1 +1,1 @@
-#include "app/ui/frames/main_frame_source.h"
+#include "frames/main_frame_source.h"

@@ -1,4 +1,4 @@
-#include "app/ui/frames/main_section.h"
+#include "frames/main_section.h"
 
 #include <algorithm>
 

@@ -1,13 +1,13 @@
-#include "app/ui/frames/main_status.h"
+#include "frames/main_status.h"
 
-#include "app/ui/controls/status_chip.h"
-#include "app/ui/design/text_view.h"
-#include "app/ui/display_formats.h"
-#include "app/ui/frames/clock_notice.h"
-#include "app/ui/frames/main_frame_source.h"
-#include "app/ui/frames/status_chip_button.h"
-#include "app/ui/tovera_language.h"
+#include "frames/clock_notice.h"
+#include "frames/main_frame_source.h"
+#include "frames/status_chip_button.h"
 #include "main_runtime/runtime/main_runtime_snapshot.h"
+#include "ui/controls/status_chip.h"
+#include "ui/design/text_view.h"
+#include "ui/display_formats.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/ui/design/tv_tone.h"
+#include "ui/design/tv_tone.h"
 
 namespace tovera {
 

@@ -1,4 +1,4 @@
-#include "app/ui/frames/nav_icons.h"
+#include "frames/nav_icons.h"
 
 #include <QHash>
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "app/ui/controls/icon_glyph.h"
+#include "ui/controls/icon_glyph.h"
 
 namespace tovera {
 

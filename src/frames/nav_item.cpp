@@ -1,4 +1,4 @@
-#include "app/ui/frames/nav_item.h"
+#include "frames/nav_item.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -6,11 +6,11 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/ui/controls/icon_glyph.h"
-#include "app/ui/design/text_view.h"
-#include "app/ui/design/tovera_colors.h"
-#include "app/ui/design/tv_tone.h"
-#include "app/ui/frames/nav_icons.h"
+#include "frames/nav_icons.h"
+#include "ui/controls/icon_glyph.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_colors.h"
+#include "ui/design/tv_tone.h"
 
 namespace tovera {
 

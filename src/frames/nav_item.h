@@ -3,7 +3,7 @@
 #include <QAbstractButton>
 #include <QWidget>
 
-#include "app/ui/frames/nav_entry.h"
+#include "frames/nav_entry.h"
 
 namespace tovera {
 

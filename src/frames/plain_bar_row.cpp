@@ -1,4 +1,4 @@
-#include "app/ui/frames/plain_bar_row.h"
+#include "frames/plain_bar_row.h"
 
 #include <QWidget>
 #include <QWidgetItem>

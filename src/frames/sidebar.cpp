@@ -1,12 +1,12 @@
-#include "app/ui/frames/sidebar.h"
+#include "frames/sidebar.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/ui/controls/brand_logo.h"
-#include "app/ui/design/text_view.h"
-#include "app/ui/design/tovera_colors.h"
-#include "app/ui/frames/nav_item.h"
+#include "frames/nav_item.h"
+#include "ui/controls/brand_logo.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_colors.h"
 
 namespace tovera {
 

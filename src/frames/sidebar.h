@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/ui/frames/nav_entry.h"
+#include "frames/nav_entry.h"
 
 namespace tovera {
 

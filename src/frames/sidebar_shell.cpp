@@ -1,4 +1,4 @@
-#include "app/ui/frames/sidebar_shell.h"
+#include "frames/sidebar_shell.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -9,18 +9,18 @@
 
 #include <numeric>
 
-#include "app/router/routed_frame.h"
-#include "app/ui/controls/brand_logo.h"
-#include "app/ui/controls/busy_bar.h"
-#include "app/ui/controls/icon_glyph.h"
-#include "app/ui/design/text_view.h"
-#include "app/ui/design/tovera_colors.h"
-#include "app/ui/frames/nav_icons.h"
-#include "app/ui/frames/nav_item.h"
-#include "app/ui/frames/top_bar.h"
-#include "app/ui/theme_locale_buttons.h"
-#include "app/ui/tovera_language.h"
-#include "app/updates/update_button.h"
+#include "frames/nav_icons.h"
+#include "frames/nav_item.h"
+#include "frames/top_bar.h"
+#include "ui/controls/brand_logo.h"
+#include "ui/controls/busy_bar.h"
+#include "ui/controls/icon_glyph.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_colors.h"
+#include "ui/layout_helpers.h"
+#include "ui/theme_locale_buttons.h"
+#include "ui/tovera_language.h"
+#include "updates/update_button.h"
 
 namespace tovera {
 

@@ -5,8 +5,8 @@
 #include <functional>
 #include <vector>
 
-#include "app/ui/frames/nav_entry.h"
-#include "app/ui/frames/sidebar.h"
+#include "frames/nav_entry.h"
+#include "frames/sidebar.h"
 
 namespace tovera {
 

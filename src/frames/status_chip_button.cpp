@@ -1,10 +1,10 @@
-#include "app/ui/frames/status_chip_button.h"
+#include "frames/status_chip_button.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
 #include <QPainter>
 
-#include "app/ui/controls/status_chip.h"
+#include "ui/controls/status_chip.h"
 
 namespace tovera {
 

@@ -2,7 +2,7 @@
 
 #include <QAbstractButton>
 
-#include "app/ui/design/tv_tone.h"
+#include "ui/design/tv_tone.h"
 
 namespace tovera {
 

@@ -1,16 +1,16 @@
-#include "app/ui/frames/terminal_bar.h"
+#include "frames/terminal_bar.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
-#include "app/router/routed_frame.h"
-#include "app/ui/controls/brand_logo.h"
-#include "app/ui/controls/status_chip.h"
-#include "app/ui/design/text_view.h"
-#include "app/ui/theme_locale_buttons.h"
-#include "app/updates/update_button.h"
+#include "ui/controls/brand_logo.h"
+#include "ui/controls/status_chip.h"
+#include "ui/design/text_view.h"
+#include "ui/layout_helpers.h"
+#include "ui/theme_locale_buttons.h"
+#include "updates/update_button.h"
 
 namespace tovera {
 

@@ -1,4 +1,4 @@
-#include "app/ui/frames/top_bar.h"
+#include "frames/top_bar.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -6,13 +6,13 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "app/ui/controls/icon_glyph.h"
-#include "app/ui/design/text_view.h"
-#include "app/ui/design/tv_button.h"
-#include "app/ui/frames/plain_bar_row.h"
-#include "app/ui/theme_locale_buttons.h"
-#include "app/ui/tovera_language.h"
-#include "app/updates/update_button.h"
+#include "frames/plain_bar_row.h"
+#include "ui/controls/icon_glyph.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tv_button.h"
+#include "ui/theme_locale_buttons.h"
+#include "ui/tovera_language.h"
+#include "updates/update_button.h"
 
 namespace tovera {
 

@@ -1,6 +1,6 @@
-#include "app/router/route.h"
+#include "router/route.h"
 
-#include "app/router/router_sign_in.h"
+#include "router/router_sign_in.h"
 
 namespace tovera {
 

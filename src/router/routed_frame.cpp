@@ -1,19 +1,10 @@
-#include "app/router/routed_frame.h"
+#include "router/routed_frame.h"
 
 #include <QVBoxLayout>
 
-namespace tovera {
+#include "ui/layout_helpers.h"
 
-void replacePage(QBoxLayout* layout, QWidget*& held, QWidget* next) {
-    if (next == held) return;
-    if (held != nullptr) {
-        layout->removeWidget(held);
-        held->hide();
-        held->deleteLater();
-    }
-    held = next;
-    if (held != nullptr) layout->addWidget(held, 1);
-}
+namespace tovera {
 
 PlainFrame::PlainFrame(QWidget* parent) : RoutedFrame(parent) {
     auto* layout = new QVBoxLayout(this);

@@ -2,8 +2,6 @@
 
 #include <QWidget>
 
-class QBoxLayout;
-
 namespace tovera {
 
 // A frame the router puts pages into. The router keeps it while routes of its
@@ -16,11 +14,6 @@ public:
 
     virtual void present(const QString& section, QWidget* page) = 0;
 };
-
-// Puts `next` in place of `held` at the end of `layout`. The replaced page is
-// deleted after the current event, since the tap that navigated away may come
-// from inside it.
-void replacePage(QBoxLayout* layout, QWidget*& held, QWidget* next);
 
 // The frame of the pages that have no workspace frame: the page alone.
 class PlainFrame : public RoutedFrame {

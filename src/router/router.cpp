@@ -1,4 +1,4 @@
-#include "app/router/router.h"
+#include "router/router.h"
 
 #include <QMetaObject>
 

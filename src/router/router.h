@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/router/route.h"
+#include "router/route.h"
 
 namespace tovera {
 

@@ -1,12 +1,12 @@
-#include "app/router/router_error_page.h"
+#include "router/router_error_page.h"
 
 #include <QVBoxLayout>
 
-#include "app/ui/design/text_view.h"
-#include "app/ui/design/tovera_look.h"
-#include "app/ui/design/tv_button.h"
-#include "app/ui/layout_helpers.h"
-#include "app/ui/tovera_language.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
+#include "ui/design/tv_button.h"
+#include "ui/layout_helpers.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 

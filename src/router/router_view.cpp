@@ -1,11 +1,12 @@
-#include "app/router/router_view.h"
+#include "router/router_view.h"
 
 #include <QVBoxLayout>
 
-#include "app/router/routed_frame.h"
-#include "app/router/router.h"
-#include "app/router/router_error_page.h"
-#include "app/ui/sticky_footer.h"
+#include "router/routed_frame.h"
+#include "router/router.h"
+#include "router/router_error_page.h"
+#include "ui/layout_helpers.h"
+#include "ui/sticky_footer.h"
 
 namespace tovera {
 

@@ -1,8 +1,8 @@
-#include "app/ui/app_preferences.h"
+#include "ui/app_preferences.h"
 
-#include "app/ui/design/tovera_look.h"
 #include "platform/preferences_store.h"
 #include "transport/request_language.h"
+#include "ui/design/tovera_look.h"
 
 namespace tovera {
 namespace {

@@ -1,9 +1,9 @@
-#include "app/ui/clock_notice.h"
+#include "ui/clock_notice.h"
 
 #include <cstdint>
 
-#include "app/ui/controls/notice_banner.h"
-#include "app/ui/tovera_language.h"
+#include "ui/controls/notice_banner.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/ui/device_identity.h"
+#include "ui/device_identity.h"
 
 #include <QString>
 #include <QSysInfo>

@@ -1,13 +1,13 @@
-#include "app/ui/display_formats.h"
+#include "ui/display_formats.h"
 
 #include <QDate>
 #include <QDateTime>
 
 #include <array>
 
-#include "app/ui/tovera_language.h"
 #include "protocol/core/decimal_text.h"
 #include "protocol/core/exact_values.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 namespace {

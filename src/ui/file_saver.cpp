@@ -1,4 +1,4 @@
-#include "app/ui/file_saver.h"
+#include "ui/file_saver.h"
 
 #include <QSaveFile>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "app/ui/layout_helpers.h"
+#include "ui/layout_helpers.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -9,10 +9,10 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "app/ui/design/text_view.h"
-#include "app/ui/design/tovera_look.h"
-#include "app/ui/display_formats.h"
-#include "app/ui/tovera_language.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
+#include "ui/display_formats.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 namespace {
@@ -115,6 +115,17 @@ void replaceHeld(QBoxLayout* layout, QWidget*& held, QWidget* next, Qt::Alignmen
     delete held;
     held = next;
     if (held != nullptr) layout->addWidget(held, 0, alignment);
+}
+
+void replacePage(QBoxLayout* layout, QWidget*& held, QWidget* next) {
+    if (next == held) return;
+    if (held != nullptr) {
+        layout->removeWidget(held);
+        held->hide();
+        held->deleteLater();
+    }
+    held = next;
+    if (held != nullptr) layout->addWidget(held, 1);
 }
 
 PanelColumns::PanelColumns(std::vector<FlexPanel> panels, bool wide, int minimumHeight, QWidget* parent)

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/ui/design/tv_text_style.h"
+#include "ui/design/tv_text_style.h"
 
 class QBoxLayout;
 class QLabel;
@@ -52,6 +52,11 @@ void wordsDirection(QLineEdit* field);
 // place; nothing when `next` is the one held already or, for a null `next`,
 // only the deletion.
 void replaceHeld(QBoxLayout* layout, QWidget*& held, QWidget* next, Qt::Alignment alignment = {});
+
+// Puts the page `next` in place of `held` at the end of `layout`, stretched.
+// The replaced page is deleted after the current event, since the tap that
+// navigated away may come from inside it.
+void replacePage(QBoxLayout* layout, QWidget*& held, QWidget* next);
 
 // One panel of panelColumns and its share of a wide row.
 struct FlexPanel {

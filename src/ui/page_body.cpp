@@ -1,4 +1,4 @@
-#include "app/ui/page_body.h"
+#include "ui/page_body.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -6,10 +6,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/ui/controls/busy_bar.h"
-#include "app/ui/controls/kpi_row.h"
-#include "app/ui/design/text_view.h"
-#include "app/ui/design/window_rules.h"
+#include "ui/controls/busy_bar.h"
+#include "ui/controls/kpi_row.h"
+#include "ui/design/text_view.h"
+#include "ui/design/window_rules.h"
 
 namespace tovera {
 

@@ -1,4 +1,4 @@
-#include "app/ui/problem_text.h"
+#include "ui/problem_text.h"
 
 #include "protocol/core/problem_details.h"
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "app/ui/tovera_language.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 

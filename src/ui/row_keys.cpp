@@ -1,4 +1,4 @@
-#include "app/ui/row_keys.h"
+#include "ui/row_keys.h"
 
 #include <QSet>
 

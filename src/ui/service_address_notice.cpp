@@ -1,7 +1,7 @@
-#include "app/ui/service_address_notice.h"
+#include "ui/service_address_notice.h"
 
-#include "app/ui/controls/notice_banner.h"
-#include "app/ui/tovera_language.h"
+#include "ui/controls/notice_banner.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 

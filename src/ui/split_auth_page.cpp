@@ -1,4 +1,4 @@
-#include "app/ui/split_auth_page.h"
+#include "ui/split_auth_page.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -6,13 +6,13 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/router/routed_frame.h"
-#include "app/ui/controls/brand_logo.h"
-#include "app/ui/controls/fitted_text.h"
-#include "app/ui/controls/tovera_panel.h"
-#include "app/ui/design/text_view.h"
-#include "app/ui/design/tovera_look.h"
-#include "app/ui/theme_locale_buttons.h"
+#include "ui/controls/brand_logo.h"
+#include "ui/controls/fitted_text.h"
+#include "ui/controls/tovera_panel.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
+#include "ui/layout_helpers.h"
+#include "ui/theme_locale_buttons.h"
 
 namespace tovera {
 

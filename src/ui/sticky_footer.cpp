@@ -1,11 +1,11 @@
-#include "app/ui/sticky_footer.h"
+#include "ui/sticky_footer.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 
-#include "app/ui/design/text_view.h"
-#include "app/ui/design/tovera_look.h"
-#include "app/ui/tovera_language.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 

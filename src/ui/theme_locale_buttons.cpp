@@ -1,12 +1,12 @@
-#include "app/ui/theme_locale_buttons.h"
+#include "ui/theme_locale_buttons.h"
 
 #include <QHBoxLayout>
 
-#include "app/ui/app_preferences.h"
-#include "app/ui/controls/icon_glyph.h"
-#include "app/ui/design/tovera_look.h"
-#include "app/ui/design/tv_button.h"
-#include "app/ui/tovera_language.h"
+#include "ui/app_preferences.h"
+#include "ui/controls/icon_glyph.h"
+#include "ui/design/tovera_look.h"
+#include "ui/design/tv_button.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 namespace {

@@ -1,6 +1,6 @@
-#include "app/ui/tovera_language.h"
+#include "ui/tovera_language.h"
 
-#include "app/ui/design/tovera_look.h"
+#include "ui/design/tovera_look.h"
 
 namespace tovera {
 

@@ -9,9 +9,9 @@
 #include <optional>
 #include <utility>
 
-#include "app/ui/versioned_setting_state.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/problem_details.h"
+#include "ui/versioned_setting_state.h"
 
 namespace tovera {
 

@@ -1,9 +1,9 @@
-#include "app/ui/versioned_setting_state.h"
+#include "ui/versioned_setting_state.h"
 
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "app/ui/controls/notice_banner.h"
+#include "ui/controls/notice_banner.h"
 
 namespace tovera {
 

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "app/ui/tovera_language.h"
+#include "ui/tovera_language.h"
 
 class QWidget;
 

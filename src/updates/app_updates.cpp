@@ -1,18 +1,18 @@
-#include "app/updates/app_updates.h"
+#include "updates/app_updates.h"
 
 #include <QPointer>
 
 #include <exception>
 
-#include "app/updates/code_push_patches.h"
-#include "app/updates/release_feed.h"
-#include "app/updates/shared_update_memory.h"
-#include "app/updates/update_failures.h"
-#include "app/updates/update_installer.h"
-#include "app/updates/update_settings.h"
 #include "platform/clock.h"
 #include "platform/scheduler.h"
 #include "protocol/core/failure_log.h"
+#include "updates/code_push_patches.h"
+#include "updates/release_feed.h"
+#include "updates/shared_update_memory.h"
+#include "updates/update_failures.h"
+#include "updates/update_installer.h"
+#include "updates/update_settings.h"
 
 namespace tovera {
 namespace {

@@ -11,8 +11,8 @@
 #include <optional>
 #include <set>
 
-#include "app/updates/release_manifest.h"
 #include "protocol/core/business_days.h"
+#include "updates/release_manifest.h"
 
 namespace tovera {
 

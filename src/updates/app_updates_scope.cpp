@@ -1,9 +1,9 @@
-#include "app/updates/app_updates_scope.h"
+#include "updates/app_updates_scope.h"
 
 #include <QVariant>
 #include <QWidget>
 
-#include "app/updates/app_updates.h"
+#include "updates/app_updates.h"
 
 namespace tovera {
 namespace {

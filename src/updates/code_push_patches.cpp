@@ -1,4 +1,4 @@
-#include "app/updates/code_push_patches.h"
+#include "updates/code_push_patches.h"
 
 #include "protocol/core/failures.h"
 

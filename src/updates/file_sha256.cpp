@@ -1,4 +1,4 @@
-#include "app/updates/file_sha256.h"
+#include "updates/file_sha256.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "app/updates/release_feed.h"
+#include "updates/release_feed.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -6,9 +6,9 @@
 #include <QCoro/QCoroNetworkReply>
 
 
-#include "app/updates/update_http.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
+#include "updates/update_http.h"
 
 namespace tovera {
 

@@ -4,8 +4,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/updates/release_manifest.h"
-#include "app/updates/update_settings.h"
+#include "updates/release_manifest.h"
+#include "updates/update_settings.h"
 
 class QNetworkAccessManager;
 

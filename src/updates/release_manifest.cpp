@@ -1,11 +1,11 @@
-#include "app/updates/release_manifest.h"
+#include "updates/release_manifest.h"
 
 #include <QString>
 #include <QUrl>
 
 #include <charconv>
 
-#include "app/updates/update_settings.h"
+#include "updates/update_settings.h"
 #include "protocol/core/members.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/shapes.h"

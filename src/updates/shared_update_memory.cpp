@@ -1,4 +1,4 @@
-#include "app/updates/shared_update_memory.h"
+#include "updates/shared_update_memory.h"
 
 #include <QDateTime>
 

@@ -1,15 +1,15 @@
-#include "app/updates/update_button.h"
+#include "updates/update_button.h"
 
 #include <QEvent>
 #include <QPainter>
 
-#include "app/ui/design/tovera_look.h"
-#include "app/ui/design/tv_button.h"
-#include "app/ui/tovera_language.h"
-#include "app/updates/app_updates.h"
-#include "app/updates/app_updates_scope.h"
-#include "app/updates/update_icon.h"
-#include "app/updates/update_panel.h"
+#include "ui/design/tovera_look.h"
+#include "ui/design/tv_button.h"
+#include "ui/tovera_language.h"
+#include "updates/app_updates.h"
+#include "updates/app_updates_scope.h"
+#include "updates/update_icon.h"
+#include "updates/update_panel.h"
 
 namespace tovera {
 namespace {

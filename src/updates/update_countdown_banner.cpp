@@ -1,16 +1,16 @@
-#include "app/updates/update_countdown_banner.h"
+#include "updates/update_countdown_banner.h"
 
 #include <QBoxLayout>
 #include <QEvent>
 
-#include "app/ui/controls/tovera_panel.h"
-#include "app/ui/design/text_view.h"
-#include "app/ui/design/tovera_look.h"
-#include "app/ui/design/tv_button.h"
-#include "app/ui/tovera_language.h"
-#include "app/updates/app_updates.h"
-#include "app/updates/update_icon.h"
-#include "app/updates/update_texts.h"
+#include "ui/controls/tovera_panel.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
+#include "ui/design/tv_button.h"
+#include "ui/tovera_language.h"
+#include "updates/app_updates.h"
+#include "updates/update_icon.h"
+#include "updates/update_texts.h"
 
 namespace tovera {
 namespace {

@@ -1,10 +1,10 @@
-#include "app/updates/update_hold.h"
+#include "updates/update_hold.h"
 
 #include <QEvent>
 #include <QVBoxLayout>
 
-#include "app/updates/app_updates.h"
-#include "app/updates/app_updates_scope.h"
+#include "updates/app_updates.h"
+#include "updates/app_updates_scope.h"
 
 namespace tovera {
 

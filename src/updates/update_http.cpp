@@ -1,8 +1,8 @@
-#include "app/updates/update_http.h"
+#include "updates/update_http.h"
 
 #include <string>
 
-#include "app/updates/update_failures.h"
+#include "updates/update_failures.h"
 
 namespace tovera {
 

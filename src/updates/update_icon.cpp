@@ -1,11 +1,11 @@
-#include "app/updates/update_icon.h"
+#include "updates/update_icon.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "app/ui/design/tovera_look.h"
-#include "app/ui/design/tv_tone.h"
+#include "ui/design/tovera_look.h"
+#include "ui/design/tv_tone.h"
 
 namespace tovera {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/updates/update_installer.h"
+#include "updates/update_installer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,11 +9,11 @@
 
 #include <QCoro/QCoroNetworkReply>
 
-#include "app/updates/file_sha256.h"
-#include "app/updates/update_failures.h"
-#include "app/updates/update_http.h"
 #include "platform/process_launcher.h"
 #include "protocol/core/failures.h"
+#include "updates/file_sha256.h"
+#include "updates/update_failures.h"
+#include "updates/update_http.h"
 
 namespace tovera {
 namespace {

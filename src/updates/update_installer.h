@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/updates/release_manifest.h"
+#include "updates/release_manifest.h"
 
 class QNetworkAccessManager;
 

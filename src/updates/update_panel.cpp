@@ -1,4 +1,4 @@
-#include "app/updates/update_panel.h"
+#include "updates/update_panel.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -12,16 +12,16 @@
 
 #include <QCoro/QCoroFuture>
 
-#include "app/ui/controls/filled_box.h"
-#include "app/ui/controls/tovera_panel.h"
-#include "app/ui/controls/wrap_layout.h"
-#include "app/ui/design/text_view.h"
-#include "app/ui/design/tovera_look.h"
-#include "app/ui/design/tv_button.h"
-#include "app/ui/tovera_language.h"
-#include "app/updates/app_updates.h"
-#include "app/updates/update_icon.h"
-#include "app/updates/update_progress_bar.h"
+#include "ui/controls/filled_box.h"
+#include "ui/controls/tovera_panel.h"
+#include "ui/controls/wrap_layout.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
+#include "ui/design/tv_button.h"
+#include "ui/tovera_language.h"
+#include "updates/app_updates.h"
+#include "updates/update_icon.h"
+#include "updates/update_progress_bar.h"
 
 namespace tovera {
 namespace {

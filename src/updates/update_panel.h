@@ -6,7 +6,7 @@
 
 #include <map>
 
-#include "app/updates/update_texts.h"
+#include "updates/update_texts.h"
 
 class QBoxLayout;
 

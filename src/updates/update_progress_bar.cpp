@@ -1,4 +1,4 @@
-#include "app/updates/update_progress_bar.h"
+#include "updates/update_progress_bar.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "app/ui/controls/repainting_phase.h"
-#include "app/ui/design/tovera_look.h"
+#include "ui/controls/repainting_phase.h"
+#include "ui/design/tovera_look.h"
 
 namespace tovera {
 namespace {

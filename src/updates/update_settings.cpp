@@ -1,8 +1,8 @@
-#include "app/updates/update_settings.h"
+#include "updates/update_settings.h"
 
 #include <QString>
 
-#include "app/build_configuration.h"
+#include "build_settings/build_configuration.h"
 
 namespace tovera {
 

@@ -1,10 +1,10 @@
-#include "app/updates/update_texts.h"
+#include "updates/update_texts.h"
 
 #include <QDateTime>
 
-#include "app/ui/display_formats.h"
-#include "app/updates/app_updates.h"
-#include "app/updates/update_settings.h"
+#include "ui/display_formats.h"
+#include "updates/app_updates.h"
+#include "updates/update_settings.h"
 
 namespace tovera {
 namespace {

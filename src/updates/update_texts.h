@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/ui/tovera_language.h"
 #include "protocol/core/business_days.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "app/ui/frames/nav_icons.h"
-#include "app/ui/frames/nav_item.h"
-#include "app/ui/frames/plain_bar_row.h"
-#include "app/ui/frames/sidebar_shell.h"
+#include "frames/nav_icons.h"
+#include "frames/nav_item.h"
+#include "frames/plain_bar_row.h"
+#include "frames/sidebar_shell.h"
 
 namespace tovera {
 namespace {

@@ -6,18 +6,18 @@
 #include <chrono>
 #include <memory>
 
-#include "app/controls_fixture.h"
-#include "app/preferences_fixture.h"
-#include "app/ui/controls/status_chip.h"
-#include "app/ui/design/text_view.h"
-#include "app/ui/frames/main_frame.h"
-#include "app/ui/frames/main_frame_source.h"
-#include "app/ui/frames/main_section.h"
-#include "app/ui/frames/main_status.h"
-#include "app/ui/frames/nav_item.h"
+#include "frames/main_frame.h"
+#include "frames/main_frame_source.h"
+#include "frames/main_section.h"
+#include "frames/main_status.h"
+#include "frames/nav_item.h"
 #include "main_runtime/runtime/main_runtime_snapshot.h"
 #include "protocol/core/business_days.h"
 #include "support/screen_images.h"
+#include "ui/controls/status_chip.h"
+#include "ui/controls_fixture.h"
+#include "ui/design/text_view.h"
+#include "ui/preferences_fixture.h"
 
 namespace tovera {
 namespace {

@@ -2,14 +2,14 @@
 
 #include <memory>
 
-#include "app/controls_fixture.h"
-#include "app/preferences_fixture.h"
-#include "app/ui/controls/status_chip.h"
-#include "app/ui/design/tv_button.h"
-#include "app/ui/frames/terminal_bar.h"
-#include "app/ui/theme_locale_buttons.h"
-#include "app/ui/tovera_language.h"
+#include "frames/terminal_bar.h"
 #include "support/screen_images.h"
+#include "ui/controls/status_chip.h"
+#include "ui/controls_fixture.h"
+#include "ui/design/tv_button.h"
+#include "ui/preferences_fixture.h"
+#include "ui/theme_locale_buttons.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 namespace {

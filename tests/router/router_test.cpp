@@ -6,17 +6,15 @@
 
 #include <memory>
 
-#include "app/router/app_routes.h"
-#include "app/router/route.h"
-#include "app/router/routed_frame.h"
-#include "app/router/router.h"
-#include "app/router/router_sign_in.h"
-#include "app/router/router_view.h"
-#include "app/ui/app_preferences.h"
-#include "app/ui/design/tv_button.h"
-#include "app/controls_fixture.h"
-#include "app/preferences_fixture.h"
+#include "router/route.h"
+#include "router/routed_frame.h"
+#include "router/router.h"
+#include "router/router_sign_in.h"
+#include "router/router_view.h"
 #include "support/screen_images.h"
+#include "ui/controls_fixture.h"
+#include "ui/design/tv_button.h"
+#include "ui/layout_helpers.h"
 
 namespace tovera {
 namespace {
@@ -207,25 +205,6 @@ TEST_F(RouterTest, RefreshRerunsOnlyTheCurrentRedirect) {
     router_.go(QStringLiteral("/nowhere"));
     router_.refresh();
     EXPECT_EQ(router_.route(), nullptr);
-}
-
-class AppRoutesTest : public test::PreferencesTest {};
-
-TEST_F(AppRoutesTest, TheChooserOpensAtTheStartAndItsButtonsNavigateThroughTheRouter) {
-    auto preferences = loadFollowed(file());
-    Router router(appRoutes({.preferences = *preferences}));
-    RouterView view(router, {});
-    showAt(view, 1280, 800);
-    ASSERT_NE(router.route(), nullptr);
-    EXPECT_EQ(router.location(), QStringLiteral("/"));
-    auto* main = view.findChild<TvButton*>(QStringLiteral("mode-main"));
-    ASSERT_NE(main, nullptr);
-    main->click();
-    EXPECT_EQ(router.location(), QStringLiteral("/")) << "navigation waits for the current event to end";
-    settle();
-    EXPECT_EQ(router.location(), QStringLiteral("/main"));
-    EXPECT_EQ(router.route(), nullptr) << "the Main pages are not registered yet";
-    EXPECT_NE(view.findChild<TvButton*>(QStringLiteral("router-error-home")), nullptr);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/ui/app_preferences.h"
+#include "ui/app_preferences.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/look_fixture.h"
-#include "app/preferences_fixture.h"
-#include "app/ui/design/tovera_look.h"
-#include "app/ui/tovera_language.h"
 #include "platform/preferences_store.h"
 #include "transport/request_language.h"
+#include "ui/design/tovera_look.h"
+#include "ui/look_fixture.h"
+#include "ui/preferences_fixture.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 namespace {

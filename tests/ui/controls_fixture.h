@@ -4,8 +4,8 @@
 #include <QImage>
 #include <QWidget>
 
-#include "app/ui/design/text_view.h"
-#include "look_fixture.h"
+#include "ui/design/text_view.h"
+#include "ui/look_fixture.h"
 
 namespace tovera::test {
 

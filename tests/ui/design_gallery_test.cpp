@@ -10,15 +10,15 @@
 
 #include <memory>
 
-#include "app/ui/design/text_view.h"
-#include "app/ui/design/tovera_look.h"
-#include "app/ui/design/tv_button.h"
-#include "app/ui/design/tv_tone.h"
-#include "app/ui/display_formats.h"
-#include "app/ui/layout_helpers.h"
-#include "app/ui/tovera_language.h"
-#include "look_fixture.h"
 #include "support/screen_images.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
+#include "ui/design/tv_button.h"
+#include "ui/design/tv_tone.h"
+#include "ui/display_formats.h"
+#include "ui/layout_helpers.h"
+#include "ui/look_fixture.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 namespace {

@@ -3,14 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ui/design/tovera_colors.h"
-#include "app/ui/design/tovera_look.h"
-#include "app/ui/design/tovera_text_scaler.h"
-#include "app/ui/design/tovera_theme.h"
-#include "app/ui/design/tv_text_style.h"
-#include "app/ui/design/tv_tone.h"
-#include "app/ui/design/window_rules.h"
-#include "look_fixture.h"
+#include "ui/design/tovera_colors.h"
+#include "ui/design/tovera_look.h"
+#include "ui/design/tovera_text_scaler.h"
+#include "ui/design/tovera_theme.h"
+#include "ui/design/tv_text_style.h"
+#include "ui/design/tv_tone.h"
+#include "ui/design/window_rules.h"
+#include "ui/look_fixture.h"
 
 namespace tovera {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/ui/device_identity.h"
+#include "ui/device_identity.h"
 
 namespace tovera {
 namespace {

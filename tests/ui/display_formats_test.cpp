@@ -1,12 +1,12 @@
-#include "app/ui/display_formats.h"
+#include "ui/display_formats.h"
 
 #include <QDate>
 #include <QDateTime>
 
 #include <gtest/gtest.h>
 
-#include "look_fixture.h"
 #include "protocol/core/exact_values.h"
+#include "ui/look_fixture.h"
 
 namespace tovera {
 namespace {

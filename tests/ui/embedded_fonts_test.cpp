@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ui/design/embedded_fonts.h"
+#include "ui/design/embedded_fonts.h"
 
 namespace {
 

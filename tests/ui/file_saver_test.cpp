@@ -5,11 +5,11 @@
 
 #include <optional>
 
-#include "app/ui/file_saver.h"
 #include "platform/file_selector.h"
 #include "protocol/core/failures.h"
 #include "support/run_task.h"
 #include "support/temp_folder.h"
+#include "ui/file_saver.h"
 
 namespace tovera {
 namespace {

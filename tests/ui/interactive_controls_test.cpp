@@ -17,18 +17,18 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/ui/controls/action_styles.h"
-#include "app/ui/controls/busy_button.h"
-#include "app/ui/controls/date_field.h"
-#include "app/ui/controls/icon_glyph.h"
-#include "app/ui/controls/modal_spinner.h"
-#include "app/ui/controls/tv_dialogs.h"
-#include "app/ui/controls/tv_spinner.h"
-#include "app/ui/design/text_view.h"
-#include "app/ui/tovera_language.h"
-#include "controls_fixture.h"
 #include "platform/desktop/dialog_result.h"
 #include "support/run_task.h"
+#include "ui/controls/action_styles.h"
+#include "ui/controls/busy_button.h"
+#include "ui/controls/date_field.h"
+#include "ui/controls/icon_glyph.h"
+#include "ui/controls/modal_spinner.h"
+#include "ui/controls/tv_dialogs.h"
+#include "ui/controls/tv_spinner.h"
+#include "ui/controls_fixture.h"
+#include "ui/design/text_view.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 namespace {

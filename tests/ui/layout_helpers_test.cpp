@@ -1,4 +1,4 @@
-#include "app/ui/layout_helpers.h"
+#include "ui/layout_helpers.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ui/design/text_view.h"
-#include "app/ui/design/tovera_look.h"
-#include "app/ui/display_formats.h"
-#include "look_fixture.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
+#include "ui/display_formats.h"
+#include "ui/look_fixture.h"
 
 namespace tovera {
 namespace {

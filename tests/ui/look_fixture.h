@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ui/design/tovera_look.h"
+#include "ui/design/tovera_look.h"
 
 namespace tovera::test {
 

@@ -7,13 +7,13 @@
 #include <memory>
 #include <vector>
 
-#include "app/controls_fixture.h"
-#include "app/look_fixture.h"
-#include "app/ui/clock_notice.h"
-#include "app/ui/controls/notice_banner.h"
-#include "app/ui/design/text_view.h"
-#include "app/ui/uploads_paused_notice.h"
 #include "support/screen_images.h"
+#include "ui/clock_notice.h"
+#include "ui/controls/notice_banner.h"
+#include "ui/controls_fixture.h"
+#include "ui/design/text_view.h"
+#include "ui/look_fixture.h"
+#include "ui/uploads_paused_notice.h"
 
 namespace tovera {
 namespace {

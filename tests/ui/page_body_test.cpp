@@ -5,16 +5,16 @@
 
 #include <memory>
 
-#include "app/controls_fixture.h"
-#include "app/preferences_fixture.h"
-#include "app/ui/controls/notice_banner.h"
-#include "app/ui/design/text_view.h"
-#include "app/ui/design/tv_button.h"
-#include "app/ui/page_body.h"
-#include "app/ui/service_address_notice.h"
-#include "app/ui/split_auth_page.h"
-#include "app/ui/theme_locale_buttons.h"
 #include "support/screen_images.h"
+#include "ui/controls/notice_banner.h"
+#include "ui/controls_fixture.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tv_button.h"
+#include "ui/page_body.h"
+#include "ui/preferences_fixture.h"
+#include "ui/service_address_notice.h"
+#include "ui/split_auth_page.h"
+#include "ui/theme_locale_buttons.h"
 
 namespace tovera {
 namespace {

@@ -8,11 +8,11 @@
 
 #include <memory>
 
-#include "app/ui/app_preferences.h"
-#include "app/ui/design/tovera_look.h"
 #include "platform/preferences_store.h"
 #include "support/temp_folder.h"
 #include "transport/request_language.h"
+#include "ui/app_preferences.h"
+#include "ui/design/tovera_look.h"
 
 namespace tovera::test {
 

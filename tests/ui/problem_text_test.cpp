@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "app/look_fixture.h"
-#include "app/ui/problem_text.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/problem_details.h"
+#include "ui/look_fixture.h"
+#include "ui/problem_text.h"
 
 namespace tovera {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/ui/row_keys.h"
+#include "ui/row_keys.h"
 
 namespace tovera {
 namespace {

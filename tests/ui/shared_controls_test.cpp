@@ -7,20 +7,20 @@
 
 #include <memory>
 
-#include "app/ui/controls/brand_logo.h"
-#include "app/ui/controls/busy_bar.h"
-#include "app/ui/controls/fitted_text.h"
-#include "app/ui/controls/key_value_rows.h"
-#include "app/ui/controls/kpi_row.h"
-#include "app/ui/controls/kpi_tile.h"
-#include "app/ui/controls/list_item_card.h"
-#include "app/ui/controls/notice_banner.h"
-#include "app/ui/controls/status_chip.h"
-#include "app/ui/controls/tovera_panel.h"
-#include "app/ui/controls/tv_table.h"
-#include "app/ui/design/text_view.h"
-#include "app/ui/design/tv_tone.h"
-#include "controls_fixture.h"
+#include "ui/controls/brand_logo.h"
+#include "ui/controls/busy_bar.h"
+#include "ui/controls/fitted_text.h"
+#include "ui/controls/key_value_rows.h"
+#include "ui/controls/kpi_row.h"
+#include "ui/controls/kpi_tile.h"
+#include "ui/controls/list_item_card.h"
+#include "ui/controls/notice_banner.h"
+#include "ui/controls/status_chip.h"
+#include "ui/controls/tovera_panel.h"
+#include "ui/controls/tv_table.h"
+#include "ui/controls_fixture.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tv_tone.h"
 
 namespace tovera {
 namespace {

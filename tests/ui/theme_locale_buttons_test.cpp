@@ -6,16 +6,16 @@
 
 #include <memory>
 
-#include "app/ui/app_preferences.h"
-#include "app/ui/controls/icon_glyph.h"
-#include "app/ui/design/tovera_look.h"
-#include "app/ui/design/tv_button.h"
-#include "app/ui/theme_locale_buttons.h"
-#include "app/ui/tovera_language.h"
-#include "controls_fixture.h"
 #include "platform/preferences_store.h"
-#include "preferences_fixture.h"
 #include "transport/request_language.h"
+#include "ui/app_preferences.h"
+#include "ui/controls/icon_glyph.h"
+#include "ui/controls_fixture.h"
+#include "ui/design/tovera_look.h"
+#include "ui/design/tv_button.h"
+#include "ui/preferences_fixture.h"
+#include "ui/theme_locale_buttons.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/ui/tovera_language.h"
+#include "ui/tovera_language.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "app/ui/design/tovera_look.h"
-#include "look_fixture.h"
+#include "ui/design/tovera_look.h"
+#include "ui/look_fixture.h"
 
 namespace tovera {
 namespace {

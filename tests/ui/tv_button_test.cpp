@@ -1,4 +1,4 @@
-#include "app/ui/design/tv_button.h"
+#include "ui/design/tv_button.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "look_fixture.h"
+#include "ui/look_fixture.h"
 
 namespace tovera {
 namespace {

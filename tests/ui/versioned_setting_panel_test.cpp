@@ -9,16 +9,16 @@
 #include <memory>
 #include <vector>
 
-#include "app/controls_fixture.h"
-#include "app/look_fixture.h"
-#include "app/ui/controls/notice_banner.h"
-#include "app/ui/design/text_view.h"
-#include "app/ui/versioned_setting_panel.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/problem_details.h"
 #include "support/run_task.h"
 #include "support/screen_images.h"
+#include "ui/controls/notice_banner.h"
+#include "ui/controls_fixture.h"
+#include "ui/design/text_view.h"
+#include "ui/look_fixture.h"
+#include "ui/versioned_setting_panel.h"
 
 namespace tovera {
 namespace {

@@ -4,14 +4,14 @@
 
 #include <memory>
 
-#include "app/updates/app_updates.h"
-#include "app/updates/code_push_patches.h"
-#include "app/updates/shared_update_memory.h"
-#include "app/updates/update_fakes.h"
 #include "platform/preferences_store.h"
 #include "support/manual_scheduler.h"
 #include "support/run_task.h"
 #include "support/temp_folder.h"
+#include "updates/app_updates.h"
+#include "updates/code_push_patches.h"
+#include "updates/shared_update_memory.h"
+#include "updates/update_fakes.h"
 
 namespace tovera::test {
 

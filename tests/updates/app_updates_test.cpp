@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/updates/app_updates_fixture.h"
-#include "app/updates/shared_update_memory.h"
 #include "protocol/core/failure_log.h"
+#include "updates/app_updates_fixture.h"
+#include "updates/shared_update_memory.h"
 
 namespace tovera {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/updates/canned_network.h"
+#include "updates/canned_network.h"
 
 #include <QTimer>
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/updates/code_push_patches.h"
-#include "app/updates/update_fakes.h"
 #include "support/run_task.h"
+#include "updates/code_push_patches.h"
+#include "updates/update_fakes.h"
 
 namespace tovera {
 namespace {

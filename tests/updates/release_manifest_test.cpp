@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "app/updates/release_manifest.h"
-#include "app/updates/update_fakes.h"
-#include "app/updates/update_settings.h"
 #include "protocol/core/failures.h"
+#include "updates/release_manifest.h"
+#include "updates/update_fakes.h"
+#include "updates/update_settings.h"
 
 namespace tovera {
 namespace {

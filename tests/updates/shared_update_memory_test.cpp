@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/updates/shared_update_memory.h"
 #include "platform/preferences_store.h"
 #include "support/temp_folder.h"
+#include "updates/shared_update_memory.h"
 
 namespace tovera {
 namespace {

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "app/updates/code_push_patches.h"
-#include "app/updates/release_feed.h"
-#include "app/updates/update_failures.h"
-#include "app/updates/update_installer.h"
-#include "app/updates/update_settings.h"
 #include "platform/process_launcher.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/json.h"
+#include "updates/code_push_patches.h"
+#include "updates/release_feed.h"
+#include "updates/update_failures.h"
+#include "updates/update_installer.h"
+#include "updates/update_settings.h"
 
 namespace tovera::test {
 

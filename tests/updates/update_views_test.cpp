@@ -10,20 +10,20 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "app/controls_fixture.h"
-#include "app/ui/design/text_view.h"
-#include "app/ui/design/tovera_look.h"
-#include "app/ui/design/tv_button.h"
-#include "app/ui/tovera_language.h"
-#include "app/updates/app_updates_fixture.h"
-#include "app/updates/app_updates_scope.h"
-#include "app/updates/update_button.h"
-#include "app/updates/update_countdown_banner.h"
-#include "app/updates/update_hold.h"
-#include "app/updates/update_panel.h"
-#include "app/updates/update_progress_bar.h"
-#include "app/updates/update_texts.h"
 #include "support/screen_images.h"
+#include "ui/controls_fixture.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
+#include "ui/design/tv_button.h"
+#include "ui/tovera_language.h"
+#include "updates/app_updates_fixture.h"
+#include "updates/app_updates_scope.h"
+#include "updates/update_button.h"
+#include "updates/update_countdown_banner.h"
+#include "updates/update_hold.h"
+#include "updates/update_panel.h"
+#include "updates/update_progress_bar.h"
+#include "updates/update_texts.h"
 
 namespace tovera {
 namespace {

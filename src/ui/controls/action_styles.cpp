@@ -1,4 +1,4 @@
-#include "app/ui/controls/action_styles.h"
+#include "ui/controls/action_styles.h"
 
 namespace tovera {
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/ui/design/tv_button.h"
+#include "ui/design/tv_button.h"
 
 namespace tovera {
 

@@ -1,8 +1,8 @@
-#include "app/ui/controls/brand_logo.h"
+#include "ui/controls/brand_logo.h"
 
 #include <QPainter>
 
-#include "app/ui/design/tovera_look.h"
+#include "ui/design/tovera_look.h"
 
 namespace tovera {
 

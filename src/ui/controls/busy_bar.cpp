@@ -1,11 +1,11 @@
-#include "app/ui/controls/busy_bar.h"
+#include "ui/controls/busy_bar.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include "app/ui/controls/repainting_phase.h"
-#include "app/ui/design/tovera_look.h"
+#include "ui/controls/repainting_phase.h"
+#include "ui/design/tovera_look.h"
 
 namespace tovera {
 namespace {

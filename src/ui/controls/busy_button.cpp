@@ -1,12 +1,12 @@
-#include "app/ui/controls/busy_button.h"
+#include "ui/controls/busy_button.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
 
 #include <exception>
 
-#include "app/ui/controls/icon_glyph.h"
-#include "app/ui/controls/tv_spinner.h"
+#include "ui/controls/icon_glyph.h"
+#include "ui/controls/tv_spinner.h"
 
 namespace tovera {
 namespace {

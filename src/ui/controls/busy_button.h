@@ -7,7 +7,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/ui/design/tv_button.h"
+#include "ui/design/tv_button.h"
 
 namespace tovera {
 

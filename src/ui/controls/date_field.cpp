@@ -1,4 +1,4 @@
-#include "app/ui/controls/date_field.h"
+#include "ui/controls/date_field.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -10,10 +10,10 @@
 
 #include <algorithm>
 
-#include "app/ui/controls/icon_glyph.h"
-#include "app/ui/design/tovera_look.h"
-#include "app/ui/design/tv_button.h"
-#include "app/ui/tovera_language.h"
+#include "ui/controls/icon_glyph.h"
+#include "ui/design/tovera_look.h"
+#include "ui/design/tv_button.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/ui/controls/edge_insets.h"
+#include "ui/controls/edge_insets.h"
 
 namespace tovera {
 

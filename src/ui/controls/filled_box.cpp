@@ -1,9 +1,9 @@
-#include "app/ui/controls/filled_box.h"
+#include "ui/controls/filled_box.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/ui/design/tovera_look.h"
+#include "ui/design/tovera_look.h"
 
 namespace tovera {
 

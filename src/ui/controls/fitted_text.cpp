@@ -1,9 +1,9 @@
-#include "app/ui/controls/fitted_text.h"
+#include "ui/controls/fitted_text.h"
 
 #include <QPainter>
 #include <QTextLayout>
 
-#include "app/ui/design/tovera_look.h"
+#include "ui/design/tovera_look.h"
 
 namespace tovera {
 

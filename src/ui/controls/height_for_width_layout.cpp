@@ -1,4 +1,4 @@
-#include "app/ui/controls/height_for_width_layout.h"
+#include "ui/controls/height_for_width_layout.h"
 
 namespace tovera {
 

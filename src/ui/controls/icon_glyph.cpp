@@ -1,8 +1,8 @@
-#include "app/ui/controls/icon_glyph.h"
+#include "ui/controls/icon_glyph.h"
 
 #include <QPainter>
 
-#include "app/ui/design/tovera_look.h"
+#include "ui/design/tovera_look.h"
 
 namespace tovera {
 

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "app/ui/design/tovera_colors.h"
+#include "ui/design/tovera_colors.h"
 
 namespace tovera {
 

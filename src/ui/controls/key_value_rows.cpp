@@ -1,11 +1,11 @@
-#include "app/ui/controls/key_value_rows.h"
+#include "ui/controls/key_value_rows.h"
 
 #include <QStyle>
 
 #include <algorithm>
 
-#include "app/ui/controls/height_for_width_layout.h"
-#include "app/ui/design/text_view.h"
+#include "ui/controls/height_for_width_layout.h"
+#include "ui/design/text_view.h"
 
 namespace tovera {
 namespace {

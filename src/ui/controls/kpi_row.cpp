@@ -1,10 +1,10 @@
-#include "app/ui/controls/kpi_row.h"
+#include "ui/controls/kpi_row.h"
 
 #include <QStyle>
 
 #include <algorithm>
 
-#include "app/ui/controls/height_for_width_layout.h"
+#include "ui/controls/height_for_width_layout.h"
 
 namespace tovera {
 namespace {

@@ -1,9 +1,9 @@
-#include "app/ui/controls/kpi_tile.h"
+#include "ui/controls/kpi_tile.h"
 
 #include <QVBoxLayout>
 
-#include "app/ui/controls/fitted_text.h"
-#include "app/ui/design/text_view.h"
+#include "ui/controls/fitted_text.h"
+#include "ui/design/text_view.h"
 
 namespace tovera {
 namespace {

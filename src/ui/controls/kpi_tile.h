@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "app/ui/controls/tovera_panel.h"
-#include "app/ui/design/tv_tone.h"
+#include "ui/controls/tovera_panel.h"
+#include "ui/design/tv_tone.h"
 
 namespace tovera {
 

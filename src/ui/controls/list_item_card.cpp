@@ -1,14 +1,14 @@
-#include "app/ui/controls/list_item_card.h"
+#include "ui/controls/list_item_card.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
 
-#include "app/ui/controls/tap_feedback.h"
-#include "app/ui/controls/two_line.h"
-#include "app/ui/design/tovera_look.h"
-#include "app/ui/layout_helpers.h"
+#include "ui/controls/tap_feedback.h"
+#include "ui/controls/two_line.h"
+#include "ui/design/tovera_look.h"
+#include "ui/layout_helpers.h"
 
 namespace tovera {
 namespace {

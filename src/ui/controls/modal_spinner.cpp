@@ -1,4 +1,4 @@
-#include "app/ui/controls/modal_spinner.h"
+#include "ui/controls/modal_spinner.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -6,9 +6,9 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include "app/ui/controls/tv_spinner.h"
-#include "app/ui/design/tovera_look.h"
-#include "app/ui/tovera_language.h"
+#include "ui/controls/tv_spinner.h"
+#include "ui/design/tovera_look.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/ui/controls/notice_banner.h"
+#include "ui/controls/notice_banner.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -6,10 +6,10 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "app/ui/controls/edge_insets.h"
-#include "app/ui/design/text_view.h"
-#include "app/ui/design/tovera_look.h"
-#include "app/ui/layout_helpers.h"
+#include "ui/controls/edge_insets.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
+#include "ui/layout_helpers.h"
 
 namespace tovera {
 namespace {

@@ -1,10 +1,10 @@
-#include "app/ui/controls/panel_heading.h"
+#include "ui/controls/panel_heading.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "app/ui/design/text_view.h"
-#include "app/ui/layout_helpers.h"
+#include "ui/design/text_view.h"
+#include "ui/layout_helpers.h"
 
 namespace tovera {
 

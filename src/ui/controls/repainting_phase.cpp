@@ -1,4 +1,4 @@
-#include "app/ui/controls/repainting_phase.h"
+#include "ui/controls/repainting_phase.h"
 
 #include <QVariantAnimation>
 #include <QWidget>

@@ -1,11 +1,11 @@
-#include "app/ui/controls/status_chip.h"
+#include "ui/controls/status_chip.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/ui/design/text_view.h"
-#include "app/ui/design/tovera_look.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
 
 namespace tovera {
 

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "app/ui/design/tv_tone.h"
+#include "ui/design/tv_tone.h"
 
 class QHBoxLayout;
 

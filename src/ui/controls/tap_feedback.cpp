@@ -1,4 +1,4 @@
-#include "app/ui/controls/tap_feedback.h"
+#include "ui/controls/tap_feedback.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "app/ui/controls/tovera_panel.h"
+#include "ui/controls/tovera_panel.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -6,8 +6,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "app/ui/design/tovera_look.h"
-#include "app/ui/layout_helpers.h"
+#include "ui/design/tovera_look.h"
+#include "ui/layout_helpers.h"
 
 namespace tovera {
 

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "app/ui/controls/edge_insets.h"
+#include "ui/controls/edge_insets.h"
 
 class QGraphicsDropShadowEffect;
 class QVBoxLayout;

@@ -1,4 +1,4 @@
-#include "app/ui/controls/tv_dialogs.h"
+#include "ui/controls/tv_dialogs.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -6,10 +6,10 @@
 
 #include <algorithm>
 
-#include "app/ui/design/text_view.h"
-#include "app/ui/design/tovera_look.h"
-#include "app/ui/tovera_language.h"
 #include "platform/desktop/dialog_result.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 namespace {

@@ -7,8 +7,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/ui/design/tv_button.h"
-#include "app/ui/design/tv_text_style.h"
+#include "ui/design/tv_button.h"
+#include "ui/design/tv_text_style.h"
 
 namespace tovera {
 

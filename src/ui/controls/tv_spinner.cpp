@@ -1,12 +1,12 @@
-#include "app/ui/controls/tv_spinner.h"
+#include "ui/controls/tv_spinner.h"
 
 #include <QPainter>
 #include <QVariantAnimation>
 
 #include <cmath>
 
-#include "app/ui/controls/repainting_phase.h"
-#include "app/ui/design/tovera_look.h"
+#include "ui/controls/repainting_phase.h"
+#include "ui/design/tovera_look.h"
 
 namespace tovera {
 

@@ -1,4 +1,4 @@
-#include "app/ui/controls/tv_table.h"
+#include "ui/controls/tv_table.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -6,9 +6,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/ui/controls/tap_feedback.h"
-#include "app/ui/design/text_view.h"
-#include "app/ui/design/tovera_look.h"
+#include "ui/controls/tap_feedback.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
 
 namespace tovera {
 namespace {

@@ -1,8 +1,8 @@
-#include "app/ui/controls/two_line.h"
+#include "ui/controls/two_line.h"
 
 #include <QVBoxLayout>
 
-#include "app/ui/design/text_view.h"
+#include "ui/design/text_view.h"
 
 namespace tovera {
 

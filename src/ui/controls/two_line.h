@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "app/ui/design/tv_tone.h"
+#include "ui/design/tv_tone.h"
 
 namespace tovera {
 

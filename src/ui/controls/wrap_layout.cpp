@@ -1,4 +1,4 @@
-#include "app/ui/controls/wrap_layout.h"
+#include "ui/controls/wrap_layout.h"
 
 #include <QStyle>
 #include <QWidget>

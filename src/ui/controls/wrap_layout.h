@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/controls/height_for_width_layout.h"
+#include "ui/controls/height_for_width_layout.h"
 
 namespace tovera {
 

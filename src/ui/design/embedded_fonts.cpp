@@ -1,4 +1,4 @@
-#include "app/ui/design/embedded_fonts.h"
+#include "ui/design/embedded_fonts.h"
 
 #include <QDirIterator>
 #include <QFontDatabase>

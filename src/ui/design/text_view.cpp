@@ -1,11 +1,11 @@
-#include "app/ui/design/text_view.h"
+#include "ui/design/text_view.h"
 
 #include <QEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
 
-#include "app/ui/design/tovera_look.h"
+#include "ui/design/tovera_look.h"
 
 namespace tovera {
 namespace {

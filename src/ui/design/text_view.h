@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "app/ui/design/tv_text_style.h"
+#include "ui/design/tv_text_style.h"
 
 namespace tovera {
 

@@ -1,8 +1,8 @@
-#include "app/ui/design/tovera_colors.h"
+#include "ui/design/tovera_colors.h"
 
 #include <QtMath>
 
-#include "app/ui/design/tovera_look.h"
+#include "ui/design/tovera_look.h"
 
 namespace tovera {
 namespace {

@@ -1,9 +1,9 @@
-#include "app/ui/design/tovera_look.h"
+#include "ui/design/tovera_look.h"
 
 #include <QApplication>
 
-#include "app/ui/design/tovera_style.h"
-#include "app/ui/tovera_language.h"
+#include "ui/design/tovera_style.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 

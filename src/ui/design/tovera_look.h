@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "app/ui/design/tovera_text_scaler.h"
-#include "app/ui/design/tovera_theme.h"
+#include "ui/design/tovera_text_scaler.h"
+#include "ui/design/tovera_theme.h"
 
 namespace tovera {
 

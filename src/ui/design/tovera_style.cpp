@@ -1,11 +1,11 @@
-#include "app/ui/design/tovera_style.h"
+#include "ui/design/tovera_style.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleFactory>
 #include <QStyleOption>
 
-#include "app/ui/design/tovera_colors.h"
+#include "ui/design/tovera_colors.h"
 
 namespace tovera {
 namespace {

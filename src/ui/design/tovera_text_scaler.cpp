@@ -1,8 +1,8 @@
-#include "app/ui/design/tovera_text_scaler.h"
+#include "ui/design/tovera_text_scaler.h"
 
 #include <QVBoxLayout>
 
-#include "app/ui/design/tovera_look.h"
+#include "ui/design/tovera_look.h"
 
 namespace tovera {
 

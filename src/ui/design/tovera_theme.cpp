@@ -1,7 +1,7 @@
-#include "app/ui/design/tovera_theme.h"
+#include "ui/design/tovera_theme.h"
 
-#include "app/ui/design/tovera_look.h"
-#include "app/ui/design/tovera_text_scaler.h"
+#include "ui/design/tovera_look.h"
+#include "ui/design/tovera_text_scaler.h"
 
 #include <utility>
 

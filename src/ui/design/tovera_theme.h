@@ -5,8 +5,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/ui/design/tovera_colors.h"
-#include "app/ui/design/tv_text_style.h"
+#include "ui/design/tovera_colors.h"
+#include "ui/design/tv_text_style.h"
 
 namespace tovera {
 

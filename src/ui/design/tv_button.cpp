@@ -1,4 +1,4 @@
-#include "app/ui/design/tv_button.h"
+#include "ui/design/tv_button.h"
 
 #include <QEvent>
 #include <QtMath>
@@ -6,8 +6,8 @@
 #include <QPainterPath>
 #include <QStyle>
 
-#include "app/ui/design/tovera_look.h"
-#include "app/ui/design/tovera_theme.h"
+#include "ui/design/tovera_look.h"
+#include "ui/design/tovera_theme.h"
 
 namespace tovera {
 namespace {

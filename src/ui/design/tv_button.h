@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "app/ui/design/tovera_colors.h"
+#include "ui/design/tovera_colors.h"
 
 namespace tovera {
 

@@ -1,6 +1,6 @@
-#include "app/ui/design/tv_text_style.h"
+#include "ui/design/tv_text_style.h"
 
-#include "app/ui/design/tovera_theme.h"
+#include "ui/design/tovera_theme.h"
 
 namespace tovera {
 

@@ -1,4 +1,4 @@
-#include "app/ui/design/tv_tone.h"
+#include "ui/design/tv_tone.h"
 
 namespace tovera {
 

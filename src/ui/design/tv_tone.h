@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/design/tovera_colors.h"
+#include "ui/design/tovera_colors.h"
 
 namespace tovera {
 

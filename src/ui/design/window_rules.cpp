@@ -1,4 +1,4 @@
-#include "app/ui/design/window_rules.h"
+#include "ui/design/window_rules.h"
 
 #include <QWidget>
 

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/controls/notice_banner.h"
-#include "app/ui/design/text_view.h"
-#include "app/ui/tovera_language.h"
+#include "ui/controls/notice_banner.h"
+#include "ui/design/text_view.h"
+#include "ui/tovera_language.h"
 #include "features/main/count_start_blockers_panel.h"
 #include "features/main/main_acquisition.h"
 #include "features/main/main_failure_notices.h"
 #include "features/main/main_failure_words.h"
 #include "features/main/main_status_words.h"
 #include "features/main/starting_stock_failures.h"
-#include "app/look_fixture.h"
+#include "ui/look_fixture.h"
 #include "main_runtime/business_day.h"
 #include "main_runtime/runtime/main_runtime_snapshot.h"
 #include "main_runtime/sync/main_sync_controls.h"
