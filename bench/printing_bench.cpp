@@ -5,10 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/ui/design/embedded_fonts.h"
 #include "features/printing/escpos_raster.h"
 #include "features/printing/off_screen_render.h"
 #include "features/printing/receipt_samples.h"
+#include "ui/design/embedded_fonts.h"
 
 namespace {
 

@@ -31,7 +31,7 @@ foreach(weight 400Regular 500Medium 600SemiBold 700Bold 800ExtraBold)
 endforeach()
 tovera_stage_font("${MANROPE_DIR}/LICENSE_FONT" LICENSE-Manrope)
 
-add_library(tovera_fonts STATIC "${PROJECT_SOURCE_DIR}/src/app/ui/design/embedded_fonts.cpp")
+add_library(tovera_fonts STATIC "${PROJECT_SOURCE_DIR}/src/ui/design/embedded_fonts.cpp")
 target_include_directories(tovera_fonts PUBLIC "${PROJECT_SOURCE_DIR}/src")
 qt_add_resources(tovera_fonts tovera_fonts
     PREFIX /fonts

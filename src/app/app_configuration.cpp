@@ -3,7 +3,7 @@
 #include <QString>
 #include <QUrl>
 
-#include "app/build_configuration.h"
+#include "build_settings/build_configuration.h"
 #include "protocol/core/failures.h"
 
 namespace tovera {

@@ -11,21 +11,21 @@
 
 #include <memory>
 
-#include "app/build_configuration.h"
 #include "app/tovera_app.h"
-#include "app/ui/app_preferences.h"
-#include "app/ui/design/embedded_fonts.h"
-#include "app/updates/app_updates.h"
-#include "app/updates/code_push_patches.h"
-#include "app/updates/release_feed.h"
-#include "app/updates/shared_update_memory.h"
-#include "app/updates/update_installer.h"
+#include "build_settings/build_configuration.h"
 #include "platform/clock.h"
 #include "platform/platform_services.h"
 #include "platform/preferences_store.h"
 #include "platform/process_launcher.h"
 #include "platform/scheduler.h"
 #include "platform/secure_store.h"
+#include "ui/app_preferences.h"
+#include "ui/design/embedded_fonts.h"
+#include "updates/app_updates.h"
+#include "updates/code_push_patches.h"
+#include "updates/release_feed.h"
+#include "updates/shared_update_memory.h"
+#include "updates/update_installer.h"
 
 namespace tovera {
 namespace {

@@ -6,21 +6,16 @@
 
 #include <memory>
 
-#include "app/router/router.h"
 #include "app/tovera_app.h"
-#include "app/ui/design/text_view.h"
-#include "app/ui/design/tv_button.h"
-#include "app/updates/app_updates.h"
-#include "app/updates/shared_update_memory.h"
 #include "features/main/main_auth_controller.h"
 #include "features/main/main_sign_in_keys.h"
 #include "host/host_window.h"
 #include "main_runtime/storage/main_database_cipher.h"
 #include "main_runtime/storage/main_storage.h"
-#include "preferences_fixture.h"
 #include "protocol/core/new_id.h"
 #include "protocol/core/sha256.h"
 #include "protocol/sync/main_login.h"
+#include "router/router.h"
 #include "support/event_loop_wait.h"
 #include "support/fake_branch_service.h"
 #include "support/fake_full_sync_service.h"
@@ -30,6 +25,11 @@
 #include "support/memory_secure_store.h"
 #include "support/run_task.h"
 #include "support/screen_images.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tv_button.h"
+#include "ui/preferences_fixture.h"
+#include "updates/app_updates.h"
+#include "updates/shared_update_memory.h"
 #include "updates/update_fakes.h"
 
 namespace tovera::test {

@@ -6,20 +6,20 @@
 
 #include <memory>
 
-#include "app/ui/app_preferences.h"
-#include "app/ui/controls/status_chip.h"
-#include "app/ui/controls/tovera_panel.h"
-#include "app/ui/design/text_view.h"
-#include "app/ui/design/tovera_look.h"
-#include "app/ui/design/tv_button.h"
-#include "app/ui/theme_locale_buttons.h"
-#include "app/ui/tovera_language.h"
-#include "app/ui/workspace_chooser.h"
-#include "controls_fixture.h"
+#include "app/workspace_chooser.h"
 #include "platform/preferences_store.h"
-#include "preferences_fixture.h"
 #include "support/screen_images.h"
 #include "transport/request_language.h"
+#include "ui/app_preferences.h"
+#include "ui/controls/status_chip.h"
+#include "ui/controls/tovera_panel.h"
+#include "ui/controls_fixture.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
+#include "ui/design/tv_button.h"
+#include "ui/preferences_fixture.h"
+#include "ui/theme_locale_buttons.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 namespace {

@@ -7,10 +7,10 @@
 
 #include <cmath>
 
-#include "app/ui/design/text_view.h"
-#include "app/ui/design/tovera_theme.h"
-#include "app/ui/design/tovera_look.h"
-#include "app/ui/design/tv_button.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
+#include "ui/design/tovera_theme.h"
+#include "ui/design/tv_button.h"
 
 namespace tovera::test {
 

@@ -4,7 +4,7 @@
 
 #include <openssl/crypto.h>
 
-#include "app/ui/design/embedded_fonts.h"
+#include "ui/design/embedded_fonts.h"
 
 int main(int argc, char** argv) {
     // Qt Network does TLS on a detached thread per access manager, which frees

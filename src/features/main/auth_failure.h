@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "app/ui/tovera_language.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/problem_details.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 

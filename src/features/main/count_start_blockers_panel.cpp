@@ -4,12 +4,12 @@
 
 #include <utility>
 
-#include "app/ui/controls/panel_heading.h"
-#include "app/ui/design/text_view.h"
-#include "app/ui/design/tovera_look.h"
-#include "app/ui/display_formats.h"
-#include "app/ui/layout_helpers.h"
-#include "app/ui/tovera_language.h"
+#include "ui/controls/panel_heading.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
+#include "ui/display_formats.h"
+#include "ui/layout_helpers.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ui/controls/tovera_panel.h"
 #include "protocol/counts/count_start_blockers.h"
+#include "ui/controls/tovera_panel.h"
 
 namespace tovera {
 

@@ -6,14 +6,14 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
-#include "app/ui/controls/action_styles.h"
-#include "app/ui/controls/panel_heading.h"
-#include "app/ui/controls/tovera_panel.h"
-#include "app/ui/controls/wrap_layout.h"
-#include "app/ui/design/text_view.h"
-#include "app/ui/layout_helpers.h"
-#include "app/ui/page_body.h"
-#include "app/ui/design/tv_text_style.h"
+#include "ui/controls/action_styles.h"
+#include "ui/controls/panel_heading.h"
+#include "ui/controls/tovera_panel.h"
+#include "ui/controls/wrap_layout.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tv_text_style.h"
+#include "ui/layout_helpers.h"
+#include "ui/page_body.h"
 
 namespace tovera {
 

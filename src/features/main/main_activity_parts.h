@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/ui/design/tv_button.h"
+#include "ui/design/tv_button.h"
 
 namespace tovera {
 

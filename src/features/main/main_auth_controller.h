@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 
-#include "app/ui/tovera_language.h"
 #include "features/main/main_acquisition.h"
 #include "main_runtime/runtime/main_runtime_snapshot.h"
 #include "main_runtime/storage/main_database_cipher.h"
@@ -20,6 +19,7 @@
 #include "protocol/core/problem_details.h"
 #include "protocol/full_sync/full_sync_context.h"
 #include "protocol/sync/main_login.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 

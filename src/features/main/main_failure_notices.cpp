@@ -2,9 +2,9 @@
 
 #include <QAccessible>
 
-#include "app/ui/controls/notice_banner.h"
 #include "features/main/count_start_blockers_panel.h"
 #include "features/main/main_failure_words.h"
+#include "ui/controls/notice_banner.h"
 
 namespace tovera {
 

@@ -5,7 +5,7 @@
 #include <exception>
 #include <optional>
 
-#include "app/ui/tovera_language.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 

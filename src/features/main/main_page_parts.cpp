@@ -2,11 +2,11 @@
 
 #include <QVBoxLayout>
 
-#include "app/ui/controls/panel_heading.h"
-#include "app/ui/controls/tovera_panel.h"
-#include "app/ui/tovera_language.h"
 #include "features/main/main_auth_controller.h"
 #include "features/main/main_failure_notices.h"
+#include "ui/controls/panel_heading.h"
+#include "ui/controls/tovera_panel.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 

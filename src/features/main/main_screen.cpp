@@ -2,14 +2,14 @@
 
 #include <QVBoxLayout>
 
-#include "app/ui/controls/busy_button.h"
-#include "app/ui/split_auth_page.h"
-#include "app/ui/design/tovera_look.h"
-#include "app/ui/layout_helpers.h"
-#include "app/ui/tovera_language.h"
 #include "features/main/main_auth_controller.h"
 #include "features/main/main_session_page.h"
 #include "features/main/main_sign_in_form.h"
+#include "ui/controls/busy_button.h"
+#include "ui/design/tovera_look.h"
+#include "ui/layout_helpers.h"
+#include "ui/split_auth_page.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 

@@ -8,21 +8,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/ui/clock_notice.h"
-#include "app/ui/controls/busy_button.h"
-#include "app/ui/controls/key_value_rows.h"
-#include "app/ui/controls/kpi_tile.h"
-#include "app/ui/controls/notice_banner.h"
-#include "app/ui/controls/status_chip.h"
-#include "app/ui/controls/tovera_panel.h"
-#include "app/ui/controls/wrap_layout.h"
-#include "app/ui/design/text_view.h"
-#include "app/ui/design/tovera_look.h"
-#include "app/ui/display_formats.h"
-#include "app/ui/layout_helpers.h"
-#include "app/ui/page_body.h"
-#include "app/ui/tovera_language.h"
-#include "app/ui/uploads_paused_notice.h"
 #include "features/main/main_auth_controller.h"
 #include "features/main/main_page_parts.h"
 #include "features/main/main_session_words.h"
@@ -32,6 +17,21 @@
 #include "main_runtime/runtime/main_runtime.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/utc_text.h"
+#include "ui/clock_notice.h"
+#include "ui/controls/busy_button.h"
+#include "ui/controls/key_value_rows.h"
+#include "ui/controls/kpi_tile.h"
+#include "ui/controls/notice_banner.h"
+#include "ui/controls/status_chip.h"
+#include "ui/controls/tovera_panel.h"
+#include "ui/controls/wrap_layout.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
+#include "ui/display_formats.h"
+#include "ui/layout_helpers.h"
+#include "ui/page_body.h"
+#include "ui/tovera_language.h"
+#include "ui/uploads_paused_notice.h"
 
 namespace tovera {
 namespace {

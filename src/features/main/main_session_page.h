@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/ui/controls/busy_button.h"
+#include "ui/controls/busy_button.h"
 
 class QVBoxLayout;
 

@@ -1,9 +1,9 @@
 #include "features/main/main_session_words.h"
 
-#include "app/ui/display_formats.h"
-#include "app/ui/tovera_language.h"
 #include "features/main/main_status_words.h"
 #include "main_runtime/runtime/main_runtime_snapshot.h"
+#include "ui/display_formats.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 namespace {

@@ -4,16 +4,16 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "app/ui/service_address_notice.h"
-#include "app/ui/controls/busy_button.h"
-#include "app/ui/controls/notice_banner.h"
-#include "app/ui/design/text_view.h"
-#include "app/ui/design/tovera_look.h"
-#include "app/ui/layout_helpers.h"
-#include "app/ui/tovera_language.h"
 #include "features/main/main_auth_controller.h"
 #include "features/main/main_page_parts.h"
 #include "protocol/core/text.h"
+#include "ui/controls/busy_button.h"
+#include "ui/controls/notice_banner.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
+#include "ui/layout_helpers.h"
+#include "ui/service_address_notice.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 namespace {

@@ -1,7 +1,7 @@
 #include "features/main/main_status_words.h"
 
-#include "app/ui/tovera_language.h"
 #include "main_runtime/runtime/main_runtime_snapshot.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 

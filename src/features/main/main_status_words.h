@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/ui/design/tv_tone.h"
+#include "ui/design/tv_tone.h"
 
 namespace tovera {
 

@@ -1,9 +1,9 @@
 #include "features/printing/closing_shift_slip.h"
 
-#include "app/ui/display_formats.h"
 #include "features/printing/receipt_document.h"
 #include "features/printing/slip_scaffold.h"
 #include "protocol/reports/closing_shift.h"
+#include "ui/display_formats.h"
 
 namespace tovera {
 namespace {

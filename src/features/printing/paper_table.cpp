@@ -5,7 +5,7 @@
 
 #include <numeric>
 
-#include "app/ui/controls/height_for_width_layout.h"
+#include "ui/controls/height_for_width_layout.h"
 
 namespace tovera {
 

@@ -2,11 +2,11 @@
 
 #include <QRegularExpression>
 
-#include "app/ui/display_formats.h"
 #include "features/accounting/common/money_text.h"
 #include "features/printing/slip_scaffold.h"
 #include "protocol/accounting/payments.h"
 #include "protocol/core/exact_values.h"
+#include "ui/display_formats.h"
 
 namespace tovera {
 namespace {

@@ -8,19 +8,19 @@
 #include <QScreen>
 #include <QScrollArea>
 
-#include "app/ui/controls/action_styles.h"
-#include "app/ui/controls/busy_button.h"
-#include "app/ui/controls/icon_glyph.h"
-#include "app/ui/controls/list_item_card.h"
-#include "app/ui/controls/notice_banner.h"
-#include "app/ui/controls/panel_heading.h"
-#include "app/ui/controls/tv_spinner.h"
-#include "app/ui/design/text_view.h"
-#include "app/ui/design/tovera_look.h"
-#include "app/ui/layout_helpers.h"
 #include "features/printing/printer_panel_controller.h"
 #include "features/printing/receipt_printer.h"
 #include "platform/desktop/dialog_result.h"
+#include "ui/controls/action_styles.h"
+#include "ui/controls/busy_button.h"
+#include "ui/controls/icon_glyph.h"
+#include "ui/controls/list_item_card.h"
+#include "ui/controls/notice_banner.h"
+#include "ui/controls/panel_heading.h"
+#include "ui/controls/tv_spinner.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
+#include "ui/layout_helpers.h"
 
 namespace tovera {
 namespace {

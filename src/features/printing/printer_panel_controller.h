@@ -7,8 +7,8 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/ui/tovera_language.h"
 #include "features/printing/printer_choice.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 

@@ -4,7 +4,6 @@
 
 #include <map>
 
-#include "app/ui/display_formats.h"
 #include "main_runtime/sales/order_payments.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/failures.h"
@@ -12,6 +11,7 @@
 #include "protocol/core/plain_json.h"
 #include "protocol/core/text.h"
 #include "protocol/sales/counter_order_view.h"
+#include "ui/display_formats.h"
 
 namespace tovera {
 namespace {

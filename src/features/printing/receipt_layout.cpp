@@ -2,12 +2,12 @@
 
 #include <QBoxLayout>
 
-#include "app/ui/display_formats.h"
 #include "features/printing/code128.h"
 #include "features/printing/paper_row.h"
 #include "features/printing/paper_table.h"
 #include "features/printing/paper_widgets.h"
 #include "features/printing/receipt_document.h"
+#include "ui/display_formats.h"
 
 namespace tovera {
 namespace {

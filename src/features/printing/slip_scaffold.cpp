@@ -2,8 +2,8 @@
 
 #include <QVBoxLayout>
 
-#include "app/ui/display_formats.h"
 #include "features/printing/paper_row.h"
+#include "ui/display_formats.h"
 
 namespace tovera {
 namespace {

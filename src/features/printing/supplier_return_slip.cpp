@@ -1,9 +1,9 @@
 #include "features/printing/supplier_return_slip.h"
 
-#include "app/ui/display_formats.h"
 #include "features/printing/receipt_document.h"
 #include "features/printing/slip_scaffold.h"
 #include "protocol/returns/supplier_return.h"
+#include "ui/display_formats.h"
 
 namespace tovera {
 namespace {

@@ -8,13 +8,13 @@
 #include <exception>
 #include <memory>
 
-#include "platform/desktop/dialog_result.h"
-#include "app/ui/controls/icon_glyph.h"
-#include "app/ui/design/tovera_look.h"
-#include "app/ui/design/tv_button.h"
-#include "app/ui/tovera_language.h"
 #include "features/scanning/camera_scan_page.h"
 #include "features/scanning/qt_camera_scanner.h"
+#include "platform/desktop/dialog_result.h"
+#include "ui/controls/icon_glyph.h"
+#include "ui/design/tovera_look.h"
+#include "ui/design/tv_button.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 namespace {

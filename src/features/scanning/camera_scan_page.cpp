@@ -7,11 +7,11 @@
 
 #include <algorithm>
 
-#include "app/ui/controls/icon_glyph.h"
-#include "app/ui/design/text_view.h"
-#include "app/ui/design/tovera_look.h"
-#include "app/ui/design/tv_button.h"
-#include "app/ui/tovera_language.h"
+#include "ui/controls/icon_glyph.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
+#include "ui/design/tv_button.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 

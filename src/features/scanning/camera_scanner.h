@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
-#include "app/ui/tovera_language.h"
 #include "features/scanning/camera_reads.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "app/controls_fixture.h"
-#include "app/look_fixture.h"
-#include "app/ui/design/text_view.h"
-#include "app/ui/design/tv_button.h"
-#include "app/ui/tovera_language.h"
 #include "features/main/main_activity_parts.h"
 #include "support/screen_images.h"
+#include "ui/controls_fixture.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tv_button.h"
+#include "ui/look_fixture.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 namespace {

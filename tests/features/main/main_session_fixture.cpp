@@ -4,18 +4,12 @@
 #include "main_runtime/storage/main_database_cipher.h"
 #include "main_runtime/storage/main_storage.h"
 #include "protocol/core/new_id.h"
+#include "protocol/full_sync/checkpoint_datasets_asset.h"
 #include "protocol/full_sync/checkpoint_schemas.h"
 #include "support/run_task.h"
 
-#include <QFile>
-
 namespace tovera::test {
-CheckpointSchemas MainSessionTest::schemas() {
-    QFile asset(QStringLiteral(":/assets/protocol/checkpoint-datasets-v1.json"));
-    if (!asset.open(QIODevice::ReadOnly)) throw std::runtime_error("no checkpoint dataset schemas");
-    const QByteArray text = asset.readAll();
-    return CheckpointSchemas::load(std::string(text.constData(), static_cast<std::size_t>(text.size())));
-}
+CheckpointSchemas MainSessionTest::schemas() { return CheckpointSchemas::load(checkpointDatasetsAssetText()); }
 
 void MainSessionTest::SetUp() {
     TempFolderTest::SetUp();

@@ -2,9 +2,9 @@
 
 #include <QLocale>
 
-#include "app/ui/design/tovera_look.h"
 #include "features/main/main_session_words.h"
 #include "main_runtime/runtime/main_runtime_snapshot.h"
+#include "ui/design/tovera_look.h"
 
 namespace tovera {
 namespace {

@@ -9,10 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/look_fixture.h"
-#include "app/ui/controls/notice_banner.h"
-#include "app/ui/design/text_view.h"
-#include "app/ui/tovera_language.h"
 #include "features/main/count_start_blockers_panel.h"
 #include "features/main/main_acquisition.h"
 #include "features/main/main_failure_notices.h"
@@ -27,6 +23,10 @@
 #include "protocol/core/problem_details.h"
 #include "support/sample_ids.h"
 #include "support/screen_images.h"
+#include "ui/controls/notice_banner.h"
+#include "ui/design/text_view.h"
+#include "ui/look_fixture.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 namespace {

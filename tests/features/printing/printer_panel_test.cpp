@@ -5,11 +5,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/look_fixture.h"
-#include "app/ui/controls/action_styles.h"
-#include "app/ui/controls/busy_button.h"
-#include "app/ui/controls/list_item_card.h"
-#include "app/ui/design/text_view.h"
 #include "features/printing/device_printer_links.h"
 #include "features/printing/lan_printer_link.h"
 #include "features/printing/printer_panel.h"
@@ -22,6 +17,11 @@
 #include "support/manual_scheduler.h"
 #include "support/run_task.h"
 #include "support/screen_images.h"
+#include "ui/controls/action_styles.h"
+#include "ui/controls/busy_button.h"
+#include "ui/controls/list_item_card.h"
+#include "ui/design/text_view.h"
+#include "ui/look_fixture.h"
 
 namespace tovera {
 namespace {

@@ -4,13 +4,13 @@
 
 #include <memory>
 
-#include "app/look_fixture.h"
 #include "features/printing/off_screen_render.h"
 #include "features/printing/paper_widgets.h"
 #include "features/printing/printed_pictures.h"
 #include "features/printing/receipt_layout.h"
 #include "features/printing/receipt_samples.h"
 #include "support/run_task.h"
+#include "ui/look_fixture.h"
 
 namespace tovera {
 namespace {

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "app/look_fixture.h"
 #include "features/printing/closing_shift_slip.h"
 #include "features/printing/off_screen_render.h"
 #include "features/printing/paper_widgets.h"
@@ -18,6 +17,7 @@
 #include "protocol/reports/closing_shift.h"
 #include "protocol/returns/supplier_return.h"
 #include "support/run_task.h"
+#include "ui/look_fixture.h"
 
 namespace tovera {
 namespace {

@@ -10,9 +10,6 @@
 #include <optional>
 #include <vector>
 
-#include "app/look_fixture.h"
-#include "app/ui/design/text_view.h"
-#include "app/ui/design/tv_button.h"
 #include "features/printing/barcode_painter.h"
 #include "features/scanning/barcode_image_reader.h"
 #include "features/scanning/camera_scan_button.h"
@@ -20,6 +17,9 @@
 #include "features/scanning/scanned_code.h"
 #include "features/scanning/symbol_images.h"
 #include "support/screen_images.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tv_button.h"
+#include "ui/look_fixture.h"
 
 namespace tovera {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "app/ui/display_formats.h"
+#include "ui/display_formats.h"
 
 namespace tovera {
 

@@ -1,1 +1,0 @@
-#include "app/ui/frames/main_frame_source.h"

@@ -1,0 +1,1 @@
+#include "frames/main_frame_source.h"

@@ -1,0 +1,125 @@
+#include "frames/nav_item.h"
+
+#include <QAccessible>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "frames/nav_icons.h"
+#include "ui/controls/icon_glyph.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_colors.h"
+#include "ui/design/tv_tone.h"
+
+namespace tovera {
+
+namespace {
+
+QColor withAlpha(QColor colour, qreal alpha) {
+    colour.setAlphaF(alpha);
+    return colour;
+}
+
+}  // namespace
+
+NavCount::NavCount(const QString& entryKey, int count, QWidget* parent)
+    : QWidget(parent), label_(new TextView(text(count), {.size = 13, .weight = QFont::Bold,
+                                                         .color = toneRoles(TvTone::warn).foreground})) {
+    setObjectName(entryKey + QStringLiteral("-count"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    label_->setMaxLines(1);
+    label_->setAlignment(Qt::AlignHCenter);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(6, 1, 6, 1);
+    layout->addWidget(label_, 0, Qt::AlignCenter);
+    setFixedHeight(20);
+    setMinimumWidth(22);
+}
+
+QString NavCount::text(int count) {
+    return count > 99 ? QStringLiteral("99+") : QString::number(count);
+}
+
+void NavCount::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 10, 10);
+    painter.fillPath(shape, toneColors(TvTone::warn).background);
+}
+
+NavItem::NavItem(const NavEntry& entry, int height, QWidget* parent)
+    : QAbstractButton(parent), entry_(entry), height_(height) {
+    setObjectName(entry.key);
+    setEnabled(entry.enabled);
+    setCheckable(true);
+    setChecked(entry.selected);
+    setCursor(entry.enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setAccessibleName(entry.label);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setMinimumHeight(height);
+
+    const TvColor colour = !entry.enabled ? TvColor(&ToveraColors::mutedText)
+                           : entry.selected ? TvColor(&ToveraColors::brand)
+                                            : TvColor(&ToveraColors::text);
+    const NavGlyph glyph = navIcon(entry.key, entry.selected);
+    auto* icon = new IconGlyph(glyph.name, 20, colour, glyph.form);
+    icon->setObjectName(entry.key + QStringLiteral("-icon"));
+    auto* label = new TextView(entry.label, {.size = 15,
+                                             .weight = entry.selected ? QFont::DemiBold : QFont::Medium,
+                                             .color = colour});
+    label->setMaxLines(2);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(14, 6, 12, 6);
+    layout->setSpacing(0);
+    layout->addWidget(icon, 0, Qt::AlignVCenter);
+    layout->addSpacing(12);
+    layout->addWidget(label, 1, Qt::AlignVCenter);
+    if (entry.count > 0) {
+        layout->addSpacing(8);
+        layout->addWidget(new NavCount(entry.key, entry.count), 0, Qt::AlignVCenter);
+    }
+    for (QWidget* child : findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QSize NavItem::sizeHint() const {
+    const int natural = layout()->sizeHint().height();
+    return {QAbstractButton::sizeHint().width(), std::max(height_, width() > 0 ? heightForWidth(width()) : natural)};
+}
+
+QSize NavItem::minimumSizeHint() const { return {0, height_}; }
+
+int NavItem::heightForWidth(int width) const { return std::max(height_, layout()->totalHeightForWidth(width)); }
+
+bool NavItem::event(QEvent* event) {
+    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) update();
+    return QAbstractButton::event(event);
+}
+
+void NavItem::paintEvent(QPaintEvent*) {
+    const ToveraColors& colours = ToveraColors::of();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 8, 8);
+    if (entry_.selected) painter.fillPath(shape, colours.softAccent);
+    if (isEnabled()) {
+        if (isDown()) {
+            painter.fillPath(shape, withAlpha(colours.brand, 0.12));
+        } else if (underMouse() || hasFocus()) {
+            painter.fillPath(shape, withAlpha(colours.brand, 0.06));
+        }
+    }
+    if (entry_.selected) {
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const QRectF bar(rtl ? width() - 3 : 0, 10, 3, std::max(0, height() - 20));
+        QPainterPath marker;
+        marker.addRoundedRect(bar, 2, 2);
+        painter.fillPath(marker, colours.brand);
+    }
+}
+
+}  // namespace tovera

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QWidget>
+
+#include "frames/nav_entry.h"
+
+namespace tovera {
+
+class TextView;
+
+// The count badge of a navigation entry ("<key>-count"): bold 13 px in the
+// warn tone, "99+" from 100.
+class NavCount : public QWidget {
+    Q_OBJECT
+public:
+    NavCount(const QString& entryKey, int count, QWidget* parent = nullptr);
+
+    static QString text(int count);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TextView* label_;
+};
+
+// One sidebar entry: a full-width flat button under the entry's key with its
+// icon ("<key>-icon"), label and count, the selection bar along its start edge.
+class NavItem : public QAbstractButton {
+    Q_OBJECT
+public:
+    NavItem(const NavEntry& entry, int height, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    NavEntry entry_;
+    int height_;
+};
+
+}  // namespace tovera

@@ -1,0 +1,68 @@
+#include "frames/sidebar.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "frames/nav_item.h"
+#include "ui/controls/brand_logo.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_colors.h"
+
+namespace tovera {
+
+Sidebar::Sidebar(const SidebarSetup& setup, const std::vector<NavEntry>& entries, std::vector<QWidget*> footer,
+                 bool inDrawer, std::function<void(const QString&)> navigate, QWidget* parent)
+    : QScrollArea(parent), inDrawer_(inDrawer) {
+    if (!inDrawer) setObjectName(QStringLiteral("frame-sidebar"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Scrolls by wheel and touch; a bar would cover the entries' end.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 24, 16, 16);
+    column->setSpacing(0);
+    column->addWidget(new BrandLogo(168), 0, Qt::AlignLeading);
+    column->addSpacing(16);
+    auto* title = new TextView(setup.title, {.size = 13, .weight = QFont::Bold, .color = &ToveraColors::mutedText});
+    title->setMaxLines(1);
+    column->addWidget(title);
+    column->addSpacing(4);
+    auto* name = new TextView(setup.userName, {.size = 15, .weight = QFont::DemiBold});
+    name->setMaxLines(2);
+    column->addWidget(name);
+    column->addSpacing(20);
+
+    const int itemHeight = inDrawer ? std::max(setup.itemHeight, 48) : setup.itemHeight;
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        if (index > 0) column->addSpacing(2);
+        auto* item = new NavItem(entries[index], itemHeight);
+        const QString route = entries[index].route;
+        connect(item, &QAbstractButton::clicked, this, [navigate, route] { navigate(route); });
+        column->addWidget(item);
+    }
+    column->addStretch(1);
+    if (!footer.empty()) column->addSpacing(16);
+    for (std::size_t index = 0; index < footer.size(); ++index) {
+        if (index > 0 && setup.footerGap > 0) column->addSpacing(setup.footerGap);
+        column->addWidget(footer[index]);
+    }
+    setWidget(content);
+}
+
+void Sidebar::paintEvent(QPaintEvent* event) {
+    const ToveraColors& colours = ToveraColors::of();
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), colours.surface);
+    if (!inDrawer_) {
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        painter.fillRect(QRect(rtl ? 0 : viewport()->width() - 1, 0, 1, viewport()->height()), colours.line);
+    }
+    QScrollArea::paintEvent(event);
+}
+
+}  // namespace tovera

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+#include "frames/nav_entry.h"
+#include "frames/sidebar.h"
+
+namespace tovera {
+
+class AppPreferences;
+class BusyBar;
+
+// Makes fresh widgets each time a frame's chips or footer lines are placed.
+using WidgetsMaker = std::function<std::vector<QWidget*>()>;
+
+// What a workspace frame hands its shell on every rebuild.
+struct ShellState {
+    SidebarSetup sidebar;
+    std::vector<NavEntry> entries;
+    std::vector<PhoneNavItem> phoneItems;
+    QString title;
+    bool busy = false;
+    WidgetsMaker actions;
+    WidgetsMaker footer;
+};
+
+// The responsive frame of every signed-in workspace: below 600 wide a phone
+// header ("phone-header"), the page and a bottom bar ("phone-nav") with a
+// "More" sheet; from 600 the top bar over the page with the sidebar in a
+// drawer that the menu button opens; from 900 a fixed sidebar at the start
+// edge (220, 240 from 1200, 268 from 1440). The page sits under a busy line
+// ("frame-busy-bar") and stays while the shell rebuilds around it.
+class SidebarShell : public QWidget {
+    Q_OBJECT
+public:
+    enum class Form { phone, medium, wide };
+
+    static Form formFor(int width);
+    static int sidebarWidth(int width);
+    static int drawerWidth(int width);
+    static constexpr int phoneBelow = 600;
+    static constexpr int wideFrom = 900;
+
+    SidebarShell(AppPreferences& preferences, std::function<void(const QString&)> navigate,
+                 QWidget* parent = nullptr);
+
+    void setState(ShellState state);
+    // Takes the page; the previous one is deleted after the current event.
+    void setBody(QWidget* body);
+    // Gives the page back to the caller, leaving the shell without one.
+    QWidget* takeBody();
+
+    void openDrawer();
+    void openMore();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    class Overlay;
+
+    void rebuild();
+    QWidget* wideArrangement(int width);
+    QWidget* mediumArrangement();
+    QWidget* phoneArrangement();
+    QWidget* phoneHeader();
+    QWidget* phoneBar();
+    QWidget* moreSheet();
+    Sidebar* sidebar(bool inDrawer, std::function<void()> beforeNavigating);
+    std::vector<const NavEntry*> barEntries() const;
+
+    AppPreferences& preferences_;
+    std::function<void(const QString&)> navigate_;
+    ShellState state_;
+    QWidget* content_;
+    BusyBar* busy_;
+    QWidget* body_ = nullptr;
+    QWidget* arrangement_ = nullptr;
+    Overlay* drawer_ = nullptr;
+    Overlay* more_ = nullptr;
+    std::pair<Form, int> builtFor_{Form::phone, -1};
+};
+
+}  // namespace tovera

@@ -1,0 +1,104 @@
+#include "ui/controls/tv_dialogs.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "platform/desktop/dialog_result.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
+#include "ui/tovera_language.h"
+
+namespace tovera {
+namespace {
+
+constexpr int dialogPadding = 24;
+constexpr int narrowest = 320;
+constexpr int widest = 480;
+
+// The frame both dialogs share: heading, body, then the buttons at the end.
+QVBoxLayout* dialogFrame(QDialog* dialog, const QString& title) {
+    dialog->setWindowTitle(title);
+    dialog->setModal(true);
+    auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(dialogPadding, dialogPadding, dialogPadding, dialogPadding);
+    column->setSpacing(16);
+    column->addWidget(new TextView(title, {.size = 18, .weight = QFont::DemiBold}, dialog));
+    return column;
+}
+
+void addButtons(QVBoxLayout* column, TvButton* cancel, TvButton* accept) {
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(accept);
+    column->addLayout(buttons);
+}
+
+// Cancel buttons without a label of their own follow the language.
+TvButton* makeCancelButton(QDialog* dialog, const std::optional<QString>& label, const QString& key) {
+    auto* button = new TvButton(tvButton(TvButtonKind::ghost), label.value_or(cancelWords()), dialog);
+    button->setObjectName(key);
+    if (!label) onLookChanged(button, [button] { button->setText(cancelWords()); });
+    return button;
+}
+
+// Wide enough for the buttons, at most `widest` unless the content is wider,
+// and as tall as the content needs at that width.
+void fitToContent(QDialog* dialog, int width) {
+    QLayout* layout = dialog->layout();
+    const int chosen = std::max(width, layout->minimumSize().width());
+    dialog->resize(chosen, layout->hasHeightForWidth() ? layout->totalHeightForWidth(chosen) : layout->sizeHint().height());
+}
+
+}  // namespace
+
+TvConfirmDialog::TvConfirmDialog(const TvConfirm& confirm, QWidget* parent) : QDialog(parent) {
+    setObjectName(confirm.key);
+    QVBoxLayout* column = dialogFrame(this, confirm.title);
+    auto* message = new TextView(confirm.message, confirm.messageStyle.value_or(TvTextStyle{}), this);
+    column->addWidget(message);
+    cancel_ = makeCancelButton(this, confirm.cancelLabel, confirm.cancelKey);
+    confirm_ = new TvButton(confirm.confirmStyle.value_or(tvButton(TvButtonKind::primary)), confirm.confirmLabel, this);
+    confirm_->setObjectName(confirm.confirmKey);
+    addButtons(column, cancel_, confirm_);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(confirm_, &QPushButton::clicked, this, &QDialog::accept);
+    fitToContent(this, std::clamp(message->sizeHint().width() + 2 * dialogPadding, narrowest, widest));
+}
+
+QCoro::Task<bool> showTvConfirm(QWidget* context, TvConfirm confirm) {
+    QPointer<TvConfirmDialog> dialog = new TvConfirmDialog(confirm, context->window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    const int result = co_await dialogResult(dialog);
+    co_return result == QDialog::Accepted;
+}
+
+TvFormDialog::TvFormDialog(const TvForm& form, QWidget* content, Submit onSubmit, QWidget* parent)
+    : QDialog(parent) {
+    QVBoxLayout* column = dialogFrame(this, form.title);
+    content->setParent(this);
+    content->setFixedWidth(form.width);
+    column->addWidget(content);
+    cancel_ = makeCancelButton(this, form.cancelLabel, {});
+    submit_ = new TvButton(form.submitStyle.value_or(tvButton(TvButtonKind::primary)), form.submitLabel, this);
+    submit_->setObjectName(form.submitKey);
+    addButtons(column, cancel_, submit_);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(submit_, &QPushButton::clicked, this, [this] {
+        if (onSubmit_) onSubmit_(*this);
+    });
+    setOnSubmit(std::move(onSubmit));
+    fitToContent(this, form.width + 2 * dialogPadding);
+}
+
+void TvFormDialog::setOnSubmit(Submit onSubmit) {
+    onSubmit_ = std::move(onSubmit);
+    submit_->setEnabled(static_cast<bool>(onSubmit_));
+}
+
+}  // namespace tovera

@@ -1,0 +1,157 @@
+#include "ui/design/text_view.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QTextLayout>
+
+#include "ui/design/tovera_look.h"
+
+namespace tovera {
+namespace {
+
+constexpr int unbounded = 1 << 20;
+
+}  // namespace
+
+// The lines a text takes at one width, each already cut to fit.
+struct TextView::Laid {
+    QStringList lines;
+    qreal lineHeight = 0;
+    qreal widest = 0;
+};
+
+TextView::TextView(QWidget* parent) : TextView(QString(), TvTextStyle{}, parent) {}
+
+TextView::TextView(const QString& text, const TvTextStyle& style, QWidget* parent)
+    : QWidget(parent), text_(text), style_(style) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    onLookChanged(this, [this] { restyle(); });
+}
+
+void TextView::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    restyle();
+}
+
+void TextView::setTextStyle(const TvTextStyle& style) {
+    style_ = style;
+    restyle();
+}
+
+void TextView::setMaxLines(int maxLines) {
+    maxLines_ = std::max(0, maxLines);
+    restyle();
+}
+
+void TextView::setAlignment(Qt::Alignment alignment) {
+    alignment_ = alignment & Qt::AlignHorizontal_Mask;
+    update();
+}
+
+void TextView::setTextDirection(std::optional<Qt::LayoutDirection> direction) {
+    direction_ = direction;
+    restyle();
+}
+
+Qt::LayoutDirection TextView::direction() const { return direction_.value_or(layoutDirection()); }
+
+TextView::Laid TextView::layOut(int width) const {
+    const QFont font = style_.font();
+    const ToveraLook& look = ToveraLook::instance();
+    Laid laid;
+    laid.lineHeight = look.textScaler().scale(style_.size) * look.theme().lineHeight;
+    if (text_.isEmpty()) return laid;
+
+    QString paragraph = text_;
+    paragraph.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(paragraph, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(direction());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    std::vector<std::pair<int, int>> ranges;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1, width));
+        ranges.emplace_back(line.textStart(), line.textLength());
+        laid.widest = std::max(laid.widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+
+    const bool cut = maxLines_ > 0 && static_cast<int>(ranges.size()) > maxLines_;
+    const std::size_t shown = cut ? static_cast<std::size_t>(maxLines_) : ranges.size();
+    for (std::size_t i = 0; i < shown; ++i) {
+        QString line = paragraph.mid(ranges[i].first, ranges[i].second);
+        while (!line.isEmpty() && (line.back() == QChar::LineSeparator || line.back().isSpace())) line.chop(1);
+        laid.lines << line;
+    }
+    if (cut) {
+        QString rest = paragraph.mid(ranges[shown - 1].first);
+        rest.replace(QChar::LineSeparator, u' ');
+        laid.lines.back() = QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
+    }
+    return laid;
+}
+
+QSize TextView::sizeHint() const {
+    const Laid laid = layOut(unbounded);
+    const int width = qCeil(laid.widest);
+    return {width, heightForWidth(width)};
+}
+
+QSize TextView::minimumSizeHint() const {
+    // A cut text may shrink to nothing; a wrapping one to its longest word.
+    if (maxLines_ > 0) return {0, heightForWidth(sizeHint().width())};
+    const Laid laid = layOut(1);
+    return {qCeil(laid.widest), 0};
+}
+
+bool TextView::hasHeightForWidth() const { return true; }
+
+int TextView::heightForWidth(int width) const {
+    const Laid laid = layOut(width);
+    return qCeil(laid.lineHeight * std::max<qsizetype>(1, laid.lines.size()));
+}
+
+void TextView::paintEvent(QPaintEvent*) {
+    const Laid laid = layOut(width());
+    if (laid.lines.isEmpty()) return;
+    const QFont font = style_.font();
+    const QFontMetricsF metrics(font);
+    const Qt::Alignment horizontal = QStyle::visualAlignment(direction(), alignment_);
+    QPainter painter(this);
+    painter.setPen(style_.resolvedColor());
+    qreal top = 0;
+    for (const QString& text : laid.lines) {
+        QTextLayout line(text, font);
+        QTextOption option(horizontal);
+        option.setTextDirection(direction());
+        option.setWrapMode(QTextOption::NoWrap);
+        line.setTextOption(option);
+        line.beginLayout();
+        QTextLine only = line.createLine();
+        only.setLineWidth(width());
+        line.endLayout();
+        // The extra line height is shared evenly above and below the glyphs.
+        const qreal baseline = top + (laid.lineHeight - (metrics.ascent() + metrics.descent())) / 2 + metrics.ascent();
+        only.setPosition(QPointF(0, baseline - only.ascent()));
+        line.draw(&painter, QPointF(0, 0));
+        top += laid.lineHeight;
+    }
+}
+
+void TextView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) update();
+}
+
+void TextView::restyle() {
+    updateGeometry();
+    update();
+}
+
+}  // namespace tovera

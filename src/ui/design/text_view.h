@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+#include "ui/design/tv_text_style.h"
+
+namespace tovera {
+
+// A read-only text in a TvTextStyle, with the line height of the theme in
+// force, wrapping to the width it is given and, with a line limit, cut with an
+// ellipsis. Its colour and size follow theme and text-size changes by
+// themselves; the text is the owner's to refresh on a language change.
+class TextView : public QWidget {
+    Q_OBJECT
+public:
+    explicit TextView(QWidget* parent = nullptr);
+    TextView(const QString& text, const TvTextStyle& style, QWidget* parent = nullptr);
+
+    const QString& text() const noexcept { return text_; }
+    void setText(const QString& text);
+    const TvTextStyle& textStyle() const noexcept { return style_; }
+    void setTextStyle(const TvTextStyle& style);
+    // 0: as many lines as the text needs.
+    void setMaxLines(int maxLines);
+    int maxLines() const noexcept { return maxLines_; }
+    // Horizontal: Qt::AlignLeading (the default), Qt::AlignTrailing or Qt::AlignHCenter.
+    void setAlignment(Qt::Alignment alignment);
+    // Laid out in this direction whatever the page's; none follows the widget.
+    void setTextDirection(std::optional<Qt::LayoutDirection> direction);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct Laid;
+    Laid layOut(int width) const;
+    Qt::LayoutDirection direction() const;
+    void restyle();
+
+    QString text_;
+    TvTextStyle style_;
+    int maxLines_ = 0;
+    Qt::Alignment alignment_ = Qt::AlignLeading;
+    std::optional<Qt::LayoutDirection> direction_;
+};
+
+}  // namespace tovera

@@ -1,0 +1,208 @@
+#include "ui/layout_helpers.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
+#include "ui/display_formats.h"
+#include "ui/tovera_language.h"
+
+namespace tovera {
+namespace {
+
+constexpr int wideGap = 24;
+constexpr int stackedGap = 20;
+
+// A 1 px line in the line colour with space around it.
+class ThinDivider : public QWidget {
+public:
+    ThinDivider(int gap, int inset) : gap_(gap), inset_(inset) {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFixedHeight(2 * gap_ + 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(QRect(inset_, gap_, width() - 2 * inset_, 1), ToveraColors::of().line);
+    }
+
+private:
+    int gap_;
+    int inset_;
+};
+
+QWidget* fieldColumn(TextView* label, QWidget* child) {
+    auto* column = new QWidget();
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(label);
+    layout->addWidget(child);
+    return column;
+}
+
+// The height a view asks for at a width, within its own bounds.
+int heightAt(QWidget* view, int width) {
+    const int wanted = view->hasHeightForWidth() ? view->heightForWidth(width) : view->sizeHint().height();
+    return std::max(view->minimumHeight(), std::min(wanted, view->maximumHeight()));
+}
+
+}  // namespace
+
+Qt::LayoutDirection moneyDirection() { return ToveraLanguage::isArabic() ? Qt::RightToLeft : Qt::LeftToRight; }
+
+TvTextStyle fieldLabelStyle() { return {14, QFont::Medium, &ToveraColors::mutedText}; }
+
+QWidget* labeledField(const QString& label, QWidget* child, bool merge) {
+    auto* text = new TextView(label, fieldLabelStyle());
+    if (merge && child->accessibleName().isEmpty()) child->setAccessibleName(label);
+    return fieldColumn(text, child);
+}
+
+QWidget* besideField(QWidget* child) {
+    auto* blank = new TextView(QStringLiteral(" "), fieldLabelStyle());
+    blank->setAccessibleName(QString());
+    return fieldColumn(blank, child);
+}
+
+QLabel* selectableValue(const QString& text, const QString& key, bool ltr) {
+    auto* value = new QLabel(text);
+    value->setObjectName(key);
+    value->setTextFormat(Qt::PlainText);
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    value->setContextMenuPolicy(Qt::DefaultContextMenu);
+    if (ltr) value->setLayoutDirection(Qt::LeftToRight);
+    return value;
+}
+
+TextView* noteText(const QString& text, const QString& key, QFont::Weight weight) {
+    auto* note = new TextView(text, {13, weight, &ToveraColors::mutedText});
+    note->setObjectName(key);
+    return note;
+}
+
+TextView* subheading(const QString& text) { return new TextView(text, {15, QFont::DemiBold, &ToveraColors::text}); }
+
+TextView* ltrText(const QString& text, const TvTextStyle& style, int maxLines) {
+    auto* view = new TextView(ltrIsolate(text), style);
+    view->setTextDirection(Qt::LeftToRight);
+    view->setMaxLines(maxLines);
+    return view;
+}
+
+QWidget* thinDivider(int gap, int inset) { return new ThinDivider(gap, inset); }
+
+void wordsDirection(QLineEdit* field) {
+    const auto follow = [field] {
+        const Qt::LayoutDirection page = QGuiApplication::layoutDirection();
+        field->setLayoutDirection(firstStrongDirection(field->text()).value_or(page));
+    };
+    QObject::connect(field, &QLineEdit::textChanged, field, follow);
+    onLookChanged(field, follow);
+    follow();
+}
+
+void replaceHeld(QBoxLayout* layout, QWidget*& held, QWidget* next, Qt::Alignment alignment) {
+    if (next == held) return;
+    delete held;
+    held = next;
+    if (held != nullptr) layout->addWidget(held, 0, alignment);
+}
+
+void replacePage(QBoxLayout* layout, QWidget*& held, QWidget* next) {
+    if (next == held) return;
+    if (held != nullptr) {
+        layout->removeWidget(held);
+        held->hide();
+        held->deleteLater();
+    }
+    held = next;
+    if (held != nullptr) layout->addWidget(held, 1);
+}
+
+PanelColumns::PanelColumns(std::vector<FlexPanel> panels, bool wide, int minimumHeight, QWidget* parent)
+    : QWidget(parent), panels_(std::move(panels)), wide_(wide), minimumHeight_(minimumHeight) {
+    for (const FlexPanel& panel : panels_) panel.view->setParent(this);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+std::vector<QRect> PanelColumns::panelRects(int width) const {
+    std::vector<QRect> rects;
+    if (!wide_) {
+        int top = 0;
+        for (const FlexPanel& panel : panels_) {
+            const int height = heightAt(panel.view, width);
+            rects.emplace_back(0, top, width, height);
+            top += height + stackedGap;
+        }
+        return rects;
+    }
+    int total = 0;
+    for (const FlexPanel& panel : panels_) total += panel.flex;
+    const qreal room = std::max(0, width - wideGap * (static_cast<int>(panels_.size()) - 1));
+    // Edges are rounded from the running share, so the widths add up exactly.
+    qreal share = 0;
+    int gaps = 0;
+    for (const FlexPanel& panel : panels_) {
+        const int left = qRound(share * room / std::max(1, total)) + gaps;
+        share += panel.flex;
+        const int right = qRound(share * room / std::max(1, total)) + gaps;
+        const int panelWidth = right - left;
+        const QRect rect(left, 0, panelWidth, std::max(minimumHeight_, heightAt(panel.view, panelWidth)));
+        rects.push_back(QStyle::visualRect(layoutDirection(), QRect(0, 0, width, rect.height()), rect));
+        gaps += wideGap;
+    }
+    return rects;
+}
+
+QSize PanelColumns::sizeHint() const {
+    int width = 0;
+    for (const FlexPanel& panel : panels_) {
+        const int hint = panel.view->sizeHint().width();
+        width = wide_ ? width + hint : std::max(width, hint);
+    }
+    if (wide_ && !panels_.empty()) width += wideGap * (static_cast<int>(panels_.size()) - 1);
+    return {width, heightForWidth(width)};
+}
+
+QSize PanelColumns::minimumSizeHint() const { return {0, 0}; }
+
+bool PanelColumns::hasHeightForWidth() const { return true; }
+
+int PanelColumns::heightForWidth(int width) const {
+    int height = 0;
+    for (const QRect& rect : panelRects(width)) height = std::max(height, rect.bottom() + 1);
+    return height;
+}
+
+void PanelColumns::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const std::vector<QRect> rects = panelRects(width());
+    for (std::size_t i = 0; i < panels_.size(); ++i) panels_[i].view->setGeometry(rects[i]);
+}
+
+bool PanelColumns::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::LayoutDirectionChange) {
+        updateGeometry();
+        const std::vector<QRect> rects = panelRects(width());
+        for (std::size_t i = 0; i < panels_.size(); ++i) panels_[i].view->setGeometry(rects[i]);
+    }
+    return handled;
+}
+
+PanelColumns* panelColumns(std::vector<FlexPanel> panels, bool wide, int minimumHeight) {
+    return new PanelColumns(std::move(panels), wide, minimumHeight);
+}
+
+}  // namespace tovera

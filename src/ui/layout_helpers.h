@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+#include "ui/design/tv_text_style.h"
+
+class QBoxLayout;
+class QLabel;
+class QLineEdit;
+
+namespace tovera {
+
+class TextView;
+
+// Shared pieces of pages, so labels, notes, headings, dividers and panel grids
+// look alike everywhere. Each returns a new widget for its caller to own.
+
+// The direction of money texts: right to left in Arabic, else left to right.
+Qt::LayoutDirection moneyDirection();
+
+// 14 px, weight 500, muted text.
+TvTextStyle fieldLabelStyle();
+// The child under its label with 6 px between. With `merge`, screen readers
+// hear the label as the field's name.
+QWidget* labeledField(const QString& label, QWidget* child, bool merge = true);
+// The same column under a blank label, so a button or value beside labelled
+// fields lines up with their fields.
+QWidget* besideField(QWidget* child);
+// A value the user can select and copy, under `key`; left to right when `ltr`.
+QLabel* selectableValue(const QString& text, const QString& key = {}, bool ltr = true);
+
+// 13 px muted text.
+TextView* noteText(const QString& text, const QString& key = {}, QFont::Weight weight = QFont::Normal);
+// 15 px, weight 600, main text.
+TextView* subheading(const QString& text);
+// A text laid out left to right whatever the page's direction; with
+// `maxLines` cut to that many lines with an ellipsis.
+TextView* ltrText(const QString& text, const TvTextStyle& style = {}, int maxLines = 0);
+// A 1 px line in the line colour, `gap` above and below, `inset` at start and end.
+QWidget* thinDivider(int gap = 0, int inset = 0);
+
+// Keeps a text field's direction on the direction of its first letter as the
+// user types (typed Arabic right to left, Latin left to right), and on the
+// page's direction while it holds no letter.
+void wordsDirection(QLineEdit* field);
+
+// Deletes the widget `held` and adds `next` at the end of `layout` in its
+// place; nothing when `next` is the one held already or, for a null `next`,
+// only the deletion.
+void replaceHeld(QBoxLayout* layout, QWidget*& held, QWidget* next, Qt::Alignment alignment = {});
+
+// Puts the page `next` in place of `held` at the end of `layout`, stretched.
+// The replaced page is deleted after the current event, since the tap that
+// navigated away may come from inside it.
+void replacePage(QBoxLayout* layout, QWidget*& held, QWidget* next);
+
+// One panel of panelColumns and its share of a wide row.
+struct FlexPanel {
+    int flex;
+    QWidget* view;
+};
+
+// Wide: the panels in one top-aligned row, 24 px apart, each as wide as its
+// flex share of the width left after the gaps and at least `minimumHeight`
+// tall. Narrow: one under another at full width, 20 px apart, no minimum height.
+class PanelColumns : public QWidget {
+    Q_OBJECT
+public:
+    PanelColumns(std::vector<FlexPanel> panels, bool wide, int minimumHeight, QWidget* parent = nullptr);
+
+    // The geometry of each panel, in order, at a width.
+    std::vector<QRect> panelRects(int width) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    std::vector<FlexPanel> panels_;
+    bool wide_;
+    int minimumHeight_;
+};
+
+PanelColumns* panelColumns(std::vector<FlexPanel> panels, bool wide, int minimumHeight);
+
+}  // namespace tovera

@@ -1,0 +1,239 @@
+#include "ui/split_auth_page.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "ui/controls/brand_logo.h"
+#include "ui/controls/fitted_text.h"
+#include "ui/controls/tovera_panel.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
+#include "ui/layout_helpers.h"
+#include "ui/theme_locale_buttons.h"
+
+namespace tovera {
+
+namespace {
+
+constexpr int narrowToggleBelow = 420;
+
+// A side of the page filled in one colour.
+class Side : public QWidget {
+public:
+    explicit Side(ToveraColorRole fill) : fill_(fill) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), ToveraColors::of().*fill_);
+    }
+
+private:
+    ToveraColorRole fill_;
+};
+
+QScrollArea* scrolling(QWidget* content) {
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+// A 10 by 10 brand square with 3 px corners, 5 below the row's top.
+class Bullet : public QWidget {
+public:
+    Bullet() { setFixedSize(10, 15); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ToveraColors::of().brand);
+        painter.drawRoundedRect(QRectF(0, 5, 10, 10), 3, 3);
+    }
+};
+
+}  // namespace
+
+SplitAuthPage::Form SplitAuthPage::formFor(int width, bool compact) {
+    if (compact && width >= 720) return Form::compactSplit;
+    if (width >= 900) return Form::fullSplit;
+    return Form::narrow;
+}
+
+qreal SplitAuthPage::introWidth(int width) { return std::max(360.0, width * 620.0 / 1536.0); }
+
+SplitAuthPage::SplitAuthPage(SplitAuthSetup setup, AppPreferences& preferences, QWidget* parent)
+    : QWidget(parent), setup_(std::move(setup)), preferences_(preferences), cardHolder_(new QWidget) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // The form and its button outlive every rebuild.
+    cardHolder_->setParent(this);
+    cardHolder_->hide();
+    if (setup_.form != nullptr) setup_.form->setParent(cardHolder_);
+    if (setup_.belowCard != nullptr) setup_.belowCard->setParent(cardHolder_);
+    // The buttons stand at the end edge, which a language change moves.
+    onLookChanged(this, [this] {
+        if (builtFor_) rebuild();
+    });
+}
+
+void SplitAuthPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const std::pair<Form, bool> fits{formFor(width(), setup_.compact), width() < narrowToggleBelow};
+    if (builtFor_ != fits) {
+        builtFor_ = fits;
+        rebuild();
+    }
+}
+
+QWidget* SplitAuthPage::intro(Form form) {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const bool compactIntro = setup_.compact;
+    const bool narrow = form == Form::narrow;
+    column->addWidget(new BrandLogo(compactIntro ? 168 : (narrow ? 140 : 192)), 0, Qt::AlignLeading);
+    column->addSpacing(compactIntro ? 50 : (narrow ? 32 : 68));
+    QWidget* title = nullptr;
+    if (compactIntro) {
+        title = new FittedText(setup_.title, {.size = 26, .weight = QFont::Bold});
+    } else {
+        title = new TextView(setup_.title, {.size = 34, .weight = QFont::Bold});
+    }
+    if (!setup_.titleKey.isEmpty()) title->setObjectName(setup_.titleKey);
+    column->addWidget(title);
+    column->addSpacing(compactIntro ? 4 : 2);
+    column->addWidget(new TextView(setup_.subtitle, {.size = 15, .color = &ToveraColors::mutedText}));
+    const bool bullets = setup_.bulletPoints && !compactIntro && !setup_.points.isEmpty();
+    if (bullets) column->addSpacing(43);
+    for (const QString& point : setup_.points) {
+        auto* text = new TextView(point, {.size = compactIntro ? 14.0 : 15.0});
+        if (!bullets) {
+            column->addSpacing(compactIntro ? 40 : 32);
+            column->addWidget(text);
+            continue;
+        }
+        auto* row = new QHBoxLayout;
+        row->setSpacing(14);
+        row->addWidget(new Bullet, 0, Qt::AlignTop);
+        row->addWidget(text, 1, Qt::AlignTop);
+        auto* holder = new QWidget;
+        holder->setMinimumHeight(44);
+        holder->setLayout(row);
+        row->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(holder);
+    }
+    column->addStretch(1);
+    return content;
+}
+
+QWidget* SplitAuthPage::card(bool wideForm) {
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* panel = new ToveraPanel(setup_.form, EdgeInsets::all(wideForm ? 40 : 24), wideForm ? 16 : 12);
+    panel->setObjectName(QStringLiteral("auth-card"));
+    column->addWidget(panel);
+    if (setup_.belowCard != nullptr) {
+        column->addSpacing(13);
+        column->addWidget(setup_.belowCard, 0, Qt::AlignLeading);
+    }
+    return holder;
+}
+
+void SplitAuthPage::rebuild() {
+    // Keep the caller's form and button before the previous arrangement goes.
+    if (setup_.form != nullptr) setup_.form->setParent(cardHolder_);
+    if (setup_.belowCard != nullptr) setup_.belowCard->setParent(cardHolder_);
+
+    const Form form = builtFor_->first;
+    const int width = this->width();
+    QWidget* next = nullptr;
+    if (form == Form::narrow) {
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto* band = new Side(&ToveraColors::surface);
+        auto* bandLayout = new QVBoxLayout(band);
+        bandLayout->setContentsMargins(24, 16, 16, 32);
+        bandLayout->setSpacing(16);
+        bandLayout->addWidget(new ThemeLocaleButtons(preferences_, width < narrowToggleBelow), 0, Qt::AlignTrailing);
+        bandLayout->addWidget(intro(form));
+        column->addWidget(band);
+        QWidget* shownCard = card(false);
+        shownCard->setFixedWidth(std::min(560, width - 32));
+        auto* cardRow = new QHBoxLayout;
+        cardRow->setContentsMargins(16, 16, 16, 16);
+        cardRow->addWidget(shownCard, 0, Qt::AlignHCenter);
+        column->addLayout(cardRow);
+        column->addStretch(1);
+        auto* page = new Side(&ToveraColors::background);
+        auto* pageLayout = new QVBoxLayout(page);
+        pageLayout->setContentsMargins(0, 0, 0, 0);
+        pageLayout->addWidget(scrolling(content));
+        next = page;
+    } else {
+        const bool compactSplit = form == Form::compactSplit;
+        const int introSide = compactSplit ? 400 : static_cast<int>(introWidth(width));
+        const int formSide = width - introSide;
+        auto* introPanel = new Side(&ToveraColors::surface);
+        introPanel->setObjectName(QStringLiteral("auth-intro"));
+        introPanel->setFixedWidth(introSide);
+        auto* introContent = intro(form);
+        auto* introHolder = new Side(&ToveraColors::surface);
+        auto* introLayout = new QVBoxLayout(introHolder);
+        if (compactSplit) {
+            introLayout->setContentsMargins(40, 40, 40, 32);
+        } else {
+            introLayout->setContentsMargins(72, 72, 56, 32);
+        }
+        introLayout->addWidget(introContent);
+        auto* introColumn = new QVBoxLayout(introPanel);
+        introColumn->setContentsMargins(0, 0, 0, 0);
+        introColumn->addWidget(scrolling(introHolder));
+
+        auto* formPanel = new Side(&ToveraColors::background);
+        auto* cardArea = new QWidget;
+        auto* cardLayout = new QVBoxLayout(cardArea);
+        const int start = compactSplit ? 24 : std::max(32, (formSide - 560) * 140 / 356);
+        const int end = compactSplit ? 24 : 32;
+        cardLayout->setContentsMargins(start, 24, end, 0);
+        cardLayout->addStretch(1);
+        if (!compactSplit && setup_.belowCard != nullptr) cardLayout->addSpacing(61);
+        QWidget* shownCard = card(true);
+        shownCard->setFixedWidth(compactSplit ? std::min(496, formSide - 48) : std::min(560, formSide - start - 32));
+        cardLayout->addWidget(shownCard, 0, compactSplit ? Qt::AlignHCenter : Qt::AlignLeading);
+        cardLayout->addStretch(1);
+        auto* formColumn = new QVBoxLayout(formPanel);
+        formColumn->setContentsMargins(0, 0, 0, 0);
+        formColumn->addWidget(scrolling(cardArea));
+        auto* toggles = new ThemeLocaleButtons(preferences_, false, formPanel);
+        toggles->adjustSize();
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        toggles->move(rtl ? 32 : formSide - 32 - toggles->width(), 16);
+        toggles->raise();
+
+        auto* page = new QWidget;
+        auto* row = new QHBoxLayout(page);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        row->addWidget(introPanel);
+        row->addWidget(formPanel, 1);
+        next = page;
+    }
+    replacePage(static_cast<QVBoxLayout*>(layout()), arrangement_, next);
+}
+
+}  // namespace tovera

@@ -1,0 +1,309 @@
+#include <QAbstractButton>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+#include "frames/main_frame.h"
+#include "frames/main_frame_source.h"
+#include "frames/main_section.h"
+#include "frames/main_status.h"
+#include "frames/nav_item.h"
+#include "main_runtime/runtime/main_runtime_snapshot.h"
+#include "protocol/core/business_days.h"
+#include "support/screen_images.h"
+#include "ui/controls/status_chip.h"
+#include "ui/controls_fixture.h"
+#include "ui/design/text_view.h"
+#include "ui/preferences_fixture.h"
+
+namespace tovera {
+namespace {
+
+using namespace std::chrono_literals;
+using test::settle;
+using test::showAt;
+
+const std::string kPharmacy = "11111111-1111-4111-8111-111111111111";
+const std::string kBranch = "22222222-2222-4222-8222-222222222222";
+
+RecordedBusinessDay openDay() {
+    const Json control = {
+        {"id", "55555555-5555-4555-8555-555555555555"},
+        {"state", "OPEN"},
+        {"current_business_date", "2024-05-01"},
+        {"active_stock_count_id", nullptr},
+        {"business_day_opening_id", nullptr},
+        {"row_version", "7"},
+        {"pharmacy_id", kPharmacy},
+        {"branch_id", kBranch},
+        {"count_workflow_version", 2},
+    };
+    return {BranchDayControl::fromJson(control, kPharmacy, kBranch)};
+}
+
+class FakeMain : public MainFrameSource {
+public:
+    bool signedIn() const override { return signedIn_; }
+    QString userName() const override { return userName_; }
+    bool runtimeOpen() const override { return runtimeOpen_; }
+    const MainRuntimeSnapshot* snapshot() const override { return snapshot_ ? &*snapshot_ : nullptr; }
+    bool busy() const override { return busy_; }
+    bool uploadsPaused() const override { return uploadsPaused_; }
+    void notify() { emit changed(); }
+
+    bool signedIn_ = true;
+    QString userName_ = QStringLiteral("cairo.main");
+    bool runtimeOpen_ = false;
+    std::optional<MainRuntimeSnapshot> snapshot_;
+    bool busy_ = false;
+    bool uploadsPaused_ = false;
+};
+
+TEST(MainStatusChip, TheFirstRuleThatHoldsWins) {
+    struct Case {
+        const char* name;
+        bool countGate;
+        bool pausedByFailure;
+        bool pausedByHealth;
+        bool problem;
+        std::int64_t pending;
+        QString text;
+        TvTone tone;
+    };
+    const Case cases[] = {
+        {"count owns the gate, uploads paused", true, true, true, true, 3,
+         QStringLiteral("Count active · business blocked"), TvTone::warn},
+        {"paused by the last failure only", false, true, false, false, 0, QStringLiteral("Uploads paused"),
+         TvTone::info},
+        {"paused by the health", false, false, true, true, 3, QStringLiteral("Uploads paused"), TvTone::info},
+        {"problem with 3 waiting", false, false, false, true, 3, QStringLiteral("Sync problem · 3 waiting"),
+         TvTone::error},
+        {"problem with none waiting", false, false, false, true, 0, QStringLiteral("Synced"), TvTone::ok},
+        {"operations waiting", false, false, false, false, 2, QStringLiteral("Waiting for the next sync"),
+         TvTone::warn},
+        {"clean", false, false, false, false, 0, QStringLiteral("Synced"), TvTone::ok},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainRuntimeSnapshot snapshot;
+        if (c.countGate) snapshot.gates["COUNT"] = "count-owner";
+        snapshot.uploadsPaused = c.pausedByHealth;
+        snapshot.uploadProblem = c.problem;
+        snapshot.pendingUploads = c.pending;
+        EXPECT_EQ(mainSyncChipWords(snapshot, c.pausedByFailure), (ChipWords{c.text, c.tone}));
+    }
+    MainRuntimeSnapshot snapshot;
+    EXPECT_EQ(mainDayChipWords(snapshot), (ChipWords{QStringLiteral("Day not open"), TvTone::neutral}));
+    snapshot.businessDay = openDay();
+    EXPECT_EQ(mainDayChipWords(snapshot), (ChipWords{QStringLiteral("Day open"), TvTone::ok}));
+}
+
+class MainFrameTest : public test::PreferencesTest {
+protected:
+    void SetUp() override {
+        test::PreferencesTest::SetUp();
+        preferences_ = loadFollowed(file());
+        frame_ = std::make_unique<MainFrame>(main_, *preferences_, [this](const QString& route) { routes_ << route; });
+    }
+    void TearDown() override {
+        frame_.reset();
+        preferences_.reset();
+        test::PreferencesTest::TearDown();
+    }
+
+    MainFrame& at(int width, MainSection section = MainSection::sync) {
+        auto* page = new QLabel(QStringLiteral("page"));
+        page->setObjectName(QStringLiteral("page"));
+        frame_->present(mainSectionInfo(section).name, page);
+        showAt(*frame_, width, 800);
+        settle();
+        return *frame_;
+    }
+
+    template <typename T = QWidget>
+    T* find(const QString& key) const {
+        return frame_->findChild<T*>(key);
+    }
+
+    QStringList chipTexts() const {
+        QStringList texts;
+        for (const StatusChip* chip : frame_->findChildren<StatusChip*>()) {
+            if (chip->isVisibleTo(frame_.get())) texts << chip->label()->text();
+        }
+        texts.sort();
+        return texts;
+    }
+
+    void publish() {
+        main_.runtimeOpen_ = true;
+        MainRuntimeSnapshot snapshot;
+        snapshot.businessDay = openDay();
+        snapshot.pendingUploads = 3;
+        snapshot.uploadProblem = true;
+        snapshot.serverOffset = std::chrono::microseconds(11min);
+        main_.snapshot_ = snapshot;
+        main_.notify();
+        settle();
+    }
+
+    FakeMain main_;
+    std::unique_ptr<AppPreferences> preferences_;
+    std::unique_ptr<MainFrame> frame_;
+    QStringList routes_;
+};
+
+TEST_F(MainFrameTest, BeforeSignInThePageShowsAlone) {
+    main_.signedIn_ = false;
+    at(1280);
+    EXPECT_EQ(find(QStringLiteral("frame-sidebar")), nullptr);
+    ASSERT_NE(find(QStringLiteral("page")), nullptr);
+    EXPECT_TRUE(find(QStringLiteral("page"))->isVisibleTo(frame_.get()));
+
+    main_.signedIn_ = true;
+    main_.notify();
+    settle();
+    EXPECT_NE(find(QStringLiteral("frame-sidebar")), nullptr);
+    ASSERT_NE(find(QStringLiteral("page")), nullptr) << "the page moves into the frame";
+    EXPECT_TRUE(find(QStringLiteral("page"))->isVisibleTo(frame_.get()));
+}
+
+TEST_F(MainFrameTest, WithoutARuntimeOnlySyncOpensAndNoChipsShow) {
+    at(1280);
+    for (const MainSectionInfo& info : mainSections()) {
+        SCOPED_TRACE(info.key.toStdString());
+        auto* item = find<NavItem>(info.key);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->isEnabled(), info.section == MainSection::sync);
+        EXPECT_EQ(item->isChecked(), info.section == MainSection::sync);
+        EXPECT_NE(find(info.key + QStringLiteral("-icon")), nullptr);
+    }
+    EXPECT_TRUE(chipTexts().isEmpty());
+    EXPECT_EQ(find<TextView>(QStringLiteral("frame-title"))->text(), QStringLiteral("Main terminal / Sync and recovery"));
+    EXPECT_EQ(find(QStringLiteral("main-clock-off-chip")), nullptr);
+
+    find<NavItem>(QStringLiteral("main-open-sync"))->click();
+    find<NavItem>(QStringLiteral("main-open-counter"))->click();
+    EXPECT_EQ(routes_, QStringList{QStringLiteral("/main")}) << "a dimmed entry does nothing";
+}
+
+TEST_F(MainFrameTest, ASnapshotBringsTheChipsAndTheStatusLines) {
+    at(1280, MainSection::orders);
+    publish();
+    EXPECT_TRUE(find<NavItem>(QStringLiteral("main-open-counter"))->isEnabled());
+    // The top bar's three chips and the sidebar's two chip lines.
+    EXPECT_EQ(chipTexts(), (QStringList{QStringLiteral("Clock is wrong"), QStringLiteral("Day open"),
+                                        QStringLiteral("Sync problem · 3 waiting"),
+                                        QStringLiteral("Sync problem · 3 waiting"),
+                                        QStringLiteral("This computer's clock is wrong")}));
+    QStringList muted;
+    for (const TextView* text : find(QStringLiteral("frame-sidebar"))->findChildren<TextView*>()) muted << text->text();
+    EXPECT_TRUE(muted.contains(QStringLiteral("Business day 1 May 2024")));
+    EXPECT_EQ(muted.count(QStringLiteral("cairo.main")), 2) << "under the title and as the last line";
+
+    find<QAbstractButton>(QStringLiteral("main-clock-off-chip"))->click();
+    EXPECT_EQ(routes_, QStringList{QStringLiteral("/main")});
+
+    main_.snapshot_->serverOffset = std::chrono::microseconds(-10min);
+    main_.notify();
+    settle();
+    EXPECT_EQ(find(QStringLiteral("main-clock-off-chip")), nullptr);
+    EXPECT_EQ(find(QStringLiteral("main-clock-off-line")), nullptr);
+}
+
+TEST_F(MainFrameTest, WhileBusyNothingOpensAndTheBusyLineRuns) {
+    at(1280);
+    publish();
+    main_.busy_ = true;
+    main_.notify();
+    settle();
+    for (const MainSectionInfo& info : mainSections()) EXPECT_FALSE(find<NavItem>(info.key)->isEnabled());
+    ASSERT_NE(find(QStringLiteral("frame-busy-bar")), nullptr);
+    EXPECT_TRUE(find(QStringLiteral("frame-busy-bar"))->isVisibleTo(frame_.get()));
+}
+
+TEST_F(MainFrameTest, OnAPhoneFourSectionsStayInTheBarAndTheRestAreInMore) {
+    at(480, MainSection::recall);
+    publish();
+    EXPECT_EQ(find(QStringLiteral("frame-sidebar")), nullptr);
+    ASSERT_NE(find(QStringLiteral("phone-header")), nullptr);
+    for (const char* key : {"main-open-counter", "main-open-orders", "main-open-receiving", "main-open-count"}) {
+        auto* cell = find<QAbstractButton>(QString::fromLatin1(key));
+        ASSERT_NE(cell, nullptr) << key;
+        EXPECT_FALSE(cell->isChecked());
+    }
+    auto* more = find<QAbstractButton>(QStringLiteral("phone-nav-more"));
+    ASSERT_NE(more, nullptr);
+    EXPECT_TRUE(more->isChecked()) << "recall is in the sheet";
+    more->click();
+    settle();
+    QWidget* sheet = find(QStringLiteral("phone-more"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisibleTo(frame_.get()));
+    EXPECT_EQ(sheet->findChildren<NavItem*>().size(), 9);
+    EXPECT_TRUE(test::saveScreenImage(frame_.get(), QStringLiteral("main-frame"), QStringLiteral("phone-more")));
+    sheet->findChild<NavItem*>(QStringLiteral("main-open-reports"))->click();
+    EXPECT_EQ(routes_, QStringList{QStringLiteral("/main/reports")});
+    EXPECT_FALSE(sheet->isVisibleTo(frame_.get())) << "the sheet closes first";
+
+    at(480, MainSection::count);
+    EXPECT_TRUE(find<QAbstractButton>(QStringLiteral("main-open-count"))->isChecked());
+    EXPECT_FALSE(find<QAbstractButton>(QStringLiteral("phone-nav-more"))->isChecked());
+}
+
+TEST_F(MainFrameTest, OnAMediumWindowTheMenuOpensTheSidebarInADrawer) {
+    at(700, MainSection::sale);
+    publish();
+    EXPECT_EQ(find(QStringLiteral("frame-sidebar")), nullptr);
+    auto* menu = find<QAbstractButton>(QStringLiteral("frame-menu"));
+    ASSERT_NE(menu, nullptr);
+    menu->click();
+    settle();
+    QWidget* drawer = find(QStringLiteral("frame-drawer"));
+    ASSERT_NE(drawer, nullptr);
+    EXPECT_TRUE(drawer->isVisibleTo(frame_.get()));
+    EXPECT_EQ(drawer->width(), 304);
+    auto* sync = drawer->findChild<NavItem*>(QStringLiteral("main-open-sync"));
+    ASSERT_NE(sync, nullptr);
+    EXPECT_GE(sync->height(), 48) << "44-high items grow to 48 in the drawer";
+    EXPECT_TRUE(test::saveScreenImage(frame_.get(), QStringLiteral("main-frame"), QStringLiteral("drawer")));
+    sync->click();
+    EXPECT_EQ(routes_, QStringList{QStringLiteral("/main")});
+    EXPECT_FALSE(drawer->isVisibleTo(frame_.get()));
+}
+
+TEST_F(MainFrameTest, EveryFormInBothLanguagesAndThemes) {
+    const std::pair<int, const char*> widths[] = {{480, "phone"}, {760, "medium"}, {1280, "wide"}};
+    for (bool arabic : {false, true}) {
+        for (bool dark : {false, true}) {
+            ASSERT_TRUE(test::useLook(*preferences_, arabic, dark));
+            for (const auto& [width, form] : widths) {
+                SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(arabic).arg(dark).arg(width).toStdString());
+                at(width, MainSection::orders);
+                publish();
+                test::expectButtonLabelsFit(*frame_);
+                test::expectTextsWhole(*frame_);
+                EXPECT_TRUE(test::saveScreenImage(frame_.get(), QStringLiteral("main-frame"),
+                                                  QString::fromLatin1(form)));
+                if (width == 1280) {
+                    QWidget* sidebar = find(QStringLiteral("frame-sidebar"));
+                    ASSERT_NE(sidebar, nullptr);
+                    const int x = sidebar->mapTo(frame_.get(), QPoint(0, 0)).x();
+                    if (arabic) {
+                        EXPECT_EQ(x + sidebar->width(), 1280) << "the sidebar stands at the right";
+                        EXPECT_EQ(find<TextView>(QStringLiteral("frame-title"))->text(),
+                                  QStringLiteral("المحطة الرئيسية / الطلبات"));
+                    } else {
+                        EXPECT_EQ(x, 0);
+                    }
+                    EXPECT_EQ(sidebar->width(), 240);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tovera

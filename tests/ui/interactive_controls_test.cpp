@@ -1,0 +1,411 @@
+#include <QAccessible>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QFuture>
+#include <QLineEdit>
+#include <QPromise>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QtTest/QTest>
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+#include "platform/desktop/dialog_result.h"
+#include "support/run_task.h"
+#include "ui/controls/action_styles.h"
+#include "ui/controls/busy_button.h"
+#include "ui/controls/date_field.h"
+#include "ui/controls/icon_glyph.h"
+#include "ui/controls/modal_spinner.h"
+#include "ui/controls/tv_dialogs.h"
+#include "ui/controls/tv_spinner.h"
+#include "ui/controls_fixture.h"
+#include "ui/design/text_view.h"
+#include "ui/tovera_language.h"
+
+namespace tovera {
+namespace {
+
+using test::runTask;
+using test::showAt;
+
+class ActionFailed : public std::runtime_error {
+public:
+    ActionFailed() : std::runtime_error("the action failed") {}
+};
+
+// Work that finishes, or fails, when the test says so.
+class Gate {
+public:
+    Gate() { promise_.start(); }
+    QCoro::Task<void> wait() {
+        co_await promise_.future();
+        if (fail_) throw ActionFailed();
+    }
+    void open() { promise_.finish(); }
+    void fail() {
+        fail_ = true;
+        promise_.finish();
+    }
+
+private:
+    QPromise<void> promise_;
+    bool fail_ = false;
+};
+
+class InteractiveControls : public test::LookTest {};
+
+TEST_F(InteractiveControls, BusyButtonRunsItsActionOnceAtATime) {
+    Gate gate;
+    int runs = 0;
+    BusyButton button(QStringLiteral("Close shift"), TvButtonKind::primary, [&]() -> QCoro::Task<void> {
+        ++runs;
+        co_await gate.wait();
+    });
+    button.setButtonKey(QStringLiteral("main-close-shift"));
+    showAt(button, 200, 48);
+    TvButton* inner = button.findChild<TvButton*>(QStringLiteral("main-close-shift"));
+    ASSERT_EQ(inner, button.button());
+
+    QTest::mouseClick(inner, Qt::LeftButton);
+    QTest::mouseClick(inner, Qt::LeftButton);
+    auto again = button.press();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(button.running());
+    EXPECT_FALSE(inner->isEnabled());
+    EXPECT_NE(qobject_cast<TvSpinner*>(inner->leading()), nullptr);
+
+    gate.open();
+    runTask(std::move(again));
+    for (int i = 0; i < 5 && button.running(); ++i) QCoreApplication::processEvents();
+    EXPECT_FALSE(button.running());
+    EXPECT_TRUE(inner->isEnabled());
+    EXPECT_EQ(inner->leading(), nullptr);
+}
+
+TEST_F(InteractiveControls, BusyButtonBusyFromItsOwner) {
+    BusyButton button(QStringLiteral("Sync"), TvButtonKind::secondary, []() -> QCoro::Task<void> { co_return; });
+    button.setIcon(QStringLiteral("sync"));
+    EXPECT_NE(qobject_cast<IconGlyph*>(button.button()->leading()), nullptr);
+    button.setBusy(true);
+    EXPECT_FALSE(button.running());
+    EXPECT_FALSE(button.button()->isEnabled());
+    EXPECT_NE(qobject_cast<TvSpinner*>(button.button()->leading()), nullptr);
+    EXPECT_EQ(button.button()->leading()->size(), QSize(16, 16));
+    button.setBusy(false);
+    EXPECT_TRUE(button.button()->isEnabled());
+    EXPECT_NE(qobject_cast<IconGlyph*>(button.button()->leading()), nullptr);
+}
+
+TEST_F(InteractiveControls, BusyButtonWithoutActionIsDisabled) {
+    BusyButton button(QStringLiteral("Print"), TvButtonKind::ghost);
+    EXPECT_FALSE(button.button()->isEnabled());
+    runTask(button.press());
+    EXPECT_FALSE(button.running());
+}
+
+TEST_F(InteractiveControls, BusyButtonPassesTheFailureOnAndRestoresItself) {
+    Gate gate;
+    BusyButton button(QStringLiteral("Pay"), TvButtonKind::approve, [&]() -> QCoro::Task<void> { co_await gate.wait(); });
+    auto pressed = button.press();
+    EXPECT_TRUE(button.running());
+    gate.fail();
+    EXPECT_THROW(runTask(std::move(pressed)), ActionFailed);
+    EXPECT_FALSE(button.running());
+    EXPECT_TRUE(button.button()->isEnabled());
+}
+
+TEST_F(InteractiveControls, BusyButtonRemovedDuringItsActionIsLeftAlone) {
+    Gate gate;
+    bool finished = false;
+    auto button = std::make_unique<BusyButton>(QStringLiteral("Approve"), TvButtonKind::approve,
+                                               [&]() -> QCoro::Task<void> {
+                                                   co_await gate.wait();
+                                                   finished = true;
+                                               });
+    auto pressed = button->press();
+    button.reset();
+    gate.open();
+    runTask(std::move(pressed));
+    EXPECT_TRUE(finished);
+}
+
+QWidget* spinnerIn(QWidget& window) { return window.findChild<QWidget*>(QStringLiteral("busy-spinner")); }
+
+TEST_F(InteractiveControls, SpinnerCoversTheWindowUntilTheWorkEnds) {
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    showAt(window, 400, 300);
+    field->setFocus();
+    Gate gate;
+    auto work = [&]() -> QCoro::Task<int> {
+        co_await gate.wait();
+        co_return 7;
+    };
+    auto shown = withSpinner(field, work());
+    QWidget* spinner = spinnerIn(window);
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_TRUE(spinner->isVisible());
+    EXPECT_EQ(spinner->parentWidget()->geometry(), window.rect());
+    EXPECT_EQ(spinner->accessibleName(), QStringLiteral("Loading"));
+
+    // Neither Escape nor a tap on the barrier closes it, and nothing under it takes input.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTest::mouseClick(spinner->parentWidget(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
+    EXPECT_NE(spinnerIn(window), nullptr);
+    EXPECT_TRUE(field->text().isEmpty());
+
+    gate.open();
+    EXPECT_EQ(runTask(std::move(shown)), 7);
+    EXPECT_EQ(spinnerIn(window), nullptr);
+    EXPECT_TRUE(field->hasFocus());
+}
+
+TEST_F(InteractiveControls, SpinnerLeavesAlsoWhenTheWorkFails) {
+    show("ar", false);
+    QWidget window;
+    showAt(window, 400, 300);
+    Gate gate;
+    auto shown = withSpinner(&window, gate.wait());
+    ASSERT_NE(spinnerIn(window), nullptr);
+    EXPECT_EQ(spinnerIn(window)->accessibleName(), QStringLiteral("جارٍ التحميل"));
+    gate.fail();
+    EXPECT_THROW(runTask(std::move(shown)), ActionFailed);
+    EXPECT_EQ(spinnerIn(window), nullptr);
+}
+
+TEST_F(InteractiveControls, SpinnerFollowsTheWindowSize) {
+    QWidget window;
+    showAt(window, 400, 300);
+    Gate gate;
+    auto shown = withSpinner(&window, gate.wait());
+    window.resize(640, 480);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spinnerIn(window)->parentWidget()->geometry(), window.rect());
+    gate.open();
+    runTask(std::move(shown));
+}
+
+template <typename Dialog>
+Dialog* openDialog(QWidget& window) {
+    QCoreApplication::processEvents();
+    return window.findChild<Dialog*>();
+}
+
+TEST_F(InteractiveControls, ConfirmYieldsTrueOnlyFromItsConfirmButton) {
+    enum class Close { confirm, cancel, escape, rejectByCaller, destroyed };
+    struct Case {
+        Close close;
+        bool confirmed;
+    };
+    const Case cases[] = {{Close::confirm, true},
+                          {Close::cancel, false},
+                          {Close::escape, false},
+                          {Close::rejectByCaller, false},
+                          {Close::destroyed, false}};
+    for (const Case& c : cases) {
+        QWidget window;
+        showAt(window, 600, 400);
+        auto answer = showTvConfirm(&window, {.title = QStringLiteral("Remove line"),
+                                              .message = QStringLiteral("Remove Panadol from the order?"),
+                                              .confirmLabel = QStringLiteral("Remove"),
+                                              .confirmKey = QStringLiteral("line-remove-confirm"),
+                                              .cancelKey = QStringLiteral("line-remove-cancel"),
+                                              .confirmStyle = tvButton(TvButtonKind::delete_),
+                                              .key = QStringLiteral("line-remove-dialog")});
+        auto* dialog = openDialog<TvConfirmDialog>(window);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->objectName(), QStringLiteral("line-remove-dialog"));
+        EXPECT_EQ(dialog->confirmButton()->objectName(), QStringLiteral("line-remove-confirm"));
+        EXPECT_EQ(dialog->confirmButton()->buttonStyle().kind, TvButtonKind::delete_);
+        switch (c.close) {
+            case Close::confirm: QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton); break;
+            case Close::cancel:
+                QTest::mouseClick(dialog->findChild<TvButton*>(QStringLiteral("line-remove-cancel")), Qt::LeftButton);
+                break;
+            case Close::escape: QTest::keyClick(dialog, Qt::Key_Escape); break;
+            case Close::rejectByCaller: dialog->close(); break;
+            case Close::destroyed: delete dialog; break;
+        }
+        EXPECT_EQ(runTask(std::move(answer)), c.confirmed) << static_cast<int>(c.close);
+    }
+}
+
+TEST_F(InteractiveControls, ConfirmCancelSaysCancelInTheLanguageInForce) {
+    for (const char* locale : {"en", "ar"}) {
+        show(locale, false);
+        QWidget window;
+        showAt(window, 600, 400);
+        auto answer = showTvConfirm(&window, {.title = QStringLiteral("t"), .message = QStringLiteral("m"),
+                                              .confirmLabel = QStringLiteral("OK"), .confirmKey = QStringLiteral("ok")});
+        auto* dialog = openDialog<TvConfirmDialog>(window);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->cancelButton()->text(), QString::fromLatin1(locale) == QStringLiteral("ar")
+                                                      ? QStringLiteral("إلغاء")
+                                                      : QStringLiteral("Cancel"));
+        dialog->reject();
+        EXPECT_FALSE(runTask(std::move(answer)));
+    }
+}
+
+TEST_F(InteractiveControls, FormDialogWithoutSubmitStillCancels) {
+    QWidget window;
+    showAt(window, 600, 400);
+    auto* dialog = new TvFormDialog({.title = QStringLiteral("New supplier"), .submitLabel = QStringLiteral("Save"),
+                                     .submitKey = QStringLiteral("supplier-save")},
+                                    new QLineEdit, {}, &window);
+    dialog->open();
+    EXPECT_FALSE(dialog->submitButton()->isEnabled());
+    EXPECT_EQ(dialog->cancelButton()->text(), QStringLiteral("Cancel"));
+    EXPECT_GE(dialog->width(), 420);
+    auto result = dialogResult(dialog);
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(runTask(std::move(result)), QDialog::Rejected);
+}
+
+TEST_F(InteractiveControls, FormDialogSubmitRunsTheActionWhichClosesIt) {
+    QWidget window;
+    showAt(window, 600, 400);
+    auto* name = new QLineEdit;
+    int submits = 0;
+    auto* dialog = new TvFormDialog({.title = QStringLiteral("New supplier"), .submitLabel = QStringLiteral("Save"),
+                                     .submitKey = QStringLiteral("supplier-save")},
+                                    name,
+                                    [&](TvFormDialog& form) {
+                                        ++submits;
+                                        if (!name->text().isEmpty()) form.accept();
+                                    },
+                                    &window);
+    dialog->open();
+    auto result = dialogResult(dialog);
+    QTest::mouseClick(dialog->findChild<TvButton*>(QStringLiteral("supplier-save")), Qt::LeftButton);
+    EXPECT_TRUE(dialog->isVisible()) << "the action decides when to close";
+    name->setText(QStringLiteral("Delta Pharma"));
+    QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+    EXPECT_EQ(runTask(std::move(result)), QDialog::Accepted);
+    EXPECT_EQ(submits, 2);
+}
+
+class DateFieldTest : public InteractiveControls {
+protected:
+    QCalendarWidget* openPicker(TvDateField& field) {
+        QTest::mouseClick(field.pickButton(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        return field.window()->findChild<QCalendarWidget*>();
+    }
+};
+
+TEST_F(DateFieldTest, PickerOpensAtTheFieldsDayMovedIntoItsRange) {
+    const QDate today = QDate::currentDate();
+    struct Case {
+        QString text;
+        std::optional<QDate> lastDate;
+        QDate initial;
+    };
+    const Case cases[] = {
+        {QStringLiteral("not a day"), std::nullopt, today},
+        {QString(), std::nullopt, today},
+        {QStringLiteral("  2031-02-28 "), std::nullopt, std::min(QDate(2031, 2, 28), QDate(today.year() + 10, 1, 1))},
+        {today.addYears(-20).toString(Qt::ISODate), std::nullopt, QDate(today.year() - 10, 1, 1)},
+        {today.addYears(20).toString(Qt::ISODate), std::nullopt, QDate(today.year() + 10, 1, 1)},
+        {today.addDays(5).toString(Qt::ISODate), today, today},
+    };
+    for (const Case& c : cases) {
+        TvDateField field(QStringLiteral("expiry"), c.lastDate);
+        field.setText(c.text);
+        showAt(field, 300, 48);
+        QCalendarWidget* calendar = openPicker(field);
+        ASSERT_NE(calendar, nullptr) << c.text.toStdString();
+        EXPECT_EQ(calendar->selectedDate(), c.initial) << c.text.toStdString();
+        EXPECT_EQ(calendar->minimumDate(), QDate(today.year() - 10, 1, 1));
+        EXPECT_EQ(calendar->maximumDate(), c.lastDate.value_or(QDate(today.year() + 10, 1, 1)));
+        static_cast<QDialog*>(calendar->window())->reject();
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(DateFieldTest, PickingADayWritesItAndTellsTheOwner) {
+    TvDateField field(QStringLiteral("expiry"));
+    field.setText(QStringLiteral("2024-01-05"));
+    showAt(field, 300, 48);
+    QSignalSpy changes(&field, &TvDateField::changed);
+
+    QCalendarWidget* calendar = openPicker(field);
+    ASSERT_NE(calendar, nullptr);
+    static_cast<QDialog*>(calendar->window())->reject();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field.text(), QStringLiteral("2024-01-05"));
+    EXPECT_EQ(changes.count(), 0);
+
+    calendar = openPicker(field);
+    ASSERT_NE(calendar, nullptr);
+    calendar->setSelectedDate(QDate(2024, 3, 9));
+    static_cast<QDialog*>(calendar->window())->accept();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field.text(), QStringLiteral("2024-03-09"));
+    EXPECT_FALSE(field.edit()->hasSelectedText());
+    EXPECT_EQ(changes.count(), 1);
+
+    QTest::keyClick(field.edit(), Qt::Key_Backspace);
+    EXPECT_EQ(changes.count(), 2);
+}
+
+TEST_F(DateFieldTest, KeysAndDirection) {
+    show("ar", false);
+    TvDateField keyed(QStringLiteral("count-day"));
+    EXPECT_EQ(keyed.edit()->objectName(), QStringLiteral("count-day"));
+    EXPECT_EQ(keyed.pickButton()->objectName(), QStringLiteral("count-day-pick"));
+    EXPECT_EQ(keyed.edit()->placeholderText(), QStringLiteral("YYYY-MM-DD"));
+    EXPECT_EQ(keyed.edit()->layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(keyed.pickButton()->toolTip(), QStringLiteral("اختر التاريخ"));
+    // The text reads left to right, but the calendar button keeps to the
+    // end of the page: the left edge in Arabic, the right edge in English.
+    showAt(keyed, 300, 48);
+    const auto pickSide = [&keyed] {
+        const QRect pick = keyed.pickButton()->geometry();
+        const QMargins margins = keyed.edit()->textMargins();
+        return std::pair{pick.center().x() < keyed.edit()->width() / 2, margins.left() > margins.right()};
+    };
+    EXPECT_EQ(pickSide(), std::pair(true, true)) << "Arabic: button and text margin on the left";
+    show("en", false);
+    EXPECT_EQ(keyed.pickButton()->toolTip(), QStringLiteral("Choose the date"));
+    EXPECT_EQ(pickSide(), std::pair(false, false)) << "English: button and text margin on the right";
+    EXPECT_EQ(keyed.edit()->layoutDirection(), Qt::LeftToRight);
+
+    TvDateField unkeyed;
+    EXPECT_TRUE(unkeyed.pickButton()->objectName().isEmpty());
+}
+
+TEST_F(InteractiveControls, ToggleWrapsWithinItsMaximumWidthAndLeavesTheSelectionToItsOwner) {
+    int presses = 0;
+    QWidget host;
+    auto* toggle = new ToggleButton(false, QStringLiteral("stock-filter-expiring"),
+                                    QStringLiteral("Expiring within the next ninety days"), [&] { ++presses; },
+                                    ToggleButton::Size{.height = 44, .width = 140, .maxWidth = 160}, &host);
+    auto* column = new QVBoxLayout(&host);
+    column->addWidget(toggle, 0, Qt::AlignLeading);
+    showAt(host, 600, 200);
+    EXPECT_EQ(toggle->objectName(), QStringLiteral("stock-filter-expiring"));
+    EXPECT_LE(toggle->width(), 160);
+    EXPECT_GE(toggle->width(), 140);
+    EXPECT_LE(toggle->sizeHint().width(), 160);
+
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_EQ(presses, 1);
+    EXPECT_FALSE(toggle->selected());
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(toggle)->state().checked);
+    toggle->setSelected(true);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(toggle)->state().checked);
+    EXPECT_EQ(toggle->buttonStyle().kind, TvButtonKind::soft);
+}
+
+}  // namespace
+}  // namespace tovera

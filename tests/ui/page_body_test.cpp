@@ -1,0 +1,227 @@
+#include <QLineEdit>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "support/screen_images.h"
+#include "ui/controls/notice_banner.h"
+#include "ui/controls_fixture.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tv_button.h"
+#include "ui/page_body.h"
+#include "ui/preferences_fixture.h"
+#include "ui/service_address_notice.h"
+#include "ui/split_auth_page.h"
+#include "ui/theme_locale_buttons.h"
+
+namespace tovera {
+namespace {
+
+using test::settle;
+using test::showAt;
+
+PageBodySetup pageWithActions(QLineEdit** field = nullptr) {
+    auto* save = new TvButton(tvButton(TvButtonKind::primary), QStringLiteral("Save"));
+    save->setObjectName(QStringLiteral("save"));
+    return {.title = QStringLiteral("Receive supplier goods"),
+            .subtitle = QStringLiteral("Lines of the delivery"),
+            .titleKey = QStringLiteral("page-title-text"),
+            .actions = save,
+            .content = [field](PageContentSize) -> QWidget* {
+                auto* edit = new QLineEdit;
+                edit->setObjectName(QStringLiteral("field"));
+                if (field != nullptr) *field = edit;
+                return edit;
+            }};
+}
+
+TEST(PageBodyFill, ReservesRoomForTheTitleFiguresAndToolbar) {
+    QWidget toolbar;
+    QWidget tile;
+    QWidget notice;
+    struct Case {
+        const char* name;
+        bool kpis;
+        bool toolbar;
+        bool notice;
+        bool fillWithNotices;
+        bool wide;
+        std::optional<int> available;
+        int fill;
+    };
+    const Case cases[] = {
+        {"figures and toolbar", true, true, false, false, true, 900, 600},
+        {"bare page", false, false, false, false, true, 900, 788},
+        {"a notice shows", false, false, true, false, true, 900, 0},
+        {"a notice, filling anyway", false, false, true, true, true, 900, 788},
+        {"narrow", false, false, false, false, false, 900, 0},
+        {"unbounded height", false, false, false, false, true, std::nullopt, 0},
+        {"too short", true, true, false, false, true, 100, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageBodySetup setup;
+        if (c.kpis) setup.kpis = {&tile};
+        if (c.toolbar) setup.toolbar = &toolbar;
+        if (c.notice) setup.notices = {&notice};
+        setup.fillWithNotices = c.fillWithNotices;
+        EXPECT_EQ(PageBody::fillHeightFor(setup, c.wide, c.available), c.fill);
+    }
+}
+
+class PageBodyTest : public test::PreferencesTest {};
+
+TEST_F(PageBodyTest, ActionsStickOnlyWhenTheWidthInsideTheSidesReachesTheWideWidth) {
+    for (const auto& [width, sticky] : {std::pair{1280, true}, std::pair{950, false}}) {
+        SCOPED_TRACE(width);
+        PageBody body(pageWithActions());
+        showAt(body, width, 700);
+        settle();
+        QWidget* bar = body.findChild<QWidget*>(QStringLiteral("page-sticky-actions"));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->isVisibleTo(&body), sticky);
+        auto* save = body.findChild<TvButton*>(QStringLiteral("save"));
+        ASSERT_NE(save, nullptr);
+        EXPECT_EQ(bar->isAncestorOf(save), sticky);
+        EXPECT_NE(body.findChild<QWidget*>(QStringLiteral("page-busy-bar")), nullptr);
+        EXPECT_NE(body.findChild<QWidget*>(QStringLiteral("page-body-scroll")), nullptr);
+    }
+}
+
+TEST_F(PageBodyTest, APressOnThePageTakesTheFocusButAFieldKeepsIt) {
+    QWidget window;
+    auto* outside = new QLineEdit(&window);
+    QLineEdit* field = nullptr;
+    auto* body = new PageBody(pageWithActions(&field), &window);
+    body->setGeometry(0, 40, 1280, 660);
+    showAt(window, 1280, 700);
+    window.activateWindow();
+    settle();
+    QWidget* holder = body->findChild<QWidget*>(QStringLiteral("page-focus"));
+    ASSERT_NE(holder, nullptr);
+    ASSERT_NE(field, nullptr);
+    outside->setFocus();
+    QTest::mouseClick(holder, Qt::LeftButton, {}, QPoint(holder->width() - 10, holder->height() - 10));
+    EXPECT_TRUE(holder->hasFocus());
+    field->setFocus();
+    QTest::mouseClick(holder, Qt::LeftButton, {}, QPoint(holder->width() - 10, holder->height() - 10));
+    EXPECT_TRUE(field->hasFocus()) << "a field of the page keeps the focus";
+}
+
+TEST_F(PageBodyTest, EveryWidthInBothLanguagesAndThemes) {
+    auto preferences = loadFollowed(file());
+    for (bool arabic : {false, true}) {
+        for (bool dark : {false, true}) {
+            ASSERT_TRUE(test::useLook(*preferences, arabic, dark));
+            for (const auto& [width, name] : {std::pair{480, "narrow"}, std::pair{1280, "wide"}}) {
+                PageBodySetup setup = pageWithActions();
+                setup.notices = {new NoticeBanner(TvTone::info, arabic ? QStringLiteral("يوم العمل مفتوح")
+                                                                      : QStringLiteral("The business day is open"))};
+                PageBody body(std::move(setup));
+                showAt(body, width, 600);
+                settle();
+                test::expectTextsWhole(body);
+                test::expectButtonLabelsFit(body);
+                EXPECT_TRUE(test::saveScreenImage(&body, QStringLiteral("page-body"), QString::fromLatin1(name)));
+            }
+        }
+    }
+}
+
+TEST_F(PageBodyTest, TheMissingServiceAddressIsWordedInBothLanguages) {
+    auto preferences = loadFollowed(file());
+    for (bool arabic : {false, true}) {
+        ASSERT_TRUE(test::useLook(*preferences, arabic, false));
+        std::unique_ptr<NoticeBanner> banner(serviceAddressMissingBanner());
+        EXPECT_EQ(banner->objectName(), QStringLiteral("service-address-missing"));
+        EXPECT_EQ(banner->detail()->text(), arabic ? QStringLiteral("عنوان الخدمة غير مضبوط.")
+                                                   : QStringLiteral("Service address is not configured."));
+        EXPECT_EQ(banner->reason()->text(),
+                  arabic ? QStringLiteral("هذه النسخة لا تحتوي على عنوان الخادم. اطلب نسخة مُعدّة لصيدليتك.")
+                         : QStringLiteral("This build has no server address. Ask for a build made for your pharmacy."));
+        showAt(*banner, 420, 120);
+        test::expectTextsWhole(*banner);
+        EXPECT_TRUE(test::saveScreenImage(banner.get(), QStringLiteral("service-address-missing")));
+    }
+}
+
+class SplitAuthPageTest : public test::PreferencesTest {
+protected:
+    void SetUp() override {
+        test::PreferencesTest::SetUp();
+        preferences_ = loadFollowed(file());
+    }
+    std::unique_ptr<SplitAuthPage> page(bool compact) {
+        auto* form = new QLineEdit;
+        form->setObjectName(QStringLiteral("login-field"));
+        auto* back = new TvButton(tvButton(TvButtonKind::ghost), QStringLiteral("Back to workspaces"));
+        back->setObjectName(QStringLiteral("back"));
+        return std::make_unique<SplitAuthPage>(
+            SplitAuthSetup{.title = QStringLiteral("Sign in the Main terminal"),
+                          .subtitle = QStringLiteral("This computer becomes its branch's Main."),
+                          .points = {QStringLiteral("Sells offline"), QStringLiteral("Syncs with the cloud")},
+                          .bulletPoints = true,
+                          .form = form,
+                          .belowCard = back,
+                          .titleKey = QStringLiteral("auth-title"),
+                          .compact = compact},
+            *preferences_);
+    }
+    std::unique_ptr<AppPreferences> preferences_;
+};
+
+TEST_F(SplitAuthPageTest, TheSplitFollowsTheWidth) {
+    EXPECT_EQ(SplitAuthPage::formFor(719, true), SplitAuthPage::Form::narrow);
+    EXPECT_EQ(SplitAuthPage::formFor(720, true), SplitAuthPage::Form::compactSplit);
+    EXPECT_EQ(SplitAuthPage::formFor(899, false), SplitAuthPage::Form::narrow);
+    EXPECT_EQ(SplitAuthPage::formFor(900, false), SplitAuthPage::Form::fullSplit);
+    EXPECT_DOUBLE_EQ(SplitAuthPage::introWidth(1536), 620);
+    EXPECT_NEAR(SplitAuthPage::introWidth(1000), 403.6, 0.1);
+    EXPECT_DOUBLE_EQ(SplitAuthPage::introWidth(800), 360);
+
+    for (const auto& [width, compactToggles] : {std::pair{419, true}, std::pair{420, false}}) {
+        auto shown = page(false);
+        showAt(*shown, width, 800);
+        settle();
+        auto* toggles = shown->findChild<ThemeLocaleButtons*>();
+        ASSERT_NE(toggles, nullptr);
+        EXPECT_EQ(toggles->compact(), compactToggles) << width;
+        EXPECT_NE(shown->findChild<QWidget*>(QStringLiteral("login-field")), nullptr) << "the form survives";
+    }
+}
+
+TEST_F(SplitAuthPageTest, EveryFormInBothLanguagesAndThemes) {
+    const std::tuple<int, bool, const char*> forms[] = {
+        {420, false, "narrow"}, {800, true, "compact"}, {1536, false, "wide"}};
+    for (bool arabic : {false, true}) {
+        for (bool dark : {false, true}) {
+            ASSERT_TRUE(test::useLook(*preferences_, arabic, dark));
+            for (const auto& [width, compact, name] : forms) {
+                SCOPED_TRACE(name);
+                auto shown = page(compact);
+                showAt(*shown, width, 800);
+                settle();
+                test::expectButtonLabelsFit(*shown);
+                EXPECT_TRUE(test::saveScreenImage(shown.get(), QStringLiteral("split-auth"), QString::fromLatin1(name)));
+                if (width == 1536) {
+                    auto* intro = shown->findChild<QWidget*>(QStringLiteral("auth-intro"));
+                    ASSERT_NE(intro, nullptr);
+                    EXPECT_EQ(intro->width(), 620);
+                    auto* toggles = shown->findChild<ThemeLocaleButtons*>();
+                    const int x = toggles->mapTo(shown.get(), QPoint(0, 0)).x();
+                    if (arabic) {
+                        EXPECT_LT(x, 1536 / 2) << "at the form side's end edge, the left";
+                        EXPECT_GT(intro->mapTo(shown.get(), QPoint(0, 0)).x(), 1536 / 2);
+                    } else {
+                        EXPECT_GT(x, 1536 / 2);
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tovera

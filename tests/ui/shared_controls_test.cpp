@@ -1,0 +1,348 @@
+#include <QAccessible>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "ui/controls/brand_logo.h"
+#include "ui/controls/busy_bar.h"
+#include "ui/controls/fitted_text.h"
+#include "ui/controls/key_value_rows.h"
+#include "ui/controls/kpi_row.h"
+#include "ui/controls/kpi_tile.h"
+#include "ui/controls/list_item_card.h"
+#include "ui/controls/notice_banner.h"
+#include "ui/controls/status_chip.h"
+#include "ui/controls/tovera_panel.h"
+#include "ui/controls/tv_table.h"
+#include "ui/controls_fixture.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tv_tone.h"
+
+namespace tovera {
+namespace {
+
+using test::showAt;
+
+class SharedControls : public test::LookTest {};
+
+TEST_F(SharedControls, PanelInsetStartsAtTheStartEdgeOfEitherLanguage) {
+    for (const char* locale : {"en", "ar"}) {
+        show(locale, false);
+        auto* child = new QWidget;
+        ToveraPanel panel(child, {10, 5, 30, 7});
+        showAt(panel, 200, 100);
+        const bool arabic = QString::fromLatin1(locale) == QStringLiteral("ar");
+        EXPECT_EQ(child->geometry().left(), arabic ? 30 : 10) << locale;
+        EXPECT_EQ(panel.width() - child->geometry().right() - 1, arabic ? 10 : 30) << locale;
+        EXPECT_EQ(child->geometry().top(), 5);
+        EXPECT_EQ(panel.height() - child->geometry().bottom() - 1, 7);
+    }
+}
+
+TEST_F(SharedControls, BrandLogoKeepsTheImageProportionsInBothThemes) {
+    for (bool dark : {false, true}) {
+        show("en", dark);
+        BrandLogo logo(200);
+        EXPECT_EQ(logo.sizeHint().width(), 200);
+        EXPECT_GT(logo.sizeHint().height(), 20) << "the logo image must load in the " << (dark ? "dark" : "light") << " theme";
+        EXPECT_LT(logo.sizeHint().height(), 200);
+        EXPECT_EQ(logo.accessibleName(), QStringLiteral("Tovera — فيرو"));
+    }
+}
+
+TEST_F(SharedControls, NoticeStripeRunsDownTheStartEdge) {
+    for (const char* locale : {"en", "ar"}) {
+        show(locale, false);
+        NoticeBanner banner(TvTone::error, QStringLiteral("Printer offline"), QStringLiteral("Check the cable"));
+        showAt(banner, 400, 100);
+        const QRgb stripe = toneColors(TvTone::error).foreground.rgb();
+        const QRgb fill = toneColors(TvTone::error).background.rgb();
+        const int middle = banner.height() / 2;
+        const bool arabic = QString::fromLatin1(locale) == QStringLiteral("ar");
+        EXPECT_EQ(test::pixelAt(banner, {2, middle}), arabic ? fill : stripe) << locale;
+        EXPECT_EQ(test::pixelAt(banner, {banner.width() - 3, middle}), arabic ? stripe : fill) << locale;
+    }
+}
+
+TEST_F(SharedControls, NoticeShowsTheReasonLineOnlyWhenGiven) {
+    NoticeBanner banner(TvTone::warn, QStringLiteral("Day not open"));
+    banner.setDetailKey(QStringLiteral("main-day-notice"));
+    showAt(banner, 400, 120);
+    EXPECT_FALSE(banner.reason()->isVisible());
+    EXPECT_EQ(banner.findChild<TextView*>(QStringLiteral("main-day-notice")), banner.detail());
+    banner.setReason(QStringLiteral("Open the day before selling."));
+    EXPECT_TRUE(banner.reason()->isVisible());
+}
+
+TEST_F(SharedControls, ChipCutsALongLabelAtTwoLinesUnlessItWraps) {
+    const QString label = QStringLiteral("Waiting for the Main terminal to finish its Full Sync before counting");
+    const TvTextStyle style{.size = 13, .weight = QFont::DemiBold};
+    const int oneLine = TextView(QStringLiteral("x"), style).heightForWidth(1000);
+
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    auto* cut = new StatusChip(label, TvTone::warn);
+    auto* wrapped = new StatusChip(label, TvTone::warn, true);
+    column->addWidget(cut, 0, Qt::AlignLeading);
+    column->addWidget(wrapped, 0, Qt::AlignLeading);
+    column->addStretch(1);
+    showAt(host, 180, 400);
+
+    EXPECT_EQ(cut->label()->height(), 2 * oneLine);
+    EXPECT_GT(wrapped->label()->height(), 2 * oneLine);
+    EXPECT_LE(cut->width(), 180);
+    EXPECT_LE(wrapped->width(), 180);
+
+    StatusChip brief(QStringLiteral("Open"), TvTone::ok);
+    showAt(brief, brief.sizeHint().width(), brief.heightForWidth(brief.sizeHint().width()));
+    EXPECT_GE(brief.height(), 28);
+    EXPECT_LT(brief.width(), 100) << "a chip shrinks to its label";
+}
+
+TEST_F(SharedControls, FigureColourTellsOnlyOkWarnAndError) {
+    struct Case {
+        std::optional<TvTone> tone;
+        ToveraColorRole figure;
+    };
+    const Case cases[] = {
+        {std::nullopt, &ToveraColors::text},   {TvTone::neutral, &ToveraColors::text},
+        {TvTone::info, &ToveraColors::text},   {TvTone::accent, &ToveraColors::text},
+        {TvTone::ok, &ToveraColors::green},    {TvTone::warn, &ToveraColors::accent},
+        {TvTone::error, &ToveraColors::red},
+    };
+    for (const Case& c : cases) {
+        KpiTile tile(QStringLiteral("1,250"), QStringLiteral("Orders"), c.tone);
+        EXPECT_TRUE(tile.value()->textStyle().color == TvColor(c.figure)) << static_cast<int>(c.tone.value_or(TvTone::neutral));
+    }
+}
+
+TEST_F(SharedControls, FigureShrinksToFitAndKeepsItsKey) {
+    KpiTile tile(QStringLiteral("EGP 1,234,567,890.00"), QStringLiteral("Sales today"));
+    tile.setValueKey(QStringLiteral("report-sales"));
+    showAt(tile, 160, 120);
+    auto* figure = tile.findChild<FittedText*>(QStringLiteral("report-sales"));
+    ASSERT_NE(figure, nullptr);
+    EXPECT_EQ(figure->text(), QStringLiteral("EGP 1,234,567,890.00"));
+    EXPECT_LT(figure->fitScale(), 1.0);
+    EXPECT_LE(figure->width(), 160);
+    EXPECT_GE(tile.height(), 96);
+    tile.resize(900, 120);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(figure->fitScale(), 1.0);
+}
+
+TEST_F(SharedControls, KpiRowKeepsEqualSlotsAtEveryWidth) {
+    struct Case {
+        int width;
+        // Expected slot of each of the three tiles: row, column; and the slot width.
+        int rows[3];
+        int columns[3];
+        int slotWidth;
+    };
+    const Case cases[] = {
+        {1200, {0, 0, 0}, {0, 1, 2}, (1200 - 3 * 20) / 4},
+        {700, {0, 0, 1}, {0, 1, 0}, (700 - 20) / 2},
+        {500, {0, 1, 2}, {0, 0, 0}, 500},
+    };
+    for (const Case& c : cases) {
+        std::vector<QWidget*> tiles;
+        for (int i = 0; i < 3; ++i) tiles.push_back(new KpiTile(QString::number(i), QStringLiteral("Figure")));
+        KpiRow row(tiles, 4);
+        showAt(row, c.width, row.heightForWidth(c.width));
+        const int rowHeight = tiles[0]->height();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(tiles[i]->width(), c.slotWidth, 1) << c.width << " tile " << i;
+            EXPECT_NEAR(tiles[i]->x(), c.columns[i] * (c.slotWidth + 20), 1) << c.width << " tile " << i;
+            EXPECT_EQ(tiles[i]->y(), c.rows[i] * (rowHeight + 20)) << c.width << " tile " << i;
+        }
+    }
+}
+
+TEST_F(SharedControls, KpiRowStretchesTheTilesOfARowToTheTallest) {
+    auto* shortTile = new KpiTile(QStringLiteral("3"), QStringLiteral("Open"));
+    auto* tallTile = new KpiTile(QStringLiteral("12"), QStringLiteral("Orders waiting for payment at the Payment terminal"));
+    KpiRow row({shortTile, tallTile});
+    showAt(row, 600, row.heightForWidth(600));
+    EXPECT_EQ(shortTile->height(), tallTile->height());
+    EXPECT_GT(tallTile->height(), 96);
+}
+
+TEST_F(SharedControls, KeyValueRowsStackBelowTheirWidth) {
+    for (const char* locale : {"en", "ar"}) {
+        show(locale, false);
+        auto* value = test::plainText(QStringLiteral("EGP 120.00"));
+        KeyValueRows rows({{QStringLiteral("Total"), value}}, 180, 360);
+        EXPECT_TRUE(value->textStyle() == (TvTextStyle{.size = 14, .weight = QFont::DemiBold}));
+
+        showAt(rows, 360, rows.heightForWidth(360));
+        TextView* label = rows.labelAt(0);
+        const bool arabic = QString::fromLatin1(locale) == QStringLiteral("ar");
+        EXPECT_EQ(label->width(), 180);
+        EXPECT_EQ(value->x(), arabic ? 360 - 180 - value->width() : 180) << locale;
+        EXPECT_EQ(label->x(), arabic ? 180 : 0) << locale;
+        EXPECT_GE(rows.height(), 26);
+
+        rows.resize(359, rows.heightForWidth(359));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(label->y(), 3);
+        EXPECT_EQ(value->y(), 3 + label->height());
+        EXPECT_EQ(value->x(), arabic ? 359 - value->width() : 0) << locale;
+    }
+}
+
+TEST_F(SharedControls, KeyValueRowsAlignTopOrCentre) {
+    for (bool alignTop : {false, true}) {
+        auto* value = test::plainText(QStringLiteral("A long address that wraps onto a second and a third line here"));
+        KeyValueRows rows({{QStringLiteral("Address"), value}}, 120, 260, alignTop);
+        showAt(rows, 300, rows.heightForWidth(300));
+        TextView* label = rows.labelAt(0);
+        ASSERT_GT(value->height(), label->height());
+        if (alignTop) {
+            EXPECT_EQ(label->y(), value->y());
+        } else {
+            EXPECT_NEAR(label->geometry().center().y(), value->geometry().center().y(), 1);
+        }
+    }
+}
+
+TEST_F(SharedControls, ListCardTapsOnlyWithAnAction) {
+    ListItemCard card(QStringLiteral("Cash"), QStringLiteral("EGP 120.00"));
+    showAt(card, 300, 80);
+    EXPECT_GE(card.height(), 64);
+    int taps = 0;
+    QTest::mouseClick(&card, Qt::LeftButton);
+    test::settle();
+    EXPECT_EQ(taps, 0);
+    EXPECT_EQ(card.focusPolicy(), Qt::NoFocus);
+
+    card.setOnTap([&taps] { ++taps; });
+    QTest::mouseClick(&card, Qt::LeftButton);
+    EXPECT_EQ(taps, 0) << "the action runs after the event";
+    test::settle();
+    EXPECT_EQ(taps, 1);
+    card.setFocus();
+    QTest::keyClick(&card, Qt::Key_Space);
+    test::settle();
+    EXPECT_EQ(taps, 2);
+}
+
+TEST_F(SharedControls, ListCardActionMayRemoveTheCard) {
+    auto host = std::make_unique<QWidget>();
+    auto* card = new ListItemCard(QStringLiteral("Cash"), QStringLiteral("EGP 1.00"), nullptr, false, host.get());
+    showAt(*host, 300, 80);
+    card->resize(300, 80);
+    card->setOnTap([card] { delete card; });
+    QTest::mouseClick(card, Qt::LeftButton);
+    test::settle();
+    EXPECT_EQ(host->findChild<ListItemCard*>(), nullptr);
+}
+
+TEST_F(SharedControls, BusyBarLiesAcrossTheTopWhileBusy) {
+    auto* child = new QLabel(QStringLiteral("content"));
+    BusyBar bar(child);
+    bar.setBarKey(QStringLiteral("page-busy-bar"));
+    showAt(bar, 300, 100);
+    QWidget* line = bar.findChild<QWidget*>(QStringLiteral("page-busy-bar"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->isVisible());
+    EXPECT_EQ(child->size(), bar.size());
+
+    bar.setBusy(true);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->geometry(), QRect(0, 0, 300, 2));
+    bar.setBusy(false);
+    EXPECT_FALSE(line->isVisible());
+}
+
+class TableTest : public SharedControls {
+protected:
+    static std::vector<TvColumn> columns() {
+        return {{QStringLiteral("Product"), 2, false},
+                {QStringLiteral("Lot"), 1, false},
+                {QStringLiteral("Quantity"), 1, true},
+                {QStringLiteral("Total"), 1, true}};
+    }
+};
+
+TEST_F(TableTest, ShortRowFillsTheFirstSlotsInProportionToFlex) {
+    auto* product = test::plainText(QStringLiteral("Panadol"));
+    auto* lot = test::plainText(QStringLiteral("L-22"));
+    TvTable table(columns(), {{QStringLiteral("row-a"), {product, lot}}});
+    // 16 at the start, then each slot followed by 16.
+    showAt(table, 16 + 5 * 100 + 4 * 16, 200);
+    // Each slot is its flex share of the width left after the spacing.
+    EXPECT_EQ(product->parentWidget()->geometry().left(), 16);
+    EXPECT_EQ(product->parentWidget()->width(), 200);
+    EXPECT_EQ(lot->parentWidget()->geometry().left(), 16 + 200 + 16);
+    EXPECT_EQ(lot->parentWidget()->width(), 100);
+    ASSERT_EQ(table.rowCount(), 1);
+    EXPECT_EQ(table.rowAt(0)->objectName(), QStringLiteral("row-a"));
+    EXPECT_GE(table.rowAt(0)->height(), 56);
+    EXPECT_GE(table.header()->height(), 40);
+}
+
+TEST_F(TableTest, NumericColumnsAlignToTheEnd) {
+    auto* quantity = test::plainText(QStringLiteral("3"));
+    TvTable table(columns(), {{QString(), {test::plainText(QStringLiteral("A")), test::plainText(QStringLiteral("B")), quantity}}});
+    showAt(table, 600, 200);
+    const QRect slot = quantity->parentWidget()->geometry();
+    EXPECT_EQ(quantity->geometry().right(), slot.width() - 1);
+}
+
+TEST_F(TableTest, OnlyTappableRowsTakeTapsAndShowFeedback) {
+    int taps = 0;
+    TvTable table(columns(), {{QStringLiteral("plain"), {test::plainText(QStringLiteral("A"))}},
+                              {QStringLiteral("tappable"), {test::plainText(QStringLiteral("B"))}, false, [&taps] { ++taps; }}});
+    showAt(table, 600, 300);
+    for (int i = 0; i < 2; ++i) {
+        TvTableRowView* row = table.rowAt(i);
+        const QImage before = row->grab().toImage();
+        QTest::mousePress(row, Qt::LeftButton, {}, QPoint(300, row->height() / 2));
+        const QImage pressed = row->grab().toImage();
+        QTest::mouseRelease(row, Qt::LeftButton, {}, QPoint(300, row->height() / 2));
+        test::settle();
+        EXPECT_EQ(before == pressed, i == 0) << row->objectName().toStdString();
+    }
+    EXPECT_EQ(taps, 1);
+}
+
+TEST_F(TableTest, SelectedOrTappableRowsAreOneElementForAssistiveTechnology) {
+    TvTable table(columns(), {{QStringLiteral("plain"), {test::plainText(QStringLiteral("Panadol")), test::plainText(QStringLiteral("L-1"))}},
+                              {QStringLiteral("chosen"), {test::plainText(QStringLiteral("Brufen")), test::plainText(QStringLiteral("L-2"))}, true},
+                              {QStringLiteral("tappable"), {test::plainText(QStringLiteral("Voltaren"))}, false, [] {}}});
+    showAt(table, 600, 300);
+    QAccessibleInterface* plain = QAccessible::queryAccessibleInterface(table.rowAt(0));
+    QAccessibleInterface* chosen = QAccessible::queryAccessibleInterface(table.rowAt(1));
+    QAccessibleInterface* tappable = QAccessible::queryAccessibleInterface(table.rowAt(2));
+    ASSERT_TRUE(plain && chosen && tappable);
+    EXPECT_GT(plain->childCount(), 0);
+    EXPECT_FALSE(plain->state().selectable);
+    EXPECT_EQ(chosen->childCount(), 0);
+    EXPECT_TRUE(chosen->state().selected);
+    EXPECT_EQ(chosen->text(QAccessible::Name), QStringLiteral("Brufen, L-2"));
+    EXPECT_EQ(tappable->childCount(), 0);
+    EXPECT_FALSE(tappable->state().selected);
+    EXPECT_TRUE(tappable->state().selectable);
+}
+
+TEST_F(TableTest, ReplacingRowsFromARowTapIsSafe) {
+    TvTable table(columns(), {});
+    std::function<void()> rebuild;
+    rebuild = [&] {
+        table.setRows({{QStringLiteral("again"), {test::plainText(QStringLiteral("X"))}, false, rebuild}});
+    };
+    rebuild();
+    showAt(table, 600, 300);
+    for (int i = 0; i < 3; ++i) {
+        QTest::mouseClick(table.rowAt(0), Qt::LeftButton);
+        test::settle();
+    }
+    EXPECT_EQ(table.rowCount(), 1);
+}
+
+}  // namespace
+}  // namespace tovera
