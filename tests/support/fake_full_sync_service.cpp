@@ -8,6 +8,7 @@
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
 #include "protocol/full_sync/checkpoint_context.h"
+#include "support/fake_branch_service.h"
 
 namespace tovera::test {
 namespace {
@@ -21,7 +22,7 @@ constexpr char kStateConflict[] = "FULL_SYNC_STATE_CONFLICT";
 FakeAnswer jsonAnswer(int status, const Json& body) { return FakeAnswer::json(status, WireJson::javascript(body)); }
 
 FakeAnswer problem(int status, const std::string& code, const std::string& detail) {
-    return jsonAnswer(status, Json{{"status", status}, {"code", code}, {"detail", detail}});
+    return FakeAnswer::problem(status, code, detail);
 }
 
 FakeAnswer notFound() { return problem(404, "NOT_FOUND", "Full Sync run not found"); }
@@ -42,8 +43,13 @@ bool FakeFullSyncService::Run::holdsGate() const {
     return state != "CONSUMED" && state != "SUPERSEDED";
 }
 
-FakeFullSyncService::FakeFullSyncService(FakeCloud& cloud, MainStoreScope scope, std::string sessionId)
-    : cloud_(cloud), next_(cloud.handler()), scope_(std::move(scope)), sessionId_(std::move(sessionId)) {
+FakeFullSyncService::FakeFullSyncService(FakeCloud& cloud, MainStoreScope scope, std::string sessionId,
+                                         std::string token)
+    : cloud_(cloud),
+      next_(cloud.handler()),
+      scope_(std::move(scope)),
+      sessionId_(std::move(sessionId)),
+      token_(std::move(token)) {
     cloud_.handleWith([this](const RecordedRequest& request) { return handle(request); });
 }
 
@@ -69,10 +75,16 @@ std::vector<std::string> FakeFullSyncService::callNames() const {
 
 std::optional<FakeAnswer> FakeFullSyncService::handle(const RecordedRequest& request) {
     const std::optional<Route> routed = route(request);
-    if (!routed) return next_ ? next_(request) : std::nullopt;
+    if (!routed) {
+        if (request.method == "POST" && request.path() == FakeBranchService::kBundles && holdsUploads()) {
+            return problem(409, "FULL_SYNC_ACTIVE", "A Full Sync holds the branch's uploads");
+        }
+        return next_ ? next_(request) : std::nullopt;
+    }
     FakeAnswer answer;
     try {
-        answer = serve(*routed, request);
+        const std::optional<FakeAnswer> refused = FakeAnswer::refusedBearer(request, token_);
+        answer = refused ? *refused : serve(*routed, request);
     } catch (const ToveraFailure& failure) {
         answer = problem(400, "INVALID_REQUEST", failure.message());
     } catch (const Json::exception& failure) {
@@ -382,6 +394,13 @@ const FakeFullSyncService::Run* FakeFullSyncService::find(const std::string& run
 bool FakeFullSyncService::gateHeld() const {
     for (const Run& run : runs_) {
         if (run.holdsGate()) return true;
+    }
+    return false;
+}
+
+bool FakeFullSyncService::holdsUploads() const {
+    for (const Run& run : runs_) {
+        if (run.state == "RECONCILING") return true;
     }
     return false;
 }
