@@ -8,7 +8,6 @@
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
 #include "protocol/full_sync/checkpoint_context.h"
-#include "support/fake_branch_service.h"
 
 namespace tovera::test {
 namespace {
@@ -75,12 +74,7 @@ std::vector<std::string> FakeFullSyncService::callNames() const {
 
 std::optional<FakeAnswer> FakeFullSyncService::handle(const RecordedRequest& request) {
     const std::optional<Route> routed = route(request);
-    if (!routed) {
-        if (request.method == "POST" && request.path() == FakeBranchService::kBundles && holdsUploads()) {
-            return problem(409, "FULL_SYNC_ACTIVE", "A Full Sync holds the branch's uploads");
-        }
-        return next_ ? next_(request) : std::nullopt;
-    }
+    if (!routed) return next_ ? next_(request) : std::nullopt;
     FakeAnswer answer;
     try {
         const std::optional<FakeAnswer> refused = FakeAnswer::refusedBearer(request, token_);
@@ -394,13 +388,6 @@ const FakeFullSyncService::Run* FakeFullSyncService::find(const std::string& run
 bool FakeFullSyncService::gateHeld() const {
     for (const Run& run : runs_) {
         if (run.holdsGate()) return true;
-    }
-    return false;
-}
-
-bool FakeFullSyncService::holdsUploads() const {
-    for (const Run& run : runs_) {
-        if (run.state == "RECONCILING") return true;
     }
     return false;
 }

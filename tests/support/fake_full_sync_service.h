@@ -23,9 +23,9 @@ namespace tovera::test {
 // opening, Count start). Every call is idempotent by its identity, as the real
 // service is: a run request by its run id, a pause and a completion by their
 // hash, a retry, failure or refresh by its request id, a consumer by its
-// request id. It refuses a call without the Main's bearer token and, while a
-// run is reconciling, the branch's uploads. Requests to other routes go on to
-// the handler set before this service, then to the cloud's script.
+// request id. It refuses a call without the Main's bearer token. Requests to
+// other routes go on to the handler set before this service, then to the
+// cloud's script.
 class FakeFullSyncService {
 public:
     static constexpr const char* kRuns = "/api/v1/sync/full-sync/runs";
@@ -147,8 +147,6 @@ private:
     Run* find(const std::string& runId);
     const Run* find(const std::string& runId) const;
     bool gateHeld() const;
-    // From the pause to the completion the service takes no upload of the branch.
-    bool holdsUploads() const;
     FakeAnswer runAnswer(int status, const Run& run) const;
     Json runJson(const Run& run) const;
 

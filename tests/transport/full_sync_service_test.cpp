@@ -249,24 +249,13 @@ TEST_F(FullSyncServiceTest, RoutesOfOtherServicesGoOnToTheHandlerSetBefore) {
     EXPECT_EQ(branch.applied(), std::vector<std::string>{envelope.id()});
 }
 
-TEST_F(FullSyncServiceTest, ACallWithoutTheBearerIsRefusedAndUploadsWaitFromThePauseToTheCompletion) {
-    FakeBranchService branch(cloud_, kScope, kToken);
-    FakeFullSyncService both(cloud_, kScope, kSession, kToken);
+TEST_F(FullSyncServiceTest, ACallWithoutTheBearerIsRefusedAndChangesNothing) {
     const FullSyncContext context = contextFor(FullSyncReason::user);
     CloudTransport bare(settings());
     const HttpRequest unsigned_{"POST", cloud_.origin() + FakeFullSyncService::kRuns, {},
                                 WireJson::javascript(context.request())};
     EXPECT_EQ(runTask(bare.exchange(unsigned_)).status(), 401);
-    EXPECT_FALSE(both.run(context.runId()));
-
-    runTask(client_.requestFullSync(login_, context));
-    EXPECT_EQ(runTask(client_.upload(envelopeOf(kBranch), login_)).status(), "APPLIED");
-    runTask(client_.pauseFullSync(login_, context, FullSyncPause(ProtocolInt64::parse("7"), 0)));
-    const OperationEnvelope late = OperationEnvelope::create(newId(), kPharmacy, kBranch, kTerminal,
-                                                             ProtocolInt64::parse("8"),
-                                                             SupportedOperation::parse("ORDER_STATE", "2"), Json::object());
-    EXPECT_EQ(refusalOf([&] { runTask(client_.upload(late, login_)); }), "FULL_SYNC_ACTIVE");
-    EXPECT_EQ(branch.applied().size(), 1u);
+    EXPECT_FALSE(service_.run(context.runId()));
 }
 
 TEST_F(FullSyncServiceTest, AServerRunIsTheActiveRunUntilItCompletes) {
