@@ -87,7 +87,7 @@ QCoro::Task<HttpAnswer> CloudTransport::exchange(HttpRequest request) {
 
 QCoro::Task<std::unique_ptr<HttpStream>> CloudTransport::openStream(HttpRequest request,
                                                                     std::shared_ptr<CancelSignal> cancel) {
-    // A stream's body is read chunk by chunk as it comes; its reader bounds what it keeps.
+    // A stream's body is handed on chunk by chunk as it comes, never gathered whole here.
     std::unique_ptr<ReplyWatch> watch = send(std::move(request), streams_, SIZE_MAX);
     if (cancel) {
         cancel->onRaise([bound = QPointer<ReplyWatch>(watch.get())] {

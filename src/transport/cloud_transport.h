@@ -61,7 +61,7 @@ public:
     static constexpr std::chrono::seconds kConnectTimeOut{15};
     static constexpr std::chrono::seconds kReceiveTimeOut{30};
     static constexpr int kIdleConnectionSeconds = 90;
-    // As much as an inflated medical part may hold.
+    // The bound an inflated medical part has too.
     static constexpr std::size_t kAnswerLimit = 64u * 1024u * 1024u;
 
     struct Settings {
