@@ -34,9 +34,10 @@ void QueuedUpload(benchmark::State& state) {
         transaction.connection().exec("UPDATE main_metadata SET last_sequence='0' WHERE id=1 AND last_sequence IS NULL");
     }));
     test::FakeCloud cloud;
-    test::FakeBranchService service(cloud, files().scope);
+    const MainLoginResponse login = test::activeMainLogin(files().scope);
+    test::FakeBranchService service(cloud, files().scope, login.token());
     MainCloudClient client(cloud.origin(), {std::make_shared<test::ManualTransportClock>(), cloud.clientTls()});
-    RoutineUploader uploader(SyncStore(*storage), RoutineUploader::uploadWith(client, test::activeMainLogin(files().scope)));
+    RoutineUploader uploader(SyncStore(*storage), RoutineUploader::uploadWith(client, login));
     std::int64_t request = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -5,7 +5,9 @@
 
 
 #include <algorithm>
+#include <cstdint>
 
+#include "transport/cancel_signal.h"
 #include "transport/one_shot_body.h"
 #include "transport/reply_watch.h"
 
@@ -50,7 +52,8 @@ void HttpStream::cancel() { watch_->cancel(); }
 
 CloudTransport::CloudTransport(Settings settings)
     : clock_(settings.clock ? std::move(settings.clock) : std::make_shared<SystemTransportClock>()),
-      tls_(std::move(settings.tls)) {
+      tls_(std::move(settings.tls)),
+      answerLimit_(settings.answerLimit.value_or(kAnswerLimit)) {
     exchanges_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     streams_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
@@ -61,7 +64,8 @@ bool CloudTransport::hasRequestHook(const RequestHook* hook) const {
     return std::find(hooks_.begin(), hooks_.end(), hook) != hooks_.end();
 }
 
-std::unique_ptr<ReplyWatch> CloudTransport::send(HttpRequest request, QNetworkAccessManager& manager) {
+std::unique_ptr<ReplyWatch> CloudTransport::send(HttpRequest request, QNetworkAccessManager& manager,
+                                                 std::size_t bodyLimit) {
     for (const RequestHook* hook : hooks_) hook->onRequest(request);
     const QNetworkRequest built = networkRequest(request, tls_);
     const QByteArray method = QByteArray::fromStdString(request.method);
@@ -69,11 +73,11 @@ std::unique_ptr<ReplyWatch> CloudTransport::send(HttpRequest request, QNetworkAc
     auto* body = new OneShotBody(request.body.value_or(""));
     QNetworkReply* reply = manager.sendCustomRequest(built, method, body);
     body->setParent(reply);
-    return std::make_unique<ReplyWatch>(reply, *clock_, request.receiveTimeOut, sentAt, observer_);
+    return std::make_unique<ReplyWatch>(reply, *clock_, request.receiveTimeOut, sentAt, observer_, bodyLimit);
 }
 
 QCoro::Task<HttpAnswer> CloudTransport::exchange(HttpRequest request) {
-    std::unique_ptr<ReplyWatch> watch = send(std::move(request), exchanges_);
+    std::unique_ptr<ReplyWatch> watch = send(std::move(request), exchanges_, answerLimit_);
     while (!watch->finished()) {
         co_await watch->nextStep();
     }
@@ -81,8 +85,15 @@ QCoro::Task<HttpAnswer> CloudTransport::exchange(HttpRequest request) {
     co_return HttpAnswer{watch->head(), watch->takeAll()};
 }
 
-QCoro::Task<std::unique_ptr<HttpStream>> CloudTransport::openStream(HttpRequest request) {
-    std::unique_ptr<ReplyWatch> watch = send(std::move(request), streams_);
+QCoro::Task<std::unique_ptr<HttpStream>> CloudTransport::openStream(HttpRequest request,
+                                                                    std::shared_ptr<CancelSignal> cancel) {
+    // A stream's body is handed on chunk by chunk as it comes, never gathered whole here.
+    std::unique_ptr<ReplyWatch> watch = send(std::move(request), streams_, SIZE_MAX);
+    if (cancel) {
+        cancel->onRaise([bound = QPointer<ReplyWatch>(watch.get())] {
+            if (bound) bound->cancel();
+        });
+    }
     while (!watch->hasHead() && !watch->finished()) {
         co_await watch->nextStep();
     }

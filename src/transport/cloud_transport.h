@@ -18,6 +18,7 @@
 
 namespace tovera {
 
+class CancelSignal;
 class ReplyWatch;
 
 // Changes an outgoing request before it is sent (the request language).
@@ -50,7 +51,9 @@ private:
 // an answer; only a missing or cut-off answer is a TransportFailure. Redirects
 // are not followed, bodies go out byte for byte and answers come back
 // undecoded. The connect time-out is 15 s, the receive time-out (no byte for)
-// 30 s unless the request turns it off; the clock drives both. Streams run on
+// 30 s unless the request turns it off; the clock drives both. A whole answer
+// is read up to the answer limit: a longer body fails the exchange, so no
+// caller ever meets a part of one. Streams run on
 // a manager of their own, so a long-lived stream never holds a connection
 // that the other requests need.
 class CloudTransport {
@@ -58,10 +61,13 @@ public:
     static constexpr std::chrono::seconds kConnectTimeOut{15};
     static constexpr std::chrono::seconds kReceiveTimeOut{30};
     static constexpr int kIdleConnectionSeconds = 90;
+    // The bound an inflated medical part has too.
+    static constexpr std::size_t kAnswerLimit = 64u * 1024u * 1024u;
 
     struct Settings {
         std::shared_ptr<TransportClock> clock;      // the system clock when none
         std::optional<QSslConfiguration> tls;       // the platform's trust when none
+        std::optional<std::size_t> answerLimit;     // bytes of one whole answer's body; kAnswerLimit when none
     };
     // Sees the head of every answer, whatever its status, as it arrives.
     using AnswerObserver = std::function<void(const HttpAnswerHead& head)>;
@@ -76,14 +82,17 @@ public:
 
     // The whole answer of one request.
     QCoro::Task<HttpAnswer> exchange(HttpRequest request);
-    // The answer's head, with its body to read as it arrives.
-    QCoro::Task<std::unique_ptr<HttpStream>> openStream(HttpRequest request);
+    // The answer's head, with its body to read as it arrives. Raising `cancel`
+    // aborts the exchange, whether its head has arrived or not.
+    QCoro::Task<std::unique_ptr<HttpStream>> openStream(HttpRequest request,
+                                                        std::shared_ptr<CancelSignal> cancel = nullptr);
 
 private:
-    std::unique_ptr<ReplyWatch> send(HttpRequest request, QNetworkAccessManager& manager);
+    std::unique_ptr<ReplyWatch> send(HttpRequest request, QNetworkAccessManager& manager, std::size_t bodyLimit);
 
     std::shared_ptr<TransportClock> clock_;
     std::optional<QSslConfiguration> tls_;
+    std::size_t answerLimit_;
     std::vector<const RequestHook*> hooks_;
     AnswerObserver observer_;
     QNetworkAccessManager exchanges_;

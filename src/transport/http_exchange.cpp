@@ -12,6 +12,7 @@ const char* kindMessage(TransportFailure::Kind kind) {
         case TransportFailure::Kind::cancelled: return "Cloud exchange cancelled";
         case TransportFailure::Kind::tls: return "Cloud TLS failure";
         case TransportFailure::Kind::interrupted: return "Cloud answer interrupted";
+        case TransportFailure::Kind::oversized: return "Cloud answer exceeds limit";
     }
     return "Cloud service unreachable";
 }

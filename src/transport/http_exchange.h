@@ -48,11 +48,11 @@ struct HttpAnswer {
 };
 
 // No whole answer was read: no connection, a time-out, a TLS failure, a
-// cancellation, or an answer cut off after its head. The request may still
-// have been applied by the service.
+// cancellation, an answer cut off after its head, or a body larger than the
+// transport reads. The request may still have been applied by the service.
 class TransportFailure final : public ToveraFailure {
 public:
-    enum class Kind { unreachable, timedOut, cancelled, tls, interrupted };
+    enum class Kind { unreachable, timedOut, cancelled, tls, interrupted, oversized };
     explicit TransportFailure(Kind kind);
     const char* typeName() const noexcept override { return "TransportFailure"; }
     Kind kind() const noexcept { return kind_; }

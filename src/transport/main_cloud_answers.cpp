@@ -94,6 +94,7 @@ void MainCloudAnswers::heartbeat(const HttpAnswer& answer) {
 }
 
 ProblemDetails MainCloudAnswers::refusedHints(int status, std::string_view body) {
+    if (status == 401 || status == 403) return rawProblem(status, textOfBytes(body));
     if (!isValidUtf8(body)) throw FormatException("Malformed UTF-8 text");
     return ProblemDetails::fromJson(status, parseJsonText(body));
 }

@@ -50,7 +50,8 @@ public:
     static TerminalCursor cursor(const HttpAnswer& answer, const MainLoginResponse& login,
                                  const ProtocolInt64& revision);
     static void heartbeat(const HttpAnswer& answer);
-    // The refused event-stream answer, at most its first 65,536 bytes read.
+    // The refused event-stream answer, at most its first 65,536 bytes read. A
+    // 401 or 403 is a refusal whatever its body holds, so the listener stops.
     static ProblemDetails refusedHints(int status, std::string_view body);
 
     // None when the service offers no catalogue directive (404, 400).

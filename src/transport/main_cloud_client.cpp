@@ -10,6 +10,7 @@
 #include "protocol/sync/main_login_request.h"
 #include "protocol/sync/operation_envelope.h"
 #include "transport/answer_kinds.h"
+#include "transport/cancel_signal.h"
 #include "transport/main_cloud_answers.h"
 #include "transport/main_session_guards.h"
 #include "transport/request_language.h"
@@ -159,14 +160,15 @@ QCoro::Task<void> MainCloudClient::heartbeat(MainLoginResponse login, MainHeartb
     MainCloudAnswers::heartbeat(answer);
 }
 
-QCoro::Task<std::unique_ptr<MainHintStream>> MainCloudClient::hints(MainLoginResponse login) {
+QCoro::Task<std::unique_ptr<MainHintStream>> MainCloudClient::hints(MainLoginResponse login,
+                                                                    std::shared_ptr<CancelSignal> cancel) {
     main_guard::requireActive(login);
     HttpRequest events = request("GET", "/api/v1/realtime/events", login.token(), std::nullopt);
     events.headers.emplace_back("Accept", "text/event-stream");
     events.receiveTimeOut = false;
     std::unique_ptr<HttpStream> stream;
     try {
-        stream = co_await transport_->openStream(std::move(events));
+        stream = co_await transport_->openStream(std::move(events), cancel);
     } catch (const TransportFailure&) {
         fail(transportProblem("Main cloud hints unavailable; recover durable state"));
     }
@@ -186,6 +188,8 @@ QCoro::Task<std::unique_ptr<MainHintStream>> MainCloudClient::hints(MainLoginRes
             throw FormatException("Cloud problem response exceeds limit");
         }
     }
+    // A problem cut short by the caller is no problem of the service.
+    if (cancel->raised()) fail(transportProblem("Main cloud hints unavailable; recover durable state"));
     fail(MainCloudAnswers::refusedHints(status, body));
 }
 

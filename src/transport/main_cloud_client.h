@@ -64,7 +64,8 @@ public:
     QCoro::Task<BranchFeedPage> pullChanges(MainLoginResponse login, ProtocolInt64 sinceRevision);
     QCoro::Task<TerminalCursor> acknowledgeCursor(MainLoginResponse login, ProtocolInt64 revision);
     QCoro::Task<void> heartbeat(MainLoginResponse login, MainHeartbeatReport report);
-    QCoro::Task<std::unique_ptr<MainHintStream>> hints(MainLoginResponse login);
+    // Raising `cancel` ends the opening at once, or later the stream quietly.
+    QCoro::Task<std::unique_ptr<MainHintStream>> hints(MainLoginResponse login, std::shared_ptr<CancelSignal> cancel);
 
     // Catalogue directive and Main display.
     QCoro::Task<std::optional<std::string>> catalogue(MainLoginResponse login, std::optional<std::string> after,

@@ -24,8 +24,13 @@ bool breaksExchange(QNetworkReply::NetworkError error) {
 }  // namespace
 
 ReplyWatch::ReplyWatch(QNetworkReply* reply, TransportClock& clock, bool receiveTimeOut, WallTime sentAt,
-                       HeadObserver observer)
-    : reply_(reply), clock_(clock), receiveTimeOut_(receiveTimeOut), sentAt_(sentAt), observer_(std::move(observer)) {
+                       HeadObserver observer, std::size_t bodyLimit)
+    : reply_(reply),
+      clock_(clock),
+      receiveTimeOut_(receiveTimeOut),
+      sentAt_(sentAt),
+      observer_(std::move(observer)),
+      bodyLimit_(bodyLimit) {
     timeOut_ = clock_.schedule(CloudTransport::kConnectTimeOut, [this] { expire(); });
     // Connected once TLS is up; a plain connection counts once its request is out.
     connect(reply, &QNetworkReply::encrypted, this, &ReplyWatch::connected);
@@ -81,7 +86,15 @@ void ReplyWatch::readBody() {
     if (!reply_) return;
     readHead();
     const QByteArray bytes = reply_->readAll();
-    if (bytes.isEmpty()) return;
+    if (bytes.isEmpty() || oversized_) return;
+    bodyRead_ += static_cast<std::size_t>(bytes.size());
+    if (bodyRead_ > bodyLimit_) {
+        oversized_ = true;
+        chunks_.clear();
+        // Read at its end, the reply has nothing left to abort.
+        if (reply_->isRunning()) reply_->abort();
+        return;
+    }
     chunks_.emplace_back(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     if (receiveTimeOut_) armReceive();
     changed();
@@ -92,7 +105,9 @@ void ReplyWatch::finish() {
     timeOut_.reset();
     const QNetworkReply::NetworkError error = reply_->error();
     if (!breaksExchange(error)) readBody();
-    if (timedOut_) {
+    if (oversized_) {
+        failure_ = TransportFailure::Kind::oversized;
+    } else if (timedOut_) {
         failure_ = TransportFailure::Kind::timedOut;
     } else if (cancelled_) {
         failure_ = TransportFailure::Kind::cancelled;

@@ -16,8 +16,8 @@
 namespace tovera {
 
 // Follows one QNetworkReply: its head, the body chunks not yet taken, the end
-// or the transport failure, and the two time-outs. One coroutine at a time
-// awaits its next step.
+// or the transport failure, the two time-outs and the body limit, past which
+// the reply is aborted. One coroutine at a time awaits its next step.
 class ReplyWatch final : public QObject {
 public:
     struct Step {
@@ -30,7 +30,7 @@ public:
     using HeadObserver = std::function<void(const HttpAnswerHead&)>;
 
     ReplyWatch(QNetworkReply* reply, TransportClock& clock, bool receiveTimeOut, WallTime sentAt,
-               HeadObserver observer);
+               HeadObserver observer, std::size_t bodyLimit);
     ~ReplyWatch() override;
 
     bool hasHead() const noexcept { return head_.has_value(); }
@@ -60,6 +60,8 @@ private:
     bool receiveTimeOut_;
     WallTime sentAt_;
     HeadObserver observer_;
+    std::size_t bodyLimit_;
+    std::size_t bodyRead_ = 0;
     std::optional<HttpAnswerHead> head_;
     std::deque<std::string> chunks_;
     std::unique_ptr<ScheduledTimeOut> timeOut_;
@@ -67,6 +69,7 @@ private:
     bool connected_ = false;
     bool finished_ = false;
     bool timedOut_ = false;
+    bool oversized_ = false;
     bool cancelled_ = false;
     std::coroutine_handle<> waiter_;
     bool resumePosted_ = false;

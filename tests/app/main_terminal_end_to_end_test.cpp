@@ -139,9 +139,9 @@ protected:
 
     MainStoreScope scope_{newId(), newId(), newId()};
     FakeCloud cloud_;
-    FakeBranchService branch_{cloud_, scope_};
+    FakeBranchService branch_{cloud_, scope_, FakeMainLogin::kToken};
     FakeMainLogin login_{cloud_, scope_, "till one"};
-    FakeFullSyncService fullSync_{cloud_, scope_, login_.sessionId()};
+    FakeFullSyncService fullSync_{cloud_, scope_, login_.sessionId(), FakeMainLogin::kToken};
     MemorySecureStore secure_;
     std::unique_ptr<AppPreferences> preferences_;
     FakeReleaseFeed feed_;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "protocol/core/wire_json.h"
+#include "protocol/sync/main_heartbeat_report.h"
 #include "support/bundle_receipts.h"
 
 namespace tovera::test {
@@ -38,8 +39,8 @@ FakeAnswer jsonAnswer(int status, const Json& body) { return FakeAnswer::json(st
 
 }  // namespace
 
-FakeBranchService::FakeBranchService(FakeCloud& cloud, MainStoreScope scope)
-    : cloud_(cloud), scope_(std::move(scope)) {
+FakeBranchService::FakeBranchService(FakeCloud& cloud, MainStoreScope scope, std::string token)
+    : cloud_(cloud), scope_(std::move(scope)), token_(std::move(token)) {
     cloud_.handleWith([this](const RecordedRequest& request) { return handle(request); });
 }
 
@@ -108,21 +109,26 @@ std::optional<FakeAnswer> FakeBranchService::handle(const RecordedRequest& reque
 
 std::optional<FakeAnswer> FakeBranchService::serve(const std::string& method, const std::string& path,
                                                    const RecordedRequest& request) {
-    if (method == "POST" && path == kBundles) return upload(request.body);
-    if (method == "GET" && path == kChanges) return changes(request);
-    if (method == "POST" && path == kCursors) return cursor(request.body);
-    if (method == "POST" && path == kHeartbeat) {
-        heartbeats_.push_back(Json::parse(request.body));
-        return FakeAnswer::empty(204);
-    }
-    if (method == "GET" && path == kEvents) return FakeAnswer::eventStream();
-    if (method == "GET") return work(path, request);
-    return std::nullopt;
+    const bool post = method == "POST";
+    const bool get = method == "GET";
+    const auto required = get ? workAt(path) : std::nullopt;
+    const bool served = (post && (path == kBundles || path == kCursors || path == kHeartbeat)) ||
+                        (get && (path == kChanges || path == kEvents)) || required.has_value();
+    if (!served) return std::nullopt;
+    if (std::optional<FakeAnswer> refused = FakeAnswer::refusedBearer(request, token_)) return refused;
+    if (path == kBundles) return upload(request.body);
+    if (path == kChanges) return changes(request);
+    if (path == kCursors) return cursor(request.body);
+    if (path == kHeartbeat) return heartbeat(request.body);
+    if (path == kEvents) return FakeAnswer::eventStream();
+    return work(*required->first, required->second, request);
 }
 
 FakeAnswer FakeBranchService::upload(const std::string& body) {
-    const OperationEnvelope envelope = OperationEnvelope::restore(body);
-    const std::string& id = envelope.id();
+    if (uploadsPaused_) return FakeAnswer::problem(503, "UPLOADS_PAUSED", "Uploads are paused");
+    const OperationEnvelope sent = OperationEnvelope::restore(body);
+    const std::string& id = sent.id();
+    const OperationEnvelope& envelope = originals_.try_emplace(id, sent).first->second;
     const auto last = answered_.find(id);
     const bool alreadyApplied = last != answered_.end() && last->second.status == "APPLIED";
     if (!alreadyApplied) {
@@ -156,6 +162,9 @@ Json FakeBranchService::receipt(const OperationEnvelope& envelope, const Scripte
 }
 
 FakeAnswer FakeBranchService::changes(const RecordedRequest& request) const {
+    if (queryValue(request.target, "branch_id") != scope_.branchId()) {
+        return FakeAnswer::problem(403, "FOREIGN_BRANCH", "Branch is not the Main's");
+    }
     const std::int64_t since = std::stoll(queryValue(request.target, "since_revision").value_or("0"));
     const std::int64_t limit = std::stoll(queryValue(request.target, "limit").value_or("100"));
     Json page = Json::array();
@@ -167,7 +176,12 @@ FakeAnswer FakeBranchService::changes(const RecordedRequest& request) const {
 
 FakeAnswer FakeBranchService::cursor(const std::string& body) {
     const Json request = Json::parse(body);
-    acknowledged_ = std::max<std::int64_t>(acknowledged_, std::stoll(request.at("last_applied_revision").get<std::string>()));
+    if (request.at("terminal_id") != scope_.terminalId() || request.at("branch_id") != scope_.branchId()) {
+        return FakeAnswer::problem(403, "FOREIGN_TERMINAL", "Cursor is not this Main's");
+    }
+    const std::int64_t revision = std::stoll(request.at("last_applied_revision").get<std::string>());
+    if (revision > this->revision()) return FakeAnswer::problem(409, "CURSOR_AHEAD", "Cursor is beyond the feed's head");
+    acknowledged_ = std::max(acknowledged_, revision);
     ++cursorVersion_;
     return jsonAnswer(200, Json{{"terminal_id", scope_.terminalId()},
                                 {"branch_id", scope_.branchId()},
@@ -179,26 +193,55 @@ FakeAnswer FakeBranchService::cursor(const std::string& body) {
                                 {"updated_at", kServedAt}});
 }
 
-std::optional<FakeAnswer> FakeBranchService::work(const std::string& path, const RecordedRequest& request) const {
-    if (const auto list = work_.find(path); list != work_.end()) {
-        const std::optional<std::string> after = queryValue(request.target, "after_id");
-        Json items = Json::array();
-        bool passed = !after.has_value();
-        for (const Json& item : list->second) {
-            if (passed) items.push_back(item);
-            if (after && item.at("id") == *after) passed = true;
-        }
-        return jsonAnswer(200, items);
+FakeAnswer FakeBranchService::heartbeat(const std::string& body) {
+    // Read as the service reads a heartbeat: an object with the Main's state and its terminals.
+    Json report;
+    try {
+        report = Json::parse(body);
+    } catch (const Json::exception&) {
+        report = nullptr;
     }
+    const auto has = [&report](const char* key, bool (Json::*kind)() const noexcept) {
+        const auto found = report.find(key);
+        return found != report.end() && ((*found).*kind)();
+    };
+    const bool read = report.is_object() && has("appVersion", &Json::is_string) && has("platform", &Json::is_string) &&
+                      has("deviceName", &Json::is_string) && report.contains("businessDate") &&
+                      has("businessDayOpen", &Json::is_boolean) && has("pendingUploads", &Json::is_number_integer) &&
+                      has("capabilities", &Json::is_array) && has("children", &Json::is_array) &&
+                      report.at("children").size() <= MainHeartbeatReport::kChildLimit;
+    if (!read) return FakeAnswer::problem(400, "INVALID_REQUEST", "Heartbeat body is not a Main heartbeat");
+    heartbeats_.push_back(std::move(report));
+    return FakeAnswer::empty(204);
+}
+
+std::optional<std::pair<const std::vector<Json>*, std::optional<std::string>>> FakeBranchService::workAt(
+    const std::string& path) const {
+    if (const auto list = work_.find(path); list != work_.end()) return std::pair{&list->second, std::nullopt};
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return std::nullopt;
     auto list = work_.find(path.substr(0, slash));
     if (list == work_.end()) list = work_.find(path.substr(0, slash + 1));
     if (list == work_.end()) return std::nullopt;
-    for (const Json& item : list->second) {
-        if (item.at("id") == path.substr(slash + 1)) return jsonAnswer(200, item);
+    return std::pair{&list->second, std::optional<std::string>(path.substr(slash + 1))};
+}
+
+FakeAnswer FakeBranchService::work(const std::vector<Json>& items, const std::optional<std::string>& itemId,
+                                   const RecordedRequest& request) const {
+    if (itemId) {
+        for (const Json& item : items) {
+            if (item.at("id") == *itemId) return jsonAnswer(200, item);
+        }
+        return FakeAnswer::problem(404, "NOT_FOUND", "Not found");
     }
-    return jsonAnswer(404, Json{{"status", 404}, {"code", "NOT_FOUND"}, {"detail", "Not found"}});
+    const std::optional<std::string> after = queryValue(request.target, "after_id");
+    Json page = Json::array();
+    bool passed = !after.has_value();
+    for (const Json& item : items) {
+        if (passed) page.push_back(item);
+        if (after && item.at("id") == *after) passed = true;
+    }
+    return jsonAnswer(200, page);
 }
 
 }  // namespace tovera::test

@@ -15,10 +15,14 @@
 namespace tovera::test {
 
 // The cloud service of one branch, with state, served through a FakeCloud:
-// bundle receipts kept per envelope id (an envelope is applied once, whatever
-// is sent again), the branch change feed with the echoes of applied envelopes,
-// terminal cursors, captured heartbeats, the event stream and lists of
-// required work. Requests to other routes go on to the cloud's script.
+// bundle receipts kept per envelope id and made from the envelope first
+// received (an envelope is applied once, whatever is sent again), the branch
+// change feed with the echoes of applied envelopes, terminal cursors,
+// heartbeats read as the service reads them, the event stream and lists of
+// required work. As the service does, it refuses a call without the Main's
+// bearer token, a feed or cursor of another branch or terminal, a cursor
+// beyond the feed's head and, while paused, uploads. Requests to other routes
+// go on to the cloud's script.
 class FakeBranchService {
 public:
     static constexpr const char* kBundles = "/api/v1/sync/bundles";
@@ -33,7 +37,8 @@ public:
     // "operation" UPSERT, "correlation_id" the envelope's id, "created_at").
     using Echo = std::function<std::vector<Json>(const OperationEnvelope&)>;
 
-    FakeBranchService(FakeCloud& cloud, MainStoreScope scope);
+    // `token` is the bearer token the service gave the Main.
+    FakeBranchService(FakeCloud& cloud, MainStoreScope scope, std::string token);
     ~FakeBranchService();
     FakeBranchService(const FakeBranchService&) = delete;
     FakeBranchService& operator=(const FakeBranchService&) = delete;
@@ -55,6 +60,9 @@ public:
     std::int64_t acknowledged() const { return acknowledged_; }
 
     const std::vector<Json>& heartbeats() const { return heartbeats_; }
+
+    // While paused, uploads are refused with 503 "UPLOADS_PAUSED" and change nothing.
+    void pauseUploads(bool paused) { uploadsPaused_ = paused; }
 
     // A "message" hint of this type on the open event stream, or the
     // connection hint when none.
@@ -84,12 +92,20 @@ private:
     FakeAnswer upload(const std::string& body);
     FakeAnswer changes(const RecordedRequest& request) const;
     FakeAnswer cursor(const std::string& body);
-    std::optional<FakeAnswer> work(const std::string& path, const RecordedRequest& request) const;
+    FakeAnswer heartbeat(const std::string& body);
+    // The list of required work `path` names, with the item id when it names one item.
+    std::optional<std::pair<const std::vector<Json>*, std::optional<std::string>>> workAt(const std::string& path) const;
+    FakeAnswer work(const std::vector<Json>& items, const std::optional<std::string>& itemId,
+                    const RecordedRequest& request) const;
     Json receipt(const OperationEnvelope& envelope, const Scripted& answer) const;
 
     FakeCloud& cloud_;
     MainStoreScope scope_;
+    std::string token_;
     Echo echo_;
+    bool uploadsPaused_ = false;
+    // Each envelope as first received, by id: what its receipts describe.
+    std::map<std::string, OperationEnvelope> originals_;
     std::map<std::string, std::vector<Scripted>> scripted_;
     // The last answer given per envelope id: applied envelopes keep theirs.
     std::map<std::string, Scripted> answered_;

@@ -7,7 +7,9 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "protocol/core/json.h"
 #include "protocol/core/text.h"
+#include "protocol/core/wire_json.h"
 #include "support/test_certificates.h"
 
 namespace tovera::test {
@@ -20,6 +22,8 @@ const char* reason(int status) {
         case 204: return "No Content";
         case 304: return "Not Modified";
         case 400: return "Bad Request";
+        case 401: return "Unauthorized";
+        case 403: return "Forbidden";
         case 404: return "Not Found";
         case 409: return "Conflict";
         case 422: return "Unprocessable Entity";
@@ -63,6 +67,15 @@ FakeAnswer FakeAnswer::eventStream(std::string contentType) {
     FakeAnswer answer = text(200, std::move(contentType), "");
     answer.delivery = Delivery::stream;
     return answer;
+}
+
+FakeAnswer FakeAnswer::problem(int status, const std::string& code, const std::string& detail) {
+    return json(status, WireJson::javascript(Json{{"status", status}, {"code", code}, {"detail", detail}}));
+}
+
+std::optional<FakeAnswer> FakeAnswer::refusedBearer(const RecordedRequest& request, const std::string& token) {
+    if (request.header("Authorization") == "Bearer " + token) return std::nullopt;
+    return problem(401, "UNAUTHENTICATED", "Bearer token required");
 }
 
 FakeAnswer& FakeAnswer::with(std::string name, std::string value) {

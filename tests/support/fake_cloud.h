@@ -50,6 +50,10 @@ struct FakeAnswer {
     static FakeAnswer text(int status, std::string contentType, std::string body);
     static FakeAnswer empty(int status);
     static FakeAnswer eventStream(std::string contentType = "text/event-stream");
+    // A JSON problem with this status, code and detail.
+    static FakeAnswer problem(int status, const std::string& code, const std::string& detail);
+    // The 401 a service answers a request that does not carry its bearer token, or none.
+    static std::optional<FakeAnswer> refusedBearer(const RecordedRequest& request, const std::string& token);
     FakeAnswer& with(std::string name, std::string value);
     FakeAnswer& delivered(Delivery how);
     // The body replaced by its gzip form, as a stored gzip file is served.

@@ -21,7 +21,7 @@ constexpr char kStateConflict[] = "FULL_SYNC_STATE_CONFLICT";
 FakeAnswer jsonAnswer(int status, const Json& body) { return FakeAnswer::json(status, WireJson::javascript(body)); }
 
 FakeAnswer problem(int status, const std::string& code, const std::string& detail) {
-    return jsonAnswer(status, Json{{"status", status}, {"code", code}, {"detail", detail}});
+    return FakeAnswer::problem(status, code, detail);
 }
 
 FakeAnswer notFound() { return problem(404, "NOT_FOUND", "Full Sync run not found"); }
@@ -42,8 +42,13 @@ bool FakeFullSyncService::Run::holdsGate() const {
     return state != "CONSUMED" && state != "SUPERSEDED";
 }
 
-FakeFullSyncService::FakeFullSyncService(FakeCloud& cloud, MainStoreScope scope, std::string sessionId)
-    : cloud_(cloud), next_(cloud.handler()), scope_(std::move(scope)), sessionId_(std::move(sessionId)) {
+FakeFullSyncService::FakeFullSyncService(FakeCloud& cloud, MainStoreScope scope, std::string sessionId,
+                                         std::string token)
+    : cloud_(cloud),
+      next_(cloud.handler()),
+      scope_(std::move(scope)),
+      sessionId_(std::move(sessionId)),
+      token_(std::move(token)) {
     cloud_.handleWith([this](const RecordedRequest& request) { return handle(request); });
 }
 
@@ -72,7 +77,8 @@ std::optional<FakeAnswer> FakeFullSyncService::handle(const RecordedRequest& req
     if (!routed) return next_ ? next_(request) : std::nullopt;
     FakeAnswer answer;
     try {
-        answer = serve(*routed, request);
+        const std::optional<FakeAnswer> refused = FakeAnswer::refusedBearer(request, token_);
+        answer = refused ? *refused : serve(*routed, request);
     } catch (const ToveraFailure& failure) {
         answer = problem(400, "INVALID_REQUEST", failure.message());
     } catch (const Json::exception& failure) {

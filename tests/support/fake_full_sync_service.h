@@ -23,8 +23,9 @@ namespace tovera::test {
 // opening, Count start). Every call is idempotent by its identity, as the real
 // service is: a run request by its run id, a pause and a completion by their
 // hash, a retry, failure or refresh by its request id, a consumer by its
-// request id. Requests to other routes go on to the handler set before this
-// service, then to the cloud's script.
+// request id. It refuses a call without the Main's bearer token. Requests to
+// other routes go on to the handler set before this service, then to the
+// cloud's script.
 class FakeFullSyncService {
 public:
     static constexpr const char* kRuns = "/api/v1/sync/full-sync/runs";
@@ -49,7 +50,8 @@ public:
         int status = 0;
     };
 
-    FakeFullSyncService(FakeCloud& cloud, MainStoreScope scope, std::string sessionId);
+    // `token` is the bearer token of the Main session `sessionId`.
+    FakeFullSyncService(FakeCloud& cloud, MainStoreScope scope, std::string sessionId, std::string token);
     // Gives the cloud back the handler it had before.
     ~FakeFullSyncService();
     FakeFullSyncService(const FakeFullSyncService&) = delete;
@@ -152,6 +154,7 @@ private:
     FakeCloud::Handler next_;
     MainStoreScope scope_;
     std::string sessionId_;
+    std::string token_;
     CheckpointContent content_;
     int staleCompletions_ = 0;
     std::vector<std::string> heldOpenings_;

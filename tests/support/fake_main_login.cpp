@@ -40,7 +40,7 @@ FakeAnswer FakeMainLogin::answer(const RecordedRequest& request) {
         200, WireJson::javascript(mainLoginAnswer(scope_, {.sessionId = sessionId_,
                                                            .requestId = sent.at("requestId"),
                                                            .deviceId = sent.at("deviceId"),
-                                                           .token = "main-token",
+                                                           .token = kToken,
                                                            .username = username_})));
     if (std::exchange(holdNext_, false)) accepted.delivered(FakeAnswer::Delivery::held);
     return accepted;

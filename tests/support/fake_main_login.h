@@ -14,6 +14,8 @@ namespace tovera::test {
 class FakeMainLogin {
 public:
     static constexpr const char* kLogin = "/api/v1/identity/auth/terminal-login";
+    // The bearer token every accepted login gives.
+    static constexpr const char* kToken = "main-token";
 
     // `username` is the terminal's normalised user name the answers carry.
     FakeMainLogin(FakeCloud& cloud, MainStoreScope scope, std::string username);

@@ -142,6 +142,17 @@ TEST_F(CloudTransportTest, LostAndCutOffAnswersAreFailuresNeverRetried) {
     }
 }
 
+TEST_F(CloudTransportTest, AnAnswerLongerThanTheLimitFailsWholeAndNoPartOfItIsReturned) {
+    constexpr std::size_t limit = 4096;
+    CloudTransport bounded({clock_, cloud_.clientTls(), limit});
+    cloud_.answer(FakeAnswer::json(200, std::string(limit, 'x')));
+    cloud_.answer(FakeAnswer::json(200, std::string(limit + 1, 'x')));
+    cloud_.answer(FakeAnswer::json(500, std::string(8 * limit, 'x')));
+    EXPECT_EQ(runTask(bounded.exchange(get("/at-limit"))).body.size(), limit);
+    EXPECT_EQ(failureOf(bounded.exchange(get("/past-limit"))), Kind::oversized);
+    EXPECT_EQ(failureOf(bounded.exchange(get("/refused-past-limit"))), Kind::oversized);
+}
+
 TEST_F(CloudTransportTest, RefusesAServerItDoesNotTrust) {
     CloudTransport untrusting({clock_, std::nullopt});
     EXPECT_EQ(failureOf(untrusting.exchange(get("/x"))), Kind::tls);

@@ -3,6 +3,7 @@
 
 #include "main_cloud_fixture.h"
 #include "protocol/core/new_id.h"
+#include "protocol/core/wire_json.h"
 #include "protocol/counts/count_start_request.h"
 #include "protocol/full_sync/checkpoint_context.h"
 #include "protocol/full_sync/full_sync_reports.h"
@@ -73,7 +74,7 @@ protected:
 
     FullSyncRun serverRun(const std::string& runId) const { return *service_.run(runId); }
 
-    FakeFullSyncService service_{cloud_, kScope, kSession};
+    FakeFullSyncService service_{cloud_, kScope, kSession, kToken};
 };
 
 TEST_F(FullSyncServiceTest, AUserRunIsPausedReconciledAndCompletedAgainstItsCheckpoint) {
@@ -235,10 +236,10 @@ TEST_F(FullSyncServiceTest, RepeatedRequestsAnswerAsTheFirstDidSoARestartedMainR
 }
 
 TEST_F(FullSyncServiceTest, RoutesOfOtherServicesGoOnToTheHandlerSetBefore) {
-    FakeBranchService branch(cloud_, kScope);
+    FakeBranchService branch(cloud_, kScope, kToken);
     const OperationEnvelope envelope = envelopeOf(kBranch);
     {
-        FakeFullSyncService both(cloud_, kScope, kSession);
+        FakeFullSyncService both(cloud_, kScope, kSession, kToken);
         EXPECT_EQ(runTask(client_.upload(envelope, login_)).status(), "APPLIED");
         EXPECT_EQ(runTask(client_.requestFullSync(login_, contextFor(FullSyncReason::user))).state(), "REQUESTED");
         EXPECT_EQ(both.callNames(), std::vector<std::string>{"request"});
@@ -246,6 +247,15 @@ TEST_F(FullSyncServiceTest, RoutesOfOtherServicesGoOnToTheHandlerSetBefore) {
     EXPECT_EQ(runTask(client_.upload(envelope, login_)).status(), "APPLIED");
     EXPECT_EQ(branch.uploadsOf(envelope.id()), 2);
     EXPECT_EQ(branch.applied(), std::vector<std::string>{envelope.id()});
+}
+
+TEST_F(FullSyncServiceTest, ACallWithoutTheBearerIsRefusedAndChangesNothing) {
+    const FullSyncContext context = contextFor(FullSyncReason::user);
+    CloudTransport bare(settings());
+    const HttpRequest unsigned_{"POST", cloud_.origin() + FakeFullSyncService::kRuns, {},
+                                WireJson::javascript(context.request())};
+    EXPECT_EQ(runTask(bare.exchange(unsigned_)).status(), 401);
+    EXPECT_FALSE(service_.run(context.runId()));
 }
 
 TEST_F(FullSyncServiceTest, AServerRunIsTheActiveRunUntilItCompletes) {
@@ -286,6 +296,9 @@ TEST_F(FullSyncServiceTest, ADayHeldForSettlementIsRefreshedToASuccessorThatOpen
               successor.storedText());
     EXPECT_EQ(serverRun(held.runId()).state(), "SUPERSEDED");
     EXPECT_FALSE(serverRun(held.runId()).gateHeld());
+    EXPECT_EQ(refusalOf([&] { runTask(client_.refreshFullSync(login_, held, newId(), 0, newId())); }),
+              "FULL_SYNC_STATE_CONFLICT")
+        << "a superseded proof is refreshed only by the refresh that superseded it";
     EXPECT_EQ(refusalOf([&] {
                   runTask(client_.openDay(login_, DayOpeningRequest(std::nullopt, consumer, held.runId())));
               }),

@@ -10,6 +10,7 @@
 #include "protocol/sync/main_heartbeat_report.h"
 #include "protocol/sync/main_login_request.h"
 #include "support/event_loop_wait.h"
+#include "transport/cancel_signal.h"
 #include "transport/request_language.h"
 
 namespace tovera::test {
@@ -29,7 +30,7 @@ TEST_F(MainCloudClientTest, GuardedCallsOfAReleasedMainSendNothing) {
         {"pullChanges", [&] { runTask(client_.pullChanges(released, ProtocolInt64::parse("0"))); }},
         {"acknowledgeCursor", [&] { runTask(client_.acknowledgeCursor(released, ProtocolInt64::parse("1"))); }},
         {"heartbeat", [&] { runTask(client_.heartbeat(released, MainHeartbeatReport{})); }},
-        {"hints", [&] { runTask(client_.hints(released)); }},
+        {"hints", [&] { runTask(client_.hints(released, std::make_shared<CancelSignal>())); }},
         {"catalogue", [&] { runTask(client_.catalogue(released, {}, {}, {})); }},
         {"mainDisplay", [&] { runTask(client_.mainDisplay(released)); }},
         {"activeFullSync", [&] { runTask(client_.activeFullSync(released)); }},
@@ -184,7 +185,7 @@ TEST_F(MainCloudClientTest, SignsInWithoutATokenAndMatchesTheSessionToTheRequest
 
 TEST_F(MainCloudClientTest, HintsDecodeFramesAcrossChunksAndEndWhenCancelled) {
     cloud_.answer(FakeAnswer::eventStream("Text/Event-Stream; charset=utf-8"));
-    std::unique_ptr<MainHintStream> hints = runTask(client_.hints(login_));
+    std::unique_ptr<MainHintStream> hints = runTask(client_.hints(login_, std::make_shared<CancelSignal>()));
     EXPECT_EQ(cloud_.request(0).header("Accept"), "text/event-stream");
     cloud_.push(": keep-alive\r\n\r\nevent: message\r\ndata: {\"type\":\"SYNC_CHANGES\",\"payload\":{\"n\":\"\xD8");
     cloud_.push("\xB9\"},\"timestamp\":\"2024-05-01T10:00:00Z\"}\r\n\r\n");
@@ -196,9 +197,26 @@ TEST_F(MainCloudClientTest, HintsDecodeFramesAcrossChunksAndEndWhenCancelled) {
     EXPECT_EQ(runTask(hints->next()), std::nullopt);
 }
 
+TEST_F(MainCloudClientTest, RaisingTheCancelSignalEndsAnOpeningAndAnOpenStreamAtOnce) {
+    cloud_.answer(FakeAnswer::eventStream().delivered(FakeAnswer::Delivery::stall));
+    cloud_.answer(FakeAnswer::eventStream());
+    const auto unanswered = std::make_shared<CancelSignal>();
+    QCoro::Task<std::unique_ptr<MainHintStream>> opening = client_.hints(login_, unanswered);
+    ASSERT_TRUE(waitUntil([&] { return cloud_.requests().size() == 1; }));
+    unanswered->raise();
+    const Outcome cut = outcomeOf([&] { runTask(std::move(opening)); });
+    ASSERT_TRUE(cut.problem);
+    EXPECT_EQ(cut.problem->detail(), "Main cloud hints unavailable; recover durable state");
+
+    const auto open = std::make_shared<CancelSignal>();
+    std::unique_ptr<MainHintStream> hints = runTask(client_.hints(login_, open));
+    open->raise();
+    EXPECT_EQ(runTask(hints->next()), std::nullopt);
+}
+
 TEST_F(MainCloudClientTest, AMalformedEventEndsTheStreamAfterTheHintsBeforeIt) {
     cloud_.answer(FakeAnswer::eventStream());
-    std::unique_ptr<MainHintStream> hints = runTask(client_.hints(login_));
+    std::unique_ptr<MainHintStream> hints = runTask(client_.hints(login_, std::make_shared<CancelSignal>()));
     cloud_.push("event: connected\ndata: {\"status\":\"connected\"}\n\nevent: message\ndata: {broken\n\n");
     const std::optional<CloudHint> connected = runTask(hints->next());
     ASSERT_TRUE(connected);
@@ -212,7 +230,7 @@ TEST_F(MainCloudClientTest, OpenStreamsNeverHoldTheConnectionsOfOtherCalls) {
     std::vector<std::unique_ptr<MainHintStream>> open;
     for (int i = 0; i < 6; ++i) {
         cloud_.answer(FakeAnswer::eventStream());
-        open.push_back(runTask(client_.hints(login_)));
+        open.push_back(runTask(client_.hints(login_, std::make_shared<CancelSignal>())));
     }
     cloud_.answer(FakeAnswer::json(200, "[]"));
     EXPECT_TRUE(runTask(client_.pullChanges(login_, ProtocolInt64::parse("0"))).changes().empty());
@@ -223,13 +241,22 @@ TEST_F(MainCloudClientTest, HintsRefuseAnotherContentTypeAndAnOversizedProblem) 
     cloud_.answer(FakeAnswer::json(200, "{}"));
     cloud_.answer(FakeAnswer::json(401, std::string(70000, ' ') + "{}"));
     cloud_.answer(FakeAnswer::json(401, R"({"detail":"Signed out","code":"MAIN_RELEASED"})"));
+    // A refused sign-in is a refusal whatever its body holds.
+    cloud_.answer(FakeAnswer::empty(401));
+    cloud_.answer(FakeAnswer::text(403, "text/html", "<h1>Forbidden</h1>"));
     cloud_.answer(FakeAnswer::eventStream().delivered(Delivery::closeAfterRequest));
-    EXPECT_EQ(outcomeOf([&] { runTask(client_.hints(login_)); }).message, "Expected cloud event stream");
-    EXPECT_EQ(outcomeOf([&] { runTask(client_.hints(login_)); }).message, "Cloud problem response exceeds limit");
-    const Outcome refused = outcomeOf([&] { runTask(client_.hints(login_)); });
+    EXPECT_EQ(outcomeOf([&] { runTask(client_.hints(login_, std::make_shared<CancelSignal>())); }).message, "Expected cloud event stream");
+    EXPECT_EQ(outcomeOf([&] { runTask(client_.hints(login_, std::make_shared<CancelSignal>())); }).message, "Cloud problem response exceeds limit");
+    const Outcome refused = outcomeOf([&] { runTask(client_.hints(login_, std::make_shared<CancelSignal>())); });
     ASSERT_TRUE(refused.problem);
     EXPECT_EQ(refused.problem->code(), "MAIN_RELEASED");
-    const Outcome lost = outcomeOf([&] { runTask(client_.hints(login_)); });
+    for (const int status : {401, 403}) {
+        const Outcome bare = outcomeOf([&] { runTask(client_.hints(login_, std::make_shared<CancelSignal>())); });
+        ASSERT_TRUE(bare.problem) << status;
+        EXPECT_EQ(bare.problem->status(), status);
+        EXPECT_EQ(bare.problem->detail(), ProblemDetails::fallbackDetail(status));
+    }
+    const Outcome lost = outcomeOf([&] { runTask(client_.hints(login_, std::make_shared<CancelSignal>())); });
     ASSERT_TRUE(lost.problem);
     EXPECT_EQ(lost.problem->detail(), "Main cloud hints unavailable; recover durable state");
 }

@@ -171,8 +171,7 @@ QCoro::Task<FullSyncProgress> FullSyncCoordinator::refresh(std::string heldRunId
     } else {
         successor = co_await transport_.refresh(entry.context, requestId, attempt, successorId);
     }
-    co_await store_.saveActionResponse(requestId, *successor);
-    co_await store_.adoptSuccessor(heldRunId, *successor);
+    co_await store_.adoptSuccessor(requestId, heldRunId, *successor);
     co_return co_await resume(successor->id());
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "protocol/core/failures.h"
+#include "transport/cancel_signal.h"
 #include "transport/main_cloud_client.h"
 
 namespace tovera {
@@ -42,7 +43,7 @@ MainHintRecovery::~MainHintRecovery() {
 }
 
 MainHintRecovery::Open MainHintRecovery::openWith(MainCloudClient& client, MainLoginResponse login) {
-    return [&client, login] { return client.hints(login); };
+    return [&client, login](std::shared_ptr<CancelSignal> cancel) { return client.hints(login, std::move(cancel)); };
 }
 
 void MainHintRecovery::start() {
@@ -88,6 +89,7 @@ QCoro::Task<void> MainHintRecovery::close() {
 
 void MainHintRecovery::connectStream() {
     // A connection still winding down stays detached; its generation is stale.
+    cancel_ = std::make_shared<CancelSignal>();
     listening_ = connection(++generation_);
 }
 
@@ -97,7 +99,7 @@ QCoro::Task<void> MainHintRecovery::connection(std::uint64_t generation) {
     std::shared_ptr<MainHintStream> stream;
     std::exception_ptr openFailure;
     try {
-        QCoro::Task<std::unique_ptr<MainHintStream>> opening = open_();
+        QCoro::Task<std::unique_ptr<MainHintStream>> opening = open_(cancel_);
         stream = co_await std::move(opening);
     } catch (...) {
         openFailure = std::current_exception();
@@ -182,6 +184,8 @@ void MainHintRecovery::setState(HintRecoveryState state) {
 
 void MainHintRecovery::stopListening() {
     reconnect_.reset();
+    if (cancel_) cancel_->raise();
+    cancel_.reset();
     if (stream_) stream_->cancel();
     stream_.reset();
 }

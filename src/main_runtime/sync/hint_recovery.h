@@ -16,6 +16,7 @@
 
 namespace tovera {
 
+class CancelSignal;
 class MainCloudClient;
 class MainHintStream;
 
@@ -37,7 +38,8 @@ class MainHintRecovery final : public QObject {
     Q_OBJECT
 
 public:
-    using Open = std::function<QCoro::Task<std::unique_ptr<MainHintStream>>()>;
+    // Opens the event stream; raising the signal ends the opening at once.
+    using Open = std::function<QCoro::Task<std::unique_ptr<MainHintStream>>(std::shared_ptr<CancelSignal>)>;
     // The runtime's automatic pass; a 401 or 403 problem from it stops the listener.
     using Recovery = std::function<QCoro::Task<void>()>;
     using Surface = std::function<void(ProblemDetails)>;
@@ -81,6 +83,8 @@ private:
     Scheduler& scheduler_;
     HintRecoveryState state_ = HintRecoveryState::stopped;
     std::shared_ptr<MainHintStream> stream_;
+    // The open connection's: raised by a drop and by close.
+    std::shared_ptr<CancelSignal> cancel_;
     std::unique_ptr<ScheduledTimer> reconnect_;
     std::optional<QCoro::Task<void>> listening_;
     std::optional<QCoro::Task<void>> pass_;

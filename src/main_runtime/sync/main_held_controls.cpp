@@ -100,9 +100,9 @@ QCoro::Task<void> MainSyncControls::spend(MainSyncControl control, std::string l
             co_await startCount(std::move(control), std::move(latestRunId));
             break;
         case FullSyncReason::newDay: {
-            // A refresh whose answer was lost may have spent the held proof already: it goes on
+            // A refresh not yet adopted may have spent the held proof already: it goes on
             // with the same successor rather than meeting a superseded proof at the opening.
-            const std::optional<std::string> refreshing = co_await unansweredRefresh(latestRunId);
+            const std::optional<std::string> refreshing = co_await newestRefresh(latestRunId);
             if (settle && refreshing) {
                 co_await refreshHeldControl();
                 break;
@@ -234,8 +234,9 @@ QCoro::Task<void> MainSyncControls::refreshHeldControl() {
         throw UnsupportedError("This held refresh owner supports Count and new-day controls");
     }
     const std::string latest = co_await store_.resolveHeldLineage(control->runId());
-    const std::optional<std::string> unanswered = co_await unansweredRefresh(latest);
-    const std::string requestId = unanswered ? *unanswered : ids_();
+    // An answered refresh is resumed too: its adoption may not have happened.
+    const std::optional<std::string> retained = co_await newestRefresh(latest);
+    const std::string requestId = retained ? *retained : ids_();
     requireUuidId(requestId);
 
     std::string heldRunId = latest;
@@ -265,10 +266,10 @@ QCoro::Task<void> MainSyncControls::refreshHeldControl() {
     co_await runControl(std::move(*control), false);
 }
 
-QCoro::Task<std::optional<std::string>> MainSyncControls::unansweredRefresh(std::string runId) {
+QCoro::Task<std::optional<std::string>> MainSyncControls::newestRefresh(std::string runId) {
     auto read = [runId = std::move(runId)](StorageTransaction& transaction) {
         auto row = transaction.connection().prepare(
-            "SELECT request_id FROM local_full_sync_actions WHERE run_id=? AND kind='REFRESH' AND raw_response IS NULL "
+            "SELECT request_id FROM local_full_sync_actions WHERE run_id=? AND kind='REFRESH' "
             "ORDER BY rowid DESC LIMIT 1");
         row.bindText(1, runId);
         return row.step() ? std::optional<std::string>(row.text(0)) : std::nullopt;

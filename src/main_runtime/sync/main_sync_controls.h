@@ -129,8 +129,8 @@ private:
     QCoro::Task<void> consumeSession(MainSyncControl control, std::string latestRunId);
     // A run the server refused and never made is no business request any more.
     QCoro::Task<void> setAsideRefused(MainSyncControl control, std::string latestRunId, std::exception_ptr failure);
-    // The newest REFRESH request of the run that has no answer yet.
-    QCoro::Task<std::optional<std::string>> unansweredRefresh(std::string runId);
+    // The newest REFRESH request of the run, answered or not.
+    QCoro::Task<std::optional<std::string>> newestRefresh(std::string runId);
 
     // The routine pass's Full Sync step: the server's active run, the run that
     // holds the gate, or none.

@@ -271,11 +271,13 @@ QCoro::Task<void> FullSyncStore::confirmMainSessionConsumed(std::string runId, s
     });
 }
 
-QCoro::Task<void> FullSyncStore::adoptSuccessor(std::string heldRunId, FullSyncRun successor) const {
-    return storage_.serialized(
-        [heldRunId = std::move(heldRunId), successor = std::move(successor)](StorageTransaction& transaction) {
-            adoptSuccessorInTransaction(transaction.connection(), heldRunId, successor);
-        });
+QCoro::Task<void> FullSyncStore::adoptSuccessor(std::string requestId, std::string heldRunId,
+                                                FullSyncRun successor) const {
+    return storage_.serialized([requestId = std::move(requestId), heldRunId = std::move(heldRunId),
+                                successor = std::move(successor)](StorageTransaction& transaction) {
+        saveActionResponseInTransaction(transaction.connection(), requestId, successor);
+        adoptSuccessorInTransaction(transaction.connection(), heldRunId, successor);
+    });
 }
 
 QCoro::Task<std::string> FullSyncStore::resolveHeldLineage(std::string runId) const {

@@ -72,8 +72,10 @@ public:
     QCoro::Task<void> confirmMainSessionConsumed(std::string runId, std::string consumerId,
                                                  MainSessionTransitionResult result,
                                                  FullSyncTransition::Step apply) const;
-    // Replaces a held run by the service's successor, which takes over FULL_SYNC.
-    QCoro::Task<void> adoptSuccessor(std::string heldRunId, FullSyncRun successor) const;
+    // Stores the refresh's answer and replaces the held run by the service's
+    // successor, which takes over FULL_SYNC, in one transaction: an answer is
+    // never kept without its adoption.
+    QCoro::Task<void> adoptSuccessor(std::string requestId, std::string heldRunId, FullSyncRun successor) const;
     // The newest run of the chain of successors that begins at `runId`.
     QCoro::Task<std::string> resolveHeldLineage(std::string runId) const;
 

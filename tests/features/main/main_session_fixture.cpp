@@ -13,14 +13,14 @@ CheckpointSchemas MainSessionTest::schemas() { return CheckpointSchemas::load(ch
 
 void MainSessionTest::SetUp() {
     TempFolderTest::SetUp();
-    branch_ = std::make_unique<FakeBranchService>(cloud_, scope_);
+    branch_ = std::make_unique<FakeBranchService>(cloud_, scope_, FakeMainLogin::kToken);
     // No work waits on the server: routine passes find empty lists.
     for (const char* list : {"/api/v1/sync/terminal-operations", "/api/v1/sync/source-effects/",
                              "/api/v1/sync/retail-directives"}) {
         branch_->requiredWork(list, {});
     }
     login_ = std::make_unique<FakeMainLogin>(cloud_, scope_, kUsername);
-    fullSync_ = std::make_unique<FakeFullSyncService>(cloud_, scope_, login_->sessionId());
+    fullSync_ = std::make_unique<FakeFullSyncService>(cloud_, scope_, login_->sessionId(), FakeMainLogin::kToken);
     keys_ = MainSignInKeys::forOrigin(cloud_.origin());
     client_ = std::make_unique<MainCloudClient>(cloud_.origin(), CloudTransport::Settings{nullptr, cloud_.clientTls()});
     acquisitionStore_ = std::make_unique<SecureMainAcquisitionStore>(secure_, keys_.acquisition);

@@ -11,13 +11,14 @@ namespace tovera::test {
 
 // The stateful branch service of a store's scope and a Main client signed in to it.
 struct SignedInBranchService {
-    explicit SignedInBranchService(const MainStoreScope& scope) : service(cloud, scope), login(activeMainLogin(scope)) {}
+    explicit SignedInBranchService(const MainStoreScope& scope)
+        : login(activeMainLogin(scope)), service(cloud, scope, login.token()) {}
 
     FakeCloud cloud;
+    MainLoginResponse login;
     FakeBranchService service;
     std::shared_ptr<ManualTransportClock> transportClock = std::make_shared<ManualTransportClock>();
     MainCloudClient client{cloud.origin(), {transportClock, cloud.clientTls()}};
-    MainLoginResponse login;
 };
 
 }  // namespace tovera::test

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "main_runtime/sales/tax_fixtures.h"
 #include "main_runtime/sample_commands.h"
 #include "main_runtime/sync/branch_service_fixture.h"
+#include "protocol/core/problem_details.h"
+#include "protocol/core/wire_json.h"
+#include "protocol/sync/main_heartbeat_report.h"
 #include "support/run_task.h"
 #include "support/sample_ids.h"
 
@@ -21,10 +25,23 @@ OperationEnvelope envelope(std::int64_t sequence) {
 // The fake answers what the Main's client accepts, so every sync test can lean on it.
 class FakeBranchServiceTest : public ::testing::Test {
 protected:
-    std::string get(const std::string& target) {
+    std::string get(const std::string& target) { return call("GET", target).body; }
+    // One request as any caller may send it; the Main's bearer token unless told otherwise.
+    HttpAnswer call(const std::string& method, const std::string& target, std::optional<std::string> body = {},
+                    std::optional<std::string> token = kMainToken) {
         CloudTransport transport({branch_.transportClock, branch_.cloud.clientTls()});
-        return runTask(transport.exchange({.method = "GET", .url = branch_.cloud.origin() + target})).body;
+        HttpRequest request{method, branch_.cloud.origin() + target, {}, std::move(body)};
+        if (token) request.headers.emplace_back("Authorization", "Bearer " + *token);
+        return runTask(transport.exchange(std::move(request)));
     }
+    static std::string cursorBody(const std::string& terminal, const std::string& branch, const std::string& revision) {
+        return WireJson::javascript(Json{{"terminal_id", terminal},
+                                         {"branch_id", branch},
+                                         {"last_applied_revision", revision},
+                                         {"client_schema_version", "1"}});
+    }
+
+    static inline const std::string kMainToken = "token";
 
     SignedInBranchService branch_{kScope};
 };
@@ -66,6 +83,69 @@ TEST_F(FakeBranchServiceTest, RequiredWorkIsListedAfterAnIdAndServedById) {
     EXPECT_EQ(get(path + "?terminal_id=" + kScope.terminalId() + "&after_id=" + testUuid(2)),
               R"([{"id":")" + testUuid(3) + R"("}])");
     EXPECT_EQ(get(path + "/" + testUuid(2)), R"({"id":")" + testUuid(2) + R"("})");
+}
+
+TEST_F(FakeBranchServiceTest, RefusesWhatTheServiceRefusesAndChangesNothingForIt) {
+    ASSERT_EQ(branch_.login.token(), kMainToken);
+    ASSERT_EQ(runTask(branch_.client.upload(envelope(1), branch_.login)).status(), "APPLIED");
+    const std::string changes = std::string(FakeBranchService::kChanges) + "?branch_id=";
+    const std::string heartbeat = WireJson::javascript(MainHeartbeatReport{.deviceName = "till"}.toJson());
+    struct Case {
+        std::string name;
+        std::string method;
+        std::string target;
+        std::optional<std::string> body;
+        std::optional<std::string> token;
+        int expected;
+    };
+    const std::string other = testUuid(99);
+    const Case cases[] = {
+        {"a feed read without a token", "GET", changes + kScope.branchId(), std::nullopt, std::nullopt, 401},
+        {"a feed read with another token", "GET", changes + kScope.branchId(), std::nullopt, "other", 401},
+        {"an upload without a token", "POST", FakeBranchService::kBundles, envelope(2).wireBytes(), std::nullopt, 401},
+        {"the event stream without a token", "GET", FakeBranchService::kEvents, std::nullopt, std::nullopt, 401},
+        {"required work without a token", "GET", "/api/v1/sync/terminal-operations", std::nullopt, std::nullopt, 401},
+        {"another branch's feed", "GET", changes + other, std::nullopt, kMainToken, 403},
+        {"a feed read naming no branch", "GET", FakeBranchService::kChanges, std::nullopt, kMainToken, 403},
+        {"another terminal's cursor", "POST", FakeBranchService::kCursors,
+         cursorBody(other, kScope.branchId(), "0"), kMainToken, 403},
+        {"another branch's cursor", "POST", FakeBranchService::kCursors,
+         cursorBody(kScope.terminalId(), other, "0"), kMainToken, 403},
+        {"a cursor beyond the head", "POST", FakeBranchService::kCursors,
+         cursorBody(kScope.terminalId(), kScope.branchId(), "1"), kMainToken, 409},
+        {"a heartbeat that is no report", "POST", FakeBranchService::kHeartbeat, "{\"pendingUploads\":1}", kMainToken,
+         400},
+        {"a heartbeat that is no JSON", "POST", FakeBranchService::kHeartbeat, "beat", kMainToken, 400},
+        {"a heartbeat read", "POST", FakeBranchService::kHeartbeat, heartbeat, kMainToken, 204},
+    };
+    branch_.service.requiredWork("/api/v1/sync/terminal-operations", {});
+    for (const Case& row : cases) {
+        EXPECT_EQ(call(row.method, row.target, row.body, row.token).status(), row.expected) << row.name;
+    }
+    EXPECT_EQ(branch_.service.applied(), std::vector<std::string>{testUuid(1)});
+    EXPECT_EQ(branch_.service.acknowledged(), 0);
+    EXPECT_EQ(branch_.service.heartbeats().size(), 1u);
+
+    branch_.service.pauseUploads(true);
+    try {
+        runTask(branch_.client.upload(envelope(2), branch_.login));
+        ADD_FAILURE() << "a paused upload was taken";
+    } catch (const ProblemFailure& paused) {
+        EXPECT_TRUE(paused.problem().uploadsPaused());
+    }
+    branch_.service.pauseUploads(false);
+    EXPECT_EQ(runTask(branch_.client.upload(envelope(2), branch_.login)).status(), "APPLIED");
+    EXPECT_EQ(branch_.service.applied(), (std::vector<std::string>{testUuid(1), testUuid(2)}));
+}
+
+TEST_F(FakeBranchServiceTest, AReceiptDescribesTheEnvelopeFirstReceivedNotTheOneSentAgain) {
+    ASSERT_EQ(runTask(branch_.client.upload(envelope(1), branch_.login)).status(), "APPLIED");
+    const OperationEnvelope changed = OperationEnvelope::create(
+        testUuid(1), kScope.pharmacyId(), kScope.branchId(), kScope.terminalId(), ProtocolInt64::parse("1"),
+        SupportedOperation::parse("ORDER_STATE", "2"), Json{{"n", "changed"}});
+    EXPECT_EQ(refusalOf([&] { runTask(branch_.client.upload(changed, branch_.login)); }),
+              "FormatException: Bundle receipt does not match original immutable envelope");
+    EXPECT_EQ(branch_.service.applied(), std::vector<std::string>{testUuid(1)});
 }
 
 }  // namespace

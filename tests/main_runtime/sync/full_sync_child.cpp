@@ -2,11 +2,13 @@
 // runtime against the test's fake cloud, for the crash test of Full Sync.
 //
 //   tovera_full_sync_child <file> <cloud origin> <cloud authority PEM> <sign-in answer JSON file>
-//                          <request name> <request id>
+//                          <request name> <request id> [die-adopting-successor]
 //       opens the Main's file, attaches a runtime from the sign-in answer,
 //       prints "open", runs the named request (full_sync_requests.h) and
 //       prints "done", or "failed <failure>"; the test kills it at one of
-//       the cloud calls of the run.
+//       the cloud calls of the run. With die-adopting-successor it dies
+//       (exit status 137) inside the write that adopts a refreshed proof's
+//       successor, before that write commits.
 //
 // The database key arrives in TOVERA_TEST_DATABASE_KEY.
 
@@ -15,7 +17,12 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 
+#include <sqlite3.h>
+
+#include <cstdlib>
+
 #include "main_runtime/authority_fixture.h"
+#include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/storage_child.h"
 #include "main_runtime/sync/full_sync_requests.h"
 #include "protocol/core/decode.h"
@@ -35,6 +42,18 @@ std::string fileText(const QString& path) {
     return file.readAll().toStdString();
 }
 
+// The process ends where the successor's run row is about to be written,
+// inside the adoption's open transaction.
+void dieAdoptingSuccessor(MainStorage& storage) {
+    test::runTask(storage.serialized([](StorageTransaction& transaction) {
+        SqliteConnection& db = transaction.connection();
+        const auto die = [](sqlite3_context*, int, sqlite3_value**) { std::_Exit(137); };
+        sqlite3_create_function_v2(db.handle(), "die_here", 0, SQLITE_UTF8, nullptr, die, nullptr, nullptr, nullptr);
+        db.exec("CREATE TEMP TRIGGER die_adopting_successor BEFORE INSERT ON main.local_full_sync_runs "
+                "WHEN json_extract(NEW.raw_run,'$.supersedes_run_id') IS NOT NULL BEGIN SELECT die_here(); END");
+    }));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,6 +71,7 @@ int main(int argc, char** argv) {
     const MainTerminal& terminal = login.terminal();
     std::shared_ptr<MainStorage> storage = test::openChildStorage(
         file, MainStoreScope(terminal.pharmacyId(), terminal.branchId(), terminal.id()), store);
+    if (argc > 7 && std::string(argv[7]) == "die-adopting-successor") dieAdoptingSuccessor(*storage);
     test::ManualClock utc;
     test::ManualScheduler scheduler(utc);
     const MainRuntimeEnvironment environment{

@@ -68,13 +68,13 @@ void FullSyncCloudTest::SetUp() {
 void FullSyncCloudTest::startCloud() {
     fullSync_.reset();
     branch_.reset();
-    branch_ = std::make_unique<FakeBranchService>(cloud_, scope());
+    branch_ = std::make_unique<FakeBranchService>(cloud_, scope(), activeLogin().token());
     // Nothing is required of this Main beyond its own uploads.
     for (const char* list : {"/api/v1/sync/terminal-operations", "/api/v1/sync/retail-directives",
                              "/api/v1/sync/source-effects/"}) {
         branch_->requiredWork(list, {});
     }
-    fullSync_ = std::make_unique<FakeFullSyncService>(cloud_, scope(), kSession);
+    fullSync_ = std::make_unique<FakeFullSyncService>(cloud_, scope(), kSession, activeLogin().token());
     fullSync_->checkpointContent([this](CheckpointPages& pages) {
         const Json manifest = pages.manifest();
         const CheckpointContext context(scope(), manifest.at("session_id"), manifest.at("run_id"), manifest.at("id"),

@@ -76,6 +76,7 @@ struct ChildRun {
     std::vector<std::string> calls;
     std::vector<std::string> lines;
     bool killed = false;
+    int exitCode = 0;
 };
 
 class FullSyncCrashTest : public FullSyncCloudTest, public ::testing::WithParamInterface<FullSyncRequest> {
@@ -105,7 +106,8 @@ protected:
     }
 
     // Runs the request in a child on the fixture's database against fresh services.
-    ChildRun runChild(const FullSyncRequest& request, std::optional<KillPoint> kill) {
+    ChildRun runChild(const FullSyncRequest& request, std::optional<KillPoint> kill,
+                      const QStringList& childOptions = {}) {
         restoreDatabase();
         startCloud();
         prepare(request);
@@ -124,12 +126,14 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("TOVERA_TEST_DATABASE_KEY", QString::fromStdString(key_));
         child.setProcessEnvironment(environment);
-        child.start(TOVERA_FULL_SYNC_CHILD,
-                    {file(), QString::fromStdString(cloud_.origin()), path("cloud.pem"), path("login.json"),
-                     QString::fromStdString(request.name), QString::fromStdString(kRequestId)});
+        const QStringList arguments{file(),           QString::fromStdString(cloud_.origin()),
+                                    path("cloud.pem"), path("login.json"),
+                                    QString::fromStdString(request.name), QString::fromStdString(kRequestId)};
+        child.start(TOVERA_FULL_SYNC_CHILD, arguments + childOptions);
         EXPECT_TRUE(child.waitForStarted());
         EXPECT_TRUE(waitUntil([&child] { return child.state() == QProcess::NotRunning; }, std::chrono::seconds(60)));
         cloud_.handleWith(services);
+        run.exitCode = child.exitCode();
         for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
             if (!line.trimmed().isEmpty()) run.lines.push_back(line.trimmed().toStdString());
         }
@@ -204,6 +208,23 @@ TEST_P(FullSyncCrashTest, AMainKilledAtAnyCallResumesItsRunWithTheSameIdentities
             EXPECT_EQ(uploads(), kPendingCommands + (uploadedAgain ? 1 : 0)) << "only an unanswered upload is sent again";
         }
     }
+}
+
+// The refresh's answer and the successor's adoption are one write: a Main
+// that dies inside it asks the same refresh again, never a new one for a run
+// the service already superseded.
+TEST_F(FullSyncCrashTest, AMainKilledWhileAdoptingARefreshedProofsSuccessorResumesTheSameRefresh) {
+    const FullSyncRequest& request = fullSyncRequestNamed("new_day_pending_settlement");
+    const ChildRun whole = runChild(request, std::nullopt);
+    ASSERT_EQ(whole.lines, (std::vector<std::string>{"open", "done"}));
+    attach();
+    const FullSyncEndState expected = endState();
+    closeRuntime();
+
+    const ChildRun killed = runChild(request, std::nullopt, {"die-adopting-successor"});
+    EXPECT_EQ(killed.lines, std::vector<std::string>{"open"});
+    EXPECT_EQ(killed.exitCode, 137);
+    EXPECT_EQ(resumed(request, "POST /refresh", false), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryReason, FullSyncCrashTest, ::testing::ValuesIn(everyFullSyncRequest()),

@@ -119,7 +119,8 @@ TEST_F(HintRecoveryTest, ADroppedStreamReconnectsAfterFiveSeconds) {
 }
 
 TEST_F(HintRecoveryTest, AForbiddenStreamStopsUntilResumedAndIgnoresWakes) {
-    branch_.service.refuseNext(FakeBranchService::kEvents, FakeAnswer::json(403, R"({"status":403,"code":"NO"})"));
+    // A bare 403, as a proxy in front of the service may answer, stops it as the service's own would.
+    branch_.service.refuseNext(FakeBranchService::kEvents, FakeAnswer::empty(403));
     listener_->start();
     awaitState(State::forbidden);
     ASSERT_EQ(surfaced_.size(), 1u);
@@ -167,6 +168,17 @@ TEST_F(HintRecoveryTest, WakesDuringAPassCollapseIntoOneMorePass) {
     awaitPasses(2);
     runTask(listener_->close());
     EXPECT_EQ(action_.passes, 2);
+}
+
+TEST_F(HintRecoveryTest, CloseEndsAnOpeningWhoseAnswerNeverComes) {
+    branch_.service.refuseNext(FakeBranchService::kEvents,
+                               FakeAnswer::eventStream().delivered(FakeAnswer::Delivery::stall));
+    listener_->start();
+    ASSERT_TRUE(waitUntil([&] { return streamRequests() == 1; }));
+    QCoro::Task<void> closing = listener_->close();
+    EXPECT_TRUE(waitUntil([&] { return closing.isReady(); }));
+    EXPECT_EQ(listener_->state(), State::stopped);
+    EXPECT_TRUE(surfaced_.empty());
 }
 
 TEST_F(HintRecoveryTest, CloseStopsEverythingWithoutPublishing) {

@@ -21,6 +21,7 @@ const std::string kCount = testUuid(822);
 const std::string kSuccessor = testUuid(823);
 const std::string kNextSuccessor = testUuid(824);
 const std::string kStranger = testUuid(825);
+const std::string kRefresh = testUuid(826);
 const std::string kForeignHash(64, 'f');
 
 class HeldProofTest : public FullSyncStoreTest {
@@ -311,8 +312,13 @@ protected:
         successor["supersedes_run_id"] = supersedes;
         return successor;
     }
+    // The refresh that asked for `successor`, retained on the held run as the coordinator retains it.
+    void retainRefresh(const Json& successor, const std::string& heldRunId = kRun) {
+        runTask(store().retainAction(heldRunId, kRefresh, "REFRESH", 0,
+                                     Json{{"run_id", successor.at("id")}, {"request_id", kRefresh}, {"retry_count", 0}}));
+    }
     void adopt(const Json& successor, const std::string& heldRunId = kRun) {
-        runTask(store().adoptSuccessor(heldRunId, run(successor)));
+        runTask(store().adoptSuccessor(kRefresh, heldRunId, run(successor)));
     }
     // Every row the store writes, to show that a replay writes none.
     std::string storeRows() {
@@ -326,7 +332,9 @@ protected:
 
 TEST_F(SuccessorTest, ASuccessorReplacesTheHeldRunTakesItsGateAndEndsItsLineage) {
     succeed(FullSyncReason::newDay);
+    retainRefresh(successorAnswer());
     adopt(successorAnswer());
+    EXPECT_EQ(answerOf(kRefresh), WireJson::javascript(successorAnswer()));
 
     EXPECT_EQ(stageOf(kRun), "SUPERSEDED");
     EXPECT_EQ(gates(), "FULL_SYNC=" + kSuccessor);
@@ -342,8 +350,14 @@ TEST_F(SuccessorTest, ASuccessorReplacesTheHeldRunTakesItsGateAndEndsItsLineage)
     adopt(successorAnswer());
     EXPECT_EQ(storeRows(), before) << "a replay writes nothing";
     const std::string replay = "StateError: Foreign successor replay";
-    EXPECT_EQ(refusalOf([&] { adopt(successorAnswer(kStranger)); }), replay);
-    EXPECT_EQ(refusalOf([&] { adopt(successorAnswer(kRun, FullSyncReason::count)); }), replay);
+    for (const Json& foreign : {successorAnswer(kStranger), successorAnswer(kRun, FullSyncReason::count)}) {
+        EXPECT_EQ(refusalOfJob([&](StorageTransaction& transaction) {
+                      FullSyncStore::adoptSuccessorInTransaction(transaction.connection(), kRun, run(foreign));
+                  }),
+                  replay);
+    }
+    EXPECT_EQ(refusalOf([&] { adopt(successorAnswer(kStranger)); }), "RequestIntentConflict: RequestIntentConflict")
+        << "another answer to the same refresh";
     EXPECT_EQ(storeRows(), before);
 }
 
@@ -387,6 +401,12 @@ TEST_F(SuccessorTest, OnlyAFreshSuccessorOfTheGateHoldingHeldSuccessIsAdopted) {
     EXPECT_EQ(stageOf(kRun), "SUCCEEDED");
     EXPECT_EQ(stageOf(kSuccessor), "none");
     EXPECT_EQ(gates(), "FULL_SYNC=" + kRun);
+
+    // The refresh's answer is kept only with its adoption, so the same refresh is asked again.
+    retainRefresh(successorAnswer(kStranger));
+    EXPECT_EQ(refusalOf([&] { adopt(successorAnswer(kStranger)); }), invalid);
+    EXPECT_EQ(answerOf(kRefresh), std::nullopt);
+    EXPECT_EQ(stageOf(kSuccessor), "none");
 }
 
 TEST_F(SuccessorTest, ALineageResolvesToItsNewestDurableRun) {
