@@ -92,9 +92,11 @@ void AppliedCreditOperations(benchmark::State& state) {
     state.SetComplexityN(sales);
 }
 
+// Several passes each: the first read after the bulk write finds the file out of the page cache.
 BENCHMARK(AppliedCreditOperations)
     ->Arg(10000)
     ->Arg(100000)
+    ->MinTime(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Complexity(benchmark::oN);
