@@ -15,9 +15,10 @@ namespace {
 constexpr std::string_view kOnAccountCapture = "json_type(c.raw_json,'$.request_snapshot.on_account')='object'";
 
 // The Main's credit operations: closures of orders with an on-account capture, and customer payments.
+// The orders are one set read once: a per-order look at the captures grows with orders times captures.
 const std::string kCreditOperationIds =
     "SELECT json_extract(o.raw_json,'$.closure_id') FROM local_documents o WHERE o.kind='MAIN_LOCAL_ORDER' "
-    "AND EXISTS(SELECT 1 FROM local_payment_captures c WHERE c.order_id=o.id AND " + std::string(kOnAccountCapture) +
+    "AND o.id IN (SELECT c.order_id FROM local_payment_captures c WHERE " + std::string(kOnAccountCapture) +
     ") UNION SELECT json_extract(raw_json,'$.operation_id') FROM local_documents WHERE kind='MAIN_CUSTOMER_PAYMENT'";
 
 struct OnAccountSale {

@@ -6,6 +6,7 @@
 #include "main_runtime/credit/credit_accounts.h"
 #include "main_runtime/credit/credit_snapshot.h"
 #include "main_runtime/data/local_documents.h"
+#include "main_runtime/sales/sale_intents.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/storage/stored_local_result.h"
@@ -64,7 +65,6 @@ bool sameText(const Json& echo, const Json& sent, std::string_view key) {
 }
 
 struct CreditFacts {
-    std::string number;
     std::optional<BigInteger> balanceNow;
     std::optional<std::string> syncedTime;
 };
@@ -144,10 +144,9 @@ QCoro::Task<CustomerPaymentRecord> CustomerPaymentService::record(std::string am
 
     const MainSaleContext context = co_await saleContext_();
     const std::string branchId = storage_.scope().branchId();
-    const std::string year = context.businessDate().substr(0, 4);
-    auto readFacts = [branchId, customerId, year](StorageTransaction& transaction) {
+    auto readCredit = [branchId, customerId](StorageTransaction& transaction) {
         SqliteConnection& db = transaction.connection();
-        CreditFacts facts{.number = nextCustomerPaymentNumber(db, year), .balanceNow = {}, .syncedTime = {}};
+        CreditFacts facts;
         if (const std::optional<CreditSnapshot> snapshot = readCreditSnapshot(db, branchId)) {
             facts.syncedTime = snapshot->syncedTime();
             if (const std::optional<CreditAccount> account = creditAccount(db, *snapshot, customerId)) {
@@ -156,13 +155,19 @@ QCoro::Task<CustomerPaymentRecord> CustomerPaymentService::record(std::string am
         }
         return facts;
     };
-    const CreditFacts facts = co_await storage_.read(std::move(readFacts));
+    const CreditFacts facts = co_await storage_.read(std::move(readCredit));
 
     const std::string paymentId = newId_();
-    const std::string operationId = newId_();
     const std::string amountText = paymentAmountText(*units);
+    const std::string actor = "MAIN_CUSTOMER_PAYMENT/" + storage_.scope().key() + "/" + context.actor();
+    const Json intent{{"customer_id", customerId}, {"payment_method_id", method.id()}, {"amount", amountText}};
+    QCoro::Task<std::string> prepared =
+        preparedOperationId(storage_, newId_, actor, requestId, "CUSTOMER_PAYMENT", intent);
+    const std::string operationId = co_await std::move(prepared);
+    // The number is given inside the command's transaction: one read before it
+    // would give two payments recorded at once the same number.
     Json payment{{"id", paymentId},
-                 {"number", facts.number},
+                 {"number", nullptr},
                  {"customer_id", customerId},
                  {"payment_method_id", method.id()},
                  {"amount", amountText},
@@ -180,25 +185,34 @@ QCoro::Task<CustomerPaymentRecord> CustomerPaymentService::record(std::string am
                                                             : std::nullopt);
     document["synced_time"] = textOrNull(facts.syncedTime);
 
-    MainCommitIntent intent{
-        .requestId = requestId,
-        .actorKey = "MAIN_CUSTOMER_PAYMENT/" + storage_.scope().key() + "/" + context.actor(),
-        .operationId = operationId,
-        .operation = SupportedOperation::parse("CUSTOMER_PAYMENT", "1"),
-        .intent = Json{{"customer_id", customerId}, {"payment_method_id", method.id()}, {"amount", amountText}}};
-    CommitBody body = [paymentId, payment, document](const MainTransaction& transaction) {
-        transaction.putDocument(kPaymentKind, paymentId, WireJson::javascript(document));
-        return CommitProjection{payment, Json{{"id", paymentId}, {"number", payment["number"]}}};
+    MainCommitIntent commitIntent{.requestId = requestId,
+                                  .actorKey = actor,
+                                  .operationId = operationId,
+                                  .operation = SupportedOperation::parse("CUSTOMER_PAYMENT", "1"),
+                                  .intent = intent};
+    CommitBody body = [paymentId, payment, document,
+                       year = context.businessDate().substr(0, 4)](const MainTransaction& transaction) {
+        const std::string number = nextCustomerPaymentNumber(transaction.connection(), year);
+        Json numbered = document;
+        numbered["number"] = number;
+        transaction.putDocument(kPaymentKind, paymentId, WireJson::javascript(numbered));
+        Json application = payment;
+        application["number"] = number;
+        return CommitProjection{std::move(application), Json{{"id", paymentId}, {"number", number}}};
     };
     BranchWriter writer(storage_, leaseCheck_);
-    const StoredLocalResult stored = co_await writer.commit(std::move(intent), std::move(body));
+    const StoredLocalResult stored = co_await writer.commit(std::move(commitIntent), std::move(body));
 
-    const std::string storedId = ordinaryText(memberOrNull(syncObject(stored.resultJson()), "id"));
+    // A retry is answered with the payment its first attempt stored.
+    const Json result = syncObject(stored.resultJson());
+    const std::string storedId = ordinaryText(memberOrNull(result, "id"));
     auto readStored = [storedId](StorageTransaction& transaction) {
         return LocalDocuments(transaction.connection()).one(kPaymentKind, storedId);
     };
     const std::optional<std::string> kept = co_await storage_.read(std::move(readStored));
-    co_return CustomerPaymentRecord::fromJson(kept ? syncObject(*kept) : document, std::nullopt);
+    if (kept) co_return CustomerPaymentRecord::fromJson(syncObject(*kept), std::nullopt);
+    document["number"] = memberOrNull(result, "number");
+    co_return CustomerPaymentRecord::fromJson(document, std::nullopt);
 }
 
 QCoro::Task<std::vector<CustomerPaymentRecord>> CustomerPaymentService::list() {

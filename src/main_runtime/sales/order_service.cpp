@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "main_runtime/data/local_documents.h"
+#include "main_runtime/sales/sale_intents.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/write/write_failures.h"
@@ -122,31 +123,9 @@ std::string MainOrderService::actorKey(const MainSaleContext& context) const {
 
 QCoro::Task<std::string> MainOrderService::prepare(std::string actor, std::string requestId,
                                                    std::string operationType, Json identity) {
-    requireUuidId(requestId);
-    auto job = [this, actor, requestId, operationType,
-                identityText = WireJson::canonical(identity)](StorageTransaction& transaction) {
-        SqliteConnection& db = transaction.connection();
-        auto row = db.prepare(
-            "SELECT operation_type,identity_json,operation_id FROM local_sale_intents "
-            "WHERE actor_key=? AND request_id=?");
-        row.bindText(1, actor).bindText(2, requestId);
-        if (row.step()) {
-            if (row.text(0) != operationType || row.text(1) != identityText) throw RequestIntentConflict();
-            return row.text(2);
-        }
-        std::string operationId = newId_();
-        db.prepare(
-              "INSERT INTO local_sale_intents(actor_key,request_id,operation_type,identity_json,operation_id) "
-              "VALUES(?,?,?,?,?)")
-            .bindText(1, actor)
-            .bindText(2, requestId)
-            .bindText(3, operationType)
-            .bindText(4, identityText)
-            .bindText(5, operationId)
-            .run();
-        return operationId;
-    };
-    co_return co_await storage_.serialized(std::move(job));
+    QCoro::Task<std::string> prepared = preparedOperationId(storage_, newId_, std::move(actor), std::move(requestId),
+                                                            std::move(operationType), std::move(identity));
+    co_return co_await std::move(prepared);
 }
 
 QCoro::Task<std::optional<StoredLocalResult>> MainOrderService::replay(std::string actor, std::string requestId,

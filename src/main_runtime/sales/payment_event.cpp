@@ -30,6 +30,13 @@ BigInteger amountsOf(const std::vector<PaymentCapture>& captures) {
     return total;
 }
 
+// What the captures pay of the order: cash handed over beyond its share is change, not payment.
+BigInteger sharesOf(const std::vector<PaymentCapture>& captures) {
+    BigInteger total = 0;
+    for (const PaymentCapture& capture : captures) total += capture.share();
+    return total;
+}
+
 // A copy: the capture's JSON is read afresh from its text each time.
 Json requestSnapshotOf(const PaymentCapture& capture) { return capture.toJson().at("request_snapshot"); }
 
@@ -257,6 +264,7 @@ PaymentEventBody::Totals PaymentEventBody::checkCaptures(const MainTransaction& 
         if (const std::optional<Json> method = earlier.paymentMethod()) methodIds.insert(stringField(*method, "id"));
     }
     const BigInteger earlierTotal = amountsOf(totals.all);
+    const BigInteger earlierShares = sharesOf(totals.all);
     for (const PaymentCapture& capture : request_.captures) {
         const std::optional<Json> method = capture.paymentMethod();
         if (!method && capture.method() == "OTHER") throw FormatException("Capture must name its payment method");
@@ -275,7 +283,7 @@ PaymentEventBody::Totals PaymentEventBody::checkCaptures(const MainTransaction& 
     }
     totals.captured = earlierTotal + amountsOf(request_.captures);
 
-    if (request_.closing && totals.captured < approval.grandTotal) {
+    if (request_.closing && sharesOf(totals.all) < approval.grandTotal) {
         throw StateError("Insufficient captured payment to close order");
     }
     if (totals.captured >= approval.grandTotal && anyInsurancePrice(approval.lines) &&
@@ -286,7 +294,7 @@ PaymentEventBody::Totals PaymentEventBody::checkCaptures(const MainTransaction& 
         paymentLinesTotal(totals.all, approval.grandTotal) != approval.grandTotal) {
         throw StateError("Order payments must add up exactly to the total");
     }
-    if (!request_.closing && earlierTotal >= approval.grandTotal) {
+    if (!request_.closing && earlierShares >= approval.grandTotal) {
         throw StateError("Order is already fully paid; close it instead");
     }
     return totals;

@@ -22,10 +22,12 @@ bool isVersionOne(const Json& entry) {
     return version != nullptr && jsonInt64(*version) == 1;
 }
 
-// YYYY-MM-DDTHH:MM:SS.ffffffZ and nothing else.
+// YYYY-MM-DDTHH:MM:SS.ffffffZ in digits and nothing else: the shape only, so
+// an impossible date or time is the instant reader's to refuse.
 bool hasSnapshotInstantShape(std::string_view text) {
-    return text.size() == 27 && isDateShape(text.substr(0, 10)) && text[10] == 'T' &&
-           isClockTime(text.substr(11, 15), ClockSeconds::Required, 6) && text[19] == '.' && text[26] == 'Z';
+    return text.size() == 27 && isDateShape(text.substr(0, 10)) && text[10] == 'T' && isAsciiDigitsAt(text, 11, 2) &&
+           text[13] == ':' && isAsciiDigitsAt(text, 14, 2) && text[16] == ':' && isAsciiDigitsAt(text, 17, 2) &&
+           text[19] == '.' && isAsciiDigitsAt(text, 20, 6) && text[26] == 'Z';
 }
 
 ProtocolInstant snapshotInstant(const Json* value) {

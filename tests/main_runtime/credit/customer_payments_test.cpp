@@ -5,6 +5,7 @@
 #include "main_runtime/credit/credit_snapshot.h"
 #include "main_runtime/sample_commands.h"
 #include "main_runtime/sync/feed_applier.h"
+#include "main_runtime/write/write_failures.h"
 #include "main_runtime/write_path_fixture.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/wire_json.h"
@@ -122,6 +123,31 @@ TEST_F(CustomerPaymentsTest, RefusesBeforeWritingAnything) {
     EXPECT_EQ(count("SELECT count(*) FROM local_documents WHERE kind='MAIN_CUSTOMER_PAYMENT'"), 0);
     EXPECT_EQ(refusal("10", method("Cash", true), "10"), "recorded");
     EXPECT_EQ(refusal("10", method("Card", false), "  "), "recorded");
+}
+
+TEST_F(CustomerPaymentsTest, ARetryOfTheSameRequestReturnsTheStoredPayment) {
+    CustomerPaymentService payments = service();
+    const auto pay = [&](const char* amount) {
+        return runTask(payments.record(amount, kCustomer, "Mona", method("Cash", true), "200", testUuid(77)));
+    };
+    const CustomerPaymentRecord first = pay("100");
+    // The answer was lost: the counter sends the same request again.
+    const CustomerPaymentRecord again = pay("100");
+    EXPECT_EQ(again.id, first.id);
+    EXPECT_EQ(again.number, first.number);
+    EXPECT_EQ(count("SELECT count(*) FROM local_documents WHERE kind='MAIN_CUSTOMER_PAYMENT'"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM local_outbox"), 1);
+    EXPECT_THROW(pay("150"), RequestIntentConflict);
+}
+
+TEST_F(CustomerPaymentsTest, PaymentsRecordedAtOnceGetTheirOwnNumbers) {
+    CustomerPaymentService payments = service();
+    QCoro::Task<CustomerPaymentRecord> first =
+        payments.record("100", kCustomer, "Mona", method("Cash", true), std::nullopt, testUuid(78));
+    QCoro::Task<CustomerPaymentRecord> second =
+        payments.record("50", kCustomer, "Mona", method("Cash", true), std::nullopt, testUuid(79));
+    EXPECT_EQ(runTask(std::move(first)).number, "CP-2026-00001");
+    EXPECT_EQ(runTask(std::move(second)).number, "CP-2026-00002");
 }
 
 TEST_F(CustomerPaymentsTest, NumbersCountTheYearsOwnPaymentsOnly) {

@@ -42,6 +42,7 @@ TEST(PaymentSplit, SharesAndTheFirstProblem) {
         {"a third each", "100", {line("cash", nullptr, "33.3333"), line("card", nullptr, "33.3333"), line("account", nullptr, "33.3333")},
          {"33.3300", "33.3300", "33.3400"}, "none"},
         {"two piastres left to one percent line", "100.02", {line("card", nullptr, "99.98")}, {"100.0000"}, "leftToAllocate"},
+        {"one piastre left to one percent line", "100.01", {line("card", nullptr, "99.99")}, {"100.0000"}, "leftToAllocate"},
         {"a percent of zero", "100", {line("card", nullptr, "0")}, {"0.0000"}, "badPercent"},
         {"a percent above 100", "100", {line("card", nullptr, "100.5")}, {"0.0000"}, "badPercent"},
         {"a percent with a comma", "100", {line("card", nullptr, "12,5")}, {"0.0000"}, "badPercent"},

@@ -162,5 +162,41 @@ TEST_F(OrderServiceTest, ALotWithoutVerifiedBaselineBlocksItsStockEvenWhenFefoWo
     EXPECT_EQ(document().at("status"), "OPEN");
 }
 
+TEST_F(OrderServiceTest, ApprovalJudgesExpiryByThePharmacyCalendarDate) {
+    openSample();
+    // The business day is still open after the pharmacy's calendar passed the early lot's expiry.
+    const MainSaleContext pastExpiry(kCounter.actor(), sample::kTerminalId, "2025-03-01", kOpening, "2026-04-01",
+                                     kCounter.at());
+    const Json result = Json::parse(runTask(service_->approve(pastExpiry, "1", kOrder, request(2))).resultJson());
+    ASSERT_EQ(result.at("allocations").size(), 1u);
+    EXPECT_EQ(result.at("allocations").at(0).at("inventory_lot_id"), kMiddleLot);
+    EXPECT_EQ(working(kEarlyLot), "20.000000");
+}
+
+// Ten thousand lots of one tablet each, sold before the three seeded lots.
+class OrderAllocationLimitTest : public OrderServiceTest {
+protected:
+    OrderAllocationLimitTest() {
+        for (unsigned long long n = 1; n <= 10000; ++n) {
+            seed.with("inventory.inventory_lots",
+                      SeededMainDatabase::lot(countedId(0x6, n), kCentralStock, "2026-01-31", "1.000000"));
+        }
+    }
+};
+
+TEST_F(OrderAllocationLimitTest, AnApprovalMakesAtMostTenThousandAllocations) {
+    // 1,001 strips take the 10,000 single tablets and 10 of the early lot.
+    runTask(service_->open(quote({strips(1, "1001")}), kCounter, request(1)));
+    EXPECT_EQ(failureOf([&] { return service_->approve(kCounter, "1", kOrder, request(2)); }),
+              "FormatException: Approval allocation limit exceeded");
+    EXPECT_EQ(document().at("status"), "OPEN");
+    EXPECT_EQ(working(countedId(0x6, 1)), "1.000000");
+
+    runTask(service_->edit(quote({strips(1, "1000")}), kCounter, "1", request(3)));
+    const Json result = Json::parse(runTask(service_->approve(kCounter, "2", kOrder, request(4))).resultJson());
+    EXPECT_EQ(result.at("allocations").size(), 10000u);
+    EXPECT_EQ(working(kEarlyLot), "20.000000");
+}
+
 }  // namespace
 }  // namespace tovera::test

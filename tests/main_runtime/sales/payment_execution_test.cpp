@@ -256,6 +256,22 @@ TEST_F(PaymentExecutionTest, ACashShareMayTakeMoreThanItPaysAndOtherSharesMustAd
     EXPECT_EQ(receipt.at("payments").at(0).at("share"), grandPlus(-10000));
 }
 
+TEST_F(PaymentExecutionTest, CashHandedOverForAShareCoversOnlyTheShare) {
+    // The drawer takes the whole total in cash but pays one pound of the order less.
+    pay({share(kCashDrawer, grandPlus(0), grandPlus(-10000), 1, std::nullopt, "09:35:00", true)}, "2", 1);
+    EXPECT_EQ(failureOf([&] { return service_->closeOrder(at("09:41:00"), "3", kPaidOrder, std::nullopt, "0",
+                                                          requestId(2)); }),
+              "StateError: Insufficient captured payment to close order");
+    pay({share(kVisa, "1.0000", "1.0000", 2, std::nullopt, "09:41:00")}, "3", 3, at("09:42:00"));
+    // Shares exactly at the total: paid in full.
+    EXPECT_EQ(failureOf([&] { return service_->capture(at("09:43:00"), "4", kPaidOrder, std::nullopt, "0",
+                                                       {cash("1.0000", 3, "09:43:00")}, requestId(4)); }),
+              "StateError: Order is already fully paid; close it instead");
+    const Json closing = Json::parse(close("4", 5).resultJson());
+    EXPECT_EQ(closing.at("status"), "CLOSED");
+    EXPECT_EQ(closing.at("receipt").at("overpayment"), "1.0000");
+}
+
 TEST_F(PaymentExecutionTest, SharesAboveTheTotalCannotClose) {
     pay({share(kVisa, grandPlus(-10000), grandPlus(-10000), 1), share(kWallet, "21.0000", "21.0000", 2)}, "2", 1);
     EXPECT_EQ(failureOf([&] { return service_->closeOrder(at("09:45:00"), "3", kPaidOrder, std::nullopt, "0",
