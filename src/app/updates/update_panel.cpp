@@ -14,6 +14,7 @@
 
 #include "app/ui/controls/filled_box.h"
 #include "app/ui/controls/tovera_panel.h"
+#include "app/ui/controls/window_overlay.h"
 #include "app/ui/controls/wrap_layout.h"
 #include "app/ui/design/text_view.h"
 #include "app/ui/design/tovera_look.h"
@@ -167,6 +168,7 @@ public:
     UpdatePanelOverlay(QWidget* window, AppUpdates& updates)
         : QWidget(window), sheet_(window->width() < sheetFrom) {
         setObjectName(QStringLiteral("update-panel-barrier"));
+        markWindowOverlay(*this);
         auto* panel = new UpdatePanel(updates, sheet_);
         connect(panel, &UpdatePanel::closeRequested, this, [this] { close(); });
         if (sheet_) {

@@ -13,6 +13,7 @@
 #include "app/ui/controls/brand_logo.h"
 #include "app/ui/controls/busy_bar.h"
 #include "app/ui/controls/icon_glyph.h"
+#include "app/ui/controls/window_overlay.h"
 #include "app/ui/design/text_view.h"
 #include "app/ui/design/tovera_colors.h"
 #include "app/ui/frames/nav_icons.h"
@@ -95,6 +96,7 @@ public:
     Overlay(QWidget* panel, Edge edge, int panelWidth, QWidget* parent)
         : QWidget(parent), panel_(panel), edge_(edge), panelWidth_(panelWidth) {
         panel_->setParent(this);
+        markWindowOverlay(*this);
         hide();
     }
 
