@@ -21,6 +21,20 @@ QCoro::Task<void> runJob(QKeychain::Job* job) {
     co_await qCoro(job, &QKeychain::Job::finished);
 }
 
+// The failure of a job that did not succeed, of the kind its error names.
+[[noreturn]] void fail(QKeychain::Error error, const char* message) {
+    switch (error) {
+        case QKeychain::NoBackendAvailable:
+        case QKeychain::NotImplemented:
+            throw SecureStoreUnavailable(message);
+        case QKeychain::AccessDenied:
+        case QKeychain::AccessDeniedByUser:
+            throw SecureStoreRefused(message);
+        default:
+            throw SecureStoreFailure(message);
+    }
+}
+
 }  // namespace
 
 QtKeychainSecureStore::QtKeychainSecureStore(QString service) : service_(std::move(service)) {}
@@ -30,7 +44,7 @@ QCoro::Task<std::optional<std::string>> QtKeychainSecureStore::read(std::string 
     job->setKey(QString::fromStdString(name));
     co_await runJob(job.get());
     if (job->error() == QKeychain::EntryNotFound) co_return std::nullopt;
-    if (job->error() != QKeychain::NoError) throw SecureStoreFailure("Secure storage read failed");
+    if (job->error() != QKeychain::NoError) fail(job->error(), "Secure storage read failed");
     co_return job->textData().toStdString();
 }
 
@@ -39,7 +53,7 @@ QCoro::Task<void> QtKeychainSecureStore::write(std::string name, std::string val
     job->setKey(QString::fromStdString(name));
     job->setTextData(QString::fromStdString(value));
     co_await runJob(job.get());
-    if (job->error() != QKeychain::NoError) throw SecureStoreFailure("Secure storage write failed");
+    if (job->error() != QKeychain::NoError) fail(job->error(), "Secure storage write failed");
 }
 
 QCoro::Task<void> QtKeychainSecureStore::remove(std::string name) {
@@ -48,7 +62,7 @@ QCoro::Task<void> QtKeychainSecureStore::remove(std::string name) {
     co_await runJob(job.get());
     const auto error = job->error();
     if (error != QKeychain::NoError && error != QKeychain::EntryNotFound) {
-        throw SecureStoreFailure("Secure storage delete failed");
+        fail(error, "Secure storage delete failed");
     }
 }
 
