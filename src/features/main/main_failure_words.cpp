@@ -84,16 +84,16 @@ Words problemWords(const ProblemDetails& problem) {
     return AuthFailure(std::nullopt, problem).message();
 }
 
-// A session the server ended asks for a new sign-in, whatever its problem said.
+// A session the server ended asks this Main to sign in again, whatever its
+// problem said; the platform's sign-out of everyone keeps its own words.
 Words signedOutWords(const AuthFailure& failure) {
-    Words words = failure.problem() && failure.problem()->signedOutByPlatform()
-                      ? Words{QStringLiteral("Tovera signed everyone out. Please sign in again."),
-                              QStringLiteral("سجّل توفيرا خروج الجميع. يرجى تسجيل الدخول مرة أخرى.")}
-                      : Words{QStringLiteral("This Main was signed out. Please sign in again."),
-                              QStringLiteral("تم تسجيل خروج هذه المحطة الرئيسية. يرجى تسجيل الدخول مرة أخرى.")};
+    if (failure.problem() && failure.problem()->signedOutByPlatform()) return failure.message();
+    Words words = {QStringLiteral("This Main was signed out. Please sign in again."),
+                   QStringLiteral("تم تسجيل خروج هذه المحطة الرئيسية. يرجى تسجيل الدخول مرة أخرى.")};
     if (failure.removalFailed()) {
-        words.en += QStringLiteral("\nRemoving the stored credential also failed.");
-        words.ar += QStringLiteral("\nتعذر حذف بيانات تسجيل الدخول المحفوظة.");
+        const Words removal = AuthFailure(std::nullopt, std::nullopt, true).message();
+        words.en += u'\n' + removal.en;
+        words.ar += u'\n' + removal.ar;
     }
     return words;
 }
