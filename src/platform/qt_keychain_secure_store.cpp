@@ -1,6 +1,10 @@
 #include "platform/qt_keychain_secure_store.h"
 
 #include <QMetaObject>
+#if defined(Q_OS_LINUX)
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#endif
 
 #include <QCoro/QCoroSignal>
 #include <qt6keychain/keychain.h>
@@ -21,6 +25,20 @@ QCoro::Task<void> runJob(QKeychain::Job* job) {
     co_await qCoro(job, &QKeychain::Job::finished);
 }
 
+// Whether anything can answer for the Secret Service on the session bus. The
+// keychain reports a bus that leads nowhere as an unnamed error.
+bool secretServiceReachable() {
+#if defined(Q_OS_LINUX)
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || bus.interface() == nullptr) return false;
+    const QString name = QStringLiteral("org.freedesktop.secrets");
+    return bus.interface()->isServiceRegistered(name).value() ||
+           bus.interface()->activatableServiceNames().value().contains(name);
+#else
+    return true;
+#endif
+}
+
 // The failure of a job that did not succeed, of the kind its error names.
 [[noreturn]] void fail(QKeychain::Error error, const char* message) {
     switch (error) {
@@ -31,6 +49,7 @@ QCoro::Task<void> runJob(QKeychain::Job* job) {
         case QKeychain::AccessDeniedByUser:
             throw SecureStoreRefused(message);
         default:
+            if (!secretServiceReachable()) throw SecureStoreUnavailable(message);
             throw SecureStoreFailure(message);
     }
 }
