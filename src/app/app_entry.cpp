@@ -46,7 +46,7 @@ public:
 
 private:
     [[noreturn]] static std::optional<std::string> fail() {
-        throw SecureStoreFailure("Secure storage is not available on this computer");
+        throw SecureStoreUnavailable("Secure storage is not available on this computer");
     }
 };
 

@@ -85,7 +85,7 @@ private:
 };
 
 ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent), inputs_(std::move(inputs)) {
-    setWindowTitle(QStringLiteral("Tovera — فيرو"));
+    setWindowTitle(QStringLiteral("Tovera — توفيرا"));
     origin_ = AppConfiguration::parse(inputs_.apiOrigin).origin();
 
     MainSignInKeys keys = MainSignInKeys::unscoped();

@@ -40,7 +40,8 @@ ChipWords mainSyncChipWords(const MainRuntimeSnapshot& snapshot, bool uploadsPau
                                    QStringLiteral("مشكلة في المزامنة · %1 بالانتظار").arg(waiting)),
                 TvTone::error};
     }
-    if (!snapshot.requiredWork.empty() || snapshot.pendingUploads != 0) {
+    // Nothing waiting is not yet synced: a Main that has not finished a sync waits for one.
+    if (!snapshot.requiredWork.empty() || snapshot.pendingUploads != 0 || !snapshot.lastCleanSync) {
         return {ToveraLanguage::tr(QStringLiteral("Waiting for the next sync"),
                                    QStringLiteral("بانتظار المزامنة التالية")),
                 TvTone::warn};

@@ -9,9 +9,11 @@
 
 #include <numeric>
 
+#include "app/ui/controls/window_overlay.h"
 #include "frames/nav_icons.h"
 #include "frames/nav_item.h"
 #include "frames/top_bar.h"
+#include "router/routed_frame.h"
 #include "ui/controls/brand_logo.h"
 #include "ui/controls/busy_bar.h"
 #include "ui/controls/icon_glyph.h"
@@ -95,6 +97,7 @@ public:
     Overlay(QWidget* panel, Edge edge, int panelWidth, QWidget* parent)
         : QWidget(parent), panel_(panel), edge_(edge), panelWidth_(panelWidth) {
         panel_->setParent(this);
+        markWindowOverlay(*this);
         hide();
     }
 

@@ -26,6 +26,11 @@ QString wordsOf(const ProblemDetails& problem, const ProblemTextWords& words) {
 
 }  // namespace
 
+Words serviceUnreachableWords() {
+    return {QStringLiteral("Tovera cannot be reached. Check the internet and try again."),
+            QStringLiteral("تعذر الوصول إلى توفيرا. تحقق من الإنترنت وحاول مرة أخرى.")};
+}
+
 QString problemText(const std::exception_ptr& failure, const ProblemTextWords& words) {
     if (!failure) return {};
     try {

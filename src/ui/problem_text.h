@@ -14,14 +14,16 @@ namespace tovera {
 
 class ProblemDetails;
 
+// "Tovera cannot be reached…": the words for a request that got no answer.
+Words serviceUnreachableWords();
+
 // A screen's own words for the problems it knows.
 struct ProblemTextWords {
     std::map<std::string, Words> codes;  // by refusal code
     std::map<int, Words> statuses;       // by HTTP status
     // A finished text for a problem, or none to let the tables decide.
     std::function<std::optional<QString>(const ProblemDetails&)> special;
-    Words unreachable = {"Tovera cannot be reached. Check the internet and try again.",
-                         "تعذر الوصول إلى فيرو. تحقق من الإنترنت وحاول مرة أخرى."};
+    Words unreachable = serviceUnreachableWords();
     // Whether the server's own detail may be shown.
     bool serverWords = true;
 };

@@ -6,6 +6,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/ui/controls/capped_width_layout.h"
+#include "router/routed_frame.h"
 #include "ui/controls/brand_logo.h"
 #include "ui/controls/fitted_text.h"
 #include "ui/controls/tovera_panel.h"
@@ -172,11 +174,9 @@ void SplitAuthPage::rebuild() {
         bandLayout->addWidget(new ThemeLocaleButtons(preferences_, width < narrowToggleBelow), 0, Qt::AlignTrailing);
         bandLayout->addWidget(intro(form));
         column->addWidget(band);
-        QWidget* shownCard = card(false);
-        shownCard->setFixedWidth(std::min(560, width - 32));
-        auto* cardRow = new QHBoxLayout;
+        auto* cardRow = new QVBoxLayout;
         cardRow->setContentsMargins(16, 16, 16, 16);
-        cardRow->addWidget(shownCard, 0, Qt::AlignHCenter);
+        cardRow->addWidget(cappedWidth(card(false), 560, true));
         column->addLayout(cardRow);
         column->addStretch(1);
         auto* page = new Side(&ToveraColors::background);
@@ -212,9 +212,8 @@ void SplitAuthPage::rebuild() {
         cardLayout->setContentsMargins(start, 24, end, 0);
         cardLayout->addStretch(1);
         if (!compactSplit && setup_.belowCard != nullptr) cardLayout->addSpacing(61);
-        QWidget* shownCard = card(true);
-        shownCard->setFixedWidth(compactSplit ? std::min(496, formSide - 48) : std::min(560, formSide - start - 32));
-        cardLayout->addWidget(shownCard, 0, compactSplit ? Qt::AlignHCenter : Qt::AlignLeading);
+        // Capped through the layout, so the card is asked its height at its own width.
+        cardLayout->addWidget(cappedWidth(card(true), compactSplit ? 496 : 560, compactSplit));
         cardLayout->addStretch(1);
         auto* formColumn = new QVBoxLayout(formPanel);
         formColumn->setContentsMargins(0, 0, 0, 0);

@@ -8,7 +8,7 @@ namespace tovera {
 QString uploadsPausedText() {
     return ToveraLanguage::tr(
         "Tovera has paused uploads for a short time. Keep working; uploads are sent when they resume.",
-        "أوقف فيرو الرفع مؤقتًا لفترة قصيرة. استمر في العمل؛ تُرسل العمليات عند استئناف الرفع.");
+        "أوقف توفيرا الرفع مؤقتًا لفترة قصيرة. استمر في العمل؛ تُرسل العمليات عند استئناف الرفع.");
 }
 
 NoticeBanner* uploadsPausedNotice() {

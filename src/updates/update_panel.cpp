@@ -12,6 +12,7 @@
 
 #include <QCoro/QCoroFuture>
 
+#include "app/ui/controls/window_overlay.h"
 #include "ui/controls/filled_box.h"
 #include "ui/controls/tovera_panel.h"
 #include "ui/controls/wrap_layout.h"
@@ -167,6 +168,7 @@ public:
     UpdatePanelOverlay(QWidget* window, AppUpdates& updates)
         : QWidget(window), sheet_(window->width() < sheetFrom) {
         setObjectName(QStringLiteral("update-panel-barrier"));
+        markWindowOverlay(*this);
         auto* panel = new UpdatePanel(updates, sheet_);
         connect(panel, &UpdatePanel::closeRequested, this, [this] { close(); });
         if (sheet_) {

@@ -110,7 +110,7 @@ UpdatePanelText updatePanelText(const AppUpdates& updates) {
                     words("The downloaded file failed its integrity check, so the app did not run it. Nothing changed "
                           "on this device. Tell Tovera support.",
                           "الملف الذي نُزّل لم يجتز فحص السلامة، لذلك لم يشغّله التطبيق. لم يتغيّر شيء على هذا الجهاز. "
-                          "أبلغ دعم فيرو."),
+                          "أبلغ دعم توفيرا."),
                     UpdatePanelBar::none, true, std::nullopt,
                     {UpdatePanelAction::tryAgain, UpdatePanelAction::laterDismissing}};
         case UpdateStage::restarting:

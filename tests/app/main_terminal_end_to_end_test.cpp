@@ -126,11 +126,10 @@ protected:
             ASSERT_TRUE(useLook(*preferences_, look.arabic, look.dark));
             for (const auto& [variant, size] : {std::pair{QStringLiteral("wide"), QSize(1280, 720)},
                                                 std::pair{QStringLiteral("narrow"), QSize(420, 860)}}) {
-                window_->resize(size);
-                QCoreApplication::processEvents();
-                QCoreApplication::processEvents();
+                EXPECT_TRUE(resizeForImage(*window_, size));
                 EXPECT_TRUE(saveScreenImage(window_.get(), name, variant));
                 expectButtonLabelsFit(*window_);
+                expectTextsWhole(*window_);
             }
         }
         ASSERT_TRUE(useLook(*preferences_, false, false));

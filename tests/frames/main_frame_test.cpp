@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 
+#include "app/ui/controls/window_overlay.h"
 #include "frames/main_frame.h"
 #include "frames/main_frame_source.h"
 #include "frames/main_section.h"
@@ -72,6 +73,7 @@ TEST(MainStatusChip, TheFirstRuleThatHoldsWins) {
         std::int64_t pending;
         QString text;
         TvTone tone;
+        bool synced = true;
     };
     const Case cases[] = {
         {"count owns the gate, uploads paused", true, true, true, true, 3,
@@ -85,6 +87,8 @@ TEST(MainStatusChip, TheFirstRuleThatHoldsWins) {
         {"operations waiting", false, false, false, false, 2, QStringLiteral("Waiting for the next sync"),
          TvTone::warn},
         {"clean", false, false, false, false, 0, QStringLiteral("Synced"), TvTone::ok},
+        {"nothing waiting, never synced", false, false, false, false, 0, QStringLiteral("Waiting for the next sync"),
+         TvTone::warn, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,6 +97,7 @@ TEST(MainStatusChip, TheFirstRuleThatHoldsWins) {
         snapshot.uploadsPaused = c.pausedByHealth;
         snapshot.uploadProblem = c.problem;
         snapshot.pendingUploads = c.pending;
+        if (c.synced) snapshot.lastCleanSync = UtcDateTime(std::chrono::microseconds(1'772'700'000'000'000));
         EXPECT_EQ(mainSyncChipWords(snapshot, c.pausedByFailure), (ChipWords{c.text, c.tone}));
     }
     MainRuntimeSnapshot snapshot;
@@ -243,10 +248,12 @@ TEST_F(MainFrameTest, OnAPhoneFourSectionsStayInTheBarAndTheRestAreInMore) {
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isVisibleTo(frame_.get()));
     EXPECT_EQ(sheet->findChildren<NavItem*>().size(), 9);
+    EXPECT_TRUE(windowOverlayOver(*find(QStringLiteral("page")))) << "a scan under the sheet is silent";
     EXPECT_TRUE(test::saveScreenImage(frame_.get(), QStringLiteral("main-frame"), QStringLiteral("phone-more")));
     sheet->findChild<NavItem*>(QStringLiteral("main-open-reports"))->click();
     EXPECT_EQ(routes_, QStringList{QStringLiteral("/main/reports")});
     EXPECT_FALSE(sheet->isVisibleTo(frame_.get())) << "the sheet closes first";
+    EXPECT_FALSE(windowOverlayOver(*find(QStringLiteral("page"))));
 
     at(480, MainSection::count);
     EXPECT_TRUE(find<QAbstractButton>(QStringLiteral("main-open-count"))->isChecked());
@@ -265,6 +272,7 @@ TEST_F(MainFrameTest, OnAMediumWindowTheMenuOpensTheSidebarInADrawer) {
     ASSERT_NE(drawer, nullptr);
     EXPECT_TRUE(drawer->isVisibleTo(frame_.get()));
     EXPECT_EQ(drawer->width(), 304);
+    EXPECT_TRUE(windowOverlayOver(*find(QStringLiteral("page")))) << "a scan under the drawer is silent";
     auto* sync = drawer->findChild<NavItem*>(QStringLiteral("main-open-sync"));
     ASSERT_NE(sync, nullptr);
     EXPECT_GE(sync->height(), 48) << "44-high items grow to 48 in the drawer";
@@ -272,6 +280,7 @@ TEST_F(MainFrameTest, OnAMediumWindowTheMenuOpensTheSidebarInADrawer) {
     sync->click();
     EXPECT_EQ(routes_, QStringList{QStringLiteral("/main")});
     EXPECT_FALSE(drawer->isVisibleTo(frame_.get()));
+    EXPECT_FALSE(windowOverlayOver(*find(QStringLiteral("page"))));
 }
 
 TEST_F(MainFrameTest, EveryFormInBothLanguagesAndThemes) {

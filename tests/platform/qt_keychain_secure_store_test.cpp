@@ -37,8 +37,9 @@ TEST(QtKeychainSecureStoreTest, KeepsReplacesAndForgetsEntriesInTheSecretService
 TEST(QtKeychainSecureStoreTest, StoreThatCannotBeReachedFailsRatherThanAnswerAbsent) {
     if (test::childSecretServiceMode() == QLatin1String("absent")) {
         QtKeychainSecureStore store(QStringLiteral("tovera_pos_test"));
-        EXPECT_THROW(test::runTask(store.read(freshName())), SecureStoreFailure);
-        EXPECT_THROW(test::runTask(store.write(freshName(), "value")), SecureStoreFailure);
+        // Of the kind that says so, so that its log tells why.
+        EXPECT_THROW(test::runTask(store.read(freshName())), SecureStoreUnavailable);
+        EXPECT_THROW(test::runTask(store.write(freshName(), "value")), SecureStoreUnavailable);
         return;
     }
     const test::SecretServiceChild run = test::runWithoutSecretService("absent");

@@ -1,5 +1,6 @@
 #include "support/screen_images.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFontMetricsF>
 #include <QPixmap>
@@ -26,6 +27,19 @@ namespace tovera::test {
     if (image.isNull()) return ::testing::AssertionFailure() << "the widget shows nothing for " << path.toStdString();
     if (!folder.mkpath(QStringLiteral(".")) || !image.save(path)) {
         return ::testing::AssertionFailure() << "cannot write " << path.toStdString();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult resizeForImage(QWidget& window, QSize size) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        window.resize(size);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    if (window.size() != size) {
+        return ::testing::AssertionFailure() << "the window is " << window.width() << " by " << window.height()
+                                             << ", not " << size.width() << " by " << size.height();
     }
     return ::testing::AssertionSuccess();
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSize>
 #include <QString>
 
 class QWidget;
@@ -14,6 +15,12 @@ namespace tovera::test {
 // the widget shows nothing or the image cannot be written.
 [[nodiscard]] ::testing::AssertionResult saveScreenImage(QWidget* widget, const QString& name,
                                                          const QString& variant = {});
+
+// Resizes a window to `size` and lets its layouts settle, so that its image
+// shows the form of that width. A window still holds the minimum width of its
+// earlier form until it has rebuilt, so it is resized once more after that.
+// Fails when the window does not take the size.
+[[nodiscard]] ::testing::AssertionResult resizeForImage(QWidget& window, QSize size);
 
 // Whether every visible button shows its label whole between its paddings.
 void expectButtonLabelsFit(QWidget& screen);

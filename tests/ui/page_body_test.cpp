@@ -1,4 +1,5 @@
 #include <QLineEdit>
+#include <QVBoxLayout>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -189,6 +190,30 @@ TEST_F(SplitAuthPageTest, TheSplitFollowsTheWidth) {
         ASSERT_NE(toggles, nullptr);
         EXPECT_EQ(toggles->compact(), compactToggles) << width;
         EXPECT_NE(shown->findChild<QWidget*>(QStringLiteral("login-field")), nullptr) << "the form survives";
+    }
+}
+
+TEST_F(SplitAuthPageTest, AWrappedNoticeInTheCardKeepsEveryLine) {
+    const QString notice = QStringLiteral(
+        "Main could not start. Nothing saved on this computer was lost. Try signing in again; if this keeps "
+        "happening, contact Tovera support. The card may be narrower than the side it stands in.");
+    for (const auto& [width, compact] : {std::pair{420, false}, std::pair{800, true}, std::pair{1280, false},
+                                         std::pair{1600, false}}) {
+        SCOPED_TRACE(width);
+        auto* form = new QWidget;
+        auto* column = new QVBoxLayout(form);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(new NoticeBanner(TvTone::error, notice, notice));
+        column->addWidget(new QLineEdit);
+        SplitAuthPage shown(SplitAuthSetup{.title = QStringLiteral("Sign in"), .form = form, .compact = compact},
+                            *preferences_);
+        showAt(shown, width, 800);
+        settle();
+        test::expectTextsWhole(shown);
+        // A width within the same form keeps the card at its cap or the room it has.
+        shown.resize(width + 60, 800);
+        settle();
+        test::expectTextsWhole(shown);
     }
 }
 

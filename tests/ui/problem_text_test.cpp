@@ -60,7 +60,7 @@ TEST_F(ProblemTextTest, FollowsTheOrderOfPrecedence) {
 TEST_F(ProblemTextTest, ArabicPicksTheArabicWordsButKeepsTheServersDetail) {
     show("ar", false);
     EXPECT_EQ(problemText(problem(409, {{"code", "DUPLICATE_NAME"}}), screenWords()), "الاسم مستخدم.");
-    EXPECT_EQ(problemText(problem(0)), "تعذر الوصول إلى فيرو. تحقق من الإنترنت وحاول مرة أخرى.");
+    EXPECT_EQ(problemText(problem(0)), "تعذر الوصول إلى توفيرا. تحقق من الإنترنت وحاول مرة أخرى.");
     EXPECT_EQ(problemText(std::make_exception_ptr(StateError("x"))), "لم يتم ذلك. حاول مرة أخرى.");
     EXPECT_EQ(problemText(problem(500, {{"detail", "Database unavailable"}})), "Database unavailable");
     EXPECT_EQ(otherWords(), "أخرى");

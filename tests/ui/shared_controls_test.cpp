@@ -50,7 +50,7 @@ TEST_F(SharedControls, BrandLogoKeepsTheImageProportionsInBothThemes) {
         EXPECT_EQ(logo.sizeHint().width(), 200);
         EXPECT_GT(logo.sizeHint().height(), 20) << "the logo image must load in the " << (dark ? "dark" : "light") << " theme";
         EXPECT_LT(logo.sizeHint().height(), 200);
-        EXPECT_EQ(logo.accessibleName(), QStringLiteral("Tovera — فيرو"));
+        EXPECT_EQ(logo.accessibleName(), QStringLiteral("Tovera — توفيرا"));
     }
 }
 

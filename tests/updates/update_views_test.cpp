@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "app/ui/controls/window_overlay.h"
 #include "support/screen_images.h"
 #include "ui/controls_fixture.h"
 #include "ui/design/text_view.h"
@@ -178,7 +179,7 @@ TEST_F(UpdateViewsTest, ThePanelShowsTheRowOfTheEngineState) {
          {"The update was not installed", "لم يُثبَّت التحديث"},
          {"The downloaded file failed its integrity check, so the app did not run it. Nothing changed on this device. "
           "Tell Tovera support.",
-          "الملف الذي نُزّل لم يجتز فحص السلامة، لذلك لم يشغّله التطبيق. لم يتغيّر شيء على هذا الجهاز. أبلغ دعم فيرو."},
+          "الملف الذي نُزّل لم يجتز فحص السلامة، لذلك لم يشغّله التطبيق. لم يتغيّر شيء على هذا الجهاز. أبلغ دعم توفيرا."},
          {"update-try-again", "update-later"}},
     };
     for (const Case& c : cases) {
@@ -391,7 +392,9 @@ TEST_F(UpdatePanelOverlayTest, ATapOutsideClosesThePanelAndTheFailureStays) {
     newerVersion();
     test::runTask(updates().apply());
     QWidget window;
+    auto* underneath = new QWidget(&window);
     showAt(window, 800, 600);
+    EXPECT_FALSE(windowOverlayOver(*underneath));
     bool closed = false;
     auto watching = [](QWidget* context, AppUpdates& engine, bool& done) -> QCoro::Task<void> {
         co_await showUpdatePanel(context, engine);
@@ -400,6 +403,7 @@ TEST_F(UpdatePanelOverlayTest, ATapOutsideClosesThePanelAndTheFailureStays) {
     QWidget* barrier = find(window, "update-panel-barrier");
     ASSERT_NE(barrier, nullptr);
     EXPECT_EQ(barrier->accessibleName(), QStringLiteral("Close"));
+    EXPECT_TRUE(windowOverlayOver(*underneath)) << "a scan under the panel is silent";
     EXPECT_EQ(shownButtons(*find(window, "update-panel")), QStringList{"update-try-again"});
     QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(20, 500));
     test::settle();

@@ -16,26 +16,32 @@ enum class AuthClientError {
     reauthenticationRequired,
 };
 
-// A sign-in controller's own failure: its reason, the server's problem that
-// led to it, and whether removing the stored credential failed as well.
+// A sign-in controller's own failure: its reason (none when the server's
+// problem says it all), the server's problem that led to it, and whether
+// removing the stored credential failed as well.
 class AuthFailure : public ToveraFailure {
 public:
-    explicit AuthFailure(AuthClientError error, std::optional<ProblemDetails> problem = std::nullopt,
+    explicit AuthFailure(std::optional<AuthClientError> error, std::optional<ProblemDetails> problem = std::nullopt,
                          bool removalFailed = false);
     const char* typeName() const noexcept override { return "AuthFailure"; }
 
-    AuthClientError error() const noexcept { return error_; }
+    const std::optional<AuthClientError>& error() const noexcept { return error_; }
     const std::optional<ProblemDetails>& problem() const noexcept { return problem_; }
     bool removalFailed() const noexcept { return removalFailed_; }
 
+    // What the user reads of it, one line per part: the reason's words, the
+    // problem's words (unless the session simply has to be signed in again),
+    // then whether removing the stored credential failed too. A platform-wide
+    // sign-out says only that.
+    Words message() const;
+
 private:
-    AuthClientError error_;
+    std::optional<AuthClientError> error_;
     std::optional<ProblemDetails> problem_;
     bool removalFailed_;
 };
 
-// What the Main pages say of it: a forced sign-out asks to sign in again
-// (and says when removing the stored credential failed too).
-Words authFailureWords(const AuthFailure& failure);
+// The words of a server's problem, by its refusal, code and status.
+Words authProblemWords(const ProblemDetails& problem);
 
 }  // namespace tovera

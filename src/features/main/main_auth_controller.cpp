@@ -92,13 +92,6 @@ bool MainAuthController::uploadsPaused() const {
 }
 
 std::optional<Words> MainAuthController::localizedFailure() const {
-    if (!failure_) return std::nullopt;
-    try {
-        std::rethrow_exception(failure_);
-    } catch (const AuthFailure& own) {
-        return authFailureWords(own);
-    } catch (...) {
-    }
     return mainFailureWords(failure_, snapshot_ ? &*snapshot_ : nullptr);
 }
 
@@ -112,11 +105,13 @@ QCoro::Task<void> MainAuthController::login(LoginDetails details) {
         co_return;
     }
     // Named: GCC 12 destroys the temporaries of a co_await expression twice.
-    QCoro::Task<void> step = runSessionStep([this, details](int generation) { return signIn(generation, details); });
+    QCoro::Task<void> step =
+        runSessionStep("Sign-in failed", [this, details](int generation) { return signIn(generation, details); });
     co_await std::move(step);
 }
 
-QCoro::Task<void> MainAuthController::runSessionStep(std::function<QCoro::Task<void>(int)> step) {
+QCoro::Task<void> MainAuthController::runSessionStep(std::string failedSentence,
+                                                     std::function<QCoro::Task<void>(int)> step) {
     QPointer<MainAuthController> self(this);
     const int generation = beginGeneration();
     busy_ = true;
@@ -131,6 +126,8 @@ QCoro::Task<void> MainAuthController::runSessionStep(std::function<QCoro::Task<v
         if (!self) co_return;
         co_await step(generation);
     } catch (...) {
+        // The kind alone: the failure's text may hold what was typed.
+        logFailure(kLogTag, failedSentence, std::current_exception());
         if (!self) co_return;
         setFailure(generation, std::current_exception());
     }
@@ -218,7 +215,8 @@ QCoro::Task<MainAuthController::Runtime> MainAuthController::adoptRuntime(int ge
 
 QCoro::Task<void> MainAuthController::restore() {
     if (busy_ || closed_ || !client_) co_return;
-    QCoro::Task<void> step = runSessionStep([this](int generation) { return restoreStored(generation); });
+    QCoro::Task<void> step =
+        runSessionStep("Restore failed", [this](int generation) { return restoreStored(generation); });
     co_await std::move(step);
 }
 

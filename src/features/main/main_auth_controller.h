@@ -109,8 +109,9 @@ private:
     QCoro::Task<void> storeCredential(int generation, MainLoginResponse answer, MainAcquisition acquisition);
     QCoro::Task<bool> clearCredential();
     // A sign-in or a restore: a new generation, busy while it runs, the held
-    // session left first; its failure becomes `failure` under the generation rule.
-    QCoro::Task<void> runSessionStep(std::function<QCoro::Task<void>(int)> step);
+    // session left first; its failure is logged as `failedSentence` and its
+    // kind, and becomes `failure` under the generation rule.
+    QCoro::Task<void> runSessionStep(std::string failedSentence, std::function<QCoro::Task<void>(int)> step);
     QCoro::Task<void> signIn(int generation, LoginDetails details);
     QCoro::Task<SignedIn> sendLogin(LoginDetails details);
     // The opener's runtime for `binding`, or null when the step was overtaken meanwhile.

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "features/main/auth_failure.h"
 #include "features/main/main_acquisition.h"
 #include "features/main/starting_stock_failures.h"
 #include "main_runtime/runtime/main_runtime_snapshot.h"
@@ -32,11 +33,6 @@ const Words kFirstCountAwaitsOwner = {
     "الجرد الأول ينتظر موافقة المالك في حساب المستخدم. يُفتح اليوم الجديد بعد أن يوافق عليه المالك أو يلغيه."};
 const Words kDayCountRequired = {"The next day cannot open until the Count on Main is finished.",
                                  "لا يمكن فتح اليوم التالي قبل إكمال الجرد على المحطة الرئيسية."};
-const Words kMainSessionReleased = {
-    "Tovera ended this computer's Main session so the branch can sign in on another computer. Contact support if "
-    "this computer should stay the Main.",
-    "أنهى فيرو جلسة المحطة الرئيسية على هذا الجهاز ليتمكن الفرع من تسجيل الدخول على جهاز آخر. تواصل مع الدعم إذا "
-    "كان يجب أن يبقى هذا الجهاز هو المحطة الرئيسية."};
 const Words kNotSynced = {
     "This Main has not finished syncing with the server yet. Press Full Sync before routine sync or logout.",
     "لم تكتمل مزامنة هذه المحطة الرئيسية مع الخادم بعد. اضغط المزامنة الكاملة قبل المزامنة الدورية أو الخروج."};
@@ -44,7 +40,7 @@ const Words kCouldNotStart = {
     "Main could not start. Nothing saved on this computer was lost. Try signing in again; if this keeps happening, "
     "contact Tovera support.",
     "تعذر تشغيل المحطة الرئيسية. لم يُفقد شيء مما حُفظ على هذا الجهاز. حاول تسجيل الدخول مرة أخرى، وإذا تكرر ذلك "
-    "تواصل مع دعم فيرو."};
+    "تواصل مع دعم توفيرا."};
 
 Words notImportedWords(std::size_t rows) {
     if (rows == 1) {
@@ -77,15 +73,29 @@ Words conflictWords(const MainAcquisitionConflict& conflict) {
                 username + ". Sign in with that account. To use this computer for another branch, contact Tovera "
                 "support.",
             "هذا الجهاز هو بالفعل المحطة الرئيسية للحساب " + account + "، اسم مستخدم المحطة " + username +
-                ". سجّل الدخول بهذا الحساب. لاستخدام هذا الجهاز لفرع آخر، تواصل مع دعم فيرو."};
+                ". سجّل الدخول بهذا الحساب. لاستخدام هذا الجهاز لفرع آخر، تواصل مع دعم توفيرا."};
 }
 
-// The words of a problem the table knows.
-std::optional<Words> problemWords(const ProblemDetails& problem) {
+Words problemWords(const ProblemDetails& problem) {
     if (problem.code() == "COUNT_POLICY_REQUIRED") return kCountPolicyRequired;
     if (problem.code() == "FIRST_COUNT_AWAITS_OWNER") return kFirstCountAwaitsOwner;
-    if (problem.refusal() == "MAIN_SESSION_RELEASED") return kMainSessionReleased;
-    return std::nullopt;
+    // Every other problem, a released session among them, reads as a sign-in
+    // failure that carries only the problem.
+    return AuthFailure(std::nullopt, problem).message();
+}
+
+// A session the server ended asks this Main to sign in again, whatever its
+// problem said; the platform's sign-out of everyone keeps its own words.
+Words signedOutWords(const AuthFailure& failure) {
+    if (failure.problem() && failure.problem()->signedOutByPlatform()) return failure.message();
+    Words words = {QStringLiteral("This Main was signed out. Please sign in again."),
+                   QStringLiteral("تم تسجيل خروج هذه المحطة الرئيسية. يرجى تسجيل الدخول مرة أخرى.")};
+    if (failure.removalFailed()) {
+        const Words removal = AuthFailure(std::nullopt, std::nullopt, true).message();
+        words.en += u'\n' + removal.en;
+        words.ar += u'\n' + removal.ar;
+    }
+    return words;
 }
 
 // The pages show their own uploads-paused notice, so this failure shows none.
@@ -112,6 +122,9 @@ std::optional<Words> knownWords(const std::exception_ptr& failure) {
         return unfinishedWords(unfinished);
     } catch (const BranchBusinessBlocked&) {
         return kBusinessBlocked;
+    } catch (const AuthFailure& own) {
+        if (own.error() == AuthClientError::reauthenticationRequired) return signedOutWords(own);
+        return own.message();
     } catch (const ProblemFailure& thrown) {
         return problemWords(thrown.problem());
     } catch (const FirstCountAwaitsOwner&) {

@@ -69,7 +69,8 @@ TonedWords lastRoutineSyncTile(const MainRuntimeSnapshot* snapshot) {
                                    QStringLiteral("مشكلة في المزامنة · ") + waiting + QStringLiteral(" بالانتظار")),
                 TvTone::error};
     }
-    if (unresolvedWork(*snapshot) > 0 || snapshot->pendingUploads > 0) {
+    // Nothing waiting is not yet synced: a Main that has not finished a sync waits for one.
+    if (unresolvedWork(*snapshot) > 0 || snapshot->pendingUploads > 0 || !snapshot->lastCleanSync) {
         return {ToveraLanguage::tr(QStringLiteral("Waiting for the next sync"),
                                    QStringLiteral("بانتظار المزامنة التالية")),
                 TvTone::warn};

@@ -51,7 +51,10 @@ QWidget* paymentVoucher(const Payment& payment, bool arabic, const QString& curr
     std::vector<QWidget*> parts;
     parts.push_back(slip.centered(text(payment.pharmacyLegalName.empty() ? payment.pharmacyName : payment.pharmacyLegalName), t, true));
     parts.push_back(slip.centered(slip.t(QStringLiteral("Payment voucher"), QStringLiteral("سند صرف")), b, true));
-    parts.push_back(slip.centered(text(payment.number) + QStringLiteral(" · ") + formatBusinessDate(text(payment.date), arabic), b));
+    // Isolated, so an Arabic date keeps its order beside the Latin number.
+    parts.push_back(slip.centered(firstStrongIsolate(text(payment.number)) + QStringLiteral(" · ") +
+                                      firstStrongIsolate(formatBusinessDate(text(payment.date), arabic)),
+                                  b));
     if (payment.reversed()) parts.push_back(slip.centered(slip.t(QStringLiteral("REVERSED"), QStringLiteral("معكوس")), t, true));
     parts.push_back(slip.rule());
     parts.push_back(row(slip.t(QStringLiteral("Paid to"), QStringLiteral("مدفوع إلى")),

@@ -175,7 +175,7 @@ QWidget* receiptWidget(const ReceiptDocument& document, bool arabic, double widt
     const QString pharmacy = fields.pharmacyName.value_or(QString()).trimmed();
     PaperTextStyle title = paper.style(28, 700);
     title.underline = 2;
-    const QString titleText = pharmacy.isEmpty() ? paper.t(u"Tovera", u"فيرو") : pharmacy;
+    const QString titleText = pharmacy.isEmpty() ? paper.t(u"Tovera", u"توفيرا") : pharmacy;
     column->addWidget(new PaperText(titleText, title, Qt::AlignHCenter, firstStrongDirection(titleText)));
     if (fields.branchName) column->addWidget(paper.centred(*fields.branchName, 20, 700));
     addPaperSpace(column, 8 * paper.s());
@@ -203,7 +203,7 @@ QWidget* receiptWidget(const ReceiptDocument& document, bool arabic, double widt
     addPaperSpace(column, 6 * paper.s());
     column->addWidget(paper.centred(paper.t(u"Returns only with this receipt", u"لا يتم الارتجاع إلا من خلال الفاتورة"), 16, 700));
     addPaperSpace(column, 4 * paper.s());
-    column->addWidget(paper.centred(QStringLiteral("Tovera · فيرو"), 13));
+    column->addWidget(paper.centred(QStringLiteral("Tovera · توفيرا"), 13));
     return page;
 }
 

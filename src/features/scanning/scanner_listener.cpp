@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QVBoxLayout>
 
+#include "app/ui/controls/window_overlay.h"
 #include "features/scanning/focused_text_box.h"
 #include "features/scanning/hardware_key.h"
 #include "features/scanning/us_keyboard_layout.h"
@@ -35,7 +36,7 @@ bool ScannerListener::eventFilter(QObject* watched, QEvent* event) {
 bool ScannerListener::onCurrentRoute() const {
     const QWidget* top = QApplication::activePopupWidget();
     if (top == nullptr) top = QApplication::activeModalWidget();
-    return top == nullptr || top == window();
+    return (top == nullptr || top == window()) && !windowOverlayOver(*this);
 }
 
 bool ScannerListener::handle(const HardwareKey& key) {

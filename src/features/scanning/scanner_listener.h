@@ -33,7 +33,7 @@ protected:
 private:
     // True: the key is consumed and no control sees it.
     bool handle(const HardwareKey& key);
-    // No dialog, page or popup stands over the listener's window.
+    // No dialog, page, popup or overlay of the app stands over the listener.
     bool onCurrentRoute() const;
 
     QWidget* child_;

@@ -7,7 +7,7 @@
 namespace tovera {
 
 BrandLogo::BrandLogo(int width, QWidget* parent) : QWidget(parent), width_(width) {
-    setAccessibleName(QStringLiteral("Tovera — فيرو"));
+    setAccessibleName(QStringLiteral("Tovera — توفيرا"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     onLookChanged(this, [this] { reload(); });
     reload();

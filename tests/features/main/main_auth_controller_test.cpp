@@ -41,6 +41,15 @@ std::vector<std::size_t> loginRequests(const FakeCloud& cloud) {
     return found;
 }
 
+// What the controller wrote to its failure log.
+std::vector<std::string> loggedUnderController(const FailureLogCapture& log) {
+    std::vector<std::string> summaries;
+    for (const FailureLogEntry& entry : log.entries()) {
+        if (entry.channel == "tovera.main_auth_controller") summaries.push_back(entry.summary);
+    }
+    return summaries;
+}
+
 class MainAuthControllerTest : public MainSessionTest {
 protected:
     std::optional<MainAcquisition> storedAcquisition() const {
@@ -113,7 +122,12 @@ TEST_F(MainAuthControllerTest, AFirstSignInTheServerRefusesLeavesNoAcquisitionSo
     for (const int status : {401, 403}) {
         SCOPED_TRACE(status);
         login_->refuseNext(status, "INVALID_CREDENTIALS");
+        const FailureLogCapture log;
         runTask(controller_->login({.accountNumber = "WRONG-1", .password = kPassword, .username = "nobody"}));
+        EXPECT_EQ(loggedUnderController(log),
+                  std::vector<std::string>{"Sign-in failed: ProblemDetails " + std::to_string(status) +
+                                           " INVALID_CREDENTIALS"})
+            << "the kind alone, never what was typed";
         const ProblemFailure* refused = failureAs<ProblemFailure>(*controller_);
         ASSERT_NE(refused, nullptr);
         EXPECT_EQ(refused->problem().status(), status);
@@ -159,8 +173,10 @@ TEST_F(MainAuthControllerTest, ASecureStorageFailureAtStartIsShownNotTakenForASi
     signIn(*controller_);
     restart();
     secure_.setReadsFail(true);
+    const FailureLogCapture log;
     runTask(controller_->restore());
     EXPECT_NE(failureAs<SecureStoreFailure>(*controller_), nullptr);
+    EXPECT_EQ(loggedUnderController(log), std::vector<std::string>{"Restore failed: SecureStoreFailure"});
     EXPECT_EQ(controller_->runtime(), nullptr);
     ASSERT_TRUE(controller_->localizedFailure());
     EXPECT_TRUE(secure_.entry(keys_.session)) << "the credential stays for the next start";

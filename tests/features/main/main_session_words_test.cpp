@@ -93,6 +93,17 @@ TEST_F(MainSessionWordsTest, BlockedReasonsFollowTheReleaseTheClosedGatesAndTheD
     EXPECT_EQ(lastRoutineSyncTile(&snapshot).text, "Waiting for the next sync");
 }
 
+TEST_F(MainSessionWordsTest, TheLastRoutineSyncTileSaysSyncedOnlyOnceASyncHasCompleted) {
+    MainRuntimeSnapshot snapshot = established(0);
+    EXPECT_EQ(lastRoutineSyncTile(&snapshot).text, "Waiting for the next sync") << "nothing waiting, never synced";
+    EXPECT_EQ(lastRoutineSyncTile(&snapshot).tone, TvTone::warn);
+    snapshot.lastCleanSync = UtcDateTime(std::chrono::microseconds(1'772'700'000'000'000));
+    EXPECT_EQ(lastRoutineSyncTile(&snapshot).text, "Synced");
+    EXPECT_EQ(lastRoutineSyncTile(&snapshot).tone, TvTone::ok);
+    snapshot.pendingUploads = 1;
+    EXPECT_EQ(lastRoutineSyncTile(&snapshot).text, "Waiting for the next sync");
+}
+
 TEST_F(MainSessionWordsTest, CountWordsByTypeAndStatus) {
     EXPECT_EQ(countTypeWords("INITIAL"), "Starting stock count");
     EXPECT_EQ(countTypeWords("FULL"), "Full Count");

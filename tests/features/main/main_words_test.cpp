@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "features/main/auth_failure.h"
 #include "features/main/count_start_blockers_panel.h"
 #include "features/main/main_acquisition.h"
 #include "features/main/main_failure_notices.h"
@@ -111,11 +112,49 @@ TEST(MainFailureWords, WordEachFailureTheControllerKeeps) {
         {"released", problem(409, {{"code", "MAIN_SESSION_RELEASED"}}),
          "Tovera ended this computer's Main session so the branch can sign in on another computer. Contact support "
          "if this computer should stay the Main.",
-         "أنهى فيرو جلسة المحطة الرئيسية"},
+         "أنهى توفيرا جلسة المحطة الرئيسية"},
         {"conflict", failureOf(MainAcquisitionConflict("A-1,001", "till one")),
          "This computer is already the Main terminal for account A-1,001, terminal username till one. Sign in with "
          "that account. To use this computer for another branch, contact Tovera support.",
          "هذا الجهاز هو بالفعل المحطة الرئيسية للحساب A-1,001، اسم مستخدم المحطة till one."},
+        {"signed out", failureOf(AuthFailure(AuthClientError::reauthenticationRequired,
+                                             ProblemDetails::fromJson(401, {{"code", "SESSION_REVOKED"}}))),
+         "This Main was signed out. Please sign in again.", "تم تسجيل خروج هذه المحطة الرئيسية."},
+        {"signed out by the platform, removal failed",
+         failureOf(AuthFailure(AuthClientError::reauthenticationRequired,
+                               ProblemDetails::fromJson(401, {{"code", "SIGNED_OUT_BY_PLATFORM"}}), true)),
+         "Tovera signed everyone out. Please sign in again.\nRemoving the stored credential also failed.",
+         "سجّل توفيرا خروج الجميع. يرجى تسجيل الدخول مرة أخرى.\nتعذر حذف"},
+        {"not configured", failureOf(AuthFailure(AuthClientError::notConfigured)),
+         "This app is not set up with the Tovera service address.", "هذا التطبيق غير مضبوط على عنوان خدمة توفيرا."},
+        {"problem and removal failed, no reason",
+         failureOf(AuthFailure(std::nullopt, ProblemDetails::fromJson(403, {{"code", "FORBIDDEN"}}), true)),
+         "This account is not allowed to do this.\nRemoving the stored credential also failed.",
+         "هذا الحساب غير مسموح له بهذا الإجراء.\nتعذر حذف"},
+        {"wrong password", problem(401, {{"code", "INVALID_CREDENTIALS"}, {"detail", "bad password"}}),
+         "The server did not accept this sign-in. Check the account number, username and password, then sign in "
+         "again.",
+         "لم يقبل الخادم تسجيل الدخول."},
+        {"everyone signed out at sign-in", problem(401, {{"code", "SIGNED_OUT_BY_PLATFORM"}}),
+         "Tovera signed everyone out. Please sign in again.", "سجّل توفيرا خروج الجميع."},
+        {"forbidden", problem(403, {{"code", "FORBIDDEN"}}), "This account is not allowed to do this.",
+         "هذا الحساب غير مسموح له"},
+        {"too many by status", problem(429, Json::object()), "Too many tries. Wait a minute, then try again.",
+         "محاولات كثيرة."},
+        {"too many by code", problem(400, {{"code", "TOO_MANY_ATTEMPTS"}}),
+         "Too many tries. Wait a minute, then try again.", "محاولات كثيرة."},
+        {"changed elsewhere", problem(409, {{"code", "OPTIMISTIC_LOCK_CONFLICT"}}),
+         "This was changed somewhere else. Refresh, then try again.", "تم تغيير هذا في مكان آخر."},
+        {"bad details", problem(400, {{"code", "VALIDATION_FAILED"}}),
+         "The server did not accept these details. Check them and try again.", "لم يقبل الخادم هذه البيانات."},
+        {"gone", problem(410, Json::object()), "The server could not find this any more. Refresh, then try again.",
+         "لم يعد الخادم يجد هذا."},
+        {"other refusal", problem(409, {{"code", "SOMETHING_ELSE"}}),
+         "The server refused this. Try again; if it repeats, sync and recovery may help.", "رفض الخادم هذا الإجراء."},
+        {"server trouble", problem(502, Json::object()),
+         "The Tovera service had a problem. Nothing was lost; try again in a moment.", "حدثت مشكلة في خدمة توفيرا."},
+        {"unreachable or TLS refused", problem(0, {{"code", "TRANSPORT_UNAVAILABLE"}, {"detail", "Cloud TLS failure"}}),
+         "Tovera cannot be reached. Check the internet and try again.", "تعذر الوصول إلى توفيرا."},
         {"no boundary", failureOf(MissingEstablishedBoundary()), kNotSynced, "لم تكتمل مزامنة هذه المحطة"},
         {"state error", failureOf(StateError("No active Count")), kCouldNotStart, "تعذر تشغيل المحطة الرئيسية"},
     };

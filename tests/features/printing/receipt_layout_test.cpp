@@ -53,7 +53,7 @@ TEST_F(ReceiptLayoutTest, ShowsTheDocumentsTexts) {
                                  "Due :", "1,042.64 EGP", "Cash :", "1,000.00", "Visa :", "42.64",
                                  "Points used :", "120 (12.00 EGP)", "Points earned :", "12", "Points balance :",
                                  "340", "Receipt date :", "05/03/2026  14:07", "12 Baghdad St, Heliopolis, Cairo",
-                                 "Returns only with this receipt", "Tovera · فيرو"}) {
+                                 "Returns only with this receipt", "Tovera · توفيرا"}) {
         EXPECT_TRUE(shown.contains(QString::fromUtf8(expected))) << expected;
     }
     // The insurance share is not the customer's payment.
@@ -66,7 +66,7 @@ TEST_F(ReceiptLayoutTest, ShowsTheDocumentsTexts) {
 TEST_F(ReceiptLayoutTest, ABareReceiptNamesTheOrderAndPaysCash) {
     const std::unique_ptr<QWidget> page(receiptWidget(test::bareReceipt(), true, 384));
     const QStringList shown = texts(*page);
-    EXPECT_TRUE(shown.contains(QStringLiteral("فيرو")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("توفيرا")));
     EXPECT_TRUE(shown.contains(QStringLiteral("طلب")));
     EXPECT_TRUE(shown.contains(QStringLiteral("توصيل")));
     EXPECT_TRUE(shown.contains(QStringLiteral("طريقة الدفع :")));

@@ -148,13 +148,17 @@ TEST_F(SlipsTest, PaymentVoucherShowsThePayment) {
     QWidget* page = paymentVoucher(billsPayment(), false, QStringLiteral("EGP"), QStringLiteral("basis"), 384);
     EXPECT_EQ(page->objectName(), u"payment-voucher");
     const QStringList shown = texts(page);
-    for (const char* expected : {"Nile Pharmacy LLC", "Payment voucher", "PAY-7 · 5 Mar 2026", "REVERSED", "Paid to",
-                                 "Delta Pharma SAE", "Tax number", "123-456-789", "Paid from", "Main bank",
+    for (const char* expected : {"Nile Pharmacy LLC", "Payment voucher", "\u2068PAY-7\u2069 · \u20685 Mar 2026\u2069",
+                                 "REVERSED", "Paid to", "Delta Pharma SAE", "Tax number", "123-456-789", "Paid from", "Main bank",
                                  "Invoice INV-77", "EGP 600.00", "Invoice B-2", "Credit note CN-1", "\u2212EGP 150.50",
                                  "Bills less credit", "EGP 849.50", "Withholding kept for the tax authority",
                                  "\u2212EGP 10.00", "basis", "Paid from Main bank", "EGP 839.50", "Saved by Sara Ali"}) {
         EXPECT_TRUE(shown.contains(QString::fromUtf8(expected))) << expected;
     }
+
+    EXPECT_TRUE(texts(paymentVoucher(billsPayment(), true, QStringLiteral("EGP"), std::nullopt, 384))
+                    .contains(QString::fromUtf8("\u2068PAY-7\u2069 · \u20685 مارس 2026\u2069")))
+        << "the Arabic date keeps its order beside the number";
 
     Payment advance = billsPayment();
     advance.kind = "ADVANCE";

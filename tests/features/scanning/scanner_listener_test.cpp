@@ -11,6 +11,7 @@
 #include <chrono>
 #include <vector>
 
+#include "app/ui/controls/window_overlay.h"
 #include "features/scanning/scan_buffer.h"
 #include "features/scanning/scanner_listener.h"
 
@@ -222,6 +223,20 @@ TEST_F(ScannerListenerTest, AListenerUnderAnOpenDialogReactsToNothing) {
     dialog.close();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     recorder->setFocus();
+    scan({digit(4), digit(3), digit(2), digit(1)}, Layout::us, milliseconds(2000));
+    EXPECT_EQ(scans, std::vector<QString>{"4321"});
+}
+
+TEST_F(ScannerListenerTest, AListenerUnderOneOfTheAppsOwnOverlaysReactsToNothing) {
+    // The app's panels, drawer and sheets are widgets inside the window, not modal windows.
+    auto* overlay = new QWidget(&window);
+    markWindowOverlay(*overlay);
+    overlay->setGeometry(window.rect());
+    overlay->show();
+    scan({digit(1), digit(2), digit(3), digit(4)}, Layout::us);
+    EXPECT_TRUE(scans.empty());
+
+    overlay->hide();
     scan({digit(4), digit(3), digit(2), digit(1)}, Layout::us, milliseconds(2000));
     EXPECT_EQ(scans, std::vector<QString>{"4321"});
 }
