@@ -528,7 +528,9 @@ TEST_F(MainStorageReadsTest, UnansweredUploadsCountEveryOperationWithoutAFinalRe
          "('c','3',x'00'),('d','4',x'00')");
     EXPECT_EQ(runTask(storage_->unansweredUploads()), 4);
     exec("INSERT INTO local_cloud_receipts(operation_id,http_status,status,raw_json) VALUES"
-         "('a',200,'APPLIED','{}'),('b',200,'REJECTED','{}'),('c',202,'APPLYING','{}')");
+         "('a',200,'APPLIED','{}'),('b',200,'REJECTED','{}'),('c',202,'APPLYING','{}');"
+         "UPDATE local_outbox SET cloud_state='APPLIED' WHERE operation_id='a';"
+         "UPDATE local_outbox SET cloud_state='REJECTED' WHERE operation_id='b'");
     EXPECT_EQ(runTask(storage_->unansweredUploads()), 2);
 }
 
