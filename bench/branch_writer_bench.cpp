@@ -6,7 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <string>
 
@@ -103,6 +106,20 @@ void WriterRetry(benchmark::State& state) {
     test::runTask(storage->close());
 }
 
+// The floor under any durable commit on this disk: one 4 KiB write synced, in the database's folder.
+void SyncedPageWrite(benchmark::State& state) {
+    QFile page(files().folder.filePath("terminal/page"));
+    if (!page.open(QIODevice::WriteOnly)) state.SkipWithError("cannot write beside the database");
+    const QByteArray bytes(4096, 'p');
+    for (auto _ : state) {
+        page.seek(0);
+        page.write(bytes);
+        page.flush();
+        ::fsync(page.handle());
+    }
+}
+
+BENCHMARK(SyncedPageWrite)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(WriterCommit)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK_CAPTURE(BareCommit, wal, "WAL")->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK_CAPTURE(BareCommit, rollback_journal, "DELETE")->Unit(benchmark::kMicrosecond)->UseRealTime();
