@@ -6,7 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <string>
 
@@ -41,6 +44,7 @@ void requireLeaseOwner(StorageTransaction&, const std::string& owner) { requireL
 
 void WriterCommit(benchmark::State& state) {
     auto storage = test::runTask(MainStorage::open(files().file, files().scope, files().keys));
+    state.SetLabel("goal: under 0.5 ms, as durable as the bare commit");
     for (auto _ : state) {
         BranchWriter writer(*storage, requireLeaseOwner);
         benchmark::DoNotOptimize(test::runTask(
@@ -49,8 +53,13 @@ void WriterCommit(benchmark::State& state) {
     test::runTask(storage->close());
 }
 
-void BareCommit(benchmark::State& state) {
+// The bare side in the storage's log mode and in the rollback journal it replaced,
+// both with every commit synced before it returns.
+void BareCommit(benchmark::State& state, const char* journalMode) {
     auto db = bench::openBareLikeStorage();
+    db.exec(std::string("PRAGMA journal_mode=") + journalMode);
+    db.exec("PRAGMA synchronous=FULL");
+    state.SetLabel(std::string("journal_mode=") + journalMode);
     // An envelope of the writer's size, made once: the bare side does no JSON work.
     const std::string envelope(420, 'e');
     for (auto _ : state) {
@@ -82,6 +91,8 @@ void BareCommit(benchmark::State& state) {
         db.prepare("UPDATE main_metadata SET last_sequence=? WHERE id=1").bindText(1, sequence).run();
         db.exec("COMMIT");
     }
+    // The storage's own mode again for the benchmarks after this one.
+    db.exec("PRAGMA journal_mode=WAL");
 }
 
 void WriterRetry(benchmark::State& state) {
@@ -95,8 +106,23 @@ void WriterRetry(benchmark::State& state) {
     test::runTask(storage->close());
 }
 
+// The floor under any durable commit on this disk: one 4 KiB write synced, in the database's folder.
+void SyncedPageWrite(benchmark::State& state) {
+    QFile page(files().folder.filePath("terminal/page"));
+    if (!page.open(QIODevice::WriteOnly)) state.SkipWithError("cannot write beside the database");
+    const QByteArray bytes(4096, 'p');
+    for (auto _ : state) {
+        page.seek(0);
+        page.write(bytes);
+        page.flush();
+        ::fsync(page.handle());
+    }
+}
+
+BENCHMARK(SyncedPageWrite)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(WriterCommit)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BareCommit)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BareCommit, wal, "WAL")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BareCommit, rollback_journal, "DELETE")->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(WriterRetry)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

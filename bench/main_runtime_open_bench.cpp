@@ -71,6 +71,7 @@ void ColdRuntimeOpenToFirstSnapshot(benchmark::State& state) {
     const MainLoginResponse login = activeMainLogin(SeededMainDatabase::scope());
     // Nothing answers there: the started runtime's calls fail and are retried later.
     MainCloudClient client("https://127.0.0.1:9");
+    state.SetLabel("goal: under 300 ms");
     for (auto _ : state) {
         std::unique_ptr<MainRuntime> runtime =
             runTask(openMainRuntime(main.file, login, client, stagingSchemas(), main.keys), kLongJob);
@@ -89,12 +90,14 @@ void SnapshotOfAnOpenRuntime(benchmark::State& state) {
     std::unique_ptr<MainRuntime> runtime = runTask(
         openMainRuntime(main.file, activeMainLogin(SeededMainDatabase::scope()), client, stagingSchemas(), main.keys),
         kLongJob);
+    state.SetLabel("goal: under 5 ms");
     for (auto _ : state) benchmark::DoNotOptimize(runTask(runtime->snapshot(), kLongJob));
     runTask(runtime->close(), kLongJob);
 }
 
 void ColdStorageOpenToFirstRead(benchmark::State& state) {
     SeededMain& main = seededMain();
+    state.SetLabel("the storage alone, under the runtime's open");
     for (auto _ : state) {
         auto storage = runTask(MainStorage::open(main.file, SeededMainDatabase::scope(), main.keys), kLongJob);
         benchmark::DoNotOptimize(runTask(storage->lastSequence()));
@@ -104,9 +107,32 @@ void ColdStorageOpenToFirstRead(benchmark::State& state) {
     }
 }
 
+// The one-time cost of the read indexes on a year of sales: a version 24 file
+// opened by this build, which adds them as it migrates.
+void UpgradeOfAVersion24File(benchmark::State& state) {
+    SeededMain& main = seededMain();
+    state.SetLabel("once per file");
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto current = runTask(MainStorage::open(main.file, SeededMainDatabase::scope(), main.keys), kLongJob);
+        runTask(current->serialized([](StorageTransaction& transaction) {
+            transaction.connection().exec(
+                "DROP INDEX local_outbox_unapplied; DROP INDEX local_payment_captures_order; "
+                "DROP INDEX local_requests_order; PRAGMA user_version=24");
+        }));
+        runTask(current->close());
+        state.ResumeTiming();
+        auto upgraded = runTask(MainStorage::open(main.file, SeededMainDatabase::scope(), main.keys), kLongJob);
+        state.PauseTiming();
+        runTask(upgraded->close());
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK(ColdRuntimeOpenToFirstSnapshot)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(SnapshotOfAnOpenRuntime)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ColdStorageOpenToFirstRead)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(UpgradeOfAVersion24File)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "main_runtime/write/full_sync_store.h"
 #include "main_runtime/write/main_session_lease.h"
 #include "main_runtime/write/required_work_store.h"
+#include "main_runtime/write/sync_store.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
@@ -50,14 +51,6 @@ std::optional<FullSyncEntry> lastFullSync(SqliteConnection& db) {
     return FullSyncStore::entryInTransaction(db, row.text(0));
 }
 
-std::int64_t pendingUploads(SqliteConnection& db) {
-    auto row = db.prepare(
-        "SELECT count(*) AS n FROM local_outbox o LEFT JOIN local_cloud_receipts r ON r.operation_id=o.operation_id "
-        "WHERE r.status IS NULL OR r.status!='APPLIED'");
-    row.step();
-    return row.int64(0);
-}
-
 StoredStatus readStored(const StorageTransaction& transaction, const MainStoreScope& scope,
                         const MainBusinessDay& days, const std::string& sessionId) {
     SqliteConnection& db = transaction.connection();
@@ -78,7 +71,7 @@ StoredStatus readStored(const StorageTransaction& transaction, const MainStoreSc
     snapshot.businessDay = days.recorded(db);
     stored.countIntent = days.hasCountIntent(db);
     snapshot.count = days.currentCount(db);
-    snapshot.pendingUploads = pendingUploads(db);
+    snapshot.pendingUploads = SyncStore::pendingCountInTransaction(db);
     snapshot.shiftToClose = readShiftToClose(db);
     return stored;
 }

@@ -230,9 +230,10 @@ Quantity StorageTransaction::workingQuantity(const std::string& lotId) const {
 }
 
 std::int64_t StorageTransaction::unansweredUploads() const {
+    // cloud_state follows the stored receipt; the first term lets the count read
+    // the unapplied envelopes' index instead of the whole outbox.
     auto row = connection().prepare(
-        "SELECT count(*) AS n FROM local_outbox o LEFT JOIN local_cloud_receipts r ON r.operation_id=o.operation_id "
-        "WHERE r.status IS NULL OR r.status NOT IN ('APPLIED','REJECTED')");
+        "SELECT count(*) FROM local_outbox WHERE cloud_state<>'APPLIED' AND cloud_state='PENDING'");
     row.step();
     return row.int64(0);
 }
@@ -312,6 +313,10 @@ QCoro::Task<std::unique_ptr<MainStorage>> MainStorage::open(QString file, MainSt
 void MainStorage::openConnection(const std::string& key) {
     auto connection = std::make_unique<SqliteConnection>(SqliteConnection::open(sqlitePath(file_), sqliteVfs()));
     mainCipherSetup(*connection, key);
+    // A commit syncs the log once, where the rollback journal syncs the journal and
+    // the file; with FULL every returned commit survives a power cut all the same.
+    connection->exec("PRAGMA journal_mode=WAL");
+    connection->exec("PRAGMA synchronous=FULL");
     StorageDatabase::migrate(*connection);
     connection_ = std::move(connection);
 }

@@ -394,10 +394,23 @@ constexpr std::string_view version24[] = {
     "INSERT INTO local_catalogue_state(id) VALUES(1)",
 };
 
+// Reads that a year of sales would otherwise make whole scans: the envelopes
+// still to upload (the same transaction that stores a receipt moves its
+// envelope's cloud_state), one order's payment captures, and the stored
+// results that name one order.
+constexpr std::string_view version25[] = {
+    "CREATE INDEX local_outbox_unapplied ON local_outbox(length(local_sequence),local_sequence) "
+    "WHERE cloud_state<>'APPLIED'",
+    "CREATE INDEX local_payment_captures_order ON local_payment_captures(order_id)",
+    "CREATE INDEX local_requests_order ON local_requests(json_extract(result_json,'$.order_id')) "
+    "WHERE json_type(result_json,'$.order_id')='text'",
+};
+
 constexpr std::array<std::span<const std::string_view>, mainSchemaVersion> versions = {
     version1,  version2,  version3,  version4,  version5,  version6,  version7,  version8,
     version9,  version10, version11, version12, version13, version14, version15, version16,
     version17, version18, version19, version20, version21, version22, version23, version24,
+    version25,
 };
 
 }  // namespace

@@ -52,9 +52,8 @@ QCoro::Task<std::int64_t> SyncStore::pendingCount() const {
 }
 
 std::int64_t SyncStore::pendingCountInTransaction(SqliteConnection& db) {
-    auto row = db.prepare(
-        "SELECT count(*) FROM local_outbox o LEFT JOIN local_cloud_receipts r ON r.operation_id=o.operation_id "
-        "WHERE r.status IS NULL OR r.status<>'APPLIED'");
+    // cloud_state follows the stored receipt, so this counts the unapplied envelopes' index alone.
+    auto row = db.prepare("SELECT count(*) FROM local_outbox WHERE cloud_state<>'APPLIED'");
     row.step();
     return row.int64(0);
 }
@@ -103,7 +102,7 @@ std::optional<PendingUpload> SyncStore::headInTransaction(SqliteConnection& db) 
     auto row = db.prepare(
         "SELECT o.envelope,r.http_status,r.raw_json FROM local_outbox o "
         "LEFT JOIN local_cloud_receipts r ON r.operation_id=o.operation_id "
-        "WHERE r.status IS NULL OR r.status<>'APPLIED' ORDER BY length(o.local_sequence),o.local_sequence LIMIT 1");
+        "WHERE o.cloud_state<>'APPLIED' ORDER BY length(o.local_sequence),o.local_sequence LIMIT 1");
     if (!row.step()) return std::nullopt;
     PendingUpload head{OperationEnvelope::restore(row.blob(0)), std::nullopt};
     if (!row.isNull(1)) {

@@ -94,6 +94,10 @@ protected:
                     .bindText(1, envelope.id())
                     .bindText(2, WireJson::javascript(receiptEchoing(envelope, "APPLIED")))
                     .run();
+                transaction.connection()
+                    .prepare("UPDATE local_outbox SET cloud_state='APPLIED' WHERE operation_id=?")
+                    .bindText(1, envelope.id())
+                    .run();
             });
         }
     }

@@ -3,14 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 
+#include <functional>
 #include <map>
 #include <random>
 
+#include "main_runtime/runtime/open_main_runtime.h"
 #include "main_runtime/storage/main_storage_fixture.h"
 #include "main_runtime/storage/sqlite_connection.h"
+#include "support/memory_secure_store.h"
 #include "support/test_seed.h"
 
 namespace tovera {
@@ -43,6 +49,12 @@ protected:
             if (!child.waitForReadyRead(30000)) return {};
         }
         return QString::fromUtf8(child.readLine()).trimmed();
+    }
+
+    // The database in the one stamp folder under `folder`.
+    static QString onlyCopyIn(const QString& folder) {
+        const QStringList stamps = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        return stamps.size() == 1 ? folder + "/" + stamps.front() + "/main.sqlite" : QString();
     }
 
     std::string key_;
@@ -132,6 +144,51 @@ TEST_F(MainStorageProcessTest, WriterKilledAtRandomMomentsLosesNothingItReported
             EXPECT_EQ(found == facts.documentsPerKind.end() ? 0 : found->second, count) << "round " << earlier;
         }
         kept[round] = jobs * 3;
+    }
+}
+
+// A killed writer leaves its last commits in the log beside the file; a
+// set-aside copy holds them only if the log moved with it.
+TEST_F(MainStorageProcessTest, AKilledWritersLogMovesWithTheFileWhenItIsSetAside) {
+    using SetAside = std::function<QString()>;
+    const struct {
+        const char* name;
+        SetAside setAside;  // answers the copy's path
+    } cases[] = {
+        {"released",
+         [this] {
+             runTask(setAsideReleased(file(), "earlier-session", keys()));
+             return onlyCopyIn(QFileInfo(file()).absolutePath() + "/released");
+         }},
+        {"unreadable",
+         [this] {
+             // A key store without the file's key: the open sets the file aside and starts afresh.
+             test::MemorySecureStore empty;
+             runTask(runTask(MainStorage::open(file(), scope(), MainDatabaseKeys(empty)))->close());
+             return onlyCopyIn(QFileInfo(file()).absolutePath() + "/unreadable");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        key_ = runTask(keys().obtain(file()));
+        QProcess writer;
+        start(writer, "write", {"0"});
+        ASSERT_EQ(nextLine(writer), "open");
+        for (QString line = nextLine(writer); line != "committed 3"; line = nextLine(writer)) {
+            ASSERT_FALSE(line.isEmpty()) << "the writer stopped before its fourth commit";
+        }
+        writer.kill();
+        ASSERT_TRUE(writer.waitForFinished());
+        ASSERT_TRUE(QFile::exists(file() + "-wal"));
+
+        const QString copy = c.setAside();
+        EXPECT_TRUE(QFile::exists(copy + "-wal"));
+        auto db = SqliteConnection::open(copy.toStdString());
+        mainCipherSetup(db, key_);
+        auto jobs = db.prepare("SELECT count(DISTINCT json_extract(raw_json,'$.job')) FROM local_documents");
+        ASSERT_TRUE(jobs.step());
+        EXPECT_GE(jobs.int64(0), 4) << "every reported commit is in the copy";
+        db.close();
     }
 }
 

@@ -86,6 +86,21 @@ TEST_F(MainStorageTest, NewFileIsEncryptedAndHoldsOneMetadataRowForTheScope) {
     runTask(storage->close());
 }
 
+// A returned commit is in the log and synced; the clean close folds the log back into the file.
+TEST_F(MainStorageTest, CommitsGoToASyncedLogThatTheCloseFoldsIntoTheFile) {
+    auto storage = openStorage();
+    const auto modes = runTask(storage->read([](StorageTransaction& transaction) {
+        return std::pair{scalar(transaction, "PRAGMA journal_mode"), scalar(transaction, "PRAGMA synchronous")};
+    }));
+    EXPECT_EQ(modes.first, "wal");
+    EXPECT_EQ(modes.second, "2") << "FULL";
+    runTask(storage->serialized([](StorageTransaction& transaction) { putDocument(transaction, "K", "kept"); }));
+    EXPECT_TRUE(QFile::exists(file() + "-wal"));
+    runTask(storage->close());
+    EXPECT_FALSE(QFile::exists(file() + "-wal"));
+    EXPECT_FALSE(QFile::exists(file() + "-shm"));
+}
+
 TEST_F(MainStorageTest, SecondOpenInTheProcessIsRefusedAndTheFirstStaysUsable) {
     auto storage = openStorage();
     FailureLogCapture log;
@@ -300,7 +315,7 @@ TEST_F(MainStorageTest, PlainFileOfAnEarlierBuildIsEncryptedOnOpen) {
     EXPECT_EQ(runTask(storage->read([](StorageTransaction& transaction) {
                   return scalar(transaction, "PRAGMA user_version");
               })),
-              "24");
+              "25");
     runTask(storage->close());
 }
 
@@ -528,7 +543,9 @@ TEST_F(MainStorageReadsTest, UnansweredUploadsCountEveryOperationWithoutAFinalRe
          "('c','3',x'00'),('d','4',x'00')");
     EXPECT_EQ(runTask(storage_->unansweredUploads()), 4);
     exec("INSERT INTO local_cloud_receipts(operation_id,http_status,status,raw_json) VALUES"
-         "('a',200,'APPLIED','{}'),('b',200,'REJECTED','{}'),('c',202,'APPLYING','{}')");
+         "('a',200,'APPLIED','{}'),('b',200,'REJECTED','{}'),('c',202,'APPLYING','{}');"
+         "UPDATE local_outbox SET cloud_state='APPLIED' WHERE operation_id='a';"
+         "UPDATE local_outbox SET cloud_state='REJECTED' WHERE operation_id='b'");
     EXPECT_EQ(runTask(storage_->unansweredUploads()), 2);
 }
 

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "main_runtime/migrated_database.h"
+#include "main_runtime/sales/order_sync_status.h"
+#include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
+#include "main_runtime/write/sync_store.h"
 #include "protocol/core/failures.h"
 #include "support/temp_folder.h"
 
@@ -28,10 +32,10 @@ int userVersion(SqliteConnection& db) { return static_cast<int>(countOf(db, "PRA
 
 // The version and the number of tables, triggers and indexes of a current file.
 void expectWholeCurrentSchema(SqliteConnection& db) {
-    EXPECT_EQ(userVersion(db), 24);
+    EXPECT_EQ(userVersion(db), 25);
     EXPECT_EQ(countOf(db, tablesQuery), 66);
     EXPECT_EQ(countOf(db, triggersQuery), 46);
-    EXPECT_EQ(countOf(db, indexesQuery), 11);
+    EXPECT_EQ(countOf(db, indexesQuery), 14);
 }
 
 // Every schema object a person or a statement created, by name.
@@ -49,6 +53,26 @@ std::vector<std::string> schemaOf(SqliteConnection& db) {
     auto statement = db.prepare(
         "SELECT type||'|'||name||'|'||tbl_name||'|'||coalesce(sql,'') FROM sqlite_master ORDER BY type,name");
     while (statement.step()) rows.push_back(statement.text(0));
+    return rows;
+}
+
+// Every row of every table as text, to compare a file before and after an upgrade.
+std::map<std::string, std::vector<std::string>> rowsOf(SqliteConnection& db) {
+    std::map<std::string, std::vector<std::string>> rows;
+    auto tables = db.prepare("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'");
+    while (tables.step()) {
+        const std::string table = tables.text(0);
+        std::vector<std::string>& kept = rows[table];
+        auto all = db.prepare("SELECT * FROM " + table + " ORDER BY rowid");
+        while (all.step()) {
+            std::string row;
+            for (int column = 0; column < all.columnCount(); ++column) {
+                row += all.isNull(column) ? std::string("NULL") : "'" + all.blob(column) + "'";
+                row += '|';
+            }
+            kept.push_back(std::move(row));
+        }
+    }
     return rows;
 }
 
@@ -146,12 +170,13 @@ TEST_F(StorageDatabaseTest, EachVersionAddsItsOwnObjects) {
         {"local_shift_counts"},
         {"local_catalogue_rows", "local_catalogue_rows_group", "local_catalogue_stage",
          "local_catalogue_stage_group", "local_catalogue_state"},
+        {"local_outbox_unapplied", "local_payment_captures_order", "local_requests_order"},
     };
-    ASSERT_EQ(added.size(), 24u);
+    ASSERT_EQ(added.size(), 25u);
 
     auto db = openFile("stepwise.sqlite");
     Names before;
-    for (int version = 1; version <= 24; ++version) {
+    for (int version = 1; version <= 25; ++version) {
         for (const std::string_view statement : mainSchemaStatements(version)) db.exec(statement);
         const Names after = objectNames(db);
         Names fresh;
@@ -167,11 +192,11 @@ TEST_F(StorageDatabaseTest, EveryEarlierVersionUpgradesToTheSameSchemaAsANewFile
     StorageDatabase::migrate(reference);
     const auto expected = schemaOf(reference);
 
-    for (int from = 1; from <= 23; ++from) {
+    for (int from = 1; from <= 24; ++from) {
         auto db = openFile(("v" + std::to_string(from) + ".sqlite").c_str());
         buildAtVersion(db, from);
         StorageDatabase::migrate(db);
-        EXPECT_EQ(userVersion(db), 24) << "from " << from;
+        EXPECT_EQ(userVersion(db), 25) << "from " << from;
         EXPECT_EQ(schemaOf(db), expected) << "from " << from;
         EXPECT_EQ(countOf(db, "PRAGMA foreign_keys"), 1) << "from " << from;
     }
@@ -199,6 +224,57 @@ TEST_F(StorageDatabaseTest, UpgradeFromVersionOneKeepsRowsAndMarksOutboxPending)
     // The upgraded outbox is protected like a new one.
     EXPECT_EQ(failureOf(db, "UPDATE local_outbox SET envelope=x'00' WHERE operation_id='op-1'"),
               "Immutable outbox envelope");
+}
+
+// A file as version 24 left it, with envelopes in every cloud state, results
+// naming orders and payment captures: the upgrade keeps every row as it was and
+// the readers that now go through the new indexes answer what they did.
+TEST_F(StorageDatabaseTest, UpgradeFromVersionTwentyFourKeepsEveryRowAndItsAnswers) {
+    auto db = openFile("v24.sqlite");
+    buildAtVersion(db, 24);
+    db.exec(R"(
+        INSERT INTO main_metadata(id,scope_key,last_sequence,incorporated_sequence) VALUES(1,'p/b/t','10','1');
+        INSERT INTO local_outbox(operation_id,local_sequence,envelope,cloud_state) VALUES
+            ('op-1','1',x'7b7d','APPLIED'),('op-2','2',x'7b7d','APPLIED'),('op-3','3',x'7b7d','REJECTED'),
+            ('op-4','9',x'7b7d','PENDING'),('op-5','10',x'7b7d','PENDING');
+        INSERT INTO local_cloud_receipts(operation_id,http_status,status,raw_json) VALUES
+            ('op-1',201,'APPLIED','{}'),('op-2',201,'APPLIED','{}'),
+            ('op-3',409,'REJECTED','{"error_code":"STOCK_CONFLICT"}'),('op-4',202,'APPLYING','{}');
+        INSERT INTO local_requests(actor_key,request_id,intent_hash,result_json,operation_id) VALUES
+            ('A','r-1','h','{"order_id":"o-1"}','op-1'),('A','r-2','h','{"order_id":"o-1"}','op-2'),
+            ('A','r-3','h','{"order_id":"o-2"}','op-3'),('A','r-4','h','{"order_id":"o-3"}','op-4'),
+            ('A','r-5','h','{"order_id":7}','op-5'),('B','r-5','h','{"status":"OPEN"}','op-5');
+        INSERT INTO local_payment_captures(id,order_id,operation_id,raw_json) VALUES
+            ('c-1','o-1','op-2','{"n":1}'),('c-2','o-3','op-4','{"n":2}'),('c-3','o-1','op-2','{"n":3}');
+    )");
+    const auto before = rowsOf(db);
+
+    StorageDatabase::migrate(db);
+
+    expectWholeCurrentSchema(db);
+    EXPECT_EQ(rowsOf(db), before);
+    EXPECT_EQ(SyncStore::pendingCountInTransaction(db), 3);
+    EXPECT_EQ(StorageTransaction(db).unansweredUploads(), 2);
+    EXPECT_EQ(countOf(db, "SELECT count(*) FROM local_payment_captures WHERE order_id='o-1'"), 2);
+
+    struct Case {
+        const char* order;
+        OrderSyncState state;
+        int operations;
+        int pending;
+    };
+    const Case cases[] = {
+        {"o-1", OrderSyncState::applied, 2, 0},
+        {"o-2", OrderSyncState::rejected, 1, 1},
+        {"o-3", OrderSyncState::pending, 1, 1},
+        {"7", OrderSyncState::unknown, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const OrderSyncStatus status = OrderSyncStatusReader::readInTransaction(db, c.order);
+        EXPECT_EQ(status.state, c.state) << c.order;
+        EXPECT_EQ(status.syncOperations, c.operations) << c.order;
+        EXPECT_EQ(status.syncPending, c.pending) << c.order;
+    }
 }
 
 TEST_F(StorageDatabaseTest, OnlyVersionsNineToElevenGetLegacyCountEditOutcomes) {
@@ -264,7 +340,7 @@ TEST_F(StorageDatabaseTest, MedicalUpgradeAfterASwapKeepsEveryIndexOnItsTable) {
     db.exec("ALTER TABLE local_medical_products_next RENAME TO local_medical_products");
     db.exec("ALTER TABLE local_medical_products_old RENAME TO local_medical_products_next");
     StorageDatabase::migrate(db);
-    EXPECT_EQ(countOf(db, indexesQuery), 11);
+    EXPECT_EQ(countOf(db, indexesQuery), 14);
     EXPECT_EQ(countOf(db, "SELECT count(*) FROM local_medical_products_next WHERE product_id='live' "
                           "AND name_ar IS NULL"),
               1);
@@ -274,7 +350,7 @@ TEST_F(StorageDatabaseTest, MedicalUpgradeAfterASwapKeepsEveryIndexOnItsTable) {
 }
 
 TEST_F(StorageDatabaseTest, VersionsOutsideTheKnownRangeAreRefusedUnchanged) {
-    for (const int version : {25, 100, -1}) {
+    for (const int version : {26, 100, -1}) {
         auto db = openFile(("future" + std::to_string(version) + ".sqlite").c_str());
         db.exec("CREATE TABLE kept(id INTEGER)");
         db.exec("PRAGMA user_version = " + std::to_string(version));
@@ -288,7 +364,7 @@ TEST_F(StorageDatabaseTest, VersionsOutsideTheKnownRangeAreRefusedUnchanged) {
         EXPECT_EQ(countOf(db, "SELECT count(*) FROM sqlite_master"), 1);
         EXPECT_FALSE(db.inTransaction());
     }
-    for (const auto& [from, to] : {std::pair{0, 24}, {24, 24}, {23, 25}, {5, 4}}) {
+    for (const auto& [from, to] : {std::pair{0, 25}, {25, 25}, {24, 26}, {5, 4}}) {
         EXPECT_THROW(StorageDatabase::upgradeStatements(from, to), UnsupportedError) << from << "->" << to;
     }
 }
@@ -323,7 +399,7 @@ TEST_F(StorageDatabaseTest, FailingUpgradeKeepsNothingAndTheStoredVersion) {
     // Once the obstacle is gone the next open tries again and succeeds.
     db.exec("DROP TABLE local_shift_counts");
     StorageDatabase::migrate(db);
-    EXPECT_EQ(userVersion(db), 24);
+    EXPECT_EQ(userVersion(db), 25);
     EXPECT_EQ(countOf(db, tablesQuery), 66);
 }
 
