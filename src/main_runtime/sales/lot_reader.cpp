@@ -136,11 +136,11 @@ SaleLotRows MainSaleLots::rows(const StorageTransaction& transaction,
                                const std::vector<std::string>& stockIds) const {
     SqliteConnection& db = transaction.connection();
     const std::string lotKind = "inventory.inventory_lots";
-    // Without pending lot receipts the held catalogue's lot records are the installed rows, indexed by stock.
+    // Without pending lot receipts the catalogue's lot records are the installed rows, found by stock.
     std::vector<Json> lots =
         pendingReceiptRows(db, lotKind).empty()
-            ? LocalSaleCatalogue(storage_).heldSnapshotInTransaction(transaction)->recordsByMember(
-                  lotKind, "branch_batch_stock_id", stockIds)
+            ? LocalSaleCatalogue(storage_).snapshotInTransaction(transaction).recordsByMember(
+                  lotKind, RowMember::stockId, stockIds)
             : rowsWithPendingReceipts(db, lotKind);
     return groupedRows(stockRowsOf(db, stockIds), std::move(lots), db);
 }

@@ -394,10 +394,30 @@ constexpr std::string_view version24[] = {
     "INSERT INTO local_catalogue_state(id) VALUES(1)",
 };
 
+// The sale catalogue finds its rows by these members where they are stored,
+// never holding a copy of them all.
+constexpr std::string_view version25[] = {
+    "CREATE INDEX local_replica_rows_id ON local_replica_rows(lower(json_extract(raw_json,'$.id')))",
+    "CREATE INDEX local_replica_rows_stock ON local_replica_rows(json_extract(raw_json,'$.branch_batch_stock_id')) "
+    "WHERE json_extract(raw_json,'$.branch_batch_stock_id') IS NOT NULL",
+    "CREATE INDEX local_replica_rows_product ON local_replica_rows(json_extract(raw_json,'$.product_id')) "
+    "WHERE json_extract(raw_json,'$.product_id') IS NOT NULL",
+    "CREATE INDEX local_replica_rows_pharmacy_product ON "
+    "local_replica_rows(json_extract(raw_json,'$.pharmacy_product_id')) "
+    "WHERE json_extract(raw_json,'$.pharmacy_product_id') IS NOT NULL",
+    "CREATE INDEX local_catalogue_rows_id ON local_catalogue_rows(lower(json_extract(raw_json,'$.id')))",
+    "CREATE INDEX local_catalogue_rows_product ON local_catalogue_rows(json_extract(raw_json,'$.product_id')) "
+    "WHERE json_extract(raw_json,'$.product_id') IS NOT NULL",
+    "CREATE INDEX local_catalogue_rows_pharmacy_product ON "
+    "local_catalogue_rows(json_extract(raw_json,'$.pharmacy_product_id')) "
+    "WHERE json_extract(raw_json,'$.pharmacy_product_id') IS NOT NULL",
+};
+
 constexpr std::array<std::span<const std::string_view>, mainSchemaVersion> versions = {
     version1,  version2,  version3,  version4,  version5,  version6,  version7,  version8,
     version9,  version10, version11, version12, version13, version14, version15, version16,
     version17, version18, version19, version20, version21, version22, version23, version24,
+    version25,
 };
 
 }  // namespace
