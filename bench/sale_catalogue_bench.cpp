@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <fstream>
+#include <unistd.h>
 #include <map>
 #include <memory>
 
@@ -70,6 +71,8 @@ struct BenchMain {
         const SeededMainDatabase seed = catalogueOf(products);
         runTask(storage->serialized([&seed](StorageTransaction& transaction) { seed.installInto(transaction); }),
                 std::chrono::minutes(5));
+        // The seeded file reaches the disk now, not inside a timed commit's sync.
+        ::sync();
     }
 
     void open() {

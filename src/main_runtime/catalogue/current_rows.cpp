@@ -84,7 +84,7 @@ struct RowMatch {
     const std::vector<std::string>* values;
 };
 
-// " AND" terms for rows matching; "+" keeps the planner on the member's index.
+// " AND" terms for rows matching.
 std::string matchClause(const std::optional<RowMatch>& match, std::vector<std::string>& binds) {
     if (!match) return "";
     std::string clause = " AND " + std::string(memberExpression(match->member)) + " IN (" +
@@ -101,11 +101,13 @@ std::vector<ReplicaRow> storedRowsMatching(SqliteConnection& db, bool separate, 
     std::vector<ReplicaRow> rows;
     if (match && match->values->empty()) return rows;
     const bool fromCatalogue = separate && isCatalogueKind(kind);
+    // A member's match is found through its index, the whole kind through the key.
+    const std::string keyed = match ? "+" : "";
     if (!fromCatalogue || kind == kBatches) {
         std::vector<std::string> binds{std::string(kind)};
-        std::string sql = "SELECT kind,record_key,raw_json FROM local_replica_rows WHERE "
-                          "+local_replica_rows.checkpoint_id=(SELECT checkpoint_id FROM main_metadata WHERE id=1) "
-                          "AND +kind=?" + matchClause(match, binds);
+        std::string sql = "SELECT kind,record_key,raw_json FROM local_replica_rows WHERE " + keyed +
+                          "local_replica_rows.checkpoint_id=(SELECT checkpoint_id FROM main_metadata WHERE id=1) "
+                          "AND " + keyed + "kind=?" + matchClause(match, binds);
         if (fromCatalogue) sql += catalogueBatchesClause();
         auto statement = db.prepare(sql + " ORDER BY record_key");
         int index = 1;
@@ -115,8 +117,8 @@ std::vector<ReplicaRow> storedRowsMatching(SqliteConnection& db, bool separate, 
     if (fromCatalogue) {
         std::vector<std::string> binds{std::string(kind)};
         const std::string clause = matchClause(match, binds);
-        auto statement = db.prepare("SELECT kind,record_key,raw_json FROM local_catalogue_rows WHERE +kind=?" + clause +
-                                    " ORDER BY record_key");
+        auto statement = db.prepare("SELECT kind,record_key,raw_json FROM local_catalogue_rows WHERE " + keyed +
+                                    "kind=?" + clause + " ORDER BY record_key");
         int index = 1;
         for (const std::string& bind : binds) statement.bindText(index++, bind);
         readInto(statement, rows);
@@ -151,18 +153,6 @@ std::shared_ptr<const std::vector<ReplicaRow>> heldCatalogue(SqliteConnection& d
     cache.heldCursor = cursor;
     cache.heldVersion = cache.version;
     return cache.held;
-}
-
-std::vector<ReplicaRow> currentRowsWhere(SqliteConnection& db, std::string_view kind, std::string_view member,
-                                         const std::vector<std::string>& values) {
-    if (isCatalogueKind(kind)) throw ArgumentError("Catalogue kinds are read whole");
-    std::vector<ReplicaRow> rows;
-    if (values.empty()) return rows;
-    std::vector<std::string> binds{std::string(kind), "$." + std::string(member)};
-    binds.insert(binds.end(), values.begin(), values.end());
-    readCheckpointRows(db, " AND kind=? AND json_extract(raw_json,?) IN (" + placeholders(values.size()) + ")", binds,
-                       rows);
-    return rows;
 }
 
 void raiseCatalogueVersion(SqliteConnection& db) { ++db.attached<CatalogueReadCache>().version; }

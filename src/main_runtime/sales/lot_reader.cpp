@@ -52,7 +52,13 @@ std::vector<Json> stockRowsOf(SqliteConnection& db, const std::vector<std::strin
     const std::string kind = "inventory.branch_batch_stocks";
     if (!pendingReceiptRows(db, kind).empty()) return rowsWithPendingReceipts(db, kind);
     std::vector<Json> rows;
-    for (const ReplicaRow& row : currentRowsWhere(db, kind, "id", stockIds)) rows.push_back(syncObject(row.rawJson));
+    for (const ReplicaRow& row : storedRowsOf(db, separateCatalogueInstalled(db), kind, RowMember::id, stockIds)) {
+        Json stock = syncObject(row.rawJson);
+        // The index finds the id in any letter case; a stock is its own id's text exactly.
+        const bool exact = std::any_of(stockIds.begin(), stockIds.end(),
+                                       [&](const std::string& id) { return memberIs(stock, "id", id); });
+        if (exact) rows.push_back(std::move(stock));
+    }
     return rows;
 }
 

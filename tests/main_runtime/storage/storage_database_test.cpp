@@ -28,10 +28,10 @@ int userVersion(SqliteConnection& db) { return static_cast<int>(countOf(db, "PRA
 
 // The version and the number of tables, triggers and indexes of a current file.
 void expectWholeCurrentSchema(SqliteConnection& db) {
-    EXPECT_EQ(userVersion(db), 24);
+    EXPECT_EQ(userVersion(db), 25);
     EXPECT_EQ(countOf(db, tablesQuery), 66);
     EXPECT_EQ(countOf(db, triggersQuery), 46);
-    EXPECT_EQ(countOf(db, indexesQuery), 11);
+    EXPECT_EQ(countOf(db, indexesQuery), 18);
 }
 
 // Every schema object a person or a statement created, by name.
@@ -146,12 +146,15 @@ TEST_F(StorageDatabaseTest, EachVersionAddsItsOwnObjects) {
         {"local_shift_counts"},
         {"local_catalogue_rows", "local_catalogue_rows_group", "local_catalogue_stage",
          "local_catalogue_stage_group", "local_catalogue_state"},
+        {"local_replica_rows_id", "local_replica_rows_stock", "local_replica_rows_product",
+         "local_replica_rows_pharmacy_product", "local_catalogue_rows_id", "local_catalogue_rows_product",
+         "local_catalogue_rows_pharmacy_product"},
     };
-    ASSERT_EQ(added.size(), 24u);
+    ASSERT_EQ(added.size(), 25u);
 
     auto db = openFile("stepwise.sqlite");
     Names before;
-    for (int version = 1; version <= 24; ++version) {
+    for (int version = 1; version <= 25; ++version) {
         for (const std::string_view statement : mainSchemaStatements(version)) db.exec(statement);
         const Names after = objectNames(db);
         Names fresh;
@@ -167,13 +170,53 @@ TEST_F(StorageDatabaseTest, EveryEarlierVersionUpgradesToTheSameSchemaAsANewFile
     StorageDatabase::migrate(reference);
     const auto expected = schemaOf(reference);
 
-    for (int from = 1; from <= 23; ++from) {
+    for (int from = 1; from <= 24; ++from) {
         auto db = openFile(("v" + std::to_string(from) + ".sqlite").c_str());
         buildAtVersion(db, from);
         StorageDatabase::migrate(db);
-        EXPECT_EQ(userVersion(db), 24) << "from " << from;
+        EXPECT_EQ(userVersion(db), 25) << "from " << from;
         EXPECT_EQ(schemaOf(db), expected) << "from " << from;
         EXPECT_EQ(countOf(db, "PRAGMA foreign_keys"), 1) << "from " << from;
+    }
+}
+
+TEST_F(StorageDatabaseTest, AVersion24FileKeepsItsRowsAndFindsThemByTheirMembersThroughIndexes) {
+    auto db = openFile("v24.sqlite");
+    buildAtVersion(db, 24);
+    db.exec("INSERT INTO local_checkpoint_stage(id,raw_manifest) VALUES('cp-1','{}')");
+    db.exec("INSERT INTO local_checkpoint_installations(checkpoint_id,installed_at) VALUES('cp-1','t')");
+    db.exec("INSERT INTO local_replica_rows VALUES"
+            "('cp-1','catalog.packaging_units','u-1','{\"id\":\"AB-1\",\"product_id\":\"p-1\"}'),"
+            "('cp-1','inventory.inventory_lots','l-1','{\"id\":\"l-1\",\"branch_batch_stock_id\":\"s-1\"}'),"
+            "('cp-1','catalog.pharmacy_product_tax_rules','t-1','{\"pharmacy_product_id\":\"pp-1\"}'),"
+            "('cp-1','identity.branches','b-1','[]')");
+    db.exec("INSERT INTO local_catalogue_rows VALUES('catalog.packaging_units','u-2','g','{\"id\":\"u-2\"}')");
+
+    StorageDatabase::migrate(db);
+
+    expectWholeCurrentSchema(db);
+    EXPECT_EQ(countOf(db, "SELECT count(*) FROM local_replica_rows"), 4);
+    EXPECT_EQ(countOf(db, "SELECT count(*) FROM local_catalogue_rows"), 1);
+    struct Lookup {
+        const char* table;
+        const char* where;
+        const char* index;
+    };
+    const std::vector<Lookup> lookups = {
+        {"local_replica_rows", "lower(json_extract(raw_json,'$.id'))='ab-1'", "local_replica_rows_id"},
+        {"local_replica_rows", "json_extract(raw_json,'$.branch_batch_stock_id')='s-1'", "local_replica_rows_stock"},
+        {"local_replica_rows", "json_extract(raw_json,'$.product_id')='p-1'", "local_replica_rows_product"},
+        {"local_replica_rows", "json_extract(raw_json,'$.pharmacy_product_id')='pp-1'",
+         "local_replica_rows_pharmacy_product"},
+        {"local_catalogue_rows", "lower(json_extract(raw_json,'$.id'))='u-2'", "local_catalogue_rows_id"},
+    };
+    for (const Lookup& lookup : lookups) {
+        const std::string query = std::string("SELECT count(*) FROM ") + lookup.table + " WHERE " + lookup.where;
+        EXPECT_EQ(countOf(db, query), 1) << lookup.where;
+        auto plan = db.prepare("EXPLAIN QUERY PLAN " + query);
+        std::string steps;
+        while (plan.step()) steps += plan.text(3) + ";";
+        EXPECT_NE(steps.find(lookup.index), std::string::npos) << steps;
     }
 }
 
@@ -264,7 +307,7 @@ TEST_F(StorageDatabaseTest, MedicalUpgradeAfterASwapKeepsEveryIndexOnItsTable) {
     db.exec("ALTER TABLE local_medical_products_next RENAME TO local_medical_products");
     db.exec("ALTER TABLE local_medical_products_old RENAME TO local_medical_products_next");
     StorageDatabase::migrate(db);
-    EXPECT_EQ(countOf(db, indexesQuery), 11);
+    EXPECT_EQ(countOf(db, indexesQuery), 18);
     EXPECT_EQ(countOf(db, "SELECT count(*) FROM local_medical_products_next WHERE product_id='live' "
                           "AND name_ar IS NULL"),
               1);
@@ -274,7 +317,7 @@ TEST_F(StorageDatabaseTest, MedicalUpgradeAfterASwapKeepsEveryIndexOnItsTable) {
 }
 
 TEST_F(StorageDatabaseTest, VersionsOutsideTheKnownRangeAreRefusedUnchanged) {
-    for (const int version : {25, 100, -1}) {
+    for (const int version : {26, 100, -1}) {
         auto db = openFile(("future" + std::to_string(version) + ".sqlite").c_str());
         db.exec("CREATE TABLE kept(id INTEGER)");
         db.exec("PRAGMA user_version = " + std::to_string(version));
@@ -288,7 +331,7 @@ TEST_F(StorageDatabaseTest, VersionsOutsideTheKnownRangeAreRefusedUnchanged) {
         EXPECT_EQ(countOf(db, "SELECT count(*) FROM sqlite_master"), 1);
         EXPECT_FALSE(db.inTransaction());
     }
-    for (const auto& [from, to] : {std::pair{0, 24}, {24, 24}, {23, 25}, {5, 4}}) {
+    for (const auto& [from, to] : {std::pair{0, 25}, {25, 25}, {24, 26}, {5, 4}}) {
         EXPECT_THROW(StorageDatabase::upgradeStatements(from, to), UnsupportedError) << from << "->" << to;
     }
 }
@@ -323,7 +366,7 @@ TEST_F(StorageDatabaseTest, FailingUpgradeKeepsNothingAndTheStoredVersion) {
     // Once the obstacle is gone the next open tries again and succeeds.
     db.exec("DROP TABLE local_shift_counts");
     StorageDatabase::migrate(db);
-    EXPECT_EQ(userVersion(db), 24);
+    EXPECT_EQ(userVersion(db), 25);
     EXPECT_EQ(countOf(db, tablesQuery), 66);
 }
 
