@@ -300,7 +300,7 @@ TEST_F(MainStorageTest, PlainFileOfAnEarlierBuildIsEncryptedOnOpen) {
     EXPECT_EQ(runTask(storage->read([](StorageTransaction& transaction) {
                   return scalar(transaction, "PRAGMA user_version");
               })),
-              "24");
+              "25");
     runTask(storage->close());
 }
 
