@@ -1,12 +1,15 @@
 // Reading the sale catalogue and one stock's lots, an order's open, edit and
-// approval, and a whole sale to its closing, on a Main database holding 2,000
-// and 20,000 products with five lots each.
+// approval, the first order after the storage opens with the memory it takes,
+// and a whole sale to its closing, on a Main database holding 2,000 and 20,000
+// products with five lots each. Each figure carries its goal as its label.
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <fstream>
+#include <unistd.h>
 #include <map>
 #include <memory>
 
@@ -64,12 +67,24 @@ SeededMainDatabase catalogueOf(int products) {
 
 struct BenchMain {
     explicit BenchMain(int products) {
-        storage = runTask(MainStorage::open(folder.filePath("main/main.sqlite"), SeededMainDatabase::scope(),
-                                            MainDatabaseKeys(store)),
-                          std::chrono::minutes(5));
+        open();
         const SeededMainDatabase seed = catalogueOf(products);
         runTask(storage->serialized([&seed](StorageTransaction& transaction) { seed.installInto(transaction); }),
                 std::chrono::minutes(5));
+        // The seeded file reaches the disk now, not inside a timed commit's sync.
+        ::sync();
+    }
+
+    void open() {
+        storage = runTask(MainStorage::open(folder.filePath("main/main.sqlite"), SeededMainDatabase::scope(),
+                                            MainDatabaseKeys(store)),
+                          std::chrono::minutes(5));
+    }
+    // Closed and opened again, so that nothing read before is held.
+    void reopen() {
+        runTask(storage->close());
+        storage.reset();
+        open();
     }
 
     QTemporaryDir folder;
@@ -86,6 +101,17 @@ BenchMain& mainOf(int products) {
     return *found;
 }
 
+// Resident memory of this process in KiB: now, and at its peak since the last reset.
+long residentKib(std::string_view field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(field)) return std::stol(line.substr(field.size()));
+    }
+    return 0;
+}
+
+void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 void SnapshotInTransaction(benchmark::State& state) {
     MainStorage& storage = *mainOf(int(state.range(0))).storage;
     const LocalSaleCatalogue catalogue(storage);
@@ -93,6 +119,20 @@ void SnapshotInTransaction(benchmark::State& state) {
         runTask(storage.read([&catalogue](StorageTransaction& transaction) {
             const SaleCatalogueSnapshot snapshot = catalogue.snapshotInTransaction(transaction);
             benchmark::DoNotOptimize(snapshot.checkpointId());
+        }));
+    }
+}
+
+// The bare baseline of a catalogue held whole: one plain loop over every
+// installed row's text, decoding nothing.
+void BareLoopOverInstalledRows(benchmark::State& state) {
+    MainStorage& storage = *mainOf(int(state.range(0))).storage;
+    for (auto _ : state) {
+        runTask(storage.read([](StorageTransaction& transaction) {
+            auto rows = transaction.connection().prepare("SELECT raw_json FROM local_replica_rows");
+            std::size_t length = 0;
+            while (rows.step()) length += rows.text(0).size();
+            benchmark::DoNotOptimize(length);
         }));
     }
 }
@@ -141,32 +181,76 @@ std::vector<BenchOrder> ordersOf(MainStorage& storage, int products, int count, 
     }), std::chrono::minutes(5));
 }
 
-// One counter order opened with one line, edited to ten lines, then approved.
-void OpenEditApprove(benchmark::State& state) {
-    const int products = int(state.range(0));
-    MainStorage& storage = *mainOf(products).storage;
-    const MainSaleContext context("MAIN_DEVICE/" + countedId(0x1, 1) + "/" + countedId(0x2, 1), sample::kTerminalId,
-                                  "2025-03-01", countedId(0x7, 1), "2025-03-01",
-                                  ProtocolInstant::parse("2025-03-01T09:30:00Z"));
-    static unsigned long long issued = 0;
-    MainOrderService service(
-        storage, [] { return countedId(0x8, ++issued); },
+// The order service of these benchmarks, its verifier reading the catalogue at every command.
+MainOrderService orderServiceOf(MainStorage& storage, unsigned long long& issued, PaymentEventPorts ports = {}) {
+    return MainOrderService(
+        storage, [&issued] { return countedId(0x8, ++issued); },
         [&storage](const StorageTransaction& transaction, const MainSaleContext& at, const CommercialOrder& order) {
             MainCatalogueAuthority(storage).verifyInTransaction(transaction, order, at.at());
         },
-        LeaseCheck{});
+        LeaseCheck{}, std::move(ports));
+}
+
+void setSequenceBoundary(MainStorage& storage) {
     runTask(storage.serialized([](StorageTransaction& transaction) {
         // A boundary at 0 as the seeded tests have; the other passes read only.
         transaction.connection().exec("UPDATE main_metadata SET last_sequence='0' WHERE id=1 AND last_sequence IS NULL");
     }));
-    const std::vector<BenchOrder> orders = ordersOf(storage, products, int(state.max_iterations), issued);
+}
+
+const MainSaleContext kCounter("MAIN_DEVICE/" + countedId(0x1, 1) + "/" + countedId(0x2, 1), sample::kTerminalId,
+                               "2025-03-01", countedId(0x7, 1), "2025-03-01",
+                               ProtocolInstant::parse("2025-03-01T09:30:00Z"));
+
+// Identifiers of OpenEditApprove and FirstOrderAfterOpen, clear of WholeSale's.
+unsigned long long orderIssued = 0;
+// Orders sold so far per catalogue size, so that each order sells from stocks not sold from yet.
+std::map<int, int> ordersSold;
+
+void openEditApprove(MainOrderService& service, const BenchOrder& order) {
+    runTask(service.open(order.opened, kCounter, countedId(0xb, ++orderIssued)));
+    runTask(service.edit(order.edited, kCounter, "1", countedId(0xb, ++orderIssued)));
+    benchmark::DoNotOptimize(runTask(service.approve(kCounter, "2", order.opened.id(), countedId(0xb, ++orderIssued))));
+}
+
+// One counter order opened with one line, edited to ten lines, then approved.
+void OpenEditApprove(benchmark::State& state) {
+    const int products = int(state.range(0));
+    MainStorage& storage = *mainOf(products).storage;
+    MainOrderService service = orderServiceOf(storage, orderIssued);
+    setSequenceBoundary(storage);
+    int& sold = ordersSold[products];
+    const std::vector<BenchOrder> orders = ordersOf(storage, products, int(state.max_iterations), orderIssued, sold);
+    sold += int(state.max_iterations);
     auto next = orders.begin();
+    for (auto _ : state) openEditApprove(service, *next++);
+    state.SetLabel("goal: under 50 ms at 20,000 products");
+}
+
+// The first order after the storage opens: nothing of the catalogue is read
+// before it, and what it reads is not held after it. Beside the time, the
+// peak resident memory the order adds.
+void FirstOrderAfterOpen(benchmark::State& state) {
+    const int products = int(state.range(0));
+    BenchMain& main = mainOf(products);
+    setSequenceBoundary(*main.storage);
+    int& sold = ordersSold[products];
+    double addedMiB = 0;
     for (auto _ : state) {
-        const BenchOrder& order = *next++;
-        runTask(service.open(order.opened, context, countedId(0xb, ++issued)));
-        runTask(service.edit(order.edited, context, "1", countedId(0xb, ++issued)));
-        benchmark::DoNotOptimize(runTask(service.approve(context, "2", order.opened.id(), countedId(0xb, ++issued))));
+        state.PauseTiming();
+        const std::vector<BenchOrder> orders = ordersOf(*main.storage, products, 1, orderIssued, sold++);
+        main.reopen();
+        MainOrderService service = orderServiceOf(*main.storage, orderIssued);
+        const long before = residentKib("VmRSS:");
+        resetPeakResident();
+        state.ResumeTiming();
+        openEditApprove(service, orders.front());
+        state.PauseTiming();
+        addedMiB = std::max(addedMiB, double(residentKib("VmHWM:") - before) / 1024);
+        state.ResumeTiming();
     }
+    state.counters["added_peak_MiB"] = addedMiB;
+    state.SetLabel("goal: first order under 300 ms, under 30 MB held");
 }
 
 // The Main terminal's installed record and, when asked, a loyalty programme
@@ -226,21 +310,11 @@ void WholeSale(benchmark::State& state) {
                                                {"applied_change_id", nullptr}, {"effective_version", "0"}},
                                           sample::kPharmacyId, sample::kBranchId);
         }};
-    MainOrderService service(
-        storage, [] { return countedId(0x8, ++issued); },
-        [&storage](const StorageTransaction& transaction, const MainSaleContext& at, const CommercialOrder& order) {
-            MainCatalogueAuthority(storage).verifyInTransaction(transaction, order, at.at());
-        },
-        LeaseCheck{}, std::move(ports));
-    runTask(storage.serialized([](StorageTransaction& transaction) {
-        transaction.connection().exec("UPDATE main_metadata SET last_sequence='0' WHERE id=1 AND last_sequence IS NULL");
-    }));
-    // After the orders of OpenEditApprove, so that no stock runs out.
-    static std::map<int, int> firstOrders;
-    int& firstOrder = firstOrders.try_emplace(products, 20).first->second;
-    const std::vector<BenchOrder> orders =
-        ordersOf(storage, products, int(state.max_iterations), issued, firstOrder);
-    firstOrder += int(state.max_iterations);
+    MainOrderService service = orderServiceOf(storage, issued, std::move(ports));
+    setSequenceBoundary(storage);
+    int& sold = ordersSold[products];
+    const std::vector<BenchOrder> orders = ordersOf(storage, products, int(state.max_iterations), issued, sold);
+    sold += int(state.max_iterations);
     const Json card{{"id", countedId(0xc, 1)}, {"name", "Visa"}, {"kind", "IMMEDIATE_DISBURSEMENT"}};
     const Json account{{"id", countedId(0xc, 2)}, {"name", "On account"}, {"kind", "DEFERRED_COLLECTION"}};
     const std::string capturedAt = "2025-03-01T09:35:00Z";
@@ -270,12 +344,18 @@ void WholeSale(benchmark::State& state) {
         benchmark::DoNotOptimize(
             runTask(service.closeOrder(counterAt("09:45:00"), "4", orderId, std::nullopt, "0", countedId(0xb, ++issued))));
     }
+    if (state.range(2) == 0) {
+        state.SetLabel(state.range(1) != 0 ? "goal: under 150 ms at 20,000 products"
+                                           : "goal: under 100 ms at 20,000 products");
+    }
 }
 
 BENCHMARK(SnapshotInTransaction)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BareLoopOverInstalledRows)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(SaleLotsOfOneStock)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Twenty orders of ten lines sell one box from each of 200 stocks.
 BENCHMARK(OpenEditApprove)->Arg(2000)->Arg(20000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FirstOrderAfterOpen)->Arg(2000)->Arg(20000)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WholeSale)
     ->Args({2000, 0, 0})
     ->Args({2000, 1, 0})

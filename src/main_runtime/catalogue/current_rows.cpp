@@ -4,6 +4,8 @@
 
 #include "main_runtime/storage/paged_rows.h"
 #include "main_runtime/storage/sqlite_connection.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/text.h"
 
 namespace tovera {
 namespace {
@@ -66,7 +68,74 @@ void visitPages(SqliteConnection& db, const PagedSelect& select, std::size_t pag
     });
 }
 
+// The member's expression as the schema indexes it; the id's is compared lowered.
+std::string_view memberExpression(RowMember member) {
+    switch (member) {
+        case RowMember::id: return "lower(json_extract(raw_json,'$.id'))";
+        case RowMember::stockId: return "json_extract(raw_json,'$.branch_batch_stock_id')";
+        case RowMember::productId: return "json_extract(raw_json,'$.product_id')";
+        case RowMember::pharmacyProductId: return "json_extract(raw_json,'$.pharmacy_product_id')";
+    }
+    throw ArgumentError("Unknown row member");
+}
+
+struct RowMatch {
+    RowMember member;
+    const std::vector<std::string>* values;
+};
+
+// " AND" terms for rows matching.
+std::string matchClause(const std::optional<RowMatch>& match, std::vector<std::string>& binds) {
+    if (!match) return "";
+    std::string clause = " AND " + std::string(memberExpression(match->member)) + " IN (" +
+                         placeholders(match->values->size()) + ")";
+    for (const std::string& value : *match->values) {
+        binds.push_back(match->member == RowMember::id ? lowerAscii(value) : value);
+    }
+    if (match->member == RowMember::id) clause += " AND json_type(raw_json,'$.id')='text'";
+    return clause;
+}
+
+std::vector<ReplicaRow> storedRowsMatching(SqliteConnection& db, bool separate, std::string_view kind,
+                                           const std::optional<RowMatch>& match) {
+    std::vector<ReplicaRow> rows;
+    if (match && match->values->empty()) return rows;
+    const bool fromCatalogue = separate && isCatalogueKind(kind);
+    // A member's match is found through its index, the whole kind through the key.
+    const std::string keyed = match ? "+" : "";
+    if (!fromCatalogue || kind == kBatches) {
+        std::vector<std::string> binds{std::string(kind)};
+        std::string sql = "SELECT kind,record_key,raw_json FROM local_replica_rows WHERE " + keyed +
+                          "local_replica_rows.checkpoint_id=(SELECT checkpoint_id FROM main_metadata WHERE id=1) "
+                          "AND " + keyed + "kind=?" + matchClause(match, binds);
+        if (fromCatalogue) sql += catalogueBatchesClause();
+        auto statement = db.prepare(sql + " ORDER BY record_key");
+        int index = 1;
+        for (const std::string& bind : binds) statement.bindText(index++, bind);
+        readInto(statement, rows);
+    }
+    if (fromCatalogue) {
+        std::vector<std::string> binds{std::string(kind)};
+        const std::string clause = matchClause(match, binds);
+        auto statement = db.prepare("SELECT kind,record_key,raw_json FROM local_catalogue_rows WHERE " + keyed +
+                                    "kind=?" + clause + " ORDER BY record_key");
+        int index = 1;
+        for (const std::string& bind : binds) statement.bindText(index++, bind);
+        readInto(statement, rows);
+    }
+    return rows;
+}
+
 }  // namespace
+
+std::vector<ReplicaRow> storedRowsOf(SqliteConnection& db, bool separateCatalogue, std::string_view kind) {
+    return storedRowsMatching(db, separateCatalogue, kind, std::nullopt);
+}
+
+std::vector<ReplicaRow> storedRowsOf(SqliteConnection& db, bool separateCatalogue, std::string_view kind,
+                                     RowMember member, const std::vector<std::string>& values) {
+    return storedRowsMatching(db, separateCatalogue, kind, RowMatch{member, &values});
+}
 
 std::shared_ptr<const std::vector<ReplicaRow>> heldCatalogue(SqliteConnection& db) {
     CatalogueReadCache& cache = db.attached<CatalogueReadCache>();
@@ -84,18 +153,6 @@ std::shared_ptr<const std::vector<ReplicaRow>> heldCatalogue(SqliteConnection& d
     cache.heldCursor = cursor;
     cache.heldVersion = cache.version;
     return cache.held;
-}
-
-std::vector<ReplicaRow> currentRowsWhere(SqliteConnection& db, std::string_view kind, std::string_view member,
-                                         const std::vector<std::string>& values) {
-    if (isCatalogueKind(kind)) throw ArgumentError("Catalogue kinds are read whole");
-    std::vector<ReplicaRow> rows;
-    if (values.empty()) return rows;
-    std::vector<std::string> binds{std::string(kind), "$." + std::string(member)};
-    binds.insert(binds.end(), values.begin(), values.end());
-    readCheckpointRows(db, " AND kind=? AND json_extract(raw_json,?) IN (" + placeholders(values.size()) + ")", binds,
-                       rows);
-    return rows;
 }
 
 void raiseCatalogueVersion(SqliteConnection& db) { ++db.attached<CatalogueReadCache>().version; }

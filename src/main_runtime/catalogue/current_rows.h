@@ -47,10 +47,17 @@ void raiseCatalogueVersion(SqliteConnection& db);
 std::vector<ReplicaRow> currentRows(SqliteConnection& db,
                                     const std::optional<std::vector<std::string>>& kinds = std::nullopt);
 
-// The rows in force of one kind the catalogue download does not carry whose
-// text member `member` is one of `values`, in the order currentRows gives them.
-std::vector<ReplicaRow> currentRowsWhere(SqliteConnection& db, std::string_view kind, std::string_view member,
-                                         const std::vector<std::string>& values);
+// A member the rows in force are found by where they are stored; a row matches
+// a value when the member is text equal to it, ignoring ASCII case for the id.
+enum class RowMember { id, stockId, productId, pharmacyProductId };
+
+// The rows in force of one kind read from their tables, never from the held
+// catalogue: all of them, or those matching one of `values` by `member`, in
+// the order currentRows gives them. `separateCatalogue` is what
+// separateCatalogueInstalled says, read once by a caller that reads often.
+std::vector<ReplicaRow> storedRowsOf(SqliteConnection& db, bool separateCatalogue, std::string_view kind);
+std::vector<ReplicaRow> storedRowsOf(SqliteConnection& db, bool separateCatalogue, std::string_view kind,
+                                     RowMember member, const std::vector<std::string>& values);
 
 // The rows of currentRows() of every kind, handed to `visit` at most
 // `pageRows` at a time, for callers that walk them all without holding them all.

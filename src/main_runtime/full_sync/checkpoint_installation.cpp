@@ -69,14 +69,17 @@ std::size_t totalLength(const std::vector<std::string>& texts) {
     return length;
 }
 
-std::vector<std::string> replicaValues(const std::string& checkpointId, const GroupedCheckpoint& grouped) {
-    std::vector<std::string> values;
+// One prepared statement for every row, each row's text made as it is inserted.
+void insertReplicaRows(SqliteConnection& db, const std::string& checkpointId, const GroupedCheckpoint& grouped) {
+    auto insert = db.prepare("INSERT INTO local_replica_rows(checkpoint_id,kind,record_key,raw_json) VALUES(?,?,?,?)");
+    insert.bindText(1, checkpointId);
     for (const std::string& dataset : grouped.names()) {
+        insert.bindText(2, dataset);
         for (const auto& [key, row] : grouped.rowsOf(dataset).rows()) {
-            values.insert(values.end(), {checkpointId, dataset, key, WireJson::javascript(row)});
+            insert.bindText(3, key).bindText(4, WireJson::javascript(row)).run();
+            insert.reset();
         }
     }
-    return values;
 }
 
 std::vector<std::string> baselineValues(const std::map<std::string, Quantity>& baselines) {
@@ -141,8 +144,7 @@ InstalledCheckpoint CheckpointStore::installInTransaction(const StorageTransacti
         throw StateError("Local installation clock precedes checkpoint capture");
     }
 
-    insertMany(db, "local_replica_rows(checkpoint_id,kind,record_key,raw_json)", 4,
-               replicaValues(checkpointId, grouped));
+    insertReplicaRows(db, checkpointId, grouped);
     db.exec("DELETE FROM stock_baselines");
     insertMany(db, "stock_baselines(lot_id,quantity)", 2, baselineValues(baselines));
     db.prepare("UPDATE main_metadata SET checkpoint_id=?,incorporated_sequence=? WHERE id=1")

@@ -74,7 +74,7 @@ private:
     static CheckpointContent readPages(const std::vector<std::string>& texts,
                                        const std::vector<CheckpointPageDescriptor>& descriptors,
                                        const CheckpointSchemas& schemas, const MainStoreScope& scope);
-    // The same on a pool thread, waited for; the pool work touches no database.
+    // The same with the pages decoded on the pool, waited for; the pool work touches no database.
     static CheckpointContent readInBackground(std::vector<std::string> texts,
                                               std::vector<CheckpointPageDescriptor> descriptors,
                                               const CheckpointSchemas& schemas, const MainStoreScope& scope);

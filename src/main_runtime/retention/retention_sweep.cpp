@@ -1,8 +1,11 @@
 // The commercial retention sweep: the boundary, the identifier graph built
 // page by page into scratch tables, the keep walk and the removal with proofs.
 
+#include <QtConcurrent/QtConcurrentMap>
+
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <stdexcept>
 #include <string_view>
 
@@ -24,6 +27,32 @@
 
 namespace tovera {
 namespace {
+
+// The page's row texts decoded as objects on the pool, in row order; the
+// first text that is no object fails as it does when read alone.
+template <typename Row, typename TextOf>
+std::vector<Json> objectsOf(const std::vector<Row>& page, TextOf textOf) {
+    struct Decoded {
+        Json object;
+        std::exception_ptr failure;
+    };
+    std::vector<Decoded> decoded = QtConcurrent::blockingMapped<std::vector<Decoded>>(page, [&](const Row& row) {
+        try {
+            return Decoded{syncObject(textOf(row)), nullptr};
+        } catch (...) {
+            return Decoded{Json(), std::current_exception()};
+        }
+    });
+    std::vector<Json> objects;
+    objects.reserve(decoded.size());
+    for (Decoded& one : decoded) {
+        if (one.failure) std::rethrow_exception(one.failure);
+        objects.push_back(std::move(one.object));
+    }
+    return objects;
+}
+
+const std::string& documentText(const StoredRow& row) { return row.cells[2].text; }
 
 constexpr std::string_view kProofKind = "LOCAL_PRUNED_COMMERCIAL";
 constexpr std::string_view kRevisionKind = "LOCAL_PRUNED_COMMERCIAL_REVISION";
@@ -156,8 +185,8 @@ private:
     // root and line documents are noted, in document order, for the parent walk.
     void readDocuments() {
         forEachPage(db_, documents(), pageRows_, [&](const std::vector<StoredRow>& page) {
+            objectsOf(page, documentText);
             for (const StoredRow& row : page) {
-                syncObject(row.cells[2].text);
                 const std::string& kind = row.cells[0].text;
                 if (MainCommercialRetention::classOf(kind) || MainCommercialRetention::isLineKind(kind)) {
                     graph_.noteParentCandidate(lowerAscii(row.cells[1].text), kind, row.cells[1].text);
@@ -312,8 +341,9 @@ private:
 
     void addDocuments() {
         forEachPage(db_, documents(), pageRows_, [&](const std::vector<StoredRow>& page) {
-            for (const StoredRow& row : page) {
-                addDocument(CommercialDocument{row.cells[0].text, row.cells[1].text, syncObject(row.cells[2].text),
+            std::vector<Json> objects = objectsOf(page, documentText);
+            for (std::size_t at = 0; at < page.size(); ++at) {
+                addDocument(CommercialDocument{page[at].cells[0].text, page[at].cells[1].text, std::move(objects[at]),
                                                std::nullopt, {}});
             }
         });
@@ -361,12 +391,13 @@ private:
 
     void addCheckpointRows() {
         forEachCurrentRowPage(db_, pageRows_, [&](const std::vector<ReplicaRow>& page) {
-            for (const ReplicaRow& row : page) addCheckpointRow(row);
+            const std::vector<Json> objects =
+                objectsOf(page, [](const ReplicaRow& row) -> const std::string& { return row.rawJson; });
+            for (std::size_t at = 0; at < page.size(); ++at) addCheckpointRow(page[at], objects[at]);
         });
     }
 
-    void addCheckpointRow(const ReplicaRow& row) {
-        const Json object = syncObject(row.rawJson);
+    void addCheckpointRow(const ReplicaRow& row, const Json& object) {
         const std::string* id = textMember(object, "id");
         const std::string& kind = row.kind;
         bool keep = kind.find("initialization") != std::string::npos || kind == "inventory.branch_day_controls";

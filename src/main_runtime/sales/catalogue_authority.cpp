@@ -111,9 +111,7 @@ void verifyLine(const SaleCatalogueSnapshot& catalogue, const Json& line, const 
 
 void MainCatalogueAuthority::verifyInTransaction(const StorageTransaction& transaction, const CommercialOrder& order,
                                                  const ProtocolInstant& instant) const {
-    const std::shared_ptr<const SaleCatalogueSnapshot> held =
-        LocalSaleCatalogue(storage_).heldSnapshotInTransaction(transaction);
-    const SaleCatalogueSnapshot& catalogue = *held;
+    const SaleCatalogueSnapshot catalogue = LocalSaleCatalogue(storage_).snapshotInTransaction(transaction);
     const Json commercial = order.toJson();
     catalogue.customer(stringField(objectField(commercial, "order"), "customer_id"));
     for (const Json& line : order.lines()) verifyLine(catalogue, line, instant);

@@ -22,26 +22,12 @@ bool absentOrNull(const Json& object, std::string_view key) {
 
 std::vector<Json> SaleCatalogueSnapshot::unitsOf(const std::optional<std::string>& centralId,
                                                  const std::optional<std::string>& localId) const {
-    if (!unitsByProduct_) {
-        std::map<std::string, std::vector<std::string>> byProduct;
-        for (const std::string& text : textsOf("catalog.packaging_units")) {
-            const Json unit = syncObject(text);
-            const Json* central = findMember(unit, "product_id");
-            const Json* local = findMember(unit, "pharmacy_product_id");
-            const std::string key = central != nullptr && central->is_string()
-                                        ? "C:" + central->get<std::string>()
-                                        : "L:" + (local != nullptr && local->is_string() ? local->get<std::string>()
-                                                                                          : WireJson::javascript(local ? *local : Json()));
-            byProduct[key].push_back(text);
-        }
-        unitsByProduct_ = std::move(byProduct);
-    }
-    const auto found = unitsByProduct_->find(centralId ? "C:" + *centralId : "L:" + localId.value_or(""));
+    if (centralId) return recordsByMember("catalog.packaging_units", RowMember::productId, {*centralId});
     std::vector<Json> units;
-    if (found != unitsByProduct_->end()) {
-        for (const std::string& text : found->second) {
-            units.push_back(syncObject(text));
-        }
+    for (Json& unit :
+         recordsByMember("catalog.packaging_units", RowMember::pharmacyProductId, {localId.value_or("")})) {
+        const Json* central = findMember(unit, "product_id");
+        if (central == nullptr || !central->is_string()) units.push_back(std::move(unit));
     }
     return units;
 }

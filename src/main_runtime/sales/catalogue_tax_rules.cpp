@@ -46,17 +46,10 @@ ResolvedTaxRules SaleCatalogueSnapshot::taxRules(const SaleCatalogueLine& line, 
     const auto centralId = nullableString(line.product(), "product_id");
     std::vector<Json> assignments;
     if (centralId) {
-        for (Json& record : records("catalog.product_tax_rules")) {
-            if (memberIs(record, "product_id", *centralId)) {
-                assignments.push_back(std::move(record));
-            }
-        }
+        assignments = recordsByMember("catalog.product_tax_rules", RowMember::productId, {*centralId});
     } else {
-        for (Json& record : records("catalog.pharmacy_product_tax_rules")) {
-            if (memberIs(record, "pharmacy_product_id", line.pharmacyProductId())) {
-                assignments.push_back(std::move(record));
-            }
-        }
+        assignments = recordsByMember("catalog.pharmacy_product_tax_rules", RowMember::pharmacyProductId,
+                                      {line.pharmacyProductId()});
     }
 
     std::set<std::string> seen;

@@ -20,28 +20,90 @@ namespace tovera {
 namespace {
 
 using Texts = std::vector<std::string>;
+using RecordsByKind = SaleRecords::RecordsByKind;
 
-std::set<std::string> idsOf(const Texts& texts) {
-    std::set<std::string> ids;
-    for (const std::string& text : texts) {
-        if (std::optional<std::string> id = textOrNone(syncObject(text), "id")) ids.insert(std::move(*id));
+// The installed rows in force and the local initialization items, read where they are stored.
+class InstalledSaleRows final : public StoredSaleRows {
+public:
+    explicit InstalledSaleRows(SqliteConnection& db) : db_(db), separate_(separateCatalogueInstalled(db)) {}
+
+    Texts all(std::string_view kind) const override { return textsOf(storedRowsOf(db_, separate_, kind)); }
+    Texts where(std::string_view kind, RowMember member, const Texts& values) const override {
+        return textsOf(storedRowsOf(db_, separate_, kind, member, values));
     }
-    return ids;
-}
+    std::vector<Json> initializationItemsOf(const std::string& pharmacyProductId) const override {
+        auto statement = db_.prepare(
+            "SELECT pharmacy_product_id,operation_id,raw_json FROM local_initialization_items "
+            "WHERE pharmacy_product_id=?");
+        statement.bindText(1, pharmacyProductId);
+        std::vector<Json> items;
+        while (statement.step()) {
+            Json item = Json::object();
+            item["product_id"] = statement.text(0);
+            item["operation_id"] = statement.text(1);
+            item["raw"] = statement.text(2);
+            items.push_back(std::move(item));
+        }
+        return items;
+    }
 
-// Appends each document of the kinds whose id no record of `records` has.
-void addNewDocuments(SqliteConnection& db, std::initializer_list<std::string_view> kinds, Texts& records) {
-    std::set<std::string> ids = idsOf(records);
+private:
+    static Texts textsOf(std::vector<ReplicaRow> rows) {
+        Texts texts;
+        texts.reserve(rows.size());
+        for (ReplicaRow& row : rows) texts.push_back(std::move(row.rawJson));
+        return texts;
+    }
+
+    SqliteConnection& db_;
+    bool separate_;
+};
+
+// The Main's own records laid over the installed ones, as they are built: a
+// local document adds a record only under an id no record of its kind has.
+class LaidOverRecords {
+public:
+    explicit LaidOverRecords(const InstalledSaleRows& installed) : installed_(installed) {}
+
+    // A pending receipt's row replaces any earlier record of its id.
+    void replace(const std::string& kind, std::string text) {
+        Texts& texts = records_[kind];
+        if (const std::optional<std::string> id = saleRecordId(text)) {
+            std::erase_if(texts, [&](const std::string& held) { return saleRecordId(held) == id; });
+            ids_[kind].insert(*id);
+        }
+        texts.push_back(std::move(text));
+    }
+
+    void addIfNew(const std::string& kind, std::string text) {
+        const std::optional<std::string> id = saleRecordId(text);
+        if (!id || known(kind, *id)) return;
+        ids_[kind].insert(*id);
+        records_[kind].push_back(std::move(text));
+    }
+
+    bool known(const std::string& kind, const std::string& id) const {
+        if (const auto held = ids_.find(kind); held != ids_.end() && held->second.contains(id)) return true;
+        const Texts stored = installed_.where(kind, RowMember::id, {id});
+        return std::any_of(stored.begin(), stored.end(), [&](const std::string& text) { return saleRecordId(text) == id; });
+    }
+
+    Texts& of(const std::string& kind) { return records_[kind]; }
+    RecordsByKind take() { return std::move(records_); }
+
+private:
+    const InstalledSaleRows& installed_;
+    RecordsByKind records_;
+    std::map<std::string, std::set<std::string>> ids_;
+};
+
+void addNewDocuments(SqliteConnection& db, std::initializer_list<std::string_view> kinds, const std::string& kind,
+                     LaidOverRecords& records) {
     auto statement = db.prepare(kinds.size() == 1 ? "SELECT id,raw_json FROM local_documents WHERE kind=?"
                                                   : "SELECT id,raw_json FROM local_documents WHERE kind IN (?,?)");
     int index = 1;
-    for (std::string_view kind : kinds) statement.bindText(index++, kind);
-    while (statement.step()) {
-        std::string raw = statement.text(1);
-        if (std::optional<std::string> id = textOrNone(syncObject(raw), "id"); id && ids.insert(*id).second) {
-            records.push_back(std::move(raw));
-        }
-    }
+    for (std::string_view documentKind : kinds) statement.bindText(index++, documentKind);
+    while (statement.step()) records.addIfNew(kind, statement.text(1));
 }
 
 std::string checkpointIdOf(SqliteConnection& db, const MainStoreScope& scope) {
@@ -58,7 +120,7 @@ std::string checkpointIdOf(SqliteConnection& db, const MainStoreScope& scope) {
     return manifest.checkpointId();
 }
 
-void overlayPendingReceipts(SqliteConnection& db, SaleCatalogueSnapshot::RecordsByKind& records) {
+void overlayPendingReceipts(SqliteConnection& db, LaidOverRecords& records) {
     auto statement = db.prepare(
         "SELECT p.kind,p.id,p.raw_json,o.local_sequence,m.incorporated_sequence FROM local_receipt_metadata p "
         "JOIN local_outbox o ON o.operation_id=p.operation_id JOIN main_metadata m ON m.id=1");
@@ -66,10 +128,7 @@ void overlayPendingReceipts(SqliteConnection& db, SaleCatalogueSnapshot::Records
         const ProtocolInt64 local = ProtocolInt64::parse(statement.text(3));
         const ProtocolInt64 incorporated = ProtocolInt64::parse(statement.text(4));
         if (local.compareTo(incorporated) <= 0) continue;
-        const std::string id = statement.text(1);
-        Texts& texts = records[statement.text(0)];
-        std::erase_if(texts, [&](const std::string& text) { return memberIs(syncObject(text), "id", id); });
-        texts.push_back(statement.text(2));
+        records.replace(statement.text(0), statement.text(2));
     }
 }
 
@@ -85,8 +144,8 @@ std::optional<UtcDateTime> updatedAt(const Json& object, const LocalZone& zone) 
     return text ? instantOfIsoText(*text, zone) : std::nullopt;
 }
 
-void applyCustomerChanges(SqliteConnection& db, const LocalZone& zone, Texts& customers) {
-    for (const std::string& changeText : LocalDocuments(db).allOf("MAIN_CUSTOMER_CHANGE")) {
+void applyCustomerChanges(const Texts& changes, const LocalZone& zone, Texts& customers) {
+    for (const std::string& changeText : changes) {
         const Json change = syncObject(changeText);
         const std::optional<UtcDateTime> changedAt = updatedAt(change, zone);
         const std::optional<std::string> changeId = textForm(change, "id");
@@ -103,89 +162,12 @@ void applyCustomerChanges(SqliteConnection& db, const LocalZone& zone, Texts& cu
     }
 }
 
-void addWalkInCustomer(SqliteConnection& db, const MainStoreScope& scope, Texts& customers) {
+void addWalkInCustomer(SqliteConnection& db, const MainStoreScope& scope, LaidOverRecords& records) {
     const std::optional<Json> display = readMainDisplay(db, scope);
     if (!display) return;
     const Json* walkIn = findMember(*display, "walk_in_customer");
     if (walkIn == nullptr || !walkIn->is_object()) return;
-    const std::optional<std::string> id = textOrNone(*walkIn, "id");
-    if (id && !idsOf(customers).contains(*id)) customers.push_back(WireJson::javascript(*walkIn));
-}
-
-std::vector<Json> initializationItems(SqliteConnection& db) {
-    auto statement = db.prepare("SELECT pharmacy_product_id,operation_id,raw_json FROM local_initialization_items");
-    std::vector<Json> items;
-    while (statement.step()) {
-        Json item = Json::object();
-        item["product_id"] = statement.text(0);
-        item["operation_id"] = statement.text(1);
-        item["raw"] = statement.text(2);
-        items.push_back(std::move(item));
-    }
-    return items;
-}
-
-using SourceRows = std::vector<std::vector<std::optional<std::string>>>;
-
-SourceRows rowsOf(SqliteConnection& db, std::string_view sql) {
-    auto statement = db.prepare(sql);
-    SourceRows rows;
-    while (statement.step()) {
-        std::vector<std::optional<std::string>>& row = rows.emplace_back();
-        for (int column = 0; column < statement.columnCount(); ++column) row.push_back(statement.optionalText(column));
-    }
-    return rows;
-}
-
-// Everything a snapshot is read from: the installed checkpoint generation by
-// the writes this connection made to its tables, the rest as stored.
-struct SnapshotSources {
-    std::vector<std::uint64_t> checkpointWrites;
-    SourceRows metadata;
-    std::shared_ptr<const std::vector<ReplicaRow>> separateCatalogue;
-    SourceRows receipts;
-    SourceRows documents;
-    SourceRows initializationItems;
-    bool medicinesAllowed = false;
-    const LocalZone* zone = nullptr;
-
-    bool operator==(const SnapshotSources&) const = default;
-};
-
-SnapshotSources sourcesOf(SqliteConnection& db, const MainStoreScope& scope, const LocalZone& zone) {
-    SnapshotSources sources;
-    for (std::string_view table : {"local_replica_rows", "local_checkpoint_stage", "local_checkpoint_installations"}) {
-        sources.checkpointWrites.push_back(db.rowWrites(table));
-    }
-    sources.metadata = rowsOf(db,
-        "SELECT m.checkpoint_id,m.incorporated_sequence,s.raw_manifest,i.installed_at FROM main_metadata m "
-        "LEFT JOIN local_checkpoint_installations i ON i.checkpoint_id=m.checkpoint_id "
-        "LEFT JOIN local_checkpoint_stage s ON s.id=m.checkpoint_id WHERE m.id=1");
-    if (separateCatalogueInstalled(db)) sources.separateCatalogue = heldCatalogue(db);
-    sources.receipts = rowsOf(db,
-        "SELECT p.kind,p.id,p.raw_json,o.local_sequence FROM local_receipt_metadata p "
-        "JOIN local_outbox o ON o.operation_id=p.operation_id");
-    sources.documents = rowsOf(db,
-        "SELECT kind,id,raw_json FROM local_documents WHERE kind IN ('TRANSFER_BATCH','MAIN_CALL_CENTER_CUSTOMER',"
-        "'MAIN_TERMINAL_CUSTOMER','MAIN_CUSTOMER_CHANGE','MAIN_BRANCH_DISPLAY','MAIN_TERMINAL_SUPPLIER',"
-        "'LOT_PRICE_CHANGE','LOT_DISCOUNT_CHANGE') ORDER BY kind,id");
-    sources.initializationItems =
-        rowsOf(db, "SELECT pharmacy_product_id,operation_id,raw_json FROM local_initialization_items");
-    sources.medicinesAllowed = loyaltySettingsOf(db, scope.branchId()).medicinesAllowed;
-    sources.zone = &zone;
-    return sources;
-}
-
-// The snapshot a connection holds, with what it was read from.
-struct HeldSnapshot {
-    SnapshotSources sources;
-    std::shared_ptr<const SaleCatalogueSnapshot> snapshot;
-};
-
-std::map<std::string, std::string> lotDiscounts(const StorageTransaction& transaction, const Texts& replicaTexts) {
-    std::vector<Json> replicaRows;
-    for (const std::string& text : replicaTexts) replicaRows.push_back(syncObject(text));
-    return currentLotDiscounts(replicaRows, readLotDiscountChanges(transaction));
+    records.addIfNew("pos.customers", WireJson::javascript(*walkIn));
 }
 
 }  // namespace
@@ -200,43 +182,35 @@ SaleCatalogueSnapshot LocalSaleCatalogue::snapshotInTransaction(const StorageTra
     const MainStoreScope& scope = storage_.scope();
     std::string checkpointId = checkpointIdOf(db, scope);
 
-    SaleCatalogueSnapshot::RecordsByKind records;
-    for (ReplicaRow& row : currentRows(db)) records[row.kind].push_back(std::move(row.rawJson));
-    overlayPendingReceipts(db, records);
-    addNewDocuments(db, {"TRANSFER_BATCH"}, records["catalog.manufacturing_batches"]);
+    const auto installed = std::make_shared<const InstalledSaleRows>(db);
+    LaidOverRecords laidOver(*installed);
+    overlayPendingReceipts(db, laidOver);
+    addNewDocuments(db, {"TRANSFER_BATCH"}, "catalog.manufacturing_batches", laidOver);
 
     std::vector<LotPriceChange> priceChanges = readLotPriceChanges(transaction);
-    overlayLotPrices(records["inventory.branch_batch_stocks"], priceChanges);
+    overlayLotPrices(laidOver.of("inventory.branch_batch_stocks"), priceChanges);
 
-    Texts& customers = records["pos.customers"];
-    addNewDocuments(db, {"MAIN_CALL_CENTER_CUSTOMER", "MAIN_TERMINAL_CUSTOMER"}, customers);
-    applyCustomerChanges(db, zone_, customers);
-    addWalkInCustomer(db, scope, customers);
-    addNewDocuments(db, {"MAIN_TERMINAL_SUPPLIER"}, records["inventory.suppliers"]);
+    addNewDocuments(db, {"MAIN_CALL_CENTER_CUSTOMER", "MAIN_TERMINAL_CUSTOMER"}, "pos.customers", laidOver);
+    Texts customerChanges = LocalDocuments(db).allOf("MAIN_CUSTOMER_CHANGE");
+    applyCustomerChanges(customerChanges, zone_, laidOver.of("pos.customers"));
+    addWalkInCustomer(db, scope, laidOver);
+    addNewDocuments(db, {"MAIN_TERMINAL_SUPPLIER"}, "inventory.suppliers", laidOver);
 
-    const std::vector<Json> items = initializationItems(db);
-    std::map<std::string, std::string> discounts = lotDiscounts(transaction, records["inventory.lot_discounts"]);
-    const bool medicinesAllowed = loyaltySettingsOf(db, scope.branchId()).medicinesAllowed;
-    return SaleCatalogueSnapshot(scope, std::move(checkpointId), std::move(records), items, std::move(priceChanges),
-                                 std::move(discounts), medicinesAllowed);
-}
-
-std::shared_ptr<const SaleCatalogueSnapshot> LocalSaleCatalogue::heldSnapshotInTransaction(
-    const StorageTransaction& transaction) const {
-    SqliteConnection& db = transaction.connection();
-    HeldSnapshot& held = db.attached<HeldSnapshot>();
-    SnapshotSources sources = sourcesOf(db, storage_.scope(), zone_);
-    if (held.snapshot && held.sources == sources) return held.snapshot;
-    held.snapshot.reset(new SaleCatalogueSnapshot(snapshotInTransaction(transaction)));
-    held.sources = std::move(sources);
-    return held.snapshot;
-}
-
-QCoro::Task<std::shared_ptr<const SaleCatalogueSnapshot>> LocalSaleCatalogue::snapshot() {
-    auto job = [this](StorageTransaction& transaction) {
-        return std::shared_ptr<const SaleCatalogueSnapshot>(new SaleCatalogueSnapshot(snapshotInTransaction(transaction)));
+    // The installed stocks and customers get the same changes as they are read.
+    auto adjust = [priceChanges, changes = std::move(customerChanges), zone = &zone_](std::string_view kind,
+                                                                                         Texts& texts) {
+        if (kind == "inventory.branch_batch_stocks") overlayLotPrices(texts, priceChanges);
+        if (kind == "pos.customers") applyCustomerChanges(changes, *zone, texts);
     };
-    co_return co_await storage_.serialized(std::move(job));
+    SaleRecords records(installed, laidOver.take(), std::move(adjust));
+
+    std::vector<Json> lotDiscountRows;
+    for (const std::string& text : records.all("inventory.lot_discounts")) lotDiscountRows.push_back(syncObject(text));
+    std::map<std::string, std::string> discounts =
+        currentLotDiscounts(lotDiscountRows, readLotDiscountChanges(transaction));
+    const bool medicinesAllowed = loyaltySettingsOf(db, scope.branchId()).medicinesAllowed;
+    return SaleCatalogueSnapshot(scope, std::move(checkpointId), std::move(records), std::move(priceChanges),
+                                 std::move(discounts), medicinesAllowed);
 }
 
 }  // namespace tovera

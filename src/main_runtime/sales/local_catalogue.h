@@ -24,14 +24,9 @@ public:
     explicit LocalSaleCatalogue(MainStorage& storage, const LocalZone& zone = systemLocalZone())
         : storage_(storage), zone_(zone) {}
 
-    // In a job of its own on the storage's writer queue.
-    QCoro::Task<std::shared_ptr<const SaleCatalogueSnapshot>> snapshot();
-    // Inside the caller's open transaction.
+    // Inside the caller's open transaction, and valid only there: the
+    // installed rows are read where they are stored as the snapshot is asked.
     SaleCatalogueSnapshot snapshotInTransaction(const StorageTransaction& transaction) const;
-    // The same, kept beside the connection and built again only when what it
-    // is read from has changed. For readers on the storage's worker only.
-    std::shared_ptr<const SaleCatalogueSnapshot> heldSnapshotInTransaction(
-        const StorageTransaction& transaction) const;
 
 private:
     MainStorage& storage_;

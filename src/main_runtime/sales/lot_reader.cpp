@@ -52,7 +52,13 @@ std::vector<Json> stockRowsOf(SqliteConnection& db, const std::vector<std::strin
     const std::string kind = "inventory.branch_batch_stocks";
     if (!pendingReceiptRows(db, kind).empty()) return rowsWithPendingReceipts(db, kind);
     std::vector<Json> rows;
-    for (const ReplicaRow& row : currentRowsWhere(db, kind, "id", stockIds)) rows.push_back(syncObject(row.rawJson));
+    for (const ReplicaRow& row : storedRowsOf(db, separateCatalogueInstalled(db), kind, RowMember::id, stockIds)) {
+        Json stock = syncObject(row.rawJson);
+        // The index finds the id in any letter case; a stock is its own id's text exactly.
+        const bool exact = std::any_of(stockIds.begin(), stockIds.end(),
+                                       [&](const std::string& id) { return memberIs(stock, "id", id); });
+        if (exact) rows.push_back(std::move(stock));
+    }
     return rows;
 }
 
@@ -136,11 +142,11 @@ SaleLotRows MainSaleLots::rows(const StorageTransaction& transaction,
                                const std::vector<std::string>& stockIds) const {
     SqliteConnection& db = transaction.connection();
     const std::string lotKind = "inventory.inventory_lots";
-    // Without pending lot receipts the held catalogue's lot records are the installed rows, indexed by stock.
+    // Without pending lot receipts the catalogue's lot records are the installed rows, found by stock.
     std::vector<Json> lots =
         pendingReceiptRows(db, lotKind).empty()
-            ? LocalSaleCatalogue(storage_).heldSnapshotInTransaction(transaction)->recordsByMember(
-                  lotKind, "branch_batch_stock_id", stockIds)
+            ? LocalSaleCatalogue(storage_).snapshotInTransaction(transaction).recordsByMember(
+                  lotKind, RowMember::stockId, stockIds)
             : rowsWithPendingReceipts(db, lotKind);
     return groupedRows(stockRowsOf(db, stockIds), std::move(lots), db);
 }

@@ -30,10 +30,36 @@ bool paysByInsurance(const PaymentCapture& capture) {
     return !isAbsentOrNull(capture.toJson().at("request_snapshot"), "insurance");
 }
 
+// The commercial order of the order's local document, if it has one.
+std::optional<Json> commercialOf(SqliteConnection& db, const std::string& orderId) {
+    const std::optional<Json> document = localOrderDocument(db, orderId);
+    const std::optional<std::string> commercial = document ? textOrNone(*document, "commercial") : std::nullopt;
+    if (!commercial) return std::nullopt;
+    return Json::parse(*commercial);
+}
+
 }  // namespace
 
-LoyaltyCatalogue::LoyaltyCatalogue(std::vector<Json> customers, std::shared_ptr<const SaleCatalogueSnapshot> catalogue)
-    : customers_(std::move(customers)), catalogue_(std::move(catalogue)) {}
+LoyaltyCatalogue::LoyaltyCatalogue(std::vector<Json> customers, std::map<std::string, bool> medicineStocks)
+    : customers_(std::move(customers)), medicineStocks_(std::move(medicineStocks)) {}
+
+LoyaltyCatalogue LoyaltyCatalogue::ofOrder(SqliteConnection& db, const SaleCatalogueSnapshot& catalogue,
+                                           const std::string& orderId) {
+    const std::optional<Json> commercial = commercialOf(db, orderId);
+    if (!commercial) return LoyaltyCatalogue({}, {});
+    std::vector<Json> customers;
+    if (const std::optional<std::string> customerId = textOrNone(memberOrNull(*commercial, "order"), "customer_id")) {
+        customers = catalogue.recordsById("pos.customers", {*customerId});
+    }
+    std::map<std::string, bool> medicineStocks;
+    const Json& lines = memberOrNull(*commercial, "lines");
+    for (const Json& line : lines.is_array() ? lines : Json::array()) {
+        if (const std::optional<std::string> stockId = textOrNone(line, "branch_batch_stock_id")) {
+            medicineStocks.try_emplace(*stockId, catalogue.isMedicineStock(*stockId));
+        }
+    }
+    return LoyaltyCatalogue(std::move(customers), std::move(medicineStocks));
+}
 
 std::optional<Json> LoyaltyCatalogue::customer(const std::string& customerId) const {
     for (const Json& row : customers_) {
@@ -42,16 +68,17 @@ std::optional<Json> LoyaltyCatalogue::customer(const std::string& customerId) co
     return std::nullopt;
 }
 
-bool LoyaltyCatalogue::isMedicineStock(const std::string& stockId) const { return catalogue_->isMedicineStock(stockId); }
+bool LoyaltyCatalogue::isMedicineStock(const std::string& stockId) const {
+    const auto found = medicineStocks_.find(stockId);
+    return found == medicineStocks_.end() || found->second;
+}
 
 std::optional<LoyaltyAccount> closureLoyaltyCustomer(SqliteConnection& db, const std::string& orderId,
                                                      const LoyaltySnapshot& snapshot,
                                                      const LoyaltyCatalogue& catalogue) {
-    const std::optional<Json> document = localOrderDocument(db, orderId);
-    const std::optional<std::string> commercial = document ? textOrNone(*document, "commercial") : std::nullopt;
+    const std::optional<Json> commercial = commercialOf(db, orderId);
     if (!commercial) return std::nullopt;
-    const Json parsed = Json::parse(*commercial);
-    const std::optional<std::string> customerId = textOrNone(memberOrNull(parsed, "order"), "customer_id");
+    const std::optional<std::string> customerId = textOrNone(memberOrNull(*commercial, "order"), "customer_id");
     if (!customerId) return std::nullopt;
     const std::optional<Json> customer = catalogue.customer(*customerId);
     if (!customer || memberIsTrue(*customer, "is_walk_in")) return std::nullopt;

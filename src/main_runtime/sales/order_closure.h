@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,19 +18,25 @@ class MainTransaction;
 class SaleCatalogueSnapshot;
 class SqliteConnection;
 
-// The customers and the medicine test of the installed sale catalogue, as the
-// loyalty step of a closing needs them. Used only on the storage's worker.
+// What the loyalty step of a closing needs of the installed sale catalogue:
+// the order customer's rows and whether each stock of the order's lines is a
+// medicine, read before the closing's command.
 class LoyaltyCatalogue {
 public:
-    LoyaltyCatalogue(std::vector<Json> customers, std::shared_ptr<const SaleCatalogueSnapshot> catalogue);
+    LoyaltyCatalogue(std::vector<Json> customers, std::map<std::string, bool> medicineStocks);
+
+    // The closing order's customer rows and its lines' stocks, as `catalogue` has them.
+    static LoyaltyCatalogue ofOrder(SqliteConnection& db, const SaleCatalogueSnapshot& catalogue,
+                                    const std::string& orderId);
 
     // The first customer row of the id, ignoring case.
     std::optional<Json> customer(const std::string& customerId) const;
+    // A stock not among the order's lines counts as a medicine, as one of unknown category does.
     bool isMedicineStock(const std::string& stockId) const;
 
 private:
     std::vector<Json> customers_;
-    std::shared_ptr<const SaleCatalogueSnapshot> catalogue_;
+    std::map<std::string, bool> medicineStocks_;
 };
 
 // What a closing reads of loyalty before its command.

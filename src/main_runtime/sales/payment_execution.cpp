@@ -115,10 +115,11 @@ QCoro::Task<ClosureLoyaltyInputs> MainOrderService::closureLoyaltyInputs(std::st
 
     std::exception_ptr unreadable;
     try {
-        LocalSaleCatalogue saleCatalogue(storage_);
-        std::shared_ptr<const SaleCatalogueSnapshot> catalogue = co_await saleCatalogue.snapshot();
-        std::vector<Json> customers = catalogue->records("pos.customers");
-        inputs.catalogue.emplace(std::move(customers), std::move(catalogue));
+        auto catalogueJob = [this, orderId](StorageTransaction& transaction) {
+            const SaleCatalogueSnapshot catalogue = LocalSaleCatalogue(storage_).snapshotInTransaction(transaction);
+            return LoyaltyCatalogue::ofOrder(transaction.connection(), catalogue, orderId);
+        };
+        inputs.catalogue = co_await storage_.read(std::move(catalogueJob));
     } catch (...) {
         unreadable = std::current_exception();
     }

@@ -10,8 +10,6 @@ namespace tovera {
 
 namespace {
 
-const std::vector<std::string> kNoTexts;
-
 bool absentOrNull(const Json& object, std::string_view key) {
     const Json* member = findMember(object, key);
     return member == nullptr || member->is_null();
@@ -38,116 +36,54 @@ SaleCatalogueSnapshot::SaleCatalogueSnapshot(MainStoreScope scope, std::string c
                                              RecordsByKind recordsByKind, const std::vector<Json>& initializationItems,
                                              std::vector<LotPriceChange> lotPriceChanges,
                                              std::map<std::string, std::string> lotDiscounts, bool medicinesAllowed)
-    : scope_(std::move(scope)), checkpointId_(std::move(checkpointId)), recordsByKind_(std::move(recordsByKind)),
-      lotPriceChanges_(std::move(lotPriceChanges)), lotDiscounts_(std::move(lotDiscounts)),
-      medicinesAllowed_(medicinesAllowed) {
-    for (const Json& item : initializationItems) {
-        initializationItems_.push_back(WireJson::javascript(item));
-    }
-}
+    : SaleCatalogueSnapshot(std::move(scope), std::move(checkpointId),
+                            SaleRecords(std::move(recordsByKind), initializationItems), std::move(lotPriceChanges),
+                            std::move(lotDiscounts), medicinesAllowed) {}
 
-const std::vector<std::string>& SaleCatalogueSnapshot::textsOf(std::string_view kind) const {
-    const auto found = recordsByKind_.find(kind);
-    return found == recordsByKind_.end() ? kNoTexts : found->second;
-}
+SaleCatalogueSnapshot::SaleCatalogueSnapshot(MainStoreScope scope, std::string checkpointId, SaleRecords records,
+                                             std::vector<LotPriceChange> lotPriceChanges,
+                                             std::map<std::string, std::string> lotDiscounts, bool medicinesAllowed)
+    : scope_(std::move(scope)), checkpointId_(std::move(checkpointId)), records_(std::move(records)),
+      lotPriceChanges_(std::move(lotPriceChanges)), lotDiscounts_(std::move(lotDiscounts)),
+      medicinesAllowed_(medicinesAllowed) {}
 
 std::vector<Json> SaleCatalogueSnapshot::records(std::string_view kind) const {
     std::vector<Json> decoded;
-    for (const std::string& text : textsOf(kind)) {
+    for (const std::string& text : records_.all(kind)) {
         decoded.push_back(syncObject(text));
     }
     return decoded;
 }
 
-const SaleCatalogueSnapshot::Index& SaleCatalogueSnapshot::index(std::string_view kind) const {
-    const auto cached = indexCache_.find(kind);
-    if (cached != indexCache_.end()) {
-        return cached->second;
+std::optional<Json> SaleCatalogueSnapshot::soleById(std::string_view kind, const std::string& id) const {
+    const std::vector<std::string> found = records_.where(kind, RowMember::id, {id});
+    if (found.size() != 1) {
+        return std::nullopt;
     }
-    Index built;
-    const std::vector<std::string>& texts = textsOf(kind);
-    for (std::size_t at = 0; at < texts.size(); ++at) {
-        const Json record = syncObject(texts[at]);
-        const Json* id = findMember(record, "id");
-        if (id != nullptr && id->is_string()) {
-            built[lowerAscii(id->get_ref<const std::string&>())].push_back(at);
-        }
-    }
-    return indexCache_.emplace(std::string(kind), std::move(built)).first->second;
+    return syncObject(found.front());
 }
 
 Json SaleCatalogueSnapshot::one(std::string_view kind, const std::string& id) const {
     requireUuidId(id);
-    const Index& byId = index(kind);
-    const auto found = byId.find(lowerAscii(id));
-    if (found == byId.end() || found->second.size() != 1) {
+    std::optional<Json> found = soleById(kind, id);
+    if (!found) {
         throw StateError("Exactly one installed " + std::string(kind) + " record required");
     }
-    return syncObject(textsOf(kind)[found->second.front()]);
+    return std::move(*found);
 }
 
 std::optional<Json> SaleCatalogueSnapshot::recordById(const std::string& packagingUnitId) const {
-    const Index& byId = index("catalog.packaging_units");
-    const auto found = byId.find(lowerAscii(packagingUnitId));
-    if (found == byId.end() || found->second.size() != 1) {
-        return std::nullopt;
-    }
-    return syncObject(textsOf("catalog.packaging_units")[found->second.front()]);
+    return soleById("catalog.packaging_units", packagingUnitId);
 }
 
 std::vector<Json> SaleCatalogueSnapshot::recordsById(std::string_view kind, const std::vector<std::string>& ids) const {
-    std::set<std::string> wanted;
-    for (const std::string& id : ids) {
-        wanted.insert(lowerAscii(id));
-    }
-    if (wanted.empty()) {
-        return {};
-    }
-    // A substring pass over the raw texts spares decoding the rest of a large kind;
-    // the case-insensitive pass runs only when the exact one misses an identifier.
-    auto pass = [&](bool ignoreCase) {
-        std::vector<Json> kept;
-        std::set<std::string> covered;
-        for (const std::string& text : textsOf(kind)) {
-            const std::string haystack = ignoreCase ? lowerAscii(text) : text;
-            bool candidate = false;
-            for (const std::string& id : ids) {
-                candidate = candidate || haystack.find(ignoreCase ? lowerAscii(id) : id) != std::string::npos;
-            }
-            if (!candidate) {
-                continue;
-            }
-            Json record = syncObject(text);
-            const Json* id = findMember(record, "id");
-            if (id != nullptr && id->is_string() && wanted.contains(lowerAscii(id->get_ref<const std::string&>()))) {
-                covered.insert(lowerAscii(id->get_ref<const std::string&>()));
-                kept.push_back(std::move(record));
-            }
-        }
-        return std::pair(std::move(kept), covered.size() == wanted.size());
-    };
-    auto [exact, complete] = pass(false);
-    return complete ? std::move(exact) : pass(true).first;
+    return recordsByMember(kind, RowMember::id, ids);
 }
 
-std::vector<Json> SaleCatalogueSnapshot::recordsByMember(std::string_view kind, std::string_view member,
+std::vector<Json> SaleCatalogueSnapshot::recordsByMember(std::string_view kind, RowMember member,
                                                          const std::vector<std::string>& values) const {
-    const std::vector<std::string>& texts = textsOf(kind);
-    auto [cached, fresh] = memberIndexCache_.try_emplace({std::string(kind), std::string(member)});
-    if (fresh) {
-        for (std::size_t at = 0; at < texts.size(); ++at) {
-            const Json record = syncObject(texts[at]);
-            const Json& value = memberOrNull(record, member);
-            cached->second[value.is_string() ? value.get<std::string>() : value.dump()].push_back(at);
-        }
-    }
-    std::set<std::size_t> positions;
-    for (const std::string& wanted : values) {
-        const auto found = cached->second.find(wanted);
-        if (found != cached->second.end()) positions.insert(found->second.begin(), found->second.end());
-    }
     std::vector<Json> records;
-    for (const std::size_t at : positions) records.push_back(syncObject(texts[at]));
+    for (const std::string& text : records_.where(kind, member, values)) records.push_back(syncObject(text));
     return records;
 }
 
@@ -162,21 +98,15 @@ Json SaleCatalogueSnapshot::customer(const std::string& customerId) const {
     return record;
 }
 
-const std::vector<std::string>& SaleCatalogueSnapshot::adoptionsOf(const std::string& centralProductId) const {
-    if (!adoptions_) {
-        std::map<std::string, std::vector<std::string>> byCentral;
-        for (const std::string& text : textsOf("catalog.pharmacy_products")) {
-            const Json record = syncObject(text);
-            const Json* product = findMember(record, "product_id");
-            if (memberIs(record, "pharmacy_id", scope_.pharmacyId()) && memberIs(record, "catalog_scope", "CENTRAL") &&
-                product != nullptr && product->is_string()) {
-                byCentral[product->get<std::string>()].push_back(text);
-            }
+std::vector<std::string> SaleCatalogueSnapshot::adoptionsOf(const std::string& centralProductId) const {
+    std::vector<std::string> adoptions;
+    for (std::string& text : records_.where("catalog.pharmacy_products", RowMember::productId, {centralProductId})) {
+        const Json record = syncObject(text);
+        if (memberIs(record, "pharmacy_id", scope_.pharmacyId()) && memberIs(record, "catalog_scope", "CENTRAL")) {
+            adoptions.push_back(std::move(text));
         }
-        adoptions_ = std::move(byCentral);
     }
-    const auto found = adoptions_->find(centralProductId);
-    return found == adoptions_->end() ? kNoTexts : found->second;
+    return adoptions;
 }
 
 SaleCatalogueLine SaleCatalogueSnapshot::line(const std::string& stockId, const std::string& packagingUnitId) const {
@@ -202,7 +132,7 @@ SaleCatalogueLine SaleCatalogueSnapshot::line(const std::string& stockId, const 
         if (!memberIs(one("catalog.central_products", centralId), "status", "ACTIVE")) {
             throw StateError("Central product is not active");
         }
-        const std::vector<std::string>& adoptions = adoptionsOf(centralId);
+        const std::vector<std::string> adoptions = adoptionsOf(centralId);
         if (adoptions.size() != 1) {
             throw StateError("Exactly one actual adoption required");
         }
@@ -253,24 +183,10 @@ void SaleCatalogueSnapshot::requireInitialized(const SaleCatalogueLine& line) co
     }
 }
 
-const std::vector<Json>& SaleCatalogueSnapshot::decodedOnce(std::optional<std::vector<Json>>& cache,
-                                                            const std::vector<std::string>& texts) const {
-    if (!cache) {
-        std::vector<Json> decoded;  // kept only once every text decoded
-        for (const std::string& text : texts) {
-            decoded.push_back(syncObject(text));
-        }
-        cache = std::move(decoded);
-    }
-    return *cache;
-}
-
 bool SaleCatalogueSnapshot::initializedByServer(const std::string& pharmacyProductId) const {
     bool found = false;
-    for (const Json& record : decodedOnce(initializations_, textsOf("inventory.item_initializations"))) {
-        if (!memberIs(record, "pharmacy_product_id", pharmacyProductId)) {
-            continue;
-        }
+    for (const Json& record :
+         recordsByMember("inventory.item_initializations", RowMember::pharmacyProductId, {pharmacyProductId})) {
         if (!memberIs(record, "pharmacy_id", scope_.pharmacyId()) || !memberIs(record, "branch_id", scope_.branchId())) {
             throw FormatException("Foreign initialization witness");
         }
@@ -285,10 +201,7 @@ bool SaleCatalogueSnapshot::initializedByServer(const std::string& pharmacyProdu
 
 bool SaleCatalogueSnapshot::initializedLocally(const std::string& pharmacyProductId) const {
     bool found = false;
-    for (const Json& retained : decodedOnce(retained_, initializationItems_)) {
-        if (!memberIs(retained, "product_id", pharmacyProductId)) {
-            continue;
-        }
+    for (const Json& retained : records_.initializationItemsOf(pharmacyProductId)) {
         const Json raw = syncObject(stringField(retained, "raw"));
         const Json& item = objectField(raw, "item");
         const std::string opening = stringField(item, "total_opening_quantity");

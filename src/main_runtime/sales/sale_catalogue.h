@@ -5,11 +5,11 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "main_runtime/catalogue/product_names.h"
 #include "main_runtime/sales/lot_price_changes.h"
+#include "main_runtime/sales/sale_records.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/json.h"
 #include "protocol/sync/main_store_scope.h"
@@ -72,11 +72,15 @@ private:
 // local initializations, lot price changes and lot discounts since.
 class SaleCatalogueSnapshot {
 public:
-    using RecordsByKind = std::map<std::string, std::vector<std::string>, std::less<>>;
+    using RecordsByKind = SaleRecords::RecordsByKind;
 
+    // Every record held.
     SaleCatalogueSnapshot(MainStoreScope scope, std::string checkpointId, RecordsByKind recordsByKind,
                           const std::vector<Json>& initializationItems, std::vector<LotPriceChange> lotPriceChanges,
                           std::map<std::string, std::string> lotDiscounts, bool medicinesAllowed);
+    SaleCatalogueSnapshot(MainStoreScope scope, std::string checkpointId, SaleRecords records,
+                          std::vector<LotPriceChange> lotPriceChanges, std::map<std::string, std::string> lotDiscounts,
+                          bool medicinesAllowed);
     // Its caches refer to the snapshot itself.
     SaleCatalogueSnapshot(const SaleCatalogueSnapshot&) = delete;
     SaleCatalogueSnapshot& operator=(const SaleCatalogueSnapshot&) = delete;
@@ -92,9 +96,8 @@ public:
     std::optional<Json> recordById(const std::string& packagingUnitId) const;
     // The records of the kind whose id is among the ids, ignoring case.
     std::vector<Json> recordsById(std::string_view kind, const std::vector<std::string>& ids) const;
-    // The records of the kind whose member, as text (in its JSON form when it is
-    // not text), is one of the values, in the kind's order.
-    std::vector<Json> recordsByMember(std::string_view kind, std::string_view member,
+    // The records of the kind whose member is text equal to one of the values, in the kind's order.
+    std::vector<Json> recordsByMember(std::string_view kind, RowMember member,
                                       const std::vector<std::string>& values) const;
     // The active customer of this pharmacy.
     Json customer(const std::string& customerId) const;
@@ -120,16 +123,11 @@ public:
     const ProductNames& productNames() const;
 
 private:
-    using Index = std::unordered_map<std::string, std::vector<std::size_t>>;
-
-    const std::vector<std::string>& textsOf(std::string_view kind) const;
-    const Index& index(std::string_view kind) const;
+    // The one record of the id (any case), or none for none or several.
+    std::optional<Json> soleById(std::string_view kind, const std::string& id) const;
     // "Exactly one installed <kind> record required" unless exactly one.
     Json one(std::string_view kind, const std::string& id) const;
-    const std::vector<std::string>& adoptionsOf(const std::string& centralProductId) const;
-    // Decoded once per snapshot.
-    const std::vector<Json>& decodedOnce(std::optional<std::vector<Json>>& cache,
-                                         const std::vector<std::string>& texts) const;
+    std::vector<std::string> adoptionsOf(const std::string& centralProductId) const;
     std::vector<Json> unitsOf(const std::optional<std::string>& centralId, const std::optional<std::string>& localId) const;
     void requireOwnView(const SaleCatalogueLine& line) const;
     bool initializedByServer(const std::string& pharmacyProductId) const;
@@ -139,21 +137,13 @@ private:
 
     MainStoreScope scope_;
     std::string checkpointId_;
-    RecordsByKind recordsByKind_;
-    std::vector<std::string> initializationItems_;
+    SaleRecords records_;
     std::vector<LotPriceChange> lotPriceChanges_;
     std::map<std::string, std::string> lotDiscounts_;
     bool medicinesAllowed_;
 
     mutable std::map<std::string, std::optional<std::string>> categoryCache_;
     mutable std::optional<ProductNames> productNames_;
-    mutable std::map<std::string, Index, std::less<>> indexCache_;
-    // By kind and member, the records of each member text.
-    mutable std::map<std::pair<std::string, std::string>, Index> memberIndexCache_;
-    mutable std::optional<std::map<std::string, std::vector<std::string>>> adoptions_;
-    mutable std::optional<std::map<std::string, std::vector<std::string>>> unitsByProduct_;
-    mutable std::optional<std::vector<Json>> initializations_;
-    mutable std::optional<std::vector<Json>> retained_;
 };
 
 }  // namespace tovera

@@ -398,12 +398,29 @@ constexpr std::string_view version24[] = {
 // still to upload (the same transaction that stores a receipt moves its
 // envelope's cloud_state), one order's payment captures, and the stored
 // results that name one order.
+//
+// The sale catalogue finds its rows by these members where they are stored,
+// never holding a copy of them all.
 constexpr std::string_view version25[] = {
     "CREATE INDEX local_outbox_unapplied ON local_outbox(length(local_sequence),local_sequence) "
     "WHERE cloud_state<>'APPLIED'",
     "CREATE INDEX local_payment_captures_order ON local_payment_captures(order_id)",
     "CREATE INDEX local_requests_order ON local_requests(json_extract(result_json,'$.order_id')) "
     "WHERE json_type(result_json,'$.order_id')='text'",
+    "CREATE INDEX local_replica_rows_id ON local_replica_rows(lower(json_extract(raw_json,'$.id')))",
+    "CREATE INDEX local_replica_rows_stock ON local_replica_rows(json_extract(raw_json,'$.branch_batch_stock_id')) "
+    "WHERE json_extract(raw_json,'$.branch_batch_stock_id') IS NOT NULL",
+    "CREATE INDEX local_replica_rows_product ON local_replica_rows(json_extract(raw_json,'$.product_id')) "
+    "WHERE json_extract(raw_json,'$.product_id') IS NOT NULL",
+    "CREATE INDEX local_replica_rows_pharmacy_product ON "
+    "local_replica_rows(json_extract(raw_json,'$.pharmacy_product_id')) "
+    "WHERE json_extract(raw_json,'$.pharmacy_product_id') IS NOT NULL",
+    "CREATE INDEX local_catalogue_rows_id ON local_catalogue_rows(lower(json_extract(raw_json,'$.id')))",
+    "CREATE INDEX local_catalogue_rows_product ON local_catalogue_rows(json_extract(raw_json,'$.product_id')) "
+    "WHERE json_extract(raw_json,'$.product_id') IS NOT NULL",
+    "CREATE INDEX local_catalogue_rows_pharmacy_product ON "
+    "local_catalogue_rows(json_extract(raw_json,'$.pharmacy_product_id')) "
+    "WHERE json_extract(raw_json,'$.pharmacy_product_id') IS NOT NULL",
 };
 
 constexpr std::array<std::span<const std::string_view>, mainSchemaVersion> versions = {

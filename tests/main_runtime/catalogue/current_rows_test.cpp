@@ -62,6 +62,42 @@ protected:
         return texts;
     }
 
+    // The stored rows of each kind are those currentRows() has, and the members find theirs.
+    void expectStoredRowsAgree(bool separate) {
+        if (separate) seed.separateCatalogue();
+        install();
+        storeCatalogueRow("catalog.packaging_units", catalogueUnit);
+        storeCatalogueRow("catalog.manufacturing_batches", catalogueBatch);
+        const auto all = rows();
+        const auto found = [this, separate](std::string kind, std::optional<RowMember> member,
+                                            std::vector<std::string> values) {
+            return runTask(storage_->read([=](StorageTransaction& transaction) {
+                SqliteConnection& db = transaction.connection();
+                std::vector<std::string> texts;
+                for (const ReplicaRow& row : member ? storedRowsOf(db, separate, kind, *member, values)
+                                                    : storedRowsOf(db, separate, kind)) {
+                    texts.push_back(row.rawJson);
+                }
+                return texts;
+            }));
+        };
+        for (const std::string kind : {"catalog.packaging_units", "catalog.manufacturing_batches",
+                                       "inventory.inventory_lots", "pos.customers"}) {
+            EXPECT_EQ(found(kind, std::nullopt, {}), textsOf(all, kind)) << kind;
+        }
+        const std::string unit = WireJson::javascript(catalogueUnit);
+        const auto units = found("catalog.packaging_units", RowMember::productId, {kCentralProduct});
+        EXPECT_EQ(std::count(units.begin(), units.end(), unit), separate ? 1 : 0);
+        EXPECT_EQ(units.size(), separate ? 1u : 3u);
+        // The id ignores letter case; other members compare exactly.
+        const Json batch = separate ? catalogueBatch : SaleCatalogueRecords::centralBatch(kCentralBatch);
+        EXPECT_EQ(found("catalog.manufacturing_batches", RowMember::id, {upperAscii(kCentralBatch)}),
+                  std::vector<std::string>{WireJson::javascript(batch)});
+        EXPECT_EQ(found("inventory.inventory_lots", RowMember::stockId, {kCentralStock}).size(), 3u);
+        EXPECT_TRUE(found("inventory.inventory_lots", RowMember::stockId, {upperAscii(kCentralStock)}).empty());
+        EXPECT_TRUE(found("inventory.inventory_lots", RowMember::stockId, {}).empty());
+    }
+
     const Json catalogueBatch = [] {
         Json batch = SaleCatalogueRecords::centralBatch(kCentralBatch);
         batch["official_printed_price"] = "60.0000";
@@ -126,6 +162,10 @@ TEST_F(CurrentRowsTest, SeparateCatalogueAnswersAskedKindsFromTheirSource) {
         EXPECT_EQ(counts, c.expected) << c.kinds.front();
     }
 }
+
+TEST_F(CurrentRowsTest, StoredRowsAreTheRowsInForceFoundByTheirMembers) { expectStoredRowsAgree(false); }
+
+TEST_F(CurrentRowsTest, StoredRowsOfASeparateCatalogueComeFromItsTable) { expectStoredRowsAgree(true); }
 
 TEST_F(CurrentRowsTest, NoInstalledCheckpointIsNotSeparate) {
     EXPECT_FALSE(runTask(storage_->read([](StorageTransaction& transaction) {

@@ -21,7 +21,16 @@ public:
 
 class LocalSaleCatalogueTest : public SeededMainTest {
 protected:
-    std::shared_ptr<const SaleCatalogueSnapshot> snapshot() { return runTask(catalogue().snapshot()); }
+    // What `read` answers of the snapshot, inside the job the snapshot is valid in.
+    template <typename Read>
+    auto fromSnapshot(Read read) {
+        return runTask(storage_->read([this, read](StorageTransaction& transaction) {
+            return read(catalogue().snapshotInTransaction(transaction));
+        }));
+    }
+    std::vector<Json> records(const std::string& kind) {
+        return fromSnapshot([kind](const SaleCatalogueSnapshot& snapshot) { return snapshot.records(kind); });
+    }
     LocalSaleCatalogue catalogue() { return LocalSaleCatalogue(*storage_, zone_); }
 
     // A receipt row of a command at `sequence`.
@@ -43,8 +52,8 @@ protected:
         });
     }
 
-    static std::string phoneOf(const SaleCatalogueSnapshot& snapshot) {
-        const Json customer = snapshot.records("pos.customers").front();
+    std::string customerPhone() {
+        const Json customer = records("pos.customers").front();
         return customer.at("phone_normalized").is_null() ? "null" : customer.at("phone_normalized").get<std::string>();
     }
 
@@ -53,17 +62,19 @@ protected:
 
 TEST_F(LocalSaleCatalogueTest, TheSeededCheckpointSellsItsLines) {
     install();
-    const auto snap = snapshot();
-    EXPECT_EQ(snap->checkpointId(), sample::kCheckpoint);
-    EXPECT_EQ(snap->records("inventory.inventory_lots").size(), 3u);
-    const SaleCatalogueLine line = snap->line(kCentralStock, kStrip);
-    EXPECT_EQ(line.conversionFactor().toWire(), "10.000000");
-    EXPECT_FALSE(snap->medicinesAllowed());
+    fromSnapshot([](const SaleCatalogueSnapshot& snap) {
+        EXPECT_EQ(snap.checkpointId(), sample::kCheckpoint);
+        EXPECT_EQ(snap.records("inventory.inventory_lots").size(), 3u);
+        const SaleCatalogueLine line = snap.line(kCentralStock, kStrip);
+        EXPECT_EQ(line.conversionFactor().toWire(), "10.000000");
+        EXPECT_FALSE(snap.medicinesAllowed());
+        return 0;
+    });
 }
 
 TEST_F(LocalSaleCatalogueTest, RefusesAMissingOrForeignCheckpoint) {
     try {
-        snapshot();
+        fromSnapshot([](const SaleCatalogueSnapshot& snap) { return snap.checkpointId(); });
         FAIL() << "read without checkpoint";
     } catch (const StateError& error) {
         EXPECT_EQ(error.message(), "Installed catalogue checkpoint required");
@@ -82,7 +93,7 @@ TEST_F(LocalSaleCatalogueTest, RefusesAMissingOrForeignCheckpoint) {
         db.prepare("UPDATE main_metadata SET checkpoint_id=? WHERE id=1").bindText(1, sample::kCheckpoint).run();
     });
     try {
-        snapshot();
+        fromSnapshot([](const SaleCatalogueSnapshot& snap) { return snap.checkpointId(); });
         FAIL() << "foreign checkpoint read";
     } catch (const FormatException& error) {
         EXPECT_EQ(error.message(), "Foreign catalogue checkpoint");
@@ -100,12 +111,16 @@ TEST_F(LocalSaleCatalogueTest, PendingReceiptsReplaceTheirRecordOnlyPastTheIncor
     const Json newKind{{"id", countedId(5, 1)}, {"name", "Supplier"}};
     recordReceipt("inventory.receipt_sources", newKind, 3);
 
-    const auto snap = snapshot();
-    EXPECT_EQ(snap->records("catalog.manufacturing_batches").front().at("official_printed_price"), "55.0000");
-    const auto lots = snap->records("inventory.inventory_lots");
+    EXPECT_EQ(records("catalog.manufacturing_batches").front().at("official_printed_price"), "55.0000");
+    const auto lots = records("inventory.inventory_lots");
     ASSERT_EQ(lots.size(), 3u);
     EXPECT_EQ(lots.back(), lot);
-    EXPECT_EQ(snap->records("inventory.receipt_sources"), std::vector<Json>{newKind});
+    // Found by its stock as well, once, after the installed lots.
+    const auto byStock = fromSnapshot([](const SaleCatalogueSnapshot& snap) {
+        return snap.recordsByMember("inventory.inventory_lots", RowMember::stockId, {kCentralStock});
+    });
+    EXPECT_EQ(byStock, lots);
+    EXPECT_EQ(records("inventory.receipt_sources"), std::vector<Json>{newKind});
 }
 
 TEST_F(LocalSaleCatalogueTest, LocalDocumentsAddOnlyRecordsOfNewIds) {
@@ -116,14 +131,13 @@ TEST_F(LocalSaleCatalogueTest, LocalDocumentsAddOnlyRecordsOfNewIds) {
     putDocument("MAIN_TERMINAL_SUPPLIER", "s1", {{"id", countedId(5, 2)}, {"name", "Own supplier"}});
     putDocument("MAIN_BRANCH_DISPLAY", sample::kBranchId, {{"walk_in_customer", {{"id", countedId(6, 3)}}}});
 
-    const auto snap = snapshot();
     // Identifiers compare as exact texts: another letter case is another batch.
-    EXPECT_EQ(snap->records("catalog.manufacturing_batches").size(), 3u);
-    const auto customers = snap->records("pos.customers");
+    EXPECT_EQ(records("catalog.manufacturing_batches").size(), 3u);
+    const auto customers = records("pos.customers");
     ASSERT_EQ(customers.size(), 3u);
     EXPECT_EQ(customers[1].at("id"), countedId(6, 2));
     EXPECT_EQ(customers[2].at("id"), countedId(6, 3));
-    EXPECT_EQ(snap->records("inventory.suppliers").size(), 1u);
+    EXPECT_EQ(records("inventory.suppliers").size(), 1u);
 }
 
 TEST_F(LocalSaleCatalogueTest, CustomerChangesApplyOnlyWhenLater) {
@@ -146,12 +160,12 @@ TEST_F(LocalSaleCatalogueTest, CustomerChangesApplyOnlyWhenLater) {
         Json change{{"id", upperAscii(kCustomer)}, {"phone_normalized", "0100"}};
         if (!c.updatedAt.is_null()) change["updated_at"] = c.updatedAt;
         putDocument("MAIN_CUSTOMER_CHANGE", "change", change);
-        EXPECT_EQ(phoneOf(*snapshot()), c.phone) << c.name;
+        EXPECT_EQ(customerPhone(), c.phone) << c.name;
     }
     // Only the two fields change; the record keeps its key order.
     putDocument("MAIN_CUSTOMER_CHANGE", "change",
                 {{"id", kCustomer}, {"phone_normalized", "0100"}, {"updated_at", "2024-01-01T02:00:01"}});
-    const Json applied = snapshot()->records("pos.customers").front();
+    const Json applied = records("pos.customers").front();
     EXPECT_EQ(WireJson::javascript(applied),
               WireJson::javascript(Json{{"id", kCustomer}, {"pharmacy_id", sample::kPharmacyId}, {"status", "ACTIVE"},
                                         {"updated_at", "2024-01-01T02:00:01"}, {"phone_normalized", "0100"}}));
@@ -175,37 +189,20 @@ TEST_F(LocalSaleCatalogueTest, LotChangesAndTheMedicinesSwitchAreLaidOver) {
                  {"payment_method", nullptr},
                  {"customers", Json::array()}});
 
-    const auto snap = snapshot();
-    EXPECT_EQ(snap->line(kCentralStock, kBox).boxSellingPrice()->toWire(), "60.0000");
-    EXPECT_EQ(snap->lotDiscount(kCentralStock), std::optional<std::string>("10"));
-    EXPECT_TRUE(snap->medicinesAllowed());
+    fromSnapshot([](const SaleCatalogueSnapshot& snap) {
+        EXPECT_EQ(snap.line(kCentralStock, kBox).boxSellingPrice()->toWire(), "60.0000");
+        EXPECT_EQ(snap.records("inventory.branch_batch_stocks").front().at("box_selling_price"), "60.0000");
+        EXPECT_EQ(snap.lotDiscount(kCentralStock), std::optional<std::string>("10"));
+        EXPECT_TRUE(snap.medicinesAllowed());
+        return 0;
+    });
 }
 
-TEST_F(LocalSaleCatalogueTest, TheHeldSnapshotIsBuiltAgainExactlyWhenWhatItIsReadFromChanged) {
+TEST_F(LocalSaleCatalogueTest, ReadsTheCheckpointGenerationInForceAtEachRead) {
     install();
-    const auto held = [this] {
-        return runTask(storage_->read(
-            [this](StorageTransaction& transaction) { return catalogue().heldSnapshotInTransaction(transaction); }));
-    };
-    const auto first = held();
-    EXPECT_EQ(held(), first);
-    putDocument("MAIN_LOCAL_ORDER", countedId(7, 1), {{"order_id", countedId(7, 1)}});
-    EXPECT_EQ(held(), first) << "an order is no catalogue source";
-
-    putDocument("LOT_PRICE_CHANGE", "p1",
-                {{"id", "p1"}, {"branch_batch_stock_id", kCentralStock}, {"old_price", "50.0000"},
-                 {"new_price", "60.0000"}, {"row_version", "5"}, {"applied_at", "2025-03-01T08:00:00Z"},
-                 {"changed_at", "2025-03-01T08:00:00Z"}});
-    const auto priced = held();
-    EXPECT_NE(priced, first);
-    EXPECT_EQ(priced->sellingPrice("BRANCH_PRICE", kCentralStock, kBox).toWire(), "60.0000");
-
-    Json lot = SeededMainDatabase::lot(kEarlyLot, kCentralStock, "2026-01-31", "20.000000");
-    recordReceipt("inventory.inventory_lots", lot, 1);
-    const auto received = held();
-    EXPECT_NE(received, priced);
-
-    // A checkpoint generation written again under the same id is read again.
+    EXPECT_EQ(fromSnapshot([](const SaleCatalogueSnapshot& snap) { return snap.customer(kCustomer).at("status"); }),
+              "ACTIVE");
+    // A checkpoint generation written again under the same id is what the next read finds.
     seed.change([](SaleCatalogueRecords& r) { r.record("pos.customers", kCustomer)["status"] = "INACTIVE"; });
     inJob([this](StorageTransaction& transaction) {
         transaction.connection().exec(
@@ -213,8 +210,7 @@ TEST_F(LocalSaleCatalogueTest, TheHeldSnapshotIsBuiltAgainExactlyWhenWhatItIsRea
             "DELETE FROM local_checkpoint_installations; DELETE FROM local_checkpoint_stage");
         seed.installInto(transaction);
     });
-    EXPECT_NE(held(), received);
-    EXPECT_THROW(held()->customer(kCustomer), StateError);
+    EXPECT_THROW(fromSnapshot([](const SaleCatalogueSnapshot& snap) { return snap.customer(kCustomer); }), StateError);
 }
 
 TEST_F(LocalSaleCatalogueTest, AMainDisplayThatIsNotAnObjectReadsAsNone) {

@@ -172,14 +172,15 @@ TEST(SaleCatalogueSnapshot, FindsRecordsByTheExactTextOfAMember) {
 
     const auto idsOf = [&](const std::vector<std::string>& values) {
         std::vector<std::string> ids;
-        for (const Json& lot : snapshot.recordsByMember("inventory.inventory_lots", "branch_batch_stock_id", values)) {
+        for (const Json& lot : snapshot.recordsByMember("inventory.inventory_lots", RowMember::stockId, values)) {
             ids.push_back(lot.at("id").get<std::string>());
         }
         return ids;
     };
     EXPECT_EQ(idsOf({kOwnStock, kCentralStock, kCentralStock}),
               (std::vector<std::string>{countedId(9, 1), countedId(9, 3), countedId(9, 5)}));
-    EXPECT_EQ(idsOf({"5"}), std::vector<std::string>{countedId(9, 4)});
+    // A member that is not text matches no value, as the stored rows' index finds none.
+    EXPECT_TRUE(idsOf({"5"}).empty());
     EXPECT_TRUE(idsOf({}).empty());
 }
 

@@ -41,8 +41,8 @@ inline CommercialOrder quoteOn(MainStorage& storage, const std::vector<SaleLineR
                                std::optional<std::string> orderNumber = std::nullopt,
                                const std::string& orderId = kOrder) {
     return runTask(storage.read([&](StorageTransaction& transaction) {
-        const auto catalogue = LocalSaleCatalogue(storage).heldSnapshotInTransaction(transaction);
-        const MainQuoteBuilder builder(*catalogue, kQuotedAt);
+        const SaleCatalogueSnapshot catalogue = LocalSaleCatalogue(storage).snapshotInTransaction(transaction);
+        const MainQuoteBuilder builder(catalogue, kQuotedAt);
         std::vector<QuotedSaleLine> lines;
         for (const SaleLineRequest& line : requests) lines.push_back(builder.line(line));
         return builder.order({.businessDate = "2025-03-01", .customerId = kCustomer, .orderId = orderId,

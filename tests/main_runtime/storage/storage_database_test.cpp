@@ -35,7 +35,7 @@ void expectWholeCurrentSchema(SqliteConnection& db) {
     EXPECT_EQ(userVersion(db), 25);
     EXPECT_EQ(countOf(db, tablesQuery), 66);
     EXPECT_EQ(countOf(db, triggersQuery), 46);
-    EXPECT_EQ(countOf(db, indexesQuery), 14);
+    EXPECT_EQ(countOf(db, indexesQuery), 21);
 }
 
 // Every schema object a person or a statement created, by name.
@@ -170,7 +170,9 @@ TEST_F(StorageDatabaseTest, EachVersionAddsItsOwnObjects) {
         {"local_shift_counts"},
         {"local_catalogue_rows", "local_catalogue_rows_group", "local_catalogue_stage",
          "local_catalogue_stage_group", "local_catalogue_state"},
-        {"local_outbox_unapplied", "local_payment_captures_order", "local_requests_order"},
+        {"local_outbox_unapplied", "local_payment_captures_order", "local_requests_order", "local_replica_rows_id",
+         "local_replica_rows_stock", "local_replica_rows_product", "local_replica_rows_pharmacy_product",
+         "local_catalogue_rows_id", "local_catalogue_rows_product", "local_catalogue_rows_pharmacy_product"},
     };
     ASSERT_EQ(added.size(), 25u);
 
@@ -199,6 +201,46 @@ TEST_F(StorageDatabaseTest, EveryEarlierVersionUpgradesToTheSameSchemaAsANewFile
         EXPECT_EQ(userVersion(db), 25) << "from " << from;
         EXPECT_EQ(schemaOf(db), expected) << "from " << from;
         EXPECT_EQ(countOf(db, "PRAGMA foreign_keys"), 1) << "from " << from;
+    }
+}
+
+TEST_F(StorageDatabaseTest, AVersion24FileKeepsItsRowsAndFindsThemByTheirMembersThroughIndexes) {
+    auto db = openFile("v24.sqlite");
+    buildAtVersion(db, 24);
+    db.exec("INSERT INTO local_checkpoint_stage(id,raw_manifest) VALUES('cp-1','{}')");
+    db.exec("INSERT INTO local_checkpoint_installations(checkpoint_id,installed_at) VALUES('cp-1','t')");
+    db.exec("INSERT INTO local_replica_rows VALUES"
+            "('cp-1','catalog.packaging_units','u-1','{\"id\":\"AB-1\",\"product_id\":\"p-1\"}'),"
+            "('cp-1','inventory.inventory_lots','l-1','{\"id\":\"l-1\",\"branch_batch_stock_id\":\"s-1\"}'),"
+            "('cp-1','catalog.pharmacy_product_tax_rules','t-1','{\"pharmacy_product_id\":\"pp-1\"}'),"
+            "('cp-1','identity.branches','b-1','[]')");
+    db.exec("INSERT INTO local_catalogue_rows VALUES('catalog.packaging_units','u-2','g','{\"id\":\"u-2\"}')");
+
+    StorageDatabase::migrate(db);
+
+    expectWholeCurrentSchema(db);
+    EXPECT_EQ(countOf(db, "SELECT count(*) FROM local_replica_rows"), 4);
+    EXPECT_EQ(countOf(db, "SELECT count(*) FROM local_catalogue_rows"), 1);
+    struct Lookup {
+        const char* table;
+        const char* where;
+        const char* index;
+    };
+    const std::vector<Lookup> lookups = {
+        {"local_replica_rows", "lower(json_extract(raw_json,'$.id'))='ab-1'", "local_replica_rows_id"},
+        {"local_replica_rows", "json_extract(raw_json,'$.branch_batch_stock_id')='s-1'", "local_replica_rows_stock"},
+        {"local_replica_rows", "json_extract(raw_json,'$.product_id')='p-1'", "local_replica_rows_product"},
+        {"local_replica_rows", "json_extract(raw_json,'$.pharmacy_product_id')='pp-1'",
+         "local_replica_rows_pharmacy_product"},
+        {"local_catalogue_rows", "lower(json_extract(raw_json,'$.id'))='u-2'", "local_catalogue_rows_id"},
+    };
+    for (const Lookup& lookup : lookups) {
+        const std::string query = std::string("SELECT count(*) FROM ") + lookup.table + " WHERE " + lookup.where;
+        EXPECT_EQ(countOf(db, query), 1) << lookup.where;
+        auto plan = db.prepare("EXPLAIN QUERY PLAN " + query);
+        std::string steps;
+        while (plan.step()) steps += plan.text(3) + ";";
+        EXPECT_NE(steps.find(lookup.index), std::string::npos) << steps;
     }
 }
 
@@ -340,7 +382,7 @@ TEST_F(StorageDatabaseTest, MedicalUpgradeAfterASwapKeepsEveryIndexOnItsTable) {
     db.exec("ALTER TABLE local_medical_products_next RENAME TO local_medical_products");
     db.exec("ALTER TABLE local_medical_products_old RENAME TO local_medical_products_next");
     StorageDatabase::migrate(db);
-    EXPECT_EQ(countOf(db, indexesQuery), 14);
+    EXPECT_EQ(countOf(db, indexesQuery), 21);
     EXPECT_EQ(countOf(db, "SELECT count(*) FROM local_medical_products_next WHERE product_id='live' "
                           "AND name_ar IS NULL"),
               1);

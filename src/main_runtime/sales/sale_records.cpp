@@ -1,0 +1,95 @@
+#include "main_runtime/sales/sale_records.h"
+
+#include <algorithm>
+
+#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
+#include "protocol/core/text.h"
+
+namespace tovera {
+namespace {
+
+const std::vector<std::string> kNoTexts;
+
+std::string_view memberKey(RowMember member) {
+    switch (member) {
+        case RowMember::id: return "id";
+        case RowMember::stockId: return "branch_batch_stock_id";
+        case RowMember::productId: return "product_id";
+        case RowMember::pharmacyProductId: return "pharmacy_product_id";
+    }
+    return "id";
+}
+
+}  // namespace
+
+bool saleRecordMatches(const Json& record, RowMember member, const std::vector<std::string>& values) {
+    const Json* value = findMember(record, memberKey(member));
+    if (value == nullptr || !value->is_string()) return false;
+    const std::string& text = value->get_ref<const std::string&>();
+    if (member != RowMember::id) return std::find(values.begin(), values.end(), text) != values.end();
+    const std::string lower = lowerAscii(text);
+    return std::any_of(values.begin(), values.end(), [&](const std::string& id) { return lowerAscii(id) == lower; });
+}
+
+std::optional<std::string> saleRecordId(const std::string& text) { return textOrNone(syncObject(text), "id"); }
+
+SaleRecords::SaleRecords(RecordsByKind held, const std::vector<Json>& initializationItems)
+    : held_(std::move(held)), initializationItems_(initializationItems) {}
+
+SaleRecords::SaleRecords(std::shared_ptr<const StoredSaleRows> stored, RecordsByKind laidOver,
+                         StoredAdjustment adjustStored)
+    : stored_(std::move(stored)), held_(std::move(laidOver)), adjustStored_(std::move(adjustStored)) {
+    for (const auto& [kind, texts] : held_) {
+        std::set<std::string>& ids = heldIds_[kind];
+        for (const std::string& text : texts) {
+            if (std::optional<std::string> id = saleRecordId(text)) ids.insert(std::move(*id));
+        }
+    }
+}
+
+const std::vector<std::string>& SaleRecords::heldOf(std::string_view kind) const {
+    const auto found = held_.find(kind);
+    return found == held_.end() ? kNoTexts : found->second;
+}
+
+// The stored texts no held record replaces, adjusted.
+std::vector<std::string> SaleRecords::storedOnly(std::string_view kind, std::vector<std::string> texts) const {
+    if (const auto replaced = heldIds_.find(kind); replaced != heldIds_.end() && !replaced->second.empty()) {
+        std::erase_if(texts, [&](const std::string& text) {
+            const std::optional<std::string> id = saleRecordId(text);
+            return id && replaced->second.contains(*id);
+        });
+    }
+    if (adjustStored_) adjustStored_(kind, texts);
+    return texts;
+}
+
+std::vector<std::string> SaleRecords::all(std::string_view kind) const {
+    std::vector<std::string> texts = stored_ ? storedOnly(kind, stored_->all(kind)) : std::vector<std::string>{};
+    const std::vector<std::string>& held = heldOf(kind);
+    texts.insert(texts.end(), held.begin(), held.end());
+    return texts;
+}
+
+std::vector<std::string> SaleRecords::where(std::string_view kind, RowMember member,
+                                            const std::vector<std::string>& values) const {
+    if (values.empty()) return {};
+    std::vector<std::string> texts =
+        stored_ ? storedOnly(kind, stored_->where(kind, member, values)) : std::vector<std::string>{};
+    for (const std::string& text : heldOf(kind)) {
+        if (saleRecordMatches(syncObject(text), member, values)) texts.push_back(text);
+    }
+    return texts;
+}
+
+std::vector<Json> SaleRecords::initializationItemsOf(const std::string& pharmacyProductId) const {
+    if (stored_) return stored_->initializationItemsOf(pharmacyProductId);
+    std::vector<Json> items;
+    for (const Json& item : initializationItems_) {
+        if (memberIs(item, "product_id", pharmacyProductId)) items.push_back(item);
+    }
+    return items;
+}
+
+}  // namespace tovera

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "main_runtime/catalogue/current_rows.h"
+#include "protocol/core/json.h"
+
+namespace tovera {
+
+// Where installed rows are kept, read without holding a copy of them all.
+// Valid only inside the transaction that made it.
+class StoredSaleRows {
+public:
+    virtual ~StoredSaleRows() = default;
+    // Every row of the kind, in its stored order.
+    virtual std::vector<std::string> all(std::string_view kind) const = 0;
+    // The rows of the kind that match one of the values, in the kind's order.
+    virtual std::vector<std::string> where(std::string_view kind, RowMember member,
+                                           const std::vector<std::string>& values) const = 0;
+    // The local initialization items of the product, each as
+    // {"product_id", "operation_id", "raw"}.
+    virtual std::vector<Json> initializationItemsOf(const std::string& pharmacyProductId) const = 0;
+};
+
+// The records a sale catalogue reads: either all held, or stored rows with
+// held records laid over them (a held record replaces the stored ones of the
+// same id, and comes after them).
+class SaleRecords {
+public:
+    using RecordsByKind = std::map<std::string, std::vector<std::string>, std::less<>>;
+    // Applied to stored rows as they are read, in place.
+    using StoredAdjustment = std::function<void(std::string_view kind, std::vector<std::string>& texts)>;
+
+    SaleRecords(RecordsByKind held, const std::vector<Json>& initializationItems);
+    SaleRecords(std::shared_ptr<const StoredSaleRows> stored, RecordsByKind laidOver, StoredAdjustment adjustStored);
+
+    std::vector<std::string> all(std::string_view kind) const;
+    std::vector<std::string> where(std::string_view kind, RowMember member,
+                                   const std::vector<std::string>& values) const;
+    std::vector<Json> initializationItemsOf(const std::string& pharmacyProductId) const;
+
+private:
+    const std::vector<std::string>& heldOf(std::string_view kind) const;
+    std::vector<std::string> storedOnly(std::string_view kind, std::vector<std::string> texts) const;
+
+    std::shared_ptr<const StoredSaleRows> stored_;
+    RecordsByKind held_;
+    StoredAdjustment adjustStored_;
+    std::map<std::string, std::set<std::string>, std::less<>> heldIds_;
+    std::vector<Json> initializationItems_;
+};
+
+// Whether the record's member matches one of the values.
+bool saleRecordMatches(const Json& record, RowMember member, const std::vector<std::string>& values);
+
+// The record's "id" when it is text.
+std::optional<std::string> saleRecordId(const std::string& text);
+
+}  // namespace tovera
