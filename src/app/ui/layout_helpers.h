@@ -9,6 +9,7 @@
 #include "app/ui/design/tv_text_style.h"
 
 class QBoxLayout;
+class QLayout;
 class QLabel;
 class QLineEdit;
 
@@ -52,6 +53,9 @@ void wordsDirection(QLineEdit* field);
 // place; nothing when `next` is the one held already or, for a null `next`,
 // only the deletion.
 void replaceHeld(QBoxLayout* layout, QWidget*& held, QWidget* next, Qt::Alignment alignment = {});
+
+// Empties the layout: its widgets and the layouts inside it, with theirs, are deleted.
+void clearLayout(QLayout* layout);
 
 // One panel of panelColumns and its share of a wide row.
 struct FlexPanel {

@@ -13,6 +13,7 @@
 #include "app/ui/design/tv_button.h"
 #include "app/ui/design/tv_tone.h"
 #include "app/ui/design/window_rules.h"
+#include "app/ui/layout_helpers.h"
 #include "app/ui/tovera_language.h"
 #include "features/counter/interaction_words.h"
 
@@ -115,11 +116,7 @@ void InteractionBanner::resizeEvent(QResizeEvent* event) {
 }
 
 void InteractionBanner::build() {
-    while (QLayoutItem* item = column_->takeAt(0)) {
-        delete item->widget();
-        delete item->layout();
-        delete item;
-    }
+    clearLayout(column_);
     const bool phone = phoneLayout(this);
     builtPhone_ = phone;
     const std::vector<InteractionWarning> ranked = rankedWarnings(warnings_);

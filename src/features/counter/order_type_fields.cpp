@@ -35,16 +35,6 @@ QColor blend(const QColor& from, const QColor& to, qreal t) {
 
 QString checked(const QString& label, bool selected) { return selected ? QStringLiteral("✓  ") + label : label; }
 
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) delete widget;
-        if (QLayout* inner = item->layout()) {
-            clearLayout(inner);
-        }
-        delete item;
-    }
-}
-
 }  // namespace
 
 QString orderTypeWord(const std::optional<QString>& type) {

@@ -63,13 +63,6 @@ QWidget* fieldWithError(const QString& label, QWidget* field, TextView* error, T
     return box;
 }
 
-void clear(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-}
-
 }  // namespace
 
 struct InsuranceDialog::Shown {
@@ -302,7 +295,7 @@ void InsuranceDialog::refresh() {
 }
 
 void InsuranceDialog::refreshAmounts(const Shown& now) {
-    clear(amounts_);
+    clearLayout(amounts_);
     const bool arabic = ToveraLanguage::isArabic();
     const auto money = [&](const BigInteger& units) { return displayMoney(request_.currency, std2q(moneyText(units)), arabic); };
     const auto row = [&](const QString& label, const QString& amount, bool emphasised, const QString& basis,
