@@ -426,16 +426,16 @@ PaymentStep::Row& PaymentStep::addRow(const QString& methodId, const QString& am
     view->amount->setText(amount);
     view->received->setText(received);
     rowsColumn_->addWidget(view);
-    connect(view->amount, &QLineEdit::textEdited, this, [this] { refresh(); });
-    connect(view->received, &QLineEdit::textChanged, this, [this] { refresh(); });
-    connect(view->methodBox, &QComboBox::activated, this, [this, held](int index) {
+    connect(view->amount, &QLineEdit::textEdited, view, [this] { refresh(); });
+    connect(view->received, &QLineEdit::textChanged, view, [this] { refresh(); });
+    connect(view->methodBox, &QComboBox::activated, view, [this, held](int index) {
         changeMethod(*held, held->view->methodBox->itemData(index).toString());
     });
-    connect(view->remove, &QPushButton::clicked, this, [this, held] { remove(*held); });
-    connect(view->rest, &QPushButton::clicked, this, [this, held] { rest(*held); });
-    connect(view->currencyToggle, &QPushButton::clicked, this, [this, held] { setPercent(*held, false); });
-    connect(view->percentToggle, &QPushButton::clicked, this, [this, held] { setPercent(*held, true); });
-    connect(view->insuranceButton, &QPushButton::clicked, this, [this, held] { openInsurance(*held); });
+    connect(view->remove, &QPushButton::clicked, view, [this, held] { remove(*held); });
+    connect(view->rest, &QPushButton::clicked, view, [this, held] { rest(*held); });
+    connect(view->currencyToggle, &QPushButton::clicked, view, [this, held] { setPercent(*held, false); });
+    connect(view->percentToggle, &QPushButton::clicked, view, [this, held] { setPercent(*held, true); });
+    connect(view->insuranceButton, &QPushButton::clicked, view, [this, held] { openInsurance(*held); });
     rows_.push_back(std::move(row));
     return *held;
 }
@@ -817,8 +817,10 @@ void PaymentStep::remove(Row& row) {
     if (rows_.size() < 2) return;
     const auto found = std::find_if(rows_.begin(), rows_.end(), [&](const auto& each) { return each.get() == &row; });
     if (found == rows_.end()) return;
-    (*found)->view->deleteLater();
+    // Out of the step at once, so that nothing finds it by its key any more.
     (*found)->view->hide();
+    (*found)->view->setParent(nullptr);
+    (*found)->view->deleteLater();
     rows_.erase(found);
     refresh();
 }
