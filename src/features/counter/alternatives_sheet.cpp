@@ -138,8 +138,10 @@ QCoro::Task<void> AlternativesSheet::fetch(int generation) {
     QPointer<AlternativesSheet> self(this);
     std::optional<AlternativesAnswer> answer;
     std::exception_ptr failure;
+    // The loader's own state must outlive its coroutine, also when the sheet closes.
+    const AlternativesLoad load = request_.load;
     try {
-        QCoro::Task<AlternativesAnswer> loading = request_.load();
+        QCoro::Task<AlternativesAnswer> loading = load();
         answer = co_await std::move(loading);
     } catch (...) {
         failure = std::current_exception();

@@ -88,8 +88,11 @@ QCoro::Task<void> ProductMedicalSheet::fetch(int generation) {
     QPointer<ProductMedicalSheet> self(this);
     std::optional<ProductMedical> card;
     std::exception_ptr failure;
+    // A loader's own state (a lambda's captures) must outlive its coroutine, even
+    // when the sheet closes while it waits: this frame keeps a copy of it.
+    const MedicalLoad load = load_;
     try {
-        QCoro::Task<ProductMedical> loading = load_();
+        QCoro::Task<ProductMedical> loading = load();
         card = co_await std::move(loading);
     } catch (...) {
         failure = std::current_exception();
