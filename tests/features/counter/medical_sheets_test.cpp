@@ -189,7 +189,9 @@ TEST_F(MedicalSheetTest, ShowingAsAPopoverCompletesWhenClosedAndAClosedWindowEnd
     showAt(*window, 1000, 800);
     bool done = false;
     auto run = [&]() -> QCoro::Task<void> {
-        co_await showProductMedical(window.get(), QRectF(100, 100, 200, 40), loads_.loader(), QStringLiteral("Panadol"));
+        // Named, not temporaries of the co_await expression.
+        QCoro::Task<void> showing = showProductMedical(window.get(), QRectF(100, 100, 200, 40), loads_.loader(), QStringLiteral("Panadol"));
+        co_await std::move(showing);
         done = true;
     };
     QCoro::Task<void> running = run();
@@ -334,8 +336,9 @@ TEST_F(AlternativesSheetTest, ThePanelClosesWithoutAPickOnTheBackdrop) {
     showAt(window, 1200, 800);
     std::optional<std::optional<AlternativeItem>> result;
     auto run = [&]() -> QCoro::Task<void> {
-        result = co_await showAlternativesSheet(
-            &window, AlternativesRequest{{}, nullptr, QStringLiteral("EGP"), loads_.loader(), QStringLiteral("Add to order"), {}});
+        AlternativesRequest request{{}, nullptr, QStringLiteral("EGP"), loads_.loader(), QStringLiteral("Add to order"), {}};
+        QCoro::Task<std::optional<AlternativeItem>> showing = showAlternativesSheet(&window, std::move(request));
+        result = co_await std::move(showing);
     };
     QCoro::Task<void> running = run();
     auto* sheet = window.findChild<AlternativesSheet*>("alternatives-sheet");

@@ -101,7 +101,10 @@ TEST_F(CustomerFormTest, TheDialogClosesOnlyWithAValidForm) {
     QWidget window;
     showAt(window, 1000, 800);
     std::optional<std::optional<CustomerFormResult>> closed;
-    auto run = [&]() -> QCoro::Task<void> { closed = co_await showCustomerForm(&window, std::nullopt, false); };
+    auto run = [&]() -> QCoro::Task<void> {
+        QCoro::Task<std::optional<CustomerFormResult>> showing = showCustomerForm(&window, std::nullopt, false);
+        closed = co_await std::move(showing);
+    };
     QCoro::Task<void> running = run();
     auto* dialog = openDialog<TvFormDialog>("customer-form-dialog");
     ASSERT_NE(dialog, nullptr);
