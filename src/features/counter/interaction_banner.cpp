@@ -58,9 +58,10 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(4);
-        row->addWidget(new TextView(text, TvTextStyle{size, QFont::DemiBold, &ToveraColors::brand}, this));
+        row->addWidget(new TextView(text, TvTextStyle{size, QFont::DemiBold, &ToveraColors::brand}, this), 0, Qt::AlignVCenter);
         row->addWidget(new IconGlyph(open ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), 22,
-                                     &ToveraColors::brand, IconGlyph::Form::rounded, this));
+                                     &ToveraColors::brand, IconGlyph::Form::rounded, this),
+                       0, Qt::AlignVCenter);
         row->addStretch(1);
         tap_->setAction(std::move(onTap));
     }

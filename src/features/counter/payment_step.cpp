@@ -157,7 +157,7 @@ public:
         received = amountField({});
         receivedRow->addWidget(received, 1);
         receivedSuffix = new TextView(receivedBox);
-        receivedRow->addWidget(receivedSuffix);
+        receivedRow->addWidget(receivedSuffix, 0, Qt::AlignVCenter);
         receivedLabel = new TextView({}, fieldLabelStyle(), receivedBox);
         receivedColumn->addWidget(receivedLabel);
         receivedColumn->addLayout(receivedRow);
@@ -497,6 +497,7 @@ void PaymentStep::buildFrame() {
             column->addWidget(cancel_);
         }
     }
+    column->addStretch(1);
     QWidget* content = body;
     if (config_.asPage) {
         std::optional<QString> synced;

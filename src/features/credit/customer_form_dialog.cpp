@@ -176,7 +176,7 @@ void CustomerForm::addAddress() {
     column->setSpacing(10);
     auto* head = new QHBoxLayout;
     held->heading = new TextView({}, TvTextStyle{15, QFont::DemiBold}, held->box);
-    head->addWidget(held->heading, 1);
+    head->addWidget(held->heading, 1, Qt::AlignVCenter);
     auto* remove = new TvButton(tvButton(TvButtonKind::ghost), ToveraLanguage::tr(QStringLiteral("Remove"), QStringLiteral("حذف")), held->box);
     connect(remove, &QPushButton::clicked, this, [this, held] { removeAddress(held); });
     head->addWidget(remove);

@@ -147,7 +147,7 @@ InsuranceDialog::InsuranceDialog(InsuranceDialogRequest request, Done done, QWid
         else if (storedFound) copay_->setText(std2q(percentLabel(credit.choice->copayPercent)));
         copay_->setValidator(new QRegularExpressionValidator(
             QRegularExpression(QRegularExpression::anchoredPattern(QStringLiteral("\\d{0,3}(\\.\\d{0,4})?"))), copay_));
-        copayLine->addWidget(new TextView(QStringLiteral("%"), TvTextStyle{15, QFont::DemiBold}));
+        copayLine->addWidget(new TextView(QStringLiteral("%"), TvTextStyle{15, QFont::DemiBold}), 0, Qt::AlignVCenter);
     }
     QWidget* copayBox = fieldWithError(locked() ? ToveraLanguage::tr(QStringLiteral("Co-pay %"), QStringLiteral("نسبة التحمل %"))
                                                 : ToveraLanguage::tr(QStringLiteral("Co-pay % (from the card)"),
