@@ -67,14 +67,19 @@ InteractionWarning warning(int n) {
                                finding("AVOID", "PD", "Kidney strain")});
 }
 
-// A new list of 45 warnings reaches the banner: rank, word, lay out and paint.
+// 45 warnings reach the banner: rank, word, lay out and paint. Arg 0: a new
+// list each time (nothing shown before); arg 1: the same list again, as after
+// a scan that changed no warning.
 void bannerOf45(benchmark::State& state) {
     std::vector<InteractionWarning> warnings;
     for (int n = 0; n < 45; ++n) warnings.push_back(warning(n));
     InteractionBanner banner({}, false, false);
     banner.resize(900, 400);
     banner.show();
+    const bool same = state.range(0) != 0;
+    if (same) banner.setWarnings(warnings, false);
     for (auto _ : state) {
+        if (!same) banner.setWarnings({}, false);
         banner.setWarnings(warnings, false);
         banner.resize(900, banner.heightForWidth(900) > 0 ? banner.heightForWidth(900) : banner.sizeHint().height());
         QApplication::processEvents();
@@ -84,7 +89,7 @@ void bannerOf45(benchmark::State& state) {
 }
 
 BENCHMARK(paymentKeystroke)->Unit(benchmark::kMillisecond);
-BENCHMARK(bannerOf45)->Unit(benchmark::kMillisecond);
+BENCHMARK(bannerOf45)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include "app/ui/controls/icon_glyph.h"
@@ -117,11 +118,18 @@ void InteractionBanner::resizeEvent(QResizeEvent* event) {
 }
 
 void InteractionBanner::build() {
+    std::map<QString, QWidget*> previous = std::move(cards_);
+    cards_.clear();
+    for (const auto& [signature, shown] : previous) column_->removeWidget(shown);
     clearLayout(column_);
+    const auto dropUnused = [&] {
+        for (const auto& [signature, shown] : previous) delete shown;
+    };
     const bool phone = phoneLayout(this);
     builtPhone_ = phone;
     const std::vector<InteractionWarning> ranked = rankedWarnings(warnings_);
     if (ranked.empty()) {
+        dropUnused();
         setVisible(needMedicalData_);
         if (needMedicalData_)
             column_->addWidget(keyed(new TextView(ToveraLanguage::tr(QStringLiteral("Interaction warnings start after Main downloads the medical data."),
@@ -156,7 +164,34 @@ void InteractionBanner::build() {
     }
     column_->addLayout(titleRow);
     const std::size_t count = collapsed ? 1 : ranked.size();
-    for (std::size_t i = 0; i < count; ++i) column_->addWidget(card(static_cast<int>(i), ranked[i], collapsed, phone));
+    for (std::size_t i = 0; i < count; ++i) {
+        const int index = static_cast<int>(i);
+        const QString signature = signatureOf(index, ranked[i], collapsed, phone);
+        const auto kept = previous.find(signature);
+        QWidget* shown = nullptr;
+        if (kept != previous.end()) {
+            shown = kept->second;
+            previous.erase(kept);
+        } else {
+            shown = card(index, ranked[i], collapsed, phone);
+        }
+        cards_.emplace(signature, shown);
+        column_->addWidget(shown);
+    }
+    dropUnused();
+}
+
+QString InteractionBanner::signatureOf(int index, const InteractionWarning& warning, bool collapsed, bool phone) const {
+    const bool arabic = ToveraLanguage::isArabic();
+    const bool open = openPairs_.contains(pairOf(warning));
+    QStringList parts{QString::number(index), QString::number(collapsed), QString::number(phone), QString::number(open),
+                      QString::fromStdString(warning.severity()), interactionLine(warning, arabic),
+                      adviceLine(warning, arabic).value_or(QString()), QString::number(warning.details().size()),
+                      QString::fromStdString(warning.products()[0]), QString::fromStdString(warning.products()[1])};
+    if (open)
+        for (const WarningText& detail : rankedWarnings(warning.details()))
+            parts << QString::fromStdString(detail.severity()) << findingLine(detail, arabic) << adviceLine(detail, arabic).value_or(QString());
+    return parts.join(QChar(0x1F));
 }
 
 QWidget* InteractionBanner::card(int index, const InteractionWarning& warning, bool collapsed, bool phone) {

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -42,6 +43,7 @@ private:
     static Pair pairOf(const InteractionWarning& warning);
     void build();
     QWidget* card(int index, const InteractionWarning& warning, bool collapsed, bool phone);
+    QString signatureOf(int index, const InteractionWarning& warning, bool collapsed, bool phone) const;
 
     std::vector<InteractionWarning> warnings_;
     bool needMedicalData_;
@@ -50,6 +52,8 @@ private:
     std::set<Pair> openPairs_;
     bool builtPhone_ = false;
     QVBoxLayout* column_;
+    // The cards shown, by everything they show: a rebuild keeps those that did not change.
+    std::map<QString, QWidget*> cards_;
 };
 
 }  // namespace tovera
