@@ -233,14 +233,12 @@ MedicalLoad loaded(std::function<ProductMedical()> answer) {
     return [answer]() -> QCoro::Task<ProductMedical> { co_return answer(); };
 }
 
-MedicalLoad waiting() {
-    return []() -> QCoro::Task<ProductMedical> {
-        QPromise<void> never;
-        never.start();
-        QFuture<void> future = never.future();
-        never.finish();
-        co_await future;
-        throw UnknownMedicalProduct();
+// Waits until the gate opens, then fails as the test has ended.
+MedicalLoad waiting(std::shared_ptr<QPromise<void>> gate) {
+    return [gate]() -> QCoro::Task<ProductMedical> {
+        QFuture<void> open = gate->future();
+        co_await open;
+        throw MainNotSelling();
     };
 }
 
@@ -255,9 +253,12 @@ ProductMedical fullCard() {
 }
 
 TEST_F(CounterScreens, MedicalSheetStatesAsPopoverAndBottomSheet) {
+    auto gate = std::make_shared<QPromise<void>>();
+    gate->start();
     inEveryLook([&] {
         const std::vector<std::pair<QString, MedicalLoad>> states = {
-            {"loading", waiting()},
+            {"loading", waiting(gate)},
+            {"unknown", loaded([]() -> ProductMedical { throw UnknownMedicalProduct(); })},
             {"card", loaded(fullCard)},
             {"not-downloaded", loaded([] { return ProductMedical::fromJson({{"productId", "a0000000-0000-4000-8000-00000000000b"}, {"nameEn", "Panadol"},
                                                                           {"ingredients", Json::array()}, {"effects", Json::array()}, {"reason", "NOT_DOWNLOADED"}}); })},
@@ -279,6 +280,8 @@ TEST_F(CounterScreens, MedicalSheetStatesAsPopoverAndBottomSheet) {
             settle();
         }
     });
+    gate->finish();
+    settle();
 }
 
 TEST_F(CounterScreens, AlternativesSheet) {
