@@ -7,6 +7,7 @@
 
 #include "protocol/core/decimal_text.h"
 #include "protocol/core/exact_values.h"
+#include "protocol/core/text.h"
 #include "ui/tovera_language.h"
 
 namespace tovera {
@@ -143,6 +144,13 @@ QString daysLeft(int days) {
 QString firstStrongIsolate(const QString& text) { return QChar(0x2068) + text + QChar(0x2069); }
 
 QString ltrIsolate(const QString& text) { return QChar(0x2066) + text + QChar(0x2069); }
+
+QString trimmedText(const QString& text) {
+    const std::string utf8 = text.toStdString();
+    return QString::fromStdString(std::string(trimWhiteSpace(utf8)));
+}
+
+bool isBlankText(const QString& text) { return isBlank(text.toStdString()); }
 
 std::optional<Qt::LayoutDirection> firstStrongDirection(const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -50,6 +50,11 @@ QString firstStrongIsolate(const QString& text);
 // numbers keep their order inside Arabic sentences.
 QString ltrIsolate(const QString& text);
 
+// The text without white space (Unicode White_Space and U+FEFF) at either end.
+QString trimmedText(const QString& text);
+// Nothing but that white space.
+bool isBlankText(const QString& text);
+
 // The direction of the text's first letter (right to left for the Hebrew and
 // Arabic blocks), nothing when it has no letter.
 std::optional<Qt::LayoutDirection> firstStrongDirection(const QString& text);

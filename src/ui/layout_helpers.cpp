@@ -15,6 +15,17 @@
 #include "ui/tovera_language.h"
 
 namespace tovera {
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QLayout* inner = item->layout()) {
+            clearLayout(inner);
+        } else {
+            delete item->widget();
+        }
+        delete item;
+    }
+}
 namespace {
 
 constexpr int wideGap = 24;

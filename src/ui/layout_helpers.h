@@ -9,6 +9,7 @@
 #include "ui/design/tv_text_style.h"
 
 class QBoxLayout;
+class QLayout;
 class QLabel;
 class QLineEdit;
 
@@ -57,6 +58,9 @@ void replaceHeld(QBoxLayout* layout, QWidget*& held, QWidget* next, Qt::Alignmen
 // The replaced page is deleted after the current event, since the tap that
 // navigated away may come from inside it.
 void replacePage(QBoxLayout* layout, QWidget*& held, QWidget* next);
+
+// Empties the layout: its widgets and the layouts inside it, with theirs, are deleted.
+void clearLayout(QLayout* layout);
 
 // One panel of panelColumns and its share of a wide row.
 struct FlexPanel {

@@ -43,6 +43,11 @@ void ToggleButton::setSelected(bool selected) {
     setButtonStyle(toggleStyle(selected, size_.height, size_.width, size_.maxWidth));
 }
 
+ToggleButton* toggleButton(bool selected, const QString& key, const QString& label, std::function<void()> onPressed,
+                           int width, QWidget* parent) {
+    return new ToggleButton(selected, key, label, std::move(onPressed), ToggleButton::Size{44, width, {}}, parent);
+}
+
 // The owner decides the selection; a press alone does not change it.
 void ToggleButton::nextCheckState() {}
 

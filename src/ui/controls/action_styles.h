@@ -43,4 +43,8 @@ private:
     Size size_;
 };
 
+// The on/off choice button of a row of choices: 44 high, at least `width` wide.
+ToggleButton* toggleButton(bool selected, const QString& key, const QString& label, std::function<void()> onPressed,
+                           int width = 140, QWidget* parent = nullptr);
+
 }  // namespace tovera

@@ -1,0 +1,55 @@
+#include "features/counter/counter_fields_dialog.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "platform/desktop/dialog_result.h"
+#include "ui/controls/tv_dialogs.h"
+#include "ui/design/text_view.h"
+#include "ui/layout_helpers.h"
+#include "ui/tovera_language.h"
+
+namespace tovera {
+
+TvFormDialog* counterFieldsDialog(const CounterFields& fields, QWidget* parent) {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(new TextView(fields.unitLabel, TvTextStyle{15, QFont::DemiBold}, content));
+    auto* quantity = new QLineEdit(fields.quantityText, content);
+    quantity->setObjectName(QStringLiteral("counter-quantity"));
+    quantity->setLayoutDirection(Qt::LeftToRight);
+    quantity->setAlignment(Qt::AlignLeft);
+    quantity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    quantity->setMinimumHeight(44);
+    column->addWidget(labeledField(ToveraLanguage::tr(QStringLiteral("Quantity"), QStringLiteral("الكمية")), quantity));
+    TvForm form;
+    form.title = fields.title;
+    form.submitLabel = ToveraLanguage::tr(QStringLiteral("Save line"), QStringLiteral("حفظ السطر"));
+    form.submitKey = QStringLiteral("counter-save-line");
+    form.width = 360;
+    auto* dialog = new TvFormDialog(form, content, [](TvFormDialog& self) { self.accept(); }, parent);
+    dialog->setObjectName(QStringLiteral("counter-fields"));
+    QTimer::singleShot(0, quantity, [quantity] { quantity->setFocus(Qt::OtherFocusReason); });
+    return dialog;
+}
+
+QCoro::Task<std::optional<std::map<QString, QString>>> showCounterFields(QWidget* context, CounterFields fields) {
+    QPointer<TvFormDialog> dialog = counterFieldsDialog(fields, context->window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    QPointer<QLineEdit> quantity = dialog->findChild<QLineEdit*>(QStringLiteral("counter-quantity"));
+    // The typed text is read as the dialog finishes, before it is deleted.
+    auto typed = std::make_shared<QString>();
+    QObject::connect(dialog, &QDialog::accepted, dialog, [typed, quantity] {
+        if (quantity) *typed = quantity->text();
+    });
+    const int result = co_await dialogResult(dialog);
+    if (result != QDialog::Accepted) co_return std::nullopt;
+    co_return std::map<QString, QString>{{QStringLiteral("quantity"), *typed}, {QStringLiteral("discount"), fields.discount}};
+}
+
+}  // namespace tovera

@@ -1,0 +1,48 @@
+#include "features/counter/lot_discount_labels.h"
+
+#include <QStringList>
+
+#include "features/counter/order_money.h"
+#include "ui/display_formats.h"
+#include "ui/tovera_language.h"
+
+namespace tovera {
+
+namespace {
+
+QString discountAmount(const BigInteger& units) {
+    return QChar(0x2212) + displayDecimal(QString::fromStdString(moneyText(units)));
+}
+
+}  // namespace
+
+QString lotWasLabel(const CounterChoice& choice) {
+    const QString price = displayDecimal(QString::fromStdString(choice.price));
+    const QString percent = QString::fromStdString(choice.lotPercent.value_or(""));
+    return ToveraLanguage::tr(QStringLiteral("was %1 · %2% off").arg(price, percent),
+                              QStringLiteral("كان %1 · خصم %2%").arg(price, percent));
+}
+
+std::optional<QString> lineDiscountLabel(const std::optional<Json>& snapshot) {
+    if (!snapshot) return std::nullopt;
+    const BigInteger lot = OrderMoney::units(snapshotText(snapshot, "lot_quoted_amount"));
+    const BigInteger customer = OrderMoney::units(snapshotText(snapshot, "customer_amount"));
+    QStringList pieces;
+    if (lot > 0) {
+        const QString percent = QString::fromStdString(snapshotText(snapshot, "lot_percent").value_or(""));
+        pieces << ToveraLanguage::tr(QStringLiteral("Lot discount %1% %2").arg(percent, discountAmount(lot)),
+                                     QStringLiteral("خصم التشغيلة %1% %2").arg(percent, discountAmount(lot)));
+    }
+    if (customer > 0) {
+        const QString amount = discountAmount(customer);
+        pieces << (pieces.isEmpty()
+                       ? ToveraLanguage::tr(QStringLiteral("Customer discount %1").arg(amount),
+                                            QStringLiteral("خصم العميل %1").arg(amount))
+                       : ToveraLanguage::tr(QStringLiteral("customer %1").arg(amount),
+                                            QStringLiteral("العميل %1").arg(amount)));
+    }
+    if (pieces.isEmpty()) return std::nullopt;
+    return pieces.join(QStringLiteral(" · "));
+}
+
+}  // namespace tovera

@@ -1,0 +1,393 @@
+#include "features/counter/product_medical_sheet.h"
+
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "features/counter/sheet_overlay.h"
+#include "protocol/core/problem_details.h"
+#include "ui/controls/icon_glyph.h"
+#include "ui/controls/notice_banner.h"
+#include "ui/controls/tv_spinner.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_colors.h"
+#include "ui/design/tovera_theme.h"
+#include "ui/design/tv_button.h"
+#include "ui/design/window_rules.h"
+#include "ui/display_formats.h"
+#include "ui/layout_helpers.h"
+#include "ui/tovera_language.h"
+
+namespace tovera {
+
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+bool blank(const std::optional<std::string>& text) { return !text || isBlankText(q(*text)); }
+
+TextView* keyedText(const QString& text, const TvTextStyle& style, const QString& key, QWidget* parent) {
+    auto* view = new TextView(text, style, parent);
+    view->setObjectName(key);
+    return view;
+}
+
+QString ingredientLine(const ProductMedicalIngredient& ingredient) {
+    if (ToveraLanguage::isArabic() && !blank(ingredient.nameAr())) {
+        QString line = firstStrongIsolate(q(*ingredient.nameAr()));
+        if (ingredient.strengthText()) line += u' ' + firstStrongIsolate(q(*ingredient.strengthText()));
+        return line;
+    }
+    QString line = q(ingredient.nameEn());
+    if (ingredient.strengthText()) line += u' ' + q(*ingredient.strengthText());
+    return firstStrongIsolate(line);
+}
+
+}  // namespace
+
+QString shownWords(const std::string& english, const std::optional<std::string>& arabic) {
+    return ToveraLanguage::isArabic() && !blank(arabic) ? q(*arabic) : q(english);
+}
+
+QString productDetailsTip(const QString& name) {
+    return ToveraLanguage::tr(QStringLiteral("Details of %1"), QStringLiteral("تفاصيل %1")).arg(firstStrongIsolate(name));
+}
+
+ProductMedicalSheet::ProductMedicalSheet(MedicalLoad load, QString name, bool describe, bool asBottomSheet, QWidget* parent)
+    : QWidget(parent), load_(std::move(load)), name_(std::move(name)), describe_(describe), asBottomSheet_(asBottomSheet),
+      column_(new QVBoxLayout(this)) {
+    setObjectName(QStringLiteral("product-medical-sheet"));
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+    if (!asBottomSheet_) {
+        auto* shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setOffset(0, 10);
+        shadow->setBlurRadius(28);
+        QColor colour = ToveraDesign::dark() ? QColor(Qt::black) : QColor::fromRgba(0xFF090B12);
+        colour.setAlphaF(ToveraDesign::dark() ? 0.5 : 0.16);
+        shadow->setColor(colour);
+        setGraphicsEffect(shadow);
+    }
+    reload();
+}
+
+void ProductMedicalSheet::reload() {
+    loading_ = true;
+    card_.reset();
+    failure_ = nullptr;
+    build();
+    static_cast<void>(fetch(++generation_));
+}
+
+QCoro::Task<void> ProductMedicalSheet::fetch(int generation) {
+    QPointer<ProductMedicalSheet> self(this);
+    std::optional<ProductMedical> card;
+    std::exception_ptr failure;
+    // A loader's own state (a lambda's captures) must outlive its coroutine, even
+    // when the sheet closes while it waits: this frame keeps a copy of it.
+    const MedicalLoad load = load_;
+    try {
+        QCoro::Task<ProductMedical> loading = load();
+        card = co_await std::move(loading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || generation != generation_) co_return;
+    loading_ = false;
+    card_ = std::move(card);
+    failure_ = failure;
+    build();
+}
+
+void ProductMedicalSheet::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) build();
+}
+
+void ProductMedicalSheet::paintEvent(QPaintEvent*) {
+    const ToveraColors& colours = ToveraColors::of();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (asBottomSheet_) {
+        shape.addRoundedRect(box.adjusted(0, 0, 0, 16), 16, 16);
+        painter.fillPath(shape, colours.surface);
+        return;
+    }
+    shape.addRoundedRect(box, 12, 12);
+    painter.fillPath(shape, colours.surface);
+    painter.setPen(QPen(colours.line, 1));
+    painter.drawPath(shape);
+}
+
+void ProductMedicalSheet::build() {
+    clearLayout(column_);
+    if (asBottomSheet_) {
+        auto* handle = new QWidget(this);
+        handle->setObjectName(QStringLiteral("product-medical-handle"));
+        handle->setFixedSize(36, 4);
+        handle->setAutoFillBackground(true);
+        QPalette palette = handle->palette();
+        palette.setColor(QPalette::Window, ToveraColors::of().line);
+        handle->setPalette(palette);
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(0, 8, 0, 0);
+        row->addStretch(1);
+        row->addWidget(handle);
+        row->addStretch(1);
+        column_->addLayout(row);
+    }
+    // Header: the title, the other name, the usage type and the close button.
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(16, 12, 8, 12);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(2);
+    const bool loaded = card_.has_value();
+    const QString title = loaded ? shownWords(card_->nameEn(), card_->nameAr()) : name_;
+    auto* heading = new TextView(title, TvTextStyle{17, QFont::Bold}, this);
+    heading->setAccessibleDescription(QStringLiteral("heading"));
+    names->addWidget(heading);
+    const TvTextStyle muted{13, QFont::Normal, &ToveraColors::mutedText};
+    if (loaded && !blank(card_->nameAr())) {
+        const QString other = title == q(card_->nameEn()) ? trimmedText(q(*card_->nameAr())) : q(card_->nameEn());
+        if (trimmedText(other) != trimmedText(title))
+            names->addWidget(keyedText(other, muted, QStringLiteral("product-medical-other-name"), this));
+    }
+    if (loaded && card_->usageType())
+        names->addWidget(new TextView(shownWords(card_->usageType()->nameEn(), card_->usageType()->nameAr()), muted, this));
+    header->addLayout(names, 1);
+    auto* close = new TvButton(tvButton(TvButtonKind::ghost), {}, this);
+    close->setObjectName(QStringLiteral("product-medical-close"));
+    close->setLeading(new IconGlyph(QStringLiteral("close"), 22, &ToveraColors::mutedText));
+    close->setToolTip(ToveraLanguage::tr(QStringLiteral("Close"), QStringLiteral("إغلاق")));
+    connect(close, &QPushButton::clicked, this, &ProductMedicalSheet::closeRequested);
+    header->addWidget(close, 0, Qt::AlignTop);
+    column_->addLayout(header);
+    column_->addWidget(thinDivider());
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto* holder = new QWidget;
+    auto* body = new QVBoxLayout(holder);
+    body->setContentsMargins(16, 16, 16, 16);
+    body->setSpacing(16);
+    buildBody(body);
+    body->addStretch(1);
+    scroll->setWidget(holder);
+    column_->addWidget(scroll, 1);
+}
+
+void ProductMedicalSheet::buildBody(QVBoxLayout* body) {
+    const TvTextStyle muted{14, QFont::Normal, &ToveraColors::mutedText};
+    if (loading_) {
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("product-medical-loading"));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->addWidget(new TvSpinner(20, 3, row));
+        line->addWidget(new TextView(ToveraLanguage::tr(QStringLiteral("Loading details…"), QStringLiteral("جارٍ تحميل التفاصيل…")),
+                                     muted, row), 1);
+        body->addWidget(row);
+        return;
+    }
+    if (failure_) {
+        buildFailure(body);
+        return;
+    }
+    const ProductMedical& card = *card_;
+    const bool arabic = ToveraLanguage::isArabic();
+    const QString description = arabic ? shownWords(card.descriptionEn().value_or(""), card.descriptionAr())
+                                       : q(card.descriptionEn().value_or(""));
+    const bool hasDescription = !isBlankText(description);
+    if (card.reason() == "NOT_DOWNLOADED") {
+        auto* notice = new NoticeBanner(TvTone::info,
+                                        ToveraLanguage::tr(QStringLiteral("Medical data has not been downloaded yet. Connect Main to the internet once."),
+                                                           QStringLiteral("لم يتم تنزيل البيانات الدوائية بعد. وصّل الجهاز الرئيسي بالإنترنت مرة واحدة.")));
+        notice->setObjectName(QStringLiteral("product-medical-not-downloaded"));
+        body->addWidget(notice);
+        if (hasDescription) body->addWidget(descriptionSection(description));
+        return;
+    }
+    int sections = 0;
+    if (!card.ingredients().empty()) {
+        QStringList parts;
+        for (const auto& ingredient : card.ingredients()) parts << ingredientLine(ingredient);
+        body->addWidget(section(QStringLiteral("ingredients"), ToveraLanguage::tr(QStringLiteral("Active ingredients"), QStringLiteral("المواد الفعالة")),
+                                {parts.join(QStringLiteral(" + "))}));
+        ++sections;
+    }
+    if (!card.effects().empty()) {
+        QStringList names;
+        for (const auto& effect : card.effects()) names << firstStrongIsolate(shownWords(effect.nameEn(), effect.nameAr()));
+        body->addWidget(section(QStringLiteral("effects"), ToveraLanguage::tr(QStringLiteral("Product effect"), QStringLiteral("تأثير المنتج")),
+                                {names.join(arabic ? QStringLiteral("، ") : QStringLiteral(", "))}));
+        ++sections;
+    }
+    QStringList sideEffects;
+    for (const auto& ingredient : card.ingredients()) {
+        const std::optional<std::string>& chosen =
+            arabic && !blank(ingredient.sideEffectsAr()) ? ingredient.sideEffectsAr() : ingredient.sideEffectsEn();
+        if (blank(chosen)) continue;
+        const QString name = arabic && !blank(ingredient.nameAr()) ? q(*ingredient.nameAr()) : q(ingredient.nameEn());
+        sideEffects << firstStrongIsolate(name) + QStringLiteral(": ") + firstStrongIsolate(q(*chosen));
+    }
+    if (!sideEffects.isEmpty()) {
+        body->addWidget(section(QStringLiteral("side-effects"), ToveraLanguage::tr(QStringLiteral("Side effects"), QStringLiteral("الآثار الجانبية")),
+                                sideEffects));
+        ++sections;
+    }
+    if (describe_) {
+        const std::optional<std::string>& first = arabic ? card.descriptionAr() : card.descriptionEn();
+        const std::optional<std::string>& second = arabic ? card.descriptionEn() : card.descriptionAr();
+        const std::optional<std::string>& described = !blank(first) ? first : second;
+        if (!blank(described)) {
+            body->addWidget(descriptionSection(q(*described)));
+        } else {
+            auto* block = new QWidget;
+            block->setObjectName(QStringLiteral("product-medical-section-description"));
+            auto* lines = new QVBoxLayout(block);
+            lines->setContentsMargins(0, 0, 0, 0);
+            lines->setSpacing(4);
+            lines->addWidget(new TextView(ToveraLanguage::tr(QStringLiteral("Description"), QStringLiteral("الوصف")),
+                                          TvTextStyle{13, QFont::DemiBold, &ToveraColors::mutedText}, block));
+            lines->addWidget(keyedText(ToveraLanguage::tr(QStringLiteral("No description yet"), QStringLiteral("لا يوجد وصف بعد")),
+                                       TvTextStyle{14, QFont::Normal, &ToveraColors::mutedText}, QStringLiteral("product-medical-no-description"), block));
+            body->addWidget(block);
+        }
+        ++sections;
+    } else if (hasDescription) {
+        body->addWidget(descriptionSection(description));
+        ++sections;
+    }
+    if (sections == 0)
+        body->addWidget(keyedText(ToveraLanguage::tr(QStringLiteral("This product has no medical data yet."),
+                                                     QStringLiteral("لا توجد بيانات دوائية لهذا المنتج بعد.")),
+                                  muted, QStringLiteral("product-medical-none"), nullptr));
+}
+
+void ProductMedicalSheet::buildFailure(QVBoxLayout* body) {
+    TvTone tone = TvTone::error;
+    QString headline = ToveraLanguage::tr(QStringLiteral("Details could not be loaded."), QStringLiteral("تعذّر تحميل التفاصيل."));
+    QString reason = ToveraLanguage::tr(QStringLiteral("Try again in a moment."), QStringLiteral("حاول مرة أخرى بعد قليل."));
+    QString key = QStringLiteral("product-medical-failed");
+    bool retry = true;
+    try {
+        std::rethrow_exception(failure_);
+    } catch (const UnknownMedicalProduct&) {
+        tone = TvTone::info;
+        headline = ToveraLanguage::tr(QStringLiteral("This medicine is no longer in the catalogue."), QStringLiteral("هذا الدواء لم يعد في الكتالوج."));
+        reason.clear();
+        key = QStringLiteral("product-medical-unknown");
+        retry = false;
+    } catch (const MainNotSelling&) {
+        tone = TvTone::warn;
+        headline = ToveraLanguage::tr(QStringLiteral("Main is not ready to sell yet."), QStringLiteral("المحطة الرئيسية ليست جاهزة للبيع بعد."));
+        reason.clear();
+        key = QStringLiteral("product-medical-not-selling");
+    } catch (const ProblemFailure& problem) {
+        if (problem.problem().status() == 0 && describe_) {
+            headline = ToveraLanguage::tr(QStringLiteral("Tovera cannot be reached."), QStringLiteral("تعذّر الوصول إلى توفيرا."));
+            reason = ToveraLanguage::tr(QStringLiteral("Check the internet, then try again."), QStringLiteral("تحقق من الإنترنت، ثم حاول مرة أخرى."));
+            key = QStringLiteral("product-medical-offline");
+        }
+    } catch (...) {
+    }
+    auto* notice = new NoticeBanner(tone, headline, reason);
+    notice->setObjectName(key);
+    body->addWidget(notice);
+    if (!retry) return;
+    auto* again = new TvButton(tvButton(TvButtonKind::secondary), ToveraLanguage::tr(QStringLiteral("Try again"), QStringLiteral("حاول مرة أخرى")));
+    again->setObjectName(QStringLiteral("product-medical-retry"));
+    // The sheet is rebuilt from under the button: reload after the click is done.
+    connect(again, &QPushButton::clicked, this, [this] { QMetaObject::invokeMethod(this, [this] { reload(); }, Qt::QueuedConnection); });
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, -4, 0, 0);  // 12 px under the notice, within the 16 px spacing
+    row->addWidget(again);
+    row->addStretch(1);
+    body->addLayout(row);
+}
+
+QWidget* ProductMedicalSheet::section(const QString& key, const QString& title, const QStringList& lines, bool ownDirection) {
+    auto* block = new QWidget;
+    block->setObjectName(QStringLiteral("product-medical-section-") + key);
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addWidget(new TextView(title, TvTextStyle{13, QFont::DemiBold, &ToveraColors::mutedText}, block));
+    column->addSpacing(2);
+    for (const QString& line : lines) {
+        auto* view = new TextView(line, TvTextStyle{14}, block);
+        if (ownDirection) view->setTextDirection(firstStrongDirection(line));
+        column->addWidget(view);
+    }
+    return block;
+}
+
+QWidget* ProductMedicalSheet::descriptionSection(const QString& text) {
+    return section(QStringLiteral("description"), ToveraLanguage::tr(QStringLiteral("Description"), QStringLiteral("الوصف")),
+                   {firstStrongIsolate(text)}, true);
+}
+
+QCoro::Task<void> showProductMedical(QWidget* context, std::optional<QRectF> anchor, MedicalLoad load, QString name,
+                                     bool describe) {
+    QWidget* window = context->window();
+    const bool phone = phoneLayout(window);
+    auto* sheet = new ProductMedicalSheet(std::move(load), std::move(name), describe, phone);
+    SheetOverlay::Place place;
+    if (phone) {
+        place = [](const QSize& page, QWidget& child) {
+            const int height = std::min(child.heightForWidth(page.width()) > 0 ? child.heightForWidth(page.width()) : child.sizeHint().height(),
+                                        page.height() * 9 / 10);
+            return QRect(0, page.height() - height, page.width(), height);
+        };
+    } else {
+        const PopoverLayout layout{anchor, window->layoutDirection() == Qt::RightToLeft};
+        place = [layout](const QSize& page, QWidget& child) {
+            const QSizeF most = layout.constraintsFor(page);
+            const int width = int(most.width());
+            const int wanted = child.heightForWidth(width) > 0 ? child.heightForWidth(width) : child.sizeHint().height();
+            const QSizeF size(width, std::min<qreal>(std::max(wanted, 160), most.height()));
+            return QRect(layout.positionFor(page, size).toPoint(), size.toSize());
+        };
+    }
+    auto* overlay = new SheetOverlay(window, sheet, phone ? sheetBackdrop() : QColor(Qt::transparent), std::move(place));
+    QObject::connect(sheet, &ProductMedicalSheet::closeRequested, overlay, &SheetOverlay::close);
+    co_await overlayClosed(overlay);
+}
+
+ProductDetailsLink::ProductDetailsLink(QString name, MedicalLoad load, std::optional<QString> anchorKey, bool compact, QWidget* parent)
+    : QWidget(parent), name_(std::move(name)), load_(std::move(load)), anchorKey_(std::move(anchorKey)) {
+    TvButtonStyle style = tvButton(TvButtonKind::ghost);
+    style.foreground = &ToveraColors::brand;
+    style.fontSize = 13;
+    style.fontWeight = QFont::DemiBold;
+    style.minimumWidth = 48;
+    style.minimumHeight = compact ? 24 : 48;
+    style.paddingStart = 8;
+    style.paddingEnd = 8;
+    button_ = new TvButton(style, ToveraLanguage::tr(QStringLiteral("Details"), QStringLiteral("التفاصيل")), this);
+    button_->setToolTip(productDetailsTip(name_));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(button_);
+    connect(button_, &QPushButton::clicked, this, [this] {
+        QWidget* target = this;
+        if (anchorKey_)
+            if (auto* keyed = window()->findChild<QWidget*>(*anchorKey_)) target = keyed;
+        std::optional<QRectF> anchor;
+        if (target->isVisible() && target->width() > 0)
+            anchor = QRectF(target->mapTo(window(), QPoint(0, 0)), target->size());
+        static_cast<void>(showProductMedical(this, anchor, load_, name_, true));
+    });
+}
+
+}  // namespace tovera

@@ -1,0 +1,121 @@
+#include "features/counter/sheet_overlay.h"
+
+#include <QEvent>
+#include <QFuture>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPromise>
+
+#include <QCoro/QCoroFuture>
+
+#include <algorithm>
+#include <memory>
+
+namespace tovera {
+
+namespace {
+
+constexpr qreal margin = 16;
+constexpr qreal gap = 4;
+constexpr qreal inset = 12;
+constexpr qreal widest = 560;
+constexpr qreal enoughBelow = 360;
+
+qreal clampTo(qreal value, qreal low, qreal high) { return std::clamp(value, low, std::max(low, high)); }
+
+}  // namespace
+
+bool PopoverLayout::opensBelow(const QSizeF& page) const {
+    if (!anchor) return true;
+    const qreal below = page.height() - margin - anchor->bottom() - gap;
+    const qreal above = anchor->top() - gap - margin;
+    return below >= enoughBelow || below >= above;
+}
+
+QSizeF PopoverLayout::constraintsFor(const QSizeF& page) const {
+    const qreal width = std::max<qreal>(0, std::min(page.width() - 2 * margin, widest));
+    qreal height = page.height() - 2 * margin;
+    if (anchor)
+        height = opensBelow(page) ? page.height() - margin - anchor->bottom() - gap : anchor->top() - gap - margin;
+    return {width, std::max<qreal>(0, height)};
+}
+
+QPointF PopoverLayout::positionFor(const QSizeF& page, const QSizeF& child) const {
+    const qreal w = child.width();
+    const qreal h = child.height();
+    if (!anchor)
+        return {clampTo((page.width() - w) / 2, margin, page.width() - margin - w),
+                clampTo((page.height() - h) / 2, margin, page.height() - margin - h)};
+    const qreal x = rtl ? anchor->right() - inset - w : anchor->left() + inset;
+    const qreal y = opensBelow(page) ? anchor->bottom() + gap : anchor->top() - gap - h;
+    return {clampTo(x, margin, page.width() - margin - w), clampTo(y, margin, page.height() - margin - h)};
+}
+
+bool PopoverLayout::shouldRelayout(const PopoverLayout& previous) const {
+    return anchor != previous.anchor || rtl != previous.rtl;
+}
+
+QColor sheetBackdrop() {
+    QColor colour = QColor::fromRgba(0xFF090B12);
+    colour.setAlphaF(0.4);
+    return colour;
+}
+
+SheetOverlay::SheetOverlay(QWidget* window, QWidget* sheet, QColor backdrop, Place place)
+    : QWidget(window), sheet_(sheet), backdrop_(backdrop), place_(std::move(place)) {
+    setObjectName(QStringLiteral("sheet-overlay"));
+    setAccessibleName(tr("Dismiss"));
+    sheet_->setParent(this);
+    setGeometry(window->rect());
+    window->installEventFilter(this);
+    sheet_->installEventFilter(this);
+    relayout();
+    show();
+    raise();
+}
+
+void SheetOverlay::close() {
+    if (closing_) return;
+    closing_ = true;
+    hide();
+    emit closed();
+    deleteLater();
+}
+
+void SheetOverlay::relayout() {
+    if (!parentWidget()) return;
+    setGeometry(parentWidget()->rect());
+    sheet_->setGeometry(place_(size(), *sheet_));
+}
+
+bool SheetOverlay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) relayout();
+    if (watched == sheet_ && event->type() == QEvent::LayoutRequest) relayout();
+    return QWidget::eventFilter(watched, event);
+}
+
+// A tap outside the sheet closes it.
+void SheetOverlay::mousePressEvent(QMouseEvent* event) {
+    if (!sheet_->geometry().contains(event->position().toPoint())) close();
+}
+
+void SheetOverlay::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), backdrop_);
+}
+
+QCoro::Task<void> overlayClosed(SheetOverlay* overlay) {
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> done = promise->future();
+    promise->start();
+    const auto settle = [promise] {
+        if (promise->future().isFinished()) return;
+        promise->finish();
+    };
+    QObject::connect(overlay, &SheetOverlay::closed, overlay, settle);
+    QObject::connect(overlay, &QObject::destroyed, [settle] { settle(); });
+    co_await done;
+}
+
+}  // namespace tovera

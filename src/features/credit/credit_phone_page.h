@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QCoro/QCoroTask>
+
+#include "platform/desktop/dialog_result.h"
+
+class QVBoxLayout;
+
+namespace tovera {
+
+// A full page of the credit area on a phone: title, subtitle, an optional
+// "synced" chip, a scrolling body and a bar of actions at the bottom.
+class CreditPhonePage : public QWidget {
+    Q_OBJECT
+public:
+    CreditPhonePage(const QString& title, const std::optional<QString>& subtitle, const std::optional<QString>& synced,
+                    QWidget* body, const std::vector<QWidget*>& actions, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The full-screen page the builders' pages are shown in, over the whole window.
+class CreditPhonePageHost : public QDialog {
+    Q_OBJECT
+public:
+    explicit CreditPhonePageHost(QWidget* context);
+    void setPage(QWidget* page);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QVBoxLayout* column_;
+};
+
+// Shows the built page over the context's window and completes with the value
+// the page closed with, or none when it was dismissed or went away.
+template <class T>
+QCoro::Task<std::optional<T>> pushCreditPhonePage(QWidget* context,
+                                                  std::function<QWidget*(std::function<void(T)> close)> builder) {
+    auto result = std::make_shared<std::optional<T>>();
+    QPointer<CreditPhonePageHost> host = new CreditPhonePageHost(context);
+    host->setPage(builder([result, host](T value) {
+        *result = std::move(value);
+        if (host) host->accept();
+    }));
+    host->open();
+    co_await dialogResult(host);
+    co_return *result;
+}
+
+}  // namespace tovera
