@@ -278,9 +278,12 @@ QCoro::Task<std::optional<std::string>> CounterController::addCustomer(CounterCu
                                    .name = customer.name,
                                    .addresses = customer.addresses,
                                    .phone = customer.phone};
-        const std::string id = customer.idNumber
-                                   ? co_await backend_.addCustomerWithIdNumber(std::move(request), *customer.idNumber)
-                                   : co_await backend_.addCustomer(std::move(request));
+        std::string id;
+        if (customer.idNumber) {
+            id = co_await backend_.addCustomerWithIdNumber(std::move(request), *customer.idNumber);
+        } else {
+            id = co_await backend_.addCustomer(std::move(request));
+        }
         co_await readView();
         finish();
         co_return id;

@@ -51,8 +51,8 @@ struct AlsoAtGather {
 QCoro::Task<void> MainCounterBackend::requireSeller(std::string refusal) const {
     if (!childTerminalId_) co_return;
     const MainSaleContext context = co_await saleContext();
-    const std::string role = co_await runtime_.services().storage().read(
-        [this, context](StorageTransaction& transaction) { return runtime_.execution().roleOf(transaction.connection(), context); });
+    auto job = [this, context](StorageTransaction& transaction) { return runtime_.execution().roleOf(transaction.connection(), context); };
+    const std::string role = co_await runtime_.services().storage().read(std::move(job));
     if (role == "PAYMENT") throw FrontendRoleRefused(refusal);
 }
 
@@ -64,7 +64,7 @@ QCoro::Task<std::vector<CatalogueHit>> MainCounterBackend::searchCatalogue(std::
     const std::int64_t turn = taken.first;
     const SearchTurns::Latest latest = taken.second;
     MainStorage& storage = runtime_.services().storage();
-    co_return co_await storage.read([&, turn, latest](StorageTransaction& transaction) -> std::vector<CatalogueHit> {
+    auto job = [&, turn, latest](StorageTransaction& transaction) -> std::vector<CatalogueHit> {
         // A newer search of the same frontend was drawn meanwhile: it alone reads.
         if (latest->load() != turn) return {};
         SqliteConnection& db = transaction.connection();
@@ -78,14 +78,15 @@ QCoro::Task<std::vector<CatalogueHit>> MainCounterBackend::searchCatalogue(std::
         if (childTerminalId_ && runtime_.execution().roleOf(db, *context) == "PAYMENT") return {};
         const auto snapshot = LocalSaleCatalogue(storage).heldSnapshotInTransaction(transaction);
         return notInStockHits(transaction, storage, *snapshot, context->calendarDate(), text);
-    });
+    };
+    co_return co_await storage.read(std::move(job));
 }
 
 QCoro::Task<AlternativesAnswer> MainCounterBackend::alternatives(std::string productId) {
     if (runtime_.isClosed()) throw StateError("Runtime closed");
     const std::string asked = lowerAscii(productId);
     MainStorage& storage = runtime_.services().storage();
-    const AlternativesAnswer answer = co_await storage.read([&](StorageTransaction& transaction) {
+    auto job = [&](StorageTransaction& transaction) {
         SqliteConnection& db = transaction.connection();
         const MainSaleContext context = saleContext(db);
         if (childTerminalId_ && runtime_.execution().roleOf(db, context) == "PAYMENT") {
@@ -94,7 +95,8 @@ QCoro::Task<AlternativesAnswer> MainCounterBackend::alternatives(std::string pro
         if (!medicalSwitches(readMainDisplay(db, storage.scope())).alternatives) throw AlternativesOff();
         const auto snapshot = LocalSaleCatalogue(storage).heldSnapshotInTransaction(transaction);
         return medical_->findAlternatives(transaction, *snapshot, context.calendarDate(), asked);
-    });
+    };
+    const AlternativesAnswer answer = co_await storage.read(std::move(job));
     if (answer.reason() == "NOT_DOWNLOADED") co_return answer;
 
     const std::vector<std::string> ids = answer.productIds();
@@ -129,7 +131,7 @@ QCoro::Task<AlternativesAnswer> MainCounterBackend::alternatives(std::string pro
 QCoro::Task<ProductMedical> MainCounterBackend::productMedical(std::string productId) {
     if (runtime_.isClosed()) throw StateError("Runtime closed");
     MainStorage& storage = runtime_.services().storage();
-    co_return co_await storage.read([&](StorageTransaction& transaction) {
+    auto job = [&](StorageTransaction& transaction) {
         SqliteConnection& db = transaction.connection();
         std::optional<MainSaleContext> context;
         try {
@@ -144,14 +146,15 @@ QCoro::Task<ProductMedical> MainCounterBackend::productMedical(std::string produ
         }
         const auto snapshot = LocalSaleCatalogue(storage).heldSnapshotInTransaction(transaction);
         return medical_->findProductMedical(transaction, *snapshot, productId);
-    });
+    };
+    co_return co_await storage.read(std::move(job));
 }
 
 QCoro::Task<OrderWarnings> MainCounterBackend::warningsFor(std::string orderId) {
     if (childTerminalId_) throw StateError("Order warnings are read on Main only");
     if (runtime_.isClosed()) throw StateError("Runtime closed");
     MainStorage& storage = runtime_.services().storage();
-    co_return co_await storage.read([&](StorageTransaction& transaction) {
+    auto job = [&](StorageTransaction& transaction) {
         SqliteConnection& db = transaction.connection();
         const std::optional<std::string> stored = SalesRecords(db).order(orderId);
         if (!medicalSwitches(readMainDisplay(db, storage.scope())).interactionWarnings || !stored) {
@@ -169,7 +172,8 @@ QCoro::Task<OrderWarnings> MainCounterBackend::warningsFor(std::string orderId) 
             // A review whose check failed must not look free of interactions.
             return OrderWarnings{.warnings = {}, .needMedicalData = true};
         }
-    });
+    };
+    co_return co_await storage.read(std::move(job));
 }
 
 QCoro::Task<std::string> MainCounterBackend::addCustomer(CounterNewCustomer customer) {

@@ -129,8 +129,8 @@ MainSaleContext MainCounterBackend::saleContext(SqliteConnection& db) const {
 
 QCoro::Task<MainSaleContext> MainCounterBackend::saleContext() const {
     if (runtime_.isClosed()) throw StateError("Runtime closed");
-    co_return co_await runtime_.services().storage().read(
-        [this](StorageTransaction& transaction) { return saleContext(transaction.connection()); });
+    auto job = [this](StorageTransaction& transaction) { return saleContext(transaction.connection()); };
+    co_return co_await runtime_.services().storage().read(std::move(job));
 }
 
 QCoro::Task<CounterView> MainCounterBackend::read(std::optional<std::string> orderId) {
@@ -145,8 +145,8 @@ QCoro::Task<CounterView> MainCounterBackend::read(std::optional<std::string> ord
             return paymentPlace(db, execution, payments, context).paysHere;
         },
         *medical_);
-    co_return co_await storage.read(
-        [&reader, orderId](StorageTransaction& transaction) { return reader.read(transaction, orderId); });
+    auto job = [&reader, &orderId](StorageTransaction& transaction) { return reader.read(transaction, orderId); };
+    co_return co_await storage.read(std::move(job));
 }
 
 QCoro::Task<CounterAction> MainCounterBackend::prepare(CounterPreparation preparation) {
@@ -154,13 +154,14 @@ QCoro::Task<CounterAction> MainCounterBackend::prepare(CounterPreparation prepar
     requireKnownKind(preparation.kind);
     if (runtime_.isClosed()) throw StateError("Runtime closed");
     MainStorage& storage = runtime_.services().storage();
-    const Frontend frontend = co_await storage.read([this](StorageTransaction& transaction) {
+    auto job = [this](StorageTransaction& transaction) {
         SqliteConnection& db = transaction.connection();
         MainSaleContext context = saleContext(db);
         std::string role = runtime_.execution().roleOf(db, context);
         const PaymentPlace place = paymentPlace(db, runtime_.execution(), runtime_.paymentCommands(), context);
         return Frontend{std::move(context), std::move(role), place};
-    });
+    };
+    const Frontend frontend = co_await storage.read(std::move(job));
     const std::string orderId = preparation.orderId.value_or(newId());
     const std::string& kind = preparation.kind;
     if (frontend.role == "PAYMENT" && !paymentKind(kind)) {
@@ -168,7 +169,9 @@ QCoro::Task<CounterAction> MainCounterBackend::prepare(CounterPreparation prepar
     }
     if (paymentKind(kind) && !frontend.payments.paysHere) throw PaymentNotHere(frontend.payments.paymentTerminalOn);
     if (isOneKind(kind, {"OPEN", "EDIT", "APPROVE"})) {
-        co_await firstExpiryFirst(kind, kind == "OPEN" ? std::nullopt : std::optional(orderId), preparation.lines);
+        std::optional<std::string> shown;
+        if (kind != "OPEN") shown = orderId;
+        co_await firstExpiryFirst(kind, std::move(shown), preparation.lines);
     }
 
     Json action{{"id", preparation.actionId},
@@ -188,10 +191,11 @@ QCoro::Task<CounterAction> MainCounterBackend::prepare(CounterPreparation prepar
         const MainSaleContext context = frontend.context;
         const std::vector<PaymentLine> payments = preparation.payments;
         const LocalSaleCatalogue catalogue(storage);
-        action["captures"] = co_await storage.read([&catalogue, &orderId, context, payments](StorageTransaction& transaction) {
+        auto job = [&catalogue, &orderId, context, payments](StorageTransaction& transaction) {
             const auto snapshot = catalogue.heldSnapshotInTransaction(transaction);
             return Json(paymentCaptures(transaction.connection(), *snapshot, orderId, payments, context));
-        });
+        };
+        action["captures"] = co_await storage.read(std::move(job));
     }
     if (kind == "CASH") {
         if (!preparation.amount) throw StateError("Exact cash amount required");
@@ -204,7 +208,7 @@ QCoro::Task<CounterAction> MainCounterBackend::prepare(CounterPreparation prepar
 QCoro::Task<void> MainCounterBackend::firstExpiryFirst(std::string kind, std::optional<std::string> orderId,
                                                        std::vector<CounterCartLine> lines) {
     MainStorage& storage = runtime_.services().storage();
-    const std::optional<CounterChoice> first = co_await storage.read([&](StorageTransaction& transaction) {
+    auto job = [&](StorageTransaction& transaction) {
         SqliteConnection& db = transaction.connection();
         const std::optional<CounterChoice> none;
         if (!forceFirstExpiryFirstOut(readMainDisplay(db, storage.scope()))) return none;
@@ -231,7 +235,8 @@ QCoro::Task<void> MainCounterBackend::firstExpiryFirst(std::string kind, std::op
         for (const CounterCartLine& line : checked) units.insert(line.unitId);
         const auto snapshot = LocalSaleCatalogue(storage).heldSnapshotInTransaction(transaction);
         return sellBefore(checked, counterChoices(transaction, storage, *snapshot, *context, units));
-    });
+    };
+    const std::optional<CounterChoice> first = co_await storage.read(std::move(job));
     if (first) throw SellFirstRefused(*first);
 }
 
@@ -243,9 +248,10 @@ QCoro::Task<Json> MainCounterBackend::commercial(const CounterPreparation& prepa
     const bool edit = preparation.kind == "EDIT";
     std::optional<InsurancePricing> insurance;
     if (edit) {
-        insurance = co_await storage.read([&](StorageTransaction& transaction) {
+        auto job = [&](StorageTransaction& transaction) {
             return insurancePricing(transaction.connection(), *snapshot, orderId);
-        });
+        };
+        insurance = co_await storage.read(std::move(job));
     }
     if (!preparation.customerId) throw StateError("Actual customer selection required");
     const std::string orderType = preparation.orderType.value_or("");
@@ -257,8 +263,8 @@ QCoro::Task<Json> MainCounterBackend::commercial(const CounterPreparation& prepa
     std::optional<std::string> orderNumber;
     std::optional<DeliveryFee> keptFee;
     if (edit) {
-        const std::optional<Json> stored = co_await storage.read(
-            [&orderId](StorageTransaction& transaction) { return storedOrder(transaction.connection(), orderId); });
+        auto job = [&orderId](StorageTransaction& transaction) { return storedOrder(transaction.connection(), orderId); };
+        const std::optional<Json> stored = co_await storage.read(std::move(job));
         if (!stored) throw StateError("Known local order required");
         const Json header = CommercialOrder(Json::parse(stringField(*stored, "commercial"))).toJson().at("order");
         businessDate = stringField(header, "business_date");
@@ -267,8 +273,8 @@ QCoro::Task<Json> MainCounterBackend::commercial(const CounterPreparation& prepa
             keptFee = DeliveryFee::fromJson(*fee);
         }
     } else {
-        orderNumber =
-            co_await MainOrderNumbers(storage).allocate(branchCode(*snapshot), businessDate, orderId, preparation.actionId);
+        const std::string code = branchCode(*snapshot);
+        orderNumber = co_await MainOrderNumbers(storage).allocate(code, businessDate, orderId, preparation.actionId);
     }
 
     std::optional<DeliveryFee> fee;
@@ -296,12 +302,13 @@ QCoro::Task<Json> MainCounterBackend::commercial(const CounterPreparation& prepa
         const std::vector<Json> priced = order.lines();
         const CreditCompany company = insurance->company;
         const std::string requestId = preparation.actionId;
-        co_await storage.serialized([&](StorageTransaction& transaction) {
+        auto job = [&](StorageTransaction& transaction) {
             SqliteConnection& db = transaction.connection();
             const std::optional<std::string> text = LocalDocuments(db).one(kInsuranceKind, orderId);
             const Json document = text ? syncObject(*text) : Json::object();
             saveInsuranceDocument(db, orderId, recordPricedLines(document, priced, company, requestId));
-        });
+        };
+        co_await storage.serialized(std::move(job));
     }
     co_return Json(order.storedText());
 }
@@ -363,19 +370,21 @@ QCoro::Task<CounterResult> MainCounterBackend::execute(CounterAction action) {
 QCoro::Task<bool> MainCounterBackend::committed(CounterAction action) {
     const MainSaleContext context = saleContextFromJson(action.toJson());
     if (runtime_.isClosed()) throw StateError("Runtime closed");
-    const std::optional<StoredLocalResult> stored =
-        co_await runtime_.services().storage().recover(orderActor(context), action.id());
+    const std::string actor = orderActor(context);
+    const std::optional<StoredLocalResult> stored = co_await runtime_.services().storage().recover(actor, action.id());
     co_return stored.has_value();
 }
 
 QCoro::Task<std::optional<Json>> MainCounterBackend::readUi() {
     if (runtime_.isClosed()) throw StateError("Runtime closed");
-    co_return co_await ScreenStates(runtime_.services().storage()).read(journalKey());
+    const std::string key = journalKey();
+    co_return co_await ScreenStates(runtime_.services().storage()).read(key);
 }
 
 QCoro::Task<void> MainCounterBackend::saveUi(Json state) {
     if (runtime_.isClosed()) throw StateError("Runtime closed");
-    co_await ScreenStates(runtime_.services().storage()).save(journalKey(), std::move(state));
+    const std::string key = journalKey();
+    co_await ScreenStates(runtime_.services().storage()).save(key, std::move(state));
 }
 
 QCoro::Task<void> MainCounterBackend::setInsurancePrice(std::string orderId, std::optional<std::string> companyId,
@@ -383,7 +392,7 @@ QCoro::Task<void> MainCounterBackend::setInsurancePrice(std::string orderId, std
     if (!validPercent(copayPercent)) throw CreditPaymentRefused("INSURANCE_DETAILS_REQUIRED");
     if (runtime_.isClosed()) throw StateError("Runtime closed");
     MainStorage& storage = runtime_.services().storage();
-    co_await storage.serialized([&](StorageTransaction& transaction) {
+    auto job = [&](StorageTransaction& transaction) {
         SqliteConnection& db = transaction.connection();
         std::optional<CreditCompany> company;
         if (companyId) {
@@ -399,7 +408,8 @@ QCoro::Task<void> MainCounterBackend::setInsurancePrice(std::string orderId, std
         const std::optional<std::string> text = LocalDocuments(db).one(kInsuranceKind, orderId);
         const Json document = text ? syncObject(*text) : Json::object();
         saveInsuranceDocument(db, orderId, chooseInsurance(document, company, copayPercent));
-    });
+    };
+    co_await storage.serialized(std::move(job));
 }
 
 }  // namespace tovera
