@@ -90,7 +90,8 @@ TEST_F(CounterEndToEndTest, TheCounterSellsATwoLineSaleFromOpenToCloseThroughThe
     runTask(counter->newDraft());
     runTask(counter->perform({.kind = "OPEN", .customerId = kCustomer, .lines = {box(kLaterStock)},
                               .orderType = "PICK_UP"}));
-    EXPECT_EQ(failure(*counter), "Sell batch B-EARLY first: it expires 2026-03-31");
+    // The sale emptied the two earliest lots of the first batch.
+    EXPECT_EQ(failure(*counter), "Sell batch B-EARLY first: it expires 2026-09-30");
     EXPECT_FALSE(counter->pending());
 
     // The Main's action never runs on a backend made for a till.

@@ -21,7 +21,7 @@
 namespace tovera::test {
 namespace {
 
-constexpr int kRounds = 8;
+constexpr int kRounds = 10;
 constexpr unsigned long long kSalesOfAChild = 2;
 // A child prints a line per step: five steps a sale.
 constexpr int kLinesOfAChild = int(kSalesOfAChild) * 5 + 1;
@@ -133,7 +133,8 @@ protected:
 TEST_F(CounterJournalProcessTest, EveryRestartFindsTheJournalWholeAndNothingCommittedTwice) {
     std::mt19937 random(testSeed());
     std::uniform_int_distribution<int> progress(0, kLinesOfAChild);
-    std::uniform_int_distribution<int> pause(0, 30);
+    // A step takes some hundred milliseconds here: the kill falls anywhere in it.
+    std::uniform_int_distribution<int> pause(0, 400);
     int closed = 0;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
