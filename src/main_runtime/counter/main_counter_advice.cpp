@@ -5,9 +5,9 @@
 
 #include "main_runtime/counter/counter_catalogue_search.h"
 #include "main_runtime/counter/main_counter_backend.h"
+#include "main_runtime/main_execution_authority.h"
 #include "main_runtime/sales/catalogue_authority.h"
 #include "main_runtime/data/sales_records.h"
-#include "main_runtime/runtime/main_runtime.h"
 #include "main_runtime/sales/commercial_order.h"
 #include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/storage/main_storage.h"
@@ -16,7 +16,6 @@
 #include "protocol/core/failure_log.h"
 #include "protocol/core/members.h"
 #include "protocol/core/text.h"
-#include "transport/main_cloud_client.h"
 
 // The counter's operations around the order: search, advice and customers.
 namespace tovera {
@@ -51,19 +50,19 @@ struct AlsoAtGather {
 QCoro::Task<void> MainCounterBackend::requireSeller(std::string refusal) const {
     if (!childTerminalId_) co_return;
     const MainSaleContext context = co_await saleContext();
-    auto job = [this, context](StorageTransaction& transaction) { return runtime_.execution().roleOf(transaction.connection(), context); };
-    const std::string role = co_await runtime_.services().storage().read(std::move(job));
+    auto job = [this, context](StorageTransaction& transaction) { return services_.execution.roleOf(transaction.connection(), context); };
+    const std::string role = co_await services_.storage.read(std::move(job));
     if (role == "PAYMENT") throw FrontendRoleRefused(refusal);
 }
 
 QCoro::Task<std::vector<CatalogueHit>> MainCounterBackend::searchCatalogue(std::string text) {
-    if (runtime_.isClosed()) throw StateError("Runtime closed");
-    SearchTurns& turns = SearchTurns::of(runtime_);
+    if (services_.closed()) throw StateError("Runtime closed");
+    SearchTurns& turns = SearchTurns::of(services_.owner);
     const std::string frontendId = frontend();
     const auto taken = turns.take(frontendId);
     const std::int64_t turn = taken.first;
     const SearchTurns::Latest latest = taken.second;
-    MainStorage& storage = runtime_.services().storage();
+    MainStorage& storage = services_.storage;
     auto job = [&, turn, latest](StorageTransaction& transaction) -> std::vector<CatalogueHit> {
         // A newer search of the same frontend was drawn meanwhile: it alone reads.
         if (latest->load() != turn) return {};
@@ -75,7 +74,7 @@ QCoro::Task<std::vector<CatalogueHit>> MainCounterBackend::searchCatalogue(std::
             logFailure(kLogTag, error);
             return {};
         }
-        if (childTerminalId_ && runtime_.execution().roleOf(db, *context) == "PAYMENT") return {};
+        if (childTerminalId_ && services_.execution.roleOf(db, *context) == "PAYMENT") return {};
         const auto snapshot = LocalSaleCatalogue(storage).heldSnapshotInTransaction(transaction);
         return notInStockHits(transaction, storage, *snapshot, context->calendarDate(), text);
     };
@@ -83,13 +82,13 @@ QCoro::Task<std::vector<CatalogueHit>> MainCounterBackend::searchCatalogue(std::
 }
 
 QCoro::Task<AlternativesAnswer> MainCounterBackend::alternatives(std::string productId) {
-    if (runtime_.isClosed()) throw StateError("Runtime closed");
+    if (services_.closed()) throw StateError("Runtime closed");
     const std::string asked = lowerAscii(productId);
-    MainStorage& storage = runtime_.services().storage();
+    MainStorage& storage = services_.storage;
     auto job = [&](StorageTransaction& transaction) {
         SqliteConnection& db = transaction.connection();
         const MainSaleContext context = saleContext(db);
-        if (childTerminalId_ && runtime_.execution().roleOf(db, context) == "PAYMENT") {
+        if (childTerminalId_ && services_.execution.roleOf(db, context) == "PAYMENT") {
             throw FrontendRoleRefused("A Payment terminal does not sell");
         }
         if (!medicalSwitches(readMainDisplay(db, storage.scope())).alternatives) throw AlternativesOff();
@@ -105,13 +104,12 @@ QCoro::Task<AlternativesAnswer> MainCounterBackend::alternatives(std::string pro
     QFuture<void> settled = gather->settled.future();
     gather->waiting = (ids.size() + kAlsoAtChunk - 1) / kAlsoAtChunk;
     if (gather->waiting == 0) co_return answer;
-    gather->limit = runtime_.services().environment().scheduler->once(
+    gather->limit = services_.scheduler.once(
         kAlsoAtLimit, [gather] { gather->finish(std::make_exception_ptr(StateError("Other-branch stock timed out"))); });
-    MainCloudClient& client = runtime_.services().client();
     for (std::size_t from = 0; from < ids.size(); from += kAlsoAtChunk) {
         std::vector<std::string> chunk(ids.begin() + static_cast<std::ptrdiff_t>(from),
                                        ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), from + kAlsoAtChunk)));
-        client.alsoAt(runtime_.services().login(), std::move(chunk))
+        services_.alsoAt(std::move(chunk))
             .then(
                 [gather](AlsoAtByProduct part) {
                     if (gather->done) return;
@@ -129,8 +127,8 @@ QCoro::Task<AlternativesAnswer> MainCounterBackend::alternatives(std::string pro
 }
 
 QCoro::Task<ProductMedical> MainCounterBackend::productMedical(std::string productId) {
-    if (runtime_.isClosed()) throw StateError("Runtime closed");
-    MainStorage& storage = runtime_.services().storage();
+    if (services_.closed()) throw StateError("Runtime closed");
+    MainStorage& storage = services_.storage;
     auto job = [&](StorageTransaction& transaction) {
         SqliteConnection& db = transaction.connection();
         std::optional<MainSaleContext> context;
@@ -141,7 +139,7 @@ QCoro::Task<ProductMedical> MainCounterBackend::productMedical(std::string produ
             if (!childTerminalId_) throw MainNotSelling();
             throw;
         }
-        if (childTerminalId_ && runtime_.execution().roleOf(db, *context) == "PAYMENT") {
+        if (childTerminalId_ && services_.execution.roleOf(db, *context) == "PAYMENT") {
             throw FrontendRoleRefused("A Payment terminal does not sell");
         }
         const auto snapshot = LocalSaleCatalogue(storage).heldSnapshotInTransaction(transaction);
@@ -152,8 +150,8 @@ QCoro::Task<ProductMedical> MainCounterBackend::productMedical(std::string produ
 
 QCoro::Task<OrderWarnings> MainCounterBackend::warningsFor(std::string orderId) {
     if (childTerminalId_) throw StateError("Order warnings are read on Main only");
-    if (runtime_.isClosed()) throw StateError("Runtime closed");
-    MainStorage& storage = runtime_.services().storage();
+    if (services_.closed()) throw StateError("Runtime closed");
+    MainStorage& storage = services_.storage;
     auto job = [&](StorageTransaction& transaction) {
         SqliteConnection& db = transaction.connection();
         const std::optional<std::string> stored = SalesRecords(db).order(orderId);
@@ -178,25 +176,25 @@ QCoro::Task<OrderWarnings> MainCounterBackend::warningsFor(std::string orderId) 
 
 QCoro::Task<std::string> MainCounterBackend::addCustomer(CounterNewCustomer customer) {
     co_await requireSeller("A Payment frontend cannot add customers");
-    co_return co_await runtime_.addCustomer(customer.requestId, customer.name, customer.addresses, customer.phone);
+    co_return co_await services_.addCustomer(customer.requestId, customer.name, customer.addresses, customer.phone, std::nullopt);
 }
 
 QCoro::Task<std::string> MainCounterBackend::addCustomerWithIdNumber(CounterNewCustomer customer, std::string idNumber) {
     co_await requireSeller("A Payment frontend cannot change customers");
-    co_return co_await runtime_.addCustomer(customer.requestId, customer.name, customer.addresses, customer.phone,
+    co_return co_await services_.addCustomer(customer.requestId, customer.name, customer.addresses, customer.phone,
                                             idNumber);
 }
 
 QCoro::Task<Json> MainCounterBackend::changeCustomer(std::string customerId, std::optional<std::string> idNumber,
                                                      std::optional<std::string> phone) {
     co_await requireSeller("A Payment frontend cannot change customers");
-    co_await runtime_.changeCustomer(customerId, idNumber, phone);
+    co_await services_.changeCustomer(customerId, idNumber, phone);
     co_return Json::object();
 }
 
 QCoro::Task<Json> MainCounterBackend::readCustomer(std::string customerId) {
     co_await requireSeller("A Payment frontend cannot change customers");
-    co_return co_await runtime_.readCustomer(customerId);
+    co_return co_await services_.readCustomer(customerId);
 }
 
 }  // namespace tovera

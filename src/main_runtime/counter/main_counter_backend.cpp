@@ -14,7 +14,9 @@
 #include "main_runtime/credit/insurance_capture.h"
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/data/screen_states.h"
-#include "main_runtime/runtime/main_runtime.h"
+#include "main_runtime/main_execution_authority.h"
+#include "main_runtime/sales/order_service.h"
+#include "main_runtime/sync/payment_command.h"
 #include "main_runtime/sales/commercial_order.h"
 #include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/sales/order_number.h"
@@ -92,9 +94,9 @@ std::string expectedString(const Json& action, const char* key) { return stringF
 
 }  // namespace
 
-SearchTurns& SearchTurns::of(MainRuntime& runtime) {
-    if (auto* turns = runtime.findChild<SearchTurns*>(QString(), Qt::FindDirectChildrenOnly)) return *turns;
-    return *new SearchTurns(&runtime);
+SearchTurns& SearchTurns::of(QObject& owner) {
+    if (auto* turns = owner.findChild<SearchTurns*>(QString(), Qt::FindDirectChildrenOnly)) return *turns;
+    return *new SearchTurns(&owner);
 }
 
 std::pair<std::int64_t, SearchTurns::Latest> SearchTurns::take(const std::string& frontend) {
@@ -103,42 +105,42 @@ std::pair<std::int64_t, SearchTurns::Latest> SearchTurns::take(const std::string
     return {++*latest, latest};
 }
 
-MainCounterBackend::MainCounterBackend(MainRuntime& runtime, std::optional<std::string> childTerminalId,
+MainCounterBackend::MainCounterBackend(CounterServices services, std::optional<std::string> childTerminalId,
                                        std::shared_ptr<const CounterMedicalAdvice> medical)
-    : runtime_(runtime),
+    : services_(std::move(services)),
       childTerminalId_(std::move(childTerminalId)),
       medical_(medical ? std::move(medical) : std::make_shared<const CounterMedicalAdvice>()) {}
 
 const std::string& MainCounterBackend::frontend() const {
-    return childTerminalId_ ? *childTerminalId_ : runtime_.services().storage().scope().terminalId();
+    return childTerminalId_ ? *childTerminalId_ : services_.storage.scope().terminalId();
 }
 
 std::string MainCounterBackend::orderActor(const MainSaleContext& context) const {
-    return "MAIN_ORDER/" + runtime_.services().storage().scope().key() + "/" + context.actor();
+    return "MAIN_ORDER/" + services_.storage.scope().key() + "/" + context.actor();
 }
 
 std::string MainCounterBackend::journalKey() const {
-    return "COUNTER_UI/" + runtime_.services().storage().scope().key();
+    return "COUNTER_UI/" + services_.storage.scope().key();
 }
 
 MainSaleContext MainCounterBackend::saleContext(SqliteConnection& db) const {
-    const MainExecutionAuthority& execution = runtime_.execution();
+    const MainExecutionAuthority& execution = services_.execution;
     return childTerminalId_ ? execution.childContextInTransaction(db, *childTerminalId_)
                             : execution.contextInTransaction(db);
 }
 
 QCoro::Task<MainSaleContext> MainCounterBackend::saleContext() const {
-    if (runtime_.isClosed()) throw StateError("Runtime closed");
+    if (services_.closed()) throw StateError("Runtime closed");
     auto job = [this](StorageTransaction& transaction) { return saleContext(transaction.connection()); };
-    co_return co_await runtime_.services().storage().read(std::move(job));
+    co_return co_await services_.storage.read(std::move(job));
 }
 
 QCoro::Task<CounterView> MainCounterBackend::read(std::optional<std::string> orderId) {
-    if (runtime_.isClosed()) throw StateError("Runtime closed");
-    co_await runtime_.ensureDisplay();
-    MainStorage& storage = runtime_.services().storage();
-    const MainExecutionAuthority& execution = runtime_.execution();
-    const PaymentCommandOwner& payments = runtime_.paymentCommands();
+    if (services_.closed()) throw StateError("Runtime closed");
+    co_await services_.ensureDisplay();
+    MainStorage& storage = services_.storage;
+    const MainExecutionAuthority& execution = services_.execution;
+    const PaymentCommandOwner& payments = services_.payments;
     const CounterViewReader reader(
         storage, [this](SqliteConnection& db) { return saleContext(db); },
         [&execution, &payments](SqliteConnection& db, const MainSaleContext& context) {
@@ -152,13 +154,13 @@ QCoro::Task<CounterView> MainCounterBackend::read(std::optional<std::string> ord
 QCoro::Task<CounterAction> MainCounterBackend::prepare(CounterPreparation preparation) {
     if (!isUuidText(preparation.actionId)) throw FormatException("Expected UUID id");
     requireKnownKind(preparation.kind);
-    if (runtime_.isClosed()) throw StateError("Runtime closed");
-    MainStorage& storage = runtime_.services().storage();
+    if (services_.closed()) throw StateError("Runtime closed");
+    MainStorage& storage = services_.storage;
     auto job = [this](StorageTransaction& transaction) {
         SqliteConnection& db = transaction.connection();
         MainSaleContext context = saleContext(db);
-        std::string role = runtime_.execution().roleOf(db, context);
-        const PaymentPlace place = paymentPlace(db, runtime_.execution(), runtime_.paymentCommands(), context);
+        std::string role = services_.execution.roleOf(db, context);
+        const PaymentPlace place = paymentPlace(db, services_.execution, services_.payments, context);
         return Frontend{std::move(context), std::move(role), place};
     };
     const Frontend frontend = co_await storage.read(std::move(job));
@@ -183,7 +185,7 @@ QCoro::Task<CounterAction> MainCounterBackend::prepare(CounterPreparation prepar
         action["commercial"] = co_await commercial(preparation, frontend.context, orderId);
     }
     if (paymentKind(kind)) {
-        const EffectivePaymentPolicy policy = co_await runtime_.paymentCommands().appliedPolicy();
+        const EffectivePaymentPolicy policy = co_await services_.payments.appliedPolicy();
         action["policy_version"] = policy.effectiveVersion().toWire();
         action["policy_change_id"] = textOrNull(policy.appliedChangeId());
     }
@@ -207,7 +209,7 @@ QCoro::Task<CounterAction> MainCounterBackend::prepare(CounterPreparation prepar
 
 QCoro::Task<void> MainCounterBackend::firstExpiryFirst(std::string kind, std::optional<std::string> orderId,
                                                        std::vector<CounterCartLine> lines) {
-    MainStorage& storage = runtime_.services().storage();
+    MainStorage& storage = services_.storage;
     auto job = [&](StorageTransaction& transaction) {
         SqliteConnection& db = transaction.connection();
         const std::optional<CounterChoice> none;
@@ -242,7 +244,7 @@ QCoro::Task<void> MainCounterBackend::firstExpiryFirst(std::string kind, std::op
 
 QCoro::Task<Json> MainCounterBackend::commercial(const CounterPreparation& preparation, MainSaleContext context,
                                                  std::string orderId) {
-    MainStorage& storage = runtime_.services().storage();
+    MainStorage& storage = services_.storage;
     const std::shared_ptr<const SaleCatalogueSnapshot> snapshot = co_await LocalSaleCatalogue(storage).snapshot();
     const MainQuoteBuilder builder(*snapshot, context.at());
     const bool edit = preparation.kind == "EDIT";
@@ -316,10 +318,10 @@ QCoro::Task<Json> MainCounterBackend::commercial(const CounterPreparation& prepa
 QCoro::Task<CounterResult> MainCounterBackend::execute(CounterAction action) {
     const Json object = action.toJson();
     const MainSaleContext context = saleContextFromJson(object);
-    if (runtime_.isClosed()) throw StateError("Runtime closed");
+    if (services_.closed()) throw StateError("Runtime closed");
     // A paired terminal sends its prepared action back: only its own may run here.
     const std::string ownActor =
-        childTerminalId_ ? MainExecutionAuthority::childActor(*childTerminalId_) : runtime_.execution().actorKey();
+        childTerminalId_ ? MainExecutionAuthority::childActor(*childTerminalId_) : services_.execution.actorKey();
     if (!sameIdText(context.terminalId(), frontend()) || context.actor() != ownActor) {
         throw StateError("Counter action belongs to another frontend");
     }
@@ -330,7 +332,7 @@ QCoro::Task<CounterResult> MainCounterBackend::execute(CounterAction action) {
     const std::string& kind = action.kind();
     const std::string& id = action.id();
     const std::string& orderId = action.orderId();
-    MainOrderService& orders = runtime_.orders();
+    MainOrderService& orders = services_.orders;
     std::optional<StoredLocalResult> result;
     if (kind == "OPEN") {
         if (!commercial) throw FormatException("Expected string commercial");
@@ -369,29 +371,29 @@ QCoro::Task<CounterResult> MainCounterBackend::execute(CounterAction action) {
 
 QCoro::Task<bool> MainCounterBackend::committed(CounterAction action) {
     const MainSaleContext context = saleContextFromJson(action.toJson());
-    if (runtime_.isClosed()) throw StateError("Runtime closed");
+    if (services_.closed()) throw StateError("Runtime closed");
     const std::string actor = orderActor(context);
-    const std::optional<StoredLocalResult> stored = co_await runtime_.services().storage().recover(actor, action.id());
+    const std::optional<StoredLocalResult> stored = co_await services_.storage.recover(actor, action.id());
     co_return stored.has_value();
 }
 
 QCoro::Task<std::optional<Json>> MainCounterBackend::readUi() {
-    if (runtime_.isClosed()) throw StateError("Runtime closed");
+    if (services_.closed()) throw StateError("Runtime closed");
     const std::string key = journalKey();
-    co_return co_await ScreenStates(runtime_.services().storage()).read(key);
+    co_return co_await ScreenStates(services_.storage).read(key);
 }
 
 QCoro::Task<void> MainCounterBackend::saveUi(Json state) {
-    if (runtime_.isClosed()) throw StateError("Runtime closed");
+    if (services_.closed()) throw StateError("Runtime closed");
     const std::string key = journalKey();
-    co_await ScreenStates(runtime_.services().storage()).save(key, std::move(state));
+    co_await ScreenStates(services_.storage).save(key, std::move(state));
 }
 
 QCoro::Task<void> MainCounterBackend::setInsurancePrice(std::string orderId, std::optional<std::string> companyId,
                                                         std::string copayPercent) {
     if (!validPercent(copayPercent)) throw CreditPaymentRefused("INSURANCE_DETAILS_REQUIRED");
-    if (runtime_.isClosed()) throw StateError("Runtime closed");
-    MainStorage& storage = runtime_.services().storage();
+    if (services_.closed()) throw StateError("Runtime closed");
+    MainStorage& storage = services_.storage;
     auto job = [&](StorageTransaction& transaction) {
         SqliteConnection& db = transaction.connection();
         std::optional<CreditCompany> company;

@@ -9,12 +9,12 @@
 #include <string>
 
 #include "main_runtime/counter/counter_medical_advice.h"
+#include "main_runtime/counter/counter_services.h"
 #include "main_runtime/main_sale_context.h"
 #include "transport/counter_backend.h"
 
 namespace tovera {
 
-class MainRuntime;
 class SqliteConnection;
 class StorageTransaction;
 
@@ -25,8 +25,8 @@ class SearchTurns final : public QObject {
     Q_OBJECT
 
 public:
-    // The runtime's own, made on first use.
-    static SearchTurns& of(MainRuntime& runtime);
+    // The owner's own, made on first use and gone with it.
+    static SearchTurns& of(QObject& owner);
 
     using Latest = std::shared_ptr<const std::atomic<std::int64_t>>;
 
@@ -34,7 +34,7 @@ public:
     std::pair<std::int64_t, Latest> take(const std::string& frontend);
 
 private:
-    explicit SearchTurns(QObject* runtime) : QObject(runtime) {}
+    explicit SearchTurns(QObject* owner) : QObject(owner) {}
     std::map<std::string, std::shared_ptr<std::atomic<std::int64_t>>> turns_;
 };
 
@@ -43,8 +43,8 @@ private:
 // and executed through its order service, under the frontend's own context.
 class MainCounterBackend final : public CounterBackend {
 public:
-    // The runtime stays open while the backend is used; it is never closed here.
-    MainCounterBackend(MainRuntime& runtime, std::optional<std::string> childTerminalId = std::nullopt,
+    // The runtime behind the services stays open while the backend is used; it is never closed here.
+    MainCounterBackend(CounterServices services, std::optional<std::string> childTerminalId = std::nullopt,
                        std::shared_ptr<const CounterMedicalAdvice> medical = nullptr);
 
     QCoro::Task<CounterView> read(std::optional<std::string> orderId) override;
@@ -84,7 +84,7 @@ private:
     QCoro::Task<Json> commercial(const CounterPreparation& preparation, MainSaleContext context,
                                  std::string orderId);
 
-    MainRuntime& runtime_;
+    CounterServices services_;
     std::optional<std::string> childTerminalId_;
     std::shared_ptr<const CounterMedicalAdvice> medical_;
 };

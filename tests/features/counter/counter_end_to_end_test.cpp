@@ -3,6 +3,7 @@
 #include "features/counter/counter_controller.h"
 #include "main_runtime/counter/counter_refusals.h"
 #include "main_runtime/counter/counter_runtime_fixture.h"
+#include "main_runtime/runtime/main_counter_services.h"
 #include "main_runtime/runtime/main_runtime.h"
 #include "main_runtime/storage/main_storage.h"
 #include "protocol/core/exact_values.h"
@@ -37,7 +38,7 @@ protected:
 
 TEST_F(CounterEndToEndTest, TheCounterSellsATwoLineSaleFromOpenToCloseThroughTheMainsOwnBackend) {
     MainRuntime& runtime = open();
-    MainCounterBackend backend(runtime);
+    MainCounterBackend backend(counterServices(runtime));
     auto counter = controllerOver(backend, runtime);
     runTask(counter->load());
     ASSERT_EQ(failure(*counter), "none");
@@ -79,7 +80,7 @@ TEST_F(CounterEndToEndTest, TheCounterSellsATwoLineSaleFromOpenToCloseThroughThe
                                                     "ORDER_CLOSURE"}));
 
     // A new controller over the same database finds the closed order.
-    MainCounterBackend again(runtime);
+    MainCounterBackend again(counterServices(runtime));
     auto reopened = controllerOver(again, runtime);
     runTask(reopened->load());
     EXPECT_EQ(reopened->orderId(), orderId);
@@ -96,7 +97,7 @@ TEST_F(CounterEndToEndTest, TheCounterSellsATwoLineSaleFromOpenToCloseThroughThe
 
     // The Main's action never runs on a backend made for a till.
     const CounterAction mainAction(counter->history().back().at("action"));
-    MainCounterBackend till(runtime, kChild);
+    MainCounterBackend till(counterServices(runtime), kChild);
     try {
         runTask(till.execute(mainAction));
         ADD_FAILURE() << "a till ran the Main's action";
@@ -107,7 +108,7 @@ TEST_F(CounterEndToEndTest, TheCounterSellsATwoLineSaleFromOpenToCloseThroughThe
 
 TEST_F(CounterEndToEndTest, AJournalOfAnotherVersionIsRefusedAndKeptAsItWas) {
     MainRuntime& runtime = open();
-    MainCounterBackend backend(runtime);
+    MainCounterBackend backend(counterServices(runtime));
     const Json later{{"version", 2}, {"order_id", nullptr}, {"pending", nullptr}, {"history", Json::array()}};
     runTask(backend.saveUi(later));
     auto counter = controllerOver(backend, runtime);

@@ -20,6 +20,7 @@
 #include "main_runtime/authority_fixture.h"
 #include "main_runtime/counter/main_counter_backend.h"
 #include "main_runtime/full_sync/staging_fixture.h"
+#include "main_runtime/runtime/main_counter_services.h"
 #include "main_runtime/runtime/main_runtime.h"
 #include "main_runtime/sales/sale_catalogue_fixture.h"
 #include "main_runtime/storage_child.h"
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
         runTask(MainRuntime::attach(storage, login, client, stagingSchemas(), std::move(environment)));
     tellParent("open");
 
-    MainCounterBackend backend(*runtime);
+    MainCounterBackend backend(counterServices(*runtime));
     unsigned long long actions = first * 1000;
     CounterController counter(
         backend, [&actions] { return countedId(0x4, ++actions); },

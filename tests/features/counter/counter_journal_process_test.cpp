@@ -10,6 +10,7 @@
 
 #include "features/counter/counter_controller.h"
 #include "main_runtime/counter/counter_runtime_fixture.h"
+#include "main_runtime/runtime/main_counter_services.h"
 #include "main_runtime/runtime/main_runtime.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
@@ -77,7 +78,7 @@ protected:
 
     // Settles what the killed child left in doubt and checks the database.
     void settleAndCheck(MainRuntime& runtime) {
-        MainCounterBackend backend(runtime);
+        MainCounterBackend backend(counterServices(runtime));
         CounterController counter(backend, [this] { return nextAction(); },
                                   [](std::function<void()>) { return QMetaObject::Connection(); });
         runTask(counter.load());

@@ -2,6 +2,7 @@
 
 #include "main_runtime/counter/counter_refusals.h"
 #include "main_runtime/counter/counter_runtime_fixture.h"
+#include "main_runtime/runtime/main_counter_services.h"
 #include "main_runtime/runtime/main_runtime.h"
 #include "main_runtime/storage/main_storage.h"
 #include "protocol/core/failures.h"
@@ -50,7 +51,7 @@ protected:
 };
 
 TEST_F(MainCounterBackendTest, AnOpenedSaleCommitsOnceAndARepeatAnswersTheStoredResult) {
-    MainCounterBackend backend(open());
+    MainCounterBackend backend(counterServices(open()));
     const CounterAction action = runTask(backend.prepare(openSale(nextAction(), {box(kCentralStock)})));
     EXPECT_TRUE(isUuidText(action.orderId()));
     EXPECT_FALSE(runTask(backend.committed(action)));
@@ -70,8 +71,8 @@ TEST_F(MainCounterBackendTest, AnOpenedSaleCommitsOnceAndARepeatAnswersTheStored
 
 TEST_F(MainCounterBackendTest, RefusesWhatItCannotPrepareWithItsOwnWords) {
     MainRuntime& runtime = open();
-    MainCounterBackend main(runtime);
-    MainCounterBackend payment(runtime, kPaymentChild);
+    MainCounterBackend main(counterServices(runtime));
+    MainCounterBackend payment(counterServices(runtime), kPaymentChild);
     const std::string unknownOrder = countedId(7, 99);
     struct Case {
         MainCounterBackend* backend;
@@ -100,7 +101,7 @@ TEST_F(MainCounterBackendTest, RefusesWhatItCannotPrepareWithItsOwnWords) {
 }
 
 TEST_F(MainCounterBackendTest, DeclineAndApproveCarryOnlyTheirIdentityContextAndVersion) {
-    MainCounterBackend backend(open());
+    MainCounterBackend backend(counterServices(open()));
     for (const char* kind : {"DECLINE", "APPROVE"}) {
         const CounterAction action = runTask(backend.prepare(
             {.kind = kind, .actionId = nextAction(), .expectedVersion = "1", .orderId = countedId(7, 5)}));
@@ -113,8 +114,8 @@ TEST_F(MainCounterBackendTest, DeclineAndApproveCarryOnlyTheirIdentityContextAnd
 
 TEST_F(MainCounterBackendTest, AnActionRunsOnlyOnTheFrontendItWasPreparedForAndAsPrepared) {
     MainRuntime& runtime = open();
-    MainCounterBackend main(runtime);
-    MainCounterBackend till(runtime, kChild);
+    MainCounterBackend main(counterServices(runtime));
+    MainCounterBackend till(counterServices(runtime), kChild);
     const CounterAction mainAction = runTask(main.prepare(openSale(nextAction(), {box(kCentralStock)})));
     const CounterAction tillAction = runTask(till.prepare(openSale(nextAction(), {box(kCentralStock)})));
     EXPECT_EQ(outcome(till.execute(mainAction)), "Counter action belongs to another frontend");
@@ -138,7 +139,7 @@ TEST_F(MainCounterBackendTest, AnActionRunsOnlyOnTheFrontendItWasPreparedForAndA
 }
 
 TEST_F(MainCounterBackendTest, ACartTakingALaterBatchIsRefusedWhileTheEarlierHasAWholeUnit) {
-    MainCounterBackend backend(open());
+    MainCounterBackend backend(counterServices(open()));
     EXPECT_EQ(outcome(backend.prepare(openSale(nextAction(), {box(kLaterStock)}))),
               "Sell batch B-EARLY first: it expires 2026-03-31");
     try {
@@ -168,7 +169,7 @@ TEST_F(MainCounterBackendTest, ACartTakingALaterBatchIsRefusedWhileTheEarlierHas
 
 TEST_F(MainCounterBackendTest, TheViewOffersEveryStockedUnitAndStillListsOrdersWhenTheMainCannotSell) {
     MainRuntime& runtime = open();
-    MainCounterBackend main(runtime);
+    MainCounterBackend main(counterServices(runtime));
     const std::string orderId = approvedSale(main, {box(kCentralStock)});
     const CounterView view = runTask(main.read(orderId));
     EXPECT_EQ(view.currency, "EGP");
@@ -196,7 +197,7 @@ TEST_F(MainCounterBackendTest, TheViewOffersEveryStockedUnitAndStillListsOrdersW
 
     // A till that is no longer admitted cannot sell, yet sees the orders.
     runtime.lanSessions()->publish({kPaymentChild});
-    const CounterView blocked = runTask(MainCounterBackend(runtime, kChild).read(orderId));
+    const CounterView blocked = runTask(MainCounterBackend(counterServices(runtime), kChild).read(orderId));
     EXPECT_EQ(blocked.blocked, "MAIN_BLOCKED");
     EXPECT_TRUE(blocked.choices.empty());
     EXPECT_TRUE(blocked.paysHere);
@@ -205,8 +206,8 @@ TEST_F(MainCounterBackendTest, TheViewOffersEveryStockedUnitAndStillListsOrdersW
 
 TEST_F(MainCounterBackendTest, OnlyTheNamedPaymentTerminalTakesPaymentOnceThePolicyIsOn) {
     MainRuntime& runtime = open();
-    MainCounterBackend main(runtime);
-    MainCounterBackend payment(runtime, kPaymentChild);
+    MainCounterBackend main(counterServices(runtime));
+    MainCounterBackend payment(counterServices(runtime), kPaymentChild);
     const std::string orderId = approvedSale(main, {box(kCentralStock)});
     const CounterPreparation cash{.kind = "CASH", .actionId = nextAction(), .amount = "1", .orderId = orderId};
     // Prepared while the Main takes payment.
@@ -223,19 +224,19 @@ TEST_F(MainCounterBackendTest, OnlyTheNamedPaymentTerminalTakesPaymentOnceThePol
 
 TEST_F(MainCounterBackendTest, AnUnreadablePolicyLetsTheMainOfferPaymentButNoCaptureIsPrepared) {
     MainRuntime& runtime = open();
-    MainCounterBackend main(runtime);
+    MainCounterBackend main(counterServices(runtime));
     const std::string orderId = approvedSale(main, {box(kCentralStock)});
     removePolicy();
     EXPECT_TRUE(runTask(main.read(orderId)).paysHere);
     EXPECT_EQ(outcome(main.prepare({.kind = "CASH", .actionId = nextAction(), .amount = "1", .orderId = orderId})),
               "Payment policy has no installed evidence");
-    EXPECT_EQ(outcome(MainCounterBackend(runtime, kPaymentChild)
+    EXPECT_EQ(outcome(MainCounterBackend(counterServices(runtime), kPaymentChild)
                           .prepare({.kind = "PAY", .actionId = nextAction(), .orderId = orderId})),
               "PaymentNotHere off");
 }
 
 TEST_F(MainCounterBackendTest, NamesEveryPaymentSplitProblem) {
-    MainCounterBackend backend(open());
+    MainCounterBackend backend(counterServices(open()));
     const std::string orderId = approvedSale(backend, {box(kCentralStock)});
     const std::string total = *runTask(backend.read(orderId)).order->grandTotal();
     const std::string cash = countedId(3, 1);
@@ -267,7 +268,7 @@ TEST_F(MainCounterBackendTest, NamesEveryPaymentSplitProblem) {
 }
 
 TEST_F(MainCounterBackendTest, APaymentKeepsTheCaptureIdsItWasPreparedWith) {
-    MainCounterBackend backend(open());
+    MainCounterBackend backend(counterServices(open()));
     const std::string orderId = approvedSale(backend, {box(kCentralStock)});
     const std::string total = *runTask(backend.read(orderId)).order->grandTotal();
     const auto pay = [&] {

@@ -1,0 +1,127 @@
+// The counter on a Main of 2,000 and 20,000 products holding 100,000 lots: a
+// warm read of the counter view, which the counter repaints from after every
+// scan, and a ten-line sale opened through the counter backend (prepare and
+// execute) beside the same order opened through the order service alone.
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <map>
+#include <memory>
+
+#include "bench_catalogue.h"
+#include "main_runtime/counter/counter_runtime_fixture.h"
+#include "main_runtime/runtime/main_counter_services.h"
+#include "main_runtime/runtime/main_runtime.h"
+#include "main_runtime/sales/local_catalogue.h"
+#include "main_runtime/sales/quote_builder.h"
+#include "main_runtime/storage/main_storage.h"
+#include "support/run_task.h"
+
+namespace {
+
+using namespace tovera;
+using namespace tovera::test;
+
+constexpr int kLots = 100000;
+constexpr int kLines = 10;
+
+// The counter's selling Main, open for the whole run.
+class CounterMain final : public CounterRuntimeTest {
+public:
+    explicit CounterMain(int products) {
+        CounterRuntimeTest::SetUp(bench::catalogueOf(products, kLots / products));
+        runtime = &open();
+    }
+    ~CounterMain() override { TearDown(); }
+    void TestBody() override {}
+
+    std::vector<CounterCartLine> lines(int products) const {
+        std::vector<CounterCartLine> cart;
+        for (int line = 1; line <= kLines; ++line) {
+            const int product = line * (products / kLines);
+            cart.push_back({countedId(0x4, product), countedId(0x5, product), "1", "0", std::nullopt});
+        }
+        return cart;
+    }
+    std::string action() { return nextAction(); }
+
+    MainRuntime* runtime = nullptr;
+};
+
+std::map<int, std::unique_ptr<CounterMain>> mains;
+
+CounterMain& mainOf(int products) {
+    auto& found = mains[products];
+    if (!found) found = std::make_unique<CounterMain>(products);
+    return *found;
+}
+
+void WarmCounterView(benchmark::State& state) {
+    CounterMain& main = mainOf(int(state.range(0)));
+    MainCounterBackend backend(counterServices(*main.runtime));
+    runTask(backend.read(std::nullopt), std::chrono::minutes(5));
+    for (auto _ : state) benchmark::DoNotOptimize(runTask(backend.read(std::nullopt)));
+    state.counters["choices"] = double(runTask(backend.read(std::nullopt)).choices.size());
+}
+
+void TenLineOpenThroughTheCounter(benchmark::State& state) {
+    const int products = int(state.range(0));
+    CounterMain& main = mainOf(products);
+    MainCounterBackend backend(counterServices(*main.runtime));
+    const std::vector<CounterCartLine> cart = main.lines(products);
+    for (auto _ : state) {
+        const CounterAction action = runTask(backend.prepare(
+            {.kind = "OPEN", .actionId = main.action(), .customerId = kCustomer, .lines = cart, .orderType = "PICK_UP"}));
+        benchmark::DoNotOptimize(runTask(backend.execute(action)));
+    }
+}
+
+void TenLineOpenThroughTheOrderService(benchmark::State& state) {
+    const int products = int(state.range(0));
+    CounterMain& main = mainOf(products);
+    MainRuntime& runtime = *main.runtime;
+    const MainSaleContext context = runTask(runtime.mainSaleContext());
+    const std::vector<CounterCartLine> cart = main.lines(products);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string orderId = main.action();
+        auto quote = [&](StorageTransaction& transaction) {
+            const auto catalogue = LocalSaleCatalogue(runtime.services().storage()).heldSnapshotInTransaction(transaction);
+            const MainQuoteBuilder builder(*catalogue, context.at());
+            std::vector<QuotedSaleLine> lines;
+            for (const CounterCartLine& line : cart) {
+                lines.push_back(builder.line({.id = main.action(), .discount = "0", .saleQuantity = line.quantity,
+                                              .stockId = line.stockId, .packagingUnitId = line.unitId}));
+            }
+            return builder.order({.businessDate = context.businessDate(), .customerId = kCustomer, .orderId = orderId,
+                                  .orderType = "PICK_UP"},
+                                 lines);
+        };
+        const CommercialOrder order = runTask(runtime.services().storage().read(std::move(quote)));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(runTask(runtime.orders().open(order, context, main.action())));
+    }
+}
+
+BENCHMARK(WarmCounterView)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(TenLineOpenThroughTheCounter)->Arg(2000)->Arg(20000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(TenLineOpenThroughTheOrderService)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    mains.clear();
+    return 0;
+}
