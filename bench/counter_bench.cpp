@@ -1,104 +1,127 @@
-// One keystroke in a six-row payment step, and the interaction banner with 45
-// warnings that carry further findings; each aims at one frame (16 ms).
-#include <QApplication>
-#include <QKeyEvent>
-#include <QLineEdit>
+// The counter on a Main of 2,000 and 20,000 products holding 100,000 lots: a
+// warm read of the counter view, which the counter repaints from after every
+// scan, and a ten-line sale opened through the counter backend (prepare and
+// execute) beside the same order opened through the order service alone.
 
 #include <benchmark/benchmark.h>
 
-#include "features/counter/interaction_banner.h"
-#include "features/counter/payment_step.h"
-#include "ui/design/embedded_fonts.h"
-#include "ui/design/tv_button.h"
+#include <QCoreApplication>
+
+#include <map>
+#include <memory>
+
+#include "bench_catalogue.h"
+#include "main_runtime/counter/counter_runtime_fixture.h"
+#include "main_runtime/runtime/main_counter_services.h"
+#include "main_runtime/runtime/main_runtime.h"
+#include "main_runtime/sales/local_catalogue.h"
+#include "main_runtime/sales/quote_builder.h"
+#include "main_runtime/storage/main_storage.h"
+#include "support/run_task.h"
 
 namespace {
 
 using namespace tovera;
+using namespace tovera::test;
 
-PaymentMethodRef method(int n, bool givesChange) {
-    return *PaymentMethodRef::tryParse(Json{{"id", "m" + std::to_string(n)},
-                                            {"name", n == 0 ? std::string("Cash") : "Card " + std::to_string(n)},
-                                            {"kind", "IMMEDIATE_DISBURSEMENT"},
-                                            {"gives_change", givesChange}});
-}
+constexpr int kLots = 100000;
+constexpr int kLines = 10;
 
-void press(QWidget* field, Qt::Key key, const QString& text) {
-    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(field, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(field, &up);
-}
-
-// Each keystroke re-splits the six rows, refreshes their notes and repaints the step.
-void paymentKeystroke(benchmark::State& state) {
-    PaymentStepConfig config;
-    for (int n = 0; n < 6; ++n) config.methods.push_back(method(n, n == 0));
-    config.due = "1234.5600";
-    config.currency = QStringLiteral("EGP");
-    PaymentStep step(config);
-    step.resize(560, 2400);
-    step.show();
-    for (int n = 1; n < 6; ++n) step.findChild<TvButton*>(QStringLiteral("payment-add"))->click();
-    QApplication::processEvents();
-    auto* amount = step.findChild<QLineEdit*>(QStringLiteral("payment-amount-0"));
-    amount->setFocus();
-    amount->end(false);
-    bool typed = false;
-    for (auto _ : state) {
-        if (typed) press(amount, Qt::Key_Backspace, {});
-        else press(amount, Qt::Key_5, QStringLiteral("5"));
-        typed = !typed;
-        step.repaint();
+// The counter's selling Main, open for the whole run.
+class CounterMain final : public CounterRuntimeTest {
+public:
+    explicit CounterMain(int products) {
+        CounterRuntimeTest::SetUp(bench::catalogueOf(products, kLots / products));
+        runtime = &open();
     }
-    state.counters["rows"] = 6;
-}
+    ~CounterMain() override { TearDown(); }
+    void TestBody() override {}
 
-InteractionWarning warning(int n) {
-    const auto finding = [](const char* severity, const char* kind, const std::string& effect) {
-        return WarningText(severity, kind, std::nullopt, effect, std::string("تأثير ") + effect,
-                           std::string("Space the doses of acetaminophen"), std::nullopt);
-    };
-    const char* severities[] = {"AVOID", "CAUTION", "WATCH", "OTHER"};
-    return InteractionWarning(finding(severities[n % 4], "PD", "Raises the bleeding risk " + std::to_string(n)),
-                              {"p" + std::to_string(n), "q" + std::to_string(n)},
-                              {WarningName("Aspirin " + std::to_string(n), std::nullopt), WarningName("Warfarin", std::string("وارفارين"))},
-                              {WarningName("Acetylsalicylic acid", std::nullopt)},
-                              {finding("WATCH", "PK", "Levels rise"), finding("CAUTION", "SAME_INGREDIENT", "Same ingredient"),
-                               finding("AVOID", "PD", "Kidney strain")});
-}
-
-// 45 warnings reach the banner: rank, word, lay out and paint. Arg 0: a new
-// list each time (nothing shown before); arg 1: the same list again, as after
-// a scan that changed no warning.
-void bannerOf45(benchmark::State& state) {
-    std::vector<InteractionWarning> warnings;
-    for (int n = 0; n < 45; ++n) warnings.push_back(warning(n));
-    InteractionBanner banner({}, false, false);
-    banner.resize(900, 400);
-    banner.show();
-    const bool same = state.range(0) != 0;
-    if (same) banner.setWarnings(warnings, false);
-    for (auto _ : state) {
-        if (!same) banner.setWarnings({}, false);
-        banner.setWarnings(warnings, false);
-        banner.resize(900, banner.heightForWidth(900) > 0 ? banner.heightForWidth(900) : banner.sizeHint().height());
-        QApplication::processEvents();
-        banner.repaint();
+    std::vector<CounterCartLine> lines(int products) const {
+        std::vector<CounterCartLine> cart;
+        for (int line = 1; line <= kLines; ++line) {
+            const int product = line * (products / kLines);
+            cart.push_back({countedId(0x4, product), countedId(0x5, product), "1", "0", std::nullopt});
+        }
+        return cart;
     }
-    state.counters["warnings"] = 45;
+    std::string action() { return nextAction(); }
+
+    MainRuntime* runtime = nullptr;
+};
+
+std::map<int, std::unique_ptr<CounterMain>> mains;
+
+CounterMain& mainOf(int products) {
+    auto& found = mains[products];
+    if (!found) found = std::make_unique<CounterMain>(products);
+    return *found;
 }
 
-BENCHMARK(paymentKeystroke)->Unit(benchmark::kMillisecond);
-BENCHMARK(bannerOf45)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+void WarmCounterView(benchmark::State& state) {
+    CounterMain& main = mainOf(int(state.range(0)));
+    MainCounterBackend backend(counterServices(*main.runtime));
+    runTask(backend.read(std::nullopt), std::chrono::minutes(5));
+    for (auto _ : state) benchmark::DoNotOptimize(runTask(backend.read(std::nullopt)));
+    state.counters["choices"] = double(runTask(backend.read(std::nullopt)).choices.size());
+}
+
+void TenLineOpenThroughTheCounter(benchmark::State& state) {
+    const int products = int(state.range(0));
+    CounterMain& main = mainOf(products);
+    MainCounterBackend backend(counterServices(*main.runtime));
+    const std::vector<CounterCartLine> cart = main.lines(products);
+    for (auto _ : state) {
+        const CounterAction action = runTask(backend.prepare(
+            {.kind = "OPEN", .actionId = main.action(), .customerId = kCustomer, .lines = cart, .orderType = "PICK_UP"}));
+        benchmark::DoNotOptimize(runTask(backend.execute(action)));
+    }
+}
+
+void TenLineOpenThroughTheOrderService(benchmark::State& state) {
+    const int products = int(state.range(0));
+    CounterMain& main = mainOf(products);
+    MainRuntime& runtime = *main.runtime;
+    const MainSaleContext context = runTask(runtime.mainSaleContext());
+    const std::vector<CounterCartLine> cart = main.lines(products);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string orderId = main.action();
+        auto quote = [&](StorageTransaction& transaction) {
+            const auto catalogue = LocalSaleCatalogue(runtime.services().storage()).heldSnapshotInTransaction(transaction);
+            const MainQuoteBuilder builder(*catalogue, context.at());
+            std::vector<QuotedSaleLine> lines;
+            for (const CounterCartLine& line : cart) {
+                lines.push_back(builder.line({.id = main.action(), .discount = "0", .saleQuantity = line.quantity,
+                                              .stockId = line.stockId, .packagingUnitId = line.unitId}));
+            }
+            return builder.order({.businessDate = context.businessDate(), .customerId = kCustomer, .orderId = orderId,
+                                  .orderType = "PICK_UP"},
+                                 lines);
+        };
+        const CommercialOrder order = runTask(runtime.services().storage().read(std::move(quote)));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(runTask(runtime.orders().open(order, context, main.action())));
+    }
+}
+
+BENCHMARK(WarmCounterView)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(TenLineOpenThroughTheCounter)->Arg(2000)->Arg(20000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(TenLineOpenThroughTheOrderService)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    tovera::registerEmbeddedFonts();
+    QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    mains.clear();
     return 0;
 }

@@ -13,9 +13,10 @@
 #include <map>
 #include <memory>
 
+#include "bench_catalogue.h"
 #include "main_runtime/loyalty/loyalty_snapshot.h"
-#include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/sales/catalogue_authority.h"
+#include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/sales/lot_reader.h"
 #include "main_runtime/sales/order_service.h"
 #include "main_runtime/sales/quote_builder.h"
@@ -32,43 +33,10 @@ using namespace tovera::test;
 
 constexpr int lotsPerProduct = 5;
 
-// The seed with `products` more adopted central products, each initialized on
-// the branch and sold by the box from one branch stock with five lots.
-SeededMainDatabase catalogueOf(int products) {
-    SeededMainDatabase seed;
-    for (int n = 1; n <= products; ++n) {
-        const std::string central = countedId(0x1, n);
-        const std::string adoption = countedId(0x2, n);
-        const std::string batch = countedId(0x3, n);
-        const std::string stock = countedId(0x4, n);
-        Json product = seed.records().kinds.at("catalog.central_products").front();
-        product["id"] = central;
-        Json pharmacyProduct = seed.records().kinds.at("catalog.pharmacy_products").front();
-        pharmacyProduct["id"] = adoption;
-        pharmacyProduct["product_id"] = central;
-        Json unit = SaleCatalogueRecords::centralUnit(countedId(0x5, n), "BOX", "20", true);
-        unit["product_id"] = central;
-        Json manufacturing = SaleCatalogueRecords::centralBatch(batch);
-        manufacturing["product_id"] = central;
-        seed.with("catalog.central_products", product)
-            .with("catalog.pharmacy_products", pharmacyProduct)
-            .with("catalog.packaging_units", unit)
-            .with("catalog.manufacturing_batches", manufacturing)
-            .with("inventory.branch_batch_stocks", SaleCatalogueRecords::stock(stock, batch, "30.0000"))
-            .with("inventory.item_initializations", SaleCatalogueRecords::initialization(adoption, 100 + n));
-        for (int lot = 0; lot < lotsPerProduct; ++lot) {
-            const std::string expiry = "2027-0" + std::to_string(lot + 1) + "-28";
-            seed.with("inventory.inventory_lots",
-                      SeededMainDatabase::lot(countedId(0x6, n * lotsPerProduct + lot), stock, expiry, "10.000000"));
-        }
-    }
-    return seed;
-}
-
 struct BenchMain {
     explicit BenchMain(int products) {
         open();
-        const SeededMainDatabase seed = catalogueOf(products);
+        const SeededMainDatabase seed = bench::catalogueOf(products, lotsPerProduct);
         runTask(storage->serialized([&seed](StorageTransaction& transaction) { seed.installInto(transaction); }),
                 std::chrono::minutes(5));
         // The seeded file reaches the disk now, not inside a timed commit's sync.

@@ -9,7 +9,6 @@
 
 #include <numeric>
 
-#include "app/ui/controls/window_overlay.h"
 #include "frames/nav_icons.h"
 #include "frames/nav_item.h"
 #include "frames/top_bar.h"
@@ -17,6 +16,7 @@
 #include "ui/controls/brand_logo.h"
 #include "ui/controls/busy_bar.h"
 #include "ui/controls/icon_glyph.h"
+#include "ui/controls/window_overlay.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_colors.h"
 #include "ui/layout_helpers.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/core/failures.h"
 #include "protocol/core/json.h"
 #include "protocol/counter/counter_view.h"
 #include "protocol/medical/alternatives_answer.h"
@@ -14,6 +15,9 @@
 #include "protocol/sales/payment_line.h"
 
 namespace tovera {
+
+// A call that gave up waiting: whether it reached the other side is unknown.
+TOVERA_FAILURE_TYPE(CounterTimedOut, ToveraFailure);
 
 // What the counter asks a backend to prepare: one action of one order.
 struct CounterPreparation {

@@ -6,9 +6,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/ui/controls/capped_width_layout.h"
-#include "router/routed_frame.h"
 #include "ui/controls/brand_logo.h"
+#include "ui/controls/capped_width_layout.h"
 #include "ui/controls/fitted_text.h"
 #include "ui/controls/tovera_panel.h"
 #include "ui/design/text_view.h"

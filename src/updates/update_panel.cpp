@@ -12,9 +12,9 @@
 
 #include <QCoro/QCoroFuture>
 
-#include "app/ui/controls/window_overlay.h"
 #include "ui/controls/filled_box.h"
 #include "ui/controls/tovera_panel.h"
+#include "ui/controls/window_overlay.h"
 #include "ui/controls/wrap_layout.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"

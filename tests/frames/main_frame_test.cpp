@@ -6,7 +6,6 @@
 #include <chrono>
 #include <memory>
 
-#include "app/ui/controls/window_overlay.h"
 #include "frames/main_frame.h"
 #include "frames/main_frame_source.h"
 #include "frames/main_section.h"
@@ -16,6 +15,7 @@
 #include "protocol/core/business_days.h"
 #include "support/screen_images.h"
 #include "ui/controls/status_chip.h"
+#include "ui/controls/window_overlay.h"
 #include "ui/controls_fixture.h"
 #include "ui/design/text_view.h"
 #include "ui/preferences_fixture.h"

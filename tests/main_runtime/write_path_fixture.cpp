@@ -76,14 +76,19 @@ void WritePathTest::installCheckpoint(const std::string& checkpointId, const std
 
 void WritePathTest::addReplicaRow(const std::string& checkpointId, const std::string& kind, const Json& row,
                                   const std::optional<std::string>& recordKey) {
-    inJob([=](StorageTransaction& transaction) {
-        transaction.connection()
-            .prepare("INSERT INTO local_replica_rows(checkpoint_id,kind,record_key,raw_json) VALUES(?,?,?,?)")
-            .bindText(1, checkpointId)
-            .bindText(2, kind)
-            .bindText(3, recordKey.value_or(WireJson::canonicalHash(row)))
-            .bindText(4, WireJson::javascript(row))
-            .run();
+    addReplicaRows(checkpointId, {{kind, row, recordKey.value_or(WireJson::canonicalHash(row))}});
+}
+
+void WritePathTest::addReplicaRows(const std::string& checkpointId,
+                                   const std::vector<std::tuple<std::string, Json, std::string>>& rows) {
+    inJob([&](StorageTransaction& transaction) {
+        auto insert = transaction.connection().prepare(
+            "INSERT INTO local_replica_rows(checkpoint_id,kind,record_key,raw_json) VALUES(?,?,?,?)");
+        for (const auto& [kind, row, recordKey] : rows) {
+            insert.bindText(1, checkpointId).bindText(2, kind).bindText(3, recordKey).bindText(4, WireJson::javascript(row));
+            insert.run();
+            insert.reset();
+        }
     });
 }
 

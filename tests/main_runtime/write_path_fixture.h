@@ -1,5 +1,8 @@
 #pragma once
 
+#include <tuple>
+#include <vector>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,6 +36,9 @@ protected:
     // Keyed by the row's hash unless a record key is given.
     void addReplicaRow(const std::string& checkpointId, const std::string& kind, const Json& row,
                        const std::optional<std::string>& recordKey = std::nullopt);
+    // Many rows of (kind, row, record key) in one job.
+    void addReplicaRows(const std::string& checkpointId,
+                        const std::vector<std::tuple<std::string, Json, std::string>>& rows);
     void putDocument(const std::string& kind, const std::string& id, const Json& object);
     // Stores the cloud receipt `status` of the command and sets its outbox state to match.
     void storeReceipt(const StoredLocalResult& command, const std::string& status);

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "app/ui/controls/window_overlay.h"
 #include "support/screen_images.h"
+#include "ui/controls/window_overlay.h"
 #include "ui/controls_fixture.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"

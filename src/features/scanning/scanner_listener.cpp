@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QVBoxLayout>
 
-#include "app/ui/controls/window_overlay.h"
 #include "features/scanning/focused_text_box.h"
 #include "features/scanning/hardware_key.h"
 #include "features/scanning/us_keyboard_layout.h"
+#include "ui/controls/window_overlay.h"
 
 namespace tovera {
 namespace {

@@ -77,6 +77,8 @@ public:
 
     MainStorage& storage() const noexcept { return storage_; }
     const MainLoginResponse& login() const noexcept { return login_; }
+    MainCloudClient& client() const noexcept { return client_; }
+    const MainRuntimeEnvironment& environment() const noexcept { return environment_; }
     const MainRuntimeLinks& links() const noexcept { return links_; }
     const std::shared_ptr<PublishedLanSessions>& lanSessions() const noexcept { return lanSessions_; }
 

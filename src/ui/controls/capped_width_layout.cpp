@@ -1,4 +1,4 @@
-#include "app/ui/controls/capped_width_layout.h"
+#include "ui/controls/capped_width_layout.h"
 
 #include <QStyle>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "app/ui/controls/window_overlay.h"
+#include "ui/controls/window_overlay.h"
 
 #include <QWidget>
 

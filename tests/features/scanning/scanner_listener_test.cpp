@@ -11,9 +11,9 @@
 #include <chrono>
 #include <vector>
 
-#include "app/ui/controls/window_overlay.h"
 #include "features/scanning/scan_buffer.h"
 #include "features/scanning/scanner_listener.h"
+#include "ui/controls/window_overlay.h"
 
 namespace tovera {
 namespace {

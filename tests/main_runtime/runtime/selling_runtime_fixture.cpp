@@ -6,14 +6,26 @@ namespace tovera::test {
 
 void SellingRuntimeTest::SetUp(const SeededMainDatabase& seed) {
     MainRuntimeTest::SetUp();
+    std::vector<std::tuple<std::string, Json, std::string>> scopedRows;
     for (const auto& [kind, rows] : seed.records().kinds) {
         // The fixture's own principal rows stand.
         if (kind.rfind("identity.", 0) == 0) continue;
         for (const Json& row : rows) {
-            const Json scoped = Json::parse(inScope(WireJson::javascript(row)));
-            addReplicaRow(kCheckpoint, kind, scoped, replicaKeyOf(scoped));
+            Json scoped = Json::parse(inScope(WireJson::javascript(row)));
+            std::string key = replicaKeyOf(scoped);
+            scopedRows.emplace_back(kind, std::move(scoped), std::move(key));
         }
     }
+    addReplicaRows(kCheckpoint, scopedRows);
+    // The fixture's branch and pharmacy, named and priced as the seed's are.
+    exec("DELETE FROM local_replica_rows WHERE kind IN ('identity.branches','identity.pharmacies')");
+    addReplicaRow(kCheckpoint, "identity.branches",
+                  Json{{"id", scope().branchId()}, {"pharmacy_id", scope().pharmacyId()}, {"status", "ACTIVE"},
+                       {"location_type", "RETAIL_BRANCH"}, {"code", kBranchCode}, {"name", "Heliopolis"}});
+    addReplicaRow(kCheckpoint, "identity.pharmacies",
+                  Json{{"id", scope().pharmacyId()}, {"status", "ACTIVE"}, {"country_code", "EG"},
+                       {"business_day_start_time", "06:00:00"}, {"dst_enabled", false}, {"currency_code", "EGP"},
+                       {"display_name", "Tovera Pharmacy"}});
     // The payment frontend is found by its id key, as a downloaded checkpoint keys it.
     exec("DELETE FROM local_replica_rows WHERE kind='identity.terminals'");
     const Json main = terminalRow(scope().terminalId(), "MAIN", nullptr);

@@ -1,4 +1,4 @@
-#include "features/scanning/product_code_index.h"
+#include "main_runtime/catalogue/product_code_index.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "features/scanning/product_code_index.h"
+#include "main_runtime/catalogue/product_code_index.h"
 #include "protocol/core/failures.h"
 #include "support/sample_ids.h"
 

@@ -1,0 +1,407 @@
+#include "main_runtime/counter/counter_view_reader.h"
+
+#include <algorithm>
+#include <set>
+
+#include "main_runtime/catalogue/product_code_index.h"
+#include "main_runtime/counter/counter_medical_advice.h"
+#include "main_runtime/counter/counter_product_rows.h"
+#include "main_runtime/credit/credit_snapshot.h"
+#include "main_runtime/data/sales_records.h"
+#include "main_runtime/sales/commercial_order.h"
+#include "main_runtime/sales/counter_stock.h"
+#include "main_runtime/sales/local_catalogue.h"
+#include "main_runtime/sales/order_sync_status.h"
+#include "main_runtime/sales/quote_builder.h"
+#include "main_runtime/storage/main_storage.h"
+#include "main_runtime/write/main_sale_context.h"
+#include "protocol/core/failure_log.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/members.h"
+#include "protocol/core/new_id.h"
+#include "protocol/core/shapes.h"
+#include "protocol/core/text.h"
+
+namespace tovera {
+namespace {
+
+constexpr std::string_view kLogTag = "main_counter_backend";
+
+std::string choiceGroup(const CounterChoice& choice) {
+    const std::string& product = choice.productId    ? *choice.productId
+                                 : choice.localProductId ? *choice.localProductId
+                                                         : choice.name;
+    return product + "|" + choice.unitId;
+}
+
+// The storage place name of each pharmacy product.
+std::map<std::string, std::string> storagePlaces(const std::optional<Json>& display) {
+    std::map<std::string, std::string> places;
+    if (!display) return places;
+    std::map<std::string, std::string> names;
+    const auto placeList = display->find("places");
+    if (placeList != display->end() && placeList->is_array()) {
+        for (const Json& place : *placeList) {
+            if (!place.is_object()) continue;
+            const auto id = textOrNone(place, "id");
+            const auto name = textOrNone(place, "name");
+            if (id && name) names[*id] = *name;
+        }
+    }
+    const auto products = display->find("products");
+    if (products != display->end() && products->is_array()) {
+        for (const Json& product : *products) {
+            if (!product.is_object()) continue;
+            const auto productId = textOrNone(product, "pharmacy_product_id");
+            const auto placeId = textOrNone(product, "storage_place_id");
+            if (!productId || !placeId) continue;
+            if (const auto name = names.find(*placeId); name != names.end()) places[*productId] = name->second;
+        }
+    }
+    return places;
+}
+
+std::optional<std::string> branchAddress(const std::optional<Json>& branch) {
+    if (!branch) return std::nullopt;
+    std::string address;
+    for (const char* key : {"address_building_number", "address_street", "address_landmark", "address_region_city",
+                            "address_governorate"}) {
+        const auto part = textOrNone(*branch, key);
+        if (!part || part->empty()) continue;
+        if (!address.empty()) address += "\u060C ";
+        address += *part;
+    }
+    if (address.empty()) return std::nullopt;
+    return address;
+}
+
+std::optional<std::string> receiptText(const std::optional<Json>& display, const char* key) {
+    if (!display) return std::nullopt;
+    const auto receipt = display->find("receipt");
+    if (receipt == display->end() || !receipt->is_object()) return std::nullopt;
+    return textOrNone(*receipt, key);
+}
+
+class ChoiceMaker {
+public:
+    ChoiceMaker(const StorageTransaction& transaction, MainStorage& storage, const SaleCatalogueSnapshot& snapshot,
+                const MainSaleContext& context, const std::map<std::string, std::string>& places)
+        : snapshot_(snapshot),
+          builder_(snapshot, context.at()),
+          saleLots_(storage),
+          stock_(transaction, saleLots_, context.calendarDate()),
+          codes_(snapshot.records("catalog.product_identifiers"), snapshot.scope().pharmacyId(),
+                 snapshot.records("catalog.pharmacy_product_identifiers")),
+          places_(places) {
+        for (const Json& batch : snapshot.records("catalog.manufacturing_batches")) {
+            const auto id = textOrNone(batch, "id");
+            if (id && !batchNumbers_.contains(*id)) batchNumbers_[*id] = textOrNone(batch, "batch_number");
+        }
+    }
+
+    // Only the stocks offering one of `units` when given.
+    std::vector<CounterChoice> all(const std::optional<std::set<std::string>>& units = std::nullopt) {
+        std::vector<CounterChoice> choices;
+        for (const Json& stock : snapshot_.records("inventory.branch_batch_stocks")) {
+            const std::string stockId = uuidField(stock, "id");
+            const std::vector<Json> offered = snapshot_.unitsOfStock(stockId);
+            if (units && std::none_of(offered.begin(), offered.end(), [&](const Json& unit) {
+                    const auto id = textOrNone(unit, "id");
+                    return id && units->contains(*id);
+                })) {
+                continue;
+            }
+            for (const Json& unit : offered) {
+                if (!memberIsTrue(unit, "is_sellable")) continue;
+                try {
+                    if (auto choice = make(stock, stockId, unit)) choices.push_back(std::move(*choice));
+                } catch (const std::exception& error) {
+                    logFailure(kLogTag, error);
+                }
+            }
+        }
+        return choices;
+    }
+
+private:
+    std::optional<CounterChoice> make(const Json& stock, const std::string& stockId, const Json& unit) {
+        const std::string unitId = uuidField(unit, "id");
+        const SaleCatalogueLine line = snapshot_.line(stockId, unitId);
+        snapshot_.requireInitialized(line);
+        const QuotedSaleLine quote = builder_.line(
+            {.id = newId(), .discount = "0", .saleQuantity = "1", .stockId = stockId, .packagingUnitId = unitId});
+        const std::optional<StockOffer> offer = stock_.offer(stock, line.initialized());
+        if (!offer) return std::nullopt;
+
+        const Json product = line.product();
+        const std::optional<std::string> name = snapshot_.productNames().english(product);
+        if (!name) throw StateError("Product has no name");
+        const std::optional<std::string> centralId = textOrNone(product, "product_id");
+
+        CounterChoice choice;
+        choice.stockId = stockId;
+        choice.unitId = unitId;
+        choice.name = *name;
+        choice.nameAr = snapshot_.productNames().arabic(product);
+        choice.unit = line.saleUnitCode();
+        if (line.unitName()) {
+            std::string shown(trimWhiteSpace(*line.unitName()));
+            if (!shown.empty()) choice.unitName = std::move(shown);
+        }
+        choice.price = quote.toJson().at("unit_price_snapshot").get<std::string>();
+        choice.available = Quantity::fromUnits(offer->available).toWire();
+        choice.codes = codes_.of(product);
+        const BigInteger& factor = line.conversionFactor().units();
+        if (offer->available <= 0 || offer->available < factor) choice.blocked = "NO_AVAILABLE_STOCK";
+        if (const auto batchId = textOrNone(stock, "manufacturing_batch_id")) {
+            if (const auto number = batchNumbers_.find(*batchId); number != batchNumbers_.end()) {
+                choice.batch = number->second;
+            }
+        }
+        choice.firstExpiry = offer->firstExpiry;
+        choice.factor = line.conversionFactor().toWire();
+        if (const auto place = places_.find(line.pharmacyProductId()); place != places_.end()) {
+            choice.storagePlace = place->second;
+        }
+        choice.productId = centralId;
+        if (!centralId) choice.localProductId = line.pharmacyProductId();
+        if (snapshot_.medicinesAllowed() || !snapshot_.isMedicineStock(stockId)) {
+            choice.lotPercent = snapshot_.lotDiscount(stockId);
+        }
+        return choice;
+    }
+
+    const SaleCatalogueSnapshot& snapshot_;
+    MainQuoteBuilder builder_;
+    MainSaleLots saleLots_;
+    CounterStock stock_;
+    ProductCodeIndex codes_;
+    const std::map<std::string, std::string>& places_;
+    std::map<std::string, std::optional<std::string>> batchNumbers_;
+};
+
+std::map<std::string, ProtocolInstant> latestReceipts(const SaleCatalogueSnapshot& snapshot) {
+    std::map<std::string, ProtocolInstant> latest;
+    for (const Json& lot : snapshot.records("inventory.inventory_lots")) {
+        const auto stockId = textOrNone(lot, "branch_batch_stock_id");
+        const auto received = textOrNone(lot, "received_at");
+        if (!stockId || !received) continue;
+        try {
+            const ProtocolInstant at = ProtocolInstant::parse(*received);
+            const auto found = latest.find(*stockId);
+            if (found == latest.end()) {
+                latest.emplace(*stockId, at);
+            } else if (at.compareTo(found->second) > 0) {
+                found->second = at;
+            }
+        } catch (const FormatException&) {
+        }
+    }
+    return latest;
+}
+
+struct OrderRows {
+    std::vector<CounterOrder> rows;
+    std::optional<CounterOrder> shown;
+};
+
+Json orderRow(SqliteConnection& db, const SaleCatalogueSnapshot& snapshot, const LocalDocument& stored,
+              const std::vector<Json>& customers) {
+    const OrderSyncStatus sync = OrderSyncStatusReader::readInTransaction(db, stored.id);
+    const Json document = Json::parse(stored.rawJson);
+    if (!document.is_object()) throw FormatException("Expected direct Full Sync object");
+    const CommercialOrder commercial(Json::parse(stringField(document, "commercial")));
+    const Json order = commercial.toJson().at("order");
+    if (!order.is_object()) throw FormatException("Expected object order");
+    const auto customerId = textOrNone(order, "customer_id");
+    const Json* customer = nullptr;
+    for (const Json& candidate : customers) {
+        if (customerId && memberIs(candidate, "id", *customerId)) {
+            customer = &candidate;
+            break;
+        }
+    }
+    const bool walkIn = customer && isWalkInCustomer(*customer);
+    Json row = Json::object();
+    row["order_id"] = stored.id;
+    row["status"] = document.contains("status") ? document.at("status") : Json();
+    row["version"] = document.contains("version") ? document.at("version") : Json();
+    row["customer_id"] = textOrNull(customerId);
+    row["customer_name"] = !customer || walkIn ? "" : textOrNone(*customer, "name").value_or("");
+    row["walk_in"] = walkIn;
+    row["customer_phone"] = customer && customer->contains("phone_normalized") ? customer->at("phone_normalized")
+                                                                              : Json();
+    for (const auto& [key, value] : order.items()) row[key] = value;
+    const auto type = textOrNone(order, "order_type");
+    row["order_type"] = type && (*type == "DELIVERY" || *type == "ONLINE") ? *type : std::string("PICK_UP");
+    row["captured_total"] = document.contains("captured_total") ? document.at("captured_total") : Json("0.0000");
+    row["receipt"] = document.contains("receipt") ? document.at("receipt") : Json();
+    row["sync_state"] = std::string(orderSyncStateName(sync.state));
+    row["sync_operations"] = sync.syncOperations;
+    row["sync_pending"] = sync.syncPending;
+    Json lines = Json::array();
+    for (Json line : commercial.lines()) {
+        try {
+            const SaleCatalogueLine sold =
+                snapshot.line(stringField(line, "branch_batch_stock_id"), stringField(line, "packaging_unit_id"));
+            const Json product = sold.product();
+            const auto name = snapshot.productNames().english(product);
+            if (!name) throw StateError("Product has no name");
+            line["name"] = *name;
+            if (const auto arabic = snapshot.productNames().arabic(product)) line["name_ar"] = *arabic;
+        } catch (const std::exception& error) {
+            logFailure(kLogTag, error);
+            line["name"] = "Unavailable item";
+        }
+        const auto stockId = textOrNone(line, "branch_batch_stock_id");
+        if (!snapshot.medicinesAllowed() && stockId && snapshot.isMedicineStock(*stockId)) {
+            line["medicine_no_discount"] = true;
+        }
+        lines.push_back(std::move(line));
+    }
+    row["lines"] = std::move(lines);
+    return row;
+}
+
+}  // namespace
+
+std::vector<CounterChoice> counterChoices(const StorageTransaction& transaction, MainStorage& storage,
+                                          const SaleCatalogueSnapshot& snapshot, const MainSaleContext& context,
+                                          const std::optional<std::set<std::string>>& units) {
+    const std::map<std::string, std::string> places = storagePlaces(readMainDisplay(transaction.connection(), snapshot.scope()));
+    ChoiceMaker maker(transaction, storage, snapshot, context, places);
+    return boxFirst(stockedChoices(maker.all(units), latestReceipts(snapshot)));
+}
+
+bool forceFirstExpiryFirstOut(const std::optional<Json>& display) {
+    if (!display) return true;
+    const auto flag = display->find("force_first_expiry_first_out");
+    return flag == display->end() || !flag->is_boolean() || flag->get<bool>();
+}
+
+std::vector<CounterChoice> stockedChoices(const std::vector<CounterChoice>& choices,
+                                          const std::map<std::string, ProtocolInstant>& receivedAt) {
+    std::vector<std::string> keys;
+    std::map<std::string, std::vector<CounterChoice>> groups;
+    for (const CounterChoice& choice : choices) {
+        const std::string key = choiceGroup(choice);
+        if (!groups.contains(key)) keys.push_back(key);
+        groups[key].push_back(choice);
+    }
+    std::vector<CounterChoice> stocked;
+    for (const std::string& key : keys) {
+        const std::vector<CounterChoice>& group = groups.at(key);
+        const bool anyOpen = std::any_of(group.begin(), group.end(), [](const CounterChoice& c) { return !c.blocked; });
+        if (anyOpen) {
+            std::copy_if(group.begin(), group.end(), std::back_inserter(stocked),
+                         [](const CounterChoice& choice) { return !choice.blocked; });
+            continue;
+        }
+        const CounterChoice* latest = &group.front();
+        for (const CounterChoice& choice : group) {
+            const auto at = receivedAt.find(choice.stockId);
+            if (at == receivedAt.end()) continue;
+            const auto best = receivedAt.find(latest->stockId);
+            if (best == receivedAt.end() || at->second.compareTo(best->second) > 0) latest = &choice;
+        }
+        CounterChoice placeholder = *latest;
+        placeholder.available = "0.000000";
+        placeholder.batch.reset();
+        placeholder.firstExpiry.reset();
+        stocked.push_back(std::move(placeholder));
+    }
+    return stocked;
+}
+
+CounterView CounterViewReader::read(const StorageTransaction& transaction,
+                                    const std::optional<std::string>& orderId) const {
+    SqliteConnection& db = transaction.connection();
+    const std::shared_ptr<const SaleCatalogueSnapshot> held =
+        LocalSaleCatalogue(storage_).heldSnapshotInTransaction(transaction);
+    const SaleCatalogueSnapshot& snapshot = *held;
+    const MainStoreScope& scope = snapshot.scope();
+
+    CounterView view;
+    std::optional<MainSaleContext> context;
+    try {
+        context.emplace(context_(db));
+    } catch (const std::exception& error) {
+        logFailure(kLogTag, error);
+        view.blocked = "MAIN_BLOCKED";
+    }
+    const std::optional<Json> display = readMainDisplay(db, scope);
+
+    std::vector<Json> customers;
+    for (Json customer : snapshot.records("pos.customers")) {
+        if (memberIs(customer, "pharmacy_id", scope.pharmacyId()) && memberIs(customer, "status", "ACTIVE")) {
+            customers.push_back(customer);
+            view.customers.emplace_back(std::move(customer));
+        }
+    }
+
+    if (context) view.choices = counterChoices(transaction, storage_, snapshot, *context, std::nullopt);
+
+    for (const LocalDocument& stored : SalesRecords(db).ordersNewestFirst()) {
+        CounterOrder row(orderRow(db, snapshot, stored, customers));
+        if (orderId && stored.id == *orderId) view.order = row;
+        view.orders.push_back(std::move(row));
+    }
+
+    std::optional<Json> pharmacy;
+    for (const Json& record : snapshot.records("identity.pharmacies")) {
+        if (!memberIs(record, "id", scope.pharmacyId())) continue;
+        if (pharmacy) throw StateError("Exactly one installed identity.pharmacies record required");
+        pharmacy = record;
+    }
+    if (!pharmacy) throw StateError("Exactly one installed identity.pharmacies record required");
+    view.currency = stringField(*pharmacy, "currency_code");
+    std::optional<Json> branch;
+    for (const Json& record : snapshot.records("identity.branches")) {
+        if (memberIs(record, "id", scope.branchId())) {
+            branch = record;
+            break;
+        }
+    }
+    view.pharmacyName = receiptText(display, "pharmacy_name");
+    if (!view.pharmacyName) view.pharmacyName = textOrNone(*pharmacy, "display_name");
+    view.branchName = receiptText(display, "branch_name");
+    if (!view.branchName && branch) view.branchName = textOrNone(*branch, "name");
+    if (display && display->contains("receipt") && display->at("receipt").is_object()) {
+        const Json& receipt = display->at("receipt");
+        if (receipt.contains("branch_count") && receipt.at("branch_count").is_number_integer()) {
+            view.branchCount = receipt.at("branch_count").get<std::int64_t>();
+        }
+    }
+    view.branchAddress = branchAddress(branch);
+    view.forceFirstExpiryFirstOut = forceFirstExpiryFirstOut(display);
+    const MedicalSwitches switches = medicalSwitches(display);
+    view.alternativesEnabled = switches.alternatives;
+    view.warningsEnabled = switches.interactionWarnings;
+
+    if (view.order) {
+        std::vector<std::string> stockIds;
+        for (const Json& line : view.order->order().at("lines")) {
+            stockIds.push_back(stringField(line, "branch_batch_stock_id"));
+        }
+        try {
+            OrderWarnings warnings = medical_.orderWarnings(transaction, snapshot, switches.interactionWarnings, stockIds);
+            view.warnings = std::move(warnings.warnings);
+            view.warningsNeedMedicalData = warnings.needMedicalData;
+        } catch (...) {
+            logFailure("counter", "Interaction check failed; the order shows no warnings", std::current_exception());
+            // An order whose check failed must not look free of interactions.
+            view.warnings.clear();
+            view.warningsNeedMedicalData = true;
+        }
+    }
+
+    if (display && display->contains("payment_methods")) {
+        view.paymentMethods = PaymentMethodRef::listOf(display->at("payment_methods"));
+    }
+    if (display && display->contains("delivery_fees")) view.deliveryFees = DeliveryFee::listOf(display->at("delivery_fees"));
+    view.paysHere = !context || paysHere_(db, *context);
+    view.creditSnapshot = readCreditSnapshot(db, scope.branchId()).has_value();
+    return view;
+}
+
+}  // namespace tovera

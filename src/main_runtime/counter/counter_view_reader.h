@@ -1,0 +1,58 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "protocol/core/exact_values.h"
+#include "protocol/counter/counter_view.h"
+
+namespace tovera {
+
+class CounterMedicalAdvice;
+class MainExecutionAuthority;
+class MainSaleContext;
+class MainStorage;
+class SaleCatalogueSnapshot;
+class SqliteConnection;
+class StorageTransaction;
+
+// The counter choices of the branch's stocks, or of only those offering one of
+// `units`, grouped and box first as the view lists them.
+std::vector<CounterChoice> counterChoices(const StorageTransaction& transaction, MainStorage& storage,
+                                          const SaleCatalogueSnapshot& snapshot, const MainSaleContext& context,
+                                          const std::optional<std::set<std::string>>& units);
+
+// On unless the display document says exactly false.
+bool forceFirstExpiryFirstOut(const std::optional<Json>& display);
+
+// One choice per product and unit: the unblocked ones, or, when every batch is
+// out, a placeholder made from the most recently received one.
+std::vector<CounterChoice> stockedChoices(const std::vector<CounterChoice>& choices,
+                                          const std::map<std::string, ProtocolInstant>& receivedAt);
+
+// The counter view of one frontend, read inside one transaction.
+class CounterViewReader {
+public:
+    // The frontend's sale context, or a failure when the Main cannot sell now.
+    using ContextMaker = std::function<MainSaleContext(SqliteConnection&)>;
+    // Whether the context's frontend takes payment.
+    using PaysHere = std::function<bool(SqliteConnection&, const MainSaleContext&)>;
+
+    CounterViewReader(MainStorage& storage, ContextMaker context, PaysHere paysHere,
+                      const CounterMedicalAdvice& medical)
+        : storage_(storage), context_(std::move(context)), paysHere_(std::move(paysHere)), medical_(medical) {}
+
+    CounterView read(const StorageTransaction& transaction, const std::optional<std::string>& orderId) const;
+
+private:
+    MainStorage& storage_;
+    ContextMaker context_;
+    PaysHere paysHere_;
+    const CounterMedicalAdvice& medical_;
+};
+
+}  // namespace tovera

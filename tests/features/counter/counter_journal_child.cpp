@@ -1,0 +1,117 @@
+// A second process that sells through the counter controller over the Main's
+// own backend until it is killed, for the crash test of the counter journal.
+//
+//   tovera_counter_journal_child <file> <sign-in answer> <first sale> <sales>
+//       attaches a runtime to the file for the sign-in answer (its JSON
+//       text), prints "open", loads the counter and sells the sales numbered
+//       <first sale> onwards, each opened, edited, approved, paid and closed,
+//       printing "done <kind> <order id>" after each step and
+//       "failed <kind> <failure>" for a step that failed, then closes the
+//       runtime and prints "closed".
+//
+// The database key arrives in TOVERA_TEST_DATABASE_KEY.
+
+#include <QCoreApplication>
+
+#include <memory>
+#include <string>
+
+#include "features/counter/counter_controller.h"
+#include "main_runtime/authority_fixture.h"
+#include "main_runtime/counter/main_counter_backend.h"
+#include "main_runtime/full_sync/staging_fixture.h"
+#include "main_runtime/runtime/main_counter_services.h"
+#include "main_runtime/runtime/main_runtime.h"
+#include "main_runtime/sales/sale_catalogue_fixture.h"
+#include "main_runtime/storage_child.h"
+#include "protocol/core/exact_values.h"
+#include "support/manual_clock.h"
+#include "support/manual_scheduler.h"
+#include "support/memory_secure_store.h"
+#include "transport/main_cloud_client.h"
+
+using namespace tovera;
+using namespace tovera::test;
+
+namespace {
+
+std::string failureOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        return failure.what();
+    }
+}
+
+// Runs the step; false when it failed.
+bool step(CounterController& counter, CounterStep request) {
+    const std::string kind = request.kind;
+    runTask(counter.perform(std::move(request)));
+    if (counter.error()) {
+        tellParent("failed " + kind + " " + failureOf(counter.error()));
+        return false;
+    }
+    tellParent("done " + kind + " " + *counter.orderId());
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    if (argc < 5) return 64;
+    const QString file = QString::fromLocal8Bit(argv[1]);
+    const MainLoginResponse login = MainLoginResponse::fromJson(Json::parse(argv[2]));
+    const unsigned long long first = std::stoull(argv[3]);
+    const unsigned long long sales = std::stoull(argv[4]);
+
+    const MainTerminal& terminal = login.terminal();
+    MemorySecureStore store;
+    std::shared_ptr<MainStorage> storage =
+        openChildStorage(file, MainStoreScope(terminal.pharmacyId(), terminal.branchId(), terminal.id()), store);
+    // Never called: the runtime is attached, not started.
+    MainCloudClient client("https://127.0.0.1:9");
+    ManualClock utc;
+    ManualScheduler scheduler(utc);
+    unsigned long long made = first * 1000;
+    MainRuntimeEnvironment environment{
+        .clock = std::make_shared<SetMainClock>("2025-03-01T10:00:00Z"),
+        .utcClock = std::shared_ptr<const Clock>(std::shared_ptr<const Clock>{}, &utc),
+        .scheduler = std::shared_ptr<Scheduler>(std::shared_ptr<Scheduler>{}, &scheduler),
+        .newId = [&made] { return countedId(0x5, ++made); }};
+    std::unique_ptr<MainRuntime> runtime =
+        runTask(MainRuntime::attach(storage, login, client, stagingSchemas(), std::move(environment)));
+    tellParent("open");
+
+    MainCounterBackend backend(counterServices(*runtime));
+    unsigned long long actions = first * 1000;
+    CounterController counter(
+        backend, [&actions] { return countedId(0x4, ++actions); },
+        [](std::function<void()>) { return QMetaObject::Connection(); });
+    runTask(counter.load());
+    const std::string cash = countedId(3, 1);
+    for (unsigned long long sale = first; sale < first + sales; ++sale) {
+        runTask(counter.newDraft());
+        const CounterCartLine box{kCentralStock, kBox, "1", "0", std::nullopt};
+        if (!step(counter, {.kind = "OPEN", .customerId = kCustomer, .lines = {box}, .orderType = "PICK_UP"})) break;
+        CounterCartLine two = box;
+        two.quantity = "2";
+        two.lineId = counter.view()->order->lines().front().id();
+        if (!step(counter, {.kind = "EDIT", .customerId = kCustomer, .lines = {two},
+                            .reviewedVersion = counter.view()->order->version()})) {
+            break;
+        }
+        if (!step(counter, {.kind = "APPROVE", .reviewedVersion = counter.view()->order->version()})) break;
+        const std::string total = *counter.view()->order->grandTotal();
+        if (!step(counter, {.kind = "PAY",
+                            .payments = {PaymentLine::fromJson(Json{{"method_id", cash}, {"amount", total}})},
+                            .reviewedVersion = counter.view()->order->version()})) {
+            break;
+        }
+        if (!step(counter, {.kind = "CLOSE", .reviewedVersion = counter.view()->order->version()})) break;
+    }
+    counter.dispose();
+    runTask(runtime->close());
+    tellParent("closed");
+    return 0;
+}

@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include "main_runtime/counter/counter_refusals.h"
+#include "main_runtime/counter/counter_runtime_fixture.h"
+#include "main_runtime/runtime/main_counter_services.h"
+#include "main_runtime/runtime/main_runtime.h"
+#include "main_runtime/storage/main_storage.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/shapes.h"
+#include "protocol/core/wire_json.h"
+#include "main_runtime/storage/sqlite_connection.h"
+#include "support/run_task.h"
+
+namespace tovera::test {
+namespace {
+
+template <typename T>
+std::string outcome(QCoro::Task<T> task) {
+    try {
+        runTask(std::move(task));
+        return "accepted";
+    } catch (const PaymentNotHere& refused) {
+        return std::string("PaymentNotHere ") + (refused.paymentTerminalOn() ? "on" : "off");
+    } catch (const std::exception& failure) {
+        return failure.what();
+    }
+}
+
+class MainCounterBackendTest : public CounterRuntimeTest {
+protected:
+    std::size_t outboxSize() { return runTask(runtime_->services().storage().outbox()).size(); }
+    void removePolicy() {
+        inRuntime([](SqliteConnection& db) {
+            db.exec("DELETE FROM local_replica_rows WHERE kind='pos.branch_payment_policy'");
+        });
+    }
+    void replacePolicy(bool enabled, const Json& paymentTerminal) {
+        removePolicy();
+        const Json policy{{"pharmacy_id", scope().pharmacyId()}, {"branch_id", scope().branchId()},
+                          {"enabled", enabled}, {"payment_terminal_id", paymentTerminal},
+                          {"applied_change_id", nullptr}, {"effective_version", "0"}};
+        inRuntime([&](SqliteConnection& db) {
+            db.prepare("INSERT INTO local_replica_rows(checkpoint_id,kind,record_key,raw_json) VALUES(?,?,?,?)")
+                .bindText(1, kCheckpoint)
+                .bindText(2, "pos.branch_payment_policy")
+                .bindText(3, replicaKeyOf(Json{{"id", scope().branchId()}}))
+                .bindText(4, WireJson::javascript(policy))
+                .run();
+        });
+    }
+};
+
+TEST_F(MainCounterBackendTest, AnOpenedSaleCommitsOnceAndARepeatAnswersTheStoredResult) {
+    MainCounterBackend backend(counterServices(open()));
+    const CounterAction action = runTask(backend.prepare(openSale(nextAction(), {box(kCentralStock)})));
+    EXPECT_TRUE(isUuidText(action.orderId()));
+    EXPECT_FALSE(runTask(backend.committed(action)));
+
+    const CounterResult first = runTask(backend.execute(action));
+    const CounterResult again = runTask(backend.execute(action));
+    EXPECT_EQ(first.orderId, action.orderId());
+    EXPECT_EQ(again.result, first.result);
+    EXPECT_TRUE(runTask(backend.committed(action)));
+    EXPECT_EQ(outboxSize(), 1u);
+
+    const CounterView view = runTask(backend.read(action.orderId()));
+    ASSERT_TRUE(view.order);
+    EXPECT_EQ(view.orders.size(), 1u);
+    EXPECT_EQ(view.order->orderNumber(), kBranchCode + "-20250301-000001");
+}
+
+TEST_F(MainCounterBackendTest, RefusesWhatItCannotPrepareWithItsOwnWords) {
+    MainRuntime& runtime = open();
+    MainCounterBackend main(counterServices(runtime));
+    MainCounterBackend payment(counterServices(runtime), kPaymentChild);
+    const std::string unknownOrder = countedId(7, 99);
+    struct Case {
+        MainCounterBackend* backend;
+        CounterPreparation preparation;
+        std::string refusal;
+    };
+    CounterPreparation noCustomer = openSale(nextAction(), {box(kCentralStock)});
+    noCustomer.customerId.reset();
+    CounterPreparation badType = openSale(nextAction(), {box(kCentralStock)});
+    badType.orderType = "ONLINE";
+    CounterPreparation edit = openSale(nextAction(), {box(kCentralStock)});
+    edit.kind = "EDIT";
+    edit.orderId = unknownOrder;
+    const std::vector<Case> cases{
+        {&main, openSale("not-a-uuid", {}), "Expected UUID id"},
+        {&main, {.kind = "REFUND", .actionId = nextAction()}, "Unsupported counter action"},
+        {&main, noCustomer, "Actual customer selection required"},
+        {&main, badType, "Order type must be Pick-up or Delivery"},
+        {&main, edit, "Known local order required"},
+        {&main, {.kind = "CASH", .actionId = nextAction(), .orderId = unknownOrder}, "Exact cash amount required"},
+        {&payment, openSale(nextAction(), {box(kCentralStock)}), "A Payment frontend cannot prepare OPEN"},
+        {&payment, {.kind = "CASH", .actionId = nextAction(), .amount = "1"}, "PaymentNotHere off"},
+    };
+    for (const Case& row : cases) EXPECT_EQ(outcome(row.backend->prepare(row.preparation)), row.refusal);
+    EXPECT_EQ(outboxSize(), 0u);
+}
+
+TEST_F(MainCounterBackendTest, DeclineAndApproveCarryOnlyTheirIdentityContextAndVersion) {
+    MainCounterBackend backend(counterServices(open()));
+    for (const char* kind : {"DECLINE", "APPROVE"}) {
+        const CounterAction action = runTask(backend.prepare(
+            {.kind = kind, .actionId = nextAction(), .expectedVersion = "1", .orderId = countedId(7, 5)}));
+        const Json object = action.toJson();
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : object.items()) keys.push_back(key);
+        EXPECT_EQ(keys, (std::vector<std::string>{"id", "kind", "order_id", "context", "expected_version"})) << kind;
+    }
+}
+
+TEST_F(MainCounterBackendTest, AnActionRunsOnlyOnTheFrontendItWasPreparedForAndAsPrepared) {
+    MainRuntime& runtime = open();
+    MainCounterBackend main(counterServices(runtime));
+    MainCounterBackend till(counterServices(runtime), kChild);
+    const CounterAction mainAction = runTask(main.prepare(openSale(nextAction(), {box(kCentralStock)})));
+    const CounterAction tillAction = runTask(till.prepare(openSale(nextAction(), {box(kCentralStock)})));
+    EXPECT_EQ(outcome(till.execute(mainAction)), "Counter action belongs to another frontend");
+    EXPECT_EQ(outcome(main.execute(tillAction)), "Counter action belongs to another frontend");
+
+    // A till sends its action back over the LAN: what it edits must not commit.
+    Json posedAsMain = tillAction.toJson();
+    posedAsMain["context"]["actor_key"] = mainAction.toJson().at("context").at("actor_key");
+    Json cheaper = tillAction.toJson();
+    Json commercial = Json::parse(cheaper.at("commercial").get<std::string>());
+    commercial["lines"][0]["unit_price_snapshot"] = "0.0100";
+    cheaper["commercial"] = commercial.dump();
+    EXPECT_EQ(outcome(till.execute(CounterAction(posedAsMain))), "Counter action belongs to another frontend");
+    EXPECT_NE(outcome(till.execute(CounterAction(cheaper))), "accepted");
+    EXPECT_FALSE(runTask(till.committed(tillAction)));
+    EXPECT_EQ(outboxSize(), 0u);
+
+    EXPECT_EQ(outcome(till.execute(tillAction)), "accepted");
+    EXPECT_TRUE(runTask(till.committed(tillAction)));
+    EXPECT_FALSE(runTask(main.committed(mainAction)));
+}
+
+TEST_F(MainCounterBackendTest, ACartTakingALaterBatchIsRefusedWhileTheEarlierHasAWholeUnit) {
+    MainCounterBackend backend(counterServices(open()));
+    EXPECT_EQ(outcome(backend.prepare(openSale(nextAction(), {box(kLaterStock)}))),
+              "Sell batch B-EARLY first: it expires 2026-03-31");
+    try {
+        runTask(backend.prepare(openSale(nextAction(), {box(kLaterStock)})));
+        FAIL() << "accepted";
+    } catch (const SellFirstRefused& refused) {
+        EXPECT_EQ(refused.choice().stockId, kCentralStock);
+    }
+    // The earlier batch holds four whole boxes: a cart taking them all may take the later one.
+    EXPECT_EQ(outcome(backend.prepare(openSale(nextAction(), {box(kCentralStock, "4"), box(kLaterStock)}))),
+              "accepted");
+
+    // An approval checks the stored order's lines, opened while the check was off.
+    display_["force_first_expiry_first_out"] = false;
+    storeDisplay();
+    const CounterAction opened = runTask(backend.prepare(openSale(nextAction(), {box(kLaterStock)})));
+    runTask(backend.execute(opened));
+    display_["force_first_expiry_first_out"] = "no";
+    storeDisplay();
+    EXPECT_EQ(outcome(backend.prepare({.kind = "APPROVE",
+                                       .actionId = nextAction(),
+                                       .expectedVersion = "1",
+                                       .lines = {box(kCentralStock)},
+                                       .orderId = opened.orderId()})),
+              "Sell batch B-EARLY first: it expires 2026-03-31");
+}
+
+TEST_F(MainCounterBackendTest, TheViewOffersEveryStockedUnitAndStillListsOrdersWhenTheMainCannotSell) {
+    MainRuntime& runtime = open();
+    MainCounterBackend main(counterServices(runtime));
+    const std::string orderId = approvedSale(main, {box(kCentralStock)});
+    const CounterView view = runTask(main.read(orderId));
+    EXPECT_EQ(view.currency, "EGP");
+    EXPECT_EQ(view.branchName, "Heliopolis");
+    EXPECT_EQ(view.pharmacyName, "Tovera Pharmacy");
+    EXPECT_FALSE(view.blocked);
+    EXPECT_TRUE(view.paysHere);
+    EXPECT_TRUE(view.forceFirstExpiryFirstOut);
+    ASSERT_TRUE(view.paymentMethods);
+    EXPECT_EQ(view.paymentMethods->size(), 2u);
+    std::vector<std::string> choices;
+    for (const CounterChoice& choice : view.choices) {
+        choices.push_back(choice.stockId.substr(34) + " " + choice.unit + " " + choice.available + " " +
+                          choice.batch.value_or("-") + " " + choice.firstExpiry.value_or("-") + " " +
+                          choice.blocked.value_or("open"));
+    }
+    // The approved box emptied the earliest lot; the own product has no lot at all.
+    EXPECT_EQ(choices, (std::vector<std::string>{
+                           "01 BOX 70.000000 B-EARLY 2026-06-30 open", "03 BOX 100.000000 B-LATE 2027-01-31 open",
+                           "01 STRIP 70.000000 B-EARLY 2026-06-30 open", "03 STRIP 100.000000 B-LATE 2027-01-31 open",
+                           "01 TABLET 70.000000 B-EARLY 2026-06-30 open", "03 TABLET 100.000000 B-LATE 2027-01-31 open",
+                           "02 EACH 0.000000 - - NO_AVAILABLE_STOCK"}));
+    ASSERT_TRUE(view.order);
+    EXPECT_EQ(view.order->status(), OrderState::approved);
+
+    // A till that is no longer admitted cannot sell, yet sees the orders.
+    runtime.lanSessions()->publish({kPaymentChild});
+    const CounterView blocked = runTask(MainCounterBackend(counterServices(runtime), kChild).read(orderId));
+    EXPECT_EQ(blocked.blocked, "MAIN_BLOCKED");
+    EXPECT_TRUE(blocked.choices.empty());
+    EXPECT_TRUE(blocked.paysHere);
+    EXPECT_EQ(blocked.orders.size(), 1u);
+}
+
+TEST_F(MainCounterBackendTest, OnlyTheNamedPaymentTerminalTakesPaymentOnceThePolicyIsOn) {
+    MainRuntime& runtime = open();
+    MainCounterBackend main(counterServices(runtime));
+    MainCounterBackend payment(counterServices(runtime), kPaymentChild);
+    const std::string orderId = approvedSale(main, {box(kCentralStock)});
+    const CounterPreparation cash{.kind = "CASH", .actionId = nextAction(), .amount = "1", .orderId = orderId};
+    // Prepared while the Main takes payment.
+    const CounterAction early = runTask(main.prepare(cash));
+
+    replacePolicy(true, upperAscii(kPaymentChild));
+    EXPECT_EQ(outcome(main.prepare(cash)), "PaymentNotHere on");
+    EXPECT_EQ(outcome(payment.prepare(cash)), "accepted");
+    EXPECT_FALSE(runTask(main.read(orderId)).paysHere);
+    // The order service checks again when the capture runs.
+    EXPECT_NE(outcome(main.execute(early)), "accepted");
+    EXPECT_FALSE(runTask(main.committed(early)));
+}
+
+TEST_F(MainCounterBackendTest, AnUnreadablePolicyLetsTheMainOfferPaymentButNoCaptureIsPrepared) {
+    MainRuntime& runtime = open();
+    MainCounterBackend main(counterServices(runtime));
+    const std::string orderId = approvedSale(main, {box(kCentralStock)});
+    removePolicy();
+    EXPECT_TRUE(runTask(main.read(orderId)).paysHere);
+    EXPECT_EQ(outcome(main.prepare({.kind = "CASH", .actionId = nextAction(), .amount = "1", .orderId = orderId})),
+              "Payment policy has no installed evidence");
+    EXPECT_EQ(outcome(MainCounterBackend(counterServices(runtime), kPaymentChild)
+                          .prepare({.kind = "PAY", .actionId = nextAction(), .orderId = orderId})),
+              "PaymentNotHere off");
+}
+
+TEST_F(MainCounterBackendTest, NamesEveryPaymentSplitProblem) {
+    MainCounterBackend backend(counterServices(open()));
+    const std::string orderId = approvedSale(backend, {box(kCentralStock)});
+    const std::string total = *runTask(backend.read(orderId)).order->grandTotal();
+    const std::string cash = countedId(3, 1);
+    const std::string card = countedId(3, 2);
+    const auto line = [](const std::string& method, Json fields) {
+        fields["method_id"] = method;
+        return PaymentLine::fromJson(fields);
+    };
+    struct Case {
+        std::vector<PaymentLine> payments;
+        std::string problem;
+    };
+    const std::vector<Case> cases{
+        {{}, "noLines"},
+        {{line(countedId(3, 9), {{"amount", total}})}, "unknownMethod"},
+        {{line(cash, {{"amount", "1"}}), line(cash, {{"amount", "1"}})}, "methodTwice"},
+        {{line(cash, {{"amount", "x"}})}, "badAmount"},
+        {{line(cash, {{"percent", "150"}})}, "badPercent"},
+        {{line(cash, {{"amount", total}, {"received", "0.0001"}})}, "receivedTooLittle"},
+        {{line(card, {{"amount", total}, {"received", total}})}, "changeNotCash"},
+        {{line(cash, {{"amount", "0.0001"}})}, "leftToAllocate"},
+        {{line(cash, {{"amount", total}}), line(card, {{"amount", "1"}})}, "overTotal"},
+    };
+    for (const Case& row : cases) {
+        EXPECT_EQ(outcome(backend.prepare(
+                      {.kind = "PAY", .actionId = nextAction(), .orderId = orderId, .payments = row.payments})),
+                  "Payment refused: " + row.problem);
+    }
+}
+
+TEST_F(MainCounterBackendTest, APaymentKeepsTheCaptureIdsItWasPreparedWith) {
+    MainCounterBackend backend(counterServices(open()));
+    const std::string orderId = approvedSale(backend, {box(kCentralStock)});
+    const std::string total = *runTask(backend.read(orderId)).order->grandTotal();
+    const auto pay = [&] {
+        return runTask(backend.prepare({.kind = "PAY",
+                                        .actionId = nextAction(),
+                                        .expectedVersion = "2",
+                                        .orderId = orderId,
+                                        .payments = {PaymentLine::fromJson(
+                                            Json{{"method_id", countedId(3, 1)}, {"amount", total}})}}));
+    };
+    const CounterAction first = pay();
+    const CounterAction second = pay();
+    const Json capture = first.toJson().at("captures").at(0);
+    EXPECT_NE(capture.at("id"), second.toJson().at("captures").at(0).at("id"));
+    EXPECT_EQ(capture.at("method"), "CASH");
+    EXPECT_EQ(capture.at("captured_at"), first.toJson().at("context").at("at"));
+
+    const CounterResult paid = runTask(backend.execute(first));
+    EXPECT_EQ(runTask(backend.execute(first)).result, paid.result);
+    EXPECT_EQ(outboxSize(), 3u);
+    EXPECT_EQ(first.toJson().at("captures").at(0).at("id"), capture.at("id"));
+}
+
+}  // namespace
+}  // namespace tovera::test
