@@ -88,8 +88,8 @@ void TenLineOpenThroughTheOrderService(benchmark::State& state) {
         state.PauseTiming();
         const std::string orderId = main.action();
         auto quote = [&](StorageTransaction& transaction) {
-            const auto catalogue = LocalSaleCatalogue(runtime.services().storage()).heldSnapshotInTransaction(transaction);
-            const MainQuoteBuilder builder(*catalogue, context.at());
+            const auto catalogue = LocalSaleCatalogue(runtime.services().storage()).snapshotInTransaction(transaction);
+            const MainQuoteBuilder builder(catalogue, context.at());
             std::vector<QuotedSaleLine> lines;
             for (const CounterCartLine& line : cart) {
                 lines.push_back(builder.line({.id = main.action(), .discount = "0", .saleQuantity = line.quantity,

@@ -7,6 +7,7 @@
 #include "main_runtime/credit/credit_snapshot.h"
 #include "main_runtime/credit/insurance_capture.h"
 #include "main_runtime/data/local_documents.h"
+#include "main_runtime/data/main_display.h"
 #include "main_runtime/data/sales_records.h"
 #include "main_runtime/loyalty/loyalty_order.h"
 #include "main_runtime/loyalty/loyalty_snapshot.h"

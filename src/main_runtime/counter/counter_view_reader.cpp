@@ -7,6 +7,7 @@
 #include "main_runtime/counter/counter_medical_advice.h"
 #include "main_runtime/counter/counter_product_rows.h"
 #include "main_runtime/credit/credit_snapshot.h"
+#include "main_runtime/data/main_display.h"
 #include "main_runtime/data/sales_records.h"
 #include "main_runtime/sales/commercial_order.h"
 #include "main_runtime/sales/counter_stock.h"
@@ -316,9 +317,7 @@ std::vector<CounterChoice> stockedChoices(const std::vector<CounterChoice>& choi
 CounterView CounterViewReader::read(const StorageTransaction& transaction,
                                     const std::optional<std::string>& orderId) const {
     SqliteConnection& db = transaction.connection();
-    const std::shared_ptr<const SaleCatalogueSnapshot> held =
-        LocalSaleCatalogue(storage_).heldSnapshotInTransaction(transaction);
-    const SaleCatalogueSnapshot& snapshot = *held;
+    const SaleCatalogueSnapshot snapshot = LocalSaleCatalogue(storage_).snapshotInTransaction(transaction);
     const MainStoreScope& scope = snapshot.scope();
 
     CounterView view;

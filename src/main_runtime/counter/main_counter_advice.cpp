@@ -5,6 +5,7 @@
 
 #include "main_runtime/counter/counter_catalogue_search.h"
 #include "main_runtime/counter/main_counter_backend.h"
+#include "main_runtime/data/main_display.h"
 #include "main_runtime/data/sales_records.h"
 #include "main_runtime/sales/catalogue_authority.h"
 #include "main_runtime/sales/commercial_order.h"
@@ -75,8 +76,8 @@ QCoro::Task<std::vector<CatalogueHit>> MainCounterBackend::searchCatalogue(std::
             return {};
         }
         if (childTerminalId_ && services_.execution.roleOf(db, *context) == "PAYMENT") return {};
-        const auto snapshot = LocalSaleCatalogue(storage).heldSnapshotInTransaction(transaction);
-        return notInStockHits(transaction, storage, *snapshot, context->calendarDate(), text);
+        const auto snapshot = LocalSaleCatalogue(storage).snapshotInTransaction(transaction);
+        return notInStockHits(transaction, storage, snapshot, context->calendarDate(), text);
     };
     co_return co_await storage.read(std::move(job));
 }
@@ -92,8 +93,8 @@ QCoro::Task<AlternativesAnswer> MainCounterBackend::alternatives(std::string pro
             throw FrontendRoleRefused("A Payment terminal does not sell");
         }
         if (!medicalSwitches(readMainDisplay(db, storage.scope())).alternatives) throw AlternativesOff();
-        const auto snapshot = LocalSaleCatalogue(storage).heldSnapshotInTransaction(transaction);
-        return medical_->findAlternatives(transaction, *snapshot, context.calendarDate(), asked);
+        const auto snapshot = LocalSaleCatalogue(storage).snapshotInTransaction(transaction);
+        return medical_->findAlternatives(transaction, snapshot, context.calendarDate(), asked);
     };
     const AlternativesAnswer answer = co_await storage.read(std::move(job));
     if (answer.reason() == "NOT_DOWNLOADED") co_return answer;
@@ -142,8 +143,8 @@ QCoro::Task<ProductMedical> MainCounterBackend::productMedical(std::string produ
         if (childTerminalId_ && services_.execution.roleOf(db, *context) == "PAYMENT") {
             throw FrontendRoleRefused("A Payment terminal does not sell");
         }
-        const auto snapshot = LocalSaleCatalogue(storage).heldSnapshotInTransaction(transaction);
-        return medical_->findProductMedical(transaction, *snapshot, productId);
+        const auto snapshot = LocalSaleCatalogue(storage).snapshotInTransaction(transaction);
+        return medical_->findProductMedical(transaction, snapshot, productId);
     };
     co_return co_await storage.read(std::move(job));
 }
@@ -162,8 +163,8 @@ QCoro::Task<OrderWarnings> MainCounterBackend::warningsFor(std::string orderId) 
             const CommercialOrder order(Json::parse(stringField(Json::parse(*stored), "commercial")));
             std::vector<std::string> stockIds;
             for (const Json& line : order.lines()) stockIds.push_back(stringField(line, "branch_batch_stock_id"));
-            const auto snapshot = LocalSaleCatalogue(storage).heldSnapshotInTransaction(transaction);
-            return medical_->orderWarnings(transaction, *snapshot, true, stockIds);
+            const auto snapshot = LocalSaleCatalogue(storage).snapshotInTransaction(transaction);
+            return medical_->orderWarnings(transaction, snapshot, true, stockIds);
         } catch (...) {
             logFailure("counter", "Interaction check failed; the order review shows no warnings",
                        std::current_exception());

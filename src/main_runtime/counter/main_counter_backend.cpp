@@ -13,6 +13,7 @@
 #include "main_runtime/credit/credit_snapshot.h"
 #include "main_runtime/credit/insurance_capture.h"
 #include "main_runtime/data/local_documents.h"
+#include "main_runtime/data/main_display.h"
 #include "main_runtime/data/screen_states.h"
 #include "main_runtime/sales/commercial_order.h"
 #include "main_runtime/sales/local_catalogue.h"
@@ -194,8 +195,8 @@ QCoro::Task<CounterAction> MainCounterBackend::prepare(CounterPreparation prepar
         const std::vector<PaymentLine> payments = preparation.payments;
         const LocalSaleCatalogue catalogue(storage);
         auto job = [&catalogue, &orderId, context, payments](StorageTransaction& transaction) {
-            const auto snapshot = catalogue.heldSnapshotInTransaction(transaction);
-            return Json(paymentCaptures(transaction.connection(), *snapshot, orderId, payments, context));
+            const auto snapshot = catalogue.snapshotInTransaction(transaction);
+            return Json(paymentCaptures(transaction.connection(), snapshot, orderId, payments, context));
         };
         action["captures"] = co_await storage.read(std::move(job));
     }
@@ -235,8 +236,8 @@ QCoro::Task<void> MainCounterBackend::firstExpiryFirst(std::string kind, std::op
         if (checked.empty()) return none;
         std::set<std::string> units;
         for (const CounterCartLine& line : checked) units.insert(line.unitId);
-        const auto snapshot = LocalSaleCatalogue(storage).heldSnapshotInTransaction(transaction);
-        return sellBefore(checked, counterChoices(transaction, storage, *snapshot, *context, units));
+        const auto snapshot = LocalSaleCatalogue(storage).snapshotInTransaction(transaction);
+        return sellBefore(checked, counterChoices(transaction, storage, snapshot, *context, units));
     };
     const std::optional<CounterChoice> first = co_await storage.read(std::move(job));
     if (first) throw SellFirstRefused(*first);
@@ -245,16 +246,20 @@ QCoro::Task<void> MainCounterBackend::firstExpiryFirst(std::string kind, std::op
 QCoro::Task<Json> MainCounterBackend::commercial(const CounterPreparation& preparation, MainSaleContext context,
                                                  std::string orderId) {
     MainStorage& storage = services_.storage;
-    const std::shared_ptr<const SaleCatalogueSnapshot> snapshot = co_await LocalSaleCatalogue(storage).snapshot();
-    const MainQuoteBuilder builder(*snapshot, context.at());
     const bool edit = preparation.kind == "EDIT";
-    std::optional<InsurancePricing> insurance;
-    if (edit) {
-        auto job = [&](StorageTransaction& transaction) {
-            return insurancePricing(transaction.connection(), *snapshot, orderId);
-        };
-        insurance = co_await storage.read(std::move(job));
-    }
+    struct Priced {
+        std::optional<InsurancePricing> insurance;
+        std::string branchCode;
+    };
+    // The catalogue is read where it is stored, so each step that needs it reads it in its own job.
+    auto pricing = [&](StorageTransaction& transaction) {
+        const SaleCatalogueSnapshot snapshot = LocalSaleCatalogue(storage).snapshotInTransaction(transaction);
+        Priced priced{.branchCode = branchCode(snapshot)};
+        if (edit) priced.insurance = insurancePricing(transaction.connection(), snapshot, orderId);
+        return priced;
+    };
+    const Priced priced = co_await storage.read(std::move(pricing));
+    const std::optional<InsurancePricing>& insurance = priced.insurance;
     if (!preparation.customerId) throw StateError("Actual customer selection required");
     const std::string orderType = preparation.orderType.value_or("");
     if (orderType != "PICK_UP" && orderType != "DELIVERY") {
@@ -275,8 +280,8 @@ QCoro::Task<Json> MainCounterBackend::commercial(const CounterPreparation& prepa
             keptFee = DeliveryFee::fromJson(*fee);
         }
     } else {
-        const std::string code = branchCode(*snapshot);
-        orderNumber = co_await MainOrderNumbers(storage).allocate(code, businessDate, orderId, preparation.actionId);
+        orderNumber =
+            co_await MainOrderNumbers(storage).allocate(priced.branchCode, businessDate, orderId, preparation.actionId);
     }
 
     std::optional<DeliveryFee> fee;
@@ -291,15 +296,20 @@ QCoro::Task<Json> MainCounterBackend::commercial(const CounterPreparation& prepa
         }
     }
 
-    const std::vector<QuotedSaleLine> lines = priceCounterLines(
-        *snapshot, builder, preparation.lines, customerRecord(*snapshot, *preparation.customerId), insurance);
-    const CommercialOrder order = builder.order({.businessDate = businessDate,
-                                                 .customerId = *preparation.customerId,
-                                                 .deliveryFee = fee,
-                                                 .orderId = orderId,
-                                                 .orderNumber = orderNumber,
-                                                 .orderType = orderType},
-                                                lines);
+    auto ordering = [&](StorageTransaction& transaction) {
+        const SaleCatalogueSnapshot snapshot = LocalSaleCatalogue(storage).snapshotInTransaction(transaction);
+        const MainQuoteBuilder builder(snapshot, context.at());
+        const std::vector<QuotedSaleLine> lines = priceCounterLines(
+            snapshot, builder, preparation.lines, customerRecord(snapshot, *preparation.customerId), insurance);
+        return builder.order({.businessDate = businessDate,
+                              .customerId = *preparation.customerId,
+                              .deliveryFee = fee,
+                              .orderId = orderId,
+                              .orderNumber = orderNumber,
+                              .orderType = orderType},
+                             lines);
+    };
+    const CommercialOrder order = co_await storage.read(std::move(ordering));
     if (insurance) {
         const std::vector<Json> priced = order.lines();
         const CreditCompany company = insurance->company;

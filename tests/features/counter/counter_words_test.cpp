@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "../../app/look_fixture.h"
 #include "features/counter/ingredient_names.h"
 #include "features/counter/lot_discount_labels.h"
 #include "features/counter/order_type_fields.h"
 #include "features/counter/order_words.h"
 #include "features/counter/quick_cash.h"
+#include "ui/look_fixture.h"
 
 namespace tovera {
 namespace {

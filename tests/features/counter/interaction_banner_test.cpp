@@ -2,9 +2,9 @@
 
 #include <QTest>
 
-#include "../../app/controls_fixture.h"
 #include "features/counter/interaction_banner.h"
 #include "features/counter/interaction_words.h"
+#include "ui/controls_fixture.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tv_button.h"
 

@@ -5,10 +5,10 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "../../app/controls_fixture.h"
 #include "protocol/sales/credit_context.h"
 #include "protocol/sales/loyalty_pay.h"
 #include "protocol/sales/payment_method_ref.h"
+#include "ui/controls_fixture.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tv_button.h"
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "../../app/look_fixture.h"
 #include "features/credit/credit_texts.h"
 #include "features/credit/insurance_details.h"
 #include "protocol/core/failures.h"
+#include "ui/look_fixture.h"
 
 namespace tovera {
 namespace {

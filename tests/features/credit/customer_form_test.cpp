@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "../counter/payment_fixture.h"
+#include "features/counter/payment_fixture.h"
 #include "features/credit/customer_form_dialog.h"
 #include "protocol/core/failures.h"
 #include "ui/controls/tv_dialogs.h"

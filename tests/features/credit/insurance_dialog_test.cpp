@@ -3,7 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-#include "../counter/payment_fixture.h"
+#include "features/counter/payment_fixture.h"
 #include "features/credit/insurance_dialog.h"
 #include "ui/controls/notice_banner.h"
 

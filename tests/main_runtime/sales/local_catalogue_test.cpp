@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "main_runtime/data/main_display.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/write_path_fixture.h"
 #include "protocol/core/wire_json.h"

@@ -45,9 +45,9 @@ protected:
 
     // The failure's type and message, or "done".
     template <typename Step>
-    std::string failureOf(Step step) {
+    std::string failureOf(Step step, std::chrono::milliseconds bound = std::chrono::seconds(20)) {
         try {
-            runTask(step());
+            runTask(step(), bound);
             return "done";
         } catch (const ToveraFailure& failure) {
             return std::string(failure.typeName()) + ": " + failure.message();

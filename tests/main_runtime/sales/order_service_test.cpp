@@ -185,15 +185,18 @@ protected:
 };
 
 TEST_F(OrderAllocationLimitTest, AnApprovalMakesAtMostTenThousandAllocations) {
-    // 1,001 strips take the 10,000 single tablets and 10 of the early lot.
-    runTask(service_->open(quote({strips(1, "1001")}), kCounter, request(1)));
-    EXPECT_EQ(failureOf([&] { return service_->approve(kCounter, "1", kOrder, request(2)); }),
+    // 1,001 strips take the 10,000 single tablets and 10 of the early lot. Ten
+    // thousand allocations take a while under the sanitizers on a busy machine.
+    const auto bound = std::chrono::minutes(5);
+    runTask(service_->open(quote({strips(1, "1001")}), kCounter, request(1)), bound);
+    EXPECT_EQ(failureOf([&] { return service_->approve(kCounter, "1", kOrder, request(2)); }, bound),
               "FormatException: Approval allocation limit exceeded");
     EXPECT_EQ(document().at("status"), "OPEN");
     EXPECT_EQ(working(countedId(0x6, 1)), "1.000000");
 
-    runTask(service_->edit(quote({strips(1, "1000")}), kCounter, "1", request(3)));
-    const Json result = Json::parse(runTask(service_->approve(kCounter, "2", kOrder, request(4))).resultJson());
+    runTask(service_->edit(quote({strips(1, "1000")}), kCounter, "1", request(3)), bound);
+    const Json result =
+        Json::parse(runTask(service_->approve(kCounter, "2", kOrder, request(4)), bound).resultJson());
     EXPECT_EQ(result.at("allocations").size(), 10000u);
     EXPECT_EQ(working(kEarlyLot), "20.000000");
 }

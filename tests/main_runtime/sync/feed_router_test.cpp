@@ -207,7 +207,7 @@ TEST_F(FeedRouterTest, AnEchoGoesToTheOwnerOfItsCorrelatedEnvelope) {
     }
 
     // An owner not built yet refuses as a key without owner does.
-    const MainFeedRouter bare(*storage_, {});
+    const MainFeedRouter bare({});
     inJob([&](StorageTransaction& transaction) {
         const FeedTransaction feed(transaction);
         const BranchChange change = feedPage(0, {feedChange(1, "POS_ORDER", "2", Json::object(), closure)}).changes()[0];
