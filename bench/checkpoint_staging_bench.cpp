@@ -19,6 +19,7 @@
 #include "main_runtime/full_sync/staging_fixture.h"
 #include "main_runtime/loyalty/checkpoint_snapshots.h"
 #include "main_runtime/main_login_sample.h"
+#include "protocol/core/wire_json.h"
 #include "support/checkpoint_pages.h"
 #include "support/fake_cloud.h"
 #include "support/manual_transport_clock.h"
@@ -65,6 +66,7 @@ void StageCheckpoint(benchmark::State& state) {
     state.counters["rows_per_second"] =
         benchmark::Counter(static_cast<double>(rows * state.iterations()), benchmark::Counter::kIsRate);
     state.counters["peak_resident_MiB"] = peak;
+    state.SetLabel("goal: keep 59,034 rows per s");
     test::runTask(storage->close());
 }
 
@@ -93,10 +95,44 @@ void InstallCheckpoint(benchmark::State& state) {
     state.counters["rows_per_second"] =
         benchmark::Counter(static_cast<double>(rows * state.iterations()), benchmark::Counter::kIsRate);
     state.counters["peak_resident_MiB"] = peak;
+    state.SetLabel("goal: at least 50,000 rows per s, peak under 150 MiB");
     test::runTask(storage->close());
 }
 
 BENCHMARK(InstallCheckpoint)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The bare baseline of the installation: the same number of replica rows, of
+// the text length the installed orders have, inserted by hand in one
+// transaction on the same file, indexes included.
+void BareReplicaInserts(benchmark::State& state) {
+    const auto rows = static_cast<std::size_t>(state.range(0));
+    // The storage makes the file and its schema first.
+    test::runTask(test::runTask(MainStorage::open(files().file, files().scope, files().keys))->close());
+    SqliteConnection db = bench::openBareLikeStorage();
+    const std::string text = WireJson::javascript(Json{{"id", std::string(36, 'a')}, {"status", "CLOSED"},
+                                                       {"branch_id", std::string(36, 'b')}, {"total", "120.0000"},
+                                                       {"updated_at", "2025-03-01T09:00:00Z"}});
+    static std::int64_t generation = 0;
+    for (auto _ : state) {
+        const std::string checkpoint = "bare-" + std::to_string(++generation);
+        db.exec("BEGIN");
+        db.prepare("INSERT INTO local_checkpoint_stage(id,raw_manifest) VALUES(?,'{}')").bindText(1, checkpoint).run();
+        db.prepare("INSERT INTO local_checkpoint_installations(checkpoint_id,installed_at) VALUES(?,'t')")
+            .bindText(1, checkpoint)
+            .run();
+        auto insert = db.prepare("INSERT INTO local_replica_rows(checkpoint_id,kind,record_key,raw_json) VALUES(?,?,?,?)");
+        for (std::size_t row = 0; row < rows; ++row) {
+            insert.bindText(1, checkpoint).bindText(2, "pos.orders").bindText(3, std::to_string(row)).bindText(4, text);
+            insert.run();
+            insert.reset();
+        }
+        db.exec("ROLLBACK");
+    }
+    state.counters["rows_per_second"] =
+        benchmark::Counter(static_cast<double>(rows * state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BareReplicaInserts)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

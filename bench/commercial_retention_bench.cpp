@@ -83,6 +83,7 @@ void SweepFinishedSales(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["peak_rss_mib"] = static_cast<double>(peak) / 1024;
+    if (state.range(0) == 100000) state.SetLabel("goal: under 20 s");
 }
 
 BENCHMARK(SweepFinishedSales)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

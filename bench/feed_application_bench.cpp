@@ -87,6 +87,7 @@ void FeedPageOf100(benchmark::State& state) {
         since += kPage;
     }
     state.SetItemsProcessed(state.iterations() * kPage);
+    state.SetLabel("goal: at least 20,000 changes per s");
     test::runTask(storage->close());
 }
 
