@@ -17,18 +17,11 @@
 #include <string>
 
 #include "features/counter/counter_controller.h"
-#include "main_runtime/authority_fixture.h"
 #include "main_runtime/counter/main_counter_backend.h"
-#include "main_runtime/full_sync/staging_fixture.h"
+#include "main_runtime/runtime/attached_child_runtime.h"
 #include "main_runtime/runtime/main_counter_services.h"
-#include "main_runtime/runtime/main_runtime.h"
 #include "main_runtime/sales/sale_catalogue_fixture.h"
-#include "main_runtime/storage_child.h"
 #include "protocol/core/exact_values.h"
-#include "support/manual_clock.h"
-#include "support/manual_scheduler.h"
-#include "support/memory_secure_store.h"
-#include "transport/main_cloud_client.h"
 
 using namespace tovera;
 using namespace tovera::test;
@@ -65,25 +58,11 @@ int main(int argc, char** argv) {
     const unsigned long long first = std::stoull(argv[3]);
     const unsigned long long sales = std::stoull(argv[4]);
 
-    const MainTerminal& terminal = login.terminal();
-    MemorySecureStore store;
-    std::shared_ptr<MainStorage> storage =
-        openChildStorage(file, MainStoreScope(terminal.pharmacyId(), terminal.branchId(), terminal.id()), store);
-    // Never called: the runtime is attached, not started.
-    MainCloudClient client("https://127.0.0.1:9");
-    ManualClock utc;
-    ManualScheduler scheduler(utc);
-    unsigned long long made = first * 1000;
-    MainRuntimeEnvironment environment{
-        .clock = std::make_shared<SetMainClock>("2025-03-01T10:00:00Z"),
-        .utcClock = std::shared_ptr<const Clock>(std::shared_ptr<const Clock>{}, &utc),
-        .scheduler = std::shared_ptr<Scheduler>(std::shared_ptr<Scheduler>{}, &scheduler),
-        .newId = [&made] { return countedId(0x5, ++made); }};
-    std::unique_ptr<MainRuntime> runtime =
-        runTask(MainRuntime::attach(storage, login, client, stagingSchemas(), std::move(environment)));
+    AttachedChildRuntime attached(file, login, first);
+    MainRuntime& runtime = attached.runtime();
     tellParent("open");
 
-    MainCounterBackend backend(counterServices(*runtime));
+    MainCounterBackend backend(counterServices(runtime));
     unsigned long long actions = first * 1000;
     CounterController counter(
         backend, [&actions] { return countedId(0x4, ++actions); },
@@ -111,7 +90,7 @@ int main(int argc, char** argv) {
         if (!step(counter, {.kind = "CLOSE", .reviewedVersion = counter.view()->order->version()})) break;
     }
     counter.dispose();
-    runTask(runtime->close());
+    runTask(runtime.close());
     tellParent("closed");
     return 0;
 }

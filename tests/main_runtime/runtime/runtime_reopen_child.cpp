@@ -15,16 +15,10 @@
 #include <memory>
 #include <string>
 
-#include "main_runtime/authority_fixture.h"
-#include "main_runtime/full_sync/staging_fixture.h"
+#include "main_runtime/runtime/attached_child_runtime.h"
 #include "main_runtime/runtime/queued_sale.h"
 #include "main_runtime/sales/sale_catalogue_fixture.h"
-#include "main_runtime/storage_child.h"
 #include "protocol/core/failure_log.h"
-#include "support/manual_clock.h"
-#include "support/manual_scheduler.h"
-#include "support/memory_secure_store.h"
-#include "transport/main_cloud_client.h"
 
 using namespace tovera;
 using namespace tovera::test;
@@ -37,33 +31,19 @@ int main(int argc, char** argv) {
     const unsigned long long first = std::stoull(argv[3]);
     const unsigned long long sales = std::stoull(argv[4]);
 
-    const MainTerminal& terminal = login.terminal();
-    MemorySecureStore store;
-    std::shared_ptr<MainStorage> storage =
-        openChildStorage(file, MainStoreScope(terminal.pharmacyId(), terminal.branchId(), terminal.id()), store);
-    // Never called: the runtime is attached, not started.
-    MainCloudClient client("https://127.0.0.1:9");
-    ManualClock utc;
-    ManualScheduler scheduler(utc);
-    unsigned long long made = first * 1000;
-    MainRuntimeEnvironment environment{
-        .clock = std::make_shared<SetMainClock>("2025-03-01T10:00:00Z"),
-        .utcClock = std::shared_ptr<const Clock>(std::shared_ptr<const Clock>{}, &utc),
-        .scheduler = std::shared_ptr<Scheduler>(std::shared_ptr<Scheduler>{}, &scheduler),
-        .newId = [&made] { return countedId(0x5, ++made); }};
-    std::unique_ptr<MainRuntime> runtime =
-        runTask(MainRuntime::attach(storage, login, client, stagingSchemas(), std::move(environment)));
+    AttachedChildRuntime attached(file, login, first);
+    MainRuntime& runtime = attached.runtime();
     tellParent("open");
     for (unsigned long long number = first; number < first + sales; ++number) {
-        const QueuedSale sale(*runtime, number);
+        const QueuedSale sale(runtime, number);
         for (int step = 0; step < QueuedSale::kSteps; ++step) {
-            const MainRuntimeSnapshot answered = runTask(sale.step(*runtime, step));
+            const MainRuntimeSnapshot answered = runTask(sale.step(runtime, step));
             const std::string request = QueuedSale::requestId(number, step);
             tellParent(answered.error ? "failed " + request + " " + failureSummary(answered.error)
                                       : "committed " + request);
         }
     }
-    runTask(runtime->close());
+    runTask(runtime.close());
     tellParent("closed");
     return 0;
 }
