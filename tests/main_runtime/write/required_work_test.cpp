@@ -109,9 +109,10 @@ TEST_F(RequiredWorkTest, PagingThatRepeatsOrNeverEndsRemembersNoCommand) {
     answerFullPage(100);
     EXPECT_EQ(refusalOf([&] { refresh(); }), "StateError: Command pagination did not advance");
 
-    // A hundred pages of a hundred take a while under the sanitizers.
+    // A hundred pages of a hundred take a while under the sanitizers; the bound
+    // only ends a hang, so it leaves room for a loaded machine.
     for (std::int64_t page = 0; page < 100; ++page) answerFullPage(1000 + page * 100);
-    EXPECT_EQ(refusalOf([&] { refresh(std::chrono::minutes(2)); }), "StateError: Command discovery remains bounded");
+    EXPECT_EQ(refusalOf([&] { refresh(std::chrono::minutes(10)); }), "StateError: Command discovery remains bounded");
     EXPECT_EQ(cloud_.requests().size(), 102u);
     EXPECT_EQ(count("SELECT count(*) FROM local_required_work"), 0);
 }
