@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <utility>
+#include <vector>
 
 namespace tovera {
 
@@ -19,21 +20,79 @@ namespace {
 
 }  // namespace
 
+// The idle statements of one connection, the most recently ended last; the
+// oldest goes once more are idle than are kept.
+class SqliteStatementCache {
+public:
+    static constexpr std::size_t kIdleKept = 64;
+
+    SqliteStatementCache() = default;
+    SqliteStatementCache(const SqliteStatementCache&) = delete;
+    SqliteStatementCache& operator=(const SqliteStatementCache&) = delete;
+    ~SqliteStatementCache() { clear(); }
+
+    // An idle statement of exactly this text, or null.
+    sqlite3_stmt* take(std::string_view sql) {
+        for (auto idle = idle_.rbegin(); idle != idle_.rend(); ++idle) {
+            if (idle->sql == sql) {
+                sqlite3_stmt* statement = idle->statement;
+                idle_.erase(std::next(idle).base());
+                return statement;
+            }
+        }
+        return nullptr;
+    }
+
+    void give(sqlite3_stmt* statement) noexcept {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        idle_.push_back({sqlite3_sql(statement), statement});
+        if (idle_.size() > kIdleKept) {
+            sqlite3_finalize(idle_.front().statement);
+            idle_.erase(idle_.begin());
+        }
+    }
+
+    void clear() noexcept {
+        for (const Idle& idle : idle_) sqlite3_finalize(idle.statement);
+        idle_.clear();
+    }
+
+private:
+    struct Idle {
+        std::string_view sql;  // the statement's own copy of its text
+        sqlite3_stmt* statement;
+    };
+    std::vector<Idle> idle_;
+};
+
 // ---- SqliteStatement ----
 
 SqliteStatement::SqliteStatement(SqliteStatement&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), statement_(std::exchange(other.statement_, nullptr)) {}
+    : db_(std::exchange(other.db_, nullptr)),
+      statement_(std::exchange(other.statement_, nullptr)),
+      cache_(std::move(other.cache_)) {}
 
 SqliteStatement& SqliteStatement::operator=(SqliteStatement&& other) noexcept {
     if (this != &other) {
-        sqlite3_finalize(statement_);
+        release();
         db_ = std::exchange(other.db_, nullptr);
         statement_ = std::exchange(other.statement_, nullptr);
+        cache_ = std::move(other.cache_);
     }
     return *this;
 }
 
-SqliteStatement::~SqliteStatement() { sqlite3_finalize(statement_); }
+SqliteStatement::~SqliteStatement() { release(); }
+
+void SqliteStatement::release() noexcept {
+    if (statement_ == nullptr) return;
+    if (const std::shared_ptr<SqliteStatementCache> cache = cache_.lock()) {
+        cache->give(std::exchange(statement_, nullptr));
+    } else {
+        sqlite3_finalize(std::exchange(statement_, nullptr));
+    }
+}
 
 void SqliteStatement::check(int rc) const {
     if (rc != SQLITE_OK) throwError(db_, rc);
@@ -143,7 +202,8 @@ SqliteConnection SqliteConnection::open(const std::string& path, const std::stri
     return SqliteConnection(db);
 }
 
-SqliteConnection::SqliteConnection(sqlite3* db) : db_(db), rowWrites_(std::make_unique<RowWrites>()) {
+SqliteConnection::SqliteConnection(sqlite3* db)
+    : db_(db), rowWrites_(std::make_unique<RowWrites>()), statements_(std::make_shared<SqliteStatementCache>()) {
     sqlite3_update_hook(
         db_,
         [](void* writes, int, const char*, const char* table, sqlite3_int64) {
@@ -169,7 +229,8 @@ SqliteConnection::SqliteConnection(sqlite3* db) : db_(db), rowWrites_(std::make_
 SqliteConnection::SqliteConnection(SqliteConnection&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)),
       attached_(std::move(other.attached_)),
-      rowWrites_(std::move(other.rowWrites_)) {}
+      rowWrites_(std::move(other.rowWrites_)),
+      statements_(std::move(other.statements_)) {}
 
 SqliteConnection& SqliteConnection::operator=(SqliteConnection&& other) noexcept {
     if (this != &other) {
@@ -177,6 +238,7 @@ SqliteConnection& SqliteConnection::operator=(SqliteConnection&& other) noexcept
         db_ = std::exchange(other.db_, nullptr);
         attached_ = std::move(other.attached_);
         rowWrites_ = std::move(other.rowWrites_);
+        statements_ = std::move(other.statements_);
     }
     return *this;
 }
@@ -212,11 +274,15 @@ void SqliteConnection::exec(std::string_view sql) {
 
 SqliteStatement SqliteConnection::prepare(std::string_view sql) {
     sqlite3* db = requireOpen();
+    if (sqlite3_stmt* idle = statements_->take(sql)) return SqliteStatement(db, idle, statements_);
     sqlite3_stmt* statement = nullptr;
-    const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &statement, nullptr);
+    const int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &statement, nullptr);
     if (rc != SQLITE_OK) throwError(db, rc);
     if (statement == nullptr) throw SqliteError(SQLITE_MISUSE, "Empty SQL statement");
-    return SqliteStatement(db, statement);
+    // Only a text that is one whole statement can find its statement again.
+    if (std::string_view(sqlite3_sql(statement)) != sql) return SqliteStatement(db, statement);
+    return SqliteStatement(db, statement, statements_);
 }
 
 void SqliteConnection::key(std::string_view keyLiteral) {
@@ -230,7 +296,9 @@ bool SqliteConnection::inTransaction() const { return sqlite3_get_autocommit(req
 std::int64_t SqliteConnection::changes() const { return sqlite3_changes64(requireOpen()); }
 
 void SqliteConnection::close() noexcept {
-    // close_v2 defers the real close until every statement is finalized.
+    // close_v2 defers the real close until every statement is finalized; one
+    // still in use finalizes itself once the cache is gone.
+    statements_.reset();
     if (db_ != nullptr) sqlite3_close_v2(std::exchange(db_, nullptr));
     attached_.clear();
 }

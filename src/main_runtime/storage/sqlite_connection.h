@@ -15,6 +15,8 @@ struct sqlite3_stmt;
 
 namespace tovera {
 
+class SqliteStatementCache;
+
 // A failure reported by SQLite. The message is SQLite's own text for the
 // failing call (a trigger's RAISE text arrives here unchanged); it never holds
 // the statement text, which could carry a key.
@@ -32,7 +34,9 @@ private:
 enum class SqliteColumnType { integer, real, text, blob, null };
 
 // One prepared statement of a connection. Parameters are numbered from 1 and
-// columns from 0, as in SQLite. Bound texts and blobs are copied.
+// columns from 0, as in SQLite. Bound texts and blobs are copied. At its end a
+// statement goes back to its connection, reset and unbound, for the next
+// prepare of the same text.
 class SqliteStatement {
 public:
     SqliteStatement(SqliteStatement&& other) noexcept;
@@ -69,11 +73,15 @@ public:
 
 private:
     friend class SqliteConnection;
-    SqliteStatement(sqlite3* db, sqlite3_stmt* statement) : db_(db), statement_(statement) {}
+    SqliteStatement(sqlite3* db, sqlite3_stmt* statement, std::weak_ptr<SqliteStatementCache> cache = {})
+        : db_(db), statement_(statement), cache_(std::move(cache)) {}
     void check(int rc) const;
+    // Back to the connection's cache while it is open, else finalized.
+    void release() noexcept;
 
     sqlite3* db_;
     sqlite3_stmt* statement_;
+    std::weak_ptr<SqliteStatementCache> cache_;
 };
 
 // One open SQLite (SQLCipher) connection, closed with the object. Used from one
@@ -132,6 +140,9 @@ private:
     std::map<std::type_index, std::shared_ptr<void>> attached_;
     // Where the update hook counts; it stays in place when the connection moves.
     std::unique_ptr<RowWrites> rowWrites_;
+    // Statements ended since they were prepared, kept so that one run again
+    // and again is parsed once.
+    std::shared_ptr<SqliteStatementCache> statements_;
 };
 
 }  // namespace tovera

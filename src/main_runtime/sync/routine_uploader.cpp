@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 
 #include "protocol/core/failures.h"
 #include "transport/main_cloud_client.h"
@@ -26,8 +27,14 @@ QCoro::Task<UploadProgress> RoutineUploader::run(SyncStore store, Upload upload,
     int uploaded = 0;
     // An UNSUPPORTED_OPERATION rejection is sent again once per drain.
     std::set<std::string> resent;
+    std::optional<NextUpload> next;
     while (uploaded < limit) {
-        const std::optional<PendingUpload> head = co_await store.head();
+        if (!next) {
+            std::optional<PendingUpload> read = co_await store.head();
+            next = NextUpload{std::move(read)};
+        }
+        const std::optional<PendingUpload> head = std::move(next->head);
+        next.reset();
         if (!head) co_return UploadProgress{.state = UploadState::empty, .uploaded = uploaded};
         const std::string& operationId = head->envelope.id();
         if (head->receipt && head->receipt->status() == "REJECTED") {
@@ -40,8 +47,8 @@ QCoro::Task<UploadProgress> RoutineUploader::run(SyncStore store, Upload upload,
         try {
             QCoro::Task<BundleReceipt> sending = upload(head->envelope);
             answer = co_await std::move(sending);
-            QCoro::Task<void> saving = store.saveReceipt(head->envelope, *answer);
-            co_await std::move(saving);
+            QCoro::Task<std::optional<NextUpload>> saving = store.saveReceipt(head->envelope, *answer);
+            next = co_await std::move(saving);
         } catch (...) {
             co_return UploadProgress{.state = UploadState::unknown, .uploaded = uploaded, .operationId = operationId,
                                      .problem = std::current_exception()};

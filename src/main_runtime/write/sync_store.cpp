@@ -62,7 +62,8 @@ bool SyncStore::unsupported(const std::optional<BundleReceipt>& receipt) {
     return receipt && receipt->status() == "REJECTED" && receipt->errorCode() == "UNSUPPORTED_OPERATION";
 }
 
-QCoro::Task<void> SyncStore::saveReceipt(OperationEnvelope envelope, BundleReceipt receipt) const {
+QCoro::Task<std::optional<NextUpload>> SyncStore::saveReceipt(OperationEnvelope envelope,
+                                                               BundleReceipt receipt) const {
     receipt.requireMatches(envelope);
     // Read back the way a stored receipt is, so what is stored passes the same checks later.
     BundleReceipt answer = BundleReceipt::fromHttp(receipt.httpStatus(), receipt.rawText());
@@ -70,22 +71,30 @@ QCoro::Task<void> SyncStore::saveReceipt(OperationEnvelope envelope, BundleRecei
     auto job = [operationId = envelope.id(), answer](StorageTransaction& transaction) {
         SqliteConnection& db = transaction.connection();
         answer.requireMatches(storedEnvelope(db, operationId));
-        if (!replacesStored(db, operationId, answer)) return;
-        db.prepare(
-              "INSERT INTO local_cloud_receipts(operation_id,http_status,status,raw_json) VALUES(?,?,?,?) "
-              "ON CONFLICT(operation_id) DO UPDATE SET http_status=excluded.http_status,status=excluded.status,"
-              "raw_json=excluded.raw_json")
-            .bindText(1, operationId)
-            .bindInt64(2, answer.httpStatus())
-            .bindText(3, answer.status())
-            .bindText(4, answer.rawText())
-            .run();
-        db.prepare("UPDATE local_outbox SET cloud_state=? WHERE operation_id=?")
-            .bindText(1, cloudStateOf(answer.status()))
-            .bindText(2, operationId)
-            .run();
+        if (replacesStored(db, operationId, answer)) store(db, operationId, answer);
+        // A head that fails its checks is left to the next read, which reports it.
+        try {
+            return std::optional<NextUpload>(NextUpload{headInTransaction(db)});
+        } catch (const ToveraFailure&) {
+            return std::optional<NextUpload>();
+        }
     };
-    co_await storage_.serialized(std::move(job));
+    co_return co_await storage_.serialized(std::move(job));
+}
+
+void SyncStore::store(SqliteConnection& db, const std::string& operationId, const BundleReceipt& answer) {
+    db.prepare("INSERT INTO local_cloud_receipts(operation_id,http_status,status,raw_json) VALUES(?,?,?,?) "
+               "ON CONFLICT(operation_id) DO UPDATE SET http_status=excluded.http_status,status=excluded.status,"
+               "raw_json=excluded.raw_json")
+        .bindText(1, operationId)
+        .bindInt64(2, answer.httpStatus())
+        .bindText(3, answer.status())
+        .bindText(4, answer.rawText())
+        .run();
+    db.prepare("UPDATE local_outbox SET cloud_state=? WHERE operation_id=?")
+        .bindText(1, cloudStateOf(answer.status()))
+        .bindText(2, operationId)
+        .run();
 }
 
 std::optional<BundleReceipt> SyncStore::receiptInTransaction(SqliteConnection& db,

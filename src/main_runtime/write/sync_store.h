@@ -20,6 +20,12 @@ struct PendingUpload {
     std::optional<BundleReceipt> receipt;
 };
 
+// The outbox head as it stood once a receipt was stored: none when every
+// envelope is sent.
+struct NextUpload {
+    std::optional<PendingUpload> head;
+};
+
 // The reader and writer of the outbox head and of the stored cloud receipts.
 class SyncStore {
 public:
@@ -35,7 +41,10 @@ public:
     // Stores the service's answer for the envelope, in the writer queue. The
     // same final status again keeps the stored receipt; another final status
     // over a final one fails with "Cannot relabel finalized cloud receipt".
-    QCoro::Task<void> saveReceipt(OperationEnvelope envelope, BundleReceipt receipt) const;
+    // Answers the outbox head after it, read in the same transaction, so an
+    // uploader goes on to the next envelope without another hop to the worker;
+    // none when that head could not be read (the receipt is kept all the same).
+    QCoro::Task<std::optional<NextUpload>> saveReceipt(OperationEnvelope envelope, BundleReceipt receipt) const;
 
     static std::optional<BundleReceipt> receiptInTransaction(SqliteConnection& db,
                                                              const std::string& operationId);
@@ -44,6 +53,8 @@ public:
     static std::optional<PendingUpload> headInTransaction(SqliteConnection& db);
 
 private:
+    static void store(SqliteConnection& db, const std::string& operationId, const BundleReceipt& answer);
+
     MainStorage& storage_;
 };
 

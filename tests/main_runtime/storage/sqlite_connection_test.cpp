@@ -116,6 +116,46 @@ TEST_F(SqliteConnectionTest, ExecRunsEveryStatementAndTransactionsAreVisible) {
     EXPECT_EQ(count.int64(0), 0);
 }
 
+TEST_F(SqliteConnectionTest, AStatementPreparedAgainStartsUnboundAtItsFirstRowAndFollowsTheSchema) {
+    db_.exec("INSERT INTO t(id,label) VALUES(1,'one'),(2,'two')");
+    const std::string select = "SELECT id,label FROM t WHERE id>=? ORDER BY id";
+    {
+        auto first = db_.prepare(select);
+        first.bindInt64(1, 2);
+        ASSERT_TRUE(first.step());  // left in the middle of its rows
+        // The same text while the first is in use is a statement of its own.
+        auto second = db_.prepare(select);
+        ASSERT_TRUE(second.bindInt64(1, 1).step());
+        EXPECT_EQ(second.int64(0), 1);
+    }
+    auto again = db_.prepare(select);
+    EXPECT_FALSE(again.step()) << "no binding left behind: id>=NULL holds no row";
+    again.reset();
+    ASSERT_TRUE(again.bindInt64(1, 1).step());
+    EXPECT_EQ(again.text(1), "one");
+
+    // A changed table is seen by the statement that outlived the change.
+    auto label = [this] {
+        auto row = db_.prepare("SELECT * FROM t WHERE id=1");
+        row.step();
+        return row.columnCount();
+    };
+    EXPECT_EQ(label(), 4);
+    db_.exec("ALTER TABLE t ADD COLUMN note TEXT");
+    EXPECT_EQ(label(), 5);
+    // Statements after the first of a text are never mistaken for it.
+    auto pair = db_.prepare("SELECT 1; SELECT 2");
+    ASSERT_TRUE(pair.step());
+    EXPECT_EQ(pair.int64(0), 1);
+}
+
+TEST_F(SqliteConnectionTest, AStatementThatOutlivesItsConnectionEndsHarmlessly) {
+    auto kept = db_.prepare("SELECT count(*) FROM t");
+    db_.prepare("SELECT id FROM t").step();  // idle in the connection's cache at the close
+    db_.close();
+    EXPECT_FALSE(db_.isOpen());
+}
+
 TEST_F(SqliteConnectionTest, ClosedConnectionRefusesWork) {
     db_.close();
     db_.close();

@@ -64,6 +64,33 @@ TEST_F(SyncStoreTest, TheHeadIsTheOldestEnvelopeWithoutAnAppliedReceipt) {
     }
 }
 
+TEST_F(SyncStoreTest, SavingAReceiptAnswersTheHeadAfterItAndKeepsTheReceiptWhenThatHeadFailsItsCheck) {
+    const StoredLocalResult first = commit(test::commandIntent("ORDER_STATE", "2", 1));
+    const StoredLocalResult second = commit(test::commandIntent("ORDER_STATE", "2", 2));
+    const StoredLocalResult third = commit(test::commandIntent("ORDER_STATE", "2", 3));
+    SyncStore store(*storage_);
+
+    const auto afterFirst = runTask(store.saveReceipt(first.envelope(), answer(first.envelope(), "APPLIED")));
+    ASSERT_TRUE(afterFirst && afterFirst->head);
+    EXPECT_EQ(afterFirst->head->envelope.id(), second.envelope().id());
+
+    // A receipt that leaves its envelope pending answers that envelope again.
+    const auto stillSecond = runTask(store.saveReceipt(second.envelope(), answer(second.envelope(), "RECEIVED")));
+    ASSERT_TRUE(stillSecond && stillSecond->head);
+    EXPECT_EQ(stillSecond->head->envelope.id(), second.envelope().id());
+    EXPECT_EQ(stillSecond->head->receipt->status(), "RECEIVED");
+
+    exec("UPDATE local_cloud_receipts SET raw_json=json_set(raw_json,'$.local_sequence','7') WHERE status='RECEIVED'");
+    const auto unreadable = runTask(store.saveReceipt(third.envelope(), answer(third.envelope(), "APPLIED")));
+    EXPECT_FALSE(unreadable.has_value());
+    EXPECT_EQ(stored(third.envelope()).second, "APPLIED");
+
+    exec("DELETE FROM local_cloud_receipts WHERE status='RECEIVED'");
+    const auto empty = runTask(store.saveReceipt(second.envelope(), answer(second.envelope(), "APPLIED")));
+    ASSERT_TRUE(empty);
+    EXPECT_FALSE(empty->head.has_value());
+}
+
 TEST_F(SyncStoreTest, AFinalReceiptIsNeverRelabelledAndOnlyAnUnsupportedRejectionGivesWay) {
     struct Case {
         const char* name;
