@@ -240,10 +240,15 @@ TEST_F(UserFrameTest, FramesAndSectionPagesInEveryLook) {
 
 TEST_F(UserFrameTest, TheSectionPagesSayWhyAndTheRetryRuns) {
     SectionClosedPage closed(UserSection::configuration);
+    showAt(closed, 1280, 600);
+    settle();
+    ASSERT_NE(closed.findChild<TextView*>("section-closed"), nullptr);
     EXPECT_EQ(closed.findChild<TextView*>("section-closed")->text(), "Pharmacy configuration");
     EXPECT_EQ(closed.findChild<QAbstractButton*>("human-sections-retry"), nullptr);
     int retries = 0;
     SectionClosedPage unreadable(UserSection::overview, [&] { ++retries; });
+    showAt(unreadable, 1280, 600);
+    settle();
     auto* retry = unreadable.findChild<QAbstractButton*>("human-sections-retry");
     ASSERT_NE(retry, nullptr);
     EXPECT_EQ(retry->text(), "Try again");
