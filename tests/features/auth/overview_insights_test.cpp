@@ -62,6 +62,12 @@ struct HeldReads {
             co_return OverviewReport::fromJson(body);
         };
     }
+    // Every read still held ends, so no read outlives the test.
+    void answerRest() {
+        for (std::size_t i = 0; i < reads.size(); ++i) {
+            if (!reads[i].answer->future().isFinished()) answer(i, 500);
+        }
+    }
     void answer(std::size_t index, Json body) {
         reads.at(index).answer->addResult(std::move(body));
         reads.at(index).answer->finish();
@@ -122,6 +128,7 @@ protected:
         preferences_ = loadFollowed(file());
     }
     void TearDown() override {
+        held_.answerRest();
         page_.reset();
         preferences_.reset();
         test::PreferencesTest::TearDown();
