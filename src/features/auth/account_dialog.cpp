@@ -226,6 +226,8 @@ AccountForm::AccountForm(std::optional<UserAccount> account, std::vector<OwnerBr
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(inner);
+    scroll->viewport()->setAutoFillBackground(false);
+    inner->setAutoFillBackground(false);
     scroll->setMinimumHeight(std::min(inner->sizeHint().height(), 520));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -164,6 +164,9 @@ void HumanScreen::refresh() {
     Shown wanted = Shown::overview;
     if (!controller.signedIn()) {
         wanted = Shown::signIn;
+    } else if (setup_.warehouse) {
+        // The warehouse frame puts its own page in place of this one at once.
+        wanted = Shown::handedOver;
     } else if (!setup_.warehouse && !setup_.accounting && !controller.opens("overview")) {
         wanted = controller.sectionsUnreadable() ? Shown::unreadable
                  : firstOpenSection(controller)  ? Shown::leaving
@@ -192,6 +195,7 @@ void HumanScreen::refresh() {
             });
             break;
         }
+        case Shown::handedOver: next = new QWidget; break;
         case Shown::leaving: {
             next = new QWidget;
             const QString route = userSectionInfo(*firstOpenSection(controller)).route;

@@ -77,7 +77,7 @@ public:
     HumanSignInForm& form() const noexcept { return *form_; }
 
 private:
-    enum class Shown { none, signIn, overview, closed, unreadable, leaving };
+    enum class Shown { none, signIn, overview, closed, unreadable, leaving, handedOver };
     void refresh();
     QWidget* signInPage();
     QWidget* overview();
