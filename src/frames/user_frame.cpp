@@ -30,6 +30,8 @@ WidgetsMaker signOutFooter(SidebarShell& shell, std::function<void()> onSignOut)
         style.paddingStart = style.paddingEnd = 8;
         auto* button = new TvButton(style, ToveraLanguage::tr(QStringLiteral("Sign out"), QStringLiteral("تسجيل الخروج")));
         button->setObjectName(QStringLiteral("return-to-entry"));
+        // As wide as its label, at the start of the footer like the chip above it.
+        button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         QObject::connect(button, &QPushButton::clicked, button, [guarded, onSignOut] {
             if (guarded) guarded->closeMore();
             onSignOut();
