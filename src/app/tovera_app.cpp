@@ -8,6 +8,8 @@
 
 #include "app/app_configuration.h"
 #include "app/app_routes.h"
+#include "app/user_routes.h"
+#include "features/auth/auth_controller.h"
 #include "features/main/main_acquisition_repository.h"
 #include "features/main/main_acquisition_store.h"
 #include "features/main/main_auth_controller.h"
@@ -19,6 +21,7 @@
 #include "frames/main_frame.h"
 #include "frames/main_frame_source.h"
 #include "main_runtime/runtime/open_main_runtime.h"
+#include "platform/clock.h"
 #include "platform/scheduler.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/sha256.h"
@@ -26,6 +29,7 @@
 #include "router/router.h"
 #include "router/router_sign_in.h"
 #include "router/router_view.h"
+#include "transport/human_cloud_client.h"
 #include "transport/main_cloud_client.h"
 #include "ui/app_preferences.h"
 #include "ui/design/tovera_text_scaler.h"
@@ -71,17 +75,18 @@ private:
     MainAuthController& main_;
 };
 
-// What the redirects know: only the Main session exists in this app so far.
+// What the redirects know of the Main session and the user-account session.
 class ToveraApp::SignIn final : public RouterSignIn {
 public:
-    explicit SignIn(MainAuthController& main) : main_(main) {}
+    SignIn(MainAuthController& main, HumanAuthController& human) : main_(main), human_(human) {}
 
     bool mainRuntimeOpen() const override { return main_.runtimeOpen(); }
-    bool userSignedIn() const override { return false; }
-    bool userClientPresent() const override { return false; }
+    bool userSignedIn() const override { return human_.signedIn(); }
+    bool userClientPresent() const override { return human_.client() != nullptr; }
 
 private:
     MainAuthController& main_;
+    HumanAuthController& human_;
 };
 
 ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent), inputs_(std::move(inputs)) {
@@ -109,7 +114,11 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
     });
 
     mainFrameFeed_ = std::make_unique<MainFrameFeed>(*main_);
-    signIn_ = std::make_unique<SignIn>(*main_);
+    if (origin_) humanClient_ = std::make_unique<HumanCloudClient>(*origin_, inputs_.cloud);
+    human_ = std::make_unique<HumanAuthController>(humanClient_.get(), inputs_.secureStore);
+    userFrameFeed_ = std::make_unique<UserFrameFeed>(*human_, systemClock());
+    chosenWarehouse_ = std::make_unique<ChosenWarehouse>();
+    signIn_ = std::make_unique<SignIn>(*main_, *human_);
     AppPreferences& preferences = inputs_.preferences;
     MainAuthController& main = *main_;
     printerScheduler_ = std::make_unique<QtScheduler>();
@@ -126,15 +135,31 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
             return new MainScreen(main, [&router] { router.goLater(QStringLiteral("/")); }, preferences, openPrinter);
         },
     });
+    const std::function<void()> signOut = [this] { signOutUser(); };
+    for (Route& route : userRoutes(UserRouteInputs{.controller = *human_,
+                                                   .preferences = preferences,
+                                                   .signIn = *signIn_,
+                                                   .warehouse = *chosenWarehouse_,
+                                                   .signOut = signOut})) {
+        routes.push_back(std::move(route));
+    }
     router_ = std::make_unique<Router>(std::move(routes));
     connect(main_.get(), &MainAuthController::runtimeOpenChanged, router_.get(), &Router::refresh);
+    connect(human_.get(), &HumanAuthController::changed, router_.get(), &Router::refresh);
     Router& router = *router_;
-    auto* view = new RouterView(router, {{QStringLiteral("main"), [this, &preferences, &router]() -> RoutedFrame* {
-                                              return new MainFrame(*mainFrameFeed_, preferences,
-                                                                   [&router](const QString& location) {
-                                                                       router.goLater(location);
-                                                                   });
-                                          }}});
+    const auto navigate = [&router](const QString& location) { router.goLater(location); };
+    auto* view = new RouterView(
+        router, {{QStringLiteral("main"),
+                  [this, &preferences, navigate]() -> RoutedFrame* {
+                      return new MainFrame(*mainFrameFeed_, preferences, navigate);
+                  }},
+                 {QStringLiteral("user"),
+                  [this, &preferences, navigate, signOut]() -> RoutedFrame* {
+                      return new UserFrame(*userFrameFeed_, preferences, navigate, signOut);
+                  }},
+                 {QStringLiteral("warehouse"), [this, &preferences, navigate, signOut]() -> RoutedFrame* {
+                      return new WarehouseFrame(*userFrameFeed_, *chosenWarehouse_, preferences, navigate, signOut);
+                  }}});
 
     // The routed page fills the window; the countdown banner floats over its bottom edge.
     content_ = new QWidget;
@@ -156,6 +181,7 @@ ToveraApp::~ToveraApp() {
     inputs_.updates.clearFullSyncHook();
     AppUpdatesScope::place(this, nullptr);
     main_->dispose();
+    human_->dispose();
     // Pages and frames read the controller: they go first.
     delete layout();
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
@@ -218,6 +244,13 @@ void ToveraApp::watchShiftClose() {
             self->router_->go(QStringLiteral("/main/reports"));
         }
     });
+}
+
+QCoro::Task<void> ToveraApp::signOutUser() {
+    QPointer<ToveraApp> self(this);
+    QCoro::Task<void> signingOut = human_->logout();
+    co_await std::move(signingOut);
+    if (self) self->router_->go(QStringLiteral("/"));
 }
 
 QCoro::Task<void> ToveraApp::shutDown() {

@@ -16,6 +16,10 @@ namespace tovera {
 
 class AppPreferences;
 class AppUpdates;
+class ChosenWarehouse;
+class HumanAuthController;
+class HumanCloudClient;
+class UserFrameFeed;
 class DeviceReceiptPrinter;
 class MainAcquisitionRepository;
 class MainAcquisitionStore;
@@ -59,6 +63,7 @@ public:
     ~ToveraApp() override;
 
     MainAuthController& mainController() const noexcept { return *main_; }
+    HumanAuthController& humanController() const noexcept { return *human_; }
     Router& router() const noexcept { return *router_; }
     // The service origin exactly as configured, or none.
     const std::optional<std::string>& origin() const noexcept { return origin_; }
@@ -82,6 +87,8 @@ private:
     void watchMainForUpdates();
     void watchShiftClose();
     void placeBanner();
+    // Signs the user account out, then, while the app still shows, goes to the chooser.
+    QCoro::Task<void> signOutUser();
 
     ToveraAppInputs inputs_;
     std::optional<std::string> origin_;
@@ -91,6 +98,10 @@ private:
     std::unique_ptr<MainCredentialStore> credentials_;
     std::unique_ptr<MainAuthController> main_;
     std::unique_ptr<MainFrameFeed> mainFrameFeed_;
+    std::unique_ptr<HumanCloudClient> humanClient_;
+    std::unique_ptr<HumanAuthController> human_;
+    std::unique_ptr<UserFrameFeed> userFrameFeed_;
+    std::unique_ptr<ChosenWarehouse> chosenWarehouse_;
     std::unique_ptr<SignIn> signIn_;
     std::unique_ptr<Router> router_;
     // This computer's receipt printer, chosen from the Main's page.

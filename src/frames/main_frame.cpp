@@ -1,7 +1,5 @@
 #include "frames/main_frame.h"
 
-#include <QVBoxLayout>
-
 #include "frames/main_frame_source.h"
 #include "frames/main_status.h"
 #include "frames/sidebar_shell.h"
@@ -29,50 +27,17 @@ std::vector<PhoneNavItem> mainPhoneItems() {
 
 MainFrame::MainFrame(MainFrameSource& source, AppPreferences& preferences,
                      std::function<void(const QString&)> navigate, QWidget* parent)
-    : RoutedFrame(parent), source_(source), navigate_(std::move(navigate)),
-      shell_(new SidebarShell(preferences, navigate_)), bare_(new QWidget), bareLayout_(new QVBoxLayout(bare_)) {
+    : ShellFrame(preferences, std::move(navigate), parent), source_(source) {
     setObjectName(QStringLiteral("main-frame"));
-    bareLayout_->setContentsMargins(0, 0, 0, 0);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(shell_, 1);
-    layout->addWidget(bare_, 1);
-    shell_->hide();
     connect(&source_, &MainFrameSource::changed, this, [this] { rebuild(); });
-    onLookChanged(this, [this] { rebuild(); });
 }
 
 void MainFrame::present(const QString& section, QWidget* page) {
     section_ = mainSectionNamed(section).value_or(MainSection::sync);
-    if (framed_) {
-        shell_->setBody(page);
-    } else {
-        replacePage(bareLayout_, page_, page);
-    }
-    page_ = page;
-    rebuild();
+    showPage(page);
 }
 
-void MainFrame::rebuild() {
-    const bool framed = source_.signedIn();
-    if (framed != framed_) {
-        framed_ = framed;
-        if (framed) {
-            QWidget* page = std::exchange(page_, nullptr);
-            if (page != nullptr) bareLayout_->removeWidget(page);
-            shell_->setBody(page);
-            page_ = page;
-        } else {
-            QWidget* page = shell_->takeBody();
-            QWidget* none = nullptr;
-            replacePage(bareLayout_, none, page);
-        }
-        shell_->setVisible(framed);
-        bare_->setVisible(!framed);
-    }
-    if (framed) shell_->setState(shellState());
-}
+bool MainFrame::framed() const { return source_.signedIn(); }
 
 ShellState MainFrame::shellState() const {
     const bool busy = source_.busy();
@@ -86,7 +51,7 @@ ShellState MainFrame::shellState() const {
                            .enabled = !busy && (runtimeOpen || info.section == MainSection::sync)});
     }
     const MainSectionInfo& shown = mainSectionInfo(section_);
-    const std::function<void()> openMain = [navigate = navigate_] { navigate(QStringLiteral("/main")); };
+    const std::function<void()> openMain = [navigate = navigate()] { navigate(QStringLiteral("/main")); };
     const MainFrameSource* source = &source_;
     WidgetsMaker lines = [source, openMain] { return mainStatusLines(*source, openMain); };
     return {

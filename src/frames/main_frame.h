@@ -3,22 +3,18 @@
 #include <functional>
 
 #include "frames/main_section.h"
-#include "router/routed_frame.h"
-
-class QVBoxLayout;
+#include "frames/shell_frame.h"
 
 namespace tovera {
 
 class AppPreferences;
 class MainFrameSource;
-class SidebarShell;
-struct ShellState;
 
 // The frame of the Main workspace: the thirteen sections in the sidebar
 // shell, the Main's status as chips in the top bar and as lines under the
 // sidebar. Before sign-in it shows the page alone. Only "Sync and recovery"
 // opens while no runtime runs, and nothing while the controller is busy.
-class MainFrame : public RoutedFrame {
+class MainFrame : public ShellFrame {
     Q_OBJECT
 public:
     MainFrame(MainFrameSource& source, AppPreferences& preferences, std::function<void(const QString&)> navigate,
@@ -30,17 +26,11 @@ public:
     MainSection section() const noexcept { return section_; }
 
 private:
-    void rebuild();
-    ShellState shellState() const;
+    bool framed() const override;
+    ShellState shellState() const override;
 
     MainFrameSource& source_;
-    std::function<void(const QString&)> navigate_;
     MainSection section_ = MainSection::sync;
-    SidebarShell* shell_;
-    QWidget* bare_;
-    QVBoxLayout* bareLayout_;
-    QWidget* page_ = nullptr;
-    bool framed_ = false;
 };
 
 }  // namespace tovera

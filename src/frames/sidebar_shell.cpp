@@ -181,6 +181,10 @@ void SidebarShell::openMore() {
     if (more_ != nullptr) more_->open();
 }
 
+void SidebarShell::closeMore() {
+    if (more_ != nullptr) more_->hide();
+}
+
 void SidebarShell::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const std::pair<Form, int> fits{formFor(width()), sidebarWidth(width())};

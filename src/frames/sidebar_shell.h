@@ -55,6 +55,8 @@ public:
 
     void openDrawer();
     void openMore();
+    // Closes the phone "More" sheet when it is open.
+    void closeMore();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -123,6 +123,10 @@ QString formatLocalTime(const ProtocolInstant& instant) {
     return twoDigits(time.hour()) + u':' + twoDigits(time.minute());
 }
 
+QString formatLocalDate(const ProtocolInstant& instant, bool arabic) {
+    return formatBusinessDate(localTime(instant).date().toString(QStringLiteral("yyyy-MM-dd")), arabic);
+}
+
 QString formatLocalDayTime(const ProtocolInstant& instant, bool arabic) {
     const QDate date = localTime(instant).date();
     QString text = QString::number(date.day()) + u' ' + monthName(date.month(), arabic);

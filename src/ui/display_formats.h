@@ -36,6 +36,8 @@ QString formatBusinessDate(const QString& day, bool arabic);
 QString formatMonthYear(const QString& text, bool arabic);
 // In the computer's local time: "14:07".
 QString formatLocalTime(const ProtocolInstant& instant);
+// The computer's local day of the instant as a business date: "5 Mar 2025".
+QString formatLocalDate(const ProtocolInstant& instant, bool arabic);
 // In the computer's local time: "5 Mar 14:07", with the year when it is not this year.
 QString formatLocalDayTime(const ProtocolInstant& instant, bool arabic);
 

@@ -81,7 +81,8 @@ int PageBody::fillHeightFor(const PageBodySetup& setup, bool wide, std::optional
 
 PageBody::PageBody(PageBodySetup setup, QWidget* parent)
     : QWidget(parent), setup_(std::move(setup)), scroll_(new QScrollArea), sticky_(new StickyActions),
-      actionsEnd_(new QWidget) {
+      // Owned from the start: a body replaced before its first layout must not leave it behind.
+      actionsEnd_(new QWidget(this)) {
     auto* inner = new QWidget;
     auto* innerLayout = bareColumn(inner);
     busyBar_ = new BusyBar(inner, setup_.busy);

@@ -10,9 +10,33 @@ Words errorWords(AuthClientError error) {
         case AuthClientError::notConfigured:
             return {QStringLiteral("This app is not set up with the Tovera service address."),
                     QStringLiteral("هذا التطبيق غير مضبوط على عنوان خدمة توفيرا.")};
+        case AuthClientError::unsupportedResponse:
+            return {QStringLiteral("This app version does not match the Tovera service; update the app."),
+                    QStringLiteral("إصدار هذا التطبيق لا يطابق خدمة توفيرا؛ حدّث التطبيق.")};
+        case AuthClientError::secureStorageUnavailable:
+            return {QStringLiteral("Secure credential storage is unavailable"),
+                    QStringLiteral("تخزين بيانات تسجيل الدخول الآمن غير متاح")};
+        case AuthClientError::credentialRemovalFailed:
+            return {QStringLiteral("Current session ended; removing the stored credential failed"),
+                    QStringLiteral("انتهت الجلسة الحالية؛ تعذر حذف بيانات تسجيل الدخول المحفوظة")};
         case AuthClientError::reauthenticationRequired:
             return {QStringLiteral("Session expired or revoked. Please sign in again."),
                     QStringLiteral("انتهت الجلسة أو ألغيت. يرجى تسجيل الدخول مجددًا.")};
+        case AuthClientError::paymentIntentUnresolved:
+            return {QStringLiteral("The earlier payment setup change is not settled yet. Check its result or refresh "
+                                   "the branch settings before another change."),
+                    QStringLiteral("تغيير إعدادات الدفع السابق لم يُحسم بعد. تحقق من نتيجته أو حدّث إعدادات الفرع "
+                                   "قبل تغيير آخر.")};
+        case AuthClientError::countPolicyUnresolved:
+            return {QStringLiteral("The Count settings change is not settled, or the settings changed elsewhere. "
+                                   "Refresh the settings before another change."),
+                    QStringLiteral("تغيير إعدادات الجرد لم يُحسم أو تغيّرت الإعدادات في مكان آخر. حدّث الإعدادات قبل "
+                                   "تغيير جديد.")};
+        case AuthClientError::countReviewUnresolved:
+            return {QStringLiteral("The earlier Count decision is still saved. Check its result before another "
+                                   "decision; if the Count changed elsewhere, refresh it first."),
+                    QStringLiteral("قرار الجرد السابق ما زال محفوظًا. تحقق من نتيجته قبل إرسال قرار آخر؛ وإذا تغيّر "
+                                   "الجرد في مكان آخر فحدّثه أولًا.")};
     }
     return {};
 }

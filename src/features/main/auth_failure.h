@@ -8,12 +8,22 @@
 
 namespace tovera {
 
-// Why a sign-in controller could not go on.
+// Why a sign-in controller (the Main's or the user account's) could not go on.
 enum class AuthClientError {
     // The build has no service origin, so there is no client.
     notConfigured,
+    // An answer did not have the form this app version expects.
+    unsupportedResponse,
+    // The secure store would not take the session token.
+    secureStorageUnavailable,
+    // The session ended but its stored token could not be deleted.
+    credentialRemovalFailed,
     // The server ended the session (a 401): sign in again.
     reauthenticationRequired,
+    // An owner flow's earlier change is still unsettled in its journal.
+    paymentIntentUnresolved,
+    countPolicyUnresolved,
+    countReviewUnresolved,
 };
 
 // A sign-in controller's own failure: its reason (none when the server's

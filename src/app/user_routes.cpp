@@ -1,0 +1,139 @@
+#include "app/user_routes.h"
+
+#include <QVBoxLayout>
+
+#include "features/auth/auth_controller.h"
+#include "features/auth/human_screen.h"
+#include "features/auth/section_gate.h"
+#include "features/auth/user_accounts_screen.h"
+#include "features/auth/user_rights.h"
+#include "features/inbox/inbox_unread_watch.h"
+#include "router/router.h"
+#include "ui/controls/notice_banner.h"
+#include "ui/layout_helpers.h"
+#include "ui/tovera_language.h"
+
+namespace tovera {
+
+namespace {
+
+RouteFrame userFrame(UserSection section) {
+    return {.kind = QStringLiteral("user"), .section = userSectionInfo(section).name};
+}
+
+// The warehouse workspace's start: the sign-in page until a user with a
+// client is signed in, then the notice of an account without a warehouse.
+// The pages of a chosen warehouse come with the warehouse workspace.
+class WarehouseHome : public QWidget {
+public:
+    WarehouseHome(UserRouteInputs inputs, Router& router) : inputs_(std::move(inputs)), router_(router) {
+        layout_ = new QVBoxLayout(this);
+        layout_->setContentsMargins(0, 0, 0, 0);
+        connect(&inputs_.controller, &HumanAuthController::changed, this, [this] { refresh(); });
+        refresh();
+    }
+
+private:
+    void refresh() {
+        HumanAuthController& controller = inputs_.controller;
+        const bool open = controller.signedIn() && controller.client() != nullptr;
+        const std::vector<OwnerBranch> warehouses = warehousesOf(controller.branches());
+        const int wanted = !open ? 0 : warehouses.empty() ? 1 : 2;
+        if (open && !warehouses.empty()) {
+            const bool known = std::any_of(warehouses.begin(), warehouses.end(), [this](const OwnerBranch& b) {
+                return inputs_.warehouse.id() == b.id();
+            });
+            if (!known) inputs_.warehouse.choose(warehouses.front().id());
+        }
+        if (wanted == shown_) return;
+        shown_ = wanted;
+        QWidget* next = nullptr;
+        if (wanted == 0) {
+            Router* router = &router_;
+            next = new HumanScreen(HumanScreenSetup{.controller = controller,
+                                                    .preferences = inputs_.preferences,
+                                                    .warehouse = true,
+                                                    .leave = [router] { router->goLater(QStringLiteral("/")); },
+                                                    .navigate = [router](const QString& r) { router->goLater(r); }});
+        } else if (wanted == 1) {
+            auto* notice = new NoticeBanner(
+                TvTone::warn,
+                ToveraLanguage::tr(QStringLiteral("This user account works in no warehouse."),
+                                   QStringLiteral("حساب المستخدم هذا لا يعمل في أي مخزن.")),
+                ToveraLanguage::tr(QStringLiteral("The owner gives it a warehouse in User accounts."),
+                                   QStringLiteral("يمنحه المالك مخزنًا من حسابات المستخدمين.")));
+            notice->setObjectName(QStringLiteral("warehouse-none"));
+            next = new QWidget;
+            auto* column = new QVBoxLayout(next);
+            column->setContentsMargins(32, 32, 32, 32);
+            column->addWidget(notice);
+            column->addStretch(1);
+        } else {
+            next = new QWidget;
+        }
+        replacePage(layout_, page_, next);
+    }
+
+    UserRouteInputs inputs_;
+    Router& router_;
+    QVBoxLayout* layout_;
+    QWidget* page_ = nullptr;
+    int shown_ = -1;
+};
+
+}  // namespace
+
+UserFrameFeed::UserFrameFeed(HumanAuthController& controller, const Clock& clock)
+    : controller_(controller), inbox_(InboxUnreadWatch::of(controller, clock)) {
+    connect(&controller_, &HumanAuthController::changed, this, &UserFrameSource::changed);
+    connect(&inbox_, &InboxUnreadWatch::changed, this, &UserFrameSource::changed);
+}
+
+bool UserFrameFeed::signedIn() const { return controller_.signedIn(); }
+
+QString UserFrameFeed::userName() const {
+    return controller_.response() ? QString::fromStdString(controller_.response()->user().displayName()) : QString();
+}
+
+bool UserFrameFeed::busy() const { return controller_.busy(); }
+bool UserFrameFeed::listed(UserSection section) const { return shownTo(section, controller_); }
+bool UserFrameFeed::hasClient() const { return controller_.client() != nullptr; }
+const std::vector<OwnerBranch>& UserFrameFeed::branches() const { return controller_.branches(); }
+int UserFrameFeed::inboxUnread() const { return inbox_.count(); }
+void UserFrameFeed::refreshInbox() { inbox_.refresh(); }
+
+std::vector<Route> userRoutes(UserRouteInputs inputs) {
+    HumanAuthController& controller = inputs.controller;
+    AppPreferences& preferences = inputs.preferences;
+    const std::function<void()> signOut = inputs.signOut;
+    return {
+        {.path = QStringLiteral("/human"),
+         .frame = userFrame(UserSection::overview),
+         .page = [&controller, &preferences, signOut](Router& router) -> QWidget* {
+             return new HumanScreen(HumanScreenSetup{.controller = controller,
+                                                     .preferences = preferences,
+                                                     .leave = signOut,
+                                                     .navigate = [&router](const QString& r) { router.goLater(r); }});
+         }},
+        {.path = QStringLiteral("/human/user-accounts"),
+         .redirect = userWithClientRedirect(inputs.signIn),
+         .frame = userFrame(UserSection::userAccounts),
+         .page = [&controller](Router&) -> QWidget* {
+             return new SectionGate(controller, UserSection::userAccounts,
+                                    [&controller] { return new UserAccountsHost(controller); });
+         }},
+        {.path = QStringLiteral("/warehouse"),
+         .frame = {.kind = QStringLiteral("warehouse"), .section = QStringLiteral("stock")},
+         .page = [inputs](Router& router) -> QWidget* { return new WarehouseHome(inputs, router); }},
+        {.path = QStringLiteral("/accounting"),
+         .page = [&controller, &preferences](Router& router) -> QWidget* {
+             return new HumanScreen(HumanScreenSetup{.controller = controller,
+                                                     .preferences = preferences,
+                                                     .accounting = true,
+                                                     .leave = [&router] { router.goLater(QStringLiteral("/")); },
+                                                     .navigate = [&router](const QString& r) { router.goLater(r); }});
+         }},
+    };
+}
+
+}  // namespace tovera

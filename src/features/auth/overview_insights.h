@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QObject>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "protocol/identity/user_identity.h"
+#include "protocol/reports/sales_reports.h"
+#include "ui/tovera_language.h"
+
+class QVBoxLayout;
+
+namespace tovera {
+
+// The bilingual name of a stock movement kind.
+Words movementName(const std::string& type);
+
+// A gross amount as a whole number of ten-thousandths, read from its text:
+// the leading digits and up to four after the point; zero for a text that
+// does not start with a digit. Only the sales bars' lengths use it.
+std::int64_t barUnits(const std::string& amount);
+
+// The overview's state: the chosen branch (none for all), the last report,
+// the running read and the last failure's words. Only the latest read
+// changes it; a failed read keeps the last report.
+class OverviewInsightsController : public QObject {
+    Q_OBJECT
+public:
+    using Loader = std::function<QCoro::Task<OverviewReport>(std::optional<std::string>)>;
+
+    // Staff with branches start on their first branch; the owner on all of them.
+    OverviewInsightsController(Loader loader, const std::vector<OwnerBranch>& branches, bool owner,
+                               QObject* parent = nullptr);
+
+    const std::optional<std::string>& branchId() const noexcept { return branchId_; }
+    const std::optional<OverviewReport>& report() const noexcept { return report_; }
+    bool loading() const noexcept { return loading_; }
+    const std::optional<Words>& problem() const noexcept { return problem_; }
+
+    QCoro::Task<void> load();
+    // Another branch (none for all) loads; the one already chosen does nothing.
+    QCoro::Task<void> choose(std::optional<std::string> branchId);
+
+signals:
+    void changed();
+
+private:
+    Loader loader_;
+    std::optional<std::string> branchId_;
+    std::optional<OverviewReport> report_;
+    bool loading_ = false;
+    std::optional<Words> problem_;
+    int loadCount_ = 0;
+};
+
+struct OverviewInsightsSetup {
+    QString title;
+    QString subtitle;
+    OverviewInsightsController::Loader loader;
+    std::vector<OwnerBranch> branches;
+    // Shown above the figures; made again on every redraw.
+    std::function<std::vector<QWidget*>()> notices;
+    bool owner = false;
+};
+
+// The user-account home: the last seven days in figures, by branch.
+class OverviewInsights : public QWidget {
+    Q_OBJECT
+public:
+    explicit OverviewInsights(OverviewInsightsSetup setup, QWidget* parent = nullptr);
+
+    OverviewInsightsController& controller() const noexcept { return *controller_; }
+    // Redraws from the controller's state; also when the notices change.
+    void refresh();
+
+private:
+    QWidget* body() const;
+    QWidget* actions() const;
+    std::vector<QWidget*> tiles() const;
+    QWidget* salesPanel() const;
+    QWidget* kindsPanel() const;
+    QWidget* latestPanel() const;
+
+    OverviewInsightsSetup setup_;
+    OverviewInsightsController* controller_;
+    QVBoxLayout* layout_;
+    QWidget* shown_ = nullptr;
+};
+
+}  // namespace tovera

@@ -1,0 +1,95 @@
+#include "features/auth/user_account_parts.h"
+
+#include <QAccessible>
+#include <QBoxLayout>
+#include <QResizeEvent>
+
+#include "ui/controls/notice_banner.h"
+#include "ui/controls/panel_heading.h"
+#include "ui/controls/tovera_panel.h"
+#include "ui/design/text_view.h"
+
+namespace tovera {
+
+UserPanel::UserPanel(UserPanelSetup setup, QWidget* parent) : QWidget(parent) {
+    auto* inner = new QWidget;
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* heading = new PanelHeading(setup.title, setup.subtitle, setup.trailing);
+    heading->setContentsMargins(20, 18, 20, 14);
+    column->addWidget(heading);
+    for (QWidget* flush : setup.flushChildren) column->addWidget(flush);
+    if (!setup.children.empty()) {
+        auto* inset = new QVBoxLayout;
+        inset->setContentsMargins(20, 0, 20, 20);
+        inset->setSpacing(10);
+        for (QWidget* child : setup.children) inset->addWidget(child);
+        column->addLayout(inset);
+    }
+    column->addStretch(1);
+    auto* panel = new ToveraPanel(inner, EdgeInsets::all(0));
+    panel->setMinimumHeight(setup.minimumHeight);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(panel);
+}
+
+UserFieldPair::UserFieldPair(QWidget* first, QWidget* second, int firstWeight, int secondWeight, bool alignSecond,
+                             QWidget* parent)
+    : QWidget(parent), layout_(new QBoxLayout(QBoxLayout::TopToBottom, this)), first_(first), second_(second),
+      lowering_(nullptr), firstWeight_(firstWeight), secondWeight_(secondWeight) {
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(12);
+    auto* secondColumn = new QWidget;
+    auto* column = new QVBoxLayout(secondColumn);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (alignSecond) {
+        // As high as a field's label line; nothing in it for a screen reader.
+        auto* blank = new TextView(QStringLiteral(" "), {.size = 14, .weight = QFont::Medium});
+        blank->setAccessibleName(QString());
+        lowering_ = new QWidget;
+        auto* lowering = new QVBoxLayout(lowering_);
+        lowering->setContentsMargins(0, 0, 0, 6);
+        lowering->addWidget(blank);
+        column->addWidget(lowering_);
+    }
+    column->addWidget(second);
+    column->addStretch(1);
+    layout_->addWidget(first, 0, Qt::AlignTop);
+    layout_->addWidget(secondColumn, 0);
+    arrange(false);
+}
+
+void UserFieldPair::arrange(bool sideBySide) {
+    sideBySide_ = sideBySide;
+    layout_->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    layout_->setStretch(0, sideBySide ? firstWeight_ : 0);
+    layout_->setStretch(1, sideBySide ? secondWeight_ : 0);
+    if (lowering_ != nullptr) lowering_->setVisible(sideBySide);
+}
+
+void UserFieldPair::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const bool wanted = sideBySide(event->size().width());
+    if (wanted != sideBySide_) arrange(wanted);
+}
+
+TextView* userMuted(const QString& text, const QString& key) {
+    auto* line = new TextView(text, {.size = 14, .color = &ToveraColors::mutedText});
+    if (!key.isEmpty()) line->setObjectName(key);
+    return line;
+}
+
+NoticeBanner* userFailure(const QString& text, const QString& key) {
+    auto* notice = new NoticeBanner(TvTone::error, text);
+    if (!key.isEmpty()) notice->setObjectName(key);
+    // Read out when it appears, as a live region would be.
+    notice->setAccessibleName(text);
+    QAccessibleEvent alert(notice, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+    return notice;
+}
+
+}  // namespace tovera

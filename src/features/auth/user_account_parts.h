@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QWidget>
+
+#include <vector>
+
+class QBoxLayout;
+
+namespace tovera {
+
+class NoticeBanner;
+class TextView;
+
+struct UserPanelSetup {
+    QString title;
+    QString subtitle;
+    QWidget* trailing = nullptr;
+    int minimumHeight = 0;
+    // Padded content, in an inset column.
+    std::vector<QWidget*> children;
+    // Content that runs to the panel's edges, directly under the heading.
+    std::vector<QWidget*> flushChildren;
+};
+
+// The titled panel of the user-account pages.
+class UserPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit UserPanel(UserPanelSetup setup, QWidget* parent = nullptr);
+};
+
+// Two fields side by side, sharing the width by their weights, from 520 wide;
+// stacked at full width below that. With `alignSecond` the second is lowered
+// by one label line beside the first (a button beside a labelled field).
+class UserFieldPair : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kSideBySideFrom = 520;
+    static bool sideBySide(int width) { return width >= kSideBySideFrom; }
+
+    UserFieldPair(QWidget* first, QWidget* second, int firstWeight = 1, int secondWeight = 1, bool alignSecond = false,
+                  QWidget* parent = nullptr);
+
+    bool isSideBySide() const noexcept { return sideBySide_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void arrange(bool sideBySide);
+
+    QBoxLayout* layout_;
+    QWidget* first_;
+    QWidget* second_;
+    QWidget* lowering_;
+    int firstWeight_;
+    int secondWeight_;
+    bool sideBySide_ = false;
+};
+
+// A 14 px line in the muted text colour.
+TextView* userMuted(const QString& text, const QString& key = {});
+// An error-tone notice whose headline is `text`, read out as soon as it shows.
+NoticeBanner* userFailure(const QString& text, const QString& key = {});
+
+}  // namespace tovera

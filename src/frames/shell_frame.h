@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+
+#include "router/routed_frame.h"
+
+class QVBoxLayout;
+
+namespace tovera {
+
+class AppPreferences;
+class SidebarShell;
+struct ShellState;
+
+// A workspace frame over the sidebar shell: while its workspace is signed in
+// the page sits in the shell, otherwise it shows alone. The page stays the
+// same widget when the frame moves it between the two.
+class ShellFrame : public RoutedFrame {
+    Q_OBJECT
+protected:
+    ShellFrame(AppPreferences& preferences, std::function<void(const QString&)> navigate, QWidget* parent);
+
+    // Takes the page and rebuilds.
+    void showPage(QWidget* page);
+    // Moves the page to where `framed` says and hands the shell its state.
+    void rebuild();
+    virtual bool framed() const = 0;
+    virtual ShellState shellState() const = 0;
+
+    SidebarShell& shell() const noexcept { return *shell_; }
+    const std::function<void(const QString&)>& navigate() const noexcept { return navigate_; }
+
+private:
+    std::function<void(const QString&)> navigate_;
+    SidebarShell* shell_;
+    QWidget* bare_;
+    QVBoxLayout* bareLayout_;
+    QWidget* page_ = nullptr;
+    bool framed_ = false;
+};
+
+}  // namespace tovera

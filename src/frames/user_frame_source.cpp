@@ -1,0 +1,1 @@
+#include "frames/user_frame_source.h"

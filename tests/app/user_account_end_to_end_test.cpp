@@ -1,0 +1,196 @@
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/tovera_app.h"
+#include "features/auth/auth_controller.h"
+#include "features/auth/credential_vault.h"
+#include "features/main/main_auth_controller.h"
+#include "host/host_window.h"
+#include "router/router.h"
+#include "support/event_loop_wait.h"
+#include "support/fake_cloud.h"
+#include "support/fake_human_service.h"
+#include "support/manual_clock.h"
+#include "support/manual_scheduler.h"
+#include "support/memory_secure_store.h"
+#include "support/run_task.h"
+#include "support/screen_images.h"
+#include "ui/controls/notice_banner.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tv_button.h"
+#include "ui/preferences_fixture.h"
+#include "updates/app_updates.h"
+#include "updates/shared_update_memory.h"
+#include "updates/update_fakes.h"
+
+namespace tovera::test {
+namespace {
+
+// The whole app in its real window against the user-account service: the
+// owner adds a staff account, the staff member works in what it was given.
+class UserAccountEndToEndTest : public PreferencesTest {
+protected:
+    void SetUp() override {
+        PreferencesTest::SetUp();
+        preferences_ = loadFollowed(file());
+        memory_ = std::make_unique<SharedUpdateMemory>(preferences_->store());
+        updates_ = std::make_unique<AppUpdates>(feed_, installer_, *memory_, patches_, clock_, scheduler_);
+        window_ = std::make_unique<HostWindow>();
+        window_->open(QStringLiteral("Tovera POS"), QPoint(10, 10), QSize(1280, 720));
+        app_ = new ToveraApp(ToveraAppInputs{
+            .preferences = *preferences_,
+            .updates = *updates_,
+            .secureStore = secure_,
+            .apiOrigin = cloud_.origin(),
+            .applicationSupport = path(QStringLiteral("support")),
+            .cloud = CloudTransport::Settings{nullptr, cloud_.clientTls()},
+        });
+        window_->setContent(app_);
+        ASSERT_TRUE(waitUntil([this] { return !app_->mainController().busy(); }));
+    }
+    void TearDown() override {
+        runTask(app_->shutDown());
+        window_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        updates_.reset();
+        PreferencesTest::TearDown();
+    }
+
+    template <typename T = QWidget>
+    T* visible(const QString& key) const {
+        for (T* widget : app_->window()->findChildren<T*>(key)) {
+            if (widget->isVisible()) return widget;
+        }
+        return nullptr;
+    }
+    bool shown(const QString& key) const { return visible(key) != nullptr; }
+    // Pages the router replaced go now, as the app's own loop would have let them.
+    static void dropReplacedPages() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    void go(const QString& location) {
+        app_->router().go(location);
+        dropReplacedPages();
+    }
+    void click(const QString& key) {
+        dropReplacedPages();
+        ASSERT_TRUE(waitUntil([&] { return shown(key); })) << key.toStdString();
+        QWidget* target = visible(key);
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(target->width() / 2, target->height() / 2));
+    }
+    // A tick box answers a tap on its box or label only.
+    void tick(const QString& key) {
+        ASSERT_TRUE(waitUntil([&] { return shown(key); })) << key.toStdString();
+        visible<QAbstractButton>(key)->click();
+    }
+    void typeInto(const QString& key, const QString& text) {
+        ASSERT_TRUE(waitUntil([&] { return shown(key); })) << key.toStdString();
+        auto* field = visible<QLineEdit>(key);
+        field->clear();
+        QTest::keyClicks(field, text);
+    }
+    void signIn(const QString& username, const QString& password) {
+        dropReplacedPages();
+        typeInto("human-login-account", FakeHumanService::kAccountNumber);
+        typeInto("human-login-username", username);
+        typeInto("human-login-password", password);
+        QTest::keyClick(visible<QLineEdit>("human-login-password"), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([this] { return human().signedIn() && !human().busy(); }));
+    }
+    HumanAuthController& human() const { return app_->humanController(); }
+    QString location() const { return app_->router().location(); }
+    void expectNoSecretStored(const std::string& password) const {
+        for (const std::string& name : {std::string(SecureCredentialVault::kEntry)}) {
+            const std::optional<std::string> token = secure_.entry(name);
+            if (token) EXPECT_NE(*token, password);
+        }
+        EXPECT_LE(secure_.size(), 1u) << "the token is the one entry a user session keeps";
+    }
+
+    FakeCloud cloud_;
+    FakeHumanService service_{cloud_};
+    MemorySecureStore secure_;
+    std::unique_ptr<AppPreferences> preferences_;
+    FakeReleaseFeed feed_;
+    FakeInstaller installer_;
+    FakePatchUpdater patchUpdater_;
+    CodePushPatches patches_{patchUpdater_};
+    ManualClock clock_;
+    ManualScheduler scheduler_{clock_};
+    std::unique_ptr<SharedUpdateMemory> memory_;
+    std::unique_ptr<AppUpdates> updates_;
+    std::unique_ptr<HostWindow> window_;
+    ToveraApp* app_ = nullptr;
+};
+
+TEST_F(UserAccountEndToEndTest, TheOwnerAddsAStaffAccountThatOpensOnlyWhatItWasGiven) {
+    service_.addBranch("North store", "WAREHOUSE");
+    service_.addBranch("South store", "WAREHOUSE");
+    service_.addBranch("Old store", "WAREHOUSE", "INACTIVE");
+    click("mode-human");
+    ASSERT_TRUE(waitUntil([this] { return shown("human-login-submit"); }));
+    EXPECT_EQ(location(), "/human");
+    signIn("owner", FakeHumanService::kOwnerPassword);
+    ASSERT_TRUE(waitUntil([this] { return shown("human-nav-user-accounts"); }));
+    EXPECT_TRUE(saveScreenImage(window_.get(), "user-account-e2e", "owner-home"));
+
+    click("human-nav-user-accounts");
+    ASSERT_TRUE(waitUntil([this] { return shown("user-account-owner"); }));
+    click("user-account-new");
+    typeInto("user-account-name", "Nour");
+    typeInto("user-account-username", "nour");
+    typeInto("user-account-password", "nour-password");
+    tick("user-account-section-overview");  // unticked: every new account starts with it
+    tick("user-account-section-overview");
+    tick("user-account-section-report_sales");
+    click("user-account-save");
+    ASSERT_TRUE(waitUntil([this] { return shown("user-account-nour"); }));
+    const FakeHumanService::Account* nour = service_.account("nour");
+    ASSERT_NE(nour, nullptr);
+    EXPECT_EQ(nour->sections, (std::vector<std::string>{"overview", "reports", "report_sales"}));
+    EXPECT_EQ(nour->branchIds.size(), 4u) << "every given branch";
+
+    click("return-to-entry");
+    ASSERT_TRUE(waitUntil([this] { return location() == "/" && !human().signedIn(); }));
+    EXPECT_FALSE(secure_.entry(SecureCredentialVault::kEntry));
+
+    click("mode-human");
+    signIn("nour", "nour-password");
+    ASSERT_TRUE(waitUntil([this] { return shown("human-nav-overview"); }));
+    EXPECT_TRUE(shown("human-nav-reports"));
+    for (const char* hidden : {"human-nav-transfers", "human-nav-configuration", "human-nav-user-accounts",
+                               "human-nav-inbox"}) {
+        EXPECT_FALSE(shown(hidden)) << hidden;
+    }
+    EXPECT_TRUE(human().canReport("report_sales"));
+    EXPECT_FALSE(human().canReport("report_profitability"));
+    expectNoSecretStored("nour-password");
+
+    go("/human/user-accounts");
+    ASSERT_TRUE(waitUntil([this] { return shown("section-closed"); }));
+    EXPECT_FALSE(shown("user-account-owner"));
+    EXPECT_TRUE(saveScreenImage(window_.get(), "user-account-e2e", "closed-section"));
+
+    service_.revokeAll();
+    go("/human");
+    ASSERT_TRUE(waitUntil([this] { return shown("overview-net-sales") || shown("overview-problem"); }));
+    runTask(human().handleSetupAuthentication(human().response(),
+                                              ProblemDetails::fromJson(401, {{"code", "UNAUTHENTICATED"}})));
+    ASSERT_TRUE(waitUntil([this] { return shown("auth-error"); }));
+    EXPECT_EQ(visible<NoticeBanner>("auth-error")->detail()->text(), "Session expired or revoked. Please sign in again.");
+    EXPECT_TRUE(shown("human-login-submit"));
+    EXPECT_FALSE(secure_.entry(SecureCredentialVault::kEntry));
+
+    go("/warehouse");
+    signIn("owner", FakeHumanService::kOwnerPassword);
+    ASSERT_TRUE(waitUntil([this] { return shown("warehouse-pick"); }));
+    EXPECT_EQ(visible<QComboBox>("warehouse-pick")->count(), 2);
+    EXPECT_TRUE(saveScreenImage(window_.get(), "user-account-e2e", "warehouse"));
+}
+
+}  // namespace
+}  // namespace tovera::test
