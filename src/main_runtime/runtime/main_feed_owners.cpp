@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "main_runtime/counts/count_command_owner.h"
 #include "main_runtime/credit/customer_payments.h"
 #include "main_runtime/sales/lot_price_feed_owner.h"
 #include "main_runtime/sales/payment_command.h"
@@ -44,6 +45,7 @@ FeedOwners mainFeedOwners(const MainFeedOwnerServices& services) {
         {"MAIN_COMMAND_APPLICATION/1", command},
         {"TERMINAL_APPLY_OPERATION/1", command},
         {"STOCK_MOVEMENT/1", inventory},
+        {"STOCK_COUNT_ALLOCATION/1", ownedBy(services.countCommands, &CountCommandOwner::applyInventoryFeed)},
         {"STOCK_TRANSFER/1", command},
         {"SOURCE_TRANSFER_EFFECT/2", ownedBy(services.sourceEffects, &MainSourceEffectFeedOwner::apply)},
         {"BATCH_RECALL/1", command},
