@@ -45,7 +45,6 @@ FeedOwners mainFeedOwners(const MainFeedOwnerServices& services) {
         {"MAIN_COMMAND_APPLICATION/1", command},
         {"TERMINAL_APPLY_OPERATION/1", command},
         {"STOCK_MOVEMENT/1", inventory},
-        {"STOCK_COUNT_ALLOCATION/1", ownedBy(services.countCommands, &CountCommandOwner::applyInventoryFeed)},
         {"STOCK_TRANSFER/1", command},
         {"SOURCE_TRANSFER_EFFECT/2", ownedBy(services.sourceEffects, &MainSourceEffectFeedOwner::apply)},
         {"BATCH_RECALL/1", command},
@@ -62,6 +61,7 @@ FeedOwners mainFeedOwners(const MainFeedOwnerServices& services) {
         {"LOT_DISCOUNT_CHANGE/1", ownedBy(services.lotDiscounts, &LotDiscountFeedOwner::applyFeed)},
         {"POS_ORDER/2", business},
         {"CUSTOMER_PAYMENT/1", ownedBy(services.customerPayments, &CustomerPaymentFeedOwner::applyFeed)},
+        {"STOCK_COUNT_ALLOCATION/1", ownedBy(services.countCommands, &CountCommandOwner::applyInventoryFeed)},
     };
     addFamily(entries, {"2", "3", "4", "5", "6"},
               {"MAIN_RECEIPT_EVENT", "PURCHASE_RECEIPT", "PURCHASE_RECEIPT_LINE", "MANUFACTURING_BATCH",

@@ -40,10 +40,8 @@ TEST(CountInitializationTest, ChecksTheManifestAgainstTheCountsLinesAndAllocatio
          "INITIAL allocation differs from its original line"},
         {"unknown line", [](Json& c) { c["allocations"][0]["stock_count_line_id"] = testUuid(1); },
          "INITIAL allocation differs from its original line"},
-        {"two lots of one allocation",
-         [](Json& c) {
-             c["initialization_manifest"]["items"][1]["lots"][0]["source_line_id"] = test::initialAllocationId(1);
-         },
+        {"lot of no allocation",
+         [](Json& c) { c["initialization_manifest"]["items"][1]["lots"][0]["source_line_id"] = testUuid(6); },
          "INITIAL manifest lot differs from original allocation"},
         {"cost", [](Json& c) { c["allocations"][0]["unit_acquisition_cost"] = "1.26"; },
          "INITIAL manifest lot differs from original allocation"},
