@@ -159,10 +159,10 @@ void CountInitialization::commit(const MainTransaction& transaction, const MainS
     for (const Json& row : installedRows(db, "inventory.item_initializations")) {
         if (const std::string* product = textMember(row, "pharmacy_product_id")) established.insert(*product);
     }
-    std::multimap<std::string, std::string> checkpointLotsByStock;
-    for (const Json& lot : installedRows(db, "inventory.inventory_lots")) {
-        const std::string id = uuidField(lot, "id");
-        if (const std::string* stock = textMember(lot, "branch_batch_stock_id")) checkpointLotsByStock.emplace(*stock, id);
+    std::multimap<std::string, const Json*> checkpointLotsByStock;
+    const std::vector<Json> checkpointLots = installedRows(db, "inventory.inventory_lots");
+    for (const Json& lot : checkpointLots) {
+        if (const std::string* stock = textMember(lot, "branch_batch_stock_id")) checkpointLotsByStock.emplace(*stock, &lot);
     }
 
     for (const InitializationItem& item : manifest_.items()) {
@@ -171,7 +171,7 @@ void CountInitialization::commit(const MainTransaction& transaction, const MainS
             if (storage.workingQuantity(lot.lotId()).units() != 0) throw StateError("INITIAL lot already has local stock");
             const auto [first, last] = checkpointLotsByStock.equal_range(lot.stockId());
             for (auto at = first; at != last; ++at) {
-                if (storage.workingQuantity(at->second).units() != 0) {
+                if (storage.workingQuantity(uuidField(*at->second, "id")).units() != 0) {
                     throw StateError("INITIAL batch already has local stock");
                 }
             }
