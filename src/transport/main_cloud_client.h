@@ -8,7 +8,7 @@
 
 #include "protocol/core/business_days.h"
 #include "protocol/core/exact_values.h"
-#include "protocol/counts/count_initialization_source.h"
+#include "protocol/counts/count_initialization_preview.h"
 #include "protocol/counts/stock_count_readback.h"
 #include "protocol/directives/directive_boundary.h"
 #include "protocol/directives/directive_recovery.h"

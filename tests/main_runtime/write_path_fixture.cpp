@@ -92,6 +92,24 @@ void WritePathTest::addReplicaRows(const std::string& checkpointId,
     });
 }
 
+void WritePathTest::runningFullSync(const std::string& runId, const std::string& sessionId) {
+    const Json run{{"id", runId},
+                   {"session_id", sessionId},
+                   {"state", "RECONCILING"},
+                   {"pharmacy_id", scope().pharmacyId()},
+                   {"branch_id", scope().branchId()},
+                   {"main_terminal_id", scope().terminalId()},
+                   {"reason", "SERVER"},
+                   {"retry_count", 2},
+                   {"gate_held", true},
+                   {"pause_sequence", "41"},
+                   {"pause_hash", std::string(64, 'a')}};
+    const Json context{{"session_id", sessionId}, {"run_id", runId}};
+    exec("INSERT INTO local_full_sync_runs(run_id,context_json,attempt,stage,raw_run) VALUES('" + runId +
+         "','" + WireJson::javascript(context) + "',2,'APPLYING','" + WireJson::javascript(run) + "')");
+    exec("INSERT INTO local_business_gates VALUES('FULL_SYNC','" + runId + "')");
+}
+
 void WritePathTest::putDocument(const std::string& kind, const std::string& id, const Json& object) {
     inJob([=](StorageTransaction& transaction) {
         LocalDocuments(transaction.connection()).put(kind, id, WireJson::javascript(object));

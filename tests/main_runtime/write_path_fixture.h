@@ -40,6 +40,8 @@ protected:
     void addReplicaRows(const std::string& checkpointId,
                         const std::vector<std::tuple<std::string, Json, std::string>>& rows);
     void putDocument(const std::string& kind, const std::string& id, const Json& object);
+    // A run of the session at attempt 2 in its applying stage, holding FULL_SYNC.
+    void runningFullSync(const std::string& runId, const std::string& sessionId);
     // Stores the cloud receipt `status` of the command and sets its outbox state to match.
     void storeReceipt(const StoredLocalResult& command, const std::string& status);
     // Runs `step` in a write job of the storage.

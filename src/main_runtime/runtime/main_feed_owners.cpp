@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "main_runtime/counts/count_command_owner.h"
 #include "main_runtime/credit/customer_payments.h"
 #include "main_runtime/sales/lot_price_feed_owner.h"
 #include "main_runtime/sales/payment_command.h"
@@ -60,6 +61,7 @@ FeedOwners mainFeedOwners(const MainFeedOwnerServices& services) {
         {"LOT_DISCOUNT_CHANGE/1", ownedBy(services.lotDiscounts, &LotDiscountFeedOwner::applyFeed)},
         {"POS_ORDER/2", business},
         {"CUSTOMER_PAYMENT/1", ownedBy(services.customerPayments, &CustomerPaymentFeedOwner::applyFeed)},
+        {"STOCK_COUNT_ALLOCATION/1", ownedBy(services.countCommands, &CountCommandOwner::applyInventoryFeed)},
     };
     addFamily(entries, {"2", "3", "4", "5", "6"},
               {"MAIN_RECEIPT_EVENT", "PURCHASE_RECEIPT", "PURCHASE_RECEIPT_LINE", "MANUFACTURING_BATCH",

@@ -4,6 +4,7 @@
 
 namespace tovera {
 
+class CountCommandOwner;
 class CustomerPaymentFeedOwner;
 class LotDiscountFeedOwner;
 class LotPriceFeedOwner;
@@ -17,6 +18,7 @@ class PaymentCommandOwner;
 struct MainFeedOwnerServices {
     const PaymentCommandOwner& paymentCommands;
     const MainBusinessDay& businessDay;
+    const CountCommandOwner& countCommands;
     const MainFeedRouter& router;
     const MainSourceEffectFeedOwner& sourceEffects;
     const LotPriceFeedOwner& lotPrices;

@@ -127,6 +127,8 @@ QCoro::Task<MainRuntimeSnapshot> MainRuntime::execute(Action action) {
         QCoro::Task<void> acting = action();
         co_await std::move(acting);
         co_await services_->execution().settleBootstrap();
+        QCoro::Task<std::optional<Json>> restoring = services_->counts().restorer().restore();
+        co_await std::move(restoring);
     } catch (...) {
         lastFailure_ = std::current_exception();
     }

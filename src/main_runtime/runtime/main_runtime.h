@@ -79,6 +79,18 @@ public:
     QCoro::Task<Json> readCustomer(std::string customerId);
     QCoro::Task<std::string> addSupplier(std::string supplierId, std::string name, std::optional<std::string> phone);
 
+    // The active stock count, queued.
+    QCoro::Task<MainRuntimeSnapshot> readCount();
+    QCoro::Task<MainRuntimeSnapshot> recordCount(CountEntryRequest request);
+    QCoro::Task<MainRuntimeSnapshot> sealCount(std::string requestId);
+    QCoro::Task<MainRuntimeSnapshot> recoverCountEdits();
+    QCoro::Task<MainRuntimeSnapshot> importInitialization(CountInitializationImport initialization);
+    // The active stock count, direct.
+    QCoro::Task<StartingStockCatalogue> startingStockCatalogue();
+    QCoro::Task<CountInitializationPreview> previewInitialization(CountInitializationSource source);
+    QCoro::Task<std::vector<CountLotOption>> countLotOptions(std::string stockId);
+    QCoro::Task<std::vector<std::vector<Json>>> importedStartingStock();
+
     // Direct.
     QCoro::Task<MainSaleContext> mainSaleContext();
     QCoro::Task<void> ensureDisplay();

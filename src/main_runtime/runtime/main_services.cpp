@@ -45,6 +45,8 @@ void MainServices::wireCommands() {
         .incorporation = incorporation}));
     sync_.set(std::make_unique<FullSyncStore>(storage_));
     days_.set(std::make_unique<MainBusinessDay>(storage_));
+    counts_.set(std::make_unique<MainCounts>(storage_, login_, client_, *days_, *sync_, environment_.newId,
+                                             *environment_.clock));
     paymentCommands_.set(std::make_unique<PaymentCommandOwner>(
         storage_, *environment_.clock,
         [client = &client_, login = login_](std::string changeId, std::string payloadHash) {
@@ -73,6 +75,7 @@ void MainServices::wireSales() {
     routes.saleFeeds = [&sales](const BranchChange& change, const FeedTransaction& transaction) {
         sales.apply(change, transaction);
     };
+    counts_->route(routes);
     feeds_.set(std::make_unique<MainFeedRouter>(std::move(routes)));
 }
 
@@ -81,6 +84,7 @@ void MainServices::wireSync() {
     feedOwners_.set(std::make_unique<FeedOwners>(mainFeedOwners(
         {.paymentCommands = *paymentCommands_,
          .businessDay = *days_,
+         .countCommands = counts_->commands(),
          .router = *feeds_,
          .sourceEffects = sourceEffectFeeds_.set(std::make_unique<MainSourceEffectFeedOwner>(storage_)),
          .lotPrices = lotPrices_.set(std::make_unique<LotPriceFeedOwner>(storage_, *environment_.clock)),
@@ -103,6 +107,7 @@ void MainServices::wireFullSync() {
         .paymentCommands = fullSyncPayments_.set(std::make_unique<MainPaymentCommands>(*paymentCommands_)),
         .sourceEffects = fullSyncSourceEffects_.set(
             std::make_unique<MainSourceEffects>(*sourceApplications_, *sourceIncorporation_)),
+        .countCommands = &counts_->commands(),
     };
     owners_.set(std::make_unique<DiscoveredFullSyncOwners>(storage_, refresh, *requiredWork_, std::move(carried)));
     downloader_.set(std::make_unique<CheckpointDownloader>(*checkpoints_, client_, login_));

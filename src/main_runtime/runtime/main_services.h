@@ -14,6 +14,7 @@
 #include "main_runtime/loyalty/loyalty_refresh.h"
 #include "main_runtime/runtime/automatic_sync_checks.h"
 #include "main_runtime/runtime/main_automatic_sync.h"
+#include "main_runtime/runtime/main_counts.h"
 #include "main_runtime/runtime/main_display_refresh.h"
 #include "main_runtime/runtime/main_feed_owners.h"
 #include "main_runtime/runtime/main_full_sync_owners.h"
@@ -89,6 +90,7 @@ public:
     const FullSyncStore& sync() const { return *sync_; }
     const MainBusinessDay& days() const { return *days_; }
     PaymentCommandOwner& paymentCommands() const { return *paymentCommands_; }
+    MainCounts& counts() const { return *counts_; }
     const MainSaleFeedOwner& saleFeeds() const { return *saleFeeds_; }
     MainOrderService& orders() const { return *orders_; }
     const MainFeedRouter& feeds() const { return *feeds_; }
@@ -137,6 +139,7 @@ private:
     ServiceSlot<FullSyncStore> sync_;
     ServiceSlot<MainBusinessDay> days_;
     ServiceSlot<PaymentCommandOwner> paymentCommands_;
+    ServiceSlot<MainCounts> counts_;
     ServiceSlot<MainSaleFeedOwner> saleFeeds_;
     ServiceSlot<MainOrderService> orders_;
     ServiceSlot<MainFeedRouter> feeds_;

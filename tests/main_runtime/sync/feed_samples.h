@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "main_runtime/counts/count_command_owner.h"
 #include "main_runtime/credit/customer_payments.h"
 #include "main_runtime/runtime/main_feed_owners.h"
 #include "main_runtime/sales/lot_price_feed_owner.h"
@@ -41,19 +42,24 @@ BranchFeedPage lotPricePage(std::int64_t since, std::int64_t count);
 // document owners are the test's. Payment commands are never acknowledged here.
 struct MainFeedServices {
     MainFeedServices(MainStorage& storage, const MainClock& clock, MainFeedRouteOwners routes = {})
-        : paymentCommands(storage, clock, unacknowledged), day(storage), prices(storage, clock), discounts(storage),
+        : paymentCommands(storage, clock, unacknowledged), day(storage), counts(storage, unreadCount, newId, clock),
+          prices(storage, clock), discounts(storage),
           customerPayments(storage.scope()), router(std::move(routes)), sourceEffects(storage) {}
 
     FeedOwners owners() const {
-        return mainFeedOwners({paymentCommands, day, router, sourceEffects, prices, discounts, customerPayments});
+        return mainFeedOwners({paymentCommands, day, counts, router, sourceEffects, prices, discounts, customerPayments});
     }
 
     static QCoro::Task<Json> unacknowledged(std::string, std::string) {
         throw StateError("Payment commands are not acknowledged in feed tests");
     }
+    static QCoro::Task<StockCountReadback> unreadCount(std::string) {
+        throw StateError("Counts are not read in feed tests");
+    }
 
     PaymentCommandOwner paymentCommands;
     MainBusinessDay day;
+    CountCommandOwner counts;
     LotPriceFeedOwner prices;
     LotDiscountFeedOwner discounts;
     CustomerPaymentFeedOwner customerPayments;

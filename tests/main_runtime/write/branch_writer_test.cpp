@@ -39,23 +39,6 @@ protected:
     }
 
     // The RECONCILING run that holds the FULL_SYNC gate, at attempt 2 and stage APPLYING.
-    void runningFullSync() {
-        const Json run{{"id", testUuid(900)},
-                       {"session_id", testUuid(901)},
-                       {"state", "RECONCILING"},
-                       {"pharmacy_id", scope().pharmacyId()},
-                       {"branch_id", scope().branchId()},
-                       {"main_terminal_id", scope().terminalId()},
-                       {"reason", "SERVER"},
-                       {"retry_count", 2},
-                       {"gate_held", true},
-                       {"pause_sequence", "41"},
-                       {"pause_hash", std::string(64, 'a')}};
-        const Json context{{"session_id", testUuid(901)}, {"run_id", testUuid(900)}};
-        exec("INSERT INTO local_full_sync_runs(run_id,context_json,attempt,stage,raw_run) VALUES('" + testUuid(900) +
-             "','" + WireJson::javascript(context) + "',2,'APPLYING','" + WireJson::javascript(run) + "')");
-        exec("INSERT INTO local_business_gates VALUES('FULL_SYNC','" + testUuid(900) + "')");
-    }
 
     int committedEvents_ = 0;
 };
@@ -191,7 +174,7 @@ TEST_F(BranchWriterTest, TheLeaseVerifierDecidesOnlyWhileLeaseIsTheOnlyGate) {
 
 TEST_F(BranchWriterTest, ATechnicalCommandNeedsThePermitOfTheApplyingRun) {
     exec("INSERT INTO local_business_gates VALUES('LEASE','" + testUuid(901) + "')");
-    runningFullSync();
+    runningFullSync(testUuid(900), testUuid(901));
     const FullSyncTechnicalPermit permit{testUuid(900), testUuid(901), 2};
     struct Case {
         const char* name;
@@ -269,7 +252,7 @@ protected:
     void SetUp() override {
         BranchWriterTest::SetUp();
         exec("INSERT INTO local_business_gates VALUES('LEASE','" + testUuid(901) + "')");
-        runningFullSync();
+        runningFullSync(testUuid(900), testUuid(901));
         const Json slot{{"directive_id", testUuid(1)},
                         {"boundary_id", "boundary"},
                         {"drain_through_local_sequence", "41"},

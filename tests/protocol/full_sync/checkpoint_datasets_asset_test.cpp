@@ -45,7 +45,9 @@ const std::vector<std::string> kDatasetsReadBySource{
     "inventory.batch_recalls",
     "inventory.branch_batch_stocks",
     "inventory.branch_day_controls",
+    "inventory.branch_day_events",
     "inventory.business_day_openings",
+    "inventory.initialization_applications",
     "inventory.inventory_lots",
     "inventory.item_initializations",
     "inventory.lot_discounts",
@@ -71,6 +73,7 @@ const std::vector<std::string> kDatasetsReadBySource{
     "pos.return_lines",
     "pos.sale_returns",
     "sync.incorporated_source_effects",
+    "sync.main_command_applications",
     "sync.operation_receipts",
 };
 

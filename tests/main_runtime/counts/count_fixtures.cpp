@@ -1,0 +1,83 @@
+#include "main_runtime/counts/count_fixtures.h"
+
+#include "main_runtime/sample_commands.h"
+#include "main_runtime/storage/main_storage.h"
+#include "main_runtime/storage/sqlite_connection.h"
+#include "main_runtime/write/main_transaction.h"
+#include "support/run_task.h"
+
+namespace tovera::test {
+
+void inCommandApplication(MainStorage& storage, const std::function<void(const MainTransaction&)>& write) {
+    static int operations = 0;
+    const int sequence = ++operations;
+    const std::string operationId = testUuid(680000 + sequence);
+    runTask(storage.serialized([&write, operationId, sequence](StorageTransaction& transaction) {
+        transaction.connection()
+            .prepare("INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES(?,?,'-')")
+            .bindText(1, operationId)
+            .bindText(2, std::to_string(sequence))
+            .run();
+        MainTransaction capability(transaction, SupportedOperation::parse("MAIN_COMMAND_APPLICATION", "1"),
+                                   ProtocolInt64::fromValue(sequence), operationId);
+        write(capability);
+        capability.expire();
+    }));
+}
+
+std::string initialLineId(int n) { return testUuid(700000 + n * 10 + 1); }
+std::string initialStockId(int n) { return testUuid(700000 + n * 10 + 2); }
+std::string initialLotId(int n) { return testUuid(700000 + n * 10 + 4); }
+std::string initialMovementId(int n) { return testUuid(700000 + n * 10 + 5); }
+std::string initialAllocationId(int n) { return testUuid(700000 + n * 10 + 6); }
+std::string initialProductId(int n) { return testUuid(790000 + n); }
+
+Json initialCountCommand(const std::string& countId, int products) {
+    Json lines = Json::array();
+    Json allocations = Json::array();
+    Json items = Json::array();
+    for (int n = 1; n <= products; ++n) {
+        const std::string quantity = std::to_string(n) + ".000000";
+        lines.push_back({{"id", initialLineId(n)},
+                         {"branch_batch_stock_id", initialStockId(n)},
+                         {"expected_base_quantity_snapshot", "0.000000"},
+                         {"counted_base_quantity", quantity},
+                         {"variance_base_quantity", quantity},
+                         {"line_status", "COUNTED_POSITIVE"},
+                         {"initialization_box_selling_price", "12.5000"}});
+        allocations.push_back({{"id", initialAllocationId(n)},
+                               {"stock_count_line_id", initialLineId(n)},
+                               {"movement_id", initialMovementId(n)},
+                               {"direction", "IN"},
+                               {"is_new_lot", true},
+                               {"branch_batch_stock_id", initialStockId(n)},
+                               {"allocated_base_quantity", quantity},
+                               {"inventory_lot_id", initialLotId(n)},
+                               {"unit_acquisition_cost", "1.2500"},
+                               {"effective_expiry_date", "2030-11-15"},
+                               {"expiry_precision", "DAY"},
+                               {"original_expiry_value", "2030-11-15"}});
+        const Json lot = {{"source_line_id", initialAllocationId(n)},
+                          {"branch_batch_stock_id", initialStockId(n)},
+                          {"manufacturing_batch_id", testUuid(700000 + n * 10 + 3)},
+                          {"inventory_lot_id", initialLotId(n)},
+                          {"stock_movement_id", initialMovementId(n)},
+                          {"opening_quantity", quantity},
+                          {"unit_acquisition_cost", "1.25"},
+                          {"box_selling_price", "12.5"},
+                          {"effective_expiry_date", "2030-11-15"},
+                          {"expiry_precision", "DAY"},
+                          {"original_expiry_value", "2030-11-15"}};
+        items.push_back({{"pharmacy_product_id", initialProductId(n)},
+                         {"catalog_scope", "PHARMACY"},
+                         {"total_opening_quantity", quantity},
+                         {"lots", Json::array({lot})}});
+    }
+    return {{"count_id", countId},
+            {"business_date", "2025-03-01"},
+            {"lines", std::move(lines)},
+            {"allocations", std::move(allocations)},
+            {"initialization_manifest", {{"items", std::move(items)}}}};
+}
+
+}  // namespace tovera::test
