@@ -38,9 +38,12 @@
 #include "main_runtime/sync/required_work_discovery.h"
 #include "main_runtime/sync/routine_synchronizer.h"
 #include "main_runtime/sync/routine_uploader.h"
+#include "main_runtime/receiving/receipt_feed_owner.h"
+#include "main_runtime/receiving/transfer_receipt_feed_owner.h"
 #include "main_runtime/transfers/source_application.h"
 #include "main_runtime/transfers/source_effect_feed_owner.h"
 #include "main_runtime/transfers/source_incorporation.h"
+#include "main_runtime/transfers/transfer_metadata_feed_owner.h"
 #include "main_runtime/write/business_day.h"
 #include "main_runtime/write/full_sync_store.h"
 #include "main_runtime/write/main_execution_authority.h"
@@ -117,6 +120,8 @@ public:
 private:
     void wireCommands();
     void wireSales();
+    // The receipt and transfer owners behind the router's routes.
+    void wireReceivingFeeds(MainFeedRouteOwners& routes);
     void wireSync();
     void wireFullSync();
     void wireBackground();
@@ -140,6 +145,9 @@ private:
     ServiceSlot<MainSaleFeedOwner> saleFeeds_;
     ServiceSlot<MainOrderService> orders_;
     ServiceSlot<MainFeedRouter> feeds_;
+    ServiceSlot<MainReceiptFeedOwner> receiptFeeds_;
+    ServiceSlot<MainTransferReceiptFeedOwner> transferReceiptFeeds_;
+    ServiceSlot<MainTransferMetadataFeedOwner> transferMetadataFeeds_;
     ServiceSlot<CatalogueSync> catalogue_;
     // The feed owners of the table beside the router's.
     ServiceSlot<MainSourceEffectFeedOwner> sourceEffectFeeds_;
