@@ -1,5 +1,7 @@
 #include "main_runtime/runtime/main_services.h"
 
+#include "transport/main_cloud_client.h"
+
 namespace tovera {
 namespace {
 
@@ -12,7 +14,15 @@ FeedOwner applyOf(const Owner& owner) {
 
 }  // namespace
 
-void MainServices::wireReceivingFeeds(MainFeedRouteOwners& routes) {
+void MainServices::wireReceiving(MainFeedRouteOwners& routes) {
+    transferReceiving_.set(std::make_unique<MainTransferReceiving>(MainTransferReceiving::Services{
+        .storage = storage_,
+        .newId = environment_.newId,
+        .authority = *execution_,
+        .days = *days_,
+        .fetch = [client = &client_, login = login_](std::string transferId) {
+            return client->stockTransfer(login, std::move(transferId));
+        }}));
     routes.receiptFeeds = applyOf(receiptFeeds_.set(std::make_unique<MainReceiptFeedOwner>(storage_)));
     routes.transferFeeds =
         applyOf(transferReceiptFeeds_.set(std::make_unique<MainTransferReceiptFeedOwner>(storage_)));

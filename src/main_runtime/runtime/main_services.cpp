@@ -73,7 +73,7 @@ void MainServices::wireSales() {
     routes.saleFeeds = [&sales](const BranchChange& change, const FeedTransaction& transaction) {
         sales.apply(change, transaction);
     };
-    wireReceivingFeeds(routes);
+    wireReceiving(routes);
     feeds_.set(std::make_unique<MainFeedRouter>(std::move(routes)));
 }
 

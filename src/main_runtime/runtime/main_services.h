@@ -40,6 +40,7 @@
 #include "main_runtime/sync/routine_uploader.h"
 #include "main_runtime/receiving/receipt_feed_owner.h"
 #include "main_runtime/receiving/transfer_receipt_feed_owner.h"
+#include "main_runtime/receiving/transfer_receiving.h"
 #include "main_runtime/transfers/source_application.h"
 #include "main_runtime/transfers/source_effect_feed_owner.h"
 #include "main_runtime/transfers/source_incorporation.h"
@@ -94,6 +95,7 @@ public:
     PaymentCommandOwner& paymentCommands() const { return *paymentCommands_; }
     const MainSaleFeedOwner& saleFeeds() const { return *saleFeeds_; }
     MainOrderService& orders() const { return *orders_; }
+    const MainTransferReceiving& transferReceiving() const { return *transferReceiving_; }
     const MainFeedRouter& feeds() const { return *feeds_; }
     CatalogueSync& catalogue() const { return *catalogue_; }
     const FeedOwners& feedOwners() const { return *feedOwners_; }
@@ -120,8 +122,8 @@ public:
 private:
     void wireCommands();
     void wireSales();
-    // The receipt and transfer owners behind the router's routes.
-    void wireReceivingFeeds(MainFeedRouteOwners& routes);
+    // Transfer receiving, and the receipt and transfer owners behind the router's routes.
+    void wireReceiving(MainFeedRouteOwners& routes);
     void wireSync();
     void wireFullSync();
     void wireBackground();
@@ -148,6 +150,7 @@ private:
     ServiceSlot<MainReceiptFeedOwner> receiptFeeds_;
     ServiceSlot<MainTransferReceiptFeedOwner> transferReceiptFeeds_;
     ServiceSlot<MainTransferMetadataFeedOwner> transferMetadataFeeds_;
+    ServiceSlot<MainTransferReceiving> transferReceiving_;
     ServiceSlot<CatalogueSync> catalogue_;
     // The feed owners of the table beside the router's.
     ServiceSlot<MainSourceEffectFeedOwner> sourceEffectFeeds_;

@@ -13,6 +13,7 @@
 #include "main_runtime/sync/feed_failures.h"
 #include "main_runtime/sync/feed_page.h"
 #include "main_runtime/write/branch_writer.h"
+#include "protocol/core/decode.h"
 #include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
 #include "support/run_task.h"
@@ -59,7 +60,7 @@ Json receiptLine(const std::string& id, const std::string& kind, const std::stri
                 {"movement_occurred_at", "2025-03-01T10:00:00Z"},
                 {"paid_quantity", quantity},
                 {"bonus_quantity", "0"},
-                {"paid_unit_cost", "2.5000"}};
+                {"paid_unit_cost", factor == "20" ? "50.0000" : "7.5000"}};  // 2.5000 a base unit
 }
 
 // Two lines: 2 boxes of the central product into its existing stock, and one
@@ -80,7 +81,7 @@ Json receiptPayload() {
                   {"received_at", "2025-03-01T10:00:00Z"},
                   {"confirmed_at", "2025-03-01T12:00:00+02:00"},
                   {"invoice_total", "107.5000"},
-                  {"cash_paid", nullptr}}},
+                  {"cash_paid", "50.0000"}}},
                 {"lines", Json::array({receiptLine(kCentralLine, "CENTRAL", kCentralProduct, kCentralBatch, kCentralStock,
                                                    kBox, kCentralLot, kCentralIn, "2", "40", "20"),
                                        own})}};
@@ -111,7 +112,8 @@ protected:
         SeededMainTest::SetUp();
         install();
         receipt_ = commit("PURCHASE_RECEIPT", "6", 1, receiptPayload(), [](const MainTransaction& transaction) {
-            for (const Json& line : receiptPayload()["lines"]) {
+            const Json payload = receiptPayload();
+                       for (const Json& line : payload["lines"]) {
                 const bool recalled = line.contains("recall_companion");
                 const std::string lot = line["inventory_lot_id"];
                 transaction.receiptMetadata(lot, "inventory.inventory_lots", provisionalLot(line, recalled));
@@ -123,7 +125,7 @@ protected:
                 }
             }
         });
-        commit("ORDER_STATE", "2", 2, Json{{"sale", 1}}, [](const MainTransaction& transaction) {
+        commit("ORDER_APPROVAL", "2", 2, Json{{"sale", 1}}, [](const MainTransaction& transaction) {
             transaction.addStockEffect(Quantity("-5"), countedId(0x77, 1), kCentralLot);
         });
     }
@@ -296,7 +298,7 @@ TEST_F(ReceiptEchoTest, TamperedEchoesAreRefusedAndKeepNothing) {
         {"INVENTORY_LOT",
          [](Json& c) { c["payload"]["physical_on_hand_projection"] = c["payload"]["available_quantity"] = "35.000000"; },
          "Receipt lot echo differs from original sequence boundary"},
-        {"INVENTORY_LOT", [](Json& c) { c["payload"]["row_version"] = "0"; }, "Positive int64 required"},
+        {"INVENTORY_LOT", [](Json& c) { c["payload"]["row_version"] = "0"; }, "Protocol integer out of range"},
         {"BRANCH_BATCH_STOCK", [](Json& c) { c["payload"]["branch_id"] = sample::kOther; },
          "Receipt stock echo scope differs"},
         {"BRANCH_BATCH_STOCK",
@@ -337,12 +339,9 @@ TEST_F(ReceiptEchoTest, TheReceiptInMovementIsCorrelatedWithItsLine) {
 }
 
 TEST_F(ReceiptEchoTest, AStaleLotEchoIsCheckedForProvenanceOnlyAndKeepsNothing) {
-    seed.with("inventory.inventory_lots", [] {
-        Json lot = SeededMainDatabase::lot(kCentralLot, kCentralStock, "2030-11-30", "12.000000");
-        lot["row_version"] = "9";
-        return lot;
-    }());
-    install();
+    Json lot = SeededMainDatabase::lot(kCentralLot, kCentralStock, "2030-11-30", "12.000000");
+    lot["row_version"] = "9";
+    installRow("inventory.inventory_lots", lot);
     Json object = change("INVENTORY_LOT");
     object["payload"]["physical_on_hand_projection"] = object["payload"]["available_quantity"] = "1.000000";
     EXPECT_EQ(refusal(object), "accepted");
