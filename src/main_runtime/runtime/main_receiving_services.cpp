@@ -1,6 +1,5 @@
 #include "main_runtime/runtime/main_services.h"
 
-#include "transport/main_cloud_client.h"
 
 namespace tovera {
 namespace {
@@ -20,14 +19,23 @@ void MainServices::wireReceiving(MainFeedRouteOwners& routes) {
         .newId = environment_.newId,
         .authority = *execution_,
         .days = *days_,
-        .fetch = [client = &client_, login = login_](std::string transferId) {
-            return client->stockTransfer(login, std::move(transferId));
-        }}));
+        .fetch = MainSourceEffectOwner::fetchWith(client_, login_)}));
     routes.receiptFeeds = applyOf(receiptFeeds_.set(std::make_unique<MainReceiptFeedOwner>(storage_)));
     routes.transferFeeds =
         applyOf(transferReceiptFeeds_.set(std::make_unique<MainTransferReceiptFeedOwner>(storage_)));
     routes.transferMetadataFeeds =
         applyOf(transferMetadataFeeds_.set(std::make_unique<MainTransferMetadataFeedOwner>(storage_)));
+}
+
+void MainServices::wireTransferCommands(DiscoveredFullSyncOwners::Owners& carried) {
+    MainTransferCommandOwner& owner = transferCommands_.set(std::make_unique<MainTransferCommandOwner>(
+        MainTransferCommandOwner::Services{.storage = storage_,
+                                           .authority = *execution_,
+                                           .clock = environment_.clock,
+                                           .newId = environment_.newId,
+                                           .fetch = MainSourceEffectOwner::fetchWith(client_, login_)}));
+    carried.transferCommands =
+        &fullSyncTransferCommands_.set(std::make_unique<MainTransferCommands>(owner, *requiredWork_));
 }
 
 }  // namespace tovera

@@ -105,6 +105,7 @@ void MainServices::wireFullSync() {
         .sourceEffects = fullSyncSourceEffects_.set(
             std::make_unique<MainSourceEffects>(*sourceApplications_, *sourceIncorporation_)),
     };
+    wireTransferCommands(carried);
     owners_.set(std::make_unique<DiscoveredFullSyncOwners>(storage_, refresh, *requiredWork_, std::move(carried)));
     downloader_.set(std::make_unique<CheckpointDownloader>(*checkpoints_, client_, login_));
     checkpointWork_.set(

@@ -20,6 +20,7 @@
 #include "main_runtime/runtime/main_runtime_environment.h"
 #include "main_runtime/runtime/main_runtime_links.h"
 #include "main_runtime/runtime/main_status_reader.h"
+#include "main_runtime/runtime/main_transfer_commands.h"
 #include "main_runtime/runtime/main_sync_health.h"
 #include "main_runtime/runtime/service_slot.h"
 #include "main_runtime/sales/lot_price_feed_owner.h"
@@ -44,6 +45,7 @@
 #include "main_runtime/transfers/source_application.h"
 #include "main_runtime/transfers/source_effect_feed_owner.h"
 #include "main_runtime/transfers/source_incorporation.h"
+#include "main_runtime/transfers/transfer_command_owner.h"
 #include "main_runtime/transfers/transfer_metadata_feed_owner.h"
 #include "main_runtime/write/business_day.h"
 #include "main_runtime/write/full_sync_store.h"
@@ -124,6 +126,8 @@ private:
     void wireSales();
     // Transfer receiving, and the receipt and transfer owners behind the router's routes.
     void wireReceiving(MainFeedRouteOwners& routes);
+    // The transfer hold commands, carried into the Full Sync owners.
+    void wireTransferCommands(DiscoveredFullSyncOwners::Owners& carried);
     void wireSync();
     void wireFullSync();
     void wireBackground();
@@ -151,6 +155,7 @@ private:
     ServiceSlot<MainTransferReceiptFeedOwner> transferReceiptFeeds_;
     ServiceSlot<MainTransferMetadataFeedOwner> transferMetadataFeeds_;
     ServiceSlot<MainTransferReceiving> transferReceiving_;
+    ServiceSlot<MainTransferCommandOwner> transferCommands_;
     ServiceSlot<CatalogueSync> catalogue_;
     // The feed owners of the table beside the router's.
     ServiceSlot<MainSourceEffectFeedOwner> sourceEffectFeeds_;
@@ -168,6 +173,7 @@ private:
     ServiceSlot<MainRequiredWorkRefresh> workRefresh_;
     ServiceSlot<MainPaymentCommands> fullSyncPayments_;
     ServiceSlot<MainSourceEffects> fullSyncSourceEffects_;
+    ServiceSlot<MainTransferCommands> fullSyncTransferCommands_;
     ServiceSlot<DiscoveredFullSyncOwners> owners_;
     ServiceSlot<MainFullSyncCheckpointWork> checkpointWork_;
     ServiceSlot<MainFullSyncTransport> fullSyncTransport_;
