@@ -1,6 +1,5 @@
 #include "main_runtime/runtime/main_services.h"
 
-
 namespace tovera {
 namespace {
 

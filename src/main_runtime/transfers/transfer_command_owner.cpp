@@ -278,7 +278,8 @@ std::map<std::string, BigInteger> MainTransferCommandOwner::pendingReleases(Sqli
         if (ProtocolInt64::parse(rows.text(2)).compareTo(incorporated) <= 0 || applied.contains(rows.text(1))) continue;
         const Json result = syncObject(rows.text(0));
         if (!memberIs(result, "transfer_id", transferId)) continue;
-        for (const TransferCommandEffect& effect : TransferCommandManifest(objectField(result, "manifest")).effects()) {
+        const TransferCommandManifest earlier(objectField(result, "manifest"));
+        for (const TransferCommandEffect& effect : earlier.effects()) {
             if (!effect.holds) released[effect.allocationId] += effect.quantity.units();
         }
     }
