@@ -24,6 +24,8 @@ void MainServices::wireReceiving(MainFeedRouteOwners& routes) {
         applyOf(transferReceiptFeeds_.set(std::make_unique<MainTransferReceiptFeedOwner>(storage_)));
     routes.transferMetadataFeeds =
         applyOf(transferMetadataFeeds_.set(std::make_unique<MainTransferMetadataFeedOwner>(storage_)));
+    routes.transferCommandFeeds =
+        applyOf(transferCommandFeeds_.set(std::make_unique<MainTransferCommandFeedOwner>(storage_)));
 }
 
 void MainServices::wireTransferCommands(DiscoveredFullSyncOwners::Owners& carried) {

@@ -45,6 +45,7 @@
 #include "main_runtime/transfers/source_application.h"
 #include "main_runtime/transfers/source_effect_feed_owner.h"
 #include "main_runtime/transfers/source_incorporation.h"
+#include "main_runtime/transfers/transfer_command_feed_owner.h"
 #include "main_runtime/transfers/transfer_command_owner.h"
 #include "main_runtime/transfers/transfer_metadata_feed_owner.h"
 #include "main_runtime/write/business_day.h"
@@ -154,6 +155,7 @@ private:
     ServiceSlot<MainReceiptFeedOwner> receiptFeeds_;
     ServiceSlot<MainTransferReceiptFeedOwner> transferReceiptFeeds_;
     ServiceSlot<MainTransferMetadataFeedOwner> transferMetadataFeeds_;
+    ServiceSlot<MainTransferCommandFeedOwner> transferCommandFeeds_;
     ServiceSlot<MainTransferReceiving> transferReceiving_;
     ServiceSlot<MainTransferCommandOwner> transferCommands_;
     ServiceSlot<CatalogueSync> catalogue_;
