@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "main_runtime/data/local_documents.h"
 #include "main_runtime/storage/sqlite_connection.h"
+#include "main_runtime/sync/feed_failures.h"
+#include "main_runtime/sync/feed_page.h"
+#include "main_runtime/transfers/transfer_command_feed_owner.h"
 #include "main_runtime/sync/required_work_samples.h"
 #include "main_runtime/transfers/source_effect_fixture.h"
 #include "main_runtime/write/required_work_store.h"
@@ -14,6 +18,7 @@
 #include "protocol/core/decode.h"
 #include "protocol/core/wire_json.h"
 #include "support/run_task.h"
+#include "support/seeded_main_database.h"
 
 namespace tovera::test {
 namespace {
@@ -313,6 +318,171 @@ TEST_F(TransferCommandTest, ACancellationIsJudgedAgainstTheCancelledHold) {
 
     ASSERT_TRUE(applyCommand(hold));
     EXPECT_EQ(cancel(5, payload), "Resolve original unacknowledged local Hold before zero-effect cancellation");
+}
+
+// The service's echoes of a committed application, made from what was uploaded.
+class TransferCommandEchoTest : public TransferCommandTest {
+protected:
+    OperationEnvelope commit(const Json& work) {
+        const std::optional<StoredLocalResult> stored = applyCommand(work);
+        return stored->envelope();
+    }
+
+    Json change(const OperationEnvelope& envelope, const std::string& type, const std::string& id,
+                const Json& row) const {
+        return Json{{"id", "f0000000-0000-4000-8000-00000000f00d"}, {"branch_id", scope().branchId()},
+                    {"branch_revision", "1"}, {"entity_type", type}, {"entity_id", id}, {"operation", "UPSERT"},
+                    {"schema_version", "1"}, {"correlation_id", envelope.id()},
+                    {"created_at", "2025-03-01T06:00:00Z"}, {"payload", row}};
+    }
+
+    // The echoes of a HOLD of 6: the lot goes from 10 to 16 on hold.
+    std::vector<Json> holdEchoes(const OperationEnvelope& envelope) const {
+        const Json application = envelope.payload();
+        Json lot = SeededMainDatabase::lot(kLot, kStock, "2026-09-30", "40.000000");
+        lot["on_hold_projection"] = "16.000000";
+        lot["row_version"] = "2";
+        return {
+            change(envelope, "MAIN_COMMAND_APPLICATION", envelope.id(),
+                   {{"application_id", envelope.id()}, {"command_id", kHoldCommand}, {"outcome", "APPLIED"},
+                    {"applied_retry_count", 1}, {"movement_ids", Json::array({kHoldMovement})}}),
+            change(envelope, "TERMINAL_APPLY_OPERATION", kHoldCommand,
+                   {{"id", kHoldCommand}, {"application_id", envelope.id()}, {"state", "ACKNOWLEDGED"},
+                    {"payload_version", 1}, {"payload_hash", application["payload_hash"]}}),
+            change(envelope, "STOCK_TRANSFER", kOutgoing,
+                   {{"id", kOutgoing}, {"pharmacy_id", scope().pharmacyId()}, {"source_branch_id", scope().branchId()},
+                    {"destination_branch_id", kDestination}, {"status", "APPROVED"}, {"row_version", "4"}}),
+            change(envelope, "INVENTORY_LOT", kLot, lot),
+            change(envelope, "BRANCH_BATCH_STOCK", kStock,
+                   {{"id", kStock}, {"physical_on_hand_projection", "40.000000"}, {"on_hold_projection", "16.000000"},
+                    {"quarantine_projection", "0.000000"}, {"available_quantity", "24.000000"}, {"row_version", "3"}}),
+            change(envelope, "STOCK_MOVEMENT", kHoldMovement,
+                   {{"id", kHoldMovement}, {"pharmacy_id", scope().pharmacyId()}, {"inventory_lot_id", kLot},
+                    {"sync_bundle_id", envelope.id()}, {"movement_type", "TRANSFER_HOLD"},
+                    {"from_bucket", "AVAILABLE"}, {"to_bucket", "ON_HOLD"}, {"correlation_id", testUuid(831)},
+                    {"base_unit_quantity", "6"}, {"occurred_at", "2025-03-01 12:00:00+02"}}),
+        };
+    }
+
+    std::string echoRefusal(const Json& object) {
+        const MainTransferCommandFeedOwner owner(*storage_);
+        try {
+            applyInPage(*storage_, BranchChange::fromJson(object),
+                        [&owner](const BranchChange& c, const FeedTransaction& t) { owner.apply(c, t); });
+        } catch (const UnsupportedFeedOwner& failure) {
+            return failure.reason();
+        } catch (const ToveraFailure& failure) {
+            return failure.message();
+        }
+        return "accepted";
+    }
+
+    std::optional<std::string> projection(const Json& object) {
+        return runTask(storage_->read([object](StorageTransaction& transaction) {
+            return LocalDocuments(transaction.connection())
+                .one(object["entity_type"].get<std::string>(), object["entity_id"].get<std::string>());
+        }));
+    }
+};
+
+TEST_F(TransferCommandEchoTest, FaithfulEchoesOfAHoldAreKept) {
+    const OperationEnvelope envelope = commit(commandWork(kHoldCommand, holdPayload(), 1));
+    for (const Json& object : holdEchoes(envelope)) {
+        EXPECT_EQ(echoRefusal(object), "accepted") << object["entity_type"];
+        EXPECT_TRUE(projection(object)) << object["entity_type"];
+    }
+}
+
+TEST_F(TransferCommandEchoTest, TamperedEchoesAreRefusedAndKeepNothing) {
+    const OperationEnvelope envelope = commit(commandWork(kHoldCommand, holdPayload(), 1));
+    const std::vector<Json> echoes = holdEchoes(envelope);
+    const auto of = [&](const std::string& type) {
+        return *std::find_if(echoes.begin(), echoes.end(), [&](const Json& e) { return e["entity_type"] == type; });
+    };
+    struct Case {
+        std::string type;
+        std::function<void(Json&)> mutate;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"STOCK_MOVEMENT", [](Json& c) { c["operation"] = "TOMBSTONE"; }, "Source command echo owner/schema/scope differs"},
+        {"STOCK_MOVEMENT", [](Json& c) { c["branch_id"] = testUuid(897); }, "Source command echo owner/schema/scope differs"},
+        {"STOCK_MOVEMENT", [](Json& c) { c["correlation_id"] = testUuid(896); },
+         "Source transfer echo lacks original Main operation"},
+        {"STOCK_MOVEMENT", [](Json& c) { c["payload"]["id"] = testUuid(895); }, "Source transfer echo identity differs"},
+        {"MAIN_COMMAND_APPLICATION", [](Json& c) { c["payload"]["applied_retry_count"] = -1; }, "Invalid Full Sync attempt"},
+        {"MAIN_COMMAND_APPLICATION", [](Json& c) { c["payload"]["movement_ids"] = Json::array(); },
+         "Source command application echo differs"},
+        {"TERMINAL_APPLY_OPERATION", [](Json& c) { c["payload"]["state"] = "PENDING"; }, "Source command ACK echo differs"},
+        {"STOCK_TRANSFER", [](Json& c) { c["payload"]["status"] = "IN_TRANSIT"; }, "Source transfer aggregate echo differs"},
+        {"INVENTORY_LOT", [](Json& c) { c["payload"]["expiry_precision"] = "MONTH"; }, "Source lot echo changes metadata"},
+        {"INVENTORY_LOT", [](Json& c) { c["payload"]["unit_acquisition_cost"] = "1.5001"; }, "Source lot cost differs"},
+        {"INVENTORY_LOT", [](Json& c) { c["payload"]["received_at"] = "2025-01-10T08:00:01Z"; }, "Source lot receipt time differs"},
+        {"INVENTORY_LOT", [](Json& c) { c["payload"]["on_hold_projection"] = "41.000000"; },
+         "Invalid source transfer projection buckets"},
+        {"INVENTORY_LOT", [](Json& c) { c["payload"]["on_hold_projection"] = "15.000000"; },
+         "Source lot echo does not match original boundary"},
+        {"BRANCH_BATCH_STOCK",
+         [](Json& c) {
+             c["payload"]["on_hold_projection"] = "10.000000";
+             c["payload"]["available_quantity"] = "30.000000";
+         },
+         "Source stock echo boundary differs"},
+        {"STOCK_MOVEMENT", [](Json& c) { c["payload"]["from_bucket"] = "ON_HOLD"; }, "Source movement provenance differs"},
+        {"STOCK_MOVEMENT", [](Json& c) { c["payload"]["occurred_at"] = "2025-03-01T10:00:01Z"; },
+         "Transfer command echo timestamp differs"},
+        {"STOCK_MOVEMENT", [](Json& c) { c["entity_id"] = c["payload"]["id"] = testUuid(894); },
+         "Unknown source command movement"},
+    };
+    for (const Case& tampered : cases) {
+        Json object = of(tampered.type);
+        tampered.mutate(object);
+        EXPECT_EQ(echoRefusal(object), tampered.expected) << tampered.type << " " << tampered.expected;
+        EXPECT_FALSE(projection(object)) << tampered.expected;
+    }
+}
+
+TEST_F(TransferCommandEchoTest, ARecalledReleaseIsEchoedWithItsQuarantineCompanion) {
+    commit(commandWork(kHoldCommand, holdPayload(), 1));
+    addReplicaRow(kCheckpoint, "inventory.batch_recalls",
+                  Json{{"id", testUuid(840)}, {"manufacturing_batch_id", testUuid(811)},
+                       {"pharmacy_id", scope().pharmacyId()}, {"status", "ACTIVE"}, {"issuance_kind", "HUMAN"},
+                       {"effective_at", "2025-02-01T00:00:00Z"}});
+    const OperationEnvelope envelope = commit(commandWork(kReleaseCommand, releasePayload("4.000000"), 2));
+    const Json companion = envelope.payload()["effects"][0]["recall_companion"];
+    const std::string recall = companion["recall_id"];
+    const std::vector<Json> echoes{
+        change(envelope, "STOCK_TRANSFER", kOutgoing,
+               {{"id", kOutgoing}, {"pharmacy_id", scope().pharmacyId()}, {"source_branch_id", scope().branchId()},
+                {"destination_branch_id", kDestination}, {"status", "IN_TRANSIT"}, {"row_version", "6"}}),
+        change(envelope, "STOCK_MOVEMENT", kReleaseMovement,
+               {{"id", kReleaseMovement}, {"pharmacy_id", scope().pharmacyId()}, {"inventory_lot_id", kLot},
+                {"sync_bundle_id", envelope.id()}, {"movement_type", "TRANSFER_HOLD_RELEASE"},
+                {"from_bucket", "ON_HOLD"}, {"to_bucket", "AVAILABLE"}, {"correlation_id", kReleaseCommand},
+                {"base_unit_quantity", "4.000000"}, {"occurred_at", "2025-03-01T10:00:00Z"}}),
+        change(envelope, "STOCK_MOVEMENT", companion["movement_id"],
+               {{"id", companion["movement_id"]}, {"pharmacy_id", scope().pharmacyId()}, {"inventory_lot_id", kLot},
+                {"sync_bundle_id", envelope.id()}, {"movement_type", "RECALL_TO_QUARANTINE"},
+                {"from_bucket", "AVAILABLE"}, {"to_bucket", "QUARANTINE"}, {"correlation_id", recall},
+                {"base_unit_quantity", "4"}, {"occurred_at", "2025-03-01T10:00:00Z"}}),
+        change(envelope, "BATCH_RECALL", recall,
+               {{"id", recall}, {"pharmacy_id", scope().pharmacyId()}, {"manufacturing_batch_id", testUuid(811)},
+                {"origin_recall_id", testUuid(840)}, {"trigger_movement_id", kReleaseMovement},
+                {"issuance_kind", "SYSTEM"}, {"status", "ACTIVE"}}),
+        change(envelope, "BATCH_RECALL_LINE", companion["line_id"],
+               {{"id", companion["line_id"]}, {"batch_recall_id", recall}, {"inventory_lot_id", kLot},
+                {"branch_id", scope().branchId()}, {"quarantine_movement_id", companion["movement_id"]},
+                {"quarantined_quantity", "4"}}),
+    };
+    for (const Json& object : echoes) EXPECT_EQ(echoRefusal(object), "accepted") << object["entity_type"];
+    Json human = echoes[3];
+    human["payload"]["issuance_kind"] = "HUMAN";
+    EXPECT_EQ(echoRefusal(human), "Source Recall echo differs");
+    Json closed = echoes[0];
+    closed["payload"]["status"] = "CLOSED";
+    EXPECT_EQ(echoRefusal(closed), "accepted");
+    closed["payload"]["status"] = "RECEIVED";
+    EXPECT_EQ(echoRefusal(closed), "Source transfer aggregate echo differs");
 }
 
 }  // namespace
