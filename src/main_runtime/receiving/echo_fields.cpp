@@ -76,6 +76,10 @@ BigInteger echoedBuckets(const Json& echo, std::string_view refusal) {
     return physical;
 }
 
+const Json& soleWithId(const std::vector<Json>& rows, std::string_view id, std::string_view refusal) {
+    return soleLine(rows, [id](const Json& row) { return memberIsSameId(row, "id", id); }, refusal);
+}
+
 void putNewerProjection(const BranchChange& change, const FeedTransaction& transaction) {
     const Json& echo = change.payload();
     if (const auto kept = LocalDocuments(transaction.connection()).one(change.entityType(), change.entityId())) {

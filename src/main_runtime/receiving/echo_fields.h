@@ -71,6 +71,9 @@ const Line& soleLine(const std::vector<Line>& lines, Match match, std::string_vi
     return *found;
 }
 
+// The one row whose "id" is `id` (ignoring letter case); else StateError `refusal`.
+const Json& soleWithId(const std::vector<Json>& rows, std::string_view id, std::string_view refusal);
+
 // The first line that matches; else StateError `refusal`.
 template <typename Line, typename Match>
 const Line& firstLine(const std::vector<Line>& lines, Match match, std::string_view refusal) {

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "main_runtime/data/local_documents.h"
+#include "main_runtime/receiving/echo_fields.h"
 #include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
@@ -23,19 +24,6 @@ constexpr std::string_view kReceiptKind = "MAIN_LOCAL_TRANSFER_RECEIPT";
 
 BigInteger quantityUnits(const Json& object, std::string_view key) {
     return Quantity(stringField(object, key)).units();
-}
-
-// The one row whose member is the text; else StateError `refusal`.
-const Json& soleRow(const std::vector<Json>& rows, std::string_view key, std::string_view value,
-                    std::string_view refusal) {
-    const Json* found = nullptr;
-    for (const Json& row : rows) {
-        if (!memberIs(row, key, value)) continue;
-        if (found != nullptr) throw StateError(std::string(refusal));
-        found = &row;
-    }
-    if (found == nullptr) throw StateError(std::string(refusal));
-    return *found;
 }
 
 // The product a transfer line moves: own (pharmacy product id) or central.
@@ -139,9 +127,9 @@ std::vector<TransferInboundPlan> MainTransferReceiptAuthority::verify(const Stor
     if (LocalDocuments(db).one(kReceiptKind, payload.id())) throw StateError("Transfer receipt already exists");
 
     const auto detailLineOf = [&](const TransferReceiptLine& line) -> const Json& {
-        const Json& allocation = soleRow(detail.allocations(), "id", line.allocationId(),
+        const Json& allocation = soleWithId(detail.allocations(), line.allocationId(),
                                          "One original transfer allocation required");
-        return soleRow(detail.lines(), "id", stringField(allocation, "transfer_line_id"),
+        return soleWithId(detail.lines(), stringField(allocation, "transfer_line_id"),
                        "One original transfer line required");
     };
     const std::vector<Json> stocks = snapshot.records(kStocks);
@@ -153,7 +141,7 @@ std::vector<TransferInboundPlan> MainTransferReceiptAuthority::verify(const Stor
 
     for (const TransferReceiptLine& line : payload.lines()) {
         const Json lineJson = line.toJson();
-        const Json& allocation = soleRow(detail.allocations(), "id", line.allocationId(),
+        const Json& allocation = soleWithId(detail.allocations(), line.allocationId(),
                                          "One original transfer allocation required");
         const Json& detailLine = detailLineOf(line);
 

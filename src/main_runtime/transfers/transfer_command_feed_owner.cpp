@@ -49,17 +49,6 @@ std::vector<Json> rowsThrough(SqliteConnection& db, std::string_view kind, const
     return rows;
 }
 
-const Json& soleRow(const std::vector<Json>& rows, std::string_view id, std::string_view refusal) {
-    const Json* found = nullptr;
-    for (const Json& row : rows) {
-        if (!memberIsSameId(row, "id", id)) continue;
-        if (found != nullptr) throw StateError(std::string(refusal));
-        found = &row;
-    }
-    if (found == nullptr) throw StateError(std::string(refusal));
-    return *found;
-}
-
 BigInteger units(const Json& echo, std::string_view key) {
     return ExactDecimal::parseUnits(stringField(echo, key), Quantity::kScale, Quantity::kDigits);
 }
@@ -121,8 +110,8 @@ void MainTransferCommandFeedOwner::apply(const BranchChange& change, const FeedT
     // The lot row of a lot of this command, on a stock of this branch.
     const auto lot = [&](const std::string& lotId) -> const Json& {
         const std::string ancestry = "Source echo lot ancestry differs";
-        const Json& row = soleRow(lots, lotId, ancestry);
-        const Json& stock = soleRow(stocks, stringField(row, "branch_batch_stock_id"), ancestry);
+        const Json& row = soleWithId(lots, lotId, ancestry);
+        const Json& stock = soleWithId(stocks, stringField(row, "branch_batch_stock_id"), ancestry);
         if (!lotIds.contains(lotId) || !memberIsSameId(stock, "pharmacy_id", scope_.pharmacyId()) ||
             !memberIsSameId(stock, "branch_id", scope_.branchId())) {
             throw StateError(ancestry);
@@ -275,7 +264,7 @@ void MainTransferCommandFeedOwner::apply(const BranchChange& change, const FeedT
         const std::string refusal = "Source Recall echo differs";
         const auto [companion, effect] = companionOf(recall ? "recall_id" : "line_id", id, refusal);
         const Json& row = lot(effect->sourceLotId);
-        const Json& stock = soleRow(stocks, stringField(row, "branch_batch_stock_id"), refusal);
+        const Json& stock = soleWithId(stocks, stringField(row, "branch_batch_stock_id"), refusal);
         const EchoFields fields(echo, refusal);
         if (recall) {
             fields.id("pharmacy_id", scope_.pharmacyId())

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "main_runtime/receiving/echo_fields.h"
 #include "main_runtime/sales/fefo.h"
 #include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/sales/lot_reader.h"
@@ -28,18 +29,6 @@ const char* actionName(TransferCommandAction action) {
     case TransferCommandAction::release: return "RELEASE";
     }
     return "";
-}
-
-// The one element whose member is the id; else StateError `refusal`.
-const Json& soleOf(const std::vector<Json>& rows, std::string_view key, std::string_view id, std::string_view refusal) {
-    const Json* found = nullptr;
-    for (const Json& row : rows) {
-        if (!memberIsSameId(row, key, id)) continue;
-        if (found != nullptr) throw StateError(std::string(refusal));
-        found = &row;
-    }
-    if (found == nullptr) throw StateError(std::string(refusal));
-    return *found;
 }
 
 Json soleRecord(const SaleCatalogueSnapshot& snapshot, std::string_view kind, const std::string& id,
@@ -351,8 +340,8 @@ void MainTransferCommandOwner::decision(const StorageTransaction& transaction, c
         const BigInteger working = transaction.workingQuantity(effect.sourceLotId).units();
 
         const Json allocation = holding ? parseJsonText(effect.rawText)
-                                        : soleOf(detail.allocations(), "id", effect.allocationId, remainder);
-        const Json& line = soleOf(detail.lines(), "id", stringField(allocation, "transfer_line_id"),
+                                        : soleWithId(detail.allocations(), effect.allocationId, remainder);
+        const Json& line = soleWithId(detail.lines(), stringField(allocation, "transfer_line_id"),
                                   holding ? "Hold allocations must exactly cover approved transfer lines" : remainder);
         if (holding) {
             const bool same = fefo->sellable() &&
