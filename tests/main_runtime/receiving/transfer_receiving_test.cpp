@@ -319,5 +319,66 @@ TEST_F(TransferReceivingTest, BatchObjectsOfTheDetailAreKeptForTheCatalogue) {
     EXPECT_EQ(formatRefusal([&] { runTask(receiving_->readTransferEvidence("transfer-1")); }), "Expected UUID id");
 }
 
+TEST_F(TransferReceivingTest, TwoLinesOfAFirstTimeProductEstablishItOnceFromItsManifest) {
+    exec("DELETE FROM local_replica_rows WHERE kind='inventory.item_initializations' AND "
+         "json_extract(raw_json,'$.pharmacy_product_id')='" + kOwnProduct + "'");
+    // The three jars come from two source lots.
+    detail_["allocations"][1] = allocation(kOwnAllocation, kOwnLine, kOwnBatch, 2, "2.000000");
+    detail_["allocations"].push_back(allocation(countedId(0x83, 3), kOwnLine, kOwnBatch, 3, "1.000000"));
+    Json second = receiptLine(2, kOwnAllocation, "1");
+    second["transfer_allocation_id"] = countedId(0x83, 3);
+    second["source_inventory_lot_id"] = countedId(0x85, 3);
+    const std::vector<Json> lines{receiptLine(1, kOwnAllocation, "2"), second};
+    EXPECT_EQ(refusal(payloadObject(1, lines), countedId(0x3, 1)),
+              "First transfer stock requires exact initialization manifest");
+
+    Json manifestLots = Json::array();
+    for (const Json& line : lines) {
+        manifestLots.push_back({{"source_line_id", line["id"]},
+                                {"branch_batch_stock_id", line["branch_batch_stock_id"]},
+                                {"manufacturing_batch_id", line["manufacturing_batch_id"]},
+                                {"inventory_lot_id", line["inventory_lot_id"]},
+                                {"stock_movement_id", line["destination_in_movement_id"]},
+                                {"opening_quantity", line["received_base_unit_quantity"]},
+                                {"unit_acquisition_cost", "1.5000"},
+                                {"box_selling_price", "12.5000"},
+                                {"effective_expiry_date", "2031-05-31"},
+                                {"expiry_precision", "DAY"},
+                                {"original_expiry_value", "2031-05-31"}});
+    }
+    Json payload = payloadObject(2, lines);
+    payload["initialization_manifest"] = {{"items", Json::array({{{"pharmacy_product_id", kOwnProduct},
+                                                                  {"catalog_scope", "PHARMACY"},
+                                                                  {"total_opening_quantity", "3"},
+                                                                  {"lots", manifestLots}}})}};
+    const StoredLocalResult stored = receive(payload, countedId(0x3, 2), "3");
+    EXPECT_EQ(parseJsonText(stored.resultJson())["initialized_products"], Json::array({kOwnProduct}));
+    EXPECT_EQ(count("SELECT count(*) FROM local_initialization_items"), 1);
+    const Json stock = parseJsonText(*scalar("SELECT raw_json FROM local_receipt_metadata WHERE kind="
+                                             "'inventory.branch_batch_stocks' AND id='" + kOwnStock + "'"));
+    EXPECT_EQ(stock["box_selling_price"], "12.5000");
+}
+
+TEST_F(TransferReceivingTest, AManifestItemForAProductNoLineCarriesIsRefused) {
+    Json payload = payloadObject(1, {receiptLine(1, kCentralAllocation, "4")});
+    const Json line = payload["lines"][0];
+    payload["initialization_manifest"] = {
+        {"items", Json::array({{{"pharmacy_product_id", kOwnProduct},
+                                {"catalog_scope", "PHARMACY"},
+                                {"total_opening_quantity", "4"},
+                                {"lots", Json::array({{{"source_line_id", line["id"]},
+                                                       {"branch_batch_stock_id", line["branch_batch_stock_id"]},
+                                                       {"manufacturing_batch_id", line["manufacturing_batch_id"]},
+                                                       {"inventory_lot_id", line["inventory_lot_id"]},
+                                                       {"stock_movement_id", line["destination_in_movement_id"]},
+                                                       {"opening_quantity", "4"},
+                                                       {"unit_acquisition_cost", "1.5000"},
+                                                       {"box_selling_price", "1"},
+                                                       {"effective_expiry_date", "2031-05-31"},
+                                                       {"expiry_precision", "DAY"},
+                                                       {"original_expiry_value", "2031-05-31"}}})}}})}};
+    EXPECT_EQ(refusal(payload, countedId(0x3, 1), "3"), "Transfer manifest must cover exactly first items");
+}
+
 }  // namespace
 }  // namespace tovera::test
