@@ -132,4 +132,16 @@ void SeededMainTest::putDocument(const std::string& kind, const std::string& id,
     });
 }
 
+void SeededMainTest::installRow(const std::string& kind, const Json& row, const std::string& recordKey) {
+    inJob([=](StorageTransaction& transaction) {
+        transaction.connection()
+            .prepare("INSERT INTO local_replica_rows(checkpoint_id,kind,record_key,raw_json) VALUES(?,?,?,?)")
+            .bindText(1, sample::kCheckpoint)
+            .bindText(2, kind)
+            .bindText(3, recordKey.empty() ? replicaKeyOf(row) : recordKey)
+            .bindText(4, WireJson::javascript(row))
+            .run();
+    });
+}
+
 }  // namespace tovera::test

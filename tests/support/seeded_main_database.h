@@ -63,6 +63,8 @@ protected:
     void install();
     void inJob(std::function<void(StorageTransaction&)> step);
     void putDocument(const std::string& kind, const std::string& id, const Json& object);
+    // Adds a row to the installed checkpoint, under its own key unless one is given.
+    void installRow(const std::string& kind, const Json& row, const std::string& recordKey = "");
 
     SeededMainDatabase seed;
     std::unique_ptr<MainStorage> storage_;

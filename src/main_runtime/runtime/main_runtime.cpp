@@ -291,6 +291,18 @@ QCoro::Task<std::string> MainRuntime::addSupplier(std::string supplierId, std::s
     co_return co_await services_->parties().addSupplier(std::move(supplierId), std::move(name), std::move(phone));
 }
 
+QCoro::Task<TransferReadEvidence> MainRuntime::readTransferEvidence(std::string transferId) {
+    requireOpen();
+    co_return co_await services_->transferReceiving().readTransferEvidence(std::move(transferId));
+}
+
+QCoro::Task<StoredLocalResult> MainRuntime::receiveTransfer(MainSaleContext context, TransferReceiptPayload payload,
+                                                            std::string requestId) {
+    requireOpen();
+    co_return co_await services_->transferReceiving().receiveTransfer(std::move(context), std::move(payload),
+                                                                      std::move(requestId));
+}
+
 QCoro::Task<MainSaleContext> MainRuntime::mainSaleContext() { return services_->mainSaleContext(); }
 
 QCoro::Task<void> MainRuntime::ensureDisplay() { return services_->display().ensure(); }

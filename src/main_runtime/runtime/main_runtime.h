@@ -78,6 +78,9 @@ public:
                                      std::optional<std::string> phone);
     QCoro::Task<Json> readCustomer(std::string customerId);
     QCoro::Task<std::string> addSupplier(std::string supplierId, std::string name, std::optional<std::string> phone);
+    QCoro::Task<TransferReadEvidence> readTransferEvidence(std::string transferId);
+    QCoro::Task<StoredLocalResult> receiveTransfer(MainSaleContext context, TransferReceiptPayload payload,
+                                                   std::string requestId);
 
     // The active stock count, queued.
     QCoro::Task<MainRuntimeSnapshot> readCount();

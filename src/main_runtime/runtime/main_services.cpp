@@ -76,6 +76,7 @@ void MainServices::wireSales() {
         sales.apply(change, transaction);
     };
     counts_->route(routes);
+    wireReceiving(routes);
     feeds_.set(std::make_unique<MainFeedRouter>(std::move(routes)));
 }
 
@@ -109,6 +110,7 @@ void MainServices::wireFullSync() {
             std::make_unique<MainSourceEffects>(*sourceApplications_, *sourceIncorporation_)),
         .countCommands = &counts_->commands(),
     };
+    wireTransferCommands(carried);
     owners_.set(std::make_unique<DiscoveredFullSyncOwners>(storage_, refresh, *requiredWork_, std::move(carried)));
     downloader_.set(std::make_unique<CheckpointDownloader>(*checkpoints_, client_, login_));
     checkpointWork_.set(

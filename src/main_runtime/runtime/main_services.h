@@ -21,6 +21,7 @@
 #include "main_runtime/runtime/main_runtime_environment.h"
 #include "main_runtime/runtime/main_runtime_links.h"
 #include "main_runtime/runtime/main_status_reader.h"
+#include "main_runtime/runtime/main_transfer_commands.h"
 #include "main_runtime/runtime/main_sync_health.h"
 #include "main_runtime/runtime/service_slot.h"
 #include "main_runtime/sales/lot_price_feed_owner.h"
@@ -39,9 +40,15 @@
 #include "main_runtime/sync/required_work_discovery.h"
 #include "main_runtime/sync/routine_synchronizer.h"
 #include "main_runtime/sync/routine_uploader.h"
+#include "main_runtime/receiving/receipt_feed_owner.h"
+#include "main_runtime/receiving/transfer_receipt_feed_owner.h"
+#include "main_runtime/receiving/transfer_receiving.h"
 #include "main_runtime/transfers/source_application.h"
 #include "main_runtime/transfers/source_effect_feed_owner.h"
 #include "main_runtime/transfers/source_incorporation.h"
+#include "main_runtime/transfers/transfer_command_feed_owner.h"
+#include "main_runtime/transfers/transfer_command_owner.h"
+#include "main_runtime/transfers/transfer_metadata_feed_owner.h"
 #include "main_runtime/write/business_day.h"
 #include "main_runtime/write/full_sync_store.h"
 #include "main_runtime/write/main_execution_authority.h"
@@ -93,6 +100,7 @@ public:
     MainCounts& counts() const { return *counts_; }
     const MainSaleFeedOwner& saleFeeds() const { return *saleFeeds_; }
     MainOrderService& orders() const { return *orders_; }
+    const MainTransferReceiving& transferReceiving() const { return *transferReceiving_; }
     const MainFeedRouter& feeds() const { return *feeds_; }
     CatalogueSync& catalogue() const { return *catalogue_; }
     const FeedOwners& feedOwners() const { return *feedOwners_; }
@@ -119,6 +127,10 @@ public:
 private:
     void wireCommands();
     void wireSales();
+    // Transfer receiving, and the receipt and transfer owners behind the router's routes.
+    void wireReceiving(MainFeedRouteOwners& routes);
+    // The transfer hold commands, carried into the Full Sync owners.
+    void wireTransferCommands(DiscoveredFullSyncOwners::Owners& carried);
     void wireSync();
     void wireFullSync();
     void wireBackground();
@@ -143,6 +155,12 @@ private:
     ServiceSlot<MainSaleFeedOwner> saleFeeds_;
     ServiceSlot<MainOrderService> orders_;
     ServiceSlot<MainFeedRouter> feeds_;
+    ServiceSlot<MainReceiptFeedOwner> receiptFeeds_;
+    ServiceSlot<MainTransferReceiptFeedOwner> transferReceiptFeeds_;
+    ServiceSlot<MainTransferMetadataFeedOwner> transferMetadataFeeds_;
+    ServiceSlot<MainTransferCommandFeedOwner> transferCommandFeeds_;
+    ServiceSlot<MainTransferReceiving> transferReceiving_;
+    ServiceSlot<MainTransferCommandOwner> transferCommands_;
     ServiceSlot<CatalogueSync> catalogue_;
     // The feed owners of the table beside the router's.
     ServiceSlot<MainSourceEffectFeedOwner> sourceEffectFeeds_;
@@ -160,6 +178,7 @@ private:
     ServiceSlot<MainRequiredWorkRefresh> workRefresh_;
     ServiceSlot<MainPaymentCommands> fullSyncPayments_;
     ServiceSlot<MainSourceEffects> fullSyncSourceEffects_;
+    ServiceSlot<MainTransferCommands> fullSyncTransferCommands_;
     ServiceSlot<DiscoveredFullSyncOwners> owners_;
     ServiceSlot<MainFullSyncCheckpointWork> checkpointWork_;
     ServiceSlot<MainFullSyncTransport> fullSyncTransport_;

@@ -1,0 +1,95 @@
+#include "main_runtime/receiving/echo_fields.h"
+
+#include "main_runtime/data/local_documents.h"
+#include "main_runtime/write/feed_transaction.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/members.h"
+#include "protocol/core/wire_json.h"
+#include "protocol/sync/branch_change.h"
+
+namespace tovera {
+namespace {
+
+std::optional<BigInteger> unitsOf(const Json& echo, std::string_view key, int scale, int digits) {
+    const std::string* text = textMember(echo, key);
+    if (text == nullptr) return std::nullopt;
+    return ExactDecimal::parseUnits(*text, scale, digits);
+}
+
+}  // namespace
+
+const EchoFields& EchoFields::id(std::string_view key, std::string_view expected) const {
+    return require(memberIsSameId(echo_, key, expected));
+}
+
+const EchoFields& EchoFields::nullableId(std::string_view key, const std::optional<std::string>& expected) const {
+    return expected ? id(key, *expected) : null(key);
+}
+
+const EchoFields& EchoFields::text(std::string_view key, std::string_view expected) const {
+    return require(memberIs(echo_, key, expected));
+}
+
+const EchoFields& EchoFields::nullableText(std::string_view key, const std::optional<std::string>& expected) const {
+    return expected ? text(key, *expected) : null(key);
+}
+
+const EchoFields& EchoFields::null(std::string_view key) const { return require(isAbsentOrNull(echo_, key)); }
+
+const EchoFields& EchoFields::quantity(std::string_view key, const Quantity& expected) const {
+    return require(unitsOf(echo_, key, Quantity::kScale, Quantity::kDigits) == expected.units());
+}
+
+const EchoFields& EchoFields::money(std::string_view key, const Money& expected) const {
+    return require(unitsOf(echo_, key, Money::kScale, Money::kDigits) == expected.units());
+}
+
+const EchoFields& EchoFields::require(bool holds) const {
+    if (!holds) refuse();
+    return *this;
+}
+
+void EchoFields::refuse() const { throw StateError(refusal_); }
+
+void requireSameInstant(const Json& echo, std::string_view key, const ProtocolInstant& expected,
+                        std::string_view refusal) {
+    const std::string* text = textMember(echo, key);
+    if (text == nullptr) throw StateError(std::string(refusal));
+    if (ProtocolInstant::parseResponse(*text).microseconds() != expected.microseconds()) {
+        throw StateError(std::string(refusal));
+    }
+}
+
+BigInteger echoedBuckets(const Json& echo, std::string_view refusal) {
+    const auto units = [&](std::string_view key) {
+        return ExactDecimal::parseUnits(stringField(echo, key), Quantity::kScale, Quantity::kDigits);
+    };
+    const BigInteger physical = units("physical_on_hand_projection");
+    const BigInteger hold = units("on_hold_projection");
+    const BigInteger quarantine = units("quarantine_projection");
+    const BigInteger free = physical - hold - quarantine;
+    const bool balanced = physical >= 0 && hold >= 0 && quarantine >= 0 && free >= 0 &&
+                          (isAbsentOrNull(echo, "available_quantity") || units("available_quantity") == free);
+    if (!balanced) throw StateError(std::string(refusal));
+    int64Field(echo, "row_version", true);
+    return physical;
+}
+
+const Json& soleWithId(const std::vector<Json>& rows, std::string_view id, std::string_view refusal) {
+    return soleLine(rows, [id](const Json& row) { return memberIsSameId(row, "id", id); }, refusal);
+}
+
+void putNewerProjection(const BranchChange& change, const FeedTransaction& transaction) {
+    const Json& echo = change.payload();
+    if (const auto kept = LocalDocuments(transaction.connection()).one(change.entityType(), change.entityId())) {
+        const Json stored = syncObject(*kept);
+        if (textMember(echo, "row_version") != nullptr && textMember(stored, "row_version") != nullptr &&
+            int64Field(stored, "row_version").compareTo(int64Field(echo, "row_version")) > 0) {
+            return;
+        }
+    }
+    transaction.putProjection(change.entityId(), change.entityType(), WireJson::javascript(echo));
+}
+
+}  // namespace tovera

@@ -1,0 +1,143 @@
+#include "main_runtime/receiving/transfer_receipt_service.h"
+
+#include <set>
+
+#include "main_runtime/receiving/receipt_intents.h"
+#include "main_runtime/storage/main_storage.h"
+#include "main_runtime/write/main_sale_context.h"
+#include "main_runtime/write/main_transaction.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/members.h"
+#include "protocol/core/wire_json.h"
+
+namespace tovera {
+namespace {
+
+// The new lot a line opens, quarantined whole when the line carries a recall companion.
+Json newLotRow(const TransferReceiptLine& line) {
+    const std::string quantity = line.quantity().toWire();
+    const Json lineJson = line.toJson();
+    return Json{{"id", line.lotId()},
+                {"branch_batch_stock_id", line.stockId()},
+                {"effective_expiry_date", memberOrNull(lineJson, "effective_expiry_date")},
+                {"expiry_precision", line.precision()},
+                {"original_expiry_value", memberOrNull(lineJson, "original_expiry_value")},
+                {"received_at", line.lotReceivedAt().text()},
+                {"unit_acquisition_cost", line.cost().toWire()},
+                {"received_quantity", quantity},
+                {"physical_on_hand_projection", quantity},
+                {"on_hold_projection", "0.000000"},
+                {"quarantine_projection", line.companionIds().empty() ? std::string("0.000000") : quantity},
+                {"row_version", "0"}};
+}
+
+Json idsOf(const TransferReceiptPayload& payload, const std::string& (TransferReceiptLine::*id)() const) {
+    Json ids = Json::array();
+    for (const TransferReceiptLine& line : payload.lines()) ids.push_back((line.*id)());
+    return ids;
+}
+
+}  // namespace
+
+MainTransferReceiptService::MainTransferReceiptService(MainStorage& storage, IdMaker newId,
+                                                       TransferAuthorityStep authority, LeaseCheck leaseCheck)
+    : storage_(storage),
+      newId_(std::move(newId)),
+      authority_(std::move(authority)),
+      leaseCheck_(std::move(leaseCheck)) {}
+
+std::string MainTransferReceiptService::actor(const MainSaleContext& context) const {
+    return "MAIN_TRANSFER_RECEIPT/" + storage_.scope().key() + "/" + context.actor();
+}
+
+QCoro::Task<StoredLocalResult> MainTransferReceiptService::receive(MainSaleContext context,
+                                                                   TransferReceiptPayload payload,
+                                                                   std::string requestId) const {
+    const ReceiptIntent intent{actor(context), requestId, payload.schemaVersion(), payload.storedText(),
+                               receiptContextText(context)};
+    auto freeze = [intent, newId = newId_](StorageTransaction& transaction) {
+        return freezeReceiptIntent(transaction.connection(), intent, newId);
+    };
+    const std::string operationId = co_await storage_.serialized(std::move(freeze));
+    MainCommitIntent commit{requestId, intent.actorKey, operationId,
+                            SupportedOperation::parse("TRANSFER_RECEIPT", payload.schemaVersion()),
+                            Json{{"raw_payload", intent.payloadText}, {"raw_context", intent.contextText}}};
+    auto body = [this, payload, context](const MainTransaction& transaction) {
+        return write(transaction, payload, context);
+    };
+    BranchWriter writer(storage_, leaseCheck_);
+    co_return co_await writer.commit(std::move(commit), std::move(body));
+}
+
+CommitProjection MainTransferReceiptService::write(const MainTransaction& transaction,
+                                                   const TransferReceiptPayload& payload,
+                                                   const MainSaleContext& context) const {
+    if (!authority_) throw UnsupportedError("Transfer production authority is not configured");
+    const MainStoreScope& scope = storage_.scope();
+    if (!sameIdText(context.terminalId(), scope.terminalId()) || payload.businessDate() != context.businessDate() ||
+        payload.openingId() != context.openingId() ||
+        payload.confirmedAt().microseconds() != context.at().microseconds()) {
+        throw StateError("Owned Main transfer execution context required");
+    }
+    const std::vector<TransferInboundPlan> plans = authority_(transaction.storage(), payload, context);
+    std::set<std::string> planned;
+    for (const TransferInboundPlan& plan : plans) planned.insert(plan.line.id());
+    if (plans.size() != payload.lines().size() || planned.size() != plans.size()) {
+        throw StateError("Exact authorized transfer plans required");
+    }
+    Json established = Json::array();
+    std::set<std::string> establishedIds;
+    for (const TransferInboundPlan& plan : plans) {
+        const TransferReceiptLine& line = plan.line;
+        const bool ofPayload = std::any_of(payload.lines().begin(), payload.lines().end(), [&](const auto& sent) {
+            return sent.storedText() == line.storedText();
+        });
+        if (!ofPayload || !memberIs(plan.batch, "id", line.batchId()) || !memberIs(plan.stock, "id", line.stockId()) ||
+            !memberIs(plan.stock, "pharmacy_id", scope.pharmacyId()) ||
+            !memberIs(plan.stock, "branch_id", scope.branchId()) ||
+            !memberIs(plan.stock, "manufacturing_batch_id", line.batchId())) {
+            throw StateError("Authorized transfer metadata differs");
+        }
+        transaction.receiptMetadata(line.batchId(), "catalog.manufacturing_batches", plan.batch);
+        transaction.receiptMetadata(line.stockId(), "inventory.branch_batch_stocks", plan.stock);
+        transaction.receiptMetadata(line.lotId(), "inventory.inventory_lots", newLotRow(line));
+        transaction.addStockEffect(line.quantity(), line.destinationInId(), line.lotId());
+        if (!line.companionIds().empty()) {
+            transaction.addStockEffect(Quantity("0.000000"), line.companionIds()[2], line.lotId());
+            Json recall = objectField(line.toJson(), "recall_companion");
+            recall["trigger_movement_id"] = line.destinationInId();
+            recall["inventory_lot_id"] = line.lotId();
+            recall["operation_id"] = transaction.operationId();
+            transaction.putDocument("MAIN_LOCAL_RECEIPT_RECALL", line.companionIds()[0], WireJson::javascript(recall));
+        }
+        if (plan.item && establishedIds.insert(plan.item->productId()).second) {
+            const Json item{{"pharmacy_id", scope.pharmacyId()},
+                            {"branch_id", scope.branchId()},
+                            {"receipt_id", payload.id()},
+                            {"business_date", payload.businessDate()},
+                            {"source_kind", "TRANSFER_RECEIPT"},
+                            {"applied_at", payload.confirmedAt().text()},
+                            {"item", plan.item->toJson()}};
+            transaction.establishTransferItem(item, plan.item->productId(), payload.id());
+            established.push_back(plan.item->productId());
+        }
+    }
+    Json result{{"receipt_id", payload.id()},
+                {"stock_transfer_id", payload.transferId()},
+                {"receipt_number", payload.number()},
+                {"operation_id", transaction.operationId()},
+                {"schema_version", payload.schemaVersion()},
+                {"lot_ids", idsOf(payload, &TransferReceiptLine::lotId)},
+                {"source_out_movement_ids", idsOf(payload, &TransferReceiptLine::sourceOutId)},
+                {"destination_in_movement_ids", idsOf(payload, &TransferReceiptLine::destinationInId)},
+                {"initialized_products", established},
+                {"status", "CONFIRMED_LOCALLY"},
+                {"local_state", "COMMITTED_PENDING_UPLOAD"}};
+    Json document = result;
+    document["raw_payload"] = payload.storedText();
+    document["confirmed_at"] = payload.confirmedAt().text();
+    transaction.putDocument("MAIN_LOCAL_TRANSFER_RECEIPT", payload.id(), WireJson::javascript(document));
+    return CommitProjection{payload.toJson(), result};
+}
+
+}  // namespace tovera

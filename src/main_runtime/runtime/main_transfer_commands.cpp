@@ -1,0 +1,21 @@
+#include "main_runtime/runtime/main_transfer_commands.h"
+
+#include "main_runtime/transfers/transfer_command_owner.h"
+#include "main_runtime/write/required_work_store.h"
+
+namespace tovera {
+
+QCoro::Task<void> MainTransferCommands::apply(RemoteRequiredWork item, FullSyncTechnicalPermit permit) {
+    co_await owner_.apply(std::move(item), std::move(permit));
+}
+
+QCoro::Task<bool> MainTransferCommands::prepared(std::string commandId) {
+    for (RemoteRequiredWork& item : co_await work_.all()) {
+        if (item.kind() == RequiredWorkKind::command && item.id() == commandId) {
+            co_return co_await owner_.prepared(std::move(item));
+        }
+    }
+    co_return false;
+}
+
+}  // namespace tovera

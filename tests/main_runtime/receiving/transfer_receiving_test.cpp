@@ -1,0 +1,384 @@
+#include "main_runtime/receiving/transfer_receiving.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main_runtime/authority_fixture.h"
+#include "main_runtime/data/local_documents.h"
+#include "main_runtime/sales/sale_catalogue_fixture.h"
+#include "main_runtime/storage/sqlite_connection.h"
+#include "main_runtime/write/business_day.h"
+#include "main_runtime/write/write_failures.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/wire_json.h"
+#include "support/refusal.h"
+#include "support/run_task.h"
+#include "support/seeded_main_database.h"
+
+namespace tovera::test {
+namespace {
+
+const std::string kTransfer = countedId(0x81, 1);
+const std::string kCentralLine = countedId(0x82, 1);
+const std::string kOwnLine = countedId(0x82, 2);
+const std::string kCentralAllocation = countedId(0x83, 1);
+const std::string kOwnAllocation = countedId(0x83, 2);
+const std::string kNewStock = countedId(0x84, 1);
+
+// A Main of the authority fixture whose checkpoint holds the seeded sale
+// catalogue, receiving a transfer dispatched from another branch: 10 tablets
+// of the central product and 3 jars of the own product.
+class TransferReceivingTest : public AuthorityTest {
+protected:
+    void SetUp() override {
+        AuthorityTest::SetUp();
+        std::vector<std::tuple<std::string, Json, std::string>> rows;
+        for (const auto& [kind, records] : SaleCatalogueRecords().kinds) {
+            if (kind == "identity.pharmacies") continue;  // the fixture's own holds its time settings
+            for (const Json& record : records) rows.emplace_back(kind, rescoped(record), replicaKeyOf(record));
+        }
+        const Json lot = SeededMainDatabase::lot(kEarlyLot, kCentralStock, "2026-03-31", "20.000000");
+        rows.emplace_back("inventory.inventory_lots", rescoped(lot), replicaKeyOf(lot));
+        addReplicaRows(kCheckpoint, rows);
+        days_ = std::make_unique<MainBusinessDay>(*storage_);
+        executions_ = std::make_unique<MainExecutionAuthority>(authority());
+        receiving_ = std::make_unique<MainTransferReceiving>(MainTransferReceiving::Services{
+            .storage = *storage_,
+            .newId = [this] { return countedId(0x99, ++ids_); },
+            .authority = *executions_,
+            .days = *days_,
+            .fetch = [this](std::string transferId) -> QCoro::Task<StockTransferDetail> {
+                ++fetches_;
+                co_return StockTransferDetail(detail_, transferId, scope().pharmacyId(), scope().branchId());
+            }});
+    }
+
+    // The seeded catalogue speaks of the seed's own pharmacy and branch.
+    Json rescoped(const Json& record) const {
+        std::string text = WireJson::javascript(record);
+        for (const auto& [from, to] : {std::pair{sample::kPharmacyId, scope().pharmacyId()},
+                                       std::pair{sample::kBranchId, scope().branchId()}}) {
+            for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at)) text.replace(at, from.size(), to);
+        }
+        return parseJsonText(text);
+    }
+
+    Json allocation(const std::string& id, const std::string& line, const std::string& batch, unsigned lot,
+                    const std::string& quantity) const {
+        return Json{{"id", id},
+                    {"transfer_line_id", line},
+                    {"source_inventory_lot_id", countedId(0x85, lot)},
+                    {"manufacturing_batch_id", batch},
+                    {"hold_movement_id", countedId(0x86, lot)},
+                    {"base_unit_quantity", quantity},
+                    {"received_quantity", "0.000000"},
+                    {"released_quantity", "0.000000"},
+                    {"remaining_quantity", quantity},
+                    {"unit_cost_snapshot", "1.5000"},
+                    {"effective_expiry_date", "2031-05-31"},
+                    {"expiry_precision", "DAY"},
+                    {"original_expiry_value", "2031-05-31"}};
+    }
+
+    Json detailObject() const {
+        const auto line = [](const std::string& id, const char* key, const std::string& product,
+                             const std::string& unit, const char* quantity) {
+            return Json{{"id", id},
+                        {"stock_transfer_id", kTransfer},
+                        {key, product},
+                        {"packaging_unit_id", unit},
+                        {"requested_quantity", quantity},
+                        {"requested_base_quantity", quantity},
+                        {"approved_base_quantity", quantity}};
+        };
+        return Json{{"id", kTransfer},
+                    {"pharmacy_id", scope().pharmacyId()},
+                    {"source_branch_id", sample::kOther},
+                    {"destination_branch_id", scope().branchId()},
+                    {"status", "IN_TRANSIT"},
+                    {"dispatched_at", "2025-02-28T12:00:00Z"},
+                    {"row_version", "5"},
+                    {"lines", Json::array({line(kCentralLine, "product_id", kCentralProduct, kTablet, "10.000000"),
+                                           line(kOwnLine, "pharmacy_product_id", kOwnProduct, kOwnUnit, "3.000000")})},
+                    {"allocations", Json::array({allocation(kCentralAllocation, kCentralLine, kCentralBatch, 1, "10.000000"),
+                                                 allocation(kOwnAllocation, kOwnLine, kOwnBatch, 2, "3.000000")})}};
+    }
+
+    // Receipt line n against an allocation of the detail.
+    Json receiptLine(unsigned n, const std::string& allocationId, const std::string& quantity) const {
+        const bool central = allocationId == kCentralAllocation;
+        const Json source = detail_["allocations"][central ? 0 : 1];
+        return Json{{"id", countedId(0x87, n)},
+                    {"transfer_allocation_id", allocationId},
+                    {"source_inventory_lot_id", source["source_inventory_lot_id"]},
+                    {"manufacturing_batch_id", source["manufacturing_batch_id"]},
+                    {"branch_batch_stock_id", central ? kCentralStock : kOwnStock},
+                    {"inventory_lot_id", countedId(0x88, n)},
+                    {"source_out_movement_id", countedId(0x89, n)},
+                    {"destination_in_movement_id", countedId(0x8a, n)},
+                    {"movement_correlation_id", countedId(0x8b, n)},
+                    {"received_base_unit_quantity", quantity},
+                    {"unit_cost_snapshot", "1.5"},
+                    {"effective_expiry_date", "2031-05-31"},
+                    {"expiry_precision", "DAY"},
+                    {"original_expiry_value", "2031-05-31"},
+                    {"lot_received_at", "2025-03-01T10:00:00Z"},
+                    {"movement_occurred_at", "2025-03-01T10:00:00Z"}};
+    }
+
+    Json payloadObject(unsigned receipt, const std::vector<Json>& lines) const {
+        return Json{{"stock_transfer_id", kTransfer},
+                     {"business_date", "2025-03-01"},
+                     {"business_day_opening_id", kOpening},
+                     {"receipt",
+                      {{"id", countedId(0x8c, receipt)},
+                       {"receipt_number", "TR-" + std::to_string(receipt)},
+                       {"received_at", "2025-03-01T10:00:00Z"},
+                       {"confirmed_at", "2025-03-01T12:00:00+02:00"},
+                       {"created_by_user_id", nullptr}}},
+                     {"lines", lines}};
+    }
+
+    MainSaleContext context() {
+        return runTask(storage_->read([this](StorageTransaction& transaction) {
+            return executions_->contextInTransaction(transaction.connection());
+        }));
+    }
+
+    StoredLocalResult receive(const Json& payload, const std::string& requestId, const std::string& schema = "2") {
+        return runTask(receiving_->receiveTransfer(context(), TransferReceiptPayload(payload, schema), requestId));
+    }
+
+    // The refusal's type and text, or "accepted".
+    std::string refusal(const Json& payload, const std::string& requestId, const std::string& schema = "2") {
+        try {
+            receive(payload, requestId, schema);
+        } catch (const ToveraFailure& failure) {
+            return failure.message().empty() ? failure.typeName() : failure.message();
+        }
+        return "accepted";
+    }
+
+    std::optional<Json> document(const std::string& kind, const std::string& id) {
+        return runTask(storage_->read([kind, id](StorageTransaction& transaction) -> std::optional<Json> {
+            const auto kept = LocalDocuments(transaction.connection()).one(kind, id);
+            return kept ? std::optional<Json>(syncObject(*kept)) : std::nullopt;
+        }));
+    }
+
+    Json detail_ = detailObject();
+    int fetches_ = 0;
+    int ids_ = 0;
+    std::unique_ptr<MainBusinessDay> days_;
+    std::unique_ptr<MainExecutionAuthority> executions_;
+    std::unique_ptr<MainTransferReceiving> receiving_;
+};
+
+TEST_F(TransferReceivingTest, AReceiptWritesItsLotsEffectsAndDocumentAndARetryReturnsIt) {
+    const Json payload = payloadObject(1, {receiptLine(1, kCentralAllocation, "4"), receiptLine(2, kOwnAllocation, "3")});
+    const StoredLocalResult first = receive(payload, countedId(0x3, 1));
+    const Json result = parseJsonText(first.resultJson());
+    EXPECT_EQ(result["status"], "CONFIRMED_LOCALLY");
+    EXPECT_EQ(result["local_state"], "COMMITTED_PENDING_UPLOAD");
+    EXPECT_EQ(result["operation_id"], first.envelope().id());
+    EXPECT_EQ(result["lot_ids"], Json::array({countedId(0x88, 1), countedId(0x88, 2)}));
+    EXPECT_FALSE(result.contains("raw_payload"));
+    const Json kept = *document("MAIN_LOCAL_TRANSFER_RECEIPT", countedId(0x8c, 1));
+    EXPECT_EQ(kept["raw_payload"], TransferReceiptPayload(payload, "2").storedText());
+    EXPECT_EQ(kept["confirmed_at"], "2025-03-01T12:00:00+02:00");
+    EXPECT_EQ(first.envelope().operation().operationType(), "TRANSFER_RECEIPT");
+    EXPECT_EQ(scalar("SELECT delta FROM local_effects WHERE effect_id='" + countedId(0x8a, 1) + "'"), "4.000000");
+    const Json lot = parseJsonText(*scalar("SELECT raw_json FROM local_receipt_metadata WHERE id='" +
+                                           countedId(0x88, 2) + "'"));
+    EXPECT_EQ(lot["branch_batch_stock_id"], kOwnStock);
+    EXPECT_EQ(lot["quarantine_projection"], "0.000000");
+    EXPECT_EQ(fetches_, 1);
+
+    const StoredLocalResult again = receive(payload, countedId(0x3, 1));
+    EXPECT_EQ(again.resultJson(), first.resultJson());
+    EXPECT_EQ(fetches_, 1);
+    Json changed = payload;
+    changed["receipt"]["receipt_number"] = "TR-9";
+    EXPECT_EQ(refusal(changed, countedId(0x3, 1)), "RequestIntentConflict");
+}
+
+TEST_F(TransferReceivingTest, EarlierReceiptsCountAgainstTheRemainderUntilAppliedOrIncorporated) {
+    const StoredLocalResult first = receive(payloadObject(1, {receiptLine(1, kCentralAllocation, "6")}), countedId(0x3, 1));
+    const Json exact = payloadObject(2, {receiptLine(2, kCentralAllocation, "4")});
+    const Json over = payloadObject(3, {receiptLine(3, kCentralAllocation, "4.000001")});
+    EXPECT_EQ(refusal(over, countedId(0x3, 3)), "Original transfer allocation/cost/expiry/remainder differs");
+
+    // The service applied the first receipt and its detail says so.
+    storeReceipt(first, "APPLIED");
+    detail_["status"] = "PARTIALLY_RECEIVED";
+    detail_["row_version"] = "6";
+    detail_["allocations"][0]["received_quantity"] = "6.000000";
+    detail_["allocations"][0]["remaining_quantity"] = "4.000000";
+    EXPECT_EQ(refusal(over, countedId(0x3, 4)), "Original transfer allocation/cost/expiry/remainder differs");
+    EXPECT_EQ(refusal(exact, countedId(0x3, 2)), "accepted");
+}
+
+TEST_F(TransferReceivingTest, ARecalledBatchGoesStraightIntoQuarantine) {
+    addReplicaRow(kCheckpoint, "inventory.batch_recalls",
+                  Json{{"id", countedId(0x8d, 2)}, {"manufacturing_batch_id", kOwnBatch},
+                       {"pharmacy_id", scope().pharmacyId()}, {"status", "ACTIVE"}, {"issuance_kind", "HUMAN"},
+                       {"effective_at", "2025-02-01T00:00:00Z"}});
+    addReplicaRow(kCheckpoint, "inventory.batch_recalls",
+                  Json{{"id", countedId(0x8d, 1)}, {"manufacturing_batch_id", kOwnBatch},
+                       {"pharmacy_id", scope().pharmacyId()}, {"status", "ACTIVE"}, {"issuance_kind", "HUMAN"},
+                       {"effective_at", "2025-01-01T00:00:00Z"}});
+    Json line = receiptLine(1, kOwnAllocation, "3");
+    EXPECT_EQ(refusal(payloadObject(1, {line}), countedId(0x3, 1)),
+              "Original active Recall root and exact companion required");
+    line["recall_companion"] = {{"recall_id", countedId(0x8e, 1)},    {"line_id", countedId(0x8e, 2)},
+                                {"movement_id", countedId(0x8e, 3)},  {"origin_recall_id", countedId(0x8d, 2)},
+                                {"quantity", "3"},                    {"occurred_at", "2025-03-01T10:00:00Z"}};
+    EXPECT_EQ(refusal(payloadObject(2, {line}), countedId(0x3, 2)),
+              "Original active Recall root and exact companion required");
+    line["recall_companion"]["origin_recall_id"] = countedId(0x8d, 1);
+    ASSERT_EQ(refusal(payloadObject(3, {line}), countedId(0x3, 3)), "accepted");
+
+    const Json lot = parseJsonText(*scalar("SELECT raw_json FROM local_receipt_metadata WHERE id='" +
+                                           countedId(0x88, 1) + "'"));
+    EXPECT_EQ(lot["quarantine_projection"], "3.000000");
+    EXPECT_EQ(scalar("SELECT delta FROM local_effects WHERE effect_id='" + countedId(0x8e, 3) + "'"), "0.000000");
+    const Json recall = *document("MAIN_LOCAL_RECEIPT_RECALL", countedId(0x8e, 1));
+    EXPECT_EQ(recall["trigger_movement_id"], countedId(0x8a, 1));
+    EXPECT_EQ(recall["inventory_lot_id"], countedId(0x88, 1));
+}
+
+TEST_F(TransferReceivingTest, RefusalsOfTheDetailTheContextAndTheLines) {
+    struct Case {
+        std::string fault;
+        std::function<void(Json& detail, Json& payload)> change;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"received transfer", [](Json& d, Json&) { d["status"] = "RECEIVED"; },
+         "Dispatched same-branch transfer authority required"},
+        {"not dispatched", [](Json& d, Json&) { d["dispatched_at"] = nullptr; },
+         "Dispatched same-branch transfer authority required"},
+        {"other day", [](Json&, Json& p) { p["business_date"] = "2025-02-28"; },
+         "Owned Main transfer execution context required"},
+        {"confirmed at another instant", [](Json&, Json& p) { p["receipt"]["confirmed_at"] = "2025-03-01T10:00:01Z"; },
+         "Owned Main transfer execution context required"},
+        {"future lot", [](Json&, Json& p) { p["lines"][0]["lot_received_at"] = "2025-03-01T10:00:00.000001Z"; },
+         "Future transfer evidence cannot execute"},
+        {"before the opening", [](Json&, Json& p) { p["lines"][0]["movement_occurred_at"] = "2025-03-01T05:00:00Z"; },
+         "No recorded day interval for business execution"},
+        {"other cost", [](Json&, Json& p) { p["lines"][0]["unit_cost_snapshot"] = "1.6"; },
+         "Original transfer allocation/cost/expiry/remainder differs"},
+        {"other expiry", [](Json&, Json& p) { p["lines"][0]["effective_expiry_date"] = p["lines"][0]["original_expiry_value"] = "2031-06-30"; },
+         "Original transfer allocation/cost/expiry/remainder differs"},
+        {"no batch anywhere",
+         [](Json& d, Json&) {
+             d["allocations"][0].erase("manufacturing_batch_id");
+         },
+         "Original source batch metadata unavailable; unrestricted receiving cannot guess a batch"},
+        {"requested another batch", [](Json& d, Json&) { d["lines"][0]["requested_batch_id"] = kOwnBatch; },
+         "Additive source batch contradicts original requested batch"},
+        {"other stock for the batch", [](Json&, Json& p) { p["lines"][0]["branch_batch_stock_id"] = kNewStock; },
+         "Transfer destination stock identity differs"},
+        {"reused lot", [](Json&, Json& p) { p["lines"][0]["inventory_lot_id"] = kEarlyLot; },
+         "Transfer requires a new original destination lot"},
+        {"price on an existing stock", [](Json&, Json& p) { p["lines"][0]["box_selling_price"] = "9"; },
+         "A receipt line price is only for a new batch"},
+        {"a newer transfer is installed", [](Json& d, Json&) { d["row_version"] = "4"; },
+         "Transfer detail is older than installed or feed evidence; refresh original authority"},
+    };
+    addReplicaRow(kCheckpoint, "inventory.stock_transfers", Json{{"id", kTransfer}, {"row_version", "5"}});
+    unsigned n = 10;
+    for (const Case& c : cases) {
+        detail_ = detailObject();
+        Json payload = payloadObject(n, {receiptLine(n, kCentralAllocation, "4")});
+        c.change(detail_, payload);
+        const bool priced = payload["lines"][0].contains("box_selling_price");
+        EXPECT_EQ(refusal(payload, countedId(0x3, n), priced ? "3" : "2"), c.expected) << c.fault;
+        ++n;
+    }
+    EXPECT_EQ(count("SELECT count(*) FROM local_outbox"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM local_receipt_intents"), static_cast<std::int64_t>(cases.size()));
+}
+
+TEST_F(TransferReceivingTest, AReceiptIdIsTakenOnce) {
+    ASSERT_EQ(refusal(payloadObject(1, {receiptLine(1, kCentralAllocation, "4")}), countedId(0x3, 1)), "accepted");
+    EXPECT_EQ(refusal(payloadObject(1, {receiptLine(2, kCentralAllocation, "4")}), countedId(0x3, 2)),
+              "Transfer receipt already exists");
+}
+
+TEST_F(TransferReceivingTest, BatchObjectsOfTheDetailAreKeptForTheCatalogue) {
+    runTask(receiving_->readTransferEvidence(kTransfer));
+    EXPECT_EQ(count("SELECT count(*) FROM local_documents WHERE kind='TRANSFER_BATCH'"), 0);
+    detail_["allocations"][0]["batch"] = Json{{"id", kCentralBatch}, {"batch_number", "LOT-7"}};
+    runTask(receiving_->readTransferEvidence(kTransfer));
+    EXPECT_EQ(document("TRANSFER_BATCH", kCentralBatch), detail_["allocations"][0]["batch"]);
+    EXPECT_EQ(formatRefusal([&] { runTask(receiving_->readTransferEvidence("transfer-1")); }), "Expected UUID id");
+}
+
+TEST_F(TransferReceivingTest, TwoLinesOfAFirstTimeProductEstablishItOnceFromItsManifest) {
+    exec("DELETE FROM local_replica_rows WHERE kind='inventory.item_initializations' AND "
+         "json_extract(raw_json,'$.pharmacy_product_id')='" + kOwnProduct + "'");
+    // The three jars come from two source lots.
+    detail_["allocations"][1] = allocation(kOwnAllocation, kOwnLine, kOwnBatch, 2, "2.000000");
+    detail_["allocations"].push_back(allocation(countedId(0x83, 3), kOwnLine, kOwnBatch, 3, "1.000000"));
+    Json second = receiptLine(2, kOwnAllocation, "1");
+    second["transfer_allocation_id"] = countedId(0x83, 3);
+    second["source_inventory_lot_id"] = countedId(0x85, 3);
+    const std::vector<Json> lines{receiptLine(1, kOwnAllocation, "2"), second};
+    EXPECT_EQ(refusal(payloadObject(1, lines), countedId(0x3, 1)),
+              "First transfer stock requires exact initialization manifest");
+
+    Json manifestLots = Json::array();
+    for (const Json& line : lines) {
+        manifestLots.push_back({{"source_line_id", line["id"]},
+                                {"branch_batch_stock_id", line["branch_batch_stock_id"]},
+                                {"manufacturing_batch_id", line["manufacturing_batch_id"]},
+                                {"inventory_lot_id", line["inventory_lot_id"]},
+                                {"stock_movement_id", line["destination_in_movement_id"]},
+                                {"opening_quantity", line["received_base_unit_quantity"]},
+                                {"unit_acquisition_cost", "1.5000"},
+                                {"box_selling_price", "12.5000"},
+                                {"effective_expiry_date", "2031-05-31"},
+                                {"expiry_precision", "DAY"},
+                                {"original_expiry_value", "2031-05-31"}});
+    }
+    Json payload = payloadObject(2, lines);
+    payload["initialization_manifest"] = {{"items", Json::array({{{"pharmacy_product_id", kOwnProduct},
+                                                                  {"catalog_scope", "PHARMACY"},
+                                                                  {"total_opening_quantity", "3"},
+                                                                  {"lots", manifestLots}}})}};
+    const StoredLocalResult stored = receive(payload, countedId(0x3, 2), "3");
+    EXPECT_EQ(parseJsonText(stored.resultJson())["initialized_products"], Json::array({kOwnProduct}));
+    EXPECT_EQ(count("SELECT count(*) FROM local_initialization_items"), 1);
+    const Json stock = parseJsonText(*scalar("SELECT raw_json FROM local_receipt_metadata WHERE kind="
+                                             "'inventory.branch_batch_stocks' AND id='" + kOwnStock + "'"));
+    EXPECT_EQ(stock["box_selling_price"], "12.5000");
+}
+
+TEST_F(TransferReceivingTest, AManifestItemForAProductNoLineCarriesIsRefused) {
+    Json payload = payloadObject(1, {receiptLine(1, kCentralAllocation, "4")});
+    const Json line = payload["lines"][0];
+    payload["initialization_manifest"] = {
+        {"items", Json::array({{{"pharmacy_product_id", kOwnProduct},
+                                {"catalog_scope", "PHARMACY"},
+                                {"total_opening_quantity", "4"},
+                                {"lots", Json::array({{{"source_line_id", line["id"]},
+                                                       {"branch_batch_stock_id", line["branch_batch_stock_id"]},
+                                                       {"manufacturing_batch_id", line["manufacturing_batch_id"]},
+                                                       {"inventory_lot_id", line["inventory_lot_id"]},
+                                                       {"stock_movement_id", line["destination_in_movement_id"]},
+                                                       {"opening_quantity", "4"},
+                                                       {"unit_acquisition_cost", "1.5000"},
+                                                       {"box_selling_price", "1"},
+                                                       {"effective_expiry_date", "2031-05-31"},
+                                                       {"expiry_precision", "DAY"},
+                                                       {"original_expiry_value", "2031-05-31"}}})}}})}};
+    EXPECT_EQ(refusal(payload, countedId(0x3, 1), "3"), "Transfer manifest must cover exactly first items");
+}
+
+}  // namespace
+}  // namespace tovera::test
