@@ -4,6 +4,7 @@
 #include <set>
 
 #include "main_runtime/catalogue/product_code_index.h"
+#include "main_runtime/counter/counter_credit_offers.h"
 #include "main_runtime/counter/counter_medical_advice.h"
 #include "main_runtime/counter/counter_product_rows.h"
 #include "main_runtime/credit/credit_snapshot.h"
@@ -400,6 +401,11 @@ CounterView CounterViewReader::read(const StorageTransaction& transaction,
     if (display && display->contains("delivery_fees")) view.deliveryFees = DeliveryFee::listOf(display->at("delivery_fees"));
     view.paysHere = !context || paysHere_(db, *context);
     view.creditSnapshot = readCreditSnapshot(db, scope.branchId()).has_value();
+    if (view.order) {
+        view.credit = counterCreditContext(db, snapshot, *view.order,
+                                           context ? std::optional(context->businessDate()) : std::nullopt);
+        view.points = counterPointsOffer(db, snapshot, *view.order);
+    }
     return view;
 }
 
