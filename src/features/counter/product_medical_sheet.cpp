@@ -309,7 +309,8 @@ QCoro::Task<void> showProductMedical(QWidget* context, std::optional<QRectF> anc
             return QRect(layout.positionFor(page, size).toPoint(), size.toSize());
         };
     }
-    auto* overlay = new SheetOverlay(window, sheet, phone ? sheetBackdrop() : QColor(Qt::transparent), std::move(place));
+    auto* overlay = new SheetOverlay(window, sheet, phone ? sheetBackdrop() : QColor(Qt::transparent), std::move(place),
+                                     phone ? SheetOverlay::Motion::bottomSheet : SheetOverlay::Motion::fadeIn);
     QObject::connect(sheet, &ProductMedicalSheet::closeRequested, overlay, &SheetOverlay::close);
     co_await overlayClosed(overlay);
 }
