@@ -62,7 +62,7 @@ void WarmCounterView(benchmark::State& state) {
     CounterMain& main = mainOf(int(state.range(0)));
     MainCounterBackend backend(counterServices(*main.runtime));
     runTask(backend.read(std::nullopt), std::chrono::minutes(5));
-    for (auto _ : state) benchmark::DoNotOptimize(runTask(backend.read(std::nullopt)));
+    for (auto _ : state) benchmark::DoNotOptimize(runTask(backend.read(std::nullopt), std::chrono::minutes(5)));
     state.counters["choices"] = double(runTask(backend.read(std::nullopt)).choices.size());
 }
 

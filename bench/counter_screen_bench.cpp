@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollArea>
 
 #include <benchmark/benchmark.h>
 
@@ -88,8 +89,32 @@ void bannerOf45(benchmark::State& state) {
     state.counters["warnings"] = 45;
 }
 
+// The same, as a window shows it: the banner in a scrolling page of a
+// 900 x 1000 window, of which one frame paints what is in view.
+void bannerOf45InAWindow(benchmark::State& state) {
+    std::vector<InteractionWarning> warnings;
+    for (int n = 0; n < 45; ++n) warnings.push_back(warning(n));
+    QScrollArea page;
+    page.setWidgetResizable(true);
+    auto* banner = new InteractionBanner({}, false, false);
+    page.setWidget(banner);
+    page.resize(900, 1000);
+    page.show();
+    const bool same = state.range(0) != 0;
+    if (same) banner->setWarnings(warnings, false);
+    QApplication::processEvents();
+    for (auto _ : state) {
+        if (!same) banner->setWarnings({}, false);
+        banner->setWarnings(warnings, false);
+        QApplication::processEvents();
+        page.repaint();
+    }
+    state.counters["warnings"] = 45;
+}
+
 BENCHMARK(paymentKeystroke)->Unit(benchmark::kMillisecond);
 BENCHMARK(bannerOf45)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(bannerOf45InAWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

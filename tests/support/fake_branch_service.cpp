@@ -1,7 +1,10 @@
 #include "support/fake_branch_service.h"
 
+#include <QByteArray>
+
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "protocol/core/wire_json.h"
 #include "protocol/sync/main_heartbeat_report.h"
@@ -83,6 +86,33 @@ void FakeBranchService::requiredWork(std::string path, std::vector<Json> items) 
     work_[std::move(path)] = std::move(items);
 }
 
+void FakeBranchService::stockElsewhere(const std::string& productId, std::vector<Json> alsoAt) {
+    elsewhere_[productId] = std::move(alsoAt);
+}
+
+FakeAnswer FakeBranchService::alsoAt(const RecordedRequest& request) const {
+    const std::string asked = QByteArray::fromPercentEncoding(
+                                  QByteArray::fromStdString(queryValue(request.target, "productIds").value_or("")))
+                                  .toStdString();
+    std::vector<std::string> ids;
+    for (std::size_t start = 0; start < asked.size();) {
+        const std::size_t end = std::min(asked.find(',', start), asked.size());
+        ids.push_back(asked.substr(start, end - start));
+        start = end + 1;
+    }
+    const std::set<std::string> distinct(ids.begin(), ids.end());
+    if (ids.empty() || ids.size() > 24 || distinct.size() != ids.size()) {
+        return FakeAnswer::problem(400, "VALIDATION_FAILED", "Send 1 to 24 different products");
+    }
+    Json products = Json::array();
+    for (const std::string& id : ids) {
+        if (const auto found = elsewhere_.find(id); found != elsewhere_.end()) {
+            products.push_back(Json{{"productId", id}, {"alsoAt", found->second}});
+        }
+    }
+    return jsonAnswer(200, Json{{"products", products}});
+}
+
 void FakeBranchService::deliverNext(std::string path, FakeAnswer::Delivery how) {
     drops_[std::move(path)] = how;
 }
@@ -113,7 +143,8 @@ std::optional<FakeAnswer> FakeBranchService::serve(const std::string& method, co
     const bool get = method == "GET";
     const auto required = get ? workAt(path) : std::nullopt;
     const bool served = (post && (path == kBundles || path == kCursors || path == kHeartbeat)) ||
-                        (get && (path == kChanges || path == kEvents)) || required.has_value();
+                        (get && (path == kChanges || path == kEvents || path == alsoAtPath())) ||
+                        required.has_value();
     if (!served) return std::nullopt;
     if (std::optional<FakeAnswer> refused = FakeAnswer::refusedBearer(request, token_)) return refused;
     if (path == kBundles) return upload(request.body);
@@ -121,6 +152,7 @@ std::optional<FakeAnswer> FakeBranchService::serve(const std::string& method, co
     if (path == kCursors) return cursor(request.body);
     if (path == kHeartbeat) return heartbeat(request.body);
     if (path == kEvents) return FakeAnswer::eventStream();
+    if (path == alsoAtPath()) return alsoAt(request);
     return work(*required->first, required->second, request);
 }
 

@@ -72,6 +72,12 @@ public:
     // an "after_id" query, when given); GET `path`/<id> answers one of them.
     void requiredWork(std::string path, std::vector<Json> items);
 
+    // The branch's other-branch stock route: GET with 1 to 24 different
+    // "productIds" (else 400) answers each asked product given stock here,
+    // in the order asked.
+    std::string alsoAtPath() const { return "/api/v1/catalog/branches/" + scope_.branchId() + "/also-at"; }
+    void stockElsewhere(const std::string& productId, std::vector<Json> alsoAt);
+
     // The next request to `path` is served, its work done, and its answer
     // delivered `how`: closeAfterRequest drops the connection after the
     // commit, closeMidBody cuts the answer, held waits for releaseHeld().
@@ -98,6 +104,7 @@ private:
     FakeAnswer work(const std::vector<Json>& items, const std::optional<std::string>& itemId,
                     const RecordedRequest& request) const;
     Json receipt(const OperationEnvelope& envelope, const Scripted& answer) const;
+    FakeAnswer alsoAt(const RecordedRequest& request) const;
 
     FakeCloud& cloud_;
     MainStoreScope scope_;
@@ -115,6 +122,7 @@ private:
     std::int64_t cursorVersion_ = 0;
     std::vector<Json> heartbeats_;
     std::map<std::string, std::vector<Json>> work_;
+    std::map<std::string, std::vector<Json>> elsewhere_;
     std::map<std::string, FakeAnswer::Delivery> drops_;
     std::map<std::string, FakeAnswer> refusals_;
 };

@@ -3,18 +3,16 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <memory>
 
 #include "features/counter/order_words.h"
 #include "features/counter/product_medical_sheet.h"
+#include "features/counter/sheet_frame.h"
 #include "features/counter/sheet_overlay.h"
 #include "protocol/core/problem_details.h"
 #include "ui/controls/filled_box.h"
-#include "ui/controls/icon_glyph.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/tv_spinner.h"
 #include "ui/design/text_view.h"
@@ -127,30 +125,7 @@ AlternativesSheet::AlternativesSheet(AlternativesRequest request, bool phone, QW
 }
 
 void AlternativesSheet::reload() {
-    loading_ = true;
-    answer_.reset();
-    failure_ = nullptr;
-    rebuild();
-    static_cast<void>(fetch(++generation_));
-}
-
-QCoro::Task<void> AlternativesSheet::fetch(int generation) {
-    QPointer<AlternativesSheet> self(this);
-    std::optional<AlternativesAnswer> answer;
-    std::exception_ptr failure;
-    // The loader's own state must outlive its coroutine, also when the sheet closes.
-    const AlternativesLoad load = request_.load;
-    try {
-        QCoro::Task<AlternativesAnswer> loading = load();
-        answer = co_await std::move(loading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || generation != generation_) co_return;
-    loading_ = false;
-    answer_ = std::move(answer);
-    failure_ = failure;
-    rebuild();
+    loading_.start(this, request_.load, [this] { rebuild(); });
 }
 
 void AlternativesSheet::changeEvent(QEvent* event) {
@@ -180,45 +155,27 @@ void AlternativesSheet::rebuild() {
     titles->addWidget(keyedText(ToveraLanguage::tr(QStringLiteral("Medicines this branch can sell now"), QStringLiteral("أدوية يمكن لهذا الفرع بيعها الآن")),
                                 TvTextStyle{14, QFont::Normal, &ToveraColors::mutedText}));
     headerRow->addLayout(titles, 1);
-    auto* close = new TvButton(tvButton(TvButtonKind::ghost), {}, header);
-    close->setObjectName(QStringLiteral("alternatives-close"));
-    close->setLeading(new IconGlyph(QStringLiteral("close"), 22, &ToveraColors::mutedText));
-    close->setToolTip(ToveraLanguage::tr(QStringLiteral("Close"), QStringLiteral("إغلاق")));
+    TvButton* close = sheetCloseButton(QStringLiteral("alternatives-close"), header);
     connect(close, &QPushButton::clicked, this, &AlternativesSheet::closeRequested);
     headerRow->addWidget(close, 0, Qt::AlignTop);
     column_->addWidget(header);
     column_->addWidget(thinDivider());
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
-    auto* holder = new QWidget;
-    auto* body = new QVBoxLayout(holder);
-    body->setContentsMargins(edge, 16, edge, 24);
-    body->setSpacing(0);
-    buildBody(body);
-    body->addStretch(1);
-    scroll->setWidget(holder);
-    column_->addWidget(scroll, 1);
+    addScrollingBody(column_, this, QMargins(edge, 16, edge, 24), 0, [this](QVBoxLayout* body) { buildBody(body); });
 }
 
-bool AlternativesSheet::buildFailure(QVBoxLayout* body) {
-    TvTone tone = TvTone::error;
-    QString headline = ToveraLanguage::tr(QStringLiteral("Alternatives could not be loaded."), QStringLiteral("تعذّر تحميل البدائل."));
-    QString reason = ToveraLanguage::tr(QStringLiteral("Try again in a moment."), QStringLiteral("حاول مرة أخرى بعد قليل."));
-    QString key = QStringLiteral("alternatives-failed");
-    bool retry = true;
+void AlternativesSheet::buildFailure(QVBoxLayout* body) {
+    SheetFailure shown{
+        .tone = TvTone::error,
+        .headline = ToveraLanguage::tr(QStringLiteral("Alternatives could not be loaded."), QStringLiteral("تعذّر تحميل البدائل.")),
+        .reason = ToveraLanguage::tr(QStringLiteral("Try again in a moment."), QStringLiteral("حاول مرة أخرى بعد قليل.")),
+        .key = QStringLiteral("alternatives-failed"),
+        .retryKey = QStringLiteral("alternatives-retry")};
     const auto info = [&](QString text, const char* name) {
-        tone = TvTone::info;
-        headline = std::move(text);
-        reason.clear();
-        key = QLatin1String(name);
-        retry = false;
+        shown = {.tone = TvTone::info, .headline = std::move(text), .reason = {}, .key = QLatin1String(name), .retryKey = {}};
     };
     try {
-        std::rethrow_exception(failure_);
+        std::rethrow_exception(loading_.failure());
     } catch (const UnknownAlternativesProduct&) {
         info(ToveraLanguage::tr(QStringLiteral("This medicine is no longer in the catalogue."), QStringLiteral("هذا الدواء لم يعد في الكتالوج.")),
              "alternatives-unknown-product");
@@ -233,33 +190,20 @@ bool AlternativesSheet::buildFailure(QVBoxLayout* body) {
                                     QStringLiteral("لا توجد بيانات دوائية لدى توفيرا بعد، لذلك لا يمكن اقتراح بدائل.")),
                  "alternatives-medical-not-available");
         } else if (problem.status() == 0) {
-            headline = ToveraLanguage::tr(QStringLiteral("Tovera cannot be reached."), QStringLiteral("تعذّر الوصول إلى توفيرا."));
-            reason = ToveraLanguage::tr(QStringLiteral("Check the internet, then try again."), QStringLiteral("تحقق من الإنترنت، ثم حاول مرة أخرى."));
-            key = QStringLiteral("alternatives-offline");
+            shown.headline = ToveraLanguage::tr(QStringLiteral("Tovera cannot be reached."), QStringLiteral("تعذّر الوصول إلى توفيرا."));
+            shown.reason = ToveraLanguage::tr(QStringLiteral("Check the internet, then try again."), QStringLiteral("تحقق من الإنترنت، ثم حاول مرة أخرى."));
+            shown.key = QStringLiteral("alternatives-offline");
         } else if (problem.status() == 401) {
             info(ToveraLanguage::tr(QStringLiteral("Sign in again to continue."), QStringLiteral("سجّل الدخول مرة أخرى للمتابعة.")),
                  "alternatives-sign-in-again");
         }
     } catch (...) {
     }
-    auto* notice = new NoticeBanner(tone, headline, reason);
-    notice->setObjectName(key);
-    body->addWidget(notice);
-    if (retry) {
-        auto* again = new TvButton(tvButton(TvButtonKind::secondary), ToveraLanguage::tr(QStringLiteral("Try again"), QStringLiteral("حاول مرة أخرى")));
-        again->setObjectName(QStringLiteral("alternatives-retry"));
-        connect(again, &QPushButton::clicked, this, [this] { QMetaObject::invokeMethod(this, [this] { reload(); }, Qt::QueuedConnection); });
-        auto* row = new QHBoxLayout;
-        row->setContentsMargins(0, 12, 0, 0);
-        row->addWidget(again);
-        row->addStretch(1);
-        body->addLayout(row);
-    }
-    return true;
+    addFailureNotice(body, this, shown, 12, [this] { reload(); });
 }
 
 void AlternativesSheet::buildBody(QVBoxLayout* body) {
-    if (loading_) {
+    if (loading_.loading()) {
         auto* box = new QWidget;
         box->setObjectName(QStringLiteral("alternatives-loading"));
         auto* column = new QVBoxLayout(box);
@@ -270,11 +214,11 @@ void AlternativesSheet::buildBody(QVBoxLayout* body) {
         body->addWidget(box);
         return;
     }
-    if (failure_) {
+    if (loading_.failure()) {
         buildFailure(body);
         return;
     }
-    const AlternativesAnswer& answer = *answer_;
+    const AlternativesAnswer& answer = *loading_.value();
     if (answer.reason() == "NOT_DOWNLOADED") {
         auto* notice = new NoticeBanner(TvTone::info,
                                         ToveraLanguage::tr(QStringLiteral("Medical data has not been downloaded yet. Connect Main to the internet once."),
@@ -402,7 +346,7 @@ QCoro::Task<std::optional<AlternativeItem>> showAlternativesSheet(QWidget* conte
         if (phone) return QRect(QPoint(0, 0), page);
         const int width = std::min(480, page.width());
         return QRect(rtl ? 0 : page.width() - width, 0, width, page.height());
-    });
+    }, phone ? SheetOverlay::Motion::bottomSheet : SheetOverlay::Motion::slideFromEnd);
     auto chosen = std::make_shared<std::optional<AlternativeItem>>();
     QObject::connect(sheet, &AlternativesSheet::closeRequested, overlay, &SheetOverlay::close);
     QObject::connect(sheet, &AlternativesSheet::picked, overlay, [overlay, chosen](const AlternativeItem& item) {

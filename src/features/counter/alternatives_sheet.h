@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "features/counter/sheet_frame.h"
 #include "protocol/medical/alternatives_answer.h"
 
 class QVBoxLayout;
@@ -49,18 +50,14 @@ protected:
 
 private:
     void reload();
-    QCoro::Task<void> fetch(int generation);
     void buildBody(QVBoxLayout* body);
-    bool buildFailure(QVBoxLayout* body);
+    void buildFailure(QVBoxLayout* body);
     QWidget* card(const AlternativeItem& item, bool enabled);
     void pick(const AlternativeItem& item);
 
     AlternativesRequest request_;
     bool phone_;
-    int generation_ = 0;
-    bool loading_ = true;
-    std::optional<AlternativesAnswer> answer_;
-    std::exception_ptr failure_;
+    SheetLoading<AlternativesAnswer> loading_;
     QVBoxLayout* column_;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "features/counter/order_money.h"
+#include "main_runtime/counter/earliest_expiry_pick.h"
 #include "main_runtime/sales/fefo.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/text.h"
@@ -71,6 +72,39 @@ std::optional<CounterCart> CounterEdits::quantityEdit(const CounterCart& cart, c
     CounterCart edited = without(cart, existing);
     edited.push_back({choice.stockId, choice.unitId, trimmed, discount,
                       existing ? existing->lineId : std::optional<std::string>()});
+    return edited;
+}
+
+std::optional<CounterCart> CounterEdits::earliestExpiryEdit(const CounterCart& cart,
+                                                            const std::vector<CounterChoice>& choices,
+                                                            const std::string& discount, const std::string& quantity) {
+    const std::string& unitId = choices.front().unitId;
+    std::vector<std::pair<CounterChoice, std::string>> picks;
+    try {
+        strictMoney(discount);
+        if (strictQuantity(quantity) != 0) {
+            auto spread = earliestExpiryFirst(choices, quantity);
+            if (!spread) return std::nullopt;
+            picks = std::move(*spread);
+        }
+    } catch (const FormatException&) {
+        return std::nullopt;
+    }
+    std::vector<std::string> quantities;
+    for (const auto& pick : picks) quantities.push_back(pick.second);
+    const std::vector<std::string> shares = splitDiscount(discount, quantities);
+
+    CounterCart edited;
+    std::copy_if(cart.begin(), cart.end(), std::back_inserter(edited),
+                 [&](const CounterCartLine& line) { return line.unitId != unitId; });
+    for (std::size_t at = 0; at < picks.size(); ++at) {
+        const CounterChoice& choice = picks[at].first;
+        const auto mine = std::find_if(cart.begin(), cart.end(), [&](const CounterCartLine& line) {
+            return line.unitId == unitId && line.stockId == choice.stockId;
+        });
+        edited.push_back({choice.stockId, choice.unitId, picks[at].second, shares[at],
+                          mine != cart.end() ? mine->lineId : std::optional<std::string>()});
+    }
     return edited;
 }
 

@@ -33,6 +33,13 @@ public:
     // The edited line moves to the end and keeps its line id.
     static std::optional<CounterCart> quantityEdit(const CounterCart& cart, const CounterChoice& choice,
                                                    const std::string& discount, const std::string& quantity);
+    // The unit's lines respread over its batch choices (not empty), earliest
+    // expiry first, with the discount shared in proportion; a batch keeps the
+    // line id it had. None when the quantity or discount does not read or the
+    // batches cannot hold the quantity; 0 removes every line of the unit.
+    static std::optional<CounterCart> earliestExpiryEdit(const CounterCart& cart,
+                                                         const std::vector<CounterChoice>& choices,
+                                                         const std::string& discount, const std::string& quantity);
     // Strict on what the Main wrote: ("0", "1") for a unit without lines.
     static UnitStart unitStart(const CounterCart& cart, const std::string& unitId);
 

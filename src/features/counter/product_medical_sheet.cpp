@@ -5,13 +5,11 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "features/counter/sheet_frame.h"
 #include "features/counter/sheet_overlay.h"
 #include "protocol/core/problem_details.h"
-#include "ui/controls/icon_glyph.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/tv_spinner.h"
 #include "ui/design/text_view.h"
@@ -77,31 +75,7 @@ ProductMedicalSheet::ProductMedicalSheet(MedicalLoad load, QString name, bool de
 }
 
 void ProductMedicalSheet::reload() {
-    loading_ = true;
-    card_.reset();
-    failure_ = nullptr;
-    build();
-    static_cast<void>(fetch(++generation_));
-}
-
-QCoro::Task<void> ProductMedicalSheet::fetch(int generation) {
-    QPointer<ProductMedicalSheet> self(this);
-    std::optional<ProductMedical> card;
-    std::exception_ptr failure;
-    // A loader's own state (a lambda's captures) must outlive its coroutine, even
-    // when the sheet closes while it waits: this frame keeps a copy of it.
-    const MedicalLoad load = load_;
-    try {
-        QCoro::Task<ProductMedical> loading = load();
-        card = co_await std::move(loading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || generation != generation_) co_return;
-    loading_ = false;
-    card_ = std::move(card);
-    failure_ = failure;
-    build();
+    loading_.start(this, load_, [this] { build(); });
 }
 
 void ProductMedicalSheet::changeEvent(QEvent* event) {
@@ -148,47 +122,33 @@ void ProductMedicalSheet::build() {
     header->setContentsMargins(16, 12, 8, 12);
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
-    const bool loaded = card_.has_value();
-    const QString title = loaded ? shownWords(card_->nameEn(), card_->nameAr()) : name_;
+    const std::optional<ProductMedical>& card = loading_.value();
+    const bool loaded = card.has_value();
+    const QString title = loaded ? shownWords(card->nameEn(), card->nameAr()) : name_;
     auto* heading = new TextView(title, TvTextStyle{17, QFont::Bold}, this);
     heading->setAccessibleDescription(QStringLiteral("heading"));
     names->addWidget(heading);
     const TvTextStyle muted{13, QFont::Normal, &ToveraColors::mutedText};
-    if (loaded && !blank(card_->nameAr())) {
-        const QString other = title == q(card_->nameEn()) ? trimmedText(q(*card_->nameAr())) : q(card_->nameEn());
+    if (loaded && !blank(card->nameAr())) {
+        const QString other = title == q(card->nameEn()) ? trimmedText(q(*card->nameAr())) : q(card->nameEn());
         if (trimmedText(other) != trimmedText(title))
             names->addWidget(keyedText(other, muted, QStringLiteral("product-medical-other-name"), this));
     }
-    if (loaded && card_->usageType())
-        names->addWidget(new TextView(shownWords(card_->usageType()->nameEn(), card_->usageType()->nameAr()), muted, this));
+    if (loaded && card->usageType())
+        names->addWidget(new TextView(shownWords(card->usageType()->nameEn(), card->usageType()->nameAr()), muted, this));
     header->addLayout(names, 1);
-    auto* close = new TvButton(tvButton(TvButtonKind::ghost), {}, this);
-    close->setObjectName(QStringLiteral("product-medical-close"));
-    close->setLeading(new IconGlyph(QStringLiteral("close"), 22, &ToveraColors::mutedText));
-    close->setToolTip(ToveraLanguage::tr(QStringLiteral("Close"), QStringLiteral("إغلاق")));
+    TvButton* close = sheetCloseButton(QStringLiteral("product-medical-close"), this);
     connect(close, &QPushButton::clicked, this, &ProductMedicalSheet::closeRequested);
     header->addWidget(close, 0, Qt::AlignTop);
     column_->addLayout(header);
     column_->addWidget(thinDivider());
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
-    auto* holder = new QWidget;
-    auto* body = new QVBoxLayout(holder);
-    body->setContentsMargins(16, 16, 16, 16);
-    body->setSpacing(16);
-    buildBody(body);
-    body->addStretch(1);
-    scroll->setWidget(holder);
-    column_->addWidget(scroll, 1);
+    addScrollingBody(column_, this, QMargins(16, 16, 16, 16), 16, [this](QVBoxLayout* body) { buildBody(body); });
 }
 
 void ProductMedicalSheet::buildBody(QVBoxLayout* body) {
     const TvTextStyle muted{14, QFont::Normal, &ToveraColors::mutedText};
-    if (loading_) {
+    if (loading_.loading()) {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("product-medical-loading"));
         auto* line = new QHBoxLayout(row);
@@ -199,11 +159,11 @@ void ProductMedicalSheet::buildBody(QVBoxLayout* body) {
         body->addWidget(row);
         return;
     }
-    if (failure_) {
+    if (loading_.failure()) {
         buildFailure(body);
         return;
     }
-    const ProductMedical& card = *card_;
+    const ProductMedical& card = *loading_.value();
     const bool arabic = ToveraLanguage::isArabic();
     const QString description = arabic ? shownWords(card.descriptionEn().value_or(""), card.descriptionAr())
                                        : q(card.descriptionEn().value_or(""));
@@ -275,45 +235,35 @@ void ProductMedicalSheet::buildBody(QVBoxLayout* body) {
 }
 
 void ProductMedicalSheet::buildFailure(QVBoxLayout* body) {
-    TvTone tone = TvTone::error;
-    QString headline = ToveraLanguage::tr(QStringLiteral("Details could not be loaded."), QStringLiteral("تعذّر تحميل التفاصيل."));
-    QString reason = ToveraLanguage::tr(QStringLiteral("Try again in a moment."), QStringLiteral("حاول مرة أخرى بعد قليل."));
-    QString key = QStringLiteral("product-medical-failed");
-    bool retry = true;
+    SheetFailure shown{
+        .tone = TvTone::error,
+        .headline = ToveraLanguage::tr(QStringLiteral("Details could not be loaded."), QStringLiteral("تعذّر تحميل التفاصيل.")),
+        .reason = ToveraLanguage::tr(QStringLiteral("Try again in a moment."), QStringLiteral("حاول مرة أخرى بعد قليل.")),
+        .key = QStringLiteral("product-medical-failed"),
+        .retryKey = QStringLiteral("product-medical-retry")};
     try {
-        std::rethrow_exception(failure_);
+        std::rethrow_exception(loading_.failure());
     } catch (const UnknownMedicalProduct&) {
-        tone = TvTone::info;
-        headline = ToveraLanguage::tr(QStringLiteral("This medicine is no longer in the catalogue."), QStringLiteral("هذا الدواء لم يعد في الكتالوج."));
-        reason.clear();
-        key = QStringLiteral("product-medical-unknown");
-        retry = false;
+        shown = {.tone = TvTone::info,
+                 .headline = ToveraLanguage::tr(QStringLiteral("This medicine is no longer in the catalogue."), QStringLiteral("هذا الدواء لم يعد في الكتالوج.")),
+                 .reason = {},
+                 .key = QStringLiteral("product-medical-unknown"),
+                 .retryKey = {}};
     } catch (const MainNotSelling&) {
-        tone = TvTone::warn;
-        headline = ToveraLanguage::tr(QStringLiteral("Main is not ready to sell yet."), QStringLiteral("المحطة الرئيسية ليست جاهزة للبيع بعد."));
-        reason.clear();
-        key = QStringLiteral("product-medical-not-selling");
+        shown.tone = TvTone::warn;
+        shown.headline = ToveraLanguage::tr(QStringLiteral("Main is not ready to sell yet."), QStringLiteral("المحطة الرئيسية ليست جاهزة للبيع بعد."));
+        shown.reason.clear();
+        shown.key = QStringLiteral("product-medical-not-selling");
     } catch (const ProblemFailure& problem) {
         if (problem.problem().status() == 0 && describe_) {
-            headline = ToveraLanguage::tr(QStringLiteral("Tovera cannot be reached."), QStringLiteral("تعذّر الوصول إلى توفيرا."));
-            reason = ToveraLanguage::tr(QStringLiteral("Check the internet, then try again."), QStringLiteral("تحقق من الإنترنت، ثم حاول مرة أخرى."));
-            key = QStringLiteral("product-medical-offline");
+            shown.headline = ToveraLanguage::tr(QStringLiteral("Tovera cannot be reached."), QStringLiteral("تعذّر الوصول إلى توفيرا."));
+            shown.reason = ToveraLanguage::tr(QStringLiteral("Check the internet, then try again."), QStringLiteral("تحقق من الإنترنت، ثم حاول مرة أخرى."));
+            shown.key = QStringLiteral("product-medical-offline");
         }
     } catch (...) {
     }
-    auto* notice = new NoticeBanner(tone, headline, reason);
-    notice->setObjectName(key);
-    body->addWidget(notice);
-    if (!retry) return;
-    auto* again = new TvButton(tvButton(TvButtonKind::secondary), ToveraLanguage::tr(QStringLiteral("Try again"), QStringLiteral("حاول مرة أخرى")));
-    again->setObjectName(QStringLiteral("product-medical-retry"));
-    // The sheet is rebuilt from under the button: reload after the click is done.
-    connect(again, &QPushButton::clicked, this, [this] { QMetaObject::invokeMethod(this, [this] { reload(); }, Qt::QueuedConnection); });
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, -4, 0, 0);  // 12 px under the notice, within the 16 px spacing
-    row->addWidget(again);
-    row->addStretch(1);
-    body->addLayout(row);
+    // 12 px under the notice, within the body's 16 px spacing.
+    addFailureNotice(body, this, shown, -4, [this] { reload(); });
 }
 
 QWidget* ProductMedicalSheet::section(const QString& key, const QString& title, const QStringList& lines, bool ownDirection) {
@@ -359,7 +309,8 @@ QCoro::Task<void> showProductMedical(QWidget* context, std::optional<QRectF> anc
             return QRect(layout.positionFor(page, size).toPoint(), size.toSize());
         };
     }
-    auto* overlay = new SheetOverlay(window, sheet, phone ? sheetBackdrop() : QColor(Qt::transparent), std::move(place));
+    auto* overlay = new SheetOverlay(window, sheet, phone ? sheetBackdrop() : QColor(Qt::transparent), std::move(place),
+                                     phone ? SheetOverlay::Motion::bottomSheet : SheetOverlay::Motion::fadeIn);
     QObject::connect(sheet, &ProductMedicalSheet::closeRequested, overlay, &SheetOverlay::close);
     co_await overlayClosed(overlay);
 }

@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "features/counter/sheet_frame.h"
 #include "protocol/medical/product_medical.h"
 
 class QVBoxLayout;
@@ -35,7 +36,6 @@ protected:
 
 private:
     void reload();
-    QCoro::Task<void> fetch(int generation);
     void build();
     void buildBody(QVBoxLayout* body);
     void buildFailure(QVBoxLayout* body);
@@ -46,10 +46,7 @@ private:
     QString name_;
     bool describe_;
     bool asBottomSheet_;
-    int generation_ = 0;
-    bool loading_ = true;
-    std::optional<ProductMedical> card_;
-    std::exception_ptr failure_;
+    SheetLoading<ProductMedical> loading_;
     QVBoxLayout* column_;
 };
 

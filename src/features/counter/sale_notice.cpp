@@ -1,5 +1,6 @@
 #include "features/counter/sale_notice.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QVBoxLayout>
 
@@ -34,12 +35,16 @@ void SaleNotices::show(const QString& text, const std::optional<QString>& key, T
     column->setContentsMargins(0, 0, 0, 0);
     auto* banner = new NoticeBanner(tone, text, {}, nullptr, holder);
     banner->setObjectName(QStringLiteral("sale-notice"));
+    banner->setAccessibleName(text);
     banner->setAccessibleDescription(text);
     column->addWidget(banner);
     shown_ = holder;
     place();
     holder->show();
     holder->raise();
+    // A live region: screen readers read the notice out as it appears.
+    QAccessibleEvent announced(banner, QAccessible::Alert);
+    QAccessible::updateAccessibility(&announced);
     ending_ = scheduler_.once(noticeTime, [this] {
         delete shown_;
         ending_.reset();

@@ -1,11 +1,14 @@
 #include "features/counter/sheet_overlay.h"
 
+#include <QEasingCurve>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QFuture>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPromise>
+#include <QPropertyAnimation>
 
 #include <QCoro/QCoroFuture>
 
@@ -62,8 +65,8 @@ QColor sheetBackdrop() {
     return colour;
 }
 
-SheetOverlay::SheetOverlay(QWidget* window, QWidget* sheet, QColor backdrop, Place place)
-    : QWidget(window), sheet_(sheet), backdrop_(backdrop), place_(std::move(place)) {
+SheetOverlay::SheetOverlay(QWidget* window, QWidget* sheet, QColor backdrop, Place place, Motion motion)
+    : QWidget(window), sheet_(sheet), backdrop_(backdrop), place_(std::move(place)), motion_(motion) {
     setObjectName(QStringLiteral("sheet-overlay"));
     setAccessibleName(tr("Dismiss"));
     sheet_->setParent(this);
@@ -73,6 +76,59 @@ SheetOverlay::SheetOverlay(QWidget* window, QWidget* sheet, QColor backdrop, Pla
     relayout();
     show();
     raise();
+    enter(motion);
+}
+
+void SheetOverlay::enter(Motion motion) {
+    if (motion == Motion::bottomSheet) return;
+    QPropertyAnimation* animation = nullptr;
+    if (motion == Motion::fadeIn) {
+        auto* fade = new QGraphicsOpacityEffect(this);
+        fade->setOpacity(0);
+        setGraphicsEffect(fade);
+        animation = new QPropertyAnimation(fade, "opacity", this);
+        animation->setDuration(150);
+        animation->setStartValue(0.0);
+        animation->setEndValue(1.0);
+        // Drawn without the effect once in, so the sheet's own shadow paints as usual.
+        connect(animation, &QAbstractAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
+    } else {
+        const QPoint placed = sheet_->pos();
+        const int offEdge = layoutDirection() == Qt::RightToLeft ? -sheet_->width() : width();
+        animation = new QPropertyAnimation(sheet_, "pos", this);
+        animation->setDuration(220);
+        animation->setEasingCurve(QEasingCurve::OutCubic);
+        animation->setStartValue(QPoint(offEdge, placed.y()));
+        animation->setEndValue(placed);
+    }
+    entrance_ = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+bool SheetOverlay::dragged(QMouseEvent* event) {
+    const int y = qRound(event->globalPosition().y());
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (event->button() == Qt::LeftButton) dragFrom_ = y;
+        return false;
+    case QEvent::MouseMove:
+        if (!dragFrom_) return false;
+        sheet_->move(sheet_->x(), place_(size(), *sheet_).y() + std::max(0, y - *dragFrom_));
+        return true;
+    case QEvent::MouseButtonRelease: {
+        if (!dragFrom_) return false;
+        const int down = y - *dragFrom_;
+        dragFrom_.reset();
+        if (down > sheet_->height() / 2) {
+            close();
+        } else {
+            relayout();
+        }
+        return down > 0;
+    }
+    default:
+        return false;
+    }
 }
 
 void SheetOverlay::close() {
@@ -86,12 +142,25 @@ void SheetOverlay::close() {
 void SheetOverlay::relayout() {
     if (!parentWidget()) return;
     setGeometry(parentWidget()->rect());
-    sheet_->setGeometry(place_(size(), *sheet_));
+    const QRect placed = place_(size(), *sheet_);
+    // A slide under way keeps moving toward where the sheet now belongs.
+    if (auto* slide = qobject_cast<QPropertyAnimation*>(entrance_.data()); slide && slide->targetObject() == sheet_) {
+        sheet_->resize(placed.size());
+        slide->setEndValue(placed.topLeft());
+        return;
+    }
+    sheet_->setGeometry(placed);
 }
 
 bool SheetOverlay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) relayout();
     if (watched == sheet_ && event->type() == QEvent::LayoutRequest) relayout();
+    if (watched == sheet_ && motion_ == Motion::bottomSheet &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
+         event->type() == QEvent::MouseButtonRelease) &&
+        dragged(static_cast<QMouseEvent*>(event))) {
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QAbstractAnimation>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
 #include <QCoro/QCoroTask>
+
+class QMouseEvent;
 
 namespace tovera {
 
@@ -29,10 +33,16 @@ class SheetOverlay : public QWidget {
     Q_OBJECT
 public:
     using Place = std::function<QRect(const QSize& window, QWidget& sheet)>;
+    // How the sheet comes and goes: a popover fades in with its page, a side
+    // panel slides in from the window's end edge, a bottom sheet also closes
+    // when dragged down beyond half its height.
+    enum class Motion { fadeIn, slideFromEnd, bottomSheet };
 
-    SheetOverlay(QWidget* window, QWidget* sheet, QColor backdrop, Place place);
+    SheetOverlay(QWidget* window, QWidget* sheet, QColor backdrop, Place place, Motion motion);
 
     QWidget* sheet() const noexcept { return sheet_; }
+    // The entrance running now, none once it has ended (or for a bottom sheet).
+    QAbstractAnimation* entrance() const noexcept { return entrance_; }
     void close();
 
 signals:
@@ -45,11 +55,17 @@ protected:
 
 private:
     void relayout();
+    void enter(Motion motion);
+    // The bottom sheet follows a downward drag; let go, it closes or settles back.
+    bool dragged(QMouseEvent* event);
 
     QWidget* sheet_;
     QColor backdrop_;
     Place place_;
+    Motion motion_;
     bool closing_ = false;
+    QPointer<QAbstractAnimation> entrance_;
+    std::optional<int> dragFrom_;
 };
 
 // Completes once the overlay has closed or gone away.

@@ -47,7 +47,9 @@ Json onAccountBlock(SqliteConnection& db, const SaleCatalogueSnapshot& snapshot,
     return Json{{"on_account", {{"customer_id", customerId}}}};
 }
 
-BigInteger paidWithPoints(SqliteConnection& db, const std::string& orderId) {
+}  // namespace
+
+BigInteger pointsPaid(SqliteConnection& db, const std::string& orderId) {
     auto rows = db.prepare("SELECT raw_json FROM local_payment_captures WHERE order_id=? ORDER BY rowid");
     rows.bindText(1, orderId);
     BigInteger paid = 0;
@@ -57,8 +59,6 @@ BigInteger paidWithPoints(SqliteConnection& db, const std::string& orderId) {
     }
     return paid;
 }
-
-}  // namespace
 
 PaymentPlace paymentPlace(SqliteConnection& db, const MainExecutionAuthority& execution,
                           const PaymentCommandOwner& payments, const MainSaleContext& context) {
@@ -140,7 +140,7 @@ std::vector<Json> paymentCaptures(SqliteConnection& db, const SaleCatalogueSnaps
             if (!loyalty) throw StateError("Loyalty snapshot required");
             const std::string customerId = stringField(order, "customer_id");
             block = pointsCaptureSnapshot(
-                db, paidWithPoints(db, orderId), share.amount, customerRow(snapshot, customerId), insuranceMoney,
+                db, pointsPaid(db, orderId), share.amount, customerRow(snapshot, customerId), insuranceMoney,
                 [&](const std::string& stockId) { return snapshot.isMedicineStock(stockId); }, lines, *loyalty);
         }
         const PaymentCapture capture = PaymentCapture::share(

@@ -34,6 +34,9 @@ std::vector<Json> paymentCaptures(SqliteConnection& db, const SaleCatalogueSnaps
                                   const std::string& orderId, const std::vector<PaymentLine>& payments,
                                   const MainSaleContext& context);
 
+// The money points already paid for the order, by its stored captures.
+BigInteger pointsPaid(SqliteConnection& db, const std::string& orderId);
+
 // The insurer that priced the order's insurance-priced lines, trusting only
 // pricings whose request committed.
 std::optional<CreditCompany> pricedCompanyFor(SqliteConnection& db, const std::string& orderId, const std::vector<Json>& lines);

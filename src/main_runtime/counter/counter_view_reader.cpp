@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <set>
 
+#include "main_runtime/catalogue/current_rows.h"
 #include "main_runtime/catalogue/product_code_index.h"
+#include "main_runtime/counter/counter_credit_offers.h"
 #include "main_runtime/counter/counter_medical_advice.h"
 #include "main_runtime/counter/counter_product_rows.h"
 #include "main_runtime/credit/credit_snapshot.h"
@@ -83,18 +85,90 @@ std::optional<std::string> receiptText(const std::optional<Json>& display, const
     return textOrNone(*receipt, key);
 }
 
+// The stocks a view offers choices of, with their batches and the product
+// rows their codes come from: all of them, or only those whose product sells
+// one of some units, found from the units without reading every stock's.
+struct ChoiceSources {
+    std::vector<Json> stocks;
+    std::vector<Json> batches;
+    std::vector<Json> centralIdentifiers;
+    std::vector<Json> pharmacyIdentifiers;
+
+    static ChoiceSources all(const SaleCatalogueSnapshot& snapshot) {
+        return {snapshot.records("inventory.branch_batch_stocks"), snapshot.records("catalog.manufacturing_batches"),
+                snapshot.records("catalog.product_identifiers"),
+                snapshot.records("catalog.pharmacy_product_identifiers")};
+    }
+
+    static ChoiceSources selling(const SaleCatalogueSnapshot& snapshot, const std::set<std::string>& units) {
+        // A unit belongs to its central product, or to a pharmacy's own product when it has no central one.
+        std::vector<std::string> central;
+        std::vector<std::string> own;
+        for (const Json& unit : snapshot.recordsById("catalog.packaging_units", {units.begin(), units.end()})) {
+            if (const auto product = textOrNone(unit, "product_id")) {
+                central.push_back(*product);
+            } else if (const auto local = textOrNone(unit, "pharmacy_product_id")) {
+                own.push_back(*local);
+            }
+        }
+        ChoiceSources sources;
+        std::set<std::string> batchIds;
+        const auto keep = [&](std::vector<Json> batches, bool ownProducts) {
+            for (Json& batch : batches) {
+                if (ownProducts && textOrNone(batch, "product_id")) continue;
+                if (const auto id = textOrNone(batch, "id")) batchIds.insert(*id);
+                sources.batches.push_back(std::move(batch));
+            }
+        };
+        if (!central.empty()) keep(snapshot.recordsByMember("catalog.manufacturing_batches", RowMember::productId, central), false);
+        if (!own.empty()) keep(snapshot.recordsByMember("catalog.manufacturing_batches", RowMember::pharmacyProductId, own), true);
+        for (Json& stock : snapshot.records("inventory.branch_batch_stocks")) {
+            const auto batchId = textOrNone(stock, "manufacturing_batch_id");
+            if (batchId && batchIds.contains(*batchId)) sources.stocks.push_back(std::move(stock));
+        }
+        if (!central.empty()) {
+            sources.centralIdentifiers =
+                snapshot.recordsByMember("catalog.product_identifiers", RowMember::productId, central);
+        }
+        std::vector<std::string> pharmacyProducts;
+        for (const Json& batch : sources.batches) {
+            if (const auto local = textOrNone(batch, "pharmacy_product_id")) pharmacyProducts.push_back(*local);
+        }
+        if (!central.empty()) {
+            for (const Json& adoption : snapshot.recordsByMember("catalog.pharmacy_products", RowMember::productId, central)) {
+                if (const auto id = textOrNone(adoption, "id")) pharmacyProducts.push_back(*id);
+            }
+        }
+        if (!pharmacyProducts.empty()) {
+            sources.pharmacyIdentifiers = snapshot.recordsByMember("catalog.pharmacy_product_identifiers",
+                                                                   RowMember::pharmacyProductId, pharmacyProducts);
+        }
+        return sources;
+    }
+
+    std::vector<std::string> stockIds() const {
+        std::vector<std::string> ids;
+        for (const Json& stock : stocks) {
+            if (const auto id = textOrNone(stock, "id")) ids.push_back(*id);
+        }
+        return ids;
+    }
+};
+
 class ChoiceMaker {
 public:
     ChoiceMaker(const StorageTransaction& transaction, MainStorage& storage, const SaleCatalogueSnapshot& snapshot,
-                const MainSaleContext& context, const std::map<std::string, std::string>& places)
+                const MainSaleContext& context, const std::map<std::string, std::string>& places,
+                ChoiceSources sources, bool everyStock)
         : snapshot_(snapshot),
+          sources_(std::move(sources)),
           builder_(snapshot, context.at()),
           saleLots_(storage),
-          stock_(transaction, saleLots_, context.calendarDate()),
-          codes_(snapshot.records("catalog.product_identifiers"), snapshot.scope().pharmacyId(),
-                 snapshot.records("catalog.pharmacy_product_identifiers")),
+          stock_(everyStock ? CounterStock(transaction, saleLots_, context.calendarDate())
+                            : CounterStock(transaction, saleLots_, context.calendarDate(), sources_.stockIds())),
+          codes_(sources_.centralIdentifiers, snapshot.scope().pharmacyId(), sources_.pharmacyIdentifiers),
           places_(places) {
-        for (const Json& batch : snapshot.records("catalog.manufacturing_batches")) {
+        for (const Json& batch : sources_.batches) {
             const auto id = textOrNone(batch, "id");
             if (id && !batchNumbers_.contains(*id)) batchNumbers_[*id] = textOrNone(batch, "batch_number");
         }
@@ -103,7 +177,7 @@ public:
     // Only the stocks offering one of `units` when given.
     std::vector<CounterChoice> all(const std::optional<std::set<std::string>>& units = std::nullopt) {
         std::vector<CounterChoice> choices;
-        for (const Json& stock : snapshot_.records("inventory.branch_batch_stocks")) {
+        for (const Json& stock : sources_.stocks) {
             const std::string stockId = uuidField(stock, "id");
             const std::vector<Json> offered = snapshot_.unitsOfStock(stockId);
             if (units && std::none_of(offered.begin(), offered.end(), [&](const Json& unit) {
@@ -173,6 +247,7 @@ private:
     }
 
     const SaleCatalogueSnapshot& snapshot_;
+    ChoiceSources sources_;
     MainQuoteBuilder builder_;
     MainSaleLots saleLots_;
     CounterStock stock_;
@@ -181,9 +256,9 @@ private:
     std::map<std::string, std::optional<std::string>> batchNumbers_;
 };
 
-std::map<std::string, ProtocolInstant> latestReceipts(const SaleCatalogueSnapshot& snapshot) {
+std::map<std::string, ProtocolInstant> latestReceipts(const std::vector<Json>& lots) {
     std::map<std::string, ProtocolInstant> latest;
-    for (const Json& lot : snapshot.records("inventory.inventory_lots")) {
+    for (const Json& lot : lots) {
         const auto stockId = textOrNone(lot, "branch_batch_stock_id");
         const auto received = textOrNone(lot, "received_at");
         if (!stockId || !received) continue;
@@ -270,8 +345,12 @@ std::vector<CounterChoice> counterChoices(const StorageTransaction& transaction,
                                           const SaleCatalogueSnapshot& snapshot, const MainSaleContext& context,
                                           const std::optional<std::set<std::string>>& units) {
     const std::map<std::string, std::string> places = storagePlaces(readMainDisplay(transaction.connection(), snapshot.scope()));
-    ChoiceMaker maker(transaction, storage, snapshot, context, places);
-    return boxFirst(stockedChoices(maker.all(units), latestReceipts(snapshot)));
+    ChoiceSources sources = units ? ChoiceSources::selling(snapshot, *units) : ChoiceSources::all(snapshot);
+    const std::vector<Json> lots =
+        units ? snapshot.recordsByMember("inventory.inventory_lots", RowMember::stockId, sources.stockIds())
+              : snapshot.records("inventory.inventory_lots");
+    ChoiceMaker maker(transaction, storage, snapshot, context, places, std::move(sources), !units);
+    return boxFirst(stockedChoices(maker.all(units), latestReceipts(lots)));
 }
 
 bool forceFirstExpiryFirstOut(const std::optional<Json>& display) {
@@ -400,6 +479,11 @@ CounterView CounterViewReader::read(const StorageTransaction& transaction,
     if (display && display->contains("delivery_fees")) view.deliveryFees = DeliveryFee::listOf(display->at("delivery_fees"));
     view.paysHere = !context || paysHere_(db, *context);
     view.creditSnapshot = readCreditSnapshot(db, scope.branchId()).has_value();
+    if (view.order) {
+        view.credit = counterCreditContext(db, snapshot, *view.order,
+                                           context ? std::optional(context->businessDate()) : std::nullopt);
+        view.points = counterPointsOffer(db, snapshot, *view.order);
+    }
     return view;
 }
 

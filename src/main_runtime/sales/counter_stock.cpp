@@ -15,7 +15,7 @@ std::optional<StockOffer> CounterStock::offer(const Json& stockRecord, bool init
 }
 
 std::vector<FefoLot> CounterStock::lots(const std::string& stockId) {
-    if (!rows_) rows_ = MainSaleLots::rows(transaction_);
+    if (!rows_) rows_ = only_ ? saleLots_.rows(transaction_, *only_) : MainSaleLots::rows(transaction_);
     return saleLots_.loadFrom(transaction_, *rows_, stockId);
 }
 

@@ -29,6 +29,10 @@ class CounterStock {
 public:
     CounterStock(const StorageTransaction& transaction, const MainSaleLots& saleLots, std::string day)
         : transaction_(transaction), saleLots_(saleLots), day_(std::move(day)) {}
+    // Asked only about these stocks: only their lot rows are read.
+    CounterStock(const StorageTransaction& transaction, const MainSaleLots& saleLots, std::string day,
+                 std::vector<std::string> stockIds)
+        : transaction_(transaction), saleLots_(saleLots), day_(std::move(day)), only_(std::move(stockIds)) {}
 
     // None for an item not initialized or a stock without a price or with a negative one.
     std::optional<StockOffer> offer(const Json& stockRecord, bool initialized);
@@ -40,6 +44,7 @@ private:
     const StorageTransaction& transaction_;
     const MainSaleLots& saleLots_;
     std::string day_;
+    std::optional<std::vector<std::string>> only_;
     std::optional<SaleLotRows> rows_;
     std::map<std::string, StockOffer> offers_;
 };

@@ -162,6 +162,11 @@ MainPharmacyClock::MainPharmacyClock(const Json& pharmacyRow) {
     }
 }
 
+std::string cairoDayOf(const ProtocolInstant& instant) {
+    const UtcDateTime at = utcTimeOf(instant);
+    return isoDay(at + minutes{egyptOffsetMinutes(at)});
+}
+
 double MainPharmacyClock::adjustmentOn(std::string_view date) const {
     for (const DstPeriod& period : periods_) {
         if (period.startDate <= date && date <= period.endDate) return period.adjustmentHours;

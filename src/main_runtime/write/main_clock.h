@@ -37,6 +37,9 @@ struct PharmacyWallTime {
 // The pharmacy's local time and business days, from the installed pharmacy
 // row. Offsets come from a fixed country table (with Egypt's own summer-time
 // rule or configured periods), never from the computer's time zones.
+// The calendar day (YYYY-MM-DD) of an instant in Egypt's wall time.
+std::string cairoDayOf(const ProtocolInstant& instant);
+
 class MainPharmacyClock {
 public:
     // Fails with a FormatException naming what the row gets wrong.

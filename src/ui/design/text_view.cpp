@@ -11,15 +11,10 @@ namespace tovera {
 namespace {
 
 constexpr int unbounded = 1 << 20;
+// Widths kept: the natural one, the narrowest and the few a layout tries.
+constexpr std::size_t widthsKept = 4;
 
 }  // namespace
-
-// The lines a text takes at one width, each already cut to fit.
-struct TextView::Laid {
-    QStringList lines;
-    qreal lineHeight = 0;
-    qreal widest = 0;
-};
 
 TextView::TextView(QWidget* parent) : TextView(QString(), TvTextStyle{}, parent) {}
 
@@ -59,7 +54,16 @@ void TextView::setTextDirection(std::optional<Qt::LayoutDirection> direction) {
 
 Qt::LayoutDirection TextView::direction() const { return direction_.value_or(layoutDirection()); }
 
-TextView::Laid TextView::layOut(int width) const {
+const TextView::Laid& TextView::layOut(int width) const {
+    for (const auto& [laidWidth, laid] : laidOut_) {
+        if (laidWidth == width) return laid;
+    }
+    if (laidOut_.size() == widthsKept) laidOut_.erase(laidOut_.begin());
+    laidOut_.emplace_back(width, layOutAnew(width));
+    return laidOut_.back().second;
+}
+
+TextView::Laid TextView::layOutAnew(int width) const {
     const QFont font = style_.font();
     const ToveraLook& look = ToveraLook::instance();
     Laid laid;
@@ -98,27 +102,25 @@ TextView::Laid TextView::layOut(int width) const {
 }
 
 QSize TextView::sizeHint() const {
-    const Laid laid = layOut(unbounded);
-    const int width = qCeil(laid.widest);
+    const int width = qCeil(layOut(unbounded).widest);
     return {width, heightForWidth(width)};
 }
 
 QSize TextView::minimumSizeHint() const {
     // A cut text may shrink to nothing; a wrapping one to its longest word.
     if (maxLines_ > 0) return {0, heightForWidth(sizeHint().width())};
-    const Laid laid = layOut(1);
-    return {qCeil(laid.widest), 0};
+    return {qCeil(layOut(1).widest), 0};
 }
 
 bool TextView::hasHeightForWidth() const { return true; }
 
 int TextView::heightForWidth(int width) const {
-    const Laid laid = layOut(width);
+    const Laid& laid = layOut(width);
     return qCeil(laid.lineHeight * std::max<qsizetype>(1, laid.lines.size()));
 }
 
 void TextView::paintEvent(QPaintEvent*) {
-    const Laid laid = layOut(width());
+    const Laid& laid = layOut(width());
     if (laid.lines.isEmpty()) return;
     const QFont font = style_.font();
     const QFontMetricsF metrics(font);
@@ -146,10 +148,11 @@ void TextView::paintEvent(QPaintEvent*) {
 
 void TextView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LayoutDirectionChange) update();
+    if (event->type() == QEvent::LayoutDirectionChange && !direction_) restyle();
 }
 
 void TextView::restyle() {
+    laidOut_.clear();
     updateGeometry();
     update();
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "ui/design/tv_text_style.h"
 
@@ -40,8 +43,16 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    struct Laid;
-    Laid layOut(int width) const;
+    // The lines a text takes at one width, each already cut to fit.
+    struct Laid {
+        QStringList lines;
+        qreal lineHeight = 0;
+        qreal widest = 0;
+    };
+    // A layout pass asks the same few widths many times: each is laid out once
+    // until the text, its style or its direction changes.
+    const Laid& layOut(int width) const;
+    Laid layOutAnew(int width) const;
     Qt::LayoutDirection direction() const;
     void restyle();
 
@@ -50,6 +61,7 @@ private:
     int maxLines_ = 0;
     Qt::Alignment alignment_ = Qt::AlignLeading;
     std::optional<Qt::LayoutDirection> direction_;
+    mutable std::vector<std::pair<int, Laid>> laidOut_;
 };
 
 }  // namespace tovera

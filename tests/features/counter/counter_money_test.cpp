@@ -138,6 +138,58 @@ TEST(CounterEdits, QuantityEditMovesTheLineLastKeepsItsIdAndZeroRemoves) {
     EXPECT_EQ(ids(cart), (std::vector<std::string>{"l1=1.000000", "l2=2.000000", "l3=3.000000"})) << "the given cart is unchanged";
 }
 
+// The box of stocks A (2 whole boxes, first to expire) and B (5 boxes).
+std::vector<CounterChoice> boxBatches() {
+    CounterChoice early = choiceOf(kStockA, kBox);
+    early.firstExpiry = "2026-03-31";
+    early.available = "2.000000";
+    early.factor = "1.000000";
+    CounterChoice late = choiceOf(kStockB, kBox);
+    late.firstExpiry = "2026-09-30";
+    late.available = "5.000000";
+    late.factor = "1.000000";
+    return {late, early};
+}
+
+std::vector<std::string> linesWithDiscounts(const CounterCart& cart) {
+    std::vector<std::string> seen;
+    for (const CounterCartLine& line : cart) {
+        seen.push_back(line.lineId.value_or("new") + "=" + line.quantity + "/" + line.discount);
+    }
+    return seen;
+}
+
+TEST(CounterEdits, EarliestExpiryEditSpreadsTheUnitOverItsBatchesAndSharesTheDiscount) {
+    struct Case {
+        const char* name;
+        CounterCart cart;
+        std::string discount;
+        std::string quantity;
+        std::optional<std::vector<std::string>> result;
+    };
+    const CounterCart withoutEarly = {threeLines()[1], threeLines()[2]};
+    const std::vector<Case> cases = {
+        {"the earlier batch fills first, each keeps its line", threeLines(), "3.0000", "3",
+         std::vector<std::string>{"l3=3.000000/0.0000", "l1=2.000000/2.0000", "l2=1.000000/1.0000"}},
+        {"a batch without a line gets a new one", withoutEarly, "3.0000", "3",
+         std::vector<std::string>{"l3=3.000000/0.0000", "new=2.000000/2.0000", "l2=1.000000/1.0000"}},
+        {"a fraction goes where the stock still holds it", threeLines(), "0", "2.5",
+         std::vector<std::string>{"l3=3.000000/0.0000", "l1=2.000000/0.0000", "l2=0.500000/0.0000"}},
+        {"zero removes every line of the unit", threeLines(), "0", "0", std::vector<std::string>{"l3=3.000000/0.0000"}},
+        {"more than the batches hold", threeLines(), "0", "8", std::nullopt},
+        {"blanks are not trimmed", threeLines(), "0", " 3", std::nullopt},
+        {"letters", threeLines(), "0", "two", std::nullopt},
+        {"a discount that does not read", threeLines(), "1.00001", "3", std::nullopt},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::optional<CounterCart> edited =
+            CounterEdits::earliestExpiryEdit(row.cart, boxBatches(), row.discount, row.quantity);
+        ASSERT_EQ(edited.has_value(), row.result.has_value());
+        if (edited) EXPECT_EQ(linesWithDiscounts(*edited), *row.result);
+    }
+}
+
 TEST(CounterEdits, WithoutDropsThatVeryLineOnly) {
     CounterCart cart = threeLines();
     cart.push_back(cart.front());  // an equal line elsewhere stays

@@ -275,6 +275,9 @@ TEST_F(CounterScreens, MedicalSheetStatesAsPopoverAndBottomSheet) {
             QCoro::Task<void> open = showProductMedical(&window, QRectF(40, 120, 220, 40), loaded(fullCard), QStringLiteral("Panadol Extra"));
             settled(window);
             EXPECT_NE(window.findChild<ProductMedicalSheet*>("product-medical-sheet"), nullptr);
+            // The image shows the popover once it has faded in.
+            if (QAbstractAnimation* entrance = window.findChild<SheetOverlay*>()->entrance())
+                entrance->setCurrentTime(entrance->duration());
             save(window, "medical-sheet", width < 640 ? "bottom-sheet" : "popover", false);
             window.findChild<SheetOverlay*>()->close();
             settle();

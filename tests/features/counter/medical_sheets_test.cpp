@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QFuture>
+#include <QGraphicsOpacityEffect>
 #include <QPromise>
+#include <QPropertyAnimation>
 
 #include <QCoro/QCoroFuture>
 
@@ -199,6 +201,15 @@ TEST_F(MedicalSheetTest, ShowingAsAPopoverCompletesWhenClosedAndAClosedWindowEnd
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->geometry().topLeft(), QPoint(112, 144));
     EXPECT_EQ(sheet->width(), 560);
+    // The page fades in over 150 ms, then paints without the effect.
+    auto* overlay = window->findChild<SheetOverlay*>("sheet-overlay");
+    auto* fade = qobject_cast<QPropertyAnimation*>(overlay->entrance());
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->duration(), 150);
+    EXPECT_EQ(fade->propertyName(), "opacity");
+    EXPECT_NE(qobject_cast<QGraphicsOpacityEffect*>(overlay->graphicsEffect()), nullptr);
+    fade->setCurrentTime(150);
+    EXPECT_EQ(overlay->graphicsEffect(), nullptr);
     QTest::mouseClick(keyed<TvButton>(*sheet, "product-medical-close"), Qt::LeftButton);
     settle();
     EXPECT_TRUE(done);
@@ -331,23 +342,70 @@ TEST_F(AlternativesSheetTest, EveryFailureHasItsNotice) {
     }
 }
 
-TEST_F(AlternativesSheetTest, ThePanelClosesWithoutAPickOnTheBackdrop) {
+TEST_F(AlternativesSheetTest, ThePanelSlidesInFromTheEndEdgeAndClosesWithoutAPickOnTheBackdrop) {
+    struct Case {
+        Qt::LayoutDirection direction;
+        QPoint from;
+        QRect placed;
+    };
+    for (const Case& row : {Case{Qt::LeftToRight, {1200, 0}, {720, 0, 480, 800}},
+                            Case{Qt::RightToLeft, {-480, 0}, {0, 0, 480, 800}}}) {
+        QWidget window;
+        window.setLayoutDirection(row.direction);
+        showAt(window, 1200, 800);
+        std::optional<std::optional<AlternativeItem>> result;
+        auto run = [&]() -> QCoro::Task<void> {
+            AlternativesRequest request{{}, nullptr, QStringLiteral("EGP"), loads_.loader(), QStringLiteral("Add to order"), {}};
+            QCoro::Task<std::optional<AlternativeItem>> showing = showAlternativesSheet(&window, std::move(request));
+            result = co_await std::move(showing);
+        };
+        QCoro::Task<void> running = run();
+        auto* sheet = window.findChild<AlternativesSheet*>("alternatives-sheet");
+        ASSERT_NE(sheet, nullptr);
+        auto* overlay = window.findChild<SheetOverlay*>("sheet-overlay");
+        auto* slide = qobject_cast<QPropertyAnimation*>(overlay->entrance());
+        ASSERT_NE(slide, nullptr);
+        EXPECT_EQ(slide->duration(), 220);
+        EXPECT_EQ(slide->easingCurve().type(), QEasingCurve::OutCubic);
+        EXPECT_EQ(sheet->pos(), row.from);
+        slide->setCurrentTime(220);
+        EXPECT_EQ(sheet->geometry(), row.placed);
+        QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(600, 100) - QPoint(row.placed.x() == 0 ? -300 : 300, 0));
+        settle();
+        ASSERT_TRUE(result);
+        EXPECT_FALSE(*result);
+    }
+}
+
+TEST_F(MedicalSheetTest, ABottomSheetClosesWhenDraggedDownBeyondHalfItsHeight) {
     QWidget window;
-    showAt(window, 1200, 800);
-    std::optional<std::optional<AlternativeItem>> result;
+    showAt(window, 400, 800);
+    bool done = false;
     auto run = [&]() -> QCoro::Task<void> {
-        AlternativesRequest request{{}, nullptr, QStringLiteral("EGP"), loads_.loader(), QStringLiteral("Add to order"), {}};
-        QCoro::Task<std::optional<AlternativeItem>> showing = showAlternativesSheet(&window, std::move(request));
-        result = co_await std::move(showing);
+        QCoro::Task<void> showing = showProductMedical(&window, std::nullopt, loads_.loader(), QStringLiteral("Panadol"));
+        co_await std::move(showing);
+        done = true;
     };
     QCoro::Task<void> running = run();
-    auto* sheet = window.findChild<AlternativesSheet*>("alternatives-sheet");
+    auto* sheet = window.findChild<ProductMedicalSheet*>("product-medical-sheet");
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->geometry(), QRect(720, 0, 480, 800));
-    QTest::mouseClick(window.findChild<SheetOverlay*>("sheet-overlay"), Qt::LeftButton, {}, QPoint(100, 100));
-    settle();
-    ASSERT_TRUE(result);
-    EXPECT_FALSE(*result);
+    EXPECT_EQ(window.findChild<SheetOverlay*>("sheet-overlay")->entrance(), nullptr);
+    const QRect placed = sheet->geometry();
+    // In the window's coordinates, as the pointer moves while the sheet follows it.
+    const QPoint grip = placed.topLeft() + QPoint(placed.width() / 2, 6);
+    const auto at = [&](int down) { return sheet->mapFrom(&window, grip + QPoint(0, down)); };
+    const auto drag = [&](int down) {
+        QTest::mousePress(sheet, Qt::LeftButton, {}, at(0));
+        QTest::mouseMove(sheet, at(down / 2));
+        QTest::mouseMove(sheet, at(down));
+        QTest::mouseRelease(sheet, Qt::LeftButton, {}, at(down));
+        settle();
+    };
+    drag(placed.height() / 2 - 10);
+    ASSERT_FALSE(done);
+    EXPECT_EQ(sheet->geometry(), placed) << "a short drag settles back";
+    drag(placed.height() / 2 + 10);
+    EXPECT_TRUE(done);
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "main_runtime/counter/counter_refusals.h"
 #include "main_runtime/counter/main_counter_backend.h"
 #include "main_runtime/runtime/selling_runtime_fixture.h"
 #include "main_runtime/sample_commands.h"
+#include "support/run_task.h"
 
 namespace tovera::test {
 
@@ -17,6 +19,19 @@ inline const std::string kLaterStock = countedId(0xa, 3);
 inline const std::string kLaterLot = countedId(9, 4);
 // An admitted till taking payment only.
 inline const std::string kPaymentChild = countedId(5, 1);
+
+// "accepted", or what the task refused with.
+template <typename T>
+std::string outcome(QCoro::Task<T> task) {
+    try {
+        runTask(std::move(task));
+        return "accepted";
+    } catch (const PaymentNotHere& refused) {
+        return std::string("PaymentNotHere ") + (refused.paymentTerminalOn() ? "on" : "off");
+    } catch (const std::exception& failure) {
+        return failure.what();
+    }
+}
 
 // The selling Main with two batches of its central product ("B-EARLY" with
 // lots from 2026-03, "B-LATE" from 2027-01), its display document offering

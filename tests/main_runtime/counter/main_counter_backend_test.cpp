@@ -14,18 +14,6 @@
 namespace tovera::test {
 namespace {
 
-template <typename T>
-std::string outcome(QCoro::Task<T> task) {
-    try {
-        runTask(std::move(task));
-        return "accepted";
-    } catch (const PaymentNotHere& refused) {
-        return std::string("PaymentNotHere ") + (refused.paymentTerminalOn() ? "on" : "off");
-    } catch (const std::exception& failure) {
-        return failure.what();
-    }
-}
-
 class MainCounterBackendTest : public CounterRuntimeTest {
 protected:
     std::size_t outboxSize() { return runTask(runtime_->services().storage().outbox()).size(); }
