@@ -8,11 +8,10 @@
 #include <memory>
 
 #include "main_runtime/lan/lan_pairing.h"
-#include "main_runtime/lan/lan_problem.h"
+#include "main_runtime/lan/lan_answers.h"
 #include "protocol/core/failure_log.h"
 #include "support/event_loop_wait.h"
 #include "support/manual_clock.h"
-#include "support/run_task.h"
 #include "support/sample_ids.h"
 
 namespace tovera::test {
@@ -23,17 +22,6 @@ using namespace sample;
 const std::string kFingerprint(64, 'a');
 const std::string kNonce = "0123456789abcdef0123456789abcdef";
 const std::string kAddress = "192.168.1.20";
-
-// What a pairing request got: "<status> <code>", or "200".
-template <typename T>
-std::string answerOf(QCoro::Task<T> task) {
-    try {
-        runTask(std::move(task));
-        return "200";
-    } catch (const LanProblem& refused) {
-        return std::to_string(refused.status()) + " " + refused.code();
-    }
-}
 
 class MainLanPairingTest : public ::testing::Test {
 protected:
@@ -73,7 +61,7 @@ protected:
     }
     std::string issued(const std::string& terminalId = kTerminal) { return runTask(pairing_->issue(terminalId)).code; }
     std::string pair(Json body, const std::string& address = kAddress) {
-        return answerOf(pairing_->pair(std::move(body), address));
+        return lanOutcome(pairing_->pair(std::move(body), address));
     }
 };
 
@@ -160,7 +148,7 @@ TEST_F(MainLanPairingTest, OneCheckAtATimeAndARevocationDuringTheRoleLookupOpens
     sessions_.revokeTerminal(kTerminal);
     lookup->addResult(std::string("SECONDARY"));
     lookup->finish();
-    EXPECT_EQ(answerOf(std::move(first)), "401 PAIRING_REFUSED");
+    EXPECT_EQ(lanOutcome(std::move(first)), "401 PAIRING_REFUSED");
     EXPECT_TRUE(sessions_.active().empty());
 }
 
