@@ -194,7 +194,7 @@ QCoro::Task<CounterAction> LanCounterBackend::prepare(CounterPreparation prepara
                  {"customer_id", textOrNull(preparation.customerId)},
                  {"lines", std::move(lines)},
                  {"expected_version", textOrNull(preparation.expectedVersion)},
-                 {"amount", textOrNull(preparation.amount)}};
+                 {"amount", nullptr}};
     if (!preparation.payments.empty()) body["payments"] = jsonListOf(preparation.payments);
     if (preparation.orderType) body["order_type"] = *preparation.orderType;
     if (preparation.deliveryFeeId) body["delivery_fee_id"] = *preparation.deliveryFeeId;

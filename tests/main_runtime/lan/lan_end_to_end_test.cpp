@@ -88,9 +88,11 @@ TEST_F(LanEndToEndTest, ASecondaryAndAPaymentTerminalPairAndSellThroughTheMain) 
     runTask(secondary.execute(approval));
 
     const CounterOrder approved = orderOf(runTask(payment.read(orderId)));
-    const CounterAction cash = runTask(payment.prepare({.kind = "CASH", .actionId = nextAction(),
-                                                        .amount = approved.grandTotal(),
-                                                        .expectedVersion = approved.version(), .orderId = orderId}));
+    // A till pays in payment lines: the cash method for the whole total.
+    const PaymentLine inCash = PaymentLine::fromJson(Json{{"method_id", countedId(3, 1)}, {"amount", *approved.grandTotal()}});
+    const CounterAction cash = runTask(payment.prepare({.kind = "PAY", .actionId = nextAction(),
+                                                        .expectedVersion = approved.version(), .orderId = orderId,
+                                                        .payments = {inCash}}));
     const CounterResult taken = runTask(payment.execute(cash));
     EXPECT_EQ(runTask(payment.execute(cash)).result, taken.result);
     const CounterAction close = runTask(payment.prepare(
