@@ -59,9 +59,11 @@ public:
         const QNetworkReply::NetworkError error = reply_->error();
         if (error == QNetworkReply::SslHandshakeFailedError) throw MainLanDisconnected(kCertificateRefused);
         const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        // Content and server errors are statuses with a whole answer; the rest broke the exchange.
+        // Content and server errors are statuses with a whole answer, and so is a 400
+        // (which Qt files under protocol errors); the rest broke the exchange.
         const bool answered = error == QNetworkReply::NoError ||
                               (error >= QNetworkReply::ContentAccessDenied && error < QNetworkReply::ProtocolUnknownError) ||
+                              error == QNetworkReply::ProtocolInvalidOperationError ||
                               error >= QNetworkReply::InternalServerError;
         if (!answered || !status.isValid()) throw MainLanDisconnected(reply_->errorString().toStdString());
         const QByteArray body = reply_->readAll();

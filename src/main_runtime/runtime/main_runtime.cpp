@@ -217,6 +217,7 @@ void MainRuntime::clockChanged() {
 QCoro::Task<void> MainRuntime::close() {
     if (closed_) co_return;
     closed_ = true;
+    services_->lanSessionTable().revokeAll();
     if (clockListener_) client_.serverClock().removeListener(*std::exchange(clockListener_, std::nullopt));
     wakeTimer_.reset();
     co_await services_->heartbeat().close();

@@ -190,6 +190,7 @@ MainSyncControls& MainServices::controls() {
             return MainSessionState{.released = snapshot.released, .bootstrapReady = snapshot.bootstrapReady};
         };
         MainSyncControls::Links links{.session = std::move(session),
+                                      .revokeLanSessions = [this] { lanSessionTable_->revokeAll(); },
                                       .displayRefresh = [this] { return display().pass(); },
                                       .creditRefresh = [this] { return credit().pass(); },
                                       .loyaltyRefresh = [this] { return loyalty().pass(); }};

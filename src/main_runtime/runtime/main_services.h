@@ -11,6 +11,7 @@
 #include "main_runtime/full_sync/checkpoint_downloader.h"
 #include "main_runtime/full_sync/checkpoint_store.h"
 #include "main_runtime/full_sync/main_full_sync_ports.h"
+#include "main_runtime/lan/lan_sessions.h"
 #include "main_runtime/loyalty/loyalty_refresh.h"
 #include "main_runtime/runtime/automatic_sync_checks.h"
 #include "main_runtime/runtime/main_automatic_sync.h"
@@ -89,6 +90,8 @@ public:
     const MainRuntimeEnvironment& environment() const noexcept { return environment_; }
     const MainRuntimeLinks& links() const noexcept { return links_; }
     const std::shared_ptr<PublishedLanSessions>& lanSessions() const noexcept { return lanSessions_; }
+    // The paired terminals' bearer sessions, publishing into lanSessions().
+    LanSessionTable& lanSessionTable() const noexcept { return *lanSessionTable_; }
 
     // Set once by the constructor, in this order.
     const MainExecutionAuthority& execution() const { return *execution_; }
@@ -144,6 +147,8 @@ private:
     CheckpointSchemas schemas_;
     MainRuntimeEnvironment environment_;
     std::shared_ptr<PublishedLanSessions> lanSessions_ = std::make_shared<PublishedLanSessions>();
+    std::unique_ptr<LanSessionTable> lanSessionTable_ =
+        std::make_unique<LanSessionTable>(lanSessions_, environment_.utcClock);
 
     ServiceSlot<MainExecutionAuthority> execution_;
     ServiceSlot<SourceEffectIncorporation> sourceIncorporation_;

@@ -1,0 +1,196 @@
+#include "main_runtime/lan/lan_discovery.h"
+
+#include <QNetworkDatagram>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <netinet/in.h>
+#include <sys/socket.h>
+#endif
+
+#include <algorithm>
+
+#include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/text.h"
+#include "protocol/core/wire_json.h"
+
+namespace tovera {
+namespace {
+
+// Announcements never cross a router.
+void limitToThisNetwork(QUdpSocket& socket) {
+    const int ttl = 1;
+    ::setsockopt(static_cast<decltype(socket.socketDescriptor())>(socket.socketDescriptor()), IPPROTO_IP, IP_TTL,
+                 reinterpret_cast<const char*>(&ttl), sizeof ttl);
+}
+
+}  // namespace
+
+std::vector<QHostAddress> announcementTargets(const QList<QNetworkAddressEntry>& entries) {
+    std::vector<QHostAddress> targets{QHostAddress(QHostAddress::Broadcast)};
+    for (const QNetworkAddressEntry& entry : entries) {
+        const QHostAddress broadcast = entry.broadcast();
+        if (entry.ip().protocol() != QAbstractSocket::IPv4Protocol || entry.ip().isLoopback() || broadcast.isNull()) {
+            continue;
+        }
+        if (std::find(targets.begin(), targets.end(), broadcast) == targets.end()) targets.push_back(broadcast);
+    }
+    return targets;
+}
+
+QList<QNetworkAddressEntry> interfaceEntries() {
+    QList<QNetworkAddressEntry> entries;
+    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) entries += interface.addressEntries();
+    return entries;
+}
+
+MainAnnouncer::MainAnnouncer(int port, std::string name, Scheduler& scheduler, Network network)
+    : datagram_(datagram(port, name)), scheduler_(scheduler), network_(std::move(network)) {}
+
+MainAnnouncer::~MainAnnouncer() { stop(); }
+
+std::string MainAnnouncer::datagram(int port, const std::string& name) {
+    Json announcement = Json::object();
+    announcement["tovera_main"] = 1;
+    announcement["port"] = port;
+    announcement["name"] = name;
+    return WireJson::javascript(announcement);
+}
+
+void MainAnnouncer::start() {
+    if (socket_) return;
+    auto socket = std::make_unique<QUdpSocket>();
+    if (!socket->bind(network_.bindAddress, 0, QAbstractSocket::ShareAddress)) {
+        throw StateError("Announcer could not bind: " + socket->errorString().toStdString());
+    }
+    limitToThisNetwork(*socket);
+    socket_ = std::move(socket);
+    targets_ = network_.targets();
+    announce();
+    timer_ = scheduler_.every(kPeriod, [this] { announce(); });
+}
+
+void MainAnnouncer::stop() {
+    timer_.reset();
+    socket_.reset();
+}
+
+void MainAnnouncer::announce() {
+    const QByteArray bytes = QByteArray::fromStdString(datagram_);
+    // A target that fails is skipped; the others are still told.
+    for (const QHostAddress& target : targets_) socket_->writeDatagram(bytes, target, network_.targetPort);
+}
+
+MainFinder::MainFinder(std::shared_ptr<const Clock> clock, Scheduler& scheduler, quint16 port,
+                       QHostAddress bindAddress)
+    : clock_(std::move(clock)), scheduler_(scheduler), port_(port), bindAddress_(std::move(bindAddress)) {}
+
+bool MainFinder::start() {
+    if (socket_) return true;
+    auto socket = std::make_unique<QUdpSocket>();
+    if (!socket->bind(bindAddress_, port_, QAbstractSocket::ShareAddress)) return false;
+    connect(socket.get(), &QUdpSocket::readyRead, this, &MainFinder::read);
+    socket_ = std::move(socket);
+    return true;
+}
+
+void MainFinder::stop() {
+    sweep_.reset();
+    socket_.reset();
+    changes_ = nullptr;
+}
+
+std::vector<FoundMain> MainFinder::found() const {
+    std::vector<FoundMain> list;
+    for (const std::string& key : order_) list.push_back(mains_.at(key));
+    return list;
+}
+
+std::optional<FoundMain> MainFinder::parse(std::string_view bytes, std::string host) {
+    Json value;
+    try {
+        value = parseJsonText(bytes);
+    } catch (const FormatException&) {
+        return std::nullopt;
+    }
+    if (!value.is_object()) return std::nullopt;
+    const auto marker = value.find("tovera_main");
+    const auto port = value.find("port");
+    const auto name = value.find("name");
+    const auto isInteger = [](const Json& member) { return member.is_number_integer(); };
+    if (marker == value.end() || !isInteger(*marker) || marker->get<std::int64_t>() != 1) return std::nullopt;
+    if (port == value.end() || !isInteger(*port)) return std::nullopt;
+    const std::int64_t number = port->get<std::int64_t>();
+    if (number < 1 || number > 65535 || name == value.end() || !name->is_string()) return std::nullopt;
+    return FoundMain{std::move(host), std::string(firstUtf16Units(name->get_ref<const std::string&>(), 80)),
+                     static_cast<int>(number)};
+}
+
+bool MainFinder::heard(FoundMain found) {
+    const UtcDateTime now = clock_->now();
+    const bool forgot = forgetOld();
+    const std::string key = found.address();
+    lastHeard_[key] = now;
+    const auto known = mains_.find(key);
+    if (known != mains_.end() && known->second.name == found.name) return forgot;
+    if (known == mains_.end()) order_.push_back(key);
+    mains_.insert_or_assign(key, std::move(found));
+    while (order_.size() > kLimit) {
+        // The one heard longest ago; on a tie the earliest listed.
+        const auto oldest = std::min_element(order_.begin(), order_.end(), [&](const auto& left, const auto& right) {
+            return lastHeard_.at(left) < lastHeard_.at(right);
+        });
+        mains_.erase(*oldest);
+        lastHeard_.erase(*oldest);
+        order_.erase(oldest);
+    }
+    return true;
+}
+
+bool MainFinder::forgetOld() {
+    const UtcDateTime now = clock_->now();
+    const std::size_t before = order_.size();
+    std::erase_if(order_, [&](const std::string& key) {
+        if (now - lastHeard_.at(key) < kForgetAfter) return false;
+        mains_.erase(key);
+        lastHeard_.erase(key);
+        return true;
+    });
+    return order_.size() != before;
+}
+
+void MainFinder::read() {
+    while (socket_ && socket_->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = socket_->receiveDatagram();
+        const QByteArray bytes = datagram.data();
+        QHostAddress sender = datagram.senderAddress();
+        bool isIpv4 = false;
+        const quint32 ipv4 = sender.toIPv4Address(&isIpv4);
+        if (!isIpv4) continue;
+        std::optional<FoundMain> found = parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                                               QHostAddress(ipv4).toString().toStdString());
+        if (!found) continue;
+        if (heard(std::move(*found))) changed();
+        sweepLater();
+    }
+}
+
+void MainFinder::sweepLater() {
+    if (sweep_ || order_.empty() || !socket_) return;
+    sweep_ = scheduler_.every(kSweepPeriod, [this] {
+        if (forgetOld()) changed();
+        // Not from inside its own firing: the timer goes once this event is done.
+        if (order_.empty()) scheduler_.post(this, [this] {
+            if (order_.empty()) sweep_.reset();
+        });
+    });
+}
+
+void MainFinder::changed() {
+    if (changes_) changes_(found());
+}
+
+}  // namespace tovera

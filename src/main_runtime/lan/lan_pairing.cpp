@@ -1,0 +1,196 @@
+#include "main_runtime/lan/lan_pairing.h"
+
+#include <QtConcurrent/QtConcurrent>
+
+#include <QCoro/QCoroFuture>
+
+#include <algorithm>
+
+#include "main_runtime/lan/lan_problem.h"
+#include "protocol/core/failure_log.h"
+#include "protocol/core/new_id.h"
+#include "protocol/core/shapes.h"
+
+namespace tovera {
+namespace {
+
+LanProblem refused() { return LanProblem(401, "PAIRING_REFUSED", "The pairing code is wrong or has expired"); }
+
+bool isHexOfLength(const Json& value, std::size_t length) {
+    return value.is_string() && value.get_ref<const std::string&>().size() == length &&
+           isLowerHex(value.get_ref<const std::string&>());
+}
+
+struct PairingRequest {
+    std::string role;
+    std::string nonce;
+    std::string proof;
+};
+
+PairingRequest pairingRequest(const Json& body) {
+    const LanProblem invalid(400, "INVALID_REQUEST", "A pairing proof and terminal role are required");
+    if (!body.is_object() || body.size() != 3 || !body.contains("role") || !body.contains("nonce") ||
+        !body.contains("proof")) {
+        throw invalid;
+    }
+    const Json& role = body.at("role");
+    if (!(role == "SECONDARY" || role == "PAYMENT") || !isHexOfLength(body.at("nonce"), 32) ||
+        !isHexOfLength(body.at("proof"), 64)) {
+        throw invalid;
+    }
+    return {role.get<std::string>(), body.at("nonce").get<std::string>(), body.at("proof").get<std::string>()};
+}
+
+}  // namespace
+
+MainLanPairing::MainLanPairing(LanSessionTable& sessions, RoleOf roleOf, std::shared_ptr<const Clock> clock,
+                               int rounds)
+    : sessions_(sessions), roleOf_(std::move(roleOf)), clock_(std::move(clock)), rounds_(rounds) {}
+
+QCoro::Task<LanPairingCode> MainLanPairing::issue(std::string terminalId) {
+    const std::shared_ptr<MainLanPairing> self = shared_from_this();
+    QCoro::Task<std::string> lookup = roleOf_(terminalId);
+    std::string role = co_await std::move(lookup);
+    cancel(terminalId);
+    failures_.clear();
+    LanPairingCode code{drawCode(), terminalId, std::move(role), clock_->now() + kCodeLife};
+    codes_.push_back(code);
+    co_return code;
+}
+
+std::string MainLanPairing::drawCode() const {
+    constexpr std::size_t alphabetSize = sizeof(kAlphabet) - 1;
+    static_assert(256 % alphabetSize == 0, "every byte picks a letter with the same chance");
+    while (true) {
+        const std::string random = secureRandomBytes(kCodeLength);
+        std::string code;
+        for (const char byte : random) code += kAlphabet[static_cast<unsigned char>(byte) % alphabetSize];
+        const bool taken = std::any_of(codes_.begin(), codes_.end(),
+                                       [&](const LanPairingCode& open) { return open.code == code; });
+        if (!taken) return code;
+    }
+}
+
+std::vector<LanPairingCode> MainLanPairing::open() {
+    expire();
+    return codes_;
+}
+
+void MainLanPairing::cancel(const std::string& terminalId) {
+    std::erase_if(codes_, [&](const LanPairingCode& code) { return code.terminalId == terminalId; });
+}
+
+void MainLanPairing::cancelAll() {
+    codes_.clear();
+    failures_.clear();
+}
+
+bool MainLanPairing::blocked(const std::optional<std::string>& address) const {
+    const std::string key = address.value_or("");
+    const auto found = std::find_if(failures_.begin(), failures_.end(),
+                                    [&](const auto& entry) { return entry.first == key; });
+    return found != failures_.end() && found->second >= kFailureLimit;
+}
+
+void MainLanPairing::expire() {
+    const UtcDateTime now = clock_->now();
+    std::erase_if(codes_, [&](const LanPairingCode& code) { return code.expiresAt <= now; });
+}
+
+void MainLanPairing::failed(const std::optional<std::string>& address) {
+    const std::string key = address.value_or("");
+    int count = 0;
+    const auto found = std::find_if(failures_.begin(), failures_.end(),
+                                    [&](const auto& entry) { return entry.first == key; });
+    if (found != failures_.end()) {
+        count = found->second;
+        failures_.erase(found);
+    }
+    while (failures_.size() >= kFailureTableSize) failures_.erase(failures_.begin());
+    failures_.emplace_back(key, count + 1);
+}
+
+void MainLanPairing::forgive(const std::optional<std::string>& address) {
+    const std::string key = address.value_or("");
+    std::erase_if(failures_, [&](const auto& entry) { return entry.first == key; });
+}
+
+QCoro::Task<std::optional<MainLanPairing::Match>> MainLanPairing::check(std::string fingerprint, std::string nonce,
+                                                                         std::string proof) {
+    std::optional<Match> match;
+    // Every open code costs one derivation whichever matches, so the time says nothing about which did.
+    const std::vector<LanPairingCode> candidates = codes_;
+    for (const LanPairingCode& code : candidates) {
+        QFuture<LanPairingKey> deriving =
+            QtConcurrent::run([text = code.code, fingerprint, nonce, rounds = rounds_] {
+                return LanPairingKey::derive(text, fingerprint, nonce, rounds);
+            });
+        LanPairingKey key = co_await deriving;
+        if (sameProof(key.terminalProof(), proof) && !match) match = Match{code, std::move(key)};
+    }
+    co_return match;
+}
+
+QCoro::Task<std::optional<std::string>> MainLanPairing::currentRole(std::string terminalId) {
+    std::optional<std::string> role;
+    try {
+        QCoro::Task<std::string> lookup = roleOf_(terminalId);
+        std::string found = co_await std::move(lookup);
+        role = std::move(found);
+    } catch (...) {
+        logFailure("lan_pairing", std::current_exception());
+    }
+    co_return role;
+}
+
+QCoro::Task<Json> MainLanPairing::pair(Json body, std::optional<std::string> address) {
+    const std::shared_ptr<MainLanPairing> self = shared_from_this();
+    const PairingRequest request = pairingRequest(body);
+    if (!fingerprint_) throw LanProblem(404, "NOT_FOUND", "Pairing is not offered");
+    const std::string fingerprint = *fingerprint_;
+    if (blocked(address)) throw refused();
+    if (checking_) throw LanProblem(429, "BUSY", "Main is checking another pairing; try again in a moment");
+    checking_ = true;
+    expire();
+    std::optional<Match> match;
+    try {
+        QCoro::Task<std::optional<Match>> checking = check(fingerprint, request.nonce, request.proof);
+        match = co_await std::move(checking);
+    } catch (...) {
+        checking_ = false;
+        throw;
+    }
+    checking_ = false;
+
+    if (match) {
+        const auto stored = std::find_if(codes_.begin(), codes_.end(),
+                                         [&](const LanPairingCode& code) { return code.code == match->code.code; });
+        const bool sameCode = stored != codes_.end() && stored->terminalId == match->code.terminalId &&
+                              stored->expiresAt == match->code.expiresAt;
+        if (!sameCode) match.reset();
+    }
+    if (match && match->code.role != request.role) {
+        throw LanProblem(409, "ROLE_MISMATCH", "This code is for the other kind of terminal");
+    }
+    if (!match) {
+        failed(address);
+        throw refused();
+    }
+    std::erase_if(codes_, [&](const LanPairingCode& code) { return code.code == match->code.code; });
+
+    const std::int64_t generation = sessions_.generation();
+    QCoro::Task<std::optional<std::string>> lookup = currentRole(match->code.terminalId);
+    const std::optional<std::string> role = co_await std::move(lookup);
+    if (!role || sessions_.generation() != generation || *role != request.role) throw refused();
+
+    forgive(address);
+    const std::string token = sessions_.open(LanChild{match->code.terminalId, *role});
+    Json answer = Json::object();
+    answer["token"] = token;
+    answer["terminal_id"] = match->code.terminalId;
+    answer["role"] = *role;
+    answer["confirmation"] = match->key.mainConfirmation(token);
+    co_return answer;
+}
+
+}  // namespace tovera

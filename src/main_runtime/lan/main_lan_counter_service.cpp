@@ -1,0 +1,416 @@
+#include "main_runtime/lan/main_lan_counter_service.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "main_runtime/counter/counter_refusals.h"
+#include "main_runtime/credit/credit_payment_refused.h"
+#include "main_runtime/data/local_documents.h"
+#include "main_runtime/lan/lan_problem.h"
+#include "main_runtime/sales/catalogue_authority.h"
+#include "main_runtime/sales/fefo.h"
+#include "main_runtime/storage/main_storage.h"
+#include "main_runtime/sync/main_sync_controls.h"
+#include "main_runtime/write/write_failures.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/failure_log.h"
+#include "protocol/core/members.h"
+#include "protocol/core/problem_details.h"
+#include "protocol/core/wire_json.h"
+#include "protocol/counter/counter_view.h"
+#include "protocol/medical/alternatives_answer.h"
+#include "protocol/medical/product_medical.h"
+#include "protocol/sales/counter_wire.h"
+#include "protocol/sales/payment_line.h"
+
+namespace tovera {
+namespace {
+
+constexpr std::array<std::string_view, 10> kActionFields{
+    "id", "kind", "order_id", "customer_id", "lines", "expected_version", "amount", "payments", "order_type",
+    "delivery_fee_id"};
+constexpr std::array<std::string_view, 9> kPaymentRefusalCodes{
+    "NO_CUSTOMER_ACCOUNT",      "OVER_CREDIT_LIMIT",       "INSURANCE_DETAILS_REQUIRED",
+    "APPROVAL_NUMBER_REQUIRED", "INSURANCE_PRICE_NOT_SET", "INSURANCE_PRICE_COMPANY",
+    "LAST_BATCH_PRICE_UNKNOWN", "INSURANCE_AMOUNTS_MISMATCH", "INSURANCE_PRICE_WITHOUT_INSURANCE"};
+
+bool among(std::string_view text, auto const& texts) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// The work's failure as the LAN protocol says it; what has no row is rethrown.
+[[noreturn]] void rethrowWorded(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const BranchBusinessBlocked&) {
+        throw LanProblem(423, "BRANCH_BLOCKED", "Branch business is held");
+    } catch (const RequestIntentConflict&) {
+        throw LanProblem(409, "REQUEST_CONFLICT", "Request id reused");
+    } catch (const InsufficientFefoStock&) {
+        throw LanProblem(409, "INSUFFICIENT_STOCK", "Not enough stock for this order");
+    } catch (const LanProblem&) {
+        throw;
+    } catch (const CreditPaymentRefused& refused) {
+        if (among(refused.code(), kPaymentRefusalCodes)) throw LanProblem(409, refused.code(), "Main refused this payment");
+        throw LanProblem(409, "REFUSED", "Main refused this action");
+    } catch (const DayCountRequired&) {
+        throw LanProblem(423, "DAY_PENDING", "The business day is not open");
+    } catch (const DaySettlementPending&) {
+        throw LanProblem(423, "DAY_PENDING", "The business day is not open");
+    } catch (const SellFirstRefused& refused) {
+        throw LanProblem(409, "SELL_FIRST", refused.message());
+    } catch (const PaymentNotHere& refused) {
+        if (refused.paymentTerminalOn()) {
+            throw LanProblem(403, "PAYMENT_AT_PAYMENT_TERMINAL", "Payment is taken at the Payment terminal of this branch");
+        }
+        throw LanProblem(403, "PAYMENT_TERMINAL_OFF", "The Payment terminal setting of this branch is off");
+    } catch (const FrontendRoleRefused&) {
+        throw LanProblem(403, "ROLE_REFUSED", "This terminal's role cannot do that");
+    } catch (const StateError&) {
+        throw LanProblem(409, "REFUSED", "Main refused this action");
+    } catch (const FormatException&) {
+        throw LanProblem(400, "INVALID_REQUEST", "Invalid request");
+    }
+}
+
+std::string recordKey(const std::string& terminalId, const std::string& actionId) {
+    return terminalId + "/" + actionId;
+}
+
+// A member that is absent or null is none; else a UUID text.
+std::optional<std::string> optionalUuid(const Json& body, std::string_view key) {
+    const auto found = body.find(key);
+    if (found == body.end() || found->is_null()) return std::nullopt;
+    return uuidField(body, key);
+}
+
+// Absent or null is an empty list; else a list of objects, or the format error.
+const Json* objectList(const Json& body, std::string_view key, const char* refusal) {
+    const auto found = body.find(key);
+    if (found == body.end() || found->is_null()) return nullptr;
+    if (!found->is_array()) throw FormatException(refusal);
+    for (const Json& item : *found) {
+        if (!item.is_object()) throw FormatException(refusal);
+    }
+    return &*found;
+}
+
+// A cloud refusal of a customer change or read.
+[[noreturn]] void rethrowCustomerCall(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ProblemFailure& failed) {
+        const ProblemDetails& problem = failed.problem();
+        if (problem.status() == 0) {
+            throw LanProblem(503, "MAIN_OFFLINE", "Main cannot reach Tovera to change the customer");
+        }
+        throw LanProblem(problem.status() == 400 ? 400 : 409, "CUSTOMER_REFUSED", problem.detail());
+    }
+}
+
+void requireFields(const Json& body, std::initializer_list<std::string_view> allowed) {
+    for (const auto& [key, value] : body.items()) {
+        if (std::find(allowed.begin(), allowed.end(), key) == allowed.end()) {
+            throw FormatException("Unsupported customer field");
+        }
+    }
+}
+
+}  // namespace
+
+MainLanCounterService::MainLanCounterService(Services services) : services_(std::move(services)) {}
+
+Json MainLanCounterService::status() const {
+    Json answer = Json::object();
+    answer["protocol"] = kProtocol;
+    answer["ready"] = services_.ready();
+    return answer;
+}
+
+QCoro::Task<Json> MainLanCounterService::business(LanChild child, Work work) {
+    const std::shared_ptr<MainLanCounterService> self = shared_from_this();
+    try {
+        QCoro::Task<void> admitting = services_.admit(child);
+        co_await std::move(admitting);
+    } catch (...) {
+        logFailure("main_lan_counter_service", std::current_exception());
+        throw LanProblem(401, "TERMINAL_NOT_ADMITTED",
+                         "This terminal is not an active Secondary or Payment terminal of this Main");
+    }
+    std::exception_ptr failure;
+    Json answer;
+    try {
+        QCoro::Task<Json> working = work();
+        Json done = co_await std::move(working);
+        answer = std::move(done);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) rethrowWorded(failure);
+    co_return answer;
+}
+
+QCoro::Task<Json> MainLanCounterService::serial(Work work) {
+    QCoro::Task<OwnerQueue::Turn> next = queue_.next();
+    const OwnerQueue::Turn turn = co_await std::move(next);
+    QCoro::Task<Json> working = work();
+    Json answer = co_await std::move(working);
+    co_return answer;
+}
+
+QCoro::Task<Json> MainLanCounterService::view(LanChild child, std::optional<std::string> orderId) {
+    return business(child, [this, child, orderId]() -> QCoro::Task<Json> {
+        const std::unique_ptr<CounterBackend> backend = services_.backendFor(child);
+        QCoro::Task<CounterView> reading = backend->read(orderId);
+        const CounterView view = co_await std::move(reading);
+        co_return counterViewToJson(view);
+    });
+}
+
+QCoro::Task<Json> MainLanCounterService::catalogue(LanChild child, std::string text) {
+    return business(child, [this, child, text]() -> QCoro::Task<Json> {
+        const std::unique_ptr<CounterBackend> backend = services_.backendFor(child);
+        QCoro::Task<std::vector<CatalogueHit>> searching = backend->searchCatalogue(text);
+        const std::vector<CatalogueHit> hits = co_await std::move(searching);
+        co_return catalogueHitsToJson(hits);
+    });
+}
+
+QCoro::Task<Json> MainLanCounterService::alternatives(LanChild child, std::string productId) {
+    return business(child, [this, child, productId]() -> QCoro::Task<Json> {
+        const std::unique_ptr<CounterBackend> backend = services_.backendFor(child);
+        try {
+            QCoro::Task<AlternativesAnswer> asking = backend->alternatives(productId);
+            const AlternativesAnswer answer = co_await std::move(asking);
+            co_return answer.toJson();
+        } catch (const UnknownAlternativesProduct&) {
+            throw LanProblem(404, "UNKNOWN_PRODUCT", "This product is not in the catalogue on Main");
+        } catch (const AlternativesOff&) {
+            throw LanProblem(403, "ALTERNATIVES_OFF", "Suggesting alternatives is off for this pharmacy");
+        }
+    });
+}
+
+QCoro::Task<Json> MainLanCounterService::productMedical(LanChild child, std::string productId) {
+    return business(child, [this, child, productId]() -> QCoro::Task<Json> {
+        const std::unique_ptr<CounterBackend> backend = services_.backendFor(child);
+        try {
+            QCoro::Task<ProductMedical> asking = backend->productMedical(productId);
+            const ProductMedical card = co_await std::move(asking);
+            co_return card.toJson();
+        } catch (const UnknownMedicalProduct&) {
+            throw LanProblem(404, "UNKNOWN_PRODUCT", "This product is not in the catalogue on Main");
+        }
+    });
+}
+
+QCoro::Task<Json> MainLanCounterService::readCustomer(LanChild child, std::string customerId) {
+    return business(child, [this, child, customerId]() -> QCoro::Task<Json> {
+        requireUuidId(customerId);
+        const std::unique_ptr<CounterBackend> backend = services_.backendFor(child);
+        Json customer;
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<Json> reading = backend->readCustomer(customerId);
+            customer = co_await std::move(reading);
+        } catch (const ProblemFailure&) {
+            failure = std::current_exception();
+        }
+        if (failure) rethrowCustomerCall(failure);
+        Json answer = Json::object();
+        for (const char* key : {"id", "name", "phone_normalized", "id_number"}) {
+            const auto found = customer.is_object() ? customer.find(key) : customer.end();
+            answer[key] = customer.is_object() && found != customer.end() ? *found : Json(nullptr);
+        }
+        co_return answer;
+    });
+}
+
+QCoro::Task<Json> MainLanCounterService::changeCustomer(LanChild child, std::string customerId, Json body) {
+    return business(child, [this, child, customerId, body]() -> QCoro::Task<Json> {
+        requireFields(body, {"phone", "id_number"});
+        const std::string phone = stringField(body, "phone");
+        const std::optional<std::string> idNumber = nullableString(body, "id_number");
+        requireUuidId(customerId);
+        const std::unique_ptr<CounterBackend> backend = services_.backendFor(child);
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<Json> changing = backend->changeCustomer(customerId, idNumber, phone);
+            co_await std::move(changing);
+        } catch (const ProblemFailure&) {
+            failure = std::current_exception();
+        }
+        if (failure) rethrowCustomerCall(failure);
+        co_return Json{{"id", customerId}};
+    });
+}
+
+QCoro::Task<Json> MainLanCounterService::addCustomer(LanChild child, Json body) {
+    return business(child, [this, child, body]() -> QCoro::Task<Json> {
+        requireFields(body, {"request_id", "name", "phone", "addresses", "id_number"});
+        CounterNewCustomer customer{.requestId = uuidField(body, "request_id"),
+                                    .name = stringField(body, "name"),
+                                    .phone = nullableString(body, "phone")};
+        const std::optional<std::string> idNumber = nullableString(body, "id_number");
+        const auto addresses = body.find("addresses");
+        if (addresses != body.end() && !addresses->is_null()) {
+            if (!addresses->is_array()) throw FormatException("Addresses are a list");
+            for (const Json& address : *addresses) {
+                // JSON object keys are always texts, so an object is all it takes.
+                if (!address.is_object()) throw FormatException("Each address is an object");
+                customer.addresses.push_back(address);
+            }
+        }
+        const std::unique_ptr<CounterBackend> backend = services_.backendFor(child);
+        std::string id;
+        std::optional<int> refusedStatus;
+        try {
+            QCoro::Task<std::string> adding = idNumber ? backend->addCustomerWithIdNumber(customer, *idNumber)
+                                                       : backend->addCustomer(customer);
+            id = co_await std::move(adding);
+        } catch (const ProblemFailure& failed) {
+            refusedStatus = failed.problem().status();
+        }
+        if (refusedStatus == 0) throw LanProblem(503, "MAIN_OFFLINE", "Main cannot reach Tovera to add the customer");
+        if (refusedStatus) throw LanProblem(409, "CUSTOMER_REFUSED", "Tovera did not add the customer");
+        co_return Json{{"id", id}};
+    });
+}
+
+QCoro::Task<Json> MainLanCounterService::prepare(LanChild child, Json body) {
+    return business(child, [this, child, body]() -> QCoro::Task<Json> {
+        return serial([this, child, body] { return prepareNow(child, body); });
+    });
+}
+
+QCoro::Task<Json> MainLanCounterService::prepareNow(LanChild child, Json body) {
+    for (const auto& [key, value] : body.items()) {
+        if (!among(key, kActionFields)) throw FormatException("Unknown action field");
+    }
+    const std::string actionId = uuidField(body, "id");
+    const std::string kind = stringField(body, "kind");
+    const std::string requestHash = WireJson::canonicalHash(body);
+    if (!among(kind, std::array<std::string_view, 7>{"OPEN", "EDIT", "DECLINE", "APPROVE", "CASH", "PAY", "CLOSE"})) {
+        throw FormatException("Unknown action kind");
+    }
+    const Json* lines = objectList(body, "lines", "lines must be a list of objects");
+
+    QCoro::Task<std::optional<Json>> reading = retained(child.terminalId, actionId);
+    std::optional<Json> record = co_await std::move(reading);
+    if (record) {
+        if (!memberIs(*record, "request_hash", requestHash)) {
+            throw LanProblem(409, "REQUEST_CONFLICT", "Action id was used for a different request");
+        }
+        const auto stored = record->find("action");
+        if (stored != record->end() && !stored->is_null()) co_return Json{{"action", *stored}};
+    } else {
+        std::optional<std::string> orderId = optionalUuid(body, "order_id");
+        if (!orderId && kind == "OPEN") orderId = services_.newId();
+        record = Json{{"request_hash", requestHash},
+                      {"terminal_id", child.terminalId},
+                      {"order_id", textOrNull(orderId)},
+                      {"action", nullptr},
+                      {"cancelled", false}};
+        QCoro::Task<void> writing = store(child.terminalId, actionId, *record);
+        co_await std::move(writing);
+    }
+
+    CounterPreparation preparation{.kind = kind,
+                                   .actionId = actionId,
+                                   .amount = nullableString(body, "amount"),
+                                   .customerId = optionalUuid(body, "customer_id"),
+                                   .deliveryFeeId = optionalUuid(body, "delivery_fee_id"),
+                                   .expectedVersion = nullableString(body, "expected_version"),
+                                   .orderId = textOrNone(*record, "order_id"),
+                                   .orderType = nullableString(body, "order_type")};
+    if (lines) {
+        for (const Json& line : *lines) preparation.lines.push_back(cartLineFromJson(line));
+    }
+    if (const Json* payments = objectList(body, "payments", "payments must be a list of objects")) {
+        for (const Json& payment : *payments) preparation.payments.push_back(PaymentLine::fromJson(payment));
+    }
+    const std::unique_ptr<CounterBackend> backend = services_.backendFor(child);
+    QCoro::Task<CounterAction> preparing = backend->prepare(std::move(preparation));
+    const CounterAction action = co_await std::move(preparing);
+    (*record)["action"] = action.toJson();
+    QCoro::Task<void> writing = store(child.terminalId, actionId, *record);
+    co_await std::move(writing);
+    co_return Json{{"action", action.toJson()}};
+}
+
+QCoro::Task<Json> MainLanCounterService::action(LanChild child, std::string actionId) {
+    return business(child, [this, child, actionId]() -> QCoro::Task<Json> {
+        QCoro::Task<std::pair<CounterAction, Json>> loading = known(child.terminalId, actionId);
+        const auto [action, record] = co_await std::move(loading);
+        const std::unique_ptr<CounterBackend> backend = services_.backendFor(child);
+        QCoro::Task<bool> asking = backend->committed(action);
+        const bool committed = co_await std::move(asking);
+        co_return Json{{"action", action.toJson()},
+                       {"committed", committed},
+                       {"cancelled", memberIsTrue(record, "cancelled")}};
+    });
+}
+
+QCoro::Task<Json> MainLanCounterService::execute(LanChild child, std::string actionId) {
+    return business(child, [this, child, actionId]() -> QCoro::Task<Json> {
+        return serial([this, child, actionId]() -> QCoro::Task<Json> {
+            QCoro::Task<std::pair<CounterAction, Json>> loading = known(child.terminalId, actionId);
+            const auto [action, record] = co_await std::move(loading);
+            if (memberIsTrue(record, "cancelled")) {
+                throw LanProblem(409, "ACTION_CANCELLED", "This action was cancelled before it ran");
+            }
+            const std::unique_ptr<CounterBackend> backend = services_.backendFor(child);
+            QCoro::Task<CounterResult> running = backend->execute(action);
+            const CounterResult result = co_await std::move(running);
+            co_return Json{{"order_id", result.orderId}, {"result", parseJsonText(result.result)}};
+        });
+    });
+}
+
+QCoro::Task<Json> MainLanCounterService::cancel(LanChild child, std::string actionId) {
+    return business(child, [this, child, actionId]() -> QCoro::Task<Json> {
+        return serial([this, child, actionId]() -> QCoro::Task<Json> {
+            QCoro::Task<std::pair<CounterAction, Json>> loading = known(child.terminalId, actionId);
+            auto [action, record] = co_await std::move(loading);
+            const std::unique_ptr<CounterBackend> backend = services_.backendFor(child);
+            QCoro::Task<bool> asking = backend->committed(action);
+            if (co_await std::move(asking)) co_return Json{{"committed", true}, {"cancelled", false}};
+            record["cancelled"] = true;
+            QCoro::Task<void> writing = store(child.terminalId, actionId, record);
+            co_await std::move(writing);
+            co_return Json{{"committed", false}, {"cancelled", true}};
+        });
+    });
+}
+
+QCoro::Task<std::optional<Json>> MainLanCounterService::retained(std::string terminalId, std::string actionId) {
+    QCoro::Task<std::optional<std::string>> reading =
+        LocalDocuments::read(services_.storage, kPreparedAction, recordKey(terminalId, actionId));
+    const std::optional<std::string> text = co_await std::move(reading);
+    if (!text) co_return std::nullopt;
+    Json record = parseJsonText(*text);
+    if (!record.is_object()) throw FormatException("Prepared action record is not an object");
+    co_return record;
+}
+
+QCoro::Task<void> MainLanCounterService::store(std::string terminalId, std::string actionId, Json record) {
+    auto job = [key = recordKey(terminalId, actionId), text = WireJson::javascript(record)](StorageTransaction& transaction) {
+        LocalDocuments(transaction.connection()).put(kPreparedAction, key, text);
+    };
+    QCoro::Task<void> writing = services_.storage.serialized(std::move(job));
+    co_await std::move(writing);
+}
+
+QCoro::Task<std::pair<CounterAction, Json>> MainLanCounterService::known(std::string terminalId,
+                                                                         std::string actionId) {
+    QCoro::Task<std::optional<Json>> reading = retained(terminalId, actionId);
+    std::optional<Json> record = co_await std::move(reading);
+    if (!record || !record->contains("action") || record->at("action").is_null()) {
+        throw LanProblem(404, "UNKNOWN_ACTION", "No prepared action");
+    }
+    CounterAction action(record->at("action"));
+    co_return std::pair<CounterAction, Json>{std::move(action), std::move(*record)};
+}
+
+}  // namespace tovera

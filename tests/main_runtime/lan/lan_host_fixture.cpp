@@ -1,0 +1,41 @@
+#include "main_runtime/lan/lan_host_fixture.h"
+
+#include "main_runtime/runtime/main_lan_services.h"
+#include "main_runtime/runtime/main_runtime.h"
+#include "support/run_task.h"
+
+namespace tovera::test {
+
+void LanHostTest::SetUp() {
+    CounterRuntimeTest::SetUp();
+    MainRuntime& runtime = open();
+    identity_ = LanIdentity::generate(utc_);
+    counter_ = lanCounterService(runtime, [] { return true; });
+    pairing_ = lanPairing(runtime, LanPairingKey::kMinimumIterations);
+    pairing_->setFingerprint(identity_->fingerprint());
+    host_ = std::make_unique<MainLanHost>(MainLanHost::Parts{counter_, sessions(), pairing_, scheduler_});
+    host_->start(QHostAddress(QHostAddress::LocalHost), 0, identity_->securityContext());
+    client_->setPin(std::make_shared<CertificatePin>(CertificatePin::exact(identity_->fingerprint())));
+}
+
+void LanHostTest::TearDown() {
+    client_->closeNow();
+    host_.reset();
+    CounterRuntimeTest::TearDown();
+}
+
+QUrl LanHostTest::origin() const {
+    return QUrl(QStringLiteral("https://127.0.0.1:%1").arg(host_->port()));
+}
+
+LanSessionTable& LanHostTest::sessions() const { return runtime_->services().lanSessionTable(); }
+
+LanAnswer LanHostTest::call(std::string verb, std::string path, HttpHeaders headers, std::optional<std::string> body) {
+    LanRequest request{.verb = std::move(verb), .url = origin(), .headers = std::move(headers), .body = std::move(body)};
+    request.url = QUrl(origin().toString() + QString::fromStdString(path));
+    return runTask(client_->exchange(std::move(request), std::chrono::seconds(10)));
+}
+
+std::string LanHostTest::secondaryToken() { return sessions().open({kChild, "SECONDARY"}); }
+
+}  // namespace tovera::test

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <QSslSocket>
+
+#include "main_runtime/lan/lan_host_fixture.h"
+#include "main_runtime/lan/lan_sessions.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
+#include "protocol/core/text.h"
+#include "support/event_loop_wait.h"
+
+namespace tovera::test {
+namespace {
+
+// "<status> <code>", or "<status>" for an answer without a code.
+std::string outcomeOf(const LanAnswer& answer) {
+    const Json body = parseJsonText(answer.body);
+    const std::optional<std::string> code = textOrNone(body, "code");
+    return std::to_string(answer.status) + (code ? " " + *code : "");
+}
+
+class MainLanHostTest : public LanHostTest {
+protected:
+    // What the host answered a raw request, read until it ended the connection.
+    std::string raw(const std::string& bytes) {
+        QSslSocket socket;
+        socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), host_->port());
+        EXPECT_TRUE(waitUntil([&] { return socket.isEncrypted(); }));
+        socket.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        std::string answer;
+        EXPECT_TRUE(waitUntil([&] {
+            answer += socket.readAll().toStdString();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        }));
+        return answer + socket.readAll().toStdString();
+    }
+};
+
+TEST_F(MainLanHostTest, ChecksTheSessionBeforeAnyRouteAndEachRouteItsInput) {
+    const std::string bearer = "Bearer " + secondaryToken();
+    const HttpHeaders session{{"authorization", bearer}};
+    const HttpHeaders json{{"authorization", bearer}, {"content-type", "application/json; charset=utf-8"}};
+    struct Case {
+        std::string verb;
+        std::string path;
+        HttpHeaders headers;
+        std::optional<std::string> body;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"GET", "/local/v1/status", {}, {}, "200"},
+        {"GET", "/local/v1/status/", {}, {}, "401 SESSION_REQUIRED"},
+        {"GET", "/other/v1/status", {}, {}, "404 NOT_FOUND"},
+        {"GET", "/other/v1/view", session, {}, "404 NOT_FOUND"},
+        {"GET", "/local/v1/nowhere", {}, {}, "401 SESSION_REQUIRED"},
+        {"GET", "/local/v1/nowhere", session, {}, "404 NOT_FOUND"},
+        {"GET", "/local/v1/view", {{"authorization", "bearer " + bearer.substr(7)}}, {}, "401 SESSION_REQUIRED"},
+        {"GET", "/local/v1/view", {{"authorization", "Bearer unknown"}}, {}, "401 SESSION_INVALID"},
+        {"GET", "/local/v1/view", session, {}, "200"},
+        {"GET", "/local/v1/view?order_id=ABCDEF00-0000-4000-8000-000000000001", session, {}, "400 INVALID_ID"},
+        {"GET", "/local/v1/catalogue?q=a", session, {}, "400 INVALID_QUERY"},
+        {"GET", "/local/v1/catalogue?q=" + std::string(101, 'a'), session, {}, "400 INVALID_QUERY"},
+        {"GET", "/local/v1/catalogue?q=%20%20", session, {}, "200"},
+        {"GET", "/local/v1/product-medical?product_id=" + upperAscii(kCentralProduct), session, {}, "200"},
+        {"GET", "/local/v1/alternatives?product_id=not-an-id", session, {}, "400 INVALID_ID"},
+        {"GET", "/local/v1/actions/NOT-AN-ID", session, {}, "404 NOT_FOUND"},
+        {"POST", "/local/v1/actions/" + testUuid(2) + "/run", session, {}, "404 NOT_FOUND"},
+        {"POST", "/local/v1/actions/" + testUuid(2) + "/execute", session, {}, "404 UNKNOWN_ACTION"},
+        {"POST", "/local/v1/actions", {{"authorization", bearer}, {"content-type", "text/plain"}}, "{}", "415 JSON_REQUIRED"},
+        {"POST", "/local/v1/actions", json, "[]", "400 INVALID_REQUEST"},
+        {"POST", "/local/v1/actions", json, "{\"id\":\"\xff\"}", "400 INVALID_REQUEST"},
+        {"POST", "/local/v1/actions", json, "{\"id\":" + std::string(1'048'568, ' ') + "1}", "400 INVALID_REQUEST"},
+        {"POST", "/local/v1/pair", {{"content-type", "application/json"}}, "{}", "400 INVALID_REQUEST"},
+    };
+    for (const Case& row : cases) {
+        const LanAnswer answer = call(row.verb, row.path, row.headers, row.body);
+        EXPECT_EQ(outcomeOf(answer), row.expected) << row.verb << " " << row.path.substr(0, 80);
+    }
+    EXPECT_EQ(call("GET", "/local/v1/status").body, R"({"protocol":"tovera.local.v1","ready":true})");
+}
+
+TEST_F(MainLanHostTest, EndingTheSessionAnswersRevokedOnceAndTheTokenIsDeadAfter) {
+    const HttpHeaders session{{"authorization", "Bearer " + secondaryToken()}};
+    const LanAnswer ended = call("DELETE", "/local/v1/sessions/current", session);
+    EXPECT_EQ(ended.status, 200);
+    EXPECT_EQ(ended.body, R"({"state":"REVOKED"})");
+    EXPECT_EQ(outcomeOf(call("DELETE", "/local/v1/sessions/current", session)), "401 SESSION_INVALID");
+    EXPECT_FALSE(sessions().isActive(kChild));
+}
+
+TEST_F(MainLanHostTest, AnswersOverlongBodiesAndHeadsAtOnceAndClosesTheConnection) {
+    const std::string answer = raw("GET /local/v1/status HTTP/1.1\r\nhost: x\r\n\r\n"
+                                   "POST /local/v1/actions HTTP/1.1\r\nauthorization: Bearer " +
+                                   secondaryToken() +
+                                   "\r\ncontent-type: application/json\r\ncontent-length: 1048577\r\n\r\n{");
+    EXPECT_EQ(answer.find("HTTP/1.1 200 OK\r\n"), 0u);
+    EXPECT_NE(answer.find("cache-control: no-store\r\n"), std::string::npos);
+    EXPECT_NE(answer.find("content-type: application/json; charset=utf-8\r\n"), std::string::npos);
+    const std::size_t second = answer.find("HTTP/1.1 413 ");
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_NE(answer.find(R"({"status":413,"code":"TOO_LARGE","detail":"Request body too large"})", second),
+              std::string::npos);
+
+    const std::string overlong = raw("GET /local/v1/status HTTP/1.1\r\nx-filler: " + std::string(17'000, 'a') + "\r\n\r\n");
+    EXPECT_EQ(overlong.find("HTTP/1.1 400 "), 0u);
+    EXPECT_NE(overlong.find(R"("code":"INVALID_REQUEST")"), std::string::npos);
+    EXPECT_NE(raw("GET /local/v1/status HTTP/1.1\r\ntransfer-encoding: chunked\r\n\r\n").find("HTTP/1.1 400 "),
+              std::string::npos);
+}
+
+TEST_F(MainLanHostTest, DropsAConnectionLeftSilent) {
+    QSslSocket socket;
+    socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+    const std::size_t timers = scheduler_.activeTimers();
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), host_->port());
+    ASSERT_TRUE(waitUntil([&] { return socket.isEncrypted() && scheduler_.activeTimers() > timers; }));
+    socket.write("GET /local/v1/status HTTP/1.1\r\n");
+    scheduler_.advance(MainLanHost::kIdleLimit - std::chrono::seconds(1));
+    EXPECT_EQ(socket.state(), QAbstractSocket::ConnectedState);
+    scheduler_.advance(std::chrono::seconds(1));
+    EXPECT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }));
+}
+
+}  // namespace
+}  // namespace tovera::test
