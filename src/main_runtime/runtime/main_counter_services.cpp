@@ -32,7 +32,7 @@ CounterServices counterServices(MainRuntime& runtime) {
             [&services](std::vector<std::string> productIds) {
                 return services.client().alsoAt(services.login(), std::move(productIds));
             },
-        .medical = std::make_shared<const MainMedicalAdvice>(),
+        .medical = std::make_shared<const MainMedicalAdvice>(services.storage()),
     };
 }
 
