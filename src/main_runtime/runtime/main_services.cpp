@@ -1,6 +1,7 @@
 #include "main_runtime/runtime/main_services.h"
 
 #include "main_runtime/loyalty/checkpoint_snapshots.h"
+#include "main_runtime/medical/medical_download.h"
 #include "main_runtime/sales/catalogue_authority.h"
 #include "main_runtime/sales/payment_execution.h"
 #include "main_runtime/storage/main_storage.h"
@@ -118,6 +119,29 @@ QCoro::Task<void> MainServices::afterFullSync(FullSyncContext context) {
     if (context.reason() == FullSyncReason::logout || links_.isClosed()) co_return;
     // Not awaited: the display refresh never fails and must not hold up the run's end.
     QCoro::Task<void> refreshing = display().pass(true);
+    // Not awaited either: the download keeps its own result.
+    QCoro::Task<MedicalRefreshResult> downloading = medical().refresh();
+}
+
+void MainServices::medicalPass() {
+    if (!links_.isStarted() || links_.isClosed() || !medical().due()) return;
+    QCoro::Task<MedicalRefreshResult> downloading = medical().refresh();
+}
+
+void MainServices::medicalAfterSetup() {
+    if (links_.isClosed()) return;
+    QCoro::Task<MedicalRefreshResult> downloading = medical().refreshAfterCurrent();
+}
+
+MedicalDownload& MainServices::medical() {
+    return medical_.get([this] {
+        MedicalSource source{
+            .manifest = [this] { return client_.medicalManifest(login_); },
+            .part = [this](std::string part, std::string version, std::optional<std::string> held) {
+                return client_.medicalPart(login_, std::move(part), std::move(version), std::move(held));
+            }};
+        return std::make_unique<MedicalDownload>(storage_, std::move(source), *environment_.utcClock);
+    });
 }
 
 void MainServices::wireBackground() {
@@ -183,6 +207,8 @@ MainSyncControls& MainServices::controls() {
             return MainSessionState{.released = snapshot.released, .bootstrapReady = snapshot.bootstrapReady};
         };
         MainSyncControls::Links links{.session = std::move(session),
+                                      .medicalPass = [this] { medicalPass(); },
+                                      .medicalAfterSetup = [this] { medicalAfterSetup(); },
                                       .displayRefresh = [this] { return display().pass(); },
                                       .creditRefresh = [this] { return credit().pass(); },
                                       .loyaltyRefresh = [this] { return loyalty().pass(); }};

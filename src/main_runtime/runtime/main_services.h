@@ -53,6 +53,7 @@ namespace tovera {
 
 class MainCloudClient;
 class MainStorage;
+class MedicalDownload;
 
 // The wiring of one Main runtime: every service over the one storage and the
 // one sign-in, built once in a fixed order by the constructor, or at its
@@ -113,6 +114,7 @@ public:
     MainCreditRefresh& credit();
     CustomerPaymentService& customerPayments();
     MainParties& parties();
+    MedicalDownload& medical();
 
 private:
     void wireCommands();
@@ -122,6 +124,10 @@ private:
     void wireBackground();
     // The coordinator's hook after a run ends SUCCEEDED or CONSUMED.
     QCoro::Task<void> afterFullSync(FullSyncContext context);
+    // At the start of a routine pass: a background refresh when one is due.
+    void medicalPass();
+    // After the first-setup Full Sync consumed the session.
+    void medicalAfterSetup();
 
     MainStorage& storage_;
     MainLoginResponse login_;
@@ -177,6 +183,7 @@ private:
     FirstUseSlot<MainCreditRefresh> credit_;
     FirstUseSlot<CustomerPaymentService> customerPayments_;
     FirstUseSlot<MainParties> parties_;
+    FirstUseSlot<MedicalDownload> medical_;
 };
 
 }  // namespace tovera
