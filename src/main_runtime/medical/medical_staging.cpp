@@ -6,6 +6,7 @@
 
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/failures.h"
+#include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
 
 namespace tovera {
@@ -37,8 +38,6 @@ const std::map<std::string, std::vector<MedicalTable>>& tablesByPart() {
     return tables;
 }
 
-Json text(const std::optional<std::string>& value) { return value ? Json(*value) : Json(); }
-
 Json idsText(const std::vector<std::string>& ids) { return WireJson::javascript(Json(ids)); }
 
 // The row's table (its index among the part's tables) and values in column order.
@@ -46,36 +45,36 @@ std::pair<std::size_t, std::vector<Json>> valuesOf(const MedicalRow& row, const 
     if (const auto* product = dynamic_cast<const MedicalProduct*>(&row)) {
         Json ingredients = Json::array();
         for (const MedicalProductIngredient& entry : product->ingredients()) ingredients.push_back(entry.toJson());
-        return {0, {product->productId(), text(product->usageTypeCode()), idsText(product->effectIds()),
-                    WireJson::javascript(ingredients), text(product->descriptionEn()), text(product->descriptionAr()),
-                    version, text(product->nameAr())}};
+        return {0, {product->productId(), textOrNull(product->usageTypeCode()), idsText(product->effectIds()),
+                    WireJson::javascript(ingredients), textOrNull(product->descriptionEn()), textOrNull(product->descriptionAr()),
+                    version, textOrNull(product->nameAr())}};
     }
     if (const auto* ingredient = dynamic_cast<const MedicalIngredient*>(&row)) {
-        return {0, {ingredient->ingredientId(), ingredient->nameEn(), text(ingredient->nameAr()),
-                    text(ingredient->medicalEffectEn()), text(ingredient->medicalEffectAr()),
-                    text(ingredient->sideEffectsEn()), text(ingredient->sideEffectsAr()),
+        return {0, {ingredient->ingredientId(), ingredient->nameEn(), textOrNull(ingredient->nameAr()),
+                    textOrNull(ingredient->medicalEffectEn()), textOrNull(ingredient->medicalEffectAr()),
+                    textOrNull(ingredient->sideEffectsEn()), textOrNull(ingredient->sideEffectsAr()),
                     idsText(ingredient->effectIds()), version}};
     }
     if (const auto* effect = dynamic_cast<const MedicalEffect*>(&row)) {
-        return {0, {effect->effectId(), effect->nameEn(), text(effect->nameAr())}};
+        return {0, {effect->effectId(), effect->nameEn(), textOrNull(effect->nameAr())}};
     }
     if (const auto* usage = dynamic_cast<const MedicalUsageType*>(&row)) {
-        return {0, {usage->code(), usage->nameEn(), text(usage->nameAr()), usage->position(), usage->systemic() ? 1 : 0}};
+        return {0, {usage->code(), usage->nameEn(), textOrNull(usage->nameAr()), usage->position(), usage->systemic() ? 1 : 0}};
     }
     if (const auto* rule = dynamic_cast<const MedicalInteraction*>(&row)) {
-        return {0, {rule->id(), rule->subjectIngredientId(), text(rule->objectIngredientId()),
-                    text(rule->objectEffectId()), rule->kind(), rule->severity(), text(rule->mechanism()),
-                    rule->effectEn(), text(rule->effectAr()), text(rule->adviceEn()), text(rule->adviceAr())}};
+        return {0, {rule->id(), rule->subjectIngredientId(), textOrNull(rule->objectIngredientId()),
+                    textOrNull(rule->objectEffectId()), rule->kind(), rule->severity(), textOrNull(rule->mechanism()),
+                    rule->effectEn(), textOrNull(rule->effectAr()), textOrNull(rule->adviceEn()), textOrNull(rule->adviceAr())}};
     }
     if (const auto* role = dynamic_cast<const MedicalEnzymeRole*>(&row)) {
         return {0, {role->ingredientId(), role->enzyme(), role->role()}};
     }
     if (const auto* name = dynamic_cast<const MedicalTagName*>(&row)) {
-        return {0, {name->tagCode(), name->nameEn(), text(name->nameAr())}};
+        return {0, {name->tagCode(), name->nameEn(), textOrNull(name->nameAr())}};
     }
     if (const auto* rule = dynamic_cast<const MedicalTagRule*>(&row)) {
-        return {1, {rule->tagA(), rule->tagB(), rule->kind(), rule->severity(), rule->textEn(), text(rule->textAr()),
-                    text(rule->adviceEn()), text(rule->adviceAr())}};
+        return {1, {rule->tagA(), rule->tagB(), rule->kind(), rule->severity(), rule->textEn(), textOrNull(rule->textAr()),
+                    textOrNull(rule->adviceEn()), textOrNull(rule->adviceAr())}};
     }
     const auto& tag = dynamic_cast<const MedicalIngredientTag&>(row);
     return {2, {tag.ingredientId(), tag.tagCode()}};

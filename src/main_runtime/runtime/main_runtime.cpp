@@ -317,6 +317,24 @@ QCoro::Task<ProductMedical> MainRuntime::productMedical(std::string productId) {
     co_return co_await std::move(reading);
 }
 
+QCoro::Task<CodeLookup> MainRuntime::lookUpProductCode(std::optional<std::string> code) {
+    requireOpen();
+    CentralProductByGtin byGtin = [this](std::string gtin) { return client_.centralProductByGtin(login_, std::move(gtin)); };
+    ServiceAnswers answers = [this]() -> QCoro::Task<bool> {
+        try {
+            QCoro::Task<Json> reading = client_.mainDisplay(login_);
+            co_await std::move(reading);
+        } catch (const ProblemFailure& failure) {
+            co_return failure.problem().status() != 0;
+        } catch (const std::exception& error) {
+            logFailure("main_runtime", error);
+        }
+        co_return true;
+    };
+    QCoro::Task<CodeLookup> looking = tovera::lookUpCode(*storage_, std::move(code), std::move(byGtin), std::move(answers));
+    co_return co_await std::move(looking);
+}
+
 QCoro::Task<MainSaleContext> MainRuntime::mainSaleContext() { return services_->mainSaleContext(); }
 
 QCoro::Task<void> MainRuntime::ensureDisplay() { return services_->display().ensure(); }

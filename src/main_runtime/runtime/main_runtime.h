@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "main_runtime/medical/medical_download.h"
+#include "main_runtime/medical/main_product_creation.h"
 #include "main_runtime/medical/medical_store.h"
+#include "main_runtime/medical/product_lookup.h"
 #include "main_runtime/runtime/main_runtime_environment.h"
 #include "main_runtime/runtime/main_runtime_snapshot.h"
 #include "main_runtime/runtime/main_services.h"
@@ -97,6 +99,9 @@ public:
     QCoro::Task<std::optional<MedicalStatus>> medicalStatus();
     // Guarded: "Runtime closed" once closed. UnknownMedicalProduct for a product not on this Main.
     QCoro::Task<ProductMedical> productMedical(std::string productId);
+    // Guarded: a scanned or typed code against this Main and the central catalogue.
+    QCoro::Task<CodeLookup> lookUpProductCode(std::optional<std::string> code);
+    MainProductCreation& productCreation() const { return services_->productCreation(); }
 
     bool isClosed() const noexcept { return closed_; }
     bool isStarted() const noexcept { return started_; }

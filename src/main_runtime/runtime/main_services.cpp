@@ -1,6 +1,7 @@
 #include "main_runtime/runtime/main_services.h"
 
 #include "main_runtime/loyalty/checkpoint_snapshots.h"
+#include "main_runtime/medical/main_product_creation.h"
 #include "main_runtime/medical/medical_download.h"
 #include "main_runtime/sales/catalogue_authority.h"
 #include "main_runtime/sales/payment_execution.h"
@@ -131,6 +132,15 @@ void MainServices::medicalPass() {
 void MainServices::medicalAfterSetup() {
     if (links_.isClosed()) return;
     QCoro::Task<MedicalRefreshResult> downloading = medical().refreshAfterCurrent();
+}
+
+MainProductCreation& MainServices::productCreation() {
+    return productCreation_.get([this] {
+        return std::make_unique<MainProductCreation>(storage_, *environment_.utcClock,
+                                                     [this](Json payload) {
+                                                         return client_.createMainProduct(login_, std::move(payload));
+                                                     });
+    });
 }
 
 MedicalDownload& MainServices::medical() {

@@ -53,6 +53,7 @@ namespace tovera {
 
 class MainCloudClient;
 class MainStorage;
+class MainProductCreation;
 class MedicalDownload;
 
 // The wiring of one Main runtime: every service over the one storage and the
@@ -115,6 +116,7 @@ public:
     CustomerPaymentService& customerPayments();
     MainParties& parties();
     MedicalDownload& medical();
+    MainProductCreation& productCreation();
 
 private:
     void wireCommands();
@@ -184,6 +186,7 @@ private:
     FirstUseSlot<CustomerPaymentService> customerPayments_;
     FirstUseSlot<MainParties> parties_;
     FirstUseSlot<MedicalDownload> medical_;
+    FirstUseSlot<MainProductCreation> productCreation_;
 };
 
 }  // namespace tovera
