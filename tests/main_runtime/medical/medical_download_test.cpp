@@ -5,7 +5,7 @@
 #include <deque>
 #include <map>
 
-#include "main_runtime/medical/medical_parts.h"
+#include "support/medical_parts.h"
 #include "main_runtime/medical/medical_store.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/failure_log.h"
