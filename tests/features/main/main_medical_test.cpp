@@ -7,6 +7,7 @@
 #include "features/main/main_session_words.h"
 #include "features/main/main_sign_in_form.h"
 #include "main_runtime/runtime/main_runtime.h"
+#include "protocol/core/failure_log.h"
 #include "protocol/core/wire_json.h"
 #include "support/event_loop_wait.h"
 #include "support/fake_medical_service.h"
@@ -110,8 +111,8 @@ protected:
                                                              .leave = [] {},
                                                              .openPrinter = {}});
                 shot.show();
-                for (const auto& [variant, width] : {std::pair{QStringLiteral("wide"), 1100}, std::pair{QStringLiteral("narrow"), 420}}) {
-                    shot.resize(width, 1500);
+                for (const auto& [width, variant] : {std::pair{QSize(1100, 1500), QStringLiteral("wide")}, std::pair{QSize(420, 3000), QStringLiteral("narrow")}}) {
+                    shot.resize(width);
                     shot.refresh();
                     QCoreApplication::processEvents();
                     EXPECT_TRUE(saveScreenImage(&shot, QStringLiteral("main-medical-") + state, variant));
@@ -165,6 +166,20 @@ TEST_F(MainMedicalTest, TheFirstPassDownloadsTheRowShowsItAndTheButtonFindsEvery
     ASSERT_TRUE(waitUntil([this] { return !controller_->downloadingMedical(); }));
     EXPECT_EQ(medical_->partAnswers().size(), before) << "every part held is confirmed without a request";
     EXPECT_EQ(downloadButton()->text(), QStringLiteral("Download now"));
+
+    // A download the service fails keeps the Main's copy and its line.
+    const QString kept = medicalLine();
+    cloud_.handleWith([next = cloud_.handler()](const RecordedRequest& request) -> std::optional<FakeAnswer> {
+        if (request.path() == FakeMedicalService::kManifest) return FakeAnswer::problem(500, "BROKEN", "Broken");
+        return next(request);
+    });
+    const FailureLogCapture log;
+    downloadButton()->click();
+    ASSERT_TRUE(waitUntil([this, &log] { return !controller_->downloadingMedical() && !log.entries().empty(); }));
+    EXPECT_EQ(log.entries().back().summary, "Medical data refresh kept Main's copy: manifest 500 BROKEN; ");
+    EXPECT_EQ(medicalLine(), kept);
+    EXPECT_TRUE(downloadButton()->isEnabled());
+    saveLooks(QStringLiteral("failed"));
 }
 
 }  // namespace
