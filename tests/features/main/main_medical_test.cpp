@@ -74,7 +74,6 @@ protected:
                 .requestForm = [] {},
                 .leave = [] {},
                 .openPrinter = {}});
-            QObject::connect(controller_.get(), &MainAuthController::changed, page_.get(), &MainSessionPage::refresh);
             page_->resize(1100, 1500);
             page_->show();
         }
@@ -98,8 +97,10 @@ protected:
     TvButton* downloadButton() { return shown<TvButton>(QStringLiteral("main-medical-download")); }
 
     // Images of the controller's state in both languages and themes, each on a
-    // page made in its look, as the screen makes it; the page under test stays.
+    // page made in its look, as the screen makes it.
     void saveLooks(const QString& state) {
+        // The page under test is made again in the look it is next used in.
+        dropPage();
         for (const char* locale : {"en", "ar"}) {
             for (const bool dark : {false, true}) {
                 ToveraLook::instance().apply(QLocale(QString::fromLatin1(locale)), dark);
@@ -154,7 +155,8 @@ TEST_F(MainMedicalTest, TheFirstPassDownloadsTheRowShowsItAndTheButtonFindsEvery
         return next(request);
     });
     const std::size_t before = medical_->partAnswers().size();
-    downloadButton()->click();
+    // Started as the button starts it, so that the page can be rebuilt while it runs.
+    QCoro::Task<void> downloading = controller_->downloadMedical();
     ASSERT_TRUE(waitUntil([this] { return cloud_.holding(); }));
     EXPECT_TRUE(controller_->downloadingMedical());
     EXPECT_EQ(downloadButton()->text(), QStringLiteral("Downloading…"));
@@ -163,7 +165,8 @@ TEST_F(MainMedicalTest, TheFirstPassDownloadsTheRowShowsItAndTheButtonFindsEvery
     Json manifest = Json::array();
     for (std::string_view part : kMedicalParts) manifest.push_back({{"part", part}, {"version", "v1"}});
     cloud_.releaseHeld(WireJson::javascript(Json{{"parts", manifest}}));
-    ASSERT_TRUE(waitUntil([this] { return !controller_->downloadingMedical(); }));
+    runTask(std::move(downloading));
+    EXPECT_FALSE(controller_->downloadingMedical());
     EXPECT_EQ(medical_->partAnswers().size(), before) << "every part held is confirmed without a request";
     EXPECT_EQ(downloadButton()->text(), QStringLiteral("Download now"));
 
@@ -174,6 +177,7 @@ TEST_F(MainMedicalTest, TheFirstPassDownloadsTheRowShowsItAndTheButtonFindsEvery
         return next(request);
     });
     const FailureLogCapture log;
+    // The page is not rebuilt until the press has ended.
     downloadButton()->click();
     ASSERT_TRUE(waitUntil([this, &log] { return !controller_->downloadingMedical() && !log.entries().empty(); }));
     EXPECT_EQ(log.entries().back().summary, "Medical data refresh kept Main's copy: manifest 500 BROKEN; ");
