@@ -274,7 +274,10 @@ QCoro::Task<void> MainAuthController::finishRelease(Runtime runtime) {
     QCoro::Task<bool> erasing = runtime->closeErasingSignedOut(databaseKeys_);
     co_await std::move(erasing);
     if (!self) co_return;
-    if (holds(runtime)) runtime_.reset();
+    if (holds(runtime)) {
+        runtime_.reset();
+        medicalStatus_.reset();
+    }
     syncRequestIds_.clear();
 }
 
@@ -285,6 +288,8 @@ QCoro::Task<void> MainAuthController::signOut(Runtime runtime, ProblemDetails pr
     busy_ = false;
     runtime_.reset();
     snapshot_.reset();
+    medicalStatus_.reset();
+    downloadingMedical_ = false;
     loginResponse_.reset();
     syncRequestIds_.clear();
     stopListening();
@@ -332,6 +337,7 @@ QCoro::Task<void> MainAuthController::close() {
 QCoro::Task<void> MainAuthController::closeHeldRuntime() {
     Runtime held = std::exchange(runtime_, nullptr);
     snapshot_.reset();
+    medicalStatus_.reset();
     if (held) co_await held->close();
 }
 
@@ -358,9 +364,67 @@ void MainAuthController::listen(int generation, const Runtime& runtime) {
                                             this, [this, publisher] { inspect(publisher.lock()); },
                                             Qt::QueuedConnection);
                                     });
+    watchMedical(runtime);
 }
 
-void MainAuthController::stopListening() { disconnect(snapshotSubscription_); }
+void MainAuthController::stopListening() {
+    disconnect(medicalSubscription_);
+    disconnect(snapshotSubscription_);
+}
+
+void MainAuthController::watchMedical(const Runtime& runtime) {
+    std::weak_ptr<MainRuntime> watched = runtime;
+    medicalSubscription_ = connect(runtime.get(), &MainRuntime::medicalChanged, this, [this, watched] {
+        if (const Runtime source = watched.lock()) readMedical(source);
+    });
+    readMedical(runtime);
+}
+
+QCoro::Task<void> MainAuthController::readMedical(Runtime runtime) {
+    QPointer<MainAuthController> self(this);
+    try {
+        QCoro::Task<std::optional<MedicalStatus>> reading = runtime->medicalStatus();
+        std::optional<MedicalStatus> status = co_await std::move(reading);
+        if (!self || closed_ || !holds(runtime)) co_return;
+        medicalStatus_ = std::move(status);
+        notify();
+    } catch (...) {
+        logFailure("main_auth_controller", std::current_exception());
+    }
+}
+
+bool MainAuthController::failureUnanswered() const {
+    const std::optional<ProblemDetails> problem = problemOf(failure_);
+    return problem && problem->status() == 0;
+}
+
+QCoro::Task<void> MainAuthController::downloadMedical() {
+    if (!runtime_ || downloadingMedical_ || closed_) co_return;
+    QPointer<MainAuthController> self(this);
+    const Runtime runtime = runtime_;
+    downloadingMedical_ = true;
+    notify();
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<MedicalRefreshResult> downloading = runtime->refreshMedical();
+        co_await std::move(downloading);
+        QCoro::Task<void> reading = readMedical(runtime);
+        co_await std::move(reading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    downloadingMedical_ = false;
+    notify();
+    if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<ProductMedical> MainAuthController::productMedical(std::string productId) {
+    if (!runtime_ || closed_) throw StateError("Main is not running");
+    const Runtime runtime = runtime_;
+    QCoro::Task<ProductMedical> reading = runtime->productMedical(std::move(productId));
+    co_return co_await std::move(reading);
+}
 
 void MainAuthController::inspect(const Runtime& runtime) {
     if (!holds(runtime) || closed_) return;

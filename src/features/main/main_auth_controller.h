@@ -13,11 +13,13 @@
 #include <string>
 
 #include "features/main/main_acquisition.h"
+#include "main_runtime/medical/medical_store.h"
 #include "main_runtime/runtime/main_runtime_snapshot.h"
 #include "main_runtime/storage/main_database_cipher.h"
 #include "main_runtime/sync/owner_queue.h"
 #include "protocol/core/problem_details.h"
 #include "protocol/full_sync/full_sync_context.h"
+#include "protocol/medical/product_medical.h"
 #include "protocol/sync/main_login.h"
 #include "ui/tovera_language.h"
 
@@ -80,6 +82,17 @@ public:
     bool closed() const noexcept { return closed_; }
     // The cloud has paused uploads: the failure says so, or the runtime's sync health.
     bool uploadsPaused() const;
+
+    // What medical data the Main holds; none before the first download.
+    const std::optional<MedicalStatus>& medicalStatus() const noexcept { return medicalStatus_; }
+    // The last failure is a problem with no answer from the service.
+    bool failureUnanswered() const;
+    // A medical download started here is running.
+    bool downloadingMedical() const noexcept { return downloadingMedical_; }
+    // A medical download now, then the status again; its failure reaches the caller.
+    QCoro::Task<void> downloadMedical();
+    // "Main is not running" without a runtime.
+    QCoro::Task<ProductMedical> productMedical(std::string productId);
     // The words of `failure` in both languages; none without one, or when the
     // pages show a notice of their own for it.
     std::optional<Words> localizedFailure() const;
@@ -121,6 +134,9 @@ private:
     QCoro::Task<void> signOut(Runtime runtime, ProblemDetails problem);
     void listen(int generation, const Runtime& runtime);
     void stopListening();
+    // Reads the runtime's medical status now and on each change of its medical data.
+    void watchMedical(const Runtime& runtime);
+    QCoro::Task<void> readMedical(Runtime runtime);
     void inspect(const Runtime& runtime);
     bool holds(const Runtime& runtime) const { return runtime && runtime_ == runtime; }
 
@@ -141,6 +157,9 @@ private:
 
     int generation_ = 0;
     QMetaObject::Connection snapshotSubscription_;
+    QMetaObject::Connection medicalSubscription_;
+    std::optional<MedicalStatus> medicalStatus_;
+    bool downloadingMedical_ = false;
     OwnerQueue credentialQueue_;
     // The runtime close a sign-out started; later operations wait for it.
     OwnerQueue pendingClose_;

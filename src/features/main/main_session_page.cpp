@@ -16,6 +16,7 @@
 #include "features/printing/receipt_printer.h"
 #include "main_runtime/runtime/main_runtime.h"
 #include "protocol/core/exact_values.h"
+#include "protocol/core/failure_log.h"
 #include "protocol/core/utc_text.h"
 #include "ui/clock_notice.h"
 #include "ui/controls/busy_button.h"
@@ -98,6 +99,18 @@ BusyButton::Action fullSync(MainAuthController& controller, FullSyncReason reaso
 
 BusyButton::Action refreshStatus(MainAuthController& controller) {
     return run(controller, [](MainAuthController& c) { return c.refresh(); });
+}
+
+// Its failure is left to the row, which keeps the Main's copy and its time.
+BusyButton::Action downloadMedical(MainAuthController& controller) {
+    return run(controller, [](MainAuthController& c) -> QCoro::Task<void> {
+        try {
+            QCoro::Task<void> downloading = c.downloadMedical();
+            co_await std::move(downloading);
+        } catch (...) {
+            logFailure("main_session_page", std::current_exception());
+        }
+    });
 }
 
 // The notice of why selling is blocked: its refresh button at its end from
@@ -297,6 +310,9 @@ QWidget* MainSessionPage::sessionPanel() {
                                   ? localTime(*snapshot->lastCleanSync)
                                   : ToveraLanguage::tr(QStringLiteral("Not yet since the app started"),
                                                        QStringLiteral("لم تتم بعد منذ تشغيل التطبيق")))});
+    rows.push_back({ToveraLanguage::tr(QStringLiteral("Medical data"), QStringLiteral("البيانات الدوائية")),
+                    valueText(medicalDataLine(controller.medicalStatus(), ToveraLanguage::isArabic()),
+                              QStringLiteral("main-medical-data"))});
     if (snapshot) {
         const std::optional<RecordedBusinessDay>& day = snapshot->businessDay;
         rows.push_back({ToveraLanguage::tr(QStringLiteral("Business day"), QStringLiteral("يوم العمل")),
@@ -399,6 +415,8 @@ QWidget* MainSessionPage::actionsPanel() {
     const bool idle = !controller.busy();
     const bool actionsAllowed = idle && held && snapshot && snapshot->lastSequence && !released;
     const bool ready = snapshot && snapshot->bootstrapReady;
+    const bool medicalDownloadAllowed =
+        held && !controller.downloadingMedical() && !released && !controller.failureUnanswered();
 
     std::vector<QWidget*> actions{
         action(actionButton(QStringLiteral("main-full-sync"),
@@ -415,6 +433,15 @@ QWidget* MainSessionPage::actionsPanel() {
                ToveraLanguage::tr(QStringLiteral("Checks the session, business day and branch again without "
                                                  "changing anything."),
                                   QStringLiteral("يتحقق من الجلسة ويوم العمل والفرع مجددًا دون تغيير أي شيء."))),
+        action(actionButton(QStringLiteral("main-medical-download"),
+                            controller.downloadingMedical()
+                                ? ToveraLanguage::tr(QStringLiteral("Downloading…"), QStringLiteral("جارٍ التنزيل…"))
+                                : ToveraLanguage::tr(QStringLiteral("Download now"), QStringLiteral("تنزيل الآن")),
+                            TvButtonKind::secondary, medicalDownloadAllowed, downloadMedical(controller)),
+               ToveraLanguage::tr(QStringLiteral("Gets the newest medical data: active ingredients, usage types and "
+                                                 "product effects. Main also checks for it by itself every 6 hours."),
+                                  QStringLiteral("يجلب أحدث البيانات الدوائية: المواد الفعالة وأنواع الاستخدام "
+                                                 "وتأثيرات المنتجات. وتتحقق المحطة الرئيسية منها تلقائيًا كل 6 ساعات."))),
         action(actionButton(QStringLiteral("main-bootstrap"),
                             ToveraLanguage::tr(QStringLiteral("Finish first setup"), QStringLiteral("إكمال الإعداد الأول")),
                             TvButtonKind::secondary, actionsAllowed && !ready,

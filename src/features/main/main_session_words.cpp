@@ -166,4 +166,26 @@ QString workOwnerWords(const std::string& operationType) {
     return ToveraLanguage::tr(QStringLiteral("Sync work"), QStringLiteral("عمل مزامنة"));
 }
 
+QString medicalDataLine(const std::optional<MedicalStatus>& status, bool arabic) {
+    if (!status) return arabic ? QStringLiteral("لم يتم التنزيل بعد") : QStringLiteral("Not downloaded yet");
+    const QString at = formatLocalDayTime(ProtocolInstant::parse(status->downloadedAt), arabic);
+    const QString downloaded = (arabic ? QStringLiteral("تم التنزيل ") : QStringLiteral("Downloaded ")) + at;
+    const std::int64_t count = status->products;
+    if (count == 0) return downloaded;
+    const QString plain = QString::number(count);
+    QString medicines;
+    if (!arabic) {
+        medicines = count == 1 ? QStringLiteral("1 medicine") : groupDigits(plain) + QStringLiteral(" medicines");
+    } else if (count == 1) {
+        medicines = QStringLiteral("دواء واحد");
+    } else if (count == 2) {
+        medicines = QStringLiteral("دواءان");
+    } else if (count <= 10) {
+        medicines = plain + QStringLiteral(" أدوية");
+    } else {
+        medicines = groupDigits(plain) + QStringLiteral(" دواء");
+    }
+    return downloaded + QStringLiteral(" · ") + medicines;
+}
+
 }  // namespace tovera

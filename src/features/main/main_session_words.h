@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "main_runtime/medical/medical_store.h"
 #include "ui/design/tv_tone.h"
 
 namespace tovera {
@@ -43,5 +44,8 @@ TonedWords syncChip(const MainRuntimeSnapshot* snapshot);
 std::vector<QString> blockedReasons(const MainRuntimeSnapshot* snapshot, const BlocksSales& blocksSales);
 // Who owns a required work item, by its operation type.
 QString workOwnerWords(const std::string& operationType);
+
+// The one-line summary of the Main's medical data: when it was downloaded and how many medicines.
+QString medicalDataLine(const std::optional<MedicalStatus>& status, bool arabic);
 
 }  // namespace tovera

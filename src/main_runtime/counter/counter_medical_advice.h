@@ -3,21 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "main_runtime/medical/order_warnings.h"
 #include "protocol/medical/alternatives_answer.h"
-#include "protocol/medical/interaction_warning.h"
 #include "protocol/medical/product_medical.h"
 
 namespace tovera {
 
 class SaleCatalogueSnapshot;
 class StorageTransaction;
-
-// An order's interaction warnings and whether part of the medical data they
-// need is missing.
-struct OrderWarnings {
-    std::vector<InteractionWarning> warnings;
-    bool needMedicalData = false;
-};
 
 // What the counter asks of the Main's medicine knowledge, inside the
 // caller's read transaction. The base class is the answer of a Main that

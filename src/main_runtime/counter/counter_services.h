@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@ class QObject;
 
 namespace tovera {
 
+class CounterMedicalAdvice;
 class MainExecutionAuthority;
 class MainOrderService;
 class MainStorage;
@@ -41,6 +43,8 @@ struct CounterServices {
     std::function<QCoro::Task<Json>(std::string customerId)> readCustomer;
     // Other branches' stock of the products, from the cloud service.
     std::function<QCoro::Task<AlsoAtByProduct>(std::vector<std::string> productIds)> alsoAt;
+    // The Main's medicine knowledge; none answers as a Main that holds none.
+    std::shared_ptr<const CounterMedicalAdvice> medical;
 };
 
 }  // namespace tovera

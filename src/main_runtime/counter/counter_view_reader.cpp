@@ -37,33 +37,6 @@ std::string choiceGroup(const CounterChoice& choice) {
     return product + "|" + choice.unitId;
 }
 
-// The storage place name of each pharmacy product.
-std::map<std::string, std::string> storagePlaces(const std::optional<Json>& display) {
-    std::map<std::string, std::string> places;
-    if (!display) return places;
-    std::map<std::string, std::string> names;
-    const auto placeList = display->find("places");
-    if (placeList != display->end() && placeList->is_array()) {
-        for (const Json& place : *placeList) {
-            if (!place.is_object()) continue;
-            const auto id = textOrNone(place, "id");
-            const auto name = textOrNone(place, "name");
-            if (id && name) names[*id] = *name;
-        }
-    }
-    const auto products = display->find("products");
-    if (products != display->end() && products->is_array()) {
-        for (const Json& product : *products) {
-            if (!product.is_object()) continue;
-            const auto productId = textOrNone(product, "pharmacy_product_id");
-            const auto placeId = textOrNone(product, "storage_place_id");
-            if (!productId || !placeId) continue;
-            if (const auto name = names.find(*placeId); name != names.end()) places[*productId] = name->second;
-        }
-    }
-    return places;
-}
-
 std::optional<std::string> branchAddress(const std::optional<Json>& branch) {
     if (!branch) return std::nullopt;
     std::string address;
@@ -344,7 +317,7 @@ Json orderRow(SqliteConnection& db, const SaleCatalogueSnapshot& snapshot, const
 std::vector<CounterChoice> counterChoices(const StorageTransaction& transaction, MainStorage& storage,
                                           const SaleCatalogueSnapshot& snapshot, const MainSaleContext& context,
                                           const std::optional<std::set<std::string>>& units) {
-    const std::map<std::string, std::string> places = storagePlaces(readMainDisplay(transaction.connection(), snapshot.scope()));
+    const std::map<std::string, std::string> places = storagePlacesOf(readMainDisplay(transaction.connection(), snapshot.scope()));
     ChoiceSources sources = units ? ChoiceSources::selling(snapshot, *units) : ChoiceSources::all(snapshot);
     const std::vector<Json> lots =
         units ? snapshot.recordsByMember("inventory.inventory_lots", RowMember::stockId, sources.stockIds())

@@ -110,7 +110,9 @@ MainCounterBackend::MainCounterBackend(CounterServices services, std::optional<s
                                        std::shared_ptr<const CounterMedicalAdvice> medical)
     : services_(std::move(services)),
       childTerminalId_(std::move(childTerminalId)),
-      medical_(medical ? std::move(medical) : std::make_shared<const CounterMedicalAdvice>()) {}
+      medical_(medical            ? std::move(medical)
+               : services_.medical ? services_.medical
+                                   : std::make_shared<const CounterMedicalAdvice>()) {}
 
 const std::string& MainCounterBackend::frontend() const {
     return childTerminalId_ ? *childTerminalId_ : services_.storage.scope().terminalId();

@@ -2,7 +2,9 @@
 
 #include <QCoro/QCoroTask>
 
+#include <map>
 #include <optional>
+#include <string>
 
 #include "protocol/core/json.h"
 
@@ -16,5 +18,8 @@ class SqliteConnection;
 // id), or nothing when none is stored or its text is not a JSON object.
 QCoro::Task<std::optional<Json>> readMainDisplay(MainStorage& storage);
 std::optional<Json> readMainDisplay(SqliteConnection& db, const MainStoreScope& scope);
+
+// The storage place name of each pharmacy product of the document.
+std::map<std::string, std::string> storagePlacesOf(const std::optional<Json>& display);
 
 }  // namespace tovera

@@ -1,5 +1,6 @@
 #include "main_runtime/runtime/main_counter_services.h"
 
+#include "main_runtime/runtime/main_medical_advice.h"
 #include "main_runtime/runtime/main_runtime.h"
 #include "transport/main_cloud_client.h"
 
@@ -31,6 +32,7 @@ CounterServices counterServices(MainRuntime& runtime) {
             [&services](std::vector<std::string> productIds) {
                 return services.client().alsoAt(services.login(), std::move(productIds));
             },
+        .medical = std::make_shared<const MainMedicalAdvice>(services.storage()),
     };
 }
 

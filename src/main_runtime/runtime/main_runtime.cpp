@@ -4,6 +4,9 @@
 
 #include <set>
 
+#include "main_runtime/medical/product_medical.h"
+#include "main_runtime/sales/local_catalogue.h"
+#include "main_runtime/sales/sale_catalogue.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/sync/routine_synchronizer.h"
@@ -63,6 +66,7 @@ MainRuntime::MainRuntime(std::shared_ptr<MainStorage> storage, MainLoginResponse
     reports_ = connect(&services_->routine(), &RoutineSynchronizer::reported, this,
                        [health = &services_->syncHealth()](const RoutineReport& report) { health->observe(report); });
     clockListener_ = client_.serverClock().addListener([this] { clockChanged(); });
+    connect(&services_->medical(), &MedicalDownload::changed, this, &MainRuntime::medicalChanged);
 }
 
 MainRuntime::~MainRuntime() {
@@ -218,6 +222,7 @@ QCoro::Task<void> MainRuntime::close() {
     if (closed_) co_return;
     closed_ = true;
     services_->lanSessionTable().revokeAll();
+    services_->medical().close();
     if (clockListener_) client_.serverClock().removeListener(*std::exchange(clockListener_, std::nullopt));
     wakeTimer_.reset();
     co_await services_->heartbeat().close();
@@ -302,6 +307,47 @@ QCoro::Task<StoredLocalResult> MainRuntime::receiveTransfer(MainSaleContext cont
     requireOpen();
     co_return co_await services_->transferReceiving().receiveTransfer(std::move(context), std::move(payload),
                                                                       std::move(requestId));
+}
+
+QCoro::Task<MedicalRefreshResult> MainRuntime::refreshMedical() {
+    if (closed_) co_return MedicalRefreshResult{};
+    QCoro::Task<MedicalRefreshResult> refreshing = services_->medical().refresh();
+    co_return co_await std::move(refreshing);
+}
+
+QCoro::Task<std::optional<MedicalStatus>> MainRuntime::medicalStatus() {
+    requireOpen();
+    auto read = [](StorageTransaction& transaction) { return MedicalStore(transaction).status(); };
+    QCoro::Task<std::optional<MedicalStatus>> reading = storage_->read(std::move(read));
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<ProductMedical> MainRuntime::productMedical(std::string productId) {
+    requireOpen();
+    auto card = [storage = storage_.get(), productId](StorageTransaction& transaction) {
+        const SaleCatalogueSnapshot snapshot = LocalSaleCatalogue(*storage).snapshotInTransaction(transaction);
+        return findProductMedical(transaction, snapshot, productId);
+    };
+    QCoro::Task<ProductMedical> reading = storage_->read(std::move(card));
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<CodeLookup> MainRuntime::lookUpProductCode(std::optional<std::string> code) {
+    requireOpen();
+    CentralProductByGtin byGtin = [this](std::string gtin) { return client_.centralProductByGtin(login_, std::move(gtin)); };
+    ServiceAnswers answers = [this]() -> QCoro::Task<bool> {
+        try {
+            QCoro::Task<Json> reading = client_.mainDisplay(login_);
+            co_await std::move(reading);
+        } catch (const ProblemFailure& failure) {
+            co_return failure.problem().status() != 0;
+        } catch (const std::exception& error) {
+            logFailure("main_runtime", error);
+        }
+        co_return true;
+    };
+    QCoro::Task<CodeLookup> looking = tovera::lookUpCode(*storage_, std::move(code), std::move(byGtin), std::move(answers));
+    co_return co_await std::move(looking);
 }
 
 QCoro::Task<MainSaleContext> MainRuntime::mainSaleContext() { return services_->mainSaleContext(); }

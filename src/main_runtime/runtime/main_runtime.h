@@ -14,12 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "main_runtime/medical/medical_download.h"
+#include "main_runtime/medical/main_product_creation.h"
+#include "main_runtime/medical/medical_store.h"
+#include "main_runtime/medical/product_lookup.h"
 #include "main_runtime/runtime/main_runtime_environment.h"
 #include "main_runtime/runtime/main_runtime_snapshot.h"
 #include "main_runtime/runtime/main_services.h"
 #include "main_runtime/sync/owner_queue.h"
 #include "main_runtime/write/main_session_lease.h"
 #include "protocol/full_sync/checkpoint_schemas.h"
+#include "protocol/medical/product_medical.h"
 #include "protocol/sync/main_login.h"
 
 namespace tovera {
@@ -103,6 +108,16 @@ public:
     // Tells when a medical advice switch of the display document changed.
     MainDisplayRefresh& display() const { return services_->display(); }
 
+    // The empty result at once when closed.
+    QCoro::Task<MedicalRefreshResult> refreshMedical();
+    // None before any part was downloaded.
+    QCoro::Task<std::optional<MedicalStatus>> medicalStatus();
+    // Guarded: "Runtime closed" once closed. UnknownMedicalProduct for a product not on this Main.
+    QCoro::Task<ProductMedical> productMedical(std::string productId);
+    // Guarded: a scanned or typed code against this Main and the central catalogue.
+    QCoro::Task<CodeLookup> lookUpProductCode(std::optional<std::string> code);
+    MainProductCreation& productCreation() const { return services_->productCreation(); }
+
     bool isClosed() const noexcept { return closed_; }
     bool isStarted() const noexcept { return started_; }
     MainServices& services() const { return *services_; }
@@ -119,6 +134,8 @@ signals:
     // The snapshots published after each queued operation, each server-clock
     // change and each publication a background part asks for; none once closed.
     void updated(const tovera::MainRuntimeSnapshot& snapshot);
+    // A medical data refresh made at least one part live.
+    void medicalChanged();
 
 private:
     MainRuntime(std::shared_ptr<MainStorage> storage, MainLoginResponse login, MainCloudClient& client,

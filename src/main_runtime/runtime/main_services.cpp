@@ -1,6 +1,8 @@
 #include "main_runtime/runtime/main_services.h"
 
 #include "main_runtime/loyalty/checkpoint_snapshots.h"
+#include "main_runtime/medical/main_product_creation.h"
+#include "main_runtime/medical/medical_download.h"
 #include "main_runtime/sales/catalogue_authority.h"
 #include "main_runtime/sales/payment_execution.h"
 #include "main_runtime/storage/main_storage.h"
@@ -125,6 +127,38 @@ QCoro::Task<void> MainServices::afterFullSync(FullSyncContext context) {
     if (context.reason() == FullSyncReason::logout || links_.isClosed()) co_return;
     // Not awaited: the display refresh never fails and must not hold up the run's end.
     QCoro::Task<void> refreshing = display().pass(true);
+    // Not awaited either: the download keeps its own result.
+    QCoro::Task<MedicalRefreshResult> downloading = medical().refresh();
+}
+
+void MainServices::medicalPass() {
+    if (!links_.isStarted() || links_.isClosed() || !medical().due()) return;
+    QCoro::Task<MedicalRefreshResult> downloading = medical().refresh();
+}
+
+void MainServices::medicalAfterSetup() {
+    if (links_.isClosed()) return;
+    QCoro::Task<MedicalRefreshResult> downloading = medical().refreshAfterCurrent();
+}
+
+MainProductCreation& MainServices::productCreation() {
+    return productCreation_.get([this] {
+        return std::make_unique<MainProductCreation>(storage_, *environment_.utcClock,
+                                                     [this](Json payload) {
+                                                         return client_.createMainProduct(login_, std::move(payload));
+                                                     });
+    });
+}
+
+MedicalDownload& MainServices::medical() {
+    return medical_.get([this] {
+        MedicalSource source{
+            .manifest = [this] { return client_.medicalManifest(login_); },
+            .part = [this](std::string part, std::string version, std::optional<std::string> held) {
+                return client_.medicalPart(login_, std::move(part), std::move(version), std::move(held));
+            }};
+        return std::make_unique<MedicalDownload>(storage_, std::move(source), *environment_.utcClock);
+    });
 }
 
 void MainServices::wireBackground() {
@@ -191,6 +225,8 @@ MainSyncControls& MainServices::controls() {
         };
         MainSyncControls::Links links{.session = std::move(session),
                                       .revokeLanSessions = [this] { lanSessionTable_->revokeAll(); },
+                                      .medicalPass = [this] { medicalPass(); },
+                                      .medicalAfterSetup = [this] { medicalAfterSetup(); },
                                       .displayRefresh = [this] { return display().pass(); },
                                       .creditRefresh = [this] { return credit().pass(); },
                                       .loyaltyRefresh = [this] { return loyalty().pass(); }};

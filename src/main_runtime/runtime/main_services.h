@@ -62,6 +62,8 @@ namespace tovera {
 
 class MainCloudClient;
 class MainStorage;
+class MainProductCreation;
+class MedicalDownload;
 
 // The wiring of one Main runtime: every service over the one storage and the
 // one sign-in, built once in a fixed order by the constructor, or at its
@@ -126,6 +128,8 @@ public:
     MainCreditRefresh& credit();
     CustomerPaymentService& customerPayments();
     MainParties& parties();
+    MedicalDownload& medical();
+    MainProductCreation& productCreation();
 
 private:
     void wireCommands();
@@ -139,6 +143,10 @@ private:
     void wireBackground();
     // The coordinator's hook after a run ends SUCCEEDED or CONSUMED.
     QCoro::Task<void> afterFullSync(FullSyncContext context);
+    // At the start of a routine pass: a background refresh when one is due.
+    void medicalPass();
+    // After the first-setup Full Sync consumed the session.
+    void medicalAfterSetup();
 
     MainStorage& storage_;
     MainLoginResponse login_;
@@ -204,6 +212,8 @@ private:
     FirstUseSlot<MainCreditRefresh> credit_;
     FirstUseSlot<CustomerPaymentService> customerPayments_;
     FirstUseSlot<MainParties> parties_;
+    FirstUseSlot<MedicalDownload> medical_;
+    FirstUseSlot<MainProductCreation> productCreation_;
 };
 
 }  // namespace tovera

@@ -114,6 +114,13 @@ std::string failureSummary(const std::exception_ptr& error) noexcept {
     }
 }
 
+void logNote(std::string_view tag, std::string_view note) noexcept {
+    try {
+        writeEntry(tag, std::string(note));
+    } catch (...) {
+    }
+}
+
 void logFailure(std::string_view tag, const std::exception& error) noexcept {
     writeEntry(tag, failureSummary(error));
 }

@@ -34,6 +34,10 @@ void logFailure(std::string_view tag, const std::exception_ptr& error) noexcept;
 // The same entry led by a fixed sentence of the caller's: "<sentence>: <kind>".
 void logFailure(std::string_view tag, std::string_view sentence, const std::exception_ptr& error) noexcept;
 
+// One entry of the caller's own fixed wording on "tovera.<tag>", for what is
+// worth a line but is no failure; it must hold no customer data. Never throws.
+void logNote(std::string_view tag, std::string_view note) noexcept;
+
 struct FailureLogEntry {
     std::string channel;
     std::string summary;

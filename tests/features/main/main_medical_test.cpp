@@ -1,0 +1,190 @@
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include "features/main/main_session_fixture.h"
+#include "features/main/main_session_page.h"
+#include "features/main/main_session_words.h"
+#include "features/main/main_sign_in_form.h"
+#include "main_runtime/runtime/main_runtime.h"
+#include "protocol/core/failure_log.h"
+#include "protocol/core/wire_json.h"
+#include "support/event_loop_wait.h"
+#include "support/fake_medical_service.h"
+#include "support/run_task.h"
+#include "support/screen_images.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tv_button.h"
+#include "ui/design/tovera_look.h"
+#include "ui/display_formats.h"
+
+namespace tovera::test {
+namespace {
+
+TEST(MedicalDataLine, WordsTheDownloadAndTheMedicines) {
+    const auto line = [](std::int64_t products, bool arabic) {
+        return medicalDataLine(MedicalStatus{"2025-03-05T12:00:00.000000Z", products}, arabic);
+    };
+    const QString at = formatLocalDayTime(ProtocolInstant::parse("2025-03-05T12:00:00.000000Z"), false);
+    const QString atAr = formatLocalDayTime(ProtocolInstant::parse("2025-03-05T12:00:00.000000Z"), true);
+    EXPECT_EQ(medicalDataLine(std::nullopt, false), QStringLiteral("Not downloaded yet"));
+    EXPECT_EQ(medicalDataLine(std::nullopt, true), QStringLiteral("لم يتم التنزيل بعد"));
+    const std::vector<std::tuple<std::int64_t, bool, QString>> cases{
+        {0, false, QStringLiteral("Downloaded ") + at},
+        {1, false, QStringLiteral("Downloaded ") + at + QStringLiteral(" · 1 medicine")},
+        {12345, false, QStringLiteral("Downloaded ") + at + QStringLiteral(" · 12,345 medicines")},
+        {0, true, QStringLiteral("تم التنزيل ") + atAr},
+        {1, true, QStringLiteral("تم التنزيل ") + atAr + QStringLiteral(" · دواء واحد")},
+        {2, true, QStringLiteral("تم التنزيل ") + atAr + QStringLiteral(" · دواءان")},
+        {10, true, QStringLiteral("تم التنزيل ") + atAr + QStringLiteral(" · 10 أدوية")},
+        {1200, true, QStringLiteral("تم التنزيل ") + atAr + QStringLiteral(" · 1,200 دواء")},
+    };
+    for (const auto& [products, arabic, expected] : cases) EXPECT_EQ(line(products, arabic), expected) << products;
+}
+
+// A signed-in Main against the fake cloud that offers the seven medical parts.
+class MainMedicalTest : public MainSessionTest {
+protected:
+    void SetUp() override {
+        MainSessionTest::SetUp();
+        medical_ = std::make_unique<FakeMedicalService>(cloud_, FakeMainLogin::kToken);
+        for (MedicalPartBody& body : sevenMedicalParts(newId(), newId())) medical_->offer(std::move(body), "v1");
+    }
+    void TearDown() override {
+        dropPage();
+        // Before the branch service it hands other routes to.
+        medical_.reset();
+        MainSessionTest::TearDown();
+    }
+
+    void dropPage() {
+        page_.reset();
+        // The page took the form as its child and deleted it.
+        (void)form_.release();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    MainSessionPage& page() {
+        if (!page_) {
+            form_ = std::make_unique<MainSignInForm>(*controller_);
+            page_ = std::make_unique<MainSessionPage>(MainSessionPage::Inputs{
+                .controller = *controller_,
+                .form = *form_,
+                .formRequested = [] { return false; },
+                .requestForm = [] {},
+                .leave = [] {},
+                .openPrinter = {}});
+            page_->resize(1100, 1500);
+            page_->show();
+        }
+        page_->refresh();
+        QCoreApplication::processEvents();
+        return *page_;
+    }
+
+    // The page's control of the key once the rebuilt page has laid it out.
+    template <typename Control>
+    Control* shown(const QString& key) {
+        MainSessionPage& current = page();
+        Control* control = nullptr;
+        EXPECT_TRUE(waitUntil([&] { return (control = current.findChild<Control*>(key)) != nullptr; })) << key.toStdString();
+        return control;
+    }
+    QString medicalLine() {
+        auto* line = shown<TextView>(QStringLiteral("main-medical-data"));
+        return line ? line->text() : QString();
+    }
+    TvButton* downloadButton() { return shown<TvButton>(QStringLiteral("main-medical-download")); }
+
+    // Images of the controller's state in both languages and themes, each on a
+    // page made in its look, as the screen makes it.
+    void saveLooks(const QString& state) {
+        // The page under test is made again in the look it is next used in.
+        dropPage();
+        for (const char* locale : {"en", "ar"}) {
+            for (const bool dark : {false, true}) {
+                ToveraLook::instance().apply(QLocale(QString::fromLatin1(locale)), dark);
+                MainSignInForm* form = new MainSignInForm(*controller_);
+                MainSessionPage shot(MainSessionPage::Inputs{.controller = *controller_,
+                                                             .form = *form,
+                                                             .formRequested = [] { return false; },
+                                                             .requestForm = [] {},
+                                                             .leave = [] {},
+                                                             .openPrinter = {}});
+                shot.show();
+                for (const auto& [width, variant] : {std::pair{QSize(1100, 1500), QStringLiteral("wide")}, std::pair{QSize(420, 3000), QStringLiteral("narrow")}}) {
+                    shot.resize(width);
+                    shot.refresh();
+                    QCoreApplication::processEvents();
+                    EXPECT_TRUE(saveScreenImage(&shot, QStringLiteral("main-medical-") + state, variant));
+                    expectTextsWhole(shot);
+                }
+            }
+        }
+        ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    std::unique_ptr<FakeMedicalService> medical_;
+    bool heldOnce_ = false;
+    std::unique_ptr<MainSignInForm> form_;
+    std::unique_ptr<MainSessionPage> page_;
+};
+
+TEST_F(MainMedicalTest, TheFirstPassDownloadsTheRowShowsItAndTheButtonFindsEveryPartUnchanged) {
+    signIn(*controller_);
+    ASSERT_NE(controller_->runtime(), nullptr);
+    EXPECT_EQ(medicalLine(), QStringLiteral("Not downloaded yet"));
+    saveLooks(QStringLiteral("never-downloaded"));
+
+    runTask(controller_->refresh());
+    ASSERT_TRUE(waitUntil([this] { return controller_->medicalStatus().has_value(); }))
+        << "the routine pass did not download the medical data";
+    EXPECT_EQ(medical_->partAnswers().size(), 7u);
+    EXPECT_EQ(controller_->medicalStatus()->products, 2);
+    EXPECT_TRUE(medicalLine().endsWith(QStringLiteral(" · 2 medicines"))) << medicalLine().toStdString();
+    saveLooks(QStringLiteral("downloaded"));
+
+    ASSERT_TRUE(downloadButton()->isEnabled());
+    cloud_.handleWith([next = cloud_.handler(), this](const RecordedRequest& request) -> std::optional<FakeAnswer> {
+        // The manifest is held while the screen shows the running download.
+        if (request.path() == FakeMedicalService::kManifest && !heldOnce_) {
+            heldOnce_ = true;
+            return FakeAnswer::json(200, "").delivered(FakeAnswer::Delivery::held);
+        }
+        return next(request);
+    });
+    const std::size_t before = medical_->partAnswers().size();
+    // Started as the button starts it, so that the page can be rebuilt while it runs.
+    QCoro::Task<void> downloading = controller_->downloadMedical();
+    ASSERT_TRUE(waitUntil([this] { return cloud_.holding(); }));
+    EXPECT_TRUE(controller_->downloadingMedical());
+    EXPECT_EQ(downloadButton()->text(), QStringLiteral("Downloading…"));
+    EXPECT_FALSE(downloadButton()->isEnabled());
+    saveLooks(QStringLiteral("downloading"));
+    Json manifest = Json::array();
+    for (std::string_view part : kMedicalParts) manifest.push_back({{"part", part}, {"version", "v1"}});
+    cloud_.releaseHeld(WireJson::javascript(Json{{"parts", manifest}}));
+    runTask(std::move(downloading));
+    EXPECT_FALSE(controller_->downloadingMedical());
+    EXPECT_EQ(medical_->partAnswers().size(), before) << "every part held is confirmed without a request";
+    EXPECT_EQ(downloadButton()->text(), QStringLiteral("Download now"));
+
+    // A download the service fails keeps the Main's copy and its line.
+    const QString kept = medicalLine();
+    cloud_.handleWith([next = cloud_.handler()](const RecordedRequest& request) -> std::optional<FakeAnswer> {
+        if (request.path() == FakeMedicalService::kManifest) return FakeAnswer::problem(500, "BROKEN", "Broken");
+        return next(request);
+    });
+    const FailureLogCapture log;
+    // The page is not rebuilt until the press has ended.
+    downloadButton()->click();
+    ASSERT_TRUE(waitUntil([this, &log] { return !controller_->downloadingMedical() && !log.entries().empty(); }));
+    EXPECT_EQ(log.entries().back().summary, "Medical data refresh kept Main's copy: manifest 500 BROKEN; ");
+    EXPECT_EQ(medicalLine(), kept);
+    EXPECT_TRUE(downloadButton()->isEnabled());
+    saveLooks(QStringLiteral("failed"));
+}
+
+}  // namespace
+}  // namespace tovera::test
