@@ -224,9 +224,9 @@ MainSyncControls& MainServices::controls() {
             return MainSessionState{.released = snapshot.released, .bootstrapReady = snapshot.bootstrapReady};
         };
         MainSyncControls::Links links{.session = std::move(session),
-                                      .revokeLanSessions = [this] { lanSessionTable_->revokeAll(); },
                                       .medicalPass = [this] { medicalPass(); },
                                       .medicalAfterSetup = [this] { medicalAfterSetup(); },
+                                      .revokeLanSessions = [this] { lanSessionTable_->revokeAll(); },
                                       .displayRefresh = [this] { return display().pass(); },
                                       .creditRefresh = [this] { return credit().pass(); },
                                       .loyaltyRefresh = [this] { return loyalty().pass(); }};
