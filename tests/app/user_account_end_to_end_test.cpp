@@ -106,7 +106,7 @@ protected:
     void expectNoSecretStored(const std::string& password) const {
         for (const std::string& name : {std::string(SecureCredentialVault::kEntry)}) {
             const std::optional<std::string> token = secure_.entry(name);
-            if (token) EXPECT_NE(*token, password);
+            if (token) { EXPECT_NE(*token, password); }
         }
         EXPECT_LE(secure_.size(), 1u) << "the token is the one entry a user session keeps";
     }

@@ -128,8 +128,8 @@ TEST_F(HumanScreenTest, WhereEachAccountLandsAfterSignIn) {
         show(false, c.accounting);
         type("1001", c.username, QString(c.username) + "-password");
         submit();
-        if (!c.routes.isEmpty()) EXPECT_EQ(routes_.first(), c.routes.first());
-        if (c.routes.isEmpty()) EXPECT_TRUE(routes_.isEmpty()) << routes_.join(',').toStdString();
+        if (!c.routes.isEmpty()) { EXPECT_EQ(routes_.first(), c.routes.first()); }
+        if (c.routes.isEmpty()) { EXPECT_TRUE(routes_.isEmpty()) << routes_.join(',').toStdString(); }
     }
     EXPECT_NE(find("no-sections"), nullptr) << "an account that opens nothing";
 }

@@ -91,8 +91,8 @@ TEST(AccountDraft, LengthChecksInOrder) {
         AccountDraft draft(c.isNew ? std::nullopt : std::optional(account({"overview"})), {});
         const std::optional<UserAccountForm> form = draft.save(c.name, c.username, c.password);
         EXPECT_EQ(form.has_value(), c.problem == nullptr) << c.name.toStdString() << "/" << c.password.toStdString();
-        if (c.problem) EXPECT_EQ(draft.problem()->en, c.problem);
-        if (form && c.isNew) EXPECT_EQ(form->password, c.password.toStdString()) << "not trimmed";
+        if (c.problem) { EXPECT_EQ(draft.problem()->en, c.problem); }
+        if (form && c.isNew) { EXPECT_EQ(form->password, c.password.toStdString()) << "not trimmed"; }
     }
     // A new account takes every given branch; only given branches are sent, in their order.
     AccountDraft fresh(std::nullopt, {branch(kFirst, "A"), branch(kSecond, "B")});

@@ -131,7 +131,7 @@ TEST(CounterEdits, QuantityEditMovesTheLineLastKeepsItsIdAndZeroRemoves) {
         SCOPED_TRACE(row.name);
         const std::optional<CounterCart> edited = CounterEdits::quantityEdit(cart, choiceOf(row.stock, row.unit), "0.5000", row.quantity);
         ASSERT_EQ(edited.has_value(), row.result.has_value());
-        if (edited) EXPECT_EQ(ids(*edited), *row.result);
+        if (edited) { EXPECT_EQ(ids(*edited), *row.result); }
     }
     const CounterCart edited = *CounterEdits::quantityEdit(cart, choiceOf(kStockA, kBox), "0.5000", "4");
     EXPECT_EQ(edited.back().discount, "0.5000");
@@ -186,7 +186,7 @@ TEST(CounterEdits, EarliestExpiryEditSpreadsTheUnitOverItsBatchesAndSharesTheDis
         const std::optional<CounterCart> edited =
             CounterEdits::earliestExpiryEdit(row.cart, boxBatches(), row.discount, row.quantity);
         ASSERT_EQ(edited.has_value(), row.result.has_value());
-        if (edited) EXPECT_EQ(linesWithDiscounts(*edited), *row.result);
+        if (edited) { EXPECT_EQ(linesWithDiscounts(*edited), *row.result); }
     }
 }
 

@@ -149,7 +149,7 @@ TEST(Fefo, AllocationsRespectEveryLotAndTheSellOrder) {
             EXPECT_GT(portions[at].baseUnitQuantity.units(), 0);
             EXPECT_LE(portions[at].baseUnitQuantity.units(), taken.available().units());
             EXPECT_TRUE(taken.sellable() && taken.stockId() == kStock);
-            if (at > 0) EXPECT_LT(Fefo::sellOrder(portions[at - 1].lot, taken), 0);
+            if (at > 0) { EXPECT_LT(Fefo::sellOrder(portions[at - 1].lot, taken), 0); }
             total += portions[at].baseUnitQuantity.units();
         }
         EXPECT_EQ(total, Quantity(request).units());
@@ -160,7 +160,7 @@ TEST(Fefo, AllocationsRespectEveryLotAndTheSellOrder) {
                                   candidate.available().units() > 0 && !(until && *until <= day);
             bool used = false;
             for (const FefoPortion& portion : portions) used = used || portion.lot.lotId() == candidate.lotId();
-            if (eligible && !used) EXPECT_GT(Fefo::sellOrder(candidate, portions.back().lot), 0);
+            if (eligible && !used) { EXPECT_GT(Fefo::sellOrder(candidate, portions.back().lot), 0); }
         }
     }
 }

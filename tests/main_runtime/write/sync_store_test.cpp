@@ -121,7 +121,7 @@ TEST_F(SyncStoreTest, AFinalReceiptIsNeverRelabelledAndOnlyAnUnsupportedRejectio
     for (const Case& c : cases) {
         const StoredLocalResult command = commit(test::commandIntent("ORDER_STATE", "2", ++request));
         const OperationEnvelope& envelope = command.envelope();
-        if (c.storedStatus) ASSERT_EQ(save(envelope, answer(envelope, *c.storedStatus, c.storedCode)), "saved");
+        if (c.storedStatus) { ASSERT_EQ(save(envelope, answer(envelope, *c.storedStatus, c.storedCode)), "saved"); }
         const std::string before = stored(envelope).first;
 
         const BundleReceipt given = answer(envelope, c.newStatus, none, "second");
