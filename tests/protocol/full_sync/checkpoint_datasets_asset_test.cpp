@@ -51,6 +51,8 @@ const std::vector<std::string> kDatasetsReadBySource{
     "inventory.inventory_lots",
     "inventory.item_initializations",
     "inventory.lot_discounts",
+    "inventory.purchase_order_lines",
+    "inventory.purchase_orders",
     "inventory.purchase_receipt_lines",
     "inventory.purchase_receipts",
     "inventory.retail_directive_intents",
