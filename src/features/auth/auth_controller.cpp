@@ -123,15 +123,8 @@ QCoro::Task<void> HumanAuthController::login(HumanLoginRequest request) {
         if (self && current(generation)) failure_ = AuthFailure(AuthClientError::secureStorageUnavailable);
     }
     if (!self) co_return;
-    if (problem) {
-        QCoro::Task<void> handling = endOrKeep(generation, *problem);
-        co_await std::move(handling);
-        if (!self) co_return;
-    }
-    if (current(generation)) {
-        busy_ = false;
-        notify();
-    }
+    QCoro::Task<void> settling = settle(generation, std::move(problem));
+    co_await std::move(settling);
 }
 
 QCoro::Task<void> HumanAuthController::loadSections(int generation, Login login) {
@@ -170,15 +163,8 @@ QCoro::Task<void> HumanAuthController::reloadSections() {
         problem = failure.problem();
     }
     if (!self) co_return;
-    if (problem) {
-        QCoro::Task<void> handling = endOrKeep(generation, *problem);
-        co_await std::move(handling);
-        if (!self) co_return;
-    }
-    if (current(generation)) {
-        busy_ = false;
-        notify();
-    }
+    QCoro::Task<void> settling = settle(generation, std::move(problem));
+    co_await std::move(settling);
 }
 
 QCoro::Task<void> HumanAuthController::refreshBranches() {
@@ -206,15 +192,8 @@ QCoro::Task<void> HumanAuthController::refreshBranches() {
         unexpected = std::current_exception();
     }
     if (!self) co_return;
-    if (problem) {
-        QCoro::Task<void> handling = endOrKeep(generation, *problem);
-        co_await std::move(handling);
-        if (!self) co_return;
-    }
-    if (current(generation)) {
-        busy_ = false;
-        notify();
-    }
+    QCoro::Task<void> settling = settle(generation, std::move(problem));
+    co_await std::move(settling);
     if (unexpected) std::rethrow_exception(unexpected);
 }
 
@@ -237,6 +216,19 @@ QCoro::Task<void> HumanAuthController::logout() {
     }
     if (!removed && self && current(generation)) {
         failure_ = AuthFailure(AuthClientError::credentialRemovalFailed);
+        notify();
+    }
+}
+
+QCoro::Task<void> HumanAuthController::settle(int generation, std::optional<ProblemDetails> problem) {
+    QPointer<HumanAuthController> self(this);
+    if (problem) {
+        QCoro::Task<void> handling = endOrKeep(generation, std::move(*problem));
+        co_await std::move(handling);
+        if (!self) co_return;
+    }
+    if (current(generation)) {
+        busy_ = false;
         notify();
     }
 }

@@ -81,6 +81,9 @@ private:
     QCoro::Task<void> vaultAction(std::function<QCoro::Task<void>()> action);
     QCoro::Task<void> storeToken(int generation, std::string token);
     QCoro::Task<void> loadSections(int generation, Login login);
+    // Ends an operation of `generation`: its refusal, if any, ends or keeps
+    // the session first, then the busy state clears.
+    QCoro::Task<void> settle(int generation, std::optional<ProblemDetails> problem);
     QCoro::Task<void> endOrKeep(int generation, ProblemDetails problem);
 
     HumanCloudClient* client_;
