@@ -1,6 +1,7 @@
 #include "main_runtime/receiving/echo_fields.h"
 
 #include "main_runtime/data/local_documents.h"
+#include "main_runtime/receiving/receipt_feed_owner.h"
 #include "main_runtime/write/feed_transaction.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
@@ -78,6 +79,23 @@ BigInteger echoedBuckets(const Json& echo, std::string_view refusal) {
 
 const Json& soleWithId(const std::vector<Json>& rows, std::string_view id, std::string_view refusal) {
     return soleLine(rows, [id](const Json& row) { return memberIsSameId(row, "id", id); }, refusal);
+}
+
+std::optional<int> installedVersionOrder(SqliteConnection& db, std::string_view kind, const BranchChange& change) {
+    const Json& echo = change.payload();
+    if (kind.empty() || textMember(echo, "row_version") == nullptr) return std::nullopt;
+    const std::vector<Json> rows = MainReceiptFeedOwner::installedWithId(db, kind, change.entityId());
+    if (rows.size() != 1 || textMember(rows.front(), "row_version") == nullptr) return std::nullopt;
+    return int64Field(rows.front(), "row_version").compareTo(int64Field(echo, "row_version"));
+}
+
+void requireRecallMovement(const EchoFields& fields, const Json& echo, const Json& companion,
+                           std::string_view timestampRefusal) {
+    fields.id("correlation_id", stringField(companion, "recall_id"))
+        .text("movement_type", "RECALL_TO_QUARANTINE")
+        .text("from_bucket", "AVAILABLE")
+        .text("to_bucket", "QUARANTINE");
+    requireSameInstant(echo, "occurred_at", instantField(companion, "occurred_at"), timestampRefusal);
 }
 
 void putNewerProjection(const BranchChange& change, const FeedTransaction& transaction) {

@@ -14,6 +14,7 @@ namespace tovera {
 
 class BranchChange;
 class FeedTransaction;
+class SqliteConnection;
 
 // Compares the members of one echoed row with what the Main sent, each
 // mismatch failing with the StateError text given for the row. An absent
@@ -53,6 +54,17 @@ void requireSameInstant(const Json& echo, std::string_view key, const ProtocolIn
 // `available_quantity` when given; else StateError `refusal`. Then
 // `row_version` must be a positive 64-bit text. Gives the physical units.
 BigInteger echoedBuckets(const Json& echo, std::string_view refusal);
+
+// The installed row of `kind` with the echo's id, compared by row_version
+// with the echo (negative, zero or positive); none when `kind` is empty, the
+// echo or the one installed row carries no row_version, or there is no such
+// one row.
+std::optional<int> installedVersionOrder(SqliteConnection& db, std::string_view kind, const BranchChange& change);
+
+// The quarantine movement a received line's recall companion adds: moved from
+// AVAILABLE to QUARANTINE under the recall, at the companion's instant.
+void requireRecallMovement(const EchoFields& fields, const Json& echo, const Json& companion,
+                           std::string_view timestampRefusal);
 
 // Keeps the echoed row as the projection of its entity unless the stored one
 // carries a greater row_version (an equal one is written again).

@@ -52,15 +52,6 @@ ProtocolInt64 incorporatedSequence(SqliteConnection& db) {
     return ProtocolInt64::parse(row.step() ? row.text(0) : std::string("0"));
 }
 
-// The installed row's row_version is above the echo's.
-bool staleAgainstInstalled(SqliteConnection& db, std::string_view kind, const BranchChange& change) {
-    const Json& echo = change.payload();
-    if (kind.empty() || textMember(echo, "row_version") == nullptr) return false;
-    const std::vector<Json> rows = MainReceiptFeedOwner::installedWithId(db, kind, change.entityId());
-    if (rows.size() != 1 || textMember(rows.front(), "row_version") == nullptr) return false;
-    return int64Field(rows.front(), "row_version").compareTo(int64Field(echo, "row_version")) > 0;
-}
-
 Json companionOf(const PurchaseReceiptLine& line) { return objectField(line.toJson(), "recall_companion"); }
 
 }  // namespace
@@ -168,7 +159,9 @@ void MainReceiptFeedOwner::apply(const BranchChange& change, const FeedTransacti
     }
     const PurchaseReceiptPayload payload(requireObject(envelope.payload(), "object payload"),
                                          envelope.operation().schemaVersion());
-    const bool stale = staleAgainstInstalled(db, kind->second, change);
+    // The installed row is newer than the echo.
+    const std::optional<int> installedOrder = installedVersionOrder(db, kind->second, change);
+    const bool stale = installedOrder && *installedOrder > 0;
     const Echo echo{db, change, change.payload(), envelope, payload, stale};
     const std::string& type = change.entityType();
     if (type == "MAIN_RECEIPT_EVENT") {
@@ -307,12 +300,7 @@ void MainReceiptFeedOwner::checkMovement(const Echo& echo) const {
         requireSameInstant(echo.row, "occurred_at", line.movementAt(), kTimestamp);
         return;
     }
-    const Json companion = companionOf(line);
-    fields.id("correlation_id", stringField(companion, "recall_id"))
-        .text("movement_type", "RECALL_TO_QUARANTINE")
-        .text("from_bucket", "AVAILABLE")
-        .text("to_bucket", "QUARANTINE");
-    requireSameInstant(echo.row, "occurred_at", instantField(companion, "occurred_at"), kTimestamp);
+    requireRecallMovement(fields, echo.row, companionOf(line), kTimestamp);
 }
 
 void MainReceiptFeedOwner::checkRecall(const Echo& echo) const {

@@ -38,15 +38,6 @@ const std::map<std::string, std::string, std::less<>>& replicaKinds() {
     return kinds;
 }
 
-// The installed row's row_version is at or above the echo's.
-bool coveredByInstalled(SqliteConnection& db, std::string_view kind, const BranchChange& change) {
-    const Json& echo = change.payload();
-    if (kind.empty() || textMember(echo, "row_version") == nullptr) return false;
-    const std::vector<Json> rows = MainReceiptFeedOwner::installedWithId(db, kind, change.entityId());
-    if (rows.size() != 1 || textMember(rows.front(), "row_version") == nullptr) return false;
-    return int64Field(rows.front(), "row_version").compareTo(int64Field(echo, "row_version")) >= 0;
-}
-
 Json companionOf(const TransferReceiptLine& line) { return objectField(line.toJson(), "recall_companion"); }
 
 bool companionIdIs(const TransferReceiptLine& line, std::size_t which, std::string_view id) {
@@ -87,7 +78,9 @@ void MainTransferReceiptFeedOwner::apply(const BranchChange& change, const FeedT
     if (!memberIsSameId(change.payload(), "id", change.entityId())) {
         throw StateError("Transfer projection identity differs");
     }
-    const Echo echo{db, change, change.payload(), envelope, payload, coveredByInstalled(db, kind->second, change)};
+    // The installed row is at or above the echo's version.
+    const std::optional<int> installedOrder = installedVersionOrder(db, kind->second, change);
+    const Echo echo{db, change, change.payload(), envelope, payload, installedOrder && *installedOrder >= 0};
     const std::string& type = change.entityType();
     if (type == "TRANSFER_RECEIPT") checkReceipt(echo);
     if (type == "TRANSFER_RECEIPT_LINE") checkLine(echo);
@@ -192,12 +185,7 @@ void MainTransferReceiptFeedOwner::checkMovement(const Echo& echo) const {
         requireSameInstant(echo.row, "occurred_at", line.movementAt(), kTimestamp);
         return;
     }
-    const Json companion = companionOf(line);
-    fields.id("correlation_id", stringField(companion, "recall_id"))
-        .text("movement_type", "RECALL_TO_QUARANTINE")
-        .text("from_bucket", "AVAILABLE")
-        .text("to_bucket", "QUARANTINE");
-    requireSameInstant(echo.row, "occurred_at", instantField(companion, "occurred_at"), kTimestamp);
+    requireRecallMovement(fields, echo.row, companionOf(line), kTimestamp);
 }
 
 void MainTransferReceiptFeedOwner::checkRecall(const Echo& echo) const {
