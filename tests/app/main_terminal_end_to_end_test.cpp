@@ -6,10 +6,9 @@
 
 #include <memory>
 
-#include "app/tovera_app.h"
+#include "app/app_window_fixture.h"
 #include "features/main/main_auth_controller.h"
 #include "features/main/main_sign_in_keys.h"
-#include "host/host_window.h"
 #include "main_runtime/storage/main_database_cipher.h"
 #include "main_runtime/storage/main_storage.h"
 #include "protocol/core/new_id.h"
@@ -20,17 +19,10 @@
 #include "support/fake_branch_service.h"
 #include "support/fake_full_sync_service.h"
 #include "support/fake_main_login.h"
-#include "support/manual_clock.h"
-#include "support/manual_scheduler.h"
-#include "support/memory_secure_store.h"
 #include "support/run_task.h"
 #include "support/screen_images.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tv_button.h"
-#include "ui/preferences_fixture.h"
-#include "updates/app_updates.h"
-#include "updates/shared_update_memory.h"
-#include "updates/update_fakes.h"
 
 namespace tovera::test {
 namespace {
@@ -38,48 +30,14 @@ namespace {
 // The whole app as the host runs it, in its real window, against the fake
 // cloud: a Main signs in, works, is restored at the next start and is
 // signed out by the server.
-class MainTerminalEndToEndTest : public PreferencesTest {
+class MainTerminalEndToEndTest : public AppWindowTest {
 protected:
     void SetUp() override {
-        PreferencesTest::SetUp();
+        AppWindowTest::SetUp();
         for (const char* list : {"/api/v1/sync/terminal-operations", "/api/v1/sync/source-effects/",
                                  "/api/v1/sync/retail-directives"}) {
             branch_.requiredWork(list, {});
         }
-        preferences_ = loadFollowed(file());
-        memory_ = std::make_unique<SharedUpdateMemory>(preferences_->store());
-        updates_ = std::make_unique<AppUpdates>(feed_, installer_, *memory_, patches_, clock_, scheduler_);
-    }
-
-    void TearDown() override {
-        stop();
-        updates_.reset();
-        PreferencesTest::TearDown();
-    }
-
-    // A start of the app in the host's window.
-    void start() {
-        window_ = std::make_unique<HostWindow>();
-        window_->open(QStringLiteral("Tovera POS"), QPoint(10, 10), QSize(1280, 720));
-        app_ = new ToveraApp(ToveraAppInputs{
-            .preferences = *preferences_,
-            .updates = *updates_,
-            .secureStore = secure_,
-            .apiOrigin = cloud_.origin(),
-            .applicationSupport = path(QStringLiteral("support")),
-            .cloud = CloudTransport::Settings{nullptr, cloud_.clientTls()},
-        });
-        window_->setContent(app_);
-        ASSERT_TRUE(waitUntil([this] { return !main().busy(); })) << "the restore did not end";
-    }
-
-    // The app's end: its Main closes before the loop would end.
-    void stop() {
-        if (!window_) return;
-        runTask(app_->shutDown());
-        window_.reset();
-        app_ = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     MainAuthController& main() const { return app_->mainController(); }
@@ -137,26 +95,13 @@ protected:
     }
 
     MainStoreScope scope_{newId(), newId(), newId()};
-    FakeCloud cloud_;
     FakeBranchService branch_{cloud_, scope_, FakeMainLogin::kToken};
     FakeMainLogin login_{cloud_, scope_, "till one"};
     FakeFullSyncService fullSync_{cloud_, scope_, login_.sessionId(), FakeMainLogin::kToken};
-    MemorySecureStore secure_;
-    std::unique_ptr<AppPreferences> preferences_;
-    FakeReleaseFeed feed_;
-    FakeInstaller installer_;
-    FakePatchUpdater patchUpdater_;
-    CodePushPatches patches_{patchUpdater_};
-    ManualClock clock_;
-    ManualScheduler scheduler_{clock_};
-    std::unique_ptr<SharedUpdateMemory> memory_;
-    std::unique_ptr<AppUpdates> updates_;
-    std::unique_ptr<HostWindow> window_;
-    ToveraApp* app_ = nullptr;
 };
 
 TEST_F(MainTerminalEndToEndTest, AMainSignsInIsRestoredAtTheNextStartAndIsSignedOutByTheServer) {
-    start();
+    startApp();
     app_->router().go(QStringLiteral("/main"));
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("main-login-submit")); }));
     saveLooks(QStringLiteral("main-sign-in"));
@@ -217,9 +162,9 @@ TEST_F(MainTerminalEndToEndTest, AMainSignsInIsRestoredAtTheNextStartAndIsSigned
     window_->resize(1280, 720);
 
     // The next start reopens the session from secure storage, without the network sign-in.
-    stop();
+    stopApp();
     EXPECT_TRUE(databaseFree(file)) << "the app's end released the database";
-    start();
+    startApp();
     app_->router().go(QStringLiteral("/main"));
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("main-full-sync")); }));
     ASSERT_NE(main().runtime(), nullptr);

@@ -7,59 +7,29 @@
 
 #include <memory>
 
-#include "app/tovera_app.h"
+#include "app/app_window_fixture.h"
 #include "features/auth/auth_controller.h"
 #include "features/auth/credential_vault.h"
 #include "features/main/main_auth_controller.h"
-#include "host/host_window.h"
 #include "router/router.h"
 #include "support/event_loop_wait.h"
-#include "support/fake_cloud.h"
 #include "support/fake_human_service.h"
-#include "support/manual_clock.h"
-#include "support/manual_scheduler.h"
-#include "support/memory_secure_store.h"
 #include "support/run_task.h"
 #include "support/screen_images.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tv_button.h"
-#include "ui/preferences_fixture.h"
-#include "updates/app_updates.h"
-#include "updates/shared_update_memory.h"
-#include "updates/update_fakes.h"
 
 namespace tovera::test {
 namespace {
 
 // The whole app in its real window against the user-account service: the
 // owner adds a staff account, the staff member works in what it was given.
-class UserAccountEndToEndTest : public PreferencesTest {
+class UserAccountEndToEndTest : public AppWindowTest {
 protected:
     void SetUp() override {
-        PreferencesTest::SetUp();
-        preferences_ = loadFollowed(file());
-        memory_ = std::make_unique<SharedUpdateMemory>(preferences_->store());
-        updates_ = std::make_unique<AppUpdates>(feed_, installer_, *memory_, patches_, clock_, scheduler_);
-        window_ = std::make_unique<HostWindow>();
-        window_->open(QStringLiteral("Tovera POS"), QPoint(10, 10), QSize(1280, 720));
-        app_ = new ToveraApp(ToveraAppInputs{
-            .preferences = *preferences_,
-            .updates = *updates_,
-            .secureStore = secure_,
-            .apiOrigin = cloud_.origin(),
-            .applicationSupport = path(QStringLiteral("support")),
-            .cloud = CloudTransport::Settings{nullptr, cloud_.clientTls()},
-        });
-        window_->setContent(app_);
-        ASSERT_TRUE(waitUntil([this] { return !app_->mainController().busy(); }));
-    }
-    void TearDown() override {
-        runTask(app_->shutDown());
-        window_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        updates_.reset();
-        PreferencesTest::TearDown();
+        AppWindowTest::SetUp();
+        startApp();
     }
 
     template <typename T = QWidget>
@@ -111,20 +81,7 @@ protected:
         EXPECT_LE(secure_.size(), 1u) << "the token is the one entry a user session keeps";
     }
 
-    FakeCloud cloud_;
     FakeHumanService service_{cloud_};
-    MemorySecureStore secure_;
-    std::unique_ptr<AppPreferences> preferences_;
-    FakeReleaseFeed feed_;
-    FakeInstaller installer_;
-    FakePatchUpdater patchUpdater_;
-    CodePushPatches patches_{patchUpdater_};
-    ManualClock clock_;
-    ManualScheduler scheduler_{clock_};
-    std::unique_ptr<SharedUpdateMemory> memory_;
-    std::unique_ptr<AppUpdates> updates_;
-    std::unique_ptr<HostWindow> window_;
-    ToveraApp* app_ = nullptr;
 };
 
 TEST_F(UserAccountEndToEndTest, TheOwnerAddsAStaffAccountThatOpensOnlyWhatItWasGiven) {

@@ -1,0 +1,47 @@
+#include "app/app_window_fixture.h"
+
+#include <QCoreApplication>
+
+#include "features/main/main_auth_controller.h"
+#include "support/event_loop_wait.h"
+#include "support/run_task.h"
+
+namespace tovera::test {
+
+void AppWindowTest::SetUp() {
+    PreferencesTest::SetUp();
+    preferences_ = loadFollowed(file());
+    memory_ = std::make_unique<SharedUpdateMemory>(preferences_->store());
+    updates_ = std::make_unique<AppUpdates>(feed_, installer_, *memory_, patches_, clock_, scheduler_);
+}
+
+void AppWindowTest::TearDown() {
+    stopApp();
+    updates_.reset();
+    PreferencesTest::TearDown();
+}
+
+void AppWindowTest::startApp() {
+    window_ = std::make_unique<HostWindow>();
+    window_->open(QStringLiteral("Tovera POS"), QPoint(10, 10), QSize(1280, 720));
+    app_ = new ToveraApp(ToveraAppInputs{
+        .preferences = *preferences_,
+        .updates = *updates_,
+        .secureStore = secure_,
+        .apiOrigin = cloud_.origin(),
+        .applicationSupport = path(QStringLiteral("support")),
+        .cloud = CloudTransport::Settings{nullptr, cloud_.clientTls()},
+    });
+    window_->setContent(app_);
+    ASSERT_TRUE(waitUntil([this] { return !app_->mainController().busy(); })) << "the restore did not end";
+}
+
+void AppWindowTest::stopApp() {
+    if (!window_) return;
+    runTask(app_->shutDown());
+    window_.reset();
+    app_ = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace tovera::test

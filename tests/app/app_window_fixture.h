@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+
+#include "app/tovera_app.h"
+#include "host/host_window.h"
+#include "support/fake_cloud.h"
+#include "support/manual_clock.h"
+#include "support/manual_scheduler.h"
+#include "support/memory_secure_store.h"
+#include "ui/preferences_fixture.h"
+#include "updates/app_updates.h"
+#include "updates/shared_update_memory.h"
+#include "updates/update_fakes.h"
+
+namespace tovera::test {
+
+// The whole app as the host runs it, in its real window, against the fake
+// cloud, with the update engine over its fakes and an in-memory secure store.
+class AppWindowTest : public PreferencesTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Opens the window with the app against the fake and waits for the
+    // Main's restore to end.
+    void startApp();
+    // The app's end: its Main closes before the loop would end. Harmless
+    // when no app runs.
+    void stopApp();
+
+    FakeCloud cloud_;
+    MemorySecureStore secure_;
+    std::unique_ptr<AppPreferences> preferences_;
+    FakeReleaseFeed feed_;
+    FakeInstaller installer_;
+    FakePatchUpdater patchUpdater_;
+    CodePushPatches patches_{patchUpdater_};
+    ManualClock clock_;
+    ManualScheduler scheduler_{clock_};
+    std::unique_ptr<SharedUpdateMemory> memory_;
+    std::unique_ptr<AppUpdates> updates_;
+    std::unique_ptr<HostWindow> window_;
+    ToveraApp* app_ = nullptr;
+};
+
+}  // namespace tovera::test
