@@ -6,6 +6,7 @@
 #include "main_runtime/catalogue/current_rows.h"
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/receiving/echo_fields.h"
+#include "main_runtime/receiving/receipt_intents.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/sync/feed_failures.h"
@@ -361,12 +362,7 @@ void MainReceiptFeedOwner::checkOrderLine(const Echo& echo) {
 
 BigInteger MainReceiptFeedOwner::orderLinePrefix(const Echo& echo, const Json& installedLine) {
     BigInteger units = quantityUnits(stringField(installedLine, "received_base_quantity_projection"));
-    auto intents = echo.db.prepare(
-        "SELECT i.raw_payload FROM local_receipt_intents i JOIN local_outbox o ON o.operation_id=i.operation_id "
-        "WHERE CAST(o.local_sequence AS INTEGER)>? AND CAST(o.local_sequence AS INTEGER)<=?");
-    intents.bindInt64(1, incorporatedSequence(echo.db).value()).bindInt64(2, echo.envelope.localSequence().value());
-    while (intents.step()) {
-        const Json payload = syncObject(intents.text(0));
+    for (const Json& payload : committedReceiptPayloads(echo.db, echo.envelope.localSequence().value())) {
         const Json* lines = findMember(payload, "lines");
         if (lines == nullptr || !lines->is_array()) continue;
         for (const Json& line : *lines) {

@@ -1,20 +1,28 @@
 #include "main_runtime/receiving/receipt_intents.h"
 
+#include <limits>
+
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/write/main_sale_context.h"
 #include "main_runtime/write/write_failures.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/exact_values.h"
 #include "protocol/core/json.h"
 #include "protocol/core/wire_json.h"
 
 namespace tovera {
 
+Json receiptIdentityContext(const MainSaleContext& context) {
+    return Json{{"actor", context.actor()},
+                {"origin", context.terminalId()},
+                {"at", context.at().text()},
+                {"day", context.businessDate()},
+                {"opening", context.openingId()},
+                {"calendar", context.calendarDate()}};
+}
+
 std::string receiptContextText(const MainSaleContext& context) {
-    return WireJson::javascript(Json{{"actor", context.actor()},
-                                     {"origin", context.terminalId()},
-                                     {"at", context.at().text()},
-                                     {"day", context.businessDate()},
-                                     {"opening", context.openingId()},
-                                     {"calendar", context.calendarDate()}});
+    return WireJson::javascript(receiptIdentityContext(context));
 }
 
 std::string freezeReceiptIntent(SqliteConnection& db, const ReceiptIntent& intent,
@@ -42,6 +50,18 @@ std::string freezeReceiptIntent(SqliteConnection& db, const ReceiptIntent& inten
         .bindText(6, intent.contextText)
         .run();
     return operationId;
+}
+
+std::vector<Json> committedReceiptPayloads(SqliteConnection& db, std::optional<std::int64_t> through) {
+    auto metadata = db.prepare("SELECT incorporated_sequence FROM main_metadata WHERE id=1");
+    const ProtocolInt64 incorporated = ProtocolInt64::parse(metadata.step() ? metadata.text(0) : std::string("0"));
+    auto intents = db.prepare(
+        "SELECT i.raw_payload FROM local_receipt_intents i JOIN local_outbox o ON o.operation_id=i.operation_id "
+        "WHERE CAST(o.local_sequence AS INTEGER)>? AND CAST(o.local_sequence AS INTEGER)<=?");
+    intents.bindInt64(1, incorporated.value()).bindInt64(2, through.value_or(std::numeric_limits<std::int64_t>::max()));
+    std::vector<Json> payloads;
+    while (intents.step()) payloads.push_back(syncObject(intents.text(0)));
+    return payloads;
 }
 
 }  // namespace tovera

@@ -1,15 +1,22 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "protocol/core/json.h"
 
 namespace tovera {
 
 class MainSaleContext;
 class SqliteConnection;
 
-// The context a receipt was taken under, as the insertion-order text of its
-// six keys ("actor", "origin", "at", "day", "opening", "calendar").
+// The context a receipt was taken under: "actor", "origin", "at", "day",
+// "opening" and "calendar", in that order.
+Json receiptIdentityContext(const MainSaleContext& context);
+// Its insertion-order text, which the receipt's intent freezes.
 std::string receiptContextText(const MainSaleContext& context);
 
 // What a receipt request is frozen as before its commit.
@@ -27,5 +34,10 @@ struct ReceiptIntent {
 // outlives a failed commit.
 std::string freezeReceiptIntent(SqliteConnection& db, const ReceiptIntent& intent,
                                 const std::function<std::string()>& newId);
+
+// The stored payloads of the receipt intents whose commands committed after
+// the incorporated sequence (and at or before `through` when given), each a
+// JSON object ("Expected direct Full Sync object" otherwise), in no set order.
+std::vector<Json> committedReceiptPayloads(SqliteConnection& db, std::optional<std::int64_t> through = std::nullopt);
 
 }  // namespace tovera

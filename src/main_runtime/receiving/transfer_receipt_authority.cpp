@@ -5,6 +5,7 @@
 
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/receiving/echo_fields.h"
+#include "main_runtime/receiving/inbound_checks.h"
 #include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
@@ -21,10 +22,6 @@ constexpr std::string_view kStocks = "inventory.branch_batch_stocks";
 constexpr std::string_view kLots = "inventory.inventory_lots";
 constexpr std::string_view kBatches = "catalog.manufacturing_batches";
 constexpr std::string_view kReceiptKind = "MAIN_LOCAL_TRANSFER_RECEIPT";
-
-BigInteger quantityUnits(const Json& object, std::string_view key) {
-    return Quantity(stringField(object, key)).units();
-}
 
 // The product a transfer line moves: own (pharmacy product id) or central.
 struct TransferProduct {
@@ -44,13 +41,6 @@ bool sameMembers(const Json& left, const Json& right, std::initializer_list<std:
     return std::all_of(keys.begin(), keys.end(), [&](std::string_view key) {
         return WireJson::canonical(memberOrNull(left, key)) == WireJson::canonical(memberOrNull(right, key));
     });
-}
-
-bool nonZeroProjection(const Json& stock) {
-    for (const char* key : {"physical_on_hand_projection", "on_hold_projection", "quarantine_projection"}) {
-        if (!isAbsentOrNull(stock, key) && quantityUnits(stock, key) != 0) return true;
-    }
-    return false;
 }
 
 // The quantities of this Main's receipts of the transfer that the detail does not reflect yet, per allocation.
@@ -73,13 +63,6 @@ std::map<std::string, BigInteger> pendingReceived(SqliteConnection& db, const st
         for (const TransferReceiptLine& line : earlier.lines()) received[line.allocationId()] += line.quantity().units();
     }
     return received;
-}
-
-bool isNewLot(SqliteConnection& db, const SaleCatalogueSnapshot& snapshot, const std::string& lotId) {
-    if (!snapshot.recordsById(kLots, {lotId}).empty()) return false;
-    auto provisional = db.prepare("SELECT 1 FROM local_receipt_metadata WHERE kind=? AND id=?");
-    provisional.bindText(1, kLots).bindText(2, lotId);
-    return !provisional.step();
 }
 
 // The per-receipt state the line checks carry forward.
@@ -275,21 +258,8 @@ std::vector<TransferInboundPlan> MainTransferReceiptAuthority::verify(const Stor
             planItem = item;
         }
 
-        std::vector<const Json*> roots;
-        for (const Json& recall : recalls) {
-            if (memberIs(recall, "manufacturing_batch_id", line.batchId()) &&
-                memberIs(recall, "pharmacy_id", scope_.pharmacyId()) && memberIs(recall, "status", "ACTIVE") &&
-                memberIs(recall, "issuance_kind", "HUMAN")) {
-                roots.push_back(&recall);
-            }
-        }
-        std::stable_sort(roots.begin(), roots.end(), [](const Json* left, const Json* right) {
-            return responseInstantField(*left, "effective_at").compareTo(responseInstantField(*right, "effective_at")) < 0;
-        });
-        const Json* companion = findMember(lineJson, "recall_companion");
-        const bool recallKept =
-            roots.empty() ? companion == nullptr
-                          : companion != nullptr && memberIs(*companion, "origin_recall_id", stringField(*roots.front(), "id"));
+        const bool recallKept = recallCompanionKept(recalls, line.batchId(), scope_.pharmacyId(),
+                                                    findMember(lineJson, "recall_companion"));
         if (!recallKept) throw StateError("Original active Recall root and exact companion required");
 
         if (line.boxPrice() && (!established || !batchStocks.empty())) {

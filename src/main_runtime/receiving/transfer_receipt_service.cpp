@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "main_runtime/receiving/inbound_writes.h"
 #include "main_runtime/receiving/receipt_intents.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/write/main_sale_context.h"
@@ -12,24 +13,6 @@
 
 namespace tovera {
 namespace {
-
-// The new lot a line opens, quarantined whole when the line carries a recall companion.
-Json newLotRow(const TransferReceiptLine& line) {
-    const std::string quantity = line.quantity().toWire();
-    const Json lineJson = line.toJson();
-    return Json{{"id", line.lotId()},
-                {"branch_batch_stock_id", line.stockId()},
-                {"effective_expiry_date", memberOrNull(lineJson, "effective_expiry_date")},
-                {"expiry_precision", line.precision()},
-                {"original_expiry_value", memberOrNull(lineJson, "original_expiry_value")},
-                {"received_at", line.lotReceivedAt().text()},
-                {"unit_acquisition_cost", line.cost().toWire()},
-                {"received_quantity", quantity},
-                {"physical_on_hand_projection", quantity},
-                {"on_hold_projection", "0.000000"},
-                {"quarantine_projection", line.companionIds().empty() ? std::string("0.000000") : quantity},
-                {"row_version", "0"}};
-}
 
 Json idsOf(const TransferReceiptPayload& payload, const std::string& (TransferReceiptLine::*id)() const) {
     Json ids = Json::array();
@@ -98,26 +81,14 @@ CommitProjection MainTransferReceiptService::write(const MainTransaction& transa
             !memberIs(plan.stock, "manufacturing_batch_id", line.batchId())) {
             throw StateError("Authorized transfer metadata differs");
         }
-        transaction.receiptMetadata(line.batchId(), "catalog.manufacturing_batches", plan.batch);
-        transaction.receiptMetadata(line.stockId(), "inventory.branch_batch_stocks", plan.stock);
-        transaction.receiptMetadata(line.lotId(), "inventory.inventory_lots", newLotRow(line));
-        transaction.addStockEffect(line.quantity(), line.destinationInId(), line.lotId());
-        if (!line.companionIds().empty()) {
-            transaction.addStockEffect(Quantity("0.000000"), line.companionIds()[2], line.lotId());
-            Json recall = objectField(line.toJson(), "recall_companion");
-            recall["trigger_movement_id"] = line.destinationInId();
-            recall["inventory_lot_id"] = line.lotId();
-            recall["operation_id"] = transaction.operationId();
-            transaction.putDocument("MAIN_LOCAL_RECEIPT_RECALL", line.companionIds()[0], WireJson::javascript(recall));
-        }
+        const Json lineJson = line.toJson();
+        const InboundLine inbound{lineJson, line.batchId(), line.stockId(), line.lotId(),
+                                  line.destinationInId(), line.precision(), line.quantity(), line.cost(),
+                                  line.lotReceivedAt()};
+        writeInboundLine(transaction, inbound, plan.batch, plan.stock);
         if (plan.item && establishedIds.insert(plan.item->productId()).second) {
-            const Json item{{"pharmacy_id", scope.pharmacyId()},
-                            {"branch_id", scope.branchId()},
-                            {"receipt_id", payload.id()},
-                            {"business_date", payload.businessDate()},
-                            {"source_kind", "TRANSFER_RECEIPT"},
-                            {"applied_at", payload.confirmedAt().text()},
-                            {"item", plan.item->toJson()}};
+            const Json item = establishmentRecord(scope, payload.id(), payload.businessDate(), "TRANSFER_RECEIPT",
+                                                  payload.confirmedAt().text(), *plan.item);
             transaction.establishTransferItem(item, plan.item->productId(), payload.id());
             established.push_back(plan.item->productId());
         }

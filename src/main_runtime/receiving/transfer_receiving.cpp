@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "main_runtime/data/local_documents.h"
+#include "main_runtime/receiving/receipt_times.h"
 #include "main_runtime/receiving/transfer_receipt_service.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
@@ -14,22 +15,6 @@
 #include "protocol/core/wire_json.h"
 
 namespace tovera {
-namespace {
-
-// The instants a receipt stands on, in the order they are checked.
-std::vector<ProtocolInstant> receiptInstants(const TransferReceiptPayload& payload) {
-    std::vector<ProtocolInstant> instants{payload.receivedAt(), payload.confirmedAt()};
-    for (const TransferReceiptLine& line : payload.lines()) {
-        instants.push_back(line.lotReceivedAt());
-        instants.push_back(line.movementAt());
-        if (!line.companionIds().empty()) {
-            instants.push_back(instantField(objectField(line.toJson(), "recall_companion"), "occurred_at"));
-        }
-    }
-    return instants;
-}
-
-}  // namespace
 
 QCoro::Task<TransferReadEvidence> MainTransferReceiving::readTransferEvidence(std::string transferId) const {
     requireUuidId(transferId);
@@ -62,12 +47,8 @@ QCoro::Task<StoredLocalResult> MainTransferReceiving::receiveTransfer(MainSaleCo
                                                                          const MainSaleContext& taken) {
         SqliteConnection& db = transaction.connection();
         authority.verifyContext(db, taken);
-        for (const ProtocolInstant& instant : receiptInstants(received)) {
-            const BranchDayControl control = days.execution(db, instant).control;
-            if (control.businessDate() != taken.businessDate() || control.businessDayOpeningId() != taken.openingId()) {
-                throw StateError("Transfer receipt time differs from recorded opening");
-            }
-        }
+        requireRecordedOpening(db, days, taken, receiptInstants(received),
+                               "Transfer receipt time differs from recorded opening");
         if (!*evidence) throw StateError("Fresh transfer detail required");
         return MainTransferReceiptAuthority(storage).verify(transaction, received, taken, **evidence);
     };

@@ -13,6 +13,8 @@ FeedOwner applyOf(const Owner& owner) {
 }  // namespace
 
 void MainServices::wireReceiving(MainFeedRouteOwners& routes) {
+    receipts_.set(std::make_unique<MainPurchaseReceiptService>(
+        storage_, environment_.newId, receiptTimeCheck(*execution_, *days_), execution_->leaseVerifier()));
     transferReceiving_.set(std::make_unique<MainTransferReceiving>(MainTransferReceiving::Services{
         .storage = storage_,
         .newId = environment_.newId,

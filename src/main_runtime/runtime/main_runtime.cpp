@@ -309,6 +309,11 @@ QCoro::Task<StoredLocalResult> MainRuntime::receiveTransfer(MainSaleContext cont
                                                                       std::move(requestId));
 }
 
+const MainPurchaseReceiptService& MainRuntime::receipts() const {
+    requireOpen();
+    return services_->receipts();
+}
+
 QCoro::Task<MedicalRefreshResult> MainRuntime::refreshMedical() {
     if (closed_) co_return MedicalRefreshResult{};
     QCoro::Task<MedicalRefreshResult> refreshing = services_->medical().refresh();

@@ -86,6 +86,8 @@ public:
     QCoro::Task<TransferReadEvidence> readTransferEvidence(std::string transferId);
     QCoro::Task<StoredLocalResult> receiveTransfer(MainSaleContext context, TransferReceiptPayload payload,
                                                    std::string requestId);
+    // Guarded: the purchase receipt service, "Runtime closed" once closed.
+    const MainPurchaseReceiptService& receipts() const;
 
     // The active stock count, queued.
     QCoro::Task<MainRuntimeSnapshot> readCount();

@@ -41,6 +41,7 @@
 #include "main_runtime/sync/required_work_discovery.h"
 #include "main_runtime/sync/routine_synchronizer.h"
 #include "main_runtime/sync/routine_uploader.h"
+#include "main_runtime/receiving/purchase_receipt_service.h"
 #include "main_runtime/receiving/receipt_feed_owner.h"
 #include "main_runtime/receiving/transfer_receipt_feed_owner.h"
 #include "main_runtime/receiving/transfer_receiving.h"
@@ -106,6 +107,7 @@ public:
     const MainSaleFeedOwner& saleFeeds() const { return *saleFeeds_; }
     MainOrderService& orders() const { return *orders_; }
     const MainTransferReceiving& transferReceiving() const { return *transferReceiving_; }
+    const MainPurchaseReceiptService& receipts() const { return *receipts_; }
     const MainFeedRouter& feeds() const { return *feeds_; }
     CatalogueSync& catalogue() const { return *catalogue_; }
     const FeedOwners& feedOwners() const { return *feedOwners_; }
@@ -134,7 +136,7 @@ public:
 private:
     void wireCommands();
     void wireSales();
-    // Transfer receiving, and the receipt and transfer owners behind the router's routes.
+    // Purchase receipts, transfer receiving, and the receipt and transfer owners behind the router's routes.
     void wireReceiving(MainFeedRouteOwners& routes);
     // The transfer hold commands, carried into the Full Sync owners.
     void wireTransferCommands(DiscoveredFullSyncOwners::Owners& carried);
@@ -173,6 +175,7 @@ private:
     ServiceSlot<MainTransferMetadataFeedOwner> transferMetadataFeeds_;
     ServiceSlot<MainTransferCommandFeedOwner> transferCommandFeeds_;
     ServiceSlot<MainTransferReceiving> transferReceiving_;
+    ServiceSlot<MainPurchaseReceiptService> receipts_;
     ServiceSlot<MainTransferCommandOwner> transferCommands_;
     ServiceSlot<CatalogueSync> catalogue_;
     // The feed owners of the table beside the router's.

@@ -1,0 +1,112 @@
+#include "main_runtime/receiving/purchase_receipt_service.h"
+
+#include <set>
+
+#include "main_runtime/receiving/inbound_writes.h"
+#include "main_runtime/receiving/receipt_authority.h"
+#include "main_runtime/receiving/receipt_intents.h"
+#include "main_runtime/receiving/receipt_times.h"
+#include "main_runtime/storage/main_storage.h"
+#include "main_runtime/write/main_execution_authority.h"
+#include "main_runtime/write/main_sale_context.h"
+#include "main_runtime/write/main_transaction.h"
+#include "protocol/core/members.h"
+#include "protocol/core/wire_json.h"
+
+namespace tovera {
+namespace {
+
+std::string lowerUuid(const std::string& id) { return receiptUuid(Json{{"id", id}}, "id"); }
+
+}  // namespace
+
+ReceiptTimeCheck receiptTimeCheck(const MainExecutionAuthority& authority, const MainBusinessDay& days) {
+    return [&authority, &days](const StorageTransaction& transaction, const MainSaleContext& context,
+                               const PurchaseReceiptPayload& payload) {
+        authority.verifyContext(transaction.connection(), context);
+        requireRecordedOpening(transaction.connection(), days, context, receiptInstants(payload),
+                               "Receipt source time differs from recorded opening");
+    };
+}
+
+MainPurchaseReceiptService::MainPurchaseReceiptService(MainStorage& storage, IdMaker newId,
+                                                       ReceiptTimeCheck timeCheck, LeaseCheck leaseCheck)
+    : storage_(storage),
+      newId_(std::move(newId)),
+      timeCheck_(std::move(timeCheck)),
+      leaseCheck_(std::move(leaseCheck)) {}
+
+std::string MainPurchaseReceiptService::actor(const MainSaleContext& context) const {
+    return "MAIN_RECEIPT/" + storage_.scope().key() + "/" + context.actor();
+}
+
+Json MainPurchaseReceiptService::identityContext(const MainSaleContext& context) {
+    return receiptIdentityContext(context);
+}
+
+QCoro::Task<StoredLocalResult> MainPurchaseReceiptService::receive(MainSaleContext context,
+                                                                   PurchaseReceiptPayload payload,
+                                                                   std::string requestId) const {
+    lowerUuid(requestId);
+    const ReceiptIntent intent{actor(context), requestId, payload.schemaVersion(), payload.storedText(),
+                               receiptContextText(context)};
+    auto freeze = [intent, newId = newId_](StorageTransaction& transaction) {
+        return freezeReceiptIntent(transaction.connection(), intent, [&newId] { return lowerUuid(newId()); });
+    };
+    const std::string operationId = co_await storage_.serialized(std::move(freeze));
+    MainCommitIntent commit{requestId, intent.actorKey, operationId,
+                            SupportedOperation::parse("PURCHASE_RECEIPT", payload.schemaVersion()),
+                            Json{{"raw_payload", intent.payloadText}, {"raw_context", intent.contextText}}};
+    auto body = [this, payload, context](const MainTransaction& transaction) {
+        return write(transaction, payload, context);
+    };
+    BranchWriter writer(storage_, leaseCheck_);
+    co_return co_await writer.commit(std::move(commit), std::move(body));
+}
+
+CommitProjection MainPurchaseReceiptService::write(const MainTransaction& transaction,
+                                                   const PurchaseReceiptPayload& payload,
+                                                   const MainSaleContext& context) const {
+    timeCheck_(transaction.storage(), context, payload);
+    const std::vector<ReceiptLinePlan> plans =
+        MainReceiptAuthority(storage_).verify(transaction.storage(), payload, context);
+    const MainStoreScope& scope = storage_.scope();
+    Json lotIds = Json::array();
+    Json movementIds = Json::array();
+    Json established = Json::array();
+    std::set<std::string> establishedIds;
+    for (const ReceiptLinePlan& plan : plans) {
+        const PurchaseReceiptLine& line = plan.line;
+        const Json lineJson = line.toJson();
+        const InboundLine inbound{lineJson, line.batchId(), line.stockId(), line.lotId(), line.movementId(),
+                                  line.precision(), line.baseQuantity(), line.cost(), line.lotReceivedAt()};
+        writeInboundLine(transaction, inbound, plan.batch, plan.stock);
+        lotIds.push_back(line.lotId());
+        movementIds.push_back(line.movementId());
+        if (!line.companionIds().empty()) movementIds.push_back(line.companionIds()[2]);
+        if (plan.item && establishedIds.insert(plan.item->productId()).second) {
+            const Json item = establishmentRecord(scope, payload.id(), payload.businessDate(), "PURCHASE_RECEIPT",
+                                                  payload.confirmedAt().text(), *plan.item);
+            transaction.establishPurchaseItem(item, plan.item->productId(), payload.id());
+            established.push_back(plan.item->productId());
+        }
+    }
+    Json result{{"receipt_id", payload.id()},
+                {"receipt_number", payload.number()},
+                {"operation_id", transaction.operationId()},
+                {"schema_version", payload.schemaVersion()},
+                {"business_date", payload.businessDate()},
+                {"business_day_opening_id", payload.openingId()},
+                {"lot_ids", lotIds},
+                {"movement_ids", movementIds},
+                {"initialized_products", established},
+                {"status", "CONFIRMED_LOCALLY"},
+                {"local_state", "COMMITTED_PENDING_UPLOAD"}};
+    Json document = result;
+    document["raw_payload"] = payload.storedText();
+    document["confirmed_at"] = payload.confirmedAt().text();
+    transaction.putDocument("MAIN_LOCAL_RECEIPT", payload.id(), WireJson::javascript(document));
+    return CommitProjection{payload.toJson(), result};
+}
+
+}  // namespace tovera
