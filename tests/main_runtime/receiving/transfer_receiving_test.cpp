@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "main_runtime/authority_fixture.h"
+#include "main_runtime/receiving/receiving_fixture.h"
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/sales/sale_catalogue_fixture.h"
 #include "main_runtime/storage/sqlite_connection.h"
@@ -29,23 +29,12 @@ const std::string kCentralAllocation = countedId(0x83, 1);
 const std::string kOwnAllocation = countedId(0x83, 2);
 const std::string kNewStock = countedId(0x84, 1);
 
-// A Main of the authority fixture whose checkpoint holds the seeded sale
-// catalogue, receiving a transfer dispatched from another branch: 10 tablets
-// of the central product and 3 jars of the own product.
-class TransferReceivingTest : public AuthorityTest {
+// A Main receiving a transfer dispatched from another branch: 10 tablets of
+// the central product and 3 jars of the own product.
+class TransferReceivingTest : public ReceivingTest {
 protected:
     void SetUp() override {
-        AuthorityTest::SetUp();
-        std::vector<std::tuple<std::string, Json, std::string>> rows;
-        for (const auto& [kind, records] : SaleCatalogueRecords().kinds) {
-            if (kind == "identity.pharmacies") continue;  // the fixture's own holds its time settings
-            for (const Json& record : records) rows.emplace_back(kind, rescoped(record), replicaKeyOf(record));
-        }
-        const Json lot = SeededMainDatabase::lot(kEarlyLot, kCentralStock, "2026-03-31", "20.000000");
-        rows.emplace_back("inventory.inventory_lots", rescoped(lot), replicaKeyOf(lot));
-        addReplicaRows(kCheckpoint, rows);
-        days_ = std::make_unique<MainBusinessDay>(*storage_);
-        executions_ = std::make_unique<MainExecutionAuthority>(authority());
+        ReceivingTest::SetUp();
         receiving_ = std::make_unique<MainTransferReceiving>(MainTransferReceiving::Services{
             .storage = *storage_,
             .newId = [this] { return countedId(0x99, ++ids_); },
@@ -55,16 +44,6 @@ protected:
                 ++fetches_;
                 co_return StockTransferDetail(detail_, transferId, scope().pharmacyId(), scope().branchId());
             }});
-    }
-
-    // The seeded catalogue speaks of the seed's own pharmacy and branch.
-    Json rescoped(const Json& record) const {
-        std::string text = WireJson::javascript(record);
-        for (const auto& [from, to] : {std::pair{sample::kPharmacyId, scope().pharmacyId()},
-                                       std::pair{sample::kBranchId, scope().branchId()}}) {
-            for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at)) text.replace(at, from.size(), to);
-        }
-        return parseJsonText(text);
     }
 
     Json allocation(const std::string& id, const std::string& line, const std::string& batch, unsigned lot,
@@ -143,12 +122,6 @@ protected:
                      {"lines", lines}};
     }
 
-    MainSaleContext context() {
-        return runTask(storage_->read([this](StorageTransaction& transaction) {
-            return executions_->contextInTransaction(transaction.connection());
-        }));
-    }
-
     StoredLocalResult receive(const Json& payload, const std::string& requestId, const std::string& schema = "2") {
         return runTask(receiving_->receiveTransfer(context(), TransferReceiptPayload(payload, schema), requestId));
     }
@@ -163,18 +136,9 @@ protected:
         return "accepted";
     }
 
-    std::optional<Json> document(const std::string& kind, const std::string& id) {
-        return runTask(storage_->read([kind, id](StorageTransaction& transaction) -> std::optional<Json> {
-            const auto kept = LocalDocuments(transaction.connection()).one(kind, id);
-            return kept ? std::optional<Json>(syncObject(*kept)) : std::nullopt;
-        }));
-    }
-
     Json detail_ = detailObject();
     int fetches_ = 0;
     int ids_ = 0;
-    std::unique_ptr<MainBusinessDay> days_;
-    std::unique_ptr<MainExecutionAuthority> executions_;
     std::unique_ptr<MainTransferReceiving> receiving_;
 };
 
