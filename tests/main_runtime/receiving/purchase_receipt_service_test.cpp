@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "main_runtime/receiving/receipt_samples.h"
 #include "main_runtime/receiving/receiving_fixture.h"
 #include "main_runtime/write/write_failures.h"
 #include "protocol/core/decode.h"
@@ -31,74 +32,7 @@ const std::string kCentralNoNumberBatch = countedId(0x64, 3);
 const std::string kRecallRoot = countedId(0x66, 1);
 const std::string kLaterRecall = countedId(0x66, 2);
 
-// One received line n of a product into a batch and stock, DAY expiry 2031-05-31.
-struct LineSpec {
-    std::string kind = "CENTRAL";
-    std::string product = kCentralProduct;
-    std::string batch = kCentralBatch;
-    Json batchNumber = "LOT-1";
-    std::string stock = kCentralStock;
-    std::string unit = kBox;
-    std::string quantity = "2";
-    std::string base = "40";
-    std::string factor = "20";
-};
-
-LineSpec ownLine() {
-    return {.kind = "PHARMACY", .product = kOwnProduct, .batch = kOwnBatch, .batchNumber = "OWN-1",
-            .stock = kOwnStock, .unit = kOwnUnit, .quantity = "1", .base = "3", .factor = "3"};
-}
-
-Json receiptLine(unsigned n, const LineSpec& spec) {
-    return Json{{"id", countedId(0x67, n)},
-                {"purchase_order_line_id", nullptr},
-                {"product_ref", {{"kind", spec.kind}, {"id", spec.product}}},
-                {"manufacturing_batch_id", spec.batch},
-                {"batch_number", spec.batchNumber},
-                {"branch_batch_stock_id", spec.stock},
-                {"packaging_unit_id", spec.unit},
-                {"received_quantity", spec.quantity},
-                {"received_base_quantity", spec.base},
-                {"conversion_factor_snapshot", spec.factor},
-                {"unit_cost", "2.5000"},
-                {"effective_expiry_date", "2031-05-31"},
-                {"expiry_precision", "DAY"},
-                {"original_expiry_value", "2031-05-31"},
-                {"inventory_lot_id", countedId(0x68, n)},
-                {"receipt_in_movement_id", countedId(0x69, n)},
-                {"movement_correlation_id", countedId(0x6a, n)},
-                {"lot_received_at", "2025-03-01T10:00:00Z"},
-                {"movement_occurred_at", "2025-03-01T10:00:00Z"}};
-}
-
-Json companion(unsigned n, const std::string& origin, const std::string& quantity) {
-    return Json{{"recall_id", countedId(0x6b, n)},     {"line_id", countedId(0x6c, n)},
-                {"movement_id", countedId(0x6d, n)},   {"origin_recall_id", origin},
-                {"quantity", quantity},                {"occurred_at", "2025-03-01T10:00:00Z"}};
-}
-
-// The manifest item that first establishes the own product from these lines, 12.5 a jar.
-Json ownManifest(const std::vector<Json>& lines, const std::string& total) {
-    Json lots = Json::array();
-    for (const Json& line : lines) {
-        lots.push_back({{"source_line_id", line["id"]},
-                        {"branch_batch_stock_id", line["branch_batch_stock_id"]},
-                        {"manufacturing_batch_id", line["manufacturing_batch_id"]},
-                        {"inventory_lot_id", line["inventory_lot_id"]},
-                        {"stock_movement_id", line["receipt_in_movement_id"]},
-                        {"opening_quantity", line["received_base_quantity"]},
-                        {"unit_acquisition_cost", "2.5000"},
-                        {"box_selling_price", "12.5000"},
-                        {"effective_expiry_date", "2031-05-31"},
-                        {"expiry_precision", "DAY"},
-                        {"original_expiry_value", "2031-05-31"}});
-    }
-    return {{"items", Json::array({{{"pharmacy_product_id", kOwnProduct},
-                                    {"catalog_scope", "PHARMACY"},
-                                    {"total_opening_quantity", total},
-                                    {"lots", lots}}})}};
-}
-
+using namespace receipt_samples;
 // A Main receiving supplier invoices: the seeded catalogue with numbered
 // batches, an active supplier and one of another pharmacy, a sent purchase
 // order for 100 tablets of which 40 are received, and an own product without
@@ -143,16 +77,7 @@ protected:
     }
 
     static Json payloadObject(unsigned receipt, const std::vector<Json>& lines) {
-        return Json{{"business_date", "2025-03-01"},
-                    {"business_day_opening_id", kOpening},
-                    {"receipt",
-                     {{"id", countedId(0x6e, receipt)},
-                      {"receipt_number", "INV-" + std::to_string(receipt)},
-                      {"supplier_id", kSupplier},
-                      {"purchase_order_id", nullptr},
-                      {"received_at", "2025-03-01T10:00:00Z"},
-                      {"confirmed_at", "2025-03-01T12:00:00+02:00"}}},
-                    {"lines", lines}};
+        return purchasePayload(receipt, lines, kSupplier, kOpening);
     }
 
     void addRecall(const std::string& id, const std::string& batch, const std::string& effectiveAt) {
@@ -188,9 +113,9 @@ protected:
 TEST_F(PurchaseReceiptTest, AReceiptWritesItsRowsEffectsAndDocumentsAndARetryReturnsIt) {
     addRecall(kLaterRecall, kOwnBatch, "2025-02-01T00:00:00Z");
     addRecall(kRecallRoot, kOwnBatch, "2025-01-01T00:00:00Z");
-    Json own = receiptLine(2, ownLine());
-    own["recall_companion"] = companion(1, kRecallRoot, "3");
-    const Json payload = payloadObject(1, {receiptLine(1, {}), own});
+    Json own = purchaseLine(2, ownJar());
+    own["recall_companion"] = recallCompanion(1, kRecallRoot, "3");
+    const Json payload = payloadObject(1, {purchaseLine(1, {}), own});
     const StoredLocalResult first = receive(payload, countedId(0x3, 1));
 
     const Json result = parseJsonText(first.resultJson());
@@ -234,14 +159,14 @@ TEST_F(PurchaseReceiptTest, AReceiptWritesItsRowsEffectsAndDocumentsAndARetryRet
 
 TEST_F(PurchaseReceiptTest, AFailedReceiptKeepsItsIntentForTheRetry) {
     const std::string lateSupplier = countedId(0x61, 3);
-    Json payload = payloadObject(1, {receiptLine(1, {})});
+    Json payload = payloadObject(1, {purchaseLine(1, {})});
     payload["receipt"]["supplier_id"] = lateSupplier;
     EXPECT_EQ(refusal(payload, countedId(0x3, 1)), "One authoritative inventory.suppliers record required");
     const auto frozen = scalar("SELECT operation_id FROM local_receipt_intents");
     ASSERT_TRUE(frozen);
     EXPECT_EQ(count("SELECT count(*) FROM local_outbox"), 0);
 
-    EXPECT_EQ(refusal(payloadObject(1, {receiptLine(1, {})}), countedId(0x3, 1)), "RequestIntentConflict");
+    EXPECT_EQ(refusal(payloadObject(1, {purchaseLine(1, {})}), countedId(0x3, 1)), "RequestIntentConflict");
     addReplicaRow(kCheckpoint, "inventory.suppliers",
                   Json{{"id", lateSupplier}, {"pharmacy_id", scope().pharmacyId()}, {"status", "ACTIVE"}});
     EXPECT_EQ(receive(payload, countedId(0x3, 1)).envelope().id(), *frozen);
@@ -252,19 +177,19 @@ TEST_F(PurchaseReceiptTest, AFailedReceiptKeepsItsIntentForTheRetry) {
 
 TEST_F(PurchaseReceiptTest, RefusalsOfTheContextTheIdentityAndTheLines) {
     addRecall(kRecallRoot, kOwnBatch, "2025-01-01T00:00:00Z");
-    const auto line = [](LineSpec spec, const std::function<void(Json&)>& change = {}) {
-        Json made = receiptLine(1, spec);
+    const auto line = [](PurchaseLine spec, const std::function<void(Json&)>& change = {}) {
+        Json made = purchaseLine(1, spec);
         if (change) change(made);
         return made;
     };
     const auto recalledOwn = [&](const std::string& origin) {
-        return line(ownLine(), [&](Json& l) { l["recall_companion"] = companion(1, origin, "3"); });
+        return line(ownJar(), [&](Json& l) { l["recall_companion"] = recallCompanion(1, origin, "3"); });
     };
-    LineSpec noNumber = ownLine();
+    PurchaseLine noNumber = ownJar();
     noNumber.batch = kNoNumberBatch;
     noNumber.batchNumber = nullptr;
     noNumber.stock = kNewStock;
-    LineSpec newBatch{.batch = kNewBatch, .batchNumber = "LOT-2", .stock = kNewStock};
+    PurchaseLine newBatch{.batch = kNewBatch, .batchNumber = "LOT-2", .stock = kNewStock};
     struct Case {
         std::string fault;
         std::function<Json(Json payload)> change;
@@ -303,7 +228,7 @@ TEST_F(PurchaseReceiptTest, RefusalsOfTheContextTheIdentityAndTheLines) {
         {"batch number differs", lines({line({.batchNumber = "LOT-2"})}), "Original batch identity/number differs"},
         {"batch of another product", lines({line({.batch = kOwnBatch, .batchNumber = "OWN-1"})}),
          "Original batch identity/number differs"},
-        {"no number in a new batch", lines({line([&] { LineSpec s = noNumber; s.batch = kNewBatch; return s; }())}),
+        {"no number in a new batch", lines({line([&] { PurchaseLine s = noNumber; s.batch = kNewBatch; return s; }())}),
          "Stock without a batch number needs the server batch"},
         {"no number for a numbered product", lines({line({.batch = kCentralNoNumberBatch, .batchNumber = nullptr, .stock = kNewStock})}),
          "This product has batch numbers, so its stock needs a batch number"},
@@ -318,7 +243,7 @@ TEST_F(PurchaseReceiptTest, RefusalsOfTheContextTheIdentityAndTheLines) {
         {"another stock for the batch", lines({line({.stock = kNewStock})}), "Batch stock identity or branch differs"},
         {"one new batch in two stocks",
          lines({line(newBatch), [&] {
-                    Json second = receiptLine(2, newBatch);
+                    Json second = purchaseLine(2, newBatch);
                     second["branch_batch_stock_id"] = kOtherNewStock;
                     return second;
                 }()}),
@@ -329,14 +254,14 @@ TEST_F(PurchaseReceiptTest, RefusalsOfTheContextTheIdentityAndTheLines) {
          "Every receipt requires a new supplied lot identity"},
         {"price on an existing stock", lines({line({}, [](Json& l) { l["box_selling_price"] = "9"; })}),
          "A receipt line price is only for a new batch"},
-        {"recalled batch without companion", lines({line(ownLine())}), "Original active Recall root/companion required"},
+        {"recalled batch without companion", lines({line(ownJar())}), "Original active Recall root/companion required"},
         {"companion of another recall", lines({recalledOwn(kLaterRecall)}), "Original active Recall root/companion required"},
         {"companion without a recall",
-         lines({line({}, [](Json& l) { l["recall_companion"] = companion(1, kRecallRoot, "40"); })}),
+         lines({line({}, [](Json& l) { l["recall_companion"] = recallCompanion(1, kRecallRoot, "40"); })}),
          "Original active Recall root/companion required"},
         {"manifest for an established product",
          [&](Json p) {
-             p["lines"] = Json::array({line(ownLine(), [](Json& l) { l["recall_companion"] = companion(1, kRecallRoot, "3"); })});
+             p["lines"] = Json::array({line(ownJar(), [](Json& l) { l["recall_companion"] = recallCompanion(1, kRecallRoot, "3"); })});
              p["initialization_manifest"] = ownManifest(p["lines"], "3");
              return p;
          },
@@ -360,7 +285,7 @@ TEST_F(PurchaseReceiptTest, RefusalsOfTheContextTheIdentityAndTheLines) {
     };
     unsigned n = 10;
     for (const Case& c : cases) {
-        const Json payload = c.change(payloadObject(n, {receiptLine(1, {})}));
+        const Json payload = c.change(payloadObject(n, {purchaseLine(1, {})}));
         EXPECT_EQ(refusal(payload, countedId(0x3, n)), c.expected) << c.fault;
         ++n;
     }
@@ -369,9 +294,9 @@ TEST_F(PurchaseReceiptTest, RefusalsOfTheContextTheIdentityAndTheLines) {
 }
 
 TEST_F(PurchaseReceiptTest, AReceiptNumberBelongsToOneLocalReceiptExactly) {
-    ASSERT_EQ(refusal(payloadObject(1, {receiptLine(1, {})}), countedId(0x3, 1)), "accepted");
-    EXPECT_EQ(refusal(payloadObject(1, {receiptLine(2, {})}), countedId(0x3, 2)), "Receipt identity already exists");
-    Json sameNumber = payloadObject(2, {receiptLine(3, {})});
+    ASSERT_EQ(refusal(payloadObject(1, {purchaseLine(1, {})}), countedId(0x3, 1)), "accepted");
+    EXPECT_EQ(refusal(payloadObject(1, {purchaseLine(2, {})}), countedId(0x3, 2)), "Receipt identity already exists");
+    Json sameNumber = payloadObject(2, {purchaseLine(3, {})});
     sameNumber["receipt"]["receipt_number"] = "INV-1";
     EXPECT_EQ(refusal(sameNumber, countedId(0x3, 3)), "Receipt number already has an original owner");
     sameNumber["receipt"]["receipt_number"] = "inv-1";
@@ -381,11 +306,11 @@ TEST_F(PurchaseReceiptTest, AReceiptNumberBelongsToOneLocalReceiptExactly) {
 TEST_F(PurchaseReceiptTest, TwoLinesOfAFirstTimeProductEstablishItOnceFromItsManifest) {
     exec("DELETE FROM local_replica_rows WHERE kind='inventory.item_initializations' AND "
          "json_extract(raw_json,'$.pharmacy_product_id')='" + kOwnProduct + "'");
-    LineSpec jar = ownLine();
+    PurchaseLine jar = ownJar();
     jar.batch = kNewBatch;
     jar.batchNumber = "OWN-2";
     jar.stock = kNewStock;
-    const std::vector<Json> lines{receiptLine(1, jar), receiptLine(2, jar)};
+    const std::vector<Json> lines{purchaseLine(1, jar), purchaseLine(2, jar)};
     EXPECT_EQ(refusal(payloadObject(1, lines), countedId(0x3, 1)),
               "First purchase stock requires exact schema4 initialization");
     EXPECT_EQ(refusal(payloadObject(2, lines), countedId(0x3, 2), "3"),
@@ -411,7 +336,7 @@ TEST_F(PurchaseReceiptTest, TwoLinesOfAFirstTimeProductEstablishItOnceFromItsMan
 
 TEST_F(PurchaseReceiptTest, TheOrderCapCountsCommittedReceiptsUntilTheyAreIncorporated) {
     const auto onLine = [](unsigned n, const std::string& quantity, const std::string& base) {
-        return onOrder(payloadObject(n, {receiptLine(n, {.quantity = quantity, .base = base})}));
+        return onOrder(payloadObject(n, {purchaseLine(n, {.quantity = quantity, .base = base})}));
     };
     ASSERT_EQ(refusal(onLine(1, "2", "40"), countedId(0x3, 1)), "accepted");
     EXPECT_EQ(refusal(onLine(2, "1.2", "24"), countedId(0x3, 2)), "Receipt exceeds cumulative confirmed/pending PO cap");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "main_runtime/receiving/receipt_samples.h"
 #include "main_runtime/receiving/receiving_fixture.h"
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/sales/sale_catalogue_fixture.h"
@@ -22,11 +23,8 @@
 namespace tovera::test {
 namespace {
 
-const std::string kTransfer = countedId(0x81, 1);
-const std::string kCentralLine = countedId(0x82, 1);
-const std::string kOwnLine = countedId(0x82, 2);
-const std::string kCentralAllocation = countedId(0x83, 1);
-const std::string kOwnAllocation = countedId(0x83, 2);
+using namespace receipt_samples;
+
 const std::string kNewStock = countedId(0x84, 1);
 
 // A Main receiving a transfer dispatched from another branch: 10 tablets of
@@ -46,82 +44,6 @@ protected:
             }});
     }
 
-    Json allocation(const std::string& id, const std::string& line, const std::string& batch, unsigned lot,
-                    const std::string& quantity) const {
-        return Json{{"id", id},
-                    {"transfer_line_id", line},
-                    {"source_inventory_lot_id", countedId(0x85, lot)},
-                    {"manufacturing_batch_id", batch},
-                    {"hold_movement_id", countedId(0x86, lot)},
-                    {"base_unit_quantity", quantity},
-                    {"received_quantity", "0.000000"},
-                    {"released_quantity", "0.000000"},
-                    {"remaining_quantity", quantity},
-                    {"unit_cost_snapshot", "1.5000"},
-                    {"effective_expiry_date", "2031-05-31"},
-                    {"expiry_precision", "DAY"},
-                    {"original_expiry_value", "2031-05-31"}};
-    }
-
-    Json detailObject() const {
-        const auto line = [](const std::string& id, const char* key, const std::string& product,
-                             const std::string& unit, const char* quantity) {
-            return Json{{"id", id},
-                        {"stock_transfer_id", kTransfer},
-                        {key, product},
-                        {"packaging_unit_id", unit},
-                        {"requested_quantity", quantity},
-                        {"requested_base_quantity", quantity},
-                        {"approved_base_quantity", quantity}};
-        };
-        return Json{{"id", kTransfer},
-                    {"pharmacy_id", scope().pharmacyId()},
-                    {"source_branch_id", sample::kOther},
-                    {"destination_branch_id", scope().branchId()},
-                    {"status", "IN_TRANSIT"},
-                    {"dispatched_at", "2025-02-28T12:00:00Z"},
-                    {"row_version", "5"},
-                    {"lines", Json::array({line(kCentralLine, "product_id", kCentralProduct, kTablet, "10.000000"),
-                                           line(kOwnLine, "pharmacy_product_id", kOwnProduct, kOwnUnit, "3.000000")})},
-                    {"allocations", Json::array({allocation(kCentralAllocation, kCentralLine, kCentralBatch, 1, "10.000000"),
-                                                 allocation(kOwnAllocation, kOwnLine, kOwnBatch, 2, "3.000000")})}};
-    }
-
-    // Receipt line n against an allocation of the detail.
-    Json receiptLine(unsigned n, const std::string& allocationId, const std::string& quantity) const {
-        const bool central = allocationId == kCentralAllocation;
-        const Json source = detail_["allocations"][central ? 0 : 1];
-        return Json{{"id", countedId(0x87, n)},
-                    {"transfer_allocation_id", allocationId},
-                    {"source_inventory_lot_id", source["source_inventory_lot_id"]},
-                    {"manufacturing_batch_id", source["manufacturing_batch_id"]},
-                    {"branch_batch_stock_id", central ? kCentralStock : kOwnStock},
-                    {"inventory_lot_id", countedId(0x88, n)},
-                    {"source_out_movement_id", countedId(0x89, n)},
-                    {"destination_in_movement_id", countedId(0x8a, n)},
-                    {"movement_correlation_id", countedId(0x8b, n)},
-                    {"received_base_unit_quantity", quantity},
-                    {"unit_cost_snapshot", "1.5"},
-                    {"effective_expiry_date", "2031-05-31"},
-                    {"expiry_precision", "DAY"},
-                    {"original_expiry_value", "2031-05-31"},
-                    {"lot_received_at", "2025-03-01T10:00:00Z"},
-                    {"movement_occurred_at", "2025-03-01T10:00:00Z"}};
-    }
-
-    Json payloadObject(unsigned receipt, const std::vector<Json>& lines) const {
-        return Json{{"stock_transfer_id", kTransfer},
-                     {"business_date", "2025-03-01"},
-                     {"business_day_opening_id", kOpening},
-                     {"receipt",
-                      {{"id", countedId(0x8c, receipt)},
-                       {"receipt_number", "TR-" + std::to_string(receipt)},
-                       {"received_at", "2025-03-01T10:00:00Z"},
-                       {"confirmed_at", "2025-03-01T12:00:00+02:00"},
-                       {"created_by_user_id", nullptr}}},
-                     {"lines", lines}};
-    }
-
     StoredLocalResult receive(const Json& payload, const std::string& requestId, const std::string& schema = "2") {
         return runTask(receiving_->receiveTransfer(context(), TransferReceiptPayload(payload, schema), requestId));
     }
@@ -136,14 +58,14 @@ protected:
         return "accepted";
     }
 
-    Json detail_ = detailObject();
+    Json detail_ = dispatchedTransfer(scope());
     int fetches_ = 0;
     int ids_ = 0;
     std::unique_ptr<MainTransferReceiving> receiving_;
 };
 
 TEST_F(TransferReceivingTest, AReceiptWritesItsLotsEffectsAndDocumentAndARetryReturnsIt) {
-    const Json payload = payloadObject(1, {receiptLine(1, kCentralAllocation, "4"), receiptLine(2, kOwnAllocation, "3")});
+    const Json payload = transferPayload(1, {transferLine(1, detail_, kCentralAllocation, "4"), transferLine(2, detail_, kOwnAllocation, "3")}, kOpening);
     const StoredLocalResult first = receive(payload, countedId(0x3, 1));
     const Json result = parseJsonText(first.resultJson());
     EXPECT_EQ(result["status"], "CONFIRMED_LOCALLY");
@@ -171,9 +93,9 @@ TEST_F(TransferReceivingTest, AReceiptWritesItsLotsEffectsAndDocumentAndARetryRe
 }
 
 TEST_F(TransferReceivingTest, EarlierReceiptsCountAgainstTheRemainderUntilAppliedOrIncorporated) {
-    const StoredLocalResult first = receive(payloadObject(1, {receiptLine(1, kCentralAllocation, "6")}), countedId(0x3, 1));
-    const Json exact = payloadObject(2, {receiptLine(2, kCentralAllocation, "4")});
-    const Json over = payloadObject(3, {receiptLine(3, kCentralAllocation, "4.000001")});
+    const StoredLocalResult first = receive(transferPayload(1, {transferLine(1, detail_, kCentralAllocation, "6")}, kOpening), countedId(0x3, 1));
+    const Json exact = transferPayload(2, {transferLine(2, detail_, kCentralAllocation, "4")}, kOpening);
+    const Json over = transferPayload(3, {transferLine(3, detail_, kCentralAllocation, "4.000001")}, kOpening);
     EXPECT_EQ(refusal(over, countedId(0x3, 3)), "Original transfer allocation/cost/expiry/remainder differs");
 
     // The service applied the first receipt and its detail says so.
@@ -195,16 +117,16 @@ TEST_F(TransferReceivingTest, ARecalledBatchGoesStraightIntoQuarantine) {
                   Json{{"id", countedId(0x8d, 1)}, {"manufacturing_batch_id", kOwnBatch},
                        {"pharmacy_id", scope().pharmacyId()}, {"status", "ACTIVE"}, {"issuance_kind", "HUMAN"},
                        {"effective_at", "2025-01-01T00:00:00Z"}});
-    Json line = receiptLine(1, kOwnAllocation, "3");
-    EXPECT_EQ(refusal(payloadObject(1, {line}), countedId(0x3, 1)),
+    Json line = transferLine(1, detail_, kOwnAllocation, "3");
+    EXPECT_EQ(refusal(transferPayload(1, {line}, kOpening), countedId(0x3, 1)),
               "Original active Recall root and exact companion required");
     line["recall_companion"] = {{"recall_id", countedId(0x8e, 1)},    {"line_id", countedId(0x8e, 2)},
                                 {"movement_id", countedId(0x8e, 3)},  {"origin_recall_id", countedId(0x8d, 2)},
                                 {"quantity", "3"},                    {"occurred_at", "2025-03-01T10:00:00Z"}};
-    EXPECT_EQ(refusal(payloadObject(2, {line}), countedId(0x3, 2)),
+    EXPECT_EQ(refusal(transferPayload(2, {line}, kOpening), countedId(0x3, 2)),
               "Original active Recall root and exact companion required");
     line["recall_companion"]["origin_recall_id"] = countedId(0x8d, 1);
-    ASSERT_EQ(refusal(payloadObject(3, {line}), countedId(0x3, 3)), "accepted");
+    ASSERT_EQ(refusal(transferPayload(3, {line}, kOpening), countedId(0x3, 3)), "accepted");
 
     const Json lot = parseJsonText(*scalar("SELECT raw_json FROM local_receipt_metadata WHERE id='" +
                                            countedId(0x88, 1) + "'"));
@@ -257,8 +179,8 @@ TEST_F(TransferReceivingTest, RefusalsOfTheDetailTheContextAndTheLines) {
     addReplicaRow(kCheckpoint, "inventory.stock_transfers", Json{{"id", kTransfer}, {"row_version", "5"}});
     unsigned n = 10;
     for (const Case& c : cases) {
-        detail_ = detailObject();
-        Json payload = payloadObject(n, {receiptLine(n, kCentralAllocation, "4")});
+        detail_ = dispatchedTransfer(scope());
+        Json payload = transferPayload(n, {transferLine(n, detail_, kCentralAllocation, "4")}, kOpening);
         c.change(detail_, payload);
         const bool priced = payload["lines"][0].contains("box_selling_price");
         EXPECT_EQ(refusal(payload, countedId(0x3, n), priced ? "3" : "2"), c.expected) << c.fault;
@@ -269,8 +191,8 @@ TEST_F(TransferReceivingTest, RefusalsOfTheDetailTheContextAndTheLines) {
 }
 
 TEST_F(TransferReceivingTest, AReceiptIdIsTakenOnce) {
-    ASSERT_EQ(refusal(payloadObject(1, {receiptLine(1, kCentralAllocation, "4")}), countedId(0x3, 1)), "accepted");
-    EXPECT_EQ(refusal(payloadObject(1, {receiptLine(2, kCentralAllocation, "4")}), countedId(0x3, 2)),
+    ASSERT_EQ(refusal(transferPayload(1, {transferLine(1, detail_, kCentralAllocation, "4")}, kOpening), countedId(0x3, 1)), "accepted");
+    EXPECT_EQ(refusal(transferPayload(1, {transferLine(2, detail_, kCentralAllocation, "4")}, kOpening), countedId(0x3, 2)),
               "Transfer receipt already exists");
 }
 
@@ -287,13 +209,13 @@ TEST_F(TransferReceivingTest, TwoLinesOfAFirstTimeProductEstablishItOnceFromItsM
     exec("DELETE FROM local_replica_rows WHERE kind='inventory.item_initializations' AND "
          "json_extract(raw_json,'$.pharmacy_product_id')='" + kOwnProduct + "'");
     // The three jars come from two source lots.
-    detail_["allocations"][1] = allocation(kOwnAllocation, kOwnLine, kOwnBatch, 2, "2.000000");
-    detail_["allocations"].push_back(allocation(countedId(0x83, 3), kOwnLine, kOwnBatch, 3, "1.000000"));
-    Json second = receiptLine(2, kOwnAllocation, "1");
+    detail_["allocations"][1] = transferAllocation(kOwnAllocation, kOwnTransferLine, kOwnBatch, 2, "2.000000");
+    detail_["allocations"].push_back(transferAllocation(countedId(0x83, 3), kOwnTransferLine, kOwnBatch, 3, "1.000000"));
+    Json second = transferLine(2, detail_, kOwnAllocation, "1");
     second["transfer_allocation_id"] = countedId(0x83, 3);
     second["source_inventory_lot_id"] = countedId(0x85, 3);
-    const std::vector<Json> lines{receiptLine(1, kOwnAllocation, "2"), second};
-    EXPECT_EQ(refusal(payloadObject(1, lines), countedId(0x3, 1)),
+    const std::vector<Json> lines{transferLine(1, detail_, kOwnAllocation, "2"), second};
+    EXPECT_EQ(refusal(transferPayload(1, lines, kOpening), countedId(0x3, 1)),
               "First transfer stock requires exact initialization manifest");
 
     Json manifestLots = Json::array();
@@ -310,7 +232,7 @@ TEST_F(TransferReceivingTest, TwoLinesOfAFirstTimeProductEstablishItOnceFromItsM
                                 {"expiry_precision", "DAY"},
                                 {"original_expiry_value", "2031-05-31"}});
     }
-    Json payload = payloadObject(2, lines);
+    Json payload = transferPayload(2, lines, kOpening);
     payload["initialization_manifest"] = {{"items", Json::array({{{"pharmacy_product_id", kOwnProduct},
                                                                   {"catalog_scope", "PHARMACY"},
                                                                   {"total_opening_quantity", "3"},
@@ -324,7 +246,7 @@ TEST_F(TransferReceivingTest, TwoLinesOfAFirstTimeProductEstablishItOnceFromItsM
 }
 
 TEST_F(TransferReceivingTest, AManifestItemForAProductNoLineCarriesIsRefused) {
-    Json payload = payloadObject(1, {receiptLine(1, kCentralAllocation, "4")});
+    Json payload = transferPayload(1, {transferLine(1, detail_, kCentralAllocation, "4")}, kOpening);
     const Json line = payload["lines"][0];
     payload["initialization_manifest"] = {
         {"items", Json::array({{{"pharmacy_product_id", kOwnProduct},
