@@ -1,5 +1,6 @@
 #include "support/fake_receiving_service.h"
 
+#include <algorithm>
 #include <set>
 
 #include "protocol/core/members.h"
@@ -80,6 +81,7 @@ std::vector<Json> FakeReceivingService::purchaseReceipt(const OperationEnvelope&
                           {"confirmed_at", receipt.at("confirmed_at")},
                           {"row_version", "1"}}));
     std::set<std::string> batches;
+    std::vector<std::string> touched;
     for (const Json& line : payload.at("lines")) {
         Json row{{"id", line.at("id")}, {"purchase_receipt_id", receipt.at("id")}};
         for (const char* key : {"purchase_order_line_id", "inventory_lot_id", "receipt_in_movement_id",
@@ -103,10 +105,11 @@ std::vector<Json> FakeReceivingService::purchaseReceipt(const OperationEnvelope&
                                   {"pharmacy_product_id", own ? product : Json(nullptr)},
                                   {"local_pharmacy_id", own ? Json(scope_.pharmacyId()) : Json(nullptr)}}));
         }
-        inbound(out, envelope,
+        inbound(out, touched, envelope,
                 {line, "received_base_quantity", "receipt_in_movement_id", "RECEIPT_IN",
                  Money(line.at("unit_cost").get<std::string>()).toWire()});
     }
+    stockChanges(out, touched, envelope);
     return out;
 }
 
@@ -124,6 +127,7 @@ std::vector<Json> FakeReceivingService::transferReceipt(const OperationEnvelope&
                                   {"status", "CONFIRMED"},
                                   {"received_at", receipt.at("received_at")},
                                   {"confirmed_at", receipt.at("confirmed_at")}})};
+    std::vector<std::string> touched;
     for (const Json& line : payload.at("lines")) {
         out.push_back(change("TRANSFER_RECEIPT_LINE", line.at("id"), envelope,
                              {{"id", line.at("id")},
@@ -140,10 +144,11 @@ std::vector<Json> FakeReceivingService::transferReceipt(const OperationEnvelope&
             allocation["remaining_quantity"] =
                 Quantity::fromUnits(unitsOf(allocation.at("remaining_quantity")) - taken).toWire();
         }
-        inbound(out, envelope,
+        inbound(out, touched, envelope,
                 {line, "received_base_unit_quantity", "destination_in_movement_id", "TRANSFER_IN",
                  Money(line.at("unit_cost_snapshot").get<std::string>()).toWire()});
     }
+    stockChanges(out, touched, envelope);
     bool open = false;
     for (const Json& allocation : detail.at("allocations")) open = open || unitsOf(allocation.at("remaining_quantity")) != 0;
     detail["status"] = open ? "PARTIALLY_RECEIVED" : "RECEIVED";
@@ -152,8 +157,8 @@ std::vector<Json> FakeReceivingService::transferReceipt(const OperationEnvelope&
     return out;
 }
 
-void FakeReceivingService::inbound(std::vector<Json>& out, const OperationEnvelope& envelope,
-                                   const Inbound& received) {
+void FakeReceivingService::inbound(std::vector<Json>& out, std::vector<std::string>& touched,
+                                   const OperationEnvelope& envelope, const Inbound& received) {
     const Json& line = received.line;
     const Json* companion = findMember(line, "recall_companion");
     const std::string quantity = quantityText(line.at(received.quantityKey));
@@ -178,17 +183,7 @@ void FakeReceivingService::inbound(std::vector<Json>& out, const OperationEnvelo
     stock.batchId = line.at("manufacturing_batch_id").get<std::string>();
     stock.physical += Quantity(quantity).units();
     stock.quarantine += Quantity(quarantined).units();
-    ++stock.rowVersion;
-    out.push_back(change("BRANCH_BATCH_STOCK", stockId, envelope,
-                         {{"id", stockId},
-                          {"pharmacy_id", scope_.pharmacyId()},
-                          {"branch_id", scope_.branchId()},
-                          {"manufacturing_batch_id", stock.batchId},
-                          {"physical_on_hand_projection", Quantity::fromUnits(stock.physical).toWire()},
-                          {"on_hold_projection", "0.000000"},
-                          {"quarantine_projection", Quantity::fromUnits(stock.quarantine).toWire()},
-                          {"available_quantity", Quantity::fromUnits(stock.physical - stock.quarantine).toWire()},
-                          {"row_version", std::to_string(stock.rowVersion)}}));
+    if (std::find(touched.begin(), touched.end(), stockId) == touched.end()) touched.push_back(stockId);
     const Json movement{{"id", line.at(received.movementKey)},
                         {"pharmacy_id", scope_.pharmacyId()},
                         {"inventory_lot_id", lot},
@@ -227,6 +222,24 @@ void FakeReceivingService::inbound(std::vector<Json>& out, const OperationEnvelo
                           {"branch_id", scope_.branchId()},
                           {"quarantine_movement_id", companion->at("movement_id")},
                           {"quarantined_quantity", quantity}}));
+}
+
+void FakeReceivingService::stockChanges(std::vector<Json>& out, const std::vector<std::string>& touched,
+                                        const OperationEnvelope& envelope) {
+    for (const std::string& stockId : touched) {
+        Stock& stock = stocks_.at(stockId);
+        ++stock.rowVersion;
+        out.push_back(change("BRANCH_BATCH_STOCK", stockId, envelope,
+                             {{"id", stockId},
+                              {"pharmacy_id", scope_.pharmacyId()},
+                              {"branch_id", scope_.branchId()},
+                              {"manufacturing_batch_id", stock.batchId},
+                              {"physical_on_hand_projection", Quantity::fromUnits(stock.physical).toWire()},
+                              {"on_hold_projection", "0.000000"},
+                              {"quarantine_projection", Quantity::fromUnits(stock.quarantine).toWire()},
+                              {"available_quantity", Quantity::fromUnits(stock.physical - stock.quarantine).toWire()},
+                              {"row_version", std::to_string(stock.rowVersion)}}));
+    }
 }
 
 }  // namespace tovera::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,8 +57,12 @@ private:
     std::optional<FakeAnswer> handle(const RecordedRequest& request) const;
     std::vector<Json> purchaseReceipt(const OperationEnvelope& envelope);
     std::vector<Json> transferReceipt(const OperationEnvelope& envelope);
-    // The lot, stock, movements and recall rows of one line, kept in the service's state.
-    void inbound(std::vector<Json>& out, const OperationEnvelope& envelope, const Inbound& received);
+    // The lot, movements and recall rows of one line; its stock's units move on, and the stock joins `touched`.
+    void inbound(std::vector<Json>& out, std::vector<std::string>& touched, const OperationEnvelope& envelope,
+                 const Inbound& received);
+    // Each touched stock once, as it stands after the whole receipt.
+    void stockChanges(std::vector<Json>& out, const std::vector<std::string>& touched,
+                      const OperationEnvelope& envelope);
 
     FakeCloud& cloud_;
     MainStoreScope scope_;
