@@ -89,13 +89,47 @@ std::optional<int> installedVersionOrder(SqliteConnection& db, std::string_view 
     return int64Field(rows.front(), "row_version").compareTo(int64Field(echo, "row_version"));
 }
 
-void requireRecallMovement(const EchoFields& fields, const Json& echo, const Json& companion,
-                           std::string_view timestampRefusal) {
-    fields.id("correlation_id", stringField(companion, "recall_id"))
+void requireInboundMovement(const Json& echo, std::string_view id, const InboundEchoLine& line,
+                            std::string_view pharmacyId, std::string_view bundleId, const InboundEchoTexts& texts) {
+    const EchoFields fields(echo, std::string(texts.movement));
+    fields.id("pharmacy_id", pharmacyId)
+        .id("inventory_lot_id", line.lotId)
+        .id("sync_bundle_id", bundleId)
+        .quantity("base_unit_quantity", line.quantity);
+    if (sameIdText(line.inMovementId, id)) {
+        fields.id("correlation_id", line.correlationId)
+            .text("movement_type", texts.inMovementType)
+            .text("from_bucket", "OUTSIDE")
+            .text("to_bucket", "PHYSICAL_ON_HAND");
+        requireSameInstant(echo, "occurred_at", line.movementAt, texts.timestamp);
+        return;
+    }
+    fields.id("correlation_id", stringField(line.companion, "recall_id"))
         .text("movement_type", "RECALL_TO_QUARANTINE")
         .text("from_bucket", "AVAILABLE")
         .text("to_bucket", "QUARANTINE");
-    requireSameInstant(echo, "occurred_at", instantField(companion, "occurred_at"), timestampRefusal);
+    requireSameInstant(echo, "occurred_at", instantField(line.companion, "occurred_at"), texts.timestamp);
+}
+
+void requireRecallRoot(const Json& echo, const InboundEchoLine& line, std::string_view pharmacyId,
+                       const InboundEchoTexts& texts) {
+    EchoFields(echo, std::string(texts.recall))
+        .id("pharmacy_id", pharmacyId)
+        .id("manufacturing_batch_id", line.batchId)
+        .id("origin_recall_id", stringField(line.companion, "origin_recall_id"))
+        .id("trigger_movement_id", line.inMovementId)
+        .text("issuance_kind", "SYSTEM")
+        .text("status", "ACTIVE");
+}
+
+void requireRecallLine(const Json& echo, const InboundEchoLine& line, std::string_view branchId,
+                       const InboundEchoTexts& texts) {
+    EchoFields(echo, std::string(texts.recallLine))
+        .id("batch_recall_id", line.companionIds[0])
+        .id("inventory_lot_id", line.lotId)
+        .id("branch_id", branchId)
+        .id("quarantine_movement_id", line.companionIds[2])
+        .quantity("quarantined_quantity", line.quantity);
 }
 
 void putNewerProjection(const BranchChange& change, const FeedTransaction& transaction) {

@@ -61,10 +61,39 @@ BigInteger echoedBuckets(const Json& echo, std::string_view refusal);
 // one row.
 std::optional<int> installedVersionOrder(SqliteConnection& db, std::string_view kind, const BranchChange& change);
 
-// The quarantine movement a received line's recall companion adds: moved from
-// AVAILABLE to QUARANTINE under the recall, at the companion's instant.
-void requireRecallMovement(const EchoFields& fields, const Json& echo, const Json& companion,
-                           std::string_view timestampRefusal);
+// What the inbound echo checks read of one received line, of a purchase or a transfer receipt.
+struct InboundEchoLine {
+    std::string lotId;
+    std::string inMovementId;
+    std::string correlationId;
+    std::string batchId;
+    Quantity quantity;
+    ProtocolInstant movementAt;
+    // The recall companion's recall, line and movement ids and the object; none and null without one.
+    std::vector<std::string> companionIds;
+    Json companion;
+};
+
+// One receipt owner's movement type and refusal texts for those checks.
+struct InboundEchoTexts {
+    std::string_view inMovementType;
+    std::string_view movement;
+    std::string_view recall;
+    std::string_view recallLine;
+    std::string_view timestamp;
+};
+
+// The STOCK_MOVEMENT echo `id` of the line: its inbound movement from OUTSIDE
+// to PHYSICAL_ON_HAND, or its companion's quarantine from AVAILABLE to
+// QUARANTINE under the recall, each at its own instant.
+void requireInboundMovement(const Json& echo, std::string_view id, const InboundEchoLine& line,
+                            std::string_view pharmacyId, std::string_view bundleId, const InboundEchoTexts& texts);
+// The SYSTEM recall the line's companion carries over from its origin, triggered by its inbound movement.
+void requireRecallRoot(const Json& echo, const InboundEchoLine& line, std::string_view pharmacyId,
+                       const InboundEchoTexts& texts);
+// The recall line that quarantines the whole new lot.
+void requireRecallLine(const Json& echo, const InboundEchoLine& line, std::string_view branchId,
+                       const InboundEchoTexts& texts);
 
 // Keeps the echoed row as the projection of its entity unless the stored one
 // carries a greater row_version (an equal one is written again).

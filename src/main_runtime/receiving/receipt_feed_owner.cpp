@@ -53,7 +53,20 @@ ProtocolInt64 incorporatedSequence(SqliteConnection& db) {
     return ProtocolInt64::parse(row.step() ? row.text(0) : std::string("0"));
 }
 
-Json companionOf(const PurchaseReceiptLine& line) { return objectField(line.toJson(), "recall_companion"); }
+constexpr InboundEchoTexts kInbound{"RECEIPT_IN", "Receipt movement echo differs", "Receipt Recall carryover echo differs",
+                                    "Receipt Recall line echo differs", kTimestamp};
+
+InboundEchoLine inboundOf(const PurchaseReceiptLine& line) {
+    const bool recalled = !line.companionIds().empty();
+    return {line.lotId(),
+            line.movementId(),
+            line.correlationId(),
+            line.batchId(),
+            line.baseQuantity(),
+            line.movementAt(),
+            line.companionIds(),
+            recalled ? objectField(line.toJson(), "recall_companion") : Json(nullptr)};
+}
 
 }  // namespace
 
@@ -288,20 +301,7 @@ void MainReceiptFeedOwner::checkMovement(const Echo& echo) const {
         echo.payload.lines(),
         [&](const PurchaseReceiptLine& l) { return sameIdText(l.movementId(), id) || companionMovement(l); },
         kSoleLine);
-    const EchoFields fields(echo.row, "Receipt movement echo differs");
-    fields.id("pharmacy_id", scope_.pharmacyId())
-        .id("inventory_lot_id", line.lotId())
-        .id("sync_bundle_id", echo.envelope.id())
-        .quantity("base_unit_quantity", line.baseQuantity());
-    if (sameIdText(line.movementId(), id)) {
-        fields.id("correlation_id", line.correlationId())
-            .text("movement_type", "RECEIPT_IN")
-            .text("from_bucket", "OUTSIDE")
-            .text("to_bucket", "PHYSICAL_ON_HAND");
-        requireSameInstant(echo.row, "occurred_at", line.movementAt(), kTimestamp);
-        return;
-    }
-    requireRecallMovement(fields, echo.row, companionOf(line), kTimestamp);
+    requireInboundMovement(echo.row, id, inboundOf(line), scope_.pharmacyId(), echo.envelope.id(), kInbound);
 }
 
 void MainReceiptFeedOwner::checkRecall(const Echo& echo) const {
@@ -310,13 +310,7 @@ void MainReceiptFeedOwner::checkRecall(const Echo& echo) const {
         echo.payload.lines(),
         [&](const PurchaseReceiptLine& l) { return !l.companionIds().empty() && sameIdText(l.companionIds()[0], id); },
         kSoleLine);
-    EchoFields(echo.row, "Receipt Recall carryover echo differs")
-        .id("pharmacy_id", scope_.pharmacyId())
-        .id("manufacturing_batch_id", line.batchId())
-        .id("origin_recall_id", stringField(companionOf(line), "origin_recall_id"))
-        .id("trigger_movement_id", line.movementId())
-        .text("issuance_kind", "SYSTEM")
-        .text("status", "ACTIVE");
+    requireRecallRoot(echo.row, inboundOf(line), scope_.pharmacyId(), kInbound);
 }
 
 void MainReceiptFeedOwner::checkRecallLine(const Echo& echo) const {
@@ -325,12 +319,7 @@ void MainReceiptFeedOwner::checkRecallLine(const Echo& echo) const {
         echo.payload.lines(),
         [&](const PurchaseReceiptLine& l) { return !l.companionIds().empty() && sameIdText(l.companionIds()[1], id); },
         kSoleLine);
-    EchoFields(echo.row, "Receipt Recall line echo differs")
-        .id("batch_recall_id", line.companionIds()[0])
-        .id("inventory_lot_id", line.lotId())
-        .id("branch_id", scope_.branchId())
-        .id("quarantine_movement_id", line.companionIds()[2])
-        .quantity("quarantined_quantity", line.baseQuantity());
+    requireRecallLine(echo.row, inboundOf(line), scope_.branchId(), kInbound);
 }
 
 void MainReceiptFeedOwner::checkOrder(const Echo& echo) const {

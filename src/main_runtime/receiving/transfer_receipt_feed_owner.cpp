@@ -38,7 +38,20 @@ const std::map<std::string, std::string, std::less<>>& replicaKinds() {
     return kinds;
 }
 
-Json companionOf(const TransferReceiptLine& line) { return objectField(line.toJson(), "recall_companion"); }
+constexpr InboundEchoTexts kInbound{"TRANSFER_IN", "Transfer destination movement differs", "Transfer Recall root differs",
+                                    "Transfer Recall portion differs", kTimestamp};
+
+InboundEchoLine inboundOf(const TransferReceiptLine& line) {
+    const bool recalled = !line.companionIds().empty();
+    return {line.lotId(),
+            line.destinationInId(),
+            line.correlationId(),
+            line.batchId(),
+            line.quantity(),
+            line.movementAt(),
+            line.companionIds(),
+            recalled ? objectField(line.toJson(), "recall_companion") : Json(nullptr)};
+}
 
 bool companionIdIs(const TransferReceiptLine& line, std::size_t which, std::string_view id) {
     return !line.companionIds().empty() && sameIdText(line.companionIds()[which], id);
@@ -172,45 +185,21 @@ void MainTransferReceiptFeedOwner::checkMovement(const Echo& echo) const {
         echo.payload.lines(),
         [&](const TransferReceiptLine& l) { return sameIdText(l.destinationInId(), id) || companionIdIs(l, 2, id); },
         kSoleLine);
-    const EchoFields fields(echo.row, "Transfer destination movement differs");
-    fields.id("pharmacy_id", scope_.pharmacyId())
-        .id("inventory_lot_id", line.lotId())
-        .id("sync_bundle_id", echo.envelope.id())
-        .quantity("base_unit_quantity", line.quantity());
-    if (sameIdText(line.destinationInId(), id)) {
-        fields.id("correlation_id", line.correlationId())
-            .text("movement_type", "TRANSFER_IN")
-            .text("from_bucket", "OUTSIDE")
-            .text("to_bucket", "PHYSICAL_ON_HAND");
-        requireSameInstant(echo.row, "occurred_at", line.movementAt(), kTimestamp);
-        return;
-    }
-    requireRecallMovement(fields, echo.row, companionOf(line), kTimestamp);
+    requireInboundMovement(echo.row, id, inboundOf(line), scope_.pharmacyId(), echo.envelope.id(), kInbound);
 }
 
 void MainTransferReceiptFeedOwner::checkRecall(const Echo& echo) const {
     const std::string& id = echo.change.entityId();
     const TransferReceiptLine& line = soleLine(
         echo.payload.lines(), [&](const TransferReceiptLine& l) { return companionIdIs(l, 0, id); }, kSoleLine);
-    EchoFields(echo.row, "Transfer Recall root differs")
-        .id("pharmacy_id", scope_.pharmacyId())
-        .id("manufacturing_batch_id", line.batchId())
-        .id("origin_recall_id", stringField(companionOf(line), "origin_recall_id"))
-        .id("trigger_movement_id", line.destinationInId())
-        .text("issuance_kind", "SYSTEM")
-        .text("status", "ACTIVE");
+    requireRecallRoot(echo.row, inboundOf(line), scope_.pharmacyId(), kInbound);
 }
 
 void MainTransferReceiptFeedOwner::checkRecallLine(const Echo& echo) const {
     const std::string& id = echo.change.entityId();
     const TransferReceiptLine& line = soleLine(
         echo.payload.lines(), [&](const TransferReceiptLine& l) { return companionIdIs(l, 1, id); }, kSoleLine);
-    EchoFields(echo.row, "Transfer Recall portion differs")
-        .id("batch_recall_id", line.companionIds()[0])
-        .id("inventory_lot_id", line.lotId())
-        .id("branch_id", scope_.branchId())
-        .id("quarantine_movement_id", line.companionIds()[2])
-        .quantity("quarantined_quantity", line.quantity());
+    requireRecallLine(echo.row, inboundOf(line), scope_.branchId(), kInbound);
 }
 
 }  // namespace tovera
