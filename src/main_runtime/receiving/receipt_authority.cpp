@@ -34,9 +34,12 @@ std::optional<std::string> optionalText(const Json& object, std::string_view key
     return text != nullptr ? std::optional<std::string>(*text) : std::nullopt;
 }
 
-// The snapshot's rows, each kind decoded once per verification.
+// The snapshot's rows, each kind decoded once per verification, with the
+// rows of a kind by the text of one member indexed at its first use.
 class RowCache {
 public:
+    using Rows = std::vector<const Json*>;
+
     explicit RowCache(const SaleCatalogueSnapshot& snapshot) : snapshot_(snapshot) {}
 
     const std::vector<Json>& rows(std::string_view kind) const {
@@ -45,15 +48,25 @@ public:
         return found->second;
     }
 
-    const Json& one(std::string_view kind, const std::string& id) const {
-        const Json* only = nullptr;
-        for (const Json& row : rows(kind)) {
-            if (!memberIs(row, "id", id)) continue;
-            if (only != nullptr) throw StateError(required(kind));
-            only = &row;
+    // The rows of the kind whose member is the text `value`.
+    const Rows& where(std::string_view kind, std::string_view member, const std::string& value) const {
+        const std::string key = std::string(kind) + "\n" + std::string(member);
+        auto index = indexes_.find(key);
+        if (index == indexes_.end()) {
+            std::map<std::string, Rows, std::less<>> built;
+            for (const Json& row : rows(kind)) {
+                if (const std::string* text = textMember(row, member)) built[*text].push_back(&row);
+            }
+            index = indexes_.emplace(key, std::move(built)).first;
         }
-        if (only == nullptr) throw StateError(required(kind));
-        return *only;
+        const auto found = index->second.find(value);
+        return found == index->second.end() ? kNone : found->second;
+    }
+
+    const Json& one(std::string_view kind, const std::string& id) const {
+        const Rows& found = where(kind, "id", id);
+        if (found.size() != 1) throw StateError(required(kind));
+        return *found.front();
     }
 
     static std::string required(std::string_view kind) {
@@ -61,9 +74,18 @@ public:
     }
 
 private:
+    static inline const Rows kNone;
     const SaleCatalogueSnapshot& snapshot_;
     mutable std::map<std::string, std::vector<Json>, std::less<>> rows_;
+    mutable std::map<std::string, std::map<std::string, Rows, std::less<>>> indexes_;
 };
+
+std::vector<Json> copies(const RowCache::Rows& rows) {
+    std::vector<Json> copied;
+    copied.reserve(rows.size());
+    for (const Json* row : rows) copied.push_back(*row);
+    return copied;
+}
 
 // The line's product as the catalogue rows name it: for "PHARMACY" the
 // pharmacy's own product, for "CENTRAL" a central one.
@@ -71,6 +93,9 @@ struct LineProduct {
     bool own;
     const std::string& id;
     const std::string& pharmacyId;
+
+    // The member of a batch or packaging unit row that holds the product's id.
+    std::string_view member() const { return own ? "pharmacy_product_id" : "product_id"; }
 
     // A batch or packaging unit row of this product.
     bool owns(const Json& row) const {
@@ -126,8 +151,11 @@ public:
             throw StateError("Receipt packaging ancestry/conversion differs");
         }
         const Json batch = batchOf(line, product);
-        const StockSettings settings =
-            StockSettings::of(line.kind(), line.productId(), [this](std::string_view kind) { return cache_.rows(kind); });
+        // The settings read only the product's own rows, which the indexes give without copying the catalogue.
+        const StockSettings settings = StockSettings::of(line.kind(), line.productId(), [&](std::string_view kind) {
+            return copies(kind == kBatches ? cache_.where(kBatches, product.member(), line.productId())
+                                           : cache_.where(kind, "id", line.productId()));
+        });
         if (!line.batchNumber() && !memberIsTrue(batch, "no_batch_number")) {
             throw StateError("Stock without a batch number needs the server batch");
         }
@@ -138,9 +166,8 @@ public:
             throw StateError("This product expires, so its stock needs an expiry date");
         }
         if (line.batchNumber()) {
-            for (const Json& other : cache_.rows(kBatches)) {
-                if (product.owns(other) && memberIs(other, "batch_number", *line.batchNumber()) &&
-                    !memberIs(other, "id", line.batchId())) {
+            for (const Json* other : cache_.where(kBatches, "batch_number", *line.batchNumber())) {
+                if (product.owns(*other) && !memberIs(*other, "id", line.batchId())) {
                     throw StateError("Batch identity collision; no replacement UUID allowed");
                 }
             }
@@ -212,7 +239,9 @@ public:
                 const Json* lines = findMember(earlier, "lines");
                 if (lines == nullptr || !lines->is_array()) continue;
                 for (const Json& entry : *lines) {
-                    if (memberIs(entry, "purchase_order_line_id", lineId)) total += quantityUnits(entry, "received_base_quantity");
+                    if (memberIs(entry, "purchase_order_line_id", lineId)) {
+                        total += quantityUnits(entry, "received_base_quantity");
+                    }
                 }
             }
             if (total > quantityUnits(*orderLine, "ordered_base_quantity")) {
@@ -232,7 +261,9 @@ private:
     std::string adoption(const PurchaseReceiptLine& line, const LineProduct& product) const {
         const Json* adopted = nullptr;
         int found = 0;
-        for (const Json& row : cache_.rows("catalog.pharmacy_products")) {
+        for (const Json* candidate : cache_.where("catalog.pharmacy_products", product.own ? "id" : "product_id",
+                                                  line.productId())) {
+            const Json& row = *candidate;
             if (!memberIs(row, "pharmacy_id", scope_.pharmacyId())) continue;
             const bool matches = product.own ? memberIs(row, "id", line.productId()) &&
                                                    isAbsentOrNull(row, "product_id") &&
@@ -248,10 +279,7 @@ private:
     }
 
     Json batchOf(const PurchaseReceiptLine& line, const LineProduct& product) const {
-        std::vector<const Json*> rows;
-        for (const Json& row : cache_.rows(kBatches)) {
-            if (memberIs(row, "id", line.batchId())) rows.push_back(&row);
-        }
+        const RowCache::Rows& rows = cache_.where(kBatches, "id", line.batchId());
         if (rows.size() > 1) throw StateError(RowCache::required(kBatches));
         if (rows.empty()) {
             return Json{{"id", line.batchId()},
@@ -272,13 +300,11 @@ private:
 
     // The batch's one stock row at this branch, none for a new one.
     const Json* stockOf(const PurchaseReceiptLine& line) {
-        std::vector<const Json*> stocks;
-        bool stockOfOtherBatch = false;
-        for (const Json& stock : cache_.rows(kStocks)) {
-            if (memberIs(stock, "manufacturing_batch_id", line.batchId())) stocks.push_back(&stock);
-            stockOfOtherBatch = stockOfOtherBatch || (memberIs(stock, "id", line.stockId()) &&
-                                                      !memberIs(stock, "manufacturing_batch_id", line.batchId()));
-        }
+        const RowCache::Rows& stocks = cache_.where(kStocks, "manufacturing_batch_id", line.batchId());
+        const RowCache::Rows& withId = cache_.where(kStocks, "id", line.stockId());
+        const bool stockOfOtherBatch = std::any_of(withId.begin(), withId.end(), [&](const Json* stock) {
+            return !memberIs(*stock, "manufacturing_batch_id", line.batchId());
+        });
         const auto earlierStock = stockOfBatch_.find(line.batchId());
         if (stocks.size() > 1 ||
             (stocks.size() == 1 && (!memberIs(*stocks.front(), "id", line.stockId()) ||
@@ -320,19 +346,13 @@ private:
                          [&](const InitializationLot& lot) { return lot.sourceLineId() == line.id(); })) {
             throw StateError("First receipt initialization ancestry differs");
         }
-        std::set<std::string> productStocks;
-        for (const Json& batch : cache_.rows(kBatches)) {
-            if (!product.owns(batch)) continue;
-            for (const Json& stock : cache_.rows(kStocks)) {
-                if (!memberIs(stock, "manufacturing_batch_id", stringField(batch, "id"))) continue;
-                if (nonZeroProjection(stock)) throw StateError("First initialization cannot replace raw stock/history");
-                productStocks.insert(stringField(stock, "id"));
-            }
-        }
-        for (const Json& lot : cache_.rows(kLots)) {
-            const std::string* stock = textMember(lot, "branch_batch_stock_id");
-            if (stock != nullptr && productStocks.contains(*stock)) {
-                throw StateError("First initialization cannot replace raw stock/history");
+        for (const Json* batch : cache_.where(kBatches, product.member(), line.productId())) {
+            if (!product.owns(*batch)) continue;
+            for (const Json* stock : cache_.where(kStocks, "manufacturing_batch_id", stringField(*batch, "id"))) {
+                if (nonZeroProjection(*stock) ||
+                    !cache_.where(kLots, "branch_batch_stock_id", stringField(*stock, "id")).empty()) {
+                    throw StateError("First initialization cannot replace raw stock/history");
+                }
             }
         }
         return item;

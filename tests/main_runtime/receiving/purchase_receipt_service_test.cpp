@@ -230,7 +230,8 @@ TEST_F(PurchaseReceiptTest, RefusalsOfTheContextTheIdentityAndTheLines) {
          "Original batch identity/number differs"},
         {"no number in a new batch", lines({line([&] { PurchaseLine s = noNumber; s.batch = kNewBatch; return s; }())}),
          "Stock without a batch number needs the server batch"},
-        {"no number for a numbered product", lines({line({.batch = kCentralNoNumberBatch, .batchNumber = nullptr, .stock = kNewStock})}),
+        {"no number for a numbered product",
+         lines({line({.batch = kCentralNoNumberBatch, .batchNumber = nullptr, .stock = kNewStock})}),
          "This product has batch numbers, so its stock needs a batch number"},
         {"no expiry",
          lines({line({}, [](Json& l) {
@@ -261,7 +262,7 @@ TEST_F(PurchaseReceiptTest, RefusalsOfTheContextTheIdentityAndTheLines) {
          "Original active Recall root/companion required"},
         {"manifest for an established product",
          [&](Json p) {
-             p["lines"] = Json::array({line(ownJar(), [](Json& l) { l["recall_companion"] = recallCompanion(1, kRecallRoot, "3"); })});
+             p["lines"] = Json::array({recalledOwn(kRecallRoot)});
              p["initialization_manifest"] = ownManifest(p["lines"], "3");
              return p;
          },

@@ -65,7 +65,8 @@ protected:
 };
 
 TEST_F(TransferReceivingTest, AReceiptWritesItsLotsEffectsAndDocumentAndARetryReturnsIt) {
-    const Json payload = transferPayload(1, {transferLine(1, detail_, kCentralAllocation, "4"), transferLine(2, detail_, kOwnAllocation, "3")}, kOpening);
+    const Json payload = transferPayload(
+        1, {transferLine(1, detail_, kCentralAllocation, "4"), transferLine(2, detail_, kOwnAllocation, "3")}, kOpening);
     const StoredLocalResult first = receive(payload, countedId(0x3, 1));
     const Json result = parseJsonText(first.resultJson());
     EXPECT_EQ(result["status"], "CONFIRMED_LOCALLY");
@@ -93,7 +94,8 @@ TEST_F(TransferReceivingTest, AReceiptWritesItsLotsEffectsAndDocumentAndARetryRe
 }
 
 TEST_F(TransferReceivingTest, EarlierReceiptsCountAgainstTheRemainderUntilAppliedOrIncorporated) {
-    const StoredLocalResult first = receive(transferPayload(1, {transferLine(1, detail_, kCentralAllocation, "6")}, kOpening), countedId(0x3, 1));
+    const StoredLocalResult first =
+        receive(transferPayload(1, {transferLine(1, detail_, kCentralAllocation, "6")}, kOpening), countedId(0x3, 1));
     const Json exact = transferPayload(2, {transferLine(2, detail_, kCentralAllocation, "4")}, kOpening);
     const Json over = transferPayload(3, {transferLine(3, detail_, kCentralAllocation, "4.000001")}, kOpening);
     EXPECT_EQ(refusal(over, countedId(0x3, 3)), "Original transfer allocation/cost/expiry/remainder differs");
@@ -191,7 +193,8 @@ TEST_F(TransferReceivingTest, RefusalsOfTheDetailTheContextAndTheLines) {
 }
 
 TEST_F(TransferReceivingTest, AReceiptIdIsTakenOnce) {
-    ASSERT_EQ(refusal(transferPayload(1, {transferLine(1, detail_, kCentralAllocation, "4")}, kOpening), countedId(0x3, 1)), "accepted");
+    ASSERT_EQ(refusal(transferPayload(1, {transferLine(1, detail_, kCentralAllocation, "4")}, kOpening), countedId(0x3, 1)),
+              "accepted");
     EXPECT_EQ(refusal(transferPayload(1, {transferLine(2, detail_, kCentralAllocation, "4")}, kOpening), countedId(0x3, 2)),
               "Transfer receipt already exists");
 }
