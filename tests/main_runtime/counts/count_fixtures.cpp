@@ -4,6 +4,7 @@
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/write/main_transaction.h"
+#include "protocol/core/wire_json.h"
 #include "support/run_task.h"
 
 namespace tovera::test {
@@ -23,6 +24,30 @@ void inCommandApplication(MainStorage& storage, const std::function<void(const M
         write(capability);
         capability.expire();
     }));
+}
+
+Json countCommand(const MainStoreScope& scope, const std::string& countId, const std::string& commandId, int version,
+                  const std::string& action, Json payload, const std::string& state) {
+    payload["pharmacy_id"] = scope.pharmacyId();
+    payload["branch_id"] = scope.branchId();
+    payload["count_id"] = countId;
+    payload["count_row_version"] = "4";
+    payload["business_date"] = "2025-03-01";
+    payload["action"] = action;
+    return {{"id", commandId},
+            {"pharmacy_id", scope.pharmacyId()},
+            {"branch_id", scope.branchId()},
+            {"terminal_id", scope.terminalId()},
+            {"operation_type", "COUNT"},
+            {"aggregate_type", "STOCK_COUNT"},
+            {"aggregate_id", countId},
+            {"payload_version", version},
+            {"payload_hash", std::string(64, 'c')},
+            {"payload_text", WireJson::javascript(payload)},
+            {"payload", payload},
+            {"state", state},
+            {"retry_count", 2},
+            {"expires_at", "2025-03-01T12:00:00Z"}};
 }
 
 std::string initialLineId(int n) { return testUuid(700000 + n * 10 + 1); }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "protocol/core/json.h"
+#include "protocol/sync/main_store_scope.h"
 
 namespace tovera {
 class MainStorage;
@@ -20,6 +21,11 @@ void inCommandApplication(MainStorage& storage, const std::function<void(const M
 // The APPLY command body of an INITIAL count of `products` products, product
 // n (from 1) with one new lot of n base units; every identifier derives from n.
 Json initialCountCommand(const std::string& countId, int products);
+
+// The service's COUNT command for `countId` at row version 4, sent in attempt 2:
+// its payload is `payload` with the count's scope, identity and `action` added.
+Json countCommand(const MainStoreScope& scope, const std::string& countId, const std::string& commandId, int version,
+                  const std::string& action, Json payload, const std::string& state = "PENDING");
 
 // Identifiers of product n's line, allocation, stock, lot, movement and product.
 std::string initialLineId(int n);
