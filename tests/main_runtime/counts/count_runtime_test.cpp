@@ -3,14 +3,11 @@
 // with answers lost and edits refused on the way.
 #include <gtest/gtest.h>
 
+#include "main_runtime/counts/initial_count_fixture.h"
 #include "main_runtime/counts/starting_stock.h"
 #include "main_runtime/counts/starting_stock_fixture.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
-#include "main_runtime/sync/full_sync_cloud_fixture.h"
-#include "main_runtime/write/business_gates.h"
-#include "protocol/core/members.h"
-#include "support/fake_count_service.h"
 
 namespace tovera::test {
 namespace {
@@ -23,30 +20,8 @@ const std::string kStock = testUuid(760005);
 
 constexpr char kHeader[] = "product_name,local_name,batch_number,quantity,unit_cost,box_selling_price,expiry\n";
 
-// A Main that ran a COUNT Full Sync for its first count, with the count service beside the Full Sync service.
-class CountRuntimeTest : public FullSyncCloudTest {
+class CountRuntimeTest : public InitialCountTest {
 protected:
-    void SetUp() override {
-        FullSyncCloudTest::SetUp();
-        counts_ = std::make_unique<FakeCountService>(cloud_, scope(), activeLogin().token());
-        FullSyncRequest request = fullSyncRequestNamed("count");
-        request.countType = "INITIAL";
-        prepare(request);
-        runtime_ = &attach();
-        ASSERT_EQ(perform(request), "none");
-        countId_ = runTask(shared_->read([](StorageTransaction& transaction) {
-                       return gateOwner(transaction.connection(), "COUNT");
-                   })).value_or("");
-        ASSERT_TRUE(counts_->count(countId_)) << "the count the Full Sync started";
-    }
-
-    void TearDown() override {
-        counts_.reset();
-        FullSyncCloudTest::TearDown();
-    }
-
-    std::string serviceVersion() const { return counts_->count(countId_)->at("row_version").get<std::string>(); }
-
     std::string record(int entry, const std::string& counted = "3") {
         const CountEntryRequest line({}, testUuid(761000 + entry), serviceVersion(), false, std::nullopt, counted,
                                      kStock);
@@ -64,10 +39,6 @@ protected:
             return row.step() ? Json::parse(row.text(0)) : Json();
         }));
     }
-
-    std::unique_ptr<FakeCountService> counts_;
-    MainRuntime* runtime_ = nullptr;
-    std::string countId_;
 };
 
 StartingStockCatalogue shelf() {
