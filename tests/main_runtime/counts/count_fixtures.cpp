@@ -1,5 +1,6 @@
 #include "main_runtime/counts/count_fixtures.h"
 
+#include "main_runtime/counts/count_command_owner.h"
 #include "main_runtime/sample_commands.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
@@ -48,6 +49,34 @@ Json countCommand(const MainStoreScope& scope, const std::string& countId, const
             {"state", state},
             {"retry_count", 2},
             {"expires_at", "2025-03-01T12:00:00Z"}};
+}
+
+std::optional<StoredLocalResult> applyApprovedInitialCount(MainStorage& storage, const MainClock& clock,
+                                                           const std::string& countId, const std::string& commandId,
+                                                           int products) {
+    const MainStoreScope scope = storage.scope();
+    const Json detail = {{"id", countId},
+                         {"count_type", "INITIAL"},
+                         {"status", "PENDING_TERMINAL_APPLY"},
+                         {"business_date", "2025-03-01"},
+                         {"row_version", "4"},
+                         {"pharmacy_id", scope.pharmacyId()},
+                         {"branch_id", scope.branchId()},
+                         {"terminal_id", scope.terminalId()},
+                         {"workflow_version", 2},
+                         {"lines", Json::array()}};
+    int ids = 0;
+    CountCommandOwner owner(
+        storage,
+        [detail, scope](std::string) -> QCoro::Task<StockCountReadback> {
+            co_return StockCountReadback(WireJson::javascript(detail), scope.pharmacyId(), scope.branchId(),
+                                         scope.terminalId());
+        },
+        [&ids] { return testUuid(698000 + ++ids); }, clock);
+    const Json command =
+        countCommand(scope, countId, commandId, 2, "APPLY", initialCountCommand(countId, products));
+    const FullSyncTechnicalPermit permit{testUuid(900), testUuid(901), 2};
+    return runTask(owner.applyCommand(RemoteRequiredWork::command(WireJson::javascript(command), scope, true), permit));
 }
 
 std::string initialLineId(int n) { return testUuid(700000 + n * 10 + 1); }

@@ -106,29 +106,12 @@ protected:
     }
 
     void applyCount() {
-        const FullSyncTechnicalPermit permit{testUuid(900), testUuid(901), 2};
         exec("INSERT INTO local_business_gates VALUES('LEASE','" + testUuid(901) + "')");
         runningFullSync(testUuid(900), testUuid(901));
         exec("INSERT INTO local_business_gates VALUES('COUNT','" + kCount + "')");
-        const MainStoreScope s = scope();
-        const Json detail = {{"id", kCount},           {"count_type", "INITIAL"},   {"status", "PENDING_TERMINAL_APPLY"},
-                             {"business_date", kDate}, {"row_version", "4"},       {"pharmacy_id", s.pharmacyId()},
-                             {"branch_id", s.branchId()}, {"terminal_id", s.terminalId()}, {"workflow_version", 2},
-                             {"lines", Json::array()}};
-        int ids = 0;
-        CountCommandOwner owner(
-            *storage_,
-            [detail, s](std::string) -> QCoro::Task<StockCountReadback> {
-                co_return StockCountReadback(WireJson::javascript(detail), s.pharmacyId(), s.branchId(), s.terminalId());
-            },
-            [&ids] { return testUuid(698000 + ++ids); }, clock_);
-        const Json command = test::countCommand(s, kCount, kCommand, 2, "APPLY", test::initialCountCommand(kCount, 2));
-        ASSERT_TRUE(runTask(owner.applyCommand(RemoteRequiredWork::command(WireJson::javascript(command), s, true), permit)));
-        exec("DELETE FROM local_business_gates WHERE name='FULL_SYNC'");
-        const auto stored = runTask(storage_->read([](StorageTransaction& transaction) {
-            return transaction.recover(std::string(CountCommandOwner::kActorKey), kCommand);
-        }));
+        const auto stored = test::applyApprovedInitialCount(*storage_, clock_, kCount, kCommand, 2);
         ASSERT_TRUE(stored);
+        exec("DELETE FROM local_business_gates WHERE name='FULL_SYNC'");
         storeReceipt(*stored, "APPLIED");
         envelopeId_ = stored->envelope().id();
         payload_ = stored->envelope().payload();
