@@ -1,5 +1,7 @@
 #include "support/fake_count_service.h"
 
+#include <stdexcept>
+
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
@@ -59,6 +61,34 @@ std::optional<Json> FakeCountService::count(const std::string& countId) const {
     const auto found = counts_.find(countId);
     if (found == counts_.end()) return std::nullopt;
     return Json::parse(countAnswer(200, found->second).body);
+}
+
+Json FakeCountService::approve(const std::string& countId, Json decision) {
+    Count& count = counts_.at(countId);
+    if (!memberIs(count.row, "status", "PENDING_REVIEW")) throw std::logic_error("only a sealed count is approved");
+    count.row["status"] = "PENDING_TERMINAL_APPLY";
+    count.version += 1;
+    decision["pharmacy_id"] = scope_.pharmacyId();
+    decision["branch_id"] = scope_.branchId();
+    decision["count_id"] = countId;
+    decision["count_row_version"] = std::to_string(count.version);
+    decision["business_date"] = count.row.at("business_date");
+    decision["action"] = "APPLY";
+    const std::string text = WireJson::javascript(decision);
+    return {{"id", newId()},
+            {"pharmacy_id", scope_.pharmacyId()},
+            {"branch_id", scope_.branchId()},
+            {"terminal_id", scope_.terminalId()},
+            {"operation_type", "COUNT"},
+            {"aggregate_type", "STOCK_COUNT"},
+            {"aggregate_id", countId},
+            {"payload_version", 2},
+            {"payload_hash", sha256Hex(text)},
+            {"payload_text", text},
+            {"payload", std::move(decision)},
+            {"state", "PENDING"},
+            {"retry_count", 0},
+            {"expires_at", "2025-03-06T12:00:00Z"}};
 }
 
 int FakeCountService::applications(const std::string& editId) const {

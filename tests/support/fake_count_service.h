@@ -37,6 +37,12 @@ public:
     // The next call of this name is refused with this status before any work.
     void refuseNext(std::string call, int status) { refusals_[std::move(call)] = status; }
 
+    // The owner approves the sealed count: it waits for the Main to apply it,
+    // and the answer is the Main's COUNT command of version 2 that establishes
+    // its items, with `decision` (its lines, allocations and manifest) as
+    // the payload's content.
+    Json approve(const std::string& countId, Json decision);
+
     // The count as the service would answer it now, with its lines.
     std::optional<Json> count(const std::string& countId) const;
     // How many times the edit with this identity changed the count.

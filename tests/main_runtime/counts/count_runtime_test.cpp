@@ -3,6 +3,7 @@
 // with answers lost and edits refused on the way.
 #include <gtest/gtest.h>
 
+#include "main_runtime/counts/count_fixtures.h"
 #include "main_runtime/counts/initial_count_fixture.h"
 #include "main_runtime/counts/starting_stock.h"
 #include "main_runtime/counts/starting_stock_fixture.h"
@@ -99,6 +100,33 @@ TEST_F(CountRuntimeTest, StartingStockIsPreviewedImportedAndSealedWithEachEditAp
     EXPECT_EQ(counts_->statusesOf("seal"), (std::vector<int>{200, 200}));
     EXPECT_EQ(keptCount().at("status"), "PENDING_REVIEW");
     EXPECT_EQ(keptCount().at("lines").size(), 2u);
+
+    // Approved, the count comes back as the command that establishes its items, applied inside a Full Sync.
+    const Json command = counts_->approve(countId_, initialCountCommand(countId_, 2));
+    const std::string commands = "/api/v1/sync/terminal-operations";
+    branch_->requiredWork(commands, {command});
+    // Once the Main's application is applied, the service lists the command as acknowledged.
+    branch_->echoWith([this, command, commands](const OperationEnvelope& envelope) {
+        if (envelope.operation().operationType() == "MAIN_COMMAND_APPLICATION") {
+            Json acknowledged = command;
+            acknowledged["state"] = "ACKNOWLEDGED";
+            branch_->requiredWork(commands, {acknowledged});
+        }
+        return std::vector<Json>{};
+    });
+    EXPECT_EQ(errorOf(runTask(runtime_->synchronize(FullSyncReason::user, testUuid(764001)))), "none");
+    const std::string commandId = command.at("id").get<std::string>();
+    const auto applied = runTask(shared_->read([commandId](StorageTransaction& transaction) {
+        SqliteConnection& db = transaction.connection();
+        auto items = db.prepare("SELECT count(*) FROM local_initialization_items WHERE command_id=?");
+        items.bindText(1, commandId);
+        items.step();
+        auto envelope = db.prepare("SELECT operation_id FROM local_requests WHERE request_id=?");
+        envelope.bindText(1, commandId);
+        return std::pair(items.int64(0), envelope.step() ? envelope.text(0) : std::string());
+    }));
+    EXPECT_EQ(applied.first, 2);
+    EXPECT_EQ(branch_->uploadsOf(applied.second), 1);
 }
 
 TEST_F(CountRuntimeTest, ARefusedFirstLineIsRejectedWhileATimeoutOrLaterConflictStaysToRecover) {
