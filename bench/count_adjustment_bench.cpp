@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 
 #include <string>
+#include <vector>
 
 #include "bench_files.h"
 #include "main_runtime/counts/count_adjustment.h"
@@ -114,14 +115,27 @@ void AdjustmentCommit(benchmark::State& state) {
     test::runTask(storage->close());
 }
 
+// The lot documents the adjustment writes for this payload, text for text.
+std::vector<std::string> lotDocumentsOf(const Json& payload, const std::string& commandId) {
+    const MainStoreScope& scope = files().scope;
+    std::vector<std::string> documents;
+    for (const Json& allocation : payload.at("allocations")) {
+        Json document = {{"pharmacy_id", scope.pharmacyId()}, {"branch_id", scope.branchId()},
+                         {"count_id", payload.at("count_id")}, {"command_id", commandId}};
+        for (const auto& [key, value] : allocation.items()) document[key] = value;
+        documents.push_back(WireJson::javascript(document));
+    }
+    return documents;
+}
+
 void BareCommit(benchmark::State& state) {
     auto db = bench::openBareLikeStorage();
-    const std::string document(420, 'd');
     for (auto _ : state) {
         state.PauseTiming();
         const std::int64_t round = nextRound();
         const Json payload = payloadOf(round);
         const std::string operationId = test::testUuid(880900 + round);
+        const std::vector<std::string> lotDocuments = lotDocumentsOf(payload, test::testUuid(880500 + round));
         state.ResumeTiming();
         db.exec("BEGIN IMMEDIATE");
         db.prepare("INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES(?,?,'-')")
@@ -129,6 +143,7 @@ void BareCommit(benchmark::State& state) {
             .bindText(2, std::to_string(1000000 + round))
             .run();
         LocalDocuments documents(db);
+        std::size_t written = 0;
         for (const Json& allocation : payload.at("allocations")) {
             const std::string& lot = allocation.at("inventory_lot_id").get_ref<const std::string&>();
             db.prepare("INSERT INTO local_effects(effect_id,lot_id,delta,local_sequence,operation_id) VALUES(?,?,?,?,?)")
@@ -138,7 +153,7 @@ void BareCommit(benchmark::State& state) {
                 .bindText(4, "1")
                 .bindText(5, operationId)
                 .run();
-            documents.put("COUNT_ALLOCATION_LOT", lot, document);
+            documents.put("COUNT_ALLOCATION_LOT", lot, lotDocuments[written++]);
         }
         db.exec("COMMIT");
     }

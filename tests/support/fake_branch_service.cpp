@@ -156,6 +156,12 @@ std::optional<FakeAnswer> FakeBranchService::serve(const std::string& method, co
     return work(*required->first, required->second, request);
 }
 
+std::int64_t FakeBranchService::appliedThrough() const {
+    std::int64_t highest = 0;
+    for (const std::string& id : applied_) highest = std::max(highest, originals_.at(id).localSequence().value());
+    return highest;
+}
+
 FakeAnswer FakeBranchService::upload(const std::string& body) {
     if (uploadsPaused_) return FakeAnswer::problem(503, "UPLOADS_PAUSED", "Uploads are paused");
     const OperationEnvelope sent = OperationEnvelope::restore(body);

@@ -53,6 +53,8 @@ public:
     const std::vector<std::string>& applied() const { return applied_; }
     // Bundle requests received for this envelope.
     int uploadsOf(const std::string& envelopeId) const;
+    // The highest local sequence of an applied envelope, or 0.
+    std::int64_t appliedThrough() const;
 
     // Appends a change to the feed, filled in as an echo is; answers its revision.
     std::int64_t appendChange(Json change, const std::string& correlationId);

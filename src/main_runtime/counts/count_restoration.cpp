@@ -30,7 +30,8 @@ void conflictUnless(bool same) {
     if (!same) throw RequestIntentConflict();
 }
 
-const Json& one(const std::vector<Json>& rows, const std::function<bool(const Json&)>& test) {
+// A copy: the rows are often a temporary read of the checkpoint.
+Json one(const std::vector<Json>& rows, const std::function<bool(const Json&)>& test) {
     const Json* found = nullptr;
     for (const Json& row : rows) {
         if (!test(row)) continue;
@@ -41,7 +42,7 @@ const Json& one(const std::vector<Json>& rows, const std::function<bool(const Js
     return *found;
 }
 
-const Json& scoped(const Json& row, const MainStoreScope& scope) {
+Json scoped(Json row, const MainStoreScope& scope) {
     if (!memberIs(row, "pharmacy_id", scope.pharmacyId()) || !memberIs(row, "branch_id", scope.branchId())) {
         throw FormatException("Foreign Count restoration evidence");
     }

@@ -45,26 +45,7 @@ protected:
     }
 
     Json command(int version, const std::string& action, Json payload, const std::string& state = "PENDING") const {
-        payload["pharmacy_id"] = scope().pharmacyId();
-        payload["branch_id"] = scope().branchId();
-        payload["count_id"] = kCount;
-        payload["count_row_version"] = "4";
-        payload["business_date"] = "2025-03-01";
-        payload["action"] = action;
-        return {{"id", kCommand},
-                {"pharmacy_id", scope().pharmacyId()},
-                {"branch_id", scope().branchId()},
-                {"terminal_id", scope().terminalId()},
-                {"operation_type", "COUNT"},
-                {"aggregate_type", "STOCK_COUNT"},
-                {"aggregate_id", kCount},
-                {"payload_version", version},
-                {"payload_hash", std::string(64, 'c')},
-                {"payload_text", WireJson::javascript(payload)},
-                {"payload", payload},
-                {"state", state},
-                {"retry_count", 2},
-                {"expires_at", "2025-03-01T12:00:00Z"}};
+        return test::countCommand(scope(), kCount, kCommand, version, action, std::move(payload), state);
     }
 
     Json cancel(const std::string& state = "PENDING") const {

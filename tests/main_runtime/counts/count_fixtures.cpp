@@ -1,9 +1,11 @@
 #include "main_runtime/counts/count_fixtures.h"
 
+#include "main_runtime/counts/count_command_owner.h"
 #include "main_runtime/sample_commands.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/write/main_transaction.h"
+#include "protocol/core/wire_json.h"
 #include "support/run_task.h"
 
 namespace tovera::test {
@@ -23,6 +25,58 @@ void inCommandApplication(MainStorage& storage, const std::function<void(const M
         write(capability);
         capability.expire();
     }));
+}
+
+Json countCommand(const MainStoreScope& scope, const std::string& countId, const std::string& commandId, int version,
+                  const std::string& action, Json payload, const std::string& state) {
+    payload["pharmacy_id"] = scope.pharmacyId();
+    payload["branch_id"] = scope.branchId();
+    payload["count_id"] = countId;
+    payload["count_row_version"] = "4";
+    payload["business_date"] = "2025-03-01";
+    payload["action"] = action;
+    return {{"id", commandId},
+            {"pharmacy_id", scope.pharmacyId()},
+            {"branch_id", scope.branchId()},
+            {"terminal_id", scope.terminalId()},
+            {"operation_type", "COUNT"},
+            {"aggregate_type", "STOCK_COUNT"},
+            {"aggregate_id", countId},
+            {"payload_version", version},
+            {"payload_hash", std::string(64, 'c')},
+            {"payload_text", WireJson::javascript(payload)},
+            {"payload", payload},
+            {"state", state},
+            {"retry_count", 2},
+            {"expires_at", "2025-03-01T12:00:00Z"}};
+}
+
+std::optional<StoredLocalResult> applyApprovedInitialCount(MainStorage& storage, const MainClock& clock,
+                                                           const std::string& countId, const std::string& commandId,
+                                                           int products) {
+    const MainStoreScope scope = storage.scope();
+    const Json detail = {{"id", countId},
+                         {"count_type", "INITIAL"},
+                         {"status", "PENDING_TERMINAL_APPLY"},
+                         {"business_date", "2025-03-01"},
+                         {"row_version", "4"},
+                         {"pharmacy_id", scope.pharmacyId()},
+                         {"branch_id", scope.branchId()},
+                         {"terminal_id", scope.terminalId()},
+                         {"workflow_version", 2},
+                         {"lines", Json::array()}};
+    int ids = 0;
+    CountCommandOwner owner(
+        storage,
+        [detail, scope](std::string) -> QCoro::Task<StockCountReadback> {
+            co_return StockCountReadback(WireJson::javascript(detail), scope.pharmacyId(), scope.branchId(),
+                                         scope.terminalId());
+        },
+        [&ids] { return testUuid(698000 + ++ids); }, clock);
+    const Json command =
+        countCommand(scope, countId, commandId, 2, "APPLY", initialCountCommand(countId, products));
+    const FullSyncTechnicalPermit permit{testUuid(900), testUuid(901), 2};
+    return runTask(owner.applyCommand(RemoteRequiredWork::command(WireJson::javascript(command), scope, true), permit));
 }
 
 std::string initialLineId(int n) { return testUuid(700000 + n * 10 + 1); }

@@ -1,5 +1,6 @@
 #include "main_runtime/sync/full_sync_cloud_fixture.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -111,9 +112,11 @@ CheckpointPages FullSyncCloudTest::mainCheckpoint(const CheckpointContext& conte
                                                           {"business_date", "2025-03-01"},
                                                           {"opened_at", "2025-03-01T06:00:00Z"}}})
         .manifestKey("branch_revision", std::to_string(branch_->revision()));
-    // The service has every command up to the pause, which the Main drained before the capture.
+    // The service has every command up to the pause, which the Main drained before the capture, and
+    // whatever the Main applied and uploaded since.
     if (const std::optional<FullSyncRun> run = fullSync_->run(context.runId()); run && run->pauseSequence()) {
-        const std::string uploaded = run->pauseSequence()->toWire();
+        const std::string uploaded =
+            std::to_string(std::max(run->pauseSequence()->value(), branch_->appliedThrough()));
         pages.manifestKey("server_sequence", uploaded).manifestKey("incorporated_through_sequence", uploaded);
     }
     return pages;

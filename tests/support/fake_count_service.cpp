@@ -1,0 +1,260 @@
+#include "support/fake_count_service.h"
+
+#include <stdexcept>
+
+#include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/members.h"
+#include "protocol/core/new_id.h"
+#include "protocol/core/sha256.h"
+#include "protocol/core/wire_json.h"
+#include "support/fake_full_sync_service.h"
+
+namespace tovera::test {
+namespace {
+
+FakeAnswer jsonAnswer(int status, const Json& body) { return FakeAnswer::json(status, WireJson::javascript(body)); }
+
+FakeAnswer conflict(const std::string& code, const std::string& detail) {
+    return FakeAnswer::problem(409, code, detail);
+}
+
+// "detail", "line", "preview", "import" or "seal" for a count route, with the count's id.
+std::optional<std::pair<std::string, std::string>> routeOf(const RecordedRequest& request) {
+    const std::string path = request.path();
+    if (!path.starts_with(FakeCountService::kCounts)) return std::nullopt;
+    const std::string rest = path.substr(std::string_view(FakeCountService::kCounts).size());
+    const std::size_t slash = rest.find('/');
+    const std::string countId = rest.substr(0, slash);
+    const std::string action = slash == std::string::npos ? "" : rest.substr(slash + 1);
+    if (countId == "start") return std::nullopt;
+    if (request.method == "GET" && action.empty()) return std::pair{std::string("detail"), countId};
+    if (request.method != "POST") return std::nullopt;
+    if (action == "lines") return std::pair{std::string("line"), countId};
+    if (action == "initialization/preview") return std::pair{std::string("preview"), countId};
+    if (action == "initialization/import") return std::pair{std::string("import"), countId};
+    if (action == "seal") return std::pair{std::string("seal"), countId};
+    return std::nullopt;
+}
+
+// The manual rows of a source body; the service takes no CSV from this Main.
+const Json& manualRows(const Json& body) {
+    if (!memberIs(body, "source_kind", "MANUAL")) throw FormatException("Only manual starting stock is served");
+    const Json& rows = listField(body, "rows");
+    for (const Json& row : rows) {
+        uuidField(row, "pharmacy_product_id");
+        Quantity(stringField(row, "opening_base_quantity"));
+    }
+    return rows;
+}
+
+}  // namespace
+
+FakeCountService::FakeCountService(FakeCloud& cloud, MainStoreScope scope, std::string token)
+    : cloud_(cloud), next_(cloud.handler()), scope_(std::move(scope)), token_(std::move(token)) {
+    cloud_.handleWith([this](const RecordedRequest& request) { return handle(request); });
+}
+
+FakeCountService::~FakeCountService() { cloud_.handleWith(next_); }
+
+std::optional<Json> FakeCountService::count(const std::string& countId) const {
+    const auto found = counts_.find(countId);
+    if (found == counts_.end()) return std::nullopt;
+    return Json::parse(countAnswer(200, found->second).body);
+}
+
+Json FakeCountService::approve(const std::string& countId, Json decision) {
+    Count& count = counts_.at(countId);
+    if (!memberIs(count.row, "status", "PENDING_REVIEW")) throw std::logic_error("only a sealed count is approved");
+    count.row["status"] = "PENDING_TERMINAL_APPLY";
+    count.version += 1;
+    decision["pharmacy_id"] = scope_.pharmacyId();
+    decision["branch_id"] = scope_.branchId();
+    decision["count_id"] = countId;
+    decision["count_row_version"] = std::to_string(count.version);
+    decision["business_date"] = count.row.at("business_date");
+    decision["action"] = "APPLY";
+    const std::string text = WireJson::javascript(decision);
+    return {{"id", newId()},
+            {"pharmacy_id", scope_.pharmacyId()},
+            {"branch_id", scope_.branchId()},
+            {"terminal_id", scope_.terminalId()},
+            {"operation_type", "COUNT"},
+            {"aggregate_type", "STOCK_COUNT"},
+            {"aggregate_id", countId},
+            {"payload_version", 2},
+            {"payload_hash", sha256Hex(text)},
+            {"payload_text", text},
+            {"payload", std::move(decision)},
+            {"state", "PENDING"},
+            {"retry_count", 0},
+            {"expires_at", "2025-03-06T12:00:00Z"}};
+}
+
+int FakeCountService::applications(const std::string& editId) const {
+    for (const auto& [key, times] : applied_) {
+        if (key.ends_with("/" + editId)) return times;
+    }
+    return 0;
+}
+
+std::vector<int> FakeCountService::statusesOf(const std::string& call) const {
+    std::vector<int> statuses;
+    for (const auto& [name, status] : calls_) {
+        if (name == call) statuses.push_back(status);
+    }
+    return statuses;
+}
+
+std::optional<FakeAnswer> FakeCountService::handle(const RecordedRequest& request) {
+    const auto route = routeOf(request);
+    if (!route) {
+        std::optional<FakeAnswer> answer = next_ ? next_(request) : std::nullopt;
+        if (answer && request.path() == FakeFullSyncService::kCountStart) adoptStartedCount(*answer);
+        return answer;
+    }
+    const auto& [call, countId] = *route;
+    FakeAnswer answer;
+    const auto found = counts_.find(countId);
+    if (const auto refused = FakeAnswer::refusedBearer(request, token_)) {
+        answer = *refused;
+    } else if (const auto refusal = refusals_.find(call); refusal != refusals_.end()) {
+        answer = FakeAnswer::problem(refusal->second, "REFUSED", "Refused before any work");
+        refusals_.erase(refusal);
+    } else if (found == counts_.end()) {
+        answer = FakeAnswer::problem(404, "NOT_FOUND", "Count not found");
+    } else {
+        try {
+            answer = serve(call, found->second, request);
+        } catch (const ToveraFailure& failure) {
+            answer = FakeAnswer::problem(422, "INVALID_REQUEST", failure.message());
+        } catch (const Json::exception& failure) {
+            answer = FakeAnswer::problem(422, "INVALID_REQUEST", failure.what());
+        }
+    }
+    calls_.emplace_back(call, answer.status);
+    if (const auto drop = drops_.find(call); drop != drops_.end()) {
+        answer.delivery = drop->second;
+        drops_.erase(drop);
+    }
+    return answer;
+}
+
+FakeAnswer FakeCountService::serve(const std::string& call, Count& count, const RecordedRequest& request) {
+    if (call == "detail") return countAnswer(200, count);
+    const Json body = syncObject(request.body);
+    if (call == "preview") {
+        if (!memberIs(count.row, "count_type", "INITIAL")) return conflict("COUNT_NOT_INITIAL", "Not an initial count");
+        return preview(body);
+    }
+    if (call == "line") return edit("line/" + uuidField(body, "entry_id"), body, count, call);
+    if (call == "import") return edit("import/" + uuidField(body, "import_id"), body, count, call);
+    const std::string sealed = stringField(count.row, "id") + "/" + int64Field(body, "expected_row_version").toWire();
+    return edit("seal/" + sealed, body, count, call);
+}
+
+FakeAnswer FakeCountService::edit(const std::string& editId, const Json& body, Count& count, const std::string& call) {
+    const std::string canonical = WireJson::canonical(body);
+    if (const auto kept = edits_.find(editId); kept != edits_.end()) {
+        if (kept->second.canonicalBody != canonical) return conflict("REQUEST_ID_CONFLICT", "Edit differs");
+        return kept->second.answer;
+    }
+    if (!memberIs(count.row, "status", "DRAFT")) return conflict("COUNT_NOT_DRAFT", "Count is not a draft");
+    if (int64Field(body, "expected_row_version").value() != count.version) {
+        return conflict("ROW_VERSION_CONFLICT", "Count row version moved");
+    }
+    if (call == "line") applyLine(body, count);
+    if (call == "import") applyImport(body, count);
+    if (call == "seal") count.row["status"] = "PENDING_REVIEW";
+    count.version += 1;
+    applied_[editId] += 1;
+    FakeAnswer answer = call == "import" ? importAnswer(body, count) : countAnswer(200, count);
+    edits_[editId] = Edit{canonical, answer};
+    return answer;
+}
+
+void FakeCountService::applyLine(const Json& body, Count& count) const {
+    const std::string stockId = uuidField(body, "branch_batch_stock_id");
+    const std::string counted = Quantity(stringField(body, "counted_base_quantity")).toWire();
+    for (Json& line : count.lines) {
+        if (memberIs(line, "branch_batch_stock_id", stockId)) {
+            line["counted_base_quantity"] = counted;
+            return;
+        }
+    }
+    count.lines.push_back({{"id", newId()},
+                           {"stock_count_id", count.row.at("id")},
+                           {"branch_batch_stock_id", stockId},
+                           {"counted_base_quantity", counted}});
+}
+
+void FakeCountService::applyImport(const Json& body, Count& count) const {
+    for (const Json& row : manualRows(body)) {
+        count.lines.push_back({{"id", newId()},
+                               {"stock_count_id", count.row.at("id")},
+                               {"pharmacy_product_id", row.at("pharmacy_product_id")},
+                               {"counted_base_quantity", row.at("opening_base_quantity")},
+                               {"import_id", body.at("import_id")}});
+    }
+}
+
+FakeAnswer FakeCountService::importAnswer(const Json& body, const Count& count) const {
+    const Json& rows = manualRows(body);
+    Json entries = Json::array();
+    Json mapping = Json::array();
+    for (const Json& line : count.lines) {
+        if (!memberIs(line, "import_id", stringField(body, "import_id"))) continue;
+        entries.push_back(line.at("id"));
+        mapping.push_back({{"row", mapping.size() + 1}, {"entry_id", line.at("id")}});
+    }
+    return jsonAnswer(200, Json{{"import_id", body.at("import_id")},
+                                {"count_id", count.row.at("id")},
+                                {"row_version", std::to_string(count.version)},
+                                {"source_kind", "MANUAL"},
+                                {"source_content_hash", sha256Hex(WireJson::javascript(rows))},
+                                {"normalized_input_hash", sha256Hex(WireJson::canonical(rows))},
+                                {"entry_ids", std::move(entries)},
+                                {"zero_witnesses", Json::array()},
+                                {"row_mapping", std::move(mapping)}});
+}
+
+FakeAnswer FakeCountService::preview(const Json& body) const {
+    const Json& rows = manualRows(body);
+    Json items = Json::array();
+    Json mapping = Json::array();
+    for (const Json& row : rows) {
+        items.push_back({{"pharmacy_product_id", row.at("pharmacy_product_id")},
+                         {"opening_base_quantity", row.at("opening_base_quantity")}});
+        mapping.push_back({{"row", mapping.size() + 1}, {"item", mapping.size()}});
+    }
+    return jsonAnswer(200, Json{{"source_kind", "MANUAL"},
+                                {"source_content_hash", sha256Hex(WireJson::javascript(rows))},
+                                {"normalized_input_hash", sha256Hex(WireJson::canonical(rows))},
+                                {"items", std::move(items)},
+                                {"row_mapping", std::move(mapping)},
+                                {"execution_business_date", FakeFullSyncService::kBusinessDate},
+                                {"opening_balance_business_date", FakeFullSyncService::kBusinessDate}});
+}
+
+FakeAnswer FakeCountService::countAnswer(int status, const Count& count) const {
+    Json row = count.row;
+    row["row_version"] = std::to_string(count.version);
+    row["lines"] = count.lines;
+    return jsonAnswer(status, row);
+}
+
+void FakeCountService::adoptStartedCount(const FakeAnswer& answer) {
+    if (answer.status != 201) return;
+    Json row = syncObject(answer.body);
+    if (!memberIs(row, "pharmacy_id", scope_.pharmacyId()) || !memberIs(row, "branch_id", scope_.branchId())) return;
+    const std::string id = uuidField(row, "id");
+    if (counts_.contains(id)) return;
+    Count count;
+    count.version = int64Field(row, "row_version").value();
+    row.erase("lines");
+    row.erase("row_version");
+    count.row = std::move(row);
+    counts_.emplace(id, std::move(count));
+}
+
+}  // namespace tovera::test

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "protocol/core/json.h"
+#include "protocol/sync/main_store_scope.h"
+#include "support/fake_cloud.h"
+
+namespace tovera::test {
+
+// The cloud service's stock counts of one branch, served through a FakeCloud:
+// a count is known once the Count start the handler before this one answers
+// has created it; then it is read, counted line by line, given its starting
+// stock (preview and import) and sealed for review. Every edit is applied
+// once by its identity (a line by its entry id, an import by its import id, a
+// seal by the row version it sealed): a repeat answers what the first one was
+// answered, a changed body under a used identity is refused 409, and an edit
+// at another row version than the count's is refused 409. It refuses a call
+// without the Main's bearer token.
+class FakeCountService {
+public:
+    static constexpr const char* kCounts = "/api/v1/inventory/counts/";
+
+    FakeCountService(FakeCloud& cloud, MainStoreScope scope, std::string token);
+    // Gives the cloud back the handler it had before.
+    ~FakeCountService();
+    FakeCountService(const FakeCountService&) = delete;
+    FakeCountService& operator=(const FakeCountService&) = delete;
+
+    // The next call of this name ("detail", "line", "preview", "import",
+    // "seal") is served and its answer delivered `how`: closeAfterRequest
+    // applies the edit and loses the answer.
+    void deliverNext(std::string call, FakeAnswer::Delivery how) { drops_[std::move(call)] = how; }
+    // The next call of this name is refused with this status before any work.
+    void refuseNext(std::string call, int status) { refusals_[std::move(call)] = status; }
+
+    // The owner approves the sealed count: it waits for the Main to apply it,
+    // and the answer is the Main's COUNT command of version 2 that establishes
+    // its items, with `decision` (its lines, allocations and manifest) as
+    // the payload's content.
+    Json approve(const std::string& countId, Json decision);
+
+    // The count as the service would answer it now, with its lines.
+    std::optional<Json> count(const std::string& countId) const;
+    // How many times the edit with this identity changed the count.
+    int applications(const std::string& editId) const;
+    // The statuses the calls of this name were answered, in order.
+    std::vector<int> statusesOf(const std::string& call) const;
+
+private:
+    struct Count {
+        Json row;
+        Json lines = Json::array();
+        std::int64_t version = 1;
+    };
+    struct Edit {
+        std::string canonicalBody;
+        FakeAnswer answer;
+    };
+
+    std::optional<FakeAnswer> handle(const RecordedRequest& request);
+    FakeAnswer serve(const std::string& call, Count& count, const RecordedRequest& request);
+    FakeAnswer edit(const std::string& editId, const Json& body, Count& count, const std::string& call);
+    void applyLine(const Json& body, Count& count) const;
+    void applyImport(const Json& body, Count& count) const;
+    FakeAnswer importAnswer(const Json& body, const Count& count) const;
+    FakeAnswer preview(const Json& body) const;
+    FakeAnswer countAnswer(int status, const Count& count) const;
+    void adoptStartedCount(const FakeAnswer& answer);
+
+    FakeCloud& cloud_;
+    FakeCloud::Handler next_;
+    MainStoreScope scope_;
+    std::string token_;
+    std::map<std::string, Count> counts_;
+    std::map<std::string, Edit> edits_;
+    std::map<std::string, int> applied_;
+    std::map<std::string, FakeAnswer::Delivery> drops_;
+    std::map<std::string, int> refusals_;
+    std::vector<std::pair<std::string, int>> calls_;
+};
+
+}  // namespace tovera::test
