@@ -3,7 +3,8 @@
 //
 //   tovera_medical_download_child <file> <version> <rows>
 //       opens the file, prints "open", then refreshes the Main's medical copy
-//       to the parts of versionedMedicalParts(<version>, <rows>), printing
+//       to the parts of versionedMedicalParts with <rows> products and
+//       interactions and a quarter as many ingredients, printing
 //       "part <name>" as each part is asked for and "done" at the end.
 //
 // The database key arrives in TOVERA_TEST_DATABASE_KEY.
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
     MemorySecureStore store;
     auto storage = openChildStorage(file, SeededMainDatabase::scope(), store);
     const auto told = [](const std::string& part) { tellParent("part " + part); };
-    MedicalDownload download(*storage, versionedMedicalSource(version, rows, told), systemClock());
+    MedicalDownload download(*storage, versionedMedicalSource(version, {rows, rows / 4, rows}, told), systemClock());
     tellParent("open");
     const MedicalRefreshResult result = runTask(download.refresh());
     tellParent(result.applied.size() == 7 ? "done" : "failed");

@@ -82,7 +82,7 @@ TEST_F(MedicalDownloadProcessTest, AKilledDownloadLeavesEachPartOldOrNewWhole) {
         if (fresh > 0 && fresh < 7) ++between;
 
         // The next refresh finishes the version and clears what the kill left staged.
-        MedicalDownload download(*storage, versionedMedicalSource(version, rows), clock);
+        MedicalDownload download(*storage, versionedMedicalSource(version, {rows, rows / 4, rows}), clock);
         const MedicalRefreshResult result = runTask(download.refresh());
         EXPECT_TRUE(result.failed.empty());
         EXPECT_EQ(faults(*storage, true), std::vector<std::string>{});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -17,20 +18,28 @@
 
 namespace tovera::test {
 
-// The seven parts at a version, `rows` rows in the large ones. Every row's
-// first column starts with "<version>-", so a table that mixes two versions shows it.
-inline std::vector<MedicalPartBody> versionedMedicalParts(const std::string& version, int rows) {
+// The rows of the three large parts.
+struct MedicalRowCounts {
+    int products = 0;
+    int ingredients = 0;
+    int interactions = 0;
+};
+
+// The seven parts at a version. Every row's first column starts with
+// "<version>-", so a table that mixes two versions shows it.
+inline std::vector<MedicalPartBody> versionedMedicalParts(const std::string& version, MedicalRowCounts counts) {
     const auto id = [&version](const char* kind, int n) { return version + "-" + kind + std::to_string(n); };
+    const int pool = std::max(counts.ingredients, 2);
     MedicalPartBody products{"PRODUCTS", {}}, ingredients{"INGREDIENTS", {}}, interactions{"INTERACTIONS", {}};
-    for (int n = 0; n < rows; ++n) {
-        products.rows.push_back(medicalProductRow(id("p", n), id("i", n % 50)));
-        interactions.rows.push_back({{"id", id("r", n)}, {"subject_ingredient_id", id("i", n % 50)},
-                                     {"object_ingredient_id", id("i", (n + 1) % 50)}, {"object_effect_id", nullptr},
-                                     {"kind", "HARMFUL"}, {"severity", "CAUTION"}, {"mechanism", "PD_ADDITIVE"},
-                                     {"effect_en", "Effect " + std::to_string(n)}, {"effect_ar", nullptr},
-                                     {"advice_en", nullptr}, {"advice_ar", nullptr}});
+    for (int n = 0; n < counts.products; ++n) products.rows.push_back(medicalProductRow(id("p", n), id("i", n % pool)));
+    for (int n = 0; n < counts.interactions; ++n) {
+        interactions.rows.push_back({{"id", id("r", n)}, {"subject_ingredient_id", id("i", n % pool)},
+                                     {"object_ingredient_id", id("i", (n + 1 + n / pool) % pool)},
+                                     {"object_effect_id", nullptr}, {"kind", "HARMFUL"}, {"severity", "CAUTION"},
+                                     {"mechanism", "PD_ADDITIVE"}, {"effect_en", "Effect " + std::to_string(n)},
+                                     {"effect_ar", nullptr}, {"advice_en", nullptr}, {"advice_ar", nullptr}});
     }
-    for (int n = 0; n < rows / 4; ++n) {
+    for (int n = 0; n < counts.ingredients; ++n) {
         ingredients.rows.push_back({{"ingredient_id", id("i", n)}, {"name_en", "Ingredient " + std::to_string(n)},
                                     {"name_ar", nullptr}, {"effect_ids", Json::array()}});
     }
@@ -51,11 +60,11 @@ inline std::vector<MedicalPartBody> versionedMedicalParts(const std::string& ver
 }
 
 // A service offering the seven parts of versionedMedicalParts at one version.
-inline MedicalSource versionedMedicalSource(const std::string& version, int rows,
+inline MedicalSource versionedMedicalSource(const std::string& version, MedicalRowCounts counts,
                                             std::function<void(const std::string&)> onPart = {}) {
     auto bodies = std::make_shared<std::map<std::string, std::string>>();
     Json listed = Json::array();
-    for (const MedicalPartBody& body : versionedMedicalParts(version, rows)) {
+    for (const MedicalPartBody& body : versionedMedicalParts(version, counts)) {
         (*bodies)[body.part] = body.text(version);
         listed.push_back({{"part", body.part}, {"version", version}});
     }
