@@ -1,13 +1,14 @@
 // The medical knowledge on the Main: a download of 20,000 products, 5,000
 // ingredients and 50,000 interactions staged and swapped into an encrypted
 // file, with the longest a writer job waited for its turn meanwhile (what a
-// counter command waits); and over 2,000 and 20,000 medicines, the
+// counter command waits) and the event loop's longest stall; and over 2,000 and 20,000 medicines, the
 // alternatives of one and the warnings of a ten-medicine order beside the
 // sale catalogue snapshot they are read over.
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <atomic>
@@ -73,12 +74,15 @@ MedicalMain& mainOf(int products) {
 }
 
 // Submits a no-op writer job every millisecond, one at a time, and keeps the
-// longest a job waited from its submission to its start on the worker.
+// longest a job waited from its submission to its start on the worker, and
+// the longest the event loop went without running the timer.
 class WriterWaitProbe {
 public:
     explicit WriterWaitProbe(MainStorage& storage) : storage_(storage) {
         timer_.setInterval(1);
+        sinceTick_.start();
         QObject::connect(&timer_, &QTimer::timeout, [this] {
+            longestStallMs_ = std::max(longestStallMs_, sinceTick_.restart());
             if (state_->inFlight) return;
             state_->inFlight = true;
             QCoro::Task<void> probing = probe(storage_, state_);
@@ -90,6 +94,7 @@ public:
         while (state_->inFlight) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     double longestMs() const { return double(state_->longestUs.load()) / 1000.0; }
+    double longestStallMs() const { return double(longestStallMs_); }
 
 private:
     struct State {
@@ -113,6 +118,8 @@ private:
 
     MainStorage& storage_;
     QTimer timer_;
+    QElapsedTimer sinceTick_;
+    qint64 longestStallMs_ = 0;
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
@@ -121,6 +128,7 @@ void DownloadIntoStagingAndSwap(benchmark::State& state) {
     ManualClock clock;
     const MedicalRowCounts counts{20000, 5000, 50000};
     double longest = 0;
+    double stall = 0;
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -130,12 +138,14 @@ void DownloadIntoStagingAndSwap(benchmark::State& state) {
         WriterWaitProbe probe(main.storage());
         const MedicalRefreshResult result = runTask(download.refresh(), std::chrono::minutes(10));
         longest = std::max(longest, probe.longestMs());
+        stall = std::max(stall, probe.longestStallMs());
         if (result.applied.size() != 7) {
             state.SkipWithError("a part was not applied");
             break;
         }
     }
     state.counters["longest_writer_wait_ms"] = longest;
+    state.counters["longest_stall_ms"] = stall;
 }
 
 SaleCatalogueSnapshot snapshotOf(MainStorage& storage, StorageTransaction& transaction) {

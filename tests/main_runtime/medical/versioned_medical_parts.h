@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QCoro/QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -59,7 +62,8 @@ inline std::vector<MedicalPartBody> versionedMedicalParts(const std::string& ver
     };
 }
 
-// A service offering the seven parts of versionedMedicalParts at one version.
+// A service offering the seven parts of versionedMedicalParts at one version,
+// each decoded on a worker as the Main's client decodes it.
 inline MedicalSource versionedMedicalSource(const std::string& version, MedicalRowCounts counts,
                                             std::function<void(const std::string&)> onPart = {}) {
     auto bodies = std::make_shared<std::map<std::string, std::string>>();
@@ -76,7 +80,9 @@ inline MedicalSource versionedMedicalSource(const std::string& version, MedicalR
         .part = [bodies, onPart](std::string part, std::string version,
                                  std::optional<std::string>) -> QCoro::Task<MedicalPartReply> {
             if (onPart) onPart(part);
-            co_return decodeMedicalPart(bodies->at(part), part, version);
+            QFuture<MedicalPartRows> decoding = QtConcurrent::run(
+                [bodies, part, version] { return decodeMedicalPart(bodies->at(part), part, version); });
+            co_return co_await decoding;
         },
     };
 }
