@@ -67,7 +67,9 @@ TEST_F(RuntimeOrderWarningsTest, TwoInteractingMedicinesWarnOnceEveryPartIsHeld)
     medical_ = std::make_unique<FakeMedicalService>(cloud_, activeLogin().token());
     const FakeCloud::Handler medicalHandler = cloud_.handler();
     // The Main's first download lacks the interactions, which the service lists but no longer holds.
-    for (MedicalPartBody& body : sevenMedicalParts(kCentralProduct, kSecondMedicine)) medical_->offer(std::move(body), "v1");
+    for (MedicalPartBody& body : sevenMedicalParts(kCentralProduct, kSecondMedicine)) {
+        medical_->offer(std::move(body), "v1");
+    }
     const auto served = [](const RecordedRequest& request) -> std::optional<FakeAnswer> {
         if (request.path() == std::string(FakeMedicalService::kManifest) + "/INTERACTIONS") {
             return FakeAnswer::problem(404, "NOT_FOUND", "No such part");
@@ -85,17 +87,17 @@ TEST_F(RuntimeOrderWarningsTest, TwoInteractingMedicinesWarnOnceEveryPartIsHeld)
     EXPECT_EQ(first.failed[0].first, "INTERACTIONS");
 
     MainCounterBackend backend(counterServices(runtime));
-    const CounterAction opened =
-        runTask(backend.prepare(openSale(nextAction(), {box(kCentralStock), CounterCartLine{kSecondStock, kSecondBox, "1", "0", std::nullopt}})));
+    const CounterCartLine second{kSecondStock, kSecondBox, "1", "0", std::nullopt};
+    const CounterAction opened = runTask(backend.prepare(openSale(nextAction(), {box(kCentralStock), second})));
     runTask(backend.execute(opened));
     const OrderWarnings missing = runTask(backend.warningsFor(opened.orderId()));
     EXPECT_TRUE(missing.warnings.empty());
     EXPECT_TRUE(missing.needMedicalData);
 
     cloud_.handleWith(medicalHandler);
-    const MedicalRefreshResult second = runTask(runtime.refreshMedical());
-    EXPECT_EQ(second.applied, std::vector<std::string>{"INTERACTIONS"});
-    EXPECT_EQ(second.unchanged.size(), 6u);
+    const MedicalRefreshResult completed = runTask(runtime.refreshMedical());
+    EXPECT_EQ(completed.applied, std::vector<std::string>{"INTERACTIONS"});
+    EXPECT_EQ(completed.unchanged.size(), 6u);
 
     const OrderWarnings warned = runTask(backend.warningsFor(opened.orderId()));
     EXPECT_FALSE(warned.needMedicalData);
