@@ -1,6 +1,9 @@
 #include "main_runtime/medical/medical_download.h"
 
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 #include <chrono>
@@ -98,9 +101,9 @@ struct MedicalDownload::State {
         }
     }
 
-    QCoro::Task<void> clearAfter(StagedPart part) {
+    QCoro::Task<void> clearAfter(std::shared_ptr<const StagedPart> part) {
         try {
-            QCoro::Task<void> clearing = clearStaging(part);
+            QCoro::Task<void> clearing = clearStaging(*part);
             co_await std::move(clearing);
         } catch (...) {
             logFailure(kCleanupTag, std::current_exception());
@@ -109,7 +112,23 @@ struct MedicalDownload::State {
 
     QCoro::Task<void> apply(MedicalPartRows rows) {
         requireOpen();
-        auto staged = std::make_shared<const StagedPart>(stagePart(rows));
+        // Building a large part's inserts takes longer than the event loop may
+        // wait, so it runs on a worker, where the decoded rows are also freed.
+        // A failure travels as it is: a future would wrap it.
+        struct Staged {
+            std::shared_ptr<const StagedPart> part;
+            std::exception_ptr failure;
+        };
+        QFuture<Staged> staging = QtConcurrent::run([rows = std::move(rows)] {
+            try {
+                return Staged{std::make_shared<const StagedPart>(stagePart(rows)), nullptr};
+            } catch (...) {
+                return Staged{nullptr, std::current_exception()};
+            }
+        });
+        const Staged built = co_await staging;
+        if (built.failure) std::rethrow_exception(built.failure);
+        const std::shared_ptr<const StagedPart> staged = built.part;
         std::exception_ptr failure;
         try {
             QCoro::Task<void> clearing = clearStaging(*staged);
@@ -131,7 +150,7 @@ struct MedicalDownload::State {
             failure = std::current_exception();
         }
         // What staging holds now, the new rows or the previous live ones, is not needed.
-        QCoro::Task<void> cleanup = clearAfter(*staged);
+        QCoro::Task<void> cleanup = clearAfter(staged);
         co_await std::move(cleanup);
         if (failure) std::rethrow_exception(failure);
     }

@@ -6,8 +6,8 @@
 
 namespace tovera::test {
 
-void LanHostTest::SetUp() {
-    CounterRuntimeTest::SetUp();
+void LanHostTest::SetUp(SeededMainDatabase seed) {
+    CounterRuntimeTest::SetUp(std::move(seed));
     MainRuntime& runtime = open();
     identity_ = LanIdentity::generate(utc_);
     counter_ = lanCounterService(runtime, [] { return true; });

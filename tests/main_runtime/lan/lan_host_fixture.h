@@ -19,7 +19,9 @@ namespace tovera::test {
 // the system picks, with a certificate made for the test.
 class LanHostTest : public CounterRuntimeTest {
 protected:
-    void SetUp() override;
+    void SetUp() override { SetUp(SeededMainDatabase()); }
+    // The seed as given, with the counter's batches added.
+    void SetUp(SeededMainDatabase seed);
     void TearDown() override;
 
     QUrl origin() const;

@@ -4,6 +4,9 @@
 
 #include "main_runtime/lan/lan_host_fixture.h"
 #include "main_runtime/lan/lan_sessions.h"
+#include "main_runtime/runtime/main_lan_services.h"
+#include "main_runtime/runtime/main_runtime.h"
+#include "protocol/core/failure_log.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/members.h"
 #include "protocol/core/text.h"
@@ -120,6 +123,34 @@ TEST_F(MainLanHostTest, DropsAConnectionLeftSilent) {
     EXPECT_EQ(socket.state(), QAbstractSocket::ConnectedState);
     scheduler_.advance(std::chrono::seconds(1));
     EXPECT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }));
+}
+
+TEST_F(MainLanHostTest, AnUnexpectedFailureIsOne500ProblemAndLogsItsTypeOnly) {
+    host_.reset();
+    MainRuntime& runtime = *runtime_;
+    counter_ = std::make_shared<MainLanCounterService>(MainLanCounterService::Services{
+        .storage = runtime.services().storage(),
+        .backendFor = [](const LanChild&) -> std::unique_ptr<CounterBackend> {
+            throw std::runtime_error("order 42 of Mona Salem");
+        },
+        .admit = lanAdmission(runtime),
+        .newId = [] { return testUuid(9100); },
+        .ready = [] { return true; },
+    });
+    host_ = std::make_unique<MainLanHost>(MainLanHost::Parts{counter_, sessions(), pairing_, scheduler_});
+    host_->start(QHostAddress(QHostAddress::LocalHost), 0, identity_->securityContext());
+
+    const std::string token = secondaryToken();
+    const FailureLogCapture log;
+    const LanAnswer answer = call("GET", "/local/v1/view", {{"authorization", "Bearer " + token}});
+    EXPECT_EQ(answer.status, 500);
+    EXPECT_EQ(answer.body, R"({"status":500,"code":"MAIN_FAILURE","detail":"Main could not complete the request"})");
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_EQ(log.entries()[0].channel, "tovera.lan_host");
+    EXPECT_EQ(log.entries()[0].summary.find("Mona"), std::string::npos) << log.entries()[0].summary;
+    EXPECT_EQ(log.entries()[0].summary.find(token), std::string::npos);
+    // The connection serves the next request.
+    EXPECT_EQ(call("GET", "/local/v1/status").status, 200);
 }
 
 }  // namespace

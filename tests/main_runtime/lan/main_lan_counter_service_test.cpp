@@ -149,5 +149,45 @@ TEST_F(MainLanCounterServiceTest, ATerminalWithoutALiveSessionIsNotAdmittedAndTh
     EXPECT_EQ(service_->status(), (Json{{"protocol", "tovera.local.v1"}, {"ready", true}}));
 }
 
+TEST_F(MainLanCounterServiceTest, CloudRefusalsOfCustomerCallsAreWordedForTheTerminal) {
+    const std::string customer = kCustomer;
+    const auto add = [&] {
+        return service_->addCustomer(secondary_, Json{{"request_id", testUuid(79)}, {"name", "Salma"}, {"phone", "0790000000"}});
+    };
+    const auto change = [&] { return service_->changeCustomer(secondary_, customer, Json{{"phone", "0790000001"}}); };
+    const auto read = [&] { return service_->readCustomer(secondary_, customer); };
+    const FakeAnswer lost = FakeAnswer::empty(200).delivered(FakeAnswer::Delivery::closeAfterRequest);
+    struct Case {
+        std::string name;
+        std::function<QCoro::Task<Json>()> call;
+        FakeAnswer answer;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"add refused", add, FakeAnswer::problem(422, "PHONE_TAKEN", "Phone in use"),
+         "409 CUSTOMER_REFUSED Tovera did not add the customer"},
+        {"add unanswered", add, lost, "503 MAIN_OFFLINE Main cannot reach Tovera to add the customer"},
+        {"change refused as invalid", change, FakeAnswer::problem(400, "BAD_PHONE", "Phone is not valid"),
+         "400 CUSTOMER_REFUSED Phone is not valid"},
+        {"change refused", change, FakeAnswer::problem(404, "NOT_FOUND", "No such customer"),
+         "409 CUSTOMER_REFUSED No such customer"},
+        {"change unanswered", change, lost, "503 MAIN_OFFLINE Main cannot reach Tovera to change the customer"},
+        {"read refused", read, FakeAnswer::problem(403, "FOREIGN", "Another pharmacy's customer"),
+         "409 CUSTOMER_REFUSED Another pharmacy's customer"},
+        {"read unanswered", read, lost, "503 MAIN_OFFLINE Main cannot reach Tovera to change the customer"},
+    };
+    for (const Case& row : cases) {
+        cloud_.answer(row.answer);
+        std::string outcome = "200";
+        try {
+            runTask(row.call());
+        } catch (const LanProblem& refused) {
+            outcome = std::to_string(refused.status()) + " " + refused.code() + " " + refused.what();
+        }
+        EXPECT_EQ(outcome, row.expected) << row.name;
+        EXPECT_EQ(cloud_.scriptLeft(), 0u) << row.name;
+    }
+}
+
 }  // namespace
 }  // namespace tovera::test
