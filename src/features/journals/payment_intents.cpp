@@ -1,23 +1,19 @@
 #include "features/journals/payment_intents.h"
 
+#include "features/journals/journal_document.h"
 #include "features/journals/journal_scope.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
 #include "protocol/core/new_id.h"
-#include "protocol/core/wire_json.h"
 
 namespace tovera {
 
 namespace {
 
-const char* const kScopeDiffers = "Human payment journal scope differs";
-
 struct Retained {
     PaymentChangeRequest request;
     std::vector<PendingPaymentChange> answers;
 };
-
-bool isOne(const Json& value) { return value.is_number_integer() && value.get<std::int64_t>() == 1; }
 
 void match(const PaymentChangeRequest& request, const PendingPaymentChange& answer) {
     if (answer.changeId() != request.changeId() || answer.desiredEnabled() != request.enabled() ||
@@ -85,25 +81,11 @@ std::string HumanPaymentIntents::newId() { return tovera::newId(); }
 
 QCoro::Task<HumanPaymentIntents::Document> HumanPaymentIntents::load(const HumanLoginResponse& login,
                                                                     const std::string& branchId) const {
-    const Json scope = journalScope(origin_, login, JournalSubject{"branch_id", branchId});
+    Json scope = journalScope(origin_, login, JournalSubject{"branch_id", branchId});
     Document document{journalKey(scope), Json::object(), login, branchId};
-    QCoro::Task<std::optional<std::string>> reading = store_.read(document.key);
-    const std::optional<std::string> text = co_await std::move(reading);
-    if (!text) {
-        document.json = Json{{"version", 1}, {"scope", scope}, {"current", nullptr}, {"intents", Json::array()}};
-        co_return document;
-    }
-    document.json = Json::parse(*text, nullptr, false);
-    if (!document.json.is_object()) throw FormatException("Expected direct Full Sync object");
-    const Json* version = findMember(document.json, "version");
-    const Json* storedScope = findMember(document.json, "scope");
-    const Json* intents = findMember(document.json, "intents");
-    if (version == nullptr || !isOne(*version) || storedScope == nullptr || !storedScope->is_object() ||
-        WireJson::canonical(*storedScope) != WireJson::canonical(scope) || intents == nullptr || !intents->is_array()) {
-        throw FormatException(kScopeDiffers);
-    }
-    if (!document.json.contains("current")) document.json["current"] = nullptr;
-    for (const Json& entry : *intents) {
+    QCoro::Task<Json> reading = readJournalDocument(store_, document.key, std::move(scope), "Human payment journal scope differs");
+    document.json = co_await std::move(reading);
+    for (const Json& entry : document.intents()) {
         if (!entry.is_object()) throw FormatException("Invalid Human intent journal");
         decode(entry, login, branchId);
     }
@@ -111,7 +93,7 @@ QCoro::Task<HumanPaymentIntents::Document> HumanPaymentIntents::load(const Human
 }
 
 QCoro::Task<void> HumanPaymentIntents::save(const Document& document) const {
-    QCoro::Task<void> writing = store_.write(document.key, WireJson::javascript(document.json));
+    QCoro::Task<void> writing = writeJournalDocument(store_, document.key, document.json);
     co_await std::move(writing);
 }
 
