@@ -139,6 +139,7 @@ UserAccountRowDrawing::UserAccountRowDrawing(bool table)
     // Never on screen, yet shown, so its children take their sizes at once.
     row_->setAttribute(Qt::WA_DontShowOnScreen);
     row_->setAttribute(Qt::WA_TranslucentBackground);
+    row_->setAttribute(Qt::WA_QuitOnClose, false);
     row_->show();
 }
 

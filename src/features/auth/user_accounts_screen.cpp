@@ -268,11 +268,8 @@ QWidget* UserAccountsPage::list(bool table) {
     }
     auto* rows = new UserAccountsList(*model_, table);
     connect(rows, &UserAccountsList::editRequested, this, [this](int row) { open(model_->account(row)); });
-    if (table) {
-        panel.flushChildren.push_back(rows);
-    } else {
-        panel.children.push_back(rows);
-    }
+    // The rows keep their own side spacing.
+    panel.flushChildren.push_back(rows);
     return new UserPanel(std::move(panel));
 }
 
