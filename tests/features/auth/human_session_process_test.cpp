@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <random>
 
 #include "features/auth/auth_controller.h"
@@ -46,6 +47,9 @@ TEST(HumanSessionProcessTest, EveryRestartStartsSignedOutWithAWholeTokenOrNone) 
     std::uniform_int_distribution<int> pause(0, 30);
     int closed = 0;
     int tokensLeft = 0;
+    // A token stays until a later sign-in replaces it or a sign-out removes it,
+    // so the one found may be an earlier child's.
+    int mostLogins = 0;
     for (int child = 0; child < kChildren; ++child) {
         SCOPED_TRACE("child " + std::to_string(child));
         const QList<QByteArray> lines = linesOfKilledChild(TOVERA_HUMAN_SESSION_CHILD, {path, QString::number(kRoundsOfAChild)},
@@ -57,6 +61,7 @@ TEST(HumanSessionProcessTest, EveryRestartStartsSignedOutWithAWholeTokenOrNone) 
             if (line.startsWith("login ")) ++loginsBegun;
             if (line == "closed") ++closed;
         }
+        mostLogins = std::max(mostLogins, loginsBegun);
 
         FileSecureStore store(path);
         QFile file(path);
@@ -67,13 +72,12 @@ TEST(HumanSessionProcessTest, EveryRestartStartsSignedOutWithAWholeTokenOrNone) 
             ASSERT_TRUE(number.has_value()) << *token;
             // Each child's service numbers its tokens from 1.
             EXPECT_GE(*number, 1);
-            EXPECT_LE(*number, loginsBegun) << *token;
+            EXPECT_LE(*number, mostLogins) << *token;
         }
         HumanAuthController restarted(nullptr, store);
         EXPECT_FALSE(restarted.signedIn());
         EXPECT_FALSE(restarted.response());
         restarted.dispose();
-        // The next child starts from what this one left.
     }
     std::cout << kChildren << " children (" << closed << " closed before their kill); " << tokensLeft
               << " left a token behind" << std::endl;
