@@ -7,11 +7,8 @@
 
 namespace tovera {
 
-QCoro::Task<Json> readJournalDocument(const SecureHumanPaymentIntentStore& store, std::string key, Json scope,
-                                      std::string scopeDiffers) {
-    QCoro::Task<std::optional<std::string>> reading = store.read(key);
-    const std::optional<std::string> text = co_await std::move(reading);
-    if (!text) co_return Json{{"version", 1}, {"scope", scope}, {"current", nullptr}, {"intents", Json::array()}};
+Json journalDocumentOf(const std::optional<std::string>& text, const Json& scope, const std::string& scopeDiffers) {
+    if (!text) return Json{{"version", 1}, {"scope", scope}, {"current", nullptr}, {"intents", Json::array()}};
     Json document = Json::parse(*text, nullptr, false);
     if (!document.is_object()) throw FormatException("Expected direct Full Sync object");
     const Json* version = findMember(document, "version");
@@ -23,7 +20,14 @@ QCoro::Task<Json> readJournalDocument(const SecureHumanPaymentIntentStore& store
         throw FormatException(scopeDiffers);
     }
     if (!document.contains("current")) document["current"] = nullptr;
-    co_return document;
+    return document;
+}
+
+QCoro::Task<Json> readJournalDocument(const SecureHumanPaymentIntentStore& store, std::string key, Json scope,
+                                      std::string scopeDiffers) {
+    QCoro::Task<std::optional<std::string>> reading = store.read(key);
+    const std::optional<std::string> text = co_await std::move(reading);
+    co_return journalDocumentOf(text, scope, scopeDiffers);
 }
 
 QCoro::Task<void> writeJournalDocument(const SecureHumanPaymentIntentStore& store, std::string key, Json document) {

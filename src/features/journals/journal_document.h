@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <optional>
 #include <string>
 
 #include "protocol/core/json.h"
@@ -17,6 +18,8 @@ class SecureHumanPaymentIntentStore;
 // JSON object fails with "Expected direct Full Sync object".
 QCoro::Task<Json> readJournalDocument(const SecureHumanPaymentIntentStore& store, std::string key, Json scope,
                                       std::string scopeDiffers);
+// The same from the text already read, none for an absent entry.
+Json journalDocumentOf(const std::optional<std::string>& text, const Json& scope, const std::string& scopeDiffers);
 // Writes the document back whole, in insertion order.
 QCoro::Task<void> writeJournalDocument(const SecureHumanPaymentIntentStore& store, std::string key, Json document);
 

@@ -5,6 +5,7 @@
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
 #include "protocol/core/new_id.h"
+#include "protocol/core/wire_json.h"
 
 namespace tovera {
 
@@ -53,58 +54,77 @@ StoredHumanPaymentIntent stored(Retained retained) {
 
 }  // namespace
 
-// The decoded document of one branch; `json` is what is written back.
+// The document of one branch: `json` is what is written back, `entries` its
+// intents decoded once, in the same order.
 struct HumanPaymentIntents::Document {
     std::string key;
     Json json;
-    HumanLoginResponse login;
-    std::string branchId;
+    std::vector<Retained> entries;
+    std::string text;
 
     Json& intents() { return json["intents"]; }
-    // The entry of the current change, with its index in `intents`.
-    std::optional<std::pair<std::size_t, Retained>> current() const {
+    // The index of the current change's entry, or none.
+    std::optional<std::size_t> current() const {
         const Json& id = json.at("current");
         if (id.is_null()) return std::nullopt;
-        std::optional<std::pair<std::size_t, Retained>> found;
-        for (std::size_t index = 0; index < json.at("intents").size(); ++index) {
-            Retained retained = decode(json.at("intents").at(index), login, branchId);
-            if (!id.is_string() || retained.request.changeId() != id.get<std::string>()) continue;
+        std::optional<std::size_t> found;
+        for (std::size_t index = 0; index < entries.size(); ++index) {
+            if (!id.is_string() || entries[index].request.changeId() != id.get<std::string>()) continue;
             if (found) throw FormatException("Human journal current identity differs");
-            found.emplace(index, std::move(retained));
+            found = index;
         }
         if (!found) throw FormatException("Human journal current identity differs");
         return found;
     }
 };
 
+HumanPaymentIntents::HumanPaymentIntents(SecureStore& store, std::string origin)
+    : store_(store, kJournal), origin_(std::move(origin)) {}
+
+HumanPaymentIntents::~HumanPaymentIntents() = default;
+
 std::string HumanPaymentIntents::newId() { return tovera::newId(); }
 
 QCoro::Task<HumanPaymentIntents::Document> HumanPaymentIntents::load(const HumanLoginResponse& login,
-                                                                    const std::string& branchId) const {
+                                                                    const std::string& branchId) {
     Json scope = journalScope(origin_, login, JournalSubject{"branch_id", branchId});
-    Document document{journalKey(scope), Json::object(), login, branchId};
-    QCoro::Task<Json> reading = readJournalDocument(store_, document.key, std::move(scope), "Human payment journal scope differs");
-    document.json = co_await std::move(reading);
+    Document document{journalKey(scope), Json::object(), {}, {}};
+    QCoro::Task<std::optional<std::string>> reading = store_.read(document.key);
+    const std::optional<std::string> text = co_await std::move(reading);
+    if (text && known_ && known_->key == document.key && known_->text == *text) {
+        Document known = std::move(*known_);
+        known_.reset();
+        co_return known;
+    }
+    document.json = journalDocumentOf(text, scope, "Human payment journal scope differs");
     for (const Json& entry : document.intents()) {
         if (!entry.is_object()) throw FormatException("Invalid Human intent journal");
-        decode(entry, login, branchId);
+        document.entries.push_back(decode(entry, login, branchId));
     }
+    document.text = text.value_or(std::string());
     co_return document;
 }
 
-QCoro::Task<void> HumanPaymentIntents::save(const Document& document) const {
-    QCoro::Task<void> writing = writeJournalDocument(store_, document.key, document.json);
+QCoro::Task<void> HumanPaymentIntents::save(Document document) {
+    known_.reset();
+    document.text = WireJson::javascript(document.json);
+    QCoro::Task<void> writing = store_.write(document.key, document.text);
     co_await std::move(writing);
+    keep(std::move(document));
 }
+
+void HumanPaymentIntents::keep(Document document) { known_ = std::make_unique<Document>(std::move(document)); }
 
 QCoro::Task<std::optional<StoredHumanPaymentIntent>> HumanPaymentIntents::current(HumanLoginResponse login, std::string branchId) {
     QCoro::Task<OwnerQueue::Turn> waiting = queue_.next();
     const OwnerQueue::Turn turn = co_await std::move(waiting);
     QCoro::Task<Document> loading = load(login, branchId);
-    const Document document = co_await std::move(loading);
-    std::optional<std::pair<std::size_t, Retained>> current = document.current();
-    if (!current) co_return std::nullopt;
-    co_return stored(std::move(current->second));
+    Document document = co_await std::move(loading);
+    const std::optional<std::size_t> current = document.current();
+    std::optional<StoredHumanPaymentIntent> found;
+    if (current) found = stored(document.entries[*current]);
+    keep(std::move(document));
+    co_return found;
 }
 
 QCoro::Task<void> HumanPaymentIntents::prepare(HumanLoginResponse login, std::string branchId, PaymentChangeRequest request) {
@@ -112,27 +132,27 @@ QCoro::Task<void> HumanPaymentIntents::prepare(HumanLoginResponse login, std::st
     const OwnerQueue::Turn turn = co_await std::move(waiting);
     QCoro::Task<Document> loading = load(login, branchId);
     Document document = co_await std::move(loading);
-    if (const std::optional<std::pair<std::size_t, Retained>> current = document.current()) {
-        const Retained& held = current->second;
+    if (const std::optional<std::size_t> current = document.current()) {
+        const Retained& held = document.entries[*current];
         if (held.request.changeId() == request.changeId()) {
-            if (held.request.rawJson() == request.rawJson()) co_return;
-            throw StateError("Immutable Human intent conflicts");
+            if (held.request.rawJson() != request.rawJson()) throw StateError("Immutable Human intent conflicts");
+            keep(std::move(document));
+            co_return;
         }
         if (held.answers.empty() || held.answers.back().state() != "APPLIED") {
             throw StateError("Original Human payment intent remains unresolved");
         }
     }
-    for (const Json& entry : document.intents()) {
-        if (decode(entry, login, branchId).request.changeId() == request.changeId()) {
-            throw StateError("Cannot reuse a previous Human change identity");
-        }
+    for (const Retained& entry : document.entries) {
+        if (entry.request.changeId() == request.changeId()) throw StateError("Cannot reuse a previous Human change identity");
     }
     document.intents().push_back(
         {{"raw_request", request.rawJson()},
          {"hash", request.scopedHash(login.user().pharmacyId(), branchId, login.user().id())},
          {"responses", Json::array()}});
     document.json["current"] = request.changeId();
-    QCoro::Task<void> saving = save(document);
+    document.entries.push_back({std::move(request), {}});
+    QCoro::Task<void> saving = save(std::move(document));
     co_await std::move(saving);
 }
 
@@ -141,15 +161,20 @@ QCoro::Task<PendingPaymentChange> HumanPaymentIntents::submit(HumanLoginResponse
     const OwnerQueue::Turn turn = co_await std::move(waiting);
     QCoro::Task<Document> loading = load(login, branchId);
     Document document = co_await std::move(loading);
-    std::optional<std::pair<std::size_t, Retained>> current = document.current();
+    const std::optional<std::size_t> current = document.current();
     if (!current) throw StateError("No original Human payment request");
-    const Retained& held = current->second;
-    if (!held.answers.empty() && held.answers.back().state() == "APPLIED") co_return held.answers.back();
+    Retained& held = document.entries[*current];
+    if (!held.answers.empty() && held.answers.back().state() == "APPLIED") {
+        PendingPaymentChange settled = held.answers.back();
+        keep(std::move(document));
+        co_return settled;
+    }
     QCoro::Task<PendingPaymentChange> sending = send(held.request);
     PendingPaymentChange answer = co_await std::move(sending);
     match(held.request, answer);
-    document.intents()[current->first]["responses"].push_back(answer.raw());
-    QCoro::Task<void> saving = save(document);
+    document.intents()[*current]["responses"].push_back(answer.raw());
+    held.answers.push_back(answer);
+    QCoro::Task<void> saving = save(std::move(document));
     co_await std::move(saving);
     co_return answer;
 }

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -31,7 +32,8 @@ public:
     static constexpr const char* kJournal = "tovera.human.payment.v1";
     using Sender = std::function<QCoro::Task<PendingPaymentChange>(PaymentChangeRequest)>;
 
-    HumanPaymentIntents(SecureStore& store, std::string origin) : store_(store, kJournal), origin_(std::move(origin)) {}
+    HumanPaymentIntents(SecureStore& store, std::string origin);
+    ~HumanPaymentIntents();
 
     // A new request identifier from the secure random source.
     static std::string newId();
@@ -46,12 +48,17 @@ public:
 private:
     struct Document;
 
-    QCoro::Task<Document> load(const HumanLoginResponse& login, const std::string& branchId) const;
-    QCoro::Task<void> save(const Document& document) const;
+    QCoro::Task<Document> load(const HumanLoginResponse& login, const std::string& branchId);
+    // Writes the document and keeps it as the one last known whole.
+    QCoro::Task<void> save(Document document);
+    void keep(Document document);
 
     SecureHumanPaymentIntentStore store_;
     std::string origin_;
     OwnerQueue queue_;
+    // The document last read or written whole, with its text: the same text
+    // read again is not decoded again.
+    std::unique_ptr<Document> known_;
 };
 
 }  // namespace tovera
