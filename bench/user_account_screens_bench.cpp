@@ -1,6 +1,7 @@
 // A notification of the user-account session redrawing the user frame around a
 // full overview, and the accounts page of 500 accounts as a table and as the
-// narrow list; each aims under 30 ms.
+// narrow list, notified alone and read again with one account changed; each
+// aims under 30 ms.
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -79,11 +80,13 @@ public:
         std::vector<UserAccount> list;
         for (int n = 0; n < 500; ++n) {
             list.push_back(UserAccount::fromJson({{"id", id(100 + n)}, {"username", "user" + std::to_string(n)},
-                                                  {"displayName", "Person " + std::to_string(n)}, {"status", n % 7 ? "ACTIVE" : "DISABLED"},
+                                                  {"displayName", "Person " + std::to_string(n) + (n == reads % 500 ? " (changed)" : "")},
+                                                  {"status", n % 7 ? "ACTIVE" : "DISABLED"},
                                                   {"isOwner", n == 0},
                                                   {"sections", {"overview", "reports", "report_sales", "transfers", "accounting_post"}},
                                                   {"branchIds", {id(1 + n % 6)}}}));
         }
+        ++reads;
         co_return list;
     }
     QCoro::Task<UserAccount> add(std::string, std::string, std::string, std::vector<std::string>,
@@ -94,6 +97,8 @@ public:
                                     std::vector<std::string>, std::vector<std::string>, std::optional<bool>) override {
         throw std::logic_error("not in this benchmark");
     }
+
+    int reads = 0;
 };
 
 AppPreferences& preferences() {
@@ -124,7 +129,7 @@ void frameWithOverview(benchmark::State& state) {
     }
 }
 
-// Every run of the accounts controller redraws the whole list.
+// A notification of the accounts controller with nothing changed.
 void accountsPage(benchmark::State& state) {
     UserAccountsController controller(std::make_unique<Accounts>());
     UserAccountsPage page(controller, branches(6));
@@ -140,8 +145,26 @@ void accountsPage(benchmark::State& state) {
 
 }  // namespace
 
+// The list is read again and one account in it differs from the last read.
+void accountsPageOneChanged(benchmark::State& state) {
+    auto backend = std::make_unique<Accounts>();
+    Accounts* accounts = backend.get();
+    UserAccountsController controller(std::move(backend));
+    UserAccountsPage page(controller, branches(6));
+    page.resize(static_cast<int>(state.range(0)), 900);
+    page.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        accounts->reads += 7;
+        controller.load();
+        QApplication::processEvents();
+        page.repaint();
+    }
+}
+
 BENCHMARK(frameWithOverview)->Unit(benchmark::kMillisecond);
 BENCHMARK(accountsPage)->Arg(1280)->Arg(480)->Unit(benchmark::kMillisecond);
+BENCHMARK(accountsPageOneChanged)->Arg(1280)->Arg(480)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

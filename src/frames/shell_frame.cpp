@@ -2,11 +2,31 @@
 
 #include <QVBoxLayout>
 
-#include "frames/sidebar_shell.h"
+#include <algorithm>
+
 #include "ui/design/tovera_look.h"
 #include "ui/layout_helpers.h"
 
 namespace tovera {
+
+namespace {
+
+bool sameShell(const ShellState& a, const ShellState& b) {
+    const auto sameEntry = [](const NavEntry& x, const NavEntry& y) {
+        return x.key == y.key && x.label == y.label && x.route == y.route && x.selected == y.selected &&
+               x.enabled == y.enabled && x.count == y.count;
+    };
+    const auto sameItem = [](const PhoneNavItem& x, const PhoneNavItem& y) {
+        return x.key == y.key && x.shortLabel == y.shortLabel;
+    };
+    return a.sidebar.title == b.sidebar.title && a.sidebar.userName == b.sidebar.userName &&
+           a.sidebar.itemHeight == b.sidebar.itemHeight && a.sidebar.footerGap == b.sidebar.footerGap &&
+           a.title == b.title &&
+           std::equal(a.entries.begin(), a.entries.end(), b.entries.begin(), b.entries.end(), sameEntry) &&
+           std::equal(a.phoneItems.begin(), a.phoneItems.end(), b.phoneItems.begin(), b.phoneItems.end(), sameItem);
+}
+
+}  // namespace
 
 ShellFrame::ShellFrame(AppPreferences& preferences, std::function<void(const QString&)> navigate, QWidget* parent)
     : RoutedFrame(parent), navigate_(std::move(navigate)), shell_(new SidebarShell(preferences, navigate_)),
@@ -48,7 +68,26 @@ void ShellFrame::rebuild() {
         shell_->setVisible(framed);
         bare_->setVisible(!framed);
     }
-    if (framed) shell_->setState(shellState());
+    shown_.reset();
+    if (framed) {
+        shown_ = shellState();
+        shell_->setState(*shown_);
+    }
+}
+
+void ShellFrame::refreshShell() {
+    if (framed() != framed_ || !framed_ || !shown_) {
+        rebuild();
+        return;
+    }
+    ShellState state = shellState();
+    if (sameShell(*shown_, state)) {
+        shown_->busy = state.busy;
+        shell_->setBusy(state.busy);
+        return;
+    }
+    shown_ = state;
+    shell_->setState(std::move(state));
 }
 
 }  // namespace tovera

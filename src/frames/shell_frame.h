@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
+#include "frames/sidebar_shell.h"
 #include "router/routed_frame.h"
 
 class QVBoxLayout;
@@ -9,8 +11,6 @@ class QVBoxLayout;
 namespace tovera {
 
 class AppPreferences;
-class SidebarShell;
-struct ShellState;
 
 // A workspace frame over the sidebar shell: while its workspace is signed in
 // the page sits in the shell, otherwise it shows alone. The page stays the
@@ -24,6 +24,10 @@ protected:
     void showPage(QWidget* page);
     // Moves the page to where `framed` says and hands the shell its state.
     void rebuild();
+    // As rebuild, but while the workspace stays signed in with the same entries
+    // and texts only the busy line changes. For a frame whose actions and footer
+    // never change.
+    void refreshShell();
     virtual bool framed() const = 0;
     virtual ShellState shellState() const = 0;
 
@@ -37,6 +41,7 @@ private:
     QVBoxLayout* bareLayout_;
     QWidget* page_ = nullptr;
     bool framed_ = false;
+    std::optional<ShellState> shown_;
 };
 
 }  // namespace tovera

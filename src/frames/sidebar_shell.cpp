@@ -166,6 +166,11 @@ void SidebarShell::setState(ShellState state) {
     rebuild();
 }
 
+void SidebarShell::setBusy(bool busy) {
+    state_.busy = busy;
+    busy_->setBusy(busy);
+}
+
 void SidebarShell::setBody(QWidget* body) { replacePage(static_cast<QVBoxLayout*>(content_->layout()), body_, body); }
 
 QWidget* SidebarShell::takeBody() {

@@ -48,6 +48,8 @@ public:
                  QWidget* parent = nullptr);
 
     void setState(ShellState state);
+    // The busy line alone; the rest stays as built.
+    void setBusy(bool busy);
     // Takes the page; the previous one is deleted after the current event.
     void setBody(QWidget* body);
     // Gives the page back to the caller, leaving the shell without one.

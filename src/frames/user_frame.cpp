@@ -72,7 +72,7 @@ UserFrame::UserFrame(UserFrameSource& source, AppPreferences& preferences,
                      std::function<void(const QString&)> navigate, std::function<void()> onSignOut, QWidget* parent)
     : ShellFrame(preferences, std::move(navigate), parent), source_(source), onSignOut_(std::move(onSignOut)) {
     setObjectName(QStringLiteral("user-frame"));
-    connect(&source_, &UserFrameSource::changed, this, [this] { rebuild(); });
+    connect(&source_, &UserFrameSource::changed, this, [this] { refreshShell(); });
 }
 
 void UserFrame::present(const QString& section, QWidget* page) {

@@ -10,6 +10,7 @@
 #include "app/app_window_fixture.h"
 #include "features/auth/auth_controller.h"
 #include "features/auth/credential_vault.h"
+#include "features/auth/user_accounts_list.h"
 #include "features/main/main_auth_controller.h"
 #include "router/router.h"
 #include "support/event_loop_wait.h"
@@ -40,6 +41,11 @@ protected:
         return nullptr;
     }
     bool shown(const QString& key) const { return visible(key) != nullptr; }
+    // A row of the accounts list on screen.
+    bool listed(const QString& key) const {
+        const auto* list = visible<UserAccountsList>(QStringLiteral("user-accounts-list"));
+        return list != nullptr && list->rowKeyed(key).has_value();
+    }
     // Pages the router replaced go now, as the app's own loop would have let them.
     static void dropReplacedPages() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     void go(const QString& location) {
@@ -96,7 +102,7 @@ TEST_F(UserAccountEndToEndTest, TheOwnerAddsAStaffAccountThatOpensOnlyWhatItWasG
     EXPECT_TRUE(saveScreenImage(window_.get(), "user-account-e2e", "owner-home"));
 
     click("human-nav-user-accounts");
-    ASSERT_TRUE(waitUntil([this] { return shown("user-account-owner"); }));
+    ASSERT_TRUE(waitUntil([this] { return listed("user-account-owner"); }));
     click("user-account-new");
     typeInto("user-account-name", "Nour");
     typeInto("user-account-username", "nour");
@@ -105,7 +111,7 @@ TEST_F(UserAccountEndToEndTest, TheOwnerAddsAStaffAccountThatOpensOnlyWhatItWasG
     tick("user-account-section-overview");
     tick("user-account-section-report_sales");
     click("user-account-save");
-    ASSERT_TRUE(waitUntil([this] { return shown("user-account-nour"); }));
+    ASSERT_TRUE(waitUntil([this] { return listed("user-account-nour"); }));
     const FakeHumanService::Account* nour = service_.account("nour");
     ASSERT_NE(nour, nullptr);
     EXPECT_EQ(nour->sections, (std::vector<std::string>{"overview", "reports", "report_sales"}));
@@ -129,7 +135,7 @@ TEST_F(UserAccountEndToEndTest, TheOwnerAddsAStaffAccountThatOpensOnlyWhatItWasG
 
     go("/human/user-accounts");
     ASSERT_TRUE(waitUntil([this] { return shown("section-closed"); }));
-    EXPECT_FALSE(shown("user-account-owner"));
+    EXPECT_FALSE(listed("user-account-owner"));
     EXPECT_TRUE(saveScreenImage(window_.get(), "user-account-e2e", "closed-section"));
 
     service_.revokeAll();

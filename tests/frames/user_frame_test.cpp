@@ -1,6 +1,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ class FakeUser : public UserFrameSource {
 public:
     bool signedIn() const override { return signedIn_; }
     QString userName() const override { return QStringLiteral("Amal"); }
-    bool busy() const override { return false; }
+    bool busy() const override { return busy_; }
     bool listed(UserSection section) const override { return listed_.count(section) != 0; }
     bool hasClient() const override { return hasClient_; }
     UserJournals journals() const override { return journals_; }
@@ -45,6 +46,7 @@ public:
     void notify() { emit changed(); }
 
     bool signedIn_ = true;
+    bool busy_ = false;
     std::set<UserSection> listed_;
     bool hasClient_ = true;
     UserJournals journals_;
@@ -144,6 +146,27 @@ TEST_F(UserFrameTest, ListsExactlyTheSectionsShownInTableOrderEnabledByWhatTheCo
         EXPECT_EQ(userSectionEnabled(c.section, c.withClient, journals), expected)
             << userSectionInfo(c.section).name.toStdString();
     }
+}
+
+TEST_F(UserFrameTest, ANotificationRebuildsTheShellOnlyWhenItsEntriesOrTextsChanged) {
+    user(UserSection::overview);
+    const QPointer<QWidget> sidebar = find("frame-sidebar");
+    user_.busy_ = true;
+    user_.notify();
+    settle();
+    EXPECT_TRUE(find("frame-busy-bar")->isVisible());
+    EXPECT_EQ(find("frame-sidebar"), sidebar.data()) << "busy alone moves only the busy line";
+
+    user_.busy_ = false;
+    user_.unread_ = 3;
+    user_.notify();
+    settle();
+    // The arrangement it replaced goes now, as the app's own loop would let it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(find("frame-busy-bar")->isVisible());
+    QStringList badges;
+    for (const TextView* text : find("human-nav-inbox")->findChildren<TextView*>()) badges << text->text();
+    EXPECT_TRUE(badges.contains("3")) << badges.join(',').toStdString();
 }
 
 TEST_F(UserFrameTest, ThePhoneBarHoldsOnlyTheListedOfItsFourAndSignOutClosesTheSheetFirst) {

@@ -9,15 +9,19 @@
 
 namespace tovera::test {
 
-// The message of the FormatException the step throws, or "accepted".
-inline std::string formatRefusal(const std::function<void()>& step) {
+// The message of the failure of type `Failure` the step throws, or "accepted".
+template <typename Failure>
+std::string refusalOf(const std::function<void()>& step) {
     try {
         step();
-    } catch (const FormatException& failure) {
+    } catch (const Failure& failure) {
         return failure.message();
     }
     return "accepted";
 }
+
+// The message of the FormatException the step throws, or "accepted".
+inline std::string formatRefusal(const std::function<void()>& step) { return refusalOf<FormatException>(step); }
 
 // The one row type of the protocol test tables: a named change of a valid
 // document and what reading it must give. A row written without a name is

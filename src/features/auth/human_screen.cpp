@@ -266,15 +266,10 @@ QWidget* HumanScreen::overview() {
         .subtitle = subtitle,
         .loader = std::move(loader),
         .branches = controller.branches(),
-        .notices =
-            [guarded] {
-                std::vector<QWidget*> notices;
-                if (!guarded) return notices;
-                if (const std::optional<QString> failure = guarded->localizedError(languageCode())) {
-                    notices.push_back(userFailure(*failure, QStringLiteral("auth-error")));
-                }
-                return notices;
-            },
+        .failure = [guarded]() -> std::optional<QString> {
+            if (!guarded) return std::nullopt;
+            return guarded->localizedError(languageCode());
+        },
         .owner = user.isOwner()});
     // A different user starts with a fresh overview; the same user keeps it.
     overview_->setObjectName(QStringLiteral("overview-") + QString::fromStdString(user.id()));

@@ -151,7 +151,7 @@ QCoro::Task<void> OverviewInsightsController::load() {
     const int load = ++loadCount_;
     loading_ = true;
     problem_.reset();
-    emit changed();
+    notify();
     QPointer<OverviewInsightsController> self(this);
     std::optional<OverviewReport> report;
     std::optional<Words> problem;
@@ -172,6 +172,11 @@ QCoro::Task<void> OverviewInsightsController::load() {
     if (report) report_ = std::move(report);
     problem_ = problem;
     loading_ = false;
+    notify();
+}
+
+void OverviewInsightsController::notify() {
+    ++revision_;
     emit changed();
 }
 
@@ -188,15 +193,24 @@ OverviewInsights::OverviewInsights(OverviewInsightsSetup setup, QWidget* parent)
       layout_(new QVBoxLayout(this)) {
     layout_->setContentsMargins(0, 0, 0, 0);
     connect(controller_, &OverviewInsightsController::changed, this, [this] { refresh(); });
-    onLookChanged(this, [this] { refresh(); });
+    onLookChanged(this, [this] {
+        drawn_.reset();
+        refresh();
+    });
     refresh();
     controller_->load();
 }
 
-void OverviewInsights::refresh() { replacePage(layout_, shown_, body()); }
+void OverviewInsights::refresh() {
+    const Drawn wanted{controller_->revision(), setup_.failure ? setup_.failure() : std::nullopt};
+    if (drawn_ == wanted) return;
+    drawn_ = wanted;
+    replacePage(layout_, shown_, body());
+}
 
 QWidget* OverviewInsights::body() const {
-    std::vector<QWidget*> notices = setup_.notices ? setup_.notices() : std::vector<QWidget*>{};
+    std::vector<QWidget*> notices;
+    if (drawn_->failure) notices.push_back(userFailure(*drawn_->failure, QStringLiteral("auth-error")));
     if (controller_->problem()) notices.push_back(userFailure(ToveraLanguage::tr(*controller_->problem()), QStringLiteral("overview-problem")));
     PageBodySetup page{.title = setup_.title,
                        .subtitle = setup_.subtitle,

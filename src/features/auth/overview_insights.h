@@ -43,6 +43,8 @@ public:
     const std::optional<OverviewReport>& report() const noexcept { return report_; }
     bool loading() const noexcept { return loading_; }
     const std::optional<Words>& problem() const noexcept { return problem_; }
+    // Grows on every change.
+    int revision() const noexcept { return revision_; }
 
     QCoro::Task<void> load();
     // Another branch (none for all) loads; the one already chosen does nothing.
@@ -52,12 +54,15 @@ signals:
     void changed();
 
 private:
+    void notify();
+
     Loader loader_;
     std::optional<std::string> branchId_;
     std::optional<OverviewReport> report_;
     bool loading_ = false;
     std::optional<Words> problem_;
     int loadCount_ = 0;
+    int revision_ = 0;
 };
 
 struct OverviewInsightsSetup {
@@ -65,8 +70,8 @@ struct OverviewInsightsSetup {
     QString subtitle;
     OverviewInsightsController::Loader loader;
     std::vector<OwnerBranch> branches;
-    // Shown above the figures; made again on every redraw.
-    std::function<std::vector<QWidget*>()> notices;
+    // The session's failure ("auth-error"), shown above the figures; read again on every refresh.
+    std::function<std::optional<QString>()> failure;
     bool owner = false;
 };
 
@@ -77,10 +82,16 @@ public:
     explicit OverviewInsights(OverviewInsightsSetup setup, QWidget* parent = nullptr);
 
     OverviewInsightsController& controller() const noexcept { return *controller_; }
-    // Redraws from the controller's state; also when the notices change.
+    // Redraws when the controller's state or the failure changed since the last drawing.
     void refresh();
 
 private:
+    struct Drawn {
+        int revision = 0;
+        std::optional<QString> failure;
+        friend bool operator==(const Drawn&, const Drawn&) = default;
+    };
+
     QWidget* body() const;
     QWidget* actions() const;
     std::vector<QWidget*> tiles() const;
@@ -92,6 +103,7 @@ private:
     OverviewInsightsController* controller_;
     QVBoxLayout* layout_;
     QWidget* shown_ = nullptr;
+    std::optional<Drawn> drawn_;
 };
 
 }  // namespace tovera

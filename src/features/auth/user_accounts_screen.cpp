@@ -8,10 +8,8 @@
 #include <algorithm>
 
 #include "features/auth/user_account_parts.h"
+#include "features/auth/user_accounts_list.h"
 #include "ui/controls/notice_banner.h"
-#include "ui/controls/status_chip.h"
-#include "ui/controls/tv_table.h"
-#include "ui/controls/two_line.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tv_button.h"
 #include "ui/design/tovera_look.h"
@@ -27,11 +25,6 @@ bool holds(const std::vector<std::string>& codes, const std::string& code) {
     return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
 
-StatusChip* stateChip(const UserAccount& account) {
-    if (account.isOwner()) return new StatusChip(ToveraLanguage::tr(QStringLiteral("Owner"), QStringLiteral("المالك")), TvTone::info);
-    if (account.active()) return new StatusChip(ToveraLanguage::tr(QStringLiteral("On"), QStringLiteral("مفعّل")), TvTone::ok);
-    return new StatusChip(ToveraLanguage::tr(QStringLiteral("Turned off"), QStringLiteral("متوقف")), TvTone::warn);
-}
 
 }  // namespace
 
@@ -184,32 +177,61 @@ QString accountsProblemWords(const std::exception_ptr& problem) {
 }
 
 UserAccountsPage::UserAccountsPage(UserAccountsController& controller, std::vector<OwnerBranch> branches, QWidget* parent)
-    : QWidget(parent), controller_(controller), branches_(std::move(branches)), layout_(new QVBoxLayout(this)) {
+    : QWidget(parent), controller_(controller), model_(std::make_unique<UserAccountsModel>()), layout_(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("user-accounts-page"));
     layout_->setContentsMargins(0, 0, 0, 0);
+    model_->setBranches(std::move(branches));
     connect(&controller_, &UserAccountsController::changed, this, [this] { refresh(); });
-    onLookChanged(this, [this] { refresh(); });
+    onLookChanged(this, [this] {
+        built_.reset();
+        model_->refreshWords();
+        refresh();
+    });
     refresh();
     controller_.load();
 }
 
-void UserAccountsPage::setBranches(std::vector<OwnerBranch> branches) {
-    branches_ = std::move(branches);
-    refresh();
-}
+// The views, replaced ones waiting for deletion too, go before the model they show.
+UserAccountsPage::~UserAccountsPage() { qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly)); }
+
+void UserAccountsPage::setBranches(std::vector<OwnerBranch> branches) { model_->setBranches(std::move(branches)); }
 
 void UserAccountsPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (builtTable_ != (event->size().width() >= kTableFrom)) refresh();
+    if (built_ && built_->table != (event->size().width() >= kTableFrom)) refresh();
+    // The rows' cap follows the window's height.
+    if (event->size().height() != event->oldSize().height()) {
+        for (UserAccountsList* list : findChildren<UserAccountsList*>()) list->updateGeometry();
+    }
 }
 
-void UserAccountsPage::refresh() { replacePage(layout_, shown_, body()); }
+UserAccountsPage::Shape UserAccountsPage::shape() const {
+    return {.problem = controller_.problem() ? accountsProblemWords(controller_.problem()) : QString(),
+            .message = message_ ? std::optional<QString>(ToveraLanguage::tr(*message_)) : std::nullopt,
+            .loaded = controller_.loaded(),
+            .table = width() >= kTableFrom};
+}
+
+void UserAccountsPage::refresh() {
+    model_->setAccounts(controller_.accounts());
+    model_->setBusy(controller_.busy());
+    const Shape wanted = shape();
+    if (built_ == wanted && body_ != nullptr) {
+        body_->setBusy(controller_.busy());
+        create_->setEnabled(!controller_.busy());
+        return;
+    }
+    built_ = wanted;
+    auto* next = static_cast<PageBody*>(body());
+    replacePage(layout_, shown_, next);
+    body_ = next;
+}
 
 QWidget* UserAccountsPage::body() {
     std::vector<QWidget*> notices;
-    if (controller_.problem()) notices.push_back(userFailure(accountsProblemWords(controller_.problem()), QStringLiteral("user-accounts-problem")));
-    if (message_) {
-        auto* saved = new NoticeBanner(TvTone::ok, ToveraLanguage::tr(*message_));
+    if (!built_->problem.isEmpty()) notices.push_back(userFailure(built_->problem, QStringLiteral("user-accounts-problem")));
+    if (built_->message) {
+        auto* saved = new NoticeBanner(TvTone::ok, *built_->message);
         saved->setObjectName(QStringLiteral("user-accounts-message"));
         notices.push_back(saved);
     }
@@ -218,13 +240,12 @@ QWidget* UserAccountsPage::body() {
     create->setObjectName(QStringLiteral("user-account-new"));
     create->setEnabled(!controller_.busy());
     connect(create, &QPushButton::clicked, this, [this] { open(std::nullopt); });
+    create_ = create;
     auto* toolbar = new QWidget;
     auto* line = new QHBoxLayout(toolbar);
     line->setContentsMargins(0, 0, 0, 0);
     line->addWidget(create);
     line->addStretch(1);
-    const bool table = width() >= kTableFrom;
-    builtTable_ = table;
     PageBodySetup setup{
         .title = ToveraLanguage::tr(QStringLiteral("User accounts"), QStringLiteral("حسابات المستخدمين")),
         .subtitle = ToveraLanguage::tr(QStringLiteral("Add the people who sign in to the user account and tick the sections each one "
@@ -235,7 +256,7 @@ QWidget* UserAccountsPage::body() {
         .notices = std::move(notices),
         .toolbar = toolbar,
         .busy = controller_.busy()};
-    setup.content = [this, table](PageContentSize) { return list(table); };
+    setup.content = [this, table = built_->table](PageContentSize) { return list(table); };
     return new PageBody(std::move(setup));
 }
 
@@ -245,57 +266,16 @@ QWidget* UserAccountsPage::list(bool table) {
         panel.children.push_back(userMuted(ToveraLanguage::tr(QStringLiteral("Loading…"), QStringLiteral("جارٍ التحميل…"))));
         return new UserPanel(std::move(panel));
     }
-    const auto edit = [this](const UserAccount& account) -> QWidget* {
-        if (account.isOwner()) return nullptr;
-        auto* button = new TvButton(tvButton(TvButtonKind::ghost), ToveraLanguage::tr(QStringLiteral("Change"), QStringLiteral("تعديل")));
-        button->setObjectName(QStringLiteral("user-account-edit-") + QString::fromStdString(account.username()));
-        button->setEnabled(!controller_.busy());
-        connect(button, &QPushButton::clicked, this, [this, account] { open(account); });
-        return button;
-    };
-    if (table) {
-        std::vector<TvTableRow> rows;
-        for (const UserAccount& account : controller_.accounts()) {
-            auto* sections = new TextView(accountSections(account), {.size = 14});
-            sections->setMaxLines(3);
-            auto* branches = new TextView(accountBranches(account, branches_), {.size = 14});
-            branches->setMaxLines(2);
-            std::vector<QWidget*> cells = {new TwoLine(QString::fromStdString(account.displayName()), QString::fromStdString(account.username())),
-                                           sections, branches, stateChip(account)};
-            if (QWidget* button = edit(account)) cells.push_back(button);
-            rows.push_back({.key = QStringLiteral("user-account-") + QString::fromStdString(account.username()), .cells = std::move(cells)});
-        }
-        panel.flushChildren.push_back(new TvTable({{ToveraLanguage::tr(QStringLiteral("Name"), QStringLiteral("الاسم")), 22},
-                                                   {ToveraLanguage::tr(QStringLiteral("Sections"), QStringLiteral("الأقسام")), 36},
-                                                   {ToveraLanguage::tr(QStringLiteral("Branches"), QStringLiteral("الفروع")), 18},
-                                                   {ToveraLanguage::tr(QStringLiteral("State"), QStringLiteral("الحالة")), 12},
-                                                   {QString(), 14, true}},
-                                                  std::move(rows)));
-        return new UserPanel(std::move(panel));
-    }
-    bool first = true;
-    for (const UserAccount& account : controller_.accounts()) {
-        if (!first) panel.children.push_back(thinDivider());
-        first = false;
-        auto* item = new QWidget;
-        item->setObjectName(QStringLiteral("user-account-") + QString::fromStdString(account.username()));
-        auto* row = new QHBoxLayout(item);
-        row->setContentsMargins(0, 4, 0, 4);
-        auto* column = new QVBoxLayout;
-        column->setSpacing(4);
-        column->addWidget(new TwoLine(QString::fromStdString(account.displayName()), QString::fromStdString(account.username())));
-        column->addWidget(userMuted(accountSections(account)));
-        column->addWidget(stateChip(account), 0, Qt::AlignLeading);
-        row->addLayout(column, 1);
-        if (QWidget* button = edit(account)) row->addWidget(button, 0, Qt::AlignTop);
-        panel.children.push_back(item);
-    }
+    auto* rows = new UserAccountsList(*model_, table);
+    connect(rows, &UserAccountsList::editRequested, this, [this](int row) { open(model_->account(row)); });
+    // The rows keep their own side spacing.
+    panel.flushChildren.push_back(rows);
     return new UserPanel(std::move(panel));
 }
 
 QCoro::Task<void> UserAccountsPage::open(std::optional<UserAccount> account) {
     QPointer<UserAccountsPage> self(this);
-    QCoro::Task<std::optional<UserAccountForm>> asking = showAccountDialog(this, account, branches_);
+    QCoro::Task<std::optional<UserAccountForm>> asking = showAccountDialog(this, account, model_->branches());
     const std::optional<UserAccountForm> form = co_await std::move(asking);
     if (!form || !self) co_return;
     message_.reset();

@@ -20,6 +20,9 @@ class QVBoxLayout;
 
 namespace tovera {
 
+class PageBody;
+class UserAccountsModel;
+
 // The user-account calls of the service the accounts page makes.
 class UserAccountsBackend {
 public:
@@ -95,6 +98,7 @@ public:
     static constexpr int kTableFrom = 680;
 
     UserAccountsPage(UserAccountsController& controller, std::vector<OwnerBranch> branches, QWidget* parent = nullptr);
+    ~UserAccountsPage() override;
 
     void setBranches(std::vector<OwnerBranch> branches);
     QCoro::Task<void> open(std::optional<UserAccount> account);
@@ -103,16 +107,29 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // What the page was built for: anything else builds it again, while the
+    // rows and the busy state change in place.
+    struct Shape {
+        QString problem;
+        std::optional<QString> message;
+        bool loaded = false;
+        bool table = false;
+        friend bool operator==(const Shape&, const Shape&) = default;
+    };
+
     void refresh();
+    Shape shape() const;
     QWidget* body();
     QWidget* list(bool table);
 
     UserAccountsController& controller_;
-    std::vector<OwnerBranch> branches_;
+    std::unique_ptr<UserAccountsModel> model_;
     QVBoxLayout* layout_;
     QWidget* shown_ = nullptr;
+    PageBody* body_ = nullptr;
+    QWidget* create_ = nullptr;
     std::optional<Words> message_;
-    std::optional<bool> builtTable_;
+    std::optional<Shape> built_;
 };
 
 // The accounts page of the signed-in owner. A new sign-in gets a new controller.

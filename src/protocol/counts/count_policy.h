@@ -17,6 +17,10 @@ class CountPolicyRequest {
 public:
     CountPolicyRequest(bool active, std::string_view expectedRowVersion, std::string policy);
 
+    bool active() const noexcept { return active_; }
+    const ProtocolInt64& expectedRowVersion() const noexcept { return expectedRowVersion_; }
+    const std::string& policy() const noexcept { return policy_; }
+
     // "policy", "is_active", "expected_row_version", written fresh.
     Json toJson() const;
     // The insertion-order text of toJson().

@@ -2,9 +2,13 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QListView>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "features/auth/account_dialog.h"
+#include "features/auth/user_accounts_list.h"
 #include "features/auth/user_accounts_screen.h"
 #include "human_session_fixture.h"
 #include "support/event_loop_wait.h"
@@ -18,8 +22,8 @@ namespace tovera::test {
 namespace {
 
 UserAccount account(std::vector<std::string> sections, bool owner = false, std::vector<std::string> branchIds = {},
-                    std::string status = "ACTIVE") {
-    return UserAccount::fromJson({{"id", "a0000009-0000-4000-8000-000000000009"}, {"username", "sara"}, {"displayName", "Sara"},
+                    std::string status = "ACTIVE", std::string id = "a0000009-0000-4000-8000-000000000009") {
+    return UserAccount::fromJson({{"id", id}, {"username", "sara"}, {"displayName", "Sara"},
                                   {"status", status}, {"isOwner", owner}, {"sections", sections}, {"branchIds", branchIds}});
 }
 
@@ -113,6 +117,35 @@ TEST(UserAccountWords, SectionsBranchesAndNames) {
     EXPECT_EQ(sectionName("report_loyalty"), "Reports: Loyalty points");
 }
 
+TEST(UserAccountsModel, TheSameAccountsReadAgainChangeOnlyTheirChangedRows) {
+    const std::string other = "a0000008-0000-4000-8000-000000000008";
+    UserAccountsModel model;
+    model.setAccounts({account({}, true, {}, "ACTIVE", other), account({"overview"})});
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+
+    model.setAccounts({account({}, true, {}, "ACTIVE", other), account({"overview"})});
+    EXPECT_EQ(changes.count(), 0);
+    model.setAccounts({account({}, true, {}, "ACTIVE", other), account({"overview"}, false, {}, "DISABLED")});
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes[0][0].value<QModelIndex>().row(), 1);
+    EXPECT_EQ(changes[0][1].value<QModelIndex>().row(), 1);
+    EXPECT_TRUE(model.data(model.index(1), Qt::DisplayRole).toString().endsWith("Turned off"));
+    EXPECT_EQ(resets.count(), 0);
+
+    // Another account in its place is a new list.
+    model.setAccounts({account({}, true, {}, "ACTIVE", other), account({"overview"}, false, {}, "ACTIVE", kFirst)});
+    EXPECT_EQ(resets.count(), 1);
+
+    // Busy, no row's "Change" answers; the owner's never does.
+    EXPECT_FALSE(model.data(model.index(0), UserAccountsModel::kEditableRole).toBool());
+    EXPECT_TRUE(model.data(model.index(1), UserAccountsModel::kEditableRole).toBool());
+    model.setBusy(true);
+    EXPECT_FALSE(model.data(model.index(1), UserAccountsModel::kEditableRole).toBool());
+    EXPECT_EQ(model.rowKeyed("user-account-sara"), 0);
+    EXPECT_EQ(model.rowKeyed("user-account-nobody"), std::nullopt);
+}
+
 class UserAccountsTest : public HumanSessionFixture {
 protected:
     void SetUp() override {
@@ -129,8 +162,24 @@ protected:
     void show(int width = 1280) {
         host_ = std::make_unique<UserAccountsHost>(*controller_);
         showAt(*host_, width, 800);
-        ASSERT_TRUE(waitUntil([this] { return find("user-account-owner") != nullptr; }));
+        ASSERT_TRUE(waitUntil([this] { return listed("user-account-owner"); }));
         settle();
+    }
+    // The list the page shows now; replaced ones wait hidden for deletion.
+    UserAccountsList* list() const {
+        for (UserAccountsList* list : host_->findChildren<UserAccountsList*>()) {
+            if (list->isVisible()) return list;
+        }
+        return nullptr;
+    }
+    bool listed(const QString& key) const { return list() != nullptr && list()->rowKeyed(key).has_value(); }
+    QRect changeOf(const QString& username) const {
+        return list()->editRect(*list()->rowKeyed(QStringLiteral("user-account-") + username));
+    }
+    void clickChange(const QString& username) {
+        const QRect button = changeOf(username);
+        ASSERT_FALSE(button.isEmpty()) << username.toStdString();
+        QTest::mouseClick(list()->view()->viewport(), Qt::LeftButton, {}, button.center());
     }
     template <typename T = QWidget>
     T* find(const QString& key) const { return host_->findChild<T*>(key); }
@@ -149,8 +198,8 @@ protected:
 
 TEST_F(UserAccountsTest, TheOwnerRowHasNoChangeAndAChangeSendsOnlyWhatChanged) {
     show();
-    EXPECT_EQ(find("user-account-edit-owner"), nullptr);
-    find<QAbstractButton>("user-account-edit-sara")->click();
+    EXPECT_TRUE(changeOf("owner").isEmpty());
+    clickChange("sara");
     ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
     dialog()->findChild<QAbstractButton*>("user-account-save")->click();
     ASSERT_TRUE(waitUntil([this] { return find("user-accounts-message") != nullptr; }));
@@ -160,7 +209,7 @@ TEST_F(UserAccountsTest, TheOwnerRowHasNoChangeAndAChangeSendsOnlyWhatChanged) {
     EXPECT_EQ(keys, (std::vector<std::string>{"sections", "overview", "branchIds"}));
     EXPECT_EQ(find<NoticeBanner>("user-accounts-message")->detail()->text(), "Saved.");
 
-    find<QAbstractButton>("user-account-edit-sara")->click();
+    clickChange("sara");
     ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
     dialog()->findChild<QCheckBox*>("user-account-active")->click();
     dialog()->findChild<QAbstractButton*>("user-account-save")->click();
@@ -205,7 +254,7 @@ TEST_F(UserAccountsTest, ANewSignInGetsAFreshPage) {
     runTask(controller_->logout());
     signInOwner();
     ASSERT_TRUE(waitUntil([this, page] { return find("user-accounts-page") != nullptr && find("user-accounts-page") != page; }));
-    ASSERT_TRUE(waitUntil([this] { return find("user-account-sara") != nullptr; }));
+    ASSERT_TRUE(waitUntil([this] { return listed("user-account-sara"); }));
 }
 
 TEST_F(UserAccountsTest, PageAndDialogInEveryLook) {
@@ -217,7 +266,7 @@ TEST_F(UserAccountsTest, PageAndDialogInEveryLook) {
                 show(width);
                 expectButtonLabelsFit(*host_);
                 EXPECT_TRUE(saveScreenImage(host_.get(), "user-accounts", form));
-                find<QAbstractButton>("user-account-edit-sara")->click();
+                clickChange("sara");
                 ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr && dialog()->isVisible(); }));
                 settle();
                 EXPECT_TRUE(saveScreenImage(dialog(), "user-account-dialog", form));

@@ -1,0 +1,97 @@
+// A payment-policy change prepared and submitted on a branch whose journal
+// already holds 1,000 settled changes, against an empty journal; the longer
+// journal aims under 20 ms more. As in the app, the branch's journal was read
+// (by the page) before the change, or not ("cold").
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include "features/journals/journal_scope.h"
+#include "features/journals/payment_intents.h"
+#include "protocol/core/wire_json.h"
+#include "support/memory_secure_store.h"
+#include "support/run_task.h"
+
+namespace {
+
+using namespace tovera;
+
+const std::string kPharmacy = "11111111-1111-4111-8111-111111111111";
+const std::string kUser = "22222222-2222-4222-8222-222222222222";
+const std::string kBranch = "33333333-3333-4333-8333-333333333333";
+const std::string kTill = "44444444-4444-4444-8444-444444444444";
+const std::string kOrigin = "https://service.example";
+
+std::string changeId(int n) {
+    char text[40];
+    std::snprintf(text, sizeof text, "55555555-5555-4555-8555-%012d", n);
+    return text;
+}
+
+HumanLoginResponse login() {
+    return HumanLoginResponse::fromJson(
+        {{"token", "t"},
+         {"user",
+          {{"id", kUser}, {"pharmacyId", kPharmacy}, {"displayName", "Mona"}, {"usernameNormalized", "mona"},
+           {"status", "ACTIVE"}, {"emailNormalized", nullptr}, {"createdAt", "2024-05-01T08:00:00Z"},
+           {"updatedAt", "2024-05-01T08:00:00Z"}, {"lastLoginAt", nullptr}, {"isOwner", true}}}});
+}
+
+// The change's answer once the Main applied it: the policy turned on at its version.
+Json applied(const PaymentChangeRequest& request) {
+    const Json effective = {{"pharmacy_id", kPharmacy}, {"branch_id", kBranch}, {"enabled", true},
+                            {"payment_terminal_id", kTill}, {"applied_change_id", request.changeId()},
+                            {"effective_version", request.desiredVersion()}};
+    return {{"change_id", request.changeId()}, {"state", "APPLIED"}, {"effective", effective},
+            {"desired", {{"enabled", true}, {"payment_terminal_id", kTill}, {"effective_version", request.desiredVersion()}}},
+            {"command", {{"id", request.changeId()}, {"state", "ACKNOWLEDGED"}, {"retry_count", 0},
+                         {"payload_hash", std::string(64, 'a')}, {"payload_version", 1}}}};
+}
+
+// The document of a branch that saw `settled` changes, each applied.
+std::string settledDocument(int settled) {
+    const HumanLoginResponse user = login();
+    Json intents = Json::array();
+    for (int n = 0; n < settled; ++n) {
+        const PaymentChangeRequest request(changeId(n), true, std::to_string(n), kTill);
+        intents.push_back({{"raw_request", request.rawJson()},
+                           {"hash", request.scopedHash(kPharmacy, kBranch, kUser)},
+                           {"responses", Json::array({applied(request)})}});
+    }
+    return WireJson::javascript({{"version", 1},
+                                 {"scope", journalScope(kOrigin, user, JournalSubject{"branch_id", kBranch})},
+                                 {"current", settled > 0 ? Json(changeId(settled - 1)) : Json(nullptr)},
+                                 {"intents", intents}});
+}
+
+void prepareAndSubmit(benchmark::State& state) {
+    const int settled = static_cast<int>(state.range(0));
+    const bool readBefore = state.range(1) != 0;
+    const std::string document = settledDocument(settled);
+    const std::string key = journalKey(journalScope(kOrigin, login(), JournalSubject{"branch_id", kBranch}));
+    const PaymentChangeRequest next(changeId(settled), true, std::to_string(settled), kTill);
+    for (auto _ : state) {
+        state.PauseTiming();
+        test::MemorySecureStore memory;
+        HumanPaymentIntents intents(memory, kOrigin);
+        test::runTask(SecureHumanPaymentIntentStore(memory, HumanPaymentIntents::kJournal).write(key, document));
+        if (readBefore) test::runTask(intents.current(login(), kBranch));
+        state.ResumeTiming();
+        test::runTask(intents.prepare(login(), kBranch, next));
+        test::runTask(intents.submit(login(), kBranch, [](PaymentChangeRequest request) -> QCoro::Task<PendingPaymentChange> {
+            co_return PendingPaymentChange(applied(request), kPharmacy, kBranch);
+        }));
+    }
+}
+
+}  // namespace
+
+BENCHMARK(prepareAndSubmit)->ArgsProduct({{0, 1000}, {0, 1}})->ArgNames({"settled", "read"})->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
