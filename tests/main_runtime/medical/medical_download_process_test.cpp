@@ -7,13 +7,12 @@
 #include <iostream>
 #include <random>
 
+#include "main_runtime/child_database_test.h"
 #include "main_runtime/medical/versioned_medical_parts.h"
 #include "support/killed_child.h"
 #include "support/manual_clock.h"
-#include "support/memory_secure_store.h"
 #include "support/run_task.h"
 #include "support/seeded_main_database.h"
-#include "support/temp_folder.h"
 #include "support/test_seed.h"
 
 namespace tovera::test {
@@ -22,21 +21,16 @@ namespace {
 // Enough rows that each large part is staged over several writer turns.
 constexpr int kRows = 1500;
 
-class MedicalDownloadProcessTest : public TempFolderTest {
+class MedicalDownloadProcessTest : public ChildDatabaseTest {
 protected:
     void SetUp() override {
-        TempFolderTest::SetUp();
-        key_ = runTask(MainDatabaseKeys(store_).obtain(file()));
+        ChildDatabaseTest::SetUp();
         auto storage = open();
         SeededMainDatabase seed;
         runTask(storage->serialized([&seed](StorageTransaction& transaction) { seed.installInto(transaction); }));
         runTask(storage->close());
     }
 
-    QString file() const { return path("main/main.sqlite"); }
-    std::unique_ptr<MainStorage> open() {
-        return runTask(MainStorage::open(file(), SeededMainDatabase::scope(), MainDatabaseKeys(store_)));
-    }
     static std::vector<std::string> faults(MainStorage& storage, bool settled) {
         return runTask(storage.read(
             [settled](StorageTransaction& transaction) { return medicalCopyFaults(transaction.connection(), settled); }));
@@ -45,8 +39,6 @@ protected:
         return runTask(storage.read([](StorageTransaction& transaction) { return MedicalStore(transaction).partVersions(); }));
     }
 
-    MemorySecureStore store_;
-    std::string key_;
 };
 
 TEST_F(MedicalDownloadProcessTest, AKilledDownloadLeavesEachPartOldOrNewWhole) {

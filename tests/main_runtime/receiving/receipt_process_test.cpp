@@ -8,14 +8,13 @@
 #include <random>
 #include <set>
 
+#include "main_runtime/child_database_test.h"
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/receiving/receipt_commands.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/decode.h"
 #include "support/killed_child.h"
-#include "support/memory_secure_store.h"
 #include "support/run_task.h"
-#include "support/temp_folder.h"
 #include "support/test_seed.h"
 
 namespace tovera::test {
@@ -99,11 +98,10 @@ ReceivingFacts receivingFactsOf(const StorageTransaction& transaction) {
     return facts;
 }
 
-class ReceiptProcessTest : public TempFolderTest {
+class ReceiptProcessTest : public ChildDatabaseTest {
 protected:
     void SetUp() override {
-        TempFolderTest::SetUp();
-        key_ = runTask(MainDatabaseKeys(store_).obtain(file()));
+        ChildDatabaseTest::SetUp();
         auto storage = open();
         const SeededMainDatabase seed = receivingSeed();
         runTask(storage->serialized([&seed](StorageTransaction& transaction) {
@@ -113,10 +111,6 @@ protected:
         runTask(storage->close());
     }
 
-    QString file() const { return path("main/main.sqlite"); }
-    std::unique_ptr<MainStorage> open() {
-        return runTask(MainStorage::open(file(), SeededMainDatabase::scope(), MainDatabaseKeys(store_)));
-    }
 
     // The receipt numbers the child reported committed, killed `pause` ms after its `progress`th line.
     std::set<std::string> killedReceiver(unsigned first, int progress, int pause) {
@@ -129,8 +123,6 @@ protected:
         return reported;
     }
 
-    MemorySecureStore store_;
-    std::string key_;
 };
 
 TEST_F(ReceiptProcessTest, AKilledReceiverLeavesWholeReceiptsAndEveryRetryReusesItsFrozenOperation) {

@@ -8,13 +8,12 @@
 #include <random>
 #include <set>
 
+#include "main_runtime/child_database_test.h"
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/sales/seeded_orders.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/storage/stored_local_result.h"
 #include "support/killed_child.h"
-#include "support/memory_secure_store.h"
-#include "support/temp_folder.h"
 #include "support/test_seed.h"
 
 namespace tovera::test {
@@ -80,11 +79,10 @@ ApprovalFacts approvalFactsOf(const StorageTransaction& transaction) {
     return facts;
 }
 
-class OrderApprovalProcessTest : public TempFolderTest {
+class OrderApprovalProcessTest : public ChildDatabaseTest {
 protected:
     void SetUp() override {
-        TempFolderTest::SetUp();
-        key_ = runTask(MainDatabaseKeys(store_).obtain(file()));
+        ChildDatabaseTest::SetUp();
         auto storage = open();
         SeededMainDatabase seed;
         seed.with("inventory.inventory_lots",
@@ -96,10 +94,6 @@ protected:
         runTask(storage->close());
     }
 
-    QString file() const { return path("main/main.sqlite"); }
-    std::unique_ptr<MainStorage> open() {
-        return runTask(MainStorage::open(file(), SeededMainDatabase::scope(), MainDatabaseKeys(store_)));
-    }
 
     // The orders the child reported approved, killed `pause` ms after its `progress`th approval.
     std::set<std::string> killedApprover(unsigned long long firstOrder, int progress, int pause) {
@@ -112,8 +106,6 @@ protected:
         return reported;
     }
 
-    MemorySecureStore store_;
-    std::string key_;
 };
 
 TEST_F(OrderApprovalProcessTest, AKilledApprovalLeavesTheWholeApprovalOrNothing) {

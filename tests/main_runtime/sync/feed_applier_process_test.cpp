@@ -9,15 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "main_runtime/child_database_test.h"
 #include "main_runtime/migrated_database.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/sync/feed_applier.h"
 #include "main_runtime/sync/feed_samples.h"
 #include "main_runtime/write/main_clock.h"
-#include "support/memory_secure_store.h"
 #include "support/run_task.h"
 #include "support/seeded_main_database.h"
-#include "support/temp_folder.h"
 #include "support/test_seed.h"
 
 namespace tovera {
@@ -34,18 +33,8 @@ struct FeedFacts {
     std::int64_t prices = 0;
 };
 
-class FeedApplierProcessTest : public test::TempFolderTest {
+class FeedApplierProcessTest : public test::ChildDatabaseTest {
 protected:
-    void SetUp() override {
-        TempFolderTest::SetUp();
-        key_ = runTask(MainDatabaseKeys(store_).obtain(file()));
-    }
-
-    QString file() const { return path("main/main.sqlite"); }
-    std::unique_ptr<MainStorage> openStorage() {
-        return runTask(MainStorage::open(file(), test::SeededMainDatabase::scope(), MainDatabaseKeys(store_)));
-    }
-
     // Starts an applier, kills it once it has reported `pages` committed pages
     // (or finished) and answers the revisions it reported.
     std::vector<std::int64_t> killedApplier(int pages) {
@@ -96,8 +85,6 @@ protected:
         return *calls;
     }
 
-    test::MemorySecureStore store_;
-    std::string key_;
 };
 
 TEST_F(FeedApplierProcessTest, KilledAppliersLeaveWholePagesAndNoChangeIsAppliedTwice) {
@@ -110,7 +97,7 @@ TEST_F(FeedApplierProcessTest, KilledAppliersLeaveWholePagesAndNoChangeIsApplied
         const std::vector<std::int64_t> reported = killedApplier(pages(random));
         committedPages += static_cast<std::int64_t>(reported.size());
 
-        auto storage = openStorage();
+        auto storage = open();
         const FeedFacts facts = factsOf(*storage);
         EXPECT_EQ(facts.applied % 100, 0) << "the cursor stands between whole pages";
         EXPECT_EQ(facts.records, facts.applied);
@@ -126,7 +113,7 @@ TEST_F(FeedApplierProcessTest, KilledAppliersLeaveWholePagesAndNoChangeIsApplied
     EXPECT_GT(committedPages, 0) << "the appliers were killed before any page";
 
     // What the killed appliers left is finished by one that runs to the end.
-    auto storage = openStorage();
+    auto storage = open();
     const SystemMainClock clock;
     const test::MainFeedServices services(*storage, clock);
     const FeedApplier applier(*storage, services.owners());
