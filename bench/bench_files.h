@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "bench_main.h"
 #include "main_runtime/storage/main_database_cipher.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/sync/main_store_scope.h"
@@ -43,14 +44,6 @@ inline SqliteConnection openBareLikeStorage() {
     auto db = openBareKeyed();
     db.exec("PRAGMA foreign_keys = ON");
     return db;
-}
-
-inline int runBenchmarks(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
 }
 
 }  // namespace tovera::bench

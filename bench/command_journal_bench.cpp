@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_main.h"
 #include "features/journals/journal_scope.h"
 #include "features/journals/payment_intents.h"
 #include "protocol/core/wire_json.h"
@@ -90,8 +91,5 @@ BENCHMARK(prepareAndSubmit)->ArgsProduct({{0, 1000}, {0, 1}})->ArgNames({"settle
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

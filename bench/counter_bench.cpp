@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "bench_catalogue.h"
+#include "bench_main.h"
 #include "main_runtime/counter/counter_runtime_fixture.h"
 #include "main_runtime/runtime/main_counter_services.h"
 #include "main_runtime/runtime/main_runtime.h"
@@ -118,10 +119,7 @@ BENCHMARK(TenLineOpenThroughTheOrderService)
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int result = bench::runBenchmarks(argc, argv);
     mains.clear();
-    return 0;
+    return result;
 }

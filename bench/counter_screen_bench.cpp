@@ -7,10 +7,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "ui/design/embedded_fonts.h"
-#include "ui/design/tv_button.h"
+#include "bench_main.h"
 #include "features/counter/interaction_banner.h"
 #include "features/counter/payment_step.h"
+#include "ui/design/embedded_fonts.h"
+#include "ui/design/tv_button.h"
 
 namespace {
 
@@ -122,8 +123,5 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     tovera::registerEmbeddedFonts();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "bench_catalogue.h"
+#include "bench_main.h"
 #include "main_runtime/lan/lan_host_fixture.h"
 #include "main_runtime/lan/lan_pairing.h"
 #include "main_runtime/lan/lan_problem.h"
@@ -129,10 +130,7 @@ BENCHMARK(ViewOverTheLan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int result = bench::runBenchmarks(argc, argv);
     viewing.reset();
-    return 0;
+    return result;
 }

@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "bench_files.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
-#include "bench_files.h"
 #include "support/run_task.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "bench_catalogue.h"
+#include "bench_main.h"
 #include "main_runtime/medical/alternatives.h"
 #include "main_runtime/medical/medical_fixture.h"
 #include "main_runtime/medical/order_warnings.h"
@@ -200,10 +201,7 @@ BENCHMARK(OrderWarnings10)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int result = bench::runBenchmarks(argc, argv);
     mains.clear();
-    return 0;
+    return result;
 }

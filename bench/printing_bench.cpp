@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_main.h"
 #include "features/printing/escpos_raster.h"
 #include "features/printing/off_screen_render.h"
 #include "features/printing/receipt_samples.h"
@@ -35,8 +36,5 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     tovera::registerEmbeddedFonts();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tovera::bench::runBenchmarks(argc, argv);
 }

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "bench_catalogue.h"
+#include "bench_main.h"
 #include "main_runtime/loyalty/loyalty_snapshot.h"
 #include "main_runtime/sales/catalogue_authority.h"
 #include "main_runtime/sales/local_catalogue.h"
@@ -341,11 +342,8 @@ BENCHMARK(WholeSale)
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int result = bench::runBenchmarks(argc, argv);
     for (auto& [products, bench] : mains) runTask(bench->storage->close());
     mains.clear();
-    return 0;
+    return result;
 }

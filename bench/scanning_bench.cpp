@@ -11,6 +11,7 @@
 #include <chrono>
 #include <string>
 
+#include "bench_main.h"
 #include "features/scanning/scanned_code.h"
 #include "features/scanning/scanner_listener.h"
 
@@ -64,8 +65,5 @@ BENCHMARK(lastKeyToScan)->UseManualTime();
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tovera::bench::runBenchmarks(argc, argv);
 }

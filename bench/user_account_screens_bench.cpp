@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 
+#include "bench_main.h"
 #include "features/auth/overview_insights.h"
 #include "features/auth/user_accounts_screen.h"
 #include "frames/user_frame.h"
@@ -170,8 +171,5 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     tovera::registerEmbeddedFonts();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }
