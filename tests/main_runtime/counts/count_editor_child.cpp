@@ -13,31 +13,17 @@
 // The database key arrives in TOVERA_TEST_DATABASE_KEY.
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 
-#include "main_runtime/authority_fixture.h"
 #include "main_runtime/counts/count_edits.h"
+#include "main_runtime/runtime/cloud_child_runtime.h"
 #include "main_runtime/storage_child.h"
 #include "main_runtime/sync/full_sync_requests.h"
-#include "protocol/core/decode.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/failures.h"
-#include "support/manual_clock.h"
-#include "support/manual_scheduler.h"
-#include "support/manual_transport_clock.h"
-#include "transport/main_cloud_client.h"
 
 using namespace tovera;
 
 namespace {
-
-std::string fileText(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path.toStdString());
-    return file.readAll().toStdString();
-}
 
 // "passed", or the failure's own text.
 std::string outcomeOf(const MainRuntimeSnapshot& snapshot) {
@@ -56,41 +42,25 @@ std::string outcomeOf(const MainRuntimeSnapshot& snapshot) {
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     if (argc < 8) return 64;
-    const QString file = QString::fromLocal8Bit(argv[1]);
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates(QSslCertificate::fromPath(QString::fromLocal8Bit(argv[3])));
-    const MainLoginResponse login = MainLoginResponse::fromJson(parseJsonText(fileText(QString::fromLocal8Bit(argv[4]))));
     const int probe = std::stoi(argv[5]);
     const int first = std::stoi(argv[6]);
     const int last = std::stoi(argv[7]);
 
-    MainCloudClient client(argv[2], {std::make_shared<test::ManualTransportClock>(), tls});
-    test::MemorySecureStore store;
-    const MainTerminal& terminal = login.terminal();
-    std::shared_ptr<MainStorage> storage = test::openChildStorage(
-        file, MainStoreScope(terminal.pharmacyId(), terminal.branchId(), terminal.id()), store);
-    test::ManualClock utc;
-    test::ManualScheduler scheduler(utc);
-    const MainRuntimeEnvironment environment{
-        .clock = std::make_shared<test::SetMainClock>(test::fullSyncRequestNamed("count").now),
-        .utcClock = std::shared_ptr<const Clock>(std::shared_ptr<const Clock>{}, &utc),
-        .scheduler = std::shared_ptr<Scheduler>(std::shared_ptr<Scheduler>{}, &scheduler),
-        .newId = newId};
-    std::unique_ptr<MainRuntime> runtime =
-        test::runTask(MainRuntime::attach(storage, login, client, test::mainCheckpointSchemas(), environment));
+    test::CloudChildRuntime child(argv, test::fullSyncRequestNamed("count").now);
+    MainRuntime& runtime = child.runtime();
     test::tellParent("open");
-    if (probe != 0) test::tellParent("probe " + outcomeOf(test::runTask(test::performCountEdit(*runtime, probe))));
+    if (probe != 0) test::tellParent("probe " + outcomeOf(test::runTask(test::performCountEdit(runtime, probe))));
     const auto edit = [&]() -> std::string {
-        const MainRuntimeSnapshot recovered = test::runTask(runtime->recoverCountEdits());
+        const MainRuntimeSnapshot recovered = test::runTask(runtime.recoverCountEdits());
         if (recovered.error) return "failed " + outcomeOf(recovered);
         test::tellParent("recovered");
         for (int n = first; n <= last; ++n) {
-            const MainRuntimeSnapshot edited = test::runTask(test::performCountEdit(*runtime, n));
+            const MainRuntimeSnapshot edited = test::runTask(test::performCountEdit(runtime, n));
             if (edited.error) return "failed " + outcomeOf(edited);
             test::tellParent("edited " + std::to_string(n));
         }
         return "done";
     };
     test::tellParent(edit());
-    test::runTask(runtime->close());
+    test::runTask(runtime.close());
 }

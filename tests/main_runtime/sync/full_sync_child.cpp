@@ -13,34 +13,20 @@
 // The database key arrives in TOVERA_TEST_DATABASE_KEY.
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 
 #include <sqlite3.h>
 
 #include <cstdlib>
 
-#include "main_runtime/authority_fixture.h"
+#include "main_runtime/runtime/cloud_child_runtime.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/storage_child.h"
 #include "main_runtime/sync/full_sync_requests.h"
-#include "protocol/core/decode.h"
 #include "protocol/core/failure_log.h"
-#include "support/manual_clock.h"
-#include "support/manual_scheduler.h"
-#include "support/manual_transport_clock.h"
-#include "transport/main_cloud_client.h"
 
 using namespace tovera;
 
 namespace {
-
-std::string fileText(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path.toStdString());
-    return file.readAll().toStdString();
-}
 
 // The process ends where the successor's run row is about to be written,
 // inside the adoption's open transaction.
@@ -59,30 +45,16 @@ void dieAdoptingSuccessor(MainStorage& storage) {
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     if (argc < 7) return 64;
-    const QString file = QString::fromLocal8Bit(argv[1]);
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates(QSslCertificate::fromPath(QString::fromLocal8Bit(argv[3])));
-    const MainLoginResponse login = MainLoginResponse::fromJson(parseJsonText(fileText(QString::fromLocal8Bit(argv[4]))));
     const test::FullSyncRequest& request = test::fullSyncRequestNamed(argv[5]);
     const std::string requestId = argv[6];
+    const bool dieAdopting = argc > 7 && std::string(argv[7]) == "die-adopting-successor";
 
-    MainCloudClient client(argv[2], {std::make_shared<test::ManualTransportClock>(), tls});
-    test::MemorySecureStore store;
-    const MainTerminal& terminal = login.terminal();
-    std::shared_ptr<MainStorage> storage = test::openChildStorage(
-        file, MainStoreScope(terminal.pharmacyId(), terminal.branchId(), terminal.id()), store);
-    if (argc > 7 && std::string(argv[7]) == "die-adopting-successor") dieAdoptingSuccessor(*storage);
-    test::ManualClock utc;
-    test::ManualScheduler scheduler(utc);
-    const MainRuntimeEnvironment environment{
-        .clock = std::make_shared<test::SetMainClock>(request.now),
-        .utcClock = std::shared_ptr<const Clock>(std::shared_ptr<const Clock>{}, &utc),
-        .scheduler = std::shared_ptr<Scheduler>(std::shared_ptr<Scheduler>{}, &scheduler),
-        .newId = newId};
-    std::unique_ptr<MainRuntime> runtime =
-        test::runTask(MainRuntime::attach(storage, login, client, test::mainCheckpointSchemas(), environment));
+    test::CloudChildRuntime child(argv, request.now, [dieAdopting](MainStorage& storage) {
+        if (dieAdopting) dieAdoptingSuccessor(storage);
+    });
+    MainRuntime& runtime = child.runtime();
     test::tellParent("open");
-    const MainRuntimeSnapshot done = test::runTask(test::performFullSyncRequest(*runtime, request, requestId));
+    const MainRuntimeSnapshot done = test::runTask(test::performFullSyncRequest(runtime, request, requestId));
     test::tellParent(done.error ? "failed " + failureSummary(done.error) : "done");
-    test::runTask(runtime->close());
+    test::runTask(runtime.close());
 }
