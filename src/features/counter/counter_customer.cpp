@@ -294,7 +294,10 @@ void CounterCustomerChoice::renderFee(const CounterView& view) {
     const QString signature = shown.join(QChar(0x1f));
     if (signature == feeShown_) return;
     feeShown_ = signature;
-    delete fee_;
+    if (fee_ != nullptr) {
+        fee_->hide();
+        fee_->deleteLater();
+    }
     fee_ = nullptr;
     if (!delivery) return;
     fee_ = new DeliveryFeeField(view.deliveryFees, feeFor(view, state_.deliveryFeeId), moneyIn(view),
