@@ -201,7 +201,7 @@ void CounterScreen::arrange(bool wide) {
     }
     side->addStretch(1);
     auto* column = qobject_cast<QVBoxLayout*>(scroll_->widget()->layout());
-    column->replaceWidget(arrangement_, next);
+    delete column->replaceWidget(arrangement_, next);
     arrangement_->deleteLater();
     arrangement_ = next;
 }
