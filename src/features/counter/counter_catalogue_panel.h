@@ -75,6 +75,10 @@ public:
     static std::vector<CounterProductRow> matching(const std::vector<CounterChoice>& choices, const QString& search,
                                                    std::size_t* total = nullptr);
 
+    // The unit words of a row, and its batch line: its one batch, or how many and the earliest expiry.
+    static QString rowUnits(const CounterProductRow& row);
+    static QString rowBatches(const CounterProductRow& row);
+
 private:
     QWidget* body(const CounterView& view, const std::vector<CounterProductRow>& rows, const CataloguePanelInput& input);
     QWidget* table(const CounterView& view, const std::vector<CounterProductRow>& rows, bool compact, bool widened,
@@ -83,9 +87,6 @@ private:
     QWidget* add(const CounterProductRow& row, bool offered, bool editable);
     QWidget* rowUnitBatch(const CounterProductRow& row);
     QWidget* priceCell(const CounterChoice& choice, const std::optional<QString>& currency);
-    static QString rowUnits(const CounterProductRow& row);
-    static QString rowBatches(const CounterProductRow& row);
-
     CounterScreenState& state_;
     CounterScan& scan_;
     CounterCatalogue& cells_;
