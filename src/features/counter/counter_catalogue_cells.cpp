@@ -100,6 +100,10 @@ QWidget* CounterCatalogue::amount(const QString& text, bool money, bool bold) {
     return endAligned(fitted);
 }
 
+QWidget* CounterCatalogue::brandLine(const QString& text) {
+    return endAligned(new FittedText(text, CounterScreenState::style(12, &ToveraColors::brand, QFont::DemiBold)));
+}
+
 QWidget* CounterCatalogue::availableCell(const CounterChoice& choice) {
     if (!choice.blocked) return amount(availableIn(choice));
     return endAligned(new FittedText(ToveraLanguage::tr("No stock", "نفد المخزون"),

@@ -35,6 +35,8 @@ public:
     static QWidget* availableCell(const CounterChoice& choice);
     // One line that shrinks to fit, end-aligned; right to left only for money in Arabic.
     static QWidget* amount(const QString& text, bool money = false, bool bold = false);
+    // One end-aligned line in the brand colour that shrinks to fit, in the page's direction.
+    static QWidget* brandLine(const QString& text);
     static QWidget* cutName(const QString& name);
     static TvButtonStyle pillStyle(TvButtonKind kind);
     static TvButtonStyle addStyle() { return pillStyle(TvButtonKind::primary); }

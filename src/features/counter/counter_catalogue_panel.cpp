@@ -72,8 +72,11 @@ QWidget* counterPanel(QWidget* child, const QString& subtitle, const QString& ti
     child->setMinimumHeight(std::max(0, minHeight - 86 - (footer != nullptr ? 48 : 0)));
     column->addWidget(child, 1);
     if (footer != nullptr) {
-        footer->setContentsMargins(20, 12, 20, 12);
-        column->addWidget(footer);
+        auto* holder = new QWidget;
+        auto* inset = new QVBoxLayout(holder);
+        inset->setContentsMargins(20, 12, 20, 12);
+        inset->addWidget(footer);
+        column->addWidget(holder);
     }
     auto* panel = new ToveraPanel(content, EdgeInsets::all(0), 12);
     panel->setMinimumHeight(minHeight);
@@ -85,9 +88,6 @@ CounterSearchField::CounterSearchField(CounterScreenState& state, CounterScan& s
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* frame = new QWidget;
-    auto* row = new QHBoxLayout(frame);
-    row->setContentsMargins(0, 0, 0, 0);
     box_ = new QLineEdit;
     box_->setObjectName(QStringLiteral("counter-search"));
     box_->setClearButtonEnabled(false);
@@ -95,11 +95,9 @@ CounterSearchField::CounterSearchField(CounterScreenState& state, CounterScan& s
     box_->installEventFilter(this);
     connect(box_, &QLineEdit::textEdited, this, [this](const QString& text) { scan_.searchChanged(text); });
     connect(box_, &QLineEdit::returnPressed, this, [this] { scan_.submitted(box_->text()); });
-    row->addWidget(box_, 1);
-    ready_ = new TextView(QString(), CounterScreenState::style(13, &ToveraColors::mutedText));
+    ready_ = new TextView(QString(), CounterScreenState::style(13, &ToveraColors::mutedText), box_);
     ready_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->addWidget(ready_);
-    column->addWidget(frame);
+    column->addWidget(box_);
     busy_ = new QProgressBar;
     busy_->setObjectName(QStringLiteral("counter-search-busy"));
     busy_->setRange(0, 0);
@@ -116,7 +114,19 @@ CounterSearchField::CounterSearchField(CounterScreenState& state, CounterScan& s
 
 bool CounterSearchField::eventFilter(QObject* watched, QEvent* event) {
     if (watched == box_ && event->type() == QEvent::MouseButtonPress) scan_.searchToTop();
+    if (watched == box_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange))
+        placeReady();
     return QWidget::eventFilter(watched, event);
+}
+
+void CounterSearchField::placeReady() {
+    // The label sits inside the box at its end; the typed text stops short of it.
+    const QSize size = ready_->sizeHint();
+    const int inset = 16;
+    const int x = box_->isRightToLeft() ? inset : box_->width() - inset - size.width();
+    ready_->setGeometry(x, (box_->height() - size.height()) / 2, size.width(), size.height());
+    const int room = size.width() + 2 * inset;
+    box_->setTextMargins(box_->isRightToLeft() ? room : 8, 0, box_->isRightToLeft() ? 8 : room, 0);
 }
 
 void CounterSearchField::render() {
@@ -125,6 +135,7 @@ void CounterSearchField::render() {
     box_->setMinimumHeight(2 * padding + 22);
     ready_->setText(ToveraLanguage::tr("Scanner ready", "الماسح جاهز"));
     busy_->setVisible(state_.searchingGeneration.has_value());
+    placeReady();
 }
 
 CounterCataloguePanel::CounterCataloguePanel(CounterScreenState& state, CounterScan& scan, CounterCatalogue& cells,
@@ -352,7 +363,7 @@ QWidget* CounterCataloguePanel::priceCell(const CounterChoice& choice, const std
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     column->addWidget(shown);
-    column->addWidget(CounterCatalogue::amount(lotWasLabel(choice)));
+    column->addWidget(CounterCatalogue::brandLine(lotWasLabel(choice)));
     return cell;
 }
 

@@ -40,6 +40,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void placeReady();
+
     CounterScreenState& state_;
     CounterScan& scan_;
     QLineEdit* box_;

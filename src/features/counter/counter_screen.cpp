@@ -68,13 +68,13 @@ CounterScreen::CounterScreen(CounterScreenConfig config, Scheduler& scheduler, Q
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("counter-page"));
     auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 24);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(pageTitle(ToveraLanguage::tr("Sale", "البيع"),
                                 ToveraLanguage::tr("Scan or search, build the order, approve once, then take payment.",
                                                    "امسح أو ابحث، أنشئ الطلب، اعتمد مرة واحدة، ثم حصّل الدفع."),
                                 QStringLiteral("counter-title")));
-    column->addSpacing(16);
+    column->addSpacing(12);
     notices_ = new CounterNotices(*state_);
     column->addWidget(notices_);
     arrangement_ = new QWidget;
@@ -95,6 +95,7 @@ CounterScreen::CounterScreen(CounterScreenConfig config, Scheduler& scheduler, Q
     orderColumn_->setSpacing(16);
     draft_ = new CounterCustomerChoice(*state_, *start_);
     orderColumn_->addWidget(draft_);
+    orderColumn_->addStretch(1);
 
     listener_ = new ScannerListener(body, [this](const QString& code) { runCounterStep(scan_->scan(code)); }, true);
     auto* layout = new QVBoxLayout(this);
@@ -209,7 +210,6 @@ void CounterScreen::arrange(bool wide) {
 void CounterScreen::renderPage(const CounterView& view) {
     notices_->render(view);
     const int sideMargin = pageSide(this);
-    scroll_->widget()->layout()->setContentsMargins(0, 0, 0, 24);
     notices_->setContentsMargins(sideMargin, 0, sideMargin, 16);
     arrangement_->setContentsMargins(sideMargin, 0, sideMargin, 0);
     const bool isWide = wide();
@@ -253,7 +253,7 @@ void CounterScreen::renderPage(const CounterView& view) {
         if (QWidget* warnings = counterWarnings(view, phoneLayout(this))) details->addWidget(warnings);
         if (auto note = CounterOrderStart::orderNote(order.status()))
             details->addWidget(new TextView(*note, CounterScreenState::style(13, &ToveraColors::mutedText)));
-        orderColumn_->addWidget(orderDetails_);
+        orderColumn_->insertWidget(orderColumn_->count() - 1, orderDetails_);
     }
     orderArea_->setMinimumHeight(minimum(4));
 }

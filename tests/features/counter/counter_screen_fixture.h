@@ -65,6 +65,13 @@ protected:
         LookTest::TearDown();
     }
 
+    // A new counter: no window, no controller, a backend that has answered nothing yet.
+    void restart() {
+        window_.reset();
+        controller_.reset();
+        backend = ScriptedCounterBackend();
+    }
+
     CounterController& controller() {
         if (!controller_)
             controller_ = std::make_unique<CounterController>(
