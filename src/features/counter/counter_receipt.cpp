@@ -1,12 +1,12 @@
 #include "features/counter/counter_receipt.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
+#include "features/counter/lined_box.h"
 #include "features/printing/receipt_layout.h"
 #include "protocol/core/failure_log.h"
 #include "ui/controls/status_chip.h"
@@ -16,25 +16,6 @@
 #include "ui/tovera_language.h"
 
 namespace tovera {
-namespace {
-
-// The paper's edge: a 1 px line with 4 px corners.
-class PaperBox final : public QWidget {
-public:
-    PaperBox() = default;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(ToveraColors::of().line, 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-    }
-};
-
-}  // namespace
-
 std::pair<QString, TvTone> receiptSyncLabel(const QString& syncState) {
     if (syncState == u"incorporated" || syncState == u"applied")
         return {ToveraLanguage::tr(QStringLiteral("Synced"), QStringLiteral("تمت المزامنة")), TvTone::ok};
@@ -59,7 +40,7 @@ CounterReceipt::CounterReceipt(Json order, QString currency, QString syncState, 
       order_(std::move(order)),
       currency_(std::move(currency)),
       header_(std::move(header)),
-      paperBox_(new PaperBox),
+      paperBox_(new LinedBox(4)),
       paperColumn_(new QVBoxLayout(paperBox_)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
