@@ -10,6 +10,7 @@
 #include "features/counter/counter_controller.h"
 #include "features/counter/order_words.h"
 #include "protocol/core/exact_values.h"
+#include "protocol/core/failure_log.h"
 #include "ui/display_formats.h"
 #include "ui/tovera_language.h"
 
@@ -156,6 +157,16 @@ QString CounterScreenState::expiry(const std::optional<QString>& date) {
 QString CounterScreenState::batchLine(const std::optional<QString>& batch, const std::optional<QString>& expiryDate) {
     const QString shown = batch ? *batch : ToveraLanguage::tr("No batch", "بدون تشغيلة");
     return shown + " · " + expiry(expiryDate);
+}
+
+void runCounterStep(QCoro::Task<void> step) {
+    [](QCoro::Task<void> running) -> QCoro::Task<void> {
+        try {
+            co_await std::move(running);
+        } catch (...) {
+            logFailure("counter_screen", std::current_exception());
+        }
+    }(std::move(step));
 }
 
 QString shortCounterNumber(const QString& number) {

@@ -117,6 +117,10 @@ public:
     QPointer<QWidget> searchKey;  // the search field, to scroll it into view
     std::unique_ptr<ScheduledTimer> searchToTopTimer;
 
+    // The shown screen; none once it is removed, so steps that waited stop quietly.
+    QPointer<QWidget> screen;
+    bool mounted() const { return !screen.isNull(); }
+
     const CounterScreenConfig& config() const noexcept { return config_; }
     // A host rebuilds the configuration; the state stays.
     void setConfig(CounterScreenConfig config);
@@ -154,6 +158,10 @@ private:
     CounterScreenConfig config_;
     Scheduler& scheduler_;
 };
+
+// Starts a step of the screen without waiting for it; a failure that escapes
+// it is logged under "counter_screen".
+void runCounterStep(QCoro::Task<void> step);
 
 // "BR1-20260101-17" as "BR1-…17"; any other number unchanged.
 QString shortCounterNumber(const QString& number);
