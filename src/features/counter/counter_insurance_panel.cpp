@@ -194,8 +194,8 @@ void CounterInsuranceSection::choose(int index) {
     const QString id = companies_->itemData(index).toString();
     const std::string typed = typedPercent(copay_->text());
     const std::optional<std::string> companyId = id.isEmpty() ? std::nullopt : std::optional<std::string>(id.toStdString());
-    apply(*order_, companyId, validPercent(typed) ? typed : "0", current_)
-        .then([] {}, [](const std::exception& failure) { logFailure(kLogTag, failure); });
+    const std::string percent = validPercent(typed) ? typed : std::string("0");
+    runCounterStep(apply(*order_, companyId, percent, current_));
 }
 
 void CounterInsuranceSection::applyShare() {
@@ -209,8 +209,7 @@ void CounterInsuranceSection::applyShare() {
     state_.copayInvalid = false;
     state_.notify();
     if (percentLabel(typed) == percentLabel(current_->copayPercent)) return;
-    apply(*order_, current_->company.id, typed, current_)
-        .then([] {}, [](const std::exception& failure) { logFailure(kLogTag, failure); });
+    runCounterStep(apply(*order_, current_->company.id, typed, current_));
 }
 
 QCoro::Task<void> CounterInsuranceSection::apply(CounterOrder order, std::optional<std::string> companyId, std::string percent,

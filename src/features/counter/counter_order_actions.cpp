@@ -6,7 +6,6 @@
 #include "features/counter/counter_payment_actions.h"
 #include "features/counter/counter_screen_state.h"
 #include "features/counter/order_money.h"
-#include "protocol/core/failure_log.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tv_button.h"
@@ -15,10 +14,6 @@
 
 namespace tovera {
 namespace {
-
-void logged(QCoro::Task<void> step) {
-    std::move(step).then([] {}, [](const std::exception& failure) { logFailure("counter_screen", failure); });
-}
 
 TvButton* button(TvButtonKind kind, bool large, const char* key) {
     auto* made = new TvButton(tvButton(kind, large));
@@ -63,7 +58,7 @@ CloseOrderButton::CloseOrderButton(CounterScreenState& state, CounterPaymentActi
             co_await state->controller().perform({.kind = "CLOSE", .reviewedVersion = order.version()});
             if (alive) co_await alive->printIfClosed(order.orderId().value_or(std::string()));
         };
-        logged(closing(&state_, &actions_, order));
+        runCounterStep(closing(&state_, &actions_, order));
     });
 }
 
@@ -104,13 +99,13 @@ CounterOrderActions::CounterOrderActions(CounterScreenState& state, CounterPayme
         if (start_.startOrder) start_.startOrder();
     });
     connect(approve_, &QPushButton::clicked, this, [this] {
-        if (order_) logged(actions_.approve(*order_));
+        if (order_) runCounterStep(actions_.approve(*order_));
     });
     connect(decline_, &QPushButton::clicked, this, [this] {
-        if (order_) logged(actions_.decline(*order_));
+        if (order_) runCounterStep(actions_.decline(*order_));
     });
     for (TvButton* draft : {newSaleElsewhere_, payOnPaymentTerminal_, nextSale_})
-        connect(draft, &QPushButton::clicked, this, [this] { logged(state_.controller().newDraft()); });
+        connect(draft, &QPushButton::clicked, this, [this] { runCounterStep(state_.controller().newDraft()); });
 }
 
 void CounterOrderActions::render(const CounterView& view, const std::optional<CounterOrder>& order, bool locked) {

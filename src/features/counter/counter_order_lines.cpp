@@ -169,9 +169,8 @@ void CounterOrderLines::remove(const std::string& lineId) {
         return;
     }
     std::erase_if(cart, [&](const CounterCartLine& line) { return line.lineId == lineId; });
-    state_.controller()
-        .perform({.kind = "EDIT", .customerId = order_->customerId(), .lines = std::move(cart), .reviewedVersion = order_->version()})
-        .then([] {}, [](const std::exception& failure) { logFailure("counter_screen", failure); });
+    runCounterStep(state_.controller().perform(
+        {.kind = "EDIT", .customerId = order_->customerId(), .lines = std::move(cart), .reviewedVersion = order_->version()}));
 }
 
 }  // namespace tovera
