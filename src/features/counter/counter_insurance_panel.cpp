@@ -229,7 +229,8 @@ QCoro::Task<void> CounterInsuranceSection::apply(CounterOrder order, std::option
     // the view read again, so no choice shows that was not saved.
     const auto again = [](QPointer<CounterInsuranceSection> self, CounterScreenState* state) -> QCoro::Task<void> {
         if (!self) co_return;
-        co_await state->controller().refresh();
+        QCoro::Task<void> reading = state->controller().refresh();
+        co_await std::move(reading);
         if (!self) co_return;
         state->copaySeed.reset();
         state->notify();
@@ -243,7 +244,8 @@ QCoro::Task<void> CounterInsuranceSection::apply(CounterOrder order, std::option
         stored = false;
     }
     if (!stored) {
-        co_await again(self, &state_);
+        QCoro::Task<void> reseeding = again(self, &state_);
+        co_await std::move(reseeding);
         co_return;
     }
     if (!self) co_return;
@@ -253,9 +255,11 @@ QCoro::Task<void> CounterInsuranceSection::apply(CounterOrder order, std::option
     } catch (const std::exception& failure) {
         logFailure(kLogTag, failure);
     }
-    if (cart)
-        co_await controller.perform(
+    if (cart) {
+        QCoro::Task<void> editing = controller.perform(
             {.kind = "EDIT", .customerId = order.customerId(), .lines = std::move(*cart), .reviewedVersion = order.version()});
+        co_await std::move(editing);
+    }
     if (!self) co_return;
     // A refused EDIT leaves the order at its old prices: the stored choice goes
     // back to match them. One in doubt may have gone through: nothing is restored.

@@ -55,8 +55,11 @@ CloseOrderButton::CloseOrderButton(CounterScreenState& state, CounterPaymentActi
         const CounterOrder order = *order_;
         const auto closing = [](CounterScreenState* state, CounterPaymentActions* actions, CounterOrder order) -> QCoro::Task<void> {
             QPointer<CounterPaymentActions> alive(actions);
-            co_await state->controller().perform({.kind = "CLOSE", .reviewedVersion = order.version()});
-            if (alive) co_await alive->printIfClosed(order.orderId().value_or(std::string()));
+            QCoro::Task<void> closing = state->controller().perform({.kind = "CLOSE", .reviewedVersion = order.version()});
+            co_await std::move(closing);
+            if (!alive) co_return;
+            QCoro::Task<void> printing = alive->printIfClosed(order.orderId().value_or(std::string()));
+            co_await std::move(printing);
         };
         runCounterStep(closing(&state_, &actions_, order));
     });

@@ -109,7 +109,8 @@ QCoro::Task<void> CounterPaymentActions::approve(CounterOrder order) {
     dialog->open();
     const int answer = co_await dialogResult(dialog);
     if (!self || answer != QDialog::Accepted) co_return;
-    co_await state_.controller().perform({.kind = "APPROVE", .reviewedVersion = order.version()});
+    QCoro::Task<void> approving = state_.controller().perform({.kind = "APPROVE", .reviewedVersion = order.version()});
+    co_await std::move(approving);
 }
 
 QCoro::Task<void> CounterPaymentActions::decline(CounterOrder order) {
@@ -122,9 +123,11 @@ QCoro::Task<void> CounterPaymentActions::decline(CounterOrder order) {
     confirm.confirmKey = QStringLiteral("counter-decline-confirm");
     confirm.cancelLabel = ToveraLanguage::tr(QStringLiteral("Keep order"), QStringLiteral("إبقاء الطلب"));
     confirm.confirmStyle = tvButton(TvButtonKind::delete_);
-    const bool confirmed = co_await showTvConfirm(screen_, confirm);
+    QCoro::Task<bool> asking = showTvConfirm(screen_, confirm);
+    const bool confirmed = co_await std::move(asking);
     if (!self || !confirmed) co_return;
-    co_await state_.controller().perform({.kind = "DECLINE", .reviewedVersion = order.version()});
+    QCoro::Task<void> declining = state_.controller().perform({.kind = "DECLINE", .reviewedVersion = order.version()});
+    co_await std::move(declining);
 }
 
 QCoro::Task<std::optional<std::vector<PaymentLine>>> CounterPaymentActions::askPayment(const CounterOrder& order) {
@@ -173,13 +176,15 @@ QCoro::Task<void> CounterPaymentActions::takePayment(CounterOrder order) {
     QCoro::Task<std::optional<std::vector<PaymentLine>>> asking = askPayment(order);
     std::optional<std::vector<PaymentLine>> lines = co_await std::move(asking);
     if (!self || !lines) co_return;
-    co_await payAndClose(std::move(order), std::move(*lines));
+    QCoro::Task<void> paying = payAndClose(std::move(order), std::move(*lines));
+    co_await std::move(paying);
 }
 
 QCoro::Task<void> CounterPaymentActions::payAndClose(CounterOrder order, std::vector<PaymentLine> lines) {
     QPointer<CounterPaymentActions> self(this);
     CounterController& controller = state_.controller();
-    co_await controller.perform({.kind = "PAY", .payments = std::move(lines), .reviewedVersion = order.version()});
+    QCoro::Task<void> paying = controller.perform({.kind = "PAY", .payments = std::move(lines), .reviewedVersion = order.version()});
+    co_await std::move(paying);
     if (!self) co_return;
     if (controller.error() || controller.pending()) co_return;
     const CounterView* view = state_.view();
@@ -188,10 +193,12 @@ QCoro::Task<void> CounterPaymentActions::payAndClose(CounterOrder order, std::ve
     state_.payingOrderId.reset();
     state_.notify();
     if (fresh.status() == OrderState::paymentPending && OrderMoney(fresh).covered()) {
-        co_await controller.perform({.kind = "CLOSE", .reviewedVersion = fresh.version()});
+        QCoro::Task<void> closing = controller.perform({.kind = "CLOSE", .reviewedVersion = fresh.version()});
+        co_await std::move(closing);
         if (!self) co_return;
     }
-    co_await printIfClosed(order.orderId().value_or(std::string()));
+    QCoro::Task<void> printing = printIfClosed(order.orderId().value_or(std::string()));
+    co_await std::move(printing);
 }
 
 QCoro::Task<void> CounterPaymentActions::printIfClosed(std::string orderId) {

@@ -278,7 +278,9 @@ void CounterTillPaymentPanel::render(const CounterView& view, const bool fill) {
                 const CounterOrder paying = *order;
                 QPointer<CounterPaymentActions> actions(&actions_);
                 config.onConfirm = [actions, paying](std::vector<PaymentLine> lines) -> QCoro::Task<void> {
-                    if (actions) co_await actions->payAndClose(paying, std::move(lines));
+                    if (!actions) co_return;
+                    QCoro::Task<void> closing = actions->payAndClose(paying, std::move(lines));
+                    co_await std::move(closing);
                 };
                 auto* step = new PaymentStep(std::move(config));
                 step->setObjectName(QStringLiteral("payment-step-") + q(order->orderId()));
