@@ -92,7 +92,8 @@ QCoro::Task<void> CounterOrderStart::startOrder() {
 QCoro::Task<void> CounterOrderStart::newCustomer() {
     QPointer<CounterOrderStart> self = this;
     if (!state_.mounted()) co_return;
-    const auto form = co_await showCustomerForm(state_.screen, std::nullopt, false);
+    std::optional<Json> noCustomer;
+    const auto form = co_await showCustomerForm(state_.screen, std::move(noCustomer), false);
     if (!form || !shown(self)) co_return;
     CounterCustomerEntry entry;
     entry.name = textField(form->fields, "name").value_or("");
@@ -136,25 +137,28 @@ QCoro::Task<void> CounterOrderStart::changeCustomer(std::string customerId) {
     CounterBackend& backend = state_.controller().backend();
     Json customer;
     try {
-        customer = co_await withSpinner(state_.screen.data(), backend.readCustomer(customerId));
+        QCoro::Task<Json> reading = backend.readCustomer(customerId);
+        customer = co_await withSpinner(state_.screen.data(), std::move(reading));
     } catch (...) {
         if (shown(self)) say(changeFailureText(std::current_exception()));
         co_return;
     }
     if (!shown(self)) co_return;
-    const auto form = co_await showCustomerForm(state_.screen, customer, true);
+    std::optional<Json> shownCustomer = customer;
+    const auto form = co_await showCustomerForm(state_.screen, std::move(shownCustomer), true);
     if (!form || !shown(self)) co_return;
     const auto phone = textField(form->fields, "phone_normalized");
     const auto idNumber = textField(form->fields, "id_number");
     CounterController& counter = state_.controller();
     try {
-        co_await withSpinner(state_.screen.data(),
-                             [](CounterBackend& to, CounterController& from, std::string id,
-                                std::optional<std::string> number, std::optional<std::string> phoneNumber)
-                                 -> QCoro::Task<void> {
-                                 co_await to.changeCustomer(std::move(id), std::move(number), std::move(phoneNumber));
-                                 co_await from.refresh();
-                             }(backend, counter, customerId, idNumber, phone));
+        // The refresh starts only once the change went through.
+        QCoro::Task<void> changing = [](CounterBackend& to, CounterController& from, std::string id,
+                                        std::optional<std::string> number,
+                                        std::optional<std::string> phoneNumber) -> QCoro::Task<void> {
+            co_await to.changeCustomer(std::move(id), std::move(number), std::move(phoneNumber));
+            co_await from.refresh();
+        }(backend, counter, customerId, idNumber, phone);
+        co_await withSpinner(state_.screen.data(), std::move(changing));
     } catch (...) {
         if (shown(self)) say(changeFailureText(std::current_exception()));
         co_return;
@@ -294,7 +298,10 @@ void CounterCustomerChoice::renderFee(const CounterView& view) {
     const QString signature = shown.join(QChar(0x1f));
     if (signature == feeShown_) return;
     feeShown_ = signature;
-    delete fee_;
+    if (fee_ != nullptr) {
+        fee_->hide();
+        fee_->deleteLater();
+    }
     fee_ = nullptr;
     if (!delivery) return;
     fee_ = new DeliveryFeeField(view.deliveryFees, feeFor(view, state_.deliveryFeeId), moneyIn(view),

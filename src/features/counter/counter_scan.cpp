@@ -159,7 +159,8 @@ QCoro::Task<void> CounterScan::scan(QString text) {
     }
     if (!shown(self)) co_return;
     const int generation = ++state_.searchGeneration;
-    const std::vector<CatalogueHit> hits = co_await whileSearching(generation, code.gtin().value_or(code.text()));
+    std::string query = code.gtin().value_or(code.text());
+    const std::vector<CatalogueHit> hits = co_await whileSearching(generation, std::move(query));
     if (!shown(self) || state_.searchGeneration != generation) co_return;
     if (!hits.empty()) {
         state_.hits = hits;
@@ -186,7 +187,7 @@ void CounterScan::submitted(const QString& typed) {
                 break;
             }
     if (!isCode) {
-        if (state_.searchKey) state_.searchKey->clearFocus();
+        state_.searchFocus.dropFocus();
         return;
     }
     runCounterStep(scan(typed));
@@ -297,8 +298,8 @@ QCoro::Task<void> CounterScan::addUnits(std::vector<CounterChoice> choices) {
         for (const auto& id : unitIds) {
             const std::vector<CounterChoice>& group = groups[id];
             const auto rows = productRows(group);
-            const CounterChoice& priced = rows.empty() || rows.front().units().empty() ? group.front()
-                                                                                        : rows.front().units().front();
+            const std::vector<CounterChoice> units = rows.empty() ? std::vector<CounterChoice>{} : rows.front().units();
+            const CounterChoice& priced = units.empty() ? group.front() : units.front();
             const QString available =
                 CounterCatalogue::availableIn(rows.empty() ? group.front() : rows.front().shown());
             options.push_back({QStringList{CounterCatalogue::unitIn(group.front()), optionPrice(priced, currency),
@@ -306,9 +307,9 @@ QCoro::Task<void> CounterScan::addUnits(std::vector<CounterChoice> choices) {
                                    .join(QStringLiteral(" · ")),
                                QStringLiteral("counter-unit-") + fromStd(id)});
         }
-        const auto chosen = co_await showCounterChoice(
-            state_.screen, ToveraLanguage::tr("Choose unit", "اختر العبوة"),
-            fromStd(choices.front().shownName(ToveraLanguage::isArabic())), options);
+        QString title = ToveraLanguage::tr("Choose unit", "اختر العبوة");
+        QString name = fromStd(choices.front().shownName(ToveraLanguage::isArabic()));
+        const auto chosen = co_await showCounterChoice(state_.screen, std::move(title), std::move(name), std::move(options));
         if (!chosen || !shown(self)) co_return;
         unitId = unitIds[static_cast<std::size_t>(*chosen)];
     }
@@ -326,8 +327,9 @@ QCoro::Task<std::optional<CounterChoice>> CounterScan::chooseBatch(std::vector<C
         options.push_back({parts.join(QStringLiteral(" · ")),
                            QStringLiteral("counter-batch-") + fromStd(choice.stockId + "-" + choice.unitId)});
     }
-    const auto chosen = co_await showCounterChoice(
-        state_.screen, ToveraLanguage::tr("Choose unit / batch", "اختر العبوة / الدفعة"), {}, options);
+    QString title = ToveraLanguage::tr("Choose unit / batch", "اختر العبوة / الدفعة");
+    QString subtitle;
+    const auto chosen = co_await showCounterChoice(state_.screen, std::move(title), std::move(subtitle), std::move(options));
     if (!chosen) co_return std::nullopt;
     co_return choices[static_cast<std::size_t>(*chosen)];
 }
@@ -337,22 +339,22 @@ QCoro::Task<void> CounterScan::quantityEarliest(std::vector<CounterChoice> choic
     const bool everyFactor =
         std::all_of(choices.begin(), choices.end(), [](const CounterChoice& choice) { return choice.factor; });
     if (!everyFactor) {
+        const std::optional<QString> defaultTitle;
         if (choices.size() == 1) {
-            co_await quantity(choices.front(), std::nullopt);
+            co_await quantity(choices.front(), defaultTitle);
             co_return;
         }
         const auto chosen = co_await chooseBatch(choices);
-        if (chosen && shown(self)) co_await quantity(*chosen, std::nullopt);
+        if (chosen && shown(self)) co_await quantity(*chosen, defaultTitle);
         co_return;
     }
     const CounterView* view = state_.view();
     if (!openOrder(view)) co_return;
     const CounterCart cart = CounterEdits::cartOf(view->order);
     const CounterEdits::UnitStart start = CounterEdits::unitStart(cart, choices.front().unitId);
-    const auto typed = co_await showCounterFields(
-        state_.screen, CounterFields{fromStd(choices.front().shownName(ToveraLanguage::isArabic())),
-                                     fromStd(start.quantity), fromStd(start.discount),
-                                     CounterCatalogue::unitOf(choices.front())});
+    CounterFields fields{fromStd(choices.front().shownName(ToveraLanguage::isArabic())), fromStd(start.quantity),
+                         fromStd(start.discount), CounterCatalogue::unitOf(choices.front())};
+    const auto typed = co_await showCounterFields(state_.screen, std::move(fields));
     if (!typed || !shown(self)) co_return;
     const std::string quantityText = typed->at(QStringLiteral("quantity")).toStdString();
     const auto lines =
@@ -377,7 +379,8 @@ QCoro::Task<void> CounterScan::namedBatch(CounterChoice choice, std::vector<Coun
             co_return;
         }
     }
-    co_await quantity(std::move(choice), std::nullopt);
+    std::optional<QString> defaultTitle;
+    co_await quantity(std::move(choice), std::move(defaultTitle));
 }
 
 QCoro::Task<void> CounterScan::addBatch(CounterChoice choice, std::optional<QString> title) {
@@ -399,11 +402,10 @@ QCoro::Task<void> CounterScan::quantity(CounterChoice choice, std::optional<QStr
     if (!openOrder(view)) co_return;
     const CounterCart cart = CounterEdits::cartOf(view->order);
     const CounterCartLine* line = CounterEdits::lineOf(cart, choice);
-    const auto typed = co_await showCounterFields(
-        state_.screen,
-        CounterFields{title.value_or(fromStd(choice.shownName(ToveraLanguage::isArabic()))),
-                      line ? fromStd(line->quantity) : QStringLiteral("1"),
-                      line ? fromStd(line->discount) : QStringLiteral("0"), CounterCatalogue::unitOf(choice)});
+    CounterFields fields{title.value_or(fromStd(choice.shownName(ToveraLanguage::isArabic()))),
+                         line ? fromStd(line->quantity) : QStringLiteral("1"),
+                         line ? fromStd(line->discount) : QStringLiteral("0"), CounterCatalogue::unitOf(choice)};
+    const auto typed = co_await showCounterFields(state_.screen, std::move(fields));
     if (!typed || !shown(self)) co_return;
     const auto lines = CounterEdits::quantityEdit(cart, choice, typed->at(QStringLiteral("discount")).toStdString(),
                                                   typed->at(QStringLiteral("quantity")).toStdString());

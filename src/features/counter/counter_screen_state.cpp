@@ -30,6 +30,7 @@ void bindTextField(QLineEdit* field, TextController& text, FocusNode* focus) {
     });
     if (focus == nullptr) return;
     QObject::connect(focus, &FocusNode::focusRequested, field, [field] { field->setFocus(Qt::OtherFocusReason); });
+    QObject::connect(focus, &FocusNode::focusDropped, field, [field] { field->clearFocus(); });
     // The focus node mirrors the field: focus events reach the field's event filter.
     class FocusWatch final : public QObject {
     public:

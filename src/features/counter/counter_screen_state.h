@@ -72,9 +72,11 @@ public:
     bool hasFocus() const noexcept { return hasFocus_; }
     void setHasFocus(bool focused) { hasFocus_ = focused; }
     void requestFocus() { emit focusRequested(); }
+    void dropFocus() { emit focusDropped(); }
 
 signals:
     void focusRequested();
+    void focusDropped();
 
 private:
     bool hasFocus_ = false;
