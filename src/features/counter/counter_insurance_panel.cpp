@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "features/counter/counter_catalogue_panel.h"
 #include "features/counter/counter_controller.h"
 #include "features/counter/counter_edits.h"
 #include "features/counter/counter_review_panel.h"
@@ -276,34 +277,14 @@ QCoro::Task<void> CounterInsuranceSection::apply(CounterOrder order, std::option
     state_.notify();
 }
 
-CounterInsurancePrices::CounterInsurancePrices(QWidget* parent) : QWidget(parent), panel_(new CounterSectionPanel) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(panel_);
-    setObjectName(QStringLiteral("counter-insurance-prices"));
-}
-
-void CounterInsurancePrices::render(const CounterView& view, const CreditCompany& company, int minHeight) {
-    const QString name = companyName(company);
-    panel_->setHeading(ToveraLanguage::tr(QStringLiteral("Prices for %1"), QStringLiteral("أسعار %1")).arg(name),
-                       ToveraLanguage::tr(QStringLiteral("Each line is priced by the company's rule, with the reason"),
-                                          QStringLiteral("كل سطر مسعّر بقاعدة الشركة، مع السبب")));
-    panel_->setMinimumPanelHeight(minHeight);
-    const QString shown = QString::fromStdString((view.order ? view.order->order().dump() : std::string()) +
-                                                 (view.credit ? view.credit->toJson().dump() : std::string()) + company.id) +
-                          (ToveraLanguage::isArabic() ? u'a' : u'e');
-    if (shown == shown_) return;
-    shown_ = shown;
-    panel_->setContent(content(view, company));
-}
-
-QWidget* CounterInsurancePrices::content(const CounterView& view, const CreditCompany& company) const {
+QWidget* counterInsurancePricesPanel(const CounterView& view, const CreditCompany& company, int minHeight) {
     const bool arabic = ToveraLanguage::isArabic();
     const QString name = companyName(company);
     const QString currency = q(view.currency);
     auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("counter-insurance-prices"));
     auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(24, 0, 24, 24);
+    column->setContentsMargins(20, 0, 20, 20);
     column->setSpacing(8);
     column->addWidget(new TextView(
         ToveraLanguage::tr(
@@ -370,7 +351,10 @@ QWidget* CounterInsurancePrices::content(const CounterView& view, const CreditCo
         column->addWidget(noteText(text, QStringLiteral("counter-own-prices")));
     }
     column->addStretch(1);
-    return holder;
+    return counterPanel(holder,
+                        ToveraLanguage::tr(QStringLiteral("Each line is priced by the company's rule, with the reason"),
+                                           QStringLiteral("كل سطر مسعّر بقاعدة الشركة، مع السبب")),
+                        ToveraLanguage::tr(QStringLiteral("Prices for %1"), QStringLiteral("أسعار %1")).arg(name), minHeight);
 }
 
 }  // namespace tovera

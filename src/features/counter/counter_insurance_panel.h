@@ -18,7 +18,6 @@ class QLineEdit;
 namespace tovera {
 
 class CounterScreenState;
-class CounterSectionPanel;
 class TextView;
 
 // The order's insurance: the stored choice, else the company that priced its
@@ -66,18 +65,6 @@ private:
 
 // In place of the products while a company prices the open order: each line's
 // price with its reason, their sum and the order at the pharmacy's own prices.
-class CounterInsurancePrices final : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit CounterInsurancePrices(QWidget* parent = nullptr);
-    void render(const CounterView& view, const CreditCompany& company, int minHeight);
-
-private:
-    QWidget* content(const CounterView& view, const CreditCompany& company) const;
-
-    CounterSectionPanel* panel_;
-    QString shown_;
-};
+QWidget* counterInsurancePricesPanel(const CounterView& view, const CreditCompany& company, int minHeight);
 
 }  // namespace tovera

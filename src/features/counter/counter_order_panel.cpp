@@ -17,6 +17,7 @@
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/design/tv_button.h"
+#include "ui/design/window_rules.h"
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
 #include "ui/tovera_language.h"
@@ -238,7 +239,7 @@ void CounterOrderPanel::renderWarnings(const CounterView& view) {
         return;
     }
     if (warnings_ == nullptr) {
-        warnings_ = static_cast<InteractionBanner*>(counterWarnings(view, true));
+        warnings_ = static_cast<InteractionBanner*>(counterWarnings(view, phoneLayout(this)));
         warningsHolder_->addWidget(warnings_);
     } else {
         warnings_->setWarnings(view.warnings, view.warningsNeedMedicalData);

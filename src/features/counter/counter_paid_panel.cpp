@@ -3,9 +3,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "features/counter/counter_catalogue_panel.h"
 #include "features/counter/counter_payment_actions.h"
 #include "features/counter/counter_receipt.h"
-#include "features/counter/counter_review_panel.h"
 #include "features/counter/counter_screen_state.h"
 #include "features/counter/order_money.h"
 #include "ui/controls/capped_width_layout.h"
@@ -27,49 +27,49 @@ QLabel* moneyValue(const QString& text, const QString& key) {
 }  // namespace
 
 CounterPaidPanel::CounterPaidPanel(const CounterScreenState& state, CounterPaymentActions& actions, QWidget* parent)
-    : QWidget(parent), state_(state), panel_(new CounterSectionPanel) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(panel_);
+    : QWidget(parent), state_(state), column_(new QVBoxLayout(this)) {
+    column_->setContentsMargins(0, 0, 0, 0);
     setObjectName(QStringLiteral("counter-paid"));
-    auto* content = new QWidget;
-    column_ = new QVBoxLayout(content);
-    column_->setContentsMargins(24, 0, 24, 24);
-    column_->setSpacing(0);
-    panel_->setContent(content);
-    if (CounterPaymentActions::prints()) print_ = new PrintReceiptButton(actions, state);
+    if (CounterPaymentActions::prints()) print_ = new PrintReceiptButton(actions, state, this);
 }
 
 void CounterPaidPanel::render(const CounterView& view, const CounterOrder& order, int minHeight) {
-    panel_->setHeading(ToveraLanguage::tr(QStringLiteral("Payment recorded"), QStringLiteral("الدفع مسجل")),
-                       ToveraLanguage::tr(QStringLiteral("The stock left the shelf when the order was approved. Paying and "
-                                                         "closing do not take it again."),
-                                          QStringLiteral("خرج المخزون من الرف عند اعتماد الطلب. الدفع والإغلاق لا يأخذانه "
-                                                         "مرة أخرى.")));
-    panel_->setMinimumPanelHeight(minHeight);
     if (print_ != nullptr) print_->render(order);
     const QString shown = QString::fromStdString(order.order().dump() + view.currency + view.pharmacyName.value_or("") +
                                                  view.branchName.value_or("") + view.branchAddress.value_or("")) +
-                          (ToveraLanguage::isArabic() ? u'a' : u'e');
-    if (shown == shown_) return;
+                          (ToveraLanguage::isArabic() ? u'a' : u'e') + QString::number(minHeight);
+    if (shown == shown_ && panel_ != nullptr) return;
     shown_ = shown;
-    // Rebuilt in order: figures, the receipt, then the kept print button.
-    if (print_ != nullptr) column_->removeWidget(print_);
-    clearLayout(column_);
-    figures_ = figures(view, order);
-    column_->addWidget(figures_);
-    column_->addSpacing(18);
-    column_->addWidget(thinDivider());
-    column_->addSpacing(18);
-    receipt_ = new CounterReceipt(order.order(), QString::fromStdString(view.currency),
-                                  order.syncState() ? q(order.syncState()) : QStringLiteral("unknown"),
-                                  CounterPaymentActions::heading(view), CounterPaymentActions::prints());
-    column_->addWidget(cappedWidth(receipt_, 520, false));
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 0, 24, 24);
+    column->setSpacing(0);
+    column->addWidget(figures(view, order));
+    column->addSpacing(18);
+    column->addWidget(thinDivider());
+    column->addSpacing(18);
+    column->addWidget(cappedWidth(new CounterReceipt(order.order(), QString::fromStdString(view.currency),
+                                                     order.syncState() ? q(order.syncState()) : QStringLiteral("unknown"),
+                                                     CounterPaymentActions::heading(view), CounterPaymentActions::prints()),
+                                  520, false));
     if (print_ != nullptr) {
-        column_->addSpacing(16);
-        column_->addWidget(print_, 0, Qt::AlignLeading);
+        // The kept button moves into the new panel, so a print under way keeps its busy state.
+        column->addSpacing(16);
+        column->addWidget(print_, 0, Qt::AlignLeading);
     }
-    column_->addStretch(1);
+    column->addStretch(1);
+    QWidget* next = counterPanel(
+        content,
+        ToveraLanguage::tr(QStringLiteral("The stock left the shelf when the order was approved. Paying and closing do not "
+                                          "take it again."),
+                           QStringLiteral("خرج المخزون من الرف عند اعتماد الطلب. الدفع والإغلاق لا يأخذانه مرة أخرى.")),
+        ToveraLanguage::tr(QStringLiteral("Payment recorded"), QStringLiteral("الدفع مسجل")), minHeight);
+    if (panel_ != nullptr) {
+        panel_->hide();
+        panel_->deleteLater();
+    }
+    panel_ = next;
+    column_->addWidget(panel_);
 }
 
 QWidget* CounterPaidPanel::figures(const CounterView& view, const CounterOrder& order) const {

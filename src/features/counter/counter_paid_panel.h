@@ -12,7 +12,6 @@ namespace tovera {
 
 class CounterPaymentActions;
 class CounterScreenState;
-class CounterSectionPanel;
 class PrintReceiptButton;
 
 // Once the order carries a receipt: what was paid, the change, the receipt
@@ -28,10 +27,8 @@ private:
     QWidget* figures(const CounterView& view, const CounterOrder& order) const;
 
     const CounterScreenState& state_;
-    CounterSectionPanel* panel_;
     QVBoxLayout* column_;
-    QWidget* figures_ = nullptr;
-    QWidget* receipt_ = nullptr;
+    QWidget* panel_ = nullptr;
     PrintReceiptButton* print_ = nullptr;
     QString shown_;
 };

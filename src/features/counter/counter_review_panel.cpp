@@ -4,11 +4,10 @@
 
 #include <algorithm>
 
+#include "features/counter/counter_catalogue_panel.h"
 #include "features/counter/counter_screen_state.h"
 #include "features/counter/order_words.h"
-#include "ui/controls/panel_heading.h"
 #include "ui/controls/status_chip.h"
-#include "ui/controls/tovera_panel.h"
 #include "ui/controls/tv_table.h"
 #include "ui/controls/two_line.h"
 #include "ui/design/text_view.h"
@@ -51,62 +50,34 @@ QString quantityLine(const CounterView& view, const CounterOrderLine& line) {
     return quantity + QStringLiteral(" × ") + firstStrongIsolate(unit);
 }
 
-CounterSectionPanel::CounterSectionPanel(QWidget* parent)
-    : QWidget(parent), panel_(new ToveraPanel(nullptr, EdgeInsets::all(0), 12)), heading_(new PanelHeading({})) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(panel_);
-    auto* inner = new QWidget;
-    column_ = new QVBoxLayout(inner);
+CounterReviewPanel::CounterReviewPanel(QWidget* parent) : QWidget(parent), column_(new QVBoxLayout(this)) {
     column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSpacing(0);
-    auto* headingBox = new QWidget;
-    auto* headingColumn = new QVBoxLayout(headingBox);
-    headingColumn->setContentsMargins(24, 24, 24, 16);
-    headingColumn->addWidget(heading_);
-    column_->addWidget(headingBox);
-    column_->addStretch(1);
-    panel_->setChild(inner);
-}
-
-void CounterSectionPanel::setHeading(const QString& title, const QString& subtitle) {
-    heading_->setTitle(title);
-    heading_->setSubtitle(subtitle);
-}
-
-void CounterSectionPanel::setContent(QWidget* content) {
-    delete content_;
-    content_ = content;
-    column_->insertWidget(1, content_);
-}
-
-void CounterSectionPanel::setMinimumPanelHeight(int height) { panel_->setMinimumHeight(std::max(0, height)); }
-
-CounterReviewPanel::CounterReviewPanel(QWidget* parent) : QWidget(parent), panel_(new CounterSectionPanel) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(panel_);
     setObjectName(QStringLiteral("counter-review"));
 }
 
 void CounterReviewPanel::render(const CounterView& view, const CounterOrder& order, bool narrow, int minHeight) {
-    panel_->setHeading(
-        ToveraLanguage::tr(QStringLiteral("Review approval"), QStringLiteral("مراجعة الاعتماد")),
-        ToveraLanguage::tr(QStringLiteral("Main allocates lots first-expiry-first. Approval consumes stock exactly once; nothing "
-                                          "is reserved before it."),
-                           QStringLiteral("تخصص المحطة الرئيسية التشغيلات الأقرب انتهاءً أولاً. الاعتماد يستهلك المخزون مرة "
-                                          "واحدة فقط؛ لا شيء محجوز قبله.")));
-    panel_->setMinimumPanelHeight(minHeight);
-    // The rows change only with the order, its choices, the width class or the language.
+    // Made again only when the order, its choices, the width class, the height or the language change.
     QString shown = QString::fromStdString(order.order().dump()) + (narrow ? u'n' : u'w') +
-                    (ToveraLanguage::isArabic() ? u'a' : u'e') + QString::number(view.choices.size());
+                    (ToveraLanguage::isArabic() ? u'a' : u'e') + QString::number(minHeight);
     for (const auto& line : order.lines())
         if (const CounterChoice* choice = choiceOf(view, line))
             shown += QString::fromStdString(choice->batch.value_or("") + choice->firstExpiry.value_or("") +
                                             choice->factor.value_or("") + choice->unitName.value_or(""));
-    if (shown == shown_) return;
+    if (shown == shown_ && panel_ != nullptr) return;
     shown_ = shown;
-    panel_->setContent(rows(view, order, narrow));
+    QWidget* next = counterPanel(
+        rows(view, order, narrow),
+        ToveraLanguage::tr(QStringLiteral("Main allocates lots first-expiry-first. Approval consumes stock exactly once; nothing "
+                                          "is reserved before it."),
+                           QStringLiteral("تخصص المحطة الرئيسية التشغيلات الأقرب انتهاءً أولاً. الاعتماد يستهلك المخزون مرة "
+                                          "واحدة فقط؛ لا شيء محجوز قبله.")),
+        ToveraLanguage::tr(QStringLiteral("Review approval"), QStringLiteral("مراجعة الاعتماد")), minHeight);
+    if (panel_ != nullptr) {
+        panel_->hide();
+        panel_->deleteLater();
+    }
+    panel_ = next;
+    column_->addWidget(panel_);
 }
 
 QWidget* CounterReviewPanel::rows(const CounterView& view, const CounterOrder& order, bool narrow) const {
@@ -139,7 +110,7 @@ QWidget* CounterReviewPanel::rows(const CounterView& view, const CounterOrder& o
 
     auto* holder = new QWidget;
     auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(24, 0, 24, 24);
+    column->setContentsMargins(20, 0, 20, 20);
     column->setSpacing(12);
     if (narrow) {
         for (const Row& row : rows) {
@@ -148,6 +119,7 @@ QWidget* CounterReviewPanel::rows(const CounterView& view, const CounterOrder& o
             item->setObjectName(row.key);
             column->addWidget(item);
         }
+        column->addStretch(1);
         return holder;
     }
     std::vector<TvTableRow> tableRows;
@@ -168,6 +140,7 @@ QWidget* CounterReviewPanel::rows(const CounterView& view, const CounterOrder& o
                                    {ToveraLanguage::tr(QStringLiteral("Allocated"), QStringLiteral("المخصص")), 120, true},
                                    {QString(), 166}},
                                   std::move(tableRows)));
+    column->addStretch(1);
     return holder;
 }
 

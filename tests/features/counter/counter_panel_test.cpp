@@ -226,6 +226,7 @@ TEST_F(CounterPanelTest, ThePaidPanelShowsWhatWasPaidAndTheChange) {
     exact["business_date"] = "2025-03-05";
     exact["sync_state"] = "applied";
     panel.render(view, CounterOrder(exact), 0);
+    settle();
     EXPECT_EQ(value("counter-paid-amount"), QStringLiteral("EGP 100.00"));
     EXPECT_EQ(value("counter-paid-change"), QStringLiteral("<none>"));
     EXPECT_NE(panel.findChild<StatusChip*>(QStringLiteral("receipt-sync-applied")), nullptr);
