@@ -144,7 +144,8 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
         .page = [this, &main](Router& router) -> QWidget* {
             return new MainCounterScreen(
                 main, [&router] { router.goLater(QStringLiteral("/main")); },
-                [&router](const QString& location) { router.goLater(location); }, *counterScheduler_);
+                [&router](const QString& location) { router.goLater(location); }, *counterScheduler_,
+                [this] { return receiptPrinter_->forThisDevice(); });
         },
     });
     const std::function<void()> signOut = [this] { signOutUser(); };

@@ -11,15 +11,19 @@
 #include "features/counter/counter_catalogue_panel.h"
 #include "features/counter/counter_controller.h"
 #include "features/counter/counter_customer.h"
+#include "features/counter/counter_insurance_panel.h"
 #include "features/counter/counter_notices.h"
+#include "features/counter/counter_order_panel.h"
+#include "features/counter/counter_paid_panel.h"
+#include "features/counter/counter_payment_actions.h"
+#include "features/counter/counter_review_panel.h"
+#include "features/counter/till_counter_pages.h"
 #include "features/counter/counter_scan.h"
 #include "features/counter/counter_toggles.h"
 #include "features/counter/sale_notice.h"
 #include "features/scanning/scanner_listener.h"
 #include "ui/controls/busy_bar.h"
-#include "ui/controls/status_chip.h"
 #include "ui/controls/tv_spinner.h"
-#include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/design/tv_button.h"
 #include "ui/design/window_rules.h"
@@ -44,6 +48,11 @@ CounterScreen::CounterScreen(CounterScreenConfig config, Scheduler& scheduler, Q
     start_ = new CounterOrderStart(*state_, state_);
     scan_ = new CounterScan(*state_, *start_, state_);
     cells_ = new CounterCatalogue(*state_, *scan_, state_);
+    payments_ = new CounterPaymentActions(*state_, this, [state = QPointer<CounterScreenState>(state_)]() -> QCoro::Task<ReceiptPrinter*> {
+        if (!state || !state->config().receiptPrinter) co_return nullptr;
+        co_return co_await state->config().receiptPrinter();
+    });
+    payments_->setParent(state_);
 
     auto* body = new QWidget;
     pages_ = new QStackedLayout(body);
@@ -60,6 +69,42 @@ CounterScreen::CounterScreen(CounterScreenConfig config, Scheduler& scheduler, Q
     centre->addStretch(1);
     pages_->addWidget(loading_);
 
+    notices_ = new CounterNotices(*state_);
+    toggles_ = new CounterToggles(*state_);
+    search_ = new CounterSearchField(*state_, *scan_);
+    catalogue_ = new CounterCataloguePanel(*state_, *scan_, *cells_);
+    catalogue_->insurancePrices = counterInsurancePricesPanel;
+    CounterOrderActions::Start starting{
+        [this](const CounterView& view) { return scan_->customerFor(&view); },
+        [this] { runCounterStep(start_->startOrder()); }};
+    orderPanel_ = new CounterOrderPanel(*state_, *start_, *payments_, starting);
+    review_ = new CounterReviewPanel;
+    paid_ = new CounterPaidPanel(*state_, *payments_);
+    QWidget* page = state_->config().onTill ? tillPage() : mainPage();
+    busy_ = new BusyBar(page);
+    busy_->setBarKey(QStringLiteral("counter-busy"));
+    hold_ = new UpdateHold(busy_);
+    pages_->addWidget(hold_);
+
+    listener_ = new ScannerListener(body, [this](const QString& code) { runCounterStep(scan_->scan(code)); }, true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(listener_);
+
+    scan_->scrollSearchToTop = [this] {
+        QScrollArea* scroll = nullptr;
+        for (QWidget* up = search_->parentWidget(); up != nullptr && scroll == nullptr; up = up->parentWidget())
+            scroll = qobject_cast<QScrollArea*>(up);
+        if (scroll != nullptr && scroll->widget() != nullptr)
+            scroll->verticalScrollBar()->setValue(search_->mapTo(scroll->widget(), QPoint()).y());
+    };
+    connect(&state_->controller(), &CounterController::changed, this, &CounterScreen::render);
+    connect(state_, &CounterScreenState::changed, this, &CounterScreen::render);
+    onLookChanged(this, [this] { render(); });
+    render();
+}
+
+QWidget* CounterScreen::mainPage() {
     scroll_ = new QScrollArea;
     scroll_->setObjectName(QStringLiteral("counter-scroll"));
     scroll_->setWidgetResizable(true);
@@ -75,40 +120,38 @@ CounterScreen::CounterScreen(CounterScreenConfig config, Scheduler& scheduler, Q
                                                    "امسح أو ابحث، أنشئ الطلب، اعتمد مرة واحدة، ثم حصّل الدفع."),
                                 QStringLiteral("counter-title")));
     column->addSpacing(12);
-    notices_ = new CounterNotices(*state_);
     column->addWidget(notices_);
     arrangement_ = new QWidget;
     column->addWidget(arrangement_, 1);
     scroll_->setWidget(page);
-    busy_ = new BusyBar(scroll_);
-    busy_->setBarKey(QStringLiteral("counter-busy"));
-    hold_ = new UpdateHold(busy_);
-    pages_->addWidget(hold_);
+    return scroll_;
+}
 
-    toggles_ = new CounterToggles(*state_);
-    search_ = new CounterSearchField(*state_, *scan_);
-    catalogue_ = new CounterCataloguePanel(*state_, *scan_, *cells_);
-    orderArea_ = new QWidget;
-    orderArea_->setObjectName(QStringLiteral("counter-order-area"));
-    orderColumn_ = new QVBoxLayout(orderArea_);
-    orderColumn_->setContentsMargins(0, 0, 0, 0);
-    orderColumn_->setSpacing(16);
-    draft_ = new CounterCustomerChoice(*state_, *start_);
-    orderColumn_->addWidget(draft_);
-    orderColumn_->addStretch(1);
-
-    listener_ = new ScannerListener(body, [this](const QString& code) { runCounterStep(scan_->scan(code)); }, true);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(listener_);
-
-    scan_->scrollSearchToTop = [this] {
-        if (search_->isVisible()) scroll_->verticalScrollBar()->setValue(search_->mapTo(scroll_->widget(), QPoint()).y());
-    };
-    connect(&state_->controller(), &CounterController::changed, this, &CounterScreen::render);
-    connect(state_, &CounterScreenState::changed, this, &CounterScreen::render);
-    onLookChanged(this, [this] { render(); });
-    render();
+QWidget* CounterScreen::tillPage() {
+    if (state_->config().paymentTerminal) {
+        // A Payment terminal shows none of the selling parts; they stay with the screen, hidden.
+        for (QWidget* unused : std::initializer_list<QWidget*>{toggles_, search_, catalogue_, orderPanel_, review_, paid_}) {
+            unused->setParent(this);
+            unused->hide();
+        }
+        paymentPage_ = new CounterPaymentPage(*state_, *payments_, notices_);
+        return paymentPage_;
+    }
+    review_->setParent(this);
+    review_->hide();
+    CounterSecondaryPage::Parts parts{
+        notices_,
+        [this] { return notices_->any(); },
+        search_,
+        catalogue_,
+        [this](int minHeight, bool narrow) {
+            if (const CounterView* view = state_->view())
+                catalogue_->render(*view, CataloguePanelInput{state_->editable(), narrow, minHeight, toggles_});
+        },
+        orderPanel_,
+        paid_};
+    secondaryPage_ = new CounterSecondaryPage(*state_, parts);
+    return secondaryPage_;
 }
 
 CounterScreen::~CounterScreen() {
@@ -183,9 +226,11 @@ void CounterScreen::arrange(bool wide) {
         place(start, search_);
         start->addSpacing(16);
         place(start, catalogue_, 1);
+        place(start, review_, 1);
+        place(start, paid_, 1);
         auto* end = new QVBoxLayout;
         end->addSpacing(4);
-        place(end, orderArea_);
+        place(end, orderPanel_);
         end->addStretch(1);
         row->addLayout(start, 800);
         row->addLayout(end, 408);
@@ -194,11 +239,13 @@ void CounterScreen::arrange(bool wide) {
         side->setSpacing(0);
         place(side, toggles_);
         side->addSpacing(12);
-        place(side, orderArea_);
+        place(side, orderPanel_);
         side->addSpacing(20);
         place(side, search_);
         side->addSpacing(16);
         place(side, catalogue_);
+        place(side, review_);
+        place(side, paid_);
     }
     side->addStretch(1);
     auto* column = qobject_cast<QVBoxLayout*>(scroll_->widget()->layout());
@@ -209,53 +256,40 @@ void CounterScreen::arrange(bool wide) {
 
 void CounterScreen::renderPage(const CounterView& view) {
     notices_->render(view);
+    toggles_->render(view);
+    if (paymentPage_ != nullptr) {
+        paymentPage_->render();
+        return;
+    }
+    if (secondaryPage_ != nullptr) {
+        search_->render();
+        secondaryPage_->render();
+        return;
+    }
     const int sideMargin = pageSide(this);
     notices_->setContentsMargins(sideMargin, 0, sideMargin, 16);
-    arrangement_->setContentsMargins(sideMargin, 0, sideMargin, 0);
     const bool isWide = wide();
     const bool isNarrow = narrow();
     arrange(isWide);
     arrangement_->setContentsMargins(sideMargin, 0, sideMargin, 0);
     const int fill = fillHeight(isWide, notices_->any(), scroll_->viewport()->height());
     const auto minimum = [fill](int less) { return fill == 0 ? 0 : std::max(0, fill - less); };
-    toggles_->render(view);
-    const bool editable = state_->editable();
-    const bool showCatalogue = !state_->receipted() && !state_->inReview();
-    search_->setVisible(showCatalogue);
-    catalogue_->setVisible(showCatalogue);
-    if (showCatalogue) {
+    const bool receipted = state_->receipted();
+    const bool inReview = state_->inReview();
+    const bool cataloguing = !receipted && !inReview;
+    search_->setVisible(cataloguing);
+    catalogue_->setVisible(cataloguing);
+    review_->setVisible(inReview);
+    paid_->setVisible(receipted);
+    if (cataloguing) {
         search_->render();
-        catalogue_->render(view, CataloguePanelInput{editable, isNarrow, minimum(132), nullptr});
+        catalogue_->render(view, CataloguePanelInput{state_->editable(), isNarrow, minimum(132), nullptr});
+    } else if (inReview) {
+        review_->render(view, *view.order, isNarrow, minimum(60));
+    } else {
+        paid_->render(view, *view.order, minimum(60));
     }
-
-    const bool drafting = !view.order;
-    draft_->setVisible(drafting);
-    if (drafting) draft_->render(view, state_->locked());
-    const QString shown = QStringList{QString::number(reinterpret_cast<quintptr>(&view)), editable ? "e" : "",
-                                      ToveraLanguage::tr("en", "ar"), state_->feePendingOrderId ? "f" : ""}
-                              .join(u'|');
-    if (shown != orderShown_) {
-        orderShown_ = shown;
-        if (orderDetails_ != nullptr) {
-            orderDetails_->hide();
-            orderDetails_->deleteLater();
-        }
-        orderDetails_ = nullptr;
-    }
-    if (!drafting && orderDetails_ == nullptr) {
-        const CounterOrder& order = *view.order;
-        orderDetails_ = new QWidget;
-        auto* details = new QVBoxLayout(orderDetails_);
-        details->setContentsMargins(0, 0, 0, 0);
-        details->setSpacing(12);
-        details->addWidget(counterStatusChip(*state_, order.status()), 0, Qt::AlignLeading);
-        details->addWidget(counterOrderTypeOf(*state_, *start_, order, editable));
-        if (QWidget* warnings = counterWarnings(view, phoneLayout(this))) details->addWidget(warnings);
-        if (auto note = CounterOrderStart::orderNote(order.status()))
-            details->addWidget(new TextView(*note, CounterScreenState::style(13, &ToveraColors::mutedText)));
-        orderColumn_->insertWidget(orderColumn_->count() - 1, orderDetails_);
-    }
-    orderArea_->setMinimumHeight(minimum(4));
+    orderPanel_->render(minimum(4));
 }
 
 }  // namespace tovera

@@ -18,10 +18,15 @@ namespace tovera {
 class BusyBar;
 class CounterCatalogue;
 class CounterCataloguePanel;
-class CounterCustomerChoice;
 class CounterNotices;
+class CounterOrderPanel;
 class CounterOrderStart;
+class CounterPaidPanel;
+class CounterPaymentActions;
+class CounterPaymentPage;
+class CounterReviewPanel;
 class CounterScan;
+class CounterSecondaryPage;
 class CounterSearchField;
 class CounterToggles;
 class ScannerListener;
@@ -46,6 +51,7 @@ public:
     CounterScreenState& state() noexcept { return *state_; }
     CounterScan& scan() noexcept { return *scan_; }
     CounterOrderStart& orderStart() noexcept { return *start_; }
+    CounterPaymentActions& payments() noexcept { return *payments_; }
 
     // The height the working panels fill: 0 unless the window is wide, no notice shows and the height is known.
     static int fillHeight(bool wide, bool notices, std::optional<int> available);
@@ -57,6 +63,8 @@ protected:
 private:
     void render();
     void renderPage(const CounterView& view);
+    QWidget* mainPage();
+    QWidget* tillPage();
     // Puts the kept parts in the wide row or the narrow column.
     void arrange(bool wide);
     bool wide() const;
@@ -66,6 +74,7 @@ private:
     CounterOrderStart* start_;
     CounterScan* scan_;
     CounterCatalogue* cells_;
+    CounterPaymentActions* payments_;
     ScannerListener* listener_;
     QStackedLayout* pages_;
     QWidget* loading_;
@@ -73,16 +82,16 @@ private:
     QPushButton* load_;
     UpdateHold* hold_;
     BusyBar* busy_;
-    QScrollArea* scroll_;
+    QScrollArea* scroll_ = nullptr;
     CounterNotices* notices_;
     CounterToggles* toggles_;
     CounterSearchField* search_;
     CounterCataloguePanel* catalogue_;
-    QWidget* orderArea_;
-    CounterCustomerChoice* draft_;
-    QVBoxLayout* orderColumn_;
-    QWidget* orderDetails_ = nullptr;
-    QString orderShown_;
+    CounterOrderPanel* orderPanel_;
+    CounterReviewPanel* review_;
+    CounterPaidPanel* paid_;
+    CounterPaymentPage* paymentPage_ = nullptr;
+    CounterSecondaryPage* secondaryPage_ = nullptr;
     QWidget* arrangement_ = nullptr;
     std::optional<bool> arrangedWide_;
     bool loadStarted_ = false;

@@ -30,6 +30,7 @@ class QLineEdit;
 namespace tovera {
 
 class CounterController;
+class ReceiptPrinter;
 
 // How a host sets up one counter screen; built anew on every rebuild.
 struct CounterScreenConfig {
@@ -47,6 +48,8 @@ struct CounterScreenConfig {
     Callback onCustomerPayment;  // empty except on the Main
     SetInsurancePrice setInsurancePrice;
     std::optional<QString> businessDate;  // ISO day; the orders toggle then counts that day only
+    // This device's receipt printer, or none; asked for at each print.
+    std::function<QCoro::Task<ReceiptPrinter*>()> receiptPrinter;
 };
 
 // The text of one field the screen's parts share; a bound QLineEdit follows it.

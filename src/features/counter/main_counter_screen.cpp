@@ -91,13 +91,14 @@ void MainCounterHost::render() {
 }
 
 MainCounterScreen::MainCounterScreen(MainAuthController& auth, std::function<void()> onMainStatus, Navigate navigate,
-                                     Scheduler& scheduler, QWidget* parent)
+                                     Scheduler& scheduler, std::function<QCoro::Task<ReceiptPrinter*>()> receiptPrinter,
+                                     QWidget* parent)
     : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     host_ = new MainCounterHost(
         auth, onMainStatus,
-        [onMainStatus, navigate, &scheduler](CounterController& controller, MainCounterBackend& backend,
+        [onMainStatus, navigate, &scheduler, receiptPrinter](CounterController& controller, MainCounterBackend& backend,
                                              std::optional<QString> businessDate) {
             CounterScreenConfig config;
             config.controller = &controller;
@@ -110,6 +111,7 @@ MainCounterScreen::MainCounterScreen(MainAuthController& auth, std::function<voi
                 return backend.setInsurancePrice(std::move(orderId), std::move(companyId), std::move(copay));
             };
             config.businessDate = std::move(businessDate);
+            config.receiptPrinter = receiptPrinter;
             return new CounterScreen(std::move(config), scheduler);
         });
     layout->addWidget(host_);

@@ -60,7 +60,8 @@ public:
     using Navigate = std::function<void(const QString&)>;
 
     MainCounterScreen(MainAuthController& auth, std::function<void()> onMainStatus, Navigate navigate,
-                      Scheduler& scheduler, QWidget* parent = nullptr);
+                      Scheduler& scheduler, std::function<QCoro::Task<ReceiptPrinter*>()> receiptPrinter,
+                      QWidget* parent = nullptr);
 
     MainCounterHost& host() const noexcept { return *host_; }
 
