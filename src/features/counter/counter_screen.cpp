@@ -124,6 +124,8 @@ QWidget* CounterScreen::mainPage() {
     arrangement_ = new QWidget;
     column->addWidget(arrangement_, 1);
     scroll_->setWidget(page);
+    // The parts belong to the page from the start, shown or not.
+    arrange(false);
     return scroll_;
 }
 
