@@ -552,7 +552,9 @@ void CounterSecondaryPage::render() {
     if (receipted && parts_.paidPanel != nullptr) {
         parts_.paidPanel->render(*view, *view->order, columnHeight);
     } else if (parts_.renderCatalogue) {
-        parts_.renderCatalogue(columnHeight == 0 ? 0 : std::max(0, columnHeight - 68), width() < 640);
+        // Narrow by the width the catalogue gets: beside the order panel it has only its share of the row.
+        const int catalogueWidth = isWide ? (width() - 16) * 600 / 960 : width();
+        parts_.renderCatalogue(columnHeight == 0 ? 0 : std::max(0, columnHeight - 68), catalogueWidth < 640);
     }
     if (parts_.orderPanel != nullptr) parts_.orderPanel->render(columnHeight);
 }
