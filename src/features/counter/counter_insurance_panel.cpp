@@ -91,9 +91,12 @@ CounterInsuranceSection::CounterInsuranceSection(CounterScreenState& state, QWid
     copay_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     copay_->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QRegularExpression::anchoredPattern(QStringLiteral(R"(\d{0,3}(\.\d{0,4})?)"))), copay_));
-    auto* percent = new QAction(QStringLiteral("%"), copay_);
-    copay_->addAction(percent, QLineEdit::TrailingPosition);
-    copayColumn->addWidget(copay_);
+    auto* field = new QHBoxLayout;
+    field->setSpacing(6);
+    field->addWidget(copay_);
+    field->addWidget(new TextView(QStringLiteral("%"), TvTextStyle{15, QFont::DemiBold, &ToveraColors::mutedText}), 0,
+                     Qt::AlignVCenter);
+    copayColumn->addLayout(field);
     row->addWidget(copayBox_, 0, Qt::AlignBottom);
     choosing->addLayout(row);
     invalid_->setObjectName(QStringLiteral("counter-insurance-copay-invalid"));
@@ -176,7 +179,7 @@ void CounterInsuranceSection::render(const CounterView& view, const CounterOrder
 
     copayBox_->setVisible(current.has_value());
     copayLabel_->setText(ToveraLanguage::tr(QStringLiteral("Co-pay %"), QStringLiteral("نسبة التحمل %")));
-    copay_->setFixedWidth(phoneLayout(this) ? 110 : 140);
+    copayBox_->setFixedWidth(phoneLayout(this) ? 110 : 140);
     copay_->setLayoutDirection(ToveraLanguage::isArabic() ? Qt::RightToLeft : Qt::LeftToRight);
     copay_->setEnabled(editable_);
     invalid_->setText(ToveraLanguage::tr(QStringLiteral("Type the co-pay from the card, 0 to 100."),

@@ -60,7 +60,10 @@ QCoro::Task<std::optional<std::vector<PaymentLine>>> paymentDialog(QWidget* cont
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(new PaymentStep(std::move(config)));
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* step = new PaymentStep(std::move(config));
+    scroll->setWidget(step);
+    step->setAutoFillBackground(false);
     column->addWidget(scroll);
     dialog->resize(560, 640);
     dialog->open();
@@ -87,7 +90,9 @@ TvFormDialog* approvalDialog(const CounterView* view, const QString& amount, QWi
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(content);
+    content->setAutoFillBackground(false);
     TvForm form{ToveraLanguage::tr(QStringLiteral("Review approval"), QStringLiteral("مراجعة الاعتماد")),
                 ToveraLanguage::tr(QStringLiteral("Approve order"), QStringLiteral("اعتماد الطلب")), 480, std::nullopt,
                 QStringLiteral("counter-approve-confirm"), tvButton(TvButtonKind::approve)};

@@ -59,7 +59,14 @@ QScrollArea* plainScroll() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
     return scroll;
+}
+
+// The scroll area fills what it holds; the panel under it shows through instead.
+void scrollOver(QScrollArea* scroll, QWidget* content) {
+    scroll->setWidget(content);
+    content->setAutoFillBackground(false);
 }
 
 // Takes the kept widgets out of an arrangement that is about to go.
@@ -114,7 +121,7 @@ void FootedPanel::arrange() {
     scroll_->setParent(nullptr);
     while (QLayoutItem* item = column_->takeAt(0)) delete item;
     if (fill_) {
-        if (body_ != nullptr) scroll_->setWidget(body_);
+        if (body_ != nullptr) scrollOver(scroll_, body_);
         column_->addWidget(scroll_, 1);
         if (foot_ != nullptr) {
             column_->addSpacing(16);
@@ -315,6 +322,8 @@ QWidget* CounterTillPaymentPanel::head(const CounterView& view, const CounterOrd
     QLabel* title = selectableValue(number.value_or(ToveraLanguage::tr(QStringLiteral("Order"), QStringLiteral("طلب"))),
                                     QStringLiteral("payment-order-number"), number.has_value());
     title->setFont(TvTextStyle{18, QFont::DemiBold}.font());
+    // A number reads left to right but still stands at the start of an Arabic page.
+    if (number && ToveraLanguage::isArabic()) title->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     column->addWidget(title);
     column->addWidget(counterStatusChip(state_, order.status()), 0, Qt::AlignLeading);
     column->addWidget(new OrderTypeField(q(order.orderType()), {}));
@@ -509,7 +518,7 @@ void CounterPaymentPage::arrange(bool fill) {
         column->addSpacing(20);
         column->addWidget(approved_);
         column->addStretch(1);
-        scroll->setWidget(content);
+        scrollOver(scroll, content);
         arrangement_ = scroll;
     }
     outer_->addWidget(arrangement_);
@@ -552,7 +561,9 @@ void CounterSecondaryPage::render() {
     if (receipted && parts_.paidPanel != nullptr) {
         parts_.paidPanel->render(*view, *view->order, columnHeight);
     } else if (parts_.renderCatalogue) {
-        parts_.renderCatalogue(columnHeight == 0 ? 0 : std::max(0, columnHeight - 68), width() < 640);
+        // Narrow by the width the catalogue gets: beside the order panel it has only its share of the row.
+        const int catalogueWidth = isWide ? (width() - 16) * 600 / 960 : width();
+        parts_.renderCatalogue(columnHeight == 0 ? 0 : std::max(0, columnHeight - 68), catalogueWidth < 640);
     }
     if (parts_.orderPanel != nullptr) parts_.orderPanel->render(columnHeight);
 }
@@ -580,7 +591,7 @@ void CounterSecondaryPage::arrange(bool isWide) {
         column->addWidget(main_);
     }
     column->addStretch(1);
-    scroll->setWidget(content);
+    scrollOver(scroll, content);
     arrangement_ = scroll;
     outer_->addWidget(arrangement_);
 }

@@ -52,7 +52,7 @@ inline CounterController::RefreshStream silentRefreshes() {
 }
 
 // One order line with every value a cart needs.
-inline Json orderLine(const char* id, const char* stock, const char* unit, const char* quantity, const char* total,
+inline Json panelLine(const char* id, const char* stock, const char* unit, const char* quantity, const char* total,
                       const char* name = "Panadol") {
     return {{"id", id},
             {"branch_batch_stock_id", stock},
@@ -64,7 +64,7 @@ inline Json orderLine(const char* id, const char* stock, const char* unit, const
             {"discount_snapshot", {{"amount", "0.0000"}}}};
 }
 
-inline Json orderOf(const char* status, const char* grand, const char* captured, Json lines = Json::array()) {
+inline Json panelOrder(const char* status, const char* grand, const char* captured, Json lines = Json::array()) {
     return {{"order_id", "order-1"},
             {"status", status},
             {"version", "3"},
@@ -81,13 +81,13 @@ inline Json orderOf(const char* status, const char* grand, const char* captured,
 }
 
 // A closed order with the receipt the Main makes for it.
-inline Json closedOrder(const char* grand, const char* paid) {
-    Json order = orderOf("CLOSED", grand, paid, Json::array({orderLine("line-1", "stock-1", "unit-1", "1.000000", grand)}));
+inline Json paidOrder(const char* grand, const char* paid, Json lines = Json()) {
+    if (lines.is_null()) lines = Json::array({panelLine("line-1", "stock-1", "unit-1", "1.000000", grand)});
+    Json order = panelOrder("CLOSED", grand, paid, lines);
     order["sync_state"] = "pending";
     order["receipt"] = {{"closed_at", "2025-03-05T12:30:00Z"},
                         {"payments", Json::array({{{"method", "CASH"}, {"amount", paid}}})},
-                        {"lines", Json::array({{{"name", "Panadol"}, {"quantity", "1.000000"}, {"unit_code", "BOX"},
-                                                {"line_total", grand}}})},
+                        {"lines", lines},
                         {"order", {{"subtotal", grand}, {"discount_total", "0.0000"}, {"tax_total", "0.0000"},
                                    {"grand_total", grand}}}};
     return order;

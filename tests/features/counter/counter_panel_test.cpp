@@ -37,7 +37,7 @@ QString textsUnder(const QWidget* widget) {
 }
 
 std::optional<CounterOrder> orderIn(const char* status, const char* grand = "100.0000", const char* captured = "0.0000") {
-    return CounterOrder(orderOf(status, grand, captured));
+    return CounterOrder(panelOrder(status, grand, captured));
 }
 
 TEST(CounterOrderActions, FitTheOrderStateAndTheTerminal) {
@@ -85,12 +85,12 @@ protected:
 };
 
 TEST_F(CounterTotalsTest, TheMainShowsNetDiscountsTaxPaidSoFarAndTheTotal) {
-    Json order = orderOf("APPROVED", "112.5000", "20.0000");
+    Json order = panelOrder("APPROVED", "112.5000", "20.0000");
     order["subtotal"] = "125.0000";
     order["discount_total"] = "12.5000";
     order["tax_total"] = "0.0000";
     order["lines"] = Json::array(
-        {orderLine("line-1", "stock-1", "unit-1", "1.000000", "62.5000"), orderLine("line-2", "stock-2", "unit-1", "1.000000", "50.0000")});
+        {panelLine("line-1", "stock-1", "unit-1", "1.000000", "62.5000"), panelLine("line-2", "stock-2", "unit-1", "1.000000", "50.0000")});
     order["lines"][0]["discount_snapshot"] = {{"amount", "7.5000"}, {"lot_quoted_amount", "5.0000"}, {"customer_amount", "2.5000"}};
     order["lines"][1]["discount_snapshot"] = {{"amount", "5.0000"}, {"customer_amount", "2.5000"}};
     const auto rows = counterTotals(view(), CounterOrder(order), false, std::nullopt);
@@ -105,7 +105,7 @@ TEST_F(CounterTotalsTest, TheMainShowsNetDiscountsTaxPaidSoFarAndTheTotal) {
     EXPECT_TRUE(rows.back().grand);
 
     // No discount: no sign and no "Includes" rows; an open order has paid nothing yet.
-    const auto open = counterTotals(view(), CounterOrder(orderOf("OPEN", "100.0000", "0.0000")), false, std::nullopt);
+    const auto open = counterTotals(view(), CounterOrder(panelOrder("OPEN", "100.0000", "0.0000")), false, std::nullopt);
     EXPECT_EQ(open[1].value, QStringLiteral("EGP 0.00"));
     EXPECT_EQ(open.size(), 4u);
     EXPECT_EQ(open[2].label, QStringLiteral("Tax"));
@@ -116,7 +116,7 @@ TEST_F(CounterTotalsTest, AChosenInsurerSplitsTheLinesAndAPricingInsurerReplaces
     insured.credit = insuredCredit();
     insured.credit->lines = {insuredLine("a", 600000), insuredLine("b", 400000)};
     const CreditCompany company = companyOf("company-1", "Misr Health", "مصر للصحة", "0");
-    const CounterOrder order(orderOf("OPEN", "100.0000", "0.0000"));
+    const CounterOrder order(panelOrder("OPEN", "100.0000", "0.0000"));
     const auto rows = counterTotals(insured, order, false, InsuranceChoice{company, "20"});
     EXPECT_EQ(rows[3].label, QStringLiteral("Co-pay 20% · the patient pays"));
     EXPECT_EQ(rows[3].value, QStringLiteral("EGP 20.00"));
@@ -133,7 +133,7 @@ TEST_F(CounterTotalsTest, AChosenInsurerSplitsTheLinesAndAPricingInsurerReplaces
 }
 
 TEST_F(CounterTotalsTest, ATillShowsOnlyTheFeeAndTheTotal) {
-    Json order = orderOf("APPROVED", "115.0000", "20.0000");
+    Json order = panelOrder("APPROVED", "115.0000", "20.0000");
     order["order_type"] = "DELIVERY";
     order["delivery_fee"] = {{"id", "fee-1"}, {"name", "Near"}, {"price", "15.0000"}};
     EXPECT_EQ(shown(counterTotals(view(), CounterOrder(order), true, std::nullopt)),
@@ -144,9 +144,9 @@ TEST_F(CounterTotalsTest, ATillShowsOnlyTheFeeAndTheTotal) {
 class CounterPanelTest : public CounterPanelFixture {};
 
 TEST_F(CounterPanelTest, RemoveSendsTheCartWithoutThatLine) {
-    show(orderOf("OPEN", "150.0000", "0.0000",
-                 Json::array({orderLine("line-1", "stock-1", "unit-1", "2.000000", "100.0000"),
-                              orderLine("line-2", "stock-2", "unit-1", "1.000000", "50.0000")})));
+    show(panelOrder("OPEN", "150.0000", "0.0000",
+                 Json::array({panelLine("line-1", "stock-1", "unit-1", "2.000000", "100.0000"),
+                              panelLine("line-2", "stock-2", "unit-1", "1.000000", "50.0000")})));
     CounterOrderLines lines(state);
     lines.render(*controller.view(), *controller.view()->order, state.editable());
     auto* remove = lines.findChild<TvButton*>(QStringLiteral("counter-remove-line-1"));
@@ -161,7 +161,7 @@ TEST_F(CounterPanelTest, RemoveSendsTheCartWithoutThatLine) {
     ASSERT_EQ(edit.lines.size(), 1u);
     EXPECT_EQ(edit.lines[0].lineId, "line-2");
 
-    show(orderOf("OPEN", "50.0000", "0.0000", Json::array({orderLine("line-2", "stock-2", "unit-1", "1.000000", "50.0000")})));
+    show(panelOrder("OPEN", "50.0000", "0.0000", Json::array({panelLine("line-2", "stock-2", "unit-1", "1.000000", "50.0000")})));
     lines.render(*controller.view(), *controller.view()->order, state.editable());
     EXPECT_EQ(lines.findChild<TvButton*>(QStringLiteral("counter-remove-line-1")), nullptr);
     lines.findChild<TvButton*>(QStringLiteral("counter-remove-line-2"))->click();
@@ -173,9 +173,9 @@ TEST_F(CounterPanelTest, RemoveSendsTheCartWithoutThatLine) {
 }
 
 TEST_F(CounterPanelTest, TheReviewShowsTheLotsAndTheirBaseUnits) {
-    Json order = orderOf("APPROVED", "150.0000", "0.0000",
-                         Json::array({orderLine("line-1", "stock-1", "unit-box", "2.000000", "100.0000"),
-                                      orderLine("line-2", "stock-9", "unit-box", "1.000000", "50.0000")}));
+    Json order = panelOrder("APPROVED", "150.0000", "0.0000",
+                         Json::array({panelLine("line-1", "stock-1", "unit-box", "2.000000", "100.0000"),
+                                      panelLine("line-2", "stock-9", "unit-box", "1.000000", "50.0000")}));
     CounterView view;
     view.currency = "EGP";
     CounterChoice box;
@@ -210,7 +210,7 @@ TEST_F(CounterPanelTest, TheReviewShowsTheLotsAndTheirBaseUnits) {
 TEST_F(CounterPanelTest, ThePaidPanelShowsWhatWasPaidAndTheChange) {
     CounterView view;
     view.currency = "EGP";
-    Json order = closedOrder("100.0000", "150.0000");
+    Json order = paidOrder("100.0000", "150.0000");
     order.erase("sync_state");
     CounterPaidPanel panel(state, *actions);
     panel.render(view, CounterOrder(order), 0);
@@ -222,7 +222,7 @@ TEST_F(CounterPanelTest, ThePaidPanelShowsWhatWasPaidAndTheChange) {
     EXPECT_EQ(value("counter-paid-change"), QStringLiteral("EGP 50.00"));
     EXPECT_NE(panel.findChild<StatusChip*>(QStringLiteral("receipt-sync-unknown")), nullptr);
 
-    Json exact = closedOrder("100.0000", "100.0000");
+    Json exact = paidOrder("100.0000", "100.0000");
     exact["business_date"] = "2025-03-05";
     exact["sync_state"] = "applied";
     panel.render(view, CounterOrder(exact), 0);
@@ -279,17 +279,17 @@ protected:
 };
 
 TEST_F(TillPaymentPanelTest, OffersWhatFitsTheChosenOrder) {
-    show(orderOf("APPROVED", "100.0000", "0.0000"));
+    show(panelOrder("APPROVED", "100.0000", "0.0000"));
     render();
     EXPECT_TRUE(showing("counter-take-payment"));
     EXPECT_TRUE(showing("counter-close"));
 
-    show(orderOf("APPROVED", "100.0000", "100.0000"));
+    show(panelOrder("APPROVED", "100.0000", "100.0000"));
     render();
     EXPECT_FALSE(showing("counter-take-payment"));
     EXPECT_TRUE(showing("counter-close"));
 
-    show(orderOf("DECLINED", "100.0000", "0.0000"));
+    show(panelOrder("DECLINED", "100.0000", "0.0000"));
     render();
     EXPECT_FALSE(showing("counter-take-payment"));
     EXPECT_FALSE(showing("counter-close"));
@@ -297,7 +297,7 @@ TEST_F(TillPaymentPanelTest, OffersWhatFitsTheChosenOrder) {
 }
 
 TEST_F(TillPaymentPanelTest, TakePaymentOpensTheStepAndAnOrderClosedElsewhereShowsItsReceipt) {
-    show(orderOf("PAYMENT_PENDING", "100.0000", "40.0000"));
+    show(panelOrder("PAYMENT_PENDING", "100.0000", "40.0000"));
     render();
     panel.findChild<TvButton*>(QStringLiteral("counter-take-payment"))->click();
     EXPECT_EQ(state.payingOrderId, "order-1");
@@ -306,7 +306,7 @@ TEST_F(TillPaymentPanelTest, TakePaymentOpensTheStepAndAnOrderClosedElsewhereSho
     EXPECT_NE(panel.findChild<QWidget*>(QStringLiteral("payment-step-order-1")), nullptr);
 
     // Another terminal closed it meanwhile: the next refresh shows its receipt.
-    show(closedOrder("100.0000", "100.0000"));
+    show(paidOrder("100.0000", "100.0000"));
     render();
     EXPECT_EQ(panel.findChild<QWidget*>(QStringLiteral("payment-step-order-1")), nullptr);
     EXPECT_TRUE(showing("counter-next-sale"));
@@ -338,7 +338,7 @@ protected:
         credit.choice = InsuranceChoice{credit.companies[0], "12.5"};
         backend.nextView.credit = credit;
         backend.nextView.currency = "EGP";
-        show(orderOf("OPEN", "100.0000", "0.0000", Json::array({orderLine("line-1", "stock-1", "unit-1", "1.000000", "100.0000")})));
+        show(panelOrder("OPEN", "100.0000", "0.0000", Json::array({panelLine("line-1", "stock-1", "unit-1", "1.000000", "100.0000")})));
         section.resize(600, 200);
         section.show();
         QApplication::setActiveWindow(&section);
@@ -428,7 +428,7 @@ TEST_F(CounterInsuranceTest, AFailedStoreIsLoggedAndTheSectionShowsWhatIsStored)
 
 TEST_F(CounterInsuranceTest, TheSectionAppliesOnlyWhereTheMainOffersInsurance) {
     EXPECT_FALSE(section.isHidden());
-    Json walkIn = orderOf("OPEN", "100.0000", "0.0000");
+    Json walkIn = panelOrder("OPEN", "100.0000", "0.0000");
     walkIn["walk_in"] = true;
     CounterView view = *controller.view();
     view.credit->choice.reset();

@@ -31,14 +31,14 @@ protected:
         CounterPanelFixture::SetUp();
         scriptAnswers();
     }
-    CounterOrder approved() const { return CounterOrder(orderOf("APPROVED", "100.0000", "0.0000")); }
+    CounterOrder approved() const { return CounterOrder(panelOrder("APPROVED", "100.0000", "0.0000")); }
 };
 
 TEST_F(CounterPaymentActionsTest, APaymentThatCoversTheOrderClosesItAndPrintsOneReceipt) {
     choosePrinter();
-    show(orderOf("APPROVED", "100.0000", "0.0000"));
-    after("PAY", orderOf("PAYMENT_PENDING", "100.0000", "100.0000"));
-    after("CLOSE", closedOrder("100.0000", "100.0000"));
+    show(panelOrder("APPROVED", "100.0000", "0.0000"));
+    after("PAY", panelOrder("PAYMENT_PENDING", "100.0000", "100.0000"));
+    after("CLOSE", paidOrder("100.0000", "100.0000"));
     state.payingOrderId = "order-1";
 
     runTask(actions->payAndClose(approved(), cashOf("100.0000")));
@@ -54,8 +54,8 @@ TEST_F(CounterPaymentActionsTest, APaymentThatCoversTheOrderClosesItAndPrintsOne
 
 TEST_F(CounterPaymentActionsTest, NothingFollowsAPaymentThatLeavesTheOrderShortOrFails) {
     choosePrinter();
-    show(orderOf("APPROVED", "100.0000", "0.0000"));
-    after("PAY", orderOf("PAYMENT_PENDING", "100.0000", "99.9900"));
+    show(panelOrder("APPROVED", "100.0000", "0.0000"));
+    after("PAY", panelOrder("PAYMENT_PENDING", "100.0000", "99.9900"));
     runTask(actions->payAndClose(approved(), cashOf("99.9900")));
     EXPECT_EQ(kinds(), (std::vector<std::string>{"PAY"}));
 
@@ -72,7 +72,7 @@ TEST_F(CounterPaymentActionsTest, NothingFollowsAPaymentThatLeavesTheOrderShortO
 
 TEST_F(CounterPaymentActionsTest, PrintsRunOneAfterAnotherInTheOrderAsked) {
     choosePrinter();
-    show(closedOrder("100.0000", "100.0000"));
+    show(paidOrder("100.0000", "100.0000"));
     link->gate.emplace();
     const CounterOrder order = *controller.view()->order;
 
@@ -89,7 +89,7 @@ TEST_F(CounterPaymentActionsTest, PrintsRunOneAfterAnotherInTheOrderAsked) {
 }
 
 TEST_F(CounterPaymentActionsTest, WithoutAPrinterOnlyTheButtonSaysSo) {
-    show(closedOrder("100.0000", "100.0000"));
+    show(paidOrder("100.0000", "100.0000"));
     const CounterOrder order = *controller.view()->order;
     const auto printed = [](QFuture<void> queue) { ASSERT_TRUE(waitUntil([&] { return queue.isFinished(); })); };
 
@@ -107,9 +107,9 @@ TEST_F(CounterPaymentActionsTest, WithoutAPrinterOnlyTheButtonSaysSo) {
 
 TEST_F(CounterPaymentActionsTest, AFailedPrintIsLoggedAndNeverUndoesThePayment) {
     choosePrinter();
-    show(orderOf("APPROVED", "100.0000", "0.0000"));
-    after("PAY", orderOf("PAYMENT_PENDING", "100.0000", "100.0000"));
-    after("CLOSE", closedOrder("100.0000", "100.0000"));
+    show(panelOrder("APPROVED", "100.0000", "0.0000"));
+    after("PAY", panelOrder("PAYMENT_PENDING", "100.0000", "100.0000"));
+    after("CLOSE", paidOrder("100.0000", "100.0000"));
     link->failure = QStringLiteral("CONNECT_FAILED");
     FailureLogCapture log;
 
