@@ -132,8 +132,6 @@ QString CounterScreenState::money(const QString& currency, const QString& amount
     return displayMoney(currency, amount, ToveraLanguage::isArabic());
 }
 
-TvTextStyle CounterScreenState::label(QFont::Weight weight) { return TvTextStyle{13, weight, &ToveraColors::text}; }
-
 TvTextStyle CounterScreenState::style(qreal size, TvColor color, QFont::Weight weight) {
     return TvTextStyle{size, weight, color};
 }

@@ -148,7 +148,6 @@ public:
     static QString unfinished(const std::string& kind);
     std::pair<QString, TvTone> chip(const std::optional<OrderState>& status) const;
     static QString money(const QString& currency, const QString& amount);
-    static TvTextStyle label(QFont::Weight weight);
     static TvTextStyle style(qreal size, TvColor color = &ToveraColors::text, QFont::Weight weight = QFont::Normal);
     static QString iso(const QString& text);
     RowKey rowKey(const QString& rowId) { return rowKeys[rowId]; }
