@@ -136,6 +136,7 @@ void CounterOrderActions::render(const CounterView& view, const std::optional<Co
     payOnPaymentTerminal_->setEnabled(drafting);
     consumedNote_->setText(ToveraLanguage::tr(QStringLiteral("Stock was consumed on Main. Payment closes the order."),
                                               QStringLiteral("استُهلك المخزون على المحطة الرئيسية. الدفع يغلق الطلب.")));
+    actions_.wordNotPayingHere(*notPayingHere_);
     nextSale_->setText(newSaleWords());
     nextSale_->setEnabled(drafting);
     if (order) {

@@ -42,6 +42,7 @@ QCoro::Task<std::optional<std::vector<PaymentLine>>> paymentDialog(QWidget* cont
     auto result = std::make_shared<std::optional<std::vector<PaymentLine>>>();
     QPointer<QDialog> dialog = new QDialog(context->window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("counter-payment-dialog"));
     dialog->setWindowTitle(takePaymentWords());
     dialog->setModal(true);
     auto* column = new QVBoxLayout(dialog);
@@ -96,7 +97,9 @@ TvFormDialog* approvalDialog(const CounterView* view, const QString& amount, QWi
     TvForm form{ToveraLanguage::tr(QStringLiteral("Review approval"), QStringLiteral("مراجعة الاعتماد")),
                 ToveraLanguage::tr(QStringLiteral("Approve order"), QStringLiteral("اعتماد الطلب")), 480, std::nullopt,
                 QStringLiteral("counter-approve-confirm"), tvButton(TvButtonKind::approve)};
-    return new TvFormDialog(form, scroll, [](TvFormDialog& dialog) { dialog.accept(); }, parent);
+    auto* dialog = new TvFormDialog(form, scroll, [](TvFormDialog& shown) { shown.accept(); }, parent);
+    dialog->setObjectName(QStringLiteral("counter-approve-dialog"));
+    return dialog;
 }
 
 }  // namespace
@@ -128,6 +131,7 @@ QCoro::Task<void> CounterPaymentActions::decline(CounterOrder order) {
     confirm.confirmKey = QStringLiteral("counter-decline-confirm");
     confirm.cancelLabel = ToveraLanguage::tr(QStringLiteral("Keep order"), QStringLiteral("إبقاء الطلب"));
     confirm.confirmStyle = tvButton(TvButtonKind::delete_);
+    confirm.key = QStringLiteral("counter-decline-dialog");
     QCoro::Task<bool> asking = showTvConfirm(screen_, confirm);
     const bool confirmed = co_await std::move(asking);
     if (!self || !confirmed) co_return;
@@ -279,33 +283,42 @@ std::optional<ReceiptHeader> CounterPaymentActions::heading(const CounterView& v
 }
 
 NoticeBanner* CounterPaymentActions::noMethods() const {
-    if (state_.onMain())
-        return new NoticeBanner(
-            TvTone::warn,
-            ToveraLanguage::tr(QStringLiteral("The payment methods are not loaded on Main."),
-                               QStringLiteral("طرق الدفع غير محمّلة على المحطة الرئيسية.")),
-            ToveraLanguage::tr(QStringLiteral("Run Sync, then take the payment."), QStringLiteral("شغّل المزامنة ثم حصّل الدفع.")));
-    return new NoticeBanner(TvTone::warn,
-                            ToveraLanguage::tr(QStringLiteral("Main did not send its payment methods."),
-                                               QStringLiteral("لم ترسل المحطة الرئيسية طرق الدفع.")),
-                            ToveraLanguage::tr(QStringLiteral("Refresh, or check that Main is up to date."),
-                                               QStringLiteral("حدّث الصفحة، أو تأكد من أن المحطة الرئيسية محدّثة.")));
+    auto* notice = new NoticeBanner(TvTone::warn, {});
+    wordNoMethods(*notice);
+    return notice;
 }
 
 NoticeBanner* CounterPaymentActions::notPayingHere() const {
-    if (state_.config().paymentTerminal)
-        return new NoticeBanner(
-            TvTone::warn,
-            ToveraLanguage::tr(QStringLiteral("The Payment terminal is turned off for this branch."),
-                               QStringLiteral("محطة الدفع غير مفعلة لهذا الفرع.")),
-            ToveraLanguage::tr(
-                QStringLiteral("The owner turns it on in Pharmacy configuration › Payment terminal. Until then, take payment on Main."),
-                QStringLiteral("يفعّلها المالك من إعدادات الصيدلية › محطة الدفع. وحتى ذلك الحين، خذ الدفع على المحطة الرئيسية.")));
-    return new NoticeBanner(TvTone::warn,
-                            ToveraLanguage::tr(QStringLiteral("Payment is taken at the Payment terminal."),
-                                               QStringLiteral("يتم الدفع على محطة الدفع.")),
-                            ToveraLanguage::tr(QStringLiteral("This branch takes payment and closes orders on its Payment terminal."),
-                                               QStringLiteral("هذا الفرع يحصّل الدفع ويغلق الطلبات على محطة الدفع.")));
+    auto* notice = new NoticeBanner(TvTone::warn, {});
+    wordNotPayingHere(*notice);
+    return notice;
+}
+
+void CounterPaymentActions::wordNoMethods(NoticeBanner& notice) const {
+    if (state_.onMain()) {
+        notice.setDetail(ToveraLanguage::tr(QStringLiteral("The payment methods are not loaded on Main."),
+                                            QStringLiteral("طرق الدفع غير محمّلة على المحطة الرئيسية.")));
+        notice.setReason(ToveraLanguage::tr(QStringLiteral("Run Sync, then take the payment."), QStringLiteral("شغّل المزامنة ثم حصّل الدفع.")));
+        return;
+    }
+    notice.setDetail(ToveraLanguage::tr(QStringLiteral("Main did not send its payment methods."),
+                                        QStringLiteral("لم ترسل المحطة الرئيسية طرق الدفع.")));
+    notice.setReason(ToveraLanguage::tr(QStringLiteral("Refresh, or check that Main is up to date."),
+                                        QStringLiteral("حدّث الصفحة، أو تأكد من أن المحطة الرئيسية محدّثة.")));
+}
+
+void CounterPaymentActions::wordNotPayingHere(NoticeBanner& notice) const {
+    if (state_.config().paymentTerminal) {
+        notice.setDetail(ToveraLanguage::tr(QStringLiteral("The Payment terminal is turned off for this branch."),
+                                            QStringLiteral("محطة الدفع غير مفعلة لهذا الفرع.")));
+        notice.setReason(ToveraLanguage::tr(
+            QStringLiteral("The owner turns it on in Pharmacy configuration › Payment terminal. Until then, take payment on Main."),
+            QStringLiteral("يفعّلها المالك من إعدادات الصيدلية › محطة الدفع. وحتى ذلك الحين، خذ الدفع على المحطة الرئيسية.")));
+        return;
+    }
+    notice.setDetail(ToveraLanguage::tr(QStringLiteral("Payment is taken at the Payment terminal."), QStringLiteral("يتم الدفع على محطة الدفع.")));
+    notice.setReason(ToveraLanguage::tr(QStringLiteral("This branch takes payment and closes orders on its Payment terminal."),
+                                        QStringLiteral("هذا الفرع يحصّل الدفع ويغلق الطلبات على محطة الدفع.")));
 }
 
 TakePaymentButton::TakePaymentButton(CounterPaymentActions& actions, QWidget* parent)
@@ -326,12 +339,13 @@ void TakePaymentButton::render(const CounterView& view, const CounterOrder& orde
     button_->setText(takePaymentWords());
     const bool methods = view.paymentMethods.has_value();
     button_->setEnabled(!busy && methods);
-    if (methods == (notice_ == nullptr)) return;
-    delete notice_;
-    notice_ = nullptr;
-    if (!methods) {
+    if (!methods && notice_ == nullptr) {
         notice_ = actions_.noMethods();
         layout()->addWidget(notice_);
+    }
+    if (notice_ != nullptr) {
+        notice_->setVisible(!methods);
+        actions_.wordNoMethods(*notice_);
     }
 }
 

@@ -54,8 +54,11 @@ public:
     static std::optional<ReceiptHeader> heading(const CounterView& view);
 
     // Why payment cannot start: no payment methods, or not on this terminal.
+    // The words are read again on every render, so a language change reaches them.
     NoticeBanner* noMethods() const;
     NoticeBanner* notPayingHere() const;
+    void wordNoMethods(NoticeBanner& notice) const;
+    void wordNotPayingHere(NoticeBanner& notice) const;
 
 signals:
     // A print started or ended.

@@ -7,9 +7,11 @@
 #include <QTest>
 
 #include "counter_panel_fixture.h"
+#include "features/counter/counter_customer.h"
 #include "features/counter/counter_insurance_panel.h"
 #include "features/counter/counter_order_actions.h"
 #include "features/counter/counter_order_lines.h"
+#include "features/counter/counter_order_panel.h"
 #include "features/counter/counter_paid_panel.h"
 #include "features/counter/counter_receipt.h"
 #include "features/counter/counter_review_panel.h"
@@ -235,6 +237,51 @@ TEST_F(CounterPanelTest, ThePaidPanelShowsWhatWasPaidAndTheChange) {
     EXPECT_EQ(CounterReceipt::paperWidth(200), 240);
     EXPECT_EQ(receiptSyncLabel(QStringLiteral("incorporated")).second, TvTone::ok);
     EXPECT_EQ(receiptSyncLabel(QStringLiteral("rejected")).first, QStringLiteral("Sync refused: needs attention"));
+}
+
+TEST_F(CounterPanelTest, TheOrderPanelNamesTheOrderAndItsCustomer) {
+    CounterOrderStart start(state);
+    CounterOrderPanel panel(state, start, *actions, {});
+    // The draft's own "Change phone and ID" carries the same key while it hides.
+    const auto visible = [&](const char* key) {
+        const auto found = panel.findChildren<QWidget*>(QString::fromLatin1(key));
+        return std::any_of(found.begin(), found.end(), [&](QWidget* each) { return each->isVisibleTo(&panel); });
+    };
+    const auto number = [&] { return panel.findChild<QLabel*>(QStringLiteral("counter-order-number"))->text(); };
+    backend.nextView.points = pointsOffer();
+
+    Json named = panelOrder("OPEN", "100.0000", "0.0000");
+    show(named);
+    panel.render(0);
+    EXPECT_EQ(number(), QStringLiteral("CAI01-20250305-000017"));
+    EXPECT_TRUE(visible("counter-change-customer"));
+    EXPECT_TRUE(visible("counter-customer-points"));
+
+    Json walkIn = named;
+    walkIn["walk_in"] = true;
+    walkIn.erase("order_number");
+    show(walkIn);
+    panel.render(0);
+    EXPECT_EQ(number(), QStringLiteral("New order"));
+    EXPECT_TRUE(textsUnder(&panel).contains(QStringLiteral("Walk-in sale")));
+    EXPECT_FALSE(visible("counter-change-customer"));
+    EXPECT_FALSE(visible("counter-customer-points"));
+
+    Json unnamed = named;
+    unnamed.erase("customer_id");
+    show(unnamed);
+    panel.render(0);
+    EXPECT_TRUE(textsUnder(&panel).contains(QStringLiteral("Mona Adel")));
+    EXPECT_FALSE(visible("counter-change-customer"));
+
+    CounterScreenConfig till;
+    till.controller = &controller;
+    till.onTill = true;
+    state.setConfig(till);
+    show(named);
+    panel.render(0);
+    EXPECT_EQ(number(), QStringLiteral("CAI01-…000017"));
+    EXPECT_FALSE(visible("counter-change-customer"));
 }
 
 TEST(TillOrderCount, CountsInBothLanguages) {

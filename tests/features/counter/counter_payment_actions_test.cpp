@@ -3,6 +3,10 @@
 #include <QCoro/QCoroFuture>
 
 #include "counter_panel_fixture.h"
+#include "features/counter/interaction_banner.h"
+#include "payment_fixture.h"
+#include "ui/controls/tv_dialogs.h"
+#include "ui/controls_fixture.h"
 #include "features/counter/order_money.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/failures.h"
@@ -122,6 +126,55 @@ TEST_F(CounterPaymentActionsTest, AFailedPrintIsLoggedAndNeverUndoesThePayment) 
     EXPECT_EQ(noticeText(notices), QStringLiteral("The receipt did not print. The order is paid."));
     EXPECT_EQ(controller.view()->order->status(), OrderState::closed);
     EXPECT_FALSE(state.printing);
+}
+
+TEST_F(CounterPaymentActionsTest, ApproveAndDeclineAskFirstAndSendTheVersionShown) {
+    backend.nextView.currency = "EGP";
+    backend.nextView.warnings = {};
+    backend.nextView.warningsNeedMedicalData = true;
+    show(panelOrder("OPEN", "150.0000", "0.0000"));
+    screen.show();
+    const CounterOrder open = *controller.view()->order;
+
+    for (const bool yes : {false, true}) {
+        runCounterStep(actions->approve(open));
+        auto* dialog = openDialog<TvFormDialog>(QStringLiteral("counter-approve-dialog"));
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->findChild<TextView*>(QStringLiteral("counter-approve-question"))->text(),
+                  QStringLiteral("Approve this order for EGP 150.00? Main takes the stock once, from the lots that expire first."));
+        // No check could run: the interaction banner stands above the question.
+        EXPECT_NE(dialog->findChild<InteractionBanner*>(), nullptr);
+        if (yes) dialog->submitButton()->click();
+        else dialog->cancelButton()->click();
+        ASSERT_TRUE(waitUntil([this] { return !controller.busy(); }));
+        settle();
+    }
+    ASSERT_EQ(kinds(), (std::vector<std::string>{"APPROVE"}));
+    EXPECT_EQ(backend.prepared[0].expectedVersion, "3");
+
+    for (const bool yes : {false, true}) {
+        runCounterStep(actions->decline(open));
+        auto* dialog = openDialog<TvConfirmDialog>(QStringLiteral("counter-decline-dialog"));
+        ASSERT_NE(dialog, nullptr);
+        (yes ? dialog->confirmButton() : dialog->cancelButton())->click();
+        ASSERT_TRUE(waitUntil([this] { return !controller.busy(); }));
+        settle();
+    }
+    EXPECT_EQ(kinds(), (std::vector<std::string>{"APPROVE", "DECLINE"}));
+}
+
+TEST_F(CounterPaymentActionsTest, CancellingThePaymentStepChangesNothing) {
+    backend.nextView.currency = "EGP";
+    backend.nextView.paymentMethods = std::vector<PaymentMethodRef>{cash()};
+    show(panelOrder("APPROVED", "150.0000", "0.0000"));
+    screen.show();
+    runCounterStep(actions->takePayment(approved()));
+    auto* dialog = openDialog<QDialog>(QStringLiteral("counter-payment-dialog"));
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<TvButton*>(QStringLiteral("payment-cancel"))->click();
+    settle();
+    EXPECT_EQ(openDialog<QDialog>(QStringLiteral("counter-payment-dialog")), nullptr);
+    EXPECT_TRUE(kinds().empty());
 }
 
 TEST_F(CounterPaymentActionsTest, TheReceiptHeadingNeedsAPharmacyName) {
