@@ -10,6 +10,7 @@
 #include "app/app_routes.h"
 #include "app/user_routes.h"
 #include "features/auth/auth_controller.h"
+#include "features/counter/main_counter_screen.h"
 #include "features/main/main_acquisition_repository.h"
 #include "features/main/main_acquisition_store.h"
 #include "features/main/main_auth_controller.h"
@@ -133,6 +134,18 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
         .frame = RouteFrame{.kind = QStringLiteral("main"), .section = QStringLiteral("sync")},
         .page = [&main, &preferences, openPrinter](Router& router) -> QWidget* {
             return new MainScreen(main, [&router] { router.goLater(QStringLiteral("/")); }, preferences, openPrinter);
+        },
+    });
+    counterScheduler_ = std::make_unique<QtScheduler>();
+    routes.push_back(Route{
+        .path = QStringLiteral("/main/sale"),
+        .redirect = mainRedirect(*signIn_),
+        .frame = RouteFrame{.kind = QStringLiteral("main"), .section = QStringLiteral("sale")},
+        .page = [this, &main](Router& router) -> QWidget* {
+            return new MainCounterScreen(
+                main, [&router] { router.goLater(QStringLiteral("/main")); },
+                [&router](const QString& location) { router.goLater(location); }, *counterScheduler_,
+                [this] { return receiptPrinter_->forThisDevice(); });
         },
     });
     const std::function<void()> signOut = [this] { signOutUser(); };

@@ -106,6 +106,7 @@ private:
     std::unique_ptr<Router> router_;
     // This computer's receipt printer, chosen from the Main's page.
     std::unique_ptr<QtScheduler> printerScheduler_;
+    std::unique_ptr<QtScheduler> counterScheduler_;
     std::shared_ptr<PrinterLink> printerLinks_;
     std::unique_ptr<DeviceReceiptPrinter> receiptPrinter_;
     QWidget* content_ = nullptr;

@@ -184,6 +184,25 @@ TEST_F(MainTerminalEndToEndTest, AMainSignsInIsRestoredAtTheNextStartAndIsSigned
     saveLooks(QStringLiteral("main-signed-out"));
 }
 
+TEST_F(MainTerminalEndToEndTest, TheSalePageWaitsForTheMainsSignInThenSellsOnItsRuntime) {
+    startApp();
+    app_->router().go(QStringLiteral("/main/sale"));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("main-login-submit")); }));
+    EXPECT_EQ(app_->router().location(), QStringLiteral("/main"));
+
+    QTest::keyClicks(find<QLineEdit>(QStringLiteral("main-login-account")), QStringLiteral("A-1001"));
+    QTest::keyClicks(find<QLineEdit>(QStringLiteral("main-login-username")), QStringLiteral("Till One"));
+    QTest::keyClicks(find<QLineEdit>(QStringLiteral("main-login-password")), QStringLiteral("secret words"));
+    QTest::keyClick(find<QLineEdit>(QStringLiteral("main-login-password")), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("main-full-sync")); }));
+
+    app_->router().go(QStringLiteral("/main/sale"));
+    // A Main that has not installed its pharmacy has no counter to show yet: the load is offered again.
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("counter-load")); })) << "the counter did not try to load";
+    EXPECT_EQ(app_->router().location(), QStringLiteral("/main/sale"));
+    saveLooks(QStringLiteral("main-sale-not-loaded"));
+}
+
 TEST_F(MainTerminalEndToEndTest, ABuildWithoutAServiceOriginSaysSoAndCannotSignIn) {
     window_ = std::make_unique<HostWindow>();
     window_->open(QStringLiteral("Tovera POS"), QPoint(10, 10), QSize(1280, 720));

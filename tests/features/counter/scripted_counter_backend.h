@@ -37,6 +37,9 @@ public:
     std::optional<Json> storedUi;
     CounterView nextView;
     std::optional<CallGate> readGate;
+    // The hits of each search, and a gate each search waits at (one per search, in order).
+    std::function<std::vector<CatalogueHit>(const std::string&)> searchHits;
+    std::vector<CallGate> searchGates;
 
     std::vector<CounterPreparation> prepared;
     std::vector<std::string> executed;  // action ids
@@ -81,7 +84,11 @@ public:
     }
     QCoro::Task<std::vector<CatalogueHit>> searchCatalogue(std::string text) override {
         searches.push_back(text);
-        co_return std::vector<CatalogueHit>{};
+        if (searches.size() <= searchGates.size()) {
+            QFuture<void> gate = searchGates[searches.size() - 1].future();
+            co_await gate;
+        }
+        co_return searchHits ? searchHits(text) : std::vector<CatalogueHit>{};
     }
     QCoro::Task<AlternativesAnswer> alternatives(std::string) override { throw StateError("not scripted"); }
     QCoro::Task<ProductMedical> productMedical(std::string) override { throw StateError("not scripted"); }

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+#include <vector>
+
+#include "protocol/medical/alternatives_answer.h"
+#include "protocol/sales/counter_wire.h"
+#include "ui/design/tv_button.h"
+
+namespace tovera {
+
+class CounterScan;
+class CounterScreenState;
+
+// The small cells of the counter's catalogue: unit and availability texts,
+// the name cell, cards, the "Not in stock here" section, and the
+// alternatives flow that ends in the scan's add path.
+class CounterCatalogue final : public QObject {
+    Q_OBJECT
+public:
+    CounterCatalogue(CounterScreenState& state, CounterScan& scan, QObject* parent = nullptr);
+
+    static QString unitOf(const CounterChoice& choice);
+    static QString unitIn(const CounterChoice& choice);
+    static QString unitsIn(const CounterChoice& choice, const QString& count);
+    // Whole units when the choice has a factor above zero, else the base quantity.
+    static QString availableIn(const CounterChoice& choice);
+    static QWidget* availableCell(const CounterChoice& choice);
+    // One line that shrinks to fit, end-aligned; right to left only for money in Arabic.
+    static QWidget* amount(const QString& text, bool money = false, bool bold = false);
+    // One end-aligned line in the brand colour that shrinks to fit, in the page's direction.
+    static QWidget* brandLine(const QString& text);
+    static QWidget* cutName(const QString& name);
+    static TvButtonStyle pillStyle(TvButtonKind kind);
+    static TvButtonStyle addStyle() { return pillStyle(TvButtonKind::primary); }
+    // The pin icon and the storage place in the brand colour.
+    static QWidget* placeLine(const QString& place, const CounterChoice& choice);
+    // A rounded card: its lines, then the details control at the start and the trailing one at the end.
+    static QWidget* card(QWidget* trailing, QWidget* details, const QString& key, const std::vector<QWidget*>& lines);
+
+    QWidget* nameCell(const CounterChoice& choice, QWidget* child);
+    QWidget* detailsLink(const QString& key, const QString& productId, const QString& name,
+                         const std::optional<QString>& rowKey, bool tall = false);
+    QWidget* alternativesButton(const QString& key, const QString& productId, const QString& name);
+    QWidget* notInStock(const std::vector<CatalogueHit>& hits, int end = 16, bool narrow = false);
+
+    QCoro::Task<void> openAlternatives(QString productId);
+    QCoro::Task<void> addAlternative(AlternativeItem item);
+
+private:
+    QWidget* hitLines(const CatalogueHit& hit, QWidget* details);
+    QWidget* hitAlternatives(const CatalogueHit& hit);
+    static bool shown(const QPointer<CounterCatalogue>& self);
+    void say(const QString& text) const;
+
+    CounterScreenState& state_;
+    CounterScan& scan_;
+};
+
+}  // namespace tovera

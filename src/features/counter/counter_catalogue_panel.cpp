@@ -1,0 +1,394 @@
+#include "features/counter/counter_catalogue_panel.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include <numeric>
+
+#include "features/counter/counter_catalogue_cells.h"
+#include "features/counter/counter_controller.h"
+#include "features/counter/counter_scan.h"
+#include "features/counter/counter_screen_state.h"
+#include "features/counter/lot_discount_labels.h"
+#include "ui/controls/panel_heading.h"
+#include "ui/controls/tovera_panel.h"
+#include "ui/controls/tv_table.h"
+#include "ui/controls/two_line.h"
+#include "ui/controls/wrap_layout.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
+#include "ui/design/tv_button.h"
+#include "ui/display_formats.h"
+#include "ui/tovera_language.h"
+
+namespace tovera {
+namespace {
+
+QString fromStd(const std::string& text) { return QString::fromStdString(text); }
+
+std::optional<QString> fromStd(const std::optional<std::string>& text) {
+    return text ? std::optional(QString::fromStdString(*text)) : std::nullopt;
+}
+
+QString idsOf(const CounterChoice& choice) { return fromStd(choice.stockId + "-" + choice.unitId); }
+
+bool contains(const std::optional<std::string>& text, const QString& lowered) {
+    return text && fromStd(*text).toLower().contains(lowered);
+}
+
+// Lower-cased names and places contain the lower-cased text; codes contain it as typed.
+bool rowMatches(const CounterProductRow& row, const QString& search) {
+    if (search.isEmpty()) return true;
+    const QString lowered = search.toLower();
+    const std::string typed = search.toStdString();
+    for (const auto& choice : row.choices()) {
+        if (fromStd(choice.name).toLower().contains(lowered) || contains(choice.nameAr, lowered) ||
+            contains(choice.storagePlace, lowered))
+            return true;
+        for (const auto& code : choice.codes)
+            if (code.find(typed) != std::string::npos) return true;
+    }
+    return false;
+}
+
+TextView* muted(const QString& text) {
+    return new TextView(text, CounterScreenState::style(13, &ToveraColors::mutedText));
+}
+
+}  // namespace
+
+QWidget* counterPanel(QWidget* child, const QString& subtitle, const QString& title, int minHeight, QWidget* footer,
+                      QWidget* trailing) {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* heading = new PanelHeading(title, subtitle, trailing);
+    heading->setContentsMargins(20, 18, 20, 12);
+    column->addWidget(heading);
+    child->setMinimumHeight(std::max(0, minHeight - 86 - (footer != nullptr ? 48 : 0)));
+    column->addWidget(child, 1);
+    if (footer != nullptr) {
+        auto* holder = new QWidget;
+        auto* inset = new QVBoxLayout(holder);
+        inset->setContentsMargins(20, 12, 20, 12);
+        inset->addWidget(footer);
+        column->addWidget(holder);
+    }
+    auto* panel = new ToveraPanel(content, EdgeInsets::all(0), 12);
+    panel->setMinimumHeight(minHeight);
+    return panel;
+}
+
+CounterSearchField::CounterSearchField(CounterScreenState& state, CounterScan& scan, QWidget* parent)
+    : QWidget(parent), state_(state), scan_(scan) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    box_ = new QLineEdit;
+    box_->setObjectName(QStringLiteral("counter-search"));
+    box_->setClearButtonEnabled(false);
+    bindTextField(box_, state_.search, &state_.searchFocus);
+    box_->installEventFilter(this);
+    connect(box_, &QLineEdit::textEdited, this, [this](const QString& text) { scan_.searchChanged(text); });
+    connect(box_, &QLineEdit::returnPressed, this, [this] { scan_.submitted(box_->text()); });
+    ready_ = new TextView(QString(), CounterScreenState::style(13, &ToveraColors::mutedText), box_);
+    ready_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    column->addWidget(box_);
+    busy_ = new QProgressBar;
+    busy_->setObjectName(QStringLiteral("counter-search-busy"));
+    busy_->setRange(0, 0);
+    busy_->setTextVisible(false);
+    busy_->setFixedHeight(2);
+    busy_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QSizePolicy keep = busy_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    busy_->setSizePolicy(keep);
+    column->addWidget(busy_);
+    state_.searchKey = this;
+    render();
+}
+
+bool CounterSearchField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == box_ && event->type() == QEvent::MouseButtonPress) scan_.searchToTop();
+    if (watched == box_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange))
+        placeReady();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CounterSearchField::placeReady() {
+    // The label sits inside the box at its end; the typed text stops short of it.
+    const QSize size = ready_->sizeHint();
+    const int inset = 16;
+    const int x = box_->isRightToLeft() ? inset : box_->width() - inset - size.width();
+    ready_->setGeometry(x, (box_->height() - size.height()) / 2, size.width(), size.height());
+    const int room = size.width() + 2 * inset;
+    box_->setTextMargins(box_->isRightToLeft() ? room : 8, 0, box_->isRightToLeft() ? 8 : room, 0);
+}
+
+void CounterSearchField::render() {
+    box_->setPlaceholderText(ToveraLanguage::tr("Scan barcode or search medicine…", "امسح الباركود أو ابحث عن دواء…"));
+    const int padding = state_.config().onTill ? 15 : 17;
+    box_->setMinimumHeight(2 * padding + 22);
+    ready_->setText(ToveraLanguage::tr("Scanner ready", "الماسح جاهز"));
+    busy_->setVisible(state_.searchingGeneration.has_value());
+    placeReady();
+}
+
+CounterCataloguePanel::CounterCataloguePanel(CounterScreenState& state, CounterScan& scan, CounterCatalogue& cells,
+                                             QWidget* parent)
+    : QWidget(parent), state_(state), scan_(scan), cells_(cells) {
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+}
+
+std::vector<CounterProductRow> CounterCataloguePanel::matching(const std::vector<CounterChoice>& choices,
+                                                               const QString& search, std::size_t* total) {
+    std::vector<CounterProductRow> rows = productRows(choices);
+    if (total != nullptr) *total = rows.size();
+    std::vector<CounterProductRow> kept;
+    for (auto& row : rows) {
+        if (kept.size() == kMostRows) break;
+        if (rowMatches(row, search)) kept.push_back(std::move(row));
+    }
+    return kept;
+}
+
+void CounterCataloguePanel::render(const CounterView& view, const CataloguePanelInput& input) {
+    std::size_t total = 0;
+    const std::vector<CounterProductRow> rows = matching(view.choices, state_.search.text(), &total);
+    const bool insured = !input.narrow && !state_.config().onTill && view.credit && view.credit->pricedCompany &&
+                         view.order && view.order->status() == OrderState::open &&
+                         isBlankText(state_.search.text()) && insurancePrices;
+    QStringList signature{QString::number(reinterpret_cast<quintptr>(&view)), input.editable ? "e" : "",
+                          input.narrow ? "n" : "", QString::number(input.minHeight), insured ? "i" : "",
+                          ToveraLanguage::tr("en", "ar"), state_.hitsStale ? "s" : "", state_.hitsFromScan ? "f" : "",
+                          QString::number(ToveraLook::instance().theme().dark)};
+    for (const auto& row : rows) signature << idsOf(row.shown());
+    signature << "|";
+    for (const auto& hit : state_.hits) signature << fromStd(hit.productId);
+    const QString joined = signature.join(QChar(0x1f));
+    if (joined == signature_ && shown_ != nullptr) return;
+    signature_ = joined;
+
+    QWidget* next = nullptr;
+    if (insured) {
+        next = insurancePrices(view, *view.credit->pricedCompany, input.minHeight);
+    } else {
+        QWidget* content = body(view, rows, input);
+        const QString title = ToveraLanguage::tr("Available medicines", "الأدوية المتاحة");
+        auto* count = muted(ToveraLanguage::tr("Showing %1 of %2 medicines · Type to narrow",
+                                               "يعرض %1 من %2 دواء · اكتب للتصفية")
+                                .arg(groupDigits(QString::number(rows.size())), groupDigits(QString::number(total))));
+        count->setObjectName(QStringLiteral("counter-catalogue-count"));
+        if (input.narrow) {
+            next = new QWidget;
+            auto* column = new QVBoxLayout(next);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(12);
+            auto* heading = new QHBoxLayout;
+            heading->addWidget(new TextView(title, CounterScreenState::style(18, &ToveraColors::text, QFont::DemiBold)), 1);
+            if (state_.config().onTill && input.toggles != nullptr) heading->addWidget(input.toggles);
+            column->addLayout(heading);
+            column->addWidget(content);
+            if (state_.config().onTill) delete count;
+            else column->addWidget(count);
+        } else if (state_.config().onTill) {
+            delete count;
+            next = counterPanel(content,
+                                ToveraLanguage::tr("Stock as Main reports it right now", "المخزون كما تبلغه المحطة الرئيسية الآن"),
+                                title, input.minHeight, nullptr, input.toggles);
+        } else {
+            next = counterPanel(content,
+                                ToveraLanguage::tr("Prices and availability per unit · Lots sell first-expiry-first",
+                                                   "السعر والمتاح لكل وحدة · تُباع التشغيلات الأقرب انتهاءً أولاً"),
+                                title, input.minHeight, count);
+        }
+    }
+    next->setObjectName(QStringLiteral("counter-catalogue"));
+    // The press that led here may come from inside the old panel.
+    if (shown_ != nullptr) {
+        shown_->hide();
+        shown_->deleteLater();
+    }
+    shown_ = next;
+    layout_->addWidget(shown_);
+}
+
+QWidget* CounterCataloguePanel::body(const CounterView& view, const std::vector<CounterProductRow>& rows,
+                                     const CataloguePanelInput& input) {
+    const auto offers = offersAlternatives(view);
+    const bool widened = std::any_of(view.choices.begin(), view.choices.end(), offers);
+    std::vector<CatalogueHit> hits;
+    for (const auto& hit : state_.hits) {
+        const bool inRows = std::any_of(rows.begin(), rows.end(), [&](const CounterProductRow& row) {
+            return row.shown().productId == hit.productId;
+        });
+        if (state_.hitsFromScan || !inRows) hits.push_back(hit);
+    }
+    QStringList kept;
+    for (const auto& row : rows) kept << QStringLiteral("stock-") + idsOf(row.shown());
+    for (const auto& hit : hits) kept << QStringLiteral("hit-") + fromStd(hit.productId);
+    state_.rowKeys.keep(kept);
+    for (const QString& id : kept) state_.rowKey(id);
+
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(input.narrow ? 8 : 0);
+    if (view.choices.empty()) {
+        auto* empty = muted(ToveraLanguage::tr("No medicines with stock and a price are ready to sell yet.",
+                                               "لا توجد أدوية لها مخزون وسعر جاهزة للبيع بعد."));
+        empty->setObjectName(QStringLiteral("counter-no-medicines"));
+        empty->setContentsMargins(input.narrow ? 0 : 20, 8, 20, 8);
+        column->addWidget(empty);
+    } else if (input.narrow) {
+        for (const auto& row : rows)
+            column->addWidget(choiceCard(view, row, add(row, offers(row.shown()), input.editable)));
+    } else {
+        column->addWidget(table(view, rows, state_.config().onTill, widened, input.editable));
+    }
+    if (!hits.empty()) {
+        if (input.narrow) {
+            column->addWidget(cells_.notInStock(hits, 16, true));
+        } else if (!state_.config().onTill) {
+            // Lines the hit buttons up with the table's action column, before its 16 px spacer.
+            const int flexSum = 816;
+            const int end = (std::max(width(), 400) - 16) * 16 / flexSum + 16;
+            column->addWidget(cells_.notInStock(hits, end));
+        } else {
+            column->addWidget(cells_.notInStock(hits));
+        }
+    }
+    column->addStretch(1);
+    return holder;
+}
+
+QWidget* CounterCataloguePanel::table(const CounterView& view, const std::vector<CounterProductRow>& rows,
+                                      bool compact, bool widened, bool editable) {
+    const auto offers = offersAlternatives(view);
+    const bool arabic = ToveraLanguage::isArabic();
+    std::vector<TvColumn> columns;
+    if (compact) {
+        columns = {{ToveraLanguage::tr("Medicine", "الدواء"), widened ? 210 : 250, false},
+                   {ToveraLanguage::tr("Unit", "الوحدة"), widened ? 90 : 110, false},
+                   {ToveraLanguage::tr("Avail.", "المتاح"), 80, true},
+                   {ToveraLanguage::tr("Price", "السعر"), 90, true},
+                   {QString(), widened ? 130 : 70, true}};
+    } else {
+        columns = {{ToveraLanguage::tr("Medicine", "الدواء"), widened ? 250 : 290, false},
+                   {ToveraLanguage::tr("Unit / batch", "الوحدة / التشغيلة"), widened ? 150 : 190, false},
+                   {ToveraLanguage::tr("Available", "المتاح"), 110, true},
+                   {ToveraLanguage::tr("Price", "السعر"), 110, true},
+                   {QString(), widened ? 180 : 100, true},
+                   {QString(), 16, false}};
+    }
+    std::vector<TvTableRow> body;
+    for (const auto& row : rows) {
+        const CounterChoice& choice = row.shown();
+        const QString name = fromStd(choice.shownName(arabic));
+        TvTableRow line;
+        line.key = QStringLiteral("stock-") + idsOf(choice);
+        if (compact) {
+            QWidget* nameText = choice.blocked ? CounterCatalogue::cutName(name)
+                                               : static_cast<QWidget*>(new TwoLine(name, rowBatches(row)));
+            auto* units = new TextView(rowUnits(row), CounterScreenState::style(13));
+            units->setMaxLines(2);
+            line.cells = {cells_.nameCell(choice, nameText), units, CounterCatalogue::availableCell(choice),
+                          priceCell(choice, std::nullopt), add(row, offers(choice), editable)};
+        } else {
+            line.cells = {cells_.nameCell(choice, CounterCatalogue::cutName(name)), rowUnitBatch(row),
+                          CounterCatalogue::availableCell(choice), priceCell(choice, fromStd(view.currency)),
+                          add(row, offers(choice), editable)};
+        }
+        body.push_back(std::move(line));
+    }
+    return new TvTable(std::move(columns), std::move(body), compact ? 64 : 66);
+}
+
+QWidget* CounterCataloguePanel::add(const CounterProductRow& row, bool offered, bool editable) {
+    const CounterChoice& choice = row.shown();
+    auto* button = new TvButton(CounterCatalogue::addStyle(), ToveraLanguage::tr("Add", "إضافة"));
+    button->setObjectName(QStringLiteral("counter-add-") + idsOf(choice));
+    button->setEnabled(editable && !row.units().empty());
+    QPointer<CounterScan> scan = &scan_;
+    connect(button, &QPushButton::clicked, button, [scan, row] {
+        if (scan) runCounterStep(scan->addProduct(row));
+    });
+    if (!offered) return button;
+    auto* wrap = new QWidget;
+    auto* layout = new WrapLayout(wrap, 8);
+    layout->setAlignment(Qt::AlignTrailing);
+    layout->addWidget(cells_.alternativesButton(QStringLiteral("counter-alternatives-") + idsOf(choice),
+                                                fromStd(choice.productId.value_or("")),
+                                                fromStd(choice.shownName(ToveraLanguage::isArabic()))));
+    layout->addWidget(button);
+    return wrap;
+}
+
+QString CounterCataloguePanel::rowUnits(const CounterProductRow& row) {
+    QStringList units;
+    for (const auto& choice : row.unitNames()) units << CounterCatalogue::unitOf(choice);
+    return units.join(QStringLiteral(" · "));
+}
+
+QString CounterCataloguePanel::rowBatches(const CounterProductRow& row) {
+    const std::size_t batches = row.batches();
+    const CounterChoice& shown = row.shown();
+    if (batches <= 1) return CounterScreenState::batchLine(fromStd(shown.batch), fromStd(shown.firstExpiry));
+    return ToveraLanguage::tr("%1 batches · %2", "%1 تشغيلات · %2")
+        .arg(QString::number(batches), CounterScreenState::expiry(fromStd(shown.firstExpiry)));
+}
+
+QWidget* CounterCataloguePanel::rowUnitBatch(const CounterProductRow& row) {
+    if (!row.shown().blocked) return new TwoLine(rowUnits(row), rowBatches(row));
+    auto* units = new TextView(rowUnits(row), CounterScreenState::style(14));
+    units->setMaxLines(2);
+    return units;
+}
+
+QWidget* CounterCataloguePanel::priceCell(const CounterChoice& choice, const std::optional<QString>& currency) {
+    const QString price = fromStd(choice.priceAfter());
+    const bool discounted = choice.lotPercent.has_value();
+    QWidget* shown = currency ? CounterCatalogue::amount(CounterScreenState::money(*currency, price), true, discounted)
+                              : CounterCatalogue::amount(displayDecimal(price), false, discounted);
+    if (!discounted) return shown;
+    auto* cell = new QWidget;
+    cell->setObjectName(QStringLiteral("lot-discount-") + idsOf(choice));
+    state_.rowKey(cell->objectName());
+    auto* column = new QVBoxLayout(cell);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addWidget(shown);
+    column->addWidget(CounterCatalogue::brandLine(lotWasLabel(choice)));
+    return cell;
+}
+
+QWidget* CounterCataloguePanel::choiceCard(const CounterView& view, const CounterProductRow& row, QWidget* add) {
+    const CounterChoice& choice = row.shown();
+    const bool arabic = ToveraLanguage::isArabic();
+    std::vector<QWidget*> lines;
+    auto* first = new QWidget;
+    auto* top = new QHBoxLayout(first);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(8);
+    auto* name = new TextView(fromStd(choice.shownName(arabic)), CounterScreenState::style(15, &ToveraColors::text, QFont::Bold));
+    top->addWidget(name, 1);
+    top->addWidget(priceCell(choice, fromStd(view.currency)));
+    lines.push_back(first);
+    lines.push_back(muted(choice.blocked ? rowUnits(row) : rowUnits(row) + " · " + rowBatches(row)));
+    lines.push_back(muted(choice.blocked ? ToveraLanguage::tr("No stock", "نفد المخزون")
+                                         : ToveraLanguage::tr("%1 available", "%1 متاح").arg(CounterCatalogue::availableIn(choice))));
+    if (choice.storagePlace) lines.push_back(CounterCatalogue::placeLine(fromStd(*choice.storagePlace), choice));
+    const std::optional<std::string> productId = choice.productId ? choice.productId : choice.localProductId;
+    QWidget* details = productId ? cells_.detailsLink(QStringLiteral("counter-details-") + idsOf(choice),
+                                                      fromStd(*productId), fromStd(choice.shownName(arabic)),
+                                                      std::nullopt, true)
+                                 : nullptr;
+    return CounterCatalogue::card(add, details, QStringLiteral("counter-card-") + idsOf(choice), lines);
+}
+
+}  // namespace tovera

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include "main_runtime/counter/counter_product_rows.h"
+#include "protocol/counter/counter_view.h"
+
+class QLineEdit;
+class QProgressBar;
+class QVBoxLayout;
+
+namespace tovera {
+
+class CounterCatalogue;
+class CounterScan;
+class CounterScreenState;
+class PanelHeading;
+class TextView;
+
+// A counter panel: a heading of title and subtitle (with `trailing` at its
+// end), the child at least minHeight - 86 (- 48 with a footer) high, then the footer.
+QWidget* counterPanel(QWidget* child, const QString& subtitle, const QString& title, int minHeight,
+                      QWidget* footer = nullptr, QWidget* trailing = nullptr);
+
+// The counter's search box: typed changes and Enter go to the scan part; the
+// widget is kept for the screen's life, so it keeps its text and focus.
+class CounterSearchField : public QWidget {
+    Q_OBJECT
+public:
+    CounterSearchField(CounterScreenState& state, CounterScan& scan, QWidget* parent = nullptr);
+
+    void render();
+    QLineEdit* box() const noexcept { return box_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void placeReady();
+
+    CounterScreenState& state_;
+    CounterScan& scan_;
+    QLineEdit* box_;
+    TextView* ready_;
+    QProgressBar* busy_;
+};
+
+// What the catalogue panel is built from on one render.
+struct CataloguePanelInput {
+    bool editable = false;
+    bool narrow = false;
+    int minHeight = 0;
+    QWidget* toggles = nullptr;  // the tills' toggles, placed in the heading
+};
+
+// The medicines that can be sold here, matching the search, at most 100
+// rows, with the hits of products without stock here after them.
+class CounterCataloguePanel : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr std::size_t kMostRows = 100;
+
+    CounterCataloguePanel(CounterScreenState& state, CounterScan& scan, CounterCatalogue& cells,
+                          QWidget* parent = nullptr);
+
+    // Built again only when what it shows changed.
+    void render(const CounterView& view, const CataloguePanelInput& input);
+
+    // The insurance prices panel that takes the catalogue's place while an insurer prices the open order.
+    std::function<QWidget*(const CounterView&, const CreditCompany&, int minHeight)> insurancePrices;
+
+    // The rows the search keeps, in catalogue order, at most kMostRows; the total in `total`.
+    static std::vector<CounterProductRow> matching(const std::vector<CounterChoice>& choices, const QString& search,
+                                                   std::size_t* total = nullptr);
+
+    // The unit words of a row, and its batch line: its one batch, or how many and the earliest expiry.
+    static QString rowUnits(const CounterProductRow& row);
+    static QString rowBatches(const CounterProductRow& row);
+
+private:
+    QWidget* body(const CounterView& view, const std::vector<CounterProductRow>& rows, const CataloguePanelInput& input);
+    QWidget* table(const CounterView& view, const std::vector<CounterProductRow>& rows, bool compact, bool widened,
+                   bool editable);
+    QWidget* choiceCard(const CounterView& view, const CounterProductRow& row, QWidget* add);
+    QWidget* add(const CounterProductRow& row, bool offered, bool editable);
+    QWidget* rowUnitBatch(const CounterProductRow& row);
+    QWidget* priceCell(const CounterChoice& choice, const std::optional<QString>& currency);
+    CounterScreenState& state_;
+    CounterScan& scan_;
+    CounterCatalogue& cells_;
+    QVBoxLayout* layout_;
+    QWidget* shown_ = nullptr;
+    QString signature_;
+};
+
+}  // namespace tovera

@@ -1,0 +1,176 @@
+#include "features/counter/counter_order_lines.h"
+
+#include <QGridLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <set>
+
+#include "features/counter/counter_controller.h"
+#include "features/counter/counter_edits.h"
+#include "features/counter/counter_review_panel.h"
+#include "features/counter/counter_screen_state.h"
+#include "features/counter/lot_discount_labels.h"
+#include "protocol/core/failure_log.h"
+#include "ui/controls/fitted_text.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
+#include "ui/design/tv_button.h"
+#include "ui/layout_helpers.h"
+#include "ui/tovera_language.h"
+
+namespace tovera {
+namespace {
+
+QString q(const std::optional<std::string>& text) { return QString::fromStdString(text.value_or(std::string())); }
+
+// Lines the "Remove" label up with the detail line under the name.
+int removeInset() {
+    const ToveraLook& look = ToveraLook::instance();
+    const qreal height = look.theme().lineHeight;
+    const qreal texts = (look.textScaler().scale(15) + look.textScaler().scale(13)) * height;
+    return 14 + static_cast<int>(std::max<qreal>(0, 39 - texts));
+}
+
+}  // namespace
+
+std::vector<CounterLineNote> counterLineNotes(const CounterOrderLine& line) {
+    const QString id = q(line.id());
+    std::vector<CounterLineNote> notes;
+    if (const auto discount = lineDiscountLabel(line.discountSnapshot()))
+        notes.push_back({QStringLiteral("counter-line-discount-") + id, *discount, true});
+    if (line.medicineNoDiscount())
+        notes.push_back({QStringLiteral("counter-line-medicine-") + id,
+                         ToveraLanguage::tr(QStringLiteral("Medicine: no discount, points can't pay"),
+                                            QStringLiteral("دواء: بدون خصم ولا يُدفع بالنقاط"))});
+    if (const auto& price = line.insurancePrice()) {
+        const auto rule = price->find("rule");
+        const bool market = price->is_object() && rule != price->end() && *rule == "MARKET";
+        notes.push_back({QStringLiteral("counter-line-insurance-") + id,
+                         market ? ToveraLanguage::tr(QStringLiteral("Latest market price"), QStringLiteral("آخر سعر سوق"))
+                                : ToveraLanguage::tr(QStringLiteral("Last batch price"), QStringLiteral("سعر آخر تشغيلة")),
+                         true});
+    }
+    return notes;
+}
+
+struct CounterOrderLines::Row {
+    QWidget* widget;
+    TextView* name;
+    TextView* detail;
+    QVBoxLayout* notes;
+    FittedText* total;
+    TvButton* remove;
+};
+
+CounterOrderLines::CounterOrderLines(CounterScreenState& state, QWidget* parent)
+    : QWidget(parent), state_(state), column_(new QVBoxLayout(this)) {
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+}
+
+CounterOrderLines::~CounterOrderLines() {
+    for (auto& [id, row] : rows_) delete row;
+}
+
+CounterOrderLines::Row& CounterOrderLines::rowFor(const std::string& lineId) {
+    if (auto found = rows_.find(lineId); found != rows_.end()) return *found->second;
+    auto* widget = new QWidget;
+    widget->setObjectName(QStringLiteral("counter-line-") + QString::fromStdString(lineId));
+    widget->setMinimumHeight(56);
+    auto* grid = new QGridLayout(widget);
+    grid->setContentsMargins(24, 10, 24, 0);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(0);
+    grid->setColumnStretch(0, 3);
+    grid->setColumnStretch(1, 2);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* name = new TextView({}, TvTextStyle{15, QFont::Bold});
+    auto* detail = new TextView({}, TvTextStyle{13, QFont::Normal, &ToveraColors::mutedText});
+    auto* notes = new QVBoxLayout;
+    notes->setSpacing(2);
+    texts->addWidget(name);
+    texts->addWidget(detail);
+    texts->addLayout(notes);
+    texts->addStretch(1);
+    grid->addLayout(texts, 0, 0, 2, 1);
+    auto* total = new FittedText({}, TvTextStyle{15, QFont::Bold});
+    total->setTextDirection(moneyDirection());
+    grid->addWidget(total, 0, 1, Qt::AlignTrailing | Qt::AlignTop);
+    TvButtonStyle ghost = tvButton(TvButtonKind::ghost);
+    ghost.foreground = &ToveraColors::red;
+    ghost.minimumHeight = 48;
+    auto* remove = new TvButton(ghost);
+    grid->addWidget(remove, 1, 1, Qt::AlignTrailing | Qt::AlignBottom);
+    const std::string id = lineId;
+    connect(remove, &QPushButton::clicked, this, [this, id] { this->remove(id); });
+    auto* row = new Row{widget, name, detail, notes, total, remove};
+    rows_.emplace(lineId, row);
+    return *row;
+}
+
+void CounterOrderLines::render(const CounterView& view, const CounterOrder& order, bool editable) {
+    order_ = order;
+    const bool arabic = ToveraLanguage::isArabic();
+    const QString currency = QString::fromStdString(view.currency);
+    std::set<std::string> shown;
+    int index = 0;
+    for (const CounterOrderLine& line : order.lines()) {
+        const std::string id = line.id().value_or(std::to_string(index));
+        shown.insert(id);
+        Row& row = rowFor(id);
+        // The layout follows the order's own order of lines.
+        column_->insertWidget(index++, row.widget);
+        const CounterChoice* choice = choiceOf(view, line);
+        QStringList detail{quantityLine(view, line)};
+        std::optional<QString> near;
+        if (choice != nullptr) {
+            if (choice->batch) detail << CounterScreenState::iso(QString::fromStdString(*choice->batch));
+            near = CounterScreenState::soon(choice->firstExpiry ? std::optional<QString>(QString::fromStdString(*choice->firstExpiry))
+                                                                : std::nullopt);
+            if (near) detail << *near;
+        }
+        row.name->setText(QString::fromStdString(line.shownName(arabic)));
+        row.detail->setText(detail.join(QStringLiteral(" · ")));
+        row.detail->setTextStyle(TvTextStyle{13, QFont::Normal, near ? TvColor(&ToveraColors::accent) : TvColor(&ToveraColors::mutedText)});
+        clearLayout(row.notes);
+        for (const CounterLineNote& note : counterLineNotes(line)) {
+            auto* text = new TextView(note.text, TvTextStyle{13, QFont::Normal,
+                                                             note.brand ? TvColor(&ToveraColors::brand) : TvColor(&ToveraColors::mutedText)});
+            text->setObjectName(note.key);
+            row.notes->addWidget(text);
+        }
+        row.total->setText(CounterScreenState::money(currency, q(line.lineTotal())));
+        row.remove->setText(ToveraLanguage::tr(QStringLiteral("Remove"), QStringLiteral("حذف")));
+        row.remove->setObjectName(QStringLiteral("counter-remove-") + QString::fromStdString(id));
+        row.remove->setVisible(editable);
+        // The button's label sits 14 px above its own bottom edge; the rest of the inset is the row's.
+        static_cast<QGridLayout*>(row.widget->layout())->setContentsMargins(24, 10, 24, editable ? removeInset() - 14 : 10);
+    }
+    for (auto it = rows_.begin(); it != rows_.end();) {
+        if (shown.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        delete it->second->widget;
+        delete it->second;
+        it = rows_.erase(it);
+    }
+}
+
+void CounterOrderLines::remove(const std::string& lineId) {
+    if (!order_ || !state_.editable()) return;
+    CounterCart cart;
+    try {
+        cart = CounterEdits::cartOf(order_);
+    } catch (const std::exception& failure) {
+        logFailure("counter_screen", failure);
+        return;
+    }
+    std::erase_if(cart, [&](const CounterCartLine& line) { return line.lineId == lineId; });
+    runCounterStep(state_.controller().perform(
+        {.kind = "EDIT", .customerId = order_->customerId(), .lines = std::move(cart), .reviewedVersion = order_->version()}));
+}
+
+}  // namespace tovera

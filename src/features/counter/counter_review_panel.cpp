@@ -1,0 +1,147 @@
+#include "features/counter/counter_review_panel.h"
+
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "features/counter/counter_catalogue_panel.h"
+#include "features/counter/counter_screen_state.h"
+#include "features/counter/order_words.h"
+#include "ui/controls/status_chip.h"
+#include "ui/controls/tv_table.h"
+#include "ui/controls/two_line.h"
+#include "ui/design/text_view.h"
+#include "ui/display_formats.h"
+#include "ui/layout_helpers.h"
+#include "ui/tovera_language.h"
+
+namespace tovera {
+namespace {
+
+QString q(const std::optional<std::string>& text) { return QString::fromStdString(text.value_or(std::string())); }
+
+std::optional<QString> qOpt(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    return QString::fromStdString(*text);
+}
+
+TextView* cellText(const QString& text, int maxLines, const TvTextStyle& style = TvTextStyle{14}) {
+    auto* view = new TextView(text, style);
+    view->setMaxLines(maxLines);
+    return view;
+}
+
+}  // namespace
+
+const CounterChoice* choiceOf(const CounterView& view, const CounterOrderLine& line) {
+    const auto found = std::find_if(view.choices.begin(), view.choices.end(), [&](const CounterChoice& choice) {
+        return line.branchBatchStockId() == choice.stockId && line.packagingUnitId() == choice.unitId;
+    });
+    return found == view.choices.end() ? nullptr : &*found;
+}
+
+QString quantityLine(const CounterView& view, const CounterOrderLine& line) {
+    const bool arabic = ToveraLanguage::isArabic();
+    const QString quantity = CounterScreenState::iso(displayDecimal(q(line.saleQuantity()), 0));
+    const CounterChoice* choice = choiceOf(view, line);
+    const QString unit = choice == nullptr || !choice->unitName
+                             ? unitWord(arabic, q(line.saleUnitCode()))
+                             : unitWord(arabic, QString::fromStdString(choice->unit), qOpt(choice->unitName));
+    return quantity + QStringLiteral(" × ") + firstStrongIsolate(unit);
+}
+
+CounterReviewPanel::CounterReviewPanel(QWidget* parent) : QWidget(parent), column_(new QVBoxLayout(this)) {
+    column_->setContentsMargins(0, 0, 0, 0);
+    setObjectName(QStringLiteral("counter-review"));
+}
+
+void CounterReviewPanel::render(const CounterView& view, const CounterOrder& order, bool narrow, int minHeight) {
+    // Made again only when the order, its choices, the width class, the height or the language change.
+    QString shown = QString::fromStdString(order.order().dump()) + (narrow ? u'n' : u'w') +
+                    (ToveraLanguage::isArabic() ? u'a' : u'e') + QString::number(minHeight);
+    for (const auto& line : order.lines())
+        if (const CounterChoice* choice = choiceOf(view, line))
+            shown += QString::fromStdString(choice->batch.value_or("") + choice->firstExpiry.value_or("") +
+                                            choice->factor.value_or("") + choice->unitName.value_or(""));
+    if (shown == shown_ && panel_ != nullptr) return;
+    shown_ = shown;
+    QWidget* next = counterPanel(
+        rows(view, order, narrow),
+        ToveraLanguage::tr(QStringLiteral("Main allocates lots first-expiry-first. Approval consumes stock exactly once; nothing "
+                                          "is reserved before it."),
+                           QStringLiteral("تخصص المحطة الرئيسية التشغيلات الأقرب انتهاءً أولاً. الاعتماد يستهلك المخزون مرة "
+                                          "واحدة فقط؛ لا شيء محجوز قبله.")),
+        ToveraLanguage::tr(QStringLiteral("Review approval"), QStringLiteral("مراجعة الاعتماد")), minHeight);
+    if (panel_ != nullptr) {
+        panel_->hide();
+        panel_->deleteLater();
+    }
+    panel_ = next;
+    column_->addWidget(panel_);
+}
+
+QWidget* CounterReviewPanel::rows(const CounterView& view, const CounterOrder& order, bool narrow) const {
+    const bool arabic = ToveraLanguage::isArabic();
+    struct Row {
+        QString key;
+        QString name;
+        QString units;
+        QString lot;
+        std::optional<QString> expiry;
+        std::optional<QString> base;
+    };
+    std::vector<Row> rows;
+    for (const auto& line : order.lines()) {
+        const CounterChoice* choice = choiceOf(view, line);
+        const std::optional<QString> base = baseUnits(line, choice);
+        const QString quantity = quantityLine(view, line);
+        Row row;
+        row.key = QStringLiteral("counter-review-") + q(line.id());
+        row.name = QString::fromStdString(line.shownName(arabic));
+        row.units = base ? ToveraLanguage::tr(QStringLiteral("%1 = %2 base units"), QStringLiteral("%1 = %2 وحدة أساسية"))
+                               .arg(quantity, CounterScreenState::iso(*base))
+                         : quantity;
+        row.lot = choice != nullptr && choice->batch ? QString::fromStdString(*choice->batch)
+                                                     : ToveraLanguage::tr(QStringLiteral("No batch"), QStringLiteral("بدون تشغيلة"));
+        if (choice != nullptr) row.expiry = qOpt(choice->firstExpiry);
+        row.base = base;
+        rows.push_back(std::move(row));
+    }
+
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(20, 0, 20, 20);
+    column->setSpacing(12);
+    if (narrow) {
+        for (const Row& row : rows) {
+            auto* item = new TwoLine(row.name, QStringList{row.units, row.lot, CounterScreenState::expiry(row.expiry)}.join(
+                                                   QStringLiteral(" · ")));
+            item->setObjectName(row.key);
+            column->addWidget(item);
+        }
+        column->addStretch(1);
+        return holder;
+    }
+    std::vector<TvTableRow> tableRows;
+    for (const Row& row : rows) {
+        QWidget* expiry = nullptr;
+        if (const auto near = CounterScreenState::soon(row.expiry)) {
+            expiry = new StatusChip(*near, TvTone::warn);
+        } else {
+            expiry = cellText(CounterScreenState::expiry(row.expiry), 2);
+        }
+        auto* allocated = ltrText(row.base.value_or(QStringLiteral("—")), TvTextStyle{14, QFont::DemiBold}, 1);
+        allocated->setAlignment(Qt::AlignTrailing);
+        tableRows.push_back({row.key, {new TwoLine(row.name, row.units), cellText(row.lot, 2), expiry, allocated, new QWidget}});
+    }
+    column->addWidget(new TvTable({{ToveraLanguage::tr(QStringLiteral("Medicine"), QStringLiteral("الدواء")), 250},
+                                   {ToveraLanguage::tr(QStringLiteral("Lot"), QStringLiteral("التشغيلة")), 170},
+                                   {ToveraLanguage::tr(QStringLiteral("Expiry"), QStringLiteral("الانتهاء")), 110},
+                                   {ToveraLanguage::tr(QStringLiteral("Allocated"), QStringLiteral("المخصص")), 120, true},
+                                   {QString(), 166}},
+                                  std::move(tableRows)));
+    column->addStretch(1);
+    return holder;
+}
+
+}  // namespace tovera

@@ -1,0 +1,120 @@
+#include "features/counter/main_counter_screen.h"
+
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "features/counter/counter_controller.h"
+#include "features/counter/counter_screen.h"
+#include "features/main/main_auth_controller.h"
+#include "main_runtime/counter/main_counter_backend.h"
+#include "main_runtime/runtime/main_counter_services.h"
+#include "main_runtime/runtime/main_display_refresh.h"
+#include "main_runtime/runtime/main_runtime.h"
+#include "protocol/core/new_id.h"
+#include "ui/design/tovera_look.h"
+#include "ui/design/tv_button.h"
+#include "ui/tovera_language.h"
+
+namespace tovera {
+
+// The counter of one runtime: its backend, its controller and the screen over them.
+struct MainCounterHost::Hosted {
+    MainRuntime* runtime = nullptr;
+    std::unique_ptr<MainCounterBackend> backend;
+    std::unique_ptr<CounterController> controller;
+    QPointer<CounterScreen> screen;
+};
+
+MainCounterHost::MainCounterHost(MainAuthController& auth, std::function<void()> onSignIn, Build build,
+                                 QWidget* parent)
+    : QWidget(parent), auth_(auth), onSignIn_(std::move(onSignIn)), build_(std::move(build)) {
+    pages_ = new QStackedLayout(this);
+    signIn_ = new QWidget;
+    auto* centre = new QVBoxLayout(signIn_);
+    signInButton_ = new TvButton(tvButton(TvButtonKind::primary));
+    signInButton_->setObjectName(QStringLiteral("counter-sign-in"));
+    connect(signInButton_, &QPushButton::clicked, this, [this] {
+        if (onSignIn_) onSignIn_();
+    });
+    centre->addWidget(signInButton_, 0, Qt::AlignCenter);
+    pages_->addWidget(signIn_);
+    connect(&auth_, &MainAuthController::changed, this, &MainCounterHost::render);
+    onLookChanged(this, [this] { render(); });
+    render();
+}
+
+MainCounterHost::~MainCounterHost() { drop(); }
+
+CounterScreen* MainCounterHost::screen() const { return hosted_ ? hosted_->screen.data() : nullptr; }
+
+std::optional<QString> MainCounterHost::businessDate(const MainAuthController& auth) {
+    const auto& snapshot = auth.snapshot();
+    if (!snapshot || !snapshot->businessDay) return std::nullopt;
+    return QString::fromStdString(snapshot->businessDay->control.businessDate());
+}
+
+void MainCounterHost::drop() {
+    if (!hosted_) return;
+    // The screen goes before the controller it reads; the controller hears no more refreshes.
+    delete hosted_->screen.data();
+    hosted_->controller->dispose();
+    hosted_.reset();
+}
+
+void MainCounterHost::render() {
+    signInButton_->setText(ToveraLanguage::tr("Sign in to Main", "تسجيل الدخول إلى المحطة الرئيسية"));
+    MainRuntime* runtime = auth_.runtime();
+    if (runtime == nullptr) {
+        drop();
+        pages_->setCurrentWidget(signIn_);
+        return;
+    }
+    if (hosted_ && hosted_->runtime != runtime) drop();
+    if (!hosted_) {
+        hosted_ = std::make_unique<Hosted>();
+        hosted_->runtime = runtime;
+        hosted_->backend = std::make_unique<MainCounterBackend>(counterServices(*runtime));
+        hosted_->controller = std::make_unique<CounterController>(
+            *hosted_->backend, newId, [runtime](std::function<void()> onEvent) {
+                return QObject::connect(&runtime->display(), &MainDisplayRefresh::switchesChanged, onEvent);
+            });
+        hosted_->screen = build_(*hosted_->controller, *hosted_->backend, businessDate(auth_));
+        pages_->addWidget(hosted_->screen);
+    } else if (hosted_->screen) {
+        // A rebuild hands the screen its configuration anew; only the business date can differ.
+        CounterScreenConfig config = hosted_->screen->state().config();
+        config.businessDate = businessDate(auth_);
+        if (config.businessDate != hosted_->screen->state().config().businessDate)
+            hosted_->screen->setConfig(std::move(config));
+    }
+    pages_->setCurrentWidget(hosted_->screen);
+}
+
+MainCounterScreen::MainCounterScreen(MainAuthController& auth, std::function<void()> onMainStatus, Navigate navigate,
+                                     Scheduler& scheduler, std::function<QCoro::Task<ReceiptPrinter*>()> receiptPrinter,
+                                     QWidget* parent)
+    : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    host_ = new MainCounterHost(
+        auth, onMainStatus,
+        [onMainStatus, navigate, &scheduler, receiptPrinter](CounterController& controller, MainCounterBackend& backend,
+                                             std::optional<QString> businessDate) {
+            CounterScreenConfig config;
+            config.controller = &controller;
+            config.onMainStatus = onMainStatus;
+            config.loadOnStart = true;
+            config.onOrders = [navigate] { navigate(QStringLiteral("/main/orders")); };
+            config.onCustomerPayment = [navigate] { navigate(QStringLiteral("/main/customer-payment")); };
+            config.setInsurancePrice = [&backend](std::string orderId, std::optional<std::string> companyId,
+                                                  std::string copay) {
+                return backend.setInsurancePrice(std::move(orderId), std::move(companyId), std::move(copay));
+            };
+            config.businessDate = std::move(businessDate);
+            config.receiptPrinter = receiptPrinter;
+            return new CounterScreen(std::move(config), scheduler);
+        });
+    layout->addWidget(host_);
+}
+
+}  // namespace tovera

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <QDate>
+
+#include "counter_screen_fixture.h"
+#include "features/counter/counter_catalogue_cells.h"
+#include "features/counter/counter_catalogue_panel.h"
+#include "ui/display_formats.h"
+
+namespace tovera::test {
+namespace {
+
+class CounterCatalogueTest : public CounterScreenTest {
+protected:
+    CounterCatalogue& cells() { return *window().findChild<CounterCatalogue*>(); }
+};
+
+TEST_F(CounterCatalogueTest, RowsMatchTheUntrimmedSearchAndAtMostAHundredShow) {
+    std::vector<CounterChoice> choices;
+    for (int index = 0; index < 150; ++index) {
+        const std::string id = std::to_string(index);
+        choices.push_back(choiceOf("s-" + id, "u-1", "Medicine " + id, "p-" + id, {"C" + id}));
+    }
+    choices[7].name = "Panadol Extra";
+    choices[7].nameAr = "بانادول";
+    choices[8].storagePlace = "Shelf PAN-2";
+    choices[9].codes = {"AbC-9"};
+    std::size_t total = 0;
+    EXPECT_EQ(CounterCataloguePanel::matching(choices, {}, &total).size(), 100u);
+    EXPECT_EQ(total, 150u);
+
+    const auto shownFor = [&](const QString& search) {
+        std::vector<std::string> ids;
+        for (const auto& row : CounterCataloguePanel::matching(choices, search)) ids.push_back(row.shown().stockId);
+        return ids;
+    };
+    EXPECT_EQ(shownFor("pan"), (std::vector<std::string>{"s-7", "s-8"}));
+    EXPECT_EQ(shownFor(" pan"), (std::vector<std::string>{"s-8"}));
+    EXPECT_EQ(shownFor(QStringLiteral("بانا")), std::vector<std::string>{"s-7"});
+    EXPECT_EQ(shownFor("AbC"), std::vector<std::string>{"s-9"});
+    EXPECT_TRUE(shownFor("abc-9").empty());
+
+    backend.nextView.choices = choices;
+    open();
+    EXPECT_EQ(shownText(window(), "counter-catalogue-count"), QStringLiteral("Showing 100 of 150 medicines · Type to narrow"));
+    EXPECT_TRUE(showing(window(), "counter-add-s-99-u-1"));
+    EXPECT_FALSE(showing(window(), "counter-add-s-100-u-1"));
+}
+
+TEST_F(CounterCatalogueTest, AvailabilityIsWholeUnitsWhenTheUnitHasAFactor) {
+    struct Case {
+        const char* available;
+        std::optional<std::string> factor;
+        const char* shown;
+    };
+    for (const Case& row : std::vector<Case>{{"7.500000", "2.000000", "3"},
+                                             {"7.500000", "0.000000", "7.5"},
+                                             {"7.500000", std::nullopt, "7.5"},
+                                             {"3.000000", std::nullopt, "3"},
+                                             {"24690.000000", "2.000000", "12,345"}}) {
+        CounterChoice choice = choiceOf("s-1", "u-1", "Panadol", "p-1");
+        choice.available = row.available;
+        choice.factor = row.factor;
+        EXPECT_EQ(CounterCatalogue::availableIn(choice), QString(row.shown)) << row.available;
+    }
+}
+
+TEST_F(CounterCatalogueTest, BatchLinesCountTheSaleableBatches) {
+    const QString later = QDate::currentDate().addYears(3).toString(Qt::ISODate);
+    std::vector<CounterChoice> batches;
+    for (const char* stock : {"s-1", "s-2", "s-3"}) {
+        CounterChoice choice = choiceOf(stock, "u-1", "Panadol", "p-1");
+        choice.batch = std::string("B") + stock;
+        choice.firstExpiry = later.toStdString();
+        batches.push_back(choice);
+    }
+    const auto three = productRows(batches);
+    ASSERT_EQ(three.size(), 1u);
+    EXPECT_EQ(CounterCataloguePanel::rowBatches(three[0]), "3 batches · " + CounterScreenState::expiry(later));
+    const auto one = productRows({batches[0]});
+    EXPECT_EQ(CounterCataloguePanel::rowBatches(one[0]), "Bs-1 · " + CounterScreenState::expiry(later));
+}
+
+TEST_F(CounterCatalogueTest, AProductWithNothingSaleableOffersAlternativesBesideADisabledAdd) {
+    CounterChoice gone = choiceOf("s-1", "u-1", "Brufen", "p-1");
+    gone.blocked = "NO_AVAILABLE_STOCK";
+    backend.nextView.choices = {gone};
+    backend.nextView.order = orderOf();
+    backend.nextView.alternativesEnabled = true;
+    open();
+    EXPECT_FALSE(keyed<QPushButton>(window(), "counter-add-s-1-u-1")->isEnabled());
+    EXPECT_TRUE(showing(window(), "counter-alternatives-s-1-u-1"));
+
+    backend.nextView.alternativesEnabled = false;
+    runTask(controller().refresh());
+    settle();
+    EXPECT_FALSE(showing(window(), "counter-alternatives-s-1-u-1"));
+}
+
+TEST_F(CounterCatalogueTest, HitsOfShownProductsHideAfterTypingAndStaleHitsAreDimmed) {
+    backend.nextView.order = orderOf();
+    backend.nextView.alternativesEnabled = true;
+    backend.nextView.choices = {choiceOf("s-1", "u-1", "Panadol", "p-1")};
+    open();
+    CatalogueHit shown;
+    shown.productId = "p-1";
+    shown.name = "Panadol";
+    CatalogueHit other;
+    other.productId = "p-2";
+    other.name = "Panadol Cold";
+    CatalogueHit device = other;
+    device.productId = "p-3";
+    device.medicine = false;
+    state().hits = {shown, other, device};
+    state().notify();
+    settle();
+    EXPECT_FALSE(showing(window(), "counter-hit-p-1"));
+    EXPECT_TRUE(showing(window(), "counter-hit-p-2"));
+    EXPECT_TRUE(showing(window(), "counter-hit-alternatives-p-2"));
+    EXPECT_FALSE(showing(window(), "counter-hit-alternatives-p-3"));
+    EXPECT_TRUE(keyed<QWidget>(window(), "counter-not-in-stock")->isEnabled());
+
+    state().hitsStale = true;
+    state().notify();
+    settle();
+    auto* section = keyed<QWidget>(window(), "counter-not-in-stock");
+    EXPECT_FALSE(section->isEnabled());
+    EXPECT_NE(section->graphicsEffect(), nullptr);
+}
+
+TEST_F(CounterCatalogueTest, TheAddRefusalsComeInTheirOrder) {
+    backend.nextView.order = orderOf("APPROVED");
+    open();
+    EXPECT_EQ(screen().scan().cannotAdd(), QStringLiteral("Start an open order to add medicines."));
+
+    backend.nextView.order = orderOf();
+    backend.nextView.blocked = "MAIN_BLOCKED";
+    runTask(controller().refresh());
+    backend.readGate = CallGate();
+    runCounterStep(controller().refresh());
+    ASSERT_TRUE(controller().busy());
+    EXPECT_EQ(screen().scan().cannotAdd(), QStringLiteral("Sales are blocked, so medicines cannot be added now."));
+    backend.nextView.blocked.reset();
+    backend.readGate->open();
+    settle();
+    backend.readGate.reset();
+    EXPECT_EQ(screen().scan().cannotAdd(), std::nullopt);
+
+    backend.readGate = CallGate();
+    runCounterStep(controller().refresh());
+    EXPECT_EQ(screen().scan().cannotAdd(), QStringLiteral("Wait for the current step to finish, then add the medicine."));
+    backend.readGate->open();
+    settle();
+}
+
+TEST_F(CounterCatalogueTest, APickedAlternativeGoneFromTheViewIsLookedUpOnceMoreThenRefused) {
+    backend.nextView.order = orderOf();
+    open();
+    const Json picked{{"productId", "11111111-1111-4111-8111-111111111111"},
+                      {"nameEn", "Brufen"},
+                      {"nameAr", nullptr},
+                      {"usageType", nullptr},
+                      {"ingredients", Json::array()},
+                      {"effects", Json::array()},
+                      {"available", "3"},
+                      {"unit", "BOX"},
+                      {"price", "20.0000"},
+                      {"storagePlace", nullptr},
+                      {"sell", Json::array({{{"branchBatchStockId", "22222222-2222-4222-8222-222222222222"},
+                                             {"packagingUnitId", "33333333-3333-4333-8333-333333333333"}}})}};
+    const int reads = backend.reads;
+    runCounterStep(cells().addAlternative(AlternativeItem::fromJson(picked)));
+    settle();
+    EXPECT_EQ(backend.reads, reads + 1);
+    EXPECT_EQ(notice(), QStringLiteral("The stock of this medicine changed. Search for it and add it from the list."));
+}
+
+}  // namespace
+}  // namespace tovera::test

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <QCoro/QCoroFuture>
+
+#include "counter_panel_fixture.h"
+#include "features/counter/interaction_banner.h"
+#include "payment_fixture.h"
+#include "ui/controls/tv_dialogs.h"
+#include "ui/controls_fixture.h"
+#include "features/counter/order_money.h"
+#include "protocol/core/failure_log.h"
+#include "protocol/core/failures.h"
+#include "support/event_loop_wait.h"
+#include "ui/design/text_view.h"
+
+namespace tovera::test {
+namespace {
+
+// The texts of the sale notice shown now, joined; empty when none shows.
+QString noticeText(const SaleNotices& notices) {
+    if (notices.shown() == nullptr) return {};
+    QStringList texts;
+    for (const auto* text : notices.shown()->findChildren<TextView*>())
+        if (!text->text().isEmpty()) texts << text->text();
+    return texts.join(u'\n');
+}
+
+std::vector<PaymentLine> cashOf(const char* amount) {
+    return {PaymentLine::fromJson({{"method_id", "m-cash"}, {"amount", amount}})};
+}
+
+class CounterPaymentActionsTest : public CounterPanelFixture {
+protected:
+    void SetUp() override {
+        CounterPanelFixture::SetUp();
+        scriptAnswers();
+    }
+    CounterOrder approved() const { return CounterOrder(panelOrder("APPROVED", "100.0000", "0.0000")); }
+};
+
+TEST_F(CounterPaymentActionsTest, APaymentThatCoversTheOrderClosesItAndPrintsOneReceipt) {
+    choosePrinter();
+    show(panelOrder("APPROVED", "100.0000", "0.0000"));
+    after("PAY", panelOrder("PAYMENT_PENDING", "100.0000", "100.0000"));
+    after("CLOSE", paidOrder("100.0000", "100.0000"));
+    state.payingOrderId = "order-1";
+
+    runTask(actions->payAndClose(approved(), cashOf("100.0000")));
+    ASSERT_TRUE(waitUntil([this] { return state.printQueue.isFinished(); }));
+
+    EXPECT_EQ(kinds(), (std::vector<std::string>{"PAY", "CLOSE"}));
+    EXPECT_EQ(backend.prepared[0].expectedVersion, "3");
+    EXPECT_EQ(link->sent.size(), 1u);
+    EXPECT_FALSE(state.payingOrderId);
+    EXPECT_FALSE(state.printing);
+    EXPECT_EQ(noticeText(notices), QString());
+}
+
+TEST_F(CounterPaymentActionsTest, NothingFollowsAPaymentThatLeavesTheOrderShortOrFails) {
+    choosePrinter();
+    show(panelOrder("APPROVED", "100.0000", "0.0000"));
+    after("PAY", panelOrder("PAYMENT_PENDING", "100.0000", "99.9900"));
+    runTask(actions->payAndClose(approved(), cashOf("99.9900")));
+    EXPECT_EQ(kinds(), (std::vector<std::string>{"PAY"}));
+
+    // A refused PAY keeps its error; the payment step stays open.
+    backend.prepared.clear();
+    backend.executeFails = [] { throw StateError("refused"); };
+    state.payingOrderId = "order-1";
+    runTask(actions->payAndClose(approved(), cashOf("0.0100")));
+    EXPECT_EQ(kinds(), (std::vector<std::string>{"PAY"}));
+    EXPECT_TRUE(controller.error());
+    EXPECT_EQ(state.payingOrderId, "order-1");
+    EXPECT_TRUE(link->sent.empty());
+}
+
+TEST_F(CounterPaymentActionsTest, PrintsRunOneAfterAnotherInTheOrderAsked) {
+    choosePrinter();
+    show(paidOrder("100.0000", "100.0000"));
+    link->gate.emplace();
+    const CounterOrder order = *controller.view()->order;
+
+    QFuture<void> first = actions->printReceipt(order);
+    QFuture<void> second = actions->printReceipt(order, true);
+    ASSERT_TRUE(waitUntil([this] { return state.printing; }));
+    EXPECT_FALSE(first.isFinished());
+    EXPECT_FALSE(second.isFinished());
+    link->gate->open();
+    ASSERT_TRUE(waitUntil([&] { return second.isFinished(); }));
+    EXPECT_TRUE(first.isFinished());
+    EXPECT_EQ(link->sent.size(), 2u);
+    EXPECT_FALSE(state.printing);
+}
+
+TEST_F(CounterPaymentActionsTest, WithoutAPrinterOnlyTheButtonSaysSo) {
+    show(paidOrder("100.0000", "100.0000"));
+    const CounterOrder order = *controller.view()->order;
+    const auto printed = [](QFuture<void> queue) { ASSERT_TRUE(waitUntil([&] { return queue.isFinished(); })); };
+
+    for (const bool none : {false, true}) {
+        SCOPED_TRACE(none ? "no printer on this device" : "no printer chosen");
+        noPrinter = none;
+        printed(actions->printReceipt(order, true));
+        EXPECT_EQ(noticeText(notices), QString());
+        printed(actions->printReceipt(order));
+        EXPECT_EQ(noticeText(notices), QStringLiteral("Choose a printer first: open Printer and pick this device's printer."));
+        notices.show({}, std::nullopt, TvTone::neutral);
+    }
+    EXPECT_TRUE(link->sent.empty());
+}
+
+TEST_F(CounterPaymentActionsTest, AFailedPrintIsLoggedAndNeverUndoesThePayment) {
+    choosePrinter();
+    show(panelOrder("APPROVED", "100.0000", "0.0000"));
+    after("PAY", panelOrder("PAYMENT_PENDING", "100.0000", "100.0000"));
+    after("CLOSE", paidOrder("100.0000", "100.0000"));
+    link->failure = QStringLiteral("CONNECT_FAILED");
+    FailureLogCapture log;
+
+    runTask(actions->payAndClose(approved(), cashOf("100.0000")));
+    ASSERT_TRUE(waitUntil([this] { return state.printQueue.isFinished(); }));
+
+    EXPECT_EQ(kinds(), (std::vector<std::string>{"PAY", "CLOSE"}));
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_EQ(log.entries()[0].channel, "tovera.counter_screen");
+    EXPECT_EQ(noticeText(notices), QStringLiteral("The receipt did not print. The order is paid."));
+    EXPECT_EQ(controller.view()->order->status(), OrderState::closed);
+    EXPECT_FALSE(state.printing);
+}
+
+TEST_F(CounterPaymentActionsTest, ApproveAndDeclineAskFirstAndSendTheVersionShown) {
+    backend.nextView.currency = "EGP";
+    backend.nextView.warnings = {};
+    backend.nextView.warningsNeedMedicalData = true;
+    show(panelOrder("OPEN", "150.0000", "0.0000"));
+    screen.show();
+    const CounterOrder open = *controller.view()->order;
+
+    for (const bool yes : {false, true}) {
+        runCounterStep(actions->approve(open));
+        auto* dialog = openDialog<TvFormDialog>(QStringLiteral("counter-approve-dialog"));
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->findChild<TextView*>(QStringLiteral("counter-approve-question"))->text(),
+                  QStringLiteral("Approve this order for EGP 150.00? Main takes the stock once, from the lots that expire first."));
+        // No check could run: the interaction banner stands above the question.
+        EXPECT_NE(dialog->findChild<InteractionBanner*>(), nullptr);
+        if (yes) dialog->submitButton()->click();
+        else dialog->cancelButton()->click();
+        ASSERT_TRUE(waitUntil([this] { return !controller.busy(); }));
+        settle();
+    }
+    ASSERT_EQ(kinds(), (std::vector<std::string>{"APPROVE"}));
+    EXPECT_EQ(backend.prepared[0].expectedVersion, "3");
+
+    for (const bool yes : {false, true}) {
+        runCounterStep(actions->decline(open));
+        auto* dialog = openDialog<TvConfirmDialog>(QStringLiteral("counter-decline-dialog"));
+        ASSERT_NE(dialog, nullptr);
+        (yes ? dialog->confirmButton() : dialog->cancelButton())->click();
+        ASSERT_TRUE(waitUntil([this] { return !controller.busy(); }));
+        settle();
+    }
+    EXPECT_EQ(kinds(), (std::vector<std::string>{"APPROVE", "DECLINE"}));
+}
+
+TEST_F(CounterPaymentActionsTest, CancellingThePaymentStepChangesNothing) {
+    backend.nextView.currency = "EGP";
+    backend.nextView.paymentMethods = std::vector<PaymentMethodRef>{cash()};
+    show(panelOrder("APPROVED", "150.0000", "0.0000"));
+    screen.show();
+    runCounterStep(actions->takePayment(approved()));
+    auto* dialog = openDialog<QDialog>(QStringLiteral("counter-payment-dialog"));
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<TvButton*>(QStringLiteral("payment-cancel"))->click();
+    settle();
+    EXPECT_EQ(openDialog<QDialog>(QStringLiteral("counter-payment-dialog")), nullptr);
+    EXPECT_TRUE(kinds().empty());
+}
+
+TEST_F(CounterPaymentActionsTest, TheReceiptHeadingNeedsAPharmacyName) {
+    CounterView view;
+    EXPECT_FALSE(CounterPaymentActions::heading(view));
+    view.pharmacyName = "Nile Pharmacy";
+    view.branchName = "Dokki";
+    view.branchCount = 3;
+    const auto heading = CounterPaymentActions::heading(view);
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(heading->pharmacyName, QStringLiteral("Nile Pharmacy"));
+    EXPECT_EQ(heading->printedBranch(), QStringLiteral("Dokki"));
+}
+
+}  // namespace
+}  // namespace tovera::test

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <QDate>
+
+#include "counter_screen_fixture.h"
+#include "features/counter/counter_catalogue_panel.h"
+#include "features/counter/counter_notices.h"
+#include "features/counter/counter_toggles.h"
+#include "features/counter/order_words.h"
+#include "features/credit/credit_texts.h"
+#include "main_runtime/counter/counter_refusals.h"
+#include "main_runtime/credit/credit_payment_refused.h"
+#include "transport/lan_failures.h"
+#include "ui/display_formats.h"
+#include "updates/update_hold.h"
+
+namespace tovera::test {
+namespace {
+
+QString dayFromToday(int days) { return QDate::currentDate().addDays(days).toString(Qt::ISODate); }
+
+TEST(CounterScreenHelpers, ShortNumbersZeroAmountsAndPlainAmounts) {
+    EXPECT_EQ(shortCounterNumber("BR1-20250305-17"), QStringLiteral("BR1-…17"));
+    EXPECT_EQ(shortCounterNumber("BR1-2025035-17"), QStringLiteral("BR1-2025035-17"));
+    EXPECT_EQ(shortCounterNumber("br1-20250305-17"), QStringLiteral("br1-20250305-17"));
+    EXPECT_EQ(counterNumberOf(orderOf("OPEN", Json::array(), {{"order_number", " \u00a0"}})), std::nullopt);
+
+    for (const char* zero : {"", "0", "-0", "-0.00", "0.0000", ".", "-"}) EXPECT_TRUE(zeroAmount(QString(zero))) << zero;
+    EXPECT_TRUE(zeroAmount(std::nullopt));
+    for (const char* some : {"0.0001", "0.01", "1", "-0.5"}) EXPECT_FALSE(zeroAmount(QString(some))) << some;
+
+    EXPECT_EQ(plainAmount("1234.5000"), QStringLiteral("1234.50"));
+    EXPECT_EQ(plainAmount("1234567.1250"), QStringLiteral("1234567.125"));
+}
+
+TEST(CounterScreenHelpers, BaseUnitsMultiplyExactly) {
+    struct Case {
+        const char* quantity;
+        std::optional<std::string> factor;
+        std::optional<QString> shown;
+    };
+    const std::vector<Case> cases = {
+        {"2.000000", "20.000000", QStringLiteral("40")},
+        {"1.500000", "0.333333", QStringLiteral("0.4999995")},
+        {"12345678901234.000000", "3.000000", QStringLiteral("37,037,036,703,702")},
+        {"-1.000000", "2.500000", QStringLiteral("-2.5")},
+        {"2.000000", std::nullopt, std::nullopt},
+        {"two", "20.000000", std::nullopt},
+        {"2.000000", "1.0000001", std::nullopt},
+    };
+    for (const Case& row : cases) {
+        const CounterOrderLine line(lineOf("l-1", "s-1", "u-1", row.quantity));
+        CounterChoice choice = choiceOf("s-1", "u-1", "Panadol", "p-1");
+        choice.factor = row.factor;
+        EXPECT_EQ(baseUnits(line, &choice), row.shown) << row.quantity;
+    }
+    EXPECT_EQ(baseUnits(CounterOrderLine(lineOf("l-1", "s-1", "u-1", "2")), nullptr), std::nullopt);
+}
+
+TEST(CounterScreenHelpers, DaysRollOverAndExpiryTexts) {
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(daysUntil(dayFromToday(30)), 30);
+    EXPECT_EQ(daysUntil(dayFromToday(-3) + "T10:00:00Z"), -3);
+    // Month 13 is January of the next year, day 0 the last day of the month before.
+    EXPECT_EQ(daysUntil(QString::number(today.year()) + "-13-01"), today.daysTo(QDate(today.year() + 1, 1, 1)));
+    EXPECT_EQ(daysUntil(QString::number(today.year()) + "-03-00"), today.daysTo(QDate(today.year(), 3, 1).addDays(-1)));
+    EXPECT_EQ(daysUntil("soon"), std::nullopt);
+
+    EXPECT_EQ(CounterScreenState::soon(dayFromToday(30)), QStringLiteral("30 days"));
+    EXPECT_EQ(CounterScreenState::soon(dayFromToday(-2)), daysLeft(-2));
+    EXPECT_EQ(CounterScreenState::soon(dayFromToday(31)), std::nullopt);
+    EXPECT_EQ(CounterScreenState::expiry(dayFromToday(31)), formatMonthYear(dayFromToday(31), false));
+    EXPECT_EQ(CounterScreenState::expiry(std::nullopt), QStringLiteral("No expiry"));
+    EXPECT_EQ(CounterScreenState::batchLine(std::nullopt, std::nullopt), QStringLiteral("No batch · No expiry"));
+}
+
+TEST(CounterScreenHelpers, AlternativesAreOfferedOnlyForProductsWithNothingSaleable) {
+    CounterView view;
+    view.alternativesEnabled = true;
+    CounterChoice sold = choiceOf("s-1", "u-1", "Panadol", "p-1");
+    CounterChoice soldOut = choiceOf("s-2", "u-1", "Panadol", "p-1");
+    soldOut.blocked = "NO_AVAILABLE_STOCK";
+    CounterChoice gone = choiceOf("s-3", "u-1", "Brufen", "p-2");
+    gone.blocked = "NO_AVAILABLE_STOCK";
+    CounterChoice local = gone;
+    local.productId.reset();
+    view.choices = {sold, soldOut, gone, local};
+    const auto offers = offersAlternatives(view);
+    EXPECT_FALSE(offers(sold));
+    EXPECT_FALSE(offers(soldOut));
+    EXPECT_TRUE(offers(gone));
+    EXPECT_FALSE(offers(local));
+    view.alternativesEnabled = false;
+    EXPECT_FALSE(offersAlternatives(view)(gone));
+}
+
+TEST_F(CounterScreenTest, ChipsFollowTheTerminal) {
+    struct Case {
+        bool payment;
+        bool till;
+        std::optional<OrderState> status;
+        const char* label;  // none: the state word
+        TvTone tone;
+        QString suffix = {};
+    };
+    const std::vector<Case> cases = {
+        {true, true, OrderState::approved, "Approved · stock consumed on Main", TvTone::ok},
+        {true, true, OrderState::paymentPending, nullptr, TvTone::warn, QStringLiteral(" · not closed")},
+        {true, true, OrderState::closed, "Closed · payment recorded", TvTone::ok},
+        {true, true, OrderState::open, "Open · nothing reserved", TvTone::neutral},
+        {false, true, OrderState::approved, "Approved", TvTone::ok},
+        {false, false, OrderState::approved, "Approved · stock consumed once", TvTone::ok},
+        {false, false, OrderState::closed, nullptr, TvTone::ok},
+        {false, false, OrderState::returnedPartially, nullptr, TvTone::warn},
+        {false, false, OrderState::declined, nullptr, TvTone::error},
+        {false, false, std::nullopt, "Unknown state", TvTone::neutral},
+    };
+    for (const Case& row : cases) {
+        CounterScreenConfig config;
+        config.controller = &controller();
+        config.paymentTerminal = row.payment;
+        config.onTill = row.till;
+        const CounterScreenState chipping(config, scheduler);
+        const auto [label, tone] = chipping.chip(row.status);
+        if (row.label != nullptr) EXPECT_EQ(label, QString::fromUtf8(row.label));
+        else EXPECT_EQ(label, orderStateWord(row.status) + row.suffix);
+        EXPECT_EQ(tone, row.tone) << label.toStdString();
+    }
+    EXPECT_EQ(CounterScreenState::unfinished("CLOSE"), QStringLiteral("Closing the order did not finish."));
+    EXPECT_EQ(CounterScreenState::unfinished("PAY"), QStringLiteral("The last action did not finish."));
+}
+
+TEST(CounterScreenWords, TheErrorNoticeNamesWhatWentWrong) {
+    CounterChoice first = choiceOf("s-1", "u-1", "Panadol", "p-1");
+    first.batch = "A1";
+    first.firstExpiry = "2026-04-30";
+    const QString changeIt = QStringLiteral("Main did not accept this. Change the order, then send it again.");
+    const QString tryAgain = QStringLiteral("The last action did not finish. Check the order, then try again.");
+    const std::vector<std::pair<std::exception_ptr, QString>> cases = {
+        {std::make_exception_ptr(SellFirstRefused(first)), QStringLiteral("Sell batch A1 first: it expires 30 Apr 2026.")},
+        {std::make_exception_ptr(CreditPaymentRefused("OVER_CREDIT_LIMIT")), creditRefusalText("OVER_CREDIT_LIMIT")},
+        {std::make_exception_ptr(MainLanRefused(409, "INSURANCE_PRICE_NOT_SET", "")),
+         creditRefusalText("INSURANCE_PRICE_NOT_SET")},
+        {std::make_exception_ptr(MainLanRefused(409, "SELL_FIRST", "")), changeIt},
+        {std::make_exception_ptr(MainLanRefused(401, "SESSION", "")), tryAgain},
+        {std::make_exception_ptr(MainLanRefused(503, "MAIN_FAILURE", "")), tryAgain},
+        {std::make_exception_ptr(MainLanDisconnected("gone")), tryAgain},
+        {std::make_exception_ptr(StateError("odd")), tryAgain},
+    };
+    for (const auto& [failure, words] : cases) EXPECT_EQ(counterErrorText(failure), words);
+}
+
+TEST_F(CounterScreenTest, APendingActionHidesTheErrorAndOffersOnlyItsRecovery) {
+    backend.nextView.order = orderOf();
+    open();
+    backend.executeFails = [] { throw CounterTimedOut("no answer"); };
+    runTask(controller().perform({.kind = "EDIT", .customerId = "c-walk", .reviewedVersion = "3"}));
+    settle();
+    ASSERT_TRUE(controller().pending());
+    ASSERT_TRUE(controller().error());
+    EXPECT_TRUE(shows("counter-unfinished"));
+    EXPECT_FALSE(shows("counter-error"));
+    EXPECT_EQ(keyed<QWidget>(window(), "counter-unfinished")->findChild<NoticeBanner*>()->detail()->text(),
+              QStringLiteral("Saving the order change did not finish."));
+    EXPECT_TRUE(keyed<QPushButton>(window(), "counter-recover")->isEnabled());
+    EXPECT_FALSE(keyed<QPushButton>(window(), "counter-new-sale")->isEnabled());
+
+    // Once the backend confirms the action never committed, the notice goes.
+    backend.executeFails = nullptr;
+    click("counter-discard");
+    EXPECT_FALSE(controller().pending());
+    EXPECT_FALSE(shows("counter-unfinished"));
+}
+
+TEST_F(CounterScreenTest, BlockedSalesLeadToTheMainsStatusOnlyOnTheMain) {
+    backend.nextView.blocked = "MAIN_BLOCKED";
+    int statusOpened = 0;
+    CounterScreenConfig main;
+    main.onOrders = [] {};
+    main.onMainStatus = [&statusOpened] { ++statusOpened; };
+    open(main);
+    EXPECT_TRUE(shows("counter-blocked"));
+    click("counter-main-status");
+    EXPECT_EQ(statusOpened, 1);
+
+    CounterScreenConfig till;
+    till.onTill = true;
+    open(till);
+    EXPECT_TRUE(shows("counter-blocked"));
+    EXPECT_EQ(keyed<QWidget>(window(), "counter-main-status"), nullptr);
+}
+
+TEST_F(CounterScreenTest, TheOrdersToggleCountsTheBusinessDayAndOpensOrdersOnTheMain) {
+    int number = 0;
+    for (const char* day : {"2025-03-05", "2025-03-05", "2025-03-04"})
+        backend.nextView.orders.push_back(orderOf(
+            "CLOSED", Json::array(), {{"business_date", day}, {"order_id", "o-" + std::to_string(++number)}}));
+    EXPECT_EQ(CounterToggles::ordersCounted(backend.nextView, QStringLiteral("2025-03-05")), 2);
+    EXPECT_EQ(CounterToggles::ordersCounted(backend.nextView, std::nullopt), 3);
+
+    int ordersOpened = 0;
+    CounterScreenConfig main;
+    main.onOrders = [&ordersOpened] { ++ordersOpened; };
+    main.businessDate = QStringLiteral("2025-03-05");
+    open(main);
+    EXPECT_EQ(keyed<QPushButton>(window(), "counter-orders")->text(), QStringLiteral("Orders today · 2"));
+    click("counter-orders");
+    EXPECT_EQ(ordersOpened, 1);
+    EXPECT_FALSE(state().showSavedOrders);
+
+    CounterScreenConfig till;
+    till.onTill = true;
+    open(till);
+    EXPECT_EQ(keyed<QPushButton>(window(), "counter-orders")->text(), QStringLiteral("Orders · 3"));
+    click("counter-orders");
+    EXPECT_TRUE(shows("counter-saved-o-3"));
+    click("counter-new-sale");
+    EXPECT_FALSE(state().showSavedOrders);
+    EXPECT_FALSE(shows("counter-saved-o-3"));
+}
+
+TEST_F(CounterScreenTest, WideWindowsWithoutNoticesStretchTheWorkingPanels) {
+    EXPECT_EQ(CounterScreen::fillHeight(true, false, 900), 800);
+    EXPECT_EQ(CounterScreen::fillHeight(true, false, 60), 0);
+    EXPECT_EQ(CounterScreen::fillHeight(true, true, 900), 0);
+    EXPECT_EQ(CounterScreen::fillHeight(false, false, 900), 0);
+
+    backend.nextView.choices = {choiceOf("s-1", "u-1", "Panadol", "p-1")};
+    open({}, {1200, 900});
+    auto* catalogue = keyed<QWidget>(window(), "counter-catalogue");
+    ASSERT_NE(catalogue, nullptr);
+    EXPECT_GT(catalogue->minimumHeight(), 500);
+
+    backend.nextView.blocked = "MAIN_BLOCKED";
+    runTask(controller().refresh());
+    settle();
+    EXPECT_EQ(keyed<QWidget>(window(), "counter-catalogue")->minimumHeight(), 0);
+}
+
+TEST_F(CounterScreenTest, UpdatesWaitWhileAnOrderIsOpenOrBeingPaid) {
+    backend.nextView.order = orderOf("CLOSED");
+    open();
+    EXPECT_FALSE(state().orderOpen());
+    EXPECT_FALSE(window().findChild<UpdateHold*>()->holding());
+    state().payingOrderId = "o-1";
+    state().notify();
+    EXPECT_TRUE(window().findChild<UpdateHold*>()->holding());
+
+    state().payingOrderId.reset();
+    backend.nextView.order = orderOf("APPROVED");
+    runTask(controller().refresh());
+    EXPECT_TRUE(state().orderOpen());
+    EXPECT_TRUE(state().inReview());
+    EXPECT_FALSE(state().editable());
+}
+
+}  // namespace
+}  // namespace tovera::test
