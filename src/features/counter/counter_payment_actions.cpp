@@ -150,7 +150,8 @@ QCoro::Task<std::optional<std::vector<PaymentLine>>> CounterPaymentActions::askP
     config.points = view.points;
     if (!(state_.onMain() && phoneLayout(screen_.data()))) {
         QCoro::Task<std::optional<std::vector<PaymentLine>>> asking = paymentDialog(screen_, std::move(config));
-        co_return co_await std::move(asking);
+        std::optional<std::vector<PaymentLine>> lines = co_await std::move(asking);
+        co_return lines;
     }
 
     const bool arabic = ToveraLanguage::isArabic();
@@ -176,7 +177,8 @@ QCoro::Task<std::optional<std::vector<PaymentLine>>> CounterPaymentActions::askP
             *held = step;
             return step;
         });
-    co_return co_await std::move(page);
+    std::optional<std::vector<PaymentLine>> lines = co_await std::move(page);
+    co_return lines;
 }
 
 QCoro::Task<void> CounterPaymentActions::takePayment(CounterOrder order) {

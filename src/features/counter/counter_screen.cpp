@@ -50,7 +50,10 @@ CounterScreen::CounterScreen(CounterScreenConfig config, Scheduler& scheduler, Q
     cells_ = new CounterCatalogue(*state_, *scan_, state_);
     payments_ = new CounterPaymentActions(*state_, this, [state = QPointer<CounterScreenState>(state_)]() -> QCoro::Task<ReceiptPrinter*> {
         if (!state || !state->config().receiptPrinter) co_return nullptr;
-        co_return co_await state->config().receiptPrinter();
+        // Awaited into a name: GCC 12 mishandles `co_return co_await` beside another `co_return`.
+        QCoro::Task<ReceiptPrinter*> finding = state->config().receiptPrinter();
+        ReceiptPrinter* printer = co_await std::move(finding);
+        co_return printer;
     });
     payments_->setParent(state_);
 
