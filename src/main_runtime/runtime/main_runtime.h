@@ -87,6 +87,11 @@ public:
     QCoro::Task<StoredLocalResult> receiveTransfer(MainSaleContext context, TransferReceiptPayload payload,
                                                    std::string requestId);
 
+    // Queued: the saved technical actions of a recall finished, then discovery refreshed.
+    QCoro::Task<MainRuntimeSnapshot> recoverRecallActions(std::string directiveId);
+    // Queued: the explicit retry of the one known RECALL of the id, then discovery refreshed.
+    QCoro::Task<MainRuntimeSnapshot> retryRecall(std::string directiveId);
+
     // The active stock count, queued.
     QCoro::Task<MainRuntimeSnapshot> readCount();
     QCoro::Task<MainRuntimeSnapshot> recordCount(CountEntryRequest request);
@@ -154,6 +159,8 @@ private:
     QCoro::Task<void> pass();
     void clockChanged();
     void requireOpen() const;
+    QCoro::Task<void> recoverRecallActionsNow(std::string directiveId);
+    QCoro::Task<void> retryRecallNow(std::string directiveId);
     // Reads a snapshot and publishes it unless closed by then; close waits for it.
     QCoro::Task<void> publishFresh();
 
