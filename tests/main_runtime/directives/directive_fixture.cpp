@@ -28,7 +28,7 @@ void DirectiveTest::SetUp() {
                        {"application_id", testUuid(1208)}, {"total_opening_quantity", "0.000000"}});
     addReplicaRow(kCheckpoint, "inventory.branch_batch_stocks",
                   Json{{"id", kStock}, {"pharmacy_id", scope().pharmacyId()}, {"branch_id", scope().branchId()},
-                       {"manufacturing_batch_id", kBatch}});
+                       {"manufacturing_batch_id", kBatch}, {"row_version", "1"}});
 }
 
 void DirectiveTest::addLot(const std::string& lotId, const std::string& physical, const std::string& hold,
