@@ -46,7 +46,9 @@ void MainServices::wireDirectives(DiscoveredFullSyncOwners::Owners& carried) {
                 return client->acknowledgeRetailDirective(login, std::move(id), std::move(request), std::move(outcome));
             },
         .drainOutbox = [this] { return drainDirectiveOutbox(); },
-        .freshCheckpoint = [this](FullSyncTechnicalPermit permit) { return freshDirectiveCheckpoint(std::move(permit)); }};
+        .freshCheckpoint = [this](FullSyncTechnicalPermit permit) {
+            return initialBaselineCheckpoint(std::move(permit));
+        }};
     MainRecallDirectiveOwner& owner = recallDirectives_.set(std::make_unique<MainRecallDirectiveOwner>(
         MainRecallDirectiveOwner::Services{.storage = storage_,
                                            .authority = *execution_,
@@ -85,6 +87,14 @@ QCoro::Task<InstalledCheckpoint> MainServices::freshDirectiveCheckpoint(FullSync
                       .appliedRevision = [&applier] { return applier.appliedRevision(); },
                       .acknowledgedRevision = [&applier] { return applier.acknowledgedRevision(); }});
     co_return co_await preparation.fresh(std::move(permit));
+}
+
+QCoro::Task<InstalledCheckpoint> MainServices::initialBaselineCheckpoint(FullSyncTechnicalPermit permit) {
+    const std::optional<FullSyncEntry> entry = co_await sync_->entry(permit.fullSyncRunId);
+    if (!entry || entry->context.reason() != FullSyncReason::bootstrap) {
+        throw StateError("Initial Recall baseline belongs to BOOTSTRAP");
+    }
+    co_return co_await freshDirectiveCheckpoint(std::move(permit));
 }
 
 QCoro::Task<void> MainServices::proveDirectiveCheckpoint(FullSyncTechnicalPermit permit) {

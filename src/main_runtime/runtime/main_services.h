@@ -155,6 +155,8 @@ private:
     void wireDirectiveFeeds(MainFeedRouteOwners& routes);
     // The retail directive owner with its recovery actions, carried into the Full Sync owners.
     void wireDirectives(DiscoveredFullSyncOwners::Owners& carried);
+    // The fresh checkpoint of an initial baseline, in BOOTSTRAP runs only.
+    QCoro::Task<InstalledCheckpoint> initialBaselineCheckpoint(FullSyncTechnicalPermit permit);
     // A fresh checkpoint that must show every directive application.
     QCoro::Task<void> proveDirectiveCheckpoint(FullSyncTechnicalPermit permit);
     void wireSync();
