@@ -117,23 +117,25 @@ void WritePathTest::putDocument(const std::string& kind, const std::string& id, 
 }
 
 void WritePathTest::storeReceipt(const StoredLocalResult& command, const std::string& status) {
-    const OperationEnvelope& envelope = command.envelope();
+    inJob([&](StorageTransaction& transaction) { writeReceipt(transaction, command.envelope(), status); });
+}
+
+void WritePathTest::writeReceipt(StorageTransaction& transaction, const OperationEnvelope& envelope,
+                                 const std::string& status) {
     const Json receipt = test::receiptEchoing(envelope, status);
     const std::string cloudState = status == "APPLIED" || status == "REJECTED" ? status : "PENDING";
     const int httpStatus = status == "REJECTED" ? 422 : 201;
-    inJob([=](StorageTransaction& transaction) {
-        SqliteConnection& db = transaction.connection();
-        db.prepare("INSERT INTO local_cloud_receipts(operation_id,http_status,status,raw_json) VALUES(?,?,?,?)")
-            .bindText(1, envelope.id())
-            .bindInt64(2, httpStatus)
-            .bindText(3, status)
-            .bindText(4, WireJson::javascript(receipt))
-            .run();
-        db.prepare("UPDATE local_outbox SET cloud_state=? WHERE operation_id=?")
-            .bindText(1, cloudState)
-            .bindText(2, envelope.id())
-            .run();
-    });
+    SqliteConnection& db = transaction.connection();
+    db.prepare("INSERT INTO local_cloud_receipts(operation_id,http_status,status,raw_json) VALUES(?,?,?,?)")
+        .bindText(1, envelope.id())
+        .bindInt64(2, httpStatus)
+        .bindText(3, status)
+        .bindText(4, WireJson::javascript(receipt))
+        .run();
+    db.prepare("UPDATE local_outbox SET cloud_state=? WHERE operation_id=?")
+        .bindText(1, cloudState)
+        .bindText(2, envelope.id())
+        .run();
 }
 
 void WritePathTest::inJob(std::function<void(StorageTransaction&)> step) { runTask(storage_->serialized(step)); }

@@ -44,6 +44,9 @@ protected:
     void runningFullSync(const std::string& runId, const std::string& sessionId);
     // Stores the cloud receipt `status` of the command and sets its outbox state to match.
     void storeReceipt(const StoredLocalResult& command, const std::string& status);
+    // The same inside a job the caller runs.
+    static void writeReceipt(StorageTransaction& transaction, const OperationEnvelope& envelope,
+                             const std::string& status);
     // Runs `step` in a write job of the storage.
     void inJob(std::function<void(StorageTransaction&)> step);
     StoredLocalResult commit(const MainCommitIntent& intent, CommitBody body = evidenceBody(),

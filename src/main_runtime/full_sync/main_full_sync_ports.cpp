@@ -19,18 +19,6 @@
 namespace tovera {
 namespace {
 
-// The state's name as the drain's failure text spells it.
-const char* stateName(UploadState state) {
-    switch (state) {
-        case UploadState::empty: return "empty";
-        case UploadState::bounded: return "bounded";
-        case UploadState::rejected: return "rejected";
-        case UploadState::awaitingResolution: return "awaitingResolution";
-        case UploadState::unknown: return "unknown";
-    }
-    return "unknown";
-}
-
 // Raises the drain's problem when the client raised a ProblemFailure.
 void raiseProblem(const std::exception_ptr& problem) {
     if (!problem) return;
@@ -88,7 +76,7 @@ QCoro::Task<void> MainFullSyncWork::drain(FullSyncContext context) {
         if (progress.state == UploadState::empty) co_return;
         raiseProblem(progress.problem);
         if (progress.state != UploadState::bounded) {
-            throw StateError(std::string("Full Sync outbox remains ") + stateName(progress.state));
+            throw StateError(std::string("Full Sync outbox remains ") + uploadStateName(progress.state));
         }
     }
     throw StateError("Full Sync outgoing drain remains bounded");

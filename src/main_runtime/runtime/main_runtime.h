@@ -89,6 +89,11 @@ public:
     // Guarded: the purchase receipt service, "Runtime closed" once closed.
     const MainPurchaseReceiptService& receipts() const;
 
+    // Queued: the saved technical actions of a recall finished, then discovery refreshed.
+    QCoro::Task<MainRuntimeSnapshot> recoverRecallActions(std::string directiveId);
+    // Queued: the explicit retry of the one known RECALL of the id, then discovery refreshed.
+    QCoro::Task<MainRuntimeSnapshot> retryRecall(std::string directiveId);
+
     // The active stock count, queued.
     QCoro::Task<MainRuntimeSnapshot> readCount();
     QCoro::Task<MainRuntimeSnapshot> recordCount(CountEntryRequest request);
@@ -156,6 +161,8 @@ private:
     QCoro::Task<void> pass();
     void clockChanged();
     void requireOpen() const;
+    QCoro::Task<void> recoverRecallActionsNow(std::string directiveId);
+    QCoro::Task<void> retryRecallNow(std::string directiveId);
     // Reads a snapshot and publishes it unless closed by then; close waits for it.
     QCoro::Task<void> publishFresh();
 

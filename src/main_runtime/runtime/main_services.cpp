@@ -79,6 +79,7 @@ void MainServices::wireSales() {
     };
     counts_->route(routes);
     wireReceiving(routes);
+    wireDirectiveFeeds(routes);
     feeds_.set(std::make_unique<MainFeedRouter>(std::move(routes)));
 }
 
@@ -113,6 +114,7 @@ void MainServices::wireFullSync() {
         .countCommands = &counts_->commands(),
     };
     wireTransferCommands(carried);
+    wireDirectives(carried);
     owners_.set(std::make_unique<DiscoveredFullSyncOwners>(storage_, refresh, *requiredWork_, std::move(carried)));
     downloader_.set(std::make_unique<CheckpointDownloader>(*checkpoints_, client_, login_));
     checkpointWork_.set(

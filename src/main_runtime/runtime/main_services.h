@@ -8,6 +8,9 @@
 #include "main_runtime/catalogue/main_parties.h"
 #include "main_runtime/credit/credit_refresh.h"
 #include "main_runtime/credit/customer_payments.h"
+#include "main_runtime/directives/recall_feed_owner.h"
+#include "main_runtime/directives/recall_owner.h"
+#include "main_runtime/directives/recall_recovery_actions.h"
 #include "main_runtime/full_sync/checkpoint_downloader.h"
 #include "main_runtime/full_sync/checkpoint_store.h"
 #include "main_runtime/full_sync/main_full_sync_ports.h"
@@ -19,6 +22,7 @@
 #include "main_runtime/runtime/main_display_refresh.h"
 #include "main_runtime/runtime/main_feed_owners.h"
 #include "main_runtime/runtime/main_full_sync_owners.h"
+#include "main_runtime/runtime/main_recall_directives.h"
 #include "main_runtime/runtime/main_runtime_environment.h"
 #include "main_runtime/runtime/main_runtime_links.h"
 #include "main_runtime/runtime/main_status_reader.h"
@@ -118,6 +122,15 @@ public:
     FullSyncCoordinator& coordinator() const { return *coordinator_; }
     MainHintRecovery& hints() const { return *hints_; }
     MainHeartbeat& heartbeat() const { return *heartbeat_; }
+    const RequiredWorkStore& requiredWork() const { return *requiredWork_; }
+    MainRecallRecoveryActions& recallRecovery() const { return *recallRecovery_; }
+    MainRecallDirectiveOwner& recallDirectives() const { return *recallDirectives_; }
+
+    static constexpr int kDirectiveDrains = 10;
+    // Uploads the whole outbox for a directive, in at most ten drains.
+    QCoro::Task<void> drainDirectiveOutbox();
+    // "Runtime closed" once closed; the permit must be of the login's session.
+    QCoro::Task<InstalledCheckpoint> freshDirectiveCheckpoint(FullSyncTechnicalPermit permit);
 
     // Built at their first use.
     const std::shared_ptr<const MainHeartbeatReporter>& heartbeatReporter();
@@ -140,6 +153,14 @@ private:
     void wireReceiving(MainFeedRouteOwners& routes);
     // The transfer hold commands, carried into the Full Sync owners.
     void wireTransferCommands(DiscoveredFullSyncOwners::Owners& carried);
+    // The recall feed owner behind the router's route.
+    void wireDirectiveFeeds(MainFeedRouteOwners& routes);
+    // The retail directive owner with its recovery actions, carried into the Full Sync owners.
+    void wireDirectives(DiscoveredFullSyncOwners::Owners& carried);
+    // The fresh checkpoint of an initial baseline, in BOOTSTRAP runs only.
+    QCoro::Task<InstalledCheckpoint> initialBaselineCheckpoint(FullSyncTechnicalPermit permit);
+    // A fresh checkpoint that must show every directive application.
+    QCoro::Task<void> proveDirectiveCheckpoint(FullSyncTechnicalPermit permit);
     void wireSync();
     void wireFullSync();
     void wireBackground();
@@ -177,6 +198,9 @@ private:
     ServiceSlot<MainTransferReceiving> transferReceiving_;
     ServiceSlot<MainPurchaseReceiptService> receipts_;
     ServiceSlot<MainTransferCommandOwner> transferCommands_;
+    ServiceSlot<MainRecallFeedOwner> recallFeeds_;
+    ServiceSlot<MainRecallRecoveryActions> recallRecovery_;
+    ServiceSlot<MainRecallDirectiveOwner> recallDirectives_;
     ServiceSlot<CatalogueSync> catalogue_;
     // The feed owners of the table beside the router's.
     ServiceSlot<MainSourceEffectFeedOwner> sourceEffectFeeds_;
@@ -195,6 +219,7 @@ private:
     ServiceSlot<MainPaymentCommands> fullSyncPayments_;
     ServiceSlot<MainSourceEffects> fullSyncSourceEffects_;
     ServiceSlot<MainTransferCommands> fullSyncTransferCommands_;
+    ServiceSlot<MainRecallDirectives> fullSyncRecallDirectives_;
     ServiceSlot<DiscoveredFullSyncOwners> owners_;
     ServiceSlot<MainFullSyncCheckpointWork> checkpointWork_;
     ServiceSlot<MainFullSyncTransport> fullSyncTransport_;

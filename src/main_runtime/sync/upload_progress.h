@@ -16,6 +16,18 @@ enum class UploadState {
     unknown,             // the upload or the storing of its receipt failed
 };
 
+// The state's name as the bounded drains' failure texts spell it.
+inline const char* uploadStateName(UploadState state) {
+    switch (state) {
+        case UploadState::empty: return "empty";
+        case UploadState::bounded: return "bounded";
+        case UploadState::rejected: return "rejected";
+        case UploadState::awaitingResolution: return "awaitingResolution";
+        case UploadState::unknown: return "unknown";
+    }
+    return "unknown";
+}
+
 // The outcome of one drain.
 struct UploadProgress {
     UploadState state = UploadState::unknown;

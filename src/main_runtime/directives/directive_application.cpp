@@ -1,0 +1,270 @@
+#include <exception>
+#include <set>
+
+#include "main_runtime/data/local_documents.h"
+#include "main_runtime/directives/directive_evidence.h"
+#include "main_runtime/directives/recall_owner.h"
+#include "main_runtime/storage/main_storage.h"
+#include "main_runtime/storage/sqlite_connection.h"
+#include "main_runtime/write/main_clock.h"
+#include "main_runtime/write/main_transaction.h"
+#include "main_runtime/write/sync_store.h"
+#include "main_runtime/write/write_failures.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/members.h"
+#include "protocol/core/wire_json.h"
+#include "protocol/directives/retail_directive_application.h"
+#include "protocol/sync/bundle_receipt.h"
+
+// A directive from its recorded boundary to its acknowledged application.
+namespace tovera {
+namespace {
+
+bool isSentOrPending(const RetailDirectiveRecovery& recovery) {
+    return recovery.state() == "PENDING" || recovery.state() == "SENT";
+}
+
+// Errors that say the commit did not land: anything else leaves its outcome in doubt.
+bool classified(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const BranchBusinessBlocked&) {
+        return true;
+    } catch (const RequestIntentConflict&) {
+        return true;
+    } catch (const MissingEstablishedBoundary&) {
+        return true;
+    } catch (const FormatException&) {
+        return true;
+    } catch (const UnsupportedError&) {
+        return true;
+    } catch (const ArgumentError&) {
+        return true;
+    } catch (const std::out_of_range&) {
+        return true;
+    } catch (const std::invalid_argument&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+Json stockBefore(const std::vector<FefoLot>& lots) {
+    Json entries = Json::array();
+    for (const FefoLot& lot : byLotId(lots)) {
+        entries.push_back(Json{{"lot_id", lot.lotId()},
+                               {"stock_id", lot.stockId()},
+                               {"physical", lot.physical().toWire()},
+                               {"hold", lot.onHold().toWire()},
+                               {"quarantine", lot.quarantine().toWire()},
+                               {"cost", lot.cost().toWire()},
+                               {"expiry", textOrNull(lot.expiry())},
+                               {"received_at", lot.receivedAt().text()}});
+    }
+    return entries;
+}
+
+bool appliedUpload(SqliteConnection& db, const OperationEnvelope& envelope) {
+    const std::optional<BundleReceipt> receipt = SyncStore::receiptInTransaction(db, envelope.id());
+    if (!receipt || !receipt->isApplied()) return false;
+    try {
+        receipt->requireMatches(envelope);
+    } catch (const FormatException&) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+QCoro::Task<StoredLocalResult> MainRecallDirectiveOwner::applyNow(RemoteRequiredWork work,
+                                                                  FullSyncTechnicalPermit permit) {
+    if (std::optional<StoredLocalResult> local = co_await preparedNow(work)) {
+        co_await settle(work, *local, permit);
+        co_return std::move(*local);
+    }
+    co_await prepare(work, permit);
+    RetailDirectiveRecovery recovery = co_await current(work);
+    auto readIntent = [id = work.id()](StorageTransaction& transaction) {
+        return boundaryIntent(transaction.connection(), id);
+    };
+    const Json intent = co_await storage_.read(std::move(readIntent));
+    const DirectiveBoundaryRequest request(syncObject(stringField(intent, "raw_request")));
+    if (!isSentOrPending(recovery)) throw StateError("Original pending Recall delivery required");
+    co_await lineage(recovery, request);
+    co_await calls_.drainOutbox();
+    auto proveDrain = [request](StorageTransaction& transaction) { drained(transaction, request); };
+    co_await storage_.read(std::move(proveDrain));
+    const Json dayFields = co_await day(work, permit);
+    const Json payload = objectField(recovery.intent(), "payload");
+    co_await seedIds(work, payload, permit);
+
+    MainCommitIntent commitIntent{
+        .requestId = work.id(),
+        .actorKey = kActor,
+        .operationId = stringField(intent, "operation_id"),
+        .operation = SupportedOperation::parse("RETAIL_DIRECTIVE_APPLICATION", "1"),
+        .intent = Json{{"directive_identity", work.identityText()}, {"boundary_request", request.toJson()}}};
+    auto admitted = std::make_shared<bool>(false);
+    CommitBody body = [this, work, permit, recovery, intent, dayFields, admitted](const MainTransaction& transaction) {
+        return commitBody(transaction, work, permit, recovery, intent, dayFields, *admitted);
+    };
+    std::exception_ptr failure;
+    std::optional<StoredLocalResult> committed;
+    try {
+        committed = co_await BranchWriter(storage_).commit(std::move(commitIntent), std::move(body), permit);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        std::optional<StoredLocalResult> local = co_await preparedNow(work);
+        if (local) {
+            co_await settle(work, *local, permit);
+            co_return std::move(*local);
+        }
+        MainRecallRecoveryActions* actions = recoveryOf(work);
+        if (*admitted && actions != nullptr && !classified(failure)) {
+            const bool reported = co_await actions->reportUnknown(work);
+            if (reported) throw RecallRecoveryPending();
+        }
+        std::rethrow_exception(failure);
+    }
+    co_await settle(work, *committed, permit);
+    co_return std::move(*committed);
+}
+
+CommitProjection MainRecallDirectiveOwner::commitBody(const MainTransaction& transaction,
+                                                      const RemoteRequiredWork& work,
+                                                      const FullSyncTechnicalPermit& permit,
+                                                      const RetailDirectiveRecovery& recovery,
+                                                      const Json& boundaryIntent, const Json& dayFields,
+                                                      bool& admitted) const {
+    const StorageTransaction& storage = transaction.storage();
+    const ProtocolInstant now = clock_->now();
+    admit(storage, permit, now);
+    admitted = true;
+    if (work.operationType() == "RECALL" && recovery_.isFenced(storage, work)) throw RecallRecoveryPending();
+    const DirectiveBoundaryRequest request(syncObject(stringField(boundaryIntent, "raw_request")));
+    drained(storage, request);
+    const std::optional<ProtocolInt64> last = storage.lastSequence();
+    if (!last || last->value() != request.sequence().value()) {
+        throw StateError("Recall application must be exactly B+1");
+    }
+    if (now.compareTo(request.capturedAt()) < 0) throw StateError("Recall application precedes boundary");
+
+    const DirectiveKindRules& rules = rulesFor(work.operationType());
+    const Json intent = recovery.intent();
+    const Json& payload = objectField(intent, "payload");
+    const DirectiveStore store{storage_, storage};
+    const std::vector<FefoLot> lots = rules.lots(store, payload);
+    std::vector<FefoLot> before;
+    std::set<std::string> stocks;
+    for (const FefoLot& lot : lots) {
+        if (!stocks.insert(lot.stockId()).second) continue;
+        for (FefoLot& each : stockLots(store, lot.stockId())) before.push_back(std::move(each));
+    }
+
+    SqliteConnection& db = storage.connection();
+    const std::string directiveId = work.id();
+    const DirectiveEffectIds effectIds = [&db, &directiveId](const std::string& key) {
+        const std::optional<std::string> stored = LocalDocuments(db).one(kEffectIdsKind, directiveId + "/" + key);
+        if (!stored) throw StateError("New directive lot needs retained effect identity before execution");
+        return syncObject(*stored);
+    };
+    const DirectivePlan plan = rules.plan(store, now, directiveId, effectIds, lots, payload);
+
+    Json application{{"directive_id", directiveId},
+                     {"intent_id", directiveId},
+                     {"payload_hash", work.payloadHash()},
+                     {"boundary_id", request.id()},
+                     {"expected_retry_count", request.expectedRetryCount()}};
+    for (const auto& [key, value] : dayFields.items()) application[key] = value;
+    application["applied_at"] = now.text();
+    application["outcome"] = plan.outcome;
+    application["document"] = plan.document;
+    application["effects"] = Json(plan.effects);
+    RetailDirectiveApplication(application, rules.kind());
+
+    for (const Json& effect : plan.effects) {
+        const std::string quantity = stringField(effect, "base_unit_quantity");
+        transaction.addDirectiveEffect(stringField(effect, "movement_id"), stringField(effect, "inventory_lot_id"),
+                                       stringField(effect, "movement_type"), Quantity(quantity));
+    }
+    const Json local{{"kind", rules.kind()},
+                     {"directive_id", directiveId},
+                     {"directive_identity", work.identityText()},
+                     {"manifest", payload},
+                     {"requested_by_user_id", memberOrNull(intent, "requested_by_user_id")},
+                     {"boundary_request", request.toJson()},
+                     {"application", application},
+                     {"stock_before", stockBefore(before)},
+                     {"local_state", "APPLIED_PENDING_UPLOAD"}};
+    transaction.putDocument(localApplicationKind(rules.kind()), directiveId, WireJson::javascript(local));
+    return CommitProjection{application, local};
+}
+
+void MainRecallDirectiveOwner::requireResult(const DirectiveKindRules& rules, const std::string& answer,
+                                             const Json& result, const Json& application) const {
+    rules.requireResult(syncObject(answer), result, application);
+}
+
+QCoro::Task<void> MainRecallDirectiveOwner::settle(RemoteRequiredWork work, StoredLocalResult result,
+                                                   FullSyncTechnicalPermit permit) {
+    const Json stored = syncObject(result.resultJson());
+    const DirectiveKindRules& rules = rulesFor(stringField(stored, "kind"));
+    const Json& application = objectField(stored, "application");
+    const RetailDirectiveApplication checked(application, rules.kind());
+    const OperationEnvelope& envelope = result.envelope();
+
+    const std::optional<std::string> acknowledged =
+        co_await LocalDocuments::read(storage_, std::string(kAckResultKind), work.id());
+    if (acknowledged) {
+        DirectiveOwnerResult(*acknowledged, envelope.id(), work.id(), checked.outcome());
+        requireResult(rules, *acknowledged, stored, application);
+    } else {
+        const ProtocolInstant now = clock_->now();
+        auto admission = [this, permit, now](StorageTransaction& transaction) { admit(transaction, permit, now); };
+        co_await storage_.serialized(std::move(admission));
+        co_await calls_.drainOutbox();
+        auto uploaded = [envelope](StorageTransaction& transaction) {
+            return appliedUpload(transaction.connection(), envelope);
+        };
+        const bool applied = co_await storage_.read(std::move(uploaded));
+        if (!applied) throw StateError("Recall application upload is not APPLIED");
+        const RetailDirectiveRecovery recovery = co_await current(work);
+        const std::optional<Json> held = recovery.application();
+        if (recovery.state() != "ACKNOWLEDGED" || !held || !memberIs(*held, "id", envelope.id()) ||
+            !memberIs(*held, "application_hash", envelope.payloadHash()) ||
+            WireJson::canonical(memberOrNull(*held, "payload")) != WireJson::canonical(application)) {
+            throw StateError("Server application differs from original Recall wire");
+        }
+        requireResult(rules, WireJson::javascript(objectField(*held, "result")), stored, application);
+        const DirectiveAckRequest ack(Json{{"application_id", envelope.id()},
+                                           {"application_hash", envelope.payloadHash()},
+                                           {"payload_hash", work.payloadHash()}});
+        const DirectiveOwnerResult answer = co_await calls_.acknowledge(work.id(), ack, checked.outcome());
+        DirectiveOwnerResult(answer.storedText(), envelope.id(), work.id(), checked.outcome());
+        requireResult(rules, answer.storedText(), stored, application);
+        auto keep = [id = work.id(), text = answer.storedText()](StorageTransaction& transaction) {
+            put(transaction.connection(), kAckResultKind, id, text);
+        };
+        co_await storage_.serialized(std::move(keep));
+    }
+
+    auto release = [envelope, directiveId = work.id(), terminalId = storage_.scope().terminalId()](
+                       StorageTransaction& transaction) {
+        SqliteConnection& db = transaction.connection();
+        if (!appliedUpload(db, envelope)) throw StateError("Retained Recall upload proof unavailable");
+        const std::optional<std::string> slot = LocalDocuments(db).one(kSequenceSlotKind, terminalId);
+        if (!slot) return;
+        if (!memberIs(syncObject(*slot), "directive_id", directiveId)) throw RequestIntentConflict();
+        db.prepare("DELETE FROM local_documents WHERE kind=? AND id=?")
+            .bindText(1, kSequenceSlotKind)
+            .bindText(2, terminalId)
+            .run();
+    };
+    co_await storage_.serialized(std::move(release));
+}
+
+}  // namespace tovera

@@ -1,0 +1,264 @@
+#include "main_runtime/directives/directive_kind_rules.h"
+
+#include <algorithm>
+
+#include "main_runtime/directives/expiry_directive_rules.h"
+#include "main_runtime/directives/supplier_return_directive_rules.h"
+#include "main_runtime/sales/local_catalogue.h"
+#include "main_runtime/sales/lot_reader.h"
+#include "main_runtime/storage/main_storage.h"
+#include "main_runtime/storage/sqlite_connection.h"
+#include "protocol/core/bounded_text.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/members.h"
+#include "protocol/core/shapes.h"
+#include "protocol/core/text.h"
+#include "protocol/core/wire_json.h"
+#include "protocol/directives/directive_fields.h"
+#include "protocol/directives/directive_recovery.h"
+
+namespace tovera {
+namespace {
+
+std::string labelled(std::string_view label, std::string_view text) { return std::string(label) + std::string(text); }
+
+bool locallyInitialized(const DirectiveStore& store, const std::string& pharmacyProductId) {
+    auto row = store.transaction.connection().prepare(
+        "SELECT 1 FROM local_initialization_items WHERE pharmacy_product_id=?");
+    row.bindText(1, pharmacyProductId);
+    return row.step();
+}
+
+}  // namespace
+
+const MainStoreScope& DirectiveStore::scope() const { return storage.scope(); }
+
+const std::vector<const DirectiveKindRules*>& allDirectiveRules() {
+    static const RecallDirectiveRules recall;
+    static const ExpiryDirectiveRules sweep(false);
+    static const ExpiryDirectiveRules manual(true);
+    static const SupplierReturnDirectiveRules supplierReturn;
+    static const std::vector<const DirectiveKindRules*> rules{&recall, &sweep, &manual, &supplierReturn};
+    return rules;
+}
+
+const DirectiveKindRules* directiveRulesFor(std::string_view kind) {
+    for (const DirectiveKindRules* rules : allDirectiveRules()) {
+        if (rules->kind() == kind) return rules;
+    }
+    return nullptr;
+}
+
+void requireInitializedItem(const DirectiveStore& store, const SaleCatalogueSnapshot& snapshot, const Json& batch,
+                            std::string_view label) {
+    const MainStoreScope& scope = store.scope();
+    const Json& pharmacyProduct = memberOrNull(batch, "pharmacy_product_id");
+    const Json& product = memberOrNull(batch, "product_id");
+    if (!pharmacyProduct.is_null() && !memberIs(batch, "local_pharmacy_id", scope.pharmacyId())) {
+        throw StateError(labelled(label, " batch ancestry differs"));
+    }
+    if (pharmacyProduct.is_null() == product.is_null()) throw StateError(labelled(label, " batch ancestry differs"));
+    std::vector<Json> candidates;
+    for (const Json& row : snapshot.records("catalog.pharmacy_products")) {
+        if (!memberIs(row, "pharmacy_id", scope.pharmacyId())) continue;
+        const bool central = !product.is_null() && memberOrNull(row, "product_id") == product;
+        const bool own = !pharmacyProduct.is_null() && memberOrNull(row, "id") == pharmacyProduct &&
+                         memberOrNull(row, "product_id").is_null();
+        if (central || own) candidates.push_back(row);
+    }
+    if (candidates.size() != 1) throw StateError(labelled(label, " product identity unavailable"));
+    const std::string id = uuidField(candidates.front(), "id");
+    for (const Json& row : snapshot.records("inventory.item_initializations")) {
+        if (memberIs(row, "pharmacy_product_id", id) && memberIs(row, "branch_id", scope.branchId()) &&
+            memberIs(row, "pharmacy_id", scope.pharmacyId())) {
+            return;
+        }
+    }
+    if (!locallyInitialized(store, id)) throw StateError(labelled(label, " stock item is uninitialized"));
+}
+
+std::vector<std::string> effectTexts(const Json& effects, std::string_view key) {
+    std::vector<std::string> texts;
+    for (const Json& effect : effects) texts.push_back(stringField(effect, key));
+    return texts;
+}
+
+std::string canonicalTexts(const std::vector<std::string>& texts) { return WireJson::canonical(Json(texts)); }
+
+bool isDirectiveQuantity(std::string_view text) {
+    return matchDecimal(text, {.integerDigits = 14, .fractionDigits = 6, .noLeadingZero = true}).has_value();
+}
+
+bool isDirectiveCost(std::string_view text) {
+    return matchDecimal(text, {.integerDigits = 15, .fractionDigits = 4, .noLeadingZero = true}).has_value();
+}
+
+bool sameQuantityMember(const Json& row, std::string_view key, const Json& expected) {
+    const std::string text = stringField(row, key);
+    if (!expected.is_string()) return false;
+    try {
+        return Quantity(text).units() == Quantity(expected.get<std::string>()).units();
+    } catch (const FormatException&) {
+        return false;
+    }
+}
+
+bool sameMoneyMember(const Json& row, std::string_view key, const Json& expected) {
+    const std::string text = stringField(row, key);
+    if (!expected.is_string()) return false;
+    try {
+        return Money(text).units() == Money(expected.get<std::string>()).units();
+    } catch (const FormatException&) {
+        return false;
+    }
+}
+
+std::vector<Json> rowsWhere(const DirectiveRowsByKind& rows, const std::string& kind, std::string_view member,
+                            const Json& value) {
+    std::vector<Json> found;
+    const auto ofKind = rows.find(kind);
+    if (ofKind == rows.end()) return found;
+    for (const Json& row : ofKind->second) {
+        const Json* given = findMember(row, member);
+        if (given != nullptr && *given == value && given->type() == value.type()) found.push_back(row);
+    }
+    return found;
+}
+
+std::vector<FefoLot> byLotId(std::vector<FefoLot> lots) {
+    std::stable_sort(lots.begin(), lots.end(),
+                     [](const FefoLot& left, const FefoLot& right) { return compareUtf16(left.lotId(), right.lotId()) < 0; });
+    return lots;
+}
+
+std::vector<FefoLot> stockLots(const DirectiveStore& store, const std::string& stockId) {
+    const MainSaleLots reader(store.storage);
+    const SaleLotRows rows = reader.rows(store.transaction, {stockId});
+    return reader.loadFrom(store.transaction, rows, stockId);
+}
+
+Json directiveEffect(const Json& identity, const FefoLot& lot, const std::string& batchId,
+                     const std::string& correlationId, const Quantity& quantity, const ProtocolInstant& instant,
+                     std::string_view movementType, std::string_view fromBucket, std::string_view toBucket) {
+    return Json{{"line_id", memberOrNull(identity, "line_id")},
+                {"movement_id", memberOrNull(identity, "movement_id")},
+                {"inventory_lot_id", lot.lotId()},
+                {"branch_batch_stock_id", lot.stockId()},
+                {"manufacturing_batch_id", batchId},
+                {"movement_correlation_id", correlationId},
+                {"base_unit_quantity", quantity.toWire()},
+                {"occurred_at", instant.text()},
+                {"movement_type", movementType},
+                {"from_bucket", fromBucket},
+                {"to_bucket", toBucket}};
+}
+
+std::vector<std::string> RecallDirectiveRules::rootKinds() const {
+    return {"inventory.batch_recalls", "inventory.batch_recall_requests", "inventory.batch_recall_lines"};
+}
+
+void RecallDirectiveRules::validate(const RetailDirectiveRecovery& recovery) const {
+    const Json intent = recovery.intent();
+    const Json& payload = objectField(intent, "payload");
+    receiptFields(payload, {"recall_id", "human_request_id", "manufacturing_batch_id", "reason", "source_reference"});
+    for (const char* key : {"recall_id", "human_request_id", "manufacturing_batch_id"}) directiveUuid(payload, key);
+    const std::string reason = stringField(payload, "reason");
+    const Json& source = memberOrNull(payload, "source_reference");
+    if (memberOrNull(intent, "requested_by_user_id").is_null() || !isBoundedNonBlank(reason, 2000) ||
+        !(source.is_null() || source.is_string())) {
+        throw FormatException("Original Human Recall manifest required");
+    }
+}
+
+std::vector<FefoLot> RecallDirectiveRules::lots(const DirectiveStore& store, const Json& payload) const {
+    const SaleCatalogueSnapshot snapshot = LocalSaleCatalogue(store.storage).snapshotInTransaction(store.transaction);
+    const Json& batchId = memberOrNull(payload, "manufacturing_batch_id");
+    std::vector<Json> stocks;
+    for (const Json& row : snapshot.records("inventory.branch_batch_stocks")) {
+        if (memberOrNull(row, "manufacturing_batch_id") == batchId) stocks.push_back(row);
+    }
+    std::vector<Json> batches;
+    for (const Json& row : snapshot.records("catalog.manufacturing_batches")) {
+        if (memberOrNull(row, "id") == batchId) batches.push_back(row);
+    }
+    const MainStoreScope& scope = store.scope();
+    if (stocks.size() != 1 || batches.size() != 1 || !memberIs(stocks.front(), "pharmacy_id", scope.pharmacyId()) ||
+        !memberIs(stocks.front(), "branch_id", scope.branchId())) {
+        throw StateError("Complete scoped Recall stock/batch metadata required");
+    }
+    requireInitializedItem(store, snapshot, batches.front(), "Recall");
+    return byLotId(stockLots(store, stringField(stocks.front(), "id")));
+}
+
+DirectivePlan RecallDirectiveRules::plan(const DirectiveStore& store, const ProtocolInstant& instant,
+                                         const std::string&, const DirectiveEffectIds& effectIds,
+                                         const std::vector<FefoLot>& lots, const Json& payload) const {
+    DirectivePlan plan;
+    const std::string batchId = stringField(payload, "manufacturing_batch_id");
+    const std::string recallId = stringField(payload, "recall_id");
+    for (const FefoLot& lot : lots) {
+        const Quantity available = lot.available();
+        if (available.units().is_zero()) continue;
+        Json effect = directiveEffect(effectIds(lot.lotId()), lot, batchId, recallId, available, instant,
+                                      "RECALL_QUARANTINE", "AVAILABLE", "QUARANTINE");
+        effect["unit_cost_snapshot"] = lot.cost().toWire();
+        effect["reason"] = payload.at("reason");
+        plan.effects.push_back(std::move(effect));
+    }
+    plan.outcome = plan.effects.empty() ? "NO_STOCK_EFFECT" : "APPLIED";
+    plan.document = payload;
+    plan.document["branch_id"] = store.scope().branchId();
+    return plan;
+}
+
+void RecallDirectiveRules::requireResult(const Json& serverResult, const Json& localResult,
+                                         const Json& application) const {
+    const Json& manifest = objectField(localResult, "manifest");
+    const Json& effects = listField(application, "effects");
+    const bool same = memberOrNull(serverResult, "recall_id") == memberOrNull(manifest, "recall_id") &&
+                      memberOrNull(serverResult, "human_request_id") == memberOrNull(manifest, "human_request_id") &&
+                      WireJson::canonical(memberOrNull(serverResult, "line_ids")) ==
+                          canonicalTexts(effectTexts(effects, "line_id")) &&
+                      WireJson::canonical(memberOrNull(serverResult, "movement_ids")) ==
+                          canonicalTexts(effectTexts(effects, "movement_id"));
+    if (!same) throw FormatException("Recall owner result differs from original root/effects");
+}
+
+bool RecallDirectiveRules::rootsIncorporated(const Json& localResult, const Json& application,
+                                             const DirectiveRowsByKind& rows, const MainStoreScope& scope) const {
+    const Json& manifest = objectField(localResult, "manifest");
+    const Json& requester = memberOrNull(localResult, "requested_by_user_id");
+    const Json& recallId = manifest.at("recall_id");
+    const std::vector<Json> roots = rowsWhere(rows, "inventory.batch_recalls", "id", recallId);
+    const std::vector<Json> requests =
+        rowsWhere(rows, "inventory.batch_recall_requests", "request_id", manifest.at("human_request_id"));
+    if (roots.size() != 1 || requests.size() != 1) return false;
+    const Json& root = roots.front();
+    const Json& request = requests.front();
+    const bool rootSame = memberIs(root, "pharmacy_id", scope.pharmacyId()) &&
+                          memberOrNull(root, "manufacturing_batch_id") == manifest.at("manufacturing_batch_id") &&
+                          memberIs(root, "status", "ACTIVE") && memberIs(root, "issuance_kind", "HUMAN") &&
+                          memberOrNull(root, "reason") == manifest.at("reason") &&
+                          memberOrNull(root, "source_reference") == memberOrNull(manifest, "source_reference") &&
+                          memberOrNull(root, "issued_by_user_id") == requester;
+    const bool requestSame = memberIs(request, "pharmacy_id", scope.pharmacyId()) &&
+                             memberOrNull(request, "batch_recall_id") == recallId &&
+                             memberOrNull(request, "issued_by_user_id") == requester;
+    if (!rootSame || !requestSame) throw StateError("Checkpoint Recall root/request differs");
+    hashField(request, "request_hash");
+    for (const Json& effect : listField(application, "effects")) {
+        const std::vector<Json> lines = rowsWhere(rows, "inventory.batch_recall_lines", "id", effect.at("line_id"));
+        if (lines.size() != 1) return false;
+        const Json& line = lines.front();
+        const bool quantitySame = sameQuantityMember(line, "quarantined_quantity", effect.at("base_unit_quantity"));
+        const bool same = memberOrNull(line, "batch_recall_id") == recallId &&
+                          memberIs(line, "branch_id", scope.branchId()) &&
+                          memberOrNull(line, "inventory_lot_id") == effect.at("inventory_lot_id") &&
+                          memberOrNull(line, "quarantine_movement_id") == effect.at("movement_id") &&
+                          memberIs(line, "terminal_apply_status", "APPLIED") && quantitySame;
+        if (!same) throw StateError("Checkpoint Recall line differs");
+    }
+    return true;
+}
+
+}  // namespace tovera

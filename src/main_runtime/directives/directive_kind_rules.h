@@ -1,0 +1,121 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "main_runtime/sales/fefo.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/json.h"
+#include "protocol/sync/main_store_scope.h"
+
+namespace tovera {
+
+class MainStorage;
+class RetailDirectiveRecovery;
+class SaleCatalogueSnapshot;
+class StorageTransaction;
+
+// The open transaction a directive's rules read through, with the storage the
+// catalogue and lot readers are built over.
+struct DirectiveStore {
+    MainStorage& storage;
+    const StorageTransaction& transaction;
+
+    const MainStoreScope& scope() const;
+};
+
+// The retained {line_id, movement_id} of an effect key; fails when none was retained.
+using DirectiveEffectIds = std::function<Json(const std::string& key)>;
+
+// Replica rows of an installed checkpoint by kind; an absent kind has none.
+using DirectiveRowsByKind = std::map<std::string, std::vector<Json>>;
+
+// What a directive does to stock, in the order the effects are applied and uploaded.
+struct DirectivePlan {
+    std::vector<Json> effects;
+    std::string outcome;
+    Json document;
+};
+
+// Everything about a directive that differs by kind. Implementations hold no
+// state but the expiry flag and are shared; every member that reads storage
+// reads through the caller's transaction and never writes.
+class DirectiveKindRules {
+public:
+    virtual ~DirectiveKindRules() = default;
+
+    virtual std::string kind() const = 0;
+    // The checkpoint replica kinds the service's records of an application land in.
+    virtual std::vector<std::string> rootKinds() const = 0;
+    virtual void validate(const RetailDirectiveRecovery& recovery) const = 0;
+    virtual std::vector<FefoLot> lots(const DirectiveStore& store, const Json& payload) const = 0;
+    virtual DirectivePlan plan(const DirectiveStore& store, const ProtocolInstant& instant,
+                               const std::string& directiveId, const DirectiveEffectIds& effectIds,
+                               const std::vector<FefoLot>& lots, const Json& payload) const = 0;
+    // The service's result of the application against the local result and the application.
+    virtual void requireResult(const Json& serverResult, const Json& localResult, const Json& application) const = 0;
+    // False while the checkpoint lacks the records; a contradiction fails.
+    virtual bool rootsIncorporated(const Json& localResult, const Json& application, const DirectiveRowsByKind& rows,
+                                   const MainStoreScope& scope) const = 0;
+};
+
+// The rules of a kind, or nullptr for a kind without rules.
+const DirectiveKindRules* directiveRulesFor(std::string_view kind);
+// Every kind's rules: RECALL, EXPIRY_SWEEP, EXPIRY_MANUAL, SUPPLIER_RETURN.
+const std::vector<const DirectiveKindRules*>& allDirectiveRules();
+
+// The manufacturing batch's pharmacy product is initialised on this branch;
+// else a state error naming `label`.
+void requireInitializedItem(const DirectiveStore& store, const SaleCatalogueSnapshot& snapshot, const Json& batch,
+                            std::string_view label);
+
+// The text of `key` of every effect, in effect order.
+std::vector<std::string> effectTexts(const Json& effects, std::string_view key);
+// The canonical JSON of a list of texts.
+std::string canonicalTexts(const std::vector<std::string>& texts);
+
+// A positive-or-zero quantity of at most 14 integer and 6 fraction digits.
+bool isDirectiveQuantity(std::string_view text);
+// A cost of at most 15 integer and 4 fraction digits.
+bool isDirectiveCost(std::string_view text);
+
+// Whether the member is quantity text equal in value to `expected`; a non-text
+// member fails with "Expected string <key>".
+bool sameQuantityMember(const Json& row, std::string_view key, const Json& expected);
+// The same for money.
+bool sameMoneyMember(const Json& row, std::string_view key, const Json& expected);
+
+// The rows of a kind whose member is the text.
+std::vector<Json> rowsWhere(const DirectiveRowsByKind& rows, const std::string& kind, std::string_view member,
+                            const Json& value);
+
+// The lots sorted by inventory lot id, ascending by code unit.
+std::vector<FefoLot> byLotId(std::vector<FefoLot> lots);
+
+// The lots of one stock as the sale lots see them inside the transaction.
+std::vector<FefoLot> stockLots(const DirectiveStore& store, const std::string& stockId);
+
+// The effect object: the retained identity followed by the common keys.
+Json directiveEffect(const Json& identity, const FefoLot& lot, const std::string& batchId,
+                     const std::string& correlationId, const Quantity& quantity, const ProtocolInstant& instant,
+                     std::string_view movementType, std::string_view fromBucket, std::string_view toBucket);
+
+// The rules of RECALL: quarantine what is available on every lot of a batch.
+class RecallDirectiveRules final : public DirectiveKindRules {
+public:
+    std::string kind() const override { return "RECALL"; }
+    std::vector<std::string> rootKinds() const override;
+    void validate(const RetailDirectiveRecovery& recovery) const override;
+    std::vector<FefoLot> lots(const DirectiveStore& store, const Json& payload) const override;
+    DirectivePlan plan(const DirectiveStore& store, const ProtocolInstant& instant, const std::string& directiveId,
+                       const DirectiveEffectIds& effectIds, const std::vector<FefoLot>& lots,
+                       const Json& payload) const override;
+    void requireResult(const Json& serverResult, const Json& localResult, const Json& application) const override;
+    bool rootsIncorporated(const Json& localResult, const Json& application, const DirectiveRowsByKind& rows,
+                           const MainStoreScope& scope) const override;
+};
+
+}  // namespace tovera

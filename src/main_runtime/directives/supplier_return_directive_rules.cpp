@@ -1,0 +1,187 @@
+#include "main_runtime/directives/supplier_return_directive_rules.h"
+
+#include <map>
+#include <set>
+
+#include "main_runtime/sales/local_catalogue.h"
+#include "main_runtime/storage/main_storage.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/members.h"
+#include "protocol/core/text.h"
+#include "protocol/core/wire_json.h"
+#include "protocol/directives/directive_fields.h"
+#include "protocol/directives/directive_recovery.h"
+
+namespace tovera {
+namespace {
+
+void requireHeader(bool holds) {
+    if (!holds) throw FormatException("Original Human supplier return required");
+}
+
+void requireLine(bool holds) {
+    if (!holds) throw FormatException("Exact supplier return line required");
+}
+
+void validateLine(const Json& line) {
+    if (!line.is_object()) throw FormatException("Supplier return line object required");
+    receiptFields(line, {"inventory_lot_id", "base_unit_quantity", "unit_cost_snapshot", "reason"});
+    directiveUuid(line, "inventory_lot_id");
+    const std::string quantity = stringField(line, "base_unit_quantity");
+    requireLine(isDirectiveQuantity(quantity) && Quantity(quantity).units() > 0);
+    requireLine(isDirectiveCost(stringField(line, "unit_cost_snapshot")));
+    const std::string reason = stringField(line, "reason");
+    requireLine(!reason.empty() && utf16Length(reason) <= 2000);
+}
+
+std::vector<Json> rowsWithId(const std::vector<Json>& rows, const Json& id) {
+    std::vector<Json> found;
+    for (const Json& row : rows) {
+        if (memberOrNull(row, "id") == id) found.push_back(row);
+    }
+    return found;
+}
+
+}  // namespace
+
+void SupplierReturnDirectiveRules::validate(const RetailDirectiveRecovery& recovery) const {
+    const Json intent = recovery.intent();
+    const Json& payload = objectField(intent, "payload");
+    receiptFields(payload, {"supplier_id", "return_number", "notes", "lines"});
+    directiveUuid(payload, "supplier_id");
+    requireHeader(!memberOrNull(intent, "requested_by_user_id").is_null());
+    requireHeader(!stringField(payload, "return_number").empty());
+    const Json& notes = memberOrNull(payload, "notes");
+    const Json& lines = memberOrNull(payload, "lines");
+    requireHeader(notes.is_null() || notes.is_string());
+    requireHeader(lines.is_array() && !lines.empty() && lines.size() <= kMaxLines);
+    for (const Json& line : lines) validateLine(line);
+}
+
+std::vector<FefoLot> SupplierReturnDirectiveRules::lots(const DirectiveStore& store, const Json& payload) const {
+    const SaleCatalogueSnapshot snapshot = LocalSaleCatalogue(store.storage).snapshotInTransaction(store.transaction);
+    std::set<std::string> wanted;
+    for (const Json& line : payload.at("lines")) wanted.insert(stringField(line, "inventory_lot_id"));
+    std::vector<Json> lotRows;
+    for (const Json& row : snapshot.records("inventory.inventory_lots")) {
+        const Json& id = memberOrNull(row, "id");
+        if (id.is_string() && wanted.contains(id.get<std::string>())) lotRows.push_back(row);
+    }
+    if (lotRows.size() != wanted.size()) throw StateError("Supplier return lot is not installed on this Main");
+
+    const MainStoreScope& scope = store.scope();
+    const std::vector<Json> allStocks = snapshot.records("inventory.branch_batch_stocks");
+    const std::vector<Json> allBatches = snapshot.records("catalog.manufacturing_batches");
+    std::set<std::string> seenStocks;
+    std::vector<FefoLot> lots;
+    for (const Json& lotRow : lotRows) {
+        const std::string stockId = stringField(lotRow, "branch_batch_stock_id");
+        if (!seenStocks.insert(stockId).second) continue;
+        const std::vector<Json> stocks = rowsWithId(allStocks, stockId);
+        if (stocks.size() != 1 || !memberIs(stocks.front(), "pharmacy_id", scope.pharmacyId()) ||
+            !memberIs(stocks.front(), "branch_id", scope.branchId())) {
+            throw StateError("Supplier return stock is outside this branch");
+        }
+        const std::vector<Json> batches = rowsWithId(allBatches, memberOrNull(stocks.front(), "manufacturing_batch_id"));
+        if (batches.size() != 1) throw StateError("Supplier return batch metadata required");
+        requireInitializedItem(store, snapshot, batches.front(), "Supplier return");
+        for (FefoLot& lot : stockLots(store, stockId)) {
+            if (wanted.contains(lot.lotId())) lots.push_back(std::move(lot));
+        }
+    }
+    return byLotId(std::move(lots));
+}
+
+DirectivePlan SupplierReturnDirectiveRules::plan(const DirectiveStore& store, const ProtocolInstant& instant,
+                                                 const std::string&, const DirectiveEffectIds& effectIds,
+                                                 const std::vector<FefoLot>& lots, const Json& payload) const {
+    std::map<std::string, const FefoLot*> byId;
+    for (const FefoLot& lot : lots) byId.emplace(lot.lotId(), &lot);
+    const auto lotOf = [&byId](const Json& line) -> const FefoLot& {
+        const auto found = byId.find(stringField(line, "inventory_lot_id"));
+        if (found == byId.end()) throw StateError("Supplier return lot is not installed on this Main");
+        return *found->second;
+    };
+    std::map<std::string, BigInteger> taken;
+    const Json& lines = payload.at("lines");
+    for (const Json& line : lines) {
+        taken[stringField(line, "inventory_lot_id")] += Quantity(stringField(line, "base_unit_quantity")).units();
+    }
+
+    DirectivePlan plan;
+    plan.document = payload;
+    for (const Json& line : lines) {
+        const FefoLot& lot = lotOf(line);
+        if (taken.at(lot.lotId()) <= lot.quarantine().units()) continue;
+        plan.document["supplier_return_id"] = nullptr;
+        plan.document["confirmed_at"] = nullptr;
+        plan.document["shortage_inventory_lot_id"] = lot.lotId();
+        plan.document["available_quarantine_quantity"] = lot.quarantine().toWire();
+        plan.outcome = "DECLINED_BEFORE_COMMIT";
+        return plan;
+    }
+
+    const SaleCatalogueSnapshot snapshot = LocalSaleCatalogue(store.storage).snapshotInTransaction(store.transaction);
+    const std::vector<Json> stocks = snapshot.records("inventory.branch_batch_stocks");
+    const std::string returnId = stringField(effectIds("header"), "line_id");
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const Json& line = lines[index];
+        const FefoLot& lot = lotOf(line);
+        const std::vector<Json> stock = rowsWithId(stocks, lot.stockId());
+        if (stock.size() != 1) throw StateError("Supplier return stock is outside this branch");
+        Json effect = directiveEffect(effectIds("line/" + std::to_string(index)), lot,
+                                      stringField(stock.front(), "manufacturing_batch_id"), returnId,
+                                      Quantity(stringField(line, "base_unit_quantity")), instant,
+                                      "SUPPLIER_RETURN_OUT", "QUARANTINE", "OUTSIDE");
+        effect["unit_cost_snapshot"] = Money(stringField(line, "unit_cost_snapshot")).toWire();
+        effect["reason"] = line.at("reason");
+        plan.effects.push_back(std::move(effect));
+    }
+    plan.document["supplier_return_id"] = returnId;
+    plan.document["confirmed_at"] = instant.text();
+    plan.outcome = "APPLIED";
+    return plan;
+}
+
+void SupplierReturnDirectiveRules::requireResult(const Json& serverResult, const Json&, const Json& application) const {
+    const Json& document = objectField(application, "document");
+    const Json& effects = listField(application, "effects");
+    const bool same = memberOrNull(serverResult, "supplier_return_id") == memberOrNull(document, "supplier_return_id") &&
+                      WireJson::canonical(memberOrNull(serverResult, "line_ids")) ==
+                          canonicalTexts(effectTexts(effects, "line_id")) &&
+                      WireJson::canonical(memberOrNull(serverResult, "movement_ids")) ==
+                          canonicalTexts(effectTexts(effects, "movement_id"));
+    if (!same) throw FormatException("Supplier return owner result differs from original header/effects");
+}
+
+bool SupplierReturnDirectiveRules::rootsIncorporated(const Json&, const Json& application,
+                                                     const DirectiveRowsByKind& rows,
+                                                     const MainStoreScope& scope) const {
+    if (!memberIs(application, "outcome", "APPLIED")) return true;
+    const Json& document = objectField(application, "document");
+    const Json& returnId = memberOrNull(document, "supplier_return_id");
+    const std::vector<Json> roots = rowsWhere(rows, "inventory.supplier_returns", "id", returnId);
+    if (roots.size() != 1) return false;
+    const Json& root = roots.front();
+    if (!memberIs(root, "pharmacy_id", scope.pharmacyId()) || !memberIs(root, "branch_id", scope.branchId()) ||
+        memberOrNull(root, "supplier_id") != memberOrNull(document, "supplier_id") ||
+        memberOrNull(root, "return_number") != memberOrNull(document, "return_number") ||
+        !memberIs(root, "status", "CONFIRMED")) {
+        throw StateError("Checkpoint supplier return differs");
+    }
+    for (const Json& effect : listField(application, "effects")) {
+        const std::vector<Json> lines = rowsWhere(rows, "inventory.supplier_return_lines", "id", effect.at("line_id"));
+        if (lines.size() != 1) return false;
+        const Json& line = lines.front();
+        const bool quantitySame = sameQuantityMember(line, "base_unit_quantity", effect.at("base_unit_quantity"));
+        const bool costSame = sameMoneyMember(line, "unit_cost_snapshot", effect.at("unit_cost_snapshot"));
+        const bool same = memberOrNull(line, "supplier_return_id") == returnId &&
+                          memberOrNull(line, "inventory_lot_id") == effect.at("inventory_lot_id") &&
+                          memberOrNull(line, "stock_movement_id") == effect.at("movement_id") &&
+                          memberOrNull(line, "reason") == effect.at("reason") && quantitySame && costSame;
+        if (!same) throw StateError("Checkpoint supplier return line differs");
+    }
+    return true;
+}
+
+}  // namespace tovera

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "main_runtime/authority_fixture.h"
+#include "main_runtime/directives/directive_kind_rules.h"
+#include "protocol/core/json.h"
+
+namespace tovera::test {
+
+// A Main of the authority fixture whose installed checkpoint holds one
+// manufacturing batch of an initialised central product with one branch stock;
+// a test adds the stock's lots with their buckets.
+class DirectiveTest : public AuthorityTest {
+protected:
+    static const std::string kBatch;
+    static const std::string kStock;
+    static const std::string kProduct;
+    static const std::string kPharmacyProduct;
+    static const std::string kDirective;
+    static const std::string kUser;
+
+    void SetUp() override;
+
+    // A lot of the stock (or of `stockId`) expiring on `expiry`.
+    void addLot(const std::string& lotId, const std::string& physical, const std::string& hold = "0.000000",
+                const std::string& quarantine = "0.000000", const std::string& expiry = "2025-03-01",
+                const std::string& stockId = kStock);
+    // A second stock of the branch over its own batch of the same product.
+    void addStock(const std::string& stockId, const std::string& batchId);
+
+    // The directive as the service returns it, in the nested delivery form.
+    static Json directiveObject(const std::string& kind, const Json& payload, const Json& requester = kUser,
+                                const std::string& state = "PENDING", int attempt = 1,
+                                const std::string& id = kDirective);
+    static std::string directiveText(const std::string& kind, const Json& payload, const Json& requester = kUser);
+
+    // Runs `step` with the rules' view of one write transaction.
+    void withStore(const std::function<void(const DirectiveStore&)>& step);
+    // The rules' plan with effect identities made from each key.
+    DirectivePlan planOf(const DirectiveKindRules& rules, const Json& payload,
+                         const std::string& instant = "2025-03-01T10:00:00Z");
+    // "accepted", or "<type>: <message>" of what the rules' lots refuse with.
+    std::string lotsRefusal(const DirectiveKindRules& rules, const Json& payload);
+
+    // The retained identity the plans are given for a key.
+    static Json identityOf(const std::string& key);
+};
+
+}  // namespace tovera::test

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "main_runtime/directives/directive_fixture.h"
+#include "main_runtime/directives/supplier_return_directive_rules.h"
+#include "main_runtime/sales/tax_fixtures.h"
+#include "protocol/directives/directive_recovery.h"
+#include "support/refusal.h"
+
+namespace tovera::test {
+namespace {
+
+const std::string kLotA = testUuid(1501);
+const std::string kLotB = testUuid(1502);
+const std::string kOtherStock = testUuid(1503);
+const std::string kOtherBatch = testUuid(1504);
+
+Json line(const std::string& lotId, const std::string& quantity, const std::string& cost = "2.5") {
+    return Json{{"inventory_lot_id", lotId},
+                {"base_unit_quantity", quantity},
+                {"unit_cost_snapshot", cost},
+                {"reason", "Damaged"}};
+}
+
+Json returnPayload(Json lines) {
+    return Json{{"supplier_id", testUuid(1510)}, {"return_number", "SR-7"}, {"notes", nullptr}, {"lines", lines}};
+}
+
+class SupplierReturnRulesTest : public DirectiveTest {
+protected:
+    std::string validation(const Json& payload) {
+        return formatRefusal([&] {
+            rules_.validate(RetailDirectiveRecovery(directiveText("SUPPLIER_RETURN", payload), scope()));
+        });
+    }
+
+    SupplierReturnDirectiveRules rules_;
+};
+
+TEST_F(SupplierReturnRulesTest, LinesOfOneLotAreCheckedTogetherAgainstItsQuarantine) {
+    addLot(kLotA, "10.000000", "0.000000", "6.000000");
+    const DirectivePlan plan = planOf(rules_, returnPayload(Json::array({line(kLotA, "3"), line(kLotA, "4")})));
+    EXPECT_EQ(plan.outcome, "DECLINED_BEFORE_COMMIT");
+    EXPECT_TRUE(plan.effects.empty());
+    EXPECT_EQ(plan.document.at("shortage_inventory_lot_id"), kLotA);
+    EXPECT_EQ(plan.document.at("available_quarantine_quantity"), "6.000000");
+    EXPECT_TRUE(plan.document.at("supplier_return_id").is_null());
+    EXPECT_TRUE(plan.document.at("confirmed_at").is_null());
+
+    const DirectiveRowsByKind none;
+    const Json declined{{"outcome", "DECLINED_BEFORE_COMMIT"}, {"document", plan.document}, {"effects", Json::array()}};
+    EXPECT_TRUE(rules_.rootsIncorporated(Json::object(), declined, none, scope()));
+}
+
+TEST_F(SupplierReturnRulesTest, AnAppliedReturnHasOneEffectPerLineUnderOneHeader) {
+    addStock(kOtherStock, kOtherBatch);
+    addLot(kLotB, "10.000000", "0.000000", "5.000000", "2025-03-01", kOtherStock);
+    addLot(kLotA, "10.000000", "0.000000", "6.000000");
+    const Json payload = returnPayload(Json::array({line(kLotB, "1.5", "3"), line(kLotA, "2"), line(kLotA, "4")}));
+    std::vector<std::string> lotOrder;
+    withStore([&](const DirectiveStore& store) {
+        for (const FefoLot& lot : rules_.lots(store, payload)) lotOrder.push_back(lot.lotId());
+    });
+    EXPECT_EQ(lotOrder, (std::vector<std::string>{kLotA, kLotB}));
+
+    const DirectivePlan plan = planOf(rules_, payload);
+    ASSERT_EQ(plan.outcome, "APPLIED");
+    ASSERT_EQ(plan.effects.size(), 3u);
+    const Json returnId = identityOf("header").at("line_id");
+    EXPECT_EQ(plan.document.at("supplier_return_id"), returnId);
+    EXPECT_EQ(plan.document.at("confirmed_at"), "2025-03-01T10:00:00Z");
+    EXPECT_EQ(plan.effects[0].at("branch_batch_stock_id"), kOtherStock);
+    EXPECT_EQ(plan.effects[0].at("manufacturing_batch_id"), kOtherBatch);
+    EXPECT_EQ(plan.effects[0].at("base_unit_quantity"), "1.500000");
+    EXPECT_EQ(plan.effects[0].at("unit_cost_snapshot"), "3.0000");
+    EXPECT_EQ(plan.effects[1].at("manufacturing_batch_id"), kBatch);
+    EXPECT_EQ(plan.effects[2].at("line_id"), identityOf("line/2").at("line_id"));
+    for (const Json& effect : plan.effects) {
+        EXPECT_EQ(effect.at("movement_correlation_id"), returnId);
+        EXPECT_EQ(effect.at("from_bucket"), "QUARANTINE");
+        EXPECT_EQ(effect.at("movement_type"), "SUPPLIER_RETURN_OUT");
+    }
+}
+
+TEST_F(SupplierReturnRulesTest, LotsMustBeInstalledOnThisBranch) {
+    addLot(kLotA, "10.000000");
+    EXPECT_EQ(lotsRefusal(rules_, returnPayload(Json::array({line(kLotB, "1")}))),
+              "StateError: Supplier return lot is not installed on this Main");
+    addReplicaRow(kCheckpoint, "inventory.branch_batch_stocks",
+                  Json{{"id", kOtherStock}, {"pharmacy_id", scope().pharmacyId()}, {"branch_id", testUuid(1520)},
+                       {"manufacturing_batch_id", kBatch}});
+    addLot(kLotB, "10.000000", "0.000000", "0.000000", "2025-03-01", kOtherStock);
+    EXPECT_EQ(lotsRefusal(rules_, returnPayload(Json::array({line(kLotA, "1"), line(kLotB, "1")}))),
+              "StateError: Supplier return stock is outside this branch");
+}
+
+TEST_F(SupplierReturnRulesTest, ValidatesTheHeaderAndEveryLine) {
+    EXPECT_EQ(validation(returnPayload(Json::array({line(kLotA, "1")}))), "accepted");
+    EXPECT_EQ(validation(returnPayload(Json(std::vector<Json>(1000, line(kLotA, "1"))))), "accepted");
+    EXPECT_EQ(validation(returnPayload(Json(std::vector<Json>(1001, line(kLotA, "1"))))),
+              "Original Human supplier return required");
+    EXPECT_EQ(validation(returnPayload(Json::array())), "Original Human supplier return required");
+    const std::vector<std::pair<Json, std::string>> lines{
+        {line(kLotA, "1", "1.23456"), "Exact supplier return line required"},
+        {line(kLotA, "0"), "Exact supplier return line required"},
+        {line(kLotA, "01"), "Exact supplier return line required"},
+        {line(kLotA, "1", "12"), "accepted"},
+        {Json("a line"), "Supplier return line object required"},
+        {line("A0000000-0000-4000-8000-000000001501", "1"), "Canonical directive inventory_lot_id required"},
+    };
+    for (const auto& [given, expected] : lines) {
+        EXPECT_EQ(validation(returnPayload(Json::array({given}))), expected) << given.dump();
+    }
+}
+
+}  // namespace
+}  // namespace tovera::test

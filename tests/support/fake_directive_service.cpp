@@ -1,0 +1,157 @@
+#include "support/fake_directive_service.h"
+
+#include <algorithm>
+
+#include "protocol/core/failures.h"
+#include "protocol/core/members.h"
+#include "protocol/core/wire_json.h"
+
+namespace tovera::test {
+namespace {
+
+Json idsOf(const Json& effects, const char* key) {
+    Json ids = Json::array();
+    for (const Json& effect : effects) ids.push_back(effect.at(key));
+    return ids;
+}
+
+// The owner result the service files for an applied directive of the kind.
+Json resultOf(const std::string& kind, const std::string& applicationId, const Json& application,
+              const Json& manifest) {
+    Json result{{"application_id", applicationId},
+                {"directive_id", application.at("directive_id")},
+                {"outcome", application.at("outcome")}};
+    const Json& effects = application.at("effects");
+    const Json& document = application.at("document");
+    if (kind == "RECALL") {
+        result["recall_id"] = manifest.at("recall_id");
+        result["human_request_id"] = manifest.at("human_request_id");
+        result["line_ids"] = idsOf(effects, "line_id");
+    } else if (kind == "SUPPLIER_RETURN") {
+        result["supplier_return_id"] = document.at("supplier_return_id");
+        result["line_ids"] = idsOf(effects, "line_id");
+    } else {
+        result["expiry_key"] = document.at("expiry_key");
+        result["write_off_ids"] = idsOf(effects, "line_id");
+        if (kind == "EXPIRY_MANUAL") {
+            result["requested_quantity"] = manifest.at("base_unit_quantity");
+            result["available_quantity"] = document.contains("available_quantity") ? document.at("available_quantity")
+                                                                                    : manifest.at("base_unit_quantity");
+        }
+    }
+    result["movement_ids"] = idsOf(effects, "movement_id");
+    return result;
+}
+
+}  // namespace
+
+void FakeDirectiveService::add(const Json& directive) {
+    directives_[directive.at("delivery").at("id").get<std::string>()] = directive;
+}
+
+std::string FakeDirectiveService::state(const std::string& id) const {
+    return directives_.at(id).at("delivery").at("state").get<std::string>();
+}
+
+int FakeDirectiveService::count(const std::string& call) const {
+    return static_cast<int>(std::count(calls.begin(), calls.end(), call));
+}
+
+void FakeDirectiveService::answered(const std::string& call) {
+    if (loseAnswer.erase(call) > 0) throw StateError("Answer lost");
+}
+
+RetailDirectiveRecovery FakeDirectiveService::read(const std::string& id) {
+    calls.push_back("read");
+    return RetailDirectiveRecovery(WireJson::javascript(directives_.at(id)), scope_);
+}
+
+std::vector<DirectiveReport> FakeDirectiveService::reports(const std::string& id) {
+    calls.push_back("reports");
+    std::vector<DirectiveReport> filed;
+    for (const Json& report : reports_[id]) filed.emplace_back(WireJson::javascript(report), id, scope_);
+    return filed;
+}
+
+DirectiveBoundaryReceipt FakeDirectiveService::recordBoundary(const DirectiveBoundaryRequest& request,
+                                                              int fullSyncRetryCount) {
+    calls.push_back("boundary");
+    Json& directive = directives_.at(request.directiveId());
+    directive["boundary"] =
+        Json{{"request", request.toJson()}, {"session_id", sessionId_}, {"full_sync_retry_count", fullSyncRetryCount}};
+    directive["delivery"]["state"] = "SENT";
+    Json answer = request.toJson();
+    answer["pharmacy_id"] = scope_.pharmacyId();
+    answer["branch_id"] = scope_.branchId();
+    answer["main_terminal_id"] = scope_.terminalId();
+    answer["session_id"] = sessionId_;
+    answer["full_sync_retry_count"] = fullSyncRetryCount;
+    answered("boundary");
+    return DirectiveBoundaryReceipt(WireJson::javascript(answer), fullSyncRetryCount, request, scope_, sessionId_);
+}
+
+DirectiveDrainAuthorizationReceipt FakeDirectiveService::authorizeDrain(
+    const DirectiveDrainAuthorizationRequest& request) {
+    calls.push_back("drain-authorization");
+    directives_.at(request.directiveId())["drain_authorization"] = request.toJson();
+    answered("drain-authorization");
+    return DirectiveDrainAuthorizationReceipt(request.storedText(), request);
+}
+
+void FakeDirectiveService::applyUpload(const OperationEnvelope& envelope) {
+    if (envelope.operation().operationType() != "RETAIL_DIRECTIVE_APPLICATION") return;
+    const Json application = envelope.payload();
+    Json& directive = directives_.at(application.at("directive_id").get<std::string>());
+    const std::string kind = directive.at("intent").at("kind").get<std::string>();
+    const std::string id = envelope.id();
+    directive["application"] = Json{{"id", id},
+                                    {"application_hash", envelope.payloadHash()},
+                                    {"payload", application},
+                                    {"outcome", application.at("outcome")},
+                                    {"local_sequence", envelope.localSequence().toWire()},
+                                    {"result", resultOf(kind, id, application, directive.at("intent").at("payload"))}};
+    directive["delivery"]["state"] = "ACKNOWLEDGED";
+}
+
+DirectiveOwnerResult FakeDirectiveService::acknowledge(const std::string& id, const DirectiveAckRequest& request,
+                                                       const std::string& outcome) {
+    calls.push_back("ack");
+    const Json& application = directives_.at(id).at("application");
+    if (!memberIs(application, "id", request.applicationId())) throw StateError("Unknown directive application");
+    answered("ack");
+    return DirectiveOwnerResult(WireJson::javascript(application.at("result")), request.applicationId(), id, outcome);
+}
+
+Json FakeDirectiveService::fileReport(const std::string& id, const std::string& action, const Json& request) {
+    Json hashed{{"directive_id", id}, {"action", action}};
+    for (const auto& [key, value] : request.items()) hashed[key] = value;
+    const Json response = directives_.at(id).at("delivery");
+    reports_[id].push_back(Json{{"id", request.at("request_id")},
+                                {"session_id", sessionId_},
+                                {"action", action},
+                                {"retry_count", request.at("expected_retry_count")},
+                                {"request", request},
+                                {"request_hash", WireJson::canonicalHash(hashed)},
+                                {"response", response}});
+    return response;
+}
+
+DirectiveDeliveryRecord FakeDirectiveService::fail(const std::string& id, const DirectiveFailureRequest& request) {
+    calls.push_back("failures");
+    directives_.at(id)["delivery"]["state"] = "FAILED";
+    const Json response = fileReport(id, "FAILURE", request.toJson());
+    answered("failures");
+    return DirectiveDeliveryRecord(WireJson::javascript(response), id, scope_);
+}
+
+DirectiveDeliveryRecord FakeDirectiveService::retry(const std::string& id, const DirectiveRetryRequest& request) {
+    calls.push_back("retry");
+    Json& delivery = directives_.at(id)["delivery"];
+    delivery["state"] = "PENDING";
+    delivery["retry_count"] = delivery.at("retry_count").get<int>() + 1;
+    const Json response = fileReport(id, "RETRY", request.toJson());
+    answered("retry");
+    return DirectiveDeliveryRecord(WireJson::javascript(response), id, scope_);
+}
+
+}  // namespace tovera::test

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "protocol/core/json.h"
+#include "protocol/directives/directive_boundary.h"
+#include "protocol/directives/directive_recovery.h"
+#include "protocol/directives/directive_reports.h"
+#include "protocol/directives/directive_technical_requests.h"
+#include "protocol/sync/main_store_scope.h"
+#include "protocol/sync/operation_envelope.h"
+
+namespace tovera::test {
+
+// The service's side of the retail directives of one Main: each directive's
+// delivery (state and attempt), its recorded boundary, shared-drain
+// authorization, technical reports and the application the Main uploaded.
+// A call named in loseAnswer does its work and then loses its answer, once.
+class FakeDirectiveService {
+public:
+    FakeDirectiveService(MainStoreScope scope, std::string sessionId)
+        : scope_(std::move(scope)), sessionId_(std::move(sessionId)) {}
+
+    // A directive as the service returns it: {"delivery": ..., "intent": ...}.
+    void add(const Json& directive);
+    // The directive's record, which a test may change.
+    Json& directive(const std::string& id) { return directives_.at(id); }
+    std::string state(const std::string& id) const;
+
+    RetailDirectiveRecovery read(const std::string& id);
+    std::vector<DirectiveReport> reports(const std::string& id);
+    DirectiveBoundaryReceipt recordBoundary(const DirectiveBoundaryRequest& request, int fullSyncRetryCount);
+    DirectiveDrainAuthorizationReceipt authorizeDrain(const DirectiveDrainAuthorizationRequest& request);
+    DirectiveOwnerResult acknowledge(const std::string& id, const DirectiveAckRequest& request,
+                                     const std::string& outcome);
+    DirectiveDeliveryRecord fail(const std::string& id, const DirectiveFailureRequest& request);
+    DirectiveDeliveryRecord retry(const std::string& id, const DirectiveRetryRequest& request);
+    // The service applies an uploaded RETAIL_DIRECTIVE_APPLICATION and acknowledges its delivery.
+    void applyUpload(const OperationEnvelope& envelope);
+
+    // The names of the calls made, in order ("boundary", "ack", ...).
+    std::vector<std::string> calls;
+    std::set<std::string> loseAnswer;
+    int count(const std::string& call) const;
+
+private:
+    void answered(const std::string& call);
+    Json fileReport(const std::string& id, const std::string& action, const Json& request);
+
+    MainStoreScope scope_;
+    std::string sessionId_;
+    std::map<std::string, Json> directives_;
+    std::map<std::string, std::vector<Json>> reports_;
+};
+
+}  // namespace tovera::test
