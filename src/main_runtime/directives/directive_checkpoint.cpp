@@ -41,12 +41,6 @@ std::optional<std::string> fullSyncGateOwner(SqliteConnection& db) {
     return row.text(0);
 }
 
-std::optional<InstalledCheckpoint> currentInstallation(SqliteConnection& db) {
-    const MainMetadataRow metadata = mainMetadata(db);
-    if (!metadata.checkpointId) return std::nullopt;
-    return installedCheckpointOf(db, *metadata.checkpointId);
-}
-
 bool scopedTo(const CheckpointManifest& manifest, const MainStoreScope& scope) {
     return manifest.pharmacyId() == scope.pharmacyId() && manifest.branchId() == scope.branchId() &&
            manifest.mainTerminalId() == scope.terminalId();
@@ -71,8 +65,8 @@ QCoro::Task<InstalledCheckpoint> DirectiveCheckpointPreparation::fresh(FullSyncT
             FreshReading reading{FullSyncStore::entryInTransaction(db, permit.fullSyncRunId), fullSyncGateOwner(db)};
             const std::optional<std::string> checkpointId =
                 attemptCheckpoint(db, permit.fullSyncRunId, permit.fullSyncRetryCount);
-            reading.attemptCheckpointPending = checkpointId && !installedCheckpointOf(db, *checkpointId);
-            reading.installedForMain = currentInstallation(db).has_value();
+            reading.attemptCheckpointPending = checkpointId && !checkpointInstallation(db, *checkpointId);
+            reading.installedForMain = currentCheckpointInstallation(db).has_value();
             return reading;
         };
         const FreshReading reading = co_await storage_.read(std::move(read));
@@ -170,7 +164,7 @@ QCoro::Task<void> MainRecallDirectiveOwner::recordCurrentCheckpoint(RemoteRequir
     const bool recorded = co_await checkpointRecorded(work);
     if (recorded) co_return;
     auto read = [this](StorageTransaction& transaction) {
-        const std::optional<InstalledCheckpoint> installed = currentInstallation(transaction.connection());
+        const std::optional<InstalledCheckpoint> installed = currentCheckpointInstallation(transaction.connection());
         if (!installed) throw StateError("Fresh post-Recall checkpoint unavailable");
         if (!incorporatedIn(transaction, *installed)) {
             throw StateError("Fresh post-Recall checkpoint does not incorporate original work");
@@ -208,7 +202,7 @@ QCoro::Task<bool> MainRecallDirectiveOwner::checkpointRecorded(RemoteRequiredWor
         throw RequestIntentConflict();
     }
     auto read = [id = stringField(proof, "checkpoint_id")](StorageTransaction& transaction) {
-        return installedCheckpointOf(transaction.connection(), id);
+        return checkpointInstallation(transaction.connection(), id);
     };
     const std::optional<InstalledCheckpoint> installed = co_await storage_.read(std::move(read));
     if (!installed) throw StateError("Original post-Recall checkpoint proof unavailable");

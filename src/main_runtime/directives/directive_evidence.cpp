@@ -30,13 +30,4 @@ Json boundaryIntent(SqliteConnection& db, const std::string& directiveId) {
     return syncObject(*text);
 }
 
-std::optional<InstalledCheckpoint> installedCheckpointOf(SqliteConnection& db, const std::string& checkpointId) {
-    auto row = db.prepare(
-        "SELECT s.raw_manifest,i.installed_at FROM local_checkpoint_installations i "
-        "JOIN local_checkpoint_stage s ON s.id=i.checkpoint_id WHERE i.checkpoint_id=?");
-    row.bindText(1, checkpointId);
-    if (!row.step()) return std::nullopt;
-    return InstalledCheckpoint{CheckpointManifest::decode(row.text(0)), ProtocolInstant::parseResponse(row.text(1))};
-}
-
 }  // namespace tovera

@@ -37,7 +37,5 @@ MainMetadataRow mainMetadata(SqliteConnection& db);
 // The directive's boundary intent, which must exist.
 Json boundaryIntent(SqliteConnection& db, const std::string& directiveId);
 
-// A staged checkpoint with its installation.
-std::optional<InstalledCheckpoint> installedCheckpointOf(SqliteConnection& db, const std::string& checkpointId);
 
 }  // namespace tovera

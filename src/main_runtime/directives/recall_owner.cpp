@@ -182,7 +182,7 @@ QCoro::Task<Json> MainRecallDirectiveOwner::day(RemoteRequiredWork work, FullSyn
                             metadata.incorporated == manifest.incorporatedThroughSequence().value() &&
                             metadata.last && manifest.serverSequence().value() <= *metadata.last;
         if (!scoped) throw StateError("Initial baseline scope/run/chronology differs");
-        const std::optional<InstalledCheckpoint> installed = installedCheckpointOf(db, manifest.checkpointId());
+        const std::optional<InstalledCheckpoint> installed = checkpointInstallation(db, manifest.checkpointId());
         if (!installed || installed->manifest.hash() != manifest.hash() ||
             installed->installedAt.text() != fresh.installedAt.text()) {
             throw StateError("Actual verified checkpoint installation required");
@@ -219,7 +219,7 @@ Json MainRecallDirectiveOwner::storedBaseline(SqliteConnection& db, const Json& 
                                               const FullSyncTechnicalPermit& permit, const ProtocolInstant& now) const {
     const Json& baseline = objectField(stored, "initial_baseline");
     const std::string checkpointId = directiveUuid(baseline, "checkpoint_id");
-    const std::optional<InstalledCheckpoint> witness = installedCheckpointOf(db, checkpointId);
+    const std::optional<InstalledCheckpoint> witness = checkpointInstallation(db, checkpointId);
     if (!witness) throw StateError("Original initial baseline witness unavailable");
     const CheckpointManifest& manifest = witness->manifest;
     const MainStoreScope& scope = storage_.scope();

@@ -3,6 +3,7 @@
 #include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
+#include "main_runtime/sync/installed_checkpoint.h"
 #include "main_runtime/transfers/source_incorporation.h"
 #include "main_runtime/write/installed_rows.h"
 #include "main_runtime/write/main_clock.h"

@@ -21,11 +21,6 @@ class RemoteRequiredWork;
 class SqliteConnection;
 struct InstalledCheckpoint;
 
-// The stored installation of a checkpoint with its staged manifest, or none.
-std::optional<InstalledCheckpoint> checkpointInstallation(SqliteConnection& db, const std::string& checkpointId);
-// The installation of the checkpoint in force, or none.
-std::optional<InstalledCheckpoint> currentCheckpointInstallation(SqliteConnection& db);
-
 // Tells the cloud service that a source effect reached this Main through an
 // installed checkpoint that lists it, instead of being applied here, and
 // verifies the answer. Each report is stored before it is sent, so a lost

@@ -4,6 +4,7 @@
 
 #include "main_runtime/sales/lot_reader.h"
 #include "main_runtime/storage/sqlite_connection.h"
+#include "main_runtime/sync/installed_checkpoint.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
