@@ -2,7 +2,6 @@
 
 #include <QImage>
 #include <QListView>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -136,6 +135,7 @@ UserAccountRowDrawing::UserAccountRowDrawing(bool table)
     sections_->setMaxLines(2);
     branches_->setMaxLines(2);
     branches_->setVisible(table);
+    edit_->hide();
     // Never on screen, yet shown, so its children take their sizes at once.
     row_->setAttribute(Qt::WA_DontShowOnScreen);
     row_->setAttribute(Qt::WA_TranslucentBackground);
@@ -154,8 +154,7 @@ void UserAccountRowDrawing::fill(const UserAccountsModel& model, int row) {
     const AccountState state = accountState(account);
     state_->setLabel(state.label);
     state_->setTone(state.tone);
-    edit_->setVisible(!account.isOwner());
-    edit_->setEnabled(!model.busy());
+    editable_ = !account.isOwner();
     divided_ = !table_ && row > 0;
 }
 
@@ -164,7 +163,7 @@ int UserAccountRowDrawing::rowHeight(int width, Qt::LayoutDirection direction) {
     const QString lines = QStringLiteral("W\nW\nW");
     for (TextView* text : {name_, username_, sections_, branches_}) text->setText(lines);
     state_->setLabel(ToveraLanguage::tr(QStringLiteral("Turned off"), QStringLiteral("متوقف")));
-    edit_->setVisible(true);
+    editable_ = true;
     return layOut(width, 0, direction);
 }
 
@@ -222,7 +221,7 @@ int UserAccountRowDrawing::layOutTable(int width, int height, bool rightToLeft) 
 }
 
 int UserAccountRowDrawing::layOutNarrow(int width, bool rightToLeft) {
-    const QSize button = edit_->isVisibleTo(row_.get()) ? edit_->sizeHint() : QSize();
+    const QSize button = editable_ ? edit_->sizeHint() : QSize();
     const int textWidth = std::max(0, width - 2 * kNarrowInset - (button.isEmpty() ? 0 : button.width() + 12));
     const int x = visualX(kNarrowInset, textWidth, width, rightToLeft);
     int y = kNarrowPadding;
@@ -245,7 +244,7 @@ int UserAccountRowDrawing::layOutNarrow(int width, bool rightToLeft) {
     return y + kNarrowPadding;
 }
 
-QRect UserAccountRowDrawing::editRect() const { return edit_->isVisibleTo(row_.get()) ? edit_->geometry() : QRect(); }
+QRect UserAccountRowDrawing::editRect() const { return editable_ ? edit_->geometry() : QRect(); }
 
 void UserAccountRowDrawing::paint(QPainter* painter, const QRect& target) const {
     const QColor line = ToveraColors::of().line;
@@ -269,11 +268,16 @@ UserAccountRowDelegate::UserAccountRowDelegate(UserAccountsModel& model, bool ta
     onLookChanged(this, [this] { measured_.reset(); });
 }
 
-int UserAccountRowDelegate::rowHeight(int width, Qt::LayoutDirection direction) const {
+const UserAccountRowDelegate::Measured& UserAccountRowDelegate::measured(int width, Qt::LayoutDirection direction) const {
     if (!measured_ || measured_->width != width || measured_->direction != direction) {
-        measured_ = Measured{width, direction, drawing_.rowHeight(width, direction)};
+        const int height = drawing_.rowHeight(width, direction);
+        measured_ = Measured{width, direction, height, drawing_.editRect()};
     }
-    return measured_->height;
+    return *measured_;
+}
+
+int UserAccountRowDelegate::rowHeight(int width, Qt::LayoutDirection direction) const {
+    return measured(width, direction).height;
 }
 
 QSize UserAccountRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
@@ -287,20 +291,8 @@ void UserAccountRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     drawing_.paint(painter, option.rect);
 }
 
-QRect UserAccountRowDelegate::editRect(int row, const QRect& rowRect, Qt::LayoutDirection direction) const {
-    drawing_.arrange(model_, row, rowRect.size(), direction);
-    const QRect local = drawing_.editRect();
-    return local.isEmpty() ? QRect() : local.translated(rowRect.topLeft());
-}
-
-bool UserAccountRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
-                                         const QModelIndex& index) {
-    if (event->type() != QEvent::MouseButtonRelease || !index.data(UserAccountsModel::kEditableRole).toBool()) return false;
-    const auto* release = static_cast<QMouseEvent*>(event);
-    if (release->button() != Qt::LeftButton) return false;
-    if (!editRect(index.row(), option.rect, option.direction).contains(release->position().toPoint())) return false;
-    emit editRequested(index.row());
-    return true;
+void UserAccountRowDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const {
+    editor->setGeometry(measured(option.rect.width(), option.direction).edit.translated(option.rect.topLeft()));
 }
 
 UserAccountsList::UserAccountsList(UserAccountsModel& model, bool table, QWidget* parent)
@@ -321,13 +313,36 @@ UserAccountsList::UserAccountsList(UserAccountsModel& model, bool table, QWidget
     view_->setUniformItemSizes(true);
     view_->viewport()->setAutoFillBackground(false);
     view_->setAutoFillBackground(false);
-    connect(&model_, &QAbstractItemModel::modelReset, this, [this] { updateGeometry(); });
-    onLookChanged(this, [this] { updateGeometry(); });
-    connect(delegate_, &UserAccountRowDelegate::editRequested, this, &UserAccountsList::editRequested);
-    // Return on a row, as a press of its "Change".
-    connect(view_, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
-        if (index.data(UserAccountsModel::kEditableRole).toBool()) emit editRequested(index.row());
+    // After the view's own reset, which has dropped the old buttons.
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
+        syncEditButtons(0, model_.rowCount() - 1);
+        updateGeometry();
     });
+    connect(&model_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last) { syncEditButtons(first.row(), last.row()); });
+    onLookChanged(this, [this] { updateGeometry(); });
+    syncEditButtons(0, model_.rowCount() - 1);
+}
+
+void UserAccountsList::syncEditButtons(int first, int last) {
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex index = model_.index(row);
+        const UserAccount& account = model_.account(row);
+        auto* button = static_cast<TvButton*>(view_->indexWidget(index));
+        if (account.isOwner()) {
+            if (button != nullptr) view_->setIndexWidget(index, nullptr);
+            continue;
+        }
+        if (button == nullptr) {
+            button = new TvButton(tvButton(TvButtonKind::ghost), ToveraLanguage::tr(QStringLiteral("Change"), QStringLiteral("تعديل")));
+            connect(button, &QPushButton::clicked, this, [this, at = QPersistentModelIndex(index)] {
+                if (at.isValid()) emit editRequested(at.row());
+            });
+            view_->setIndexWidget(index, button);
+        }
+        button->setObjectName(QStringLiteral("user-account-edit-") + QString::fromStdString(account.username()));
+        button->setEnabled(index.data(UserAccountsModel::kEditableRole).toBool());
+    }
 }
 
 int UserAccountsList::headerHeight(int width) const {
@@ -344,10 +359,6 @@ int UserAccountsList::heightForWidth(int width) const {
 
 QSize UserAccountsList::sizeHint() const {
     return {width(), heightForWidth(width())};
-}
-
-QRect UserAccountsList::editRect(int row) const {
-    return delegate_->editRect(row, view_->visualRect(model_.index(row)), layoutDirection());
 }
 
 void UserAccountsList::resizeEvent(QResizeEvent* event) {

@@ -54,7 +54,8 @@ private:
 };
 
 // One row drawn by a single set of widgets, filled anew for each row it
-// paints, so a row costs no widgets of its own. Every row is as high.
+// paints. Every row is as high. "Change" is a real button over the row, so the
+// drawing only makes room for it.
 class UserAccountRowDrawing {
 public:
     explicit UserAccountRowDrawing(bool table);
@@ -63,7 +64,7 @@ public:
     // The height of every row at `width`.
     int rowHeight(int width, Qt::LayoutDirection direction);
     void arrange(const UserAccountsModel& model, int row, QSize size, Qt::LayoutDirection direction);
-    // Where "Change" is in the row last arranged; empty for the owner.
+    // Where "Change" goes in the row last arranged; empty for the owner.
     QRect editRect() const;
     void paint(QPainter* painter, const QRect& target) const;
 
@@ -81,11 +82,13 @@ private:
     TextView* sections_;
     TextView* branches_;
     StatusChip* state_;
+    // Never shown: it only gives "Change" its size.
     TvButton* edit_;
+    bool editable_ = false;
     bool divided_ = false;
 };
 
-// Paints the rows through one drawing.
+// Paints the rows through one drawing and puts each row's "Change" in its place.
 class UserAccountRowDelegate : public QAbstractItemDelegate {
     Q_OBJECT
 public:
@@ -93,39 +96,36 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     int rowHeight(int width, Qt::LayoutDirection direction) const;
-    QRect editRect(int row, const QRect& rowRect, Qt::LayoutDirection direction) const;
-
-signals:
-    void editRequested(int row);
 
 private:
+    // "Change" sits in the same place in every row that has one.
     struct Measured {
         int width;
         Qt::LayoutDirection direction;
         int height;
+        QRect edit;
     };
+
+    const Measured& measured(int width, Qt::LayoutDirection direction) const;
 
     UserAccountsModel& model_;
     mutable UserAccountRowDrawing drawing_;
     mutable std::optional<Measured> measured_;
 };
 
-// The accounts as a table under its column header, or as the narrow list. It
-// is as high as its rows up to about the window's height and scrolls them
-// past that: the panel around it draws a shadow of its whole height.
+// The accounts as a table under its column header, or as the narrow list, with
+// a "Change" button on every row but the owner's. It is as high as its rows up
+// to about the window's height and scrolls them past that: the panel around it
+// draws a shadow of its whole height.
 class UserAccountsList : public QWidget {
     Q_OBJECT
 public:
     UserAccountsList(UserAccountsModel& model, bool table, QWidget* parent = nullptr);
 
-    QListView* view() const noexcept { return view_; }
     std::optional<int> rowKeyed(const QString& key) const { return model_.rowKeyed(key); }
-    // Where the row's "Change" is in the view's viewport; empty for the owner.
-    QRect editRect(int row) const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -140,7 +140,8 @@ protected:
 private:
     int headerHeight(int width) const;
     int rowsCap() const;
-
+    // Rows changed in place keep their buttons; only their key and state follow.
+    void syncEditButtons(int first, int last);
 
     UserAccountsModel& model_;
     UserAccountRowDelegate* delegate_;

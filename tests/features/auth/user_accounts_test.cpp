@@ -3,9 +3,9 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include "features/auth/account_dialog.h"
 #include "features/auth/user_accounts_list.h"
@@ -173,14 +173,14 @@ protected:
         return nullptr;
     }
     bool listed(const QString& key) const { return list() != nullptr && list()->rowKeyed(key).has_value(); }
-    QRect changeOf(const QString& username) const {
-        return list()->editRect(*list()->rowKeyed(QStringLiteral("user-account-") + username));
+    // The row's "Change" on screen; replaced lists keep theirs hidden until deleted.
+    static QAbstractButton* changeIn(const QWidget& root, const QString& username) {
+        for (QAbstractButton* button : root.findChildren<QAbstractButton*>(QStringLiteral("user-account-edit-") + username)) {
+            if (button->isVisible()) return button;
+        }
+        return nullptr;
     }
-    void clickChange(const QString& username) {
-        const QRect button = changeOf(username);
-        ASSERT_FALSE(button.isEmpty()) << username.toStdString();
-        QTest::mouseClick(list()->view()->viewport(), Qt::LeftButton, {}, button.center());
-    }
+    QAbstractButton* change(const QString& username) const { return changeIn(*host_, username); }
     template <typename T = QWidget>
     T* find(const QString& key) const { return host_->findChild<T*>(key); }
     QDialog* dialog() const { return host_->window()->findChild<QDialog*>("user-account-dialog"); }
@@ -198,8 +198,8 @@ protected:
 
 TEST_F(UserAccountsTest, TheOwnerRowHasNoChangeAndAChangeSendsOnlyWhatChanged) {
     show();
-    EXPECT_TRUE(changeOf("owner").isEmpty());
-    clickChange("sara");
+    EXPECT_EQ(change("owner"), nullptr);
+    change("sara")->click();
     ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
     dialog()->findChild<QAbstractButton*>("user-account-save")->click();
     ASSERT_TRUE(waitUntil([this] { return find("user-accounts-message") != nullptr; }));
@@ -209,13 +209,41 @@ TEST_F(UserAccountsTest, TheOwnerRowHasNoChangeAndAChangeSendsOnlyWhatChanged) {
     EXPECT_EQ(keys, (std::vector<std::string>{"sections", "overview", "branchIds"}));
     EXPECT_EQ(find<NoticeBanner>("user-accounts-message")->detail()->text(), "Saved.");
 
-    clickChange("sara");
+    change("sara")->click();
     ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
     dialog()->findChild<QCheckBox*>("user-account-active")->click();
     dialog()->findChild<QAbstractButton*>("user-account-save")->click();
     ASSERT_TRUE(waitUntil([this] { return service_.account("sara")->status == "DISABLED"; }));
     ASSERT_TRUE(waitUntil([this] { return cloud_.requests().back().method == "GET" && find("user-accounts-message"); }));
     EXPECT_EQ(Json::parse(last("PATCH").body)["status"], "DISABLED");
+}
+
+TEST_F(UserAccountsTest, ChangeSitsInItsRowIsOffWhileBusyAndOutlivesAReadOfTheSameAccounts) {
+    for (const int width : {480, 1280}) {
+        SCOPED_TRACE(width);
+        UserAccountsController accounts(std::make_unique<CloudUserAccountsBackend>(client_, controller_->response()));
+        UserAccountsPage page(accounts, {});
+        showAt(page, width, 800);
+        ASSERT_TRUE(waitUntil([&accounts] { return accounts.loaded(); }));
+        settle();
+        EXPECT_EQ(changeIn(page, "owner"), nullptr);
+        QPointer<QAbstractButton> sara = changeIn(page, "sara");
+        ASSERT_NE(sara, nullptr);
+        EXPECT_EQ(sara->text(), "Change");
+        EXPECT_TRUE(sara->isEnabled());
+        auto* view = page.findChild<QListView*>(QStringLiteral("user-accounts-view"));
+        const QRect row = view->visualRect(view->model()->index(*page.findChild<UserAccountsList*>()->rowKeyed("user-account-sara"), 0));
+        EXPECT_TRUE(row.contains(sara->geometry()));
+        EXPECT_GT(sara->geometry().center().x(), row.center().x()) << "at the row's end";
+        EXPECT_LT(sara->width(), row.width() / 3);
+
+        QCoro::Task<bool> again = accounts.load();
+        EXPECT_FALSE(sara->isEnabled());
+        EXPECT_FALSE(page.findChild<QAbstractButton*>(QStringLiteral("user-account-new"))->isEnabled());
+        EXPECT_TRUE(runTask(std::move(again)));
+        EXPECT_EQ(changeIn(page, "sara"), sara.data());
+        EXPECT_TRUE(sara->isEnabled());
+    }
 }
 
 TEST_F(UserAccountsTest, ATakenUserNameAndAStaffCallerShowTheirWords) {
@@ -266,7 +294,7 @@ TEST_F(UserAccountsTest, PageAndDialogInEveryLook) {
                 show(width);
                 expectButtonLabelsFit(*host_);
                 EXPECT_TRUE(saveScreenImage(host_.get(), "user-accounts", form));
-                clickChange("sara");
+                change("sara")->click();
                 ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr && dialog()->isVisible(); }));
                 settle();
                 EXPECT_TRUE(saveScreenImage(dialog(), "user-account-dialog", form));
