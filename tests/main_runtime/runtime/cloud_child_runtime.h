@@ -13,6 +13,7 @@
 #include "main_runtime/authority_fixture.h"
 #include "main_runtime/runtime/main_runtime.h"
 #include "main_runtime/storage_child.h"
+#include "main_runtime/sync/full_sync_requests.h"
 #include "protocol/core/decode.h"
 #include "support/manual_clock.h"
 #include "support/manual_scheduler.h"
