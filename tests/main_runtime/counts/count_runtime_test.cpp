@@ -1,6 +1,7 @@
 // The Main's first count through a real runtime against the stateful fake
 // cloud: started by a COUNT Full Sync, given its starting stock and sealed,
-// with answers lost and edits refused on the way.
+// with answers lost and edits refused on the way, then applied once approved
+// and settled by the checkpoint that shows it finished.
 #include <gtest/gtest.h>
 
 #include "main_runtime/counts/count_fixtures.h"
