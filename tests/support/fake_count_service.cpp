@@ -258,3 +258,138 @@ void FakeCountService::adoptStartedCount(const FakeAnswer& answer) {
 }
 
 }  // namespace tovera::test
+
+namespace tovera::test {
+namespace {
+
+Json scopedRow(Json row, const MainStoreScope& scope) {
+    row["pharmacy_id"] = scope.pharmacyId();
+    row["branch_id"] = scope.branchId();
+    return row;
+}
+
+Json movementIds(const Json& payload) {
+    Json ids = Json::array();
+    for (const Json& effect : payload.at("effects")) ids.push_back(effect.at("movement_id"));
+    return ids;
+}
+
+Json echo(const std::string& type, const Json& entityId, Json payload) {
+    return {{"entity_type", type}, {"entity_id", entityId}, {"schema_version", "1"}, {"payload", std::move(payload)}};
+}
+
+}  // namespace
+
+std::map<std::string, std::vector<Json>> confirmedInitialCountRows(const MainStoreScope& scope,
+                                                                   const InitialCountDay& day,
+                                                                   const std::string& countId, const Json& decision,
+                                                                   const OperationEnvelope& application) {
+    const Json payload = application.payload();
+    const Json& items = decision.at("initialization_manifest").at("items");
+    std::map<std::string, std::vector<Json>> rows;
+    rows["inventory.stock_counts"] = {scopedRow({{"id", countId},
+                                                 {"terminal_id", scope.terminalId()},
+                                                 {"count_type", "INITIAL"},
+                                                 {"status", "CONFIRMED"},
+                                                 {"business_date", day.businessDate},
+                                                 {"row_version", "6"},
+                                                 {"workflow_version", 2},
+                                                 {"terminal_acknowledged_at", payload.at("applied_at")}},
+                                                scope)};
+    rows["inventory.branch_day_controls"] = {scopedRow({{"id", day.controlId},
+                                                        {"state", "OPEN"},
+                                                        {"current_business_date", day.businessDate},
+                                                        {"active_stock_count_id", nullptr},
+                                                        {"business_day_opening_id", day.openingId},
+                                                        {"opened_at", day.openedAt},
+                                                        {"row_version", "7"},
+                                                        {"count_workflow_version", 2}},
+                                                       scope)};
+    rows["inventory.branch_day_events"] = {
+        scopedRow({{"id", day.startEventId},
+                   {"stock_count_id", countId},
+                   {"event_type", "COUNT_STARTED"},
+                   {"details", {{"initialization_day",
+                                 {{"preserved_opening_id", day.openingId},
+                                  {"execution_business_date", day.businessDate}}}}}},
+                  scope)};
+    rows["inventory.business_day_openings"] = {scopedRow({{"id", day.openingId},
+                                                          {"main_terminal_id", scope.terminalId()},
+                                                          {"business_date", day.businessDate},
+                                                          {"opened_at", day.openedAt}},
+                                                         scope)};
+    rows["sync.main_command_applications"] = {
+        {{"id", application.id()},
+         {"main_terminal_id", scope.terminalId()},
+         {"command_id", payload.at("command_id")},
+         {"payload_version", payload.at("payload_version")},
+         {"command_payload_hash", payload.at("payload_hash")},
+         {"local_sequence", application.localSequence().toWire()},
+         {"payload", payload},
+         {"applied_at", payload.at("applied_at")},
+         {"applied_retry_count", payload.at("expected_retry_count")},
+         {"result", {{"outcome", "APPLIED"},
+                     {"application_id", application.id()},
+                     {"command_id", payload.at("command_id")},
+                     {"movement_ids", movementIds(payload)}}}}};
+    rows["inventory.initialization_applications"] = {scopedRow({{"id", countId},
+                                                                {"status", "COMPLETED"},
+                                                                {"source_kind", "INITIAL_COUNT"},
+                                                                {"source_count_id", countId},
+                                                                {"source_bundle_id", application.id()},
+                                                                {"main_terminal_id", scope.terminalId()},
+                                                                {"execution_business_date", day.businessDate},
+                                                                {"source_payload", payload},
+                                                                {"establishment_manifest", {{"items", items}}}},
+                                                               scope)};
+    for (const Json& item : items) {
+        rows["inventory.item_initializations"].push_back(
+            scopedRow({{"application_id", countId},
+                       {"pharmacy_product_id", item.at("pharmacy_product_id")},
+                       {"catalog_scope", item.at("catalog_scope")},
+                       {"total_opening_quantity", item.at("total_opening_quantity")}},
+                      scope));
+    }
+    return rows;
+}
+
+std::vector<Json> initialCountApplicationEchoes(const MainStoreScope& scope, const std::string& countId,
+                                                const Json& decision, const OperationEnvelope& application) {
+    const Json payload = application.payload();
+    const Json& commandId = payload.at("command_id");
+    std::vector<Json> changes{
+        echo("MAIN_COMMAND_APPLICATION", application.id(),
+             {{"command_id", commandId},
+              {"application_id", application.id()},
+              {"outcome", "APPLIED"},
+              {"movement_ids", movementIds(payload)},
+              {"applied_retry_count", payload.at("expected_retry_count")}}),
+        echo("TERMINAL_APPLY_OPERATION", commandId,
+             {{"id", commandId},
+              {"application_id", application.id()},
+              {"state", "ACKNOWLEDGED"},
+              {"payload_version", payload.at("payload_version")},
+              {"payload_hash", payload.at("payload_hash")}}),
+    };
+    for (const Json& allocation : decision.at("allocations")) {
+        const bool in = allocation.at("direction") == "IN";
+        Json occurredAt;
+        for (const Json& effect : payload.at("effects")) {
+            if (effect.at("movement_id") == allocation.at("movement_id")) occurredAt = effect.at("occurred_at");
+        }
+        changes.push_back(echo("STOCK_MOVEMENT", allocation.at("movement_id"),
+                               {{"id", allocation.at("movement_id")},
+                                {"pharmacy_id", scope.pharmacyId()},
+                                {"inventory_lot_id", allocation.at("inventory_lot_id")},
+                                {"correlation_id", countId},
+                                {"sync_bundle_id", application.id()},
+                                {"movement_type", in ? "COUNT_ADJUSTMENT_IN" : "COUNT_ADJUSTMENT_OUT"},
+                                {"from_bucket", in ? "OUTSIDE" : "AVAILABLE"},
+                                {"to_bucket", in ? "PHYSICAL_ON_HAND" : "OUTSIDE"},
+                                {"base_unit_quantity", allocation.at("allocated_base_quantity")},
+                                {"occurred_at", occurredAt}}));
+    }
+    return changes;
+}
+
+}  // namespace tovera::test

@@ -7,6 +7,7 @@
 
 #include "protocol/core/json.h"
 #include "protocol/sync/main_store_scope.h"
+#include "protocol/sync/operation_envelope.h"
 #include "support/fake_cloud.h"
 
 namespace tovera::test {
@@ -82,5 +83,31 @@ private:
     std::map<std::string, int> refusals_;
     std::vector<std::pair<std::string, int>> calls_;
 };
+
+// The day a branch's first count keeps: its control, its opening and the
+// count's start event.
+struct InitialCountDay {
+    std::string controlId;
+    std::string openingId;
+    std::string startEventId;
+    std::string businessDate;
+    std::string openedAt;
+};
+
+// The checkpoint datasets of a branch whose Main applied the APPLY command of
+// its INITIAL count `countId` as `application` (applied in the attempt it was
+// sent in), once the service has incorporated it: the count CONFIRMED and
+// acknowledged at the application's instant, the day OPEN again with its
+// opening, the count's start event, the service's record of the application,
+// and the initialization with the items of `decision`'s manifest.
+std::map<std::string, std::vector<Json>> confirmedInitialCountRows(const MainStoreScope& scope,
+                                                                   const InitialCountDay& day,
+                                                                   const std::string& countId, const Json& decision,
+                                                                   const OperationEnvelope& application);
+
+// The changes the service's feed echoes for that application: its outcome,
+// the command acknowledged, and one movement per allocation of `decision`.
+std::vector<Json> initialCountApplicationEchoes(const MainStoreScope& scope, const std::string& countId,
+                                                const Json& decision, const OperationEnvelope& application);
 
 }  // namespace tovera::test

@@ -249,7 +249,7 @@ FakeAnswer FakeFullSyncService::complete(Run& run, const Json& body) {
                       {"incoming_revision", revision},
                       {"checkpoint_id", checkpointId},
                       {"checkpoint_hash", checkpointHash},
-                      {"completed_at", kServedAt}};
+                      {"completed_at", completedAt_}};
     return runAnswer(200, run);
 }
 

@@ -64,6 +64,8 @@ public:
     // The next day opening with a valid proof answers PENDING_SETTLEMENT for
     // this Count and spends nothing.
     void holdNextDayOpening(std::string countId) { heldOpenings_.push_back(std::move(countId)); }
+    // The instant the runs completed from now on report; 2025-03-05T12:00:00Z unless set.
+    void completeAt(std::string instant) { completedAt_ = std::move(instant); }
     // The next call of this name is served, its work done, and its answer
     // delivered `how`: closeAfterRequest loses it after the work, as a Main
     // killed mid-call meets it.
@@ -158,6 +160,7 @@ private:
     CheckpointContent content_;
     int staleCompletions_ = 0;
     std::vector<std::string> heldOpenings_;
+    std::string completedAt_ = "2025-03-05T12:00:00Z";
     // Oldest first; a deque keeps a run in place while a successor is added.
     std::deque<Run> runs_;
     std::map<std::string, Captured> captured_;

@@ -573,7 +573,9 @@ Json FullSyncStore::settleCountInTransaction(const StorageTransaction& transacti
             .bindText(3, WireJson::javascript(proof))
             .run();
         transition.releaseCount(countId);
+        // The day is held by its control when its feed closed it, by the count when the count's start held it.
         transition.releaseDay(controlId);
+        transition.releaseDay(countId);
     });
     return proof;
 }

@@ -18,6 +18,7 @@
 #include "protocol/full_sync/full_sync_context.h"
 #include "protocol/full_sync/full_sync_reports.h"
 #include "protocol/full_sync/full_sync_run.h"
+#include "support/fake_count_service.h"
 
 namespace tovera {
 namespace {
@@ -113,8 +114,7 @@ protected:
         ASSERT_TRUE(stored);
         exec("DELETE FROM local_business_gates WHERE name='FULL_SYNC'");
         storeReceipt(*stored, "APPLIED");
-        envelopeId_ = stored->envelope().id();
-        payload_ = stored->envelope().payload();
+        application_ = stored->envelope();
     }
 
     // The run the service records for the USER Full Sync that proved the Main at sequence 1.
@@ -159,83 +159,10 @@ protected:
         runTask(store.observe(FullSyncRun::decode(WireJson::javascript(userRun("SUCCEEDED")))));
     }
 
-    Json scoped(Json row) const {
-        row["pharmacy_id"] = scope().pharmacyId();
-        row["branch_id"] = scope().branchId();
-        return row;
-    }
-
     // What the service's checkpoint holds once it has incorporated the Main's application.
-    Datasets evidence() {
-        const auto items = runTask(storage_->read([](StorageTransaction& transaction) {
-            auto rows = transaction.connection().prepare(
-                "SELECT raw_json FROM local_initialization_items WHERE command_id=? ORDER BY pharmacy_product_id");
-            rows.bindText(1, kCommand);
-            std::vector<Json> found;
-            while (rows.step()) found.push_back(Json::parse(rows.text(0)).at("item"));
-            return found;
-        }));
-        Json movements = Json::array();
-        for (const Json& effect : payload_.at("effects")) movements.push_back(effect.at("movement_id"));
-        Datasets rows;
-        rows["inventory.stock_counts"] = {scoped({{"id", kCount},
-                                                  {"terminal_id", scope().terminalId()},
-                                                  {"count_type", "INITIAL"},
-                                                  {"status", "CONFIRMED"},
-                                                  {"business_date", kDate},
-                                                  {"row_version", "6"},
-                                                  {"workflow_version", 2},
-                                                  {"terminal_acknowledged_at", payload_.at("applied_at")}})};
-        rows["inventory.branch_day_controls"] = {scoped({{"id", kControl},
-                                                         {"state", "OPEN"},
-                                                         {"current_business_date", kDate},
-                                                         {"active_stock_count_id", nullptr},
-                                                         {"business_day_opening_id", kOpening},
-                                                         {"opened_at", kOpenedAt},
-                                                         {"row_version", "7"},
-                                                         {"count_workflow_version", 2}})};
-        rows["inventory.branch_day_events"] = {
-            scoped({{"id", testUuid(697010)},
-                    {"stock_count_id", kCount},
-                    {"event_type", "COUNT_STARTED"},
-                    {"details", {{"initialization_day",
-                                  {{"preserved_opening_id", kOpening}, {"execution_business_date", kDate}}}}}})};
-        rows["inventory.business_day_openings"] = {scoped({{"id", kOpening},
-                                                           {"main_terminal_id", scope().terminalId()},
-                                                           {"business_date", kDate},
-                                                           {"opened_at", kOpenedAt}})};
-        rows["sync.main_command_applications"] = {
-            {{"id", envelopeId_},
-             {"main_terminal_id", scope().terminalId()},
-             {"command_id", kCommand},
-             {"payload_version", payload_.at("payload_version")},
-             {"command_payload_hash", payload_.at("payload_hash")},
-             {"local_sequence", "1"},
-             {"payload", payload_},
-             {"applied_at", payload_.at("applied_at")},
-             {"applied_retry_count", 2},
-             {"result", {{"outcome", "APPLIED"},
-                         {"application_id", envelopeId_},
-                         {"command_id", kCommand},
-                         {"movement_ids", movements}}}}};
-        rows["inventory.initialization_applications"] = {scoped({{"id", kCount},
-                                                                  {"status", "COMPLETED"},
-                                                                  {"source_kind", "INITIAL_COUNT"},
-                                                                  {"source_count_id", kCount},
-                                                                  {"source_bundle_id", envelopeId_},
-                                                                  {"main_terminal_id", scope().terminalId()},
-                                                                  {"execution_business_date", kDate},
-                                                                  {"source_payload", payload_},
-                                                                  {"establishment_manifest", {{"items", items}}}})};
-        for (const Json& item : items) {
-            rows["inventory.item_initializations"].push_back(
-                scoped({{"id", testUuid(697020 + rows["inventory.item_initializations"].size())},
-                        {"application_id", kCount},
-                        {"pharmacy_product_id", item.at("pharmacy_product_id")},
-                        {"catalog_scope", item.at("catalog_scope")},
-                        {"total_opening_quantity", item.at("total_opening_quantity")}}));
-        }
-        return rows;
+    Datasets evidence() const {
+        return test::confirmedInitialCountRows(scope(), {kControl, kOpening, testUuid(697010), kDate, kOpenedAt},
+                                               kCount, test::initialCountCommand(kCount, 2), *application_);
     }
 
     void install(const Datasets& datasets) {
@@ -257,8 +184,7 @@ protected:
     }
 
     test::SetMainClock clock_{"2025-03-01T10:00:00Z"};
-    std::string envelopeId_;
-    Json payload_;
+    std::optional<OperationEnvelope> application_;
     std::optional<FullSyncCompletion> completion_;
     std::unique_ptr<FullSyncStore> fullSyncs_;
     std::unique_ptr<CountOpeningRestorer> restorer_;
@@ -355,7 +281,7 @@ TEST_F(CountEvidenceTest, SettlesOnlyOnEveryPieceOfEvidenceAndKeepsBothGatesOthe
     EXPECT_EQ(scalar("SELECT group_concat(name,',') FROM local_business_gates"), "LEASE");
     EXPECT_EQ(scalar("SELECT json_extract(raw_proof,'$.command_id')||' '||json_extract(raw_proof,'$.application_id')||' '||"
                      "json_extract(raw_proof,'$.opening_id') FROM local_count_settlements WHERE count_id='" + kCount + "'"),
-              kCommand + " " + envelopeId_ + " " + kOpening);
+              kCommand + " " + application_->id() + " " + kOpening);
     EXPECT_EQ(outcome(), "nothing") << "a settled count leaves no gate to release";
 }
 

@@ -1,6 +1,7 @@
 // The Main's first count through a real runtime against the stateful fake
 // cloud: started by a COUNT Full Sync, given its starting stock and sealed,
-// with answers lost and edits refused on the way.
+// with answers lost and edits refused on the way, then applied once approved
+// and settled by the checkpoint that shows it finished.
 #include <gtest/gtest.h>
 
 #include "main_runtime/counts/count_fixtures.h"
@@ -9,6 +10,9 @@
 #include "main_runtime/counts/starting_stock_fixture.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
+#include "main_runtime/sales/local_catalogue.h"
+#include "main_runtime/sales/quote_builder.h"
+#include "protocol/sync/operation_envelope.h"
 
 namespace tovera::test {
 namespace {
@@ -18,6 +22,7 @@ const std::string kGauze = testUuid(760002);
 const std::string kKnownBatch = testUuid(760003);
 const std::string kGauzeBatch = testUuid(760004);
 const std::string kStock = testUuid(760005);
+const std::string kCustomer = testUuid(760006);
 
 constexpr char kHeader[] = "product_name,local_name,batch_number,quantity,unit_cost,box_selling_price,expiry\n";
 
@@ -103,30 +108,68 @@ TEST_F(CountRuntimeTest, StartingStockIsPreviewedImportedAndSealedWithEachEditAp
 
     // Approved, the count comes back as the command that establishes its items, applied inside a Full Sync.
     const Json command = counts_->approve(countId_, initialCountCommand(countId_, 2));
+    const Json& decision = command.at("payload");
     const std::string commands = "/api/v1/sync/terminal-operations";
     branch_->requiredWork(commands, {command});
-    // Once the Main's application is applied, the service lists the command as acknowledged.
-    branch_->echoWith([this, command, commands](const OperationEnvelope& envelope) {
-        if (envelope.operation().operationType() == "MAIN_COMMAND_APPLICATION") {
-            Json acknowledged = command;
-            acknowledged["state"] = "ACKNOWLEDGED";
-            branch_->requiredWork(commands, {acknowledged});
-        }
-        return std::vector<Json>{};
+    // Once the Main's application is applied, the service echoes it, lists the command as acknowledged
+    // and, from the next checkpoint on, shows the count confirmed and the day open again.
+    std::optional<OperationEnvelope> application;
+    branch_->echoWith([&](const OperationEnvelope& envelope) {
+        if (envelope.operation().operationType() != "MAIN_COMMAND_APPLICATION") return std::vector<Json>{};
+        application = envelope;
+        Json acknowledged = command;
+        acknowledged["state"] = "ACKNOWLEDGED";
+        branch_->requiredWork(commands, {acknowledged});
+        return initialCountApplicationEchoes(scope(), countId_, decision, envelope);
     });
+    moreCheckpointRows_ = [&] {
+        if (!application) return std::map<std::string, std::vector<Json>>{};
+        auto rows = confirmedInitialCountRows(scope(), {testUuid(764101), kOpening, testUuid(764102), "2025-03-01",
+                                                        "2025-03-01T06:00:00Z"},
+                                              countId_, decision, *application);
+        rows.erase("inventory.business_day_openings");  // the checkpoint's usual opening is this day's
+        rows["pos.customers"] = {
+            {{"id", kCustomer}, {"pharmacy_id", scope().pharmacyId()}, {"name", "Walk-in"}, {"status", "ACTIVE"}}};
+        return rows;
+    };
+    fullSync_->completeAt("2025-03-01T10:00:00Z");  // the day's sales need a synchronization of that day
     EXPECT_EQ(errorOf(runTask(runtime_->synchronize(FullSyncReason::user, testUuid(764001)))), "none");
+    ASSERT_TRUE(application);
+    EXPECT_EQ(branch_->uploadsOf(application->id()), 1);
     const std::string commandId = command.at("id").get<std::string>();
-    const auto applied = runTask(shared_->read([commandId](StorageTransaction& transaction) {
-        SqliteConnection& db = transaction.connection();
-        auto items = db.prepare("SELECT count(*) FROM local_initialization_items WHERE command_id=?");
-        items.bindText(1, commandId);
-        items.step();
-        auto envelope = db.prepare("SELECT operation_id FROM local_requests WHERE request_id=?");
-        envelope.bindText(1, commandId);
-        return std::pair(items.int64(0), envelope.step() ? envelope.text(0) : std::string());
+    const auto kept = [this](const std::string& sql) {
+        return runTask(shared_->read([sql](StorageTransaction& transaction) {
+            auto row = transaction.connection().prepare(sql);
+            row.step();
+            return row.text(0);
+        }));
+    };
+    EXPECT_EQ(kept("SELECT count(*) FROM local_initialization_items WHERE command_id='" + commandId + "'"), "2");
+    // Every echo was taken by the count's owner.
+    EXPECT_EQ(branch_->acknowledged(), branch_->revision());
+    EXPECT_EQ(kept("SELECT group_concat(kind,',') FROM (SELECT kind FROM local_documents WHERE kind IN "
+                   "('MAIN_COMMAND_APPLICATION','TERMINAL_APPLY_OPERATION','STOCK_MOVEMENT') ORDER BY kind)"),
+              "MAIN_COMMAND_APPLICATION,STOCK_MOVEMENT,STOCK_MOVEMENT,TERMINAL_APPLY_OPERATION");
+
+    // The checkpoint after it proves the count finished: both gates are released with the stored proof.
+    EXPECT_EQ(kept("SELECT group_concat(name,',') FROM local_business_gates"), "LEASE");
+    EXPECT_EQ(kept("SELECT json_extract(raw_proof,'$.command_id')||' '||json_extract(raw_proof,'$.application_id') "
+                   "FROM local_count_settlements WHERE count_id='" + countId_ + "'"),
+              commandId + " " + application->id());
+
+    // And the day sells again.
+    const MainSaleContext context = runTask(runtime_->mainSaleContext());
+    const CommercialOrder order = runTask(shared_->read([&](StorageTransaction& transaction) {
+        const SaleCatalogueSnapshot catalogue = LocalSaleCatalogue(*shared_).snapshotInTransaction(transaction);
+        return MainQuoteBuilder(catalogue, context.at())
+            .order({.businessDate = context.businessDate(), .customerId = kCustomer, .orderId = testUuid(764201),
+                    .orderNumber = std::nullopt, .orderType = "PICK_UP"},
+                   {});
     }));
-    EXPECT_EQ(applied.first, 2);
-    EXPECT_EQ(branch_->uploadsOf(applied.second), 1);
+    EXPECT_EQ(errorOf(runTask(runtime_->execute([&]() -> QCoro::Task<void> {
+                  co_await runtime_->orders().open(order, context, testUuid(764202));
+              }))),
+              "none");
 }
 
 TEST_F(CountRuntimeTest, ARefusedFirstLineIsRejectedWhileATimeoutOrLaterConflictStaysToRecover) {

@@ -112,6 +112,9 @@ CheckpointPages FullSyncCloudTest::mainCheckpoint(const CheckpointContext& conte
                                                           {"business_date", "2025-03-01"},
                                                           {"opened_at", "2025-03-01T06:00:00Z"}}})
         .manifestKey("branch_revision", std::to_string(branch_->revision()));
+    if (moreCheckpointRows_) {
+        for (const auto& [kind, rows] : moreCheckpointRows_()) pages.dataset(kind, rows);
+    }
     // The service has every command up to the pause, which the Main drained before the capture, and
     // whatever the Main applied and uploaded since.
     if (const std::optional<FullSyncRun> run = fullSync_->run(context.runId()); run && run->pauseSequence()) {

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -70,6 +72,8 @@ protected:
     std::string databaseKey() { return runTask(keys().read(file())).value(); }
 
     std::vector<std::string> envelopes_;
+    // Datasets the service's checkpoints hold beside the usual ones.
+    std::function<std::map<std::string, std::vector<Json>>()> moreCheckpointRows_;
     std::unique_ptr<FakeBranchService> branch_;
     std::unique_ptr<FakeFullSyncService> fullSync_;
 

@@ -32,6 +32,35 @@ CheckpointSchemas mainCheckpointSchemas() {
     Json policy{{"enabled", field("boolean")}, {"payment_terminal_id", field("uuid", true)},
                 {"applied_change_id", field("uuid", true)}, {"effective_version", field("text")}};
     policy.update(scoped);
+    // What the service keeps of a branch's counts and days.
+    Json counts{{"id", field("uuid")}, {"terminal_id", field("uuid")}, {"count_type", field("text")},
+                {"status", field("text")}, {"business_date", field("date")}, {"row_version", field("bigint")},
+                {"workflow_version", field("integer")},
+                {"terminal_acknowledged_at", field("timestamp with time zone", true)}};
+    counts.update(scoped);
+    Json controls{{"id", field("uuid")}, {"state", field("text")}, {"current_business_date", field("date")},
+                  {"active_stock_count_id", field("uuid", true)}, {"business_day_opening_id", field("uuid", true)},
+                  {"opened_at", field("timestamp with time zone", true)}, {"row_version", field("bigint")},
+                  {"count_workflow_version", field("integer")}};
+    controls.update(scoped);
+    Json events{{"id", field("uuid")}, {"stock_count_id", field("uuid", true)}, {"event_type", field("text")},
+                {"details", field("jsonb", true)}};
+    events.update(scoped);
+    const Json applications{{"id", field("uuid")},          {"main_terminal_id", field("uuid")},
+                            {"command_id", field("uuid")},  {"payload_version", field("integer")},
+                            {"command_payload_hash", field("text")}, {"local_sequence", field("bigint")},
+                            {"payload", field("jsonb")},    {"applied_at", field("timestamp with time zone")},
+                            {"applied_retry_count", field("integer")}, {"result", field("jsonb")}};
+    Json initializations{{"id", field("uuid")}, {"status", field("text")}, {"source_kind", field("text")},
+                         {"source_count_id", field("uuid", true)}, {"source_bundle_id", field("uuid", true)},
+                         {"main_terminal_id", field("uuid")}, {"execution_business_date", field("date")},
+                         {"source_payload", field("jsonb", true)}, {"establishment_manifest", field("jsonb", true)}};
+    initializations.update(scoped);
+    Json items{{"application_id", field("uuid")}, {"pharmacy_product_id", field("uuid")},
+               {"catalog_scope", field("text")}, {"total_opening_quantity", field("numeric(20,6)")}};
+    items.update(scoped);
+    const Json customers{{"id", field("uuid")}, {"pharmacy_id", field("uuid")}, {"name", field("text", true)},
+                         {"status", field("text")}};
     const Json schemas{
         {"identity.pharmacies", keyedById({{"id", field("uuid")},
                                            {"status", field("text")},
@@ -45,6 +74,14 @@ CheckpointSchemas mainCheckpointSchemas() {
         {"identity.terminals", keyedById(terminals)},
         {"pos.branch_payment_policy", Json{{"fields", policy}, {"key", {"branch_id"}}}},
         {"inventory.business_day_openings", keyedById(openings)},
+        {"inventory.stock_counts", keyedById(counts)},
+        {"inventory.branch_day_controls", keyedById(controls)},
+        {"inventory.branch_day_events", keyedById(events)},
+        {"sync.main_command_applications", keyedById(applications)},
+        {"inventory.initialization_applications", keyedById(initializations)},
+        {"inventory.item_initializations",
+         Json{{"fields", items}, {"key", {"application_id", "pharmacy_product_id"}}}},
+        {"pos.customers", keyedById(customers)},
     };
     return CheckpointSchemas::fromJson(Json{{"schemaVersion", "1"}, {"schemas", schemas}}, schemas.size());
 }

@@ -149,6 +149,13 @@ TEST_F(CountSettlementTest, ASettlementStoresItsProofOnceAndReleasesTheCountAndD
     EXPECT_EQ(gates(), "COUNT=" + kCount + ",FULL_SYNC=" + testUuid(9)) << "a repeat writes nothing";
 }
 
+TEST_F(CountSettlementTest, TheDayHeldByTheCountsStartIsReleasedWithTheCount) {
+    succeed(FullSyncReason::user);
+    exec("INSERT INTO local_business_gates VALUES('COUNT','" + kCount + "'),('DAY','" + kCount + "')");
+    settle(restoring(evidence()));
+    EXPECT_EQ(gates(), "");
+}
+
 TEST_F(CountSettlementTest, ASettlementIsRefusedUnlessAReleasedVerifiedSynchronizationProvesTheCount) {
     settleable();
     struct Case {
