@@ -1,8 +1,8 @@
 // Purchase receiving on an encrypted Main database: a 100-line receipt verified
 // and committed over 2,000 and 20,000 products; its echoes applied in pages of
 // 100 through the owner table and the receipt owner; and one BRANCH_BATCH_STOCK
-// echo, which reads every installed lot, over 1,000 and 100,000 lots. Each
-// line opens a new batch and stock of its own product.
+// echo, which reads only its own stock's lots, over 1,000 and 100,000 installed
+// lots. Each line opens a new batch and stock of its own product.
 
 #include <benchmark/benchmark.h>
 
@@ -180,7 +180,7 @@ void StockEchoOverInstalledLots(benchmark::State& state) {
         runTask(feeds.applier.apply(std::move(fed)));
         ++since;
     }
-    state.SetLabel("reads every installed lot; report growth from 1,000 to 100,000 lots");
+    state.SetLabel("reads its stock's lots only; should not grow from 1,000 to 100,000 lots");
     runTask(main.storage->close());
 }
 

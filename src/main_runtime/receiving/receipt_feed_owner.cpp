@@ -11,8 +11,10 @@
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/sync/feed_failures.h"
 #include "main_runtime/write/feed_transaction.h"
+#include "main_runtime/write/outbox_envelopes.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/members.h"
+#include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
 #include "protocol/receiving/purchase_receipt.h"
 #include "protocol/sync/branch_change.h"
@@ -68,6 +70,13 @@ InboundEchoLine inboundOf(const PurchaseReceiptLine& line) {
             recalled ? objectField(line.toJson(), "recall_companion") : Json(nullptr)};
 }
 
+// The payload of the last receipt original decoded on a connection, kept
+// while that original is the one the outbox hands out.
+struct HeldPayload {
+    std::shared_ptr<const OperationEnvelope> envelope;
+    std::shared_ptr<const PurchaseReceiptPayload> payload;
+};
+
 }  // namespace
 
 struct MainReceiptFeedOwner::Echo {
@@ -81,11 +90,11 @@ struct MainReceiptFeedOwner::Echo {
 
 MainReceiptFeedOwner::MainReceiptFeedOwner(MainStorage& storage) : scope_(storage.scope()) {}
 
-OperationEnvelope MainReceiptFeedOwner::original(SqliteConnection& db, const std::string& operationId) const {
-    auto row = db.prepare("SELECT envelope FROM local_outbox WHERE operation_id=?");
-    row.bindText(1, operationId);
-    if (!row.step()) throw UnsupportedFeedOwner("Receipt echo lacks original Main operation");
-    OperationEnvelope envelope = OperationEnvelope::restore(row.blob(0));
+std::shared_ptr<const OperationEnvelope> MainReceiptFeedOwner::original(SqliteConnection& db,
+                                                                      const std::string& operationId) const {
+    std::shared_ptr<const OperationEnvelope> held = outboxEnvelope(db, operationId);
+    if (!held) throw UnsupportedFeedOwner("Receipt echo lacks original Main operation");
+    const OperationEnvelope& envelope = *held;
     const SupportedOperation& operation = envelope.operation();
     if (operation.operationType() != "PURCHASE_RECEIPT" ||
         !isOneOf(operation.schemaVersion(), {"2", "3", "4", "5", "6"}) ||
@@ -94,7 +103,17 @@ OperationEnvelope MainReceiptFeedOwner::original(SqliteConnection& db, const std
         !sameIdText(envelope.terminalId(), scope_.terminalId())) {
         throw UnsupportedFeedOwner("Receipt original owner/scope differs");
     }
-    return envelope;
+    return held;
+}
+
+std::shared_ptr<const PurchaseReceiptPayload> MainReceiptFeedOwner::payloadOf(
+    SqliteConnection& db, const std::shared_ptr<const OperationEnvelope>& envelope) {
+    HeldPayload& held = db.attached<HeldPayload>();
+    if (held.envelope == envelope) return held.payload;
+    auto payload = std::make_shared<const PurchaseReceiptPayload>(requireObject(envelope->payload(), "object payload"),
+                                                                  envelope->operation().schemaVersion());
+    held = HeldPayload{envelope, payload};
+    return payload;
 }
 
 std::vector<Json> MainReceiptFeedOwner::installed(SqliteConnection& db, std::string_view kind) {
@@ -108,8 +127,10 @@ std::vector<Json> MainReceiptFeedOwner::installed(SqliteConnection& db, std::str
 std::vector<Json> MainReceiptFeedOwner::installedWithId(SqliteConnection& db, std::string_view kind,
                                                         std::string_view id) {
     std::vector<Json> found;
-    for (Json& row : installed(db, kind)) {
-        if (memberIsSameId(row, "id", id)) found.push_back(std::move(row));
+    for (const ReplicaRow& row :
+         storedRowsOf(db, separateCatalogueInstalled(db), kind, RowMember::id, {std::string(id)})) {
+        Json decoded = syncObject(row.rawJson);
+        if (memberIsSameId(decoded, "id", id)) found.push_back(std::move(decoded));
     }
     return found;
 }
@@ -144,11 +165,24 @@ BigInteger MainReceiptFeedOwner::physical(SqliteConnection& db, const std::strin
 std::set<std::string> MainReceiptFeedOwner::stockLots(SqliteConnection& db, std::string_view stockId,
                                                       IdReader readId) {
     std::set<std::string> lots;
-    for (const Json& lot : installed(db, kLotKind)) {
+    // The index matches the stored member exactly, so the id is asked for as
+    // given and in the lowercase every replica writes; lots are never catalogue rows.
+    std::vector<std::string> forms{std::string(stockId)};
+    if (lowerAscii(stockId) != stockId) forms.push_back(lowerAscii(stockId));
+    for (const ReplicaRow& row : storedRowsOf(db, false, kLotKind, RowMember::stockId, forms)) {
+        const Json lot = syncObject(row.rawJson);
         if (memberIsSameId(lot, "branch_batch_stock_id", stockId)) lots.insert(readId(lot, "id"));
     }
-    auto provisional = db.prepare("SELECT raw_json FROM local_receipt_metadata WHERE kind=?");
-    provisional.bindText(1, kLotKind);
+    // The provisional lots are narrowed by a plain text search first (LIKE
+    // ignores ASCII case, as the id comparison does); each match is then decoded.
+    std::string pattern = "%";
+    for (const char c : stockId) {
+        if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+        pattern += c;
+    }
+    pattern += '%';
+    auto provisional = db.prepare("SELECT raw_json FROM local_receipt_metadata WHERE kind=? AND raw_json LIKE ? ESCAPE '\\'");
+    provisional.bindText(1, kLotKind).bindText(2, pattern);
     while (provisional.step()) {
         const Json lot = syncObject(provisional.text(0));
         if (memberIsSameId(lot, "branch_batch_stock_id", stockId)) lots.insert(readId(lot, "id"));
@@ -165,14 +199,15 @@ BigInteger MainReceiptFeedOwner::stockPhysical(SqliteConnection& db, std::string
 
 void MainReceiptFeedOwner::apply(const BranchChange& change, const FeedTransaction& transaction) const {
     SqliteConnection& db = transaction.connection();
-    const OperationEnvelope envelope = original(db, change.correlationId());
+    const std::shared_ptr<const OperationEnvelope> held = original(db, change.correlationId());
+    const OperationEnvelope& envelope = *held;
     const auto kind = replicaKinds().find(change.entityType());
     if (change.operation() != "UPSERT" || !sameIdText(change.branchId(), scope_.branchId()) ||
         change.schemaVersion() != envelope.operation().schemaVersion() || kind == replicaKinds().end()) {
         throw UnsupportedFeedOwner("Unsupported receipt entity/schema");
     }
-    const PurchaseReceiptPayload payload(requireObject(envelope.payload(), "object payload"),
-                                         envelope.operation().schemaVersion());
+    const std::shared_ptr<const PurchaseReceiptPayload> decoded = payloadOf(db, held);
+    const PurchaseReceiptPayload& payload = *decoded;
     // The installed row is newer than the echo.
     const std::optional<int> installedOrder = installedVersionOrder(db, kind->second, change);
     const bool stale = installedOrder && *installedOrder > 0;

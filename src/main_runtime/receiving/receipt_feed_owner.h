@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -29,8 +30,9 @@ public:
 
     void apply(const BranchChange& change, const FeedTransaction& transaction) const;
 
-    // The outbox envelope of one of this Main's purchase receipt operations.
-    OperationEnvelope original(SqliteConnection& db, const std::string& operationId) const;
+    // The outbox envelope of one of this Main's purchase receipt operations,
+    // decoded once for all the echoes of that receipt.
+    std::shared_ptr<const OperationEnvelope> original(SqliteConnection& db, const std::string& operationId) const;
 
     // The replica rows in force of one kind, each a JSON object.
     static std::vector<Json> installed(SqliteConnection& db, std::string_view kind);
@@ -48,6 +50,9 @@ public:
 
 private:
     struct Echo;
+    // The envelope's payload, decoded once while it is the held original.
+    static std::shared_ptr<const PurchaseReceiptPayload> payloadOf(SqliteConnection& db,
+                                                                  const std::shared_ptr<const OperationEnvelope>& envelope);
     void checkReceipt(const Echo& echo) const;
     void checkBatch(const Echo& echo) const;
     void checkLot(const Echo& echo) const;

@@ -11,6 +11,7 @@
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/sync/feed_failures.h"
 #include "main_runtime/write/feed_transaction.h"
+#include "main_runtime/write/outbox_envelopes.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
@@ -72,10 +73,9 @@ MainTransferReceiptFeedOwner::MainTransferReceiptFeedOwner(MainStorage& storage)
 
 void MainTransferReceiptFeedOwner::apply(const BranchChange& change, const FeedTransaction& transaction) const {
     SqliteConnection& db = transaction.connection();
-    auto stored = db.prepare("SELECT envelope FROM local_outbox WHERE operation_id=?");
-    stored.bindText(1, change.correlationId());
-    if (!stored.step()) throw UnsupportedFeedOwner("Transfer echo lacks original Main operation");
-    const OperationEnvelope envelope = OperationEnvelope::restore(stored.blob(0));
+    const std::shared_ptr<const OperationEnvelope> held = outboxEnvelope(db, change.correlationId());
+    if (!held) throw UnsupportedFeedOwner("Transfer echo lacks original Main operation");
+    const OperationEnvelope& envelope = *held;
     const SupportedOperation& operation = envelope.operation();
     const auto kind = replicaKinds().find(change.entityType());
     if (operation.operationType() != "TRANSFER_RECEIPT" || !isOneOf(operation.schemaVersion(), {"2", "3"}) ||

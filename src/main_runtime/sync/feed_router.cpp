@@ -7,6 +7,7 @@
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/storage/stored_local_result.h"
 #include "main_runtime/sync/feed_applier.h"
+#include "main_runtime/write/outbox_envelopes.h"
 #include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
 #include "protocol/sync/branch_change.h"
@@ -18,9 +19,8 @@ namespace {
 // The outbox envelope the change echoes. The exact id is found by the key; an
 // id in another letter case only by a scan, tried when the exact one is missing.
 std::optional<OperationEnvelope> correlatedEnvelope(SqliteConnection& db, const std::string& correlationId) {
-    auto row = db.prepare(
-        "SELECT envelope FROM local_outbox WHERE operation_id=?1 "
-        "UNION ALL SELECT envelope FROM local_outbox WHERE operation_id=?1 COLLATE NOCASE LIMIT 1");
+    if (const auto exact = outboxEnvelope(db, correlationId)) return *exact;
+    auto row = db.prepare("SELECT envelope FROM local_outbox WHERE operation_id=?1 COLLATE NOCASE LIMIT 1");
     row.bindText(1, correlationId);
     if (!row.step()) return std::nullopt;
     return OperationEnvelope::restore(row.blob(0));

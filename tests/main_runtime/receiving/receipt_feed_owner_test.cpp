@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <optional>
 #include <string>
@@ -372,6 +373,9 @@ TEST_F(ReceiptEchoTest, PhysicalCountsEffectsThroughTheSequenceAndRefusesIncorpo
         EXPECT_EQ(MainReceiptFeedOwner::physical(db, kEarlyLot, ProtocolInt64::parse("2")), 20'000'000);
         EXPECT_EQ(MainReceiptFeedOwner::stockPhysical(db, kCentralStock, ProtocolInt64::parse("1"), uuidField),
                   130'000'000);
+        std::string upper = kCentralStock;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(MainReceiptFeedOwner::stockPhysical(db, upper, ProtocolInt64::parse("1"), uuidField), 130'000'000);
         return 0;
     }));
     inJob([](StorageTransaction& transaction) {
