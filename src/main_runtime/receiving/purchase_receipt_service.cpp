@@ -50,18 +50,13 @@ QCoro::Task<StoredLocalResult> MainPurchaseReceiptService::receive(MainSaleConte
     lowerUuid(requestId);
     const ReceiptIntent intent{actor(context), requestId, payload.schemaVersion(), payload.storedText(),
                                receiptContextText(context)};
-    auto freeze = [intent, newId = newId_](StorageTransaction& transaction) {
-        return freezeReceiptIntent(transaction.connection(), intent, [&newId] { return lowerUuid(newId()); });
-    };
-    const std::string operationId = co_await storage_.serialized(std::move(freeze));
-    MainCommitIntent commit{requestId, intent.actorKey, operationId,
-                            SupportedOperation::parse("PURCHASE_RECEIPT", payload.schemaVersion()),
-                            Json{{"raw_payload", intent.payloadText}, {"raw_context", intent.contextText}}};
     auto body = [this, payload, context](const MainTransaction& transaction) {
         return write(transaction, payload, context);
     };
-    BranchWriter writer(storage_, leaseCheck_);
-    co_return co_await writer.commit(std::move(commit), std::move(body));
+    const auto newId = [&made = newId_] { return lowerUuid(made()); };
+    StoredLocalResult result =
+        co_await commitReceiptIntent(storage_, leaseCheck_, newId, intent, "PURCHASE_RECEIPT", std::move(body));
+    co_return result;
 }
 
 CommitProjection MainPurchaseReceiptService::write(const MainTransaction& transaction,

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/write/main_sale_context.h"
 #include "main_runtime/write/write_failures.h"
@@ -62,6 +63,21 @@ std::vector<Json> committedReceiptPayloads(SqliteConnection& db, std::optional<s
     std::vector<Json> payloads;
     while (intents.step()) payloads.push_back(syncObject(intents.text(0)));
     return payloads;
+}
+
+QCoro::Task<StoredLocalResult> commitReceiptIntent(MainStorage& storage, LeaseCheck leaseCheck,
+                                                   std::function<std::string()> newId, ReceiptIntent intent,
+                                                   std::string operation, CommitBody body) {
+    auto freeze = [intent, newId](StorageTransaction& transaction) {
+        return freezeReceiptIntent(transaction.connection(), intent, newId);
+    };
+    const std::string operationId = co_await storage.serialized(std::move(freeze));
+    MainCommitIntent commit{intent.requestId, intent.actorKey, operationId,
+                            SupportedOperation::parse(operation, intent.schemaVersion),
+                            Json{{"raw_payload", intent.payloadText}, {"raw_context", intent.contextText}}};
+    BranchWriter writer(storage, std::move(leaseCheck));
+    StoredLocalResult result = co_await writer.commit(std::move(commit), std::move(body));
+    co_return result;
 }
 
 }  // namespace tovera

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "main_runtime/write/branch_writer.h"
 #include "protocol/core/json.h"
 
 namespace tovera {
@@ -34,6 +37,13 @@ struct ReceiptIntent {
 // outlives a failed commit.
 std::string freezeReceiptIntent(SqliteConnection& db, const ReceiptIntent& intent,
                                 const std::function<std::string()>& newId);
+
+// Freezes the request's intent, then commits `body` as the command
+// `operation` under the frozen operation id, so a retry after a failed or lost
+// commit reuses that id.
+QCoro::Task<StoredLocalResult> commitReceiptIntent(MainStorage& storage, LeaseCheck leaseCheck,
+                                                   std::function<std::string()> newId, ReceiptIntent intent,
+                                                   std::string operation, CommitBody body);
 
 // The stored payloads of the receipt intents whose commands committed after
 // the incorporated sequence (and at or before `through` when given), each a
