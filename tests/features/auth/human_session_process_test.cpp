@@ -65,7 +65,9 @@ TEST(HumanSessionProcessTest, EveryRestartStartsSignedOutWithAWholeTokenOrNone) 
 
         FileSecureStore store(path);
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) EXPECT_FALSE(file.readAll().contains(FakeHumanService::kOwnerPassword));
+        if (file.open(QIODevice::ReadOnly)) {
+            EXPECT_FALSE(file.readAll().contains(FakeHumanService::kOwnerPassword));
+        }
         if (const std::optional<std::string> token = runTask(store.read(SecureCredentialVault::kEntry))) {
             ++tokensLeft;
             const std::optional<int> number = tokenNumber(*token);
