@@ -75,7 +75,6 @@ std::string_view memberExpression(RowMember member) {
         case RowMember::stockId: return "json_extract(raw_json,'$.branch_batch_stock_id')";
         case RowMember::productId: return "json_extract(raw_json,'$.product_id')";
         case RowMember::pharmacyProductId: return "json_extract(raw_json,'$.pharmacy_product_id')";
-        case RowMember::batchId: return "json_extract(raw_json,'$.manufacturing_batch_id')";
     }
     throw ArgumentError("Unknown row member");
 }

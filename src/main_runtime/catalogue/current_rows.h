@@ -49,7 +49,7 @@ std::vector<ReplicaRow> currentRows(SqliteConnection& db,
 
 // A member the rows in force are found by where they are stored; a row matches
 // a value when the member is text equal to it, ignoring ASCII case for the id.
-enum class RowMember { id, stockId, productId, pharmacyProductId, batchId };
+enum class RowMember { id, stockId, productId, pharmacyProductId };
 
 // The rows in force of one kind read from their tables, never from the held
 // catalogue: all of them, or those matching one of `values` by `member`, in

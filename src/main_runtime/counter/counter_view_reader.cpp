@@ -95,9 +95,9 @@ struct ChoiceSources {
         };
         if (!central.empty()) keep(snapshot.recordsByMember("catalog.manufacturing_batches", RowMember::productId, central), false);
         if (!own.empty()) keep(snapshot.recordsByMember("catalog.manufacturing_batches", RowMember::pharmacyProductId, own), true);
-        if (!batchIds.empty()) {
-            sources.stocks = snapshot.recordsByMember("inventory.branch_batch_stocks", RowMember::batchId,
-                                                      {batchIds.begin(), batchIds.end()});
+        for (Json& stock : snapshot.records("inventory.branch_batch_stocks")) {
+            const auto batchId = textOrNone(stock, "manufacturing_batch_id");
+            if (batchId && batchIds.contains(*batchId)) sources.stocks.push_back(std::move(stock));
         }
         if (!central.empty()) {
             sources.centralIdentifiers =
