@@ -106,13 +106,27 @@ void TenLineOpenThroughTheOrderService(benchmark::State& state) {
     }
 }
 
-BENCHMARK(WarmCounterView)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(TenLineOpenThroughTheCounter)->Arg(2000)->Arg(20000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The work runs on the storage worker: the CPU column counts every thread of
+// the process, which holds on a loaded machine where the real time does not.
+BENCHMARK(WarmCounterView)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(TenLineOpenThroughTheCounter)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK(TenLineOpenThroughTheOrderService)
     ->Arg(2000)
     ->Arg(20000)
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 }  // namespace

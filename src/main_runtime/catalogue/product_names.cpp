@@ -23,6 +23,17 @@ void fileUnder(std::map<std::string, Json>& map, const Json* key, const Json& ro
     }
 }
 
+// Past this many central names asked one by one, the rest are read all at once.
+constexpr std::size_t kCentralNamesOneByOne = 64;
+
+// A central product's id and name when both are text.
+std::optional<std::pair<std::string, std::string>> centralIdAndName(const Json& record) {
+    const Json* id = findMember(record, "id");
+    const Json* name = findMember(record, "canonical_name");
+    if (!id || !id->is_string() || !name || !name->is_string()) return std::nullopt;
+    return std::pair(id->get<std::string>(), name->get<std::string>());
+}
+
 std::optional<std::string> lookUp(const std::map<std::string, std::string>& map, const std::string& id) {
     const auto found = map.find(lowerAscii(id));
     return found == map.end() ? std::nullopt : std::optional(found->second);
@@ -39,8 +50,9 @@ bool NamePair::holds(const std::string& search) const {
            (arabicName_ && lowerAscii(*arabicName_).find(search) != std::string::npos);
 }
 
-ProductNames ProductNames::lazy(Records centralRows, const std::vector<Json>& namesRows, Records ownRows) {
-    ProductNames names(std::move(centralRows), std::move(ownRows));
+ProductNames ProductNames::lazy(Records centralRows, RecordsOf centralRowsOf, const std::vector<Json>& namesRows,
+                                Records ownRows) {
+    ProductNames names(std::move(centralRows), std::move(centralRowsOf), std::move(ownRows));
     for (const Json& row : namesRows) {
         fileUnder(names.byPharmacyProduct_, findMember(row, "pharmacy_product_id"), row);
         fileUnder(names.byCentralProduct_, findMember(row, "central_product_id"), row);
@@ -85,15 +97,27 @@ const std::map<std::string, std::string>& ProductNames::central() const {
     if (!central_) {
         std::map<std::string, std::string> names;
         for (const Json& record : centralRows_()) {
-            const Json* id = findMember(record, "id");
-            const Json* name = findMember(record, "canonical_name");
-            if (id && id->is_string() && name && name->is_string()) {
-                names.emplace(lowerAscii(id->get_ref<const std::string&>()), name->get<std::string>());
-            }
+            if (auto found = centralIdAndName(record)) names.emplace(lowerAscii(found->first), std::move(found->second));
         }
         central_ = std::move(names);
     }
     return *central_;
+}
+
+std::optional<std::string> ProductNames::centralName(const std::string& centralId) const {
+    if (central_ || centralOneByOne_.size() >= kCentralNamesOneByOne) return lookUp(central(), centralId);
+    const std::string key = lowerAscii(centralId);
+    if (const auto known = centralOneByOne_.find(key); known != centralOneByOne_.end()) return known->second;
+    // The first record of the id with a text name, as the whole map keeps it.
+    std::optional<std::string> name;
+    for (const Json& record : centralRowsOf_(centralId)) {
+        if (auto found = centralIdAndName(record); found && lowerAscii(found->first) == key) {
+            name = std::move(found->second);
+            break;
+        }
+    }
+    centralOneByOne_.emplace(key, name);
+    return name;
 }
 
 std::optional<std::string> ProductNames::englishOf(const std::optional<std::string>& centralId,
@@ -101,7 +125,7 @@ std::optional<std::string> ProductNames::englishOf(const std::optional<std::stri
     const Json* names = row(productId, centralId);
     std::optional<std::string> name = names ? nonBlankText(findMember(*names, "name_en")) : std::nullopt;
     if (!name && centralId) {
-        name = lookUp(central(), *centralId);
+        name = centralName(*centralId);
     }
     if (!name && productId) {
         name = lookUp(own(), *productId);

@@ -34,8 +34,12 @@ private:
 class ProductNames {
 public:
     using Records = std::function<std::vector<Json>()>;
+    // The records of one id, ignoring ASCII case, in the order Records gives them.
+    using RecordsOf = std::function<std::vector<Json>(const std::string& id)>;
 
-    static ProductNames lazy(Records centralRows, const std::vector<Json>& namesRows, Records ownRows);
+    // A few central names are read product by product, many all at once.
+    static ProductNames lazy(Records centralRows, RecordsOf centralRowsOf, const std::vector<Json>& namesRows,
+                             Records ownRows);
 
     std::optional<std::string> englishOf(const std::optional<std::string>& centralId,
                                          const std::optional<std::string>& productId) const;
@@ -49,19 +53,23 @@ public:
     std::optional<std::string> arabic(const Json& record) const;
 
 private:
-    ProductNames(Records centralRows, Records ownRows)
-        : centralRows_(std::move(centralRows)), ownRows_(std::move(ownRows)) {}
+    ProductNames(Records centralRows, RecordsOf centralRowsOf, Records ownRows)
+        : centralRows_(std::move(centralRows)), centralRowsOf_(std::move(centralRowsOf)), ownRows_(std::move(ownRows)) {}
 
     const Json* row(const std::optional<std::string>& productId, const std::optional<std::string>& centralId) const;
     const std::map<std::string, std::string>& own() const;
     const std::map<std::string, std::string>& central() const;
+    std::optional<std::string> centralName(const std::string& centralId) const;
 
     std::map<std::string, Json> byPharmacyProduct_;
     std::map<std::string, Json> byCentralProduct_;
     Records centralRows_;
+    RecordsOf centralRowsOf_;
     Records ownRows_;
     mutable std::optional<std::map<std::string, std::string>> own_;
     mutable std::optional<std::map<std::string, std::string>> central_;
+    // Central names read one by one, by lower-case id, until central_ is read.
+    mutable std::map<std::string, std::optional<std::string>> centralOneByOne_;
 };
 
 // Exactly pharmacy_product_id, central_product_id, name_en and name_ar, validated.

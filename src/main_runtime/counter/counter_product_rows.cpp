@@ -1,6 +1,7 @@
 #include "main_runtime/counter/counter_product_rows.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "protocol/core/exact_values.h"
@@ -16,16 +17,13 @@ const std::string& productKey(const CounterChoice& choice) {
 }
 
 std::vector<std::vector<CounterChoice>> byProduct(const std::vector<CounterChoice>& choices) {
-    std::vector<std::string> keys;
+    // Groups in the order their first choice comes, found by key.
+    std::map<std::string, std::size_t> groupOf;
     std::vector<std::vector<CounterChoice>> groups;
     for (const CounterChoice& choice : choices) {
-        const auto found = std::find(keys.begin(), keys.end(), productKey(choice));
-        if (found == keys.end()) {
-            keys.push_back(productKey(choice));
-            groups.push_back({choice});
-        } else {
-            groups[static_cast<std::size_t>(found - keys.begin())].push_back(choice);
-        }
+        const auto [found, added] = groupOf.try_emplace(productKey(choice), groups.size());
+        if (added) groups.emplace_back();
+        groups[found->second].push_back(choice);
     }
     return groups;
 }

@@ -319,11 +319,21 @@ std::vector<CounterChoice> counterChoices(const StorageTransaction& transaction,
                                           const std::optional<std::set<std::string>>& units) {
     const std::map<std::string, std::string> places = storagePlacesOf(readMainDisplay(transaction.connection(), snapshot.scope()));
     ChoiceSources sources = units ? ChoiceSources::selling(snapshot, *units) : ChoiceSources::all(snapshot);
-    const std::vector<Json> lots =
-        units ? snapshot.recordsByMember("inventory.inventory_lots", RowMember::stockId, sources.stockIds())
-              : snapshot.records("inventory.inventory_lots");
     ChoiceMaker maker(transaction, storage, snapshot, context, places, std::move(sources), !units);
-    return boxFirst(stockedChoices(maker.all(units), latestReceipts(lots)));
+    const auto receivedAt = [&snapshot](const std::vector<std::string>& stockIds) {
+        // In bounded lists of ids; the latest receipt does not depend on the order lots come in.
+        constexpr std::size_t kIdsPerRead = 500;
+        std::vector<Json> lots;
+        for (std::size_t from = 0; from < stockIds.size(); from += kIdsPerRead) {
+            const std::vector<std::string> part(stockIds.begin() + from,
+                                                stockIds.begin() + std::min(stockIds.size(), from + kIdsPerRead));
+            for (Json& lot : snapshot.recordsByMember("inventory.inventory_lots", RowMember::stockId, part)) {
+                lots.push_back(std::move(lot));
+            }
+        }
+        return latestReceipts(lots);
+    };
+    return boxFirst(stockedChoices(maker.all(units), receivedAt));
 }
 
 bool forceFirstExpiryFirstOut(const std::optional<Json>& display) {
@@ -332,8 +342,7 @@ bool forceFirstExpiryFirstOut(const std::optional<Json>& display) {
     return flag == display->end() || !flag->is_boolean() || flag->get<bool>();
 }
 
-std::vector<CounterChoice> stockedChoices(const std::vector<CounterChoice>& choices,
-                                          const std::map<std::string, ProtocolInstant>& receivedAt) {
+std::vector<CounterChoice> stockedChoices(const std::vector<CounterChoice>& choices, const LatestReceipts& latest) {
     std::vector<std::string> keys;
     std::map<std::string, std::vector<CounterChoice>> groups;
     for (const CounterChoice& choice : choices) {
@@ -341,6 +350,14 @@ std::vector<CounterChoice> stockedChoices(const std::vector<CounterChoice>& choi
         if (!groups.contains(key)) keys.push_back(key);
         groups[key].push_back(choice);
     }
+    std::set<std::string> outOfStock;
+    for (const auto& [key, group] : groups) {
+        if (std::all_of(group.begin(), group.end(), [](const CounterChoice& c) { return c.blocked.has_value(); })) {
+            for (const CounterChoice& choice : group) outOfStock.insert(choice.stockId);
+        }
+    }
+    const std::map<std::string, ProtocolInstant> receivedAt =
+        outOfStock.empty() ? std::map<std::string, ProtocolInstant>{} : latest({outOfStock.begin(), outOfStock.end()});
     std::vector<CounterChoice> stocked;
     for (const std::string& key : keys) {
         const std::vector<CounterChoice>& group = groups.at(key);

@@ -29,10 +29,13 @@ std::vector<CounterChoice> counterChoices(const StorageTransaction& transaction,
 // On unless the display document says exactly false.
 bool forceFirstExpiryFirstOut(const std::optional<Json>& display);
 
+// The latest receipt of each of the stocks that has a lot with one.
+using LatestReceipts = std::function<std::map<std::string, ProtocolInstant>(const std::vector<std::string>& stockIds)>;
+
 // One choice per product and unit: the unblocked ones, or, when every batch is
-// out, a placeholder made from the most recently received one.
-std::vector<CounterChoice> stockedChoices(const std::vector<CounterChoice>& choices,
-                                          const std::map<std::string, ProtocolInstant>& receivedAt);
+// out, a placeholder made from the most recently received one. Receipts are
+// asked only of the stocks of such groups.
+std::vector<CounterChoice> stockedChoices(const std::vector<CounterChoice>& choices, const LatestReceipts& receivedAt);
 
 // The counter view of one frontend, read inside one transaction.
 class CounterViewReader {

@@ -2,6 +2,7 @@
 
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
+#include "main_runtime/storage/text_set.h"
 
 namespace tovera {
 
@@ -30,6 +31,16 @@ std::optional<std::string> LocalDocuments::one(std::string_view kind, std::strin
     statement.bindText(1, kind).bindText(2, id);
     if (!statement.step()) return std::nullopt;
     return statement.text(0);
+}
+
+std::map<std::string, std::string> LocalDocuments::some(std::string_view kind,
+                                                       const std::vector<std::string>& ids) const {
+    auto statement = connection_.prepare(std::string("SELECT id,raw_json FROM local_documents WHERE kind=? AND id ") +
+                                         kInTextSet);
+    statement.bindText(1, kind).bindText(2, textSet(ids));
+    std::map<std::string, std::string> texts;
+    while (statement.step()) texts.emplace(statement.text(0), statement.text(1));
+    return texts;
 }
 
 QCoro::Task<std::optional<std::string>> LocalDocuments::read(MainStorage& storage, std::string kind, std::string id) {

@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,8 @@ public:
     void put(std::string_view kind, std::string_view id, std::string_view rawJson) const;
 
     std::optional<std::string> one(std::string_view kind, std::string_view id) const;
+    // The texts of those of the documents that exist, by id, in one statement.
+    std::map<std::string, std::string> some(std::string_view kind, const std::vector<std::string>& ids) const;
     // In no defined order.
     std::vector<std::string> allOf(std::string_view kind) const;
     // By first insertion, newest first.

@@ -2,6 +2,7 @@
 
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
+#include "main_runtime/storage/text_set.h"
 #include "protocol/core/members.h"
 
 namespace tovera {
@@ -16,41 +17,60 @@ BigInteger units(std::string_view text) { return Quantity(text).units(); }
 
 }  // namespace
 
-std::pair<Quantity, Quantity> MainBucketOverlay::buckets(const StorageTransaction& transaction, const Json& baseRow,
-                                                         const Json& projectedRow,
-                                                         const std::optional<ProtocolInt64>& throughSequence) {
+MainBucketOverlay::MainBucketOverlay(const StorageTransaction& transaction, const std::vector<std::string>& lotIds)
+    : incorporated_(incorporatedSequence(transaction.connection())) {
     SqliteConnection& db = transaction.connection();
-    const std::string lotId = stringField(baseRow, "id");
-    requireUuidId(lotId);
-    bool pending = false;
-    BigInteger hold = 0;
-    BigInteger quarantine = 0;
+    for (const std::string& id : lotIds) lots_[id];
+    const std::string ids = textSet(lotIds);
 
     auto applications = db.prepare(
-        "SELECT a.hold_delta,a.after_sequence FROM local_source_effect_applications a WHERE a.lot_id=? AND NOT EXISTS "
+        std::string("SELECT a.lot_id,a.hold_delta,a.after_sequence FROM local_source_effect_applications a "
+                    "WHERE a.lot_id ") +
+        kInTextSet +
+        " AND NOT EXISTS "
         "(SELECT 1 FROM local_replica_rows r JOIN main_metadata m ON m.checkpoint_id=r.checkpoint_id "
         "WHERE m.id=1 AND r.kind='sync.incorporated_source_effects' "
         "AND json_extract(r.raw_json,'$.id')=a.effect_id "
         "AND json_extract(r.raw_json,'$.payload_hash')=a.payload_hash)");
-    applications.bindText(1, lotId);
+    applications.bindText(1, ids);
     while (applications.step()) {
-        if (throughSequence && ProtocolInt64::parse(applications.text(1)).compareTo(*throughSequence) >= 0) continue;
-        pending = true;
-        hold += units(applications.text(0));
+        lots_.at(applications.text(0)).applications.push_back({applications.text(1), applications.text(2)});
     }
 
-    const ProtocolInt64 incorporated = incorporatedSequence(db);
     auto effects = db.prepare(
-        "SELECT b.hold_delta,b.quarantine_delta,e.local_sequence FROM local_bucket_effects b "
-        "JOIN local_effects e ON e.effect_id=b.effect_id WHERE e.lot_id=?");
-    effects.bindText(1, lotId);
+        std::string("SELECT e.lot_id,b.hold_delta,b.quarantine_delta,e.local_sequence FROM local_bucket_effects b "
+                    "JOIN local_effects e ON e.effect_id=b.effect_id WHERE e.lot_id ") +
+        kInTextSet);
+    effects.bindText(1, ids);
     while (effects.step()) {
-        const ProtocolInt64 sequence = ProtocolInt64::parse(effects.text(2));
-        if (sequence.compareTo(incorporated) <= 0) continue;
+        lots_.at(effects.text(0)).effects.push_back({effects.text(1), effects.text(2), effects.text(3)});
+    }
+}
+
+std::pair<Quantity, Quantity> MainBucketOverlay::of(const Json& baseRow, const Json& projectedRow,
+                                                    const std::optional<ProtocolInt64>& throughSequence) const {
+    const std::string lotId = stringField(baseRow, "id");
+    requireUuidId(lotId);
+    const LotRows& lot = lots_.at(lotId);
+    bool pending = false;
+    BigInteger hold = 0;
+    BigInteger quarantine = 0;
+
+    for (const Application& application : lot.applications) {
+        if (throughSequence && ProtocolInt64::parse(application.afterSequence).compareTo(*throughSequence) >= 0) {
+            continue;
+        }
+        pending = true;
+        hold += units(application.holdDelta);
+    }
+
+    for (const Effect& effect : lot.effects) {
+        const ProtocolInt64 sequence = ProtocolInt64::parse(effect.localSequence);
+        if (sequence.compareTo(incorporated_) <= 0) continue;
         if (throughSequence && sequence.compareTo(*throughSequence) > 0) continue;
         pending = true;
-        hold += units(effects.text(0));
-        quarantine += units(effects.text(1));
+        hold += units(effect.holdDelta);
+        quarantine += units(effect.quarantineDelta);
     }
 
     const Json& start = pending ? baseRow : projectedRow;
@@ -60,6 +80,12 @@ std::pair<Quantity, Quantity> MainBucketOverlay::buckets(const StorageTransactio
         throw StateError("Pending bucket effects exceed their original baseline");
     }
     return {Quantity::fromUnits(hold), Quantity::fromUnits(quarantine)};
+}
+
+std::pair<Quantity, Quantity> MainBucketOverlay::buckets(const StorageTransaction& transaction, const Json& baseRow,
+                                                         const Json& projectedRow,
+                                                         const std::optional<ProtocolInt64>& throughSequence) {
+    return MainBucketOverlay(transaction, {stringField(baseRow, "id")}).of(baseRow, projectedRow, throughSequence);
 }
 
 }  // namespace tovera

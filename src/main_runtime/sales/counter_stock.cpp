@@ -15,8 +15,12 @@ std::optional<StockOffer> CounterStock::offer(const Json& stockRecord, bool init
 }
 
 std::vector<FefoLot> CounterStock::lots(const std::string& stockId) {
-    if (!rows_) rows_ = only_ ? saleLots_.rows(transaction_, *only_) : MainSaleLots::rows(transaction_);
-    return saleLots_.loadFrom(transaction_, *rows_, stockId);
+    if (!rows_) {
+        SaleLotRows rows = only_ ? saleLots_.rows(transaction_, *only_) : MainSaleLots::rows(transaction_);
+        states_.emplace(transaction_, rows.lotIds(only_));
+        rows_ = std::move(rows);
+    }
+    return saleLots_.loadFrom(*rows_, *states_, stockId);
 }
 
 StockOffer CounterStock::available(const std::string& stockId) {

@@ -23,8 +23,8 @@ struct StockOffer {
 };
 
 // The stock figures of one counter read (one refresh or one search), inside
-// one read transaction: the sale lot rows are read once and each stock is
-// worked out once.
+// one read transaction: the sale lot rows and the lots' states are read once
+// and each stock is worked out once.
 class CounterStock {
 public:
     CounterStock(const StorageTransaction& transaction, const MainSaleLots& saleLots, std::string day)
@@ -46,6 +46,8 @@ private:
     std::string day_;
     std::optional<std::vector<std::string>> only_;
     std::optional<SaleLotRows> rows_;
+    // The states of the lots of every stock asked about, read with the rows.
+    std::optional<SaleLotStates> states_;
     std::map<std::string, StockOffer> offers_;
 };
 

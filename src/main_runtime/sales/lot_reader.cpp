@@ -74,16 +74,17 @@ ProtocolInt64 rowVersionOf(const Json& row) {
     return ProtocolInt64::parse(version->get<std::string>());
 }
 
-// The row, or a copy with the lot's newer projection written over it.
-Json currentRowOf(SqliteConnection& db, const Json& row, const std::string& lotId, const std::string& stockId) {
-    const std::optional<std::string> text = LocalDocuments(db).one("INVENTORY_LOT", lotId);
-    if (!text) return row;
-    const Json projection = syncObject(*text);
+// The row, or the row with the lot's newer projection written over it into `merged`.
+const Json& currentRowOf(const SaleLotStates& states, const Json& row, const std::string& lotId,
+                         const std::string& stockId, Json& merged) {
+    const auto text = states.projections.find(lotId);
+    if (text == states.projections.end()) return row;
+    const Json projection = syncObject(text->second);
     if (!memberIs(projection, "branch_batch_stock_id", stockId)) throw StateError("Projected lot ancestry differs");
     if (rowVersionOf(projection).compareTo(rowVersionOf(row)) <= 0) return row;
-    Json current = row;
-    for (const auto& [key, value] : projection.items()) current[key] = value;
-    return current;
+    merged = row;
+    for (const auto& [key, value] : projection.items()) merged[key] = value;
+    return merged;
 }
 
 bool recalled(const SaleLotRows& rows, const Json& stock, const std::string& pharmacyId) {
@@ -116,6 +117,28 @@ std::vector<std::string> SaleLotRows::stockIds(const std::string& pharmacyId, co
     }
     return ids;
 }
+
+std::vector<std::string> SaleLotRows::lotIds(const std::optional<std::vector<std::string>>& stockIds) const {
+    std::vector<std::string> ids;
+    const auto collect = [&](const std::vector<Json>& group) {
+        for (const Json& lot : group) {
+            if (const auto id = textOrNone(lot, "id")) ids.push_back(*id);
+        }
+    };
+    if (!stockIds) {
+        for (const auto& [stock, group] : lots) collect(group);
+        return ids;
+    }
+    for (const std::string& stock : *stockIds) {
+        if (const auto group = lots.find(stock); group != lots.end()) collect(group->second);
+    }
+    return ids;
+}
+
+SaleLotStates::SaleLotStates(const StorageTransaction& transaction, const std::vector<std::string>& lotIds)
+    : projections(LocalDocuments(transaction.connection()).some("INVENTORY_LOT", lotIds)),
+      buckets(transaction, lotIds),
+      working(transaction, lotIds) {}
 
 std::vector<std::string> stocksOf(const std::vector<Json>& lines) {
     std::vector<std::string> stocks;
@@ -153,6 +176,11 @@ SaleLotRows MainSaleLots::rows(const StorageTransaction& transaction,
 
 std::vector<FefoLot> MainSaleLots::loadFrom(const StorageTransaction& transaction, const SaleLotRows& rows,
                                             const std::string& stockId) const {
+    return loadFrom(rows, SaleLotStates(transaction, rows.lotIds(std::vector<std::string>{stockId})), stockId);
+}
+
+std::vector<FefoLot> MainSaleLots::loadFrom(const SaleLotRows& rows, const SaleLotStates& states,
+                                            const std::string& stockId) const {
     const MainStoreScope& scope = storage_.scope();
     const auto stock = rows.stocks.find(stockId);
     if (stock == rows.stocks.end() || stock->second.size() != 1 ||
@@ -165,19 +193,19 @@ std::vector<FefoLot> MainSaleLots::loadFrom(const StorageTransaction& transactio
     std::vector<FefoLot> lots;
     const auto group = rows.lots.find(stockId);
     if (group == rows.lots.end()) return lots;
-    SqliteConnection& db = transaction.connection();
     for (const Json& row : group->second) {
         const std::string lotId = stringField(row, "id");
         requireUuidId(lotId);
-        const Json current = currentRowOf(db, row, lotId, stockId);
-        const auto [onHold, quarantine] = MainBucketOverlay::buckets(transaction, row, current);
+        Json merged;
+        const Json& current = currentRowOf(states, row, lotId, stockId, merged);
+        const auto [onHold, quarantine] = states.buckets.of(row, current);
         const LotExpiry expiry = LotExpiry::read(current);
         lots.emplace_back(FefoLot::Texts{.lotId = lotId,
                                          .stockId = stockId,
                                          .expiry = expiry.effectiveDate(),
                                          .receivedAt = stringField(current, "received_at"),
                                          .cost = stringField(current, "unit_acquisition_cost"),
-                                         .physical = transaction.workingQuantity(lotId).toWire(),
+                                         .physical = states.working.of(lotId).toWire(),
                                          .onHold = onHold.toWire(),
                                          .quarantine = quarantine.toWire(),
                                          .sellable = sellable,

@@ -3,10 +3,13 @@
 #include <QCoro/QCoroTask>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "main_runtime/sales/bucket_overlay.h"
 #include "main_runtime/sales/fefo.h"
+#include "main_runtime/storage/working_quantities.h"
 #include "protocol/core/json.h"
 
 namespace tovera {
@@ -26,6 +29,20 @@ struct SaleLotRows {
 
     // The stocks of a single row of this pharmacy and branch, in id order.
     std::vector<std::string> stockIds(const std::string& pharmacyId, const std::string& branchId) const;
+    // The text ids of the lot rows of every stock, or of the given stocks only.
+    std::vector<std::string> lotIds(const std::optional<std::vector<std::string>>& stockIds = std::nullopt) const;
+};
+
+// What the Main holds of some lots beside their rows, read together in a few
+// statements whatever their number: newer lot projections, pending bucket
+// effects and working quantities.
+struct SaleLotStates {
+    SaleLotStates(const StorageTransaction& transaction, const std::vector<std::string>& lotIds);
+
+    // INVENTORY_LOT documents by lot id.
+    std::map<std::string, std::string> projections;
+    MainBucketOverlay buckets;
+    WorkingQuantities working;
 };
 
 // The stocks order lines sell from, as far as they name them in text.
@@ -46,6 +63,9 @@ public:
     SaleLotRows rows(const StorageTransaction& transaction, const std::vector<std::string>& stockIds) const;
     // One lot per lot row of the stock, in the rows' order.
     std::vector<FefoLot> loadFrom(const StorageTransaction& transaction, const SaleLotRows& rows,
+                                  const std::string& stockId) const;
+    // The same from states read for (at least) the stock's lots.
+    std::vector<FefoLot> loadFrom(const SaleLotRows& rows, const SaleLotStates& states,
                                   const std::string& stockId) const;
 
 private:

@@ -289,6 +289,9 @@ std::optional<std::string> SaleCatalogueSnapshot::lotDiscount(const std::string&
 const ProductNames& SaleCatalogueSnapshot::productNames() const {
     if (!productNames_) {
         productNames_ = ProductNames::lazy([this] { return records("catalog.central_products"); },
+                                           [this](const std::string& id) {
+                                               return recordsById("catalog.central_products", {id});
+                                           },
                                            records("catalog.product_names"),
                                            [this] { return records("catalog.pharmacy_products"); });
     }

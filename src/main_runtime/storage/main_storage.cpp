@@ -17,6 +17,7 @@
 #include "main_runtime/storage/storage_database.h"
 #include "main_runtime/storage/storage_files.h"
 #include "main_runtime/storage/stored_local_result.h"
+#include "main_runtime/storage/working_quantities.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/json.h"
@@ -150,10 +151,6 @@ void requireScope(StorageTransaction& transaction, const std::string& scopeKey) 
     if (row.text(0) != scopeKey) throw StateError("Persisted Main scope does not match");
 }
 
-BigInteger quantityUnits(const std::string& text) {
-    return ExactDecimal::parseUnits(text, Quantity::kScale, Quantity::kDigits);
-}
-
 }  // namespace
 
 // ---- StorageTransaction ----
@@ -201,32 +198,7 @@ std::vector<OperationEnvelope> StorageTransaction::outbox() const {
 }
 
 Quantity StorageTransaction::workingQuantity(const std::string& lotId) const {
-    BigInteger sum = 0;
-    auto baseline = connection().prepare("SELECT quantity FROM stock_baselines WHERE lot_id=?");
-    baseline.bindText(1, lotId);
-    if (baseline.step()) sum = quantityUnits(baseline.text(0));
-
-    auto metadata = connection().prepare("SELECT incorporated_sequence FROM main_metadata WHERE id=1");
-    const ProtocolInt64 boundary = ProtocolInt64::parse(metadata.step() ? metadata.text(0) : std::string());
-
-    // Effects at or below the boundary are already in the baseline.
-    auto effects = connection().prepare("SELECT delta,local_sequence FROM local_effects WHERE lot_id=?");
-    effects.bindText(1, lotId);
-    while (effects.step()) {
-        if (ProtocolInt64::parse(effects.text(1)).compareTo(boundary) > 0) sum += quantityUnits(effects.text(0));
-    }
-
-    auto sourceEffects = connection().prepare(
-        "SELECT a.physical_delta FROM local_source_effect_applications a WHERE a.lot_id=? AND NOT EXISTS "
-        "(SELECT 1 FROM local_replica_rows r JOIN main_metadata m ON m.checkpoint_id=r.checkpoint_id "
-        "WHERE m.id=1 AND r.kind='sync.incorporated_source_effects' "
-        "AND json_extract(r.raw_json,'$.id')=a.effect_id "
-        "AND json_extract(r.raw_json,'$.payload_hash')=a.payload_hash)");
-    sourceEffects.bindText(1, lotId);
-    while (sourceEffects.step()) sum += quantityUnits(sourceEffects.text(0));
-
-    // Back through the parser, so a sum beyond the quantity's digits fails as a stored value would.
-    return Quantity(Quantity::fromUnits(sum).toWire());
+    return WorkingQuantities(*this, {lotId}).of(lotId);
 }
 
 std::int64_t StorageTransaction::unansweredUploads() const {

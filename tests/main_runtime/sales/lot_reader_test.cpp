@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "main_runtime/sales/bucket_overlay.h"
+#include "main_runtime/sales/counter_stock.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/wire_json.h"
 #include "support/run_task.h"
@@ -30,7 +31,8 @@ protected:
     }
 
     // A bucket effect of the lot at `sequence`, with its outbox row.
-    void addBucketEffect(const std::string& lotId, int sequence, const std::string& hold, const std::string& quarantine) {
+    void addBucketEffect(const std::string& lotId, int sequence, const std::string& hold, const std::string& quarantine,
+                         const std::string& delta = "0.000000") {
         inJob([=](StorageTransaction& transaction) {
             SqliteConnection& db = transaction.connection();
             const std::string operation = countedId(7, sequence);
@@ -42,7 +44,7 @@ protected:
             db.prepare("INSERT INTO local_effects(effect_id,lot_id,delta,local_sequence,operation_id) VALUES(?,?,?,?,?)")
                 .bindText(1, effect)
                 .bindText(2, lotId)
-                .bindText(3, "0.000000")
+                .bindText(3, delta)
                 .bindText(4, std::to_string(sequence))
                 .bindText(5, operation)
                 .run();
@@ -175,6 +177,83 @@ TEST_F(SaleLotsTest, AStockMustBeOneRowOfThisBranch) {
     EXPECT_EQ(failureOf(kOwnStock), "Installed scoped sale stock required");
     const SaleLotRows rows = runTask(storage_->read([](StorageTransaction& t) { return MainSaleLots::rows(t); }));
     EXPECT_TRUE(rows.stockIds(sample::kPharmacyId, sample::kBranchId).empty());
+}
+
+TEST_F(SaleLotsTest, LotsReadTogetherKeepEachLotsOwnFigures) {
+    seed.incorporatedThrough("1");
+    install();
+    addBucketEffect(kEarlyLot, 1, "7.000000", "7.000000", "-9.000000");  // incorporated already
+    addBucketEffect(kEarlyLot, 2, "3.000000", "1.500000", "-5.000000");
+    Json projection = SeededMainDatabase::lot(kMiddleLot, kCentralStock, "2026-12-31", "30.000000");
+    projection["row_version"] = "2";
+    projection["on_hold_projection"] = "2.000000";
+    putDocument("INVENTORY_LOT", kMiddleLot, projection);
+
+    struct Case {
+        const std::string& lot;
+        const char* physical;
+        const char* onHold;
+        const char* quarantine;
+        const char* expiry;
+    };
+    const std::vector<Case> cases = {
+        {kEarlyLot, "15.000000", "3.000000", "1.500000", "2026-03-31"},
+        {kMiddleLot, "30.000000", "2.000000", "0.000000", "2026-12-31"},
+        {kLateLot, "40.000000", "0.000000", "0.000000", "2026-09-30"},
+    };
+    // The seeded lots among more ids than one statement could bind one by one.
+    std::vector<std::string> asked;
+    for (int n = 1; n <= 1500; ++n) asked.push_back(countedId(0xb, n));
+    asked.insert(asked.begin() + 700, {kLateLot, kEarlyLot, kMiddleLot});
+
+    const auto [together, alone, working] = runTask(storage_->read([&](StorageTransaction& transaction) {
+        MainSaleLots saleLots(*storage_);
+        const SaleLotRows rows = MainSaleLots::rows(transaction);
+        const SaleLotStates states(transaction, asked);
+        std::map<std::string, std::string> quantities;
+        for (const Case& c : cases) {
+            quantities[c.lot] = states.working.of(c.lot).toWire() + " " + transaction.workingQuantity(c.lot).toWire();
+        }
+        return std::tuple(saleLots.loadFrom(rows, states, kCentralStock),
+                          saleLots.loadFrom(transaction, rows, kCentralStock), quantities);
+    }));
+    ASSERT_EQ(together.size(), cases.size());
+    ASSERT_EQ(alone.size(), cases.size());
+    for (const Case& c : cases) {
+        for (const std::vector<FefoLot>* lots : {&together, &alone}) {
+            const FefoLot lot = lotOf(*lots, c.lot);
+            EXPECT_EQ(lot.physical().toWire(), c.physical) << c.lot;
+            EXPECT_EQ(lot.onHold().toWire(), c.onHold) << c.lot;
+            EXPECT_EQ(lot.quarantine().toWire(), c.quarantine) << c.lot;
+            EXPECT_EQ(lot.expiry(), std::optional<std::string>(c.expiry)) << c.lot;
+        }
+        EXPECT_EQ(working.at(c.lot), c.physical + std::string(" ") + c.physical) << c.lot;
+    }
+}
+
+TEST_F(SaleLotsTest, AnUnreadableFigureFailsOnlyItsOwnStock) {
+    install();
+    const std::string ownLot = countedId(9, 4);
+    installRow("inventory.inventory_lots", SeededMainDatabase::lot(ownLot, kOwnStock, "2026-06-30", "5.000000"));
+    inJob([&](StorageTransaction& transaction) {
+        transaction.connection()
+            .prepare("INSERT OR REPLACE INTO stock_baselines(lot_id,quantity) VALUES(?,'five')")
+            .bindText(1, ownLot)
+            .run();
+    });
+    const auto [central, own] = runTask(storage_->read([this](StorageTransaction& transaction) {
+        MainSaleLots saleLots(*storage_);
+        CounterStock stock(transaction, saleLots, "2025-03-01");
+        std::string failure = "loaded";
+        try {
+            stock.lots(kOwnStock);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        return std::pair(stock.lots(kCentralStock).size(), failure);
+    }));
+    EXPECT_EQ(central, 3u);
+    EXPECT_NE(own, "loaded");
 }
 
 }  // namespace
