@@ -1,3 +1,5 @@
+#include <QDate>
+#include <QDateTime>
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
@@ -20,22 +22,24 @@
 namespace tovera::test {
 namespace {
 
-const std::string kGtin = "06221234567890";
+const std::string kGtin = "06221234567891";
 // A second batch of the product, expiring after every lot of the first.
 const std::string kLaterBatch = countedId(0xe, 3);
 const std::string kLaterStock = countedId(0xa, 3);
 const std::string kLaterLot = countedId(9, 4);
 const std::string kCash = countedId(3, 1);
 const std::string kCard = countedId(3, 2);
+const std::string kDayControl = countedId(4, 1);
+const std::string kOpening = countedId(4, 2);
 
-// The seed's product with its code, its first batch "B-EARLY" (three lots,
-// ) and a later batch "B-LATE".
+// The seed's product with its code, its first batch "1001" in three lots
+// and a later batch "2002".
 SeededMainDatabase pharmacySeed() {
     SeededMainDatabase seed;
     seed.change([](SaleCatalogueRecords& records) {
-            records.record("catalog.manufacturing_batches", kCentralBatch)["batch_number"] = "B-EARLY";
+            records.record("catalog.manufacturing_batches", kCentralBatch)["batch_number"] = "1001";
             Json later = SaleCatalogueRecords::centralBatch(kLaterBatch);
-            later["batch_number"] = "B-LATE";
+            later["batch_number"] = "2002";
             records.kinds["catalog.manufacturing_batches"].push_back(later);
             records.kinds["inventory.branch_batch_stocks"].push_back(
                 SaleCatalogueRecords::stock(kLaterStock, kLaterBatch, "50.0000"));
@@ -52,6 +56,14 @@ SeededMainDatabase pharmacySeed() {
                     initialization.at("pharmacy_product_id") == kOwnProduct ? "PHARMACY" : "CENTRAL";
             }
             records.record("pos.customers", kCustomer)["is_walk_in"] = false;
+            // The app sells on the computer's clock: the lots, in their order, expire years from now.
+            const int years = QDate::currentDate().year() + 4 - 2026;
+            for (Json& lot : records.kinds["inventory.inventory_lots"]) {
+                const std::string expiry = lot.at("effective_expiry_date").get<std::string>();
+                const std::string later = std::to_string(std::stoi(expiry.substr(0, 4)) + years) + expiry.substr(4);
+                lot["effective_expiry_date"] = later;
+                lot["original_expiry_value"] = later;
+            }
         })
         .with("inventory.inventory_lots", SeededMainDatabase::lot(kLaterLot, kLaterStock, "2027-01-31", "100.000000"))
         .with("catalog.product_identifiers",
@@ -93,6 +105,10 @@ std::vector<Json> servedRows(const std::string& kind, std::vector<Json> rows) {
 CheckpointPages seededCheckpoint(const CheckpointContext& context, const SeededMainDatabase& seed,
                                  std::int64_t branchRevision) {
     const MainStoreScope scope = SeededMainDatabase::scope();
+    // The pharmacy's day starts at 06:00 in UTC+2: today's business date is the UTC date four hours ago.
+    const QDateTime dayStart = QDateTime::currentDateTimeUtc().addSecs(-4 * 3600);
+    const std::string today = dayStart.date().toString(Qt::ISODate).toStdString();
+    const std::string openedAt = today + "T04:00:00Z";
     CheckpointPages pages(context);
     for (const auto& [kind, rows] : seed.records().kinds) {
         if (kind.rfind("identity.", 0) != 0) pages.dataset(kind, servedRows(kind, rows));
@@ -122,6 +138,24 @@ CheckpointPages seededCheckpoint(const CheckpointContext& context, const SeededM
                                                     {"payment_terminal_id", nullptr},
                                                     {"applied_change_id", nullptr},
                                                     {"effective_version", "0"}}}))
+        .dataset("inventory.branch_day_controls", servedRows("inventory.branch_day_controls", {Json{
+                                                      {"id", kDayControl},
+                                                      {"pharmacy_id", scope.pharmacyId()},
+                                                      {"branch_id", scope.branchId()},
+                                                      {"state", "OPEN"},
+                                                      {"current_business_date", today},
+                                                      {"business_day_opening_id", kOpening},
+                                                      {"opened_at", openedAt},
+                                                      {"row_version", "1"},
+                                                      {"count_workflow_version", 2}}}))
+        .dataset("inventory.business_day_openings", servedRows("inventory.business_day_openings", {Json{
+                                                         {"id", kOpening},
+                                                         {"pharmacy_id", scope.pharmacyId()},
+                                                         {"branch_id", scope.branchId()},
+                                                         {"main_terminal_id", scope.terminalId()},
+                                                         {"business_date", today},
+                                                         {"opened_at", openedAt},
+                                                         {"opening_kind", "FULL_SYNC"}}}))
         .manifestKey("branch_revision", std::to_string(branchRevision));
     return pages;
 }
@@ -207,6 +241,7 @@ TEST_F(MainFirstSaleEndToEndTest, AMainInstallsItsPharmacyAndSellsOneOrderFromSc
     ASSERT_TRUE(waitUntil([this] { return !main().busy() && main().snapshot() && main().snapshot()->bootstrapReady; }))
         << "the checkpoint was not installed";
     EXPECT_EQ(main().snapshot()->error, nullptr);
+    EXPECT_TRUE(main().snapshot()->businessDay.has_value()) << "the served day is open";
 
     // The receipt printer is the network one on this computer.
     click(QStringLiteral("main-open-printer"));
@@ -219,6 +254,7 @@ TEST_F(MainFirstSaleEndToEndTest, AMainInstallsItsPharmacyAndSellsOneOrderFromSc
 
     app_->router().go(QStringLiteral("/main/sale"));
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("counter-search")); })) << "the counter did not load";
+    EXPECT_FALSE(shown(QStringLiteral("printer-panel")));
 }
 
 }  // namespace
