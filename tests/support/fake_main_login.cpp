@@ -41,7 +41,8 @@ FakeAnswer FakeMainLogin::answer(const RecordedRequest& request) {
                                                            .requestId = sent.at("requestId"),
                                                            .deviceId = sent.at("deviceId"),
                                                            .token = kToken,
-                                                           .username = username_})));
+                                                           .username = username_,
+                                                           .bootstrapState = bootstrapState_})));
     if (std::exchange(holdNext_, false)) accepted.delivered(FakeAnswer::Delivery::held);
     return accepted;
 }

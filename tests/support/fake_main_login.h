@@ -28,6 +28,8 @@ public:
     void refuseNext(int status, const std::string& code);
     // The next accepted login's answer waits for FakeCloud::releaseHeld().
     void holdNextAnswer() { holdNext_ = true; }
+    // Accepted logins open a session whose first setup is still to run.
+    void requireBootstrap() { bootstrapState_ = "REQUIRED"; }
     // The session every accepted login opens.
     const std::string& sessionId() const noexcept { return sessionId_; }
     int logins() const noexcept { return logins_; }
@@ -43,6 +45,7 @@ private:
     std::deque<FakeAnswer> refusals_;
     int logins_ = 0;
     bool holdNext_ = false;
+    std::string bootstrapState_ = "READY";
 };
 
 }  // namespace tovera::test

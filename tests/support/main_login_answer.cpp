@@ -14,7 +14,7 @@ Json mainLoginAnswer(const MainStoreScope& scope, const MainLoginAnswerIds& ids)
                        {"branch_id", scope.branchId()},
                        {"device_id", ids.deviceId},
                        {"state", "ACTIVE"},
-                       {"bootstrap_state", "READY"},
+                       {"bootstrap_state", ids.bootstrapState},
                        {"bootstrap_run_id", nullptr},
                        {"created_at", "2026-03-01 08:00:00.123+02"},
                        {"committed_local_sequence", "0"},

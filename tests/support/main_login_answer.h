@@ -16,10 +16,12 @@ struct MainLoginAnswerIds {
     std::string token;
     // The terminal's normalised user name, when the answer carries one.
     std::optional<std::string> username;
+    // "REQUIRED" for a session whose first setup has not run yet.
+    std::string bootstrapState = "READY";
 };
 
-// The cloud's answer to a terminal login: an active, bootstrapped Main
-// session of this store.
+// The cloud's answer to a terminal login: an active Main session of this
+// store, bootstrapped unless the ids say otherwise.
 Json mainLoginAnswer(const MainStoreScope& scope, const MainLoginAnswerIds& ids);
 
 }  // namespace tovera::test
