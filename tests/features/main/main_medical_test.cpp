@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "features/main/main_session_fixture.h"
 #include "features/main/main_session_page.h"
 #include "features/main/main_session_words.h"
@@ -179,8 +181,14 @@ TEST_F(MainMedicalTest, TheFirstPassDownloadsTheRowShowsItAndTheButtonFindsEvery
     const FailureLogCapture log;
     // The page is not rebuilt until the press has ended.
     downloadButton()->click();
-    ASSERT_TRUE(waitUntil([this, &log] { return !controller_->downloadingMedical() && !log.entries().empty(); }));
-    EXPECT_EQ(log.entries().back().summary, "Medical data refresh kept Main's copy: manifest 500 BROKEN; ");
+    // Routine passes may log their own failures meanwhile; the refresh's line must be among them.
+    const auto keptLogged = [&log] {
+        const auto entries = log.entries();
+        return std::any_of(entries.begin(), entries.end(), [](const auto& entry) {
+            return entry.summary == "Medical data refresh kept Main's copy: manifest 500 BROKEN; ";
+        });
+    };
+    EXPECT_TRUE(waitUntil([this, &keptLogged] { return !controller_->downloadingMedical() && keptLogged(); }));
     EXPECT_EQ(medicalLine(), kept);
     EXPECT_TRUE(downloadButton()->isEnabled());
     saveLooks(QStringLiteral("failed"));

@@ -222,6 +222,8 @@ TEST_F(MainCounterAdviceTest, AlternativesStandWithoutOtherBranchStockWhenAChunk
     scheduler_.advance(std::chrono::milliseconds(1));
     EXPECT_TRUE(stockElsewhereIn(runTask(std::move(waiting))).empty());
     cloud_.releaseHeld();
+    // The late answer reaches the client before this later call's, so nothing is in flight at teardown.
+    EXPECT_FALSE(stockElsewhereIn(runTask(main.alternatives(kCentralProduct))).empty());
 }
 
 TEST_F(MainCounterAdviceTest, AlternativesAndCardsFollowTheSwitchAndTheTillsRole) {
