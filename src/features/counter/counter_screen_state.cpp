@@ -11,6 +11,8 @@
 #include "features/counter/order_words.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/failure_log.h"
+#include "ui/controls/icon_glyph.h"
+#include "ui/design/tv_button.h"
 #include "ui/display_formats.h"
 #include "ui/tovera_language.h"
 
@@ -166,6 +168,19 @@ void runCounterStep(QCoro::Task<void> step) {
             logFailure("counter_screen", std::current_exception());
         }
     }(std::move(step));
+}
+
+TvButton* counterRefreshButton(CounterScreenState& state, const QString& key, TvColor iconColor) {
+    TvButtonStyle icon = tvButton(TvButtonKind::ghost);
+    icon.minimumWidth = 40;
+    icon.minimumHeight = 40;
+    icon.paddingStart = 8;
+    icon.paddingEnd = 8;
+    auto* button = new TvButton(icon);
+    button->setObjectName(key);
+    button->setLeading(new IconGlyph(QStringLiteral("refresh"), 22, iconColor));
+    QObject::connect(button, &QPushButton::clicked, button, [&state] { runCounterStep(state.controller().refresh()); });
+    return button;
 }
 
 QString shortCounterNumber(const QString& number) {

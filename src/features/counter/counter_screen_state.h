@@ -30,6 +30,7 @@ class QLineEdit;
 namespace tovera {
 
 class CounterController;
+class TvButton;
 class ReceiptPrinter;
 
 // How a host sets up one counter screen; built anew on every rebuild.
@@ -166,6 +167,8 @@ private:
 // Starts a step of the screen without waiting for it; a failure that escapes
 // it is logged under "counter_screen".
 void runCounterStep(QCoro::Task<void> step);
+// The ghost icon button that reads the counter's view again.
+TvButton* counterRefreshButton(CounterScreenState& state, const QString& key, TvColor iconColor);
 
 // "BR1-20260101-17" as "BR1-…17"; any other number unchanged.
 QString shortCounterNumber(const QString& number);

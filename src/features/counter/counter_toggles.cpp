@@ -3,7 +3,6 @@
 #include "features/counter/counter_controller.h"
 #include "features/counter/counter_screen_state.h"
 #include "ui/controls/action_styles.h"
-#include "ui/controls/icon_glyph.h"
 #include "ui/controls/wrap_layout.h"
 #include "ui/design/tv_button.h"
 #include "ui/tovera_language.h"
@@ -29,15 +28,7 @@ CounterToggles::CounterToggles(CounterScreenState& state, QWidget* parent) : QWi
     customerPayment_ = new ToggleButton(false, QStringLiteral("counter-customer-payment"), QString(), [this] {
         if (state_.config().onCustomerPayment) state_.config().onCustomerPayment();
     }, size);
-    TvButtonStyle icon = tvButton(TvButtonKind::ghost);
-    icon.minimumWidth = 40;
-    icon.minimumHeight = 40;
-    icon.paddingStart = 8;
-    icon.paddingEnd = 8;
-    refresh_ = new TvButton(icon);
-    refresh_->setObjectName(QStringLiteral("counter-refresh"));
-    refresh_->setLeading(new IconGlyph(QStringLiteral("refresh"), 22, &ToveraColors::text));
-    connect(refresh_, &QPushButton::clicked, this, [this] { runCounterStep(state_.controller().refresh()); });
+    refresh_ = counterRefreshButton(state_, QStringLiteral("counter-refresh"), &ToveraColors::text);
     row->addWidget(newSale_);
     row->addWidget(orders_);
     row->addWidget(customerPayment_);

@@ -24,7 +24,6 @@
 #include "ui/controls/capped_width_layout.h"
 #include "ui/controls/fitted_text.h"
 #include "ui/controls/status_chip.h"
-#include "ui/controls/icon_glyph.h"
 #include "ui/controls/key_value_rows.h"
 #include "ui/controls/list_item_card.h"
 #include "ui/controls/notice_banner.h"
@@ -142,15 +141,7 @@ CounterApprovedPanel::CounterApprovedPanel(CounterScreenState& state, QWidget* p
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(panel_);
     setObjectName(QStringLiteral("payment-approved"));
-    TvButtonStyle icon = tvButton(TvButtonKind::ghost);
-    icon.minimumWidth = 40;
-    icon.minimumHeight = 40;
-    icon.paddingStart = 8;
-    icon.paddingEnd = 8;
-    refresh_ = new TvButton(icon);
-    refresh_->setObjectName(QStringLiteral("payment-refresh"));
-    refresh_->setLeading(new IconGlyph(QStringLiteral("refresh"), 22, &ToveraColors::mutedText));
-    connect(refresh_, &QPushButton::clicked, this, [this] { runCounterStep(state_.controller().refresh()); });
+    refresh_ = counterRefreshButton(state_, QStringLiteral("payment-refresh"), &ToveraColors::mutedText);
     heading_ = new PanelHeading({}, {}, refresh_);
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
