@@ -177,8 +177,8 @@ TEST_F(PurchaseReceiptTest, AFailedReceiptKeepsItsIntentForTheRetry) {
 
 TEST_F(PurchaseReceiptTest, RefusalsOfTheContextTheIdentityAndTheLines) {
     addRecall(kRecallRoot, kOwnBatch, "2025-01-01T00:00:00Z");
-    const auto line = [](PurchaseLine spec, const std::function<void(Json&)>& change = {}) {
-        Json made = purchaseLine(1, spec);
+    const auto line = [](PurchaseLine shape, const std::function<void(Json&)>& change = {}) {
+        Json made = purchaseLine(1, shape);
         if (change) change(made);
         return made;
     };
