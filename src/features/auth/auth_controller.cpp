@@ -206,14 +206,8 @@ QCoro::Task<void> HumanAuthController::logout() {
     failure_.reset();
     notify();
     QPointer<HumanAuthController> self(this);
-    bool removed = true;
-    try {
-        QCoro::Task<void> clearing = vaultAction([vault = vault_]() mutable { return vault.clearHumanToken(); });
-        co_await std::move(clearing);
-    } catch (...) {
-        logFailure(kLogTag, std::current_exception());
-        removed = false;
-    }
+    QCoro::Task<bool> clearing = clearStoredToken();
+    const bool removed = co_await std::move(clearing);
     if (!removed && self && current(generation)) {
         failure_ = AuthFailure(AuthClientError::credentialRemovalFailed);
         notify();
@@ -245,6 +239,12 @@ QCoro::Task<void> HumanAuthController::endOrKeep(int generation, ProblemDetails 
     branches_ = {};
     failure_ = AuthFailure(reason, problem);
     QPointer<HumanAuthController> self(this);
+    QCoro::Task<bool> clearing = clearStoredToken();
+    const bool removed = co_await std::move(clearing);
+    if (!removed && self && current(generation)) failure_ = AuthFailure(reason, problem, true);
+}
+
+QCoro::Task<bool> HumanAuthController::clearStoredToken() {
     bool removed = true;
     try {
         QCoro::Task<void> clearing = vaultAction([vault = vault_]() mutable { return vault.clearHumanToken(); });
@@ -253,7 +253,7 @@ QCoro::Task<void> HumanAuthController::endOrKeep(int generation, ProblemDetails 
         logFailure(kLogTag, std::current_exception());
         removed = false;
     }
-    if (!removed && self && current(generation)) failure_ = AuthFailure(reason, problem, true);
+    co_return removed;
 }
 
 QCoro::Task<void> HumanAuthController::handleSetupAuthentication(Login login, ProblemDetails problem) {

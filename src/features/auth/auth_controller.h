@@ -85,6 +85,8 @@ private:
     // the session first, then the busy state clears.
     QCoro::Task<void> settle(int generation, std::optional<ProblemDetails> problem);
     QCoro::Task<void> endOrKeep(int generation, ProblemDetails problem);
+    // Removes the stored token; false, logged, when the vault fails.
+    QCoro::Task<bool> clearStoredToken();
 
     HumanCloudClient* client_;
     SecureCredentialVault vault_;

@@ -17,6 +17,7 @@
 #include "ui/design/tovera_look.h"
 #include "ui/layout_helpers.h"
 #include "ui/service_address_notice.h"
+#include "ui/sign_in_fields.h"
 #include "ui/split_auth_page.h"
 #include "ui/tovera_language.h"
 
@@ -24,106 +25,46 @@ namespace tovera {
 
 namespace {
 
-constexpr int kNoticeGap = 18;
-
 QString languageCode() { return ToveraLanguage::isArabic() ? QStringLiteral("ar") : QStringLiteral("en"); }
 
 }  // namespace
 
 HumanSignInForm::HumanSignInForm(HumanAuthController& controller, bool accounting,
                                  std::function<void(const QString&)> landing, QWidget* parent)
-    : QWidget(parent), controller_(controller), accounting_(accounting), landing_(std::move(landing)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    heading_ = new TextView(QString(), TvTextStyle{22, QFont::Bold, &ToveraColors::text});
-    heading_->setObjectName(QStringLiteral("human-signin-title"));
-    line_ = noteText(QString());
-    layout->addWidget(heading_);
-    layout->addSpacing(6);
-    layout->addWidget(line_);
-    layout->addSpacing(20);
-    fields_[0] = makeField(layout, QStringLiteral("human-login-account"), false);
-    fields_[1] = makeField(layout, QStringLiteral("human-login-username"), false);
-    fields_[2] = makeField(layout, QStringLiteral("human-login-password"), true);
-    connect(fields_[0].edit, &QLineEdit::returnPressed, this, [this] { fields_[1].edit->setFocus(); });
-    connect(fields_[1].edit, &QLineEdit::returnPressed, this, [this] { fields_[2].edit->setFocus(); });
-    connect(fields_[2].edit, &QLineEdit::returnPressed, this, [this] { submit_->press(); });
-    notices_ = new QVBoxLayout;
-    notices_->setContentsMargins(0, 0, 0, 0);
-    notices_->setSpacing(0);
-    layout->addLayout(notices_);
-    layout->addSpacing(kNoticeGap);
-    submit_ = new BusyButton(QString(), TvButtonKind::primary);
-    submit_->setButtonKey(QStringLiteral("human-login-submit"));
-    layout->addWidget(submit_);
+    : QWidget(parent), controller_(controller), accounting_(accounting), landing_(std::move(landing)),
+      fields_(this, {QStringLiteral("human-signin-title"),
+                     {QStringLiteral("human-login-account"), QStringLiteral("human-login-username"),
+                      QStringLiteral("human-login-password")},
+                     QStringLiteral("human-login-submit")}) {
     connect(&controller_, &HumanAuthController::changed, this, [this] { refresh(); });
     onLookChanged(this, [this] { refresh(); });
     refresh();
 }
 
-HumanSignInForm::Field HumanSignInForm::makeField(QVBoxLayout* layout, const QString& key, bool secret) {
-    auto* edit = new QLineEdit;
-    edit->setObjectName(key);
-    // Account numbers, user names and passwords read left to right in both languages.
-    edit->setLayoutDirection(Qt::LeftToRight);
-    edit->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase | Qt::ImhSensitiveData);
-    if (secret) edit->setEchoMode(QLineEdit::Password);
-    auto* label = new TextView(QString(), fieldLabelStyle());
-    auto* required = new TextView(QString(), TvTextStyle{13, QFont::Medium, &ToveraColors::red});
-    required->setObjectName(key + QStringLiteral("-required"));
-    required->hide();
-    layout->addWidget(label);
-    layout->addSpacing(6);
-    layout->addWidget(edit);
-    layout->addSpacing(4);
-    layout->addWidget(required);
-    layout->addSpacing(10);
-    return Field{edit, label, required};
-}
-
 void HumanSignInForm::refresh() {
-    heading_->setText(ToveraLanguage::tr(QStringLiteral("Sign in"), QStringLiteral("تسجيل الدخول")));
-    line_->setText(ToveraLanguage::tr(QStringLiteral("Online configuration and owner branch readback happen after sign in."),
-                                      QStringLiteral("قراءة الإعدادات وفروع المالك تتم بعد تسجيل الدخول.")));
-    const Words labels[] = {{QStringLiteral("Account number"), QStringLiteral("رقم الحساب")},
-                            {QStringLiteral("Username"), QStringLiteral("اسم المستخدم")},
-                            {QStringLiteral("Password"), QStringLiteral("كلمة المرور")}};
-    const bool busy = controller_.busy();
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-        fields_[i].label->setText(ToveraLanguage::tr(labels[i]));
-        fields_[i].required->setText(ToveraLanguage::tr(QStringLiteral("Required"), QStringLiteral("مطلوب")));
-        fields_[i].edit->setEnabled(!busy);
-    }
-    clearLayout(notices_);
+    const SignInFields::Texts texts{
+        {QStringLiteral("Sign in"), QStringLiteral("تسجيل الدخول")},
+        {QStringLiteral("Online configuration and owner branch readback happen after sign in."),
+         QStringLiteral("قراءة الإعدادات وفروع المالك تتم بعد تسجيل الدخول.")},
+        {Words{QStringLiteral("Account number"), QStringLiteral("رقم الحساب")},
+         Words{QStringLiteral("Username"), QStringLiteral("اسم المستخدم")},
+         Words{QStringLiteral("Password"), QStringLiteral("كلمة المرور")}},
+        {QStringLiteral("Sign in"), QStringLiteral("تسجيل الدخول")},
+    };
+    BusyButton::Action submitting;
+    if (controller_.client()) submitting = [this] { return submit(); };
+    fields_.show(texts, controller_.busy(), std::move(submitting));
     std::vector<QWidget*> notices;
     if (const std::optional<QString> failure = controller_.localizedError(languageCode())) {
         notices.push_back(userFailure(*failure, QStringLiteral("auth-error")));
     }
     if (!controller_.client()) notices.push_back(serviceAddressMissingBanner());
-    for (QWidget* notice : notices) {
-        notices_->addSpacing(kNoticeGap);
-        notices_->addWidget(notice);
-    }
-    submit_->setLabel(busy ? ToveraLanguage::tr(QStringLiteral("Signing in…"), QStringLiteral("جارٍ تسجيل الدخول…"))
-                           : ToveraLanguage::tr(QStringLiteral("Sign in"), QStringLiteral("تسجيل الدخول")));
-    submit_->setBusy(busy);
-    if (controller_.client()) {
-        submit_->setOnPressed([this] { return submit(); });
-    } else {
-        submit_->setOnPressed({});
-    }
+    fields_.showNotices(notices);
 }
 
 bool HumanSignInForm::validate() {
-    bool valid = true;
-    for (Field& field : fields_) {
-        // Only an empty field is missing; spaces are something typed.
-        const bool empty = field.edit->text().isEmpty();
-        field.required->setVisible(empty);
-        valid = valid && !empty;
-    }
-    return valid;
+    // Only an empty field is missing; spaces are something typed.
+    return fields_.markMissing([](const QString& text) { return text.isEmpty(); });
 }
 
 QCoro::Task<void> HumanSignInForm::submit() {

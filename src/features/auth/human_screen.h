@@ -4,9 +4,10 @@
 
 #include <QCoro/QCoroTask>
 
-#include <array>
 #include <functional>
 #include <string>
+
+#include "ui/sign_in_fields.h"
 
 class QLineEdit;
 class QVBoxLayout;
@@ -30,29 +31,19 @@ public:
                     QWidget* parent = nullptr);
 
     void refresh();
-    QLineEdit* accountNumber() const noexcept { return fields_[0].edit; }
-    QLineEdit* username() const noexcept { return fields_[1].edit; }
-    QLineEdit* password() const noexcept { return fields_[2].edit; }
-    BusyButton* submitButton() const noexcept { return submit_; }
+    QLineEdit* accountNumber() const noexcept { return fields_.accountNumber(); }
+    QLineEdit* username() const noexcept { return fields_.username(); }
+    QLineEdit* password() const noexcept { return fields_.password(); }
+    BusyButton* submitButton() const noexcept { return fields_.submitButton(); }
     QCoro::Task<void> submit();
 
 private:
-    struct Field {
-        QLineEdit* edit;
-        TextView* label;
-        TextView* required;
-    };
-    Field makeField(QVBoxLayout* layout, const QString& key, bool secret);
     bool validate();
 
     HumanAuthController& controller_;
     bool accounting_;
     std::function<void(const QString&)> landing_;
-    TextView* heading_;
-    TextView* line_;
-    std::array<Field, 3> fields_;
-    QVBoxLayout* notices_;
-    BusyButton* submit_;
+    SignInFields fields_;
 };
 
 struct HumanScreenSetup {

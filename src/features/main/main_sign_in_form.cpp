@@ -16,66 +16,18 @@
 #include "ui/tovera_language.h"
 
 namespace tovera {
-namespace {
-
-constexpr int kNoticeGap = 18;
-
-}  // namespace
 
 MainSignInForm::MainSignInForm(MainAuthController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    heading_ = new TextView(QString(), TvTextStyle{22, QFont::Bold, &ToveraColors::text});
-    heading_->setObjectName(QStringLiteral("main-login-heading"));
-    line_ = noteText(QString());
-    layout->addWidget(heading_);
-    layout->addSpacing(6);
-    layout->addWidget(line_);
-    layout->addSpacing(20);
-    fields_[0] = makeField(layout, false);
-    fields_[1] = makeField(layout, false);
-    fields_[2] = makeField(layout, true);
-    fields_[0].edit->setObjectName(QStringLiteral("main-login-account"));
-    fields_[1].edit->setObjectName(QStringLiteral("main-login-username"));
-    fields_[2].edit->setObjectName(QStringLiteral("main-login-password"));
-    connect(fields_[0].edit, &QLineEdit::returnPressed, fields_[1].edit, [this] { fields_[1].edit->setFocus(); });
-    connect(fields_[1].edit, &QLineEdit::returnPressed, fields_[2].edit, [this] { fields_[2].edit->setFocus(); });
-    connect(fields_[2].edit, &QLineEdit::returnPressed, this, [this] { submit_->press(); });
-
-    notices_ = new QVBoxLayout;
-    notices_->setContentsMargins(0, 0, 0, 0);
-    notices_->setSpacing(0);
-    layout->addLayout(notices_);
-    layout->addSpacing(kNoticeGap);
-    submit_ = new BusyButton(QString(), TvButtonKind::primary);
-    submit_->setButtonKey(QStringLiteral("main-login-submit"));
-    layout->addWidget(submit_);
-    note_ = noteText(QString());
-    layout->addSpacing(12);
-    layout->addWidget(note_);
-
+    : QWidget(parent), controller_(controller),
+      fields_(this, {QStringLiteral("main-login-heading"),
+                     {QStringLiteral("main-login-account"), QStringLiteral("main-login-username"),
+                      QStringLiteral("main-login-password")},
+                     QStringLiteral("main-login-submit")}),
+      note_(noteText(QString())) {
+    fields_.column()->addSpacing(12);
+    fields_.column()->addWidget(note_);
     onLookChanged(this, [this] { refresh(); });
     refresh();
-}
-
-MainSignInForm::Field MainSignInForm::makeField(QVBoxLayout* layout, bool secret) {
-    auto* edit = new QLineEdit;
-    // Account numbers, user names and passwords read left to right in both languages.
-    edit->setLayoutDirection(Qt::LeftToRight);
-    edit->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase | Qt::ImhSensitiveData);
-    if (secret) edit->setEchoMode(QLineEdit::Password);
-    auto* label = new TextView(QString(), fieldLabelStyle());
-    auto* required = new TextView(QString(), TvTextStyle{13, QFont::Medium, &ToveraColors::red});
-    required->hide();
-    layout->addWidget(label);
-    layout->addSpacing(6);
-    layout->addWidget(edit);
-    layout->addSpacing(4);
-    layout->addWidget(required);
-    layout->addSpacing(10);
-    return Field{edit, label, required};
 }
 
 void MainSignInForm::setShowsFailure(bool shows) {
@@ -85,45 +37,25 @@ void MainSignInForm::setShowsFailure(bool shows) {
 }
 
 void MainSignInForm::refresh() {
-    heading_->setText(ToveraLanguage::tr(QStringLiteral("Sign in to Main"),
-                                         QStringLiteral("تسجيل الدخول إلى المحطة الرئيسية")));
-    line_->setText(ToveraLanguage::tr(QStringLiteral("Use the terminal account created for this branch."),
-                                      QStringLiteral("استخدم حساب المحطة المنشأ لهذا الفرع.")));
-    const Words labels[] = {
-        {QStringLiteral("Account number"), QStringLiteral("رقم الحساب")},
-        {QStringLiteral("Terminal username"), QStringLiteral("اسم مستخدم المحطة")},
-        {QStringLiteral("Password"), QStringLiteral("كلمة المرور")},
+    const Words signIn{QStringLiteral("Sign in to Main"), QStringLiteral("تسجيل الدخول إلى المحطة الرئيسية")};
+    const SignInFields::Texts texts{
+        signIn,
+        {QStringLiteral("Use the terminal account created for this branch."),
+         QStringLiteral("استخدم حساب المحطة المنشأ لهذا الفرع.")},
+        {Words{QStringLiteral("Account number"), QStringLiteral("رقم الحساب")},
+         Words{QStringLiteral("Terminal username"), QStringLiteral("اسم مستخدم المحطة")},
+         Words{QStringLiteral("Password"), QStringLiteral("كلمة المرور")}},
+        signIn,
     };
-    const bool busy = controller_.busy();
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-        fields_[i].label->setText(ToveraLanguage::tr(labels[i]));
-        fields_[i].required->setText(ToveraLanguage::tr(QStringLiteral("Required"), QStringLiteral("مطلوب")));
-        fields_[i].edit->setEnabled(!busy);
-    }
-
-    while (QLayoutItem* item = notices_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    BusyButton::Action submitting;
+    if (controller_.client()) submitting = [this] { return submit(); };
+    fields_.show(texts, controller_.busy(), std::move(submitting));
     std::vector<QWidget*> notices;
     if (!controller_.client()) notices.push_back(serviceAddressMissingBanner());
     if (showsFailure_) {
         for (QWidget* notice : mainFailureNotices(controller_)) notices.push_back(notice);
     }
-    for (QWidget* notice : notices) {
-        notices_->addSpacing(kNoticeGap);
-        notices_->addWidget(notice);
-    }
-
-    submit_->setLabel(busy ? ToveraLanguage::tr(QStringLiteral("Signing in…"), QStringLiteral("جارٍ تسجيل الدخول…"))
-                           : ToveraLanguage::tr(QStringLiteral("Sign in to Main"),
-                                                QStringLiteral("تسجيل الدخول إلى المحطة الرئيسية")));
-    submit_->setBusy(busy);
-    if (controller_.client()) {
-        submit_->setOnPressed([this] { return submit(); });
-    } else {
-        submit_->setOnPressed({});
-    }
+    fields_.showNotices(notices);
     note_->setText(ToveraLanguage::tr(
         QStringLiteral("Signing in brings back this Main's session and any work still waiting to sync."),
         QStringLiteral("تسجيل الدخول يعيد جلسة هذه المحطة الرئيسية وأي عمل ما زال بانتظار المزامنة.")));
@@ -131,13 +63,7 @@ void MainSignInForm::refresh() {
 }
 
 bool MainSignInForm::validate() {
-    bool valid = true;
-    for (Field& field : fields_) {
-        const bool blank = isBlank(field.edit->text().toStdString());
-        field.required->setVisible(blank);
-        valid = valid && !blank;
-    }
-    return valid;
+    return fields_.markMissing([](const QString& text) { return isBlank(text.toStdString()); });
 }
 
 QCoro::Task<void> MainSignInForm::submit() {

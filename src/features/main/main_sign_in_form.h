@@ -4,14 +4,12 @@
 
 #include <QCoro/QCoroTask>
 
-#include <array>
+#include "ui/sign_in_fields.h"
 
 class QLineEdit;
-class QVBoxLayout;
 
 namespace tovera {
 
-class BusyButton;
 class MainAuthController;
 class TextView;
 
@@ -29,10 +27,10 @@ public:
     // Follows the controller's state and the language.
     void refresh();
 
-    QLineEdit* accountNumber() const noexcept { return fields_[0].edit; }
-    QLineEdit* username() const noexcept { return fields_[1].edit; }
-    QLineEdit* password() const noexcept { return fields_[2].edit; }
-    BusyButton* submitButton() const noexcept { return submit_; }
+    QLineEdit* accountNumber() const noexcept { return fields_.accountNumber(); }
+    QLineEdit* username() const noexcept { return fields_.username(); }
+    QLineEdit* password() const noexcept { return fields_.password(); }
+    BusyButton* submitButton() const noexcept { return fields_.submitButton(); }
 
     // Validates and signs in; what the submit button and Enter in the password do.
     QCoro::Task<void> submit();
@@ -42,21 +40,10 @@ signals:
     void signedIn();
 
 private:
-    struct Field {
-        QLineEdit* edit;
-        TextView* label;
-        TextView* required;
-    };
-
-    Field makeField(QVBoxLayout* layout, bool secret);
     bool validate();
 
     MainAuthController& controller_;
-    TextView* heading_;
-    TextView* line_;
-    std::array<Field, 3> fields_;
-    QVBoxLayout* notices_;
-    BusyButton* submit_;
+    SignInFields fields_;
     TextView* note_;
     bool showsFailure_ = true;
 };
