@@ -6,6 +6,10 @@ if(TOVERA_SANITIZE)
     set(TOVERA_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_compile_options(tovera_flags INTERFACE ${TOVERA_SANITIZER_FLAGS})
     target_link_options(tovera_flags INTERFACE ${TOVERA_SANITIZER_FLAGS})
+    # The sanitizers' check data is full of pointers, each a load-time relocation
+    # in a position-independent program: linked at a fixed address, a test
+    # program is a third smaller and loads faster.
+    target_link_options(tovera_flags INTERFACE $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 if(TOVERA_BUILD_FUZZ)
     # Coverage instrumentation for the code under fuzzing; the targets link the fuzzer runtime.
