@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -45,6 +46,38 @@ public:
 
     enum class SectionsAnswer { given, notFound, malformed };
 
+    // A change of a branch's Payment terminal policy the service was asked for.
+    struct PaymentChange {
+        std::string id;
+        bool enabled = false;
+        std::optional<std::string> terminalId;
+        std::int64_t desiredVersion = 0;
+        // "PENDING" until the Main applies it, then "APPLIED".
+        std::string state = "PENDING";
+        // "PENDING", "SENT", "FAILED" or "ACKNOWLEDGED".
+        std::string commandState = "PENDING";
+    };
+
+    // A branch's Payment terminals, policy in force and every change asked for.
+    struct PaymentPolicy {
+        std::vector<std::pair<std::string, std::optional<std::string>>> terminals;
+        bool enabled = false;
+        std::optional<std::string> terminalId;
+        std::optional<std::string> appliedChangeId;
+        std::int64_t version = 0;
+        std::vector<PaymentChange> changes;
+        const PaymentChange* pending() const;
+    };
+
+    // A count resolution policy of the pharmacy (no branch) or a branch.
+    struct CountPolicy {
+        std::string id;
+        std::string policy;
+        bool active = true;
+        std::string configuredBy;
+        std::int64_t rowVersion = 1;
+    };
+
     // Starts with the owner "Amal" and one active retail branch "Downtown".
     explicit FakeHumanService(FakeCloud& cloud);
     ~FakeHumanService();
@@ -80,6 +113,20 @@ public:
 
     std::string pharmacyPath() const;
 
+    // Returns the new Payment terminal's identifier.
+    std::string addPaymentTerminal(const std::string& branchId, std::optional<std::string> name = std::nullopt);
+    const PaymentPolicy& paymentPolicy(const std::string& branchId) { return payments_[branchId]; }
+    // The branch's Main reports the pending change's command in `state`.
+    void setPaymentCommand(const std::string& branchId, std::string state);
+    // The branch's Main applies the pending change.
+    void applyPaymentChange(const std::string& branchId);
+
+    // None is the pharmacy default.
+    void setCountPolicy(std::optional<std::string> branchId, CountPolicy policy);
+    const CountPolicy* countPolicy(const std::optional<std::string>& branchId) const;
+    // How many count-policy changes the service applied.
+    int countPolicyChanges() const { return countPolicyChanges_; }
+
 private:
     std::optional<FakeAnswer> handle(const RecordedRequest& request);
     FakeAnswer route(const RecordedRequest& request, const Account& caller);
@@ -92,6 +139,14 @@ private:
     Json accountJson(const Account& account) const;
     Json userJson(const Account& account) const;
     Json branchesOf(const Account& account) const;
+    // The answer of a Payment terminal or count-policy route, or none for another path.
+    std::optional<FakeAnswer> policyRoute(const RecordedRequest& request, const Account& caller);
+    FakeAnswer paymentConfiguration(const RecordedRequest& request, const std::string& branchId);
+    FakeAnswer countPolicyRoute(const RecordedRequest& request, const Account& caller,
+                                const std::optional<std::string>& branchId);
+    Json paymentEffectiveJson(const std::string& branchId, const PaymentPolicy& policy) const;
+    Json paymentChangeJson(const std::string& branchId, const PaymentPolicy& policy, const PaymentChange& change) const;
+    Json countPolicyJson(const std::optional<std::string>& branchId, const CountPolicy& policy) const;
     std::string newId();
 
     FakeCloud& cloud_;
@@ -108,6 +163,9 @@ private:
     int unread_ = 0;
     std::optional<Json> overview_;
     int nextId_ = 1;
+    std::map<std::string, PaymentPolicy> payments_;
+    std::map<std::optional<std::string>, CountPolicy> countPolicies_;
+    int countPolicyChanges_ = 0;
 };
 
 }  // namespace tovera::test
