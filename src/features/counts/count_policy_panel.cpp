@@ -9,6 +9,7 @@
 #include "ui/controls/key_value_rows.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/status_chip.h"
+#include "ui/controls/wrap_layout.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/design/tv_button.h"
@@ -74,12 +75,10 @@ CountPolicyPanel::CountPolicyPanel(HumanAuthController& controller, QWidget* par
     activeSwitch_->setObjectName(QStringLiteral("count-policy-active"));
     activeSwitch_->setChecked(active_);
     auto* choices = new QWidget;
-    auto* choiceRow = new QHBoxLayout(choices);
-    choiceRow->setContentsMargins(0, 0, 0, 0);
-    choiceRow->setSpacing(8);
+    // Side by side where they fit, one under the other on a narrow panel.
+    auto* choiceRow = new WrapLayout(choices, 8);
     choiceRow->addWidget(approve_);
     choiceRow->addWidget(cancel_);
-    choiceRow->addStretch(1);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);

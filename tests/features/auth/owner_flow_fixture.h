@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <memory>
@@ -10,6 +11,9 @@
 #include "features/journals/count_policy_intents.h"
 #include "features/journals/payment_intents.h"
 #include "support/event_loop_wait.h"
+#include "support/screen_images.h"
+#include "ui/controls_fixture.h"
+#include "ui/design/tovera_look.h"
 
 namespace tovera::test {
 
@@ -50,6 +54,31 @@ protected:
             if (request.path() == path && request.method == method) bodies.push_back(request.body);
         }
         return bodies;
+    }
+
+    // Saves the panel's image in both languages and themes, narrow and wide, with its texts whole.
+    static void saveInEveryLook(QWidget& panel, const QString& name) {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(24, 24, 24, 24);
+        layout->addWidget(&panel);
+        layout->addStretch(1);
+        for (const bool arabic : {false, true}) {
+            for (const bool dark : {false, true}) {
+                ToveraLook::instance().apply(QLocale(arabic ? QStringLiteral("ar") : QStringLiteral("en")), dark);
+                for (const auto& [width, form] : {std::pair{420, "narrow"}, std::pair{1000, "wide"}}) {
+                    SCOPED_TRACE(std::string(form) + (arabic ? " ar" : " en") + (dark ? " dark" : " light"));
+                    showAt(window, width, 760);
+                    settle();
+                    expectButtonLabelsFit(window);
+                    expectTextsWhole(window);
+                    EXPECT_TRUE(saveScreenImage(&window, name, QString::fromLatin1(form)));
+                }
+            }
+        }
+        ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
+        layout->removeWidget(&panel);
+        panel.setParent(nullptr);
     }
 
     std::unique_ptr<HumanPaymentIntents> payments_;

@@ -178,5 +178,25 @@ TEST_F(PaymentPolicyPanelTest, SigningOutDuringARequestDropsItsResults) {
     EXPECT_FALSE(controller_->failure());
 }
 
+TEST_F(PaymentPolicyPanelTest, PendingAndUnfinishedInEveryLook) {
+    const std::string first = service_.addPaymentTerminal(branch(), "Front desk");
+    service_.addPaymentTerminal(branch(), "Drive-through");
+    read(branch());
+    PaymentPolicyPanel panel(*controller_);
+    saveInEveryLook(panel, QStringLiteral("payment-policy-off"));
+    press(panel, enableKey(first));
+    service_.setPaymentCommand(branch(), "SENT");
+    read(branch());
+    saveInEveryLook(panel, QStringLiteral("payment-policy-pending"));
+
+    const std::string other = service_.addBranch("Harbour");
+    const std::string terminal = service_.addPaymentTerminal(other);
+    read(other);
+    service_.deliverNext(path(other), FakeAnswer::Delivery::closeAfterRequest);
+    press(panel, enableKey(terminal));
+    ASSERT_TRUE(shows(panel, kUnfinished));
+    saveInEveryLook(panel, QStringLiteral("payment-policy-unfinished"));
+}
+
 }  // namespace
 }  // namespace tovera::test

@@ -143,5 +143,18 @@ TEST_F(CountPolicyPanelTest, AnUnansweredChangeIsSentAgainByteForByte) {
     EXPECT_EQ(service_.countPolicyChanges(), applied + 1);
 }
 
+TEST_F(CountPolicyPanelTest, InheritedAndUnfinishedInEveryLook) {
+    service_.setCountPolicy(std::nullopt, policyAt(4));
+    const std::string branchId = service_.addBranch("Harbour");
+    read(branchId);
+    CountPolicyPanel panel(*controller_);
+    button(panel, "count-policy-auto-cancel")->click();
+    saveInEveryLook(panel, QStringLiteral("count-policy-inherited"));
+    service_.refuseNext(path(branchId), FakeAnswer::problem(503, "UNAVAILABLE", "Try later"));
+    press(panel, QStringLiteral("count-policy-save"));
+    ASSERT_TRUE(shows(panel, kNotReceived));
+    saveInEveryLook(panel, QStringLiteral("count-policy-unfinished"));
+}
+
 }  // namespace
 }  // namespace tovera::test
