@@ -20,6 +20,7 @@ class ChosenWarehouse;
 class HumanAuthController;
 class HumanPaymentIntents;
 class CountPolicyIntents;
+class CountReviewIntents;
 class HumanCloudClient;
 class UserFrameFeed;
 class DeviceReceiptPrinter;
@@ -104,6 +105,7 @@ private:
     // The command journals the session holds; none without a service origin.
     std::unique_ptr<HumanPaymentIntents> paymentIntents_;
     std::unique_ptr<CountPolicyIntents> countPolicyIntents_;
+    std::unique_ptr<CountReviewIntents> countReviewIntents_;
     std::unique_ptr<HumanAuthController> human_;
     std::unique_ptr<UserFrameFeed> userFrameFeed_;
     std::unique_ptr<ChosenWarehouse> chosenWarehouse_;

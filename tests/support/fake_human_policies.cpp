@@ -1,6 +1,7 @@
 // The Payment terminal and count-policy routes of the fake user-account service.
 #include <algorithm>
 
+#include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
 #include "support/fake_human_service.h"
 
@@ -29,7 +30,17 @@ std::optional<Json> objectBody(const RecordedRequest& request) {
     return body;
 }
 
-Json textOrNull(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+constexpr char kCountsPath[] = "/api/v1/inventory/counts/";
+constexpr char kBranchesPath[] = "/api/v1/inventory/branches/";
+
+// The count's identifier and the rest of its path ("", "/approve", "/cancel"), or none.
+std::optional<std::pair<std::string, std::string>> countPathOf(const std::string& path) {
+    if (!path.starts_with(kCountsPath)) return std::nullopt;
+    const std::string rest = path.substr(std::string(kCountsPath).size());
+    const std::size_t slash = rest.find('/');
+    if (slash == std::string::npos) return std::pair{rest, std::string()};
+    return std::pair{rest.substr(0, slash), rest.substr(slash)};
+}
 
 }  // namespace
 
@@ -213,6 +224,76 @@ FakeAnswer FakeHumanService::countPolicyRoute(const RecordedRequest& request, co
     setCountPolicy(branchId, saved);
     ++countPolicyChanges_;
     return jsonAnswer(200, countPolicyJson(branchId, saved));
+}
+
+std::string FakeHumanService::addSealedCount(const std::string& branchId, Json lines, std::string status) {
+    std::string id = newId();
+    reviewCounts_[id] = {{"id", id},
+                         {"pharmacy_id", kPharmacy},
+                         {"branch_id", branchId},
+                         {"terminal_id", kMainTerminal},
+                         {"count_type", "FULL"},
+                         {"status", std::move(status)},
+                         {"business_date", "2024-05-01"},
+                         {"row_version", "3"},
+                         {"workflow_version", 2},
+                         {"line_count", lines.size()},
+                         {"sealed_at", kStamp},
+                         {"lines", std::move(lines)}};
+    return id;
+}
+
+int FakeHumanService::countDecisions(const std::string& countId) const {
+    const auto found = countDecisions_.find(countId);
+    return found == countDecisions_.end() ? 0 : found->second;
+}
+
+bool FakeHumanService::servesCounts(const std::string& path) const {
+    if (const auto count = countPathOf(path)) return reviewCounts_.count(count->first) != 0;
+    const std::optional<std::string> branch = segmentBetween(path, kBranchesPath, "/counts");
+    return branch && std::any_of(branches_.begin(), branches_.end(), [&](const Branch& b) { return b.id == *branch; });
+}
+
+std::optional<FakeAnswer> FakeHumanService::countReviewRoute(const RecordedRequest& request) {
+    const std::string path = request.path();
+    if (!servesCounts(path)) return std::nullopt;
+    if (const auto count = countPathOf(path)) {
+        Json& row = reviewCounts_.at(count->first);
+        if (count->second.empty() && request.method == "GET") return jsonAnswer(200, row);
+        if (request.method == "POST" && count->second == "/approve") return decideCount(request, row, "APPROVE");
+        if (request.method == "POST" && count->second == "/cancel") return decideCount(request, row, "CANCEL");
+        return FakeAnswer::problem(404, "NOT_FOUND", "No such route");
+    }
+    if (request.method != "GET" || request.target.find("status=PENDING_REVIEW") == std::string::npos) {
+        return FakeAnswer::problem(400, "VALIDATION_FAILED", "Status filter required");
+    }
+    const std::string branchId = *segmentBetween(path, kBranchesPath, "/counts");
+    Json counts = Json::array();
+    for (const auto& [id, row] : reviewCounts_) {
+        if (row.at("branch_id") != branchId || row.at("status") != "PENDING_REVIEW") continue;
+        Json listed = row;
+        listed.erase("lines");
+        counts.push_back(std::move(listed));
+    }
+    return jsonAnswer(200, {{"counts", counts}});
+}
+
+FakeAnswer FakeHumanService::decideCount(const RecordedRequest& request, Json& count, const std::string& decision) {
+    const std::optional<Json> body = objectBody(request);
+    const Json* expected = body ? findMember(*body, "expected_row_version") : nullptr;
+    if (expected == nullptr || !expected->is_string()) {
+        return FakeAnswer::problem(400, "VALIDATION_FAILED", "Expected row version required");
+    }
+    if (*expected != count.at("row_version")) {
+        return FakeAnswer::problem(409, "ROW_VERSION_CONFLICT", "The count changed meanwhile");
+    }
+    const std::string status = count.at("status");
+    const bool open = decision == "APPROVE" ? status == "PENDING_REVIEW" : status == "DRAFT" || status == "PENDING_REVIEW";
+    if (!open) return FakeAnswer::problem(409, "COUNT_NOT_OPEN", "The count takes no decision");
+    count["status"] = decision == "APPROVE" ? "PENDING_TERMINAL_APPLY" : "CANCELLED";
+    count["row_version"] = std::to_string(std::stoll(count.at("row_version").get<std::string>()) + 1);
+    ++countDecisions_[count.at("id").get<std::string>()];
+    return jsonAnswer(200, count);
 }
 
 }  // namespace tovera::test

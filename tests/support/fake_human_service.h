@@ -127,8 +127,22 @@ public:
     // How many count-policy changes the service applied.
     int countPolicyChanges() const { return countPolicyChanges_; }
 
+    // A count the branch's Main sealed for review, with `lines` as its detail
+    // lines; returns its identifier. It takes one decision at its row version.
+    std::string addSealedCount(const std::string& branchId, Json lines = Json::array(),
+                               std::string status = "PENDING_REVIEW");
+    // The count as the service holds it now.
+    const Json& reviewCount(const std::string& countId) const { return reviewCounts_.at(countId); }
+    // How many decisions the service applied to the count.
+    int countDecisions(const std::string& countId) const;
+    // The Main terminal of every branch's counts.
+    static constexpr const char* kMainTerminal = "d0000000-0000-4000-8000-000000000001";
+
 private:
     std::optional<FakeAnswer> handle(const RecordedRequest& request);
+    // Whether the path is a branch's count list or a count of this service;
+    // the Main's own counts go on to the next handler.
+    bool servesCounts(const std::string& path) const;
     FakeAnswer route(const RecordedRequest& request, const Account& caller);
     FakeAnswer login(const RecordedRequest& request);
     FakeAnswer sections(const Account& caller) const;
@@ -147,6 +161,9 @@ private:
     Json paymentEffectiveJson(const std::string& branchId, const PaymentPolicy& policy) const;
     Json paymentChangeJson(const std::string& branchId, const PaymentPolicy& policy, const PaymentChange& change) const;
     Json countPolicyJson(const std::optional<std::string>& branchId, const CountPolicy& policy) const;
+    // The answer of a count review route, or none for another path.
+    std::optional<FakeAnswer> countReviewRoute(const RecordedRequest& request);
+    FakeAnswer decideCount(const RecordedRequest& request, Json& count, const std::string& decision);
     std::string newId();
 
     FakeCloud& cloud_;
@@ -166,6 +183,8 @@ private:
     std::map<std::string, PaymentPolicy> payments_;
     std::map<std::optional<std::string>, CountPolicy> countPolicies_;
     int countPolicyChanges_ = 0;
+    std::map<std::string, Json> reviewCounts_;
+    std::map<std::string, int> countDecisions_;
 };
 
 }  // namespace tovera::test

@@ -14,6 +14,7 @@
 
 #include "features/auth/credential_vault.h"
 #include "features/journals/count_policy_intents.h"
+#include "features/journals/count_review_intents.h"
 #include "features/journals/payment_intents.h"
 #include "features/main/auth_failure.h"
 #include "main_runtime/sync/owner_queue.h"
@@ -30,6 +31,7 @@ class SecureStore;
 struct HumanJournals {
     HumanPaymentIntents* payment = nullptr;
     CountPolicyIntents* countPolicy = nullptr;
+    CountReviewIntents* countReview = nullptr;
 };
 
 // The one user-account session of the process: who is signed in, the
@@ -112,6 +114,22 @@ public:
     // Sends the retained change again.
     QCoro::Task<void> replayCountPolicy();
 
+    // ---- Review of a branch's sealed counts ----
+
+    const std::optional<std::vector<PendingCount>>& pendingCounts() const noexcept { return pendingCounts_; }
+    const std::optional<std::string>& pendingCountsBranch() const noexcept { return pendingCountsBranch_; }
+    bool pendingCountsLoading() const noexcept { return pendingCountsLoading_; }
+    bool pendingCountsFailed() const noexcept { return pendingCountsFailed_; }
+    const std::optional<StockCountReadback>& countReview() const noexcept { return countReview_; }
+    const std::optional<StoredCountReviewIntent>& countReviewIntent() const noexcept { return countReviewIntent_; }
+    // Runs beside the other flows; only the latest branch asked for changes the list.
+    QCoro::Task<void> loadPendingCounts(std::string branchId);
+    QCoro::Task<void> readCountReview(std::string branchId, std::string countId);
+    // "APPROVE" or "CANCEL" on the opened count; with `recover`, the retained
+    // decision is sent again instead of a new one.
+    QCoro::Task<void> reviewCount(std::string decision, std::optional<std::string> reason = std::nullopt,
+                                  bool recover = false);
+
 signals:
     void changed();
 
@@ -154,6 +172,12 @@ private:
     std::optional<StoredCountPolicyIntent> countPolicyIntent_;
     bool countPolicyLoaded_ = false;
     bool countPolicyOpened_ = false;
+    std::optional<std::vector<PendingCount>> pendingCounts_;
+    std::optional<std::string> pendingCountsBranch_;
+    bool pendingCountsLoading_ = false;
+    bool pendingCountsFailed_ = false;
+    std::optional<StockCountReadback> countReview_;
+    std::optional<StoredCountReviewIntent> countReviewIntent_;
 };
 
 }  // namespace tovera

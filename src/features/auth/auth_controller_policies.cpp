@@ -1,10 +1,11 @@
-// The owner flows of HumanAuthController that change branch policy through
-// the command journals: the Payment terminal policy and the count policy.
+// The owner flows of HumanAuthController that go through the command
+// journals: the Payment terminal policy, the count policy and count review.
 #include <QPointer>
 
 #include "features/auth/auth_controller.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/failures.h"
+#include "protocol/core/members.h"
 
 namespace tovera {
 
@@ -20,6 +21,11 @@ bool serviceMovedOn(const PaymentConfiguration& configuration, const StoredHuman
 }  // namespace
 
 void HumanAuthController::clearPayment() {
+    countReview_.reset();
+    countReviewIntent_.reset();
+    pendingCounts_.reset();
+    pendingCountsBranch_.reset();
+    pendingCountsFailed_ = false;
     paymentConfiguration_.reset();
     paymentBranch_.reset();
     paymentIntent_.reset();
@@ -287,6 +293,134 @@ QCoro::Task<void> HumanAuthController::submitCountPolicy(std::optional<std::stri
             if (self && response_ == login) countPolicyIntent_ = std::move(intent);
         } catch (...) {
             logFailure(kLogTag, std::current_exception());
+        }
+        if (!self) co_return;
+    }
+    QCoro::Task<void> settling = settle(generation, std::move(problem));
+    co_await std::move(settling);
+}
+
+QCoro::Task<void> HumanAuthController::loadPendingCounts(std::string branchId) {
+    if (!response_ || !client_ || disposed_) co_return;
+    const int generation = generation_;
+    if (pendingCountsBranch_ != branchId) pendingCounts_.reset();
+    pendingCountsBranch_ = branchId;
+    pendingCountsLoading_ = true;
+    pendingCountsFailed_ = false;
+    notify();
+
+    QPointer<HumanAuthController> self(this);
+    const auto stillAsked = [&] { return self && current(generation) && pendingCountsBranch_ == branchId; };
+    try {
+        QCoro::Task<std::vector<PendingCount>> reading = client_->pendingCounts(*response_, branchId);
+        std::vector<PendingCount> counts = co_await std::move(reading);
+        if (stillAsked()) pendingCounts_ = std::move(counts);
+    } catch (...) {
+        logFailure(kLogTag, std::current_exception());
+        if (stillAsked()) {
+            pendingCounts_.reset();
+            pendingCountsFailed_ = true;
+        }
+    }
+    if (!stillAsked()) co_return;
+    pendingCountsLoading_ = false;
+    notify();
+}
+
+QCoro::Task<void> HumanAuthController::readCountReview(std::string branchId, std::string countId) {
+    if (!response_ || !client_ || busy_ || disposed_) co_return;
+    const int generation = ++generation_;
+    busy_ = true;
+    failure_.reset();
+    countReview_.reset();
+    countReviewIntent_.reset();
+    notify();
+
+    QPointer<HumanAuthController> self(this);
+    const Login login = response_;
+    HumanCloudClient* client = client_;
+    CountReviewIntents* journal = journals_.countReview;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<StockCountReadback> reading = client->countReview(*login, countId, branchId);
+        StockCountReadback count = co_await std::move(reading);
+        std::optional<StoredCountReviewIntent> intent;
+        if (journal) {
+            QCoro::Task<std::optional<StoredCountReviewIntent>> retained = journal->current(*login, countId);
+            intent = co_await std::move(retained);
+        }
+        if (intent && (intent->request.branchId() != branchId ||
+                       intent->request.mainTerminalId() != stringField(count.toJson(), "terminal_id"))) {
+            throw FormatException("Retained Count review scope differs");
+        }
+        if (self && current(generation)) {
+            countReview_ = std::move(count);
+            countReviewIntent_ = std::move(intent);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    std::optional<ProblemDetails> problem;
+    if (failure) problem = flowFailure(generation, failure, std::nullopt);
+    QCoro::Task<void> settling = settle(generation, std::move(problem));
+    co_await std::move(settling);
+}
+
+QCoro::Task<void> HumanAuthController::reviewCount(std::string decision, std::optional<std::string> reason, bool recover) {
+    if (!response_ || !client_ || !countReview_ || !journals_.countReview || busy_ || disposed_) co_return;
+    const int generation = ++generation_;
+    busy_ = true;
+    failure_.reset();
+    notify();
+
+    QPointer<HumanAuthController> self(this);
+    const Login login = response_;
+    const std::string countId = countReview_->id();
+    HumanCloudClient* client = client_;
+    CountReviewIntents* journal = journals_.countReview;
+    std::exception_ptr failure;
+    bool stopped = false;
+    try {
+        if (!recover) {
+            const std::string& status = countReview_->status();
+            if ((decision == "APPROVE" && status != "PENDING_REVIEW") || (status != "DRAFT" && status != "PENDING_REVIEW")) {
+                throw StateError("Count is not open for a fresh review");
+            }
+            const Json count = countReview_->toJson();
+            CountReviewRequest request(stringField(count, "branch_id"), countId, decision,
+                                       countReview_->rowVersion().toWire(), stringField(count, "terminal_id"), reason);
+            QCoro::Task<void> retaining = journal->prepare(*login, HumanPaymentIntents::newId(), std::move(request));
+            co_await std::move(retaining);
+        }
+        stopped = !self || !current(generation);
+        if (!stopped) {
+            CountReviewIntents::Sender send = [self, generation, client,
+                                               login](CountReviewRequest request) -> QCoro::Task<StockCountReadback> {
+                if (!self || !self->current(generation)) throw StateError("Human session ended before review submission");
+                QCoro::Task<StockCountReadback> asking =
+                    client->decideCount(*login, request.countId(), request.branchId(), request.decision(),
+                                        request.expectedRowVersion().toWire(), request.mainTerminalId(), request.reason());
+                co_return co_await std::move(asking);
+            };
+            QCoro::Task<StockCountReadback> submitting = journal->submit(*login, countId, std::move(send));
+            StockCountReadback decided = co_await std::move(submitting);
+            if (self && current(generation)) countReview_ = std::move(decided);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || stopped) co_return;
+    std::optional<ProblemDetails> problem;
+    if (failure) problem = flowFailure(generation, failure, AuthClientError::countReviewUnresolved);
+    if (current(generation) && response_ == login) {
+        try {
+            QCoro::Task<std::optional<StoredCountReviewIntent>> retained = journal->current(*login, countId);
+            std::optional<StoredCountReviewIntent> intent = co_await std::move(retained);
+            if (self && current(generation)) countReviewIntent_ = std::move(intent);
+        } catch (...) {
+            logFailure(kLogTag, std::current_exception());
+            if (self && current(generation)) failure_ = AuthFailure(AuthClientError::secureStorageUnavailable);
         }
         if (!self) co_return;
     }

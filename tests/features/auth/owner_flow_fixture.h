@@ -9,6 +9,7 @@
 
 #include "features/auth/human_session_fixture.h"
 #include "features/journals/count_policy_intents.h"
+#include "features/journals/count_review_intents.h"
 #include "features/journals/payment_intents.h"
 #include "support/event_loop_wait.h"
 #include "support/screen_images.h"
@@ -28,8 +29,9 @@ protected:
         controller_.reset();
         payments_ = std::make_unique<HumanPaymentIntents>(store_, cloud_.origin());
         countPolicies_ = std::make_unique<CountPolicyIntents>(store_, cloud_.origin());
-        controller_ = std::make_unique<HumanAuthController>(&client_, store_,
-                                                            HumanJournals{payments_.get(), countPolicies_.get()});
+        countReviews_ = std::make_unique<CountReviewIntents>(store_, cloud_.origin());
+        controller_ = std::make_unique<HumanAuthController>(
+            &client_, store_, HumanJournals{payments_.get(), countPolicies_.get(), countReviews_.get()});
         signInOwner();
     }
 
@@ -83,6 +85,7 @@ protected:
 
     std::unique_ptr<HumanPaymentIntents> payments_;
     std::unique_ptr<CountPolicyIntents> countPolicies_;
+    std::unique_ptr<CountReviewIntents> countReviews_;
 };
 
 }  // namespace tovera::test
