@@ -1,4 +1,6 @@
 #include "features/auth/owner_flow_fixture.h"
+#include "features/journals/journal_scope.h"
+#include "protocol/core/wire_json.h"
 
 namespace tovera::test {
 namespace {
@@ -98,6 +100,44 @@ TEST_F(CountReviewTest, OnlyTheLatestBranchAskedForFillsTheWaitingList) {
     EXPECT_EQ(controller_->pendingCounts()->front().id(), harbourCount);
     EXPECT_FALSE(controller_->pendingCountsLoading());
     EXPECT_FALSE(controller_->pendingCountsFailed());
+}
+
+TEST_F(CountReviewTest, AnEditedJournalIsShownAsAMismatchAndLeftAsItWas) {
+    const std::string terminal = service_.addPaymentTerminal(branch());
+    const std::string sealed = service_.addSealedCount(branch());
+    runTask(controller_->readPaymentConfiguration(branch()));
+    runTask(controller_->requestEnabledPaymentPolicy(terminal));
+    runTask(controller_->readCountPolicy(std::nullopt));
+    runTask(controller_->submitCountPolicy("AUTO_APPROVE", true));
+    open(sealed);
+    runTask(controller_->reviewCount("APPROVE"));
+    ASSERT_FALSE(controller_->failure()) << english().toStdString();
+
+    struct Row {
+        const char* journal;
+        std::optional<JournalSubject> subject;
+        std::function<void()> read;
+    };
+    const std::vector<Row> rows = {
+        {HumanPaymentIntents::kJournal, JournalSubject{"branch_id", branch()},
+         [&] { runTask(controller_->readPaymentConfiguration(branch())); }},
+        {CountPolicyIntents::kJournal, JournalSubject{"branch_id", std::nullopt},
+         [&] { runTask(controller_->readCountPolicy(std::nullopt)); }},
+        {CountReviewIntents::kJournal, JournalSubject{"count_id", sealed},
+         [&] { runTask(controller_->readCountReview(branch(), sealed)); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.journal);
+        const std::string entry =
+            std::string(row.journal) + "." + journalKey(journalScope(cloud_.origin(), *controller_->response(), row.subject));
+        Json document = Json::parse(store_.entry(entry).value());
+        document["version"] = 2;
+        const std::string edited = WireJson::javascript(document);
+        store_.setEntry(entry, edited);
+        row.read();
+        EXPECT_EQ(english(), "This app version does not match the Tovera service; update the app.");
+        EXPECT_EQ(store_.entry(entry), edited);
+    }
 }
 
 }  // namespace
