@@ -115,8 +115,15 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
     });
 
     mainFrameFeed_ = std::make_unique<MainFrameFeed>(*main_);
-    if (origin_) humanClient_ = std::make_unique<HumanCloudClient>(*origin_, inputs_.cloud);
-    human_ = std::make_unique<HumanAuthController>(humanClient_.get(), inputs_.secureStore);
+    if (origin_) {
+        humanClient_ = std::make_unique<HumanCloudClient>(*origin_, inputs_.cloud);
+        paymentIntents_ = std::make_unique<HumanPaymentIntents>(inputs_.secureStore, *origin_);
+        countPolicyIntents_ = std::make_unique<CountPolicyIntents>(inputs_.secureStore, *origin_);
+        countReviewIntents_ = std::make_unique<CountReviewIntents>(inputs_.secureStore, *origin_);
+    }
+    human_ = std::make_unique<HumanAuthController>(humanClient_.get(), inputs_.secureStore,
+                                                   HumanJournals{paymentIntents_.get(), countPolicyIntents_.get(),
+                                                                 countReviewIntents_.get()});
     userFrameFeed_ = std::make_unique<UserFrameFeed>(*human_, systemClock());
     chosenWarehouse_ = std::make_unique<ChosenWarehouse>();
     signIn_ = std::make_unique<SignIn>(*main_, *human_);

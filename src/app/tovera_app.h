@@ -18,6 +18,9 @@ class AppPreferences;
 class AppUpdates;
 class ChosenWarehouse;
 class HumanAuthController;
+class HumanPaymentIntents;
+class CountPolicyIntents;
+class CountReviewIntents;
 class HumanCloudClient;
 class UserFrameFeed;
 class DeviceReceiptPrinter;
@@ -99,6 +102,10 @@ private:
     std::unique_ptr<MainAuthController> main_;
     std::unique_ptr<MainFrameFeed> mainFrameFeed_;
     std::unique_ptr<HumanCloudClient> humanClient_;
+    // The command journals the session holds; none without a service origin.
+    std::unique_ptr<HumanPaymentIntents> paymentIntents_;
+    std::unique_ptr<CountPolicyIntents> countPolicyIntents_;
+    std::unique_ptr<CountReviewIntents> countReviewIntents_;
     std::unique_ptr<HumanAuthController> human_;
     std::unique_ptr<UserFrameFeed> userFrameFeed_;
     std::unique_ptr<ChosenWarehouse> chosenWarehouse_;

@@ -111,7 +111,11 @@ void FakeHumanService::revokeAll(bool byPlatform) {
 std::optional<FakeAnswer> FakeHumanService::handle(const RecordedRequest& request) {
     const std::string path = request.path();
     const bool ours = path == kLogin || path == kSections || path == kOverview || path == kInbox ||
-                      path.starts_with(std::string("/api/v1/identity/pharmacies/"));
+                      path.starts_with(std::string("/api/v1/identity/pharmacies/")) ||
+                      path == "/api/v1/inventory/count-policy" ||
+                      (path.starts_with("/api/v1/pos/branches/") && path.ends_with("/payment-configuration")) ||
+                      (path.starts_with("/api/v1/inventory/branches/") && path.ends_with("/count-policy")) ||
+                      servesCounts(path);
     if (!ours) return next_ ? next_(request) : std::nullopt;
     if (const auto refusal = refusals_.find(path); refusal != refusals_.end()) {
         FakeAnswer answer = refusal->second;
@@ -175,6 +179,8 @@ FakeAnswer FakeHumanService::route(const RecordedRequest& request, const Account
                                                          {"products", 3},
                                                          {"base_quantity", "4.000000"}}})}});
     }
+    if (std::optional<FakeAnswer> policy = policyRoute(request, caller)) return *policy;
+    if (std::optional<FakeAnswer> review = countReviewRoute(request)) return *review;
     const std::string pharmacy = pharmacyPath();
     if (!path.starts_with(pharmacy + "/") && path != pharmacy) {
         return FakeAnswer::problem(403, "FORBIDDEN", "Another pharmacy");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -45,6 +46,38 @@ public:
 
     enum class SectionsAnswer { given, notFound, malformed };
 
+    // A change of a branch's Payment terminal policy the service was asked for.
+    struct PaymentChange {
+        std::string id;
+        bool enabled = false;
+        std::optional<std::string> terminalId;
+        std::int64_t desiredVersion = 0;
+        // "PENDING" until the Main applies it, then "APPLIED".
+        std::string state = "PENDING";
+        // "PENDING", "SENT", "FAILED" or "ACKNOWLEDGED".
+        std::string commandState = "PENDING";
+    };
+
+    // A branch's Payment terminals, policy in force and every change asked for.
+    struct PaymentPolicy {
+        std::vector<std::pair<std::string, std::optional<std::string>>> terminals;
+        bool enabled = false;
+        std::optional<std::string> terminalId;
+        std::optional<std::string> appliedChangeId;
+        std::int64_t version = 0;
+        std::vector<PaymentChange> changes;
+        const PaymentChange* pending() const;
+    };
+
+    // A count resolution policy of the pharmacy (no branch) or a branch.
+    struct CountPolicy {
+        std::string id;
+        std::string policy;
+        bool active = true;
+        std::string configuredBy;
+        std::int64_t rowVersion = 1;
+    };
+
     // Starts with the owner "Amal" and one active retail branch "Downtown".
     explicit FakeHumanService(FakeCloud& cloud);
     ~FakeHumanService();
@@ -80,8 +113,36 @@ public:
 
     std::string pharmacyPath() const;
 
+    // Returns the new Payment terminal's identifier.
+    std::string addPaymentTerminal(const std::string& branchId, std::optional<std::string> name = std::nullopt);
+    const PaymentPolicy& paymentPolicy(const std::string& branchId) { return payments_[branchId]; }
+    // The branch's Main reports the pending change's command in `state`.
+    void setPaymentCommand(const std::string& branchId, std::string state);
+    // The branch's Main applies the pending change.
+    void applyPaymentChange(const std::string& branchId);
+
+    // None is the pharmacy default.
+    void setCountPolicy(std::optional<std::string> branchId, CountPolicy policy);
+    const CountPolicy* countPolicy(const std::optional<std::string>& branchId) const;
+    // How many count-policy changes the service applied.
+    int countPolicyChanges() const { return countPolicyChanges_; }
+
+    // A count the branch's Main sealed for review, with `lines` as its detail
+    // lines; returns its identifier. It takes one decision at its row version.
+    std::string addSealedCount(const std::string& branchId, Json lines = Json::array(),
+                               std::string status = "PENDING_REVIEW");
+    // The count as the service holds it now.
+    const Json& reviewCount(const std::string& countId) const { return reviewCounts_.at(countId); }
+    // How many decisions the service applied to the count.
+    int countDecisions(const std::string& countId) const;
+    // The Main terminal of every branch's counts.
+    static constexpr const char* kMainTerminal = "d0000000-0000-4000-8000-000000000001";
+
 private:
     std::optional<FakeAnswer> handle(const RecordedRequest& request);
+    // Whether the path is a branch's count list or a count of this service;
+    // the Main's own counts go on to the next handler.
+    bool servesCounts(const std::string& path) const;
     FakeAnswer route(const RecordedRequest& request, const Account& caller);
     FakeAnswer login(const RecordedRequest& request);
     FakeAnswer sections(const Account& caller) const;
@@ -92,6 +153,17 @@ private:
     Json accountJson(const Account& account) const;
     Json userJson(const Account& account) const;
     Json branchesOf(const Account& account) const;
+    // The answer of a Payment terminal or count-policy route, or none for another path.
+    std::optional<FakeAnswer> policyRoute(const RecordedRequest& request, const Account& caller);
+    FakeAnswer paymentConfiguration(const RecordedRequest& request, const std::string& branchId);
+    FakeAnswer countPolicyRoute(const RecordedRequest& request, const Account& caller,
+                                const std::optional<std::string>& branchId);
+    Json paymentEffectiveJson(const std::string& branchId, const PaymentPolicy& policy) const;
+    Json paymentChangeJson(const std::string& branchId, const PaymentPolicy& policy, const PaymentChange& change) const;
+    Json countPolicyJson(const std::optional<std::string>& branchId, const CountPolicy& policy) const;
+    // The answer of a count review route, or none for another path.
+    std::optional<FakeAnswer> countReviewRoute(const RecordedRequest& request);
+    FakeAnswer decideCount(const RecordedRequest& request, Json& count, const std::string& decision);
     std::string newId();
 
     FakeCloud& cloud_;
@@ -108,6 +180,11 @@ private:
     int unread_ = 0;
     std::optional<Json> overview_;
     int nextId_ = 1;
+    std::map<std::string, PaymentPolicy> payments_;
+    std::map<std::optional<std::string>, CountPolicy> countPolicies_;
+    int countPolicyChanges_ = 0;
+    std::map<std::string, Json> reviewCounts_;
+    std::map<std::string, int> countDecisions_;
 };
 
 }  // namespace tovera::test

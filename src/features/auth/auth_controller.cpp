@@ -19,8 +19,9 @@ bool holdsReportCode(const std::set<std::string>& codes) {
 
 }  // namespace
 
-HumanAuthController::HumanAuthController(HumanCloudClient* client, SecureStore& store, QObject* parent)
-    : QObject(parent), client_(client), vault_(store) {}
+HumanAuthController::HumanAuthController(HumanCloudClient* client, SecureStore& store, HumanJournals journals,
+                                         QObject* parent)
+    : QObject(parent), client_(client), journals_(journals), vault_(store) {}
 
 HumanAuthController::~HumanAuthController() { dispose(); }
 
@@ -90,6 +91,7 @@ QCoro::Task<void> HumanAuthController::login(HumanLoginRequest request) {
     response_.reset();
     sections_.reset();
     branches_ = {};
+    clearPayment();
     notify();
 
     QPointer<HumanAuthController> self(this);
@@ -204,6 +206,7 @@ QCoro::Task<void> HumanAuthController::logout() {
     branches_ = {};
     sections_.reset();
     failure_.reset();
+    clearPayment();
     notify();
     QPointer<HumanAuthController> self(this);
     QCoro::Task<bool> clearing = clearStoredToken();
@@ -237,6 +240,7 @@ QCoro::Task<void> HumanAuthController::endOrKeep(int generation, ProblemDetails 
         response_ ? std::optional(AuthClientError::reauthenticationRequired) : std::nullopt;
     response_.reset();
     branches_ = {};
+    clearPayment();
     failure_ = AuthFailure(reason, problem);
     QPointer<HumanAuthController> self(this);
     QCoro::Task<bool> clearing = clearStoredToken();

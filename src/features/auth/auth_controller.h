@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "features/auth/credential_vault.h"
+#include "features/journals/count_policy_intents.h"
+#include "features/journals/count_review_intents.h"
+#include "features/journals/payment_intents.h"
 #include "features/main/auth_failure.h"
 #include "main_runtime/sync/owner_queue.h"
 #include "protocol/core/problem_details.h"
@@ -22,6 +25,14 @@
 namespace tovera {
 
 class SecureStore;
+
+// The command journals the root app hands to the session, none without a
+// service origin; they outlive the controller.
+struct HumanJournals {
+    HumanPaymentIntents* payment = nullptr;
+    CountPolicyIntents* countPolicy = nullptr;
+    CountReviewIntents* countReview = nullptr;
+};
 
 // The one user-account session of the process: who is signed in, the
 // branches the account works with and the sections it opens. It always starts
@@ -35,10 +46,12 @@ public:
     using Login = std::shared_ptr<const HumanLoginResponse>;
 
     // `client` is null when the build has no service origin; it and `store` outlive the controller.
-    HumanAuthController(HumanCloudClient* client, SecureStore& store, QObject* parent = nullptr);
+    HumanAuthController(HumanCloudClient* client, SecureStore& store, HumanJournals journals = {},
+                        QObject* parent = nullptr);
     ~HumanAuthController() override;
 
     HumanCloudClient* client() const noexcept { return client_; }
+    const HumanJournals& journals() const noexcept { return journals_; }
     // The answer of the sign-in in force; a page compares the one it kept by identity.
     const Login& response() const noexcept { return response_; }
     const std::vector<OwnerBranch>& branches() const noexcept { return branches_; }
@@ -72,6 +85,51 @@ public:
     QCoro::Task<void> handleSetupAuthentication(Login login, ProblemDetails problem);
     void dispose();
 
+    // ---- A branch's Payment terminal policy ----
+
+    const std::optional<std::string>& paymentBranch() const noexcept { return paymentBranch_; }
+    const std::optional<PaymentConfiguration>& paymentConfiguration() const noexcept { return paymentConfiguration_; }
+    const std::optional<StoredHumanPaymentIntent>& paymentIntent() const noexcept { return paymentIntent_; }
+    // Reads the branch's configuration and retained change, and settles a
+    // change the service no longer shows as pending.
+    QCoro::Task<void> readPaymentConfiguration(std::string branchId);
+    QCoro::Task<void> requestEnabledPaymentPolicy(std::string terminalId);
+    QCoro::Task<void> requestDisabledPaymentPolicy();
+    // Sends the retained change again, never a new one.
+    QCoro::Task<void> retryPaymentIntent();
+
+    // ---- The count resolution policy of the pharmacy (no branch) or a branch ----
+
+    const std::optional<std::string>& countPolicyBranch() const noexcept { return countPolicyBranch_; }
+    const std::optional<CountResolutionPolicy>& countPolicy() const noexcept { return countPolicy_; }
+    const std::optional<StoredCountPolicyIntent>& countPolicyIntent() const noexcept { return countPolicyIntent_; }
+    // The policy was read or saved and a new change may be built on it.
+    bool countPolicyLoaded() const noexcept { return countPolicyLoaded_; }
+    // A read was asked for; the page shows the policy panel from then on.
+    bool countPolicyOpened() const noexcept { return countPolicyOpened_; }
+    QCoro::Task<void> readCountPolicy(std::optional<std::string> branchId);
+    // With a policy, retains and sends a new change built on the policy read;
+    // without one, sends the retained change again.
+    QCoro::Task<void> submitCountPolicy(std::optional<std::string> policy, bool isActive);
+    // Sends the retained change again.
+    QCoro::Task<void> replayCountPolicy();
+
+    // ---- Review of a branch's sealed counts ----
+
+    const std::optional<std::vector<PendingCount>>& pendingCounts() const noexcept { return pendingCounts_; }
+    const std::optional<std::string>& pendingCountsBranch() const noexcept { return pendingCountsBranch_; }
+    bool pendingCountsLoading() const noexcept { return pendingCountsLoading_; }
+    bool pendingCountsFailed() const noexcept { return pendingCountsFailed_; }
+    const std::optional<StockCountReadback>& countReview() const noexcept { return countReview_; }
+    const std::optional<StoredCountReviewIntent>& countReviewIntent() const noexcept { return countReviewIntent_; }
+    // Runs beside the other flows; only the latest branch asked for changes the list.
+    QCoro::Task<void> loadPendingCounts(std::string branchId);
+    QCoro::Task<void> readCountReview(std::string branchId, std::string countId);
+    // "APPROVE" or "CANCEL" on the opened count; with `recover`, the retained
+    // decision is sent again instead of a new one.
+    QCoro::Task<void> reviewCount(std::string decision, std::optional<std::string> reason = std::nullopt,
+                                  bool recover = false);
+
 signals:
     void changed();
 
@@ -87,8 +145,17 @@ private:
     QCoro::Task<void> endOrKeep(int generation, ProblemDetails problem);
     // Removes the stored token; false, logged, when the vault fails.
     QCoro::Task<bool> clearStoredToken();
+    // Turns a policy flow's failure into the shown one; a service problem is
+    // returned for the session's own handling. `unresolved` is what a refusal
+    // of the flow's rules shows, none where such a refusal is unexpected.
+    std::optional<ProblemDetails> flowFailure(int generation, std::exception_ptr failure,
+                                              std::optional<AuthClientError> unresolved);
+    QCoro::Task<void> submitPayment(bool prepare, std::optional<std::string> terminalId);
+    // Forgets every owner flow's state; it does not notify.
+    void clearPayment();
 
     HumanCloudClient* client_;
+    HumanJournals journals_;
     SecureCredentialVault vault_;
     OwnerQueue vaultQueue_;
     Login response_;
@@ -98,6 +165,21 @@ private:
     std::optional<AuthFailure> failure_;
     int generation_ = 0;
     bool disposed_ = false;
+
+    std::optional<std::string> paymentBranch_;
+    std::optional<PaymentConfiguration> paymentConfiguration_;
+    std::optional<StoredHumanPaymentIntent> paymentIntent_;
+    std::optional<std::string> countPolicyBranch_;
+    std::optional<CountResolutionPolicy> countPolicy_;
+    std::optional<StoredCountPolicyIntent> countPolicyIntent_;
+    bool countPolicyLoaded_ = false;
+    bool countPolicyOpened_ = false;
+    std::optional<std::vector<PendingCount>> pendingCounts_;
+    std::optional<std::string> pendingCountsBranch_;
+    bool pendingCountsLoading_ = false;
+    bool pendingCountsFailed_ = false;
+    std::optional<StockCountReadback> countReview_;
+    std::optional<StoredCountReviewIntent> countReviewIntent_;
 };
 
 }  // namespace tovera
