@@ -17,6 +17,7 @@
 #include "protocol/core/text.h"
 #include "ui/controls/busy_button.h"
 #include "ui/controls/notice_banner.h"
+#include "ui/controls/wrap_layout.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/layout_helpers.h"
@@ -62,7 +63,8 @@ BusyButton::Action guarded(QPointer<MainAuthController> controller,
 // per line and updated in place on every notification.
 class CountEditorPanel::LineBlock final : public QWidget {
 public:
-    LineBlock(const std::string& lineId, const Json& line, bool initial) {
+    // `price` is none for a count without prices.
+    LineBlock(const std::string& lineId, const QString& quantity, const std::optional<QString>& price) {
         const QString id = QString::fromStdString(lineId);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -71,14 +73,13 @@ public:
         title_ = new TextView(QString(), TvTextStyle{15, QFont::Bold, &ToveraColors::text});
         layout->addWidget(title_);
         quantity_ = decimalField(QStringLiteral("count-quantity-") + id);
-        quantity_->setText(plainDecimal(QString::fromStdString(textMember(line, "counted_base_quantity").value_or(""))));
+        quantity_->setText(quantity);
         layout->addWidget(labeledField(words(u"Counted quantity in base units (enter 0 if none)",
                                           u"الكمية المعدودة بالوحدة الأساسية (أدخل 0 إن لم يوجد)"),
                                        quantity_));
-        if (initial) {
+        if (price) {
             price_ = decimalField(QStringLiteral("count-price-") + id);
-            price_->setText(
-                moneyDecimal(QString::fromStdString(textMember(line, "initialization_box_selling_price").value_or(""))));
+            price_->setText(*price);
             layout->addWidget(labeledField(words(u"Box selling price", u"سعر بيع العلبة"), price_));
         }
         record_ = new BusyButton(words(u"Record quantity", u"تسجيل الكمية"), TvButtonKind::primary);
@@ -116,6 +117,11 @@ public:
     }
 
     QString quantity() const { return quantity_->text(); }
+    // None without a price field; the field's text, perhaps empty, with one.
+    std::optional<QString> priceField() const {
+        if (!price_) return std::nullopt;
+        return price_->text();
+    }
     std::optional<QString> price() const {
         if (!price_ || price_->text().isEmpty()) return std::nullopt;
         return price_->text();
@@ -132,6 +138,20 @@ private:
 
 CountEditorPanel::CountEditorPanel(MainAuthController& controller, QWidget* parent)
     : ToveraPanel(nullptr, EdgeInsets::all(24), 12, parent), controller_(controller) {
+    build();
+    connect(&controller_, &MainAuthController::changed, this, [this] { refresh(); });
+    // A new language or theme builds the texts again; what was typed stays.
+    onLookChanged(this, [this] {
+        build();
+        refresh();
+    });
+    refresh();
+}
+
+void CountEditorPanel::build() {
+    for (const auto& [lineId, block] : blocks_) typed_[lineId] = {block->quantity(), block->priceField()};
+    blocks_.clear();
+
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -142,19 +162,15 @@ CountEditorPanel::CountEditorPanel(MainAuthController& controller, QWidget* pare
                                   u"approved and applied on Main.",
                                   u"تجهز الإدخالات والاستيراد الجرد. لا يتغير المخزون حتى يُعتمد الجرد ويُطبق على المحطة "
                                   u"الرئيسية.")));
-    QPointer<MainAuthController> guard(&controller_);
     read_ = new BusyButton(words(u"Show the items to count", u"عرض الأصناف المطلوب جردها"), TvButtonKind::secondary);
     read_->setButtonKey(QStringLiteral("count-detail-read"));
     recover_ = new BusyButton(words(u"Send again the quantities not confirmed", u"إعادة إرسال الكميات غير المؤكدة"),
                               TvButtonKind::secondary);
     recover_->setButtonKey(QStringLiteral("count-edit-recover"));
     auto* buttons = new QWidget;
-    auto* row = new QHBoxLayout(buttons);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    auto* row = new WrapLayout(buttons, 12);
     row->addWidget(read_);
     row->addWidget(recover_);
-    row->addStretch(1);
     layout->addWidget(buttons);
     problem_ = new NoticeBanner(TvTone::error, words(u"Check the quantity, lot, cost and expiry fields",
                                                   u"تحقق من حقول الكمية والدفعة والتكلفة والانتهاء"));
@@ -192,8 +208,6 @@ CountEditorPanel::CountEditorPanel(MainAuthController& controller, QWidget* pare
     layout->addWidget(closing_);
     setChild(column);
 
-    connect(&controller_, &MainAuthController::changed, this, [this] { refresh(); });
-    refresh();
 }
 
 bool CountEditorPanel::editable() const {
@@ -243,7 +257,17 @@ void CountEditorPanel::syncLines(const StockCountReadback& count, bool editable)
         ids += lineId;
         LineBlock*& block = blocks_[lineId];
         if (!block) {
-            block = new LineBlock(lineId, line, initial);
+            const auto kept = typed_.find(lineId);
+            if (kept != typed_.end()) {
+                block = new LineBlock(lineId, kept->second.first, kept->second.second);
+            } else {
+                const auto member = [&line](const char* name) {
+                    return QString::fromStdString(textMember(line, name).value_or(""));
+                };
+                block = new LineBlock(lineId, plainDecimal(member("counted_base_quantity")),
+                                      initial ? std::optional(moneyDecimal(member("initialization_box_selling_price")))
+                                              : std::nullopt);
+            }
             linesLayout_->addWidget(block);
         }
         std::optional<std::string> state;

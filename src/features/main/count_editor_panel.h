@@ -40,6 +40,8 @@ private:
     };
     class LineBlock;
 
+    // The panel's widgets in the language in force; the line blocks come back with what was typed.
+    void build();
     void refresh();
     void syncLines(const StockCountReadback& count, bool editable);
     QString lineTitle(const Json& line, int position) const;
@@ -57,6 +59,8 @@ private:
     BusyButton* recover_;
     BusyButton* seal_;
     std::map<std::string, LineBlock*> blocks_;
+    // What was typed in each line's quantity and price fields when the blocks were last built again.
+    std::map<std::string, std::pair<QString, std::optional<QString>>> typed_;
     std::map<std::string, std::string> entryIds_;
     std::map<std::string, Label> labels_;
     std::optional<std::string> labelledIds_;

@@ -242,6 +242,7 @@ TEST_F(MainCountDayScreenTest, ANewBranchStartsItsFirstCountRecordsALineAndSends
     const std::string refusedId = lastLineSent().at("entry_id");
     EXPECT_FALSE(lastLineSent().contains("initialization_box_selling_price"));
     EXPECT_FALSE(button(*window_, ("count-record-" + line.toStdString()).c_str())->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(shoot("line-refused"));
     ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("count-correct-") + line));
     ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("count-record-") + line));
     EXPECT_NE(lastLineSent().at("entry_id"), refusedId);
