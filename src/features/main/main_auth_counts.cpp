@@ -68,13 +68,14 @@ QCoro::Task<void> MainAuthController::countAction(CountStep step) {
 
 QCoro::Task<void> MainAuthController::beginCount(std::string countType) {
     QCoro::Task<void> action = countAction([this, countType](Runtime runtime, int) -> QCoro::Task<MainRuntimeSnapshot> {
+        QPointer<MainAuthController> self(this);
         auto [known, added] = syncRequestIds_.try_emplace(FullSyncReason::count);
         if (added) known->second = newId();
         QCoro::Task<MainRuntimeSnapshot> syncing =
             runtime->synchronize(FullSyncReason::count, known->second, countType);
         MainRuntimeSnapshot synced = co_await std::move(syncing);
         // Kept after a failure, so pressing again repeats the same request.
-        if (!synced.error) syncRequestIds_.erase(FullSyncReason::count);
+        if (self && !synced.error) syncRequestIds_.erase(FullSyncReason::count);
         co_return synced;
     });
     co_await std::move(action);
@@ -100,8 +101,10 @@ QCoro::Task<void> MainAuthController::keepEditState(Runtime runtime, int generat
 QCoro::Task<void> MainAuthController::recordCountLine(CountEntryRequest request) {
     QCoro::Task<void> action =
         countAction([this, request](Runtime runtime, int generation) -> QCoro::Task<MainRuntimeSnapshot> {
+            QPointer<MainAuthController> self(this);
             QCoro::Task<MainRuntimeSnapshot> recording = runtime->recordCount(request);
             MainRuntimeSnapshot recorded = co_await std::move(recording);
+            if (!self) co_return recorded;
             try {
                 QCoro::Task<void> keeping = keepEditState(runtime, generation, request.entryId());
                 co_await std::move(keeping);
@@ -117,11 +120,14 @@ QCoro::Task<void> MainAuthController::recordCountLine(CountEntryRequest request)
 QCoro::Task<void> MainAuthController::recoverCountEdits() {
     QCoro::Task<void> action =
         countAction([this](Runtime runtime, int generation) -> QCoro::Task<MainRuntimeSnapshot> {
+            QPointer<MainAuthController> self(this);
             QCoro::Task<MainRuntimeSnapshot> recovering = runtime->recoverCountEdits();
             MainRuntimeSnapshot recovered = co_await std::move(recovering);
+            if (!self) co_return recovered;
             std::vector<std::string> entries;
             for (const auto& [entryId, state] : countEditStates_) entries.push_back(entryId);
             for (const std::string& entryId : entries) {
+                if (!self) break;
                 QCoro::Task<void> keeping = keepEditState(runtime, generation, entryId);
                 co_await std::move(keeping);
             }
@@ -131,6 +137,7 @@ QCoro::Task<void> MainAuthController::recoverCountEdits() {
 }
 
 QCoro::Task<std::string> MainAuthController::sealRequestId(Runtime runtime, std::string countId) {
+    QPointer<MainAuthController> self(this);
     auto [known, added] = sealRequestIds_.try_emplace(countId);
     if (added) known->second = newId();
     const std::string kept = known->second;
@@ -139,7 +146,7 @@ QCoro::Task<std::string> MainAuthController::sealRequestId(Runtime runtime, std:
         const std::string state = co_await std::move(reading);
         if (state == "REJECTED") {
             const std::string renewed = newId();
-            sealRequestIds_[countId] = renewed;
+            if (self) sealRequestIds_[countId] = renewed;
             co_return renewed;
         }
     } catch (const StateError&) {
@@ -155,9 +162,11 @@ QCoro::Task<void> MainAuthController::sealCount() {
         co_return;
     }
     QCoro::Task<void> action = countAction([this](Runtime runtime, int) -> QCoro::Task<MainRuntimeSnapshot> {
+        QPointer<MainAuthController> self(this);
         if (!snapshot_ || !snapshot_->count) throw StateError("No active Count");
         QCoro::Task<std::string> identifying = sealRequestId(runtime, snapshot_->count->id());
         const std::string requestId = co_await std::move(identifying);
+        if (!self) throw StateError("Main is not running");
         QCoro::Task<MainRuntimeSnapshot> sealing = runtime->sealCount(requestId);
         co_return co_await std::move(sealing);
     });
