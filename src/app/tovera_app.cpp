@@ -15,6 +15,7 @@
 #include "features/main/main_acquisition_store.h"
 #include "features/main/main_auth_controller.h"
 #include "features/main/main_credential_store.h"
+#include "features/main/main_count_day_screen.h"
 #include "features/main/main_screen.h"
 #include "features/main/main_sign_in_keys.h"
 #include "features/printing/printer_panel.h"
@@ -142,6 +143,12 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
         .page = [&main, &preferences, openPrinter](Router& router) -> QWidget* {
             return new MainScreen(main, [&router] { router.goLater(QStringLiteral("/")); }, preferences, openPrinter);
         },
+    });
+    routes.push_back(Route{
+        .path = QStringLiteral("/main/count"),
+        .redirect = mainRedirect(*signIn_),
+        .frame = RouteFrame{.kind = QStringLiteral("main"), .section = QStringLiteral("count")},
+        .page = [&main](Router&) -> QWidget* { return new MainCountDayScreen(main); },
     });
     counterScheduler_ = std::make_unique<QtScheduler>();
     routes.push_back(Route{

@@ -74,6 +74,7 @@ void MainAuthController::notify() {
     if (closed_) return;
     if (openChanged) emit runtimeOpenChanged(open);
     emit changed();
+    followCatalogueVersion();
 }
 
 void MainAuthController::setFailure(int generation, std::exception_ptr failure) {

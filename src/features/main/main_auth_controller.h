@@ -11,13 +11,20 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "features/main/main_acquisition.h"
+#include "main_runtime/counts/starting_stock.h"
+#include "main_runtime/counts/starting_stock_catalogue.h"
 #include "main_runtime/medical/medical_store.h"
 #include "main_runtime/runtime/main_runtime_snapshot.h"
 #include "main_runtime/storage/main_database_cipher.h"
 #include "main_runtime/sync/owner_queue.h"
 #include "protocol/core/problem_details.h"
+#include "protocol/counts/count_initialization_preview.h"
+#include "protocol/counts/count_initialization_source.h"
+#include "protocol/counts/count_requests.h"
+#include "protocol/counts/count_start_blockers.h"
 #include "protocol/full_sync/full_sync_context.h"
 #include "protocol/medical/product_medical.h"
 #include "protocol/sync/main_login.h"
@@ -93,6 +100,42 @@ public:
     QCoro::Task<void> downloadMedical();
     // "Main is not running" without a runtime.
     QCoro::Task<ProductMedical> productMedical(std::string productId);
+    // The count of the business day. Each runs as one busy operation; its
+    // failure lands in `failure`.
+    QCoro::Task<void> beginCount(std::string countType);
+    QCoro::Task<void> readCount();
+    QCoro::Task<void> recordCountLine(CountEntryRequest request);
+    // Refuses with StartingStockNotImported, sending nothing, while starting-stock rows are listed.
+    QCoro::Task<void> sealCount();
+    QCoro::Task<void> recoverCountEdits();
+    QCoro::Task<void> refreshHeldCountProof();
+    // The last known state of each recorded count line, by entry id.
+    const std::map<std::string, std::string>& countEditStates() const noexcept { return countEditStates_; }
+    // The transfers and holds that kept the last Count from starting; none
+    // unless `failure` is that refusal.
+    std::optional<CountStartBlockers> countStartBlockers() const;
+
+    // Starting stock of the first Count. The rows live here so that they
+    // outlive the panel that edits them; the panel puts a new list each time.
+    const std::vector<StartingStockInput>& startingStockRows() const noexcept { return startingStockRows_; }
+    void setStartingStockRows(std::vector<StartingStockInput> rows);
+    const std::vector<StartingStockProblem>& startingStockProblems() const noexcept { return startingStockProblems_; }
+    const std::optional<CountInitializationPreview>& startingStockPreview() const noexcept {
+        return startingStockPreview_;
+    }
+    const std::optional<CountInitializationSource>& startingStockSource() const noexcept {
+        return startingStockSource_;
+    }
+    std::size_t importedRowCount() const noexcept { return importedRowCount_; }
+    const std::optional<StartingStockCatalogue>& startingStockCatalogue() const noexcept {
+        return startingStockCatalogue_;
+    }
+    // Loads the catalogue the rows are resolved against; not a busy operation.
+    QCoro::Task<void> loadStartingStock();
+    QCoro::Task<void> previewStartingStock(std::vector<StartingStockInput> rows);
+    QCoro::Task<void> importPreview(std::string importId);
+    void clearStartingStockPreview();
+
     // The words of `failure` in both languages; none without one, or when the
     // pages show a notice of their own for it.
     std::optional<Words> localizedFailure() const;
@@ -140,6 +183,18 @@ private:
     void inspect(const Runtime& runtime);
     bool holds(const Runtime& runtime) const { return runtime && runtime_ == runtime; }
 
+    // One count operation: busy while `step` runs; its snapshot and failure
+    // are taken only while the generation and the runtime are unchanged.
+    using CountStep = std::function<QCoro::Task<MainRuntimeSnapshot>(Runtime, int generation)>;
+    QCoro::Task<void> countAction(CountStep step);
+    // The count editor's state of `entryId`, kept under the same conditions.
+    QCoro::Task<void> keepEditState(Runtime runtime, int generation, std::string entryId);
+    QCoro::Task<std::string> sealRequestId(Runtime runtime, std::string countId);
+    // The catalogue follows each new checkpoint or applied revision; the
+    // reload is queued, never run inside a notification.
+    void followCatalogueVersion();
+    std::optional<std::string> catalogueVersion() const;
+
     MainAcquisitionRepository& acquisitions_;
     MainCloudClient* client_;
     RuntimeOpener openRuntime_;
@@ -164,6 +219,20 @@ private:
     // The runtime close a sign-out started; later operations wait for it.
     OwnerQueue pendingClose_;
     std::map<FullSyncReason, std::string> syncRequestIds_;
+    std::map<std::string, std::string> sealRequestIds_;
+    std::map<std::string, std::string> countEditStates_;
+
+    std::vector<StartingStockInput> startingStockRows_;
+    std::vector<StartingStockProblem> startingStockProblems_;
+    std::optional<CountInitializationPreview> startingStockPreview_;
+    std::optional<CountInitializationSource> startingStockSource_;
+    std::optional<std::string> previewCountId_;
+    std::optional<std::string> previewRowVersion_;
+    std::size_t importedRowCount_ = 0;
+    std::optional<StartingStockCatalogue> startingStockCatalogue_;
+    std::optional<std::string> catalogueVersionLoaded_;
+    bool loadingCatalogue_ = false;
+    bool catalogueReloadQueued_ = false;
 };
 
 }  // namespace tovera

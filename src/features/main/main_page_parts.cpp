@@ -26,7 +26,7 @@ ToveraPanel* mainPanel(const QString& title, const std::vector<QWidget*>& childr
 std::vector<QWidget*> mainFailureNotices(const MainAuthController& controller) {
     const std::optional<Words> words = controller.localizedFailure();
     if (!words) return {};
-    return mainFailureNotices(ToveraLanguage::tr(*words), std::nullopt);
+    return mainFailureNotices(ToveraLanguage::tr(*words), controller.countStartBlockers());
 }
 
 }  // namespace tovera

@@ -455,6 +455,17 @@ QWidget* MainSessionPage::actionsPanel() {
                                                  "computer."),
                                   QStringLiteral("يتطلب مزامنة كاملة أولاً. يبقى العمل المنتظر للمزامنة على هذا الجهاز."))),
     };
+    if (heldCountProof(snapshot)) {
+        actions.insert(actions.begin() + 3,
+                       action(actionButton(QStringLiteral("main-refresh-held-proof"),
+                                           ToveraLanguage::tr(QStringLiteral("Check Count and day again"),
+                                                              QStringLiteral("تحقق من الجرد واليوم مجددًا")),
+                                           TvButtonKind::secondary, idle && held,
+                                           run(controller, [](MainAuthController& c) { return c.refreshHeldCountProof(); })),
+                              ToveraLanguage::tr(QStringLiteral("Asks the server again whether the Count and the day "
+                                                                "opening went through."),
+                                                 QStringLiteral("يسأل الخادم مجددًا هل تم الجرد وفتح اليوم."))));
+    }
     if (ReceiptPrinter::onThisDevice() && inputs_.openPrinter) {
         QPointer<MainSessionPage> self(this);
         actions.insert(actions.end() - 2,

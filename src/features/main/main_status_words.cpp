@@ -27,6 +27,12 @@ std::vector<std::string> closedGates(const MainRuntimeSnapshot* snapshot) {
     return closed;
 }
 
+bool heldCountProof(const MainRuntimeSnapshot* snapshot) {
+    if (snapshot == nullptr || !snapshot->lastFullSync || !snapshot->lastFullSync->run) return false;
+    const FullSyncReason reason = snapshot->lastFullSync->context.reason();
+    return snapshot->lastFullSync->run->gateHeld() && (reason == FullSyncReason::count || reason == FullSyncReason::newDay);
+}
+
 QString workStateWords(const std::string& state) {
     if (state == "APPLIED" || state == "ACKNOWLEDGED" || state == "SUCCEEDED") {
         return ToveraLanguage::tr("done, confirmed at the next sync", "تم، يُؤكد في المزامنة التالية");

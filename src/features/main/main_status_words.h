@@ -20,6 +20,10 @@ std::pair<QString, TvTone> gateWords(const std::string& gate);
 // Main's own session lease. No snapshot (nullptr): none.
 std::vector<std::string> closedGates(const MainRuntimeSnapshot* snapshot);
 
+// The latest Full Sync holds its gate for a Count or a new day: its proof can
+// be checked with the server again.
+bool heldCountProof(const MainRuntimeSnapshot* snapshot);
+
 // The state of one item of required work.
 QString workStateWords(const std::string& state);
 

@@ -1,0 +1,391 @@
+#include "features/main/count_editor_panel.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "features/main/count_numbers.h"
+#include "features/main/main_auth_controller.h"
+#include "main_runtime/runtime/main_runtime.h"
+#include "main_runtime/sales/local_catalogue.h"
+#include "main_runtime/storage/main_storage.h"
+#include "protocol/core/failure_log.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/new_id.h"
+#include "protocol/core/text.h"
+#include "ui/controls/busy_button.h"
+#include "ui/controls/notice_banner.h"
+#include "ui/controls/wrap_layout.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
+#include "ui/layout_helpers.h"
+#include "ui/tovera_language.h"
+
+namespace tovera {
+namespace {
+
+constexpr char kLogTag[] = "count_editor_panel";
+
+QString words(const char16_t* english, const char16_t* arabic) {
+    return ToveraLanguage::tr(QString::fromUtf16(english), QString::fromUtf16(arabic));
+}
+
+std::optional<std::string> textMember(const Json& object, const char* name) {
+    const auto found = object.find(name);
+    if (found == object.end() || !found->is_string()) return std::nullopt;
+    return found->get<std::string>();
+}
+
+bool sameId(const std::optional<std::string>& a, const std::string& b) {
+    return a && QString::fromStdString(*a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
+}
+
+QLineEdit* decimalField(const QString& key) {
+    auto* field = new QLineEdit;
+    field->setObjectName(key);
+    field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    field->setLayoutDirection(Qt::LeftToRight);
+    return field;
+}
+
+BusyButton::Action guarded(QPointer<MainAuthController> controller,
+                           std::function<QCoro::Task<void>(MainAuthController&)> step) {
+    return [controller, step]() -> QCoro::Task<void> {
+        if (controller) co_await step(*controller);
+    };
+}
+
+}  // namespace
+
+// One line's block: its title, fields, record button and warning. Made once
+// per line and updated in place on every notification.
+class CountEditorPanel::LineBlock final : public QWidget {
+public:
+    // `price` is none for a count without prices.
+    LineBlock(const std::string& lineId, const QString& quantity, const std::optional<QString>& price) {
+        const QString id = QString::fromStdString(lineId);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        layout->addWidget(thinDivider(4));
+        title_ = new TextView(QString(), TvTextStyle{15, QFont::Bold, &ToveraColors::text});
+        layout->addWidget(title_);
+        quantity_ = decimalField(QStringLiteral("count-quantity-") + id);
+        quantity_->setText(quantity);
+        layout->addWidget(labeledField(words(u"Counted quantity in base units (enter 0 if none)",
+                                          u"الكمية المعدودة بالوحدة الأساسية (أدخل 0 إن لم يوجد)"),
+                                       quantity_));
+        if (price) {
+            price_ = decimalField(QStringLiteral("count-price-") + id);
+            price_->setText(*price);
+            layout->addWidget(labeledField(words(u"Box selling price", u"سعر بيع العلبة"), price_));
+        }
+        record_ = new BusyButton(words(u"Record quantity", u"تسجيل الكمية"), TvButtonKind::primary);
+        record_->setButtonKey(QStringLiteral("count-record-") + id);
+        layout->addWidget(record_, 0, Qt::AlignLeading);
+        uncertain_ = noteText(words(u"This quantity is still saved. If the answer was lost, press Send again the "
+                                 u"quantities not confirmed; if it was refused, start a corrected entry.",
+                                 u"هذه الكمية ما زالت محفوظة. إذا فُقد الرد فاضغط «إعادة إرسال الكميات غير المؤكدة»؛ "
+                                 u"وإذا رُفضت فابدأ إدخالًا مصححًا."),
+                              QStringLiteral("count-uncertain-") + id);
+        layout->addWidget(uncertain_);
+        correct_ = new BusyButton(words(u"Start corrected entry", u"بدء إدخال مصحح"), TvButtonKind::secondary);
+        correct_->setButtonKey(QStringLiteral("count-correct-") + id);
+        TvButtonStyle outlined = tvButton(TvButtonKind::ghost);
+        outlined.bordered = true;
+        correct_->setButtonStyle(outlined);
+        layout->addWidget(correct_, 0, Qt::AlignLeading);
+    }
+
+    // `state` is the edit state of the line's entry, none when it has none.
+    void update(const QString& title, bool editable, const std::optional<std::string>& state,
+                BusyButton::Action record, BusyButton::Action correct) {
+        title_->setText(title);
+        quantity_->setReadOnly(!editable);
+        quantity_->setEnabled(editable);
+        if (price_) {
+            price_->setReadOnly(!editable);
+            price_->setEnabled(editable);
+        }
+        const bool uncertain = state == "UNKNOWN" || state == "REJECTED";
+        record_->setOnPressed(editable && !uncertain ? std::move(record) : BusyButton::Action{});
+        uncertain_->setVisible(uncertain);
+        correct_->setVisible(state == "REJECTED");
+        correct_->setOnPressed(editable ? std::move(correct) : BusyButton::Action{});
+    }
+
+    QString quantity() const { return quantity_->text(); }
+    // None without a price field; the field's text, perhaps empty, with one.
+    std::optional<QString> priceField() const {
+        if (!price_) return std::nullopt;
+        return price_->text();
+    }
+    std::optional<QString> price() const {
+        if (!price_ || price_->text().isEmpty()) return std::nullopt;
+        return price_->text();
+    }
+
+private:
+    TextView* title_;
+    QLineEdit* quantity_;
+    QLineEdit* price_ = nullptr;
+    BusyButton* record_;
+    TextView* uncertain_;
+    BusyButton* correct_;
+};
+
+CountEditorPanel::CountEditorPanel(MainAuthController& controller, QWidget* parent)
+    : ToveraPanel(nullptr, EdgeInsets::all(24), 12, parent), controller_(controller) {
+    build();
+    connect(&controller_, &MainAuthController::changed, this, [this] { refresh(); });
+    // A new language or theme builds the texts again; what was typed stays.
+    onLookChanged(this, [this] {
+        build();
+        refresh();
+    });
+    refresh();
+}
+
+void CountEditorPanel::build() {
+    for (const auto& [lineId, block] : blocks_) typed_[lineId] = {block->quantity(), block->priceField()};
+    blocks_.clear();
+
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(new TextView(words(u"Count input and review", u"إدخال الجرد ومراجعته"),
+                                   TvTextStyle{20, QFont::Bold, &ToveraColors::text}));
+    layout->addWidget(noteText(words(u"Entries and imports prepare the Count. Stock does not change until the Count is "
+                                  u"approved and applied on Main.",
+                                  u"تجهز الإدخالات والاستيراد الجرد. لا يتغير المخزون حتى يُعتمد الجرد ويُطبق على المحطة "
+                                  u"الرئيسية.")));
+    read_ = new BusyButton(words(u"Show the items to count", u"عرض الأصناف المطلوب جردها"), TvButtonKind::secondary);
+    read_->setButtonKey(QStringLiteral("count-detail-read"));
+    recover_ = new BusyButton(words(u"Send again the quantities not confirmed", u"إعادة إرسال الكميات غير المؤكدة"),
+                              TvButtonKind::secondary);
+    recover_->setButtonKey(QStringLiteral("count-edit-recover"));
+    auto* buttons = new QWidget;
+    auto* row = new WrapLayout(buttons, 12);
+    row->addWidget(read_);
+    row->addWidget(recover_);
+    layout->addWidget(buttons);
+    problem_ = new NoticeBanner(TvTone::error, words(u"Check the quantity, lot, cost and expiry fields",
+                                                  u"تحقق من حقول الكمية والدفعة والتكلفة والانتهاء"));
+    problem_->setObjectName(QStringLiteral("count-entry-problem"));
+    problem_->hide();
+    layout->addWidget(problem_);
+    hint_ = noteText(words(u"Press Show the items to count, then type the quantity you count for each. Main does not "
+                        u"show the expected stock or the difference while counting.",
+                        u"اضغط «عرض الأصناف المطلوب جردها» ثم اكتب الكمية التي تعدها لكل صنف. لا تعرض المحطة "
+                        u"الرئيسية المخزون المتوقع أو الفرق أثناء الجرد."),
+                     QStringLiteral("count-lines-hint"));
+    layout->addWidget(hint_);
+    auto* lines = new QWidget;
+    linesLayout_ = new QVBoxLayout(lines);
+    linesLayout_->setContentsMargins(0, 0, 0, 0);
+    linesLayout_->setSpacing(16);
+    layout->addWidget(lines);
+    layout->addWidget(noteText(words(u"Lot changes must add up to the counted difference. Recording and finishing do not "
+                                  u"change stock; the Count still needs approval on the user account and applying on "
+                                  u"Main.",
+                                  u"يجب أن يساوي مجموع تغييرات الدفعات الفرق المعدود. التسجيل والإنهاء لا يغيّران "
+                                  u"المخزون؛ ما زال الجرد يحتاج اعتمادًا على حساب المستخدم وتطبيقًا على المحطة "
+                                  u"الرئيسية.")));
+    sealHint_ = noteText(words(u"Finish counting opens once the items are shown. Press Show the items to count above.",
+                            u"يتاح إنهاء الجرد بعد عرض الأصناف. اضغط «عرض الأصناف المطلوب جردها» بالأعلى."),
+                         QStringLiteral("count-seal-hint"));
+    layout->addWidget(sealHint_);
+    seal_ = new BusyButton(words(u"Finish counting and send for approval", u"إنهاء الجرد وإرساله للاعتماد"),
+                           TvButtonKind::approve);
+    seal_->setButtonKey(QStringLiteral("count-seal"));
+    layout->addWidget(seal_, 0, Qt::AlignLeading);
+    closing_ = noteText(words(u"Approval and applying the stock are separate steps.",
+                           u"الاعتماد وتطبيق المخزون خطوتان منفصلتان."),
+                        QStringLiteral("count-closing"));
+    layout->addWidget(closing_);
+    setChild(column);
+
+}
+
+bool CountEditorPanel::editable() const {
+    const auto& snapshot = controller_.snapshot();
+    return !controller_.busy() && controller_.runtime() && snapshot && snapshot->count &&
+           snapshot->count->status() == "DRAFT";
+}
+
+void CountEditorPanel::refresh() {
+    const auto& snapshot = controller_.snapshot();
+    if (!snapshot || !snapshot->count) return;
+    const StockCountReadback& count = *snapshot->count;
+    const bool usable = controller_.runtime() && !controller_.busy();
+    const bool draft = count.status() == "DRAFT";
+    const bool fetched = count.hasLines();
+    QPointer<MainAuthController> guard(&controller_);
+    read_->setOnPressed(usable ? guarded(guard, [](MainAuthController& c) { return c.readCount(); })
+                               : BusyButton::Action{});
+    recover_->setOnPressed(usable ? guarded(guard, [](MainAuthController& c) { return c.recoverCountEdits(); })
+                                  : BusyButton::Action{});
+    seal_->setOnPressed(editable() && fetched ? guarded(guard, [](MainAuthController& c) { return c.sealCount(); })
+                                              : BusyButton::Action{});
+    hint_->setVisible(!fetched);
+    sealHint_->setVisible(draft && !fetched);
+    closing_->setVisible(!draft);
+    if (fetched) syncLines(count, editable());
+
+    // The first display of a draft without its lines fetches them, once, after the frame.
+    if (!firstReadAsked_ && draft && !fetched && usable) {
+        firstReadAsked_ = true;
+        QPointer<CountEditorPanel> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self) self->controller_.readCount();
+        });
+    }
+}
+
+void CountEditorPanel::syncLines(const StockCountReadback& count, bool editable) {
+    const std::vector<Json> lines = count.lines();
+    const bool initial = count.type() == "INITIAL";
+    std::string ids;
+    int position = 0;
+    for (const Json& line : lines) {
+        ++position;
+        const std::string lineId = textMember(line, "branch_batch_stock_id").value_or("");
+        if (!ids.empty()) ids += ",";
+        ids += lineId;
+        LineBlock*& block = blocks_[lineId];
+        if (!block) {
+            const auto kept = typed_.find(lineId);
+            if (kept != typed_.end()) {
+                block = new LineBlock(lineId, kept->second.first, kept->second.second);
+            } else {
+                const auto member = [&line](const char* name) {
+                    return QString::fromStdString(textMember(line, name).value_or(""));
+                };
+                block = new LineBlock(lineId, plainDecimal(member("counted_base_quantity")),
+                                      initial ? std::optional(moneyDecimal(member("initialization_box_selling_price")))
+                                              : std::nullopt);
+            }
+            linesLayout_->addWidget(block);
+        }
+        std::optional<std::string> state;
+        if (const auto entry = entryIds_.find(lineId); entry != entryIds_.end()) {
+            const auto known = controller_.countEditStates().find(entry->second);
+            if (known != controller_.countEditStates().end()) state = known->second;
+        }
+        QPointer<CountEditorPanel> self(this);
+        block->update(
+            lineTitle(line, position), editable, state,
+            [self, lineId]() -> QCoro::Task<void> {
+                if (self) self->record(lineId);
+                co_return;
+            },
+            [self, lineId]() -> QCoro::Task<void> {
+                if (!self) co_return;
+                self->entryIds_.erase(lineId);
+                self->refresh();
+            });
+    }
+    if (!ids.empty() && ids != labelledIds_ && controller_.runtime()) {
+        labelledIds_ = ids;
+        QPointer<CountEditorPanel> self(this);
+        QTimer::singleShot(0, this, [self, ids] {
+            if (self) self->loadLabels(ids);
+        });
+    }
+}
+
+QString CountEditorPanel::lineTitle(const Json& line, int position) const {
+    const QString batchWord = words(u"Batch", u"التشغيلة");
+    const std::string lineId = textMember(line, "branch_batch_stock_id").value_or("");
+    if (const auto label = labels_.find(lineId); label != labels_.end()) {
+        const bool arabic = ToveraLanguage::isArabic() && !label->second.arabic.empty();
+        QString title = QString::fromStdString(arabic ? label->second.arabic : label->second.english);
+        if (label->second.batch) title += QStringLiteral(" · ") + batchWord + u' ' + QString::fromStdString(*label->second.batch);
+        return title;
+    }
+    if (const std::optional<std::string> name = textMember(line, "product_name")) {
+        QString title = QString::fromStdString(*name);
+        if (const std::optional<std::string> batch = textMember(line, "batch_number")) {
+            title += QStringLiteral(" · ") + batchWord + u' ' + QString::fromStdString(*batch);
+        }
+        return title;
+    }
+    return ToveraLanguage::tr(QStringLiteral("Item %1").arg(position), QStringLiteral("الصنف %1").arg(position));
+}
+
+void CountEditorPanel::record(const std::string& lineId) {
+    const auto& snapshot = controller_.snapshot();
+    const auto block = blocks_.find(lineId);
+    if (!snapshot || !snapshot->count || block == blocks_.end()) return;
+    const StockCountReadback& count = *snapshot->count;
+    auto [entry, added] = entryIds_.try_emplace(lineId);
+    if (added) entry->second = newId();
+    const std::optional<QString> price = count.type() == "INITIAL" ? block->second->price() : std::nullopt;
+    std::optional<CountEntryRequest> request;
+    try {
+        request.emplace(std::vector<Json>{}, entry->second, count.rowVersion().toWire(), price.has_value(),
+                        price ? std::optional(price->toStdString()) : std::nullopt,
+                        block->second->quantity().toStdString(), lineId);
+    } catch (const FormatException&) {
+        // Nothing is sent; the entry id stays reserved for the next try.
+        problem_->show();
+        return;
+    }
+    problem_->hide();
+    controller_.recordCountLine(std::move(*request));
+}
+
+void CountEditorPanel::loadLabels(const std::string& lineIds) {
+    MainRuntime* runtime = controller_.runtime();
+    if (!runtime) return;
+    std::vector<std::string> ids;
+    for (const QString& id : QString::fromStdString(lineIds).split(u',')) ids.push_back(id.toStdString());
+    QPointer<CountEditorPanel> self(this);
+    MainStorage& storage = runtime->services().storage();
+    [](QPointer<CountEditorPanel> self, MainStorage& storage, std::vector<std::string> ids) -> QCoro::Task<void> {
+        std::map<std::string, Label> gathered;
+        try {
+            QCoro::Task<std::map<std::string, Label>> reading =
+                storage.read([&storage, ids](StorageTransaction& transaction) {
+                    std::map<std::string, Label> found;
+                    const SaleCatalogueSnapshot catalogue =
+                        LocalSaleCatalogue(storage).snapshotInTransaction(transaction);
+                    const std::vector<Json> stocks = catalogue.records("inventory.branch_batch_stocks");
+                    const std::vector<Json> batches = catalogue.records("catalog.manufacturing_batches");
+                    for (const std::string& lineId : ids) {
+                        const auto stock = std::find_if(stocks.begin(), stocks.end(), [&](const Json& row) {
+                            return sameId(textMember(row, "id"), lineId);
+                        });
+                        if (stock == stocks.end()) continue;
+                        const std::optional<std::string> batchId = textMember(*stock, "manufacturing_batch_id");
+                        const auto batch = std::find_if(batches.begin(), batches.end(), [&](const Json& row) {
+                            return batchId && sameId(textMember(row, "id"), *batchId);
+                        });
+                        if (batch == batches.end()) continue;
+                        const std::optional<std::string> own = textMember(*batch, "pharmacy_product_id");
+                        const std::optional<std::string> central = own ? std::nullopt : textMember(*batch, "product_id");
+                        const std::optional<std::string> english = catalogue.productNames().englishOf(central, own);
+                        if (!english || isBlank(*english)) continue;
+                        const bool numbered = !batch->value("no_batch_number", false);
+                        found[lineId] = Label{
+                            .batch = numbered ? textMember(*batch, "batch_number") : std::nullopt,
+                            .english = std::string(trimWhiteSpace(*english)),
+                            .arabic = std::string(trimWhiteSpace(catalogue.productNames().arabicOf(central, own).value_or(""))),
+                        };
+                    }
+                    return found;
+                });
+            gathered = co_await std::move(reading);
+        } catch (...) {
+            logFailure(kLogTag, std::current_exception());
+        }
+        if (!self) co_return;
+        self->labels_ = std::move(gathered);
+        self->refresh();
+    }(self, storage, std::move(ids));
+}
+
+}  // namespace tovera

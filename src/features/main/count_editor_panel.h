@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QWidget>
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "protocol/core/json.h"
+#include "ui/controls/tovera_panel.h"
+
+class QLineEdit;
+class QVBoxLayout;
+
+namespace tovera {
+
+class BusyButton;
+class MainAuthController;
+class NoticeBanner;
+class StockCountReadback;
+class TextView;
+
+// Where the staff type what they count: one block per line of the active
+// count, each recorded as one count entry through the controller, the lost
+// answers sent again, and the count finished for approval. The screen keys it
+// by the count's id and row version, so all it keeps belongs to one row
+// version: typed texts, entry ids and labels. Notifications update the line
+// blocks in place; they are never built again.
+class CountEditorPanel : public ToveraPanel {
+    Q_OBJECT
+public:
+    explicit CountEditorPanel(MainAuthController& controller, QWidget* parent = nullptr);
+
+private:
+    // The product and batch words of a line, from the Main's sale catalogue.
+    struct Label {
+        std::optional<std::string> batch;
+        std::string english;
+        std::string arabic;
+    };
+    class LineBlock;
+
+    // The panel's widgets in the language in force; the line blocks come back with what was typed.
+    void build();
+    void refresh();
+    void syncLines(const StockCountReadback& count, bool editable);
+    QString lineTitle(const Json& line, int position) const;
+    void loadLabels(const std::string& lineIds);
+    void record(const std::string& lineId);
+    bool editable() const;
+
+    MainAuthController& controller_;
+    QVBoxLayout* linesLayout_;
+    TextView* hint_;
+    TextView* sealHint_;
+    TextView* closing_;
+    NoticeBanner* problem_;
+    BusyButton* read_;
+    BusyButton* recover_;
+    BusyButton* seal_;
+    std::map<std::string, LineBlock*> blocks_;
+    // What was typed in each line's quantity and price fields when the blocks were last built again.
+    std::map<std::string, std::pair<QString, std::optional<QString>>> typed_;
+    std::map<std::string, std::string> entryIds_;
+    std::map<std::string, Label> labels_;
+    std::optional<std::string> labelledIds_;
+    bool firstReadAsked_ = false;
+};
+
+}  // namespace tovera

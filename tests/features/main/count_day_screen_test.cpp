@@ -1,0 +1,261 @@
+// The count-and-day page: its parts in the states a snapshot can put them in,
+// and the page over a real runtime against the fake cloud.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "features/main/count_day_parts.h"
+#include "features/main/count_editor_panel.h"
+#include "features/main/count_numbers.h"
+#include "features/main/main_count_day_screen.h"
+#include "features/main/main_count_fixture.h"
+#include "features/main/main_status_words.h"
+#include "main_runtime/runtime/main_runtime_snapshot.h"
+#include "protocol/core/json.h"
+#include "support/event_loop_wait.h"
+#include "support/run_task.h"
+#include "support/screen_images.h"
+#include "ui/controls/fitted_text.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
+#include "ui/design/tv_button.h"
+#include "ui/look_fixture.h"
+
+namespace tovera::test {
+namespace {
+
+const MainStoreScope kScope("6c1f2b1e-3a55-4e1c-9d0e-7f7f0c2a1001", "6c1f2b1e-3a55-4e1c-9d0e-7f7f0c2a1002",
+                            "6c1f2b1e-3a55-4e1c-9d0e-7f7f0c2a1003");
+
+StockCountReadback countOf(const std::string& type, const std::string& status, const std::string& version = "1") {
+    const Json answer{{"id", "6c1f2b1e-3a55-4e1c-9d0e-7f7f0c2a1004"},
+                      {"pharmacy_id", kScope.pharmacyId()},
+                      {"branch_id", kScope.branchId()},
+                      {"terminal_id", kScope.terminalId()},
+                      {"count_type", type},
+                      {"status", status},
+                      {"business_date", "2025-03-05"},
+                      {"row_version", version},
+                      {"workflow_version", 2}};
+    return StockCountReadback(answer.dump(), kScope.pharmacyId(), kScope.branchId(), kScope.terminalId());
+}
+
+// Every text the widget shows, in order, joined with "|".
+std::string textsOf(const QWidget& widget) {
+    QStringList texts;
+    for (QWidget* child : widget.findChildren<QWidget*>()) {
+        if (auto* view = qobject_cast<TextView*>(child)) texts << view->text();
+        if (auto* fitted = qobject_cast<FittedText*>(child)) texts << fitted->text();
+    }
+    return texts.join(u'|').toStdString();
+}
+
+TvButton* button(const QWidget& widget, const char* key) {
+    return widget.findChild<TvButton*>(QString::fromLatin1(key));
+}
+
+BusyButton::Action pressed(std::vector<std::string>& log, std::string what) {
+    return [&log, what]() -> QCoro::Task<void> {
+        log.push_back(what);
+        co_return;
+    };
+}
+
+class CountDayPartsTest : public LookTest {};
+
+TEST_F(CountDayPartsTest, EachSnapshotStateShowsItsTilesChecksAndButtons) {
+    MainRuntimeSnapshot held;
+    held.lastSequence = "4";
+    held.bootstrapReady = true;
+    held.gates = {{"LEASE", "main"}, {"COUNT", "c-1"}};
+    MainRuntimeSnapshot cycle = held;
+    cycle.gates = {{"LEASE", "main"}};
+    cycle.count = countOf("CYCLE", "DRAFT");
+    MainRuntimeSnapshot review = cycle;
+    review.count = countOf("INITIAL", "PENDING_REVIEW");
+    MainRuntimeSnapshot fresh = cycle;
+    fresh.count.reset();
+
+    struct Case {
+        const char* name;
+        const MainRuntimeSnapshot* snapshot;
+        std::vector<std::string> tiles;
+        std::vector<std::string> shown;
+        bool starts;
+        const char* recommended;
+    };
+    const std::vector<Case> cases{
+        {"no snapshot", nullptr, {"Not opened", "No Count", "Not ready"},
+         {"First setup not finished · press Full Sync", "Run Full Sync first", "Business gate open"}, false, ""},
+        // Whether a count may start under a held gate is the Main's count rules' call, not the page's.
+        {"held count gate without a count", &held, {"Not opened", "No Count", "Blocked"},
+         {"Routine sync verified"}, true, "INITIAL"},
+        {"cycle count", &cycle, {"Cycle Count", "Counting on Main", "Blocked"},
+         {"Active Count · ", "Cycle Count · "}, false, ""},
+        {"first count in review without a day", &review, {"Starting stock count", "Waiting for review", "Blocked"},
+         {"Waits for the owner's approval of the first Count", "Waiting for Count review"}, false, ""},
+        {"new branch ready", &fresh, {"Not opened", "No Count", "Ready"}, {"Business gate open", "Needs a finished Count"},
+         true, "INITIAL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CountDayFacts facts{.snapshot = c.snapshot, .busy = false, .runtimeHeld = true};
+        std::vector<std::string> log;
+        QWidget page;
+        auto* layout = new QVBoxLayout(&page);
+        std::vector<QWidget*> tiles = countDayTiles(facts);
+        for (QWidget* tile : tiles) layout->addWidget(tile);
+        layout->addWidget(countStartPanel(facts, [&log](std::string type) { return pressed(log, type); }));
+        layout->addWidget(businessDayPanel(facts, pressed(log, "open"), pressed(log, "again")));
+        ASSERT_EQ(tiles.size(), 3u);
+        for (std::size_t n = 0; n < 3; ++n) EXPECT_NE(textsOf(*tiles[n]).find(c.tiles[n]), std::string::npos) << n;
+        const std::string all = textsOf(page);
+        for (const std::string& text : c.shown) EXPECT_NE(all.find(text), std::string::npos) << text;
+        EXPECT_EQ(page.findChild<QWidget*>(QStringLiteral("count-option-CYCLE")), nullptr);
+        for (const char* type : {"INITIAL", "FULL"}) {
+            TvButton* start = button(page, (std::string("count-start-") + type).c_str());
+            ASSERT_NE(start, nullptr);
+            EXPECT_EQ(start->isEnabled(), c.starts) << type;
+            EXPECT_EQ(start->buttonStyle().kind == TvButtonKind::primary, std::string(type) == c.recommended) << type;
+        }
+        EXPECT_FALSE(button(page, "main-open-day")->isEnabled());
+    }
+    // A held COUNT gate is named among the checks.
+    const CountDayFacts facts{.snapshot = &held, .busy = false, .runtimeHeld = true};
+    std::unique_ptr<QWidget> panel(countStartPanel(facts, [](std::string) { return BusyButton::Action{}; }));
+    EXPECT_NE(textsOf(*panel).find(gateWords("COUNT").first.toStdString()), std::string::npos);
+}
+
+TEST(CountNumbers, FractionsLoseTheirTrailingZerosAndMoneyKeepsTwoDecimals) {
+    const std::vector<std::tuple<const char*, const char*, const char*>> cases{
+        {"0.000000", "0", "0.00"},       {"12.500000", "12.5", "12.50"}, {"12.000000", "12", "12.00"},
+        {"7.5000", "7.5", "7.50"},       {"12.3456", "12.3456", "12.3456"}, {"100", "100", "100.00"},
+        {"", "", ""},                    {"10.50\n", "10.50\n", "10.50\n"},
+    };
+    for (const auto& [text, plain, money] : cases) {
+        EXPECT_EQ(plainDecimal(QString::fromLatin1(text)), QString::fromLatin1(plain)) << text;
+        EXPECT_EQ(moneyDecimal(QString::fromLatin1(text)), QString::fromLatin1(money)) << text;
+    }
+}
+
+
+// The page in a window over a Main of a new branch, driven by its buttons.
+class MainCountDayScreenTest : public MainCountTest {
+protected:
+    static constexpr const char* kStock = "6c1f2b1e-3a55-4e1c-9d0e-7f7f0c2a0101";
+
+    void TearDown() override {
+        window_.reset();
+        ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
+        MainCountTest::TearDown();
+    }
+    void open() {
+        window_ = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window_.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new MainCountDayScreen(*controller_));
+        window_->resize(1280, 900);
+        window_->show();
+        QApplication::processEvents();
+    }
+    void click(const QString& key) {
+        TvButton* target = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            target = window_->findChild<TvButton*>(key);
+            return target && target->isVisible() && target->isEnabled();
+        })) << key.toStdString();
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+        ASSERT_TRUE(waitUntil([this] { return !controller_->busy(); }));
+        QApplication::processEvents();
+    }
+    QLineEdit* field(const QString& key) const { return window_->findChild<QLineEdit*>(key); }
+    CountEditorPanel* editor() const { return window_->findChild<CountEditorPanel*>(); }
+    // The page in both languages and themes, narrow and wide.
+    void shoot(const QString& name) {
+        for (const bool dark : {false, true})
+            for (const char* locale : {"en", "ar"}) {
+                ToveraLook::instance().apply(QLocale(QString::fromLatin1(locale)), dark);
+                for (const QSize size : {QSize(560, 1300), QSize(1280, 1000)}) {
+                    ASSERT_TRUE(resizeForImage(*window_, size));
+                    expectButtonLabelsFit(*window_);
+                    ASSERT_TRUE(saveScreenImage(window_.get(), "count-day-" + name, size.width() < 900 ? "narrow" : "wide"));
+                }
+            }
+        ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
+        ASSERT_TRUE(resizeForImage(*window_, QSize(1280, 1000)));
+    }
+    // The last count line the service was sent, as JSON.
+    Json lastLineSent() const {
+        for (std::size_t n = cloud_.requests().size(); n-- > 0;) {
+            const RecordedRequest& request = cloud_.request(n);
+            if (request.path().find("/lines") != std::string::npos) return Json::parse(request.body);
+        }
+        return Json();
+    }
+
+    std::unique_ptr<QWidget> window_;
+};
+
+TEST_F(MainCountDayScreenTest, ANewBranchStartsItsFirstCountRecordsALineAndSendsItForApproval) {
+    ASSERT_NO_FATAL_FAILURE(signInSynced());
+    open();
+    EXPECT_EQ(button(*window_, "count-start-INITIAL")->buttonStyle().kind, TvButtonKind::primary);
+    EXPECT_EQ(button(*window_, "count-start-FULL")->buttonStyle().kind, TvButtonKind::secondary);
+    EXPECT_EQ(editor(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(shoot("new-branch"));
+
+    ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("count-start-INITIAL")));
+    ASSERT_EQ(failureText(), "none");
+    ASSERT_TRUE(controller_->snapshot()->count);
+    EXPECT_FALSE(button(*window_, "count-start-INITIAL")->isEnabled());
+    // The editor of this row version has the lines: the start brought them or it fetched them, once.
+    ASSERT_TRUE(waitUntil([this] { return controller_->snapshot()->count->hasLines() && !controller_->busy(); }));
+    EXPECT_LE(counts_->statusesOf("detail").size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(shoot("initial-draft"));
+
+    // A line recorded elsewhere moves the row version: the page makes a new editor for it.
+    QPointer<CountEditorPanel> before = editor();
+    runTask(controller_->recordCountLine(
+        CountEntryRequest({}, newId(), rowVersion(), false, std::nullopt, "2", kStock)));
+    runTask(controller_->readCount());
+    ASSERT_TRUE(waitUntil([&] { return !before && editor(); }));
+    EXPECT_EQ(editor()->objectName().toStdString(), "count-editor-" + countId() + "/" + rowVersion());
+    const QString line = QString::fromLatin1(kStock);
+    ASSERT_TRUE(waitUntil([&] { return field(QStringLiteral("count-quantity-") + line); }));
+    EXPECT_EQ(field(QStringLiteral("count-quantity-") + line)->text(), QStringLiteral("2"));
+
+    // Seven decimals are refused on the Main: nothing is sent.
+    const std::size_t lines = counts_->statusesOf("line").size();
+    field(QStringLiteral("count-quantity-") + line)->setText(QStringLiteral("1.1234567"));
+    ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("count-record-") + line));
+    EXPECT_TRUE(window_->findChild<QWidget*>(QStringLiteral("count-entry-problem"))->isVisible());
+    EXPECT_EQ(counts_->statusesOf("line").size(), lines);
+
+    // Refused by the service: the line waits for a corrected entry, which goes under a new id.
+    counts_->refuseNext("line", 422);
+    field(QStringLiteral("count-quantity-") + line)->setText(QStringLiteral("5"));
+    ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("count-record-") + line));
+    const std::string refusedId = lastLineSent().at("entry_id");
+    EXPECT_FALSE(lastLineSent().contains("initialization_box_selling_price"));
+    EXPECT_FALSE(button(*window_, ("count-record-" + line.toStdString()).c_str())->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(shoot("line-refused"));
+    ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("count-correct-") + line));
+    ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("count-record-") + line));
+    EXPECT_NE(lastLineSent().at("entry_id"), refusedId);
+    EXPECT_EQ(counts_->statusesOf("line").size(), lines + 2);
+
+    ASSERT_TRUE(waitUntil([this] { return editor() && window_->findChild<TvButton*>(QStringLiteral("count-seal")); }));
+    runTask(controller_->readCount());
+    ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("count-seal")));
+    EXPECT_EQ(failureText(), "none");
+    EXPECT_EQ(controller_->snapshot()->count->status(), "PENDING_REVIEW");
+    EXPECT_NE(textsOf(*window_).find("Waiting for Count review"), std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(shoot("initial-review"));
+}
+
+}  // namespace
+}  // namespace tovera::test
