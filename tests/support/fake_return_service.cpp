@@ -25,6 +25,81 @@ void FakeReturnService::apply(const std::string& preparationId) {
     preparations_.at(preparationId).answer["state"] = "APPLIED";
 }
 
+std::vector<Json> FakeReturnService::changes(const OperationEnvelope& envelope) {
+    if (envelope.operation().operationType() != "SALE_RETURN") return {};
+    const Json payload = envelope.payload();
+    const std::string id = payload.at("preparation_id");
+    Json& answer = preparations_.at(id).answer;
+    answer["state"] = "APPLIED";
+    const Json& intent = answer.at("intent");
+    const Json& quote = answer.at("quote");
+    const std::string returnId = intent.at("return_id");
+    std::vector<Json> rows;
+    const auto add = [&rows](const char* type, Json row) {
+        const std::string entity = row.at("id");
+        rows.push_back(Json{{"entity_type", type}, {"entity_id", entity}, {"schema_version", "2"}, {"payload", row}});
+    };
+    add("SALE_RETURNS", Json{{"id", returnId}, {"pharmacy_id", scope_.pharmacyId()}, {"branch_id", scope_.branchId()},
+                             {"original_order_id", intent.at("original_order_id")},
+                             {"created_by_user_id", intent.at("created_by_user_id")},
+                             {"business_date", intent.at("business_date")}, {"status", "CONFIRMED"},
+                             {"subtotal", quote.at("subtotal")}, {"tax_total", quote.at("tax_total")},
+                             {"grand_total", quote.at("grand_total")}, {"confirmed_at", payload.at("confirmed_at")},
+                             {"row_version", "1"}});
+    for (const Json& line : quote.at("lines")) {
+        add("RETURN_LINES", Json{{"id", line.at("id")}, {"sale_return_id", returnId},
+                                 {"original_order_line_id", line.at("original_order_line_id")},
+                                 {"sale_quantity", line.at("sale_quantity")},
+                                 {"base_unit_quantity", line.at("base_unit_quantity")},
+                                 {"unit_price_snapshot", line.at("unit_price_snapshot")},
+                                 {"line_total", line.at("line_total")},
+                                 {"discount_snapshot", line.at("discount_snapshot")},
+                                 {"tax_snapshot", line.at("tax_snapshot")}});
+    }
+    std::size_t movement = 0;
+    for (const Json& line : intent.at("lines")) {
+        for (const Json& allocation : line.at("allocations")) {
+            const Json& times = payload.at("movements").at(movement++);
+            add("RETURN_ALLOCATIONS", Json{{"id", allocation.at("id")}, {"return_line_id", line.at("id")},
+                                           {"sale_allocation_id", allocation.at("sale_allocation_id")},
+                                           {"inventory_lot_id", allocation.at("inventory_lot_id")},
+                                           {"stock_movement_id", allocation.at("movement_id")},
+                                           {"base_unit_quantity", allocation.at("base_unit_quantity")}});
+            const Json moved{{"pharmacy_id", scope_.pharmacyId()},
+                             {"inventory_lot_id", allocation.at("inventory_lot_id")},
+                             {"sync_bundle_id", envelope.id()},
+                             {"base_unit_quantity", allocation.at("base_unit_quantity")}};
+            Json in = moved;
+            in["id"] = allocation.at("movement_id");
+            in["correlation_id"] = intent.at("correlation_id");
+            in["movement_type"] = "SALE_RETURN_IN";
+            in["from_bucket"] = "OUTSIDE";
+            in["to_bucket"] = "PHYSICAL_ON_HAND";
+            in["occurred_at"] = times.at("occurred_at");
+            add("STOCK_MOVEMENT", in);
+            if (allocation.contains("write_off_movement_id")) {
+                Json off = moved;
+                off["id"] = allocation.at("write_off_movement_id");
+                off["correlation_id"] = intent.at("correlation_id");
+                off["movement_type"] = "SALE_RETURN_WRITE_OFF";
+                off["from_bucket"] = "AVAILABLE";
+                off["to_bucket"] = "OUTSIDE";
+                off["occurred_at"] = times.at("write_off_occurred_at");
+                add("STOCK_MOVEMENT", off);
+            }
+        }
+    }
+    if (intent.at("refund_id").is_string()) {
+        Json refund{{"id", intent.at("refund_id")}, {"sale_return_id", returnId}, {"method", intent.at("refund_method")},
+                    {"status", "COMPLETED"}, {"created_by_user_id", intent.at("created_by_user_id")},
+                    {"amount", quote.at("grand_total")}, {"completed_at", payload.at("refund_completed_at")}};
+        if (!intent.contains("refund_split")) add("REFUNDS", refund);
+    }
+    add("POS_ORDER", Json{{"id", intent.at("original_order_id")}, {"pharmacy_id", scope_.pharmacyId()},
+                          {"branch_id", scope_.branchId()}, {"status", "RETURNED_PARTIALLY"}});
+    return rows;
+}
+
 std::optional<Json> FakeReturnService::preparation(const std::string& id) const {
     const auto found = preparations_.find(id);
     if (found == preparations_.end()) return std::nullopt;

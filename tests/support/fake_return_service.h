@@ -9,6 +9,7 @@
 
 #include "protocol/core/json.h"
 #include "protocol/sync/main_store_scope.h"
+#include "protocol/sync/operation_envelope.h"
 #include "support/fake_cloud.h"
 #include "protocol/core/business_days.h"
 
@@ -48,6 +49,13 @@ public:
     void loseNextAnswer(std::string call) { lost_[std::move(call)] = true; }
     // The return was uploaded and applied.
     void apply(const std::string& preparationId);
+
+    // The feed changes the service appends once it applied an uploaded
+    // SALE_RETURN, built from its own preparation and the times the upload
+    // carries: the return, its lines, allocations, refunds, the original
+    // order and the stock movements (no lot or stock rows: it keeps no
+    // stock). Applying marks the preparation APPLIED.
+    std::vector<Json> changes(const OperationEnvelope& envelope);
 
     std::optional<Json> preparation(const std::string& id) const;
     // How many calls of this name reached the service.

@@ -12,7 +12,7 @@ void MainServices::verifyPaidReturn(const StorageTransaction& transaction, const
     verifyPaidReturnAdmission(transaction, storage_, *execution_, context, intent);
 }
 
-void MainServices::wirePaidReturns() {
+void MainServices::wirePaidReturns(MainFeedRouteOwners& routes) {
     OriginalReturnSaleLoader& sales = returnSales_.set(std::make_unique<OriginalReturnSaleLoader>(storage_));
     PaidReturnOnline online{
         .prepare = [this](PaidReturnIntent intent) -> QCoro::Task<PaidReturnPreparation> {
@@ -44,6 +44,10 @@ void MainServices::wirePaidReturns() {
             .verifyReturn = [this](const StorageTransaction& transaction, const MainSaleContext& context,
                                    const PaidReturnIntent& intent) { verifyPaidReturn(transaction, context, intent); },
             .verifyLease = execution_->leaseVerifier()}));
+    const MainPaidReturnFeedOwner& echoes = paidReturnFeeds_.set(std::make_unique<MainPaidReturnFeedOwner>(storage_));
+    routes.paidReturnFeeds = [&echoes](const BranchChange& change, const FeedTransaction& transaction) {
+        echoes.apply(change, transaction);
+    };
 }
 
 }  // namespace tovera

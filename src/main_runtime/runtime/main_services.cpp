@@ -79,7 +79,7 @@ void MainServices::wireSales() {
     };
     counts_->route(routes);
     wireReceiving(routes);
-    wirePaidReturns();
+    wirePaidReturns(routes);
     wireDirectiveFeeds(routes);
     feeds_.set(std::make_unique<MainFeedRouter>(std::move(routes)));
 }

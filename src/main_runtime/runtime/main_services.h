@@ -58,6 +58,7 @@
 #include "main_runtime/write/business_day.h"
 #include "main_runtime/write/full_sync_store.h"
 #include "main_runtime/returns/original_return_sale.h"
+#include "main_runtime/returns/paid_return_feed_owner.h"
 #include "main_runtime/returns/paid_return_service.h"
 #include "main_runtime/returns/paid_return_workflow.h"
 #include "main_runtime/write/main_execution_authority.h"
@@ -160,7 +161,7 @@ private:
     void wireSales();
     // Purchase receipts, transfer receiving, and the receipt and transfer owners behind the router's routes.
     void wireReceiving(MainFeedRouteOwners& routes);
-    void wirePaidReturns();
+    void wirePaidReturns(MainFeedRouteOwners& routes);
     // The transfer hold commands, carried into the Full Sync owners.
     void wireTransferCommands(DiscoveredFullSyncOwners::Owners& carried);
     // The recall feed owner behind the router's route.
@@ -214,6 +215,7 @@ private:
     ServiceSlot<OriginalReturnSaleLoader> returnSales_;
     ServiceSlot<PaidReturnWorkflow> paidReturnWorkflow_;
     ServiceSlot<MainPaidReturnService> paidReturns_;
+    ServiceSlot<MainPaidReturnFeedOwner> paidReturnFeeds_;
     ServiceSlot<CatalogueSync> catalogue_;
     // The feed owners of the table beside the router's.
     ServiceSlot<MainSourceEffectFeedOwner> sourceEffectFeeds_;
