@@ -16,8 +16,9 @@ namespace {
 
 BigInteger moneyOf(const std::string& text) { return Money(text).units(); }
 
-// The price of a return as the service makes it from the original sale.
-Json quoteOf(const Json& intent, const OriginalReturnSale& sale) {
+}  // namespace
+
+Json PaidReturnTest::paidQuote(const Json& intent, const OriginalReturnSale& sale) {
     const Json data = sale.data();
     const Json& prior = data.at("prior_lines");
     BigInteger subtotal = 0;
@@ -59,8 +60,6 @@ Json quoteOf(const Json& intent, const OriginalReturnSale& sale) {
                 {"lines", lines},
                 {"state_fingerprint", std::string(64, 'a')}};
 }
-
-}  // namespace
 
 void PaidReturnTest::SetUp() {
     SellingRuntimeTest::SetUp();
@@ -143,7 +142,7 @@ PaidReturnIntent PaidReturnTest::intentOf(const ReturnDraft& draft) {
     const OriginalReturnSale original = sale(draft.orderId());
     const MainSaleContext context = runTask(runtime_->mainSaleContext());
     const PaidReturnIntent intent = ReturnDraftBuilder::build(draft, context, original);
-    returns_->quoteWith([original](const Json& asked) { return quoteOf(asked, original); });
+    returns_->quoteWith([original](const Json& asked) { return paidQuote(asked, original); });
     return intent;
 }
 

@@ -30,6 +30,9 @@ protected:
     // Prepares and authorizes the intent; answers the authorization request id.
     std::string authorized(const PaidReturnIntent& intent, int request = 1);
 
+    // The price of a return as the service makes it from the original sale.
+    static Json paidQuote(const Json& intent, const OriginalReturnSale& sale);
+
     std::string stageOf(const std::string& returnId);
     std::vector<std::string> historyOf(const std::string& returnId);
     std::vector<OperationEnvelope> returnsInOutbox();

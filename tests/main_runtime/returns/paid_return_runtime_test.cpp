@@ -5,7 +5,11 @@
 #include "main_runtime/returns/paid_return_service.h"
 #include "main_runtime/returns/paid_return_workflow.h"
 #include "main_runtime/storage/main_storage.h"
+#include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/storage/stored_local_result.h"
+#include "protocol/core/text.h"
+#include "protocol/core/wire_json.h"
+#include "protocol/sync/operation_envelope.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/problem_details.h"
 #include "support/event_loop_wait.h"
@@ -125,6 +129,90 @@ TEST_F(PaidReturnRuntimeTest, AnOpenedPackGoesBackAndIsWrittenOffAgainUnderVersi
     const Json payload = returnsInOutbox().at(0).payload();
     EXPECT_TRUE(payload.at("movements").at(0).contains("write_off_occurred_at"));
     EXPECT_EQ(payload.at("local_result").at("outcome"), "COMMITTED");
+}
+
+TEST_F(PaidReturnRuntimeTest, AReturnBothConfirmedAndStillInTheOutboxCountsOnceAndAForeignOneStopsTheLoad) {
+    const std::string orderId = sellBoxes(1, "3");
+    const PaidReturnIntent intent = intentOf(draftOf(orderId, "1"));
+    authorized(intent);
+    const Json result = syncObject(runTask(service().execute(intent.toJson().at("id"), true)).resultJson());
+    const Json line = returns_->preparation(intent.toJson().at("id"))->at("quote").at("lines").at(0);
+    const Json allocation = intent.toJson().at("lines").at(0).at("allocations").at(0);
+    // The cloud's confirmed copy names the return in capitals.
+    const std::string upperReturn = [&] {
+        std::string id = result.at("return_id");
+        for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return id;
+    }();
+    const std::string lineId = testUuid(7001);
+    runTask(runtime_->services().storage().serialized([&](StorageTransaction& transaction) {
+        auto insert = transaction.connection().prepare(
+            "INSERT INTO local_replica_rows(checkpoint_id,kind,record_key,raw_json) VALUES(?,?,?,?)");
+        const auto add = [&](const char* kind, const Json& row) {
+            insert.bindText(1, kCheckpoint).bindText(2, kind).bindText(3, WireJson::canonicalHash(row));
+            insert.bindText(4, WireJson::javascript(row)).run();
+            insert.reset();
+        };
+        add("pos.sale_returns", Json{{"id", upperReturn}, {"original_order_id", orderId},
+                                     {"pharmacy_id", scope().pharmacyId()}, {"branch_id", scope().branchId()},
+                                     {"status", "CONFIRMED"}, {"grand_total", result.at("refund_amount")}});
+        add("pos.return_lines", Json{{"id", lineId}, {"sale_return_id", upperReturn},
+                                     {"original_order_line_id", line.at("original_order_line_id")},
+                                     {"sale_quantity", line.at("sale_quantity")}, {"line_total", line.at("line_total")}});
+        add("pos.return_allocations", Json{{"id", testUuid(7002)}, {"return_line_id", lineId},
+                                           {"sale_allocation_id", allocation.at("sale_allocation_id")},
+                                           {"base_unit_quantity", allocation.at("base_unit_quantity")}});
+    }));
+    const OriginalReturnSale counted = sale(orderId);
+    EXPECT_EQ(counted.priorGrandTotal(), result.at("refund_amount"));
+    EXPECT_EQ(counted.data().at("prior_lines").at(line.at("original_order_line_id").get<std::string>())
+                  .at("returned_quantity"),
+              "1.000000");
+    EXPECT_EQ(counted.data().at("prior_allocations").at(allocation.at("sale_allocation_id").get<std::string>()),
+              allocation.at("base_unit_quantity"));
+
+    runTask(runtime_->services().storage().serialized([&](StorageTransaction& transaction) {
+        const Json payload{{"intent", {{"original_order_id", testUuid(7003)}}}, {"quote", Json::object()}};
+        const OperationEnvelope foreign =
+            OperationEnvelope::create(testUuid(7004), scope().pharmacyId(), scope().branchId(), testUuid(7005),
+                                      ProtocolInt64::parse("9999"), SupportedOperation::parse("SALE_RETURN", "2"),
+                                      payload);
+        transaction.connection()
+            .prepare("INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES(?,?,?)")
+            .bindText(1, foreign.id())
+            .bindText(2, "9999")
+            .bindBlob(3, foreign.wireBytes())
+            .run();
+    }));
+    EXPECT_EQ(refused<StateError>([&] { sale(orderId); }), "Original return owner scope differs");
+}
+
+TEST_F(PaidReturnRuntimeTest, TheServiceRefusesAQuoteTheSaleDoesNotSupportAndVersionsCreditReturns) {
+    const std::string orderId = sellBoxes(1, "3");
+    PaidReturnIntent intent = intentOf(draftOf(orderId, "1"));
+    const OriginalReturnSale original = sale(orderId);
+    returns_->quoteWith([&original](const Json& asked) {
+        Json quote = paidQuote(asked, original);
+        quote["lines"][0]["tax_snapshot"] = Json::array({Json{{"rate", "0.5"}}});
+        return quote;
+    });
+    authorized(intent);
+    const std::string returnId = intent.toJson().at("id");
+    EXPECT_EQ(refused<StateError>([&] { runTask(service().execute(returnId, true)); }),
+              "Return quote differs from original evidence");
+    EXPECT_EQ(stageOf(returnId), "STARTED") << "the commit rolled back; the claim and its frozen payload stay";
+    EXPECT_TRUE(returnsInOutbox().empty());
+    runTask(workflow().cancel(returnId, testUuid(980)));
+
+    intent = intentOf(draftOf(orderId, "1"));
+    returns_->quoteWith([&original](const Json& asked) {
+        Json quote = paidQuote(asked, original);
+        quote["account_refund"] = "0.0001";
+        return quote;
+    });
+    authorized(intent, 2);
+    runTask(service().execute(intent.toJson().at("id"), true));
+    EXPECT_EQ(returnsInOutbox().back().operation().schemaVersion(), "3") << "part of the refund goes to the account";
 }
 
 }  // namespace
