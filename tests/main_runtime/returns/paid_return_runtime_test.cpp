@@ -215,5 +215,73 @@ TEST_F(PaidReturnRuntimeTest, TheServiceRefusesAQuoteTheSaleDoesNotSupportAndVer
     EXPECT_EQ(returnsInOutbox().back().operation().schemaVersion(), "3") << "part of the refund goes to the account";
 }
 
+TEST_F(PaidReturnRuntimeTest, AdmissionTiesAReturnToItsDayTerminalLotsAndRecalls) {
+    const std::string orderId = sellBoxes(1, "2");
+    const Json intent = intentOf(draftOf(orderId, "1")).toJson();
+    const MainSaleContext context = runTask(runtime_->mainSaleContext());
+    const auto admitted = [&](const Json& changed) {
+        return refused([&] {
+            runTask(runtime_->services().storage().read([&](StorageTransaction& transaction) {
+                runtime_->services().verifyPaidReturn(transaction, context, PaidReturnIntent(changed));
+            }));
+        });
+    };
+    const auto allocationEdit = [](const char* key, Json value) {
+        return [key, value](Json& i) { i["lines"][0]["allocations"][0][key] = value; };
+    };
+    const Json companion{{"recall_id", testUuid(7101)}, {"line_id", testUuid(7102)}, {"movement_id", testUuid(7103)},
+                         {"origin_recall_id", testUuid(7100)},
+                         {"quantity", intent["lines"][0]["allocations"][0]["base_unit_quantity"]}};
+    const std::vector<NamedMutation> beforeRecall{
+        {"as drafted", [](Json&) {}, "accepted"},
+        {"drafted on an earlier day", [](Json& i) { i["business_date"] = "2025-02-28"; },
+         "Paid return requires its recorded Main day/opening"},
+        {"drafted under another opening", [](Json& i) { i["business_day_opening_id"] = testUuid(7104); },
+         "Paid return requires its recorded Main day/opening"},
+        {"drafted on another terminal", [](Json& i) { i["originating_terminal_id"] = testUuid(7105); },
+         "Paid return requires its recorded Main day/opening"},
+        {"a lot of a stock this branch does not have", allocationEdit("branch_batch_stock_id", testUuid(7106)),
+         "Original return lot needs installed scoped ancestry"},
+        {"a companion without a recall", allocationEdit("recall_companion", companion),
+         "Paid return needs exact original active Recall companion"},
+    };
+    for (const NamedMutation& c : beforeRecall) {
+        Json changed = intent;
+        c.mutate(changed);
+        EXPECT_EQ(admitted(changed), c.expected) << c.fault;
+    }
+
+    // A person recalls the lot's batch, after an automatic recall and a closed one that do not count.
+    runTask(runtime_->services().storage().serialized([&](StorageTransaction& transaction) {
+        auto insert = transaction.connection().prepare(
+            "INSERT INTO local_replica_rows(checkpoint_id,kind,record_key,raw_json) VALUES(?,?,?,?)");
+        for (const auto& [id, kind, status, at] :
+             {std::tuple{testUuid(7100), "HUMAN", "ACTIVE", "2025-02-10T00:00:00Z"},
+              std::tuple{testUuid(7107), "HUMAN", "ACTIVE", "2025-02-20T00:00:00Z"},
+              std::tuple{testUuid(7108), "SYSTEM", "ACTIVE", "2025-01-01T00:00:00Z"},
+              std::tuple{testUuid(7109), "HUMAN", "CLOSED", "2025-01-01T00:00:00Z"}}) {
+            const Json row{{"id", id}, {"manufacturing_batch_id", kCentralBatch}, {"pharmacy_id", scope().pharmacyId()},
+                           {"status", status}, {"issuance_kind", kind}, {"effective_at", at}};
+            insert.bindText(1, kCheckpoint).bindText(2, "inventory.batch_recalls").bindText(3, WireJson::canonicalHash(row));
+            insert.bindText(4, WireJson::javascript(row)).run();
+            insert.reset();
+        }
+    }));
+    Json later = companion;
+    later["origin_recall_id"] = testUuid(7107);
+    const std::vector<NamedMutation> underRecall{
+        {"no companion", [](Json&) {}, "Paid return needs exact original active Recall companion"},
+        {"a companion of the earliest human recall", allocationEdit("recall_companion", companion), "accepted"},
+        {"a companion of a later recall", allocationEdit("recall_companion", later),
+         "Paid return needs exact original active Recall companion"},
+    };
+    for (const NamedMutation& c : underRecall) {
+        Json changed = intent;
+        changed["lines"][0]["allocations"][0].erase("write_off_movement_id");
+        c.mutate(changed);
+        EXPECT_EQ(admitted(changed), c.expected) << c.fault;
+    }
+}
+
 }  // namespace
 }  // namespace tovera::test
