@@ -293,7 +293,8 @@ std::vector<Json> MainPaidReturnService::localRefunds(const PaidReturnIntent& in
 QCoro::Task<std::string> MainPaidReturnService::frozenPayload(std::string returnId, std::string authorizationId,
                                                               std::string startedAt) {
     const std::optional<StoredPaidReturn> stored = co_await workflow_.state(returnId);
-    if (stored && stored->claimPayload()) co_return *stored->claimPayload();
+    if (!stored) throw StateError("Original preparation required");
+    if (stored->claimPayload()) co_return *stored->claimPayload();
     const MainSaleContext fresh = co_await ports_.saleContext();
     const std::string payload = WireJson::javascript(claimPayload(
         stored->intent(), stored->preparation()->quote(), authorizationId, startedAt, fresh.at().text()));

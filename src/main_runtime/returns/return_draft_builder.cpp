@@ -271,8 +271,8 @@ BigInteger ReturnDraftBuilder::insuranceReturnShare(const OriginalReturnSale& sa
         const BigInteger before =
             quantity(priorOf(priorLines, record.lineId, "returned_quantity")) * conversion / kMillion;
         const BigInteger after = before + record.base;
-        const BigInteger upper = after >= soldBase ? part : (2 * part * after + soldBase) / (2 * soldBase);
-        const BigInteger lower = before == 0 ? BigInteger(0) : (2 * part * before + soldBase) / (2 * soldBase);
+        const BigInteger upper = after >= soldBase ? part : ReturnMath::roundRatio(part * after, soldBase);
+        const BigInteger lower = before == 0 ? BigInteger(0) : ReturnMath::roundRatio(part * before, soldBase);
         const BigInteger piece = std::min(BigInteger(upper - lower), record.refund);
         if (piece > 0) share += piece;
     }

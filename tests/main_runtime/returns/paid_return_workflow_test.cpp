@@ -4,6 +4,7 @@
 
 #include "main_runtime/returns/paid_return_fixture.h"
 #include "main_runtime/returns/paid_return_service.h"
+#include "main_runtime/sync/main_sync_controls.h"
 #include "protocol/core/problem_details.h"
 #include "support/event_loop_wait.h"
 #include "support/refusal.h"
@@ -144,6 +145,19 @@ TEST_F(PaidReturnWorkflowTest, AStartedReturnCancelsUntilItIsCommitted) {
     runTask(service().execute(idOf(next), true));
     EXPECT_EQ(failureOf([&] { runTask(workflow().cancel(idOf(next), testUuid(973))); }),
               "Committed paid return cannot be cancelled");
+}
+
+TEST_F(PaidReturnWorkflowTest, AnUnresolvedReturnBlocksSigningOutUntilItIsSettled) {
+    const std::string orderId = sellBoxes(1, "2");
+    const PaidReturnIntent intent = intentOf(draftOf(orderId, "1"));
+    authorized(intent);
+    EXPECT_EQ(refusalOf<StateError>([&] {
+                  runTask(runtime_->services().controls().synchronize(FullSyncReason::logout, testUuid(975),
+                                                                      std::nullopt));
+              }),
+              "Unresolved paid return blocks Count/new-day/logout; recover original outcome");
+    runTask(workflow().cancel(idOf(intent), testUuid(976)));
+    EXPECT_FALSE(runTask(workflow().hasUnresolved()));
 }
 
 }  // namespace

@@ -142,6 +142,27 @@ TEST(ReturnDraftBuilder, AnAccountRefundIsCappedByWhatWasPaidOnAccount) {
     EXPECT_EQ(allToAccount.at("refund_method"), "CASH");
 }
 
+TEST(ReturnDraftBuilder, TheInsurersPartOfTheReturnedGoodsStaysWithTheInsurer) {
+    SaleShape shape;
+    shape.payments = Json::array(
+        {Json{{"id", testUuid(30)}, {"method", "CASH"}, {"share", "4.0000"}},
+         Json{{"id", testUuid(31)}, {"method", "INSURANCE"}, {"share", "16.0000"}, {"credit", "INSURANCE"},
+              {"insurance", {{"copay_percent", "20"}, {"discount_percent", "10"}}}}});
+    const OriginalReturnSale sale = shape.sale();
+    // One of the two boxes: half of the insurer's 9.6000 of that line.
+    const std::vector<ReturnedLineRecord> oneBox{{3000000, kBoxes, Money("6.0000").units()}};
+    EXPECT_EQ(moneyText(ReturnDraftBuilder::insuranceReturnShare(sale, oneBox, "20", "10")), "4.8000");
+    const CreditRefund refund = ReturnDraftBuilder::creditRefund(sale, Money("6.0000").units(), oneBox, false);
+    EXPECT_EQ(moneyText(refund.insurance), "4.8000");
+    EXPECT_EQ(moneyText(refund.money), "1.2000");
+    EXPECT_EQ(moneyText(refund.account), "0.0000");
+    // The second box later brings the line's insurer part to exactly 9.6000.
+    shape.priorLines = Json{{kBoxes, {{"returned_quantity", "1.000000"}, {"refunded_amount", "6.0000"}}}};
+    EXPECT_EQ(moneyText(ReturnDraftBuilder::insuranceReturnShare(shape.sale(), oneBox, "20", "10")), "4.8000");
+    const Json intent = built(shape, {{kBoxes, kBoxLot, "1"}});
+    EXPECT_EQ(intent.at("refund_method"), "CASH") << "an insured sale never splits";
+}
+
 TEST(ReturnDraftBuilder, QuantitiesConvertExactlyAndTheSaleBoundsTheReturn) {
     const auto quantityOf = [](const std::string& line, const std::string& typed) {
         return refusal([&] {
