@@ -79,6 +79,7 @@ void MainServices::wireSales() {
     };
     counts_->route(routes);
     wireReceiving(routes);
+    wirePaidReturns(routes);
     wireDirectiveFeeds(routes);
     feeds_.set(std::make_unique<MainFeedRouter>(std::move(routes)));
 }
@@ -228,6 +229,7 @@ MainSyncControls& MainServices::controls() {
         MainSyncControls::Links links{.session = std::move(session),
                                       .medicalPass = [this] { medicalPass(); },
                                       .medicalAfterSetup = [this] { medicalAfterSetup(); },
+                                      .unresolvedPaidReturn = [this] { return paidReturnWorkflow_->hasUnresolved(); },
                                       .revokeLanSessions = [this] { lanSessionTable_->revokeAll(); },
                                       .displayRefresh = [this] { return display().pass(); },
                                       .creditRefresh = [this] { return credit().pass(); },

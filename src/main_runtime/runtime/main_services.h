@@ -57,6 +57,10 @@
 #include "main_runtime/transfers/transfer_metadata_feed_owner.h"
 #include "main_runtime/write/business_day.h"
 #include "main_runtime/write/full_sync_store.h"
+#include "main_runtime/returns/original_return_sale.h"
+#include "main_runtime/returns/paid_return_feed_owner.h"
+#include "main_runtime/returns/paid_return_service.h"
+#include "main_runtime/returns/paid_return_workflow.h"
 #include "main_runtime/write/main_execution_authority.h"
 #include "main_runtime/write/main_lan_sessions.h"
 #include "main_runtime/write/required_work_store.h"
@@ -87,6 +91,9 @@ public:
     // check; runs inside the order command's write transaction.
     void verifyMainSale(const StorageTransaction& transaction, const MainSaleContext& context,
                         const CommercialOrder& order) const;
+    // "Runtime closed" once closed, otherwise the paid-return admission check.
+    void verifyPaidReturn(const StorageTransaction& transaction, const MainSaleContext& context,
+                          const PaidReturnIntent& intent) const;
     // The Main's own execution context, read in one job of the writer queue.
     QCoro::Task<MainSaleContext> mainSaleContext() const;
     ProtocolInstant now() const;
@@ -125,6 +132,9 @@ public:
     const RequiredWorkStore& requiredWork() const { return *requiredWork_; }
     MainRecallRecoveryActions& recallRecovery() const { return *recallRecovery_; }
     MainRecallDirectiveOwner& recallDirectives() const { return *recallDirectives_; }
+    OriginalReturnSaleLoader& returnSales() const { return *returnSales_; }
+    PaidReturnWorkflow& paidReturnWorkflow() const { return *paidReturnWorkflow_; }
+    MainPaidReturnService& paidReturns() const { return *paidReturns_; }
 
     static constexpr int kDirectiveDrains = 10;
     // Uploads the whole outbox for a directive, in at most ten drains.
@@ -151,6 +161,7 @@ private:
     void wireSales();
     // Purchase receipts, transfer receiving, and the receipt and transfer owners behind the router's routes.
     void wireReceiving(MainFeedRouteOwners& routes);
+    void wirePaidReturns(MainFeedRouteOwners& routes);
     // The transfer hold commands, carried into the Full Sync owners.
     void wireTransferCommands(DiscoveredFullSyncOwners::Owners& carried);
     // The recall feed owner behind the router's route.
@@ -201,6 +212,10 @@ private:
     ServiceSlot<MainRecallFeedOwner> recallFeeds_;
     ServiceSlot<MainRecallRecoveryActions> recallRecovery_;
     ServiceSlot<MainRecallDirectiveOwner> recallDirectives_;
+    ServiceSlot<OriginalReturnSaleLoader> returnSales_;
+    ServiceSlot<PaidReturnWorkflow> paidReturnWorkflow_;
+    ServiceSlot<MainPaidReturnService> paidReturns_;
+    ServiceSlot<MainPaidReturnFeedOwner> paidReturnFeeds_;
     ServiceSlot<CatalogueSync> catalogue_;
     // The feed owners of the table beside the router's.
     ServiceSlot<MainSourceEffectFeedOwner> sourceEffectFeeds_;

@@ -1,0 +1,183 @@
+#include "main_runtime/returns/paid_return_fixture.h"
+
+#include "main_runtime/returns/paid_return_service.h"
+#include "main_runtime/returns/return_math.h"
+#include "main_runtime/sales/local_catalogue.h"
+#include "main_runtime/sales/payment_capture.h"
+#include "main_runtime/sales/quote_builder.h"
+#include "main_runtime/sales/sale_catalogue_fixture.h"
+#include "main_runtime/storage/sqlite_connection.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/wire_json.h"
+#include "support/run_task.h"
+
+namespace tovera::test {
+namespace {
+
+BigInteger moneyOf(const std::string& text) { return Money(text).units(); }
+
+}  // namespace
+
+Json PaidReturnTest::paidQuote(const Json& intent, const OriginalReturnSale& sale) {
+    const Json data = sale.data();
+    const Json& prior = data.at("prior_lines");
+    BigInteger subtotal = 0;
+    BigInteger tax = 0;
+    Json lines = Json::array();
+    for (const Json& returned : intent.at("lines")) {
+        const std::string lineId = returned.at("original_order_line_id");
+        Json line;
+        for (const Json& candidate : data.at("lines")) {
+            if (candidate.at("id") == lineId) line = candidate;
+        }
+        const auto before = [&](const char* key) {
+            return prior.contains(lineId) ? prior.at(lineId).at(key).get<std::string>() : std::string("0");
+        };
+        const ReturnPortion portion = ReturnMath::portion(
+            line.at("line_total").get<std::string>(), line.at("sale_quantity").get<std::string>(),
+            MainPaidReturnService::originalTax(line), returned.at("sale_quantity").get<std::string>(),
+            before("refunded_amount"), before("returned_quantity"));
+        BigInteger base = 0;
+        for (const Json& allocation : returned.at("allocations")) {
+            base += Quantity(allocation.at("base_unit_quantity").get<std::string>()).units();
+        }
+        lines.push_back(Json{{"id", returned.at("id")},
+                             {"original_order_line_id", lineId},
+                             {"sale_quantity", returned.at("sale_quantity")},
+                             {"base_unit_quantity", Quantity::fromUnits(base).toWire()},
+                             {"unit_price_snapshot", line.at("unit_price_snapshot")},
+                             {"discount_snapshot", line.at("discount_snapshot")},
+                             {"tax_snapshot", line.at("tax_snapshot")},
+                             {"line_total", portion.gross},
+                             {"tax_total", portion.tax},
+                             {"subtotal", portion.net}});
+        subtotal += moneyOf(portion.net);
+        tax += moneyOf(portion.tax);
+    }
+    return Json{{"subtotal", moneyText(subtotal)},
+                {"tax_total", moneyText(tax)},
+                {"grand_total", moneyText(subtotal + tax)},
+                {"lines", lines},
+                {"state_fingerprint", std::string(64, 'a')}};
+}
+
+void PaidReturnTest::SetUp() {
+    SellingRuntimeTest::SetUp();
+    runtime_ = &openRuntime();
+    returns_.emplace(cloud_, runtime_->services().storage().scope(), activeLogin().token(), kSession,
+                     [this] { return UtcDateTime{std::chrono::microseconds{clock_->now().microseconds()}}; });
+}
+
+void PaidReturnTest::TearDown() {
+    returns_.reset();
+    SellingRuntimeTest::TearDown();
+}
+
+std::string PaidReturnTest::sellBoxes(int sale, const std::string& boxes) {
+    MainRuntime& runtime = *runtime_;
+    MainStorage& storage = runtime.services().storage();
+    const MainSaleContext context = runTask(runtime.mainSaleContext());
+    const std::string orderId = countedId(0x7, sale);
+    const CommercialOrder order = runTask(storage.read([&](StorageTransaction& transaction) {
+        const SaleCatalogueSnapshot catalogue = LocalSaleCatalogue(storage).snapshotInTransaction(transaction);
+        const MainQuoteBuilder builder(catalogue, context.at());
+        return builder.order({.businessDate = context.businessDate(), .customerId = kCustomer, .orderId = orderId,
+                              .orderNumber = std::nullopt, .orderType = "PICK_UP"},
+                             {builder.line({.id = countedId(0x9, sale), .discount = "0", .saleQuantity = boxes,
+                                            .stockId = kCentralStock, .packagingUnitId = kBox})});
+    }));
+    const int request = 500 + 10 * sale;
+    const auto step = [&](std::function<QCoro::Task<void>()> action) {
+        const MainRuntimeSnapshot done = runTask(runtime.execute(std::move(action)));
+        EXPECT_EQ(errorOf(done), "none");
+    };
+    step([&]() -> QCoro::Task<void> { co_await runtime.orders().open(order, context, testUuid(request + 1)); });
+    step([&]() -> QCoro::Task<void> {
+        co_await runtime.orders().approve(context, "1", orderId, testUuid(request + 2));
+    });
+    const std::string grand =
+        runTask(storage.outbox()).back().payload().at("order").at("grand_total").get<std::string>();
+    const EffectivePaymentPolicy policy = runTask(runtime.paymentCommands().appliedPolicy());
+    const std::string version = policy.effectiveVersion().toWire();
+    step([&]() -> QCoro::Task<void> {
+        std::vector<PaymentCapture> cash{PaymentCapture::cash(grand, "2025-03-01T10:00:00Z", countedId(0x1c, sale))};
+        co_await runtime.orders().capture(context, "2", orderId, policy.appliedChangeId(), version, std::move(cash),
+                                          testUuid(request + 3));
+    });
+    step([&]() -> QCoro::Task<void> {
+        co_await runtime.orders().closeOrder(context, "3", orderId, policy.appliedChangeId(), version,
+                                             testUuid(request + 4));
+    });
+    return orderId;
+}
+
+OriginalReturnSale PaidReturnTest::sale(const std::string& orderId) {
+    return runTask(runtime_->services().returnSales().loadOrder(orderId));
+}
+
+ReturnDraft PaidReturnTest::draftOf(const std::string& orderId, const std::string& quantity, std::optional<Json> note) {
+    const Json data = sale(orderId).data();
+    const std::string lineId = data.at("lines").at(0).at("id");
+    // Each allocation gives back as many boxes as it still holds, in order, until the quantity is met.
+    BigInteger left = Quantity(quantity).units();
+    const BigInteger conversion =
+        Quantity(data.at("lines").at(0).at("conversion_factor_snapshot").get<std::string>()).units();
+    std::vector<ReturnDraftPortion> portions;
+    for (const Json& allocation : data.at("allocations")) {
+        if (left == 0) break;
+        const std::string id = allocation.at("id");
+        BigInteger held = Quantity(allocation.at("base_unit_quantity").get<std::string>()).units();
+        if (data.at("prior_allocations").contains(id)) {
+            held -= Quantity(data.at("prior_allocations").at(id).get<std::string>()).units();
+        }
+        const BigInteger boxes = std::min(left, BigInteger(held * 1000000 / conversion));
+        if (boxes <= 0) continue;
+        portions.push_back({lineId, id, Quantity::fromUnits(boxes).toWire()});
+        left -= boxes;
+    }
+    return ReturnDraft(false, orderId, testUuid(990), std::move(portions), std::move(note));
+}
+
+PaidReturnIntent PaidReturnTest::intentOf(const ReturnDraft& draft) {
+    const OriginalReturnSale original = sale(draft.orderId());
+    const MainSaleContext context = runTask(runtime_->mainSaleContext());
+    const PaidReturnIntent intent = ReturnDraftBuilder::build(draft, context, original);
+    returns_->quoteWith([original](const Json& asked) { return paidQuote(asked, original); });
+    return intent;
+}
+
+std::string PaidReturnTest::authorized(const PaidReturnIntent& intent, int request) {
+    PaidReturnWorkflow& workflow = runtime_->services().paidReturnWorkflow();
+    runTask(workflow.prepare(intent));
+    const std::string id = intent.toJson().at("id");
+    const std::string requestId = testUuid(960 + request);
+    runTask(workflow.authorize(id, requestId));
+    return requestId;
+}
+
+std::string PaidReturnTest::stageOf(const std::string& returnId) {
+    const std::optional<StoredPaidReturn> stored =
+        runTask(runtime_->services().paidReturnWorkflow().state(returnId));
+    return stored ? stored->stage() : "none";
+}
+
+std::vector<std::string> PaidReturnTest::historyOf(const std::string& returnId) {
+    return runTask(runtime_->services().storage().read([returnId](StorageTransaction& transaction) {
+        auto statement = transaction.connection().prepare(
+            "SELECT kind FROM local_paid_return_history WHERE preparation_id=? ORDER BY sequence");
+        statement.bindText(1, returnId);
+        std::vector<std::string> kinds;
+        while (statement.step()) kinds.push_back(statement.text(0));
+        return kinds;
+    }));
+}
+
+std::vector<OperationEnvelope> PaidReturnTest::returnsInOutbox() {
+    std::vector<OperationEnvelope> found;
+    for (OperationEnvelope& envelope : runTask(runtime_->services().storage().outbox())) {
+        if (envelope.operation().operationType() == "SALE_RETURN") found.push_back(std::move(envelope));
+    }
+    return found;
+}
+
+}  // namespace tovera::test
