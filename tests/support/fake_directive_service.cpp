@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
@@ -152,6 +153,85 @@ DirectiveDeliveryRecord FakeDirectiveService::retry(const std::string& id, const
     const Json response = fileReport(id, "RETRY", request.toJson());
     answered("retry");
     return DirectiveDeliveryRecord(WireJson::javascript(response), id, scope_);
+}
+
+FakeDirectiveRoutes::FakeDirectiveRoutes(FakeCloud& cloud, FakeDirectiveService& service, std::string token)
+    : cloud_(cloud), next_(cloud.handler()), service_(service), token_(std::move(token)) {
+    cloud_.handleWith([this](const RecordedRequest& request) { return handle(request); });
+}
+
+FakeDirectiveRoutes::~FakeDirectiveRoutes() { cloud_.handleWith(next_); }
+
+std::optional<FakeAnswer> FakeDirectiveRoutes::handle(const RecordedRequest& request) {
+    const std::string path = request.path();
+    const std::string prefix = std::string(kDirectives) + "/";
+    std::optional<std::string> directiveId;
+    std::string call;
+    if (path != kDirectives) {
+        if (!path.starts_with(prefix)) return next_ ? next_(request) : std::nullopt;
+        const std::string rest = path.substr(prefix.size());
+        const std::size_t slash = rest.find('/');
+        directiveId = rest.substr(0, slash);
+        if (slash != std::string::npos) call = rest.substr(slash + 1);
+        // The catalogue and snapshot routes share the prefix.
+        if (!service_.directives().contains(*directiveId)) return next_ ? next_(request) : std::nullopt;
+    }
+    if (const std::optional<FakeAnswer> refused = FakeAnswer::refusedBearer(request, token_)) return refused;
+    const bool lost = request.method == "POST" && service_.loseAnswer.erase(call) > 0;
+    FakeAnswer answer;
+    try {
+        const std::optional<std::string> body =
+            directiveId ? serve(request.method, *directiveId, call, request.body) : std::optional(pending());
+        if (!body) return next_ ? next_(request) : std::nullopt;
+        answer = FakeAnswer::json(200, *body);
+    } catch (const ToveraFailure& failure) {
+        answer = FakeAnswer::problem(409, "STATE_CONFLICT", failure.message());
+    } catch (const Json::exception& failure) {
+        answer = FakeAnswer::problem(409, "STATE_CONFLICT", failure.what());
+    }
+    if (lost) answer.delivered(FakeAnswer::Delivery::closeAfterRequest);
+    return answer;
+}
+
+std::string FakeDirectiveRoutes::pending() const {
+    Json items = Json::array();
+    for (const auto& [id, directive] : service_.directives()) {
+        if (memberIs(directive.at("delivery"), "state", "ACKNOWLEDGED")) continue;
+        Json item = directive.at("delivery");
+        item["intent"] = directive.at("intent");
+        items.push_back(std::move(item));
+    }
+    return WireJson::javascript(items);
+}
+
+std::optional<std::string> FakeDirectiveRoutes::serve(const std::string& method, const std::string& directiveId,
+                                                      const std::string& call, const std::string& body) {
+    if (method == "GET" && call.empty()) {
+        service_.calls.push_back("read");
+        return WireJson::javascript(service_.directive(directiveId));
+    }
+    if (method == "GET" && call == "reports") {
+        Json reports = Json::array();
+        for (const DirectiveReport& report : service_.reports(directiveId)) reports.push_back(report.toJson());
+        return WireJson::javascript(reports);
+    }
+    if (method != "POST") return std::nullopt;
+    const Json request = syncObject(body);
+    if (call == "boundary") {
+        return service_.recordBoundary(DirectiveBoundaryRequest(request), fullSyncRetryCount).storedText();
+    }
+    if (call == "drain-authorization") {
+        return service_.authorizeDrain(DirectiveDrainAuthorizationRequest(request)).storedText();
+    }
+    if (call == "ack") {
+        const Json& application = service_.directive(directiveId).at("application");
+        return service_
+            .acknowledge(directiveId, DirectiveAckRequest(request), application.at("outcome").get<std::string>())
+            .storedText();
+    }
+    if (call == "failures") return service_.fail(directiveId, DirectiveFailureRequest(request)).storedText();
+    if (call == "retry") return service_.retry(directiveId, DirectiveRetryRequest(request)).storedText();
+    return std::nullopt;
 }
 
 }  // namespace tovera::test
