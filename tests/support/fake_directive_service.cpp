@@ -114,6 +114,53 @@ void FakeDirectiveService::applyUpload(const OperationEnvelope& envelope) {
     directive["delivery"]["state"] = "ACKNOWLEDGED";
 }
 
+std::map<std::string, std::vector<Json>> FakeDirectiveService::checkpointRows() const {
+    std::map<std::string, std::vector<Json>> rows;
+    for (const auto& [id, directive] : directives_) {
+        if (!directive.contains("application")) continue;
+        const Json& application = directive.at("application");
+        const Json& payload = application.at("payload");
+        rows["sync.incorporated_directive_applications"].push_back(
+            Json{{"id", application.at("id")},
+                 {"directive_id", id},
+                 {"application_hash", application.at("application_hash")},
+                 {"payload_hash", payload.at("payload_hash")},
+                 {"local_sequence", application.at("local_sequence")},
+                 {"outcome", application.at("outcome")},
+                 {"result", application.at("result")}});
+        const Json& intent = directive.at("intent");
+        if (intent.at("kind") != "RECALL") continue;
+        const Json& manifest = intent.at("payload");
+        const Json& recallId = manifest.at("recall_id");
+        rows["inventory.batch_recalls"].push_back(Json{{"id", recallId},
+                                                       {"pharmacy_id", scope_.pharmacyId()},
+                                                       {"manufacturing_batch_id", manifest.at("manufacturing_batch_id")},
+                                                       {"status", "ACTIVE"},
+                                                       {"issuance_kind", "HUMAN"},
+                                                       {"effective_at", intent.at("requested_at")},
+                                                       {"reason", manifest.at("reason")},
+                                                       {"source_reference", manifest.at("source_reference")},
+                                                       {"issued_by_user_id", intent.at("requested_by_user_id")}});
+        rows["inventory.batch_recall_requests"].push_back(
+            Json{{"id", manifest.at("human_request_id")},
+                 {"pharmacy_id", scope_.pharmacyId()},
+                 {"batch_recall_id", recallId},
+                 {"request_id", manifest.at("human_request_id")},
+                 {"issued_by_user_id", intent.at("requested_by_user_id")},
+                 {"request_hash", WireJson::canonicalHash(manifest)}});
+        for (const Json& effect : payload.at("effects")) {
+            rows["inventory.batch_recall_lines"].push_back(Json{{"id", effect.at("line_id")},
+                                                                {"batch_recall_id", recallId},
+                                                                {"branch_id", scope_.branchId()},
+                                                                {"inventory_lot_id", effect.at("inventory_lot_id")},
+                                                                {"quarantine_movement_id", effect.at("movement_id")},
+                                                                {"terminal_apply_status", "APPLIED"},
+                                                                {"quarantined_quantity", effect.at("base_unit_quantity")}});
+        }
+    }
+    return rows;
+}
+
 DirectiveOwnerResult FakeDirectiveService::acknowledge(const std::string& id, const DirectiveAckRequest& request,
                                                        const std::string& outcome) {
     calls.push_back("ack");

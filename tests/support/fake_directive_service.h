@@ -42,6 +42,9 @@ public:
     DirectiveDeliveryRecord retry(const std::string& id, const DirectiveRetryRequest& request);
     // The service applies an uploaded RETAIL_DIRECTIVE_APPLICATION and acknowledges its delivery.
     void applyUpload(const OperationEnvelope& envelope);
+    // What a checkpoint holds of the applied directives, by dataset: each
+    // application, and of a RECALL its root, request and lines.
+    std::map<std::string, std::vector<Json>> checkpointRows() const;
 
     // The names of the calls made, in order ("boundary", "ack", ...).
     // Every directive's record, by id.

@@ -1,0 +1,221 @@
+// Retail directives carried by a USER Full Sync through a real runtime against the fake cloud.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "main_runtime/data/local_documents.h"
+#include "main_runtime/directives/directive_evidence.h"
+#include "main_runtime/directives/directive_fixture.h"
+#include "main_runtime/sales/lot_reader.h"
+#include "main_runtime/storage/main_storage.h"
+#include "main_runtime/sync/full_sync_cloud_fixture.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/wire_json.h"
+#include "protocol/full_sync/checkpoint_datasets_asset.h"
+#include "support/fake_directive_service.h"
+#include "support/seeded_main_database.h"
+
+namespace tovera::test {
+namespace {
+
+const std::string kLotA = testUuid(1951);
+const std::string kLotB = testUuid(1952);
+const std::string kRecallOne = testUuid(1961);
+const std::string kRecallTwo = testUuid(1962);
+
+Json recallPayload(int n) {
+    return Json{{"recall_id", testUuid(1970 + 2 * n)},
+                {"human_request_id", testUuid(1971 + 2 * n)},
+                {"manufacturing_batch_id", DirectiveTest::kBatch},
+                {"reason", "Contaminated"},
+                {"source_reference", nullptr}};
+}
+
+class DirectiveFullSyncTest : public FullSyncCloudTest {
+protected:
+    void SetUp() override {
+        FullSyncCloudTest::SetUp();
+        for (const auto& [kind, rows] : catalogueRows()) {
+            for (const Json& row : rows) addReplicaRow(kCheckpoint, kind, row);
+        }
+        inJob([](StorageTransaction& transaction) {
+            for (const auto& [lot, quantity] : {std::pair{kLotA, "10.000000"}, std::pair{kLotB, "4.000000"}}) {
+                transaction.connection()
+                    .prepare("INSERT INTO stock_baselines(lot_id,quantity) VALUES(?,?)")
+                    .bindText(1, lot)
+                    .bindText(2, quantity)
+                    .run();
+            }
+        });
+        routes_ = std::make_unique<FakeDirectiveRoutes>(cloud_, directives_, activeLogin().token());
+        branch_->echoWith([this](const OperationEnvelope& envelope) {
+            directives_.applyUpload(envelope);
+            return std::vector<Json>{};
+        });
+        // The service's checkpoints hold the catalogue, the lots as the applied recalls left them, and the
+        // applications with their roots.
+        moreCheckpointRows_ = [this] {
+            std::map<std::string, std::vector<Json>> rows = directives_.checkpointRows();
+            for (auto& [kind, catalogue] : catalogueRows(quarantinedByRecalls(rows))) rows[kind] = catalogue;
+            return rows;
+        };
+        // The service captures at the Main's time (the user request's), after what it applied before asking.
+        lastCheckpointChange_ = [](CheckpointPages& pages) {
+            pages.manifestKey("captured_at", "2025-03-01T10:00:00Z").manifestKey("history_cutoff_at", "2025-01-30T10:00:00Z");
+        };
+    }
+
+    void TearDown() override {
+        if (runtime_) closeRuntime();
+        routes_.reset();
+        FullSyncCloudTest::TearDown();
+    }
+
+    MainRuntime& attachWithCatalogue() {
+        shared_ = std::shared_ptr<MainStorage>(std::move(storage_));
+        Json asset = mainCheckpointSchemaAsset();
+        const Json shipped = checkpointDatasetsAsset().at("schemas");
+        for (const char* kind : {"catalog.manufacturing_batches", "catalog.pharmacy_products",
+                                 "inventory.item_initializations", "inventory.branch_batch_stocks",
+                                 "inventory.inventory_lots", "inventory.batch_recalls", "inventory.batch_recall_requests",
+                                 "inventory.batch_recall_lines", "sync.incorporated_directive_applications"}) {
+            asset["schemas"][kind] = shipped.at(kind);
+        }
+        const CheckpointSchemas schemas = CheckpointSchemas::fromJson(asset, asset.at("schemas").size());
+        runtime_ = runTask(MainRuntime::attach(shared_, activeLogin(), client_, schemas, environment()));
+        keepPublished();
+        return *runtime_;
+    }
+
+    // What each lot has quarantined by the recall lines.
+    static std::map<std::string, double> quarantinedByRecalls(const std::map<std::string, std::vector<Json>>& rows) {
+        std::map<std::string, double> quarantined;
+        if (const auto lines = rows.find("inventory.batch_recall_lines"); lines != rows.end()) {
+            for (const Json& line : lines->second) {
+                quarantined[line.at("inventory_lot_id").get<std::string>()] +=
+                    std::stod(line.at("quarantined_quantity").get<std::string>());
+            }
+        }
+        return quarantined;
+    }
+
+    // The batch of an initialised product with one stock of two lots, 10 and 4 units.
+    std::map<std::string, std::vector<Json>> catalogueRows(const std::map<std::string, double>& quarantined = {}) {
+        const auto decimal = [](double value) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.6f", value);
+            return std::string(text);
+        };
+        std::vector<Json> lots;
+        double stockQuarantine = 0;
+        for (const auto& [lotId, physical] : {std::pair{kLotA, 10.0}, std::pair{kLotB, 4.0}}) {
+            Json lot = SeededMainDatabase::lot(lotId, DirectiveTest::kStock, "2026-06-01", decimal(physical));
+            lot["pharmacy_id"] = scope().pharmacyId();
+            lot["branch_id"] = scope().branchId();
+            const auto found = quarantined.find(lotId);
+            const double held = found == quarantined.end() ? 0.0 : found->second;
+            lot["quarantine_projection"] = decimal(held);
+            stockQuarantine += held;
+            lots.push_back(std::move(lot));
+        }
+        return {
+            {"catalog.manufacturing_batches",
+             {Json{{"id", DirectiveTest::kBatch},
+                   {"product_id", DirectiveTest::kProduct},
+                   {"pharmacy_product_id", nullptr},
+                   {"local_pharmacy_id", nullptr},
+                   {"catalog_scope", "CENTRAL"},
+                   {"currency_code", "EGP"},
+                   {"official_printed_price", "12.0000"},
+                   {"batch_number", "B-1"},
+                   {"no_batch_number", false}}}},
+            {"catalog.pharmacy_products",
+             {Json{{"id", DirectiveTest::kPharmacyProduct},
+                   {"pharmacy_id", scope().pharmacyId()},
+                   {"product_id", DirectiveTest::kProduct},
+                   {"catalog_scope", "CENTRAL"},
+                   {"status", "ACTIVE"},
+                   {"category", nullptr},
+                   {"local_category", nullptr},
+                   {"local_name", nullptr},
+                   {"local_description", nullptr},
+                   {"local_code", nullptr},
+                   {"local_has_batch_numbers", nullptr},
+                   {"local_has_expiry", nullptr}}}},
+            {"inventory.item_initializations",
+             {Json{{"application_id", testUuid(1208)},
+                   {"pharmacy_product_id", DirectiveTest::kPharmacyProduct},
+                   {"pharmacy_id", scope().pharmacyId()},
+                   {"branch_id", scope().branchId()},
+                   {"catalog_scope", "CENTRAL"},
+                   {"total_opening_quantity", "0.000000"}}}},
+            {"inventory.branch_batch_stocks",
+             {Json{{"id", DirectiveTest::kStock},
+                   {"pharmacy_id", scope().pharmacyId()},
+                   {"branch_id", scope().branchId()},
+                   {"manufacturing_batch_id", DirectiveTest::kBatch},
+                   {"box_selling_price", nullptr},
+                   {"row_version", "1"},
+                   {"physical_on_hand_projection", "14.000000"},
+                   {"on_hold_projection", "0.000000"},
+                   {"quarantine_projection", decimal(stockQuarantine)}}}},
+            {"inventory.inventory_lots", lots},
+        };
+    }
+
+    void offer(const std::string& id, int n, const std::string& createdAt) {
+        Json directive = DirectiveTest::directiveObject("RECALL", recallPayload(n), DirectiveTest::kUser, "PENDING",
+                                                        1, id);
+        directive["delivery"]["created_at"] = createdAt;
+        directives_.add(directive);
+    }
+
+    std::optional<std::string> document(const std::string& kind, const std::string& id) {
+        return runTask(LocalDocuments::read(*shared_, kind, id));
+    }
+    std::string quarantineOf(const std::string& lotId) {
+        for (const FefoLot& lot : runTask(MainSaleLots(*shared_).load(DirectiveTest::kStock))) {
+            if (lot.lotId() == lotId) return lot.quarantine().toWire();
+        }
+        return "absent";
+    }
+
+    FakeDirectiveService directives_{scope(), kSession};
+    std::unique_ptr<FakeDirectiveRoutes> routes_;
+};
+
+TEST_F(DirectiveFullSyncTest, TwoRecallsShareADrainCommitAfterTheBoundaryAndAreProvedByTheCheckpoint) {
+    offer(kRecallOne, 0, "2025-03-01T08:00:00Z");
+    offer(kRecallTwo, 1, "2025-03-01T08:05:00Z");
+    const FullSyncRequest& request = fullSyncRequestNamed("user");
+    prepare(request);
+    attachWithCatalogue();
+
+    EXPECT_EQ(perform(request), "none");
+
+    const FullSyncEndState state = endState();
+    SCOPED_TRACE(::testing::PrintToString(state));
+    EXPECT_EQ(state.runs, std::vector<std::string>{"USER SUCCEEDED attempt 0"});
+    EXPECT_EQ(state.gates, request.gatesAfter);
+    EXPECT_EQ(directives_.count("boundary"), 2);
+    EXPECT_EQ(directives_.count("drain-authorization"), 1);
+    EXPECT_EQ(directives_.count("ack"), 2);
+    for (const std::string& id : {kRecallOne, kRecallTwo}) {
+        EXPECT_EQ(directives_.state(id), "ACKNOWLEDGED") << id;
+        EXPECT_TRUE(document(std::string(kPostAckCheckpointKind), id).has_value()) << id;
+    }
+    // The first recall quarantined the whole batch at B+1; the second had nothing left to quarantine.
+    EXPECT_EQ(directives_.directive(kRecallOne).at("application").at("local_sequence"), "4");
+    EXPECT_EQ(directives_.directive(kRecallOne).at("application").at("outcome"), "APPLIED");
+    EXPECT_EQ(directives_.directive(kRecallTwo).at("application").at("local_sequence"), "5");
+    EXPECT_EQ(directives_.directive(kRecallTwo).at("application").at("outcome"), "NO_STOCK_EFFECT");
+    EXPECT_EQ(quarantineOf(kLotA), "10.000000");
+    EXPECT_EQ(quarantineOf(kLotB), "4.000000");
+    EXPECT_FALSE(document("MAIN_DIRECTIVE_SEQUENCE_SLOT", scope().terminalId()).has_value());
+}
+
+}  // namespace
+}  // namespace tovera::test
