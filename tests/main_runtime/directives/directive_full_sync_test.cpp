@@ -1,6 +1,7 @@
 // Retail directives carried by a USER Full Sync through a real runtime against the fake cloud.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -63,8 +64,13 @@ protected:
             return rows;
         };
         // The service captures at the Main's time (the user request's), after what it applied before asking.
-        lastCheckpointChange_ = [](CheckpointPages& pages) {
+        lastCheckpointChange_ = [this](CheckpointPages& pages) {
             pages.manifestKey("captured_at", "2025-03-01T10:00:00Z").manifestKey("history_cutoff_at", "2025-01-30T10:00:00Z");
+            if (shortCheckpoints_ == 0) return;
+            --shortCheckpoints_;
+            const Json manifest = pages.manifest();
+            const std::string through = manifest.at("incorporated_through_sequence").get<std::string>();
+            pages.manifestKey("incorporated_through_sequence", std::to_string(std::stoll(through) - 1));
         };
     }
 
@@ -183,8 +189,15 @@ protected:
         return "absent";
     }
 
+    int captures() const {
+        const std::vector<std::string> names = fullSync_->callNames();
+        return static_cast<int>(std::count(names.begin(), names.end(), "capture"));
+    }
+
     FakeDirectiveService directives_{scope(), kSession};
     std::unique_ptr<FakeDirectiveRoutes> routes_;
+    // The next captures are one sequence short of what the Main has.
+    int shortCheckpoints_ = 0;
 };
 
 TEST_F(DirectiveFullSyncTest, TwoRecallsShareADrainCommitAfterTheBoundaryAndAreProvedByTheCheckpoint) {
@@ -215,6 +228,26 @@ TEST_F(DirectiveFullSyncTest, TwoRecallsShareADrainCommitAfterTheBoundaryAndAreP
     EXPECT_EQ(quarantineOf(kLotA), "10.000000");
     EXPECT_EQ(quarantineOf(kLotB), "4.000000");
     EXPECT_FALSE(document("MAIN_DIRECTIVE_SEQUENCE_SLOT", scope().terminalId()).has_value());
+    // One fresh checkpoint proves each recall; the run ends on the second.
+    EXPECT_EQ(captures(), 2);
+}
+
+TEST_F(DirectiveFullSyncTest, ACheckpointOneSequenceShortMakesTheRunCaptureAnother) {
+    offer(kRecallOne, 0, "2025-03-01T08:00:00Z");
+    shortCheckpoints_ = 1;
+    const FullSyncRequest& request = fullSyncRequestNamed("user");
+    prepare(request);
+    attachWithCatalogue();
+
+    EXPECT_EQ(perform(request), "none");
+
+    const FullSyncEndState state = endState();
+    SCOPED_TRACE(::testing::PrintToString(state));
+    EXPECT_EQ(state.runs, std::vector<std::string>{"USER SUCCEEDED attempt 0"});
+    // The short one is invalidated; the next is fresh and proves the recall.
+    EXPECT_EQ(captures(), 2);
+    EXPECT_TRUE(document(std::string(kPostAckCheckpointKind), kRecallOne).has_value());
+    EXPECT_EQ(directives_.count("ack"), 1);
 }
 
 }  // namespace
