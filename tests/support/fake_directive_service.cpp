@@ -129,36 +129,77 @@ std::map<std::string, std::vector<Json>> FakeDirectiveService::checkpointRows() 
                  {"outcome", application.at("outcome")},
                  {"result", application.at("result")}});
         const Json& intent = directive.at("intent");
-        if (intent.at("kind") != "RECALL") continue;
-        const Json& manifest = intent.at("payload");
-        const Json& recallId = manifest.at("recall_id");
-        rows["inventory.batch_recalls"].push_back(Json{{"id", recallId},
-                                                       {"pharmacy_id", scope_.pharmacyId()},
-                                                       {"manufacturing_batch_id", manifest.at("manufacturing_batch_id")},
-                                                       {"status", "ACTIVE"},
-                                                       {"issuance_kind", "HUMAN"},
-                                                       {"effective_at", intent.at("requested_at")},
-                                                       {"reason", manifest.at("reason")},
-                                                       {"source_reference", manifest.at("source_reference")},
-                                                       {"issued_by_user_id", intent.at("requested_by_user_id")}});
-        rows["inventory.batch_recall_requests"].push_back(
-            Json{{"id", manifest.at("human_request_id")},
-                 {"pharmacy_id", scope_.pharmacyId()},
-                 {"batch_recall_id", recallId},
-                 {"request_id", manifest.at("human_request_id")},
-                 {"issued_by_user_id", intent.at("requested_by_user_id")},
-                 {"request_hash", WireJson::canonicalHash(manifest)}});
-        for (const Json& effect : payload.at("effects")) {
-            rows["inventory.batch_recall_lines"].push_back(Json{{"id", effect.at("line_id")},
-                                                                {"batch_recall_id", recallId},
-                                                                {"branch_id", scope_.branchId()},
-                                                                {"inventory_lot_id", effect.at("inventory_lot_id")},
-                                                                {"quarantine_movement_id", effect.at("movement_id")},
-                                                                {"terminal_apply_status", "APPLIED"},
-                                                                {"quarantined_quantity", effect.at("base_unit_quantity")}});
+        const std::string kind = intent.at("kind").get<std::string>();
+        if (kind == "RECALL") {
+            recallRows(rows, intent, payload.at("effects"));
+        } else if (kind == "SUPPLIER_RETURN") {
+            supplierReturnRows(rows, payload);
+        } else {
+            const Json& document = payload.at("document");
+            for (const Json& effect : payload.at("effects")) {
+                rows["inventory.expiry_write_offs"].push_back(
+                    Json{{"id", effect.at("line_id")},
+                         {"inventory_lot_id", effect.at("inventory_lot_id")},
+                         {"expiry_key", document.at("expiry_key")},
+                         {"stock_movement_id", effect.at("movement_id")},
+                         {"effective_business_date", document.at("execution_eligibility_date")},
+                         {"base_unit_quantity", effect.at("base_unit_quantity")}});
+            }
         }
     }
     return rows;
+}
+
+void FakeDirectiveService::recallRows(std::map<std::string, std::vector<Json>>& rows, const Json& intent,
+                                      const Json& effects) const {
+    const Json& manifest = intent.at("payload");
+    const Json& recallId = manifest.at("recall_id");
+    rows["inventory.batch_recalls"].push_back(Json{{"id", recallId},
+                                                   {"pharmacy_id", scope_.pharmacyId()},
+                                                   {"manufacturing_batch_id", manifest.at("manufacturing_batch_id")},
+                                                   {"status", "ACTIVE"},
+                                                   {"issuance_kind", "HUMAN"},
+                                                   {"effective_at", intent.at("requested_at")},
+                                                   {"reason", manifest.at("reason")},
+                                                   {"source_reference", manifest.at("source_reference")},
+                                                   {"issued_by_user_id", intent.at("requested_by_user_id")}});
+    rows["inventory.batch_recall_requests"].push_back(Json{{"id", manifest.at("human_request_id")},
+                                                           {"pharmacy_id", scope_.pharmacyId()},
+                                                           {"batch_recall_id", recallId},
+                                                           {"request_id", manifest.at("human_request_id")},
+                                                           {"issued_by_user_id", intent.at("requested_by_user_id")},
+                                                           {"request_hash", WireJson::canonicalHash(manifest)}});
+    for (const Json& effect : effects) {
+        rows["inventory.batch_recall_lines"].push_back(Json{{"id", effect.at("line_id")},
+                                                            {"batch_recall_id", recallId},
+                                                            {"branch_id", scope_.branchId()},
+                                                            {"inventory_lot_id", effect.at("inventory_lot_id")},
+                                                            {"quarantine_movement_id", effect.at("movement_id")},
+                                                            {"terminal_apply_status", "APPLIED"},
+                                                            {"quarantined_quantity", effect.at("base_unit_quantity")}});
+    }
+}
+
+void FakeDirectiveService::supplierReturnRows(std::map<std::string, std::vector<Json>>& rows,
+                                              const Json& application) const {
+    if (application.at("outcome") != "APPLIED") return;
+    const Json& document = application.at("document");
+    const Json& returnId = document.at("supplier_return_id");
+    rows["inventory.supplier_returns"].push_back(Json{{"id", returnId},
+                                                      {"pharmacy_id", scope_.pharmacyId()},
+                                                      {"branch_id", scope_.branchId()},
+                                                      {"supplier_id", document.at("supplier_id")},
+                                                      {"return_number", document.at("return_number")},
+                                                      {"status", "CONFIRMED"}});
+    for (const Json& effect : application.at("effects")) {
+        rows["inventory.supplier_return_lines"].push_back(Json{{"id", effect.at("line_id")},
+                                                               {"supplier_return_id", returnId},
+                                                               {"inventory_lot_id", effect.at("inventory_lot_id")},
+                                                               {"stock_movement_id", effect.at("movement_id")},
+                                                               {"reason", effect.at("reason")},
+                                                               {"base_unit_quantity", effect.at("base_unit_quantity")},
+                                                               {"unit_cost_snapshot", effect.at("unit_cost_snapshot")}});
+    }
 }
 
 DirectiveOwnerResult FakeDirectiveService::acknowledge(const std::string& id, const DirectiveAckRequest& request,

@@ -43,7 +43,8 @@ public:
     // The service applies an uploaded RETAIL_DIRECTIVE_APPLICATION and acknowledges its delivery.
     void applyUpload(const OperationEnvelope& envelope);
     // What a checkpoint holds of the applied directives, by dataset: each
-    // application, and of a RECALL its root, request and lines.
+    // application, and its roots: a RECALL's root, request and lines, an
+    // expiry's write-offs, a supplier return with its lines.
     std::map<std::string, std::vector<Json>> checkpointRows() const;
 
     // The names of the calls made, in order ("boundary", "ack", ...).
@@ -57,6 +58,8 @@ public:
 private:
     void answered(const std::string& call);
     Json fileReport(const std::string& id, const std::string& action, const Json& request);
+    void recallRows(std::map<std::string, std::vector<Json>>& rows, const Json& intent, const Json& effects) const;
+    void supplierReturnRows(std::map<std::string, std::vector<Json>>& rows, const Json& application) const;
 
     MainStoreScope scope_;
     std::string sessionId_;

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "main_runtime/data/local_documents.h"
@@ -24,6 +25,8 @@ namespace {
 
 const std::string kLotA = testUuid(1951);
 const std::string kLotB = testUuid(1952);
+// Expired on the business day.
+const std::string kLotC = testUuid(1953);
 const std::string kRecallOne = testUuid(1961);
 const std::string kRecallTwo = testUuid(1962);
 
@@ -43,7 +46,8 @@ protected:
             for (const Json& row : rows) addReplicaRow(kCheckpoint, kind, row);
         }
         inJob([](StorageTransaction& transaction) {
-            for (const auto& [lot, quantity] : {std::pair{kLotA, "10.000000"}, std::pair{kLotB, "4.000000"}}) {
+            for (const auto& [lot, quantity] :
+                 {std::pair{kLotA, "10.000000"}, std::pair{kLotB, "4.000000"}, std::pair{kLotC, "3.000000"}}) {
                 transaction.connection()
                     .prepare("INSERT INTO stock_baselines(lot_id,quantity) VALUES(?,?)")
                     .bindText(1, lot)
@@ -60,7 +64,7 @@ protected:
         // applications with their roots.
         moreCheckpointRows_ = [this] {
             std::map<std::string, std::vector<Json>> rows = directives_.checkpointRows();
-            for (auto& [kind, catalogue] : catalogueRows(quarantinedByRecalls(rows))) rows[kind] = catalogue;
+            for (auto& [kind, catalogue] : catalogueRows(rows)) rows[kind] = catalogue;
             return rows;
         };
         // The service captures at the Main's time (the user request's), after what it applied before asking.
@@ -87,7 +91,9 @@ protected:
         for (const char* kind : {"catalog.manufacturing_batches", "catalog.pharmacy_products",
                                  "inventory.item_initializations", "inventory.branch_batch_stocks",
                                  "inventory.inventory_lots", "inventory.batch_recalls", "inventory.batch_recall_requests",
-                                 "inventory.batch_recall_lines", "sync.incorporated_directive_applications"}) {
+                                 "inventory.batch_recall_lines", "inventory.expiry_write_offs",
+                                 "inventory.supplier_returns", "inventory.supplier_return_lines",
+                                 "sync.incorporated_directive_applications"}) {
             asset["schemas"][kind] = shipped.at(kind);
         }
         const CheckpointSchemas schemas = CheckpointSchemas::fromJson(asset, asset.at("schemas").size());
@@ -96,34 +102,47 @@ protected:
         return *runtime_;
     }
 
-    // What each lot has quarantined by the recall lines.
-    static std::map<std::string, double> quarantinedByRecalls(const std::map<std::string, std::vector<Json>>& rows) {
-        std::map<std::string, double> quarantined;
-        if (const auto lines = rows.find("inventory.batch_recall_lines"); lines != rows.end()) {
-            for (const Json& line : lines->second) {
-                quarantined[line.at("inventory_lot_id").get<std::string>()] +=
-                    std::stod(line.at("quarantined_quantity").get<std::string>());
+    // Each lot's change by the directives' rows of `kind`: their `field` summed.
+    static std::map<std::string, double> byLot(const std::map<std::string, std::vector<Json>>& rows,
+                                               const std::string& kind, const std::string& field) {
+        std::map<std::string, double> sums;
+        if (const auto found = rows.find(kind); found != rows.end()) {
+            for (const Json& row : found->second) {
+                sums[row.at("inventory_lot_id").get<std::string>()] += std::stod(row.at(field).get<std::string>());
             }
         }
-        return quarantined;
+        return sums;
     }
 
-    // The batch of an initialised product with one stock of two lots, 10 and 4 units.
-    std::map<std::string, std::vector<Json>> catalogueRows(const std::map<std::string, double>& quarantined = {}) {
+    // The batch of an initialised product with one stock of three lots of 10, 4 and 3 units, as the
+    // directives' rows left them: recalls quarantine, expiry write-offs take available stock, supplier
+    // returns take quarantined stock.
+    std::map<std::string, std::vector<Json>> catalogueRows(const std::map<std::string, std::vector<Json>>& rows = {}) {
+        std::map<std::string, double> quarantined = byLot(rows, "inventory.batch_recall_lines", "quarantined_quantity");
+        const std::map<std::string, double> writtenOff = byLot(rows, "inventory.expiry_write_offs", "base_unit_quantity");
+        const std::map<std::string, double> returned = byLot(rows, "inventory.supplier_return_lines", "base_unit_quantity");
         const auto decimal = [](double value) {
             char text[32];
             std::snprintf(text, sizeof text, "%.6f", value);
             return std::string(text);
         };
+        const auto of = [](const std::map<std::string, double>& sums, const std::string& lotId) {
+            const auto found = sums.find(lotId);
+            return found == sums.end() ? 0.0 : found->second;
+        };
         std::vector<Json> lots;
+        double stockPhysical = 0;
         double stockQuarantine = 0;
-        for (const auto& [lotId, physical] : {std::pair{kLotA, 10.0}, std::pair{kLotB, 4.0}}) {
-            Json lot = SeededMainDatabase::lot(lotId, DirectiveTest::kStock, "2026-06-01", decimal(physical));
+        for (const auto& [lotId, start, expiry] : {std::tuple{kLotA, 10.0, "2026-06-01"},
+                                                   std::tuple{kLotB, 4.0, "2026-06-01"},
+                                                   std::tuple{kLotC, 3.0, "2025-03-01"}}) {
+            const double physical = start - of(writtenOff, lotId) - of(returned, lotId);
+            const double held = of(quarantined, lotId) - of(returned, lotId);
+            Json lot = SeededMainDatabase::lot(lotId, DirectiveTest::kStock, expiry, decimal(physical));
             lot["pharmacy_id"] = scope().pharmacyId();
             lot["branch_id"] = scope().branchId();
-            const auto found = quarantined.find(lotId);
-            const double held = found == quarantined.end() ? 0.0 : found->second;
             lot["quarantine_projection"] = decimal(held);
+            stockPhysical += physical;
             stockQuarantine += held;
             lots.push_back(std::move(lot));
         }
@@ -165,7 +184,7 @@ protected:
                    {"manufacturing_batch_id", DirectiveTest::kBatch},
                    {"box_selling_price", nullptr},
                    {"row_version", "1"},
-                   {"physical_on_hand_projection", "14.000000"},
+                   {"physical_on_hand_projection", decimal(stockPhysical)},
                    {"on_hold_projection", "0.000000"},
                    {"quarantine_projection", decimal(stockQuarantine)}}}},
             {"inventory.inventory_lots", lots},
@@ -173,8 +192,10 @@ protected:
     }
 
     void offer(const std::string& id, int n, const std::string& createdAt) {
-        Json directive = DirectiveTest::directiveObject("RECALL", recallPayload(n), DirectiveTest::kUser, "PENDING",
-                                                        1, id);
+        offer(id, "RECALL", recallPayload(n), createdAt);
+    }
+    void offer(const std::string& id, const std::string& kind, const Json& payload, const std::string& createdAt) {
+        Json directive = DirectiveTest::directiveObject(kind, payload, DirectiveTest::kUser, "PENDING", 1, id);
         directive["delivery"]["created_at"] = createdAt;
         directives_.add(directive);
     }
@@ -187,6 +208,17 @@ protected:
             if (lot.lotId() == lotId) return lot.quarantine().toWire();
         }
         return "absent";
+    }
+    // "<physical>/<quarantine>" of the lot as the Main sells from it.
+    std::string bucketsOf(const std::string& lotId) {
+        for (const FefoLot& lot : runTask(MainSaleLots(*shared_).load(DirectiveTest::kStock))) {
+            if (lot.lotId() == lotId) return lot.physical().toWire() + "/" + lot.quarantine().toWire();
+        }
+        return "absent";
+    }
+    std::string outcomeOf(const std::string& id) {
+        const Json& application = directives_.directive(id).at("application");
+        return application.at("local_sequence").get<std::string>() + " " + application.at("outcome").get<std::string>();
     }
 
     int captures() const {
@@ -227,9 +259,67 @@ TEST_F(DirectiveFullSyncTest, TwoRecallsShareADrainCommitAfterTheBoundaryAndAreP
     EXPECT_EQ(directives_.directive(kRecallTwo).at("application").at("outcome"), "NO_STOCK_EFFECT");
     EXPECT_EQ(quarantineOf(kLotA), "10.000000");
     EXPECT_EQ(quarantineOf(kLotB), "4.000000");
+    EXPECT_EQ(quarantineOf(kLotC), "3.000000");
     EXPECT_FALSE(document("MAIN_DIRECTIVE_SEQUENCE_SLOT", scope().terminalId()).has_value());
     // One fresh checkpoint proves each recall; the run ends on the second.
     EXPECT_EQ(captures(), 2);
+}
+
+TEST_F(DirectiveFullSyncTest, EveryKindOfDirectiveInOneRunCommitsInTurnAndIsProvedByTheCheckpoint) {
+    const std::string sweep = testUuid(1963);
+    const std::string manual = testUuid(1964);
+    const std::string supplierReturn = testUuid(1965);
+    Json expired{{"inventory_lot_id", kLotC},
+                 {"branch_batch_stock_id", DirectiveTest::kStock},
+                 {"manufacturing_batch_id", DirectiveTest::kBatch},
+                 {"effective_expiry_date", "2025-03-01"},
+                 {"expiry_precision", "DAY"},
+                 {"original_expiry_value", "2025-03-01"},
+                 {"eligibility_date", "2025-03-01"},
+                 {"prior_intent_id", nullptr},
+                 {"prior_write_off_id", nullptr},
+                 {"trigger_movement_id", nullptr}};
+    offer(sweep, "EXPIRY_SWEEP", expired, "2025-03-01T07:00:00Z");
+    expired["base_unit_quantity"] = "1";
+    expired["expiry_key"] = "EXPIRY:" + kLotC + ":2025-03-01";
+    offer(manual, "EXPIRY_MANUAL", expired, "2025-03-01T07:10:00Z");
+    offer(kRecallOne, 0, "2025-03-01T08:00:00Z");
+    offer(kRecallTwo, 1, "2025-03-01T08:05:00Z");
+    offer(supplierReturn, "SUPPLIER_RETURN",
+          Json{{"supplier_id", testUuid(1966)},
+               {"return_number", "SR-3"},
+               {"notes", nullptr},
+               {"lines", Json::array({Json{{"inventory_lot_id", kLotA},
+                                           {"base_unit_quantity", "3"},
+                                           {"unit_cost_snapshot", "1.5"},
+                                           {"reason", "Recalled"}}})}},
+          "2025-03-01T08:10:00Z");
+    const FullSyncRequest& request = fullSyncRequestNamed("user");
+    prepare(request);
+    attachWithCatalogue();
+
+    EXPECT_EQ(perform(request), "none");
+
+    const FullSyncEndState state = endState();
+    SCOPED_TRACE(::testing::PrintToString(state));
+    EXPECT_EQ(state.runs, std::vector<std::string>{"USER SUCCEEDED attempt 0"});
+    EXPECT_EQ(state.gates, request.gatesAfter);
+    // The recalls first, then the rest in the order the service made them, each at the sequence after
+    // the one before. The first recall quarantined every lot, so the expired lot has nothing available.
+    EXPECT_EQ(outcomeOf(kRecallOne), "4 APPLIED");
+    EXPECT_EQ(outcomeOf(kRecallTwo), "5 NO_STOCK_EFFECT");
+    EXPECT_EQ(outcomeOf(sweep), "6 NO_STOCK_EFFECT");
+    EXPECT_EQ(outcomeOf(manual), "7 DECLINED_BEFORE_COMMIT");
+    EXPECT_EQ(outcomeOf(supplierReturn), "8 APPLIED");
+    EXPECT_EQ(directives_.count("drain-authorization"), 1);
+    for (const std::string& id : {sweep, manual, kRecallOne, kRecallTwo, supplierReturn}) {
+        EXPECT_EQ(directives_.state(id), "ACKNOWLEDGED") << id;
+        EXPECT_TRUE(document(std::string(kPostAckCheckpointKind), id).has_value()) << id;
+    }
+    EXPECT_EQ(bucketsOf(kLotA), "7.000000/7.000000");
+    EXPECT_EQ(bucketsOf(kLotB), "4.000000/4.000000");
+    EXPECT_EQ(bucketsOf(kLotC), "3.000000/3.000000");
+    EXPECT_FALSE(document("MAIN_DIRECTIVE_SEQUENCE_SLOT", scope().terminalId()).has_value());
 }
 
 TEST_F(DirectiveFullSyncTest, ACheckpointOneSequenceShortMakesTheRunCaptureAnother) {
