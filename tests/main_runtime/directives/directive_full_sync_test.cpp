@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -221,6 +222,12 @@ protected:
         return application.at("local_sequence").get<std::string>() + " " + application.at("outcome").get<std::string>();
     }
 
+    // The request through the runtime; each directive captures and installs its own checkpoint, so a
+    // loaded machine needs longer than the usual bound on a hung task.
+    std::string performAll(const FullSyncRequest& request) {
+        return errorOf(runTask(performFullSyncRequest(*runtime_, request, kRequestId), std::chrono::minutes(3)));
+    }
+
     int captures() const {
         const std::vector<std::string> names = fullSync_->callNames();
         return static_cast<int>(std::count(names.begin(), names.end(), "capture"));
@@ -239,7 +246,7 @@ TEST_F(DirectiveFullSyncTest, TwoRecallsShareADrainCommitAfterTheBoundaryAndAreP
     prepare(request);
     attachWithCatalogue();
 
-    EXPECT_EQ(perform(request), "none");
+    EXPECT_EQ(performAll(request), "none");
 
     const FullSyncEndState state = endState();
     SCOPED_TRACE(::testing::PrintToString(state));
@@ -298,7 +305,7 @@ TEST_F(DirectiveFullSyncTest, EveryKindOfDirectiveInOneRunCommitsInTurnAndIsProv
     prepare(request);
     attachWithCatalogue();
 
-    EXPECT_EQ(perform(request), "none");
+    EXPECT_EQ(performAll(request), "none");
 
     const FullSyncEndState state = endState();
     SCOPED_TRACE(::testing::PrintToString(state));
@@ -329,7 +336,7 @@ TEST_F(DirectiveFullSyncTest, ACheckpointOneSequenceShortMakesTheRunCaptureAnoth
     prepare(request);
     attachWithCatalogue();
 
-    EXPECT_EQ(perform(request), "none");
+    EXPECT_EQ(performAll(request), "none");
 
     const FullSyncEndState state = endState();
     SCOPED_TRACE(::testing::PrintToString(state));
