@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
@@ -113,6 +114,94 @@ void FakeDirectiveService::applyUpload(const OperationEnvelope& envelope) {
     directive["delivery"]["state"] = "ACKNOWLEDGED";
 }
 
+std::map<std::string, std::vector<Json>> FakeDirectiveService::checkpointRows() const {
+    std::map<std::string, std::vector<Json>> rows;
+    for (const auto& [id, directive] : directives_) {
+        if (!directive.contains("application")) continue;
+        const Json& application = directive.at("application");
+        const Json& payload = application.at("payload");
+        rows["sync.incorporated_directive_applications"].push_back(
+            Json{{"id", application.at("id")},
+                 {"directive_id", id},
+                 {"application_hash", application.at("application_hash")},
+                 {"payload_hash", payload.at("payload_hash")},
+                 {"local_sequence", application.at("local_sequence")},
+                 {"outcome", application.at("outcome")},
+                 {"result", application.at("result")}});
+        const Json& intent = directive.at("intent");
+        const std::string kind = intent.at("kind").get<std::string>();
+        if (kind == "RECALL") {
+            recallRows(rows, intent, payload.at("effects"));
+        } else if (kind == "SUPPLIER_RETURN") {
+            supplierReturnRows(rows, payload);
+        } else {
+            const Json& document = payload.at("document");
+            for (const Json& effect : payload.at("effects")) {
+                rows["inventory.expiry_write_offs"].push_back(
+                    Json{{"id", effect.at("line_id")},
+                         {"inventory_lot_id", effect.at("inventory_lot_id")},
+                         {"expiry_key", document.at("expiry_key")},
+                         {"stock_movement_id", effect.at("movement_id")},
+                         {"effective_business_date", document.at("execution_eligibility_date")},
+                         {"base_unit_quantity", effect.at("base_unit_quantity")}});
+            }
+        }
+    }
+    return rows;
+}
+
+void FakeDirectiveService::recallRows(std::map<std::string, std::vector<Json>>& rows, const Json& intent,
+                                      const Json& effects) const {
+    const Json& manifest = intent.at("payload");
+    const Json& recallId = manifest.at("recall_id");
+    rows["inventory.batch_recalls"].push_back(Json{{"id", recallId},
+                                                   {"pharmacy_id", scope_.pharmacyId()},
+                                                   {"manufacturing_batch_id", manifest.at("manufacturing_batch_id")},
+                                                   {"status", "ACTIVE"},
+                                                   {"issuance_kind", "HUMAN"},
+                                                   {"effective_at", intent.at("requested_at")},
+                                                   {"reason", manifest.at("reason")},
+                                                   {"source_reference", manifest.at("source_reference")},
+                                                   {"issued_by_user_id", intent.at("requested_by_user_id")}});
+    rows["inventory.batch_recall_requests"].push_back(Json{{"id", manifest.at("human_request_id")},
+                                                           {"pharmacy_id", scope_.pharmacyId()},
+                                                           {"batch_recall_id", recallId},
+                                                           {"request_id", manifest.at("human_request_id")},
+                                                           {"issued_by_user_id", intent.at("requested_by_user_id")},
+                                                           {"request_hash", WireJson::canonicalHash(manifest)}});
+    for (const Json& effect : effects) {
+        rows["inventory.batch_recall_lines"].push_back(Json{{"id", effect.at("line_id")},
+                                                            {"batch_recall_id", recallId},
+                                                            {"branch_id", scope_.branchId()},
+                                                            {"inventory_lot_id", effect.at("inventory_lot_id")},
+                                                            {"quarantine_movement_id", effect.at("movement_id")},
+                                                            {"terminal_apply_status", "APPLIED"},
+                                                            {"quarantined_quantity", effect.at("base_unit_quantity")}});
+    }
+}
+
+void FakeDirectiveService::supplierReturnRows(std::map<std::string, std::vector<Json>>& rows,
+                                              const Json& application) const {
+    if (application.at("outcome") != "APPLIED") return;
+    const Json& document = application.at("document");
+    const Json& returnId = document.at("supplier_return_id");
+    rows["inventory.supplier_returns"].push_back(Json{{"id", returnId},
+                                                      {"pharmacy_id", scope_.pharmacyId()},
+                                                      {"branch_id", scope_.branchId()},
+                                                      {"supplier_id", document.at("supplier_id")},
+                                                      {"return_number", document.at("return_number")},
+                                                      {"status", "CONFIRMED"}});
+    for (const Json& effect : application.at("effects")) {
+        rows["inventory.supplier_return_lines"].push_back(Json{{"id", effect.at("line_id")},
+                                                               {"supplier_return_id", returnId},
+                                                               {"inventory_lot_id", effect.at("inventory_lot_id")},
+                                                               {"stock_movement_id", effect.at("movement_id")},
+                                                               {"reason", effect.at("reason")},
+                                                               {"base_unit_quantity", effect.at("base_unit_quantity")},
+                                                               {"unit_cost_snapshot", effect.at("unit_cost_snapshot")}});
+    }
+}
+
 DirectiveOwnerResult FakeDirectiveService::acknowledge(const std::string& id, const DirectiveAckRequest& request,
                                                        const std::string& outcome) {
     calls.push_back("ack");
@@ -152,6 +241,85 @@ DirectiveDeliveryRecord FakeDirectiveService::retry(const std::string& id, const
     const Json response = fileReport(id, "RETRY", request.toJson());
     answered("retry");
     return DirectiveDeliveryRecord(WireJson::javascript(response), id, scope_);
+}
+
+FakeDirectiveRoutes::FakeDirectiveRoutes(FakeCloud& cloud, FakeDirectiveService& service, std::string token)
+    : cloud_(cloud), next_(cloud.handler()), service_(service), token_(std::move(token)) {
+    cloud_.handleWith([this](const RecordedRequest& request) { return handle(request); });
+}
+
+FakeDirectiveRoutes::~FakeDirectiveRoutes() { cloud_.handleWith(next_); }
+
+std::optional<FakeAnswer> FakeDirectiveRoutes::handle(const RecordedRequest& request) {
+    const std::string path = request.path();
+    const std::string prefix = std::string(kDirectives) + "/";
+    std::optional<std::string> directiveId;
+    std::string call;
+    if (path != kDirectives) {
+        if (!path.starts_with(prefix)) return next_ ? next_(request) : std::nullopt;
+        const std::string rest = path.substr(prefix.size());
+        const std::size_t slash = rest.find('/');
+        directiveId = rest.substr(0, slash);
+        if (slash != std::string::npos) call = rest.substr(slash + 1);
+        // The catalogue and snapshot routes share the prefix.
+        if (!service_.directives().contains(*directiveId)) return next_ ? next_(request) : std::nullopt;
+    }
+    if (const std::optional<FakeAnswer> refused = FakeAnswer::refusedBearer(request, token_)) return refused;
+    const bool lost = request.method == "POST" && service_.loseAnswer.erase(call) > 0;
+    FakeAnswer answer;
+    try {
+        const std::optional<std::string> body =
+            directiveId ? serve(request.method, *directiveId, call, request.body) : std::optional(pending());
+        if (!body) return next_ ? next_(request) : std::nullopt;
+        answer = FakeAnswer::json(200, *body);
+    } catch (const ToveraFailure& failure) {
+        answer = FakeAnswer::problem(409, "STATE_CONFLICT", failure.message());
+    } catch (const Json::exception& failure) {
+        answer = FakeAnswer::problem(409, "STATE_CONFLICT", failure.what());
+    }
+    if (lost) answer.delivered(FakeAnswer::Delivery::closeAfterRequest);
+    return answer;
+}
+
+std::string FakeDirectiveRoutes::pending() const {
+    Json items = Json::array();
+    for (const auto& [id, directive] : service_.directives()) {
+        if (memberIs(directive.at("delivery"), "state", "ACKNOWLEDGED")) continue;
+        Json item = directive.at("delivery");
+        item["intent"] = directive.at("intent");
+        items.push_back(std::move(item));
+    }
+    return WireJson::javascript(items);
+}
+
+std::optional<std::string> FakeDirectiveRoutes::serve(const std::string& method, const std::string& directiveId,
+                                                      const std::string& call, const std::string& body) {
+    if (method == "GET" && call.empty()) {
+        service_.calls.push_back("read");
+        return WireJson::javascript(service_.directive(directiveId));
+    }
+    if (method == "GET" && call == "reports") {
+        Json reports = Json::array();
+        for (const DirectiveReport& report : service_.reports(directiveId)) reports.push_back(report.toJson());
+        return WireJson::javascript(reports);
+    }
+    if (method != "POST") return std::nullopt;
+    const Json request = syncObject(body);
+    if (call == "boundary") {
+        return service_.recordBoundary(DirectiveBoundaryRequest(request), fullSyncRetryCount).storedText();
+    }
+    if (call == "drain-authorization") {
+        return service_.authorizeDrain(DirectiveDrainAuthorizationRequest(request)).storedText();
+    }
+    if (call == "ack") {
+        const Json& application = service_.directive(directiveId).at("application");
+        return service_
+            .acknowledge(directiveId, DirectiveAckRequest(request), application.at("outcome").get<std::string>())
+            .storedText();
+    }
+    if (call == "failures") return service_.fail(directiveId, DirectiveFailureRequest(request)).storedText();
+    if (call == "retry") return service_.retry(directiveId, DirectiveRetryRequest(request)).storedText();
+    return std::nullopt;
 }
 
 }  // namespace tovera::test

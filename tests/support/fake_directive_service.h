@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "protocol/directives/directive_technical_requests.h"
 #include "protocol/sync/main_store_scope.h"
 #include "protocol/sync/operation_envelope.h"
+#include "support/fake_cloud.h"
 
 namespace tovera::test {
 
@@ -40,8 +42,15 @@ public:
     DirectiveDeliveryRecord retry(const std::string& id, const DirectiveRetryRequest& request);
     // The service applies an uploaded RETAIL_DIRECTIVE_APPLICATION and acknowledges its delivery.
     void applyUpload(const OperationEnvelope& envelope);
+    // What a checkpoint holds of the applied directives, by dataset: each
+    // application, and its roots: a RECALL's root, request and lines, an
+    // expiry's write-offs, a supplier return with its lines.
+    std::map<std::string, std::vector<Json>> checkpointRows() const;
 
     // The names of the calls made, in order ("boundary", "ack", ...).
+    // Every directive's record, by id.
+    const std::map<std::string, Json>& directives() const { return directives_; }
+
     std::vector<std::string> calls;
     std::set<std::string> loseAnswer;
     int count(const std::string& call) const;
@@ -49,11 +58,46 @@ public:
 private:
     void answered(const std::string& call);
     Json fileReport(const std::string& id, const std::string& action, const Json& request);
+    void recallRows(std::map<std::string, std::vector<Json>>& rows, const Json& intent, const Json& effects) const;
+    void supplierReturnRows(std::map<std::string, std::vector<Json>>& rows, const Json& application) const;
 
     MainStoreScope scope_;
     std::string sessionId_;
     std::map<std::string, Json> directives_;
     std::map<std::string, std::vector<Json>> reports_;
+};
+
+// The directive service served through a FakeCloud, as the Main's client
+// reaches it: the pending list (a flat item per directive not yet
+// acknowledged), one directive with what it holds, its reports, and the
+// boundary, drain-authorization, ack, failures and retry posts. A call named
+// in the service's loseAnswer does its work and loses its answer with the
+// connection. It refuses a call without the Main's bearer token; other routes
+// go on to the handler set before it.
+class FakeDirectiveRoutes {
+public:
+    static constexpr const char* kDirectives = "/api/v1/sync/retail-directives";
+
+    FakeDirectiveRoutes(FakeCloud& cloud, FakeDirectiveService& service, std::string token);
+    // Gives the cloud back the handler it had before.
+    ~FakeDirectiveRoutes();
+    FakeDirectiveRoutes(const FakeDirectiveRoutes&) = delete;
+    FakeDirectiveRoutes& operator=(const FakeDirectiveRoutes&) = delete;
+
+    // The retry count of the Full Sync attempt boundaries are recorded under.
+    int fullSyncRetryCount = 0;
+
+private:
+    std::optional<FakeAnswer> handle(const RecordedRequest& request);
+    // The answer's body for `call` on the directive, or none for a route this does not serve.
+    std::optional<std::string> serve(const std::string& method, const std::string& directiveId,
+                                     const std::string& call, const std::string& body);
+    std::string pending() const;
+
+    FakeCloud& cloud_;
+    FakeCloud::Handler next_;
+    FakeDirectiveService& service_;
+    std::string token_;
 };
 
 }  // namespace tovera::test

@@ -2,14 +2,29 @@
 
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/receiving/receipt_feed_owner.h"
+#include "main_runtime/sync/feed_failures.h"
 #include "main_runtime/write/feed_transaction.h"
+#include "main_runtime/write/outbox_envelopes.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
 #include "protocol/sync/branch_change.h"
+#include "protocol/sync/operation_envelope.h"
 
 namespace tovera {
+
+std::shared_ptr<const OperationEnvelope> echoedOriginal(SqliteConnection& db, const std::string& operationId,
+                                                        std::string_view missing) {
+    std::shared_ptr<const OperationEnvelope> held = outboxEnvelope(db, operationId);
+    if (!held) throw UnsupportedFeedOwner(std::string(missing));
+    return held;
+}
+
+bool sentByMain(const OperationEnvelope& envelope, const MainStoreScope& scope) {
+    return sameIdText(envelope.pharmacyId(), scope.pharmacyId()) && sameIdText(envelope.branchId(), scope.branchId()) &&
+           sameIdText(envelope.terminalId(), scope.terminalId());
+}
 namespace {
 
 std::optional<BigInteger> unitsOf(const Json& echo, std::string_view key, int scale, int digits) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,12 +10,33 @@
 #include "protocol/core/exact_values.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/json.h"
+#include "protocol/sync/main_store_scope.h"
 
 namespace tovera {
 
 class BranchChange;
 class FeedTransaction;
+class OperationEnvelope;
 class SqliteConnection;
+
+// One echoed change of a receipt this Main sent: the change and its row, the
+// original envelope with its decoded payload, and whether the installed row
+// already covers the echo (by the owner's own version rule).
+template <typename Payload>
+struct ReceiptEcho {
+    SqliteConnection& db;
+    const BranchChange& change;
+    const Json& row;
+    const OperationEnvelope& envelope;
+    const Payload& payload;
+    bool covered;
+};
+
+// The outbox envelope the echo correlates with; UnsupportedFeedOwner `missing` when there is none.
+std::shared_ptr<const OperationEnvelope> echoedOriginal(SqliteConnection& db, const std::string& operationId,
+                                                        std::string_view missing);
+// The envelope names this Main's pharmacy, branch and terminal.
+bool sentByMain(const OperationEnvelope& envelope, const MainStoreScope& scope);
 
 // Compares the members of one echoed row with what the Main sent, each
 // mismatch failing with the StateError text given for the row. An absent

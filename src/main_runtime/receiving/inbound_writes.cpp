@@ -49,4 +49,16 @@ Json establishmentRecord(const MainStoreScope& scope, const std::string& receipt
                 {"item", item.toJson()}};
 }
 
+Json keepReceiptResult(const MainTransaction& transaction, std::string_view documentKind, const std::string& receiptId,
+                       Json result, Json established, const std::string& rawPayload, const std::string& confirmedAt) {
+    result["initialized_products"] = std::move(established);
+    result["status"] = "CONFIRMED_LOCALLY";
+    result["local_state"] = "COMMITTED_PENDING_UPLOAD";
+    Json document = result;
+    document["raw_payload"] = rawPayload;
+    document["confirmed_at"] = confirmedAt;
+    transaction.putDocument(documentKind, receiptId, WireJson::javascript(document));
+    return result;
+}
+
 }  // namespace tovera

@@ -35,4 +35,10 @@ void writeInboundLine(const MainTransaction& transaction, const InboundLine& lin
 Json establishmentRecord(const MainStoreScope& scope, const std::string& receiptId, const std::string& businessDate,
                          std::string_view sourceKind, const std::string& appliedAt, const InitializationItem& item);
 
+// The receipt's result completed with the products it established here and
+// its local state, kept with its raw payload and confirmation time as the
+// `documentKind` document of the receipt.
+Json keepReceiptResult(const MainTransaction& transaction, std::string_view documentKind, const std::string& receiptId,
+                       Json result, Json established, const std::string& rawPayload, const std::string& confirmedAt);
+
 }  // namespace tovera

@@ -11,7 +11,6 @@
 #include "main_runtime/write/main_sale_context.h"
 #include "main_runtime/write/main_transaction.h"
 #include "protocol/core/members.h"
-#include "protocol/core/wire_json.h"
 
 namespace tovera {
 namespace {
@@ -93,15 +92,11 @@ CommitProjection MainPurchaseReceiptService::write(const MainTransaction& transa
                 {"business_date", payload.businessDate()},
                 {"business_day_opening_id", payload.openingId()},
                 {"lot_ids", lotIds},
-                {"movement_ids", movementIds},
-                {"initialized_products", established},
-                {"status", "CONFIRMED_LOCALLY"},
-                {"local_state", "COMMITTED_PENDING_UPLOAD"}};
-    Json document = result;
-    document["raw_payload"] = payload.storedText();
-    document["confirmed_at"] = payload.confirmedAt().text();
-    transaction.putDocument("MAIN_LOCAL_RECEIPT", payload.id(), WireJson::javascript(document));
-    return CommitProjection{payload.toJson(), result};
+                {"movement_ids", movementIds}};
+    return CommitProjection{payload.toJson(),
+                            keepReceiptResult(transaction, "MAIN_LOCAL_RECEIPT", payload.id(), std::move(result),
+                                              std::move(established), payload.storedText(),
+                                              payload.confirmedAt().text())};
 }
 
 }  // namespace tovera

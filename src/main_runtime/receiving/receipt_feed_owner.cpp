@@ -11,7 +11,6 @@
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/sync/feed_failures.h"
 #include "main_runtime/write/feed_transaction.h"
-#include "main_runtime/write/outbox_envelopes.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/members.h"
 #include "protocol/core/text.h"
@@ -79,28 +78,16 @@ struct HeldPayload {
 
 }  // namespace
 
-struct MainReceiptFeedOwner::Echo {
-    SqliteConnection& db;
-    const BranchChange& change;
-    const Json& row;
-    const OperationEnvelope& envelope;
-    const PurchaseReceiptPayload& payload;
-    bool stale;
-};
-
 MainReceiptFeedOwner::MainReceiptFeedOwner(MainStorage& storage) : scope_(storage.scope()) {}
 
 std::shared_ptr<const OperationEnvelope> MainReceiptFeedOwner::original(SqliteConnection& db,
                                                                       const std::string& operationId) const {
-    std::shared_ptr<const OperationEnvelope> held = outboxEnvelope(db, operationId);
-    if (!held) throw UnsupportedFeedOwner("Receipt echo lacks original Main operation");
+    std::shared_ptr<const OperationEnvelope> held =
+        echoedOriginal(db, operationId, "Receipt echo lacks original Main operation");
     const OperationEnvelope& envelope = *held;
     const SupportedOperation& operation = envelope.operation();
     if (operation.operationType() != "PURCHASE_RECEIPT" ||
-        !isOneOf(operation.schemaVersion(), {"2", "3", "4", "5", "6"}) ||
-        !sameIdText(envelope.pharmacyId(), scope_.pharmacyId()) ||
-        !sameIdText(envelope.branchId(), scope_.branchId()) ||
-        !sameIdText(envelope.terminalId(), scope_.terminalId())) {
+        !isOneOf(operation.schemaVersion(), {"2", "3", "4", "5", "6"}) || !sentByMain(envelope, scope_)) {
         throw UnsupportedFeedOwner("Receipt original owner/scope differs");
     }
     return held;
@@ -307,7 +294,7 @@ void MainReceiptFeedOwner::checkLot(const Echo& echo) const {
         .nullableText("original_expiry_value", line.originalExpiry())
         .money("unit_acquisition_cost", line.cost());
     requireSameInstant(echo.row, "received_at", line.lotReceivedAt(), kTimestamp);
-    if (!echo.stale && physical(echo.db, line.lotId(), echo.envelope.localSequence()) != physicalUnits) {
+    if (!echo.covered && physical(echo.db, line.lotId(), echo.envelope.localSequence()) != physicalUnits) {
         throw StateError("Receipt lot echo differs from original sequence boundary");
     }
 }
@@ -322,7 +309,7 @@ void MainReceiptFeedOwner::checkStock(const Echo& echo) const {
         .id("pharmacy_id", scope_.pharmacyId())
         .id("branch_id", scope_.branchId())
         .id("manufacturing_batch_id", line.batchId());
-    if (!echo.stale && stockPhysical(echo.db, id, echo.envelope.localSequence(), uuidField) != physicalUnits) {
+    if (!echo.covered && stockPhysical(echo.db, id, echo.envelope.localSequence(), uuidField) != physicalUnits) {
         throw StateError("Receipt stock sum differs from original sequence boundary");
     }
 }
@@ -377,7 +364,7 @@ void MainReceiptFeedOwner::checkOrderLine(const Echo& echo) {
         fields.require(WireJson::canonical(memberOrNull(echo.row, key)) ==
                        WireJson::canonical(memberOrNull(installedLine, key)));
     }
-    if (echo.stale) return;
+    if (echo.covered) return;
     const std::string* received = textMember(echo.row, "received_base_quantity_projection");
     if (received == nullptr || quantityUnits(*received) != orderLinePrefix(echo, installedLine)) {
         throw StateError("PO received echo differs from original prefix");

@@ -8,6 +8,7 @@
 
 #include "protocol/core/exact_values.h"
 #include "protocol/core/json.h"
+#include "main_runtime/receiving/echo_fields.h"
 #include "protocol/sync/main_store_scope.h"
 
 namespace tovera {
@@ -49,7 +50,7 @@ public:
                                     IdReader readId);
 
 private:
-    struct Echo;
+    using Echo = ReceiptEcho<PurchaseReceiptPayload>;
     // The envelope's payload, decoded once while it is the held original.
     static std::shared_ptr<const PurchaseReceiptPayload> payloadOf(SqliteConnection& db,
                                                                   const std::shared_ptr<const OperationEnvelope>& envelope);

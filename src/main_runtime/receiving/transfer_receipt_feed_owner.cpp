@@ -11,7 +11,6 @@
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/sync/feed_failures.h"
 #include "main_runtime/write/feed_transaction.h"
-#include "main_runtime/write/outbox_envelopes.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
@@ -60,29 +59,17 @@ bool companionIdIs(const TransferReceiptLine& line, std::size_t which, std::stri
 
 }  // namespace
 
-struct MainTransferReceiptFeedOwner::Echo {
-    SqliteConnection& db;
-    const BranchChange& change;
-    const Json& row;
-    const OperationEnvelope& envelope;
-    const TransferReceiptPayload& payload;
-    bool covered;
-};
-
 MainTransferReceiptFeedOwner::MainTransferReceiptFeedOwner(MainStorage& storage) : scope_(storage.scope()) {}
 
 void MainTransferReceiptFeedOwner::apply(const BranchChange& change, const FeedTransaction& transaction) const {
     SqliteConnection& db = transaction.connection();
-    const std::shared_ptr<const OperationEnvelope> held = outboxEnvelope(db, change.correlationId());
-    if (!held) throw UnsupportedFeedOwner("Transfer echo lacks original Main operation");
+    const std::shared_ptr<const OperationEnvelope> held =
+        echoedOriginal(db, change.correlationId(), "Transfer echo lacks original Main operation");
     const OperationEnvelope& envelope = *held;
     const SupportedOperation& operation = envelope.operation();
     const auto kind = replicaKinds().find(change.entityType());
     if (operation.operationType() != "TRANSFER_RECEIPT" || !isOneOf(operation.schemaVersion(), {"2", "3"}) ||
-        !sameIdText(envelope.pharmacyId(), scope_.pharmacyId()) ||
-        !sameIdText(envelope.branchId(), scope_.branchId()) ||
-        !sameIdText(envelope.terminalId(), scope_.terminalId()) ||
-        !sameIdText(change.branchId(), scope_.branchId()) || change.schemaVersion() != operation.schemaVersion() ||
+        !sentByMain(envelope, scope_) || !sameIdText(change.branchId(), scope_.branchId()) || change.schemaVersion() != operation.schemaVersion() ||
         change.operation() != "UPSERT" || kind == replicaKinds().end()) {
         throw UnsupportedFeedOwner("Transfer echo entity/schema/scope differs");
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "main_runtime/receiving/echo_fields.h"
 #include "protocol/sync/main_store_scope.h"
 
 namespace tovera {
@@ -7,6 +8,7 @@ namespace tovera {
 class BranchChange;
 class FeedTransaction;
 class MainStorage;
+class TransferReceiptPayload;
 
 // The feed owner of the cloud's echo of the Main's own transfer receipts
 // (eight entity types, schemas "2" and "3"): each echo is held against the
@@ -19,7 +21,7 @@ public:
     void apply(const BranchChange& change, const FeedTransaction& transaction) const;
 
 private:
-    struct Echo;
+    using Echo = ReceiptEcho<TransferReceiptPayload>;
     void checkReceipt(const Echo& echo) const;
     static void checkLine(const Echo& echo);
     void checkTransfer(const Echo& echo) const;

@@ -9,7 +9,6 @@
 #include "main_runtime/write/main_transaction.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
-#include "protocol/core/wire_json.h"
 
 namespace tovera {
 namespace {
@@ -94,15 +93,11 @@ CommitProjection MainTransferReceiptService::write(const MainTransaction& transa
                 {"schema_version", payload.schemaVersion()},
                 {"lot_ids", idsOf(payload, &TransferReceiptLine::lotId)},
                 {"source_out_movement_ids", idsOf(payload, &TransferReceiptLine::sourceOutId)},
-                {"destination_in_movement_ids", idsOf(payload, &TransferReceiptLine::destinationInId)},
-                {"initialized_products", established},
-                {"status", "CONFIRMED_LOCALLY"},
-                {"local_state", "COMMITTED_PENDING_UPLOAD"}};
-    Json document = result;
-    document["raw_payload"] = payload.storedText();
-    document["confirmed_at"] = payload.confirmedAt().text();
-    transaction.putDocument("MAIN_LOCAL_TRANSFER_RECEIPT", payload.id(), WireJson::javascript(document));
-    return CommitProjection{payload.toJson(), result};
+                {"destination_in_movement_ids", idsOf(payload, &TransferReceiptLine::destinationInId)}};
+    return CommitProjection{payload.toJson(),
+                            keepReceiptResult(transaction, "MAIN_LOCAL_TRANSFER_RECEIPT", payload.id(),
+                                              std::move(result), std::move(established), payload.storedText(),
+                                              payload.confirmedAt().text())};
 }
 
 }  // namespace tovera

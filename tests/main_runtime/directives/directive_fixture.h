@@ -13,7 +13,7 @@ namespace tovera::test {
 // manufacturing batch of an initialised central product with one branch stock;
 // a test adds the stock's lots with their buckets.
 class DirectiveTest : public AuthorityTest {
-protected:
+public:
     static const std::string kBatch;
     static const std::string kStock;
     static const std::string kProduct;
@@ -21,6 +21,12 @@ protected:
     static const std::string kDirective;
     static const std::string kUser;
 
+    // The directive as the service returns it, in the nested delivery form.
+    static Json directiveObject(const std::string& kind, const Json& payload, const Json& requester = kUser,
+                                const std::string& state = "PENDING", int attempt = 1,
+                                const std::string& id = kDirective);
+
+protected:
     void SetUp() override;
 
     // A lot of the stock (or of `stockId`) expiring on `expiry`.
@@ -30,10 +36,6 @@ protected:
     // A second stock of the branch over its own batch of the same product.
     void addStock(const std::string& stockId, const std::string& batchId);
 
-    // The directive as the service returns it, in the nested delivery form.
-    static Json directiveObject(const std::string& kind, const Json& payload, const Json& requester = kUser,
-                                const std::string& state = "PENDING", int attempt = 1,
-                                const std::string& id = kDirective);
     static std::string directiveText(const std::string& kind, const Json& payload, const Json& requester = kUser);
 
     // Runs `step` with the rules' view of one write transaction.

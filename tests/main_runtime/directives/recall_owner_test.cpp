@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "main_runtime/directives/directive_evidence.h"
 #include "main_runtime/directives/directive_owner_fixture.h"
 #include "main_runtime/sales/tax_fixtures.h"
 #include "protocol/core/decode.h"
@@ -140,6 +141,24 @@ TEST_F(RecallOwnerTest, FurtherRecallsShareTheFirstBoundaryAndApplyOnTheNextSequ
     prepareDrain({rediscover(third)});
     EXPECT_EQ(syncObject(slot()).at("directive_id"), third);
     EXPECT_EQ(syncObject(slot()).at("drain_through_local_sequence"), "2");
+}
+
+TEST_F(RecallOwnerTest, ALostDrainAuthorizationAnswerIsAdoptedFromTheServiceAndNeverPostedAgain) {
+    addLot(kLotA, "10.000000");
+    const std::string second = testUuid(1720);
+    const RemoteRequiredWork first = offer("RECALL", recallPayload());
+    offer("RECALL", recallPayload(1), second);
+    service_.loseAnswer = {"drain-authorization"};
+    EXPECT_EQ(refusalOf([&] { prepareDrain({first, rediscover(second)}); }), "StateError: Answer lost");
+    EXPECT_TRUE(document(std::string(kDrainIntentKind), second).has_value());
+    EXPECT_FALSE(document(std::string(kDrainAcceptedKind), second).has_value());
+
+    prepareDrain({rediscover(), rediscover(second)});
+    EXPECT_TRUE(document(std::string(kDrainAcceptedKind), second).has_value());
+    EXPECT_EQ(service_.count("drain-authorization"), 1);
+    EXPECT_EQ(apply(rediscover()).envelope().localSequence().value(), 1);
+    EXPECT_EQ(apply(rediscover(second)).envelope().localSequence().value(), 2);
+    EXPECT_EQ(service_.count("drain-authorization"), 1);
 }
 
 TEST_F(RecallOwnerTest, AnUnknownCommitIsReportedOnceAndFencedUntilAnExplicitRetry) {

@@ -122,6 +122,7 @@ CheckpointPages FullSyncCloudTest::mainCheckpoint(const CheckpointContext& conte
             std::to_string(std::max(run->pauseSequence()->value(), branch_->appliedThrough()));
         pages.manifestKey("server_sequence", uploaded).manifestKey("incorporated_through_sequence", uploaded);
     }
+    if (lastCheckpointChange_) lastCheckpointChange_(pages);
     return pages;
 }
 

@@ -74,6 +74,8 @@ protected:
     std::vector<std::string> envelopes_;
     // Datasets the service's checkpoints hold beside the usual ones.
     std::function<std::map<std::string, std::vector<Json>>()> moreCheckpointRows_;
+    // Changes each checkpoint last, as a lagging service would.
+    std::function<void(CheckpointPages&)> lastCheckpointChange_;
     std::unique_ptr<FakeBranchService> branch_;
     std::unique_ptr<FakeFullSyncService> fullSync_;
 

@@ -22,6 +22,11 @@ Json keyedById(Json fields) { return Json{{"fields", std::move(fields)}, {"key",
 }  // namespace
 
 CheckpointSchemas mainCheckpointSchemas() {
+    const Json asset = mainCheckpointSchemaAsset();
+    return CheckpointSchemas::fromJson(asset, asset.at("schemas").size());
+}
+
+Json mainCheckpointSchemaAsset() {
     const Json scoped{{"pharmacy_id", field("uuid")}, {"branch_id", field("uuid")}};
     Json terminals{{"id", field("uuid")}, {"status", field("text")}, {"role", field("text")},
                    {"main_terminal_id", field("uuid", true)}};
@@ -83,7 +88,7 @@ CheckpointSchemas mainCheckpointSchemas() {
          Json{{"fields", items}, {"key", {"application_id", "pharmacy_product_id"}}}},
         {"pos.customers", keyedById(customers)},
     };
-    return CheckpointSchemas::fromJson(Json{{"schemaVersion", "1"}, {"schemas", schemas}}, schemas.size());
+    return Json{{"schemaVersion", "1"}, {"schemas", schemas}};
 }
 
 const std::vector<FullSyncRequest>& everyFullSyncRequest() {

@@ -49,6 +49,8 @@ const FullSyncRequest& fullSyncRequestNamed(const std::string& name);
 
 // The schemas of the datasets the fake cloud's checkpoints carry for this Main.
 CheckpointSchemas mainCheckpointSchemas();
+// The same as an asset: {"schemaVersion": "1", "schemas": {...}}.
+Json mainCheckpointSchemaAsset();
 
 // Runs the request as one runtime operation; answers its snapshot.
 QCoro::Task<MainRuntimeSnapshot> performFullSyncRequest(MainRuntime& runtime, FullSyncRequest request,

@@ -1,0 +1,105 @@
+// Expiry and supplier-return directives through the owner, from boundary to acknowledgement.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main_runtime/directives/directive_owner_fixture.h"
+#include "main_runtime/sales/lot_reader.h"
+#include "protocol/core/decode.h"
+#include "support/run_task.h"
+
+namespace tovera::test {
+namespace {
+
+const std::string kLotA = testUuid(1801);
+const std::string kLotB = testUuid(1802);
+
+Json expiryPayload(const std::string& lotId, const std::optional<std::string>& manualQuantity = std::nullopt) {
+    Json payload{{"inventory_lot_id", lotId},
+                 {"branch_batch_stock_id", DirectiveTest::kStock},
+                 {"manufacturing_batch_id", DirectiveTest::kBatch},
+                 {"effective_expiry_date", "2025-03-01"},
+                 {"expiry_precision", "DAY"},
+                 {"original_expiry_value", "2025-03-01"},
+                 {"eligibility_date", "2025-03-01"},
+                 {"prior_intent_id", nullptr},
+                 {"prior_write_off_id", nullptr},
+                 {"trigger_movement_id", nullptr}};
+    if (manualQuantity) {
+        payload["base_unit_quantity"] = *manualQuantity;
+        payload["expiry_key"] = "EXPIRY:" + lotId + ":2025-03-01";
+    }
+    return payload;
+}
+
+Json returnLine(const std::string& lotId, const std::string& quantity) {
+    return Json{{"inventory_lot_id", lotId}, {"base_unit_quantity", quantity}, {"unit_cost_snapshot", "2.5"},
+                {"reason", "Damaged"}};
+}
+
+Json returnPayload(std::vector<Json> lines) {
+    return Json{{"supplier_id", testUuid(1810)}, {"return_number", "SR-9"}, {"notes", nullptr}, {"lines", lines}};
+}
+
+class DirectiveOwnerKindsTest : public DirectiveOwnerTest {
+protected:
+    std::string physicalOf(const std::string& lotId) {
+        for (const FefoLot& lot : runTask(MainSaleLots(*storage_).load(kStock))) {
+            if (lot.lotId() == lotId) return lot.physical().toWire();
+        }
+        return "absent";
+    }
+};
+
+TEST_F(DirectiveOwnerKindsTest, EachKindCommitsItsDocumentAtTheNextSequenceAndIsAcknowledged) {
+    // Manual expiry takes what is available; a supplier return takes quarantined stock.
+    addLot(kLotA, "10.000000", "0.000000", "4.000000");
+    addLot(kLotB, "6.000000", "0.000000", "3.000000", "2025-06-01");
+    struct Case {
+        const char* name;
+        std::string kind;
+        Json payload;
+        std::string outcome;
+        std::size_t effects;
+        std::string lotA;
+        std::string lotB;
+    };
+    const std::vector<Case> cases{
+        // 0.000001 over what the lot holds: declined whole, still committed with its document.
+        {"a manual expiry over the lot", "EXPIRY_MANUAL", expiryPayload(kLotA, "6.000001"),
+         "DECLINED_BEFORE_COMMIT", 0, "10.000000", "6.000000"},
+        {"a manual expiry within the lot", "EXPIRY_MANUAL", expiryPayload(kLotA, "4"), "APPLIED", 1, "6.000000",
+         "6.000000"},
+        // A lot's lines together are 0.000001 over it: the whole return is declined, the other lot's line too.
+        {"a supplier return over a lot", "SUPPLIER_RETURN",
+         returnPayload({returnLine(kLotB, "1"), returnLine(kLotA, "3"), returnLine(kLotA, "1.000001")}),
+         "DECLINED_BEFORE_COMMIT", 0, "6.000000", "6.000000"},
+        {"a supplier return over two lots", "SUPPLIER_RETURN",
+         returnPayload({returnLine(kLotB, "1.5"), returnLine(kLotA, "2"), returnLine(kLotB, "0.5")}),
+         "APPLIED", 3, "4.000000", "4.000000"},
+        // The sweep writes off what is available and leaves the quarantined rest.
+        {"an expiry sweep", "EXPIRY_SWEEP", expiryPayload(kLotA), "APPLIED", 1, "2.000000", "4.000000"},
+    };
+    std::int64_t sequence = 0;
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        const Case& c = cases[n];
+        SCOPED_TRACE(c.name);
+        const std::string id = testUuid(1820 + static_cast<int>(n));
+        const StoredLocalResult result = apply(offer(c.kind, c.payload, id));
+        EXPECT_EQ(result.envelope().localSequence().value(), ++sequence);
+        const Json application = syncObject(result.resultJson()).at("application");
+        EXPECT_EQ(application.at("outcome"), c.outcome);
+        EXPECT_EQ(application.at("effects").size(), c.effects);
+        EXPECT_EQ(application.at("business_date"), "2025-03-01");
+        EXPECT_EQ(service_.state(id), "ACKNOWLEDGED");
+        EXPECT_EQ(physicalOf(kLotA), c.lotA);
+        EXPECT_EQ(physicalOf(kLotB), c.lotB);
+        EXPECT_EQ(slot(), "none");
+    }
+    EXPECT_EQ(service_.count("ack"), static_cast<int>(cases.size()));
+}
+
+}  // namespace
+}  // namespace tovera::test
