@@ -43,9 +43,9 @@ protected:
 // What the choices are made from, one change at a time between two reads:
 // whether the choices of the first still serve the second.
 TEST_F(HeldCounterChoicesTest, ServeAgainOnlyWhileNothingTheyAreMadeFromMoved) {
-    using Step = std::function<void(HeldCounterChoicesTest&)>;
-    const Step none = [](HeldCounterChoicesTest&) {};
-    const auto exec = [](const char* sql) { return [sql](HeldCounterChoicesTest& test) { test.db_.exec(sql); }; };
+    using Step = std::function<void()>;
+    const Step none = [] {};
+    const auto exec = [this](const char* sql) { return [this, sql] { db_.exec(sql); }; };
     struct Case {
         const char* change;
         const char* first;
@@ -76,8 +76,8 @@ TEST_F(HeldCounterChoicesTest, ServeAgainOnlyWhileNothingTheyAreMadeFromMoved) {
         {"the rule ending, its end written in another zone", "2026-05-02T13:00:00Z", none, "2026-05-02T22:00:00Z",
          "2026-05-01", false},
         {"a commit by another connection", "2026-05-01T10:00:00Z",
-         [](HeldCounterChoicesTest& test) {
-             SqliteConnection other = SqliteConnection::open(test.path("held.sqlite").toStdString());
+         [this] {
+             SqliteConnection other = SqliteConnection::open(path("held.sqlite").toStdString());
              other.exec("INSERT INTO t(id) VALUES(NULL)");
          },
          "2026-05-01T10:00:00Z", "2026-05-01", false},
@@ -86,7 +86,7 @@ TEST_F(HeldCounterChoicesTest, ServeAgainOnlyWhileNothingTheyAreMadeFromMoved) {
         // Each case starts from choices made afresh.
         db_.exec("INSERT INTO t(id) VALUES(NULL)");
         const std::string first = read(c.first);
-        c.step(*this);
+        c.step();
         const std::string after = read(c.then, c.date);
         EXPECT_EQ(after == first, c.servedAgain) << c.change << ": " << first << " then " << after;
     }
