@@ -6,8 +6,9 @@
 namespace tovera {
 namespace {
 
-// Enough for every lookup of a day's counter work; past it they are read afresh.
-constexpr std::size_t kHeldAnswers = 100000;
+// Enough for the lookups of the sales in progress; a whole view of a large
+// catalogue asks more, and past the bound they are read afresh.
+constexpr std::size_t kHeldAnswers = 4096;
 
 std::optional<std::string> installedCheckpoint(SqliteConnection& db) {
     auto statement = db.prepare("SELECT checkpoint_id FROM main_metadata WHERE id=1");
