@@ -75,6 +75,8 @@ std::string_view memberExpression(RowMember member) {
         case RowMember::stockId: return "json_extract(raw_json,'$.branch_batch_stock_id')";
         case RowMember::productId: return "json_extract(raw_json,'$.product_id')";
         case RowMember::pharmacyProductId: return "json_extract(raw_json,'$.pharmacy_product_id')";
+        // Indexed for the replica rows only: the stocks that carry it are never catalogue rows.
+        case RowMember::batchId: return "json_extract(raw_json,'$.manufacturing_batch_id')";
     }
     throw ArgumentError("Unknown row member");
 }
@@ -156,6 +158,8 @@ std::shared_ptr<const std::vector<ReplicaRow>> heldCatalogue(SqliteConnection& d
 }
 
 void raiseCatalogueVersion(SqliteConnection& db) { ++db.attached<CatalogueReadCache>().version; }
+
+std::int64_t catalogueVersion(SqliteConnection& db) { return db.attached<CatalogueReadCache>().version; }
 
 bool isCatalogueKind(std::string_view kind) {
     return std::find(kCatalogueKinds.begin(), kCatalogueKinds.end(), kind) != kCatalogueKinds.end();

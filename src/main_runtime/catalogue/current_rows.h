@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,6 +40,9 @@ bool separateCatalogueInstalled(SqliteConnection& db);
 std::shared_ptr<const std::vector<ReplicaRow>> heldCatalogue(SqliteConnection& db);
 // Raised each time a catalogue page write has finished, stored or not.
 void raiseCatalogueVersion(SqliteConnection& db);
+// How often it was raised on this connection: a reader keeping rows of the
+// separate catalogue compares it, since emptying that table writes no row count.
+std::int64_t catalogueVersion(SqliteConnection& db);
 
 // The replica rows in force, optionally of the given kinds only: the installed
 // checkpoint's rows, with the catalogue kinds taken from the separate catalogue
@@ -49,7 +53,7 @@ std::vector<ReplicaRow> currentRows(SqliteConnection& db,
 
 // A member the rows in force are found by where they are stored; a row matches
 // a value when the member is text equal to it, ignoring ASCII case for the id.
-enum class RowMember { id, stockId, productId, pharmacyProductId };
+enum class RowMember { id, stockId, productId, pharmacyProductId, batchId };
 
 // The rows in force of one kind read from their tables, never from the held
 // catalogue: all of them, or those matching one of `values` by `member`, in

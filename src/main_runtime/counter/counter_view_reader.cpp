@@ -8,6 +8,7 @@
 #include "main_runtime/counter/counter_credit_offers.h"
 #include "main_runtime/counter/counter_medical_advice.h"
 #include "main_runtime/counter/counter_product_rows.h"
+#include "main_runtime/counter/held_counter_choices.h"
 #include "main_runtime/credit/credit_snapshot.h"
 #include "main_runtime/data/main_display.h"
 #include "main_runtime/data/sales_records.h"
@@ -95,10 +96,8 @@ struct ChoiceSources {
         };
         if (!central.empty()) keep(snapshot.recordsByMember("catalog.manufacturing_batches", RowMember::productId, central), false);
         if (!own.empty()) keep(snapshot.recordsByMember("catalog.manufacturing_batches", RowMember::pharmacyProductId, own), true);
-        for (Json& stock : snapshot.records("inventory.branch_batch_stocks")) {
-            const auto batchId = textOrNone(stock, "manufacturing_batch_id");
-            if (batchId && batchIds.contains(*batchId)) sources.stocks.push_back(std::move(stock));
-        }
+        sources.stocks = snapshot.recordsByMember("inventory.branch_batch_stocks", RowMember::batchId,
+                                                  {batchIds.begin(), batchIds.end()});
         if (!central.empty()) {
             sources.centralIdentifiers =
                 snapshot.recordsByMember("catalog.product_identifiers", RowMember::productId, central);
@@ -312,11 +311,26 @@ Json orderRow(SqliteConnection& db, const SaleCatalogueSnapshot& snapshot, const
     return row;
 }
 
-}  // namespace
+// Where a tax rule starts or stops applying; a rule that does not read prices
+// nothing at any instant, so it moves no boundary.
+std::vector<ProtocolInstant> taxBoundaries(const SaleCatalogueSnapshot& snapshot) {
+    std::vector<ProtocolInstant> boundaries;
+    for (const Json& rule : snapshot.records("catalog.tax_rules")) {
+        for (const char* key : {"effective_from", "effective_to"}) {
+            const std::optional<std::string> text = textOrNone(rule, key);
+            if (!text) continue;
+            try {
+                boundaries.push_back(ProtocolInstant::parseResponse(*text));
+            } catch (const FormatException&) {
+            }
+        }
+    }
+    return boundaries;
+}
 
-std::vector<CounterChoice> counterChoices(const StorageTransaction& transaction, MainStorage& storage,
-                                          const SaleCatalogueSnapshot& snapshot, const MainSaleContext& context,
-                                          const std::optional<std::set<std::string>>& units) {
+std::vector<CounterChoice> madeChoices(const StorageTransaction& transaction, MainStorage& storage,
+                                       const SaleCatalogueSnapshot& snapshot, const MainSaleContext& context,
+                                       const std::optional<std::set<std::string>>& units) {
     const std::map<std::string, std::string> places = storagePlacesOf(readMainDisplay(transaction.connection(), snapshot.scope()));
     ChoiceSources sources = units ? ChoiceSources::selling(snapshot, *units) : ChoiceSources::all(snapshot);
     ChoiceMaker maker(transaction, storage, snapshot, context, places, std::move(sources), !units);
@@ -334,6 +348,18 @@ std::vector<CounterChoice> counterChoices(const StorageTransaction& transaction,
         return latestReceipts(lots);
     };
     return boxFirst(stockedChoices(maker.all(units), receivedAt));
+}
+
+}  // namespace
+
+std::vector<CounterChoice> counterChoices(const StorageTransaction& transaction, MainStorage& storage,
+                                          const SaleCatalogueSnapshot& snapshot, const MainSaleContext& context,
+                                          const std::optional<std::set<std::string>>& units) {
+    if (units) return madeChoices(transaction, storage, snapshot, context, units);
+    return HeldCounterChoices::of(
+        transaction.connection(), context.calendarDate(), context.at(),
+        [&] { return madeChoices(transaction, storage, snapshot, context, std::nullopt); },
+        [&] { return taxBoundaries(snapshot); });
 }
 
 bool forceFirstExpiryFirstOut(const std::optional<Json>& display) {

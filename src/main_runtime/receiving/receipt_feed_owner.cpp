@@ -160,16 +160,12 @@ std::set<std::string> MainReceiptFeedOwner::stockLots(SqliteConnection& db, std:
         const Json lot = syncObject(row.rawJson);
         if (memberIsSameId(lot, "branch_batch_stock_id", stockId)) lots.insert(readId(lot, "id"));
     }
-    // The provisional lots are narrowed by a plain text search first (LIKE
-    // ignores ASCII case, as the id comparison does); each match is then decoded.
-    std::string pattern = "%";
-    for (const char c : stockId) {
-        if (c == '%' || c == '_' || c == '\\') pattern += '\\';
-        pattern += c;
-    }
-    pattern += '%';
-    auto provisional = db.prepare("SELECT raw_json FROM local_receipt_metadata WHERE kind=? AND raw_json LIKE ? ESCAPE '\\'");
-    provisional.bindText(1, kLotKind).bindText(2, pattern);
+    // The provisional lots are found through their index, which compares
+    // stock ids ignoring ASCII case as the id comparison does.
+    auto provisional = db.prepare(
+        "SELECT raw_json FROM local_receipt_metadata WHERE kind=? "
+        "AND lower(json_extract(raw_json,'$.branch_batch_stock_id'))=lower(?)");
+    provisional.bindText(1, kLotKind).bindText(2, stockId);
     while (provisional.step()) {
         const Json lot = syncObject(provisional.text(0));
         if (memberIsSameId(lot, "branch_batch_stock_id", stockId)) lots.insert(readId(lot, "id"));

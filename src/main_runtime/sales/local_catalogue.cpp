@@ -8,6 +8,7 @@
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/data/main_display.h"
 #include "main_runtime/loyalty/loyalty_settings.h"
+#include "main_runtime/sales/held_row_lookups.h"
 #include "main_runtime/sales/lot_change_readers.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
@@ -25,29 +26,45 @@ using RecordsByKind = SaleRecords::RecordsByKind;
 // The installed rows in force and the local initialization items, read where they are stored.
 class InstalledSaleRows final : public StoredSaleRows {
 public:
-    explicit InstalledSaleRows(SqliteConnection& db) : db_(db), separate_(separateCatalogueInstalled(db)) {}
+    explicit InstalledSaleRows(SqliteConnection& db)
+        : db_(db), separate_(separateCatalogueInstalled(db)), held_(HeldRowLookups::of(db)) {}
 
     Texts all(std::string_view kind) const override { return textsOf(storedRowsOf(db_, separate_, kind)); }
     Texts where(std::string_view kind, RowMember member, const Texts& values) const override {
-        return textsOf(storedRowsOf(db_, separate_, kind, member, values));
+        const auto read = [&] { return textsOf(storedRowsOf(db_, separate_, kind, member, values)); };
+        if (!held_) return read();
+        std::string key = std::string(kind) + '\x1f' + std::to_string(static_cast<int>(member));
+        for (const std::string& value : values) key += '\x1f' + value;
+        return held_->answer(key, read);
     }
     std::vector<Json> initializationItemsOf(const std::string& pharmacyProductId) const override {
+        if (!held_) return parsedItems(readInitializationItems(pharmacyProductId));
+        return parsedItems(held_->answer(std::string("initialization\x1f") + pharmacyProductId,
+                                         [&] { return readInitializationItems(pharmacyProductId); }));
+    }
+
+private:
+    // Each item as the text of its object.
+    Texts readInitializationItems(const std::string& pharmacyProductId) const {
         auto statement = db_.prepare(
             "SELECT pharmacy_product_id,operation_id,raw_json FROM local_initialization_items "
             "WHERE pharmacy_product_id=?");
         statement.bindText(1, pharmacyProductId);
-        std::vector<Json> items;
+        Texts items;
         while (statement.step()) {
             Json item = Json::object();
             item["product_id"] = statement.text(0);
             item["operation_id"] = statement.text(1);
             item["raw"] = statement.text(2);
-            items.push_back(std::move(item));
+            items.push_back(WireJson::javascript(item));
         }
         return items;
     }
-
-private:
+    static std::vector<Json> parsedItems(const Texts& texts) {
+        std::vector<Json> items;
+        for (const std::string& text : texts) items.push_back(parseJsonText(text));
+        return items;
+    }
     static Texts textsOf(std::vector<ReplicaRow> rows) {
         Texts texts;
         texts.reserve(rows.size());
@@ -57,6 +74,7 @@ private:
 
     SqliteConnection& db_;
     bool separate_;
+    HeldRowLookups* held_;
 };
 
 // The Main's own records laid over the installed ones, as they are built: a

@@ -17,6 +17,7 @@ std::string_view memberKey(RowMember member) {
         case RowMember::stockId: return "branch_batch_stock_id";
         case RowMember::productId: return "product_id";
         case RowMember::pharmacyProductId: return "pharmacy_product_id";
+        case RowMember::batchId: return "manufacturing_batch_id";
     }
     return "id";
 }

@@ -423,11 +423,22 @@ constexpr std::string_view version25[] = {
     "WHERE json_extract(raw_json,'$.pharmacy_product_id') IS NOT NULL",
 };
 
+// The stocks of a batch, which the counter's first-expiry check asks for at
+// every sale, and the provisional lots of a stock, which each stock echo reads
+// (compared ignoring ASCII case, as stock ids are).
+constexpr std::string_view version26[] = {
+    "CREATE INDEX local_replica_rows_batch ON "
+    "local_replica_rows(json_extract(raw_json,'$.manufacturing_batch_id')) "
+    "WHERE json_extract(raw_json,'$.manufacturing_batch_id') IS NOT NULL",
+    "CREATE INDEX local_receipt_metadata_stock ON "
+    "local_receipt_metadata(kind,lower(json_extract(raw_json,'$.branch_batch_stock_id')))",
+};
+
 constexpr std::array<std::span<const std::string_view>, mainSchemaVersion> versions = {
     version1,  version2,  version3,  version4,  version5,  version6,  version7,  version8,
     version9,  version10, version11, version12, version13, version14, version15, version16,
     version17, version18, version19, version20, version21, version22, version23, version24,
-    version25,
+    version25, version26,
 };
 
 }  // namespace

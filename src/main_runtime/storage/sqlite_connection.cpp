@@ -249,6 +249,13 @@ std::uint64_t SqliteConnection::rowWrites(std::string_view table) const {
     return found == rowWrites_->end() ? 0 : found->second;
 }
 
+std::uint64_t SqliteConnection::rowWrites() const {
+    // The update hook misses a truncating DELETE, which the total changes count.
+    std::uint64_t total = static_cast<std::uint64_t>(sqlite3_total_changes64(requireOpen()));
+    for (const auto& [table, count] : *rowWrites_) total += count;
+    return total;
+}
+
 SqliteConnection::~SqliteConnection() { close(); }
 
 sqlite3* SqliteConnection::requireOpen() const {
@@ -292,6 +299,10 @@ void SqliteConnection::key(std::string_view keyLiteral) {
 }
 
 bool SqliteConnection::inTransaction() const { return sqlite3_get_autocommit(requireOpen()) == 0; }
+
+bool SqliteConnection::inWriteTransaction() const {
+    return sqlite3_txn_state(requireOpen(), nullptr) == SQLITE_TXN_WRITE;
+}
 
 std::int64_t SqliteConnection::changes() const { return sqlite3_changes64(requireOpen()); }
 

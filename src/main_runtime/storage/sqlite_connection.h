@@ -108,6 +108,8 @@ public:
 
     // True while a transaction is open on the connection.
     bool inTransaction() const;
+    // True while the open transaction has begun to write, or holds the write lock.
+    bool inWriteTransaction() const;
     // Rows changed by the last finished INSERT, UPDATE or DELETE.
     std::int64_t changes() const;
     // Closes now; further use fails. Closing twice is harmless.
@@ -120,6 +122,9 @@ public:
     // whole-table DELETE removes without a trigger are not counted). A
     // rollback raises the count of every table written so far once more.
     std::uint64_t rowWrites(std::string_view table) const;
+    // The same over every table, with the rows a whole-table DELETE removed:
+    // it stays put only while this connection changes nothing.
+    std::uint64_t rowWrites() const;
 
     // What a reader keeps beside this connection, one of each type: made on
     // first use, gone when the connection closes. Same thread rule as the rest.

@@ -2,6 +2,7 @@
 
 #include "main_runtime/counter/counter_refusals.h"
 #include "main_runtime/counter/counter_runtime_fixture.h"
+#include "main_runtime/data/local_documents.h"
 #include "main_runtime/runtime/main_counter_services.h"
 #include "main_runtime/runtime/main_runtime.h"
 #include "main_runtime/storage/main_storage.h"
@@ -190,6 +191,74 @@ TEST_F(MainCounterBackendTest, TheViewOffersEveryStockedUnitAndStillListsOrdersW
     EXPECT_TRUE(blocked.choices.empty());
     EXPECT_TRUE(blocked.paysHere);
     EXPECT_EQ(blocked.orders.size(), 1u);
+}
+
+// The counter repaints from a view whose choices are kept between reads: each
+// change to what they are made from shows in the very next read.
+TEST_F(MainCounterBackendTest, TheNextViewShowsEveryChangeToWhatItsChoicesAreMadeFrom) {
+    MainRuntime& runtime = open();
+    MainCounterBackend main(counterServices(runtime));
+    const auto shown = [&] {
+        std::vector<std::string> shown;
+        for (const CounterChoice& choice : runTask(main.read(std::nullopt)).choices) {
+            if (choice.unit != "BOX" && choice.unit != "EACH") continue;
+            shown.push_back(choice.stockId.substr(34) + " " + choice.price + " " + choice.available + " " +
+                            choice.lotPercent.value_or("-"));
+        }
+        return shown;
+    };
+    const auto document = [&](const char* kind, const char* id, Json body) {
+        return [this, kind, id, body] {
+            inRuntime([&](SqliteConnection& db) { LocalDocuments(db).add(kind, id, WireJson::javascript(body)); });
+        };
+    };
+    struct Case {
+        const char* change;
+        std::function<void()> step;
+        std::vector<std::string> shown;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [] {}, {"01 50.0000 90.000000 -", "03 50.0000 100.000000 -", "02 1.0000 0.000000 -"}},
+        {"a lot price change",
+         document("LOT_PRICE_CHANGE", "1",
+                  {{"branch_batch_stock_id", kCentralStock}, {"old_price", "50.0000"}, {"new_price", "61.0000"},
+                   {"row_version", "5"}, {"applied_at", "2025-03-01T08:00:00Z"}}),
+         {"01 61.0000 90.000000 -", "03 50.0000 100.000000 -", "02 1.0000 0.000000 -"}},
+        {"a lot discount change",
+         document("LOT_DISCOUNT_CHANGE", "1", {{"branch_batch_stock_id", kOwnStock}, {"percent", "12.5"}, {"version", "3"}}),
+         {"01 61.0000 90.000000 -", "03 50.0000 100.000000 -", "02 1.0000 0.000000 12.5"}},
+        {"a sale taking a box", [&] { approvedSale(main, {box(kCentralStock)}); },
+         {"01 61.0000 70.000000 -", "03 50.0000 100.000000 -", "02 1.0000 0.000000 12.5"}},
+        {"an installed stock row changed in place",
+         [&] {
+             // As a feed replaces it: the installed rows are never updated.
+             inRuntime([](SqliteConnection& db) {
+                 const char* where = " FROM local_replica_rows WHERE kind='inventory.branch_batch_stocks' "
+                                     "AND json_extract(raw_json,'$.id')=?";
+                 auto read = db.prepare(std::string("SELECT checkpoint_id,record_key,raw_json") + where);
+                 read.bindText(1, kLaterStock);
+                 ASSERT_TRUE(read.step());
+                 Json stock = Json::parse(read.text(2));
+                 stock["box_selling_price"] = "70.0000";
+                 stock["row_version"] = "9";
+                 const std::string checkpoint = read.text(0);
+                 const std::string key = read.text(1);
+                 db.prepare(std::string("DELETE") + where).bindText(1, kLaterStock).run();
+                 db.prepare("INSERT INTO local_replica_rows(checkpoint_id,kind,record_key,raw_json) VALUES(?,?,?,?)")
+                     .bindText(1, checkpoint)
+                     .bindText(2, "inventory.branch_batch_stocks")
+                     .bindText(3, key)
+                     .bindText(4, WireJson::javascript(stock))
+                     .run();
+             });
+         },
+         {"01 61.0000 70.000000 -", "03 70.0000 100.000000 -", "02 1.0000 0.000000 12.5"}},
+    };
+    for (const Case& c : cases) {
+        shown();
+        c.step();
+        EXPECT_EQ(shown(), c.shown) << c.change;
+    }
 }
 
 TEST_F(MainCounterBackendTest, OnlyTheNamedPaymentTerminalTakesPaymentOnceThePolicyIsOn) {

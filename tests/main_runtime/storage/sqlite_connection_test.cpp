@@ -105,6 +105,33 @@ TEST_F(SqliteConnectionTest, RowWritesCountEachTableAndARollbackLeavesNoCountItS
     EXPECT_GT(db_.rowWrites("t"), seenInside);
 }
 
+// The whole connection's count moves on every kind of write, a delete of the
+// whole table included, and never on a read.
+TEST_F(SqliteConnectionTest, AllRowWritesMoveOnEveryWriteAndStayOnReads) {
+    const std::vector<std::string> writes = {
+        "INSERT INTO t(id) VALUES(1)", "UPDATE t SET label='y'", "INSERT OR REPLACE INTO t(id) VALUES(1)",
+        "DELETE FROM t", "BEGIN; INSERT INTO t(id) VALUES(3); ROLLBACK"};
+    for (const std::string& write : writes) {
+        const std::uint64_t before = db_.rowWrites();
+        db_.exec(write);
+        EXPECT_GT(db_.rowWrites(), before) << write;
+    }
+    const std::uint64_t before = db_.rowWrites();
+    db_.exec("BEGIN; SELECT count(*) FROM t; COMMIT");
+    EXPECT_EQ(db_.rowWrites(), before);
+}
+
+TEST_F(SqliteConnectionTest, OnlyATransactionThatWritesIsAWriteTransaction) {
+    EXPECT_FALSE(db_.inWriteTransaction());
+    db_.exec("BEGIN; SELECT count(*) FROM t");
+    EXPECT_FALSE(db_.inWriteTransaction());
+    db_.exec("INSERT INTO t(id) VALUES(4)");
+    EXPECT_TRUE(db_.inWriteTransaction());
+    db_.exec("COMMIT; BEGIN IMMEDIATE");
+    EXPECT_TRUE(db_.inWriteTransaction());
+    db_.exec("ROLLBACK");
+}
+
 TEST_F(SqliteConnectionTest, ExecRunsEveryStatementAndTransactionsAreVisible) {
     EXPECT_FALSE(db_.inTransaction());
     db_.exec("BEGIN IMMEDIATE; INSERT INTO t(id) VALUES(7); -- trailing comment\n");

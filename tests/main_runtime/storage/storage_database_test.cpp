@@ -32,10 +32,10 @@ int userVersion(SqliteConnection& db) { return static_cast<int>(countOf(db, "PRA
 
 // The version and the number of tables, triggers and indexes of a current file.
 void expectWholeCurrentSchema(SqliteConnection& db) {
-    EXPECT_EQ(userVersion(db), 25);
+    EXPECT_EQ(userVersion(db), 26);
     EXPECT_EQ(countOf(db, tablesQuery), 66);
     EXPECT_EQ(countOf(db, triggersQuery), 46);
-    EXPECT_EQ(countOf(db, indexesQuery), 21);
+    EXPECT_EQ(countOf(db, indexesQuery), 23);
 }
 
 // Every schema object a person or a statement created, by name.
@@ -54,6 +54,16 @@ std::vector<std::string> schemaOf(SqliteConnection& db) {
         "SELECT type||'|'||name||'|'||tbl_name||'|'||coalesce(sql,'') FROM sqlite_master ORDER BY type,name");
     while (statement.step()) rows.push_back(statement.text(0));
     return rows;
+}
+
+// One row answers `where`, found through `index`.
+void expectOneRowThrough(SqliteConnection& db, const char* table, const char* where, const char* index) {
+    const std::string query = std::string("SELECT count(*) FROM ") + table + " WHERE " + where;
+    EXPECT_EQ(countOf(db, query), 1) << where;
+    auto plan = db.prepare("EXPLAIN QUERY PLAN " + query);
+    std::string steps;
+    while (plan.step()) steps += plan.text(3) + ";";
+    EXPECT_NE(steps.find(index), std::string::npos) << steps;
 }
 
 // Every row of every table as text, to compare a file before and after an upgrade.
@@ -173,12 +183,13 @@ TEST_F(StorageDatabaseTest, EachVersionAddsItsOwnObjects) {
         {"local_outbox_unapplied", "local_payment_captures_order", "local_requests_order", "local_replica_rows_id",
          "local_replica_rows_stock", "local_replica_rows_product", "local_replica_rows_pharmacy_product",
          "local_catalogue_rows_id", "local_catalogue_rows_product", "local_catalogue_rows_pharmacy_product"},
+        {"local_replica_rows_batch", "local_receipt_metadata_stock"},
     };
-    ASSERT_EQ(added.size(), 25u);
+    ASSERT_EQ(added.size(), 26u);
 
     auto db = openFile("stepwise.sqlite");
     Names before;
-    for (int version = 1; version <= 25; ++version) {
+    for (int version = 1; version <= 26; ++version) {
         for (const std::string_view statement : mainSchemaStatements(version)) db.exec(statement);
         const Names after = objectNames(db);
         Names fresh;
@@ -194,11 +205,11 @@ TEST_F(StorageDatabaseTest, EveryEarlierVersionUpgradesToTheSameSchemaAsANewFile
     StorageDatabase::migrate(reference);
     const auto expected = schemaOf(reference);
 
-    for (int from = 1; from <= 24; ++from) {
+    for (int from = 1; from <= 25; ++from) {
         auto db = openFile(("v" + std::to_string(from) + ".sqlite").c_str());
         buildAtVersion(db, from);
         StorageDatabase::migrate(db);
-        EXPECT_EQ(userVersion(db), 25) << "from " << from;
+        EXPECT_EQ(userVersion(db), 26) << "from " << from;
         EXPECT_EQ(schemaOf(db), expected) << "from " << from;
         EXPECT_EQ(countOf(db, "PRAGMA foreign_keys"), 1) << "from " << from;
     }
@@ -234,14 +245,32 @@ TEST_F(StorageDatabaseTest, AVersion24FileKeepsItsRowsAndFindsThemByTheirMembers
          "local_replica_rows_pharmacy_product"},
         {"local_catalogue_rows", "lower(json_extract(raw_json,'$.id'))='u-2'", "local_catalogue_rows_id"},
     };
-    for (const Lookup& lookup : lookups) {
-        const std::string query = std::string("SELECT count(*) FROM ") + lookup.table + " WHERE " + lookup.where;
-        EXPECT_EQ(countOf(db, query), 1) << lookup.where;
-        auto plan = db.prepare("EXPLAIN QUERY PLAN " + query);
-        std::string steps;
-        while (plan.step()) steps += plan.text(3) + ";";
-        EXPECT_NE(steps.find(lookup.index), std::string::npos) << steps;
-    }
+    for (const Lookup& lookup : lookups) expectOneRowThrough(db, lookup.table, lookup.where, lookup.index);
+}
+
+TEST_F(StorageDatabaseTest, AVersion25FileFindsStocksByBatchAndProvisionalLotsByStockThroughIndexes) {
+    auto db = openFile("v25.sqlite");
+    buildAtVersion(db, 25);
+    db.exec("INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES('op-1','1',x'7b7d')");
+    db.exec("INSERT INTO local_replica_rows VALUES"
+            "('cp-1','inventory.branch_batch_stocks','s-1','{\"id\":\"s-1\",\"manufacturing_batch_id\":\"b-1\"}'),"
+            "('cp-1','inventory.branch_batch_stocks','s-2','{\"id\":\"s-2\"}')");
+    db.exec("INSERT INTO local_receipt_metadata VALUES"
+            "('inventory.inventory_lots','l-1','{\"id\":\"l-1\",\"branch_batch_stock_id\":\"S-1\"}','op-1'),"
+            "('inventory.inventory_lots','l-2','{\"id\":\"l-2\",\"branch_batch_stock_id\":\"s-2\"}','op-1'),"
+            "('catalog.manufacturing_batches','b-1','{\"id\":\"b-1\"}','op-1')");
+    const auto before = rowsOf(db);
+
+    StorageDatabase::migrate(db);
+
+    expectWholeCurrentSchema(db);
+    EXPECT_EQ(rowsOf(db), before);
+    expectOneRowThrough(db, "local_replica_rows", "json_extract(raw_json,'$.manufacturing_batch_id')='b-1'",
+                        "local_replica_rows_batch");
+    expectOneRowThrough(db, "local_receipt_metadata",
+                        "kind='inventory.inventory_lots' AND "
+                        "lower(json_extract(raw_json,'$.branch_batch_stock_id'))=lower('s-1')",
+                        "local_receipt_metadata_stock");
 }
 
 TEST_F(StorageDatabaseTest, UpgradeFromVersionOneKeepsRowsAndMarksOutboxPending) {
@@ -382,7 +411,7 @@ TEST_F(StorageDatabaseTest, MedicalUpgradeAfterASwapKeepsEveryIndexOnItsTable) {
     db.exec("ALTER TABLE local_medical_products_next RENAME TO local_medical_products");
     db.exec("ALTER TABLE local_medical_products_old RENAME TO local_medical_products_next");
     StorageDatabase::migrate(db);
-    EXPECT_EQ(countOf(db, indexesQuery), 21);
+    EXPECT_EQ(countOf(db, indexesQuery), 23);
     EXPECT_EQ(countOf(db, "SELECT count(*) FROM local_medical_products_next WHERE product_id='live' "
                           "AND name_ar IS NULL"),
               1);
@@ -392,7 +421,7 @@ TEST_F(StorageDatabaseTest, MedicalUpgradeAfterASwapKeepsEveryIndexOnItsTable) {
 }
 
 TEST_F(StorageDatabaseTest, VersionsOutsideTheKnownRangeAreRefusedUnchanged) {
-    for (const int version : {26, 100, -1}) {
+    for (const int version : {27, 100, -1}) {
         auto db = openFile(("future" + std::to_string(version) + ".sqlite").c_str());
         db.exec("CREATE TABLE kept(id INTEGER)");
         db.exec("PRAGMA user_version = " + std::to_string(version));
@@ -406,7 +435,7 @@ TEST_F(StorageDatabaseTest, VersionsOutsideTheKnownRangeAreRefusedUnchanged) {
         EXPECT_EQ(countOf(db, "SELECT count(*) FROM sqlite_master"), 1);
         EXPECT_FALSE(db.inTransaction());
     }
-    for (const auto& [from, to] : {std::pair{0, 25}, {25, 25}, {24, 26}, {5, 4}}) {
+    for (const auto& [from, to] : {std::pair{0, 26}, {26, 26}, {25, 27}, {5, 4}}) {
         EXPECT_THROW(StorageDatabase::upgradeStatements(from, to), UnsupportedError) << from << "->" << to;
     }
 }
@@ -441,7 +470,7 @@ TEST_F(StorageDatabaseTest, FailingUpgradeKeepsNothingAndTheStoredVersion) {
     // Once the obstacle is gone the next open tries again and succeeds.
     db.exec("DROP TABLE local_shift_counts");
     StorageDatabase::migrate(db);
-    EXPECT_EQ(userVersion(db), 25);
+    EXPECT_EQ(userVersion(db), 26);
     EXPECT_EQ(countOf(db, tablesQuery), 66);
 }
 
