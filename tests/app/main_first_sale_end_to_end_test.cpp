@@ -459,7 +459,7 @@ TEST_F(MainFirstSaleEndToEndTest, AMainInstallsItsPharmacyAndSellsOneOrderFromSc
     const QImage rendered = printedDots(expected);
     EXPECT_EQ(printed.size(), rendered.size());
     EXPECT_TRUE(printed == rendered.convertToFormat(printed.format())) << "the paper is not the closed order's receipt";
-    EXPECT_TRUE(saveScreenImage(window_.get(), QStringLiteral("first-sale"), QStringLiteral("paid")));
+    saveLooks(QStringLiteral("main-sale-paid"));
 
     // The sale's commands reach the cloud and the bar says so.
     ASSERT_TRUE(waitUntil([this] { return barChips().contains(QStringLiteral("Synced")); }))

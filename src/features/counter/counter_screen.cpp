@@ -176,7 +176,8 @@ int CounterScreen::fillHeight(bool wide, bool notices, std::optional<int> availa
     return std::max(0, *available - 100);
 }
 
-bool CounterScreen::wide() const { return window()->width() >= kWideWindow; }
+// The page decides, not the window: beside the Main's sidebar a 1280 window leaves too little for two columns.
+bool CounterScreen::wide() const { return width() >= kWideWindow; }
 
 bool CounterScreen::narrow() const { return width() < kNarrowPage; }
 
