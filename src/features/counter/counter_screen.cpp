@@ -176,8 +176,7 @@ int CounterScreen::fillHeight(bool wide, bool notices, std::optional<int> availa
     return std::max(0, *available - 100);
 }
 
-// The page decides, not the window: beside the Main's sidebar a 1280 window leaves too little for two columns.
-bool CounterScreen::wide() const { return width() >= kWideWindow; }
+bool CounterScreen::wide() const { return window()->width() >= kWideWindow; }
 
 bool CounterScreen::narrow() const { return width() < kNarrowPage; }
 
