@@ -5,6 +5,7 @@
 #include "features/main/main_auth_controller.h"
 #include "support/event_loop_wait.h"
 #include "support/run_task.h"
+#include "support/screen_images.h"
 
 namespace tovera::test {
 
@@ -42,6 +43,25 @@ void AppWindowTest::stopApp() {
     window_.reset();
     app_ = nullptr;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void AppWindowTest::saveLooks(const QString& name) {
+    struct Look {
+        bool arabic;
+        bool dark;
+    };
+    for (const Look look : {Look{false, false}, Look{false, true}, Look{true, false}, Look{true, true}}) {
+        ASSERT_TRUE(useLook(*preferences_, look.arabic, look.dark));
+        for (const auto& [variant, size] : {std::pair{QStringLiteral("wide"), QSize(1280, 720)},
+                                            std::pair{QStringLiteral("narrow"), QSize(420, 860)}}) {
+            EXPECT_TRUE(resizeForImage(*window_, size));
+            EXPECT_TRUE(saveScreenImage(window_.get(), name, variant));
+            expectButtonLabelsFit(*window_);
+            expectTextsWhole(*window_);
+        }
+    }
+    ASSERT_TRUE(useLook(*preferences_, false, false));
+    window_->resize(1280, 720);
 }
 
 }  // namespace tovera::test

@@ -28,6 +28,9 @@ protected:
     // The app's end: its Main closes before the loop would end. Harmless
     // when no app runs.
     void stopApp();
+    // Saves what the window shows in every language and theme, wide and
+    // narrow, checking that labels and texts fit; ends in English, light, wide.
+    void saveLooks(const QString& name);
 
     FakeCloud cloud_;
     MemorySecureStore secure_;

@@ -1,14 +1,25 @@
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QDate>
 #include <QDateTime>
 #include <QDialog>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include "app/app_window_fixture.h"
+#include "features/counter/counter_payment_actions.h"
+#include "features/counter/counter_screen.h"
 #include "features/main/main_auth_controller.h"
+#include "features/printing/off_screen_render.h"
+#include "features/printing/printed_pictures.h"
+#include "features/printing/receipt_document.h"
 #include "router/router.h"
 #include "support/event_loop_wait.h"
 #include "support/fake_branch_service.h"
@@ -16,7 +27,12 @@
 #include "support/fake_main_login.h"
 #include "support/fake_printer.h"
 #include "support/fake_product_service.h"
+#include "support/run_task.h"
+#include "support/screen_images.h"
 #include "support/seeded_main_database.h"
+#include "ui/controls/fitted_text.h"
+#include "ui/controls/status_chip.h"
+#include "ui/design/text_view.h"
 #include "ui/design/tv_button.h"
 
 namespace tovera::test {
@@ -31,6 +47,12 @@ const std::string kCash = countedId(3, 1);
 const std::string kCard = countedId(3, 2);
 const std::string kDayControl = countedId(4, 1);
 const std::string kOpening = countedId(4, 2);
+const std::string kDiscount = countedId(5, 1);
+// A network printer's paper unless its card says otherwise: 58 mm.
+constexpr int kPaperDots = 384;
+
+// The app sells on the computer's clock: the seed's lots, in their order, expire this many years later.
+int yearsAhead() { return QDate::currentDate().year() + 4 - 2026; }
 
 // The seed's product with its code, its first batch "1001" in three lots
 // and a later batch "2002".
@@ -56,8 +78,9 @@ SeededMainDatabase pharmacySeed() {
                     initialization.at("pharmacy_product_id") == kOwnProduct ? "PHARMACY" : "CENTRAL";
             }
             records.record("pos.customers", kCustomer)["is_walk_in"] = false;
-            // The app sells on the computer's clock: the lots, in their order, expire years from now.
-            const int years = QDate::currentDate().year() + 4 - 2026;
+            // Lot discounts reach medicines only where the branch's loyalty settings allow it; this is a cosmetic.
+            records.record("catalog.central_products", kCentralProduct)["category"] = "COSMETIC";
+            const int years = yearsAhead();
             for (Json& lot : records.kinds["inventory.inventory_lots"]) {
                 const std::string expiry = lot.at("effective_expiry_date").get<std::string>();
                 const std::string later = std::to_string(std::stoi(expiry.substr(0, 4)) + years) + expiry.substr(4);
@@ -65,7 +88,8 @@ SeededMainDatabase pharmacySeed() {
                 lot["original_expiry_value"] = later;
             }
         })
-        .with("inventory.inventory_lots", SeededMainDatabase::lot(kLaterLot, kLaterStock, "2027-01-31", "100.000000"))
+        .with("inventory.inventory_lots", SeededMainDatabase::lot(kLaterLot, kLaterStock, std::to_string(2027 + yearsAhead()) + "-01-31",
+                                     "100.000000"))
         .with("catalog.product_identifiers",
               Json{{"id", countedId(7, 1)}, {"product_id", kCentralProduct}, {"identifier_value", kGtin}})
 ;
@@ -172,12 +196,18 @@ protected:
             branch_.requiredWork(list, {});
         }
         login_.requireBootstrap();
+        // A sale needs a Full Sync of today by the Main's clock, which is the computer's.
+        const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+        fullSync_.completeAt(now);
+        branch_.serveAt(now);
         products_.display(Json{{"payment_methods",
                                 {{{"id", kCash}, {"name", "Cash"}, {"kind", "IMMEDIATE_DISBURSEMENT"},
                                   {"gives_change", true}},
                                  {{"id", kCard}, {"name", "Card"}, {"kind", "IMMEDIATE_DISBURSEMENT"},
                                   {"gives_change", false}}}},
-                               {"delivery_fees", Json::array()}});
+                               {"delivery_fees", Json::array()},
+                               {"force_first_expiry_first_out", true}});
+        answerCustomerCreations();
         fullSync_.checkpointContent([this](CheckpointPages& pages) {
             const Json manifest = pages.manifest();
             const CheckpointContext context(
@@ -185,6 +215,103 @@ protected:
                 manifest.at("retry_count"), ProtocolInt64::parse(manifest.at("after_sequence").get<std::string>()));
             pages = seededCheckpoint(context, seed_, branch_.revision());
         });
+    }
+
+    // The service's customer creation: the row made from the request, under its request id.
+    void answerCustomerCreations() {
+        cloud_.handleWith([this, next = cloud_.handler()](const RecordedRequest& request) -> std::optional<FakeAnswer> {
+            if (request.method != "POST" || request.path() != "/api/v1/pos/customers") {
+                return next ? next(request) : std::nullopt;
+            }
+            if (auto refused = FakeAnswer::refusedBearer(request, FakeMainLogin::kToken)) return refused;
+            Json row = Json::parse(request.body);
+            if (!row.contains("request_id") || row.value("pharmacy_id", "") != scope_.pharmacyId()) {
+                return FakeAnswer::problem(400, "VALIDATION_FAILED", "request_id and pharmacy_id required");
+            }
+            row["id"] = row.at("request_id");
+            row.erase("request_id");
+            row["status"] = "ACTIVE";
+            ++customersCreated_;
+            return FakeAnswer::json(201, WireJson::javascript(row));
+        });
+    }
+
+    // The back office's 10 % discount of the first batch, on the branch feed, and the Main told to read it.
+    void discountFirstBatch() {
+        const Json payload{
+            {"id", kDiscount}, {"branch_batch_stock_id", kCentralStock}, {"new_percent", "10"}, {"version", "1"}};
+        const std::int64_t revision = branch_.appendChange(
+            {{"entity_type", "LOT_DISCOUNT_CHANGE"}, {"entity_id", kDiscount}, {"schema_version", "1"}, {"payload", payload}},
+            kDiscount);
+        branch_.hint("SYNC_CHANGES");
+        ASSERT_TRUE(waitUntil([&] { return branch_.acknowledged() >= revision; })) << "the feed change was not read";
+    }
+
+    // A barcode scanner's keys: a burst 10 ms apart, then Enter, stamped as the window system stamps them.
+    void wedgeScan(const QString& code) {
+        QWindow* window = app_->window()->windowHandle();
+        ASSERT_NE(window, nullptr);
+        ulong at = ++scanBurst_ * 10'000;
+        // PC scan codes: 1 to 9 are 0x02 to 0x0A, 0 is 0x0B, Enter 0x1C.
+        auto press = [&](int key, quint32 scanCode, const QString& text) {
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent event(type, key, Qt::NoModifier, scanCode, 0, 0, text);
+                event.setTimestamp(at);
+                QCoreApplication::sendEvent(window, &event);
+            }
+            at += 10;
+        };
+        for (QChar digit : code) {
+            const int value = digit.digitValue();
+            press(Qt::Key_0 + value, value == 0 ? 0x0B : 0x01 + value, QString(digit));
+        }
+        press(Qt::Key_Return, 0x1C, QStringLiteral("\r"));
+    }
+
+    QStringList keysMatching(const QString& pattern) const {
+        const QRegularExpression key(QRegularExpression::anchoredPattern(pattern));
+        QStringList keys;
+        for (QWidget* widget : app_->window()->findChildren<QWidget*>(key)) {
+            if (widget->isVisible()) keys << widget->objectName();
+        }
+        return keys;
+    }
+    QStringList orderLines() const { return keysMatching(QStringLiteral("counter-line-[0-9a-f-]{36}")); }
+    QStringList reviewRows() const { return keysMatching(QStringLiteral("counter-review-[0-9a-f-]{36}")); }
+    // What the counter's notice at the foot of the window says, if one shows.
+    QString noticeText() const {
+        QWidget* notice = visible(QStringLiteral("sale-notice"));
+        return notice != nullptr ? notice->accessibleName() : QString();
+    }
+
+    // The chips of the window's bar, outside the counter.
+    QStringList barChips() const {
+        QStringList chips;
+        for (StatusChip* chip : app_->window()->findChildren<StatusChip*>()) {
+            if (chip->isVisible() && !counterScreen()->isAncestorOf(chip)) chips << chip->label()->text();
+        }
+        return chips;
+    }
+    CounterScreen* counterScreen() const { return app_->window()->findChild<CounterScreen*>(); }
+
+    // The counter's busy bar is gone: its last step has ended.
+    void counterSettles() {
+        ASSERT_TRUE(waitUntil([this] { return counterScreen() != nullptr && !shown(QStringLiteral("counter-busy")); }))
+            << "the counter stays busy";
+    }
+
+    QString textOf(const QString& key) const {
+        QWidget* widget = visible(key);
+        if (widget == nullptr) return {};
+        QStringList texts;
+        for (QWidget* each : QList<QWidget*>{widget} + widget->findChildren<QWidget*>()) {
+            if (!each->isVisible()) continue;
+            if (auto* view = qobject_cast<TextView*>(each)) texts << view->text();
+            if (auto* fitted = qobject_cast<FittedText*>(each)) texts << fitted->text();
+            if (auto* label = qobject_cast<QLabel*>(each)) texts << label->text();
+            if (auto* button = qobject_cast<QAbstractButton*>(each)) texts << button->text();
+        }
+        return texts.join(QLatin1Char('\n'));
     }
 
     MainAuthController& main() const { return app_->mainController(); }
@@ -224,6 +351,8 @@ protected:
     FakeFullSyncService fullSync_{cloud_, scope_, login_.sessionId(), FakeMainLogin::kToken};
     FakeProductService products_{cloud_, scope_, FakeMainLogin::kToken};
     FakePrinter printer_;
+    int customersCreated_ = 0;
+    ulong scanBurst_ = 0;
 };
 
 TEST_F(MainFirstSaleEndToEndTest, AMainInstallsItsPharmacyAndSellsOneOrderFromScanToPrintedReceipt) {
@@ -252,9 +381,90 @@ TEST_F(MainFirstSaleEndToEndTest, AMainInstallsItsPharmacyAndSellsOneOrderFromSc
         if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible()) dialog->accept();
     }
 
+    discountFirstBatch();
     app_->router().go(QStringLiteral("/main/sale"));
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("counter-search")); })) << "the counter did not load";
     EXPECT_FALSE(shown(QStringLiteral("printer-panel")));
+    ASSERT_FALSE(shown(QStringLiteral("counter-blocked"))) << textOf(QStringLiteral("counter-blocked")).toStdString();
+
+    // A new customer, picking up in the shop.
+    click(QStringLiteral("counter-new-customer"));
+    typeInto(QStringLiteral("customer-form-name"), QStringLiteral("Mona Adel"));
+    typeInto(QStringLiteral("customer-form-phone"), QStringLiteral("01001234567"));
+    click(QStringLiteral("customer-form-save"));
+    ASSERT_TRUE(waitUntil([this] { return customersCreated_ == 1 && !shown(QStringLiteral("customer-form-dialog")); }));
+    click(QStringLiteral("order-type-PICK_UP"));
+    counterSettles();
+
+    // The scanner reads the code: the order opens, and the row offers the earliest batch at its discounted price.
+    wedgeScan(QString::fromStdString(kGtin));
+    const QString box = QString::fromStdString(kCentralStock + "-" + kBox);
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("lot-discount-") + box); }));
+    EXPECT_TRUE(textOf(QStringLiteral("lot-discount-") + box).startsWith(QStringLiteral("EGP 45.00")))
+        << textOf(QStringLiteral("lot-discount-") + box).toStdString();
+    EXPECT_TRUE(textOf(QStringLiteral("counter-catalogue")).contains(QStringLiteral("Mar ") + QString::number(2026 + yearsAhead())));
+    click(QStringLiteral("counter-unit-") + QString::fromStdString(kBox));
+    typeInto(QStringLiteral("counter-quantity"), QStringLiteral("2"));
+    click(QStringLiteral("counter-save-line"));
+    ASSERT_TRUE(waitUntil([this] { return orderLines().size() == 1; })) << "no line was added";
+    counterSettles();
+    const QString line = orderLines().front();
+    EXPECT_TRUE(textOf(line).contains(QStringLiteral("1001"))) << textOf(line).toStdString();
+
+    // A later batch, read from its GS1 code, must wait while the earlier one is on the shelf.
+    wedgeScan(QString::fromStdString("01" + kGtin + "102002"));
+    click(QStringLiteral("counter-batch-") + QString::fromStdString(kLaterStock + "-" + kBox));
+    ASSERT_TRUE(waitUntil([this] { return noticeText().contains(QStringLiteral("Sell batch 1001 first")); }))
+        << noticeText().toStdString();
+    EXPECT_FALSE(shown(QStringLiteral("counter-quantity")));
+    EXPECT_EQ(orderLines().size(), 1u);
+
+    // Approve; the review names the lot that was taken.
+    click(QStringLiteral("counter-approve"));
+    click(QStringLiteral("counter-approve-confirm"));
+    ASSERT_TRUE(waitUntil([this] { return !reviewRows().empty(); })) << "the order was not approved";
+    counterSettles();
+    EXPECT_TRUE(textOf(reviewRows().front()).contains(QStringLiteral("1001"))) << textOf(reviewRows().front()).toStdString();
+
+    // Cash pays 50.00 of it from a 100.00 note, Card the rest.
+    click(QStringLiteral("counter-take-payment"));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("payment-amount-0")); }));
+    auto* method = visible<QComboBox>(QStringLiteral("payment-method-0"));
+    ASSERT_NE(method, nullptr);
+    method->setCurrentIndex(method->findText(QStringLiteral("Cash")));
+    typeInto(QStringLiteral("payment-amount-0"), QStringLiteral("50.00"));
+    typeInto(QStringLiteral("payment-received-0"), QStringLiteral("100.00"));
+    click(QStringLiteral("payment-add"));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("payment-method-1")); }));
+    EXPECT_EQ(visible<QComboBox>(QStringLiteral("payment-method-1"))->currentText(), QStringLiteral("Card"));
+    click(QStringLiteral("payment-review"));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("payment-summary-confirm")); }));
+    const QString summary = textOf(QStringLiteral("payment-summary"));
+    EXPECT_TRUE(summary.contains(QStringLiteral("Change to give back")) && summary.contains(QStringLiteral("EGP 50.00")))
+        << summary.toStdString();
+
+    // Confirming pays and closes the order, and the receipt prints once.
+    click(QStringLiteral("payment-summary-confirm"));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("counter-paid")) && printer_.jobs().size() == 1; }))
+        << "the order was not paid, closed and printed";
+    counterSettles();
+    const CounterView* view = counterScreen()->state().view();
+    ASSERT_TRUE(view != nullptr && view->order);
+    EXPECT_EQ(view->order->status(), OrderState::closed);
+    const ReceiptPicture expected = runTask(renderReceipt(
+        ReceiptDocument::fromOrder(view->order->order(), QString::fromStdString(view->currency),
+                                   CounterPaymentActions::heading(*view)),
+        false, kPaperDots));
+    const QImage printed = FakePrinter::printedPage(printer_.jobs().front());
+    const QImage rendered = printedDots(expected);
+    EXPECT_EQ(printed.size(), rendered.size());
+    EXPECT_TRUE(printed == rendered.convertToFormat(printed.format())) << "the paper is not the closed order's receipt";
+    saveLooks(QStringLiteral("main-sale-paid"));
+
+    // The sale's commands reach the cloud and the bar says so.
+    ASSERT_TRUE(waitUntil([this] { return barChips().contains(QStringLiteral("Synced")); }))
+        << barChips().join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(printer_.jobs().size(), 1u);
 }
 
 }  // namespace

@@ -74,26 +74,6 @@ protected:
         }
     }
 
-    // Every look of what the window shows now.
-    void saveLooks(const QString& name) {
-        struct Look {
-            bool arabic;
-            bool dark;
-        };
-        for (const Look look : {Look{false, false}, Look{false, true}, Look{true, false}, Look{true, true}}) {
-            ASSERT_TRUE(useLook(*preferences_, look.arabic, look.dark));
-            for (const auto& [variant, size] : {std::pair{QStringLiteral("wide"), QSize(1280, 720)},
-                                                std::pair{QStringLiteral("narrow"), QSize(420, 860)}}) {
-                EXPECT_TRUE(resizeForImage(*window_, size));
-                EXPECT_TRUE(saveScreenImage(window_.get(), name, variant));
-                expectButtonLabelsFit(*window_);
-                expectTextsWhole(*window_);
-            }
-        }
-        ASSERT_TRUE(useLook(*preferences_, false, false));
-        window_->resize(1280, 720);
-    }
-
     MainStoreScope scope_{newId(), newId(), newId()};
     FakeBranchService branch_{cloud_, scope_, FakeMainLogin::kToken};
     FakeMainLogin login_{cloud_, scope_, "till one"};

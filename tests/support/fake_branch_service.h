@@ -44,6 +44,8 @@ public:
     FakeBranchService& operator=(const FakeBranchService&) = delete;
 
     void echoWith(Echo echo) { echo_ = std::move(echo); }
+    // The service's time its receipts report; 2025-03-05T12:00:00Z unless set.
+    void serveAt(std::string instant) { servedAt_ = std::move(instant); }
 
     // The next answer to an upload of this envelope, in the order given; once
     // they are used up, the envelope is applied. An APPLIED answer applies it.
@@ -111,6 +113,7 @@ private:
     FakeCloud& cloud_;
     MainStoreScope scope_;
     std::string token_;
+    std::string servedAt_ = "2025-03-05T12:00:00Z";
     Echo echo_;
     bool uploadsPaused_ = false;
     // Each envelope as first received, by id: what its receipts describe.

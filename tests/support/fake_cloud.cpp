@@ -10,6 +10,7 @@
 #include "protocol/core/json.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
+#include "support/signed_token.h"
 #include "support/test_certificates.h"
 
 namespace tovera::test {
@@ -74,7 +75,9 @@ FakeAnswer FakeAnswer::problem(int status, const std::string& code, const std::s
 }
 
 std::optional<FakeAnswer> FakeAnswer::refusedBearer(const RecordedRequest& request, const std::string& token) {
-    if (request.header("Authorization") == "Bearer " + token) return std::nullopt;
+    const std::string bearer = request.header("Authorization").value_or("");
+    if (bearer == "Bearer " + token) return std::nullopt;
+    if (bearer.starts_with("Bearer ") && signedWith(bearer.substr(7), token)) return std::nullopt;
     return problem(401, "UNAUTHENTICATED", "Bearer token required");
 }
 

@@ -52,7 +52,8 @@ struct FakeAnswer {
     static FakeAnswer eventStream(std::string contentType = "text/event-stream");
     // A JSON problem with this status, code and detail.
     static FakeAnswer problem(int status, const std::string& code, const std::string& detail);
-    // The 401 a service answers a request that does not carry its bearer token, or none.
+    // The 401 a service answers a request whose bearer is neither `token` nor a
+    // token signed with it, or none.
     static std::optional<FakeAnswer> refusedBearer(const RecordedRequest& request, const std::string& token);
     FakeAnswer& with(std::string name, std::string value);
     FakeAnswer& delivered(Delivery how);

@@ -3,7 +3,9 @@
 #include "protocol/core/new_id.h"
 #include "protocol/core/wire_json.h"
 #include "support/main_login_answer.h"
+#include "support/signed_token.h"
 
+#include <chrono>
 #include <utility>
 
 namespace tovera::test {
@@ -36,11 +38,21 @@ FakeAnswer FakeMainLogin::answer(const RecordedRequest& request) {
         return refusal;
     }
     const Json sent = Json::parse(request.body);
+    const auto issued = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()).time_since_epoch();
+    const Json claims{{"sub", scope_.terminalId()},
+                      {"principalType", "TERMINAL"},
+                      {"terminalRole", "MAIN"},
+                      {"pharmacyId", scope_.pharmacyId()},
+                      {"branchId", scope_.branchId()},
+                      {"sessionId", sessionId_},
+                      {"deviceId", sent.at("deviceId")},
+                      {"iat", issued.count()},
+                      {"exp", (issued + std::chrono::hours(12)).count()}};
     FakeAnswer accepted = FakeAnswer::json(
         200, WireJson::javascript(mainLoginAnswer(scope_, {.sessionId = sessionId_,
                                                            .requestId = sent.at("requestId"),
                                                            .deviceId = sent.at("deviceId"),
-                                                           .token = kToken,
+                                                           .token = signedToken(kToken, claims),
                                                            .username = username_,
                                                            .bootstrapState = bootstrapState_})));
     if (std::exchange(holdNext_, false)) accepted.delivered(FakeAnswer::Delivery::held);

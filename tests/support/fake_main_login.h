@@ -14,7 +14,9 @@ namespace tovera::test {
 class FakeMainLogin {
 public:
     static constexpr const char* kLogin = "/api/v1/identity/auth/terminal-login";
-    // The bearer token every accepted login gives.
+    // The cloud's signing key of Main tokens: an accepted login gives a token
+    // signed with it for its session and device, valid for twelve hours from
+    // the computer's clock, and the fakes given it take such tokens.
     static constexpr const char* kToken = "main-token";
 
     // `username` is the terminal's normalised user name the answers carry.

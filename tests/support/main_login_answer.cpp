@@ -5,7 +5,8 @@ namespace tovera::test {
 Json mainLoginAnswer(const MainStoreScope& scope, const MainLoginAnswerIds& ids) {
     Json terminal{{"id", scope.terminalId()},     {"pharmacyId", scope.pharmacyId()},
                   {"branchId", scope.branchId()}, {"role", "MAIN"},
-                  {"mainTerminalId", nullptr},    {"branchLocationType", "RETAIL_BRANCH"}};
+                  {"mainTerminalId", nullptr},    {"status", "ACTIVE"},
+                  {"branchLocationType", "RETAIL_BRANCH"}};
     if (ids.username) terminal["usernameNormalized"] = *ids.username;
     const Json session{{"id", ids.sessionId},
                        {"request_id", ids.requestId},
