@@ -442,6 +442,16 @@ QWidget* MainSessionPage::actionsPanel() {
                                                  "product effects. Main also checks for it by itself every 6 hours."),
                                   QStringLiteral("يجلب أحدث البيانات الدوائية: المواد الفعالة وأنواع الاستخدام "
                                                  "وتأثيرات المنتجات. وتتحقق المحطة الرئيسية منها تلقائيًا كل 6 ساعات."))),
+        action(actionButton(QStringLiteral("main-open-tills"),
+                            ToveraLanguage::tr(QStringLiteral("Secondary and Payment terminals"),
+                                               QStringLiteral("المحطات الثانوية ومحطات الدفع")),
+                            TvButtonKind::secondary, idle && held && !released && inputs_.navigate,
+                            [navigate = inputs_.navigate]() -> QCoro::Task<void> {
+                                navigate(QStringLiteral("/main/tills"));
+                                co_return;
+                            }),
+               ToveraLanguage::tr(QStringLiteral("Show a pairing code, or disconnect a terminal of this Main."),
+                                  QStringLiteral("اعرض رمز ربط، أو اقطع اتصال محطة من محطات هذه المحطة الرئيسية."))),
         action(actionButton(QStringLiteral("main-bootstrap"),
                             ToveraLanguage::tr(QStringLiteral("Finish first setup"), QStringLiteral("إكمال الإعداد الأول")),
                             TvButtonKind::secondary, actionsAllowed && !ready,

@@ -31,6 +31,8 @@ public:
         std::function<void()> leave;
         // Opens the receipt printer panel over a page; shown only where this device prints receipts.
         std::function<QCoro::Task<void>(QWidget* context)> openPrinter;
+        // Moves to another page of the Main.
+        std::function<void(const QString& location)> navigate;
     };
 
     explicit MainSessionPage(Inputs inputs, QWidget* parent = nullptr);
