@@ -243,7 +243,7 @@ void MainOrdersView::buildToolbar() {
     search_->setObjectName(QStringLiteral("orders-search"));
     search_->setPlaceholderText(ToveraLanguage::tr(QStringLiteral("Search or scan an order number, customer or medicine"),
                                                    QStringLiteral("ابحث أو امسح رقم الطلب أو العميل أو الدواء")));
-    search_->setMinimumWidth(320);
+    search_->setMinimumWidth(280);
     wordsDirection(search_);
     connect(search_, &QLineEdit::textChanged, this, [this] { render(); });
     connect(search_, &QLineEdit::returnPressed, this, [this] { scanSearch(search_->text()); });

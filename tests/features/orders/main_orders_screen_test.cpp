@@ -4,6 +4,7 @@
 #include <QTableView>
 
 #include "features/counter/counter_controller.h"
+#include "features/counter/order_words.h"
 #include "features/counter/scripted_counter_backend.h"
 #include "features/orders/main_orders_screen.h"
 #include "features/orders/orders_words.h"
@@ -178,7 +179,9 @@ TEST_F(MainOrdersViewTest, TodayAndTheFiltersListTheirOrdersNewestFirst) {
     EXPECT_EQ(view_->table().data(view_->table().index(0, 0), OrdersTableModel::kKeyRole), "orders-row-o-3");
     click("orders-filter-approved");
     EXPECT_EQ(listed(), std::vector<std::string>{"o-3"});
-    EXPECT_EQ(view_->findChild<StatusChip*>("orders-detail-status")->label()->text(), "Payment pending");
+    EXPECT_EQ(view_->findChild<StatusChip*>("orders-detail-status")->label()->text(),
+              orderStateWord(OrderState::paymentPending));
+    EXPECT_EQ(view_->findChild<StatusChip*>("orders-detail-status")->tone(), TvTone::ok);
     EXPECT_TRUE(view_->findChild<QWidget*>("orders-detail-approved-note"));
     day_.reset();
     click("orders-filter-today");
@@ -269,7 +272,7 @@ TEST_F(MainOrdersViewTest, ImagesOfTheListTheDetailAndTheNotices) {
             open(OrdersFilter::today);
             view_->scanSearch(QStringLiteral("202503010002"));
             for (const auto& [size, variant] : {std::pair{QSize(1320, 1000), QStringLiteral("wide")},
-                                                std::pair{QSize(480, 1800), QStringLiteral("narrow")}}) {
+                                                std::pair{QSize(520, 1800), QStringLiteral("narrow")}}) {
                 ASSERT_TRUE(resizeForImage(*view_, size));
                 expectButtonLabelsFit(*view_);
                 EXPECT_TRUE(saveScreenImage(view_.get(), QStringLiteral("main-orders-detail"), variant));

@@ -243,7 +243,7 @@ protected:
     }
     void TearDown() override {
         host_.reset();
-        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         LanHostTest::TearDown();
     }
     void open(std::string role) {
@@ -258,13 +258,13 @@ protected:
                 }
                 QCoro::Task<LanPairingResult> pairing = LanCounterBackend::pairWithMain(
                     std::move(origin), std::move(code), std::move(role),
-                    {.iterations = LanPairingKey::kMinimumIterations});
+                    {.device = device(), .iterations = LanPairingKey::kMinimumIterations});
                 LanPairingResult result = co_await std::move(pairing);
                 co_return result;
             },
             .openBackend = [this](QUrl origin, LanPairingResult result) {
                 ++opened_;
-                return openTillBackend(std::move(origin), std::move(result), folder_.path(), {});
+                return openTillBackend(std::move(origin), std::move(result), folder_.path(), device());
             },
             .watchMains = {},
             .scheduler = scheduler_,
@@ -273,6 +273,7 @@ protected:
         host_->show();
         QCoreApplication::processEvents();
     }
+    static LanDevice device() { return {.platform = "windows", .appVersion = "1.4.0", .deviceName = "Till 1"}; }
     void pair(const std::string& code) {
         host_->findChild<QLineEdit*>("till-main-address")->setText(origin().authority());
         // Typed in lower case with blanks and dashes.
@@ -291,12 +292,18 @@ protected:
 TEST_F(TillHostOverLanTest, PairsSellsNothingLogsOutAndPairsAgainUnderTheSameFile) {
     open("SECONDARY");
     pair(runTask(pairing_->issue(kChild)).code);
-    ASSERT_TRUE(waitUntil([&] { return host_->counter() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return host_->counter() != nullptr || host_->findChild<NoticeBanner*>("till-pair-problem") != nullptr;
+    }));
+    ASSERT_FALSE(host_->findChild<NoticeBanner*>("till-pair-problem"))
+        << host_->findChild<NoticeBanner*>("till-pair-problem")->detail()->text().toStdString();
     EXPECT_EQ(sessions().active().size(), 1u);
     EXPECT_TRUE(host_->findChild<QLineEdit*>("till-code") == nullptr ||
                 host_->findChild<QLineEdit*>("till-code")->text().isEmpty());
+    // The counter keeps its journal in the terminal's own file.
+    runTask(host_->counter()->controller().newDraft());
     const QString journal = folder_.path() + "/tills/" + QString::fromStdString(kChild) + ".json";
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(journal); }));
+    EXPECT_TRUE(QFile::exists(journal));
 
     // Logout ends the session on the Main and shows the pairing page with the address kept.
     host_->findChild<TvButton*>("till-logout")->click();
@@ -318,7 +325,9 @@ TEST_F(TillHostOverLanTest, LeavingDuringAPairingEndsTheNewSession) {
     bool opened = false;
     sessions().setOnChange([&] { opened = opened || !sessions().active().empty(); });
     pairingGate_->finish();
-    ASSERT_TRUE(waitUntil([&] { return opened_ == 1 && opened && sessions().active().empty(); }));
+    const bool ended = waitUntil([&] { return opened_ == 1 && opened && sessions().active().empty(); });
+    sessions().setOnChange({});
+    EXPECT_TRUE(ended);
 }
 
 TEST_F(TillHostOverLanTest, APaymentHostWithASecondaryCodeIsToldSo) {

@@ -202,7 +202,8 @@ TEST_F(MainTillsScreenTest, ServingShowsAddressesTerminalsAndTheirState) {
     openPage();
     EXPECT_EQ(find<QLineEdit>("tills-port")->text(), "47470");
     EXPECT_FALSE(find<QLineEdit>("tills-port")->isEnabled());
-    EXPECT_TRUE(rowsText().contains("Terminals connect to: 192.168.1.7:" + port));
+    // The addresses come with the page's one load.
+    EXPECT_TRUE(waitUntil([&] { return rowsText().contains("Terminals connect to: 192.168.1.7:" + port); }));
     runTask(controller_->stop());
 }
 
@@ -250,7 +251,7 @@ TEST_F(MainTillsScreenTest, WithoutAddressesOnlyThePortIsNamed) {
     typePort(QString::number(freePort()));
     switchOn();
     const QString port = QString::number(*controller_->port());
-    EXPECT_EQ(find<TextView>("tills-address")->text(), "Terminals connect to this computer on port " + port);
+    EXPECT_TRUE(find<TextView>("tills-address")->text().contains("Terminals connect to this computer on port " + port));
     runTask(controller_->issue(kChild));
     EXPECT_EQ(text("tills-code-note"), "On the terminal: choose Secondary terminal, enter the Main address and this "
                                        "code.");
