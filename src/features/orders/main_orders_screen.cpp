@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -205,6 +206,8 @@ MainOrdersView::MainOrdersView(Inputs inputs, QWidget* parent)
     tableView_->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Fixed);
     tableView_->horizontalHeader()->resizeSection(5, 8);
     tableView_->setWordWrap(true);
+    // The number cell holds the business date under it.
+    tableView_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tableView_->setMinimumHeight(360);
     connect(tableView_, &QTableView::clicked, this, [this](const QModelIndex& index) {
         if (!index.isValid()) return;
@@ -215,13 +218,21 @@ MainOrdersView::MainOrdersView(Inputs inputs, QWidget* parent)
     auto* listBox = new ToveraPanel(listPanel_);
     content_->addWidget(listBox, 820);
     auto* detailBox = new QWidget;
+    // The detail is never squeezed below what it shows: the page scrolls instead.
+    detailBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     detailHolder_ = new QVBoxLayout(detailBox);
     detailHolder_->setContentsMargins(0, 0, 0, 0);
     content_->addWidget(detailBox, 388);
     column->addLayout(content_, 1);
 
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("orders-scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(page);
     auto* listener = new ScannerListener(
-        page, [this](const QString& code) { scanSearch(code); }, true);
+        scroll, [this](const QString& code) { scanSearch(code); }, true);
     busy_ = new BusyBar(listener);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -252,6 +263,7 @@ void MainOrdersView::buildToolbar() {
     searchLine->setContentsMargins(0, 0, 0, 0);
     searchLine->addWidget(search_, 1);
     camera_ = new CameraScanButton([this](const QString& code) { scanSearch(code); }, std::nullopt);
+    camera_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     searchLine->addWidget(camera_);
     flow->addWidget(searchRow);
     for (const OrdersFilterRow& row : ordersFilters()) {

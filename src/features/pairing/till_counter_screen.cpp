@@ -16,6 +16,7 @@
 #include "protocol/core/new_id.h"
 #include "transport/lan_failures.h"
 #include "ui/controls/busy_button.h"
+#include "ui/controls/capped_width_layout.h"
 #include "ui/controls/icon_glyph.h"
 #include "ui/controls/status_chip.h"
 #include "ui/design/text_view.h"
@@ -223,7 +224,8 @@ void TillCounterScreen::buildBar() {
                                 chip_, actions, inputs_.preferences);
     bar->setObjectName(QStringLiteral("terminal-bar"));
     if (bar_ != nullptr) {
-        layout_->replaceWidget(bar_, bar);
+        // The replaced layout item is the caller's to delete.
+        delete layout_->replaceWidget(bar_, bar);
         delete bar_;
     } else {
         layout_->insertWidget(0, bar);
@@ -266,7 +268,7 @@ void TillCounterScreen::render() {
             card_->deleteLater();
         }
         card_ = card(now);
-        cardLayout_->insertWidget(0, card_, 0, Qt::AlignHCenter | Qt::AlignTop);
+        cardLayout_->insertWidget(0, card_);
     }
     for (auto* button : card_->findChildren<BusyButton*>()) {
         const QString key = button->button()->objectName();
@@ -333,9 +335,8 @@ QWidget* TillCounterScreen::card(Shown shown) {
             buttons = {logoutButton(QStringLiteral("till-paused-logout"), TvButtonKind::primary)};
         }
     }
-    auto* holder = new QWidget;
-    holder->setMaximumWidth(kCardWidth);
-    auto* column = new QVBoxLayout(holder);
+    auto* inner = new QWidget;
+    auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     auto* box = new QWidget;
@@ -366,6 +367,8 @@ QWidget* TillCounterScreen::card(Shown shown) {
     column->addWidget(box);
     column->addWidget(noteText(ToveraLanguage::tr(QStringLiteral("Logout always stays available. Nothing is lost on Main."),
                                                   QStringLiteral("تسجيل الخروج متاح دائمًا. لا شيء يُفقد على المحطة الرئيسية."))));
+    // Capped through its layout, so a wrapped title keeps its last line.
+    QWidget* holder = cappedWidth(inner, kCardWidth, true);
     holder->setProperty("announced", detail.isEmpty() ? title : title + u' ' + detail);
     return holder;
 }
