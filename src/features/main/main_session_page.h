@@ -45,6 +45,7 @@ private:
     std::vector<QWidget*> tiles();
     QWidget* sessionPanel();
     QWidget* actionsPanel();
+    BusyButton* tillsButton();
     BusyButton* actionButton(const QString& key, const QString& label, TvButtonKind kind, bool enabled,
                              BusyButton::Action run);
 

@@ -245,6 +245,19 @@ MainOrdersView::MainOrdersView(Inputs inputs, QWidget* parent)
     });
 }
 
+void MainOrdersView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void MainOrdersView::arrange() {
+    // Side by side in the proportion 820 to 388 when wide; one above the other, each at its own height, otherwise.
+    const bool wide = width() >= kSideBySideFrom;
+    content_->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    content_->setStretch(0, wide ? 820 : 0);
+    content_->setStretch(1, wide ? 388 : 0);
+}
+
 bool MainOrdersView::locked() const { return inputs_.controller.busy() || inputs_.controller.pending().has_value(); }
 
 void MainOrdersView::buildToolbar() {
@@ -372,7 +385,7 @@ void MainOrdersView::render() {
     listPanel_->parentWidget()->setVisible(viewRead);
     detailHolder_->parentWidget()->setVisible(viewRead);
     if (!viewRead) return;
-    content_->setDirection(width() >= kSideBySideFrom ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    arrange();
     const std::vector<CounterOrder> shown = shownOrders();
     listHeading_->setText(ToveraLanguage::tr(ordersFilterRow(filter_).label) + QStringLiteral(" · ") +
                           ordersCount(shown.size()));

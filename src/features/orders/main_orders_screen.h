@@ -74,7 +74,11 @@ public:
     // What a scanner, the camera or the search field sends.
     void scanSearch(const QString& code);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void arrange();
     bool locked() const;
     std::vector<CounterOrder> shownOrders() const;
     std::optional<CounterOrder> detailOrder(const std::vector<CounterOrder>& shown) const;
