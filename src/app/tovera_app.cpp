@@ -18,10 +18,14 @@
 #include "features/main/main_count_day_screen.h"
 #include "features/main/main_screen.h"
 #include "features/main/main_sign_in_keys.h"
+#include "features/orders/main_orders_screen.h"
+#include "features/pairing/till_host.h"
 #include "features/printing/printer_panel.h"
+#include "features/tills/main_tills_screen.h"
 #include "features/printing/receipt_printer.h"
 #include "frames/main_frame.h"
 #include "frames/main_frame_source.h"
+#include "main_runtime/runtime/main_lan_controller.h"
 #include "main_runtime/runtime/open_main_runtime.h"
 #include "platform/clock.h"
 #include "platform/scheduler.h"
@@ -34,6 +38,7 @@
 #include "transport/human_cloud_client.h"
 #include "transport/main_cloud_client.h"
 #include "ui/app_preferences.h"
+#include "ui/device_identity.h"
 #include "ui/design/tovera_text_scaler.h"
 #include "updates/app_updates.h"
 #include "updates/app_updates_scope.h"
@@ -141,7 +146,8 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
         .path = QStringLiteral("/main"),
         .frame = RouteFrame{.kind = QStringLiteral("main"), .section = QStringLiteral("sync")},
         .page = [&main, &preferences, openPrinter](Router& router) -> QWidget* {
-            return new MainScreen(main, [&router] { router.goLater(QStringLiteral("/")); }, preferences, openPrinter);
+            return new MainScreen(main, [&router] { router.goLater(QStringLiteral("/")); }, preferences, openPrinter,
+                                  [&router](const QString& location) { router.goLater(location); });
         },
     });
     routes.push_back(Route{
@@ -162,6 +168,69 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
                 [this] { return receiptPrinter_->forThisDevice(); });
         },
     });
+    for (const auto& [path, filter] : {std::pair{QStringLiteral("/main/orders"), OrdersFilter::today},
+                                       std::pair{QStringLiteral("/main/call-center"), OrdersFilter::callCenter}}) {
+        routes.push_back(Route{
+            .path = path,
+            .redirect = mainRedirect(*signIn_),
+            .frame = RouteFrame{.kind = QStringLiteral("main"), .section = QStringLiteral("orders")},
+            .page = [this, &main, filter](Router& router) -> QWidget* {
+                return new MainOrdersScreen(
+                    main, filter, [&router] { router.goLater(QStringLiteral("/main")); },
+                    [&router](const QString& location) { router.goLater(location); }, *counterScheduler_);
+            },
+        });
+    }
+    routes.push_back(Route{
+        .path = QStringLiteral("/main/tills"),
+        .redirect = mainRedirect(*signIn_),
+        .frame = RouteFrame{.kind = QStringLiteral("main"), .section = QStringLiteral("sync")},
+        .page = [this, &main](Router&) -> QWidget* {
+            return new MainTillsHost(
+                main,
+                [this](MainRuntime& runtime) -> MainLanController& {
+                    return MainLanController::of(runtime, {.secureStore = inputs_.secureStore,
+                                                           .keepScreenOn = DeviceIdentity::keepScreenOn});
+                },
+                *counterScheduler_);
+        },
+    });
+    for (const auto& [path, role] : {std::pair{QStringLiteral("/secondary"), std::string("SECONDARY")},
+                                     std::pair{QStringLiteral("/payment"), std::string("PAYMENT")}}) {
+        routes.push_back(Route{
+            .path = path,
+            .page = [this, &preferences, openPrinter, role](Router& router) -> QWidget* {
+                return new TillHost(TillHost::Inputs{
+                    .role = role,
+                    .onBack = [&router] { router.goLater(QStringLiteral("/")); },
+                    .preferences = preferences,
+                    .pairWith =
+                        [](QUrl origin, std::string code, std::string role) {
+                            // The pairing proof uses the one shared key-derivation count.
+                            return LanCounterBackend::pairWithMain(std::move(origin), std::move(code), std::move(role),
+                                                                   {.device = DeviceIdentity::current()});
+                        },
+                    .openBackend =
+                        [folder = inputs_.applicationSupport](QUrl origin, LanPairingResult result) {
+                            return openTillBackend(std::move(origin), std::move(result), folder,
+                                                   DeviceIdentity::current());
+                        },
+                    .watchMains =
+                        [this](TillHost::MainsHeard heard) -> std::unique_ptr<QObject> {
+                            auto finder = std::make_unique<MainFinder>(
+                                std::shared_ptr<const Clock>(std::shared_ptr<const Clock>{}, &systemClock()),
+                                *counterScheduler_);
+                            finder->setChanges(std::move(heard));
+                            finder->start();
+                            return finder;
+                        },
+                    .scheduler = *counterScheduler_,
+                    .receiptPrinter = [this] { return receiptPrinter_->forThisDevice(); },
+                    .openPrinter = openPrinter,
+                });
+            },
+        });
+    }
     const std::function<void()> signOut = [this] { signOutUser(); };
     for (Route& route : userRoutes(UserRouteInputs{.controller = *human_,
                                                    .preferences = preferences,

@@ -1,5 +1,6 @@
 #include "ui/layout_helpers.h"
 
+#include <QAccessible>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QGuiApplication>
@@ -15,6 +16,12 @@
 #include "ui/tovera_language.h"
 
 namespace tovera {
+
+void announceAlert(QWidget* notice, const QString& text) {
+    notice->setAccessibleName(text);
+    QAccessibleEvent alert(notice, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+}
 
 void clearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {

@@ -44,6 +44,9 @@ TextView* ltrText(const QString& text, const TvTextStyle& style = {}, int maxLin
 // A 1 px line in the line colour, `gap` above and below, `inset` at start and end.
 QWidget* thinDivider(int gap = 0, int inset = 0);
 
+// Names the notice `text` and reads it out at once, as a live region would be.
+void announceAlert(QWidget* notice, const QString& text);
+
 // Keeps a text field's direction on the direction of its first letter as the
 // user types (typed Arabic right to left, Latin left to right), and on the
 // page's direction while it holds no letter.

@@ -160,6 +160,10 @@ QWidget* CounterScreen::tillPage() {
 }
 
 CounterScreen::~CounterScreen() {
+    // A till page places its parts once a view is read: parts never placed belong to no widget and go here.
+    for (QWidget* part : std::initializer_list<QWidget*>{toggles_, search_, catalogue_, orderPanel_, review_, paid_}) {
+        if (part != nullptr && part->parent() == nullptr) delete part;
+    }
     // Steps still waiting see the screen gone and stop; the timers end with the state.
     state_->screen = nullptr;
     state_->searchTimer.reset();

@@ -22,7 +22,7 @@ struct MainCounterHost::Hosted {
     MainRuntime* runtime = nullptr;
     std::unique_ptr<MainCounterBackend> backend;
     std::unique_ptr<CounterController> controller;
-    QPointer<CounterScreen> screen;
+    QPointer<QWidget> screen;
 };
 
 MainCounterHost::MainCounterHost(MainAuthController& auth, std::function<void()> onSignIn, Build build,
@@ -45,7 +45,9 @@ MainCounterHost::MainCounterHost(MainAuthController& auth, std::function<void()>
 
 MainCounterHost::~MainCounterHost() { drop(); }
 
-CounterScreen* MainCounterHost::screen() const { return hosted_ ? hosted_->screen.data() : nullptr; }
+CounterScreen* MainCounterHost::screen() const {
+    return hosted_ ? qobject_cast<CounterScreen*>(hosted_->screen.data()) : nullptr;
+}
 
 std::optional<QString> MainCounterHost::businessDate(const MainAuthController& auth) {
     const auto& snapshot = auth.snapshot();
@@ -80,12 +82,11 @@ void MainCounterHost::render() {
             });
         hosted_->screen = build_(*hosted_->controller, *hosted_->backend, businessDate(auth_));
         pages_->addWidget(hosted_->screen);
-    } else if (hosted_->screen) {
+    } else if (CounterScreen* counter = screen()) {
         // A rebuild hands the screen its configuration anew; only the business date can differ.
-        CounterScreenConfig config = hosted_->screen->state().config();
+        CounterScreenConfig config = counter->state().config();
         config.businessDate = businessDate(auth_);
-        if (config.businessDate != hosted_->screen->state().config().businessDate)
-            hosted_->screen->setConfig(std::move(config));
+        if (config.businessDate != counter->state().config().businessDate) counter->setConfig(std::move(config));
     }
     pages_->setCurrentWidget(hosted_->screen);
 }
@@ -112,7 +113,7 @@ MainCounterScreen::MainCounterScreen(MainAuthController& auth, std::function<voi
             };
             config.businessDate = std::move(businessDate);
             config.receiptPrinter = receiptPrinter;
-            return new CounterScreen(std::move(config), scheduler);
+            return static_cast<QWidget*>(new CounterScreen(std::move(config), scheduler));
         });
     layout->addWidget(host_);
 }

@@ -26,8 +26,8 @@ class MainRuntime;
 class MainCounterHost : public QWidget {
     Q_OBJECT
 public:
-    // Makes the counter screen over the host's controller and backend, with the business date.
-    using Build = std::function<CounterScreen*(CounterController&, MainCounterBackend&, std::optional<QString>)>;
+    // Makes the page over the host's controller and backend, with the business date.
+    using Build = std::function<QWidget*(CounterController&, MainCounterBackend&, std::optional<QString>)>;
 
     MainCounterHost(MainAuthController& auth, std::function<void()> onSignIn, Build build, QWidget* parent = nullptr);
     ~MainCounterHost() override;

@@ -14,12 +14,13 @@
 namespace tovera {
 
 MainScreen::MainScreen(MainAuthController& controller, std::function<void()> leave, AppPreferences& preferences,
-                       OpenPrinter openPrinter, QWidget* parent)
+                       OpenPrinter openPrinter, Navigate navigate, QWidget* parent)
     : QWidget(parent),
       controller_(controller),
       leave_(std::move(leave)),
       preferences_(preferences),
-      openPrinter_(std::move(openPrinter)) {
+      openPrinter_(std::move(openPrinter)),
+      navigate_(std::move(navigate)) {
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     form_ = new MainSignInForm(controller_, this);
@@ -62,6 +63,7 @@ void MainScreen::refresh() {
                 },
             .leave = leave_,
             .openPrinter = openPrinter_,
+            .navigate = navigate_,
         });
         replaceHeld(layout_, page_, session_);
     } else {

@@ -23,10 +23,12 @@ class MainScreen : public QWidget {
 public:
     // Opens this computer's receipt printer panel over the page.
     using OpenPrinter = std::function<QCoro::Task<void>(QWidget* context)>;
+    // Moves to another page of the Main.
+    using Navigate = std::function<void(const QString& location)>;
 
     // `leave` goes back to the workspace chooser.
     MainScreen(MainAuthController& controller, std::function<void()> leave, AppPreferences& preferences,
-               OpenPrinter openPrinter, QWidget* parent = nullptr);
+               OpenPrinter openPrinter, Navigate navigate = {}, QWidget* parent = nullptr);
 
     MainSignInForm* form() const noexcept { return form_; }
 
@@ -40,6 +42,7 @@ private:
     std::function<void()> leave_;
     AppPreferences& preferences_;
     OpenPrinter openPrinter_;
+    Navigate navigate_;
     QVBoxLayout* layout_;
     MainSignInForm* form_;
     bool formRequested_ = false;

@@ -407,6 +407,25 @@ QWidget* MainSessionPage::sessionPanel() {
     return mainPanel(ToveraLanguage::tr(QStringLiteral("Sync and day"), QStringLiteral("المزامنة ويوم العمل")), {spaced});
 }
 
+BusyButton* MainSessionPage::tillsButton() {
+    const MainAuthController& controller = inputs_.controller;
+    const bool released = controller.snapshot() && controller.snapshot()->released;
+    const bool allowed = !controller.busy() && controller.runtime() != nullptr && !released && inputs_.navigate;
+    BusyButton* button = actionButton(QStringLiteral("main-open-tills"),
+                                      ToveraLanguage::tr(QStringLiteral("Secondary and Payment terminals"),
+                                                         QStringLiteral("المحطات الثانوية ومحطات الدفع")),
+                                      TvButtonKind::secondary, allowed,
+                                      [navigate = inputs_.navigate]() -> QCoro::Task<void> {
+                                          navigate(QStringLiteral("/main/tills"));
+                                          co_return;
+                                      });
+    // The longest label of the list: one size smaller, so it stays on one line beside the others.
+    TvButtonStyle style = tvButton(TvButtonKind::secondary);
+    style.fontSize = 14;
+    button->setButtonStyle(style);
+    return button;
+}
+
 QWidget* MainSessionPage::actionsPanel() {
     MainAuthController& controller = inputs_.controller;
     const MainRuntimeSnapshot* snapshot = controller.snapshot() ? &*controller.snapshot() : nullptr;
@@ -442,6 +461,8 @@ QWidget* MainSessionPage::actionsPanel() {
                                                  "product effects. Main also checks for it by itself every 6 hours."),
                                   QStringLiteral("يجلب أحدث البيانات الدوائية: المواد الفعالة وأنواع الاستخدام "
                                                  "وتأثيرات المنتجات. وتتحقق المحطة الرئيسية منها تلقائيًا كل 6 ساعات."))),
+        action(tillsButton(), ToveraLanguage::tr(QStringLiteral("Show a pairing code, or disconnect a terminal of this Main."),
+                                                 QStringLiteral("اعرض رمز ربط، أو اقطع اتصال محطة من محطات هذه المحطة الرئيسية."))),
         action(actionButton(QStringLiteral("main-bootstrap"),
                             ToveraLanguage::tr(QStringLiteral("Finish first setup"), QStringLiteral("إكمال الإعداد الأول")),
                             TvButtonKind::secondary, actionsAllowed && !ready,

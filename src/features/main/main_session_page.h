@@ -31,6 +31,8 @@ public:
         std::function<void()> leave;
         // Opens the receipt printer panel over a page; shown only where this device prints receipts.
         std::function<QCoro::Task<void>(QWidget* context)> openPrinter;
+        // Moves to another page of the Main.
+        std::function<void(const QString& location)> navigate;
     };
 
     explicit MainSessionPage(Inputs inputs, QWidget* parent = nullptr);
@@ -43,6 +45,7 @@ private:
     std::vector<QWidget*> tiles();
     QWidget* sessionPanel();
     QWidget* actionsPanel();
+    BusyButton* tillsButton();
     BusyButton* actionButton(const QString& key, const QString& label, TvButtonKind kind, bool enabled,
                              BusyButton::Action run);
 

@@ -70,6 +70,8 @@ MainRuntime::MainRuntime(std::shared_ptr<MainStorage> storage, MainLoginResponse
 }
 
 MainRuntime::~MainRuntime() {
+    // What is attached to the runtime as its children uses its services: it goes first.
+    qDeleteAll(children());
     if (clockListener_) client_.serverClock().removeListener(*clockListener_);
     runtimeOwners().erase(storage_.get());
 }
@@ -221,6 +223,15 @@ void MainRuntime::clockChanged() {
 QCoro::Task<void> MainRuntime::close() {
     if (closed_) co_return;
     closed_ = true;
+    for (CloseHook& hook : std::exchange(closeHooks_, {})) {
+        // A failing hook is logged: the storage must still be closed and its lock released.
+        try {
+            QCoro::Task<void> closing = hook();
+            co_await std::move(closing);
+        } catch (...) {
+            logFailure("main_runtime", std::current_exception());
+        }
+    }
     services_->lanSessionTable().revokeAll();
     services_->medical().close();
     if (clockListener_) client_.serverClock().removeListener(*std::exchange(clockListener_, std::nullopt));

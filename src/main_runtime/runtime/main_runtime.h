@@ -44,6 +44,7 @@ class MainRuntime final : public QObject {
 
 public:
     using Action = std::function<QCoro::Task<void>()>;
+    using CloseHook = std::function<QCoro::Task<void>()>;
 
     static constexpr std::chrono::seconds kWakePeriod{30};
 
@@ -60,6 +61,8 @@ public:
     // Stops the background work, lets the running operation finish, closes the
     // storage and releases its lock. A second call does nothing.
     QCoro::Task<void> close();
+    // Awaited by close one after the other, in the order added, before the LAN sessions are revoked.
+    void addCloseHook(CloseHook hook) { closeHooks_.push_back(std::move(hook)); }
     // Closes, then erases the database when the session was released and every upload answered.
     QCoro::Task<bool> closeErasingSignedOut(MainDatabaseKeys keys);
     QCoro::Task<std::optional<VerifiedMainRelease>> releasedAcquisition();
@@ -184,6 +187,7 @@ private:
     // Publications outside the queue still reading, and what close awaits of them.
     int publishing_ = 0;
     std::shared_ptr<QPromise<void>> published_;
+    std::vector<CloseHook> closeHooks_;
 };
 
 }  // namespace tovera

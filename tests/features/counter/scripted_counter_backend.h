@@ -34,6 +34,8 @@ public:
     std::function<void()> executeFails;
     std::function<bool()> committedAnswer = [] { return false; };
     std::function<void()> saveFails;
+    // What the next reads do instead of answering; none answers normally.
+    std::function<void()> readFails;
     std::optional<Json> storedUi;
     CounterView nextView;
     std::optional<CallGate> readGate;
@@ -55,6 +57,7 @@ public:
             QFuture<void> gate = readGate->future();
             co_await gate;
         }
+        if (readFails) readFails();
         CounterView view = nextView;
         ++readsDone;
         if (orderId && !view.order) view.order = CounterOrder(Json{{"order_id", *orderId}, {"order_type", "PICK_UP"}});

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "features/orders/orders_words.h"
+#include "protocol/counter/counter_view.h"
+#include "main_runtime/medical/order_warnings.h"
+
+class QBoxLayout;
+class QLineEdit;
+class QTableView;
+class QVBoxLayout;
+
+namespace tovera {
+
+class BusyBar;
+class BusyButton;
+class CounterController;
+class MainAuthController;
+class Scheduler;
+class TextView;
+class ToggleButton;
+
+// The shown orders as rows of the orders table; a row's key is "orders-row-<order_id>".
+class OrdersTableModel final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int kKeyRole = Qt::UserRole + 1;
+
+    void setOrders(std::vector<CounterOrder> orders, QString currency);
+    const std::vector<CounterOrder>& orders() const noexcept { return orders_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    std::vector<CounterOrder> orders_;
+    QString currency_;
+};
+
+// The orders page over the Main counter's controller: filters, search and
+// scan, the list and one order's detail; hands an order to the sale page by
+// writing it into the counter journal.
+class MainOrdersView : public QWidget {
+    Q_OBJECT
+public:
+    struct Inputs {
+        CounterController& controller;
+        // Stands in for the list under the Call Center filter.
+        std::function<QWidget*()> callCenter;
+        std::function<void()> openSale;
+        std::function<std::optional<QString>()> businessDate;
+        OrdersFilter filter = OrdersFilter::today;
+        Scheduler& scheduler;
+    };
+
+    explicit MainOrdersView(Inputs inputs, QWidget* parent = nullptr);
+
+    OrdersFilter filter() const noexcept { return filter_; }
+    const std::optional<std::string>& selected() const noexcept { return selected_; }
+    OrdersTableModel& table() noexcept { return model_; }
+    // What a scanner, the camera or the search field sends.
+    void scanSearch(const QString& code);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void arrange();
+    bool locked() const;
+    std::vector<CounterOrder> shownOrders() const;
+    std::optional<CounterOrder> detailOrder(const std::vector<CounterOrder>& shown) const;
+    void buildToolbar();
+    void render();
+    void renderNotices();
+    void renderDetail(const std::optional<CounterOrder>& order);
+    void askWarnings(const CounterOrder& order);
+    QWidget* detailPanel(const CounterOrder& order, const CounterView& view);
+    QWidget* paymentsSection(const CounterOrder& order, const CounterView& view);
+
+    Inputs inputs_;
+    OrdersFilter filter_;
+    std::optional<std::string> selected_;
+    // The last warnings request: its key, its order and its answer.
+    QString warningsKey_;
+    std::optional<std::string> warningsOrder_;
+    std::optional<OrderWarnings> warnings_;
+    OrdersTableModel model_;
+    QVBoxLayout* layout_;
+    BusyBar* busy_;
+    QWidget* toolbar_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QWidget* camera_ = nullptr;
+    std::vector<ToggleButton*> filterButtons_;
+    BusyButton* newSale_ = nullptr;
+    QVBoxLayout* notices_;
+    QWidget* noticesShown_ = nullptr;
+    QString noticesShape_;
+    QBoxLayout* content_;
+    QWidget* listPanel_;
+    TextView* listHeading_;
+    TextView* listEmpty_;
+    QTableView* tableView_;
+    QVBoxLayout* detailHolder_;
+    QWidget* detailShown_ = nullptr;
+    QString detailShape_;
+    QWidget* callCenterShown_ = nullptr;
+};
+
+// "/main/orders" and "/main/call-center": the orders page inside the Main
+// counter host, which owns the controller over the Main's own backend.
+class MainOrdersScreen : public QWidget {
+    Q_OBJECT
+public:
+    MainOrdersScreen(MainAuthController& auth, OrdersFilter filter, std::function<void()> onMainStatus,
+                     std::function<void(const QString&)> navigate, Scheduler& scheduler, QWidget* parent = nullptr);
+};
+
+}  // namespace tovera
