@@ -118,10 +118,8 @@ class CountAllocationLotsTest : public LookTest {};
 
 TEST_F(CountAllocationLotsTest, AnExistingLotMustBeOneOfTheLoadedLots) {
     QLineEdit gate;
-    bool fail = false;
-    CountAllocationState state([&gate, &fail]() -> QCoro::Task<std::vector<CountLotOption>> {
+    CountAllocationState state([&gate]() -> QCoro::Task<std::vector<CountLotOption>> {
         co_await qCoro(&gate, &QLineEdit::textChanged);
-        if (fail) throw StateError("no lots");
         co_return std::vector<CountLotOption>{
             CountLotOption(Json{{"id", kLot}, {"unit_acquisition_cost", "2.5"}, {"effective_expiry_date", "2027-03-31"}}),
             CountLotOption(Json{{"id", "6c1f2b1e-3a55-4e1c-9d0e-7f7f0c2a0202"}, {"unit_acquisition_cost", "0"},
@@ -141,8 +139,7 @@ TEST_F(CountAllocationLotsTest, AnExistingLotMustBeOneOfTheLoadedLots) {
     EXPECT_EQ(std::get<std::string>(requestsOf(state)), "Select an available scoped lot");
 
     QLineEdit failedGate;
-    fail = true;
-    CountAllocationState failed([&failedGate, &fail]() -> QCoro::Task<std::vector<CountLotOption>> {
+    CountAllocationState failed([&failedGate]() -> QCoro::Task<std::vector<CountLotOption>> {
         co_await qCoro(&failedGate, &QLineEdit::textChanged);
         throw StateError("no lots");
     });
