@@ -4,9 +4,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QStringDecoder>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "features/main/main_auth_controller.h"
@@ -75,7 +76,11 @@ StartingStockPanel::StartingStockPanel(MainAuthController& controller, CsvPicker
     connect(&controller_, &MainAuthController::changed, this, [this] { rebuild(); });
     onLookChanged(this, [this] { rebuild(); });
     rebuild();
-    controller_.loadStartingStock();
+    // After the frame: the load notifies, and the page that makes this panel is still building.
+    QPointer<StartingStockPanel> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->controller_.loadStartingStock();
+    });
 }
 
 void StartingStockPanel::setPlace(bool enabled, int width) {
@@ -101,12 +106,13 @@ QCoro::Task<void> StartingStockPanel::readCsv() {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString decoded = decoder.decode(file->bytes);
     if (decoder.hasError()) {
-        self->csvAdded_.reset();
-        self->csvProblem_ = ToveraLanguage::tr(
-            file->name + QStringLiteral(" is not a CSV text file. Save it from your spreadsheet as \"CSV UTF-8\" and "
+        self->csvAdded_ = nullptr;
+        const QString name = file->name;
+        self->csvProblem_ = [name] { return ToveraLanguage::tr(
+            name + QStringLiteral(" is not a CSV text file. Save it from your spreadsheet as \"CSV UTF-8\" and "
                                         "choose it again."),
-            ltrIsolate(file->name) +
-                QStringLiteral(" ليس ملف CSV نصيًا. احفظه من برنامج الجداول بصيغة \"CSV UTF-8\" واختره مرة أخرى."));
+            ltrIsolate(name) +
+                QStringLiteral(" ليس ملف CSV نصيًا. احفظه من برنامج الجداول بصيغة \"CSV UTF-8\" واختره مرة أخرى.")); };
         self->rebuild();
         co_return;
     }
@@ -114,19 +120,23 @@ QCoro::Task<void> StartingStockPanel::readCsv() {
     try {
         read = StartingStockCsv::read(decoded.toStdString());
     } catch (const StartingStockException& refused) {
-        self->csvAdded_.reset();
-        self->csvProblem_ = file->name + QStringLiteral(": ") +
-                            (refused.problems().empty() ? QString()
-                                                        : startingStockProblemWords(refused.problems().front(), false));
+        self->csvAdded_ = nullptr;
+        std::optional<StartingStockProblem> first;
+        if (!refused.problems().empty()) first = refused.problems().front();
+        self->csvProblem_ = [name = file->name, first] {
+            return name + QStringLiteral(": ") + (first ? startingStockProblemWords(*first, false) : QString());
+        };
         self->rebuild();
         co_return;
     }
     std::vector<StartingStockInput> rows = self->controller_.startingStockRows();
     rows.insert(rows.end(), read.begin(), read.end());
-    self->csvProblem_.reset();
+    self->csvProblem_ = nullptr;
     const QString count = QString::number(read.size());
-    self->csvAdded_ = ToveraLanguage::tr(QStringLiteral("%1 rows added from %2.").arg(count, file->name),
-                                         QStringLiteral("تمت إضافة %1 صفوف من %2.").arg(count, ltrIsolate(file->name)));
+    self->csvAdded_ = [count, name = file->name] {
+        return ToveraLanguage::tr(QStringLiteral("%1 rows added from %2.").arg(count, name),
+                                  QStringLiteral("تمت إضافة %1 صفوف من %2.").arg(count, ltrIsolate(name)));
+    };
     self->changeRows(std::move(rows));
 }
 
@@ -259,9 +269,21 @@ void StartingStockPanel::rebuild() {
         "يضيف ملف CSV صفوفه هنا. يسمّي سطره الأول الأعمدة أدناه؛ اكتب لكل صنف اسمه أو اسمه المحلي أو كليهما، واترك "
         "الدفعة فارغة للأصناف التي ليس لها أرقام دفعات. quantity هو عدد العبوات وunit_cost تكلفة العبوة الواحدة؛ "
         "ويضيف عمود loose_units الاختياري الوحدات الفرط خارج العبوة.")));
-    layout->addWidget(selectableValue(QString::fromLatin1(kHeaderLine)));
-    if (csvProblem_) layout->addWidget(coloured(*csvProblem_, &ToveraColors::red, QStringLiteral("starting-stock-csv-problem")));
-    if (csvAdded_) layout->addWidget(coloured(*csvAdded_, &ToveraColors::green, QStringLiteral("starting-stock-csv-added")));
+    // A field, not a label: the line has no spaces to wrap at, so a narrow panel scrolls it and it still copies whole.
+    auto* header = new QLineEdit(QString::fromLatin1(kHeaderLine));
+    header->setObjectName(QStringLiteral("starting-stock-csv-header"));
+    header->setReadOnly(true);
+    header->setFrame(false);
+    header->setLayoutDirection(Qt::LeftToRight);
+    header->setMinimumWidth(0);
+    header->setCursorPosition(0);
+    QPalette muted = header->palette();
+    muted.setColor(QPalette::Text, ToveraColors::of().mutedText);
+    muted.setColor(QPalette::Base, Qt::transparent);
+    header->setPalette(muted);
+    layout->addWidget(header);
+    if (csvProblem_) layout->addWidget(coloured(csvProblem_(), &ToveraColors::red, QStringLiteral("starting-stock-csv-problem")));
+    if (csvAdded_) layout->addWidget(coloured(csvAdded_(), &ToveraColors::green, QStringLiteral("starting-stock-csv-added")));
     layout->addWidget(rowsView());
 
     QStringList problems;
@@ -329,6 +351,7 @@ void StartingStockPanel::rebuild() {
                                    .arg(imported)),
             QStringLiteral("starting-stock-imported")));
     }
+    layout->addStretch(1);
     setChild(content);
 }
 

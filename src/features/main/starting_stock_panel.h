@@ -53,8 +53,9 @@ private:
     CsvPicker picker_;
     bool enabled_ = false;
     int width_ = 0;
-    std::optional<QString> csvProblem_;
-    std::optional<QString> csvAdded_;
+    // What the panel said about the last file, in the language in force; empty for nothing.
+    std::function<QString()> csvProblem_;
+    std::function<QString()> csvAdded_;
     std::optional<std::string> importId_;
 };
 

@@ -13,6 +13,7 @@
 #include "protocol/core/problem_details.h"
 #include "support/event_loop_wait.h"
 #include "support/run_task.h"
+#include "support/screen_images.h"
 #include "ui/controls/list_item_card.h"
 #include "ui/controls/tv_table.h"
 #include "ui/design/text_view.h"
@@ -22,6 +23,12 @@
 
 namespace tovera::test {
 namespace {
+
+std::string textsOf(const QWidget& widget) {
+    QStringList texts;
+    for (TextView* view : widget.findChildren<TextView*>()) texts << view->text();
+    return texts.join(u'|').toStdString();
+}
 
 class StartingStockWordsTest : public LookTest {};
 
@@ -67,6 +74,7 @@ class StartingStockPanelTest : public MainCountTest {
 protected:
     void TearDown() override {
         window_.reset();
+        ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
         MainCountTest::TearDown();
     }
 
@@ -98,6 +106,22 @@ protected:
     QString said(const char* key) const {
         auto* view = window_->findChild<TextView*>(QString::fromLatin1(key));
         return view ? view->text() : QString();
+    }
+    // The panel in both languages and themes, as cards and as a table.
+    void shoot(const QString& name) {
+        for (const bool dark : {false, true})
+            for (const char* locale : {"en", "ar"}) {
+                ToveraLook::instance().apply(QLocale(QString::fromLatin1(locale)), dark);
+                for (const QSize size : {QSize(560, 1100), QSize(1280, 900)}) {
+                    window_->setPlace(true, size.width());
+                    ASSERT_TRUE(resizeForImage(*window_, size));
+                    expectButtonLabelsFit(*window_);
+                    ASSERT_TRUE(saveScreenImage(window_.get(), "starting-stock-" + name,
+                                                size.width() < 900 ? "narrow" : "wide"));
+                }
+            }
+        ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
+        window_->setPlace(true, 1280);
     }
     bool has(const char* key) const { return window_->findChild<QWidget*>(QString::fromLatin1(key)) != nullptr; }
     std::vector<std::string> importIdsSent() const {
@@ -148,10 +172,13 @@ TEST_F(StartingStockPanelTest, FilesAddRowsThatArePreviewedAndImportedUnderOneId
     EXPECT_EQ(window_->findChild<TvTable*>(), nullptr);
     EXPECT_NE(window_->findChild<ListItemCard*>(QStringLiteral("starting-stock-row-3")), nullptr);
 
+    window_->setPlace(true, 1280);
+
     // Any change of the rows drops the preview and its Import.
     ASSERT_NO_FATAL_FAILURE(click("starting-stock-preview"));
     ASSERT_TRUE(controller_->startingStockPreview());
     EXPECT_TRUE(has("starting-stock-preview-note"));
+    ASSERT_NO_FATAL_FAILURE(shoot("previewed"));
     ASSERT_NO_FATAL_FAILURE(click("starting-stock-remove-1"));
     EXPECT_FALSE(controller_->startingStockPreview());
     EXPECT_FALSE(has("starting-stock-import"));
@@ -170,6 +197,13 @@ TEST_F(StartingStockPanelTest, FilesAddRowsThatArePreviewedAndImportedUnderOneId
     EXPECT_EQ(said("starting-stock-imported"),
               QStringLiteral("2 rows imported. They appear as Count lines; stock is taken only when the Count is "
                              "approved."));
+
+    // A row the catalogue cannot name shows its own names and is still previewed, which words its problem.
+    ASSERT_NO_FATAL_FAILURE(addFile(QByteArray(kHeader) + "Bandage,Rolled bandage,,1,2,3,\n", "third.csv"));
+    EXPECT_NE(textsOf(*window_).find("Bandage · Rolled bandage"), std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(click("starting-stock-preview"));
+    EXPECT_EQ(said("starting-stock-problem-1"), QStringLiteral("Row 1: no product in this branch has this name."));
+    ASSERT_NO_FATAL_FAILURE(shoot("problems"));
 }
 
 }  // namespace
