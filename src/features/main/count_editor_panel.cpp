@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "features/main/count_allocation_editor.h"
 #include "features/main/count_numbers.h"
 #include "features/main/main_auth_controller.h"
 #include "main_runtime/runtime/main_runtime.h"
@@ -64,7 +65,8 @@ BusyButton::Action guarded(QPointer<MainAuthController> controller,
 class CountEditorPanel::LineBlock final : public QWidget {
 public:
     // `price` is none for a count without prices.
-    LineBlock(const std::string& lineId, const QString& quantity, const std::optional<QString>& price) {
+    LineBlock(const std::string& lineId, const QString& quantity, const std::optional<QString>& price,
+              CountAllocationState& allocations) {
         const QString id = QString::fromStdString(lineId);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -82,6 +84,8 @@ public:
             price_->setText(*price);
             layout->addWidget(labeledField(words(u"Box selling price", u"سعر بيع العلبة"), price_));
         }
+        allocations_ = new CountAllocationEditor(allocations);
+        layout->addWidget(allocations_);
         record_ = new BusyButton(words(u"Record quantity", u"تسجيل الكمية"), TvButtonKind::primary);
         record_->setButtonKey(QStringLiteral("count-record-") + id);
         layout->addWidget(record_, 0, Qt::AlignLeading);
@@ -109,6 +113,7 @@ public:
             price_->setReadOnly(!editable);
             price_->setEnabled(editable);
         }
+        allocations_->setEditable(editable);
         const bool uncertain = state == "UNKNOWN" || state == "REJECTED";
         record_->setOnPressed(editable && !uncertain ? std::move(record) : BusyButton::Action{});
         uncertain_->setVisible(uncertain);
@@ -131,6 +136,7 @@ private:
     TextView* title_;
     QLineEdit* quantity_;
     QLineEdit* price_ = nullptr;
+    CountAllocationEditor* allocations_;
     BusyButton* record_;
     TextView* uncertain_;
     BusyButton* correct_;
@@ -257,16 +263,18 @@ void CountEditorPanel::syncLines(const StockCountReadback& count, bool editable)
         ids += lineId;
         LineBlock*& block = blocks_[lineId];
         if (!block) {
+            CountAllocationState& allocations = allocationState(lineId);
             const auto kept = typed_.find(lineId);
             if (kept != typed_.end()) {
-                block = new LineBlock(lineId, kept->second.first, kept->second.second);
+                block = new LineBlock(lineId, kept->second.first, kept->second.second, allocations);
             } else {
                 const auto member = [&line](const char* name) {
                     return QString::fromStdString(textMember(line, name).value_or(""));
                 };
                 block = new LineBlock(lineId, plainDecimal(member("counted_base_quantity")),
                                       initial ? std::optional(moneyDecimal(member("initialization_box_selling_price")))
-                                              : std::nullopt);
+                                              : std::nullopt,
+                                      allocations);
             }
             linesLayout_->addWidget(block);
         }
@@ -326,7 +334,11 @@ void CountEditorPanel::record(const std::string& lineId) {
     const std::optional<QString> price = count.type() == "INITIAL" ? block->second->price() : std::nullopt;
     std::optional<CountEntryRequest> request;
     try {
-        request.emplace(std::vector<Json>{}, entry->second, count.rowVersion().toWire(), price.has_value(),
+        std::vector<Json> allocations;
+        for (const CountAllocationRequest& allocation : allocations_.at(lineId)->requests()) {
+            allocations.push_back(allocation.toJson());
+        }
+        request.emplace(allocations, entry->second, count.rowVersion().toWire(), price.has_value(),
                         price ? std::optional(price->toStdString()) : std::nullopt,
                         block->second->quantity().toStdString(), lineId);
     } catch (const FormatException&) {
@@ -336,6 +348,22 @@ void CountEditorPanel::record(const std::string& lineId) {
     }
     problem_->hide();
     controller_.recordCountLine(std::move(*request));
+}
+
+CountAllocationState& CountEditorPanel::allocationState(const std::string& lineId) {
+    CountAllocationState*& state = allocations_[lineId];
+    if (state) return *state;
+    CountAllocationState::LotLoader loader;
+    if (controller_.runtime()) {
+        QPointer<MainAuthController> guard(&controller_);
+        loader = [guard, lineId]() -> QCoro::Task<std::vector<CountLotOption>> {
+            MainRuntime* runtime = guard ? guard->runtime() : nullptr;
+            if (!runtime) throw StateError("The Main closed before the lots were read");
+            co_return co_await runtime->countLotOptions(lineId);
+        };
+    }
+    state = new CountAllocationState(std::move(loader), this);
+    return *state;
 }
 
 void CountEditorPanel::loadLabels(const std::string& lineIds) {

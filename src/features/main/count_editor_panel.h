@@ -15,6 +15,7 @@ class QVBoxLayout;
 namespace tovera {
 
 class BusyButton;
+class CountAllocationState;
 class MainAuthController;
 class NoticeBanner;
 class StockCountReadback;
@@ -45,6 +46,8 @@ private:
     void refresh();
     void syncLines(const StockCountReadback& count, bool editable);
     QString lineTitle(const Json& line, int position) const;
+    // The line's lot changes, made with the line's first block and kept for the panel's life.
+    CountAllocationState& allocationState(const std::string& lineId);
     void loadLabels(const std::string& lineIds);
     void record(const std::string& lineId);
     bool editable() const;
@@ -62,6 +65,7 @@ private:
     // What was typed in each line's quantity and price fields when the blocks were last built again.
     std::map<std::string, std::pair<QString, std::optional<QString>>> typed_;
     std::map<std::string, std::string> entryIds_;
+    std::map<std::string, CountAllocationState*> allocations_;
     std::map<std::string, Label> labels_;
     std::optional<std::string> labelledIds_;
     bool firstReadAsked_ = false;

@@ -5,6 +5,7 @@
 
 #include "features/main/count_day_parts.h"
 #include "features/main/count_editor_panel.h"
+#include "features/main/starting_stock_panel.h"
 #include "features/main/main_auth_controller.h"
 #include "features/main/main_page_parts.h"
 #include "main_runtime/runtime/main_runtime_snapshot.h"
@@ -64,11 +65,22 @@ CountEditorPanel* MainCountDayScreen::editor() {
     return editor_;
 }
 
+StartingStockPanel* MainCountDayScreen::startingStock(bool entering) {
+    if (!entering) {
+        if (startingStock_) startingStock_->deleteLater();
+        startingStock_ = nullptr;
+        return nullptr;
+    }
+    if (!startingStock_) startingStock_ = new StartingStockPanel(controller_);
+    return startingStock_;
+}
+
 void MainCountDayScreen::refresh() {
     // The editor outlives each rebuild: it keeps what was typed for this row version.
-    if (editor_) {
-        editor_->hide();
-        editor_->setParent(this);
+    for (QWidget* kept : {static_cast<QWidget*>(editor_.data()), static_cast<QWidget*>(startingStock_.data())}) {
+        if (!kept) continue;
+        kept->hide();
+        kept->setParent(this);
     }
     const CountDayFacts facts = factsOf(controller_);
     editor();
@@ -88,12 +100,14 @@ void MainCountDayScreen::refresh() {
     QPointer<MainCountDayScreen> self(this);
     setup.content = [self](PageContentSize size) -> QWidget* {
         if (!self) return new QWidget;
-        return self->content(size.wide, size.fillHeight);
+        return self->content(size);
     };
     replaceHeld(layout_, body_, new PageBody(std::move(setup)));
 }
 
-QWidget* MainCountDayScreen::content(bool wide, int fillHeight) {
+QWidget* MainCountDayScreen::content(PageContentSize size) {
+    const bool wide = size.wide;
+    const int fillHeight = size.fillHeight;
     const CountDayFacts facts = factsOf(controller_);
     MainAuthController& controller = controller_;
     const auto begin = [&controller](std::string type) {
@@ -114,6 +128,11 @@ QWidget* MainCountDayScreen::content(bool wide, int fillHeight) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(kPanelGap);
     const bool enteringStartingStock = count && count->type() == "INITIAL" && count->status() == "DRAFT";
+    if (StartingStockPanel* panel = startingStock(enteringStartingStock)) {
+        panel->setPlace(controller_.runtime() != nullptr, size.width);
+        layout->addWidget(panel);
+        panel->show();
+    }
     if (enteringStartingStock && editor_) {
         layout->addWidget(editor_);
         layout->addWidget(columns);

@@ -4,11 +4,14 @@
 #include <QString>
 #include <QWidget>
 
+#include "ui/page_body.h"
+
 class QVBoxLayout;
 
 namespace tovera {
 
 class CountEditorPanel;
+class StartingStockPanel;
 class MainAuthController;
 
 // The page at "/main/count": starts an exclusive Count, follows it through
@@ -22,15 +25,18 @@ public:
 
 private:
     void refresh();
-    QWidget* content(bool wide, int fillHeight);
+    QWidget* content(PageContentSize size);
     // The editor of the current count's id and row version; a new one when either moved.
     CountEditorPanel* editor();
+    // The starting stock panel while the first Count is in entry; it keeps what it said about the files.
+    StartingStockPanel* startingStock(bool entering);
 
     MainAuthController& controller_;
     QVBoxLayout* layout_;
     QWidget* body_ = nullptr;
     QPointer<CountEditorPanel> editor_;
     QString editorKey_;
+    QPointer<StartingStockPanel> startingStock_;
 };
 
 }  // namespace tovera

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -235,17 +236,32 @@ TEST_F(MainCountDayScreenTest, ANewBranchStartsItsFirstCountRecordsALineAndSends
     EXPECT_TRUE(window_->findChild<QWidget*>(QStringLiteral("count-entry-problem"))->isVisible());
     EXPECT_EQ(counts_->statusesOf("line").size(), lines);
 
+    // The three boxes found go into a new lot, which comes in whatever the direction showed.
+    ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("allocation-add")));
+    ASSERT_TRUE(waitUntil([&] { return window_->findChild<QCheckBox*>(QStringLiteral("allocation-new-0")); }));
+    window_->findChild<QCheckBox*>(QStringLiteral("allocation-new-0"))->click();
+    ASSERT_TRUE(waitUntil([&] { return field(QStringLiteral("allocation-cost-0")); }));
+    QTest::keyClicks(field(QStringLiteral("allocation-quantity-0")), QStringLiteral("3"));
+    QTest::keyClicks(field(QStringLiteral("allocation-cost-0")), QStringLiteral("0"));
+    QTest::keyClicks(field(QStringLiteral("allocation-expiry-0")), QStringLiteral("2027-03-31"));
+    ASSERT_NO_FATAL_FAILURE(shoot("allocation-rows"));
+
     // Refused by the service: the line waits for a corrected entry, which goes under a new id.
     counts_->refuseNext("line", 422);
     field(QStringLiteral("count-quantity-") + line)->setText(QStringLiteral("5"));
     ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("count-record-") + line));
     const std::string refusedId = lastLineSent().at("entry_id");
+    const Json newLot = lastLineSent().at("allocations").at(0);
+    EXPECT_EQ(newLot.at("direction"), "IN");
+    EXPECT_EQ(newLot.at("new_lot").at("effective_expiry_date"), "2027-03-31");
     EXPECT_FALSE(lastLineSent().contains("initialization_box_selling_price"));
     EXPECT_FALSE(button(*window_, ("count-record-" + line.toStdString()).c_str())->isEnabled());
     ASSERT_NO_FATAL_FAILURE(shoot("line-refused"));
     ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("count-correct-") + line));
     ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("count-record-") + line));
     EXPECT_NE(lastLineSent().at("entry_id"), refusedId);
+    // The row still names the same new lot.
+    EXPECT_EQ(lastLineSent().at("allocations"), Json::array({newLot}));
     EXPECT_EQ(counts_->statusesOf("line").size(), lines + 2);
 
     ASSERT_TRUE(waitUntil([this] { return editor() && window_->findChild<TvButton*>(QStringLiteral("count-seal")); }));

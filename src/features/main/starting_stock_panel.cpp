@@ -1,0 +1,358 @@
+#include "features/main/starting_stock_panel.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "features/main/main_auth_controller.h"
+#include "features/main/starting_stock_words.h"
+#include "platform/desktop/dialog_result.h"
+#include "protocol/core/new_id.h"
+#include "ui/controls/busy_button.h"
+#include "ui/controls/list_item_card.h"
+#include "ui/controls/notice_banner.h"
+#include "ui/controls/panel_heading.h"
+#include "ui/controls/tv_table.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_colors.h"
+#include "ui/design/tovera_look.h"
+#include "ui/display_formats.h"
+#include "ui/layout_helpers.h"
+#include "ui/tovera_language.h"
+
+namespace tovera {
+namespace {
+
+constexpr int kTableFrom = 900;
+constexpr char kHeaderLine[] = "product_name,local_name,batch_number,quantity,unit_cost,box_selling_price,expiry";
+
+QString tr2(const char* english, const char* arabic) { return ToveraLanguage::tr(english, arabic); }
+QString text(const std::string& value) { return QString::fromStdString(value); }
+
+TextView* coloured(const QString& words, ToveraColorRole colour, const QString& key) {
+    auto* view = new TextView(words, TvTextStyle{13, QFont::Normal, colour});
+    view->setObjectName(key);
+    return view;
+}
+
+BusyButton* removeButton(const QString& key, BusyButton::Action action) {
+    auto* button = new BusyButton(tr2("Remove", "حذف"), TvButtonKind::ghost, std::move(action));
+    button->setButtonKey(key);
+    return button;
+}
+
+QString productLabel(const StartingStockProduct& product) {
+    if (product.localName && !product.localName->empty() && *product.localName != product.name) {
+        return text(product.name) + QStringLiteral(" · ") + text(*product.localName);
+    }
+    return text(product.name);
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<PickedFile>> pickCsvFile() {
+    auto* dialog = new QFileDialog(nullptr, QString(), QString(), QStringLiteral("CSV (*.csv)"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    QPointer<QFileDialog> guard(dialog);
+    dialog->open();
+    const int result = co_await dialogResult(dialog);
+    if (result != QDialog::Accepted || !guard || guard->selectedFiles().isEmpty()) co_return std::nullopt;
+    const QString path = guard->selectedFiles().constFirst();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) co_return std::nullopt;
+    co_return PickedFile{file.readAll(), QFileInfo(path).fileName()};
+}
+
+StartingStockPanel::StartingStockPanel(MainAuthController& controller, CsvPicker picker, QWidget* parent)
+    : ToveraPanel(nullptr, EdgeInsets::all(24), 12, parent), controller_(controller), picker_(std::move(picker)) {
+    connect(&controller_, &MainAuthController::changed, this, [this] { rebuild(); });
+    onLookChanged(this, [this] { rebuild(); });
+    rebuild();
+    // After the frame: the load notifies, and the page that makes this panel is still building.
+    QPointer<StartingStockPanel> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->controller_.loadStartingStock();
+    });
+}
+
+void StartingStockPanel::setPlace(bool enabled, int width) {
+    if (enabled == enabled_ && width == width_) return;
+    enabled_ = enabled;
+    width_ = width;
+    rebuild();
+}
+
+bool StartingStockPanel::editable() const { return enabled_ && !controller_.busy(); }
+
+void StartingStockPanel::changeRows(std::vector<StartingStockInput> rows) {
+    importId_.reset();
+    controller_.setStartingStockRows(std::move(rows));
+    controller_.clearStartingStockPreview();
+    rebuild();
+}
+
+QCoro::Task<void> StartingStockPanel::readCsv() {
+    QPointer<StartingStockPanel> self(this);
+    const std::optional<PickedFile> file = co_await picker_();
+    if (!file || !self) co_return;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = decoder.decode(file->bytes);
+    if (decoder.hasError()) {
+        self->csvAdded_ = nullptr;
+        const QString name = file->name;
+        self->csvProblem_ = [name] { return ToveraLanguage::tr(
+            name + QStringLiteral(" is not a CSV text file. Save it from your spreadsheet as \"CSV UTF-8\" and "
+                                        "choose it again."),
+            ltrIsolate(name) +
+                QStringLiteral(" ليس ملف CSV نصيًا. احفظه من برنامج الجداول بصيغة \"CSV UTF-8\" واختره مرة أخرى.")); };
+        self->rebuild();
+        co_return;
+    }
+    std::vector<StartingStockInput> read;
+    try {
+        read = StartingStockCsv::read(decoded.toStdString());
+    } catch (const StartingStockException& refused) {
+        self->csvAdded_ = nullptr;
+        std::optional<StartingStockProblem> first;
+        if (!refused.problems().empty()) first = refused.problems().front();
+        self->csvProblem_ = [name = file->name, first] {
+            return name + QStringLiteral(": ") + (first ? startingStockProblemWords(*first, false) : QString());
+        };
+        self->rebuild();
+        co_return;
+    }
+    std::vector<StartingStockInput> rows = self->controller_.startingStockRows();
+    rows.insert(rows.end(), read.begin(), read.end());
+    self->csvProblem_ = nullptr;
+    const QString count = QString::number(read.size());
+    self->csvAdded_ = [count, name = file->name] {
+        return ToveraLanguage::tr(QStringLiteral("%1 rows added from %2.").arg(count, name),
+                                  QStringLiteral("تمت إضافة %1 صفوف من %2.").arg(count, ltrIsolate(name)));
+    };
+    self->changeRows(std::move(rows));
+}
+
+QString StartingStockPanel::productWords(const StartingStockInput& row) const {
+    if (const auto& catalogue = controller_.startingStockCatalogue()) {
+        if (row.pharmacyProductId) {
+            if (const StartingStockProduct* product = catalogue->byId(*row.pharmacyProductId)) {
+                return productLabel(*product);
+            }
+        } else if (const auto named = catalogue->named(row.productName, row.localName); named.size() == 1) {
+            return productLabel(named.front());
+        }
+    }
+    QStringList names;
+    for (const std::string& name : {row.productName, row.localName}) {
+        if (!name.empty()) names << text(name);
+    }
+    return names.join(QStringLiteral(" · "));
+}
+
+QWidget* StartingStockPanel::rowsView() {
+    const std::vector<StartingStockInput>& rows = controller_.startingStockRows();
+    if (rows.empty()) {
+        return noteText(tr2("No rows yet. Add a product above, scan a box, or add rows from a CSV.",
+                            "لا توجد صفوف بعد. أضف صنفًا بالأعلى أو امسح عبوة أو أضف صفوفًا من ملف CSV."),
+                        QStringLiteral("starting-stock-empty"));
+    }
+    QPointer<StartingStockPanel> self(this);
+    const auto remover = [self, this](std::size_t index) {
+        return editable() ? BusyButton::Action([self, index]() -> QCoro::Task<void> {
+            if (!self) co_return;
+            std::vector<StartingStockInput> rows = self->controller_.startingStockRows();
+            if (index < rows.size()) rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(index));
+            self->changeRows(std::move(rows));
+        })
+                          : BusyButton::Action{};
+    };
+    const auto batchOf = [](const StartingStockInput& row) {
+        return row.batchNumber.empty() ? tr2("No batch", "بدون دفعة") : text(row.batchNumber);
+    };
+    const auto expiryOf = [](const StartingStockInput& row) {
+        return isBlankText(text(row.expiry)) ? tr2("No expiry", "بدون انتهاء") : text(row.expiry);
+    };
+    if (width_ >= kTableFrom) {
+        std::vector<TvTableRow> body;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const StartingStockInput& row = rows[i];
+            const QString n = QString::number(i + 1);
+            QString boxes = text(row.quantity);
+            if (!row.looseUnits.empty()) boxes += QStringLiteral(" + ") + text(row.looseUnits);
+            auto* product = new TextView(productWords(row), TvTextStyle{});
+            product->setMaxLines(2);
+            body.push_back(TvTableRow{
+                .key = QStringLiteral("starting-stock-row-") + n,
+                .cells = {ltrText(n), product, ltrText(batchOf(row), {}, 1),
+                          ltrText(expiryOf(row)), ltrText(boxes), ltrText(text(row.unitCost)),
+                          ltrText(text(row.boxSellingPrice)),
+                          removeButton(QStringLiteral("starting-stock-remove-") + n, remover(i))},
+            });
+        }
+        return new TvTable({{QString::fromLatin1("#"), 1},
+                            {tr2("Product", "الصنف"), 6},
+                            {tr2("Batch", "الدفعة"), 3},
+                            {tr2("Expiry", "الانتهاء"), 3},
+                            {tr2("Boxes", "العبوات"), 2, true},
+                            {tr2("Box cost", "تكلفة العبوة"), 2, true},
+                            {tr2("Box price", "سعر العبوة"), 2, true},
+                            {QString(), 2, true}},
+                           std::move(body));
+    }
+    auto* cards = new QWidget;
+    auto* column = new QVBoxLayout(cards);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const StartingStockInput& row = rows[i];
+        const QString n = QString::number(i + 1);
+        QString boxes = ToveraLanguage::tr(QStringLiteral("Boxes "), QStringLiteral("العبوات ")) + text(row.quantity);
+        if (!row.looseUnits.empty()) {
+            boxes += QStringLiteral(" + ") + text(row.looseUnits) + tr2(" loose", " فرط");
+        }
+        const QStringList detail{
+            batchOf(row), expiryOf(row), boxes,
+            ToveraLanguage::tr(QStringLiteral("Box cost %1 · Box price %2"), QStringLiteral("تكلفة العبوة %1 · سعر العبوة %2"))
+                .arg(text(row.unitCost), text(row.boxSellingPrice))};
+        auto* card = new ListItemCard(ltrIsolate(n + u'.') + u' ' + firstStrongIsolate(productWords(row)),
+                                      detail.join(QStringLiteral(" · ")),
+                                      removeButton(QStringLiteral("starting-stock-remove-") + n, remover(i)));
+        card->setObjectName(QStringLiteral("starting-stock-row-") + n);
+        column->addWidget(card);
+    }
+    return cards;
+}
+
+void StartingStockPanel::rebuild() {
+    const bool usable = editable();
+    QPointer<StartingStockPanel> self(this);
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(new PanelHeading(
+        tr2("Starting stock", "مخزون البداية"),
+        tr2("Add every product on the shelves with its batch, expiry, quantity, cost and box selling price. Scan a box "
+            "to fill in what its code carries.",
+            "أضف كل صنف على الرفوف بدفعته وتاريخ انتهائه وكميته وتكلفته وسعر بيع العبوة. امسح عبوة لملء ما يحمله "
+            "رمزها.")));
+    layout->addWidget(thinDivider(4));
+
+    const std::vector<StartingStockInput>& rows = controller_.startingStockRows();
+    auto* headingRow = new QHBoxLayout;
+    const QString count = QString::number(rows.size());
+    headingRow->addWidget(subheading(ToveraLanguage::tr(QStringLiteral("Rows to import · ") + count,
+                                                        QStringLiteral("صفوف للاستيراد · ") + count)),
+                          1);
+    auto* upload = new BusyButton(tr2("Choose CSV file", "اختيار ملف CSV"), TvButtonKind::secondary,
+                                  usable ? BusyButton::Action([self]() -> QCoro::Task<void> {
+                                      if (self) co_await self->readCsv();
+                                  })
+                                         : BusyButton::Action{});
+    upload->setButtonKey(QStringLiteral("starting-stock-csv-upload"));
+    upload->setIcon(QStringLiteral("upload_file"));
+    headingRow->addWidget(upload);
+    layout->addLayout(headingRow);
+
+    layout->addWidget(noteText(tr2(
+        "A CSV file adds its rows here. Its first line names the columns below; give each product its product name, its "
+        "local name, or both, and leave the batch empty for products without batch numbers. quantity is the number of "
+        "boxes and unit_cost the cost of one box; an optional loose_units column adds tablets out of a box.",
+        "يضيف ملف CSV صفوفه هنا. يسمّي سطره الأول الأعمدة أدناه؛ اكتب لكل صنف اسمه أو اسمه المحلي أو كليهما، واترك "
+        "الدفعة فارغة للأصناف التي ليس لها أرقام دفعات. quantity هو عدد العبوات وunit_cost تكلفة العبوة الواحدة؛ "
+        "ويضيف عمود loose_units الاختياري الوحدات الفرط خارج العبوة.")));
+    // A field, not a label: the line has no spaces to wrap at, so a narrow panel scrolls it and it still copies whole.
+    auto* header = new QLineEdit(QString::fromLatin1(kHeaderLine));
+    header->setObjectName(QStringLiteral("starting-stock-csv-header"));
+    header->setReadOnly(true);
+    header->setFrame(false);
+    header->setLayoutDirection(Qt::LeftToRight);
+    header->setMinimumWidth(0);
+    header->setCursorPosition(0);
+    QPalette muted = header->palette();
+    muted.setColor(QPalette::Text, ToveraColors::of().mutedText);
+    muted.setColor(QPalette::Base, Qt::transparent);
+    header->setPalette(muted);
+    layout->addWidget(header);
+    if (csvProblem_) layout->addWidget(coloured(csvProblem_(), &ToveraColors::red, QStringLiteral("starting-stock-csv-problem")));
+    if (csvAdded_) layout->addWidget(coloured(csvAdded_(), &ToveraColors::green, QStringLiteral("starting-stock-csv-added")));
+    layout->addWidget(rowsView());
+
+    QStringList problems;
+    for (const StartingStockProblem& problem : controller_.startingStockProblems()) {
+        problems << startingStockProblemWords(problem);
+    }
+    if (const std::optional<QString> service = serviceRowProblem(controller_.failure())) problems << *service;
+    if (!problems.isEmpty()) {
+        auto* banner = new NoticeBanner(TvTone::error, tr2("Fix these rows, then preview again", "صحح هذه الصفوف ثم عاين مرة أخرى"));
+        banner->setObjectName(QStringLiteral("starting-stock-problems"));
+        layout->addWidget(banner);
+        for (int k = 0; k < problems.size(); ++k) {
+            TextView* line = coloured(problems[k], &ToveraColors::red, QStringLiteral("starting-stock-problem-%1").arg(k + 1));
+            line->setContentsMargins(16, 0, 0, 0);
+            layout->addWidget(line);
+        }
+    }
+
+    const auto& preview = controller_.startingStockPreview();
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(12);
+    auto* previewButton = new BusyButton(
+        tr2("Preview rows", "معاينة الصفوف"), TvButtonKind::primary,
+        usable && !rows.empty() && controller_.runtime() ? BusyButton::Action([self]() -> QCoro::Task<void> {
+            if (self) co_await self->controller_.previewStartingStock(self->controller_.startingStockRows());
+        })
+                                                         : BusyButton::Action{});
+    previewButton->setButtonKey(QStringLiteral("starting-stock-preview"));
+    actions->addWidget(previewButton);
+    if (preview) {
+        const QString previewed = QString::number(rows.size());
+        auto* importButton = new BusyButton(
+            ToveraLanguage::tr(QStringLiteral("Import %1 previewed rows").arg(previewed),
+                               QStringLiteral("استيراد %1 صفوف تمت معاينتها").arg(previewed)),
+            TvButtonKind::approve, usable ? BusyButton::Action([self]() -> QCoro::Task<void> {
+                if (!self) co_return;
+                // The same preview goes to the service under one identity, however often it is pressed.
+                if (!self->importId_) self->importId_ = newId();
+                co_await self->controller_.importPreview(*self->importId_);
+            })
+                                          : BusyButton::Action{});
+        importButton->setButtonKey(QStringLiteral("starting-stock-import"));
+        actions->addWidget(importButton);
+    }
+    actions->addStretch(1);
+    layout->addLayout(actions);
+    if (preview) {
+        const QString balance = text(preview->balanceDate());
+        const QString execution = text(preview->executionDate());
+        layout->addWidget(noteText(
+            ToveraLanguage::tr(
+                QStringLiteral("All rows checked. Opening balance date %1; the Count runs on %2.").arg(balance, execution),
+                QStringLiteral("تم فحص كل الصفوف. تاريخ الرصيد الافتتاحي %1؛ ويُنفذ الجرد في %2.")
+                    .arg(ltrIsolate(balance), ltrIsolate(execution))),
+            QStringLiteral("starting-stock-preview-note")));
+    }
+    if (controller_.importedRowCount() > 0 && rows.empty()) {
+        const QString imported = QString::number(controller_.importedRowCount());
+        layout->addWidget(noteText(
+            ToveraLanguage::tr(QStringLiteral("%1 rows imported. They appear as Count lines; stock is taken only when "
+                                              "the Count is approved.")
+                                   .arg(imported),
+                               QStringLiteral("تم استيراد %1 صفوف. تظهر كسطور جرد؛ ولا يُحتسب المخزون إلا عند اعتماد "
+                                              "الجرد.")
+                                   .arg(imported)),
+            QStringLiteral("starting-stock-imported")));
+    }
+    layout->addStretch(1);
+    setChild(content);
+}
+
+}  // namespace tovera
