@@ -150,6 +150,8 @@ private:
     // of the flow's rules shows, none where such a refusal is unexpected.
     std::optional<ProblemDetails> flowFailure(int generation, std::exception_ptr failure,
                                               std::optional<AuthClientError> unresolved);
+    // Ends a flow whose refusals have no rule of its own to break.
+    QCoro::Task<void> settleRead(int generation, std::exception_ptr failure);
     QCoro::Task<void> submitPayment(bool prepare, std::optional<std::string> terminalId);
     // Forgets every owner flow's state; it does not notify.
     void clearPayment();

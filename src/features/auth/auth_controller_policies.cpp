@@ -110,9 +110,7 @@ QCoro::Task<void> HumanAuthController::readPaymentConfiguration(std::string bran
         failure = std::current_exception();
     }
     if (!self) co_return;
-    std::optional<ProblemDetails> problem;
-    if (failure) problem = flowFailure(generation, failure, std::nullopt);
-    QCoro::Task<void> settling = settle(generation, std::move(problem));
+    QCoro::Task<void> settling = settleRead(generation, failure);
     co_await std::move(settling);
 }
 
@@ -229,9 +227,7 @@ QCoro::Task<void> HumanAuthController::readCountPolicy(std::optional<std::string
         failure = std::current_exception();
     }
     if (!self) co_return;
-    std::optional<ProblemDetails> problem;
-    if (failure) problem = flowFailure(generation, failure, std::nullopt);
-    QCoro::Task<void> settling = settle(generation, std::move(problem));
+    QCoro::Task<void> settling = settleRead(generation, failure);
     co_await std::move(settling);
 }
 
@@ -361,9 +357,7 @@ QCoro::Task<void> HumanAuthController::readCountReview(std::string branchId, std
         failure = std::current_exception();
     }
     if (!self) co_return;
-    std::optional<ProblemDetails> problem;
-    if (failure) problem = flowFailure(generation, failure, std::nullopt);
-    QCoro::Task<void> settling = settle(generation, std::move(problem));
+    QCoro::Task<void> settling = settleRead(generation, failure);
     co_await std::move(settling);
 }
 
@@ -424,6 +418,13 @@ QCoro::Task<void> HumanAuthController::reviewCount(std::string decision, std::op
         }
         if (!self) co_return;
     }
+    QCoro::Task<void> settling = settle(generation, std::move(problem));
+    co_await std::move(settling);
+}
+
+QCoro::Task<void> HumanAuthController::settleRead(int generation, std::exception_ptr failure) {
+    std::optional<ProblemDetails> problem;
+    if (failure) problem = flowFailure(generation, failure, std::nullopt);
     QCoro::Task<void> settling = settle(generation, std::move(problem));
     co_await std::move(settling);
 }

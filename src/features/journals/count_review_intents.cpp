@@ -63,17 +63,9 @@ struct CountReviewIntents::Document {
     Json& intents() { return json["intents"]; }
     // The current entry and its index, or none.
     std::optional<std::pair<std::size_t, Entry>> current() const {
-        const Json& id = json.at("current");
-        if (id.is_null()) return std::nullopt;
-        std::optional<std::pair<std::size_t, Entry>> found;
-        for (std::size_t index = 0; index < json.at("intents").size(); ++index) {
-            const Json& entry = json.at("intents").at(index);
-            if (!id.is_string() || !memberIs(entry, "id", id.get<std::string>())) continue;
-            if (found) throw FormatException("Invalid current Count review identity");
-            found.emplace(index, decode(entry));
-        }
-        if (!found) throw FormatException("Invalid current Count review identity");
-        return found;
+        const std::optional<std::size_t> index = currentIntentIndex(json, "Invalid current Count review identity");
+        if (!index) return std::nullopt;
+        return std::pair{*index, decode(json.at("intents").at(*index))};
     }
 };
 

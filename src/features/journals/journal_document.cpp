@@ -23,6 +23,21 @@ Json journalDocumentOf(const std::optional<std::string>& text, const Json& scope
     return document;
 }
 
+std::optional<std::size_t> currentIntentIndex(const Json& document, const std::string& invalid) {
+    const Json& id = document.at("current");
+    if (id.is_null()) return std::nullopt;
+    if (!id.is_string()) throw FormatException(invalid);
+    std::optional<std::size_t> found;
+    const Json& intents = document.at("intents");
+    for (std::size_t index = 0; index < intents.size(); ++index) {
+        if (!memberIs(intents.at(index), "id", id.get<std::string>())) continue;
+        if (found) throw FormatException(invalid);
+        found = index;
+    }
+    if (!found) throw FormatException(invalid);
+    return found;
+}
+
 QCoro::Task<Json> readJournalDocument(const SecureHumanPaymentIntentStore& store, std::string key, Json scope,
                                       std::string scopeDiffers) {
     QCoro::Task<std::optional<std::string>> reading = store.read(key);

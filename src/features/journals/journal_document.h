@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,9 @@ QCoro::Task<Json> readJournalDocument(const SecureHumanPaymentIntentStore& store
                                       std::string scopeDiffers);
 // The same from the text already read, none for an absent entry.
 Json journalDocumentOf(const std::optional<std::string>& text, const Json& scope, const std::string& scopeDiffers);
+// The index of the intent the document's "current" names, none when it names
+// none; fails with `invalid` when it names no intent or several.
+std::optional<std::size_t> currentIntentIndex(const Json& document, const std::string& invalid);
 // Writes the document back whole, in insertion order.
 QCoro::Task<void> writeJournalDocument(const SecureHumanPaymentIntentStore& store, std::string key, Json document);
 
