@@ -29,7 +29,7 @@ public:
     struct Branch {
         std::string id;
         std::string name;
-        std::string locationType = "RETAIL";
+        std::string locationType = "RETAIL_BRANCH";
         std::string status = "ACTIVE";
     };
 
@@ -85,7 +85,7 @@ public:
     FakeHumanService& operator=(const FakeHumanService&) = delete;
 
     // Returns the new branch's identifier.
-    std::string addBranch(std::string name, std::string locationType = "RETAIL", std::string status = "ACTIVE");
+    std::string addBranch(std::string name, std::string locationType = "RETAIL_BRANCH", std::string status = "ACTIVE");
     // Returns the new account's identifier.
     std::string addStaff(std::string username, std::string password, std::vector<std::string> sections,
                          std::vector<std::string> branchIds = {});
