@@ -115,11 +115,15 @@ TEST_F(PharmacyConfigurationPageTest, EveryReadIsDisabledWhileAControllerOperati
     const std::vector<QString> reads = {QStringLiteral("human-refresh-branches"), QStringLiteral("count-policy-default-read"),
                                         QStringLiteral("read-payment-") + branch,
                                         QStringLiteral("read-count-policy-") + branch};
-    keyed(page, QStringLiteral("human-refresh-branches"))->click();
+    keyed(page, QStringLiteral("count-policy-default-read"))->click();
     ASSERT_TRUE(controller_->busy());
-    for (const QString& key : reads) EXPECT_FALSE(shownKeyed(page, key)->isEnabled()) << key.toStdString();
+    // A page drawn while the read runs; no answer arrives before the event loop runs.
+    PharmacyConfigurationPage during(*controller_);
+    showAt(during, 1280, 900);
+    for (const QString& key : reads) EXPECT_FALSE(keyed(during, key)->isEnabled()) << key.toStdString();
     ASSERT_TRUE(waitUntil([&] { return !controller_->busy(); }));
-    for (const QString& key : reads) EXPECT_TRUE(shownKeyed(page, key)->isEnabled()) << key.toStdString();
+    settle();
+    for (const QString& key : reads) EXPECT_TRUE(shownKeyed(during, key)->isEnabled()) << key.toStdString();
 }
 
 TEST_F(PharmacyConfigurationPageTest, TheCountPolicyPanelMovesToTheBranchReadAndBack) {
