@@ -5,6 +5,7 @@
 #include "features/auth/auth_controller.h"
 #include "features/auth/user_account_parts.h"
 #include "features/configuration/payment_policy_panel.h"
+#include "features/configuration/setting_switch_panels.h"
 #include "features/counts/count_policy_panel.h"
 #include "ui/controls/list_item_card.h"
 #include "ui/controls/notice_banner.h"
@@ -45,6 +46,43 @@ QWidget* stacked(const std::vector<std::pair<QWidget*, int>>& items) {
         layout->addWidget(widget);
     }
     return column;
+}
+
+using Login = HumanAuthController::Login;
+
+// The switch settings as the service gives them; each call holds its own
+// copies of the client pointer and the sign-in for its whole run.
+QCoro::Task<SwitchSetting> readFirstExpiry(HumanCloudClient* client, Login login) {
+    const FirstExpiryFirstOut setting = co_await client->firstExpiryFirstOut(*login);
+    co_return SwitchSetting{setting.forceFirstExpiryFirstOut(), setting.rowVersion()};
+}
+QCoro::Task<SwitchSetting> saveFirstExpiry(HumanCloudClient* client, Login login, bool on, std::int64_t version) {
+    const FirstExpiryFirstOut setting = co_await client->setFirstExpiryFirstOut(*login, on, version);
+    co_return SwitchSetting{setting.forceFirstExpiryFirstOut(), setting.rowVersion()};
+}
+QCoro::Task<SwitchSetting> readReturnApproval(HumanCloudClient* client, Login login) {
+    const PaidReturnApproval setting = co_await client->paidReturnApproval(*login);
+    co_return SwitchSetting{setting.needApproval(), setting.rowVersion()};
+}
+QCoro::Task<SwitchSetting> saveReturnApproval(HumanCloudClient* client, Login login, bool on, std::int64_t version) {
+    const PaidReturnApproval setting = co_await client->setPaidReturnApproval(*login, on, version);
+    co_return SwitchSetting{setting.needApproval(), setting.rowVersion()};
+}
+QCoro::Task<SwitchSetting> readFeeRefund(HumanCloudClient* client, Login login) {
+    const DeliveryFeeRefund setting = co_await client->deliveryFeeRefund(*login);
+    co_return SwitchSetting{setting.refund, setting.rowVersion};
+}
+QCoro::Task<SwitchSetting> saveFeeRefund(HumanCloudClient* client, Login login, bool on, std::int64_t version) {
+    const DeliveryFeeRefund setting = co_await client->setDeliveryFeeRefund(*login, on, version);
+    co_return SwitchSetting{setting.refund, setting.rowVersion};
+}
+
+template <typename Panel>
+QWidget* switchPanel(HumanCloudClient* client, const Login& login,
+                     QCoro::Task<SwitchSetting> (*read)(HumanCloudClient*, Login),
+                     QCoro::Task<SwitchSetting> (*save)(HumanCloudClient*, Login, bool, std::int64_t)) {
+    return new Panel([client, login, read] { return read(client, login); },
+                     [client, login, save](bool on, std::int64_t version) { return save(client, login, on, version); });
 }
 
 }  // namespace
@@ -179,7 +217,31 @@ QWidget* PharmacyConfigurationPage::pharmacyColumn() {
          .subtitle = L::tr(QStringLiteral("Pharmacy default Count policy and new-day time"),
                            QStringLiteral("سياسة الجرد الافتراضية للصيدلية ووقت اليوم الجديد")),
          .children = {policy, readRow}});
-    return stacked({{countAndDay, 0}});
+    HumanCloudClient* client = controller.client();
+    const Login login = controller.response();
+    if (client == nullptr || !login) return stacked({{countAndDay, 0}});
+    const QString pharmacy = QString::fromStdString(login->user().pharmacyId());
+    auto* selling = new UserPanel(
+        {.title = L::tr(QStringLiteral("Selling"), QStringLiteral("البيع")),
+         .subtitle = L::tr(QStringLiteral("Which batch a scanned box sells from"),
+                           QStringLiteral("من أي تشغيلة تُباع العلبة الممسوحة")),
+         .children = {panels_.keep(QStringLiteral("first-expiry-") + pharmacy, [client, login] {
+             return switchPanel<FirstExpiryPanel>(client, login, readFirstExpiry, saveFirstExpiry);
+         })}});
+    auto* returns = new UserPanel(
+        {.title = L::tr(QStringLiteral("Returns"), QStringLiteral("المرتجعات")),
+         .subtitle = L::tr(QStringLiteral("Who approves a paid return, and the delivery fee"),
+                           QStringLiteral("من يوافق على المرتجع المدفوع، ورسوم التوصيل")),
+         .children = {panels_.keep(QStringLiteral("return-approval-") + pharmacy,
+                                   [client, login] {
+                                       return switchPanel<ReturnApprovalPanel>(client, login, readReturnApproval,
+                                                                               saveReturnApproval);
+                                   }),
+                      thinDivider(),
+                      panels_.keep(QStringLiteral("delivery-fee-refund-") + pharmacy, [client, login] {
+                          return switchPanel<DeliveryFeeRefundPanel>(client, login, readFeeRefund, saveFeeRefund);
+                      })}});
+    return stacked({{countAndDay, 0}, {selling, kWideColumnsGap}, {returns, kWideColumnsGap}});
 }
 
 QWidget* PharmacyConfigurationPage::branchCard(const OwnerBranch& branch) {

@@ -1,6 +1,7 @@
 #include "features/auth/owner_flow_fixture.h"
 #include "features/configuration/payment_policy_panel.h"
 #include "features/configuration/pharmacy_configuration_page.h"
+#include "features/configuration/setting_switch_panels.h"
 #include "features/counts/count_policy_panel.h"
 #include "ui/controls/list_item_card.h"
 #include "ui/controls/status_chip.h"
@@ -37,9 +38,14 @@ protected:
         return nullptr;
     }
     // Shows the page at a width and lets deferred deletions run.
+    // and until the setting panels' own reads ended.
     static void show(QWidget& page, int width = 1280) {
         showAt(page, width, 900);
         settle();
+        ASSERT_TRUE(waitUntil([&] {
+            const QList<SettingSwitchPanel*> panels = page.findChildren<SettingSwitchPanel*>();
+            return std::none_of(panels.begin(), panels.end(), [](SettingSwitchPanel* p) { return p->state().busy(); });
+        }));
     }
     std::string readCountPolicyOf(QWidget& page, const std::string& branchId) {
         press(page, QStringLiteral("read-count-policy-") + QString::fromStdString(branchId));
@@ -122,7 +128,7 @@ TEST_F(PharmacyConfigurationPageTest, EveryReadIsDisabledWhileAControllerOperati
     showAt(during, 1280, 900);
     for (const QString& key : reads) EXPECT_FALSE(keyed(during, key)->isEnabled()) << key.toStdString();
     ASSERT_TRUE(waitUntil([&] { return !controller_->busy(); }));
-    settle();
+    show(during);
     for (const QString& key : reads) EXPECT_TRUE(shownKeyed(during, key)->isEnabled()) << key.toStdString();
 }
 
