@@ -94,6 +94,12 @@ QWidget* KeptPanels::keep(const QString& identity, const std::function<QWidget*(
     return kept;
 }
 
+void KeptPanels::holdIn(QWidget* holder) {
+    for (auto& [identity, panel] : panels_) {
+        if (!panel.isNull()) panel->setParent(holder);
+    }
+}
+
 void KeptPanels::end() {
     for (auto it = panels_.begin(); it != panels_.end();) {
         if (used_.count(it->first) == 0) {
@@ -141,6 +147,7 @@ void PharmacyConfigurationPage::refresh() {
         return;
     }
     bodyFor_ = wanted;
+    panels_.holdIn(this);
     PageBodySetup setup{
         .title = L::tr(QStringLiteral("Pharmacy configuration"), QStringLiteral("إعدادات الصيدلية")),
         .subtitle = L::tr(QStringLiteral("Owner settings that every branch and its Main follow"),

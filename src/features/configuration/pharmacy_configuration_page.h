@@ -23,6 +23,9 @@ class HumanAuthController;
 class KeptPanels {
 public:
     void begin() { used_.clear(); }
+    // Moves the kept panels under `holder`, so that deleting the frame they
+    // were shown in leaves them for the next one.
+    void holdIn(QWidget* holder);
     QWidget* keep(const QString& identity, const std::function<QWidget*()>& make);
     // Deletes, after the current event, the panels this redraw did not ask for.
     void end();

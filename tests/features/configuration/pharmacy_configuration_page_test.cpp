@@ -184,9 +184,12 @@ TEST_F(PharmacyConfigurationPageTest, AnEmptyBranchListIsExplainedOnlyWithoutAFa
     EXPECT_TRUE(shows(page, none));
     EXPECT_TRUE(shows(page, QStringLiteral("Read it from a retail branch under Owner branches.")));
 
+    QWidget* firstExpiry = shownKeyed(page, QStringLiteral("first-expiry-switch"));
     service_.refuseNext(service_.pharmacyPath() + "/branches", FakeAnswer::problem(500, "BROKEN", "Broken"));
     press(page, QStringLiteral("human-refresh-branches"));
-    settle();
+    show(page);
+    // The failure line redraws the whole frame; the setting panels stay as they were.
+    EXPECT_EQ(shownKeyed(page, QStringLiteral("first-expiry-switch")), firstExpiry);
     ASSERT_TRUE(controller_->failure());
     EXPECT_NE(page.findChild<QWidget*>(QStringLiteral("auth-error")), nullptr);
     EXPECT_FALSE(shows(page, none));
@@ -204,6 +207,29 @@ TEST_F(PharmacyConfigurationPageTest, WideShowsTheColumnsSideBySideAndNarrowStac
         const QPoint b = defaultRead->mapTo(&page, QPoint());
         EXPECT_EQ(b.y() < a.y() + 300, sideBySide) << width;
     }
+}
+
+TEST_F(PharmacyConfigurationPageTest, ThePharmacyWideSwitchesReadTheirSettingsAndKeepThemAcrossRedraws) {
+    PharmacyConfigurationPage page(*controller_);
+    show(page);
+    auto* firstExpiry = shownKeyed(page, QStringLiteral("first-expiry-switch"));
+    auto* box = qobject_cast<QAbstractButton*>(firstExpiry);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_TRUE(box->isEnabled());
+    EXPECT_FALSE(qobject_cast<QAbstractButton*>(shownKeyed(page, QStringLiteral("delivery-fee-refund-switch")))->isChecked());
+    box->click();
+    show(page);
+    const std::string path = service_.pharmacyPath() + "/first-expiry-first-out";
+    EXPECT_EQ(bodiesTo(path, "PATCH"), std::vector<std::string>{R"({"force_first_expiry_first_out":false,"expected_row_version":1})"});
+
+    // A redraw of the controller keeps the panel, so nothing is read again.
+    const std::size_t reads = cloud_.requests().size();
+    press(page, QStringLiteral("count-policy-default-read"));
+    show(page);
+    EXPECT_EQ(shownKeyed(page, QStringLiteral("first-expiry-switch")), firstExpiry);
+    EXPECT_FALSE(box->isChecked());
+    for (std::size_t i = reads; i < cloud_.requests().size(); ++i) EXPECT_NE(cloud_.requests()[i].path(), path);
 }
 
 TEST_F(PharmacyConfigurationPageTest, ImagesOfTheOwnerPage) {
