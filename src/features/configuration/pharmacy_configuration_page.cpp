@@ -45,6 +45,8 @@ QWidget* stacked(const std::vector<std::pair<QWidget*, int>>& items) {
         if (layout->count() > 0) layout->addSpacing(gapBefore);
         layout->addWidget(widget);
     }
+    // A column stretched to the height left keeps its panels at their own height.
+    layout->addStretch(1);
     return column;
 }
 
