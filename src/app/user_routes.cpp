@@ -7,6 +7,7 @@
 #include "features/auth/section_gate.h"
 #include "features/auth/user_accounts_screen.h"
 #include "features/auth/user_rights.h"
+#include "features/configuration/pharmacy_configuration_page.h"
 #include "features/inbox/inbox_unread_watch.h"
 #include "router/router.h"
 #include "ui/controls/notice_banner.h"
@@ -122,6 +123,10 @@ std::vector<Route> userRoutes(UserRouteInputs inputs) {
              return new SectionGate(controller, UserSection::userAccounts,
                                     [&controller] { return new UserAccountsHost(controller); });
          }},
+        {.path = QStringLiteral("/human/configuration"),
+         .redirect = userWithClientRedirect(inputs.signIn),
+         .frame = userFrame(UserSection::configuration),
+         .page = [&controller](Router&) -> QWidget* { return new PharmacyConfigurationPage(controller); }},
         {.path = QStringLiteral("/warehouse"),
          .frame = {.kind = QStringLiteral("warehouse"), .section = QStringLiteral("stock")},
          .page = [inputs](Router& router) -> QWidget* { return new WarehouseHome(inputs, router); }},

@@ -49,7 +49,7 @@ struct UserRouteInputs {
     std::function<void()> signOut;
 };
 
-// "/human", "/human/user-accounts", "/warehouse" and "/accounting".
+// "/human", "/human/user-accounts", "/human/configuration", "/warehouse" and "/accounting".
 std::vector<Route> userRoutes(UserRouteInputs inputs);
 
 }  // namespace tovera

@@ -296,4 +296,28 @@ FakeAnswer FakeHumanService::decideCount(const RecordedRequest& request, Json& c
     return jsonAnswer(200, count);
 }
 
+std::optional<FakeAnswer> FakeHumanService::switchSettingRoute(const RecordedRequest& request) {
+    const std::string path = request.path();
+    const std::map<std::string, std::pair<std::string, bool>> known = {
+        {pharmacyPath() + "/first-expiry-first-out", {"force_first_expiry_first_out", true}},
+        {pharmacyPath() + "/paid-return-approval", {"paid_returns_need_approval", true}},
+        {"/api/v1/pos/delivery-fees/refund-on-returns", {"refund_delivery_fee_on_returns", false}},
+    };
+    const auto setting = known.find(path);
+    if (setting == known.end()) return std::nullopt;
+    const auto& [key, initial] = setting->second;
+    Json& stored = switchSettings_.try_emplace(path, Json{{key, initial}, {"row_version", 1}}).first->second;
+    if (request.method == "GET") return jsonAnswer(200, stored);
+    if (request.method != "PATCH") return FakeAnswer::problem(405, "METHOD", "Not allowed");
+    const Json body = Json::parse(request.body, nullptr, false);
+    if (!body.is_object() || !body.contains(key) || !body.at(key).is_boolean()) {
+        return FakeAnswer::problem(400, "VALIDATION", "Bad setting");
+    }
+    if (body.value("expected_row_version", Json()) != stored.at("row_version")) {
+        return FakeAnswer::problem(409, "ROW_VERSION_CONFLICT", "Changed first");
+    }
+    stored = {{key, body.at(key)}, {"row_version", stored.at("row_version").get<std::int64_t>() + 1}};
+    return jsonAnswer(200, stored);
+}
+
 }  // namespace tovera::test

@@ -112,7 +112,7 @@ std::optional<FakeAnswer> FakeHumanService::handle(const RecordedRequest& reques
     const std::string path = request.path();
     const bool ours = path == kLogin || path == kSections || path == kOverview || path == kInbox ||
                       path.starts_with(std::string("/api/v1/identity/pharmacies/")) ||
-                      path == "/api/v1/inventory/count-policy" ||
+                      path == "/api/v1/inventory/count-policy" || path == "/api/v1/pos/delivery-fees/refund-on-returns" ||
                       (path.starts_with("/api/v1/pos/branches/") && path.ends_with("/payment-configuration")) ||
                       (path.starts_with("/api/v1/inventory/branches/") && path.ends_with("/count-policy")) ||
                       servesCounts(path);
@@ -181,6 +181,7 @@ FakeAnswer FakeHumanService::route(const RecordedRequest& request, const Account
     }
     if (std::optional<FakeAnswer> policy = policyRoute(request, caller)) return *policy;
     if (std::optional<FakeAnswer> review = countReviewRoute(request)) return *review;
+    if (std::optional<FakeAnswer> setting = switchSettingRoute(request)) return *setting;
     const std::string pharmacy = pharmacyPath();
     if (!path.starts_with(pharmacy + "/") && path != pharmacy) {
         return FakeAnswer::problem(403, "FORBIDDEN", "Another pharmacy");

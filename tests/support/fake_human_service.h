@@ -29,7 +29,7 @@ public:
     struct Branch {
         std::string id;
         std::string name;
-        std::string locationType = "RETAIL";
+        std::string locationType = "RETAIL_BRANCH";
         std::string status = "ACTIVE";
     };
 
@@ -85,7 +85,7 @@ public:
     FakeHumanService& operator=(const FakeHumanService&) = delete;
 
     // Returns the new branch's identifier.
-    std::string addBranch(std::string name, std::string locationType = "RETAIL", std::string status = "ACTIVE");
+    std::string addBranch(std::string name, std::string locationType = "RETAIL_BRANCH", std::string status = "ACTIVE");
     // Returns the new account's identifier.
     std::string addStaff(std::string username, std::string password, std::vector<std::string> sections,
                          std::vector<std::string> branchIds = {});
@@ -161,6 +161,8 @@ private:
     Json paymentEffectiveJson(const std::string& branchId, const PaymentPolicy& policy) const;
     Json paymentChangeJson(const std::string& branchId, const PaymentPolicy& policy, const PaymentChange& change) const;
     Json countPolicyJson(const std::optional<std::string>& branchId, const CountPolicy& policy) const;
+    // A pharmacy-wide switch kept with a row version, or none for another path.
+    std::optional<FakeAnswer> switchSettingRoute(const RecordedRequest& request);
     // The answer of a count review route, or none for another path.
     std::optional<FakeAnswer> countReviewRoute(const RecordedRequest& request);
     FakeAnswer decideCount(const RecordedRequest& request, Json& count, const std::string& decision);
@@ -176,6 +178,8 @@ private:
     bool revokedByPlatform_ = false;
     SectionsAnswer sectionsAnswer_ = SectionsAnswer::given;
     std::map<std::string, FakeAnswer::Delivery> deliveries_;
+    // Path of a switch setting to its object: the value key and "row_version".
+    std::map<std::string, Json> switchSettings_;
     std::map<std::string, FakeAnswer> refusals_;
     int unread_ = 0;
     std::optional<Json> overview_;

@@ -1,0 +1,322 @@
+#include "features/configuration/pharmacy_configuration_page.h"
+
+#include <QBoxLayout>
+
+#include "features/auth/auth_controller.h"
+#include "features/auth/user_account_parts.h"
+#include "features/configuration/payment_policy_panel.h"
+#include "features/configuration/setting_switch_panels.h"
+#include "features/counts/count_policy_panel.h"
+#include "ui/controls/list_item_card.h"
+#include "ui/controls/notice_banner.h"
+#include "ui/controls/status_chip.h"
+#include "ui/controls/wrap_layout.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
+#include "ui/design/tv_button.h"
+#include "ui/layout_helpers.h"
+
+namespace tovera {
+
+namespace {
+
+using L = ToveraLanguage;
+
+constexpr int kWideColumnsGap = 24;
+constexpr int kHeadingRefreshFrom = 600;
+
+TvButton* readButton(const QString& label, const QString& key, bool busy, std::function<void()> onPress) {
+    auto* button = new TvButton(tvButton(TvButtonKind::secondary));
+    button->setText(label);
+    button->setObjectName(key);
+    button->setEnabled(!busy);
+    QObject::connect(button, &QPushButton::clicked, button, std::move(onPress));
+    return button;
+}
+
+// Widgets one under another with the given gap after each but the last.
+QWidget* stacked(const std::vector<std::pair<QWidget*, int>>& items) {
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (const auto& [widget, gapBefore] : items) {
+        if (widget == nullptr) continue;
+        if (layout->count() > 0) layout->addSpacing(gapBefore);
+        layout->addWidget(widget);
+    }
+    // A column stretched to the height left keeps its panels at their own height.
+    layout->addStretch(1);
+    return column;
+}
+
+using Login = HumanAuthController::Login;
+
+// The switch settings as the service gives them; each call holds its own
+// copies of the client pointer and the sign-in for its whole run.
+QCoro::Task<SwitchSetting> readFirstExpiry(HumanCloudClient* client, Login login) {
+    const FirstExpiryFirstOut setting = co_await client->firstExpiryFirstOut(*login);
+    co_return SwitchSetting{setting.forceFirstExpiryFirstOut(), setting.rowVersion()};
+}
+QCoro::Task<SwitchSetting> saveFirstExpiry(HumanCloudClient* client, Login login, bool on, std::int64_t version) {
+    const FirstExpiryFirstOut setting = co_await client->setFirstExpiryFirstOut(*login, on, version);
+    co_return SwitchSetting{setting.forceFirstExpiryFirstOut(), setting.rowVersion()};
+}
+QCoro::Task<SwitchSetting> readReturnApproval(HumanCloudClient* client, Login login) {
+    const PaidReturnApproval setting = co_await client->paidReturnApproval(*login);
+    co_return SwitchSetting{setting.needApproval(), setting.rowVersion()};
+}
+QCoro::Task<SwitchSetting> saveReturnApproval(HumanCloudClient* client, Login login, bool on, std::int64_t version) {
+    const PaidReturnApproval setting = co_await client->setPaidReturnApproval(*login, on, version);
+    co_return SwitchSetting{setting.needApproval(), setting.rowVersion()};
+}
+QCoro::Task<SwitchSetting> readFeeRefund(HumanCloudClient* client, Login login) {
+    const DeliveryFeeRefund setting = co_await client->deliveryFeeRefund(*login);
+    co_return SwitchSetting{setting.refund, setting.rowVersion};
+}
+QCoro::Task<SwitchSetting> saveFeeRefund(HumanCloudClient* client, Login login, bool on, std::int64_t version) {
+    const DeliveryFeeRefund setting = co_await client->setDeliveryFeeRefund(*login, on, version);
+    co_return SwitchSetting{setting.refund, setting.rowVersion};
+}
+
+template <typename Panel>
+QWidget* switchPanel(HumanCloudClient* client, const Login& login,
+                     QCoro::Task<SwitchSetting> (*read)(HumanCloudClient*, Login),
+                     QCoro::Task<SwitchSetting> (*save)(HumanCloudClient*, Login, bool, std::int64_t)) {
+    return new Panel([client, login, read] { return read(client, login); },
+                     [client, login, save](bool on, std::int64_t version) { return save(client, login, on, version); });
+}
+
+}  // namespace
+
+QWidget* KeptPanels::keep(const QString& identity, const std::function<QWidget*()>& make) {
+    used_.insert(identity);
+    QPointer<QWidget>& kept = panels_[identity];
+    if (kept.isNull()) kept = make();
+    return kept;
+}
+
+void KeptPanels::holdIn(QWidget* holder) {
+    for (auto& [identity, panel] : panels_) {
+        if (!panel.isNull()) panel->setParent(holder);
+    }
+}
+
+void KeptPanels::end() {
+    for (auto it = panels_.begin(); it != panels_.end();) {
+        if (used_.count(it->first) == 0) {
+            if (!it->second.isNull()) {
+                it->second->hide();
+                it->second->deleteLater();
+            }
+            it = panels_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+PharmacyConfigurationPage::PharmacyConfigurationPage(HumanAuthController& controller, QWidget* parent)
+    : QWidget(parent), controller_(controller), layout_(new QVBoxLayout(this)) {
+    setObjectName(QStringLiteral("pharmacy-configuration-page"));
+    layout_->setContentsMargins(0, 0, 0, 0);
+    connect(&controller_, &HumanAuthController::changed, this, &PharmacyConfigurationPage::refresh);
+    refresh();
+}
+
+Words PharmacyConfigurationPage::kindWords(const std::string& locationType) {
+    if (locationType == "RETAIL_BRANCH") return {"Retail branch", "فرع تجزئة"};
+    if (locationType == "WAREHOUSE") return {"Warehouse", "المخزن"};
+    return {"Other location", "موقع آخر"};
+}
+
+Words PharmacyConfigurationPage::statusWords(const std::string& status) {
+    if (status == "ACTIVE") return {"Active", "نشط"};
+    if (status == "INACTIVE") return {"Inactive", "غير نشط"};
+    if (status == "SUSPENDED") return {"Suspended", "موقوف"};
+    if (status == "CLOSED") return {"Closed", "مغلق"};
+    return {"Not active", "غير نشط"};
+}
+
+void PharmacyConfigurationPage::refresh() {
+    const bool access = controller_.isOwner() || controller_.opens("configuration");
+    const std::optional<QString> failure = controller_.localizedError(L::isArabic() ? "ar" : "en");
+    const std::pair<bool, std::optional<QString>> wanted{access, failure};
+    if (bodyFor_ == wanted && contentHost_) {
+        // The same frame: only the columns are drawn again, the scroll stays.
+        QWidget* next = content(size_);
+        replacePage(contentLayout_, contentHeld_, next);
+        return;
+    }
+    bodyFor_ = wanted;
+    panels_.holdIn(this);
+    PageBodySetup setup{
+        .title = L::tr(QStringLiteral("Pharmacy configuration"), QStringLiteral("إعدادات الصيدلية")),
+        .subtitle = L::tr(QStringLiteral("Owner settings that every branch and its Main follow"),
+                          QStringLiteral("إعدادات المالك التي يتبعها كل فرع ومحطته الرئيسية")),
+        .titleKey = QStringLiteral("pharmacy-configuration-title")};
+    if (access && failure) setup.notices.push_back(userFailure(*failure, QStringLiteral("auth-error")));
+    if (!access) {
+        setup.content = [](PageContentSize) -> QWidget* {
+            return new UserPanel(
+                {.title = L::tr(QStringLiteral("Owner only"), QStringLiteral("للمالك فقط")),
+                 .children = {userMuted(L::tr(QStringLiteral("Only the pharmacy owner reads and changes the pharmacy configuration."),
+                                              QStringLiteral("المالك وحده يقرأ إعدادات الصيدلية ويغيّرها.")))}});
+        };
+    } else {
+        setup.content = [this](PageContentSize size) -> QWidget* {
+            size_ = size;
+            auto* host = new QWidget;
+            contentHost_ = host;
+            contentLayout_ = new QVBoxLayout(host);
+            contentLayout_->setContentsMargins(0, 0, 0, 0);
+            contentHeld_ = nullptr;
+            replacePage(contentLayout_, contentHeld_, content(size));
+            return host;
+        };
+    }
+    if (!access) contentHost_ = nullptr;
+    replacePage(layout_, body_, new PageBody(std::move(setup)));
+    if (!access) {
+        panels_.begin();
+        panels_.end();
+    }
+}
+
+QWidget* PharmacyConfigurationPage::content(PageContentSize size) {
+    panels_.begin();
+    QWidget* branches = branchColumn(size.width);
+    QWidget* pharmacy = pharmacyColumn();
+    QWidget* columns = panelColumns({{760, branches}, {448, pharmacy}}, size.wide, size.fillHeight);
+    panels_.end();
+    return columns;
+}
+
+std::optional<QString> PharmacyConfigurationPage::branchName(const std::optional<std::string>& id) const {
+    if (!id) return std::nullopt;
+    for (const OwnerBranch& branch : controller_.branches()) {
+        if (branch.id() == *id) return QString::fromStdString(branch.name());
+    }
+    return std::nullopt;
+}
+
+QWidget* PharmacyConfigurationPage::pharmacyColumn() {
+    HumanAuthController& controller = controller_;
+    const bool busy = controller.busy();
+    QWidget* policy = nullptr;
+    if (!controller.countPolicyBranch() && controller.countPolicyOpened()) {
+        const QString version =
+            controller.countPolicy() ? QString::fromStdString(controller.countPolicy()->rowVersion().toWire()) : QString();
+        policy = panels_.keep(QStringLiteral("default-") + version,
+                              [&controller] { return new CountPolicyPanel(controller); });
+    } else {
+        policy = userMuted(L::tr(QStringLiteral("Read the policy to review or change it."),
+                                 QStringLiteral("اقرأ السياسة لمراجعتها أو تغييرها.")));
+    }
+    TvButton* read = readButton(L::tr(QStringLiteral("Read Count policy"), QStringLiteral("قراءة سياسة الجرد")),
+                                QStringLiteral("count-policy-default-read"), busy,
+                                [&controller] { controller.readCountPolicy(std::nullopt); });
+    auto* readRow = new QWidget;
+    auto* readLayout = new QHBoxLayout(readRow);
+    readLayout->setContentsMargins(0, 0, 0, 0);
+    readLayout->addWidget(read);
+    readLayout->addStretch(1);
+    auto* countAndDay = new UserPanel(
+        {.title = L::tr(QStringLiteral("Count and day"), QStringLiteral("الجرد واليوم")),
+         .subtitle = L::tr(QStringLiteral("Pharmacy default Count policy and new-day time"),
+                           QStringLiteral("سياسة الجرد الافتراضية للصيدلية ووقت اليوم الجديد")),
+         .children = {policy, readRow}});
+    HumanCloudClient* client = controller.client();
+    const Login login = controller.response();
+    if (client == nullptr || !login) return stacked({{countAndDay, 0}});
+    const QString pharmacy = QString::fromStdString(login->user().pharmacyId());
+    auto* selling = new UserPanel(
+        {.title = L::tr(QStringLiteral("Selling"), QStringLiteral("البيع")),
+         .subtitle = L::tr(QStringLiteral("Which batch a scanned box sells from"),
+                           QStringLiteral("من أي تشغيلة تُباع العلبة الممسوحة")),
+         .children = {panels_.keep(QStringLiteral("first-expiry-") + pharmacy, [client, login] {
+             return switchPanel<FirstExpiryPanel>(client, login, readFirstExpiry, saveFirstExpiry);
+         })}});
+    auto* returns = new UserPanel(
+        {.title = L::tr(QStringLiteral("Returns"), QStringLiteral("المرتجعات")),
+         .subtitle = L::tr(QStringLiteral("Who approves a paid return, and the delivery fee"),
+                           QStringLiteral("من يوافق على المرتجع المدفوع، ورسوم التوصيل")),
+         .children = {panels_.keep(QStringLiteral("return-approval-") + pharmacy,
+                                   [client, login] {
+                                       return switchPanel<ReturnApprovalPanel>(client, login, readReturnApproval,
+                                                                               saveReturnApproval);
+                                   }),
+                      thinDivider(),
+                      panels_.keep(QStringLiteral("delivery-fee-refund-") + pharmacy, [client, login] {
+                          return switchPanel<DeliveryFeeRefundPanel>(client, login, readFeeRefund, saveFeeRefund);
+                      })}});
+    return stacked({{countAndDay, 0}, {selling, kWideColumnsGap}, {returns, kWideColumnsGap}});
+}
+
+QWidget* PharmacyConfigurationPage::branchCard(const OwnerBranch& branch) {
+    HumanAuthController& controller = controller_;
+    const bool active = branch.status() == "ACTIVE";
+    auto* chip = new StatusChip(L::tr(statusWords(branch.status())), active ? TvTone::ok : TvTone::neutral);
+    chip->setMaximumWidth(120);
+    auto* card = new ListItemCard(QString::fromStdString(branch.name()), L::tr(kindWords(branch.locationType())), chip);
+    card->setObjectName(QStringLiteral("branch-") + QString::fromStdString(branch.id()));
+    if (branch.locationType() != "RETAIL_BRANCH") return card;
+    const std::string id = branch.id();
+    const QString key = QString::fromStdString(id);
+    const bool busy = controller.busy();
+    auto* buttons = new QWidget;
+    auto* row = new WrapLayout(buttons, 8);
+    row->addWidget(readButton(L::tr(QStringLiteral("Read Payment configuration"), QStringLiteral("قراءة إعدادات الدفع")),
+                              QStringLiteral("read-payment-") + key, busy,
+                              [&controller, id] { controller.readPaymentConfiguration(id); }));
+    row->addWidget(readButton(L::tr(QStringLiteral("Read Count policy"), QStringLiteral("قراءة سياسة الجرد")),
+                              QStringLiteral("read-count-policy-") + key, busy,
+                              [&controller, id] { controller.readCountPolicy(id); }));
+    return stacked({{card, 0}, {buttons, 8}});
+}
+
+QWidget* PharmacyConfigurationPage::branchColumn(int width) {
+    HumanAuthController& controller = controller_;
+    TvButton* refresh = readButton(L::tr(QStringLiteral("Refresh branches"), QStringLiteral("تحديث الفروع")),
+                                   QStringLiteral("human-refresh-branches"), controller.busy(),
+                                   [&controller] { controller.refreshBranches(); });
+    const bool inHeading = width >= kHeadingRefreshFrom;
+    std::vector<std::pair<QWidget*, int>> cards;
+    for (const OwnerBranch& branch : controller.branches()) cards.push_back({branchCard(branch), cards.empty() ? 4 : 12});
+    if (controller.branches().empty() && !controller.failure()) {
+        cards.push_back({userMuted(L::tr(QStringLiteral("No branches returned"), QStringLiteral("لم تعد الخدمة أي فروع"))), 4});
+    }
+    if (!inHeading) cards.push_back({refresh, 8});
+    auto* owned = new UserPanel({.title = L::tr(QStringLiteral("Owner branches"), QStringLiteral("فروع المالك")),
+                                 .subtitle = L::tr(QStringLiteral("Retail branches and their Main"),
+                                                   QStringLiteral("فروع التجزئة ومحطاتها الرئيسية")),
+                                 .trailing = inHeading ? refresh : nullptr,
+                                 .children = {stacked(cards)}});
+
+    QWidget* countPanel = nullptr;
+    const std::optional<std::string>& policyBranch = controller.countPolicyBranch();
+    if (policyBranch && (controller.countPolicyOpened() || controller.countPolicyLoaded())) {
+        const QString version =
+            controller.countPolicy() ? QString::fromStdString(controller.countPolicy()->rowVersion().toWire()) : QString();
+        QWidget* policy = panels_.keep(QString::fromStdString(*policyBranch) + QStringLiteral("-") + version,
+                                       [&controller] { return new CountPolicyPanel(controller); });
+        countPanel = new UserPanel({.title = L::tr(QStringLiteral("Count policy"), QStringLiteral("سياسة الجرد")),
+                                    .subtitle = branchName(policyBranch).value_or(QString()),
+                                    .children = {policy}});
+    }
+
+    QWidget* payment = nullptr;
+    if (controller.paymentBranch()) {
+        payment = panels_.keep(QStringLiteral("payment"), [&controller] { return new PaymentPolicyPanel(controller); });
+    } else {
+        payment = userMuted(L::tr(QStringLiteral("Read it from a retail branch under Owner branches."),
+                                  QStringLiteral("اقرأها من فرع تجزئة ضمن فروع المالك.")));
+    }
+    auto* paymentPanel =
+        new UserPanel({.title = L::tr(QStringLiteral("Payment configuration"), QStringLiteral("إعدادات الدفع")),
+                       .subtitle = branchName(controller.paymentBranch()).value_or(QString()),
+                       .children = {payment}});
+    return stacked({{owned, 0}, {countPanel, kWideColumnsGap}, {paymentPanel, kWideColumnsGap}});
+}
+
+}  // namespace tovera
