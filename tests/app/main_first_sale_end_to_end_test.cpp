@@ -334,6 +334,8 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_TRUE(waitUntil([&] { return shown(key) && visible(key)->isEnabled(); })) << key.toStdString();
         QWidget* target = visible(key);
+        // A control squeezed to nothing drops the press: say so instead of waiting for what it opens.
+        ASSERT_FALSE(target->rect().isEmpty()) << key.toStdString() << " is " << target->width() << " by " << target->height();
         QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(target->width() / 2, target->height() / 2));
     }
     void typeInto(const QString& key, const QString& text) {

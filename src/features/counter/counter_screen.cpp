@@ -118,10 +118,8 @@ QWidget* CounterScreen::mainPage() {
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(pageTitle(ToveraLanguage::tr("Sale", "البيع"),
-                                ToveraLanguage::tr("Scan or search, build the order, approve once, then take payment.",
-                                                   "امسح أو ابحث، أنشئ الطلب، اعتمد مرة واحدة، ثم حصّل الدفع."),
-                                QStringLiteral("counter-title")));
+    heading_ = new QWidget;
+    column->addWidget(heading_);
     column->addSpacing(12);
     column->addWidget(notices_);
     arrangement_ = new QWidget;
@@ -263,6 +261,19 @@ void CounterScreen::arrange(bool wide) {
     arrangement_ = next;
 }
 
+void CounterScreen::renderHeading() {
+    const QString language = ToveraLanguage::tr("en", "ar");
+    if (language == headingLanguage_) return;
+    headingLanguage_ = language;
+    QWidget* next = pageTitle(ToveraLanguage::tr("Sale", "البيع"),
+                              ToveraLanguage::tr("Scan or search, build the order, approve once, then take payment.",
+                                                 "امسح أو ابحث، أنشئ الطلب، اعتمد مرة واحدة، ثم حصّل الدفع."),
+                              QStringLiteral("counter-title"));
+    delete scroll_->widget()->layout()->replaceWidget(heading_, next);
+    delete heading_;
+    heading_ = next;
+}
+
 void CounterScreen::renderPage(const CounterView& view) {
     notices_->render(view);
     toggles_->render(view);
@@ -275,6 +286,7 @@ void CounterScreen::renderPage(const CounterView& view) {
         secondaryPage_->render();
         return;
     }
+    renderHeading();
     const int sideMargin = pageSide(this);
     notices_->setContentsMargins(sideMargin, 0, sideMargin, 16);
     const bool isWide = wide();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 #include <memory>
@@ -63,6 +64,8 @@ protected:
 private:
     void render();
     void renderPage(const CounterView& view);
+    // The title and subtitle, made again when the language changes.
+    void renderHeading();
     QWidget* mainPage();
     QWidget* tillPage();
     // Puts the kept parts in the wide row or the narrow column.
@@ -92,6 +95,8 @@ private:
     CounterPaidPanel* paid_;
     CounterPaymentPage* paymentPage_ = nullptr;
     CounterSecondaryPage* secondaryPage_ = nullptr;
+    QWidget* heading_ = nullptr;
+    QString headingLanguage_;
     QWidget* arrangement_ = nullptr;
     std::optional<bool> arrangedWide_;
     bool loadStarted_ = false;
