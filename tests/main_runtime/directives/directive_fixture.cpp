@@ -57,6 +57,24 @@ void DirectiveTest::addStock(const std::string& stockId, const std::string& batc
                        {"manufacturing_batch_id", batchId}});
 }
 
+Json DirectiveTest::expiryPayload(const std::string& lotId, const std::optional<std::string>& manualQuantity) {
+    Json payload{{"inventory_lot_id", lotId},
+                 {"branch_batch_stock_id", kStock},
+                 {"manufacturing_batch_id", kBatch},
+                 {"effective_expiry_date", "2025-03-01"},
+                 {"expiry_precision", "DAY"},
+                 {"original_expiry_value", "2025-03-01"},
+                 {"eligibility_date", "2025-03-01"},
+                 {"prior_intent_id", nullptr},
+                 {"prior_write_off_id", nullptr},
+                 {"trigger_movement_id", nullptr}};
+    if (manualQuantity) {
+        payload["base_unit_quantity"] = *manualQuantity;
+        payload["expiry_key"] = "EXPIRY:" + lotId + ":2025-03-01";
+    }
+    return payload;
+}
+
 Json DirectiveTest::directiveObject(const std::string& kind, const Json& payload, const Json& requester,
                                     const std::string& state, int attempt, const std::string& id) {
     const std::string hash = WireJson::canonicalHash(payload);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "main_runtime/authority_fixture.h"
@@ -25,6 +26,9 @@ public:
     static Json directiveObject(const std::string& kind, const Json& payload, const Json& requester = kUser,
                                 const std::string& state = "PENDING", int attempt = 1,
                                 const std::string& id = kDirective);
+    // An expiry payload for a lot of the stock expiring on 2025-03-01; with a
+    // quantity, the manual form of it.
+    static Json expiryPayload(const std::string& lotId, const std::optional<std::string>& manualQuantity = std::nullopt);
 
 protected:
     void SetUp() override;

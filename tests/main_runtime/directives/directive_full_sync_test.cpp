@@ -228,6 +228,14 @@ protected:
         return errorOf(runTask(performFullSyncRequest(*runtime_, request, kRequestId), std::chrono::minutes(3)));
     }
 
+    // The request, prepared and run on a Main with the catalogue; it must end without error.
+    FullSyncEndState performed(const FullSyncRequest& request) {
+        prepare(request);
+        attachWithCatalogue();
+        EXPECT_EQ(performAll(request), "none");
+        return endState();
+    }
+
     int captures() const {
         const std::vector<std::string> names = fullSync_->callNames();
         return static_cast<int>(std::count(names.begin(), names.end(), "capture"));
@@ -243,12 +251,7 @@ TEST_F(DirectiveFullSyncTest, TwoRecallsShareADrainCommitAfterTheBoundaryAndAreP
     offer(kRecallOne, 0, "2025-03-01T08:00:00Z");
     offer(kRecallTwo, 1, "2025-03-01T08:05:00Z");
     const FullSyncRequest& request = fullSyncRequestNamed("user");
-    prepare(request);
-    attachWithCatalogue();
-
-    EXPECT_EQ(performAll(request), "none");
-
-    const FullSyncEndState state = endState();
+    const FullSyncEndState state = performed(request);
     SCOPED_TRACE(::testing::PrintToString(state));
     EXPECT_EQ(state.runs, std::vector<std::string>{"USER SUCCEEDED attempt 0"});
     EXPECT_EQ(state.gates, request.gatesAfter);
@@ -276,20 +279,8 @@ TEST_F(DirectiveFullSyncTest, EveryKindOfDirectiveInOneRunCommitsInTurnAndIsProv
     const std::string sweep = testUuid(1963);
     const std::string manual = testUuid(1964);
     const std::string supplierReturn = testUuid(1965);
-    Json expired{{"inventory_lot_id", kLotC},
-                 {"branch_batch_stock_id", DirectiveTest::kStock},
-                 {"manufacturing_batch_id", DirectiveTest::kBatch},
-                 {"effective_expiry_date", "2025-03-01"},
-                 {"expiry_precision", "DAY"},
-                 {"original_expiry_value", "2025-03-01"},
-                 {"eligibility_date", "2025-03-01"},
-                 {"prior_intent_id", nullptr},
-                 {"prior_write_off_id", nullptr},
-                 {"trigger_movement_id", nullptr}};
-    offer(sweep, "EXPIRY_SWEEP", expired, "2025-03-01T07:00:00Z");
-    expired["base_unit_quantity"] = "1";
-    expired["expiry_key"] = "EXPIRY:" + kLotC + ":2025-03-01";
-    offer(manual, "EXPIRY_MANUAL", expired, "2025-03-01T07:10:00Z");
+    offer(sweep, "EXPIRY_SWEEP", DirectiveTest::expiryPayload(kLotC), "2025-03-01T07:00:00Z");
+    offer(manual, "EXPIRY_MANUAL", DirectiveTest::expiryPayload(kLotC, "1"), "2025-03-01T07:10:00Z");
     offer(kRecallOne, 0, "2025-03-01T08:00:00Z");
     offer(kRecallTwo, 1, "2025-03-01T08:05:00Z");
     offer(supplierReturn, "SUPPLIER_RETURN",
@@ -302,12 +293,7 @@ TEST_F(DirectiveFullSyncTest, EveryKindOfDirectiveInOneRunCommitsInTurnAndIsProv
                                            {"reason", "Recalled"}}})}},
           "2025-03-01T08:10:00Z");
     const FullSyncRequest& request = fullSyncRequestNamed("user");
-    prepare(request);
-    attachWithCatalogue();
-
-    EXPECT_EQ(performAll(request), "none");
-
-    const FullSyncEndState state = endState();
+    const FullSyncEndState state = performed(request);
     SCOPED_TRACE(::testing::PrintToString(state));
     EXPECT_EQ(state.runs, std::vector<std::string>{"USER SUCCEEDED attempt 0"});
     EXPECT_EQ(state.gates, request.gatesAfter);
@@ -333,12 +319,7 @@ TEST_F(DirectiveFullSyncTest, ACheckpointOneSequenceShortMakesTheRunCaptureAnoth
     offer(kRecallOne, 0, "2025-03-01T08:00:00Z");
     shortCheckpoints_ = 1;
     const FullSyncRequest& request = fullSyncRequestNamed("user");
-    prepare(request);
-    attachWithCatalogue();
-
-    EXPECT_EQ(performAll(request), "none");
-
-    const FullSyncEndState state = endState();
+    const FullSyncEndState state = performed(request);
     SCOPED_TRACE(::testing::PrintToString(state));
     EXPECT_EQ(state.runs, std::vector<std::string>{"USER SUCCEEDED attempt 0"});
     // The short one is invalidated; the next is fresh and proves the recall.

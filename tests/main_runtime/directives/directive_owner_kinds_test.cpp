@@ -16,23 +16,6 @@ namespace {
 const std::string kLotA = testUuid(1801);
 const std::string kLotB = testUuid(1802);
 
-Json expiryPayload(const std::string& lotId, const std::optional<std::string>& manualQuantity = std::nullopt) {
-    Json payload{{"inventory_lot_id", lotId},
-                 {"branch_batch_stock_id", DirectiveTest::kStock},
-                 {"manufacturing_batch_id", DirectiveTest::kBatch},
-                 {"effective_expiry_date", "2025-03-01"},
-                 {"expiry_precision", "DAY"},
-                 {"original_expiry_value", "2025-03-01"},
-                 {"eligibility_date", "2025-03-01"},
-                 {"prior_intent_id", nullptr},
-                 {"prior_write_off_id", nullptr},
-                 {"trigger_movement_id", nullptr}};
-    if (manualQuantity) {
-        payload["base_unit_quantity"] = *manualQuantity;
-        payload["expiry_key"] = "EXPIRY:" + lotId + ":2025-03-01";
-    }
-    return payload;
-}
 
 Json returnLine(const std::string& lotId, const std::string& quantity) {
     return Json{{"inventory_lot_id", lotId}, {"base_unit_quantity", quantity}, {"unit_cost_snapshot", "2.5"},
@@ -68,9 +51,9 @@ TEST_F(DirectiveOwnerKindsTest, EachKindCommitsItsDocumentAtTheNextSequenceAndIs
     };
     const std::vector<Case> cases{
         // 0.000001 over what the lot holds: declined whole, still committed with its document.
-        {"a manual expiry over the lot", "EXPIRY_MANUAL", expiryPayload(kLotA, "6.000001"),
+        {"a manual expiry over the lot", "EXPIRY_MANUAL", DirectiveTest::expiryPayload(kLotA, "6.000001"),
          "DECLINED_BEFORE_COMMIT", 0, "10.000000", "6.000000"},
-        {"a manual expiry within the lot", "EXPIRY_MANUAL", expiryPayload(kLotA, "4"), "APPLIED", 1, "6.000000",
+        {"a manual expiry within the lot", "EXPIRY_MANUAL", DirectiveTest::expiryPayload(kLotA, "4"), "APPLIED", 1, "6.000000",
          "6.000000"},
         // A lot's lines together are 0.000001 over it: the whole return is declined, the other lot's line too.
         {"a supplier return over a lot", "SUPPLIER_RETURN",
@@ -80,7 +63,7 @@ TEST_F(DirectiveOwnerKindsTest, EachKindCommitsItsDocumentAtTheNextSequenceAndIs
          returnPayload({returnLine(kLotB, "1.5"), returnLine(kLotA, "2"), returnLine(kLotB, "0.5")}),
          "APPLIED", 3, "4.000000", "4.000000"},
         // The sweep writes off what is available and leaves the quarantined rest.
-        {"an expiry sweep", "EXPIRY_SWEEP", expiryPayload(kLotA), "APPLIED", 1, "2.000000", "4.000000"},
+        {"an expiry sweep", "EXPIRY_SWEEP", DirectiveTest::expiryPayload(kLotA), "APPLIED", 1, "2.000000", "4.000000"},
     };
     std::int64_t sequence = 0;
     for (std::size_t n = 0; n < cases.size(); ++n) {
