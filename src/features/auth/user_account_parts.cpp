@@ -1,6 +1,5 @@
 #include "features/auth/user_account_parts.h"
 
-#include <QAccessible>
 #include <QBoxLayout>
 #include <QResizeEvent>
 
@@ -8,6 +7,7 @@
 #include "ui/controls/panel_heading.h"
 #include "ui/controls/tovera_panel.h"
 #include "ui/design/text_view.h"
+#include "ui/layout_helpers.h"
 
 namespace tovera {
 
@@ -85,10 +85,7 @@ TextView* userMuted(const QString& text, const QString& key) {
 NoticeBanner* userFailure(const QString& text, const QString& key) {
     auto* notice = new NoticeBanner(TvTone::error, text);
     if (!key.isEmpty()) notice->setObjectName(key);
-    // Read out when it appears, as a live region would be.
-    notice->setAccessibleName(text);
-    QAccessibleEvent alert(notice, QAccessible::Alert);
-    QAccessible::updateAccessibility(&alert);
+    announceAlert(notice, text);
     return notice;
 }
 

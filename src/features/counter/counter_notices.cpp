@@ -1,6 +1,5 @@
 #include "features/counter/counter_notices.h"
 
-#include <QAccessible>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -22,6 +21,7 @@
 #include "ui/design/text_view.h"
 #include "ui/design/tv_button.h"
 #include "ui/display_formats.h"
+#include "ui/layout_helpers.h"
 #include "ui/tovera_language.h"
 
 namespace tovera {
@@ -32,13 +32,6 @@ constexpr std::array creditCodes{"NO_CUSTOMER_ACCOUNT",        "OVER_CREDIT_LIMI
                                  "APPROVAL_NUMBER_REQUIRED",   "INSURANCE_PRICE_NOT_SET", "INSURANCE_PRICE_COMPANY",
                                  "LAST_BATCH_PRICE_UNKNOWN",   "INSURANCE_AMOUNTS_MISMATCH",
                                  "INSURANCE_PRICE_WITHOUT_INSURANCE"};
-
-// Read out when it appears, as a live region would be.
-void announce(QWidget* notice, const QString& text) {
-    notice->setAccessibleName(text);
-    QAccessibleEvent alert(notice, QAccessible::Alert);
-    QAccessible::updateAccessibility(&alert);
-}
 
 QString fromStd(const std::string& text) { return QString::fromStdString(text); }
 
@@ -174,7 +167,7 @@ void CounterNotices::render(const CounterView& view) {
         const bool fresh = error_->isHidden() || error_->detail()->text() != text;
         error_->setDetail(text);
         error_->setVisible(true);
-        if (fresh) announce(error_, text);
+        if (fresh) announceAlert(error_, text);
     } else {
         error_->setVisible(false);
     }
@@ -191,7 +184,7 @@ void CounterNotices::render(const CounterView& view) {
         recover_->setEnabled(!counter.busy());
         discard_->setEnabled(!counter.busy());
         unfinished_->setVisible(true);
-        if (fresh) announce(unfinished_, headline);
+        if (fresh) announceAlert(unfinished_, headline);
     } else {
         unfinished_->setVisible(false);
     }

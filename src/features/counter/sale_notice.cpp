@@ -1,12 +1,12 @@
 #include "features/counter/sale_notice.h"
 
-#include <QAccessible>
 #include <QEvent>
 #include <QVBoxLayout>
 
 #include <chrono>
 
 #include "ui/controls/notice_banner.h"
+#include "ui/layout_helpers.h"
 
 namespace tovera {
 
@@ -35,16 +35,13 @@ void SaleNotices::show(const QString& text, const std::optional<QString>& key, T
     column->setContentsMargins(0, 0, 0, 0);
     auto* banner = new NoticeBanner(tone, text, {}, nullptr, holder);
     banner->setObjectName(QStringLiteral("sale-notice"));
-    banner->setAccessibleName(text);
     banner->setAccessibleDescription(text);
     column->addWidget(banner);
     shown_ = holder;
     place();
     holder->show();
     holder->raise();
-    // A live region: screen readers read the notice out as it appears.
-    QAccessibleEvent announced(banner, QAccessible::Alert);
-    QAccessible::updateAccessibility(&announced);
+    announceAlert(banner, text);
     ending_ = scheduler_.once(noticeTime, [this] {
         delete shown_;
         ending_.reset();
