@@ -1,0 +1,58 @@
+#include <QDir>
+#include <QImage>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include "local_cloud/local_cloud.h"
+#include "local_cloud/local_cloud_check.h"
+#include "support/run_task.h"
+#include "support/screen_images.h"
+#include "support/temp_folder.h"
+
+namespace tovera::test {
+namespace {
+
+class LocalCloudTest : public TempFolderTest {
+protected:
+    QString state() const { return path(QStringLiteral("state")); }
+};
+
+TEST_F(LocalCloudTest, ANewUserSignsInSellsOneScannedLineForCashAndFindsTheReceiptPicture) {
+    // A state folder left by an earlier run is replaced.
+    ASSERT_TRUE(QDir().mkpath(state() + QStringLiteral("/support/mains/left-over")));
+    auto cloud = local::LocalCloud::start({.stateFolder = state()});
+    EXPECT_FALSE(QDir(state() + QStringLiteral("/support/mains/left-over")).exists());
+    const QString origin = QString::fromStdString(cloud->origin());
+    EXPECT_TRUE(origin.startsWith(QStringLiteral("https://127.0.0.1:"))) << origin.toStdString();
+    const QString console = cloud->consoleLines().join(QLatin1Char('\n'));
+    for (const QString& shown : {origin, cloud->account().accountNumber, cloud->account().username,
+                                 cloud->account().password, cloud->printerAddress(), QStringLiteral("06221234567891")}) {
+        EXPECT_TRUE(console.contains(shown)) << shown.toStdString();
+    }
+    EXPECT_TRUE(cloud->printerAddress().startsWith(QStringLiteral("127.0.0.1:")));
+
+    const std::optional<QString> failure = local::checkFirstSale(*cloud, [&](const QString& step) {
+        EXPECT_TRUE(saveScreenImage(&cloud->window(), QStringLiteral("local-cloud-") + step, QStringLiteral("wide")));
+    });
+    ASSERT_FALSE(failure.has_value()) << failure->toStdString();
+    ASSERT_EQ(cloud->receipts().size(), 1);
+    EXPECT_TRUE(cloud->receipts().front().startsWith(state() + QStringLiteral("/receipts/")));
+    EXPECT_FALSE(QImage(cloud->receipts().front()).isNull());
+    runTask(cloud->shutDown());
+}
+
+TEST_F(LocalCloudTest, AStartOnATakenPortIsRefusedInOneLine) {
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    try {
+        local::LocalCloud::start({.stateFolder = state(), .port = taken.serverPort()});
+        FAIL() << "the taken port was not refused";
+    } catch (const local::LocalCloudRefused& refused) {
+        EXPECT_EQ(std::string(refused.what()),
+                  "tovera_local_cloud: port " + std::to_string(taken.serverPort()) + " on 127.0.0.1 is in use");
+    }
+}
+
+}  // namespace
+}  // namespace tovera::test
