@@ -6,9 +6,12 @@
 
 #include "local_cloud/local_cloud.h"
 #include "local_cloud/local_cloud_check.h"
+#include "support/event_loop_wait.h"
 #include "support/run_task.h"
 #include "support/screen_images.h"
 #include "support/temp_folder.h"
+#include "support/window_driver.h"
+#include "ui/preferences_fixture.h"
 
 namespace tovera::test {
 namespace {
@@ -33,7 +36,14 @@ TEST_F(LocalCloudTest, ANewUserSignsInSellsOneScannedLineForCashAndFindsTheRecei
     EXPECT_TRUE(cloud->printerAddress().startsWith(QStringLiteral("127.0.0.1:")));
 
     const std::optional<QString> failure = local::checkFirstSale(*cloud, [&](const QString& step) {
-        EXPECT_TRUE(saveScreenImage(&cloud->window(), QStringLiteral("local-cloud-") + step, QStringLiteral("wide")));
+        for (const auto& [arabic, dark] : {std::pair{false, false}, {false, true}, {true, false}, {true, true}}) {
+            ASSERT_TRUE(useLook(cloud->preferences(), arabic, dark));
+            // The page is made again in the new look.
+            const QString key = step == QStringLiteral("main") ? QStringLiteral("main-open-printer") : QStringLiteral("counter-paid");
+            ASSERT_TRUE(waitUntil([&] { return WindowDriver(&cloud->window()).shown(key); })) << key.toStdString();
+            EXPECT_TRUE(saveScreenImage(&cloud->window(), QStringLiteral("local-cloud-") + step, QStringLiteral("wide")));
+        }
+        ASSERT_TRUE(useLook(cloud->preferences(), false, false));
     });
     ASSERT_FALSE(failure.has_value()) << failure->toStdString();
     ASSERT_EQ(cloud->receipts().size(), 1);

@@ -72,6 +72,7 @@ public:
     const QStringList& receipts() const { return receipts_; }
 
     HostWindow& window() { return window_; }
+    AppPreferences& preferences() { return *preferences_; }
     ToveraApp& app() { return *app_; }
     // Releases the Main database; the window stays.
     QCoro::Task<void> shutDown();
