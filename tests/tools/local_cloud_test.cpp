@@ -49,6 +49,15 @@ TEST_F(LocalCloudTest, ANewUserSignsInSellsOneScannedLineForCashAndFindsTheRecei
     ASSERT_EQ(cloud->receipts().size(), 1);
     EXPECT_TRUE(cloud->receipts().front().startsWith(state() + QStringLiteral("/receipts/")));
     EXPECT_FALSE(QImage(cloud->receipts().front()).isNull());
+    // Routine sync uploads the sale to the branch service: the paid order's receipt, read again, says so.
+    WindowDriver window(&cloud->window());
+    EXPECT_TRUE(waitUntil([&] {
+        if (window.shown(QStringLiteral("receipt-sync-applied")) || window.shown(QStringLiteral("receipt-sync-incorporated"))) {
+            return true;
+        }
+        if (!window.shown(QStringLiteral("counter-busy"))) window.click(QStringLiteral("counter-refresh"));
+        return false;
+    })) << "the receipt did not turn Synced";
     runTask(cloud->shutDown());
 }
 

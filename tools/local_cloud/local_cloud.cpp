@@ -84,12 +84,12 @@ LocalCloud::~LocalCloud() { updates_->dispose(); }
 QStringList LocalCloud::consoleLines() const {
     QStringList lines{
         QStringLiteral("Local cloud: %1 (this computer only)").arg(QString::fromStdString(cloud_.origin())),
-        QStringLiteral("Sign in under Main with"),
+        QStringLiteral("Choose \"Open Main\" and sign in with"),
         QStringLiteral("  account number: %1").arg(account_.accountNumber),
         QStringLiteral("  username:       %1").arg(account_.username),
         QStringLiteral("  password:       %1").arg(account_.password),
         QStringLiteral("then press \"Finish first setup\" to install the pharmacy."),
-        QStringLiteral("Product codes to scan at the counter (type the digits, then Enter):"),
+        QStringLiteral("Product codes to scan under Sale (type the digits, then Enter):"),
         QStringLiteral("  %1  Calmol (its first batch 10 % off)").arg(QString::fromStdString(test::kGtin)),
     };
     int shown = 0;
@@ -99,7 +99,7 @@ QStringList LocalCloud::consoleLines() const {
                      .arg(QString::fromStdString(product.barcode), QString::fromStdString(product.name),
                           product.nearExpiry ? QStringLiteral(" (expires within the month)") : QString());
     }
-    lines << QStringLiteral("Receipt printer address for the Printer panel: %1").arg(printer_.address())
+    lines << QStringLiteral("Receipt printer: on the Main's page press \"Printer\" and enter the address %1").arg(printer_.address())
           << QStringLiteral("Printed receipts are saved in %1").arg(receiptsFolder());
     return lines;
 }
