@@ -31,7 +31,6 @@ int pharmacyYearsAhead();
 struct ShelfProduct {
     std::string name;
     std::string barcode;  // EAN-13
-    std::string boxPrice;
     bool nearExpiry;  // its one lot expires within the month
     bool singleUnit;  // sold only by its base unit, so a scan asks for no unit
 };

@@ -47,6 +47,7 @@ TEST_F(LocalCloudTest, ANewUserSignsInSellsOneScannedLineForCashAndFindsTheRecei
     });
     ASSERT_FALSE(failure.has_value()) << failure->toStdString();
     ASSERT_EQ(cloud->receipts().size(), 1);
+    EXPECT_TRUE(waitUntil([&] { return cloud->discountRead(); })) << "the lot discount was not read after the setup";
     EXPECT_TRUE(cloud->receipts().front().startsWith(state() + QStringLiteral("/receipts/")));
     EXPECT_FALSE(QImage(cloud->receipts().front()).isNull());
     // Routine sync uploads the sale to the branch service: the paid order's receipt, read again, says so.

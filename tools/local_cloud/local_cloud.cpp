@@ -20,20 +20,18 @@ QDir freshState(const QString& folder) {
     return state;
 }
 
-// The fake cloud on the port asked for; a taken port is the one clear failure.
-quint16 checkedPort(quint16 port) {
-    if (port == 0) return port;
+// A taken port is said in one line before anything starts.
+void refuseTakenPort(quint16 port) {
     QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, port)) {
+    if (port != 0 && !probe.listen(QHostAddress::LocalHost, port)) {
         throw LocalCloudRefused("tovera_local_cloud: port " + std::to_string(port) + " on 127.0.0.1 is in use");
     }
-    return port;
 }
 
 }  // namespace
 
 std::unique_ptr<LocalCloud> LocalCloud::start(const LocalCloudOptions& options) {
-    checkedPort(options.port);
+    refuseTakenPort(options.port);
     return std::unique_ptr<LocalCloud>(new LocalCloud(options, freshState(options.stateFolder)));
 }
 
@@ -79,7 +77,11 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
     window_.setContent(app_);
 }
 
-LocalCloud::~LocalCloud() { updates_->dispose(); }
+LocalCloud::~LocalCloud() {
+    // The root app reads the preferences and the update engine: it goes first.
+    delete app_;
+    updates_->dispose();
+}
 
 QStringList LocalCloud::consoleLines() const {
     QStringList lines{

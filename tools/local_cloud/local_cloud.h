@@ -68,6 +68,8 @@ public:
     std::string origin() const { return cloud_.origin(); }
     QString printerAddress() const { return printer_.address(); }
     QString receiptsFolder() const { return state_.filePath(QStringLiteral("receipts")); }
+    // The Main has read the back office's lot discount from the feed.
+    bool discountRead() const { return discountRevision_ != 0 && branch_.acknowledged() >= discountRevision_; }
     // The receipt pictures saved so far, oldest first.
     const QStringList& receipts() const { return receipts_; }
 
