@@ -3,15 +3,14 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDialog>
-#include <QFile>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QLineEdit>
 #include <QTest>
-#include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include "app/app_window_fixture.h"
 #include "features/counter/counter_payment_actions.h"
@@ -23,6 +22,7 @@
 #include "router/router.h"
 #include "support/event_loop_wait.h"
 #include "support/fake_branch_service.h"
+#include "support/fake_customer_service.h"
 #include "support/fake_full_sync_service.h"
 #include "support/fake_main_login.h"
 #include "support/fake_printer.h"
@@ -30,6 +30,8 @@
 #include "support/run_task.h"
 #include "support/screen_images.h"
 #include "support/seeded_main_database.h"
+#include "support/seeded_pharmacy.h"
+#include "support/window_driver.h"
 #include "ui/controls/fitted_text.h"
 #include "ui/controls/status_chip.h"
 #include "ui/design/text_view.h"
@@ -38,151 +40,8 @@
 namespace tovera::test {
 namespace {
 
-const std::string kGtin = "06221234567891";
-// A second batch of the product, expiring after every lot of the first.
-const std::string kLaterBatch = countedId(0xe, 3);
-const std::string kLaterStock = countedId(0xa, 3);
-const std::string kLaterLot = countedId(9, 4);
-const std::string kCash = countedId(3, 1);
-const std::string kCard = countedId(3, 2);
-const std::string kDayControl = countedId(4, 1);
-const std::string kOpening = countedId(4, 2);
-const std::string kDiscount = countedId(5, 1);
 // A network printer's paper unless its card says otherwise: 58 mm.
 constexpr int kPaperDots = 384;
-
-// The app sells on the computer's clock: the seed's lots, in their order, expire this many years later.
-int yearsAhead() { return QDate::currentDate().year() + 4 - 2026; }
-
-// The seed's product with its code, its first batch "1001" in three lots
-// and a later batch "2002".
-SeededMainDatabase pharmacySeed() {
-    SeededMainDatabase seed;
-    seed.change([](SaleCatalogueRecords& records) {
-            records.record("catalog.manufacturing_batches", kCentralBatch)["batch_number"] = "1001";
-            Json later = SaleCatalogueRecords::centralBatch(kLaterBatch);
-            later["batch_number"] = "2002";
-            records.kinds["catalog.manufacturing_batches"].push_back(later);
-            records.kinds["inventory.branch_batch_stocks"].push_back(
-                SaleCatalogueRecords::stock(kLaterStock, kLaterBatch, "50.0000"));
-            // What the service adds to the seed's rows: each stock's sum of its lots, the scopes, the customer kind.
-            for (const auto& [stock, onHand] : {std::pair{kCentralStock, "90.000000"}, std::pair{kOwnStock, "0.000000"},
-                                                std::pair{kLaterStock, "100.000000"}}) {
-                Json& row = records.record("inventory.branch_batch_stocks", stock);
-                row["physical_on_hand_projection"] = onHand;
-                row["on_hold_projection"] = "0.000000";
-                row["quarantine_projection"] = "0.000000";
-            }
-            for (Json& initialization : records.kinds["inventory.item_initializations"]) {
-                initialization["catalog_scope"] =
-                    initialization.at("pharmacy_product_id") == kOwnProduct ? "PHARMACY" : "CENTRAL";
-            }
-            records.record("pos.customers", kCustomer)["is_walk_in"] = false;
-            // Lot discounts reach medicines only where the branch's loyalty settings allow it; this is a cosmetic.
-            records.record("catalog.central_products", kCentralProduct)["category"] = "COSMETIC";
-            const int years = yearsAhead();
-            for (Json& lot : records.kinds["inventory.inventory_lots"]) {
-                const std::string expiry = lot.at("effective_expiry_date").get<std::string>();
-                const std::string later = std::to_string(std::stoi(expiry.substr(0, 4)) + years) + expiry.substr(4);
-                lot["effective_expiry_date"] = later;
-                lot["original_expiry_value"] = later;
-            }
-        })
-        .with("inventory.inventory_lots", SeededMainDatabase::lot(kLaterLot, kLaterStock, std::to_string(2027 + yearsAhead()) + "-01-31",
-                                     "100.000000"))
-        .with("catalog.product_identifiers",
-              Json{{"id", countedId(7, 1)}, {"product_id", kCentralProduct}, {"identifier_value", kGtin}})
-;
-    return seed;
-}
-
-// The app's dataset schemas, by dataset.
-const Json& datasetSchemas() {
-    static const Json schemas = [] {
-        QFile file(QStringLiteral(":/assets/protocol/checkpoint-datasets-v1.json"));
-        if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("no dataset schemas");
-        return Json::parse(file.readAll().toStdString()).at("schemas");
-    }();
-    return schemas;
-}
-
-// The rows as the service sends them: every field of the dataset, the ones
-// the seed leaves out null.
-std::vector<Json> servedRows(const std::string& kind, std::vector<Json> rows) {
-    const Json& fields = datasetSchemas().at(kind).at("fields");
-    for (Json& row : rows) {
-        for (const auto& [name, field] : fields.items()) {
-            if (row.contains(name)) continue;
-            if (!field.value("nullable", false)) ADD_FAILURE() << kind << " needs " << name;
-            row[name] = nullptr;
-        }
-        for (const auto& [name, value] : row.items()) {
-            if (!fields.contains(name)) ADD_FAILURE() << kind << " has no " << name;
-        }
-    }
-    return rows;
-}
-
-// The seeded pharmacy as the cloud captures it for this Main: the catalogue
-// and lots of the seed, the Main as its one terminal, payments under the
-// branch policy, and the day the branch has open.
-CheckpointPages seededCheckpoint(const CheckpointContext& context, const SeededMainDatabase& seed,
-                                 std::int64_t branchRevision) {
-    const MainStoreScope scope = SeededMainDatabase::scope();
-    // The pharmacy's day starts at 06:00 in UTC+2: today's business date is the UTC date four hours ago.
-    const QDateTime dayStart = QDateTime::currentDateTimeUtc().addSecs(-4 * 3600);
-    const std::string today = dayStart.date().toString(Qt::ISODate).toStdString();
-    const std::string openedAt = today + "T04:00:00Z";
-    CheckpointPages pages(context);
-    for (const auto& [kind, rows] : seed.records().kinds) {
-        if (kind.rfind("identity.", 0) != 0) pages.dataset(kind, servedRows(kind, rows));
-    }
-    pages.dataset("identity.pharmacies", servedRows("identity.pharmacies", {Json{{"id", scope.pharmacyId()},
-                                               {"status", "ACTIVE"},
-                                               {"country_code", "EG"},
-                                               {"business_day_start_time", "06:00:00"},
-                                               {"dst_enabled", false},
-                                               {"currency_code", "EGP"},
-                                               {"display_name", "Tovera Pharmacy"}}}))
-        .dataset("identity.branches", servedRows("identity.branches", {Json{{"id", scope.branchId()},
-                                            {"pharmacy_id", scope.pharmacyId()},
-                                            {"status", "ACTIVE"},
-                                            {"location_type", "RETAIL_BRANCH"},
-                                            {"code", kBranchCode},
-                                            {"name", "Heliopolis"}}}))
-        .dataset("identity.terminals", servedRows("identity.terminals", {Json{{"id", scope.terminalId()},
-                                             {"pharmacy_id", scope.pharmacyId()},
-                                             {"branch_id", scope.branchId()},
-                                             {"status", "ACTIVE"},
-                                             {"role", "MAIN"},
-                                             {"main_terminal_id", nullptr}}}))
-        .dataset("pos.branch_payment_policy", servedRows("pos.branch_payment_policy", {Json{{"pharmacy_id", scope.pharmacyId()},
-                                                    {"branch_id", scope.branchId()},
-                                                    {"enabled", false},
-                                                    {"payment_terminal_id", nullptr},
-                                                    {"applied_change_id", nullptr},
-                                                    {"effective_version", "0"}}}))
-        .dataset("inventory.branch_day_controls", servedRows("inventory.branch_day_controls", {Json{
-                                                      {"id", kDayControl},
-                                                      {"pharmacy_id", scope.pharmacyId()},
-                                                      {"branch_id", scope.branchId()},
-                                                      {"state", "OPEN"},
-                                                      {"current_business_date", today},
-                                                      {"business_day_opening_id", kOpening},
-                                                      {"opened_at", openedAt},
-                                                      {"row_version", "1"},
-                                                      {"count_workflow_version", 2}}}))
-        .dataset("inventory.business_day_openings", servedRows("inventory.business_day_openings", {Json{
-                                                         {"id", kOpening},
-                                                         {"pharmacy_id", scope.pharmacyId()},
-                                                         {"branch_id", scope.branchId()},
-                                                         {"main_terminal_id", scope.terminalId()},
-                                                         {"business_date", today},
-                                                         {"opened_at", openedAt},
-                                                         {"opening_kind", "FULL_SYNC"}}}))
-        .manifestKey("branch_revision", std::to_string(branchRevision));
-    return pages;
-}
 
 // The whole app in its real window against the fake cloud and a network
 // receipt printer: a Main signs in, installs its pharmacy and makes its
@@ -200,72 +59,24 @@ protected:
         const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
         fullSync_.completeAt(now);
         branch_.serveAt(now);
-        products_.display(Json{{"payment_methods",
-                                {{{"id", kCash}, {"name", "Cash"}, {"kind", "IMMEDIATE_DISBURSEMENT"},
-                                  {"gives_change", true}},
-                                 {{"id", kCard}, {"name", "Card"}, {"kind", "IMMEDIATE_DISBURSEMENT"},
-                                  {"gives_change", false}}}},
-                               {"delivery_fees", Json::array()},
-                               {"force_first_expiry_first_out", true}});
-        answerCustomerCreations();
+        products_.display(pharmacyDisplay());
         fullSync_.checkpointContent([this](CheckpointPages& pages) {
-            const Json manifest = pages.manifest();
-            const CheckpointContext context(
-                scope_, manifest.at("session_id"), manifest.at("run_id"), manifest.at("id"),
-                manifest.at("retry_count"), ProtocolInt64::parse(manifest.at("after_sequence").get<std::string>()));
-            pages = seededCheckpoint(context, seed_, branch_.revision());
-        });
-    }
-
-    // The service's customer creation: the row made from the request, under its request id.
-    void answerCustomerCreations() {
-        cloud_.handleWith([this, next = cloud_.handler()](const RecordedRequest& request) -> std::optional<FakeAnswer> {
-            if (request.method != "POST" || request.path() != "/api/v1/pos/customers") {
-                return next ? next(request) : std::nullopt;
-            }
-            if (auto refused = FakeAnswer::refusedBearer(request, FakeMainLogin::kToken)) return refused;
-            Json row = Json::parse(request.body);
-            if (!row.contains("request_id") || row.value("pharmacy_id", "") != scope_.pharmacyId()) {
-                return FakeAnswer::problem(400, "VALIDATION_FAILED", "request_id and pharmacy_id required");
-            }
-            row["id"] = row.at("request_id");
-            row.erase("request_id");
-            row["status"] = "ACTIVE";
-            ++customersCreated_;
-            return FakeAnswer::json(201, WireJson::javascript(row));
+            pages = pharmacyCheckpoint(capturedContext(scope_, pages), seed_, branch_.revision());
         });
     }
 
     // The back office's 10 % discount of the first batch, on the branch feed, and the Main told to read it.
     void discountFirstBatch() {
-        const Json payload{
-            {"id", kDiscount}, {"branch_batch_stock_id", kCentralStock}, {"new_percent", "10"}, {"version", "1"}};
-        const std::int64_t revision = branch_.appendChange(
-            {{"entity_type", "LOT_DISCOUNT_CHANGE"}, {"entity_id", kDiscount}, {"schema_version", "1"}, {"payload", payload}},
-            kDiscount);
+        const std::int64_t revision = branch_.appendChange(pharmacyLotDiscount(), kPharmacyDiscount);
         branch_.hint("SYNC_CHANGES");
         ASSERT_TRUE(waitUntil([&] { return branch_.acknowledged() >= revision; })) << "the feed change was not read";
     }
 
-    // A barcode scanner's keys: a burst 10 ms apart, then Enter, stamped as the window system stamps them.
-    void wedgeScan(const QString& code) {
-        QWindow* window = app_->window()->windowHandle();
-        ASSERT_NE(window, nullptr);
-        ulong at = ++scanBurst_ * 10'000;
-        // PC scan codes: 1 to 9 are 0x02 to 0x0A, 0 is 0x0B, Enter 0x1C.
-        auto press = [&](int key, quint32 scanCode, const QString& text) {
-            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-                QKeyEvent event(type, key, Qt::NoModifier, scanCode, 0, 0, text);
-                event.setTimestamp(at);
-                QCoreApplication::sendEvent(window, &event);
-            }
-            at += 10;
-        };
-        for (QChar digit : code) {
-            const int value = digit.digitValue();
-            press(Qt::Key_0 + value, value == 0 ? 0x0B : 0x01 + value, QString(digit));
-        }
-        press(Qt::Key_Return, 0x1C, QStringLiteral("\r"));
+    void wedgeScan(const QString& code) { ASSERT_TRUE(driver().wedgeScan(code)) << code.toStdString(); }
+    // The window's driver, made once the app runs, so that scan stamps keep rising.
+    WindowDriver& driver() const {
+        if (!driver_) driver_.emplace(app_->window());
+        return *driver_;
     }
 
     QStringList keysMatching(const QString& pattern) const {
@@ -318,43 +129,21 @@ protected:
 
     template <typename T = QWidget>
     T* visible(const QString& key) const {
-        for (T* widget : app_->window()->findChildren<T*>(key)) {
-            if (widget->isVisible()) return widget;
-        }
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (!top->isVisible()) continue;
-            for (T* widget : top->findChildren<T*>(key)) {
-                if (widget->isVisible()) return widget;
-            }
-        }
-        return nullptr;
+        return driver().visible<T>(key);
     }
     bool shown(const QString& key) const { return visible(key) != nullptr; }
-    void click(const QString& key) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ASSERT_TRUE(waitUntil([&] { return shown(key) && visible(key)->isEnabled(); })) << key.toStdString();
-        QWidget* target = visible(key);
-        // A control squeezed to nothing drops the press: say so instead of waiting for what it opens.
-        ASSERT_FALSE(target->rect().isEmpty()) << key.toStdString() << " is " << target->width() << " by " << target->height();
-        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(target->width() / 2, target->height() / 2));
-    }
-    void typeInto(const QString& key, const QString& text) {
-        ASSERT_TRUE(waitUntil([&] { return shown(key); })) << key.toStdString();
-        auto* field = visible<QLineEdit>(key);
-        ASSERT_NE(field, nullptr) << key.toStdString();
-        field->clear();
-        QTest::keyClicks(field, text);
-    }
+    void click(const QString& key) { ASSERT_TRUE(driver().click(key)) << key.toStdString(); }
+    void typeInto(const QString& key, const QString& text) { ASSERT_TRUE(driver().typeInto(key, text)) << key.toStdString(); }
 
-    SeededMainDatabase seed_ = pharmacySeed();
+    mutable std::optional<WindowDriver> driver_;
+    SeededMainDatabase seed_ = seededPharmacy();
     MainStoreScope scope_ = SeededMainDatabase::scope();
     FakeBranchService branch_{cloud_, scope_, FakeMainLogin::kToken};
     FakeMainLogin login_{cloud_, scope_, "till one"};
     FakeFullSyncService fullSync_{cloud_, scope_, login_.sessionId(), FakeMainLogin::kToken};
     FakeProductService products_{cloud_, scope_, FakeMainLogin::kToken};
+    FakeCustomerService customers_{cloud_, scope_, FakeMainLogin::kToken};
     FakePrinter printer_;
-    int customersCreated_ = 0;
-    ulong scanBurst_ = 0;
 };
 
 TEST_F(MainFirstSaleEndToEndTest, AMainInstallsItsPharmacyAndSellsOneOrderFromScanToPrintedReceipt) {
@@ -394,7 +183,7 @@ TEST_F(MainFirstSaleEndToEndTest, AMainInstallsItsPharmacyAndSellsOneOrderFromSc
     typeInto(QStringLiteral("customer-form-name"), QStringLiteral("Mona Adel"));
     typeInto(QStringLiteral("customer-form-phone"), QStringLiteral("01001234567"));
     click(QStringLiteral("customer-form-save"));
-    ASSERT_TRUE(waitUntil([this] { return customersCreated_ == 1 && !shown(QStringLiteral("customer-form-dialog")); }));
+    ASSERT_TRUE(waitUntil([this] { return customers_.created() == 1 && !shown(QStringLiteral("customer-form-dialog")); }));
     click(QStringLiteral("order-type-PICK_UP"));
     counterSettles();
 
@@ -404,7 +193,7 @@ TEST_F(MainFirstSaleEndToEndTest, AMainInstallsItsPharmacyAndSellsOneOrderFromSc
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("lot-discount-") + box); }));
     EXPECT_TRUE(textOf(QStringLiteral("lot-discount-") + box).startsWith(QStringLiteral("EGP 45.00")))
         << textOf(QStringLiteral("lot-discount-") + box).toStdString();
-    EXPECT_TRUE(textOf(QStringLiteral("counter-catalogue")).contains(QStringLiteral("Mar ") + QString::number(2026 + yearsAhead())));
+    EXPECT_TRUE(textOf(QStringLiteral("counter-catalogue")).contains(QStringLiteral("Mar ") + QString::number(2026 + pharmacyYearsAhead())));
     click(QStringLiteral("counter-unit-") + QString::fromStdString(kBox));
     typeInto(QStringLiteral("counter-quantity"), QStringLiteral("2"));
     click(QStringLiteral("counter-save-line"));

@@ -106,7 +106,7 @@ FakeAnswer& FakeAnswer::gzipped() {
     return *this;
 }
 
-FakeCloud::FakeCloud() {
+FakeCloud::FakeCloud(quint16 port) {
     const TestTlsIdentity identity = makeLocalTlsIdentity();
     QSslConfiguration serverTls = QSslConfiguration::defaultConfiguration();
     serverTls.setLocalCertificate(identity.leaf);
@@ -116,7 +116,7 @@ FakeCloud::FakeCloud() {
     clientTls_ = QSslConfiguration::defaultConfiguration();
     clientTls_.setCaCertificates({identity.authority});
     connect(&server_, &QTcpServer::pendingConnectionAvailable, this, &FakeCloud::accept);
-    if (!server_.listen(QHostAddress::LocalHost, 0)) throw std::runtime_error("fake cloud cannot listen");
+    if (!server_.listen(QHostAddress::LocalHost, port)) throw std::runtime_error("fake cloud cannot listen");
 }
 
 FakeCloud::~FakeCloud() {

@@ -73,7 +73,8 @@ public:
     // Answers a request, or leaves it to the script with none.
     using Handler = std::function<std::optional<FakeAnswer>(const RecordedRequest&)>;
 
-    FakeCloud();
+    // On `port` of 127.0.0.1, or a free one for 0.
+    explicit FakeCloud(quint16 port = 0);
     ~FakeCloud() override;
 
     // Replaces the handler; an empty one leaves every request to the script.

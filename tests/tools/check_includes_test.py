@@ -20,7 +20,8 @@ GOOD_TREE = {
     "platform/desktop/file_dialog.h": '#include <QWidget>\n#include "platform/clock.h"\n',
     "transport/client.h": '#include <QNetworkReply>\n#include "protocol/sync/feed.h"\n',
     "main_runtime/storage/main_storage.h": '#include "platform/clock.h"\n',
-    "main_runtime/data/local_documents.h": '#include "main_runtime/storage/main_storage.h"\n',
+    "main_runtime/data/local_documents.h": '#include "main_runtime/storage/main_storage.h"\n'
+                                           '// joins local_cloud_receipts\n',
     "main_runtime/write/branch_writer.h": '#include "main_runtime/data/local_documents.h"\n',
     "main_runtime/sync/feed_router.h": '#include "main_runtime/write/branch_writer.h"\n',
     "main_runtime/full_sync/checkpoint_store.h": '#include "main_runtime/sync/feed_router.h"\n',
@@ -47,6 +48,10 @@ GOOD_TREE = {
 
 # (the rule, the file added to the good tree, its text, what the check says)
 BAD_INCLUDES = [
+    ("src includes the local cloud", "app/tovera_app.cpp", '#include <local_cloud/local_cloud.h>\n',
+     'names "local_cloud/": only tools/ knows the local cloud'),
+    ("src names the local cloud in its build", "app/CMakeLists.txt", "if(TOVERA_LOCAL_CLOUD)\nendif()\n",
+     'names "TOVERA_LOCAL_CLOUD": only tools/ knows the local cloud'),
     ("protocol file loose at the root", "protocol/loose.h", "", "every protocol file lives in a domain folder"),
     ("protocol folder without edges", "protocol/novel/record.h", "", "protocol/novel has no edges"),
     ("Qt header in protocol", "protocol/core/text.h", "#include <QString>\n", "Qt header <QString>"),

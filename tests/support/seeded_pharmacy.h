@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "protocol/core/json.h"
+#include "protocol/full_sync/checkpoint_context.h"
+#include "support/checkpoint_pages.h"
+#include "support/seeded_main_database.h"
+
+namespace tovera::test {
+
+// The seed product's code, its second batch "2002" (expiring after every lot
+// of the first) and the back office's discount of its first batch.
+inline const std::string kGtin = "06221234567891";
+inline const std::string kLaterBatch = countedId(0xe, 3);
+inline const std::string kLaterStock = countedId(0xa, 3);
+inline const std::string kLaterLot = countedId(9, 4);
+inline const std::string kCash = countedId(3, 1);
+inline const std::string kCard = countedId(3, 2);
+inline const std::string kPharmacyDiscount = countedId(5, 1);
+inline const std::string kWalkIn = countedId(6, 2);
+inline const std::string kSecondCustomer = countedId(6, 3);
+
+// The pharmacy sells on the computer's clock: the seed's lots, in their
+// order, expire this many years after their seeded dates.
+int pharmacyYearsAhead();
+
+// One product of the pharmacy's shelf, beside the seed's own.
+struct ShelfProduct {
+    std::string name;
+    std::string barcode;  // EAN-13
+    bool nearExpiry;  // its one lot expires within the month
+    bool singleUnit;  // sold only by its base unit, so a scan asks for no unit
+};
+// The shelf's products in the order they were seeded.
+const std::vector<ShelfProduct>& pharmacyShelf();
+
+// The pharmacy a Main installs from its checkpoint: the seed's product with
+// its code, its first batch "1001" in three lots and its later batch "2002",
+// the shelf (about thirty products with boxes, their base units, barcodes and
+// lots of different expiries, one within the month), a walk-in and two named
+// customers.
+SeededMainDatabase seededPharmacy();
+
+// The branch's display document: Cash (gives change) and Card, a delivery fee
+// and first-expiry-first-out forced.
+Json pharmacyDisplay();
+
+// The feed change with which the back office gives the seed product's first
+// batch 10 % off.
+Json pharmacyLotDiscount();
+
+// The pharmacy as the cloud captures it for the seed's Main: the seed's rows
+// with every dataset field, the pharmacy and branch with their names, the Main
+// as its one terminal, payments under the branch policy and today's open day.
+CheckpointPages pharmacyCheckpoint(const CheckpointContext& context, const SeededMainDatabase& seed,
+                                   std::int64_t branchRevision);
+
+// The context of the checkpoint a capture is answering, read from the pages it made.
+CheckpointContext capturedContext(const MainStoreScope& scope, const CheckpointPages& pages);
+
+}  // namespace tovera::test

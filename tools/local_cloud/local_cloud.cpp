@@ -1,0 +1,139 @@
+#include "local_cloud/local_cloud.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "platform/preferences_store.h"
+#include "support/seeded_pharmacy.h"
+
+namespace tovera::local {
+namespace {
+
+QDir freshState(const QString& folder) {
+    QDir state(folder);
+    if ((state.exists() && !state.removeRecursively()) || !QDir().mkpath(state.filePath(QStringLiteral("receipts")))) {
+        throw LocalCloudRefused("tovera_local_cloud: cannot make the state folder " + folder.toStdString());
+    }
+    return state;
+}
+
+// A taken port is said in one line before anything starts.
+void refuseTakenPort(quint16 port) {
+    QTcpServer probe;
+    if (port != 0 && !probe.listen(QHostAddress::LocalHost, port)) {
+        throw LocalCloudRefused("tovera_local_cloud: port " + std::to_string(port) + " on 127.0.0.1 is in use");
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<LocalCloud> LocalCloud::start(const LocalCloudOptions& options) {
+    refuseTakenPort(options.port);
+    return std::unique_ptr<LocalCloud>(new LocalCloud(options, freshState(options.stateFolder)));
+}
+
+LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
+    : state_(std::move(state)),
+      scope_(test::SeededMainDatabase::scope()),
+      seed_(test::seededPharmacy()),
+      cloud_(options.port),
+      branch_(cloud_, scope_, test::FakeMainLogin::kToken),
+      login_(cloud_, scope_, account_.username.toLower().toStdString()),
+      fullSync_(cloud_, scope_, login_.sessionId(), test::FakeMainLogin::kToken),
+      products_(cloud_, scope_, test::FakeMainLogin::kToken),
+      customers_(cloud_, scope_, test::FakeMainLogin::kToken) {
+    for (const char* list : {"/api/v1/sync/terminal-operations", "/api/v1/sync/source-effects/",
+                             "/api/v1/sync/retail-directives"}) {
+        branch_.requiredWork(list, {});
+    }
+    login_.requireBootstrap();
+    // The app runs on the computer's clock: today's Full Sync and the receipts' server time.
+    const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+    fullSync_.completeAt(now);
+    branch_.serveAt(now);
+    products_.display(test::pharmacyDisplay());
+    fullSync_.checkpointContent([this](test::CheckpointPages& pages) {
+        pages = test::pharmacyCheckpoint(test::capturedContext(scope_, pages), seed_, branch_.revision());
+    });
+    discountAfterSetup();
+    QObject::connect(&printer_, &test::FakePrinter::jobReceived, &cloud_, [this] { saveReceipt(); });
+
+    preferences_ = AppPreferences::load(std::make_unique<PreferencesStore>(state_.filePath(QStringLiteral("preferences.json"))));
+    followPreferences(*preferences_);
+    memory_ = std::make_unique<SharedUpdateMemory>(preferences_->store());
+    updates_ = std::make_unique<AppUpdates>(feed_, installer_, *memory_, patches_, clock_, scheduler_);
+    window_.open(QStringLiteral("Tovera POS (local cloud)"), QPoint(40, 40), QSize(1280, 720));
+    app_ = new ToveraApp(ToveraAppInputs{
+        .preferences = *preferences_,
+        .updates = *updates_,
+        .secureStore = secure_,
+        .apiOrigin = cloud_.origin(),
+        .applicationSupport = state_.filePath(QStringLiteral("support")),
+        .cloud = CloudTransport::Settings{nullptr, cloud_.clientTls()},
+    });
+    window_.setContent(app_);
+}
+
+LocalCloud::~LocalCloud() {
+    // The root app reads the preferences and the update engine: it goes first.
+    delete app_;
+    updates_->dispose();
+}
+
+QStringList LocalCloud::consoleLines() const {
+    QStringList lines{
+        QStringLiteral("Local cloud: %1 (this computer only)").arg(QString::fromStdString(cloud_.origin())),
+        QStringLiteral("Choose \"Open Main\" and sign in with"),
+        QStringLiteral("  account number: %1").arg(account_.accountNumber),
+        QStringLiteral("  username:       %1").arg(account_.username),
+        QStringLiteral("  password:       %1").arg(account_.password),
+        QStringLiteral("then press \"Finish first setup\" to install the pharmacy."),
+        QStringLiteral("Product codes to scan under Sale (type the digits, then Enter):"),
+        QStringLiteral("  %1  Calmol (its first batch 10 % off)").arg(QString::fromStdString(test::kGtin)),
+    };
+    int shown = 0;
+    for (const test::ShelfProduct& product : test::pharmacyShelf()) {
+        if (shown++ >= 4 && !product.nearExpiry) continue;
+        lines << QStringLiteral("  %1  %2%3")
+                     .arg(QString::fromStdString(product.barcode), QString::fromStdString(product.name),
+                          product.nearExpiry ? QStringLiteral(" (expires within the month)") : QString());
+    }
+    lines << QStringLiteral("Receipt printer: on the Main's page press \"Printer\" and enter the address %1").arg(printer_.address())
+          << QStringLiteral("Printed receipts are saved in %1").arg(receiptsFolder());
+    return lines;
+}
+
+QCoro::Task<void> LocalCloud::shutDown() {
+    if (std::exchange(shutDown_, true)) co_return;
+    co_await app_->shutDown();
+}
+
+void LocalCloud::saveReceipt() {
+    const QString file = state_.filePath(QStringLiteral("receipts/%1.png").arg(printer_.jobs().size()));
+    const QImage page = test::FakePrinter::printedPage(printer_.jobs().back());
+    if (page.isNull() || !page.save(file)) {
+        qWarning("tovera_local_cloud: printer job %zu is not a receipt picture", printer_.jobs().size());
+        return;
+    }
+    receipts_ << file;
+}
+
+// The back office discounts a lot once the first setup has spent its proof, so the feed change comes after the
+// installed checkpoint; until the Main's cursor takes it, the Main is told there are changes to read.
+void LocalCloud::discountAfterSetup() {
+    const auto& calls = fullSync_.calls();
+    const bool setUp = std::any_of(calls.begin(), calls.end(), [](const test::FakeFullSyncService::Call& call) {
+        return call.name == "bootstrap" && call.status == 200;
+    });
+    if (setUp && discountRevision_ == 0) {
+        discountRevision_ = branch_.appendChange(test::pharmacyLotDiscount(), test::kPharmacyDiscount);
+    }
+    if (discountRevision_ != 0 && branch_.acknowledged() >= discountRevision_) return;
+    if (discountRevision_ != 0) branch_.hint("SYNC_CHANGES");
+    QTimer::singleShot(1000, &cloud_, [this] { discountAfterSetup(); });
+}
+
+}  // namespace tovera::local

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "app/tovera_app.h"
+#include "host/host_window.h"
+#include "support/fake_branch_service.h"
+#include "support/fake_cloud.h"
+#include "support/fake_customer_service.h"
+#include "support/fake_full_sync_service.h"
+#include "support/fake_main_login.h"
+#include "support/fake_printer.h"
+#include "support/fake_product_service.h"
+#include "support/manual_clock.h"
+#include "support/manual_scheduler.h"
+#include "support/memory_secure_store.h"
+#include "support/seeded_main_database.h"
+#include "ui/app_preferences.h"
+#include "updates/app_updates.h"
+#include "updates/shared_update_memory.h"
+#include "updates/update_fakes.h"
+
+namespace tovera::local {
+
+// Why the local cloud could not start, in one line for the console.
+class LocalCloudRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct LocalCloudOptions {
+    // Replaced at every start: the preferences, the Main database and the printed receipts.
+    QString stateFolder;
+    // The fake cloud's port on 127.0.0.1; 0 takes a free one.
+    quint16 port = 0;
+};
+
+// The credentials the console prints; the fake signs in whoever gives them.
+struct LocalCloudAccount {
+    QString accountNumber = QStringLiteral("A-1001");
+    QString username = QStringLiteral("Till One");
+    QString password = QStringLiteral("secret words");
+};
+
+// One pharmacy on this computer: the fake cloud with its branch, Full Sync,
+// login, product and customer services serving the seeded pharmacy, a fake
+// receipt printer whose jobs are saved as pictures, and the real root app in
+// the host's window, given the fake's origin and trust. Nothing it starts
+// listens beyond 127.0.0.1.
+class LocalCloud {
+public:
+    // Throws LocalCloudRefused when the port is taken or the state folder cannot be made.
+    static std::unique_ptr<LocalCloud> start(const LocalCloudOptions& options);
+    ~LocalCloud();
+    LocalCloud(const LocalCloud&) = delete;
+    LocalCloud& operator=(const LocalCloud&) = delete;
+
+    // What the console tells the person trying it.
+    QStringList consoleLines() const;
+    const LocalCloudAccount& account() const { return account_; }
+    std::string origin() const { return cloud_.origin(); }
+    QString printerAddress() const { return printer_.address(); }
+    QString receiptsFolder() const { return state_.filePath(QStringLiteral("receipts")); }
+    // The Main has read the back office's lot discount from the feed.
+    bool discountRead() const { return discountRevision_ != 0 && branch_.acknowledged() >= discountRevision_; }
+    // The receipt pictures saved so far, oldest first.
+    const QStringList& receipts() const { return receipts_; }
+
+    HostWindow& window() { return window_; }
+    AppPreferences& preferences() { return *preferences_; }
+    ToveraApp& app() { return *app_; }
+    // Releases the Main database; the window stays.
+    QCoro::Task<void> shutDown();
+
+private:
+    LocalCloud(const LocalCloudOptions& options, QDir state);
+    void saveReceipt();
+    void discountAfterSetup();
+
+    QDir state_;
+    LocalCloudAccount account_;
+    MainStoreScope scope_;
+    test::SeededMainDatabase seed_;
+    test::FakeCloud cloud_;
+    test::FakeBranchService branch_;
+    test::FakeMainLogin login_;
+    test::FakeFullSyncService fullSync_;
+    test::FakeProductService products_;
+    test::FakeCustomerService customers_;
+    test::FakePrinter printer_;
+    std::int64_t discountRevision_ = 0;
+    QStringList receipts_;
+
+    test::MemorySecureStore secure_;
+    std::unique_ptr<AppPreferences> preferences_;
+    test::FakeReleaseFeed feed_;
+    test::FakeInstaller installer_;
+    test::FakePatchUpdater patchUpdater_;
+    CodePushPatches patches_{patchUpdater_};
+    test::ManualClock clock_;
+    test::ManualScheduler scheduler_{clock_};
+    std::unique_ptr<SharedUpdateMemory> memory_;
+    std::unique_ptr<AppUpdates> updates_;
+    HostWindow window_;
+    ToveraApp* app_ = nullptr;
+    bool shutDown_ = false;
+};
+
+}  // namespace tovera::local

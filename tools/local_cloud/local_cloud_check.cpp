@@ -1,0 +1,128 @@
+#include "local_cloud/local_cloud_check.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <algorithm>
+
+#include "features/main/main_auth_controller.h"
+#include "local_cloud/local_cloud.h"
+#include "router/router.h"
+#include "support/event_loop_wait.h"
+#include "support/seeded_pharmacy.h"
+#include "support/window_driver.h"
+
+namespace tovera::local {
+namespace {
+
+bool hasVisible(QWidget* window, const QString& pattern) {
+    const QRegularExpression key(QRegularExpression::anchoredPattern(pattern));
+    const QList<QWidget*> widgets = window->findChildren<QWidget*>(key);
+    return std::any_of(widgets.begin(), widgets.end(), [](QWidget* widget) { return widget->isVisible(); });
+}
+
+// The Main's surfaced failure, for the line that says why a step did not end.
+QString problemOf(const MainAuthController& main) {
+    if (!main.snapshot() || !main.snapshot()->error) return QStringLiteral("no failure surfaced");
+    try {
+        std::rethrow_exception(main.snapshot()->error);
+    } catch (const std::exception& failure) {
+        return QString::fromUtf8(failure.what());
+    } catch (...) {
+        return QStringLiteral("an unknown failure");
+    }
+}
+
+}  // namespace
+
+std::optional<QString> checkFirstSale(LocalCloud& cloud, const std::function<void(const QString&)>& reached) {
+    ToveraApp& app = cloud.app();
+    MainAuthController& main = app.mainController();
+    test::WindowDriver window(app.window());
+    auto failed = [](const char* step) { return std::optional<QString>(QString::fromLatin1(step)); };
+
+    if (!test::waitUntil([&] { return !main.busy(); })) return failed("the app did not start");
+    app.router().go(QStringLiteral("/main"));
+    if (!window.typeInto(QStringLiteral("main-login-account"), cloud.account().accountNumber) ||
+        !window.typeInto(QStringLiteral("main-login-username"), cloud.account().username) ||
+        !window.typeInto(QStringLiteral("main-login-password"), cloud.account().password)) {
+        return failed("no sign-in fields");
+    }
+    QTest::keyClick(window.visible<QLineEdit>(QStringLiteral("main-login-password")), Qt::Key_Return);
+    if (!test::waitUntil([&] { return window.shown(QStringLiteral("main-full-sync")) && !main.busy(); })) {
+        return failed("the sign-in did not end on the Main's page");
+    }
+    if (!window.click(QStringLiteral("main-bootstrap"))) return failed("no first setup to finish");
+    if (!test::waitUntil([&] { return !main.busy() && main.snapshot() && main.snapshot()->bootstrapReady; },
+                         std::chrono::seconds(60))) {
+        return QStringLiteral("the pharmacy was not installed: ") + problemOf(main);
+    }
+    if (!test::waitUntil([&] { return window.shown(QStringLiteral("main-open-printer")); })) {
+        return failed("the Main's page did not come back after the setup");
+    }
+    if (reached) reached(QStringLiteral("main"));
+
+    if (!window.click(QStringLiteral("main-open-printer")) ||
+        !window.typeInto(QStringLiteral("printer-lan-address"), cloud.printerAddress()) ||
+        !window.click(QStringLiteral("printer-lan-use")) ||
+        !test::waitUntil([&] { return window.shown(QStringLiteral("printer-") + cloud.printerAddress()); })) {
+        return failed("the receipt printer could not be picked");
+    }
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible()) dialog->accept();
+    }
+
+    app.router().go(QStringLiteral("/main/sale"));
+    if (!test::waitUntil([&] { return window.shown(QStringLiteral("counter-search")); })) {
+        return failed("the counter did not load");
+    }
+    if (window.shown(QStringLiteral("counter-blocked"))) return failed("the counter is blocked");
+    if (!window.click(QStringLiteral("order-type-PICK_UP"))) return failed("no pick-up order");
+    if (!test::waitUntil([&] { return !window.shown(QStringLiteral("counter-busy")); })) return failed("the counter stays busy");
+
+    const auto& shelf = test::pharmacyShelf();
+    const auto product = std::find_if(shelf.begin(), shelf.end(),
+                                      [](const test::ShelfProduct& each) { return each.singleUnit && !each.nearExpiry; });
+    if (product == shelf.end()) return failed("no product to scan");
+    if (!window.wedgeScan(QString::fromStdString(product->barcode))) return failed("the scan could not be sent");
+    const QString lines = QStringLiteral("counter-line-[0-9a-f-]{36}");
+    if (!test::waitUntil([&] { return window.shown(QStringLiteral("counter-quantity")) || hasVisible(app.window(), lines); })) {
+        return failed("the scanned product was not offered");
+    }
+    if (window.shown(QStringLiteral("counter-quantity")) &&
+        (!window.typeInto(QStringLiteral("counter-quantity"), QStringLiteral("1")) ||
+         !window.click(QStringLiteral("counter-save-line")))) {
+        return failed("the line could not be saved");
+    }
+    if (!test::waitUntil([&] { return hasVisible(app.window(), lines) && !window.shown(QStringLiteral("counter-busy")); })) {
+        return failed("no line was added");
+    }
+
+    if (!window.click(QStringLiteral("counter-approve")) || !window.click(QStringLiteral("counter-approve-confirm")) ||
+        !test::waitUntil([&] { return hasVisible(app.window(), QStringLiteral("counter-review-[0-9a-f-]{36}")); })) {
+        return failed("the order was not approved");
+    }
+    if (!test::waitUntil([&] { return !window.shown(QStringLiteral("counter-busy")); })) return failed("the counter stays busy");
+    if (!window.click(QStringLiteral("counter-take-payment")) ||
+        !test::waitUntil([&] { return window.shown(QStringLiteral("payment-method-0")); })) {
+        return failed("no payment form");
+    }
+    auto* method = window.visible<QComboBox>(QStringLiteral("payment-method-0"));
+    method->setCurrentIndex(method->findText(QStringLiteral("Cash")));
+    if (!window.typeInto(QStringLiteral("payment-received-0"), QStringLiteral("500.00")) ||
+        !window.click(QStringLiteral("payment-review")) || !window.click(QStringLiteral("payment-summary-confirm"))) {
+        return failed("the cash payment could not be confirmed");
+    }
+    if (!test::waitUntil([&] { return window.shown(QStringLiteral("counter-paid")) && !cloud.receipts().empty(); })) {
+        return failed("the order was not paid and printed");
+    }
+    if (!QFileInfo(cloud.receipts().front()).isFile()) return failed("no receipt picture");
+    if (reached) reached(QStringLiteral("sale"));
+    return std::nullopt;
+}
+
+}  // namespace tovera::local

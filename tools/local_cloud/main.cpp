@@ -1,0 +1,144 @@
+// tovera_local_cloud: the program against a fake cloud on this computer, with a seeded pharmacy.
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <openssl/crypto.h>
+
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "local_cloud/local_cloud.h"
+#include "local_cloud/local_cloud_check.h"
+#include "ui/design/embedded_fonts.h"
+
+namespace {
+
+struct Arguments {
+    quint16 port = 0;
+    bool check = false;
+};
+
+std::optional<Arguments> readArguments(int argc, char** argv) {
+    Arguments arguments;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (argument == QStringLiteral("--check")) {
+            arguments.check = true;
+        } else if (argument == QStringLiteral("--port") && i + 1 < argc) {
+            bool number = false;
+            const uint port = QString::fromLocal8Bit(argv[++i]).toUInt(&number);
+            if (!number || port == 0 || port > 65535) return std::nullopt;
+            arguments.port = static_cast<quint16>(port);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return arguments;
+}
+
+// Ctrl+C and the other ending signals end the event loop, so the app shuts down as on a closed window.
+int signalPipe[2];
+
+void quitOnSignals(QObject* owner) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return;
+    auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
+        char signal = 0;
+        if (::read(signalPipe[1], &signal, 1) == 1) QCoreApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = [](int) {
+        const char signal = 1;
+        [[maybe_unused]] const auto written = ::write(signalPipe[0], &signal, 1);
+    };
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int each : {SIGINT, SIGTERM, SIGHUP}) sigaction(each, &action, nullptr);
+}
+
+void say(const QString& line, FILE* stream = stdout) {
+    std::fprintf(stream, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stream);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QElapsedTimer started;
+    started.start();
+    // OpenSSL state of Qt's TLS threads is freed by those threads, not at exit.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+    const std::optional<Arguments> arguments = readArguments(argc, argv);
+    if (!arguments) {
+        say(QStringLiteral("usage: tovera_local_cloud [--port N] [--check]"), stderr);
+        return 2;
+    }
+    if (arguments->check) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        say(QStringLiteral("tovera_local_cloud: no display to open the window on (set DISPLAY or WAYLAND_DISPLAY)"), stderr);
+        return 1;
+    }
+    QApplication application(argc, argv);
+    // Whatever Qt or a library keeps for the user stays in the state folder, never in the home folder.
+    const QString state = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("state"));
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+        qputenv(variable, QDir(state).filePath(QStringLiteral("home/") + QString::fromLatin1(variable)).toLocal8Bit());
+    }
+    tovera::registerEmbeddedFonts();
+
+    std::unique_ptr<tovera::local::LocalCloud> cloud;
+    try {
+        cloud = tovera::local::LocalCloud::start({.stateFolder = state, .port = arguments->port});
+    } catch (const std::exception& failure) {
+        say(QString::fromLocal8Bit(failure.what()), stderr);
+        return 1;
+    }
+    // The Main database is released while the event loop still runs.
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &application, [&cloud] {
+        QEventLoop loop;
+        bool done = false;
+        auto waiting = [](tovera::local::LocalCloud* local, bool* finished, QEventLoop* ending) -> QCoro::Task<void> {
+            co_await local->shutDown();
+            *finished = true;
+            ending->quit();
+        }(cloud.get(), &done, &loop);
+        if (!done) loop.exec();
+    });
+    quitOnSignals(&application);
+    for (const QString& line : cloud->consoleLines()) say(line);
+
+    int exitCode = 0;
+    if (arguments->check) {
+        QTimer::singleShot(0, &application, [&] {
+            const std::optional<QString> failure = tovera::local::checkFirstSale(*cloud, [&](const QString& step) {
+                if (step == QStringLiteral("main")) {
+                    say(QStringLiteral("Signed in with the pharmacy installed after %1 s")
+                            .arg(double(started.elapsed()) / 1000.0, 0, 'f', 1));
+                }
+            });
+            if (failure) {
+                say(QStringLiteral("tovera_local_cloud --check: ") + *failure, stderr);
+                exitCode = 1;
+            } else {
+                say(QStringLiteral("Check passed: sold one line for cash; receipt saved as ") + cloud->receipts().front());
+            }
+            QCoreApplication::quit();
+        });
+    } else {
+        cloud->window().setQuitWhenClosed(true);
+        cloud->window().show();
+        say(QStringLiteral("Close the window or press Ctrl+C to stop."));
+    }
+    const int loopCode = application.exec();
+    cloud.reset();
+    return exitCode != 0 ? exitCode : loopCode;
+}
