@@ -57,15 +57,14 @@ protected:
             }
         });
         routes_ = std::make_unique<FakeDirectiveRoutes>(cloud_, directives_, activeLogin().token());
-        branch_->echoWith([this](const OperationEnvelope& envelope) {
-            directives_.applyUpload(envelope);
-            return std::vector<Json>{};
-        });
-        // The service's checkpoints hold the catalogue, the lots as the applied recalls left them, and the
-        // applications with their roots.
+        std::map<std::string, std::vector<Json>> catalogue = catalogueRows();
+        directives_.holdStock(catalogue.at("inventory.inventory_lots"), catalogue.at("inventory.branch_batch_stocks"));
+        branch_->echoWith([this](const OperationEnvelope& envelope) { return directives_.applyUpload(envelope); });
+        // The service's checkpoints hold the catalogue, and the lots as the applied directives left them with
+        // the applications and their roots.
         moreCheckpointRows_ = [this] {
-            std::map<std::string, std::vector<Json>> rows = directives_.checkpointRows();
-            for (auto& [kind, catalogue] : catalogueRows(rows)) rows[kind] = catalogue;
+            std::map<std::string, std::vector<Json>> rows = catalogueRows();
+            for (auto& [kind, held] : directives_.checkpointRows()) rows[kind] = std::move(held);
             return rows;
         };
         // The service captures at the Main's time (the user request's), after what it applied before asking.
@@ -103,48 +102,15 @@ protected:
         return *runtime_;
     }
 
-    // Each lot's change by the directives' rows of `kind`: their `field` summed.
-    static std::map<std::string, double> byLot(const std::map<std::string, std::vector<Json>>& rows,
-                                               const std::string& kind, const std::string& field) {
-        std::map<std::string, double> sums;
-        if (const auto found = rows.find(kind); found != rows.end()) {
-            for (const Json& row : found->second) {
-                sums[row.at("inventory_lot_id").get<std::string>()] += std::stod(row.at(field).get<std::string>());
-            }
-        }
-        return sums;
-    }
-
-    // The batch of an initialised product with one stock of three lots of 10, 4 and 3 units, as the
-    // directives' rows left them: recalls quarantine, expiry write-offs take available stock, supplier
-    // returns take quarantined stock.
-    std::map<std::string, std::vector<Json>> catalogueRows(const std::map<std::string, std::vector<Json>>& rows = {}) {
-        std::map<std::string, double> quarantined = byLot(rows, "inventory.batch_recall_lines", "quarantined_quantity");
-        const std::map<std::string, double> writtenOff = byLot(rows, "inventory.expiry_write_offs", "base_unit_quantity");
-        const std::map<std::string, double> returned = byLot(rows, "inventory.supplier_return_lines", "base_unit_quantity");
-        const auto decimal = [](double value) {
-            char text[32];
-            std::snprintf(text, sizeof text, "%.6f", value);
-            return std::string(text);
-        };
-        const auto of = [](const std::map<std::string, double>& sums, const std::string& lotId) {
-            const auto found = sums.find(lotId);
-            return found == sums.end() ? 0.0 : found->second;
-        };
+    // The batch of an initialised product with one stock of three lots of 10, 4 and 3 units.
+    std::map<std::string, std::vector<Json>> catalogueRows() {
         std::vector<Json> lots;
-        double stockPhysical = 0;
-        double stockQuarantine = 0;
-        for (const auto& [lotId, start, expiry] : {std::tuple{kLotA, 10.0, "2026-06-01"},
-                                                   std::tuple{kLotB, 4.0, "2026-06-01"},
-                                                   std::tuple{kLotC, 3.0, "2025-03-01"}}) {
-            const double physical = start - of(writtenOff, lotId) - of(returned, lotId);
-            const double held = of(quarantined, lotId) - of(returned, lotId);
-            Json lot = SeededMainDatabase::lot(lotId, DirectiveTest::kStock, expiry, decimal(physical));
+        for (const auto& [lotId, physical, expiry] : {std::tuple{kLotA, "10.000000", "2026-06-01"},
+                                                      std::tuple{kLotB, "4.000000", "2026-06-01"},
+                                                      std::tuple{kLotC, "3.000000", "2025-03-01"}}) {
+            Json lot = SeededMainDatabase::lot(lotId, DirectiveTest::kStock, expiry, physical);
             lot["pharmacy_id"] = scope().pharmacyId();
             lot["branch_id"] = scope().branchId();
-            lot["quarantine_projection"] = decimal(held);
-            stockPhysical += physical;
-            stockQuarantine += held;
             lots.push_back(std::move(lot));
         }
         return {
@@ -185,9 +151,9 @@ protected:
                    {"manufacturing_batch_id", DirectiveTest::kBatch},
                    {"box_selling_price", nullptr},
                    {"row_version", "1"},
-                   {"physical_on_hand_projection", decimal(stockPhysical)},
+                   {"physical_on_hand_projection", "17.000000"},
                    {"on_hold_projection", "0.000000"},
-                   {"quarantine_projection", decimal(stockQuarantine)}}}},
+                   {"quarantine_projection", "0.000000"}}}},
             {"inventory.inventory_lots", lots},
         };
     }
@@ -216,6 +182,14 @@ protected:
             if (lot.lotId() == lotId) return lot.physical().toWire() + "/" + lot.quarantine().toWire();
         }
         return "absent";
+    }
+    // "<physical>/<quarantine> v<row version>" of the echo of a lot or stock the Main kept.
+    std::string echoedBuckets(const std::string& entity, const std::string& id) {
+        const std::optional<std::string> kept = document(entity, id);
+        if (!kept) return "absent";
+        const Json row = syncObject(*kept);
+        return row.at("physical_on_hand_projection").get<std::string>() + "/" +
+               row.at("quarantine_projection").get<std::string>() + " v" + row.at("row_version").get<std::string>();
     }
     std::string outcomeOf(const std::string& id) {
         const Json& application = directives_.directive(id).at("application");
@@ -273,6 +247,22 @@ TEST_F(DirectiveFullSyncTest, TwoRecallsShareADrainCommitAfterTheBoundaryAndAreP
     EXPECT_FALSE(document("MAIN_DIRECTIVE_SEQUENCE_SLOT", scope().terminalId()).has_value());
     // One fresh checkpoint proves each recall; the run ends on the second.
     EXPECT_EQ(captures(), 2);
+    // The branch feed echoed both applications and the Main kept every echo; the second moved nothing.
+    EXPECT_EQ(branch_->acknowledged(), branch_->revision());
+    for (const int n : {0, 1}) {
+        const Json payload = recallPayload(n);
+        EXPECT_TRUE(document("BATCH_RECALL", payload.at("recall_id").get<std::string>()).has_value()) << n;
+        EXPECT_TRUE(document("BATCH_RECALL_REQUEST", payload.at("human_request_id").get<std::string>()).has_value())
+            << n;
+    }
+    const Json effects = directives_.directive(kRecallOne).at("application").at("payload").at("effects");
+    ASSERT_EQ(effects.size(), 3u);
+    for (const Json& effect : effects) {
+        EXPECT_TRUE(document("BATCH_RECALL_LINE", effect.at("line_id").get<std::string>()).has_value());
+        EXPECT_TRUE(document("STOCK_MOVEMENT", effect.at("movement_id").get<std::string>()).has_value());
+    }
+    EXPECT_EQ(echoedBuckets("INVENTORY_LOT", kLotA), "10.000000/10.000000 v2");
+    EXPECT_EQ(echoedBuckets("BRANCH_BATCH_STOCK", DirectiveTest::kStock), "17.000000/17.000000 v2");
 }
 
 TEST_F(DirectiveFullSyncTest, EveryKindOfDirectiveInOneRunCommitsInTurnAndIsProvedByTheCheckpoint) {
@@ -313,6 +303,17 @@ TEST_F(DirectiveFullSyncTest, EveryKindOfDirectiveInOneRunCommitsInTurnAndIsProv
     EXPECT_EQ(bucketsOf(kLotB), "4.000000/4.000000");
     EXPECT_EQ(bucketsOf(kLotC), "3.000000/3.000000");
     EXPECT_FALSE(document("MAIN_DIRECTIVE_SEQUENCE_SLOT", scope().terminalId()).has_value());
+    // The branch feed echoed every application, and the Main kept each echo.
+    EXPECT_EQ(branch_->acknowledged(), branch_->revision());
+    for (const std::string& id : {sweep, manual}) EXPECT_TRUE(document("RETAIL_EXPIRY_EPISODE", id).has_value()) << id;
+    const Json returned = directives_.directive(supplierReturn).at("application").at("payload");
+    const std::string returnId = returned.at("document").at("supplier_return_id").get<std::string>();
+    const std::string lineId = returned.at("effects").at(0).at("line_id").get<std::string>();
+    EXPECT_TRUE(document("SUPPLIER_RETURN", returnId).has_value());
+    EXPECT_TRUE(document("SUPPLIER_RETURN_LINE", lineId).has_value());
+    EXPECT_EQ(echoedBuckets("INVENTORY_LOT", kLotA), "7.000000/7.000000 v3");
+    EXPECT_EQ(echoedBuckets("INVENTORY_LOT", kLotB), "4.000000/4.000000 v2");
+    EXPECT_EQ(echoedBuckets("BRANCH_BATCH_STOCK", DirectiveTest::kStock), "14.000000/14.000000 v3");
 }
 
 TEST_F(DirectiveFullSyncTest, ACheckpointOneSequenceShortMakesTheRunCaptureAnother) {
