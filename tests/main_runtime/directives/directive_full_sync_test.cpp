@@ -12,64 +12,35 @@
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/directives/directive_evidence.h"
 #include "main_runtime/directives/directive_fixture.h"
+#include "main_runtime/directives/directive_full_sync_scenario.h"
 #include "main_runtime/sales/lot_reader.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/sync/full_sync_cloud_fixture.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/wire_json.h"
-#include "protocol/full_sync/checkpoint_datasets_asset.h"
 #include "support/fake_directive_service.h"
-#include "support/seeded_main_database.h"
 
 namespace tovera::test {
 namespace {
 
-const std::string kLotA = testUuid(1951);
-const std::string kLotB = testUuid(1952);
+const std::string& kLotA = DirectiveFullSyncScenario::kLotA;
+const std::string& kLotB = DirectiveFullSyncScenario::kLotB;
 // Expired on the business day.
-const std::string kLotC = testUuid(1953);
+const std::string& kLotC = DirectiveFullSyncScenario::kLotC;
 const std::string kRecallOne = testUuid(1961);
 const std::string kRecallTwo = testUuid(1962);
 
-Json recallPayload(int n) {
-    return Json{{"recall_id", testUuid(1970 + 2 * n)},
-                {"human_request_id", testUuid(1971 + 2 * n)},
-                {"manufacturing_batch_id", DirectiveTest::kBatch},
-                {"reason", "Contaminated"},
-                {"source_reference", nullptr}};
-}
+Json recallPayload(int n) { return DirectiveFullSyncScenario::recallPayload(n); }
 
 class DirectiveFullSyncTest : public FullSyncCloudTest {
 protected:
     void SetUp() override {
         FullSyncCloudTest::SetUp();
-        for (const auto& [kind, rows] : catalogueRows()) {
-            for (const Json& row : rows) addReplicaRow(kCheckpoint, kind, row);
-        }
-        inJob([](StorageTransaction& transaction) {
-            for (const auto& [lot, quantity] :
-                 {std::pair{kLotA, "10.000000"}, std::pair{kLotB, "4.000000"}, std::pair{kLotC, "3.000000"}}) {
-                transaction.connection()
-                    .prepare("INSERT INTO stock_baselines(lot_id,quantity) VALUES(?,?)")
-                    .bindText(1, lot)
-                    .bindText(2, quantity)
-                    .run();
-            }
-        });
-        routes_ = std::make_unique<FakeDirectiveRoutes>(cloud_, directives_, activeLogin().token());
-        std::map<std::string, std::vector<Json>> catalogue = catalogueRows();
-        directives_.holdStock(catalogue.at("inventory.inventory_lots"), catalogue.at("inventory.branch_batch_stocks"));
-        branch_->echoWith([this](const OperationEnvelope& envelope) { return directives_.applyUpload(envelope); });
-        // The service's checkpoints hold the catalogue, and the lots as the applied directives left them with
-        // the applications and their roots.
-        moreCheckpointRows_ = [this] {
-            std::map<std::string, std::vector<Json>> rows = catalogueRows();
-            for (auto& [kind, held] : directives_.checkpointRows()) rows[kind] = std::move(held);
-            return rows;
-        };
-        // The service captures at the Main's time (the user request's), after what it applied before asking.
+        inJob([this](StorageTransaction& transaction) { scenario_.seed(transaction, kCheckpoint); });
+        scenario_.serve(cloud_, *branch_, activeLogin().token());
+        moreCheckpointRows_ = [this] { return scenario_.checkpointRows(); };
         lastCheckpointChange_ = [this](CheckpointPages& pages) {
-            pages.manifestKey("captured_at", "2025-03-01T10:00:00Z").manifestKey("history_cutoff_at", "2025-01-30T10:00:00Z");
+            DirectiveFullSyncScenario::captureAtRequestTime(pages);
             if (shortCheckpoints_ == 0) return;
             --shortCheckpoints_;
             const Json manifest = pages.manifest();
@@ -80,91 +51,23 @@ protected:
 
     void TearDown() override {
         if (runtime_) closeRuntime();
-        routes_.reset();
+        scenario_.stop();
         FullSyncCloudTest::TearDown();
     }
 
     MainRuntime& attachWithCatalogue() {
         shared_ = std::shared_ptr<MainStorage>(std::move(storage_));
-        Json asset = mainCheckpointSchemaAsset();
-        const Json shipped = checkpointDatasetsAsset().at("schemas");
-        for (const char* kind : {"catalog.manufacturing_batches", "catalog.pharmacy_products",
-                                 "inventory.item_initializations", "inventory.branch_batch_stocks",
-                                 "inventory.inventory_lots", "inventory.batch_recalls", "inventory.batch_recall_requests",
-                                 "inventory.batch_recall_lines", "inventory.expiry_write_offs",
-                                 "inventory.supplier_returns", "inventory.supplier_return_lines",
-                                 "sync.incorporated_directive_applications"}) {
-            asset["schemas"][kind] = shipped.at(kind);
-        }
-        const CheckpointSchemas schemas = CheckpointSchemas::fromJson(asset, asset.at("schemas").size());
-        runtime_ = runTask(MainRuntime::attach(shared_, activeLogin(), client_, schemas, environment()));
+        runtime_ = runTask(
+            MainRuntime::attach(shared_, activeLogin(), client_, DirectiveFullSyncScenario::schemas(), environment()));
         keepPublished();
         return *runtime_;
-    }
-
-    // The batch of an initialised product with one stock of three lots of 10, 4 and 3 units.
-    std::map<std::string, std::vector<Json>> catalogueRows() {
-        std::vector<Json> lots;
-        for (const auto& [lotId, physical, expiry] : {std::tuple{kLotA, "10.000000", "2026-06-01"},
-                                                      std::tuple{kLotB, "4.000000", "2026-06-01"},
-                                                      std::tuple{kLotC, "3.000000", "2025-03-01"}}) {
-            Json lot = SeededMainDatabase::lot(lotId, DirectiveTest::kStock, expiry, physical);
-            lot["pharmacy_id"] = scope().pharmacyId();
-            lot["branch_id"] = scope().branchId();
-            lots.push_back(std::move(lot));
-        }
-        return {
-            {"catalog.manufacturing_batches",
-             {Json{{"id", DirectiveTest::kBatch},
-                   {"product_id", DirectiveTest::kProduct},
-                   {"pharmacy_product_id", nullptr},
-                   {"local_pharmacy_id", nullptr},
-                   {"catalog_scope", "CENTRAL"},
-                   {"currency_code", "EGP"},
-                   {"official_printed_price", "12.0000"},
-                   {"batch_number", "B-1"},
-                   {"no_batch_number", false}}}},
-            {"catalog.pharmacy_products",
-             {Json{{"id", DirectiveTest::kPharmacyProduct},
-                   {"pharmacy_id", scope().pharmacyId()},
-                   {"product_id", DirectiveTest::kProduct},
-                   {"catalog_scope", "CENTRAL"},
-                   {"status", "ACTIVE"},
-                   {"category", nullptr},
-                   {"local_category", nullptr},
-                   {"local_name", nullptr},
-                   {"local_description", nullptr},
-                   {"local_code", nullptr},
-                   {"local_has_batch_numbers", nullptr},
-                   {"local_has_expiry", nullptr}}}},
-            {"inventory.item_initializations",
-             {Json{{"application_id", testUuid(1208)},
-                   {"pharmacy_product_id", DirectiveTest::kPharmacyProduct},
-                   {"pharmacy_id", scope().pharmacyId()},
-                   {"branch_id", scope().branchId()},
-                   {"catalog_scope", "CENTRAL"},
-                   {"total_opening_quantity", "0.000000"}}}},
-            {"inventory.branch_batch_stocks",
-             {Json{{"id", DirectiveTest::kStock},
-                   {"pharmacy_id", scope().pharmacyId()},
-                   {"branch_id", scope().branchId()},
-                   {"manufacturing_batch_id", DirectiveTest::kBatch},
-                   {"box_selling_price", nullptr},
-                   {"row_version", "1"},
-                   {"physical_on_hand_projection", "17.000000"},
-                   {"on_hold_projection", "0.000000"},
-                   {"quarantine_projection", "0.000000"}}}},
-            {"inventory.inventory_lots", lots},
-        };
     }
 
     void offer(const std::string& id, int n, const std::string& createdAt) {
         offer(id, "RECALL", recallPayload(n), createdAt);
     }
     void offer(const std::string& id, const std::string& kind, const Json& payload, const std::string& createdAt) {
-        Json directive = DirectiveTest::directiveObject(kind, payload, DirectiveTest::kUser, "PENDING", 1, id);
-        directive["delivery"]["created_at"] = createdAt;
-        directives_.add(directive);
+        scenario_.offer(id, kind, payload, createdAt);
     }
 
     std::optional<std::string> document(const std::string& kind, const std::string& id) {
@@ -215,8 +118,8 @@ protected:
         return static_cast<int>(std::count(names.begin(), names.end(), "capture"));
     }
 
-    FakeDirectiveService directives_{scope(), kSession};
-    std::unique_ptr<FakeDirectiveRoutes> routes_;
+    DirectiveFullSyncScenario scenario_{scope(), kSession};
+    FakeDirectiveService& directives_ = scenario_.service();
     // The next captures are one sequence short of what the Main has.
     int shortCheckpoints_ = 0;
 };
