@@ -55,14 +55,6 @@ protected:
         FullSyncCloudTest::TearDown();
     }
 
-    MainRuntime& attachWithCatalogue() {
-        shared_ = std::shared_ptr<MainStorage>(std::move(storage_));
-        runtime_ = runTask(
-            MainRuntime::attach(shared_, activeLogin(), client_, DirectiveFullSyncScenario::schemas(), environment()));
-        keepPublished();
-        return *runtime_;
-    }
-
     void offer(const std::string& id, int n, const std::string& createdAt) {
         offer(id, "RECALL", recallPayload(n), createdAt);
     }
@@ -108,7 +100,7 @@ protected:
     // The request, prepared and run on a Main with the catalogue; it must end without error.
     FullSyncEndState performed(const FullSyncRequest& request) {
         prepare(request);
-        attachWithCatalogue();
+        attach(DirectiveFullSyncScenario::schemas());
         EXPECT_EQ(performAll(request), "none");
         return endState();
     }
