@@ -130,7 +130,9 @@ QCoro::Task<void> DirectiveOwnerTest::upload() {
         return sent;
     };
     const std::vector<OperationEnvelope> sent = co_await storage_->serialized(std::move(job));
-    for (const OperationEnvelope& envelope : sent) service_.applyUpload(envelope);
+    for (const OperationEnvelope& envelope : sent) {
+        for (Json& change : service_.applyUpload(envelope)) echoes_.push_back(std::move(change));
+    }
 }
 
 std::optional<std::string> DirectiveOwnerTest::document(const std::string& kind, const std::string& id) {

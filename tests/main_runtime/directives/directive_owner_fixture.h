@@ -52,6 +52,8 @@ protected:
         throw StateError("Initial Recall baseline belongs to BOOTSTRAP");
     };
     int freshCheckpoints_ = 0;
+    // The branch feed changes the service made of the uploads.
+    std::vector<Json> echoes_;
     FakeDirectiveService service_{scope(), kSession};
     std::unique_ptr<MainExecutionAuthority> authority_;
     std::unique_ptr<MainBusinessDay> days_;
