@@ -230,10 +230,11 @@ void RecallEchoPages(benchmark::State& state) {
     const MainRecallFeedOwner owner(main.storage());
     for (auto _ : state) {
         for (std::size_t first = 0; first < changes.size(); first += kPage) {
-            test::runTask(main.storage().serialized([&](StorageTransaction& transaction) {
+            auto page = [&](StorageTransaction& transaction) {
                 const FeedTransaction feed(transaction);
                 for (std::size_t n = first; n < changes.size() && n < first + kPage; ++n) owner.apply(changes[n], feed);
-            }));
+            };
+            test::runTask(main.storage().serialized(page), std::chrono::minutes(5));
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(changes.size()));
