@@ -27,6 +27,7 @@
 #include "protocol/core/members.h"
 #include "protocol/sync/branch_change.h"
 #include "support/run_task.h"
+#include "support/seeded_main_database.h"
 
 namespace {
 
@@ -56,10 +57,27 @@ public:
         const std::string stock = test::testUuid(nextId());
         addStock(stock, batch);
         std::vector<std::string> lotIds;
+        std::vector<Json> held;
         for (int n = 0; n < lots; ++n) {
             lotIds.push_back(test::testUuid(nextId()));
             addLot(lotIds.back(), "10.000000", "0.000000", quarantine, "2026-06-01", stock);
+            Json lot = test::SeededMainDatabase::lot(lotIds.back(), stock, "2026-06-01", "10.000000");
+            lot["pharmacy_id"] = scope().pharmacyId();
+            lot["branch_id"] = scope().branchId();
+            lot["quarantine_projection"] = quarantine;
+            held.push_back(std::move(lot));
         }
+        // The service holds the same stock, so that its echoes carry the lots and the stock too.
+        const std::string total = Quantity::fromUnits(Quantity("10.000000").units() * lots).toWire();
+        const std::string quarantined = Quantity::fromUnits(Quantity(quarantine).units() * lots).toWire();
+        service_.holdStock(held, {Json{{"id", stock},
+                                       {"pharmacy_id", scope().pharmacyId()},
+                                       {"branch_id", scope().branchId()},
+                                       {"manufacturing_batch_id", batch},
+                                       {"row_version", "1"},
+                                       {"physical_on_hand_projection", total},
+                                       {"on_hold_projection", "0.000000"},
+                                       {"quarantine_projection", quarantined}}});
         return {batch, lotIds};
     }
 
@@ -220,7 +238,7 @@ void BareCommand(benchmark::State& state, const std::string& kind, const std::st
 void BareRecallCommand(benchmark::State& state) { BareCommand(state, "RECALL", "0.000000"); }
 void BareSupplierReturnCommand(benchmark::State& state) { BareCommand(state, "SUPPLIER_RETURN", "1.000000"); }
 
-// The recall's echoes (its root and request, then per lot a line, a movement and the lot, then the
+// The recall's echoes (its root and request, a line and a movement per lot, then each lot and the
 // stock) checked and kept in pages of 100, each page one write transaction.
 void RecallEchoPages(benchmark::State& state) {
     DirectiveMain& main = mainFor("echo");
