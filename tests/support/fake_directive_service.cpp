@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "protocol/core/decode.h"
+#include "protocol/core/exact_values.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
@@ -99,10 +100,20 @@ DirectiveDrainAuthorizationReceipt FakeDirectiveService::authorizeDrain(
     return DirectiveDrainAuthorizationReceipt(request.storedText(), request);
 }
 
-void FakeDirectiveService::applyUpload(const OperationEnvelope& envelope) {
-    if (envelope.operation().operationType() != "RETAIL_DIRECTIVE_APPLICATION") return;
+void FakeDirectiveService::holdStock(const std::vector<Json>& lots, const std::vector<Json>& stocks) {
+    for (const Json& lot : lots) lots_[lot.at("id").get<std::string>()] = lot;
+    for (const Json& stock : stocks) stocks_[stock.at("id").get<std::string>()] = stock;
+}
+
+std::vector<Json> FakeDirectiveService::applyUpload(const OperationEnvelope& envelope) {
+    if (envelope.operation().operationType() != "RETAIL_DIRECTIVE_APPLICATION") return {};
     const Json application = envelope.payload();
     Json& directive = directives_.at(application.at("directive_id").get<std::string>());
+    // The service applies a directive once: the same envelope again changes nothing.
+    if (directive.contains("application")) {
+        if (directive.at("application").at("id") != envelope.id()) throw StateError("Directive applied twice");
+        return {};
+    }
     const std::string kind = directive.at("intent").at("kind").get<std::string>();
     const std::string id = envelope.id();
     directive["application"] = Json{{"id", id},
@@ -112,6 +123,129 @@ void FakeDirectiveService::applyUpload(const OperationEnvelope& envelope) {
                                     {"local_sequence", envelope.localSequence().toWire()},
                                     {"result", resultOf(kind, id, application, directive.at("intent").at("payload"))}};
     directive["delivery"]["state"] = "ACKNOWLEDGED";
+    return echoes(directive, envelope);
+}
+
+std::vector<Json> FakeDirectiveService::echoes(const Json& directive, const OperationEnvelope& envelope) {
+    const Json& intent = directive.at("intent");
+    const Json& manifest = intent.at("payload");
+    const std::string kind = intent.at("kind").get<std::string>();
+    const Json application = envelope.payload();
+    const Json& appliedAt = application.at("applied_at");
+    const Json& requester = intent.at("requested_by_user_id");
+    std::map<std::string, std::vector<Json>> rows;
+    rowsOf(rows, intent, application);
+    std::vector<Json> changes;
+    const auto change = [&changes](const char* type, const Json& id, Json payload) {
+        changes.push_back(
+            Json{{"entity_type", type}, {"entity_id", id}, {"schema_version", "1"}, {"payload", std::move(payload)}});
+    };
+    const auto each = [&](const char* type, const char* dataset) {
+        for (const Json& row : rows[dataset]) change(type, row.at("id"), row);
+    };
+    if (kind == "RECALL") {
+        const Json& requestId = manifest.at("human_request_id");
+        Json root = rows.at("inventory.batch_recalls").front();
+        root["request_id"] = requestId;
+        root["request_hash"] = WireJson::canonicalHash(manifest);
+        root["created_at"] = appliedAt;
+        root["updated_at"] = appliedAt;
+        change("BATCH_RECALL", root.at("id"), root);
+        Json request = rows.at("inventory.batch_recall_requests").front();
+        request["created_at"] = appliedAt;
+        change("BATCH_RECALL_REQUEST", requestId, request);
+        each("BATCH_RECALL_LINE", "inventory.batch_recall_lines");
+    } else if (kind == "SUPPLIER_RETURN" && application.at("outcome") == "APPLIED") {
+        Json root = rows.at("inventory.supplier_returns").front();
+        root["notes"] = manifest.at("notes");
+        root["created_by_user_id"] = requester;
+        root["confirmed_by_user_id"] = requester;
+        change("SUPPLIER_RETURN", root.at("id"), root);
+        each("SUPPLIER_RETURN_LINE", "inventory.supplier_return_lines");
+    } else {
+        const bool expiry = kind != "SUPPLIER_RETURN";
+        Json result{{"id", application.at("directive_id")},
+                    {"kind", kind},
+                    {"pharmacy_id", scope_.pharmacyId()},
+                    {"branch_id", scope_.branchId()},
+                    {"application_id", envelope.id()},
+                    {"outcome", application.at("outcome")},
+                    {"payload", manifest},
+                    {"applied_at", appliedAt}};
+        const Json& document = application.at("document");
+        if (expiry) {
+            result["expiry_key"] = document.at("expiry_key");
+            result["execution_eligibility_date"] = document.at("execution_eligibility_date");
+        } else {
+            result["decision"] = document;
+        }
+        change(expiry ? "RETAIL_EXPIRY_EPISODE" : "SUPPLIER_RETURN_REQUEST_RESULT", result.at("id"), result);
+        each("EXPIRY_WRITE_OFF", "inventory.expiry_write_offs");
+    }
+    for (const Json& effect : application.at("effects")) {
+        const bool recall = kind == "RECALL";
+        const bool supplierReturn = kind == "SUPPLIER_RETURN";
+        change("STOCK_MOVEMENT", effect.at("movement_id"),
+               Json{{"id", effect.at("movement_id")},
+                    {"pharmacy_id", scope_.pharmacyId()},
+                    {"inventory_lot_id", effect.at("inventory_lot_id")},
+                    {"movement_type", recall ? "RECALL_TO_QUARANTINE"
+                                             : (supplierReturn ? "SUPPLIER_RETURN_OUT" : "EXPIRY_OUT")},
+                    {"from_bucket", effect.at("from_bucket")},
+                    {"to_bucket", effect.at("to_bucket")},
+                    {"correlation_id", recall ? manifest.at("recall_id")
+                                              : effect.at(supplierReturn ? "movement_correlation_id" : "line_id")},
+                    {"sync_bundle_id", envelope.id()},
+                    {"base_unit_quantity", effect.at("base_unit_quantity")},
+                    {"occurred_at", effect.at("occurred_at")}});
+    }
+    moveStock(application.at("effects"), changes);
+    return changes;
+}
+
+void FakeDirectiveService::moveStock(const Json& effects, std::vector<Json>& changes) {
+    const auto units = [](const Json& row, const char* key) {
+        return Quantity(row.at(key).get<std::string>()).units();
+    };
+    const auto raise = [](Json& row) {
+        row["row_version"] = std::to_string(std::stoll(row.at("row_version").get<std::string>()) + 1);
+    };
+    std::set<std::string> lots;
+    std::set<std::string> stocks;
+    for (const Json& effect : effects) {
+        const auto lot = lots_.find(effect.at("inventory_lot_id").get<std::string>());
+        if (lot == lots_.end()) continue;
+        Json& row = lot->second;
+        const BigInteger quantity = units(effect, "base_unit_quantity");
+        BigInteger physical = units(row, "physical_on_hand_projection");
+        BigInteger quarantine = units(row, "quarantine_projection");
+        const std::string type = effect.at("movement_type").get<std::string>();
+        if (type == "RECALL_QUARANTINE") quarantine += quantity;
+        if (type == "EXPIRY_OUT" || type == "SUPPLIER_RETURN_OUT") physical -= quantity;
+        if (type == "SUPPLIER_RETURN_OUT") quarantine -= quantity;
+        row["physical_on_hand_projection"] = Quantity::fromUnits(physical).toWire();
+        row["quarantine_projection"] = Quantity::fromUnits(quarantine).toWire();
+        lots.insert(lot->first);
+        stocks.insert(row.at("branch_batch_stock_id").get<std::string>());
+    }
+    for (const std::string& id : lots) {
+        raise(lots_.at(id));
+        changes.push_back(Json{{"entity_type", "INVENTORY_LOT"}, {"entity_id", id}, {"schema_version", "1"},
+                               {"payload", lots_.at(id)}});
+    }
+    for (const std::string& id : stocks) {
+        Json& stock = stocks_.at(id);
+        BigInteger sums[3];
+        const char* keys[3] = {"physical_on_hand_projection", "on_hold_projection", "quarantine_projection"};
+        for (const auto& [lotId, lot] : lots_) {
+            if (lot.at("branch_batch_stock_id") != id) continue;
+            for (int bucket = 0; bucket < 3; ++bucket) sums[bucket] += units(lot, keys[bucket]);
+        }
+        for (int bucket = 0; bucket < 3; ++bucket) stock[keys[bucket]] = Quantity::fromUnits(sums[bucket]).toWire();
+        raise(stock);
+        changes.push_back(Json{{"entity_type", "BRANCH_BATCH_STOCK"}, {"entity_id", id}, {"schema_version", "1"},
+                               {"payload", stock}});
+    }
 }
 
 std::map<std::string, std::vector<Json>> FakeDirectiveService::checkpointRows() const {
@@ -128,26 +262,32 @@ std::map<std::string, std::vector<Json>> FakeDirectiveService::checkpointRows() 
                  {"local_sequence", application.at("local_sequence")},
                  {"outcome", application.at("outcome")},
                  {"result", application.at("result")}});
-        const Json& intent = directive.at("intent");
-        const std::string kind = intent.at("kind").get<std::string>();
-        if (kind == "RECALL") {
-            recallRows(rows, intent, payload.at("effects"));
-        } else if (kind == "SUPPLIER_RETURN") {
-            supplierReturnRows(rows, payload);
-        } else {
-            const Json& document = payload.at("document");
-            for (const Json& effect : payload.at("effects")) {
-                rows["inventory.expiry_write_offs"].push_back(
-                    Json{{"id", effect.at("line_id")},
-                         {"inventory_lot_id", effect.at("inventory_lot_id")},
-                         {"expiry_key", document.at("expiry_key")},
-                         {"stock_movement_id", effect.at("movement_id")},
-                         {"effective_business_date", document.at("execution_eligibility_date")},
-                         {"base_unit_quantity", effect.at("base_unit_quantity")}});
-            }
+        rowsOf(rows, directive.at("intent"), payload);
+    }
+    for (const auto& [id, lot] : lots_) rows["inventory.inventory_lots"].push_back(lot);
+    for (const auto& [id, stock] : stocks_) rows["inventory.branch_batch_stocks"].push_back(stock);
+    return rows;
+}
+
+void FakeDirectiveService::rowsOf(std::map<std::string, std::vector<Json>>& rows, const Json& intent,
+                                  const Json& application) const {
+    const std::string kind = intent.at("kind").get<std::string>();
+    if (kind == "RECALL") {
+        recallRows(rows, intent, application.at("effects"));
+    } else if (kind == "SUPPLIER_RETURN") {
+        supplierReturnRows(rows, application);
+    } else {
+        const Json& document = application.at("document");
+        for (const Json& effect : application.at("effects")) {
+            rows["inventory.expiry_write_offs"].push_back(
+                Json{{"id", effect.at("line_id")},
+                     {"inventory_lot_id", effect.at("inventory_lot_id")},
+                     {"expiry_key", document.at("expiry_key")},
+                     {"stock_movement_id", effect.at("movement_id")},
+                     {"effective_business_date", document.at("execution_eligibility_date")},
+                     {"base_unit_quantity", effect.at("base_unit_quantity")}});
         }
     }
-    return rows;
 }
 
 void FakeDirectiveService::recallRows(std::map<std::string, std::vector<Json>>& rows, const Json& intent,

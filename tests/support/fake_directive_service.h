@@ -40,11 +40,17 @@ public:
                                      const std::string& outcome);
     DirectiveDeliveryRecord fail(const std::string& id, const DirectiveFailureRequest& request);
     DirectiveDeliveryRecord retry(const std::string& id, const DirectiveRetryRequest& request);
-    // The service applies an uploaded RETAIL_DIRECTIVE_APPLICATION and acknowledges its delivery.
-    void applyUpload(const OperationEnvelope& envelope);
+    // The branch's lots and stocks as the service's rows: applied effects
+    // move their buckets and raise their row versions.
+    void holdStock(const std::vector<Json>& lots, const std::vector<Json>& stocks);
+    // The service applies an uploaded RETAIL_DIRECTIVE_APPLICATION and
+    // acknowledges its delivery; answers the branch feed changes it makes
+    // (the branch service's echo), none for another operation.
+    std::vector<Json> applyUpload(const OperationEnvelope& envelope);
     // What a checkpoint holds of the applied directives, by dataset: each
     // application, and its roots: a RECALL's root, request and lines, an
-    // expiry's write-offs, a supplier return with its lines.
+    // expiry's write-offs, a supplier return with its lines; and the stock
+    // held, as the applications left it.
     std::map<std::string, std::vector<Json>> checkpointRows() const;
 
     // The names of the calls made, in order ("boundary", "ack", ...).
@@ -58,13 +64,21 @@ public:
 private:
     void answered(const std::string& call);
     Json fileReport(const std::string& id, const std::string& action, const Json& request);
+    // The rows of one applied directive, by dataset.
+    void rowsOf(std::map<std::string, std::vector<Json>>& rows, const Json& intent, const Json& application) const;
     void recallRows(std::map<std::string, std::vector<Json>>& rows, const Json& intent, const Json& effects) const;
     void supplierReturnRows(std::map<std::string, std::vector<Json>>& rows, const Json& application) const;
+    // The feed changes of an application: its roots and documents, then each
+    // movement, and the lots and stocks it moved.
+    std::vector<Json> echoes(const Json& directive, const OperationEnvelope& envelope);
+    void moveStock(const Json& effects, std::vector<Json>& changes);
 
     MainStoreScope scope_;
     std::string sessionId_;
     std::map<std::string, Json> directives_;
     std::map<std::string, std::vector<Json>> reports_;
+    std::map<std::string, Json> lots_;
+    std::map<std::string, Json> stocks_;
 };
 
 // The directive service served through a FakeCloud, as the Main's client

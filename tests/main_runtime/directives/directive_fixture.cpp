@@ -54,7 +54,7 @@ void DirectiveTest::addStock(const std::string& stockId, const std::string& batc
                        {"local_pharmacy_id", nullptr}, {"batch_number", "B-" + batchId.substr(30)}});
     addReplicaRow(kCheckpoint, "inventory.branch_batch_stocks",
                   Json{{"id", stockId}, {"pharmacy_id", scope().pharmacyId()}, {"branch_id", scope().branchId()},
-                       {"manufacturing_batch_id", batchId}});
+                       {"manufacturing_batch_id", batchId}, {"row_version", "1"}});
 }
 
 Json DirectiveTest::expiryPayload(const std::string& lotId, const std::optional<std::string>& manualQuantity) {

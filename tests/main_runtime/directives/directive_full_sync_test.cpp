@@ -12,65 +12,35 @@
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/directives/directive_evidence.h"
 #include "main_runtime/directives/directive_fixture.h"
+#include "main_runtime/directives/directive_full_sync_scenario.h"
 #include "main_runtime/sales/lot_reader.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/sync/full_sync_cloud_fixture.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/wire_json.h"
-#include "protocol/full_sync/checkpoint_datasets_asset.h"
 #include "support/fake_directive_service.h"
-#include "support/seeded_main_database.h"
 
 namespace tovera::test {
 namespace {
 
-const std::string kLotA = testUuid(1951);
-const std::string kLotB = testUuid(1952);
+const std::string& kLotA = DirectiveFullSyncScenario::kLotA;
+const std::string& kLotB = DirectiveFullSyncScenario::kLotB;
 // Expired on the business day.
-const std::string kLotC = testUuid(1953);
+const std::string& kLotC = DirectiveFullSyncScenario::kLotC;
 const std::string kRecallOne = testUuid(1961);
 const std::string kRecallTwo = testUuid(1962);
 
-Json recallPayload(int n) {
-    return Json{{"recall_id", testUuid(1970 + 2 * n)},
-                {"human_request_id", testUuid(1971 + 2 * n)},
-                {"manufacturing_batch_id", DirectiveTest::kBatch},
-                {"reason", "Contaminated"},
-                {"source_reference", nullptr}};
-}
+Json recallPayload(int n) { return DirectiveFullSyncScenario::recallPayload(n); }
 
 class DirectiveFullSyncTest : public FullSyncCloudTest {
 protected:
     void SetUp() override {
         FullSyncCloudTest::SetUp();
-        for (const auto& [kind, rows] : catalogueRows()) {
-            for (const Json& row : rows) addReplicaRow(kCheckpoint, kind, row);
-        }
-        inJob([](StorageTransaction& transaction) {
-            for (const auto& [lot, quantity] :
-                 {std::pair{kLotA, "10.000000"}, std::pair{kLotB, "4.000000"}, std::pair{kLotC, "3.000000"}}) {
-                transaction.connection()
-                    .prepare("INSERT INTO stock_baselines(lot_id,quantity) VALUES(?,?)")
-                    .bindText(1, lot)
-                    .bindText(2, quantity)
-                    .run();
-            }
-        });
-        routes_ = std::make_unique<FakeDirectiveRoutes>(cloud_, directives_, activeLogin().token());
-        branch_->echoWith([this](const OperationEnvelope& envelope) {
-            directives_.applyUpload(envelope);
-            return std::vector<Json>{};
-        });
-        // The service's checkpoints hold the catalogue, the lots as the applied recalls left them, and the
-        // applications with their roots.
-        moreCheckpointRows_ = [this] {
-            std::map<std::string, std::vector<Json>> rows = directives_.checkpointRows();
-            for (auto& [kind, catalogue] : catalogueRows(rows)) rows[kind] = catalogue;
-            return rows;
-        };
-        // The service captures at the Main's time (the user request's), after what it applied before asking.
+        inJob([this](StorageTransaction& transaction) { scenario_.seed(transaction, kCheckpoint); });
+        scenario_.serve(cloud_, *branch_, activeLogin().token());
+        moreCheckpointRows_ = [this] { return scenario_.checkpointRows(); };
         lastCheckpointChange_ = [this](CheckpointPages& pages) {
-            pages.manifestKey("captured_at", "2025-03-01T10:00:00Z").manifestKey("history_cutoff_at", "2025-01-30T10:00:00Z");
+            DirectiveFullSyncScenario::captureAtRequestTime(pages);
             if (shortCheckpoints_ == 0) return;
             --shortCheckpoints_;
             const Json manifest = pages.manifest();
@@ -81,124 +51,15 @@ protected:
 
     void TearDown() override {
         if (runtime_) closeRuntime();
-        routes_.reset();
+        scenario_.stop();
         FullSyncCloudTest::TearDown();
-    }
-
-    MainRuntime& attachWithCatalogue() {
-        shared_ = std::shared_ptr<MainStorage>(std::move(storage_));
-        Json asset = mainCheckpointSchemaAsset();
-        const Json shipped = checkpointDatasetsAsset().at("schemas");
-        for (const char* kind : {"catalog.manufacturing_batches", "catalog.pharmacy_products",
-                                 "inventory.item_initializations", "inventory.branch_batch_stocks",
-                                 "inventory.inventory_lots", "inventory.batch_recalls", "inventory.batch_recall_requests",
-                                 "inventory.batch_recall_lines", "inventory.expiry_write_offs",
-                                 "inventory.supplier_returns", "inventory.supplier_return_lines",
-                                 "sync.incorporated_directive_applications"}) {
-            asset["schemas"][kind] = shipped.at(kind);
-        }
-        const CheckpointSchemas schemas = CheckpointSchemas::fromJson(asset, asset.at("schemas").size());
-        runtime_ = runTask(MainRuntime::attach(shared_, activeLogin(), client_, schemas, environment()));
-        keepPublished();
-        return *runtime_;
-    }
-
-    // Each lot's change by the directives' rows of `kind`: their `field` summed.
-    static std::map<std::string, double> byLot(const std::map<std::string, std::vector<Json>>& rows,
-                                               const std::string& kind, const std::string& field) {
-        std::map<std::string, double> sums;
-        if (const auto found = rows.find(kind); found != rows.end()) {
-            for (const Json& row : found->second) {
-                sums[row.at("inventory_lot_id").get<std::string>()] += std::stod(row.at(field).get<std::string>());
-            }
-        }
-        return sums;
-    }
-
-    // The batch of an initialised product with one stock of three lots of 10, 4 and 3 units, as the
-    // directives' rows left them: recalls quarantine, expiry write-offs take available stock, supplier
-    // returns take quarantined stock.
-    std::map<std::string, std::vector<Json>> catalogueRows(const std::map<std::string, std::vector<Json>>& rows = {}) {
-        std::map<std::string, double> quarantined = byLot(rows, "inventory.batch_recall_lines", "quarantined_quantity");
-        const std::map<std::string, double> writtenOff = byLot(rows, "inventory.expiry_write_offs", "base_unit_quantity");
-        const std::map<std::string, double> returned = byLot(rows, "inventory.supplier_return_lines", "base_unit_quantity");
-        const auto decimal = [](double value) {
-            char text[32];
-            std::snprintf(text, sizeof text, "%.6f", value);
-            return std::string(text);
-        };
-        const auto of = [](const std::map<std::string, double>& sums, const std::string& lotId) {
-            const auto found = sums.find(lotId);
-            return found == sums.end() ? 0.0 : found->second;
-        };
-        std::vector<Json> lots;
-        double stockPhysical = 0;
-        double stockQuarantine = 0;
-        for (const auto& [lotId, start, expiry] : {std::tuple{kLotA, 10.0, "2026-06-01"},
-                                                   std::tuple{kLotB, 4.0, "2026-06-01"},
-                                                   std::tuple{kLotC, 3.0, "2025-03-01"}}) {
-            const double physical = start - of(writtenOff, lotId) - of(returned, lotId);
-            const double held = of(quarantined, lotId) - of(returned, lotId);
-            Json lot = SeededMainDatabase::lot(lotId, DirectiveTest::kStock, expiry, decimal(physical));
-            lot["pharmacy_id"] = scope().pharmacyId();
-            lot["branch_id"] = scope().branchId();
-            lot["quarantine_projection"] = decimal(held);
-            stockPhysical += physical;
-            stockQuarantine += held;
-            lots.push_back(std::move(lot));
-        }
-        return {
-            {"catalog.manufacturing_batches",
-             {Json{{"id", DirectiveTest::kBatch},
-                   {"product_id", DirectiveTest::kProduct},
-                   {"pharmacy_product_id", nullptr},
-                   {"local_pharmacy_id", nullptr},
-                   {"catalog_scope", "CENTRAL"},
-                   {"currency_code", "EGP"},
-                   {"official_printed_price", "12.0000"},
-                   {"batch_number", "B-1"},
-                   {"no_batch_number", false}}}},
-            {"catalog.pharmacy_products",
-             {Json{{"id", DirectiveTest::kPharmacyProduct},
-                   {"pharmacy_id", scope().pharmacyId()},
-                   {"product_id", DirectiveTest::kProduct},
-                   {"catalog_scope", "CENTRAL"},
-                   {"status", "ACTIVE"},
-                   {"category", nullptr},
-                   {"local_category", nullptr},
-                   {"local_name", nullptr},
-                   {"local_description", nullptr},
-                   {"local_code", nullptr},
-                   {"local_has_batch_numbers", nullptr},
-                   {"local_has_expiry", nullptr}}}},
-            {"inventory.item_initializations",
-             {Json{{"application_id", testUuid(1208)},
-                   {"pharmacy_product_id", DirectiveTest::kPharmacyProduct},
-                   {"pharmacy_id", scope().pharmacyId()},
-                   {"branch_id", scope().branchId()},
-                   {"catalog_scope", "CENTRAL"},
-                   {"total_opening_quantity", "0.000000"}}}},
-            {"inventory.branch_batch_stocks",
-             {Json{{"id", DirectiveTest::kStock},
-                   {"pharmacy_id", scope().pharmacyId()},
-                   {"branch_id", scope().branchId()},
-                   {"manufacturing_batch_id", DirectiveTest::kBatch},
-                   {"box_selling_price", nullptr},
-                   {"row_version", "1"},
-                   {"physical_on_hand_projection", decimal(stockPhysical)},
-                   {"on_hold_projection", "0.000000"},
-                   {"quarantine_projection", decimal(stockQuarantine)}}}},
-            {"inventory.inventory_lots", lots},
-        };
     }
 
     void offer(const std::string& id, int n, const std::string& createdAt) {
         offer(id, "RECALL", recallPayload(n), createdAt);
     }
     void offer(const std::string& id, const std::string& kind, const Json& payload, const std::string& createdAt) {
-        Json directive = DirectiveTest::directiveObject(kind, payload, DirectiveTest::kUser, "PENDING", 1, id);
-        directive["delivery"]["created_at"] = createdAt;
-        directives_.add(directive);
+        scenario_.offer(id, kind, payload, createdAt);
     }
 
     std::optional<std::string> document(const std::string& kind, const std::string& id) {
@@ -217,6 +78,14 @@ protected:
         }
         return "absent";
     }
+    // "<physical>/<quarantine> v<row version>" of the echo of a lot or stock the Main kept.
+    std::string echoedBuckets(const std::string& entity, const std::string& id) {
+        const std::optional<std::string> kept = document(entity, id);
+        if (!kept) return "absent";
+        const Json row = syncObject(*kept);
+        return row.at("physical_on_hand_projection").get<std::string>() + "/" +
+               row.at("quarantine_projection").get<std::string>() + " v" + row.at("row_version").get<std::string>();
+    }
     std::string outcomeOf(const std::string& id) {
         const Json& application = directives_.directive(id).at("application");
         return application.at("local_sequence").get<std::string>() + " " + application.at("outcome").get<std::string>();
@@ -231,7 +100,7 @@ protected:
     // The request, prepared and run on a Main with the catalogue; it must end without error.
     FullSyncEndState performed(const FullSyncRequest& request) {
         prepare(request);
-        attachWithCatalogue();
+        attach(DirectiveFullSyncScenario::schemas());
         EXPECT_EQ(performAll(request), "none");
         return endState();
     }
@@ -241,8 +110,8 @@ protected:
         return static_cast<int>(std::count(names.begin(), names.end(), "capture"));
     }
 
-    FakeDirectiveService directives_{scope(), kSession};
-    std::unique_ptr<FakeDirectiveRoutes> routes_;
+    DirectiveFullSyncScenario scenario_{scope(), kSession};
+    FakeDirectiveService& directives_ = scenario_.service();
     // The next captures are one sequence short of what the Main has.
     int shortCheckpoints_ = 0;
 };
@@ -273,6 +142,22 @@ TEST_F(DirectiveFullSyncTest, TwoRecallsShareADrainCommitAfterTheBoundaryAndAreP
     EXPECT_FALSE(document("MAIN_DIRECTIVE_SEQUENCE_SLOT", scope().terminalId()).has_value());
     // One fresh checkpoint proves each recall; the run ends on the second.
     EXPECT_EQ(captures(), 2);
+    // The branch feed echoed both applications and the Main kept every echo; the second moved nothing.
+    EXPECT_EQ(branch_->acknowledged(), branch_->revision());
+    for (const int n : {0, 1}) {
+        const Json payload = recallPayload(n);
+        EXPECT_TRUE(document("BATCH_RECALL", payload.at("recall_id").get<std::string>()).has_value()) << n;
+        EXPECT_TRUE(document("BATCH_RECALL_REQUEST", payload.at("human_request_id").get<std::string>()).has_value())
+            << n;
+    }
+    const Json effects = directives_.directive(kRecallOne).at("application").at("payload").at("effects");
+    ASSERT_EQ(effects.size(), 3u);
+    for (const Json& effect : effects) {
+        EXPECT_TRUE(document("BATCH_RECALL_LINE", effect.at("line_id").get<std::string>()).has_value());
+        EXPECT_TRUE(document("STOCK_MOVEMENT", effect.at("movement_id").get<std::string>()).has_value());
+    }
+    EXPECT_EQ(echoedBuckets("INVENTORY_LOT", kLotA), "10.000000/10.000000 v2");
+    EXPECT_EQ(echoedBuckets("BRANCH_BATCH_STOCK", DirectiveTest::kStock), "17.000000/17.000000 v2");
 }
 
 TEST_F(DirectiveFullSyncTest, EveryKindOfDirectiveInOneRunCommitsInTurnAndIsProvedByTheCheckpoint) {
@@ -313,6 +198,17 @@ TEST_F(DirectiveFullSyncTest, EveryKindOfDirectiveInOneRunCommitsInTurnAndIsProv
     EXPECT_EQ(bucketsOf(kLotB), "4.000000/4.000000");
     EXPECT_EQ(bucketsOf(kLotC), "3.000000/3.000000");
     EXPECT_FALSE(document("MAIN_DIRECTIVE_SEQUENCE_SLOT", scope().terminalId()).has_value());
+    // The branch feed echoed every application, and the Main kept each echo.
+    EXPECT_EQ(branch_->acknowledged(), branch_->revision());
+    for (const std::string& id : {sweep, manual}) EXPECT_TRUE(document("RETAIL_EXPIRY_EPISODE", id).has_value()) << id;
+    const Json returned = directives_.directive(supplierReturn).at("application").at("payload");
+    const std::string returnId = returned.at("document").at("supplier_return_id").get<std::string>();
+    const std::string lineId = returned.at("effects").at(0).at("line_id").get<std::string>();
+    EXPECT_TRUE(document("SUPPLIER_RETURN", returnId).has_value());
+    EXPECT_TRUE(document("SUPPLIER_RETURN_LINE", lineId).has_value());
+    EXPECT_EQ(echoedBuckets("INVENTORY_LOT", kLotA), "7.000000/7.000000 v3");
+    EXPECT_EQ(echoedBuckets("INVENTORY_LOT", kLotB), "4.000000/4.000000 v2");
+    EXPECT_EQ(echoedBuckets("BRANCH_BATCH_STOCK", DirectiveTest::kStock), "14.000000/14.000000 v3");
 }
 
 TEST_F(DirectiveFullSyncTest, ACheckpointOneSequenceShortMakesTheRunCaptureAnother) {

@@ -25,12 +25,12 @@ void DirectiveOwnerTest::SetUp() {
                    {"pharmacy_id", scope().pharmacyId()},
                    {"branch_id", scope().branchId()},
                    {"main_terminal_id", scope().terminalId()},
-                   {"reason", "USER"},
+                   {"reason", reason_},
                    {"retry_count", 1},
                    {"gate_held", true},
                    {"pause_sequence", pause_},
                    {"pause_hash", pause.hash()}};
-    const Json context = FullSyncContext(scope(), kSession, kDirectiveRun, FullSyncReason::user).toJson();
+    const Json context = FullSyncContext(scope(), kSession, kDirectiveRun, parseFullSyncReason(reason_)).toJson();
     inJob([&](StorageTransaction& transaction) {
         SqliteConnection& db = transaction.connection();
         db.prepare("INSERT INTO local_full_sync_runs(run_id,context_json,attempt,stage,raw_run) "
@@ -46,7 +46,8 @@ void DirectiveOwnerTest::SetUp() {
         db.prepare("INSERT INTO local_business_gates VALUES('FULL_SYNC',?)").bindText(1, kDirectiveRun).run();
     });
 
-    authority_ = std::make_unique<MainExecutionAuthority>(authority());
+    authority_ =
+        std::make_unique<MainExecutionAuthority>(authorityWith(login(1740816000, 1740902400, bootstrapState_)));
     days_ = std::make_unique<MainBusinessDay>(*storage_);
     IdMaker newId = [this] { return testUuid(5000 + ids_++); };
     recovery_ = std::make_unique<MainRecallRecoveryActions>(
@@ -78,8 +79,9 @@ void DirectiveOwnerTest::SetUp() {
             co_return service_.acknowledge(id, request, outcome);
         },
         .drainOutbox = [this] { return upload(); },
-        .freshCheckpoint = [](FullSyncTechnicalPermit) -> QCoro::Task<InstalledCheckpoint> {
-            throw StateError("Initial Recall baseline belongs to BOOTSTRAP");
+        .freshCheckpoint = [this](FullSyncTechnicalPermit permit) -> QCoro::Task<InstalledCheckpoint> {
+            ++freshCheckpoints_;
+            co_return fresh_(permit);
         }};
     owner_ = std::make_unique<MainRecallDirectiveOwner>(MainRecallDirectiveOwner::Services{.storage = *storage_,
                                                                                           .authority = *authority_,
@@ -128,7 +130,9 @@ QCoro::Task<void> DirectiveOwnerTest::upload() {
         return sent;
     };
     const std::vector<OperationEnvelope> sent = co_await storage_->serialized(std::move(job));
-    for (const OperationEnvelope& envelope : sent) service_.applyUpload(envelope);
+    for (const OperationEnvelope& envelope : sent) {
+        for (Json& change : service_.applyUpload(envelope)) echoes_.push_back(std::move(change));
+    }
 }
 
 std::optional<std::string> DirectiveOwnerTest::document(const std::string& kind, const std::string& id) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "main_runtime/directives/recall_owner.h"
 #include "main_runtime/directives/recall_recovery_actions.h"
 #include "main_runtime/write/business_day.h"
+#include "protocol/core/failures.h"
 #include "support/fake_directive_service.h"
 
 namespace tovera::test {
@@ -41,6 +43,17 @@ protected:
 
     bool uploads_ = true;
     std::string pause_ = "0";
+    std::string reason_ = "USER";
+    // The session's bootstrap state in the Main's login.
+    std::string bootstrapState_ = "READY";
+    // The owner's fresh installed checkpoint; none outside BOOTSTRAP.
+    std::function<InstalledCheckpoint(const FullSyncTechnicalPermit&)> fresh_ =
+        [](const FullSyncTechnicalPermit&) -> InstalledCheckpoint {
+        throw StateError("Initial Recall baseline belongs to BOOTSTRAP");
+    };
+    int freshCheckpoints_ = 0;
+    // The branch feed changes the service made of the uploads.
+    std::vector<Json> echoes_;
     FakeDirectiveService service_{scope(), kSession};
     std::unique_ptr<MainExecutionAuthority> authority_;
     std::unique_ptr<MainBusinessDay> days_;

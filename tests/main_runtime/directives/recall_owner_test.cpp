@@ -184,6 +184,42 @@ TEST_F(RecallOwnerTest, AnUnknownCommitIsReportedOnceAndFencedUntilAnExplicitRet
     EXPECT_EQ(service_.count("retry"), 1);
 }
 
+TEST_F(RecallOwnerTest, CorruptEvidenceIsRefusedAndLeftAsItWas) {
+    addLot(kLotA, "10.000000");
+    const RemoteRequiredWork work = offer("RECALL", recallPayload());
+    prepareDrain({work});
+    struct Case {
+        const char* name;
+        std::string kind;
+        std::string id;
+        std::string corruption;
+        std::string refusal;
+    };
+    const std::vector<Case> cases{
+        {"a boundary intent of another session", "MAIN_DIRECTIVE_BOUNDARY_INTENT", kDirective,
+         "json_set(raw_json,'$.session_id','" + testUuid(1730) + "')", "RequestIntentConflict: RequestIntentConflict"},
+        {"a boundary request of another id", "MAIN_DIRECTIVE_BOUNDARY_INTENT", kDirective,
+         "replace(raw_json,'" + boundaryIdOf(kDirective) + "','" + testUuid(1732) + "')",
+         "FormatException: Original boundary receipt differs"},
+        {"a slot drained through another sequence", "MAIN_DIRECTIVE_SEQUENCE_SLOT", scope().terminalId(),
+         "json_set(raw_json,'$.drain_through_local_sequence','7')",
+         "StateError: Original directive sequence slot has moved"},
+    };
+    for (const Case& c : cases) {
+        const std::string original = document(c.kind, c.id).value();
+        exec("UPDATE local_documents SET raw_json=" + c.corruption + " WHERE kind='" + c.kind + "' AND id='" + c.id +
+             "'");
+        const std::string corrupt = document(c.kind, c.id).value();
+        ASSERT_NE(corrupt, original) << c.name;
+        EXPECT_EQ(refusalOf([&] { apply(rediscover()); }), c.refusal) << c.name;
+        EXPECT_EQ(document(c.kind, c.id).value(), corrupt) << c.name;
+        EXPECT_EQ(lastSequence(), 0) << c.name;
+        exec("UPDATE local_documents SET raw_json='" + original + "' WHERE kind='" + c.kind + "' AND id='" + c.id +
+             "'");
+    }
+    EXPECT_EQ(apply(rediscover()).envelope().localSequence().value(), 1);
+}
+
 // A Main whose order at sequence 1 was committed before the Full Sync paused there.
 class DrainedRecallOwnerTest : public RecallOwnerTest {
 protected:

@@ -29,7 +29,8 @@ namespace tovera::test {
 class CloudChildRuntime {
 public:
     // `prepare` sees the opened database before the runtime attaches to it.
-    CloudChildRuntime(char** argv, const std::string& now, const std::function<void(MainStorage&)>& prepare = {})
+    CloudChildRuntime(char** argv, const std::string& now, const std::function<void(MainStorage&)>& prepare = {},
+                      const CheckpointSchemas& schemas = mainCheckpointSchemas())
         : login_(MainLoginResponse::fromJson(parseJsonText(fileText(QString::fromLocal8Bit(argv[4]))))),
           client_(argv[2], {std::make_shared<ManualTransportClock>(), tlsTrusting(QString::fromLocal8Bit(argv[3]))}) {
         const MainTerminal& terminal = login_.terminal();
@@ -41,7 +42,7 @@ public:
             .utcClock = std::shared_ptr<const Clock>(std::shared_ptr<const Clock>{}, &utc_),
             .scheduler = std::shared_ptr<Scheduler>(std::shared_ptr<Scheduler>{}, &scheduler_),
             .newId = newId};
-        runtime_ = runTask(MainRuntime::attach(storage_, login_, client_, mainCheckpointSchemas(), environment));
+        runtime_ = runTask(MainRuntime::attach(storage_, login_, client_, schemas, environment));
     }
 
     MainRuntime& runtime() { return *runtime_; }

@@ -2,26 +2,31 @@
 // runtime against the test's fake cloud, for the crash test of Full Sync.
 //
 //   tovera_full_sync_child <file> <cloud origin> <cloud authority PEM> <sign-in answer JSON file>
-//                          <request name> <request id> [die-adopting-successor]
+//                          <request name> <request id> [die-adopting-successor] [schemas=<asset file>]
 //       opens the Main's file, attaches a runtime from the sign-in answer,
 //       prints "open", runs the named request (full_sync_requests.h) and
 //       prints "done", or "failed <failure>"; the test kills it at one of
 //       the cloud calls of the run. With die-adopting-successor it dies
 //       (exit status 137) inside the write that adopts a refreshed proof's
-//       successor, before that write commits.
+//       successor, before that write commits. With schemas= the runtime reads
+//       checkpoints by the schemas of that asset file instead of the usual ones.
 //
 // The database key arrives in TOVERA_TEST_DATABASE_KEY.
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <sqlite3.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <stdexcept>
 
 #include "main_runtime/runtime/cloud_child_runtime.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/storage_child.h"
 #include "main_runtime/sync/full_sync_requests.h"
+#include "protocol/core/decode.h"
 #include "protocol/core/failure_log.h"
 
 using namespace tovera;
@@ -40,6 +45,13 @@ void dieAdoptingSuccessor(MainStorage& storage) {
     }));
 }
 
+CheckpointSchemas schemasIn(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path);
+    const Json asset = parseJsonText(file.readAll().toStdString());
+    return CheckpointSchemas::fromJson(asset, asset.at("schemas").size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,11 +59,20 @@ int main(int argc, char** argv) {
     if (argc < 7) return 64;
     const test::FullSyncRequest& request = test::fullSyncRequestNamed(argv[5]);
     const std::string requestId = argv[6];
-    const bool dieAdopting = argc > 7 && std::string(argv[7]) == "die-adopting-successor";
+    bool dieAdopting = false;
+    CheckpointSchemas schemas = test::mainCheckpointSchemas();
+    for (int n = 7; n < argc; ++n) {
+        const std::string option = argv[n];
+        dieAdopting = dieAdopting || option == "die-adopting-successor";
+        if (option.starts_with("schemas=")) schemas = schemasIn(option.substr(std::strlen("schemas=")));
+    }
 
-    test::CloudChildRuntime child(argv, request.now, [dieAdopting](MainStorage& storage) {
-        if (dieAdopting) dieAdoptingSuccessor(storage);
-    });
+    test::CloudChildRuntime child(
+        argv, request.now,
+        [dieAdopting](MainStorage& storage) {
+            if (dieAdopting) dieAdoptingSuccessor(storage);
+        },
+        schemas);
     MainRuntime& runtime = child.runtime();
     test::tellParent("open");
     const MainRuntimeSnapshot done = test::runTask(test::performFullSyncRequest(runtime, request, requestId));

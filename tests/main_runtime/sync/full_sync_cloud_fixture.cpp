@@ -133,9 +133,9 @@ void FullSyncCloudTest::prepare(const FullSyncRequest& request) {
     if (request.twist == FullSyncRequest::Twist::settlementPending) fullSync_->holdNextDayOpening(kUnsettledCount);
 }
 
-MainRuntime& FullSyncCloudTest::attach() {
+MainRuntime& FullSyncCloudTest::attach(const CheckpointSchemas& schemas) {
     shared_ = storage_ ? std::shared_ptr<MainStorage>(std::move(storage_)) : std::shared_ptr<MainStorage>(openStorage());
-    runtime_ = runTask(MainRuntime::attach(shared_, activeLogin(), client_, mainCheckpointSchemas(), environment()));
+    runtime_ = runTask(MainRuntime::attach(shared_, activeLogin(), client_, schemas, environment()));
     keepPublished();
     return *runtime_;
 }

@@ -59,7 +59,7 @@ protected:
     // Sets the pharmacy's time and, for a run the server starts, starts it.
     void prepare(const FullSyncRequest& request);
     // A runtime over the fixture's database: its open storage, or its file once closed.
-    MainRuntime& attach();
+    MainRuntime& attach(const CheckpointSchemas& schemas = mainCheckpointSchemas());
     // Closes the runtime and its storage, so that another process may open the file.
     void closeRuntime();
     // The request through the attached runtime; answers the snapshot's error, or "none".

@@ -6,14 +6,21 @@
 #include <QProcess>
 
 #include <iostream>
+#include <map>
 #include <optional>
+#include <random>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "main_runtime/directives/directive_full_sync_scenario.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/sync/full_sync_cloud_fixture.h"
 #include "protocol/core/wire_json.h"
 #include "support/event_loop_wait.h"
+#include "support/fake_directive_service.h"
+#include "support/test_seed.h"
 
 namespace tovera::test {
 namespace {
@@ -29,7 +36,8 @@ bool followsAStep(const RecordedRequest& request) {
     return path.starts_with("/api/v1/sync/full-sync/") || path == FakeBranchService::kBundles ||
            path == FakeBranchService::kChanges || path == FakeBranchService::kCursors ||
            path == FakeFullSyncService::kBootstrap || path == FakeFullSyncService::kLogout ||
-           path == FakeFullSyncService::kCountStart || path.ends_with("/open-day");
+           path == FakeFullSyncService::kCountStart || path.ends_with("/open-day") ||
+           (request.method == "POST" && path.starts_with(FakeDirectiveRoutes::kDirectives));
 }
 
 // The child is killed once the cloud meets its `call`-th step call: before the
@@ -83,6 +91,7 @@ class FullSyncCrashTest : public FullSyncCloudTest, public ::testing::WithParamI
 protected:
     void SetUp() override {
         FullSyncCloudTest::SetUp();
+        seedDatabase();
         runTask(storage_->close());
         storage_.reset();
         key_ = databaseKey();
@@ -92,6 +101,15 @@ protected:
     }
 
     QString original() const { return path("original.sqlite"); }
+
+    // Adds to the fixture's database before the children take copies of it.
+    virtual void seedDatabase() {}
+    // Fresh services of the cloud for a run of the request.
+    virtual void startServices(const FullSyncRequest& request) {
+        startCloud();
+        prepare(request);
+    }
+    virtual MainRuntime& attachMain() { return attach(); }
 
     static void writeFile(const QString& name, const std::string& text) {
         QFile out(name);
@@ -109,8 +127,7 @@ protected:
     ChildRun runChild(const FullSyncRequest& request, std::optional<KillPoint> kill,
                       const QStringList& childOptions = {}) {
         restoreDatabase();
-        startCloud();
-        prepare(request);
+        startServices(request);
         ChildRun run;
         QProcess child;
         const FakeCloud::Handler services = cloud_.handler();
@@ -164,7 +181,7 @@ protected:
     // Reopens the database in this process, asks the same request again and reads what it left.
     FullSyncEndState resumed(const FullSyncRequest& request, const std::string& killedAt, bool afterWork) {
         keepTwistInForce(request, killedAt, afterWork);
-        attach();
+        attachMain();
         EXPECT_EQ(perform(request), "none");
         FullSyncEndState state = endState();
         closeRuntime();
@@ -185,7 +202,7 @@ TEST_P(FullSyncCrashTest, AMainKilledAtAnyCallResumesItsRunWithTheSameIdentities
     const FullSyncRequest& request = GetParam();
     const ChildRun whole = runChild(request, std::nullopt);
     ASSERT_EQ(whole.lines, (std::vector<std::string>{"open", "done"}));
-    attach();
+    attachMain();
     const FullSyncEndState expected = endState();
     closeRuntime();
     ASSERT_EQ(uploads(), kPendingCommands);
@@ -225,6 +242,139 @@ TEST_F(FullSyncCrashTest, AMainKilledWhileAdoptingARefreshedProofsSuccessorResum
     EXPECT_EQ(killed.lines, std::vector<std::string>{"open"});
     EXPECT_EQ(killed.exitCode, 137);
     EXPECT_EQ(resumed(request, "POST /refresh", false), expected);
+}
+
+// A USER Full Sync carrying two recalls that share a drain, with the catalogue
+// and stock they act on and the directive service that echoes them.
+class DirectiveFullSyncCrashTest : public FullSyncCrashTest {
+protected:
+    static constexpr int kKills = 6;
+
+    void seedDatabase() override {
+        inJob([this](StorageTransaction& transaction) { scenario_.seed(transaction, kCheckpoint); });
+        moreCheckpointRows_ = [this] { return scenario_.checkpointRows(); };
+        lastCheckpointChange_ = &DirectiveFullSyncScenario::captureAtRequestTime;
+        writeFile(path("schemas.json"), WireJson::javascript(DirectiveFullSyncScenario::schemaAsset()));
+    }
+    void startServices(const FullSyncRequest& request) override {
+        // The routes go first: the cloud's handler beneath them is about to be replaced.
+        scenario_.stop();
+        FullSyncCrashTest::startServices(request);
+        scenario_.serve(cloud_, *branch_, activeLogin().token());
+        for (const auto& [id, n, createdAt] :
+             {std::tuple{kRecalls[0], 0, "2025-03-01T08:00:00Z"}, std::tuple{kRecalls[1], 1, "2025-03-01T08:05:00Z"}}) {
+            scenario_.offer(id, "RECALL", DirectiveFullSyncScenario::recallPayload(n), createdAt);
+        }
+    }
+    MainRuntime& attachMain() override { return attach(DirectiveFullSyncScenario::schemas()); }
+    void TearDown() override {
+        scenario_.stop();
+        FullSyncCrashTest::TearDown();
+    }
+
+    ChildRun runDirectives(std::optional<KillPoint> kill) {
+        return runChild(fullSyncRequestNamed("user"), kill, {"schemas=" + path("schemas.json")});
+    }
+
+    // "<directive> <sequence> <outcome> <delivery state>" at the service.
+    std::vector<std::string> applications() {
+        std::vector<std::string> applied;
+        for (const std::string& id : kRecalls) {
+            const Json& directive = scenario_.service().directive(id);
+            const Json application = directive.value("application", Json::object());
+            applied.push_back(id + " " + application.value("local_sequence", "none") + " " +
+                              application.value("outcome", "none") + " " + scenario_.service().state(id));
+        }
+        return applied;
+    }
+
+    // Per directive, the different bodies the Main sent of its boundary, its drain authorization and its
+    // application envelope since the run began: each one text, however often it was sent.
+    std::map<std::string, std::size_t> differentBodiesSent() const {
+        std::map<std::string, std::set<std::string>> bodies;
+        const std::string prefix = std::string(FakeDirectiveRoutes::kDirectives) + "/";
+        for (const RecordedRequest* sent : requestsSinceStart()) {
+            const std::string path = sent->path();
+            if (sent->method != "POST") continue;
+            if (path == FakeBranchService::kBundles) {
+                const OperationEnvelope envelope = OperationEnvelope::restore(sent->body);
+                if (envelope.operation().operationType() != "RETAIL_DIRECTIVE_APPLICATION") continue;
+                bodies[envelope.payload().at("directive_id").get<std::string>() + "/application"].insert(sent->body);
+            } else if (path.starts_with(prefix) &&
+                       (path.ends_with("/boundary") || path.ends_with("/drain-authorization"))) {
+                bodies[path.substr(prefix.size())].insert(sent->body);
+            }
+        }
+        std::map<std::string, std::size_t> counts;
+        for (const auto& [key, texts] : bodies) counts[key] = texts.size();
+        return counts;
+    }
+
+    // The FAILURE reports the service holds per directive and attempt, where there are any.
+    std::map<std::string, int> failuresPerAttempt() {
+        std::map<std::string, int> failures;
+        for (const std::string& id : kRecalls) {
+            for (const DirectiveReport& report : scenario_.service().reports(id)) {
+                const Json filed = report.toJson();
+                if (filed.at("action") != "FAILURE") continue;
+                ++failures[id + " attempt " + WireJson::javascript(filed.at("retry_count"))];
+            }
+        }
+        return failures;
+    }
+
+    const std::vector<std::string> kRecalls{testUuid(1961), testUuid(1962)};
+    DirectiveFullSyncScenario scenario_{scope(), kSession};
+};
+
+TEST_F(DirectiveFullSyncCrashTest, AMainKilledAtRandomMomentsOfItsDirectiveWorkResumesWithTheSameEvidence) {
+    const ChildRun whole = runDirectives(std::nullopt);
+    ASSERT_EQ(whole.lines, (std::vector<std::string>{"open", "done"}));
+    attachMain();
+    const FullSyncEndState expected = endState();
+    closeRuntime();
+    const std::vector<std::string> applied = applications();
+    ASSERT_EQ(applied, (std::vector<std::string>{kRecalls[0] + " 4 APPLIED ACKNOWLEDGED",
+                                                 kRecalls[1] + " 5 NO_STOCK_EFFECT ACKNOWLEDGED"}));
+    // The directive work runs from the first boundary to the end of the run.
+    std::size_t first = 1;
+    while (first <= whole.calls.size() && !whole.calls[first - 1].ends_with("/boundary")) ++first;
+    ASSERT_LE(first, whole.calls.size());
+    std::cout << "directive steps from " << first << " of:";
+    for (const std::string& call : whole.calls) std::cout << " [" << call << "]";
+    std::cout << std::endl;
+    EXPECT_EQ(differentBodiesSent().size(), 5u) << "two boundaries, one authorization, two applications";
+
+    // Every other kill lands on a call to the directive service, where a lost answer matters most.
+    std::vector<std::size_t> directiveCalls;
+    for (std::size_t call = first; call <= whole.calls.size(); ++call) {
+        if (whole.calls[call - 1].starts_with(std::string("POST ") + FakeDirectiveRoutes::kDirectives)) {
+            directiveCalls.push_back(call);
+        }
+    }
+    std::mt19937 random(testSeed());
+    for (int kill = 0; kill < kKills; ++kill) {
+        const std::size_t call =
+            kill % 2 == 0
+                ? directiveCalls.at(std::uniform_int_distribution<std::size_t>(0, directiveCalls.size() - 1)(random))
+                : std::uniform_int_distribution<std::size_t>(first, whole.calls.size())(random);
+        const std::string& killedAt = whole.calls.at(call - 1);
+        const bool afterWork = !killedAt.starts_with("GET ") && random() % 2 == 1;
+        SCOPED_TRACE("killed at step call " + std::to_string(call) + " " + killedAt +
+                     (afterWork ? " after its work" : " before its work"));
+        const ChildRun killed = runDirectives(KillPoint{call, afterWork});
+        ASSERT_TRUE(killed.killed);
+        EXPECT_EQ(withoutLostAttemptAnswers(resumed(fullSyncRequestNamed("user"), killedAt, afterWork)),
+                  withoutLostAttemptAnswers(expected));
+        // One application per directive, at the same sequences, each acknowledged.
+        EXPECT_EQ(applications(), applied);
+        // The same boundary, drain authorization and application, effect ids included, whenever sent.
+        for (const auto& [work, bodies] : differentBodiesSent()) EXPECT_EQ(bodies, 1u) << work;
+        // An answered boundary or authorization is read back, never posted again.
+        EXPECT_EQ(scenario_.service().count("boundary"), 2);
+        EXPECT_EQ(scenario_.service().count("drain-authorization"), 1);
+        for (const auto& [attempt, filed] : failuresPerAttempt()) EXPECT_LE(filed, 1) << attempt;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryReason, FullSyncCrashTest, ::testing::ValuesIn(everyFullSyncRequest()),
