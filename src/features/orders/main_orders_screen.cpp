@@ -480,7 +480,7 @@ void MainOrdersView::askWarnings(const CounterOrder& order) {
         if (!self) return;
         auto ask = [](QPointer<MainOrdersView> page, std::string id, QString asked) -> QCoro::Task<void> {
             try {
-                QCoro::Task<OrderWarnings> reading = page->inputs_.controller.warningsOf(id);
+                QCoro::Task<OrderWarnings> reading = page->inputs_.warningsOf(id);
                 OrderWarnings answer = co_await std::move(reading);
                 // A late answer, for another view or order, is dropped.
                 if (!page || asked != page->warningsKey_) co_return;
@@ -747,6 +747,7 @@ MainOrdersScreen::MainOrdersScreen(MainAuthController& auth, OrdersFilter filter
                 .callCenter = [] { return new QWidget; },
                 .openSale = [navigate] { navigate(QStringLiteral("/main/sale")); },
                 .businessDate = [&auth] { return MainCounterHost::businessDate(auth); },
+                .warningsOf = [&controller](std::string orderId) { return controller.warningsOf(std::move(orderId)); },
                 .filter = filter,
                 .scheduler = scheduler,
             });

@@ -62,6 +62,8 @@ public:
         std::function<QWidget*()> callCenter;
         std::function<void()> openSale;
         std::function<std::optional<QString>()> businessDate;
+        // The warnings of an order that is not the counter's own.
+        std::function<QCoro::Task<OrderWarnings>(std::string orderId)> warningsOf;
         OrdersFilter filter = OrdersFilter::today;
         Scheduler& scheduler;
     };
