@@ -37,8 +37,13 @@ class OrdersTableModel final : public QAbstractTableModel {
 public:
     static constexpr int kKeyRole = Qt::UserRole + 1;
 
-    void setOrders(std::vector<CounterOrder> orders, QString currency);
-    const std::vector<CounterOrder>& orders() const noexcept { return orders_; }
+    // The rows are positions in the view's orders.
+    void setOrders(std::shared_ptr<const CounterView> view, std::vector<std::size_t> rows);
+    // The same rows of a newer view whose orders are equal: nothing is reset.
+    void follow(std::shared_ptr<const CounterView> view) { view_ = std::move(view); }
+    const std::shared_ptr<const CounterView>& view() const noexcept { return view_; }
+    const std::vector<std::size_t>& rows() const noexcept { return rows_; }
+    const CounterOrder& order(std::size_t row) const { return view_->orders.at(rows_.at(row)); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -46,8 +51,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    std::vector<CounterOrder> orders_;
-    QString currency_;
+    std::shared_ptr<const CounterView> view_;
+    std::vector<std::size_t> rows_;
 };
 
 // The orders page over the Main counter's controller: filters, search and
@@ -82,8 +87,9 @@ protected:
 private:
     void arrange();
     bool locked() const;
-    std::vector<CounterOrder> shownOrders() const;
-    std::optional<CounterOrder> detailOrder(const std::vector<CounterOrder>& shown) const;
+    // Positions in the view's orders of those the filter and the search show.
+    std::vector<std::size_t> shownRows() const;
+    const CounterOrder* detailOrder(const std::vector<std::size_t>& shown) const;
     void buildToolbar();
     void render();
     void renderNotices();

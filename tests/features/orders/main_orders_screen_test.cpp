@@ -147,7 +147,9 @@ protected:
     }
     std::vector<std::string> listed() {
         std::vector<std::string> ids;
-        for (const CounterOrder& shown : view_->table().orders()) ids.push_back(shown.orderId().value_or(""));
+        for (std::size_t row = 0; row < view_->table().rows().size(); ++row) {
+            ids.push_back(view_->table().order(row).orderId().value_or(""));
+        }
         return ids;
     }
     QString text(const char* key) const {
