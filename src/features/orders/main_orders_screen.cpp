@@ -45,6 +45,8 @@ namespace {
 
 constexpr int kToolbarRowFrom = 1200;
 constexpr int kSideBySideFrom = 960;
+// From this width the toolbar is one row: search, the filter buttons wrapping between, New sale.
+constexpr int kToolbarInOneRowFrom = 1200;
 
 QString fromStd(const std::optional<std::string>& text) { return text ? QString::fromStdString(*text) : QString(); }
 
@@ -258,13 +260,30 @@ void MainOrdersView::arrange() {
     content_->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     content_->setStretch(0, wide ? 820 : 0);
     content_->setStretch(1, wide ? 388 : 0);
+    const bool oneRow = width() >= kToolbarInOneRowFrom;
+    if (toolbarInOneRow_ == oneRow) return;
+    toolbarInOneRow_ = oneRow;
+    // New sale ends the row, or follows the filter buttons in their group.
+    toolbarLine_->removeWidget(newSale_);
+    filterFlow_->removeWidget(newSale_);
+    toolbarLine_->setDirection(oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    if (oneRow) {
+        toolbarLine_->addWidget(newSale_, 0, Qt::AlignTop);
+    } else {
+        filterFlow_->addWidget(newSale_);
+    }
 }
 
 bool MainOrdersView::locked() const { return inputs_.controller.busy() || inputs_.controller.pending().has_value(); }
 
 void MainOrdersView::buildToolbar() {
     toolbar_ = new QWidget;
-    auto* flow = new WrapLayout(toolbar_, 12);
+    toolbarLine_ = new QBoxLayout(QBoxLayout::TopToBottom, toolbar_);
+    toolbarLine_->setContentsMargins(0, 0, 0, 0);
+    toolbarLine_->setSpacing(12);
+    filters_ = new QWidget;
+    filterFlow_ = new WrapLayout(filters_, 12);
+    auto* flow = filterFlow_;
     search_ = new QLineEdit;
     search_->setObjectName(QStringLiteral("orders-search"));
     search_->setPlaceholderText(ToveraLanguage::tr(QStringLiteral("Search or scan an order number, customer or medicine"),
@@ -280,7 +299,8 @@ void MainOrdersView::buildToolbar() {
     camera_ = new CameraScanButton([this](const QString& code) { scanSearch(code); }, std::nullopt);
     camera_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     searchLine->addWidget(camera_);
-    flow->addWidget(searchRow);
+    toolbarLine_->addWidget(searchRow, 0, Qt::AlignTop);
+    toolbarLine_->addWidget(filters_, 1);
     for (const OrdersFilterRow& row : ordersFilters()) {
         const OrdersFilter filter = row.filter;
         const bool callCenter = filter == OrdersFilter::callCenter;

@@ -30,6 +30,7 @@ class MainAuthController;
 class Scheduler;
 class TextView;
 class ToggleButton;
+class WrapLayout;
 
 // The shown orders as rows of the orders table; a row's key is "orders-row-<order_id>".
 class OrdersTableModel final : public QAbstractTableModel {
@@ -109,6 +110,10 @@ private:
     QVBoxLayout* layout_;
     BusyBar* busy_;
     QWidget* toolbar_ = nullptr;
+    QBoxLayout* toolbarLine_ = nullptr;
+    QWidget* filters_ = nullptr;
+    WrapLayout* filterFlow_ = nullptr;
+    std::optional<bool> toolbarInOneRow_;
     QLineEdit* search_ = nullptr;
     QWidget* camera_ = nullptr;
     std::vector<ToggleButton*> filterButtons_;
