@@ -190,7 +190,9 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
                 main,
                 [this](MainRuntime& runtime) -> MainLanController& {
                     return MainLanController::of(runtime, {.secureStore = inputs_.secureStore,
-                                                           .keepScreenOn = DeviceIdentity::keepScreenOn});
+                                                           .keepScreenOn = DeviceIdentity::keepScreenOn,
+                                                           .hostAddress = inputs_.lan.hostAddress,
+                                                           .announcerNetwork = inputs_.lan.announcer});
                 },
                 *counterScheduler_);
         },
@@ -219,7 +221,7 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
                         [this](TillHost::MainsHeard heard) -> std::unique_ptr<QObject> {
                             auto finder = std::make_unique<MainFinder>(
                                 std::shared_ptr<const Clock>(std::shared_ptr<const Clock>{}, &systemClock()),
-                                *counterScheduler_);
+                                *counterScheduler_, inputs_.lan.discoveryPort, inputs_.lan.discoveryAddress);
                             finder->setChanges(std::move(heard));
                             finder->start();
                             return finder;

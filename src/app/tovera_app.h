@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "main_runtime/lan/lan_discovery.h"
 #include "protocol/sync/main_login.h"
 #include "transport/cloud_transport.h"
 
@@ -48,6 +49,14 @@ struct ToveraAppInputs {
     QString applicationSupport;
     // How the cloud clients reach the service (its TLS trust in tests).
     CloudTransport::Settings cloud = {};
+    // Where the Main serves its tills and announces itself, and where a till
+    // listens for Mains: on every interface unless told (tests keep them on 127.0.0.1).
+    struct Lan {
+        QHostAddress hostAddress = QHostAddress(QHostAddress::AnyIPv4);
+        AnnouncerNetwork announcer = {};
+        QHostAddress discoveryAddress = QHostAddress(QHostAddress::AnyIPv4);
+        quint16 discoveryPort = kDiscoveryPort;
+    } lan = {};
     QString initialLocation = QStringLiteral("/");
 };
 

@@ -32,6 +32,7 @@ void AppWindowTest::startApp() {
         .apiOrigin = cloud_.origin(),
         .applicationSupport = path(QStringLiteral("support")),
         .cloud = CloudTransport::Settings{nullptr, cloud_.clientTls()},
+        .lan = lan_,
     });
     window_->setContent(app_);
     ASSERT_TRUE(waitUntil([this] { return !app_->mainController().busy(); })) << "the restore did not end";

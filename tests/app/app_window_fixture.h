@@ -43,6 +43,8 @@ protected:
     ManualScheduler scheduler_{clock_};
     std::unique_ptr<SharedUpdateMemory> memory_;
     std::unique_ptr<AppUpdates> updates_;
+    // Where the app's Main serves its tills and announces itself.
+    ToveraAppInputs::Lan lan_;
     std::unique_ptr<HostWindow> window_;
     ToveraApp* app_ = nullptr;
 };

@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QLineEdit>
+#include <QTcpServer>
 #include <QTest>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include "features/counter/counter_payment_actions.h"
 #include "features/counter/counter_screen.h"
 #include "features/main/main_auth_controller.h"
+#include "features/orders/main_orders_screen.h"
 #include "features/printing/off_screen_render.h"
 #include "features/printing/printed_pictures.h"
 #include "features/printing/receipt_document.h"
@@ -61,7 +64,7 @@ protected:
         branch_.serveAt(now);
         products_.display(pharmacyDisplay());
         fullSync_.checkpointContent([this](CheckpointPages& pages) {
-            pages = pharmacyCheckpoint(capturedContext(scope_, pages), seed_, branch_.revision());
+            pages = pharmacyCheckpoint(capturedContext(scope_, pages), seed_, branch_.revision(), tills_, paymentTerminal_);
         });
     }
 
@@ -135,8 +138,29 @@ protected:
     void click(const QString& key) { ASSERT_TRUE(driver().click(key)) << key.toStdString(); }
     void typeInto(const QString& key, const QString& text) { ASSERT_TRUE(driver().typeInto(key, text)) << key.toStdString(); }
 
+    // Signs the Main in through its page and installs the pharmacy the cloud serves.
+    void signInAndInstall() {
+        app_->router().go(QStringLiteral("/main"));
+        typeInto(QStringLiteral("main-login-account"), QStringLiteral("A-1001"));
+        typeInto(QStringLiteral("main-login-username"), QStringLiteral("Till One"));
+        typeInto(QStringLiteral("main-login-password"), QStringLiteral("secret words"));
+        QTest::keyClick(visible<QLineEdit>(QStringLiteral("main-login-password")), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("main-full-sync")) && !main().busy(); }));
+        ASSERT_NE(main().runtime(), nullptr);
+
+        // The first setup installs the pharmacy the cloud serves.
+        click(QStringLiteral("main-bootstrap"));
+        ASSERT_TRUE(waitUntil([this] { return !main().busy() && main().snapshot() && main().snapshot()->bootstrapReady; }))
+            << "the checkpoint was not installed";
+        EXPECT_EQ(main().snapshot()->error, nullptr);
+        EXPECT_TRUE(main().snapshot()->businessDay.has_value()) << "the served day is open";
+    }
+
     mutable std::optional<WindowDriver> driver_;
     SeededMainDatabase seed_ = seededPharmacy();
+    // The Main's tills in its checkpoint, and the one that takes the branch's payments.
+    std::vector<Json> tills_;
+    std::optional<std::string> paymentTerminal_;
     MainStoreScope scope_ = SeededMainDatabase::scope();
     FakeBranchService branch_{cloud_, scope_, FakeMainLogin::kToken};
     FakeMainLogin login_{cloud_, scope_, "till one"};
@@ -148,20 +172,7 @@ protected:
 
 TEST_F(MainFirstSaleEndToEndTest, AMainInstallsItsPharmacyAndSellsOneOrderFromScanToPrintedReceipt) {
     startApp();
-    app_->router().go(QStringLiteral("/main"));
-    typeInto(QStringLiteral("main-login-account"), QStringLiteral("A-1001"));
-    typeInto(QStringLiteral("main-login-username"), QStringLiteral("Till One"));
-    typeInto(QStringLiteral("main-login-password"), QStringLiteral("secret words"));
-    QTest::keyClick(visible<QLineEdit>(QStringLiteral("main-login-password")), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("main-full-sync")) && !main().busy(); }));
-    ASSERT_NE(main().runtime(), nullptr);
-
-    // The first setup installs the pharmacy the cloud serves.
-    click(QStringLiteral("main-bootstrap"));
-    ASSERT_TRUE(waitUntil([this] { return !main().busy() && main().snapshot() && main().snapshot()->bootstrapReady; }))
-        << "the checkpoint was not installed";
-    EXPECT_EQ(main().snapshot()->error, nullptr);
-    EXPECT_TRUE(main().snapshot()->businessDay.has_value()) << "the served day is open";
+    ASSERT_NO_FATAL_FAILURE(signInAndInstall());
 
     // The receipt printer is the network one on this computer.
     click(QStringLiteral("main-open-printer"));
@@ -256,6 +267,225 @@ TEST_F(MainFirstSaleEndToEndTest, AMainInstallsItsPharmacyAndSellsOneOrderFromSc
     ASSERT_TRUE(waitUntil([this] { return barChips().contains(QStringLiteral("Synced")); }))
         << barChips().join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(printer_.jobs().size(), 1u);
+}
+
+// A port on 127.0.0.1 that was free a moment ago, for a TCP server or a UDP socket.
+template <typename Socket>
+quint16 freeLocalPort() {
+    Socket socket;
+    if constexpr (std::is_same_v<Socket, QUdpSocket>) {
+        if (!socket.bind(QHostAddress(QHostAddress::LocalHost), 0)) return 0;
+        return socket.localPort();
+    } else {
+        if (!socket.listen(QHostAddress(QHostAddress::LocalHost), 0)) return 0;
+        return socket.serverPort();
+    }
+}
+
+// The same pharmacy with a Secondary and a Payment terminal under the Main,
+// each its own app in its own window, all of it on 127.0.0.1.
+class MainTillsEndToEndTest : public MainFirstSaleEndToEndTest {
+protected:
+    struct Till {
+        std::unique_ptr<AppPreferences> preferences;
+        MemorySecureStore secure;
+        std::unique_ptr<HostWindow> window;
+        ToveraApp* app = nullptr;
+        std::optional<WindowDriver> driver;
+    };
+
+    void SetUp() override {
+        MainFirstSaleEndToEndTest::SetUp();
+        for (const auto& [id, role] : {std::pair{kSecondary, "SECONDARY"}, std::pair{kPayment, "PAYMENT"}}) {
+            tills_.push_back(Json{{"id", id},
+                                  {"pharmacy_id", scope_.pharmacyId()},
+                                  {"branch_id", scope_.branchId()},
+                                  {"status", "ACTIVE"},
+                                  {"role", role},
+                                  {"main_terminal_id", scope_.terminalId()}});
+        }
+        paymentTerminal_ = kPayment;
+        discoveryPort_ = freeLocalPort<QUdpSocket>();
+        ASSERT_NE(discoveryPort_, 0);
+        lan_ = ToveraAppInputs::Lan{
+            .hostAddress = QHostAddress(QHostAddress::LocalHost),
+            .announcer = {.bindAddress = QHostAddress(QHostAddress::LocalHost),
+                          .targetPort = discoveryPort_,
+                          .targets = [] { return std::vector<QHostAddress>{QHostAddress(QHostAddress::LocalHost)}; }},
+            .discoveryAddress = QHostAddress(QHostAddress::LocalHost),
+            .discoveryPort = discoveryPort_,
+        };
+    }
+    void TearDown() override {
+        for (Till* till : {&secondary_, &payment_}) {
+            if (!till->window) continue;
+            runTask(till->app->shutDown());
+            till->window.reset();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        MainFirstSaleEndToEndTest::TearDown();
+    }
+
+    // The app of another computer, opened on its till page.
+    void openTill(Till& till, const QString& folder, const QString& location) {
+        till.preferences = AppPreferences::load(std::make_unique<PreferencesStore>(path(folder + "/preferences.json")));
+        till.window = std::make_unique<HostWindow>();
+        till.window->open(QStringLiteral("Tovera POS"), QPoint(10, 10), QSize(1280, 720));
+        till.app = new ToveraApp(ToveraAppInputs{
+            .preferences = *till.preferences,
+            .updates = *updates_,
+            .secureStore = till.secure,
+            .apiOrigin = cloud_.origin(),
+            .applicationSupport = path(folder),
+            .cloud = CloudTransport::Settings{nullptr, cloud_.clientTls()},
+            .lan = lan_,
+        });
+        till.window->setContent(till.app);
+        till.driver.emplace(till.window.get());
+        till.app->router().go(location);
+        ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("till-pair")); })) << "no pairing page";
+    }
+
+    // The Main shows a code for the terminal; the till types the Main's address and the code.
+    void pair(Till& till, const std::string& terminalId) {
+        const QString id = QString::fromStdString(terminalId);
+        click(QStringLiteral("tills-code-") + id);
+        ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("tills-code-value-") + id); })) << "no code shown";
+        const QString code = textOf(QStringLiteral("tills-code-value-") + id);
+        typeInto(QStringLiteral("till-main-address"), QStringLiteral("127.0.0.1:") + QString::number(port_));
+        typeInto(QStringLiteral("till-code"), code);
+        click(QStringLiteral("till-pair"));
+        ASSERT_TRUE(waitUntil([&] { return tillCounter(till) != nullptr || shown(QStringLiteral("till-pair-problem")); }));
+        ASSERT_FALSE(shown(QStringLiteral("till-pair-problem"))) << textOf(QStringLiteral("till-pair-problem")).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("tills-state-") + id).contains(QStringLiteral("Connected")) &&
+                                           !textOf(QStringLiteral("tills-state-") + id).contains(QStringLiteral("Not")); }))
+            << textOf(QStringLiteral("tills-state-") + id).toStdString();
+    }
+
+    // A click on the till's own control, where another window shows the same key.
+    void clickIn(const Till& till, const QString& key) {
+        auto enabled = [&]() -> QWidget* {
+            for (auto* widget : till.window->findChildren<QWidget*>(key)) {
+                if (widget->isVisible() && widget->isEnabled()) return widget;
+            }
+            return nullptr;
+        };
+        ASSERT_TRUE(waitUntil([&] { return enabled() != nullptr; })) << key.toStdString();
+        QWidget* target = enabled();
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(target->width() / 2, target->height() / 2));
+    }
+    static CounterScreen* tillCounter(const Till& till) { return till.window->findChild<CounterScreen*>(); }
+    static const CounterView* tillView(const Till& till) {
+        CounterScreen* screen = tillCounter(till);
+        return screen != nullptr ? screen->state().view() : nullptr;
+    }
+    void tillSettles(const Till& till) {
+        ASSERT_TRUE(waitUntil([&] {
+            CounterScreen* screen = tillCounter(till);
+            auto* busy = screen != nullptr ? screen->findChild<QWidget*>(QStringLiteral("counter-busy")) : nullptr;
+            return screen != nullptr && (busy == nullptr || !busy->isVisible());
+        })) << "the till stays busy";
+    }
+    // A line of the scanned product in `unit`.
+    void sellOne(Till& till, const std::string& unit, std::size_t lines) {
+        ASSERT_TRUE(till.driver->wedgeScan(QString::fromStdString(kGtin)));
+        ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("counter-unit-") + QString::fromStdString(unit)); }))
+            << noticeText().toStdString();
+        click(QStringLiteral("counter-unit-") + QString::fromStdString(unit));
+        typeInto(QStringLiteral("counter-quantity"), QStringLiteral("1"));
+        click(QStringLiteral("counter-save-line"));
+        ASSERT_TRUE(waitUntil([&] { return tillView(till) && tillView(till)->order && tillView(till)->order->lines().size() == lines; }))
+            << "no line was added";
+        tillSettles(till);
+    }
+
+    inline static const std::string kSecondary = countedId(0xd, 1);
+    inline static const std::string kPayment = countedId(0xd, 2);
+    quint16 discoveryPort_ = 0;
+    quint16 port_ = 0;
+    Till secondary_;
+    Till payment_;
+};
+
+TEST_F(MainTillsEndToEndTest, ASecondaryTillSellsAndAPaymentTillClosesTheOrderThroughTheMain) {
+    startApp();
+    ASSERT_NO_FATAL_FAILURE(signInAndInstall());
+
+    // The Main serves its tills on a port of its own.
+    app_->router().go(QStringLiteral("/main/tills"));
+    port_ = freeLocalPort<QTcpServer>();
+    ASSERT_NE(port_, 0);
+    typeInto(QStringLiteral("tills-port"), QString::number(port_));
+    click(QStringLiteral("tills-serve"));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("tills-address")); })) << "the Main does not serve";
+
+    // The Secondary till pairs and sells a two-line order, then approves it.
+    ASSERT_NO_FATAL_FAILURE(openTill(secondary_, QStringLiteral("secondary"), QStringLiteral("/secondary")));
+    // The Main's announcement reaches the till, which offers its address.
+    ASSERT_TRUE(waitUntil([this] {
+        return visible<QLineEdit>(QStringLiteral("till-main-address"))->text().endsWith(u':' + QString::number(port_));
+    })) << "the till did not hear the Main";
+    ASSERT_NO_FATAL_FAILURE(pair(secondary_, kSecondary));
+    tillSettles(secondary_);
+    click(QStringLiteral("counter-new-customer"));
+    typeInto(QStringLiteral("customer-form-name"), QStringLiteral("Mona Adel"));
+    typeInto(QStringLiteral("customer-form-phone"), QStringLiteral("01001234567"));
+    click(QStringLiteral("customer-form-save"));
+    ASSERT_TRUE(waitUntil([this] { return customers_.created() == 1 && !shown(QStringLiteral("customer-form-dialog")); }));
+    click(QStringLiteral("order-type-PICK_UP"));
+    tillSettles(secondary_);
+    ASSERT_NO_FATAL_FAILURE(sellOne(secondary_, kBox, 1));
+    ASSERT_NO_FATAL_FAILURE(sellOne(secondary_, kStrip, 2));
+    const std::string orderId = *tillView(secondary_)->order->orderId();
+    click(QStringLiteral("counter-approve"));
+    click(QStringLiteral("counter-approve-confirm"));
+    ASSERT_TRUE(waitUntil([&] { return tillView(secondary_)->order->status() == OrderState::paymentPending ||
+                                       tillView(secondary_)->order->status() == OrderState::approved; }))
+        << "the order was not approved";
+
+    // The Payment till pairs, takes the whole total in cash and closes the order.
+    ASSERT_NO_FATAL_FAILURE(openTill(payment_, QStringLiteral("payment"), QStringLiteral("/payment")));
+    ASSERT_NO_FATAL_FAILURE(pair(payment_, kPayment));
+    click(QStringLiteral("payment-order-") + QString::fromStdString(orderId));
+    click(QStringLiteral("counter-take-payment"));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("payment-amount-0")); }));
+    auto* method = visible<QComboBox>(QStringLiteral("payment-method-0"));
+    ASSERT_NE(method, nullptr);
+    method->setCurrentIndex(method->findText(QStringLiteral("Cash")));
+    // Typed as the screen shows money: two decimals.
+    const std::string total = *tillView(payment_)->order->grandTotal();
+    typeInto(QStringLiteral("payment-amount-0"), QString::fromStdString(total.substr(0, total.find('.') + 3)));
+    click(QStringLiteral("payment-review"));
+    click(QStringLiteral("payment-summary-confirm"));
+    // The cash covers the order, so it closes too.
+    ASSERT_TRUE(waitUntil([&] { return tillView(payment_)->order->status() == OrderState::closed; }))
+        << "the order was not closed";
+
+    // The Main's orders list it closed, and Open in Sale takes it to the sale page.
+    app_->router().go(QStringLiteral("/main/orders"));
+    auto listedClosed = [&] {
+        auto* orders = app_->window()->findChild<MainOrdersView*>();
+        if (orders == nullptr) return false;
+        for (std::size_t row = 0; row < orders->table().rows().size(); ++row) {
+            const CounterOrder& order = orders->table().order(row);
+            if (order.orderId() == orderId) return order.status() == OrderState::closed;
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(listedClosed)) << "the Main does not list the order closed";
+    EXPECT_EQ(app_->window()->findChild<MainOrdersView*>()->table().rows().size(), 1u);
+    click(QStringLiteral("orders-open-in-sale"));
+    ASSERT_TRUE(waitUntil([this] { return app_->router().location() == QStringLiteral("/main/sale"); }));
+    ASSERT_TRUE(waitUntil([&] { return counterScreen() && counterScreen()->state().view() &&
+                                       counterScreen()->state().view()->order &&
+                                       counterScreen()->state().view()->order->orderId() == orderId; }));
+
+    // Disconnect on the Main ends the Secondary's session: its next request is refused.
+    app_->router().go(QStringLiteral("/main/tills"));
+    click(QStringLiteral("tills-disconnect-") + QString::fromStdString(kSecondary));
+    clickIn(secondary_, QStringLiteral("counter-refresh"));
+    ASSERT_TRUE(waitUntil([this] { return textOf(QStringLiteral("till-paused")).contains(QStringLiteral("Your session on Main ended.")); }))
+        << textOf(QStringLiteral("till-paused")).toStdString();
 }
 
 }  // namespace

@@ -239,12 +239,20 @@ Json pharmacyLotDiscount() {
 }
 
 CheckpointPages pharmacyCheckpoint(const CheckpointContext& context, const SeededMainDatabase& seed,
-                                   std::int64_t branchRevision) {
+                                   std::int64_t branchRevision, const std::vector<Json>& tills,
+                                   const std::optional<std::string>& paymentTerminal) {
     const MainStoreScope scope = SeededMainDatabase::scope();
     // The pharmacy's day starts at 06:00 in UTC+2: today's business date is the UTC date four hours ago.
     const QDateTime dayStart = QDateTime::currentDateTimeUtc().addSecs(-4 * 3600);
     const std::string today = dayStart.date().toString(Qt::ISODate).toStdString();
     const std::string openedAt = today + "T04:00:00Z";
+    std::vector<Json> terminals{Json{{"id", scope.terminalId()},
+                                     {"pharmacy_id", scope.pharmacyId()},
+                                     {"branch_id", scope.branchId()},
+                                     {"status", "ACTIVE"},
+                                     {"role", "MAIN"},
+                                     {"main_terminal_id", nullptr}}};
+    terminals.insert(terminals.end(), tills.begin(), tills.end());
     CheckpointPages pages(context);
     for (const auto& [kind, rows] : seed.records().kinds) {
         if (kind.rfind("identity.", 0) != 0) pages.dataset(kind, servedRows(kind, rows));
@@ -262,17 +270,12 @@ CheckpointPages pharmacyCheckpoint(const CheckpointContext& context, const Seede
                                                                            {"location_type", "RETAIL_BRANCH"},
                                                                            {"code", kBranchCode},
                                                                            {"name", "Heliopolis"}}}))
-        .dataset("identity.terminals", servedRows("identity.terminals", {Json{{"id", scope.terminalId()},
-                                                                             {"pharmacy_id", scope.pharmacyId()},
-                                                                             {"branch_id", scope.branchId()},
-                                                                             {"status", "ACTIVE"},
-                                                                             {"role", "MAIN"},
-                                                                             {"main_terminal_id", nullptr}}}))
+        .dataset("identity.terminals", servedRows("identity.terminals", terminals))
         .dataset("pos.branch_payment_policy", servedRows("pos.branch_payment_policy",
                                                          {Json{{"pharmacy_id", scope.pharmacyId()},
                                                                {"branch_id", scope.branchId()},
-                                                               {"enabled", false},
-                                                               {"payment_terminal_id", nullptr},
+                                                               {"enabled", paymentTerminal.has_value()},
+                                                               {"payment_terminal_id", paymentTerminal ? Json(*paymentTerminal) : Json()},
                                                                {"applied_change_id", nullptr},
                                                                {"effective_version", "0"}}}))
         .dataset("inventory.branch_day_controls", servedRows("inventory.branch_day_controls",

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,9 +55,11 @@ Json pharmacyLotDiscount();
 
 // The pharmacy as the cloud captures it for the seed's Main: the seed's rows
 // with every dataset field, the pharmacy and branch with their names, the Main
-// as its one terminal, payments under the branch policy and today's open day.
+// with its tills, payments under the branch policy (on a Payment terminal when
+// one is named) and today's open day.
 CheckpointPages pharmacyCheckpoint(const CheckpointContext& context, const SeededMainDatabase& seed,
-                                   std::int64_t branchRevision);
+                                   std::int64_t branchRevision, const std::vector<Json>& tills = {},
+                                   const std::optional<std::string>& paymentTerminal = std::nullopt);
 
 // The context of the checkpoint a capture is answering, read from the pages it made.
 CheckpointContext capturedContext(const MainStoreScope& scope, const CheckpointPages& pages);

@@ -45,6 +45,8 @@ namespace {
 
 constexpr int kToolbarRowFrom = 1200;
 constexpr int kSideBySideFrom = 960;
+// From this width the toolbar is one row: search, the filter buttons wrapping between, New sale.
+constexpr int kToolbarInOneRowFrom = 1200;
 
 QString fromStd(const std::optional<std::string>& text) { return text ? QString::fromStdString(*text) : QString(); }
 
@@ -105,22 +107,22 @@ QString textMember(const Json& object, const char* name) {
 
 }  // namespace
 
-void OrdersTableModel::setOrders(std::vector<CounterOrder> orders, QString currency) {
+void OrdersTableModel::setOrders(std::shared_ptr<const CounterView> view, std::vector<std::size_t> rows) {
     beginResetModel();
-    orders_ = std::move(orders);
-    currency_ = std::move(currency);
+    view_ = std::move(view);
+    rows_ = std::move(rows);
     endResetModel();
 }
 
 int OrdersTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(orders_.size());
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
 int OrdersTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 6; }
 
 QVariant OrdersTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const CounterOrder& order = orders_[static_cast<std::size_t>(index.row())];
+    const CounterOrder& order = this->order(static_cast<std::size_t>(index.row()));
     if (role == kKeyRole) return QStringLiteral("orders-row-") + fromStd(order.orderId());
     if (role == Qt::TextAlignmentRole && (index.column() == 3 || index.column() == 4)) {
         return QVariant::fromValue(Qt::AlignTrailing | Qt::AlignVCenter);
@@ -138,7 +140,7 @@ QVariant OrdersTableModel::data(const QModelIndex& index, int role) const {
     case 2:
         return orderTypeWord(QString::fromStdString(order.orderType()));
     case 3:
-        return money(currency_, order.grandTotal());
+        return money(QString::fromStdString(view_->currency), order.grandTotal());
     case 4:
         return orderStateChip(order.status()).text;
     default:
@@ -205,13 +207,15 @@ MainOrdersView::MainOrdersView(Inputs inputs, QWidget* parent)
     tableView_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     tableView_->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Fixed);
     tableView_->horizontalHeader()->resizeSection(5, 8);
-    tableView_->setWordWrap(true);
-    // The number cell holds the business date under it.
-    tableView_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Rows of one height, two lines: the number cell holds the business date under it. Measuring every
+    // row's text would cost each keystroke of the search more than the search itself.
+    tableView_->setWordWrap(false);
+    tableView_->setTextElideMode(Qt::ElideRight);
+    tableView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     tableView_->setMinimumHeight(360);
     connect(tableView_, &QTableView::clicked, this, [this](const QModelIndex& index) {
         if (!index.isValid()) return;
-        selected_ = model_.orders()[static_cast<std::size_t>(index.row())].orderId();
+        selected_ = model_.order(static_cast<std::size_t>(index.row())).orderId();
         render();
     });
     list->addWidget(tableView_, 1);
@@ -256,13 +260,30 @@ void MainOrdersView::arrange() {
     content_->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     content_->setStretch(0, wide ? 820 : 0);
     content_->setStretch(1, wide ? 388 : 0);
+    const bool oneRow = width() >= kToolbarInOneRowFrom;
+    if (toolbarInOneRow_ == oneRow) return;
+    toolbarInOneRow_ = oneRow;
+    // New sale ends the row, or follows the filter buttons in their group.
+    toolbarLine_->removeWidget(newSale_);
+    filterFlow_->removeWidget(newSale_);
+    toolbarLine_->setDirection(oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    if (oneRow) {
+        toolbarLine_->addWidget(newSale_, 0, Qt::AlignTop);
+    } else {
+        filterFlow_->addWidget(newSale_);
+    }
 }
 
 bool MainOrdersView::locked() const { return inputs_.controller.busy() || inputs_.controller.pending().has_value(); }
 
 void MainOrdersView::buildToolbar() {
     toolbar_ = new QWidget;
-    auto* flow = new WrapLayout(toolbar_, 12);
+    toolbarLine_ = new QBoxLayout(QBoxLayout::TopToBottom, toolbar_);
+    toolbarLine_->setContentsMargins(0, 0, 0, 0);
+    toolbarLine_->setSpacing(12);
+    filters_ = new QWidget;
+    filterFlow_ = new WrapLayout(filters_, 12);
+    auto* flow = filterFlow_;
     search_ = new QLineEdit;
     search_->setObjectName(QStringLiteral("orders-search"));
     search_->setPlaceholderText(ToveraLanguage::tr(QStringLiteral("Search or scan an order number, customer or medicine"),
@@ -278,7 +299,8 @@ void MainOrdersView::buildToolbar() {
     camera_ = new CameraScanButton([this](const QString& code) { scanSearch(code); }, std::nullopt);
     camera_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     searchLine->addWidget(camera_);
-    flow->addWidget(searchRow);
+    toolbarLine_->addWidget(searchRow, 0, Qt::AlignTop);
+    toolbarLine_->addWidget(filters_, 1);
     for (const OrdersFilterRow& row : ordersFilters()) {
         const OrdersFilter filter = row.filter;
         const bool callCenter = filter == OrdersFilter::callCenter;
@@ -307,26 +329,27 @@ void MainOrdersView::buildToolbar() {
     layout_->addWidget(toolbar_);
 }
 
-std::vector<CounterOrder> MainOrdersView::shownOrders() const {
-    std::vector<CounterOrder> shown;
+std::vector<std::size_t> MainOrdersView::shownRows() const {
+    std::vector<std::size_t> shown;
     const auto& view = inputs_.controller.view();
     if (!view || filter_ == OrdersFilter::callCenter) return shown;
     const std::optional<QString> date = inputs_.businessDate();
     const std::optional<std::string> businessDate = date ? std::optional(date->toStdString()) : std::nullopt;
-    for (const CounterOrder& order : view->orders) {
-        if (inOrdersFilter(order, filter_, businessDate) && matchesOrderSearch(order, search_->text())) {
-            shown.push_back(order);
-        }
+    const QString search = search_->text();
+    for (std::size_t at = 0; at < view->orders.size(); ++at) {
+        const CounterOrder& order = view->orders[at];
+        if (inOrdersFilter(order, filter_, businessDate) && matchesOrderSearch(order, search)) shown.push_back(at);
     }
     return shown;
 }
 
-std::optional<CounterOrder> MainOrdersView::detailOrder(const std::vector<CounterOrder>& shown) const {
-    for (const CounterOrder& order : shown) {
-        if (selected_ && order.orderId() == selected_) return order;
+const CounterOrder* MainOrdersView::detailOrder(const std::vector<std::size_t>& shown) const {
+    const auto& orders = inputs_.controller.view()->orders;
+    for (const std::size_t at : shown) {
+        if (selected_ && orders[at].orderId() == selected_) return &orders[at];
     }
-    if (shown.empty()) return std::nullopt;
-    return shown.front();
+    if (shown.empty()) return nullptr;
+    return &orders[shown.front()];
 }
 
 void MainOrdersView::scanSearch(const QString& typed) {
@@ -361,6 +384,10 @@ void MainOrdersView::render() {
     }
     search_->setEnabled(!callCenter);
     camera_->setVisible(!callCenter);
+    const int rowHeight = 2 * tableView_->fontMetrics().lineSpacing() + 16;
+    if (tableView_->verticalHeader()->defaultSectionSize() != rowHeight) {
+        tableView_->verticalHeader()->setDefaultSectionSize(rowHeight);
+    }
     newSale_->setOnPressed(locked() ? BusyButton::Action{} : BusyButton::Action([self = QPointer<MainOrdersView>(this)]()
                                                                                      -> QCoro::Task<void> {
         if (!self) co_return;
@@ -386,22 +413,28 @@ void MainOrdersView::render() {
     detailHolder_->parentWidget()->setVisible(viewRead);
     if (!viewRead) return;
     arrange();
-    const std::vector<CounterOrder> shown = shownOrders();
+    const std::shared_ptr<const CounterView>& view = controller.view();
+    const std::vector<std::size_t> shown = shownRows();
     listHeading_->setText(ToveraLanguage::tr(ordersFilterRow(filter_).label) + QStringLiteral(" · ") +
                           ordersCount(shown.size()));
     listEmpty_->setVisible(shown.empty());
     tableView_->setVisible(!shown.empty());
-    const std::optional<CounterOrder> detail = detailOrder(shown);
+    const CounterOrder* detail = detailOrder(shown);
     // The model is reset only when the shown rows change.
-    bool same = shown.size() == model_.orders().size();
-    for (std::size_t at = 0; same && at < shown.size(); ++at) {
-        same = shown[at].order() == model_.orders()[at].order();
+    bool same = shown == model_.rows() && model_.view() != nullptr &&
+                view->orders.size() == model_.view()->orders.size() && view->currency == model_.view()->currency;
+    for (std::size_t at = 0; same && view != model_.view() && at < shown.size(); ++at) {
+        same = view->orders[shown[at]].order() == model_.order(at).order();
     }
-    if (!same) model_.setOrders(shown, QString::fromStdString(controller.view()->currency));
+    if (!same) {
+        model_.setOrders(view, shown);
+    } else if (view != model_.view()) {
+        model_.follow(view);
+    }
     for (std::size_t at = 0; at < shown.size(); ++at) {
-        if (detail && shown[at].orderId() == detail->orderId()) tableView_->selectRow(static_cast<int>(at));
+        if (detail && view->orders[shown[at]].orderId() == detail->orderId()) tableView_->selectRow(static_cast<int>(at));
     }
-    renderDetail(detail);
+    renderDetail(detail ? std::optional<CounterOrder>(*detail) : std::nullopt);
 }
 
 void MainOrdersView::renderNotices() {
@@ -480,7 +513,7 @@ void MainOrdersView::askWarnings(const CounterOrder& order) {
         if (!self) return;
         auto ask = [](QPointer<MainOrdersView> page, std::string id, QString asked) -> QCoro::Task<void> {
             try {
-                QCoro::Task<OrderWarnings> reading = page->inputs_.controller.warningsOf(id);
+                QCoro::Task<OrderWarnings> reading = page->inputs_.warningsOf(id);
                 OrderWarnings answer = co_await std::move(reading);
                 // A late answer, for another view or order, is dropped.
                 if (!page || asked != page->warningsKey_) co_return;
@@ -747,6 +780,7 @@ MainOrdersScreen::MainOrdersScreen(MainAuthController& auth, OrdersFilter filter
                 .callCenter = [] { return new QWidget; },
                 .openSale = [navigate] { navigate(QStringLiteral("/main/sale")); },
                 .businessDate = [&auth] { return MainCounterHost::businessDate(auth); },
+                .warningsOf = [&controller](std::string orderId) { return controller.warningsOf(std::move(orderId)); },
                 .filter = filter,
                 .scheduler = scheduler,
             });

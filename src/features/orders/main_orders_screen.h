@@ -30,6 +30,7 @@ class MainAuthController;
 class Scheduler;
 class TextView;
 class ToggleButton;
+class WrapLayout;
 
 // The shown orders as rows of the orders table; a row's key is "orders-row-<order_id>".
 class OrdersTableModel final : public QAbstractTableModel {
@@ -37,8 +38,13 @@ class OrdersTableModel final : public QAbstractTableModel {
 public:
     static constexpr int kKeyRole = Qt::UserRole + 1;
 
-    void setOrders(std::vector<CounterOrder> orders, QString currency);
-    const std::vector<CounterOrder>& orders() const noexcept { return orders_; }
+    // The rows are positions in the view's orders.
+    void setOrders(std::shared_ptr<const CounterView> view, std::vector<std::size_t> rows);
+    // The same rows of a newer view whose orders are equal: nothing is reset.
+    void follow(std::shared_ptr<const CounterView> view) { view_ = std::move(view); }
+    const std::shared_ptr<const CounterView>& view() const noexcept { return view_; }
+    const std::vector<std::size_t>& rows() const noexcept { return rows_; }
+    const CounterOrder& order(std::size_t row) const { return view_->orders.at(rows_.at(row)); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -46,8 +52,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    std::vector<CounterOrder> orders_;
-    QString currency_;
+    std::shared_ptr<const CounterView> view_;
+    std::vector<std::size_t> rows_;
 };
 
 // The orders page over the Main counter's controller: filters, search and
@@ -62,6 +68,8 @@ public:
         std::function<QWidget*()> callCenter;
         std::function<void()> openSale;
         std::function<std::optional<QString>()> businessDate;
+        // The warnings of an order that is not the counter's own.
+        std::function<QCoro::Task<OrderWarnings>(std::string orderId)> warningsOf;
         OrdersFilter filter = OrdersFilter::today;
         Scheduler& scheduler;
     };
@@ -80,8 +88,9 @@ protected:
 private:
     void arrange();
     bool locked() const;
-    std::vector<CounterOrder> shownOrders() const;
-    std::optional<CounterOrder> detailOrder(const std::vector<CounterOrder>& shown) const;
+    // Positions in the view's orders of those the filter and the search show.
+    std::vector<std::size_t> shownRows() const;
+    const CounterOrder* detailOrder(const std::vector<std::size_t>& shown) const;
     void buildToolbar();
     void render();
     void renderNotices();
@@ -101,6 +110,10 @@ private:
     QVBoxLayout* layout_;
     BusyBar* busy_;
     QWidget* toolbar_ = nullptr;
+    QBoxLayout* toolbarLine_ = nullptr;
+    QWidget* filters_ = nullptr;
+    WrapLayout* filterFlow_ = nullptr;
+    std::optional<bool> toolbarInOneRow_;
     QLineEdit* search_ = nullptr;
     QWidget* camera_ = nullptr;
     std::vector<ToggleButton*> filterButtons_;

@@ -174,7 +174,6 @@ void TillHost::buildForm() {
     code_->setLayoutDirection(Qt::LeftToRight);
     code_->setInputMethodHints(Qt::ImhUppercaseOnly | Qt::ImhNoPredictiveText);
     code_->setPlaceholderText(QStringLiteral("XXXX-XXXX-XXXX"));
-    code_->setFont(TvTextStyle{20, QFont::DemiBold}.font());
     connect(code_, &QLineEdit::textEdited, code_, [this](const QString& text) {
         // Typed in capitals, the cursor where it was.
         const int cursor = code_->cursorPosition();
@@ -259,6 +258,10 @@ void TillHost::showPage() {
 
 void TillHost::render() {
     if (backend_) return;
+    // The app's style sheet gives every field 15 px text, over any font set on it: the code is typed larger.
+    const QString codeSize = QStringLiteral("font-size: %1px; font-weight: 600;")
+                                 .arg(TvTextStyle{20, QFont::DemiBold}.font().pixelSize());
+    if (code_->styleSheet() != codeSize) code_->setStyleSheet(codeSize);
     const bool payment = isPayment(inputs_.role);
     formTitle_->setText(payment ? ToveraLanguage::tr(QStringLiteral("Pair this Payment terminal"),
                                                      QStringLiteral("ربط محطة الدفع هذه"))

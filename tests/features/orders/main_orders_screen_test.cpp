@@ -4,6 +4,7 @@
 #include <QTableView>
 
 #include "features/counter/counter_controller.h"
+#include "features/counter/interaction_banner.h"
 #include "features/counter/order_words.h"
 #include "features/counter/scripted_counter_backend.h"
 #include "features/orders/main_orders_screen.h"
@@ -135,6 +136,7 @@ protected:
             .callCenter = [] { return new QWidget; },
             .openSale = [this] { ++sales_; },
             .businessDate = [this] { return day_; },
+            .warningsOf = [this](std::string orderId) { return warningsOf_(std::move(orderId)); },
             .filter = filter,
             .scheduler = scheduler_,
         });
@@ -145,7 +147,9 @@ protected:
     }
     std::vector<std::string> listed() {
         std::vector<std::string> ids;
-        for (const CounterOrder& shown : view_->table().orders()) ids.push_back(shown.orderId().value_or(""));
+        for (std::size_t row = 0; row < view_->table().rows().size(); ++row) {
+            ids.push_back(view_->table().order(row).orderId().value_or(""));
+        }
         return ids;
     }
     QString text(const char* key) const {
@@ -165,6 +169,9 @@ protected:
     CounterController controller_{backend_, newId, [](std::function<void()>) { return QMetaObject::Connection(); }};
     std::optional<QString> day_;
     int sales_ = 0;
+    std::function<QCoro::Task<OrderWarnings>(std::string)> warningsOf_ = [this](std::string orderId) {
+        return controller_.warningsOf(std::move(orderId));
+    };
     std::unique_ptr<MainOrdersView> view_;
 };
 
@@ -247,6 +254,60 @@ TEST_F(MainOrdersViewTest, APendingActionLocksTheHandOffAndSendsToTheSalePage) {
     for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();
     EXPECT_TRUE(view_->findChild<QWidget*>("orders-error"));
     EXPECT_EQ(listed(), std::vector<std::string>{"o-1"});
+}
+
+TEST_F(MainOrdersViewTest, AWarningsAnswerForAnOrderOrVersionNoLongerShownIsDropped) {
+    // Every answer asks for the medical data, so any answer that lands shows a banner.
+    struct Asked {
+        std::string orderId;
+        CallGate gate;
+    };
+    std::vector<Asked> asked;
+    warningsOf_ = [&asked](std::string orderId) -> QCoro::Task<OrderWarnings> {
+        asked.push_back({orderId, CallGate()});
+        QFuture<void> gate = asked.back().gate.future();
+        co_await gate;
+        co_return OrderWarnings{.warnings = {}, .needMedicalData = true};
+    };
+    const auto settle = [&] {
+        scheduler_.runPosted();
+        for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();
+    };
+    const auto banner = [&](const char* orderId) {
+        return view_->findChild<InteractionBanner*>(QStringLiteral("interaction-banner-") + QString::fromLatin1(orderId));
+    };
+    backend_.nextView.warningsEnabled = true;
+    backend_.nextView.orders = {order("o-2", "OPEN", "M-20250301-0002"), order("o-1", "OPEN", "M-20250301-0001")};
+    open(OrdersFilter::today);
+    // The newest order is shown first.
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].orderId, "o-2");
+
+    // Another order is shown before the first answer comes.
+    view_->scanSearch(QStringLiteral("202503010001"));
+    settle();
+    ASSERT_EQ(view_->selected(), "o-1");
+    ASSERT_EQ(asked.size(), 2u);
+    asked[0].gate.open();
+    settle();
+    EXPECT_FALSE(banner("o-1"));
+    EXPECT_FALSE(banner("o-2"));
+
+    // The shown order moves to a new version before its answer comes.
+    backend_.nextView.orders = {order("o-2", "OPEN", "M-20250301-0002"),
+                                order("o-1", "OPEN", "M-20250301-0001", "2025-03-01", {{"version", "2"}})};
+    runTask(controller_.refresh());
+    settle();
+    ASSERT_EQ(asked.size(), 3u);
+    asked[1].gate.open();
+    settle();
+    EXPECT_FALSE(banner("o-1"));
+
+    // The answer for what is shown lands.
+    asked[2].gate.open();
+    settle();
+    EXPECT_EQ(asked[2].orderId, "o-1");
+    EXPECT_TRUE(banner("o-1"));
 }
 
 TEST_F(MainOrdersViewTest, ImagesOfTheListTheDetailAndTheNotices) {
