@@ -190,7 +190,7 @@ private:
     FakeAnswer addFee(const Json& body);
     FakeAnswer changeFee(Json& fee, const Json& body);
     std::optional<FakeAnswer> feeOverlap(const Json& fee) const;
-    Json* feeAt(const std::string& id);
+    Json* storedFee(const std::string& id);
     std::string newId();
 
     FakeCloud& cloud_;

@@ -56,7 +56,7 @@ std::string FakeHumanService::addDeliveryFee(std::string name, std::string price
     return id;
 }
 
-Json* FakeHumanService::feeAt(const std::string& id) {
+Json* FakeHumanService::storedFee(const std::string& id) {
     for (Json& fee : deliveryFees_) {
         if (fee.at("id") == id) return &fee;
     }
@@ -64,7 +64,7 @@ Json* FakeHumanService::feeAt(const std::string& id) {
 }
 
 const Json* FakeHumanService::feeAt(const std::string& id) const {
-    return const_cast<FakeHumanService*>(this)->feeAt(id);
+    return const_cast<FakeHumanService*>(this)->storedFee(id);
 }
 
 std::optional<FakeAnswer> FakeHumanService::feeOverlap(const Json& fee) const {
@@ -85,7 +85,7 @@ std::optional<FakeAnswer> FakeHumanService::settingsRoute(const RecordedRequest&
     if (path == medicalFeaturesPath()) return medicalFeaturesRoute(request.method, body);
     if (path == kDeliveryFees && request.method == "GET") return jsonAnswer(200, Json(deliveryFees_));
     if (path == kDeliveryFees && request.method == "POST") return addFee(body);
-    Json* fee = feeAt(path.substr(sizeof kDeliveryFees));
+    Json* fee = storedFee(path.substr(sizeof kDeliveryFees));
     if (fee == nullptr) return FakeAnswer::problem(404, "NOT_FOUND", "No such delivery fee");
     if (request.method == "PATCH") return changeFee(*fee, body);
     return FakeAnswer::problem(405, "METHOD", "Not allowed");
@@ -125,7 +125,7 @@ FakeAnswer FakeHumanService::addFee(const Json& body) {
     if (const auto seen = feeRequests_.find(requestId); seen != feeRequests_.end()) {
         // The same request again answers the fee it made; another under its id is refused.
         if (seen->second.first != body) return FakeAnswer::problem(409, "REQUEST_ID_CONFLICT", "Request id reused");
-        return jsonAnswer(200, *feeAt(seen->second.second));
+        return jsonAnswer(200, *storedFee(seen->second.second));
     }
     Json fee = {{"id", newId()},          {"name", body.at("name")},    {"price", body.at("price")},
                 {"from_km", body.at("from_km")}, {"to_km", body.at("to_km")}, {"status", "ACTIVE"},

@@ -125,7 +125,8 @@ QCoro::Task<void> MedicalFeaturesPanel::run(Operation operation) {
     std::optional<ProblemDetails> problem;
     std::exception_ptr other;
     try {
-        PharmacyMedicalFeatures answer = co_await operation();
+        QCoro::Task<PharmacyMedicalFeatures> running = operation();
+        PharmacyMedicalFeatures answer = co_await std::move(running);
         if (shown) features_ = std::move(answer);
     } catch (const ProblemFailure& failure) {
         problem = failure.problem();
@@ -138,7 +139,8 @@ QCoro::Task<void> MedicalFeaturesPanel::run(Operation operation) {
         if (locked) {
             // Read again so that the switch shows its lock.
             try {
-                PharmacyMedicalFeatures newer = co_await reread();
+                QCoro::Task<PharmacyMedicalFeatures> reading = reread();
+                PharmacyMedicalFeatures newer = co_await std::move(reading);
                 if (shown) features_ = std::move(newer);
             } catch (...) {
                 logFailure(kLogChannel, std::current_exception());

@@ -4,6 +4,7 @@
 
 #include "features/auth/auth_controller.h"
 #include "features/auth/user_account_parts.h"
+#include "features/configuration/delivery_fees_panel.h"
 #include "features/configuration/medical_features_panel.h"
 #include "features/configuration/new_day_time_panel.h"
 #include "features/configuration/payment_policy_panel.h"
@@ -16,6 +17,7 @@
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/design/tv_button.h"
+#include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
 
 namespace tovera {
@@ -280,7 +282,25 @@ QWidget* PharmacyConfigurationPage::pharmacyColumn() {
                                                      alternatives ? std::nullopt : std::optional(enabled));
                                              });
          })}});
-    return stacked({{countAndDay, 0}, {selling, kWideColumnsGap}, {returns, kWideColumnsGap}, {medical, kWideColumnsGap}});
+    const std::vector<OwnerBranch>& branches = controller.branches();
+    // Fee amounts are in the first branch's currency, whichever branch is read.
+    const QString currency = !branches.empty() && branches.front().currency()
+                                 ? QString::fromStdString(*branches.front().currency())
+                                 : QStringLiteral("EGP");
+    auto* fees = new UserPanel(
+        {.title = L::tr(QStringLiteral("Delivery fees"), QStringLiteral("رسوم التوصيل")),
+         .subtitle = L::tr(QStringLiteral("What a Delivery order adds to its total. It is not taxed and prints as its own line."),
+                           QStringLiteral("ما يضيفه طلب التوصيل إلى إجماليه. لا تُحسب عليه ضريبة ويُطبع في سطر مستقل.")),
+         .children = {panels_.keep(QStringLiteral("delivery-fees-") + pharmacy, [client, login, currency] {
+             return new DeliveryFeesPanel(std::make_shared<CloudDeliveryFees>(client, *login), [currency](const std::string& price) {
+                 return displayMoney(currency, QString::fromStdString(price), L::isArabic());
+             });
+         })}});
+    return stacked({{countAndDay, 0},
+                    {selling, kWideColumnsGap},
+                    {returns, kWideColumnsGap},
+                    {medical, kWideColumnsGap},
+                    {fees, kWideColumnsGap}});
 }
 
 QWidget* PharmacyConfigurationPage::branchCard(const OwnerBranch& branch) {
