@@ -285,8 +285,16 @@ FakeAnswer FakeHumanService::inbox() const {
 }
 
 Json FakeHumanService::branchJson(const Branch& branch) const {
-    return {{"id", branch.id},     {"pharmacyId", kPharmacy},           {"code", "B-" + branch.id.substr(1, 7)},
-            {"name", branch.name}, {"locationType", branch.locationType}, {"status", branch.status}};
+    Json json = {{"id", branch.id},     {"pharmacyId", kPharmacy},           {"code", "B-" + branch.id.substr(1, 7)},
+                 {"name", branch.name}, {"locationType", branch.locationType}, {"status", branch.status}};
+    if (branch.countryCode) json["addressCountryCode"] = *branch.countryCode;
+    return json;
+}
+
+void FakeHumanService::setBranchCountry(const std::string& branchId, std::string countryCode) {
+    for (Branch& branch : branches_) {
+        if (branch.id == branchId) branch.countryCode = countryCode;
+    }
 }
 
 Json FakeHumanService::accountJson(const Account& account) const {

@@ -31,6 +31,8 @@ public:
         std::string name;
         std::string locationType = "RETAIL_BRANCH";
         std::string status = "ACTIVE";
+        // The branch's "addressCountryCode", which names its currency.
+        std::optional<std::string> countryCode;
     };
 
     struct Account {
@@ -90,6 +92,7 @@ public:
     std::string addStaff(std::string username, std::string password, std::vector<std::string> sections,
                          std::vector<std::string> branchIds = {});
     const std::vector<Branch>& branches() const { return branches_; }
+    void setBranchCountry(const std::string& branchId, std::string countryCode);
     const std::vector<Account>& accounts() const { return accounts_; }
     const Account* account(const std::string& username) const;
 

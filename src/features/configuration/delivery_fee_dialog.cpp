@@ -83,8 +83,9 @@ DeliveryFeeCheck checkDeliveryFee(const DeliveryFeeEntry& typed, const std::vect
             const QString otherName = QString::fromStdString(other.name());
             const QString range =
                 QString::fromStdString(*other.fromKm()) + QStringLiteral("–") + QString::fromStdString(*other.toKm());
+            // Isolated, the range keeps its order beside Arabic words.
             return {Words{QStringLiteral("This radius overlaps %1 (%2 km).").arg(otherName, range),
-                          QStringLiteral("هذا النطاق يتداخل مع %1 (%2 كم).").arg(otherName, range)},
+                          QStringLiteral("هذا النطاق يتداخل مع %1 (%2 كم).").arg(otherName, ltrIsolate(range))},
                     true};
         }
     }
@@ -125,6 +126,8 @@ DeliveryFeeForm::DeliveryFeeForm(const std::optional<DeliveryFee>& edited, std::
     : QWidget(parent),
       others_(std::move(others)),
       save_(std::move(save)),
+      inner_(new QWidget),
+      scroll_(new QScrollArea),
       name_(field(QStringLiteral("delivery-fee-name"), false)),
       price_(field(QStringLiteral("delivery-fee-price"), true)),
       from_(field(QStringLiteral("delivery-fee-from"), true)),
@@ -140,8 +143,7 @@ DeliveryFeeForm::DeliveryFeeForm(const std::optional<DeliveryFee>& edited, std::
         from_->setText(QString::fromStdString(edited->fromKm().value_or("")));
         to_->setText(QString::fromStdString(edited->toKm().value_or("")));
     }
-    auto* inner = new QWidget;
-    auto* column = new QVBoxLayout(inner);
+    auto* column = new QVBoxLayout(inner_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     column->addWidget(labeledField(L::tr(QStringLiteral("Name"), QStringLiteral("الاسم")), name_));
@@ -153,18 +155,33 @@ DeliveryFeeForm::DeliveryFeeForm(const std::optional<DeliveryFee>& edited, std::
     column->addLayout(range);
     column->addWidget(banner_);
     column->addWidget(note_);
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(inner);
-    scroll->viewport()->setAutoFillBackground(false);
-    inner->setAutoFillBackground(false);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setWidget(inner_);
+    scroll_->viewport()->setAutoFillBackground(false);
+    inner_->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
+    layout->addWidget(scroll_);
     for (QLineEdit* edit : {name_, price_, from_, to_}) connect(edit, &QLineEdit::textChanged, this, &DeliveryFeeForm::refresh);
     refresh();
-    scroll->setMinimumHeight(std::min(inner->sizeHint().height(), 420));
+}
+
+void DeliveryFeeForm::fitHeight() {
+    constexpr int kTallest = 420;
+    QLayout* content = inner_->layout();
+    content->activate();
+    const int wanted = content->hasHeightForWidth() ? content->totalHeightForWidth(width()) : content->sizeHint().height();
+    scroll_->setMinimumHeight(std::min(wanted, kTallest));
+    if (dialog_ == nullptr) return;
+    // The layouts above learn of the new height only when they next run; run them now.
+    layout()->invalidate();
+    layout()->activate();
+    QLayout* frame = dialog_->layout();
+    frame->invalidate();
+    frame->activate();
+    dialog_->resize(dialog_->width(), frame->hasHeightForWidth() ? frame->totalHeightForWidth(dialog_->width())
+                                                                 : frame->sizeHint().height());
 }
 
 void DeliveryFeeForm::attach(TvFormDialog& dialog) {
@@ -208,6 +225,7 @@ void DeliveryFeeForm::refresh() {
     banner_->setVisible(shownProblem.has_value());
     if (shownProblem) banner_->setDetail(L::tr(*shownProblem));
     note_->setVisible(!shownProblem);
+    fitHeight();
     if (dialog_ == nullptr) return;
     dialog_->submitButton()->setEnabled(!saving_ && !check.problem);
     dialog_->submitButton()->setLeading(saving_ ? new TvSpinner(16, 2) : nullptr);

@@ -14,6 +14,7 @@
 #include "ui/tovera_language.h"
 
 class QLineEdit;
+class QScrollArea;
 
 namespace tovera {
 
@@ -68,9 +69,13 @@ public:
 private:
     DeliveryFeeEntry entry() const;
     void refresh();
+    // Grows the dialog with the banner, up to a height that then scrolls.
+    void fitHeight();
 
     std::vector<DeliveryFee> others_;
     Save save_;
+    QWidget* inner_;
+    QScrollArea* scroll_;
     QLineEdit* name_;
     QLineEdit* price_;
     QLineEdit* from_;

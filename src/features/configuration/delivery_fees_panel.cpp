@@ -13,6 +13,7 @@
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/design/tv_button.h"
+#include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
 
 namespace tovera {
@@ -49,10 +50,13 @@ QCoro::Task<void> addFee(std::shared_ptr<DeliveryFeesBackend> backend, std::stri
 }
 
 QString rangeLine(const DeliveryFee& fee, bool inUse) {
-    QString line = fee.fromKm() && fee.toKm()
-                       ? QString::fromStdString(*fee.fromKm()) + QStringLiteral("–") + QString::fromStdString(*fee.toKm()) +
-                             (L::isArabic() ? QStringLiteral(" كم") : QStringLiteral(" km"))
-                       : L::tr(QStringLiteral("No radius"), QStringLiteral("بدون نطاق"));
+    QString line = L::tr(QStringLiteral("No radius"), QStringLiteral("بدون نطاق"));
+    if (fee.fromKm() && fee.toKm()) {
+        const QString range =
+            QString::fromStdString(*fee.fromKm()) + QStringLiteral("–") + QString::fromStdString(*fee.toKm());
+        // Isolated, the range keeps its order beside Arabic words.
+        line = L::isArabic() ? ltrIsolate(range) + QStringLiteral(" كم") : range + QStringLiteral(" km");
+    }
     if (!inUse) line += QStringLiteral(" · ") + L::tr(QStringLiteral("Turned off"), QStringLiteral("متوقفة"));
     return line;
 }

@@ -77,7 +77,6 @@ QWidget* MedicalFeaturesPanel::switchBlock(SwitchBlock& block, const Words& titl
     block.box = new QCheckBox;
     block.box->setObjectName(keyOf(block.feature, "-switch"));
     block.box->setAccessibleName(titleView->text());
-    block.box->setGraphicsEffect(new QGraphicsOpacityEffect(block.box));
     block.locked = new TextView(L::tr(kLockedLine), {.size = 14, .weight = QFont::DemiBold});
     block.locked->setObjectName(keyOf(block.feature, "-locked"));
     auto* row = new QHBoxLayout;
@@ -173,7 +172,12 @@ void MedicalFeaturesPanel::refreshSwitch(SwitchBlock& block, const std::optional
     block.spinner->setVisible(busy_ && (!changing_ || *changing_ == block.feature));
     block.box->setChecked(read && read->enabled());
     block.box->setEnabled(!busy_ && read && !locked);
-    static_cast<QGraphicsOpacityEffect*>(block.box->graphicsEffect())->setOpacity(locked ? 0.5 : 1.0);
+    // Only a locked switch is dimmed; an effect left at full opacity would still repaint it through a pixmap.
+    if (locked != (block.box->graphicsEffect() != nullptr)) {
+        QGraphicsOpacityEffect* dim = locked ? new QGraphicsOpacityEffect(block.box) : nullptr;
+        if (dim != nullptr) dim->setOpacity(0.5);
+        block.box->setGraphicsEffect(dim);
+    }
     block.locked->setVisible(locked);
 }
 

@@ -65,7 +65,7 @@ TEST(DeliveryFeeCheckTest, EveryRuleInItsOrder) {
     }
     const DeliveryFeeCheck arabic = checkDeliveryFee({"Near", "5", "4", "6"}, others);
     ASSERT_TRUE(arabic.problem);
-    EXPECT_EQ(arabic.problem->ar, QStringLiteral("هذا النطاق يتداخل مع Middle (5–10 كم)."));
+    EXPECT_EQ(arabic.problem->ar, QStringLiteral("هذا النطاق يتداخل مع Middle (\u20665–10\u2069 كم)."));
 }
 
 class DeliveryFeesPanelTest : public OwnerFlowFixture {
@@ -182,8 +182,9 @@ TEST_F(DeliveryFeesPanelTest, SavingAgainAfterALostAnswerAddsTheFeeOnce) {
     dialog = open(*panel, QStringLiteral("delivery-fee-add"));
     type(*dialog, "name", QStringLiteral("Far"));
     type(*dialog, "price", QStringLiteral("30"));
+    const QPointer<TvFormDialog> second(dialog);
     dialog->submitButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return service_.deliveryFees().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return second.isNull() && panel->rows()->size() == 2 && !panel->busy(); }));
     EXPECT_NE(Json::parse(bodiesTo(kFees).back()).at("request_id"), sent.at("request_id"));
 }
 

@@ -64,6 +64,7 @@ TEST_F(MedicalFeaturesPanelTest, ALockedSwitchIsDisabledDimmedAndMarkedFromTheFi
     EXPECT_TRUE(box(*panel, "alternatives")->isChecked());
     EXPECT_TRUE(box(*panel, "alternatives")->isEnabled());
     EXPECT_FALSE(lockShown(*panel, "alternatives"));
+    EXPECT_EQ(box(*panel, "alternatives")->graphicsEffect(), nullptr);
     QCheckBox* warnings = box(*panel, "warnings");
     EXPECT_FALSE(warnings->isChecked());
     EXPECT_FALSE(warnings->isEnabled());

@@ -1,3 +1,6 @@
+#include <QDialog>
+#include <QLineEdit>
+
 #include "features/auth/owner_flow_fixture.h"
 #include "features/configuration/payment_policy_panel.h"
 #include "features/configuration/pharmacy_configuration_page.h"
@@ -230,6 +233,70 @@ TEST_F(PharmacyConfigurationPageTest, ThePharmacyWideSwitchesReadTheirSettingsAn
     EXPECT_EQ(shownKeyed(page, QStringLiteral("first-expiry-switch")), firstExpiry);
     EXPECT_FALSE(box->isChecked());
     for (std::size_t i = reads; i < cloud_.requests().size(); ++i) EXPECT_NE(cloud_.requests()[i].path(), path);
+}
+
+TEST_F(PharmacyConfigurationPageTest, FeeAmountsAreInTheFirstBranchCurrencyElseInPounds) {
+    service_.addDeliveryFee("Near", "15.0000");
+    service_.setBranchCountry(service_.branches().front().id, "SA");
+    const std::string second = service_.addBranch("Gulf");
+    service_.setBranchCountry(second, "AE");
+    runTask(controller_->refreshBranches());
+    {
+        PharmacyConfigurationPage page(*controller_);
+        show(page);
+        ASSERT_TRUE(waitUntil([&] { return shows(page, QStringLiteral("SAR 15.00")); }));
+    }
+    service_.addStaff("clerk", "pass-word-1", {"configuration"});
+    signIn("clerk", "pass-word-1");
+    ASSERT_TRUE(controller_->branches().empty());
+    PharmacyConfigurationPage page(*controller_);
+    show(page);
+    ASSERT_TRUE(waitUntil([&] { return shows(page, QStringLiteral("EGP 15.00")); }));
+}
+
+TEST_F(PharmacyConfigurationPageTest, ImagesOfThePharmacySettings) {
+    service_.setMedicalFeature("warnings", true, true);
+    service_.addDeliveryFee("Near", "15.0000", "0", "5");
+    service_.addDeliveryFee("Across the city", "40.0000", std::nullopt, std::nullopt, "STOPPED");
+    for (const bool arabic : {false, true}) {
+        for (const bool dark : {false, true}) {
+            ToveraLook::instance().apply(QLocale(arabic ? QStringLiteral("ar") : QStringLiteral("en")), dark);
+            for (const auto& [width, height, form] : {std::tuple{520, 2300, "narrow"}, std::tuple{1400, 2000, "wide"}}) {
+                SCOPED_TRACE(std::string(form) + (arabic ? " ar" : " en") + (dark ? " dark" : " light"));
+                PharmacyConfigurationPage page(*controller_);
+                showAt(page, width, height);
+                settle();
+                ASSERT_TRUE(waitUntil([&] {
+                    return shownKeyed(page, QStringLiteral("delivery-fee-add"))->isEnabled() &&
+                           shownKeyed(page, QStringLiteral("medical-alternatives-switch"))->isEnabled() &&
+                           shownKeyed(page, QStringLiteral("new-day-time-change"))->isEnabled();
+                }));
+                // The rows that arrived last grow the panels; their layouts settle level by level.
+                ASSERT_TRUE(resizeForImage(page, QSize(width, height)));
+                expectButtonLabelsFit(page);
+                expectTextsWhole(page);
+                EXPECT_TRUE(shownKeyed(page, QStringLiteral("medical-warnings-locked")) != nullptr);
+                EXPECT_TRUE(saveScreenImage(&page, QStringLiteral("pharmacy-settings"), QString::fromLatin1(form)));
+                if (width != 520) continue;
+                // The fee dialog meeting a fee in use.
+                qobject_cast<QAbstractButton*>(shownKeyed(page, QStringLiteral("delivery-fee-add")))->click();
+                settle();
+                auto* dialog = page.findChild<QDialog*>(QStringLiteral("delivery-fee-dialog"));
+                ASSERT_NE(dialog, nullptr);
+                dialog->findChild<QLineEdit*>(QStringLiteral("delivery-fee-name"))->setText(QStringLiteral("Far"));
+                dialog->findChild<QLineEdit*>(QStringLiteral("delivery-fee-price"))->setText(QStringLiteral("25"));
+                dialog->findChild<QLineEdit*>(QStringLiteral("delivery-fee-from"))->setText(QStringLiteral("4"));
+                dialog->findChild<QLineEdit*>(QStringLiteral("delivery-fee-to"))->setText(QStringLiteral("12"));
+                settle();
+                expectButtonLabelsFit(*dialog);
+                expectTextsWhole(*dialog);
+                EXPECT_TRUE(saveScreenImage(dialog, QStringLiteral("delivery-fee-dialog-overlap")));
+                dialog->reject();
+                settle();
+            }
+        }
+    }
+    ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
 }
 
 TEST_F(PharmacyConfigurationPageTest, ImagesOfTheOwnerPage) {
