@@ -1,6 +1,7 @@
 #include "features/configuration/delivery_fee_dialog.h"
 
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
@@ -186,8 +187,18 @@ void DeliveryFeeForm::fitHeight() {
 
 void DeliveryFeeForm::attach(TvFormDialog& dialog) {
     dialog_ = &dialog;
+    dialog.installEventFilter(this);
     dialog.setOnSubmit([this](TvFormDialog&) { save(); });
     refresh();
+}
+
+bool DeliveryFeeForm::eventFilter(QObject* watched, QEvent* event) {
+    // Escape would close the dialog as Cancel does, which waits while a save runs.
+    if (watched == dialog_ && saving_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 DeliveryFeeEntry DeliveryFeeForm::entry() const { return {name_->text(), price_->text(), from_->text(), to_->text()}; }

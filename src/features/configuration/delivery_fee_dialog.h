@@ -66,6 +66,9 @@ public:
     QCoro::Task<void> save();
     bool saving() const noexcept { return saving_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     DeliveryFeeEntry entry() const;
     void refresh();

@@ -183,7 +183,15 @@ TEST_F(DeliveryFeesPanelTest, SavingAgainAfterALostAnswerAddsTheFeeOnce) {
     type(*dialog, "name", QStringLiteral("Far"));
     type(*dialog, "price", QStringLiteral("30"));
     const QPointer<TvFormDialog> second(dialog);
+    service_.deliverNext(kFees, FakeAnswer::Delivery::held);
     dialog->submitButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return cloud_.holding(); }));
+    // While it saves the dialog cannot be dismissed.
+    EXPECT_FALSE(dialog->cancelButton()->isEnabled());
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    settle();
+    ASSERT_FALSE(second.isNull());
+    cloud_.releaseHeld();
     ASSERT_TRUE(waitUntil([&] { return second.isNull() && panel->rows()->size() == 2 && !panel->busy(); }));
     EXPECT_NE(Json::parse(bodiesTo(kFees).back()).at("request_id"), sent.at("request_id"));
 }

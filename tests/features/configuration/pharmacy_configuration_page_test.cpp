@@ -3,6 +3,9 @@
 #include <QTimeEdit>
 
 #include "features/auth/owner_flow_fixture.h"
+#include "features/configuration/delivery_fees_panel.h"
+#include "features/configuration/medical_features_panel.h"
+#include "features/configuration/new_day_time_panel.h"
 #include "features/configuration/payment_policy_panel.h"
 #include "features/configuration/pharmacy_configuration_page.h"
 #include "features/configuration/setting_switch_panels.h"
@@ -41,15 +44,24 @@ protected:
         ADD_FAILURE() << key.toStdString();
         return nullptr;
     }
-    // Shows the page at a width and lets deferred deletions run.
-    // and until the setting panels' own reads ended.
+    template <typename Panel>
+    static bool noneBusy(QWidget& page, bool (*busy)(const Panel&)) {
+        const QList<Panel*> panels = page.findChildren<Panel*>();
+        return std::none_of(panels.begin(), panels.end(), [busy](Panel* p) { return busy(*p); });
+    }
+    // Shows the page at a width and lets deferred deletions run, until the
+    // setting panels' own reads ended and the layouts they grew settled.
     static void show(QWidget& page, int width = 1280) {
         showAt(page, width, 900);
         settle();
         ASSERT_TRUE(waitUntil([&] {
-            const QList<SettingSwitchPanel*> panels = page.findChildren<SettingSwitchPanel*>();
-            return std::none_of(panels.begin(), panels.end(), [](SettingSwitchPanel* p) { return p->state().busy(); });
+            return noneBusy<SettingSwitchPanel>(page, [](const SettingSwitchPanel& p) { return p.state().busy(); }) &&
+                   noneBusy<NewDayTimePanel>(page, [](const NewDayTimePanel& p) { return p.state().busy(); }) &&
+                   noneBusy<MedicalFeaturesPanel>(page, [](const MedicalFeaturesPanel& p) { return p.busy(); }) &&
+                   noneBusy<DeliveryFeesPanel>(page, [](const DeliveryFeesPanel& p) { return p.busy(); });
         }));
+        // Each layout above a grown panel runs on its own posted request.
+        for (int pass = 0; pass < 3; ++pass) settle();
     }
     std::string readCountPolicyOf(QWidget& page, const std::string& branchId) {
         press(page, QStringLiteral("read-count-policy-") + QString::fromStdString(branchId));
