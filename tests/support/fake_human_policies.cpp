@@ -24,6 +24,13 @@ std::optional<std::string> segmentBetween(const std::string& path, const std::st
     return middle;
 }
 
+// "HH:MM" on a 24-hour clock.
+bool isClockTime(const std::string& text) {
+    const auto digit = [&](std::size_t i) { return text[i] >= '0' && text[i] <= '9'; };
+    if (text.size() != 5 || text[2] != ':' || !digit(0) || !digit(1) || !digit(3) || !digit(4)) return false;
+    return std::stoi(text.substr(0, 2)) < 24 && std::stoi(text.substr(3)) < 60;
+}
+
 std::optional<Json> objectBody(const RecordedRequest& request) {
     Json body = Json::parse(request.body, nullptr, false);
     if (!body.is_object()) return std::nullopt;
@@ -298,9 +305,10 @@ FakeAnswer FakeHumanService::decideCount(const RecordedRequest& request, Json& c
 
 std::optional<FakeAnswer> FakeHumanService::switchSettingRoute(const RecordedRequest& request) {
     const std::string path = request.path();
-    const std::map<std::string, std::pair<std::string, bool>> known = {
+    const std::map<std::string, std::pair<std::string, Json>> known = {
         {pharmacyPath() + "/first-expiry-first-out", {"force_first_expiry_first_out", true}},
         {pharmacyPath() + "/paid-return-approval", {"paid_returns_need_approval", true}},
+        {pharmacyPath() + "/new-day-time", {"new_day_time", "04:00"}},
         {"/api/v1/pos/delivery-fees/refund-on-returns", {"refund_delivery_fee_on_returns", false}},
     };
     const auto setting = known.find(path);
@@ -310,7 +318,8 @@ std::optional<FakeAnswer> FakeHumanService::switchSettingRoute(const RecordedReq
     if (request.method == "GET") return jsonAnswer(200, stored);
     if (request.method != "PATCH") return FakeAnswer::problem(405, "METHOD", "Not allowed");
     const Json body = Json::parse(request.body, nullptr, false);
-    if (!body.is_object() || !body.contains(key) || !body.at(key).is_boolean()) {
+    if (!body.is_object() || !body.contains(key) || body.at(key).type() != initial.type() ||
+        (initial.is_string() && !isClockTime(body.at(key).get<std::string>()))) {
         return FakeAnswer::problem(400, "VALIDATION", "Bad setting");
     }
     if (body.value("expected_row_version", Json()) != stored.at("row_version")) {
@@ -319,5 +328,7 @@ std::optional<FakeAnswer> FakeHumanService::switchSettingRoute(const RecordedReq
     stored = {{key, body.at(key)}, {"row_version", stored.at("row_version").get<std::int64_t>() + 1}};
     return jsonAnswer(200, stored);
 }
+
+void FakeHumanService::setSwitchSetting(const std::string& path, const Json& setting) { switchSettings_[path] = setting; }
 
 }  // namespace tovera::test

@@ -115,7 +115,7 @@ std::optional<FakeAnswer> FakeHumanService::handle(const RecordedRequest& reques
                       path == "/api/v1/inventory/count-policy" || path == "/api/v1/pos/delivery-fees/refund-on-returns" ||
                       (path.starts_with("/api/v1/pos/branches/") && path.ends_with("/payment-configuration")) ||
                       (path.starts_with("/api/v1/inventory/branches/") && path.ends_with("/count-policy")) ||
-                      servesCounts(path);
+                      servesCounts(path) || servesSettings(path);
     if (!ours) return next_ ? next_(request) : std::nullopt;
     if (const auto refusal = refusals_.find(path); refusal != refusals_.end()) {
         FakeAnswer answer = refusal->second;
@@ -182,6 +182,7 @@ FakeAnswer FakeHumanService::route(const RecordedRequest& request, const Account
     if (std::optional<FakeAnswer> policy = policyRoute(request, caller)) return *policy;
     if (std::optional<FakeAnswer> review = countReviewRoute(request)) return *review;
     if (std::optional<FakeAnswer> setting = switchSettingRoute(request)) return *setting;
+    if (std::optional<FakeAnswer> setting = settingsRoute(request)) return *setting;
     const std::string pharmacy = pharmacyPath();
     if (!path.starts_with(pharmacy + "/") && path != pharmacy) {
         return FakeAnswer::problem(403, "FORBIDDEN", "Another pharmacy");
@@ -284,8 +285,16 @@ FakeAnswer FakeHumanService::inbox() const {
 }
 
 Json FakeHumanService::branchJson(const Branch& branch) const {
-    return {{"id", branch.id},     {"pharmacyId", kPharmacy},           {"code", "B-" + branch.id.substr(1, 7)},
-            {"name", branch.name}, {"locationType", branch.locationType}, {"status", branch.status}};
+    Json json = {{"id", branch.id},     {"pharmacyId", kPharmacy},           {"code", "B-" + branch.id.substr(1, 7)},
+                 {"name", branch.name}, {"locationType", branch.locationType}, {"status", branch.status}};
+    if (branch.countryCode) json["addressCountryCode"] = *branch.countryCode;
+    return json;
+}
+
+void FakeHumanService::setBranchCountry(const std::string& branchId, std::string countryCode) {
+    for (Branch& branch : branches_) {
+        if (branch.id == branchId) branch.countryCode = countryCode;
+    }
 }
 
 Json FakeHumanService::accountJson(const Account& account) const {

@@ -31,6 +31,8 @@ public:
         std::string name;
         std::string locationType = "RETAIL_BRANCH";
         std::string status = "ACTIVE";
+        // The branch's "addressCountryCode", which names its currency.
+        std::optional<std::string> countryCode;
     };
 
     struct Account {
@@ -90,6 +92,7 @@ public:
     std::string addStaff(std::string username, std::string password, std::vector<std::string> sections,
                          std::vector<std::string> branchIds = {});
     const std::vector<Branch>& branches() const { return branches_; }
+    void setBranchCountry(const std::string& branchId, std::string countryCode);
     const std::vector<Account>& accounts() const { return accounts_; }
     const Account* account(const std::string& username) const;
 
@@ -135,6 +138,22 @@ public:
     const Json& reviewCount(const std::string& countId) const { return reviewCounts_.at(countId); }
     // How many decisions the service applied to the count.
     int countDecisions(const std::string& countId) const;
+    // A pharmacy-wide setting at `path` as another user left it: its value key and "row_version".
+    void setSwitchSetting(const std::string& path, const Json& setting);
+
+    // The medical switch "alternatives" or "warnings" as the service operator set it.
+    void setMedicalFeature(const std::string& feature, bool enabled, bool lockedByAdmin);
+    // How many changes of the medical switches the service applied.
+    int medicalFeatureChanges() const { return medicalFeatureChanges_; }
+    std::string medicalFeaturesPath() const;
+    // A delivery fee at row version 1; returns its identifier.
+    std::string addDeliveryFee(std::string name, std::string price, std::optional<std::string> fromKm = std::nullopt,
+                               std::optional<std::string> toKm = std::nullopt, std::string status = "ACTIVE");
+    // Every fee as the service holds it, in the order it lists them.
+    const std::vector<Json>& deliveryFees() const { return deliveryFees_; }
+    // A fee as the service holds it, or null.
+    const Json* feeAt(const std::string& id) const;
+
     // The Main terminal of every branch's counts.
     static constexpr const char* kMainTerminal = "d0000000-0000-4000-8000-000000000001";
 
@@ -166,6 +185,15 @@ private:
     // The answer of a count review route, or none for another path.
     std::optional<FakeAnswer> countReviewRoute(const RecordedRequest& request);
     FakeAnswer decideCount(const RecordedRequest& request, Json& count, const std::string& decision);
+    // The medical switches and the delivery fees, or none for another path.
+    bool servesSettings(const std::string& path) const;
+    std::optional<FakeAnswer> settingsRoute(const RecordedRequest& request);
+    FakeAnswer medicalFeaturesRoute(const std::string& method, const Json& body);
+    // A fee is added once per request id; an overlap among fees in use is refused.
+    FakeAnswer addFee(const Json& body);
+    FakeAnswer changeFee(Json& fee, const Json& body);
+    std::optional<FakeAnswer> feeOverlap(const Json& fee) const;
+    Json* storedFee(const std::string& id);
     std::string newId();
 
     FakeCloud& cloud_;
@@ -189,6 +217,11 @@ private:
     int countPolicyChanges_ = 0;
     std::map<std::string, Json> reviewCounts_;
     std::map<std::string, int> countDecisions_;
+    std::map<std::string, Json> medicalFeatures_;
+    int medicalFeatureChanges_ = 0;
+    std::vector<Json> deliveryFees_;
+    // Request id to the body it came with and the fee it made.
+    std::map<std::string, std::pair<Json, std::string>> feeRequests_;
 };
 
 }  // namespace tovera::test

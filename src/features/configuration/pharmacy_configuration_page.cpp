@@ -4,6 +4,9 @@
 
 #include "features/auth/auth_controller.h"
 #include "features/auth/user_account_parts.h"
+#include "features/configuration/delivery_fees_panel.h"
+#include "features/configuration/medical_features_panel.h"
+#include "features/configuration/new_day_time_panel.h"
 #include "features/configuration/payment_policy_panel.h"
 #include "features/configuration/setting_switch_panels.h"
 #include "features/counts/count_policy_panel.h"
@@ -14,6 +17,7 @@
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/design/tv_button.h"
+#include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
 
 namespace tovera {
@@ -221,15 +225,28 @@ QWidget* PharmacyConfigurationPage::pharmacyColumn() {
     readLayout->setContentsMargins(0, 0, 0, 0);
     readLayout->addWidget(read);
     readLayout->addStretch(1);
+    std::vector<QWidget*> countAndDayChildren = {policy, readRow};
+    HumanCloudClient* client = controller.client();
+    const Login login = controller.response();
+    const bool pharmacyWide = client != nullptr && login;
+    const QString pharmacy = pharmacyWide ? QString::fromStdString(login->user().pharmacyId()) : QString();
+    if (pharmacyWide) {
+        auto* label = new TextView(L::tr(QStringLiteral("New-day time"), QStringLiteral("وقت بدء اليوم الجديد")),
+                                   {.size = 14, .weight = QFont::DemiBold, .color = &ToveraColors::mutedText});
+        QWidget* newDay = panels_.keep(QStringLiteral("new-day-time-") + pharmacy, [client, login] {
+            return new NewDayTimePanel([client, login] { return client->newDayTime(*login); },
+                                       [client, login](std::string time, std::int64_t version) {
+                                           return client->setNewDayTime(*login, std::move(time), version);
+                                       });
+        });
+        countAndDayChildren.insert(countAndDayChildren.end(), {thinDivider(), label, newDay});
+    }
     auto* countAndDay = new UserPanel(
         {.title = L::tr(QStringLiteral("Count and day"), QStringLiteral("الجرد واليوم")),
          .subtitle = L::tr(QStringLiteral("Pharmacy default Count policy and new-day time"),
                            QStringLiteral("سياسة الجرد الافتراضية للصيدلية ووقت اليوم الجديد")),
-         .children = {policy, readRow}});
-    HumanCloudClient* client = controller.client();
-    const Login login = controller.response();
-    if (client == nullptr || !login) return stacked({{countAndDay, 0}});
-    const QString pharmacy = QString::fromStdString(login->user().pharmacyId());
+         .children = std::move(countAndDayChildren)});
+    if (!pharmacyWide) return stacked({{countAndDay, 0}});
     auto* selling = new UserPanel(
         {.title = L::tr(QStringLiteral("Selling"), QStringLiteral("البيع")),
          .subtitle = L::tr(QStringLiteral("Which batch a scanned box sells from"),
@@ -250,7 +267,40 @@ QWidget* PharmacyConfigurationPage::pharmacyColumn() {
                       panels_.keep(QStringLiteral("delivery-fee-refund-") + pharmacy, [client, login] {
                           return switchPanel<DeliveryFeeRefundPanel>(client, login, readFeeRefund, saveFeeRefund);
                       })}});
-    return stacked({{countAndDay, 0}, {selling, kWideColumnsGap}, {returns, kWideColumnsGap}});
+    auto* medical = new UserPanel(
+        {.title = L::tr(QStringLiteral("Alternatives and interaction warnings"),
+                        QStringLiteral("البدائل وتحذيرات التداخلات الدوائية")),
+         .subtitle = L::tr(QStringLiteral("What the counter suggests and warns about"),
+                           QStringLiteral("ما تقترحه شاشة البيع وما تحذّر منه")),
+         .children = {panels_.keep(QStringLiteral("medical-features-") + pharmacy, [client, login] {
+             return new MedicalFeaturesPanel([client, login] { return client->medicalFeatures(*login); },
+                                             [client, login](MedicalFeature feature, bool enabled) {
+                                                 // Only the changed switch is sent.
+                                                 const bool alternatives = feature == MedicalFeature::alternatives;
+                                                 return client->setMedicalFeatures(
+                                                     *login, alternatives ? std::optional(enabled) : std::nullopt,
+                                                     alternatives ? std::nullopt : std::optional(enabled));
+                                             });
+         })}});
+    const std::vector<OwnerBranch>& branches = controller.branches();
+    // Fee amounts are in the first branch's currency, whichever branch is read.
+    const QString currency = !branches.empty() && branches.front().currency()
+                                 ? QString::fromStdString(*branches.front().currency())
+                                 : QStringLiteral("EGP");
+    auto* fees = new UserPanel(
+        {.title = L::tr(QStringLiteral("Delivery fees"), QStringLiteral("رسوم التوصيل")),
+         .subtitle = L::tr(QStringLiteral("What a Delivery order adds to its total. It is not taxed and prints as its own line."),
+                           QStringLiteral("ما يضيفه طلب التوصيل إلى إجماليه. لا تُحسب عليه ضريبة ويُطبع في سطر مستقل.")),
+         .children = {panels_.keep(QStringLiteral("delivery-fees-") + pharmacy, [client, login, currency] {
+             return new DeliveryFeesPanel(std::make_shared<CloudDeliveryFees>(client, *login), [currency](const std::string& price) {
+                 return displayMoney(currency, QString::fromStdString(price), L::isArabic());
+             });
+         })}});
+    return stacked({{countAndDay, 0},
+                    {selling, kWideColumnsGap},
+                    {returns, kWideColumnsGap},
+                    {medical, kWideColumnsGap},
+                    {fees, kWideColumnsGap}});
 }
 
 QWidget* PharmacyConfigurationPage::branchCard(const OwnerBranch& branch) {

@@ -1,4 +1,11 @@
+#include <QDialog>
+#include <QLineEdit>
+#include <QTimeEdit>
+
 #include "features/auth/owner_flow_fixture.h"
+#include "features/configuration/delivery_fees_panel.h"
+#include "features/configuration/medical_features_panel.h"
+#include "features/configuration/new_day_time_panel.h"
 #include "features/configuration/payment_policy_panel.h"
 #include "features/configuration/pharmacy_configuration_page.h"
 #include "features/configuration/setting_switch_panels.h"
@@ -37,15 +44,24 @@ protected:
         ADD_FAILURE() << key.toStdString();
         return nullptr;
     }
-    // Shows the page at a width and lets deferred deletions run.
-    // and until the setting panels' own reads ended.
+    template <typename Panel>
+    static bool noneBusy(QWidget& page, bool (*busy)(const Panel&)) {
+        const QList<Panel*> panels = page.findChildren<Panel*>();
+        return std::none_of(panels.begin(), panels.end(), [busy](Panel* p) { return busy(*p); });
+    }
+    // Shows the page at a width and lets deferred deletions run, until the
+    // setting panels' own reads ended and the layouts they grew settled.
     static void show(QWidget& page, int width = 1280) {
         showAt(page, width, 900);
         settle();
         ASSERT_TRUE(waitUntil([&] {
-            const QList<SettingSwitchPanel*> panels = page.findChildren<SettingSwitchPanel*>();
-            return std::none_of(panels.begin(), panels.end(), [](SettingSwitchPanel* p) { return p->state().busy(); });
+            return noneBusy<SettingSwitchPanel>(page, [](const SettingSwitchPanel& p) { return p.state().busy(); }) &&
+                   noneBusy<NewDayTimePanel>(page, [](const NewDayTimePanel& p) { return p.state().busy(); }) &&
+                   noneBusy<MedicalFeaturesPanel>(page, [](const MedicalFeaturesPanel& p) { return p.busy(); }) &&
+                   noneBusy<DeliveryFeesPanel>(page, [](const DeliveryFeesPanel& p) { return p.busy(); });
         }));
+        // Each layout above a grown panel runs on its own posted request.
+        for (int pass = 0; pass < 3; ++pass) settle();
     }
     std::string readCountPolicyOf(QWidget& page, const std::string& branchId) {
         press(page, QStringLiteral("read-count-policy-") + QString::fromStdString(branchId));
@@ -230,6 +246,97 @@ TEST_F(PharmacyConfigurationPageTest, ThePharmacyWideSwitchesReadTheirSettingsAn
     EXPECT_EQ(shownKeyed(page, QStringLiteral("first-expiry-switch")), firstExpiry);
     EXPECT_FALSE(box->isChecked());
     for (std::size_t i = reads; i < cloud_.requests().size(); ++i) EXPECT_NE(cloud_.requests()[i].path(), path);
+}
+
+TEST_F(PharmacyConfigurationPageTest, FeeAmountsAreInTheFirstBranchCurrencyElseInPounds) {
+    service_.addDeliveryFee("Near", "15.0000");
+    service_.setBranchCountry(service_.branches().front().id, "SA");
+    const std::string second = service_.addBranch("Gulf");
+    service_.setBranchCountry(second, "AE");
+    runTask(controller_->refreshBranches());
+    {
+        PharmacyConfigurationPage page(*controller_);
+        show(page);
+        ASSERT_TRUE(waitUntil([&] { return shows(page, QStringLiteral("SAR 15.00")); }));
+    }
+    service_.addStaff("clerk", "pass-word-1", {"configuration"});
+    signIn("clerk", "pass-word-1");
+    ASSERT_TRUE(controller_->branches().empty());
+    PharmacyConfigurationPage page(*controller_);
+    show(page);
+    ASSERT_TRUE(waitUntil([&] { return shows(page, QStringLiteral("EGP 15.00")); }));
+}
+
+TEST_F(PharmacyConfigurationPageTest, TheOwnerSetsTheDefaultCountPolicyThenMeetsAConflictOnTheNewDayTime) {
+    PharmacyConfigurationPage page(*controller_);
+    show(page);
+    press(page, QStringLiteral("count-policy-default-read"));
+    show(page);
+    qobject_cast<QAbstractButton*>(shownKeyed(page, QStringLiteral("count-policy-auto-approve")))->click();
+    press(page, QStringLiteral("count-policy-save"));
+    show(page);
+    ASSERT_NE(service_.countPolicy(std::nullopt), nullptr);
+    EXPECT_EQ(service_.countPolicy(std::nullopt)->policy, "AUTO_APPROVE");
+
+    // Meanwhile another owner's session moved the new-day time on.
+    ASSERT_TRUE(waitUntil([&] { return shownKeyed(page, QStringLiteral("new-day-time-change"))->isEnabled(); }));
+    const std::string path = service_.pharmacyPath() + "/new-day-time";
+    service_.setSwitchSetting(path, {{"new_day_time", "05:30"}, {"row_version", 2}});
+    qobject_cast<QAbstractButton*>(shownKeyed(page, QStringLiteral("new-day-time-change")))->click();
+    auto* picker = page.findChild<QDialog*>(QStringLiteral("new-day-time-picker"));
+    ASSERT_NE(picker, nullptr);
+    picker->findChild<QTimeEdit*>()->setTime(QTime(6, 0));
+    picker->accept();
+    ASSERT_TRUE(waitUntil([&] { return shows(page, QStringLiteral("05:30")); }));
+    EXPECT_TRUE(shows(page, QStringLiteral("Someone changed it first. Here is the newer time; choose again.")));
+    EXPECT_EQ(bodiesTo(path, "PATCH"), std::vector<std::string>{R"({"new_day_time":"06:00","expected_row_version":1})"});
+    // The count policy panel kept its saved state through the page's redraws.
+    EXPECT_EQ(service_.countPolicyChanges(), 1);
+}
+
+TEST_F(PharmacyConfigurationPageTest, ImagesOfThePharmacySettings) {
+    service_.setMedicalFeature("warnings", true, true);
+    service_.addDeliveryFee("Near", "15.0000", "0", "5");
+    service_.addDeliveryFee("Across the city", "40.0000", std::nullopt, std::nullopt, "STOPPED");
+    for (const bool arabic : {false, true}) {
+        for (const bool dark : {false, true}) {
+            ToveraLook::instance().apply(QLocale(arabic ? QStringLiteral("ar") : QStringLiteral("en")), dark);
+            for (const auto& [width, height, form] : {std::tuple{520, 2300, "narrow"}, std::tuple{1400, 2000, "wide"}}) {
+                SCOPED_TRACE(std::string(form) + (arabic ? " ar" : " en") + (dark ? " dark" : " light"));
+                PharmacyConfigurationPage page(*controller_);
+                showAt(page, width, height);
+                settle();
+                ASSERT_TRUE(waitUntil([&] {
+                    return shownKeyed(page, QStringLiteral("delivery-fee-add"))->isEnabled() &&
+                           shownKeyed(page, QStringLiteral("medical-alternatives-switch"))->isEnabled() &&
+                           shownKeyed(page, QStringLiteral("new-day-time-change"))->isEnabled();
+                }));
+                // The rows that arrived last grow the panels; their layouts settle level by level.
+                ASSERT_TRUE(resizeForImage(page, QSize(width, height)));
+                expectButtonLabelsFit(page);
+                expectTextsWhole(page);
+                EXPECT_TRUE(shownKeyed(page, QStringLiteral("medical-warnings-locked")) != nullptr);
+                EXPECT_TRUE(saveScreenImage(&page, QStringLiteral("pharmacy-settings"), QString::fromLatin1(form)));
+                if (width != 520) continue;
+                // The fee dialog meeting a fee in use.
+                qobject_cast<QAbstractButton*>(shownKeyed(page, QStringLiteral("delivery-fee-add")))->click();
+                settle();
+                auto* dialog = page.findChild<QDialog*>(QStringLiteral("delivery-fee-dialog"));
+                ASSERT_NE(dialog, nullptr);
+                dialog->findChild<QLineEdit*>(QStringLiteral("delivery-fee-name"))->setText(QStringLiteral("Far"));
+                dialog->findChild<QLineEdit*>(QStringLiteral("delivery-fee-price"))->setText(QStringLiteral("25"));
+                dialog->findChild<QLineEdit*>(QStringLiteral("delivery-fee-from"))->setText(QStringLiteral("4"));
+                dialog->findChild<QLineEdit*>(QStringLiteral("delivery-fee-to"))->setText(QStringLiteral("12"));
+                settle();
+                expectButtonLabelsFit(*dialog);
+                expectTextsWhole(*dialog);
+                EXPECT_TRUE(saveScreenImage(dialog, QStringLiteral("delivery-fee-dialog-overlap")));
+                dialog->reject();
+                settle();
+            }
+        }
+    }
+    ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
 }
 
 TEST_F(PharmacyConfigurationPageTest, ImagesOfTheOwnerPage) {
