@@ -59,8 +59,9 @@ QLineEdit* numberField(const QString& key) {
 QComboBox* perChoice(const QString& key) {
     auto* choice = new QComboBox;
     choice->setObjectName(key);
-    // The widest the field's end allows, so "Tablet" and "كبسولة" show whole.
-    choice->setFixedWidth(kPerChoiceWidth);
+    // As wide as its words, up to what the field's end allows.
+    choice->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    choice->setMaximumWidth(kPerChoiceWidth);
     return choice;
 }
 
