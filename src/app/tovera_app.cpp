@@ -11,6 +11,7 @@
 #include "app/user_routes.h"
 #include "features/auth/auth_controller.h"
 #include "features/counter/main_counter_screen.h"
+#include "features/counter/product_medical_sheet.h"
 #include "features/main/main_acquisition_repository.h"
 #include "features/main/main_acquisition_store.h"
 #include "features/main/main_auth_controller.h"
@@ -154,7 +155,13 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
         .path = QStringLiteral("/main/count"),
         .redirect = mainRedirect(*signIn_),
         .frame = RouteFrame{.kind = QStringLiteral("main"), .section = QStringLiteral("count")},
-        .page = [&main](Router&) -> QWidget* { return new MainCountDayScreen(main); },
+        .page = [&main](Router&) -> QWidget* {
+            // The counter's details link, lent to the count page, which may not include the counter.
+            return new MainCountDayScreen(main, [&main](const QString& name, const std::string& productId, bool compact) {
+                return new ProductDetailsLink(name, [&main, productId] { return main.productMedical(productId); },
+                                              std::nullopt, compact);
+            });
+        },
     });
     counterScheduler_ = std::make_unique<QtScheduler>();
     routes.push_back(Route{

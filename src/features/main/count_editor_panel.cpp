@@ -263,7 +263,7 @@ void CountEditorPanel::syncLines(const StockCountReadback& count, bool editable)
         ids += lineId;
         LineBlock*& block = blocks_[lineId];
         if (!block) {
-            CountAllocationState& allocations = allocationState(lineId);
+            CountAllocationState& allocations = allocationState(lineId, count.status() == "DRAFT");
             const auto kept = typed_.find(lineId);
             if (kept != typed_.end()) {
                 block = new LineBlock(lineId, kept->second.first, kept->second.second, allocations);
@@ -350,11 +350,12 @@ void CountEditorPanel::record(const std::string& lineId) {
     controller_.recordCountLine(std::move(*request));
 }
 
-CountAllocationState& CountEditorPanel::allocationState(const std::string& lineId) {
+CountAllocationState& CountEditorPanel::allocationState(const std::string& lineId, bool draft) {
     CountAllocationState*& state = allocations_[lineId];
     if (state) return *state;
     CountAllocationState::LotLoader loader;
-    if (controller_.runtime()) {
+    // The Main offers lots only while the Count is in entry; a sealed one is refused.
+    if (controller_.runtime() && draft) {
         QPointer<MainAuthController> guard(&controller_);
         loader = [guard, lineId]() -> QCoro::Task<std::vector<CountLotOption>> {
             MainRuntime* runtime = guard ? guard->runtime() : nullptr;

@@ -47,7 +47,7 @@ private:
     void syncLines(const StockCountReadback& count, bool editable);
     QString lineTitle(const Json& line, int position) const;
     // The line's lot changes, made with the line's first block and kept for the panel's life.
-    CountAllocationState& allocationState(const std::string& lineId);
+    CountAllocationState& allocationState(const std::string& lineId, bool draft);
     void loadLabels(const std::string& lineIds);
     void record(const std::string& lineId);
     bool editable() const;

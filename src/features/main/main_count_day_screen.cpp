@@ -38,8 +38,8 @@ CountDayFacts factsOf(const MainAuthController& controller) {
 
 }  // namespace
 
-MainCountDayScreen::MainCountDayScreen(MainAuthController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller) {
+MainCountDayScreen::MainCountDayScreen(MainAuthController& controller, ProductLinkMaker links, QWidget* parent)
+    : QWidget(parent), controller_(controller), links_(std::move(links)) {
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     connect(&controller_, &MainAuthController::changed, this, [this] { refresh(); });
@@ -71,7 +71,7 @@ StartingStockPanel* MainCountDayScreen::startingStock(bool entering) {
         startingStock_ = nullptr;
         return nullptr;
     }
-    if (!startingStock_) startingStock_ = new StartingStockPanel(controller_);
+    if (!startingStock_) startingStock_ = new StartingStockPanel(controller_, pickCsvFile, links_);
     return startingStock_;
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "features/main/starting_stock_entry.h"
 #include "ui/page_body.h"
 
 class QVBoxLayout;
@@ -21,7 +22,8 @@ class MainAuthController;
 class MainCountDayScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit MainCountDayScreen(MainAuthController& controller, QWidget* parent = nullptr);
+    // `links` makes the details links beside products; none leaves them out.
+    explicit MainCountDayScreen(MainAuthController& controller, ProductLinkMaker links = {}, QWidget* parent = nullptr);
 
 private:
     void refresh();
@@ -32,6 +34,7 @@ private:
     StartingStockPanel* startingStock(bool entering);
 
     MainAuthController& controller_;
+    ProductLinkMaker links_;
     QVBoxLayout* layout_;
     QWidget* body_ = nullptr;
     QPointer<CountEditorPanel> editor_;

@@ -12,6 +12,7 @@
 
 #include "features/main/main_auth_controller.h"
 #include "features/main/starting_stock_words.h"
+#include "features/scanning/scanner_listener.h"
 #include "platform/desktop/dialog_result.h"
 #include "protocol/core/new_id.h"
 #include "ui/controls/busy_button.h"
@@ -35,23 +36,10 @@ constexpr char kHeaderLine[] = "product_name,local_name,batch_number,quantity,un
 QString tr2(const char* english, const char* arabic) { return ToveraLanguage::tr(english, arabic); }
 QString text(const std::string& value) { return QString::fromStdString(value); }
 
-TextView* coloured(const QString& words, ToveraColorRole colour, const QString& key) {
-    auto* view = new TextView(words, TvTextStyle{13, QFont::Normal, colour});
-    view->setObjectName(key);
-    return view;
-}
-
 BusyButton* removeButton(const QString& key, BusyButton::Action action) {
     auto* button = new BusyButton(tr2("Remove", "حذف"), TvButtonKind::ghost, std::move(action));
     button->setButtonKey(key);
     return button;
-}
-
-QString productLabel(const StartingStockProduct& product) {
-    if (product.localName && !product.localName->empty() && *product.localName != product.name) {
-        return text(product.name) + QStringLiteral(" · ") + text(*product.localName);
-    }
-    return text(product.name);
 }
 
 }  // namespace
@@ -71,8 +59,31 @@ QCoro::Task<std::optional<PickedFile>> pickCsvFile() {
     co_return PickedFile{file.readAll(), QFileInfo(path).fileName()};
 }
 
-StartingStockPanel::StartingStockPanel(MainAuthController& controller, CsvPicker picker, QWidget* parent)
-    : ToveraPanel(nullptr, EdgeInsets::all(24), 12, parent), controller_(controller), picker_(std::move(picker)) {
+StartingStockPanel::StartingStockPanel(MainAuthController& controller, CsvPicker picker, ProductLinkMaker links,
+                                       QWidget* parent)
+    : ToveraPanel(nullptr, EdgeInsets::all(24), 12, parent),
+      controller_(controller),
+      picker_(std::move(picker)),
+      links_(std::move(links)) {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    headSlot_ = new QVBoxLayout;
+    headSlot_->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(headSlot_);
+    entry_ = new StartingStockEntry(controller_, links_, [this](StartingStockInput row) {
+        std::vector<StartingStockInput> rows = controller_.startingStockRows();
+        rows.push_back(std::move(row));
+        changeRows(std::move(rows));
+    });
+    column->addWidget(entry_);
+    restSlot_ = new QVBoxLayout;
+    restSlot_->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(restSlot_);
+    column->addStretch(1);
+    // Scans count inside the text fields too: a box is often scanned with the cursor in one.
+    setChild(new ScannerListener(content, [this](const QString& code) { entry_->onScan(code); }, true));
     connect(&controller_, &MainAuthController::changed, this, [this] { rebuild(); });
     onLookChanged(this, [this] { rebuild(); });
     rebuild();
@@ -87,6 +98,7 @@ void StartingStockPanel::setPlace(bool enabled, int width) {
     if (enabled == enabled_ && width == width_) return;
     enabled_ = enabled;
     width_ = width;
+    entry_->setPlace(enabled, width >= kTableFrom);
     rebuild();
 }
 
@@ -140,21 +152,32 @@ QCoro::Task<void> StartingStockPanel::readCsv() {
     self->changeRows(std::move(rows));
 }
 
-QString StartingStockPanel::productWords(const StartingStockInput& row) const {
-    if (const auto& catalogue = controller_.startingStockCatalogue()) {
-        if (row.pharmacyProductId) {
-            if (const StartingStockProduct* product = catalogue->byId(*row.pharmacyProductId)) {
-                return productLabel(*product);
-            }
-        } else if (const auto named = catalogue->named(row.productName, row.localName); named.size() == 1) {
-            return productLabel(named.front());
-        }
+std::optional<StartingStockProduct> StartingStockPanel::rowProduct(const StartingStockInput& row) const {
+    const auto& catalogue = controller_.startingStockCatalogue();
+    if (!catalogue) return std::nullopt;
+    if (row.pharmacyProductId) {
+        const StartingStockProduct* product = catalogue->byId(*row.pharmacyProductId);
+        return product ? std::optional(*product) : std::nullopt;
     }
+    std::vector<StartingStockProduct> named = catalogue->named(row.productName, row.localName);
+    return named.size() == 1 ? std::optional(std::move(named.front())) : std::nullopt;
+}
+
+QString StartingStockPanel::productWords(const StartingStockInput& row) const {
+    if (const std::optional<StartingStockProduct> product = rowProduct(row)) return startingStockLabel(*product);
     QStringList names;
     for (const std::string& name : {row.productName, row.localName}) {
         if (!name.empty()) names << text(name);
     }
     return names.join(QStringLiteral(" · "));
+}
+
+QWidget* StartingStockPanel::detailsLink(const StartingStockInput& row, const QString& key) const {
+    const std::optional<StartingStockProduct> product = rowProduct(row);
+    if (!product || !links_) return nullptr;
+    QWidget* link = links_(text(product->name), medicalIdOf(*product), true);
+    link->setObjectName(key);
+    return link;
 }
 
 QWidget* StartingStockPanel::rowsView() {
@@ -187,8 +210,17 @@ QWidget* StartingStockPanel::rowsView() {
             const QString n = QString::number(i + 1);
             QString boxes = text(row.quantity);
             if (!row.looseUnits.empty()) boxes += QStringLiteral(" + ") + text(row.looseUnits);
-            auto* product = new TextView(productWords(row), TvTextStyle{});
-            product->setMaxLines(2);
+            auto* words = new TextView(productWords(row), TvTextStyle{});
+            words->setMaxLines(2);
+            QWidget* product = words;
+            if (QWidget* link = detailsLink(row, QStringLiteral("starting-stock-details-") + n)) {
+                product = new QWidget;
+                auto* stack = new QVBoxLayout(product);
+                stack->setContentsMargins(0, 0, 0, 0);
+                stack->setSpacing(2);
+                stack->addWidget(words);
+                stack->addWidget(link, 0, Qt::AlignLeading);
+            }
             body.push_back(TvTableRow{
                 .key = QStringLiteral("starting-stock-row-") + n,
                 .cells = {ltrText(n), product, ltrText(batchOf(row), {}, 1),
@@ -222,9 +254,14 @@ QWidget* StartingStockPanel::rowsView() {
             batchOf(row), expiryOf(row), boxes,
             ToveraLanguage::tr(QStringLiteral("Box cost %1 · Box price %2"), QStringLiteral("تكلفة العبوة %1 · سعر العبوة %2"))
                 .arg(text(row.unitCost), text(row.boxSellingPrice))};
+        auto* trailing = new QWidget;
+        auto* end = new QHBoxLayout(trailing);
+        end->setContentsMargins(0, 0, 0, 0);
+        end->setSpacing(4);
+        if (QWidget* link = detailsLink(row, QStringLiteral("starting-stock-details-") + n)) end->addWidget(link);
+        end->addWidget(removeButton(QStringLiteral("starting-stock-remove-") + n, remover(i)));
         auto* card = new ListItemCard(ltrIsolate(n + u'.') + u' ' + firstStrongIsolate(productWords(row)),
-                                      detail.join(QStringLiteral(" · ")),
-                                      removeButton(QStringLiteral("starting-stock-remove-") + n, remover(i)));
+                                      detail.join(QStringLiteral(" · ")), trailing);
         card->setObjectName(QStringLiteral("starting-stock-row-") + n);
         column->addWidget(card);
     }
@@ -234,16 +271,16 @@ QWidget* StartingStockPanel::rowsView() {
 void StartingStockPanel::rebuild() {
     const bool usable = editable();
     QPointer<StartingStockPanel> self(this);
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    layout->addWidget(new PanelHeading(
+    replaceHeld(headSlot_, head_, new PanelHeading(
         tr2("Starting stock", "مخزون البداية"),
         tr2("Add every product on the shelves with its batch, expiry, quantity, cost and box selling price. Scan a box "
             "to fill in what its code carries.",
             "أضف كل صنف على الرفوف بدفعته وتاريخ انتهائه وكميته وتكلفته وسعر بيع العبوة. امسح عبوة لملء ما يحمله "
             "رمزها.")));
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
     layout->addWidget(thinDivider(4));
 
     const std::vector<StartingStockInput>& rows = controller_.startingStockRows();
@@ -282,8 +319,8 @@ void StartingStockPanel::rebuild() {
     muted.setColor(QPalette::Base, Qt::transparent);
     header->setPalette(muted);
     layout->addWidget(header);
-    if (csvProblem_) layout->addWidget(coloured(csvProblem_(), &ToveraColors::red, QStringLiteral("starting-stock-csv-problem")));
-    if (csvAdded_) layout->addWidget(coloured(csvAdded_(), &ToveraColors::green, QStringLiteral("starting-stock-csv-added")));
+    if (csvProblem_) layout->addWidget(colouredNote(csvProblem_(), &ToveraColors::red, QStringLiteral("starting-stock-csv-problem")));
+    if (csvAdded_) layout->addWidget(colouredNote(csvAdded_(), &ToveraColors::green, QStringLiteral("starting-stock-csv-added")));
     layout->addWidget(rowsView());
 
     QStringList problems;
@@ -296,7 +333,7 @@ void StartingStockPanel::rebuild() {
         banner->setObjectName(QStringLiteral("starting-stock-problems"));
         layout->addWidget(banner);
         for (int k = 0; k < problems.size(); ++k) {
-            TextView* line = coloured(problems[k], &ToveraColors::red, QStringLiteral("starting-stock-problem-%1").arg(k + 1));
+            TextView* line = colouredNote(problems[k], &ToveraColors::red, QStringLiteral("starting-stock-problem-%1").arg(k + 1));
             line->setContentsMargins(16, 0, 0, 0);
             layout->addWidget(line);
         }
@@ -351,8 +388,7 @@ void StartingStockPanel::rebuild() {
                                    .arg(imported)),
             QStringLiteral("starting-stock-imported")));
     }
-    layout->addStretch(1);
-    setChild(content);
+    replaceHeld(restSlot_, rest_, content);
 }
 
 }  // namespace tovera

@@ -5,11 +5,14 @@
 
 #include <QCoro/QCoroTask>
 
+class QVBoxLayout;
+
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "features/main/starting_stock_entry.h"
 #include "main_runtime/counts/starting_stock.h"
 #include "ui/controls/tovera_panel.h"
 
@@ -35,7 +38,8 @@ QCoro::Task<std::optional<PickedFile>> pickCsvFile();
 class StartingStockPanel : public ToveraPanel {
     Q_OBJECT
 public:
-    StartingStockPanel(MainAuthController& controller, CsvPicker picker = pickCsvFile, QWidget* parent = nullptr);
+    StartingStockPanel(MainAuthController& controller, CsvPicker picker = pickCsvFile, ProductLinkMaker links = {},
+                       QWidget* parent = nullptr);
 
     // Whether the page lets the panel act; rows lay out as a table from 900 px of `width`.
     void setPlace(bool enabled, int width);
@@ -47,10 +51,21 @@ private:
     void changeRows(std::vector<StartingStockInput> rows);
     QCoro::Task<void> readCsv();
     QWidget* rowsView();
+    // The catalogue's product of a row; none when it names none, or several.
+    std::optional<StartingStockProduct> rowProduct(const StartingStockInput& row) const;
     QString productWords(const StartingStockInput& row) const;
+    // The row's details link, when its product is known and the app lent the link.
+    QWidget* detailsLink(const StartingStockInput& row, const QString& key) const;
 
     MainAuthController& controller_;
     CsvPicker picker_;
+    ProductLinkMaker links_;
+    // Kept across rebuilds, between the heading and the rest.
+    StartingStockEntry* entry_;
+    QVBoxLayout* headSlot_;
+    QWidget* head_ = nullptr;
+    QVBoxLayout* restSlot_;
+    QWidget* rest_ = nullptr;
     bool enabled_ = false;
     int width_ = 0;
     // What the panel said about the last file, in the language in force; empty for nothing.

@@ -53,9 +53,13 @@ CountAllocationRow existingRow(const char* lot) {
 
 Json lotOf(const Json& allocation) { return allocation.at("new_lot"); }
 
+// The control in view: a rebuilt row's old controls stay hidden until their deferred deletion.
 template <typename W>
 W* child(const QWidget& widget, const char* key) {
-    return widget.findChild<W*>(QString::fromLatin1(key));
+    for (W* found : widget.findChildren<W*>(QString::fromLatin1(key))) {
+        if (found->isVisibleTo(&widget)) return found;
+    }
+    return nullptr;
 }
 
 TEST(CountAllocationState, EachRowSendsItsLotChangeOrTheFirstBadRowStopsTheList) {

@@ -13,6 +13,7 @@
 #include "features/main/count_editor_panel.h"
 #include "features/main/count_numbers.h"
 #include "features/main/main_count_day_screen.h"
+#include "features/main/count_allocation_editor.h"
 #include "features/main/main_count_fixture.h"
 #include "features/main/main_status_words.h"
 #include "main_runtime/runtime/main_runtime_snapshot.h"
@@ -269,6 +270,16 @@ TEST_F(MainCountDayScreenTest, ANewBranchStartsItsFirstCountRecordsALineAndSends
     ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("count-seal")));
     EXPECT_EQ(failureText(), "none");
     EXPECT_EQ(controller_->snapshot()->count->status(), "PENDING_REVIEW");
+    // The sealed Count's editor asks for no lots, which the Main keeps for a Count in entry.
+    ASSERT_TRUE(waitUntil([this] {
+        return editor() && editor()->objectName().endsWith(QString::fromStdString(rowVersion())) &&
+               !editor()->findChildren<CountAllocationState*>().isEmpty();
+    }));
+    const QList<CountAllocationState*> states = editor()->findChildren<CountAllocationState*>();
+    ASSERT_TRUE(waitUntil([&] {
+        return std::none_of(states.begin(), states.end(), [](auto* state) { return state->loadingLots(); });
+    }));
+    for (const CountAllocationState* state : states) EXPECT_FALSE(state->lotsFailed());
     EXPECT_NE(textsOf(*window_).find("Waiting for Count review"), std::string::npos);
     ASSERT_NO_FATAL_FAILURE(shoot("initial-review"));
 }

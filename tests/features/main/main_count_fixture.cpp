@@ -32,15 +32,55 @@ void MainCountTest::SetUp() {
         CheckpointPages filled(context);
         const std::string pharmacy = scope_.pharmacyId();
         std::vector<Json> products;
-        for (const auto& [id, name] : {std::pair{kGauze, "Gauze"}, std::pair{kCotton, "Cotton"}}) {
-            if (id == kCotton && !extraProduct_) continue;
-            products.push_back(served("catalog.pharmacy_products", {{"id", id},
+        std::vector<Json> units;
+        std::vector<Json> identifiers;
+        std::vector<Json> batches{served("catalog.manufacturing_batches", {{"id", kGauzeBatch},
+                                                                           {"pharmacy_product_id", kGauze},
+                                                                           {"catalog_scope", "PHARMACY"},
+                                                                           {"local_pharmacy_id", pharmacy},
+                                                                           {"no_batch_number", true}})};
+        const auto unit = [&](const char* product, const char* code, const char* factor, bool base) {
+            units.push_back(served("catalog.packaging_units", {{"id", newId()},
+                                                               {"pharmacy_product_id", product},
+                                                               {"local_pharmacy_id", pharmacy},
+                                                               {"catalog_scope", "PHARMACY"},
+                                                               {"is_sellable", true},
+                                                               {"unit_code", code},
+                                                               {"base_unit_factor", factor},
+                                                               {"display_name", code},
+                                                               {"is_base_unit", base}}));
+        };
+        struct Own {
+            const char* id;
+            const char* name;
+            bool batched;
+            bool wanted;
+        };
+        for (const Own& own : {Own{kGauze, "Gauze", false, true}, Own{kCotton, "Cotton", false, extraProduct_},
+                               Own{kPanadol, "Panadol", true, boxedProducts_},
+                               Own{kBandage, "Bandage", false, boxedProducts_}}) {
+            if (!own.wanted) continue;
+            products.push_back(served("catalog.pharmacy_products", {{"id", own.id},
                                                                     {"pharmacy_id", pharmacy},
                                                                     {"status", "ACTIVE"},
                                                                     {"catalog_scope", "PHARMACY"},
-                                                                    {"local_name", name},
-                                                                    {"local_has_batch_numbers", false},
-                                                                    {"local_has_expiry", false}}));
+                                                                    {"local_name", own.name},
+                                                                    {"local_has_batch_numbers", own.batched},
+                                                                    {"local_has_expiry", own.batched}}));
+        }
+        if (boxedProducts_) {
+            unit(kPanadol, "BOX", "20", false);
+            unit(kPanadol, "TABLET", "1", true);
+            unit(kBandage, "BOX", "10", false);
+            identifiers.push_back(served("catalog.pharmacy_product_identifiers", {{"id", newId()},
+                                                                                  {"pharmacy_id", pharmacy},
+                                                                                  {"pharmacy_product_id", kPanadol},
+                                                                                  {"identifier_value", kPanadolGtin}}));
+            batches.push_back(served("catalog.manufacturing_batches", {{"id", newId()},
+                                                                       {"pharmacy_product_id", kBandage},
+                                                                       {"catalog_scope", "PHARMACY"},
+                                                                       {"local_pharmacy_id", pharmacy},
+                                                                       {"no_batch_number", true}}));
         }
         filled
             .dataset("identity.pharmacies", {served("identity.pharmacies", {{"id", pharmacy},
@@ -67,12 +107,7 @@ void MainCountTest::SetUp() {
                                                                                       {"enabled", false},
                                                                                       {"effective_version", "0"}})})
             .dataset("catalog.pharmacy_products", products)
-            .dataset("catalog.manufacturing_batches",
-                     {served("catalog.manufacturing_batches", {{"id", kGauzeBatch},
-                                                               {"pharmacy_product_id", kGauze},
-                                                               {"catalog_scope", "PHARMACY"},
-                                                               {"local_pharmacy_id", pharmacy},
-                                                               {"no_batch_number", true}})})
+            .dataset("catalog.manufacturing_batches", batches)
             .manifestKey("branch_revision", std::to_string(branch_->revision()));
         if (recordedDay_) {
             filled.dataset("inventory.business_day_openings",
@@ -84,6 +119,8 @@ void MainCountTest::SetUp() {
                                                                        {"opened_at", "2025-03-05T04:00:00Z"},
                                                                        {"opening_kind", "FULL_SYNC"}})});
         }
+        if (!units.empty()) filled.dataset("catalog.packaging_units", units);
+        if (!identifiers.empty()) filled.dataset("catalog.pharmacy_product_identifiers", identifiers);
         pages = filled;
     });
     counts_ = std::make_unique<FakeCountService>(cloud_, scope_, FakeMainLogin::kToken);

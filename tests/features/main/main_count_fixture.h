@@ -17,6 +17,9 @@ protected:
     static constexpr const char* kGauze = "6c1f2b1e-3a55-4e1c-9d0e-7f7f0c2a0001";
     static constexpr const char* kGauzeBatch = "6c1f2b1e-3a55-4e1c-9d0e-7f7f0c2a0002";
     static constexpr const char* kCotton = "6c1f2b1e-3a55-4e1c-9d0e-7f7f0c2a0003";
+    static constexpr const char* kPanadol = "6c1f2b1e-3a55-4e1c-9d0e-7f7f0c2a0004";
+    static constexpr const char* kBandage = "6c1f2b1e-3a55-4e1c-9d0e-7f7f0c2a0005";
+    static constexpr const char* kPanadolGtin = "06221234567891";
 
     void SetUp() override;
     void TearDown() override;
@@ -37,6 +40,9 @@ protected:
     bool recordedDay_ = false;
     // Adds a second product of the pharmacy's own, "Cotton", to the checkpoints.
     bool extraProduct_ = false;
+    // Adds "Panadol" (batch numbers, expiry, a box of 20 tablets, GTIN kPanadolGtin) and
+    // "Bandage" (no batch numbers, a box of 10 of no named base unit).
+    bool boxedProducts_ = false;
 };
 
 // A starting-stock row of `boxes` boxes of Gauze at box cost 2 and price 3.

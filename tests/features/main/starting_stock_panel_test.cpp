@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QTest>
 
 #include <deque>
 
+#include "features/counter/product_medical_sheet.h"
 #include "features/main/main_count_fixture.h"
 #include "features/main/starting_stock_panel.h"
 #include "features/main/starting_stock_words.h"
@@ -14,6 +17,7 @@
 #include "support/event_loop_wait.h"
 #include "support/run_task.h"
 #include "support/screen_images.h"
+#include "support/wedge_scan.h"
 #include "ui/controls/list_item_card.h"
 #include "ui/controls/tv_table.h"
 #include "ui/design/text_view.h"
@@ -79,11 +83,18 @@ protected:
     }
 
     void open() {
-        window_ = std::make_unique<StartingStockPanel>(*controller_, [this]() -> QCoro::Task<std::optional<PickedFile>> {
+        const auto picker = [this]() -> QCoro::Task<std::optional<PickedFile>> {
             std::optional<PickedFile> next = files_.front();
             files_.pop_front();
             co_return next;
-        });
+        };
+        // The counter's details link, as the app lends it.
+        const auto links = [this](const QString& name, const std::string& productId, bool compact) -> QWidget* {
+            MainAuthController* controller = controller_.get();
+            return new ProductDetailsLink(name, [controller, productId] { return controller->productMedical(productId); },
+                                          std::nullopt, compact);
+        };
+        window_ = std::make_unique<StartingStockPanel>(*controller_, picker, links);
         window_->setPlace(true, 1280);
         window_->resize(1280, 900);
         window_->show();
@@ -112,7 +123,7 @@ protected:
         for (const bool dark : {false, true})
             for (const char* locale : {"en", "ar"}) {
                 ToveraLook::instance().apply(QLocale(QString::fromLatin1(locale)), dark);
-                for (const QSize size : {QSize(560, 1100), QSize(1280, 900)}) {
+                for (const QSize size : {QSize(560, 1600), QSize(1280, 1000)}) {
                     window_->setPlace(true, size.width());
                     ASSERT_TRUE(resizeForImage(*window_, size));
                     expectButtonLabelsFit(*window_);
@@ -204,6 +215,243 @@ TEST_F(StartingStockPanelTest, FilesAddRowsThatArePreviewedAndImportedUnderOneId
     ASSERT_NO_FATAL_FAILURE(click("starting-stock-preview"));
     EXPECT_EQ(said("starting-stock-problem-1"), QStringLiteral("Row 1: no product in this branch has this name."));
     ASSERT_NO_FATAL_FAILURE(shoot("problems"));
+}
+
+
+class StartingStockAmountsTest : public LookTest {};
+
+TEST_F(StartingStockAmountsTest, PerUnitAmountsAreStoredForOneBoxHalfUp) {
+    const StartingStockProduct tablets{.id = "p", .name = "Panadol", .boxSize = "20.000000", .unitCode = "TABLET"};
+    const StartingStockProduct loose{.id = "q", .name = "Bandage", .boxSize = "10.000000"};
+    const StartingStockProduct drops{.id = "s", .name = "Drops", .boxSize = "2.500000", .unitCode = "VIAL"};
+    const StartingStockProduct single{.id = "r", .name = "Syrup", .boxSize = "1.000000", .unitCode = "BOTTLE"};
+    struct Case {
+        const StartingStockProduct* product;
+        const char* typed;
+        bool perUnit;
+        const char* stored;
+    };
+    const std::vector<Case> cases{
+        {&tablets, "1.5", true, "30.0000"},
+        {&tablets, "1.5", false, "1.5"},
+        {&tablets, "0.33335", true, "0.33335"},  // five decimals: left for the row check to refuse
+        {&tablets, "-1", true, "-1"},
+        {&tablets, " \u0661\u066B\u0665 ", true, "30.0000"},  // Arabic-Indic digits and separator
+        {&tablets, "\u06F2", false, "2"},                     // Eastern Arabic-Indic
+        {&tablets, "", true, ""},
+        {&tablets, "0.0333", true, "0.6660"},
+        {&drops, "0.0001", true, "0.0003"},  // 0.00025, half up
+        {&loose, "2", false, "2"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(perBoxAmount(*c.product, QString::fromUtf8(c.typed), c.perUnit), c.stored) << c.typed;
+    }
+    EXPECT_TRUE(offersPerUnit(tablets));
+    EXPECT_FALSE(offersPerUnit(loose)) << "no unit code";
+    EXPECT_FALSE(offersPerUnit(single)) << "a box of one";
+    EXPECT_EQ(boxSizeWords(tablets), QStringLiteral("1 box = 20 tablets"));
+    EXPECT_EQ(boxSizeWords(loose), QStringLiteral("1 box = 10 units"));
+    EXPECT_EQ(boxSizeWords(drops), QStringLiteral("1 box = 2.5 vials"));
+    EXPECT_FALSE(boxSizeWords({.id = "t", .name = "Loose"}));
+    show("ar", false);
+    EXPECT_EQ(boxSizeWords(tablets), QStringLiteral("العبوة = 20 قرص"));
+}
+
+// The manual entry over a catalogue with a box of 20 tablets (Panadol, with
+// batch numbers and expiry) and a box of 10 of no named unit (Bandage).
+class StartingStockEntryTest : public StartingStockPanelTest {
+protected:
+    void SetUp() override {
+        boxedProducts_ = true;
+        StartingStockPanelTest::SetUp();
+    }
+    void openEntry() {
+        ASSERT_NO_FATAL_FAILURE(startCount("INITIAL"));
+        open();
+        ASSERT_TRUE(waitUntil([this] { return controller_->startingStockCatalogue().has_value() && !controller_->busy(); }));
+        QApplication::processEvents();
+    }
+    QLineEdit* field(const char* key) const { return window_->findChild<QLineEdit*>(QString::fromLatin1(key)); }
+    void type(const char* key, const QString& text) {
+        QLineEdit* target = field(key);
+        ASSERT_NE(target, nullptr) << key;
+        target->setText(text);
+    }
+    // Types into the product search and takes the highlighted suggestion with Enter.
+    void chooseByName(const char* typed, const std::string& id) {
+        QLineEdit* search = field("starting-stock-product");
+        ASSERT_TRUE(search && search->isVisible());
+        search->setFocus();
+        search->selectAll();
+        QTest::keyClicks(search, QString::fromLatin1(typed), Qt::NoModifier, 20);
+        ASSERT_TRUE(has(("starting-stock-option-" + id).c_str())) << typed;
+        QTest::keyClick(search, Qt::Key_Return);
+        QApplication::processEvents();
+        ASSERT_TRUE(has("starting-stock-product-chosen"));
+    }
+    void perUnit(const char* key) {
+        auto* choice = window_->findChild<QComboBox*>(QString::fromLatin1(key));
+        ASSERT_TRUE(choice && choice->isVisible()) << key;
+        choice->setCurrentIndex(1);
+        emit choice->activated(1);
+    }
+    bool perChoiceShown(const char* key) const {
+        auto* choice = window_->findChild<QComboBox*>(QString::fromLatin1(key));
+        return choice && choice->isVisible();
+    }
+    int perChoiceIndex(const char* key) const {
+        return window_->findChild<QComboBox*>(QString::fromLatin1(key))->currentIndex();
+    }
+    void add() {
+        auto* button = window_->findChild<TvButton*>(QStringLiteral("starting-stock-add"));
+        ASSERT_TRUE(button && button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        QApplication::processEvents();
+    }
+    QString problem() const { return said("starting-stock-entry-problem"); }
+    ulong at_ = 1'000;
+};
+
+TEST_F(StartingStockEntryTest, AChosenProductsAmountsArePerBoxAndAChoiceNeverOutlivesItsProduct) {
+    ASSERT_NO_FATAL_FAILURE(openEntry());
+    ASSERT_NO_FATAL_FAILURE(add());
+    EXPECT_EQ(problem(), QStringLiteral("Choose the product first."));
+
+    ASSERT_NO_FATAL_FAILURE(chooseByName("pana", kPanadol));
+    EXPECT_NE(textsOf(*window_).find("Panadol · 1 box = 20 tablets"), std::string::npos);
+    EXPECT_TRUE(has("starting-stock-product-details"));
+    EXPECT_EQ(field("starting-stock-loose")->placeholderText(), QStringLiteral("Out of a box"));
+    EXPECT_NE(textsOf(*window_).find("Loose tablets"), std::string::npos);
+    ASSERT_TRUE(perChoiceShown("starting-stock-cost-per") && perChoiceShown("starting-stock-price-per"));
+    ASSERT_NO_FATAL_FAILURE(perUnit("starting-stock-cost-per"));
+    type("starting-stock-batch", QStringLiteral(" B-7 "));
+    type("starting-stock-expiry", QStringLiteral("3/2027"));
+    type("starting-stock-quantity", QStringLiteral("2"));
+    type("starting-stock-loose", QStringLiteral("5"));
+    type("starting-stock-cost", QStringLiteral("1.5"));
+    type("starting-stock-price", QStringLiteral("\u0664\u0660"));
+    ASSERT_NO_FATAL_FAILURE(shoot("entry-chosen"));
+    ASSERT_NO_FATAL_FAILURE(add());
+    ASSERT_EQ(controller_->startingStockRows().size(), 1u) << problem().toStdString();
+    const StartingStockInput row = controller_->startingStockRows().front();
+    EXPECT_EQ(row.pharmacyProductId, kPanadol);
+    EXPECT_EQ(row.batchNumber, "B-7");
+    EXPECT_EQ(row.expiry, "3/2027");
+    EXPECT_EQ(row.quantity + "+" + row.looseUnits, "2+5");
+    EXPECT_EQ(row.unitCost, "30.0000") << "1.5 a tablet, 20 tablets a box";
+    EXPECT_EQ(row.boxSellingPrice, "40") << "per box, in Latin digits";
+    EXPECT_FALSE(has("starting-stock-product-chosen"));
+    EXPECT_TRUE(field("starting-stock-cost")->text().isEmpty());
+    EXPECT_TRUE(has("starting-stock-details-1")) << "the row's product is known";
+
+    // A per-unit choice goes with its product: not to the next one through "Change"...
+    ASSERT_NO_FATAL_FAILURE(chooseByName("pana", kPanadol));
+    EXPECT_EQ(perChoiceIndex("starting-stock-cost-per"), 0) << "reset by the added row";
+    ASSERT_NO_FATAL_FAILURE(perUnit("starting-stock-cost-per"));
+    ASSERT_NO_FATAL_FAILURE(perUnit("starting-stock-price-per"));
+    auto* change = window_->findChild<TvButton*>(QStringLiteral("starting-stock-product-clear"));
+    ASSERT_NE(change, nullptr);
+    QTest::mouseClick(change, Qt::LeftButton, {}, change->rect().center());
+    QApplication::processEvents();
+    // ...and never, unseen, to a box of 10 whose unit has no name.
+    ASSERT_NO_FATAL_FAILURE(chooseByName("band", kBandage));
+    EXPECT_NE(textsOf(*window_).find("Bandage · 1 box = 10 units"), std::string::npos);
+    EXPECT_FALSE(perChoiceShown("starting-stock-cost-per"));
+    type("starting-stock-quantity", QStringLiteral("1"));
+    type("starting-stock-cost", QStringLiteral("2"));
+    type("starting-stock-price", QStringLiteral("3"));
+    ASSERT_NO_FATAL_FAILURE(add());
+    ASSERT_EQ(controller_->startingStockRows().size(), 2u) << problem().toStdString();
+    EXPECT_EQ(controller_->startingStockRows()[1].unitCost, "2");
+    EXPECT_EQ(controller_->startingStockRows()[1].boxSellingPrice, "3");
+
+    // Zero boxes record a zero opening quantity and ask for nothing else.
+    ASSERT_NO_FATAL_FAILURE(chooseByName("gau", kGauze));
+    type("starting-stock-quantity", QStringLiteral("0"));
+    ASSERT_NO_FATAL_FAILURE(add());
+    EXPECT_EQ(controller_->startingStockRows().size(), 3u) << problem().toStdString();
+}
+
+TEST_F(StartingStockEntryTest, ARowRefusedAloneShowsItsFirstProblemAndKeepsTheFields) {
+    ASSERT_NO_FATAL_FAILURE(openEntry());
+    struct Case {
+        const char* product;
+        std::string id;
+        const char* batch;
+        const char* expiry;
+        const char* boxes;
+        const char* cost;
+        const char* field;
+        const char* code;
+    };
+    const std::string longBatch(65, 'B');
+    const std::vector<Case> cases{
+        {"pana", kPanadol, "B1", "2027-03-31", "\u0662", "2", "quantity", "BAD_QUANTITY"},
+        {"pana", kPanadol, "B1", "2027-02-30", "2", "2", "expiry", "BAD_EXPIRY"},
+        {"pana", kPanadol, "B1", "13/2027", "2", "2", "expiry", "BAD_EXPIRY"},
+        {"pana", kPanadol, "B1", "", "2", "2", "expiry", "EXPIRY_REQUIRED"},
+        {"pana", kPanadol, longBatch.c_str(), "2027-03", "2", "2", "batch_number", "BAD_BATCH"},
+        {"pana", kPanadol, "", "2027-03", "2", "2", "batch_number", "BATCH_REQUIRED"},
+        {"pana", kPanadol, "B1", "2027-03", "2", "1.23456", "unit_cost", "BAD_MONEY"},
+        {"band", kBandage, "X", "", "1", "2", "batch_number", "NO_BATCH_NUMBERS"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(chooseByName(c.product, c.id));
+        type("starting-stock-batch", QString::fromUtf8(c.batch));
+        type("starting-stock-expiry", QString::fromUtf8(c.expiry));
+        type("starting-stock-quantity", QString::fromUtf8(c.boxes));
+        type("starting-stock-cost", QString::fromUtf8(c.cost));
+        type("starting-stock-price", QStringLiteral("3"));
+        ASSERT_NO_FATAL_FAILURE(add());
+        EXPECT_EQ(problem(), startingStockProblemWords({1, c.field, c.code}, false)) << c.code << " " << c.expiry;
+        EXPECT_TRUE(controller_->startingStockRows().empty()) << c.code;
+        EXPECT_EQ(field("starting-stock-quantity")->text(), QString::fromUtf8(c.boxes)) << "kept as typed";
+        EXPECT_TRUE(has("starting-stock-product-chosen"));
+        auto* change = window_->findChild<TvButton*>(QStringLiteral("starting-stock-product-clear"));
+        QTest::mouseClick(change, Qt::LeftButton, {}, change->rect().center());
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(StartingStockEntryTest, AScannedBoxFillsTheEntryEvenWhileATextFieldHasTheFocus) {
+    ASSERT_NO_FATAL_FAILURE(openEntry());
+    QApplication::setActiveWindow(window_.get());
+    QLineEdit* boxes = field("starting-stock-quantity");
+    boxes->setText(QStringLiteral("2"));
+    boxes->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == boxes; }));
+
+    // An unknown code only leaves a note.
+    ASSERT_NO_FATAL_FAILURE(wedgeScan(*window_->windowHandle(), QStringLiteral("12345670"), at_));
+    EXPECT_EQ(said("starting-stock-scan-unknown"),
+              QStringLiteral("No product in this branch has the code 12345670. Choose the product by name."));
+    EXPECT_FALSE(has("starting-stock-product-chosen"));
+
+    // GTIN, expiry 2027-03-31, price 12.50 (ended by a group separator), batch 4711.
+    const QString gs1 = QStringLiteral("01") + QString::fromLatin1(kPanadolGtin) + QStringLiteral("17270331") +
+                        QStringLiteral("39221250") + QChar(0x1D) + QStringLiteral("104711");
+    ASSERT_NO_FATAL_FAILURE(wedgeScan(*window_->windowHandle(), gs1, at_));
+    EXPECT_TRUE(has("starting-stock-product-chosen"));
+    EXPECT_FALSE(has("starting-stock-scan-unknown"));
+    EXPECT_EQ(field("starting-stock-scan")->text(), QString::fromLatin1(kPanadolGtin));
+    EXPECT_EQ(field("starting-stock-batch")->text(), QStringLiteral("4711"));
+    EXPECT_EQ(field("starting-stock-expiry")->text(), QStringLiteral("2027-03-31"));
+    EXPECT_EQ(field("starting-stock-price")->text(), QStringLiteral("12.50"));
+    EXPECT_EQ(perChoiceIndex("starting-stock-price-per"), 0);
+    EXPECT_EQ(boxes->text(), QStringLiteral("2")) << "the scanned keys were taken back out of the field";
+    type("starting-stock-cost", QStringLiteral("8"));
+    ASSERT_NO_FATAL_FAILURE(add());
+    ASSERT_EQ(controller_->startingStockRows().size(), 1u) << problem().toStdString();
+    EXPECT_EQ(controller_->startingStockRows()[0].boxSellingPrice, "12.50");
+
+    // A code typed into the code field and ended with Enter is read the same way.
+    QLineEdit* code = field("starting-stock-scan");
+    code->setText(QStringLiteral(" 999 "));
+    QTest::keyClick(code, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(said("starting-stock-scan-unknown"),
+              QStringLiteral("No product in this branch has the code 999. Choose the product by name."));
+    ASSERT_NO_FATAL_FAILURE(shoot("entry-scan-note"));
 }
 
 }  // namespace

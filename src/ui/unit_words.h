@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The words of packaging units, shared by every screen that counts boxes and tablets.
+namespace tovera {
+
+// The word for one unit: the table's word of the code, or the given name
+// (in Arabic the table's word of that name when it is an English unit name).
+QString unitWord(bool isArabic, const QString& code, const std::optional<QString>& name = std::nullopt);
+// The English plural or the Arabic singular; none for a code not in the table.
+std::optional<QString> unitsWord(const QString& code, bool isArabic);
+// The word to put after a count, with the Arabic rule for counted nouns.
+QString unitCountWord(const QString& count, bool isArabic, const QString& code, const std::optional<QString>& name);
+
+}  // namespace tovera
