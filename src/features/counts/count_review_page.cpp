@@ -418,7 +418,9 @@ QWidget* CountReviewPanel::linesPanel(const std::vector<Json>& lines, int differ
         if (!lines.empty()) {
             auto* toggle = new TvButton(tvButton(TvButtonKind::ghost));
             toggle->setObjectName(QStringLiteral("count-review-line-details"));
-            toggle->setText((detailsOpen_ ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) +
+            // The closed section's arrow points along the reading direction.
+            const QString arrow = detailsOpen_ ? QStringLiteral("▾ ") : L::isArabic() ? QStringLiteral("◂ ") : QStringLiteral("▸ ");
+            toggle->setText(arrow +
                             L::tr(QStringLiteral("Details of each line"), QStringLiteral("تفاصيل كل سطر")));
             toggle->setCheckable(true);
             toggle->setChecked(detailsOpen_);

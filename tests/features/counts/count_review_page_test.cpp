@@ -219,6 +219,25 @@ TEST_F(CountReviewPageTest, AnOpenedCountShowsItsLinesAndIsApprovedOnceTicked) {
     EXPECT_NE(shown(page, QStringLiteral("count-review-pending-empty")), nullptr);
 }
 
+TEST_F(CountReviewPageTest, AnEmptyLineListIsExplainedAndAMissingOneIsNot) {
+    CountReviewPage page(*controller_);
+    show(page);
+    const std::string count = service_.addSealedCount(branch());
+    runTask(controller_->readCountReview(branch(), count));
+    settle();
+    EXPECT_TRUE(showsText(page, "Business date 1 May 2024 · 0 lines · 0 with differences"));
+    EXPECT_NE(shown(page, QStringLiteral("count-review-no-lines")), nullptr);
+    EXPECT_EQ(shown(page, QStringLiteral("count-review-line-details")), nullptr);
+
+    // A decision's answer may come without the lines: nothing is said about them then.
+    service_.changeReviewCount(count).erase("lines");
+    runTask(controller_->reviewCount("CANCEL"));
+    settle();
+    ASSERT_FALSE(controller_->countReview()->hasLines());
+    EXPECT_TRUE(showsText(page, "Business date 1 May 2024 · 0 lines · 0 with differences"));
+    EXPECT_EQ(shown(page, QStringLiteral("count-review-no-lines")), nullptr);
+}
+
 TEST_F(CountReviewPageTest, TheRetainedDecisionDecidesWhichControlsAreOpen) {
     const std::string sealed = service_.addSealedCount(branch(), Json::array({line({})}));
     CountReviewPage page(*controller_);
