@@ -1,12 +1,14 @@
 // A payment-policy change prepared and submitted on a branch whose journal
 // already holds 1,000 settled changes, against an empty journal; the longer
 // journal aims under 20 ms more. As in the app, the branch's journal was read
-// (by the page) before the change, or not ("cold").
+// (by the page) before the change, or not ("cold"). The same for a change of
+// the pharmacy's count policy after 1,000 confirmed ones.
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
 #include "bench_main.h"
+#include "features/journals/count_policy_intents.h"
 #include "features/journals/journal_scope.h"
 #include "features/journals/payment_intents.h"
 #include "protocol/core/wire_json.h"
@@ -85,8 +87,57 @@ void prepareAndSubmit(benchmark::State& state) {
     }
 }
 
+// The service's answer to a count-policy change: the policy at the next version.
+Json savedPolicy(const CountPolicyRequest& request) {
+    return {{"id", kUser}, {"pharmacy_id", kPharmacy}, {"branch_id", nullptr}, {"policy", request.policy()},
+            {"is_active", request.active()}, {"configured_by_user_id", kUser},
+            {"row_version", std::to_string(request.expectedRowVersion().value() + 1)},
+            {"created_at", "2024-05-01T08:00:00Z"}, {"updated_at", "2024-05-01T08:00:00Z"}};
+}
+
+CountPolicyRequest policyChange(int n) {
+    return CountPolicyRequest(true, std::to_string(n), n % 2 == 0 ? "AUTO_APPROVE" : "AUTO_CANCEL");
+}
+
+// The pharmacy default's document after `settled` changes, each confirmed.
+std::string policyDocument(int settled) {
+    Json intents = Json::array();
+    for (int n = 0; n < settled; ++n) {
+        const CountPolicyRequest request = policyChange(n);
+        intents.push_back({{"id", changeId(n)},
+                           {"raw_request", request.rawJson()},
+                           {"request_hash", WireJson::canonicalHash(request.toJson())},
+                           {"outcomes", Json::array({{{"state", "CONFIRMED"}, {"status", 200}, {"response", savedPolicy(request)}}})}});
+    }
+    return WireJson::javascript({{"version", 1},
+                                 {"scope", journalScope(kOrigin, login(), JournalSubject{"branch_id", std::nullopt})},
+                                 {"current", settled > 0 ? Json(changeId(settled - 1)) : Json(nullptr)},
+                                 {"intents", intents}});
+}
+
+void countPolicyChange(benchmark::State& state) {
+    const int settled = static_cast<int>(state.range(0));
+    const bool readBefore = state.range(1) != 0;
+    const std::string document = policyDocument(settled);
+    const std::string key = journalKey(journalScope(kOrigin, login(), JournalSubject{"branch_id", std::nullopt}));
+    const CountPolicyRequest next = policyChange(settled);
+    for (auto _ : state) {
+        state.PauseTiming();
+        test::MemorySecureStore memory;
+        CountPolicyIntents intents(memory, kOrigin);
+        test::runTask(SecureHumanPaymentIntentStore(memory, CountPolicyIntents::kJournal).write(key, document));
+        if (readBefore) test::runTask(intents.current(login(), std::nullopt));
+        state.ResumeTiming();
+        test::runTask(intents.prepare(login(), std::nullopt, changeId(settled), next));
+        test::runTask(intents.submit(login(), std::nullopt, [](CountPolicyRequest sent) -> QCoro::Task<CountResolutionPolicy> {
+            co_return CountResolutionPolicy(savedPolicy(sent), kPharmacy);
+        }));
+    }
+}
+
 }  // namespace
 
+BENCHMARK(countPolicyChange)->ArgsProduct({{0, 1000}, {0, 1}})->ArgNames({"settled", "read"})->Unit(benchmark::kMillisecond);
 BENCHMARK(prepareAndSubmit)->ArgsProduct({{0, 1000}, {0, 1}})->ArgNames({"settled", "read"})->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

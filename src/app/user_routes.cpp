@@ -8,6 +8,7 @@
 #include "features/auth/user_accounts_screen.h"
 #include "features/auth/user_rights.h"
 #include "features/configuration/pharmacy_configuration_page.h"
+#include "features/counts/count_review_page.h"
 #include "features/inbox/inbox_unread_watch.h"
 #include "router/router.h"
 #include "ui/controls/notice_banner.h"
@@ -99,6 +100,9 @@ QString UserFrameFeed::userName() const {
 bool UserFrameFeed::busy() const { return controller_.busy(); }
 bool UserFrameFeed::listed(UserSection section) const { return shownTo(section, controller_); }
 bool UserFrameFeed::hasClient() const { return controller_.client() != nullptr; }
+UserJournals UserFrameFeed::journals() const {
+    return {.countReview = controller_.journals().countReview != nullptr};
+}
 const std::vector<OwnerBranch>& UserFrameFeed::branches() const { return controller_.branches(); }
 int UserFrameFeed::inboxUnread() const { return inbox_.count(); }
 void UserFrameFeed::refreshInbox() { inbox_.refresh(); }
@@ -127,6 +131,13 @@ std::vector<Route> userRoutes(UserRouteInputs inputs) {
          .redirect = userWithClientRedirect(inputs.signIn),
          .frame = userFrame(UserSection::configuration),
          .page = [&controller](Router&) -> QWidget* { return new PharmacyConfigurationPage(controller); }},
+        {.path = QStringLiteral("/human/count-review"),
+         .redirect = userRedirect(inputs.signIn),
+         .frame = userFrame(UserSection::countReview),
+         .page = [&controller](Router&) -> QWidget* {
+             return new SectionGate(controller, UserSection::countReview,
+                                    [&controller] { return new CountReviewPage(controller); });
+         }},
         {.path = QStringLiteral("/warehouse"),
          .frame = {.kind = QStringLiteral("warehouse"), .section = QStringLiteral("stock")},
          .page = [inputs](Router& router) -> QWidget* { return new WarehouseHome(inputs, router); }},

@@ -29,8 +29,7 @@ public:
     bool busy() const override;
     bool listed(UserSection section) const override;
     bool hasClient() const override;
-    // The controller holds no command journal yet.
-    UserJournals journals() const override { return {}; }
+    UserJournals journals() const override;
     const std::vector<OwnerBranch>& branches() const override;
     int inboxUnread() const override;
     void refreshInbox() override;

@@ -54,7 +54,8 @@ protected:
     }
     void click(const QString& key) {
         dropReplacedPages();
-        ASSERT_TRUE(waitUntil([&] { return shown(key); })) << key.toStdString();
+        // A control of a page drawn anew is pressed once it was laid out.
+        ASSERT_TRUE(waitUntil([&] { return shown(key) && !visible(key)->size().isEmpty(); })) << key.toStdString();
         QWidget* target = visible(key);
         QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(target->width() / 2, target->height() / 2));
     }
@@ -153,6 +154,46 @@ TEST_F(UserAccountEndToEndTest, TheOwnerAddsAStaffAccountThatOpensOnlyWhatItWasG
     ASSERT_TRUE(waitUntil([this] { return shown("warehouse-pick"); }));
     EXPECT_EQ(visible<QComboBox>("warehouse-pick")->count(), 2);
     EXPECT_TRUE(saveScreenImage(window_.get(), "user-account-e2e", "warehouse"));
+}
+
+TEST_F(UserAccountEndToEndTest, AStaffMemberApprovesASealedCountWhoseAnswerIsLostAndItAppliesOnce) {
+    const std::string downtown = service_.branches().front().id;
+    const std::string sealed = service_.addSealedCount(
+        downtown, Json::array({{{"product_name", "Panadol 500"}, {"expected_base_quantity_snapshot", "12.000000"},
+                                {"counted_base_quantity", "10.000000"}, {"variance_base_quantity", "-2.000000"},
+                                {"line_status", "COUNTED_POSITIVE"}}}));
+    service_.addStaff("sami", "sami-password", {"count_review"}, {downtown});
+    click("mode-human");
+    signIn("sami", "sami-password");
+    click("human-nav-count-review");
+    const QString row = QStringLiteral("count-review-pending-") + QString::fromStdString(sealed);
+    click(row);
+    ASSERT_TRUE(waitUntil([this] { return human().countReview() && !human().busy(); }));
+    tick("count-review-checked");
+    const std::string approve = "/api/v1/inventory/counts/" + sealed + "/approve";
+    service_.deliverNext(approve, FakeAnswer::Delivery::closeAfterRequest);
+    click("count-review-approve");
+    ASSERT_TRUE(waitUntil([this] {
+        return shown("count-review-recover") && !human().busy() && !human().pendingCountsLoading();
+    }));
+    EXPECT_EQ(human().countReviewIntent()->state, "UNKNOWN");
+    EXPECT_EQ(service_.countDecisions(sealed), 1) << "applied, its answer lost";
+    EXPECT_TRUE(saveScreenImage(window_.get(), "count-review-e2e", "answer-lost"));
+
+    // The same body again meets the row version the decision moved on: refused, and nothing applied twice.
+    click("count-review-recover");
+    ASSERT_TRUE(waitUntil([this] { return !shown("count-review-recover") && !human().busy(); }));
+    ASSERT_TRUE(waitUntil([this] { return !human().pendingCountsLoading(); }));
+    EXPECT_EQ(human().countReviewIntent()->state, "REJECTED");
+    EXPECT_EQ(service_.countDecisions(sealed), 1);
+    EXPECT_EQ(service_.reviewCount(sealed).at("status"), "PENDING_TERMINAL_APPLY");
+    std::vector<std::string> bodies;
+    for (const RecordedRequest& request : cloud_.requests()) {
+        if (request.path() == approve) bodies.push_back(request.body);
+    }
+    EXPECT_EQ(bodies, std::vector<std::string>(2, R"({"expected_row_version":"3"})"));
+    EXPECT_TRUE(waitUntil([this] { return shown("count-review-pending-empty"); }));
+    EXPECT_TRUE(saveScreenImage(window_.get(), "count-review-e2e", "settled"));
 }
 
 }  // namespace

@@ -136,6 +136,8 @@ public:
                                std::string status = "PENDING_REVIEW");
     // The count as the service holds it now.
     const Json& reviewCount(const std::string& countId) const { return reviewCounts_.at(countId); }
+    // The count as another device changes it.
+    Json& changeReviewCount(const std::string& countId) { return reviewCounts_.at(countId); }
     // How many decisions the service applied to the count.
     int countDecisions(const std::string& countId) const;
     // A pharmacy-wide setting at `path` as another user left it: its value key and "row_version".

@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "support/event_loop_wait.h"
+
 namespace tovera::test {
 
 // Starts a child that writes the database under `key`, waits for its "open"
@@ -34,6 +36,31 @@ inline QList<QByteArray> linesOfKilledChild(const QString& program, const QStrin
         EXPECT_EQ(lines.takeFirst(), "open");
     }
     QThread::msleep(pause);
+    child.kill();
+    EXPECT_TRUE(child.waitForFinished());
+    lines.append(child.readAllStandardOutput().split('\n'));
+    return lines;
+}
+
+// As linesOfKilledChild, for a child that talks to a service of this process:
+// the event loop runs while the child does, and `pause` is waited on it too.
+inline QList<QByteArray> linesOfKilledServedChild(const QString& program, const QStringList& arguments, int pause,
+                                                  int progress) {
+    QProcess child;
+    child.start(program, arguments);
+    EXPECT_TRUE(child.waitForStarted());
+    QList<QByteArray> lines;
+    const auto read = [&] {
+        while (child.canReadLine()) lines.push_back(child.readLine().trimmed());
+        return lines.size() > progress || child.state() == QProcess::NotRunning;
+    };
+    EXPECT_TRUE(waitUntil(read, std::chrono::seconds(60)));
+    EXPECT_FALSE(lines.isEmpty());
+    if (!lines.isEmpty()) {
+        EXPECT_EQ(lines.takeFirst(), "open");
+    }
+    QDeadlineTimer moment(pause);
+    waitUntil([&] { return moment.hasExpired(); });
     child.kill();
     EXPECT_TRUE(child.waitForFinished());
     lines.append(child.readAllStandardOutput().split('\n'));
