@@ -17,7 +17,6 @@
 #include "main_runtime/sync/full_sync_cloud_fixture.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/wire_json.h"
-#include "protocol/full_sync/checkpoint_datasets_asset.h"
 #include "support/fake_directive_service.h"
 #include "support/seeded_main_database.h"
 
@@ -86,21 +85,12 @@ protected:
     }
 
     MainRuntime& attachWithCatalogue() {
-        shared_ = std::shared_ptr<MainStorage>(std::move(storage_));
-        Json asset = mainCheckpointSchemaAsset();
-        const Json shipped = checkpointDatasetsAsset().at("schemas");
-        for (const char* kind : {"catalog.manufacturing_batches", "catalog.pharmacy_products",
-                                 "inventory.item_initializations", "inventory.branch_batch_stocks",
-                                 "inventory.inventory_lots", "inventory.batch_recalls", "inventory.batch_recall_requests",
-                                 "inventory.batch_recall_lines", "inventory.expiry_write_offs",
-                                 "inventory.supplier_returns", "inventory.supplier_return_lines",
-                                 "sync.incorporated_directive_applications"}) {
-            asset["schemas"][kind] = shipped.at(kind);
-        }
-        const CheckpointSchemas schemas = CheckpointSchemas::fromJson(asset, asset.at("schemas").size());
-        runtime_ = runTask(MainRuntime::attach(shared_, activeLogin(), client_, schemas, environment()));
-        keepPublished();
-        return *runtime_;
+        return attachWithDatasets({"catalog.manufacturing_batches", "catalog.pharmacy_products",
+                                   "inventory.item_initializations", "inventory.branch_batch_stocks",
+                                   "inventory.inventory_lots", "inventory.batch_recalls",
+                                   "inventory.batch_recall_requests", "inventory.batch_recall_lines",
+                                   "inventory.expiry_write_offs", "inventory.supplier_returns",
+                                   "inventory.supplier_return_lines", "sync.incorporated_directive_applications"});
     }
 
     // Each lot's change by the directives' rows of `kind`: their `field` summed.

@@ -11,6 +11,7 @@
 #include "protocol/core/members.h"
 #include "protocol/core/text.h"
 #include "protocol/full_sync/checkpoint_context.h"
+#include "protocol/full_sync/checkpoint_datasets_asset.h"
 
 namespace tovera::test {
 namespace {
@@ -136,6 +137,17 @@ void FullSyncCloudTest::prepare(const FullSyncRequest& request) {
 MainRuntime& FullSyncCloudTest::attach() {
     shared_ = storage_ ? std::shared_ptr<MainStorage>(std::move(storage_)) : std::shared_ptr<MainStorage>(openStorage());
     runtime_ = runTask(MainRuntime::attach(shared_, activeLogin(), client_, mainCheckpointSchemas(), environment()));
+    keepPublished();
+    return *runtime_;
+}
+
+MainRuntime& FullSyncCloudTest::attachWithDatasets(const std::vector<std::string>& kinds) {
+    shared_ = std::shared_ptr<MainStorage>(std::move(storage_));
+    Json asset = mainCheckpointSchemaAsset();
+    const Json shipped = checkpointDatasetsAsset().at("schemas");
+    for (const std::string& kind : kinds) asset["schemas"][kind] = shipped.at(kind);
+    const CheckpointSchemas schemas = CheckpointSchemas::fromJson(asset, asset.at("schemas").size());
+    runtime_ = runTask(MainRuntime::attach(shared_, activeLogin(), client_, schemas, environment()));
     keepPublished();
     return *runtime_;
 }
