@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <time.h>
 #include <unistd.h>
 
 #include "bench_catalogue.h"
@@ -129,6 +130,15 @@ void PurchaseReceiptOf100Lines(benchmark::State& state) {
     runTask(main.storage->close());
 }
 
+// The CPU time the storage worker thread has used so far, read by a job on that thread.
+double workerCpuMs(MainStorage& storage) {
+    return runTask(storage.read([](StorageTransaction&) {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+    }));
+}
+
 void ReceiptEchoPageOf100(benchmark::State& state) {
     constexpr int products = 2000;
     ReceivingMain main(products, 1);
@@ -142,6 +152,7 @@ void ReceiptEchoPageOf100(benchmark::State& state) {
     }
     const ReceiptFeeds feeds(*main.storage);
     std::int64_t since = 0;
+    double workerMs = 0;
     for (auto _ : state) {
         if (since + kPage > static_cast<std::int64_t>(changes.size())) {
             state.SkipWithError("out of prepared echoes");
@@ -150,11 +161,17 @@ void ReceiptEchoPageOf100(benchmark::State& state) {
         state.PauseTiming();
         const std::vector<Json> page(changes.begin() + since, changes.begin() + since + kPage);
         BranchFeedPage fed = feedPage(since, page);
+        const double workerBefore = workerCpuMs(*main.storage);
         state.ResumeTiming();
         runTask(feeds.applier.apply(std::move(fed)));
+        state.PauseTiming();
+        workerMs += workerCpuMs(*main.storage) - workerBefore;
+        state.ResumeTiming();
         since += kPage;
     }
     state.SetItemsProcessed(state.iterations() * kPage);
+    // The disk's commit time varies with the machine's load; the worker's CPU time per page does not.
+    state.counters["worker_cpu_ms_per_page"] = workerMs / static_cast<double>(state.iterations());
     state.SetLabel("goal: at least 5,000 changes per s");
     runTask(main.storage->close());
 }

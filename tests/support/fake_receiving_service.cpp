@@ -13,6 +13,8 @@ constexpr char kTransfers[] = "/api/v1/inventory/transfers/";
 
 std::string quantityText(const Json& value) { return Quantity(value.get<std::string>()).toWire(); }
 
+std::string quantityText(const BigInteger& units) { return Quantity::fromUnits(units).toWire(); }
+
 BigInteger unitsOf(const Json& value) { return Quantity(value.get<std::string>()).units(); }
 
 Json change(const std::string& type, const Json& id, const OperationEnvelope& envelope, Json payload) {
@@ -40,8 +42,38 @@ void FakeReceivingService::transfer(Json detail) {
 }
 
 void FakeReceivingService::stock(const std::string& stockId, const std::string& batchId, const std::string& physical,
-                                 int rowVersion) {
-    stocks_[stockId] = Stock{batchId, Quantity(physical).units(), 0, rowVersion};
+                                 int rowVersion, const std::string& hold) {
+    stocks_[stockId] = Stock{batchId, Quantity(physical).units(), Quantity(hold).units(), 0, rowVersion};
+}
+
+void FakeReceivingService::lot(Json row) {
+    const std::string id = row.at("id").get<std::string>();
+    lots_.insert_or_assign(id, std::move(row));
+}
+
+void FakeReceivingService::purchaseOrder(Json order, std::vector<Json> lines) {
+    for (Json& line : lines) orderLines_.insert_or_assign(line.at("id").get<std::string>(), std::move(line));
+    orders_.insert_or_assign(order.at("id").get<std::string>(), std::move(order));
+}
+
+void FakeReceivingService::command(Json work) { commands_.push_back(std::move(work)); }
+
+std::map<std::string, std::vector<Json>> FakeReceivingService::checkpointRows() const {
+    std::map<std::string, std::vector<Json>> rows;
+    for (const auto& [id, lot] : lots_) rows["inventory.inventory_lots"].push_back(lot);
+    for (const auto& [id, stock] : stocks_) {
+        rows["inventory.branch_batch_stocks"].push_back(
+            {{"id", id},
+             {"pharmacy_id", scope_.pharmacyId()},
+             {"branch_id", scope_.branchId()},
+             {"manufacturing_batch_id", stock.batchId},
+             {"box_selling_price", nullptr},
+             {"row_version", std::to_string(stock.rowVersion)},
+             {"physical_on_hand_projection", quantityText(stock.physical)},
+             {"on_hold_projection", quantityText(stock.hold)},
+             {"quarantine_projection", quantityText(stock.quarantine)}});
+    }
+    return rows;
 }
 
 std::optional<FakeAnswer> FakeReceivingService::handle(const RecordedRequest& request) const {
@@ -57,6 +89,7 @@ std::vector<Json> FakeReceivingService::changes(const OperationEnvelope& envelop
     const std::string& type = envelope.operation().operationType();
     if (type == "PURCHASE_RECEIPT") return purchaseReceipt(envelope);
     if (type == "TRANSFER_RECEIPT") return transferReceipt(envelope);
+    if (type == "MAIN_COMMAND_APPLICATION") return commandApplication(envelope);
     return {};
 }
 
@@ -110,7 +143,38 @@ std::vector<Json> FakeReceivingService::purchaseReceipt(const OperationEnvelope&
                  Money(line.at("unit_cost").get<std::string>()).toWire()});
     }
     stockChanges(out, touched, envelope);
+    orderChanges(out, payload, envelope);
     return out;
+}
+
+void FakeReceivingService::orderChanges(std::vector<Json>& out, const Json& payload, const OperationEnvelope& envelope) {
+    const Json& orderId = payload.at("receipt").at("purchase_order_id");
+    if (orderId.is_null()) return;
+    Json& order = orders_.at(orderId.get<std::string>());
+    std::vector<std::string> received;
+    for (const Json& line : payload.at("lines")) {
+        const std::string lineId = line.at("purchase_order_line_id").get<std::string>();
+        Json& row = orderLines_.at(lineId);
+        row["received_base_quantity_projection"] =
+            quantityText(unitsOf(row.at("received_base_quantity_projection")) + unitsOf(line.at("received_base_quantity")));
+        if (std::find(received.begin(), received.end(), lineId) == received.end()) received.push_back(lineId);
+    }
+    bool whole = true;
+    for (const auto& [id, row] : orderLines_) {
+        if (row.at("purchase_order_id") != orderId) continue;
+        whole = whole && unitsOf(row.at("received_base_quantity_projection")) >= unitsOf(row.at("ordered_base_quantity"));
+    }
+    const auto nextVersion = [](Json& row) {
+        row["row_version"] = std::to_string(std::stoll(row.at("row_version").get<std::string>()) + 1);
+    };
+    order["status"] = whole ? "RECEIVED" : "PARTIALLY_RECEIVED";
+    nextVersion(order);
+    out.push_back(change("PURCHASE_ORDER", orderId, envelope, order));
+    for (const std::string& lineId : received) {
+        Json& row = orderLines_.at(lineId);
+        nextVersion(row);
+        out.push_back(change("PURCHASE_ORDER_LINE", lineId, envelope, row));
+    }
 }
 
 std::vector<Json> FakeReceivingService::transferReceipt(const OperationEnvelope& envelope) {
@@ -195,33 +259,139 @@ void FakeReceivingService::inbound(std::vector<Json>& out, std::vector<std::stri
                         {"base_unit_quantity", quantity},
                         {"occurred_at", line.at("movement_occurred_at")}};
     out.push_back(change("STOCK_MOVEMENT", movement.at("id"), envelope, movement));
-    if (companion == nullptr) return;
-    const Json quarantine{{"id", companion->at("movement_id")},
+    if (companion != nullptr) {
+        recallCompanion(out, envelope, *companion, lot, line.at("manufacturing_batch_id"),
+                        line.at(received.movementKey), quantity);
+    }
+}
+
+void FakeReceivingService::recallCompanion(std::vector<Json>& out, const OperationEnvelope& envelope,
+                                           const Json& companion, const Json& lot, const Json& batchId,
+                                           const Json& triggerMovement, const std::string& quantity) const {
+    const Json quarantine{{"id", companion.at("movement_id")},
                           {"pharmacy_id", scope_.pharmacyId()},
                           {"inventory_lot_id", lot},
                           {"sync_bundle_id", envelope.id()},
-                          {"correlation_id", companion->at("recall_id")},
+                          {"correlation_id", companion.at("recall_id")},
                           {"movement_type", "RECALL_TO_QUARANTINE"},
                           {"from_bucket", "AVAILABLE"},
                           {"to_bucket", "QUARANTINE"},
                           {"base_unit_quantity", quantity},
-                          {"occurred_at", companion->at("occurred_at")}};
+                          {"occurred_at", companion.at("occurred_at")}};
     out.push_back(change("STOCK_MOVEMENT", quarantine.at("id"), envelope, quarantine));
-    out.push_back(change("BATCH_RECALL", companion->at("recall_id"), envelope,
-                         {{"id", companion->at("recall_id")},
+    out.push_back(change("BATCH_RECALL", companion.at("recall_id"), envelope,
+                         {{"id", companion.at("recall_id")},
                           {"pharmacy_id", scope_.pharmacyId()},
-                          {"manufacturing_batch_id", line.at("manufacturing_batch_id")},
-                          {"origin_recall_id", companion->at("origin_recall_id")},
-                          {"trigger_movement_id", line.at(received.movementKey)},
+                          {"manufacturing_batch_id", batchId},
+                          {"origin_recall_id", companion.at("origin_recall_id")},
+                          {"trigger_movement_id", triggerMovement},
                           {"issuance_kind", "SYSTEM"},
                           {"status", "ACTIVE"}}));
-    out.push_back(change("BATCH_RECALL_LINE", companion->at("line_id"), envelope,
-                         {{"id", companion->at("line_id")},
-                          {"batch_recall_id", companion->at("recall_id")},
+    out.push_back(change("BATCH_RECALL_LINE", companion.at("line_id"), envelope,
+                         {{"id", companion.at("line_id")},
+                          {"batch_recall_id", companion.at("recall_id")},
                           {"inventory_lot_id", lot},
                           {"branch_id", scope_.branchId()},
-                          {"quarantine_movement_id", companion->at("movement_id")},
+                          {"quarantine_movement_id", companion.at("movement_id")},
                           {"quarantined_quantity", quantity}}));
+}
+
+std::vector<Json> FakeReceivingService::commandApplication(const OperationEnvelope& envelope) {
+    const Json application = envelope.payload();
+    const auto command = std::find_if(commands_.begin(), commands_.end(), [&](const Json& work) {
+        return work.at("id") == application.at("command_id");
+    });
+    if (command == commands_.end()) return {};
+    (*command)["state"] = "ACKNOWLEDGED";
+    const Json& payload = command->at("payload");
+    const std::string action = payload.contains("action") ? payload.at("action").get<std::string>() : "HOLD";
+    // Each movement the command names: its lot and quantity, and whether it puts stock on hold.
+    struct Moved {
+        Json lot;
+        std::string quantity;
+        bool holds;
+    };
+    std::map<std::string, Moved> named;
+    if (action == "RELEASE") {
+        named[payload.at("release_movement_id").get<std::string>()] = {payload.at("source_inventory_lot_id"),
+                                                    quantityText(payload.at("released_quantity")), false};
+    } else {
+        for (const Json& allocation : payload.at("allocations")) {
+            const bool holds = action == "HOLD";
+            named[allocation.at(holds ? "hold_movement_id" : "release_movement_id").get<std::string>()] = {
+                allocation.at("source_inventory_lot_id"), quantityText(allocation.at("base_unit_quantity")), holds};
+        }
+    }
+    Json& detail = transfers_.at(payload.at("transfer_id").get<std::string>());
+    Json movementIds = Json::array();
+    std::vector<Json> movements;
+    std::vector<std::string> touchedLots;
+    std::vector<std::string> touched;
+    for (const Json& effect : application.at("effects")) {
+        const Json& movementId = effect.at("movement_id");
+        movementIds.push_back(movementId);
+        const Moved& moved = named.at(movementId.get<std::string>());
+        const std::string lotId = moved.lot.get<std::string>();
+        Json& lot = lots_.at(lotId);
+        const std::string stockId = lot.at("branch_batch_stock_id").get<std::string>();
+        Stock& stock = stocks_.at(stockId);
+        const BigInteger taken = Quantity(moved.quantity).units();
+        const BigInteger held = moved.holds ? taken : -taken;
+        const Json* companion = findMember(effect, "recall_companion");
+        const BigInteger quarantined = companion != nullptr ? taken : BigInteger(0);
+        lot["on_hold_projection"] = quantityText(unitsOf(lot.at("on_hold_projection")) + held);
+        lot["quarantine_projection"] = quantityText(unitsOf(lot.at("quarantine_projection")) + quarantined);
+        stock.hold += held;
+        stock.quarantine += quarantined;
+        if (std::find(touchedLots.begin(), touchedLots.end(), lotId) == touchedLots.end()) touchedLots.push_back(lotId);
+        if (std::find(touched.begin(), touched.end(), stockId) == touched.end()) touched.push_back(stockId);
+        movements.push_back(change("STOCK_MOVEMENT", movementId, envelope,
+                                   {{"id", movementId},
+                                    {"pharmacy_id", scope_.pharmacyId()},
+                                    {"inventory_lot_id", moved.lot},
+                                    {"sync_bundle_id", envelope.id()},
+                                    {"correlation_id", moved.holds ? payload.at("correlation_id") : command->at("id")},
+                                    {"movement_type", moved.holds ? "TRANSFER_HOLD" : "TRANSFER_HOLD_RELEASE"},
+                                    {"from_bucket", moved.holds ? "AVAILABLE" : "ON_HOLD"},
+                                    {"to_bucket", moved.holds ? "ON_HOLD" : "AVAILABLE"},
+                                    {"base_unit_quantity", moved.quantity},
+                                    {"occurred_at", effect.at("occurred_at")}}));
+        if (companion != nullptr) {
+            recallCompanion(movements, envelope, *companion, moved.lot, stock.batchId, movementId, moved.quantity);
+        }
+        if (moved.holds) continue;
+        for (Json& allocation : detail.at("allocations")) {
+            if (allocation.at("source_inventory_lot_id") != moved.lot) continue;
+            allocation["released_quantity"] = quantityText(unitsOf(allocation.at("released_quantity")) + taken);
+            allocation["remaining_quantity"] = quantityText(unitsOf(allocation.at("remaining_quantity")) - taken);
+        }
+    }
+    detail["status"] = action == "HOLD"     ? Json("APPROVED")
+                       : action == "CANCEL" ? Json("CANCELLED")
+                                            : payload.at("previous_status");
+    detail["row_version"] = std::to_string(std::stoll(detail.at("row_version").get<std::string>()) + 1);
+    std::vector<Json> out{
+        change("MAIN_COMMAND_APPLICATION", envelope.id(), envelope,
+               {{"application_id", envelope.id()},
+                {"command_id", command->at("id")},
+                {"outcome", "APPLIED"},
+                {"applied_retry_count", application.at("expected_retry_count")},
+                {"movement_ids", movementIds}}),
+        change("TERMINAL_APPLY_OPERATION", command->at("id"), envelope,
+               {{"id", command->at("id")},
+                {"application_id", envelope.id()},
+                {"state", "ACKNOWLEDGED"},
+                {"payload_version", application.at("payload_version")},
+                {"payload_hash", application.at("payload_hash")}}),
+        change("STOCK_TRANSFER", detail.at("id"), envelope, detail)};
+    for (const std::string& lotId : touchedLots) {
+        Json& lot = lots_.at(lotId);
+        lot["row_version"] = std::to_string(std::stoll(lot.at("row_version").get<std::string>()) + 1);
+        out.push_back(change("INVENTORY_LOT", lotId, envelope, lot));
+    }
+    stockChanges(out, touched, envelope);
+    out.insert(out.end(), movements.begin(), movements.end());
+    return out;
 }
 
 void FakeReceivingService::stockChanges(std::vector<Json>& out, const std::vector<std::string>& touched,
@@ -234,10 +404,10 @@ void FakeReceivingService::stockChanges(std::vector<Json>& out, const std::vecto
                               {"pharmacy_id", scope_.pharmacyId()},
                               {"branch_id", scope_.branchId()},
                               {"manufacturing_batch_id", stock.batchId},
-                              {"physical_on_hand_projection", Quantity::fromUnits(stock.physical).toWire()},
-                              {"on_hold_projection", "0.000000"},
-                              {"quarantine_projection", Quantity::fromUnits(stock.quarantine).toWire()},
-                              {"available_quantity", Quantity::fromUnits(stock.physical - stock.quarantine).toWire()},
+                              {"physical_on_hand_projection", quantityText(stock.physical)},
+                              {"on_hold_projection", quantityText(stock.hold)},
+                              {"quarantine_projection", quantityText(stock.quarantine)},
+                              {"available_quantity", quantityText(stock.physical - stock.hold - stock.quarantine)},
                               {"row_version", std::to_string(stock.rowVersion)}}));
     }
 }

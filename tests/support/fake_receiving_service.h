@@ -13,12 +13,14 @@
 
 namespace tovera::test {
 
-// The cloud service's side of one Main's receiving: the stock transfers it
-// serves (GET /api/v1/inventory/transfers/<id>, with the Main's bearer token),
+// The cloud service's side of one Main's receiving and sending: the stock
+// transfers it serves (GET /api/v1/inventory/transfers/<id>, with the Main's
+// bearer token), the TRANSFER_HOLD commands it requires of the source Main,
 // and the feed changes it writes when it applies a "PURCHASE_RECEIPT" or
-// "TRANSFER_RECEIPT" envelope, made from the envelope and its own state: the
-// lots and stocks it knows, and each transfer's received quantities, status
-// and row_version, which a receipt moves on. Other routes go on to the
+// "TRANSFER_RECEIPT" envelope or the "MAIN_COMMAND_APPLICATION" of one of its
+// commands, made from the envelope and its own state: the lots and stocks it
+// knows, each transfer's quantities, status and row_version, which a receipt
+// or command moves on, and each command's state. Other routes go on to the
 // handler set before it.
 class FakeReceivingService {
 public:
@@ -30,9 +32,20 @@ public:
     // Serves this transfer detail from now on, as the service holds it.
     void transfer(Json detail);
     const Json& transferDetail(const std::string& id) const { return transfers_.at(id); }
-    // A branch stock the service holds before any receipt, with its physical units and row_version.
+    // A branch stock the service holds before any receipt, with its physical and held units and row_version.
     void stock(const std::string& stockId, const std::string& batchId, const std::string& physical,
-               int rowVersion);
+               int rowVersion, const std::string& hold = "0");
+    // A purchase order and its lines as the service holds them; a receipt on the order moves on the lines'
+    // received quantities, the order's status and their row_versions.
+    void purchaseOrder(Json order, std::vector<Json> lines);
+    // A lot the service holds, as a checkpoint lists it; its projections and row_version move on with commands.
+    void lot(Json row);
+    // A TRANSFER_HOLD command required of the Main from now on, as the command list serves it.
+    void command(Json work);
+    // The commands in the order given, each ACKNOWLEDGED once its application is applied.
+    const std::vector<Json>& commands() const { return commands_; }
+    // The lots and stocks as the service holds them now, as its checkpoints list them.
+    std::map<std::string, std::vector<Json>> checkpointRows() const;
 
     // The changes an applied receipt envelope appends, as FakeBranchService::Echo
     // answers them; none for any other operation.
@@ -42,6 +55,7 @@ private:
     struct Stock {
         std::string batchId;
         BigInteger physical = 0;
+        BigInteger hold = 0;
         BigInteger quarantine = 0;
         int rowVersion = 0;
     };
@@ -60,6 +74,13 @@ private:
     // The lot, movements and recall rows of one line; its stock's units move on, and the stock joins `touched`.
     void inbound(std::vector<Json>& out, std::vector<std::string>& touched, const OperationEnvelope& envelope,
                  const Inbound& received);
+    // The order and each of its lines the receipt received on, as they stand after it.
+    void orderChanges(std::vector<Json>& out, const Json& payload, const OperationEnvelope& envelope);
+    std::vector<Json> commandApplication(const OperationEnvelope& envelope);
+    // The quarantine movement, recall and recall line of a recall companion on `lot`.
+    void recallCompanion(std::vector<Json>& out, const OperationEnvelope& envelope, const Json& companion,
+                         const Json& lot, const Json& batchId, const Json& triggerMovement,
+                         const std::string& quantity) const;
     // Each touched stock once, as it stands after the whole receipt.
     void stockChanges(std::vector<Json>& out, const std::vector<std::string>& touched,
                       const OperationEnvelope& envelope);
@@ -70,6 +91,10 @@ private:
     FakeCloud::Handler next_;
     std::map<std::string, Json> transfers_;
     std::map<std::string, Stock> stocks_;
+    std::map<std::string, Json> lots_;
+    std::map<std::string, Json> orders_;
+    std::map<std::string, Json> orderLines_;
+    std::vector<Json> commands_;
 };
 
 }  // namespace tovera::test

@@ -1,6 +1,6 @@
 #include "main_runtime/sync/feed_router.h"
 
-#include <optional>
+#include <memory>
 #include <string>
 
 #include "main_runtime/storage/main_storage.h"
@@ -18,17 +18,20 @@ namespace {
 
 // The outbox envelope the change echoes. The exact id is found by the key; an
 // id in another letter case only by a scan, tried when the exact one is missing.
-std::optional<OperationEnvelope> correlatedEnvelope(SqliteConnection& db, const std::string& correlationId) {
-    if (const auto exact = outboxEnvelope(db, correlationId)) return *exact;
+// The kept envelope is shared, not copied: a receipt's envelope is large and every change of it comes here.
+using Correlated = std::shared_ptr<const OperationEnvelope>;
+
+Correlated correlatedEnvelope(SqliteConnection& db, const std::string& correlationId) {
+    if (Correlated exact = outboxEnvelope(db, correlationId)) return exact;
     auto row = db.prepare("SELECT envelope FROM local_outbox WHERE operation_id=?1 COLLATE NOCASE LIMIT 1");
     row.bindText(1, correlationId);
-    if (!row.step()) return std::nullopt;
-    return OperationEnvelope::restore(row.blob(0));
+    if (!row.step()) return nullptr;
+    return std::make_shared<const OperationEnvelope>(OperationEnvelope::restore(row.blob(0)));
 }
 
 enum class CommandKind { none, waste, transfer };
 
-CommandKind commandKindOf(const StorageTransaction& storage, const std::optional<OperationEnvelope>& envelope) {
+CommandKind commandKindOf(const StorageTransaction& storage, const Correlated& envelope) {
     if (!envelope || envelope->operation().operationType() != "MAIN_COMMAND_APPLICATION") return CommandKind::none;
     const std::string commandId = uuidField(envelope->payload(), "command_id");
     if (storage.recover("MAIN_WASTE_COMMAND", commandId)) return CommandKind::waste;
@@ -36,7 +39,7 @@ CommandKind commandKindOf(const StorageTransaction& storage, const std::optional
     return CommandKind::none;
 }
 
-bool hasType(const std::optional<OperationEnvelope>& envelope, std::string_view type) {
+bool hasType(const Correlated& envelope, std::string_view type) {
     return envelope && envelope->operation().operationType() == type;
 }
 

@@ -378,8 +378,10 @@ void MainTransferCommandOwner::decision(const StorageTransaction& transaction, c
         }
         if (products.size() != 1) throw StateError(ancestry);
         const Json& product = *products.front();
+        // Checkpoint batches carry no status (their dataset has no such field); only a stated one can refuse.
+        const bool activeBatch = isAbsentOrNull(batch, "status") || memberIs(batch, "status", "ACTIVE");
         const bool related =
-            (!holding || (memberIs(product, "status", "ACTIVE") && memberIs(batch, "status", "ACTIVE"))) &&
+            (!holding || (memberIs(product, "status", "ACTIVE") && activeBatch)) &&
             (own ? memberIs(batch, "pharmacy_product_id", stringField(line, "pharmacy_product_id")) &&
                        memberIsSameId(batch, "local_pharmacy_id", scope_.pharmacyId())
                  : memberIs(batch, "product_id", stringField(line, "product_id"))) &&

@@ -240,7 +240,12 @@ void requireUuidId(std::string_view text) {
     }
 }
 
-bool sameIdText(std::string_view left, std::string_view right) { return lowerAscii(left) == lowerAscii(right); }
+// Compared in place: echo owners compare ids by the thousand, and lowering copies would allocate each time.
+bool sameIdText(std::string_view left, std::string_view right) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return left.size() == right.size() &&
+           std::equal(left.begin(), left.end(), right.begin(), [&](char l, char r) { return lower(l) == lower(r); });
+}
 
 bool sameIdIgnoringCase(const Json& value, std::string_view id) {
     return value.is_string() && sameIdText(value.get_ref<const std::string&>(), id);

@@ -22,6 +22,27 @@ const std::string kSupplier = countedId(0x61, 1);
 const std::string kFirstBatch = countedId(0x64, 1);
 const std::string kFirstStock = countedId(0x65, 1);
 const std::string kRecall = countedId(0x66, 1);
+const std::string kOrder = countedId(0x91, 1);
+const std::string kOrderLine = countedId(0x92, 1);
+
+// The order in the scope's pharmacy and branch.
+Json purchaseOrder(const MainStoreScope& scope) {
+    return {{"id", kOrder},          {"pharmacy_id", scope.pharmacyId()}, {"receiving_branch_id", scope.branchId()},
+            {"supplier_id", kSupplier}, {"status", "SENT"},                {"row_version", "1"}};
+}
+
+// 100 tablets ordered, 40 of them received before.
+Json purchaseOrderLine() {
+    return {{"id", kOrderLine},
+            {"purchase_order_id", kOrder},
+            {"product_id", kCentralProduct},
+            {"pharmacy_product_id", nullptr},
+            {"local_pharmacy_id", nullptr},
+            {"packaging_unit_id", kBox},
+            {"ordered_base_quantity", "100.000000"},
+            {"received_base_quantity_projection", "40.000000"},
+            {"row_version", "1"}};
+}
 
 // A Main of the seeded catalogue that stocks its own product for the first
 // time from a supplier invoice, then receives a dispatched transfer in two
@@ -38,6 +59,8 @@ protected:
             records.kinds["inventory.batch_recalls"] = {
                 {{"id", kRecall}, {"manufacturing_batch_id", kOwnBatch}, {"pharmacy_id", sample::kPharmacyId},
                  {"status", "ACTIVE"}, {"issuance_kind", "HUMAN"}, {"effective_at", "2025-02-01T00:00:00Z"}}};
+            records.kinds["inventory.purchase_orders"] = {purchaseOrder(SeededMainDatabase::scope())};
+            records.kinds["inventory.purchase_order_lines"] = {purchaseOrderLine()};
         }));
         branch_ = std::make_unique<FakeBranchService>(cloud_, scope(), activeLogin().token());
         // No work waits on the server: routine passes find empty lists.
@@ -50,6 +73,7 @@ protected:
         receiving_->stock(kCentralStock, kCentralBatch, "90", 4);  // the seeded lots
         receiving_->stock(kOwnStock, kOwnBatch, "0", 4);
         receiving_->transfer(dispatchedTransfer(scope()));
+        receiving_->purchaseOrder(purchaseOrder(scope()), {purchaseOrderLine()});
         // No Full Sync runs and no catalogue directive waits.
         cloud_.handleWith([services = cloud_.handler()](const RecordedRequest& request) {
             if (request.path() == "/api/v1/sync/full-sync/active") return std::optional(FakeAnswer::json(200, "null"));
@@ -140,6 +164,27 @@ TEST_F(RuntimeReceivingTest, ReceiptsAreCommittedUploadedEchoedAndProjectedAndRe
             }
         },
         StateError);
+}
+
+TEST_F(RuntimeReceivingTest, AnInvoiceOnAPurchaseOrderIsEchoedWithTheOrderAndItsReceivedLine) {
+    MainRuntime& runtime = attachRuntime();
+    const MainSaleContext context = runTask(runtime.mainSaleContext());
+    PurchaseLine tablets;
+    tablets.batch = countedId(0x64, 2);
+    tablets.batchNumber = "CAL-9";
+    tablets.stock = countedId(0x65, 2);
+    Json invoice = purchasePayload(1, {purchaseLine(1, tablets)}, kSupplier, kOpening);
+    invoice["receipt"]["purchase_order_id"] = kOrder;
+    invoice["lines"][0]["purchase_order_line_id"] = kOrderLine;
+    const StoredLocalResult bought =
+        runTask(runtime.receipts().receive(context, PurchaseReceiptPayload(invoice, "4"), testUuid(611)));
+    synchronize(runtime);
+    EXPECT_EQ(branch_->applied(), std::vector<std::string>{bought.envelope().id()});
+    // Every echo was taken by the receipt's owner, the order's among them.
+    EXPECT_EQ(branch_->acknowledged(), branch_->revision());
+    EXPECT_EQ(projection(runtime, "PURCHASE_ORDER", kOrder).value()["status"], "PARTIALLY_RECEIVED");
+    EXPECT_EQ(projection(runtime, "PURCHASE_ORDER_LINE", kOrderLine).value()["received_base_quantity_projection"],
+              "80.000000");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "protocol/core/members.h"
 #include "protocol/core/text.h"
 #include "protocol/full_sync/checkpoint_context.h"
+#include "protocol/full_sync/checkpoint_datasets_asset.h"
 
 namespace tovera::test {
 namespace {
@@ -138,6 +139,13 @@ MainRuntime& FullSyncCloudTest::attach(const CheckpointSchemas& schemas) {
     runtime_ = runTask(MainRuntime::attach(shared_, activeLogin(), client_, schemas, environment()));
     keepPublished();
     return *runtime_;
+}
+
+MainRuntime& FullSyncCloudTest::attachWithDatasets(const std::vector<std::string>& kinds) {
+    Json asset = mainCheckpointSchemaAsset();
+    const Json shipped = checkpointDatasetsAsset().at("schemas");
+    for (const std::string& kind : kinds) asset["schemas"][kind] = shipped.at(kind);
+    return attach(CheckpointSchemas::fromJson(asset, asset.at("schemas").size()));
 }
 
 void FullSyncCloudTest::closeRuntime() {

@@ -60,6 +60,8 @@ protected:
     void prepare(const FullSyncRequest& request);
     // A runtime over the fixture's database: its open storage, or its file once closed.
     MainRuntime& attach(const CheckpointSchemas& schemas = mainCheckpointSchemas());
+    // The same over the open storage, whose checkpoints also carry these shipped datasets.
+    MainRuntime& attachWithDatasets(const std::vector<std::string>& kinds);
     // Closes the runtime and its storage, so that another process may open the file.
     void closeRuntime();
     // The request through the attached runtime; answers the snapshot's error, or "none".
