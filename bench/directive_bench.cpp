@@ -144,6 +144,9 @@ public:
             [](StorageTransaction&, const std::string&) {}, permit());
     }
 
+    // Echoes of earlier uploads are left out of the next echoesOf.
+    void forgetEchoes() { echoes_.clear(); }
+
     // The echoes the branch feed gave of the applied directive's upload, as feed changes.
     std::vector<BranchChange> echoesOf(const StoredLocalResult& result) {
         std::vector<BranchChange> changes;
@@ -244,6 +247,7 @@ void RecallEchoPages(benchmark::State& state) {
     DirectiveMain& main = mainFor("echo");
     const RemoteRequiredWork work = main.recallOf(main.newBatch(kRecallLots, "0.000000").first);
     main.frozen(work);
+    main.forgetEchoes();
     const std::vector<BranchChange> changes = main.echoesOf(main.applied(work));
     const MainRecallFeedOwner owner(main.storage());
     for (auto _ : state) {

@@ -46,11 +46,23 @@ bool handled(const std::string& entity) {
 
 bool isRoot(const std::string& entity) { return entity == "BATCH_RECALL" || entity == "BATCH_RECALL_REQUEST"; }
 
-std::optional<OperationEnvelope> envelopeOf(SqliteConnection& db, const std::string& operationId) {
+std::optional<std::string> envelopeBytesOf(SqliteConnection& db, const std::string& operationId) {
     auto row = db.prepare("SELECT envelope FROM local_outbox WHERE operation_id=?");
     row.bindText(1, operationId);
     if (!row.step()) return std::nullopt;
-    return OperationEnvelope::restore(row.blob(0));
+    return row.blob(0);
+}
+
+// The stored result of the directive and its envelope as `recover` reads them, unparsed, to tell
+// whether a checked application still stands.
+std::optional<std::pair<std::string, std::string>> storedTextsOf(SqliteConnection& db,
+                                                                 const std::string& directiveId) {
+    auto row = db.prepare(
+        "SELECT r.result_json,o.envelope FROM local_requests r "
+        "JOIN local_outbox o ON o.operation_id=r.operation_id WHERE actor_key=? AND request_id=?");
+    row.bindText(1, MainRecallDirectiveOwner::kActor).bindText(2, directiveId);
+    if (!row.step()) return std::nullopt;
+    return std::pair{row.text(0), row.blob(1)};
 }
 
 bool same(const Json& object, std::string_view key, const Json& expected) {
@@ -119,8 +131,8 @@ void MainRecallFeedOwner::apply(const BranchChange& change, const FeedTransactio
         change.branchId() != scope.branchId()) {
         throw UnsupportedFeedOwner("Recall feed scope/schema unsupported");
     }
-    const Authority found = authority(change, transaction);
-    const Json& authority = found.object;
+    const std::shared_ptr<Authority> found = authority(change, transaction);
+    const Json& authority = found->object;
     const Json& manifest = objectField(authority, "manifest");
     const Json& p = change.payload();
     const Json id = change.entityId();
@@ -135,11 +147,12 @@ void MainRecallFeedOwner::apply(const BranchChange& change, const FeedTransactio
             throw StateError("Recall root/request hashes contradict");
         }
     } else {
-        if (!found.operationId) throw UnsupportedFeedOwner("Stock Recall needs original local application");
-        const std::string& operationId = *found.operationId;
+        if (!found->operationId) throw UnsupportedFeedOwner("Stock Recall needs original local application");
+        const std::string& operationId = *found->operationId;
         const std::string kind = stringField(authority, "kind");
         const Json& applicationObject = objectField(authority, "application");
-        const RetailDirectiveApplication application(applicationObject, kind);
+        if (!found->application) found->application.emplace(applicationObject, kind);
+        const RetailDirectiveApplication& application = *found->application;
         const Json& document = objectField(applicationObject, "document");
         const Json& effects = listField(applicationObject, "effects");
         const Json& directiveId = memberOrNull(authority, "directive_id");
@@ -217,37 +230,57 @@ void MainRecallFeedOwner::apply(const BranchChange& change, const FeedTransactio
     transaction.putProjection(change.entityId(), entity, WireJson::javascript(p));
 }
 
-MainRecallFeedOwner::Authority MainRecallFeedOwner::authority(const BranchChange& change,
-                                                             const FeedTransaction& transaction) const {
-    const MainStoreScope& scope = storage_.scope();
-    const std::optional<OperationEnvelope> envelope = envelopeOf(transaction.connection(), change.correlationId());
+std::shared_ptr<MainRecallFeedOwner::Authority> MainRecallFeedOwner::authority(
+    const BranchChange& change, const FeedTransaction& transaction) const {
+    SqliteConnection& db = transaction.connection();
+    std::optional<std::string> envelope = envelopeBytesOf(db, change.correlationId());
     if (!envelope) {
         std::optional<Json> known = isRoot(change.entityType()) ? knownRoot(change, transaction) : std::nullopt;
         if (!known) throw UnsupportedFeedOwner("Known original Recall authority unavailable");
-        return Authority{std::move(*known), std::nullopt};
+        return std::make_shared<Authority>(Authority{std::move(*known), std::nullopt, {}, {}, std::nullopt});
     }
-    if (envelope->operation().operationType() != "RETAIL_DIRECTIVE_APPLICATION" ||
-        envelope->operation().schemaVersion() != "1" || envelope->pharmacyId() != scope.pharmacyId() ||
-        envelope->branchId() != scope.branchId() || envelope->terminalId() != scope.terminalId()) {
+    std::shared_ptr<Authority> found = last_;
+    const bool unchanged = [&] {
+        if (!found || found->texts.envelope != *envelope) return false;
+        const auto stored = storedTextsOf(db, found->directiveId);
+        return stored && stored->first == found->texts.result && stored->second == found->texts.resultEnvelope;
+    }();
+    if (!unchanged) {
+        last_.reset();
+        found = checkedAuthority(std::move(*envelope), transaction);
+        last_ = found;
+    }
+    if (!belongsTo(change.entityType(), stringField(found->object, "kind"))) {
+        throw UnsupportedFeedOwner("Directive echo belongs to another owner");
+    }
+    return found;
+}
+
+std::shared_ptr<MainRecallFeedOwner::Authority> MainRecallFeedOwner::checkedAuthority(
+    std::string envelopeBytes, const FeedTransaction& transaction) const {
+    const MainStoreScope& scope = storage_.scope();
+    const OperationEnvelope envelope = OperationEnvelope::restore(envelopeBytes);
+    if (envelope.operation().operationType() != "RETAIL_DIRECTIVE_APPLICATION" ||
+        envelope.operation().schemaVersion() != "1" || envelope.pharmacyId() != scope.pharmacyId() ||
+        envelope.branchId() != scope.branchId() || envelope.terminalId() != scope.terminalId()) {
         throw UnsupportedFeedOwner("Original Recall envelope owner differs");
     }
-    const Json payload = envelope->payload();
+    const Json payload = envelope.payload();
     const std::string directiveId = directiveUuid(payload, "directive_id");
     const std::optional<StoredLocalResult> stored =
         transaction.storage().recover(MainRecallDirectiveOwner::kActor, directiveId);
-    if (!stored || stored->envelope().id() != envelope->id()) {
+    if (!stored || stored->envelope().id() != envelope.id()) {
         throw UnsupportedFeedOwner("Original Recall result unavailable");
     }
-    Json authority = syncObject(stored->resultJson());
-    const Json& kind = memberOrNull(authority, "kind");
+    Json object = syncObject(stored->resultJson());
+    const Json& kind = memberOrNull(object, "kind");
     if (!isOneOf(&kind, {"RECALL", "SUPPLIER_RETURN", "EXPIRY_SWEEP", "EXPIRY_MANUAL"}) ||
-        !sameCanonical(authority, "application", payload)) {
+        !sameCanonical(object, "application", payload)) {
         throw StateError("Original directive application differs");
     }
-    if (!belongsTo(change.entityType(), kind.get<std::string>())) {
-        throw UnsupportedFeedOwner("Directive echo belongs to another owner");
-    }
-    return Authority{std::move(authority), envelope->id()};
+    StoredTexts texts{std::move(envelopeBytes), stored->resultJson(), stored->envelope().wireBytes()};
+    return std::make_shared<Authority>(
+        Authority{std::move(object), envelope.id(), directiveId, std::move(texts), std::nullopt});
 }
 
 std::optional<Json> MainRecallFeedOwner::knownRoot(const BranchChange& change,
@@ -300,9 +333,9 @@ bool MainRecallFeedOwner::stock(const BranchChange& change, const Json& authorit
     const Json& before = listField(authority, "stock_before");
     const bool lot = change.entityType() == "INVENTORY_LOT";
     const std::string member = lot ? "inventory_lot_id" : "branch_batch_stock_id";
-    std::vector<Json> touching;
+    std::vector<const Json*> touching;
     for (const Json& effect : effects) {
-        if (memberIs(effect, member, change.entityId())) touching.push_back(effect);
+        if (memberIs(effect, member, change.entityId())) touching.push_back(&effect);
     }
 
     Buckets expected;
@@ -317,8 +350,8 @@ bool MainRecallFeedOwner::stock(const BranchChange& change, const Json& authorit
                     Quantity(stringField(entry, "quarantine")).units()};
     } else {
         bool batchesAgree = !touching.empty();
-        for (const Json& effect : touching) {
-            if (!same(effect, "manufacturing_batch_id", memberOrNull(p, "manufacturing_batch_id"))) batchesAgree = false;
+        for (const Json* effect : touching) {
+            if (!same(*effect, "manufacturing_batch_id", memberOrNull(p, "manufacturing_batch_id"))) batchesAgree = false;
         }
         require(same(p, "id", id) && memberIs(p, "pharmacy_id", scope.pharmacyId()) &&
                     memberIs(p, "branch_id", scope.branchId()) && batchesAgree,
@@ -330,8 +363,8 @@ bool MainRecallFeedOwner::stock(const BranchChange& change, const Json& authorit
             expected.quarantine += Quantity(stringField(entry, "quarantine")).units();
         }
     }
-    for (const Json& effect : touching) {
-        const auto [physical, quarantine] = delta(effect);
+    for (const Json* effect : touching) {
+        const auto [physical, quarantine] = delta(*effect);
         expected.physical += physical;
         expected.quarantine += quarantine;
     }
@@ -346,9 +379,10 @@ bool MainRecallFeedOwner::stock(const BranchChange& change, const Json& authorit
     const ProtocolInt64 version = ProtocolInt64::parse(stringField(p, "row_version"), true);
     SqliteConnection& db = transaction.connection();
     std::vector<Json> known;
-    for (Json& row : installedRows(db, lot ? "inventory.inventory_lots" : "inventory.branch_batch_stocks")) {
-        if (same(row, "id", id)) known.push_back(std::move(row));
-    }
+    // Installed rows are keyed by their id, so the row of that key is the only one that can be this one.
+    std::optional<Json> installed =
+        installedRow(db, lot ? "inventory.inventory_lots" : "inventory.branch_batch_stocks", change.entityId());
+    if (installed && same(*installed, "id", id)) known.push_back(std::move(*installed));
     if (const auto kept = LocalDocuments(db).one(change.entityType(), change.entityId())) {
         known.push_back(syncObject(*kept));
     }
