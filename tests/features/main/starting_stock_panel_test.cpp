@@ -181,6 +181,8 @@ TEST_F(StartingStockPanelTest, FilesAddRowsThatArePreviewedAndImportedUnderOneId
     EXPECT_NE(window_->findChild<TvTable*>(), nullptr);
     window_->setPlace(true, 899);
     EXPECT_EQ(window_->findChild<TvTable*>(), nullptr);
+    // The rows in view are made once the list is placed.
+    QApplication::processEvents();
     EXPECT_NE(window_->findChild<ListItemCard*>(QStringLiteral("starting-stock-row-3")), nullptr);
 
     window_->setPlace(true, 1280);
