@@ -20,7 +20,8 @@ constexpr int kRowsAtLeast = 240;
 QString text(const std::string& value) { return QString::fromStdString(value); }
 
 int neededHeight(QWidget* widget, int width) {
-    return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
+    const int laid = widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
+    return std::max(laid, widget->minimumHeight());
 }
 
 }  // namespace
