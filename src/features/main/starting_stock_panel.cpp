@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "features/main/main_auth_controller.h"
+#include "features/main/starting_stock_rows_list.h"
 #include "features/main/starting_stock_words.h"
 #include "features/scanning/scanner_listener.h"
 #include "platform/desktop/dialog_result.h"
@@ -31,6 +32,7 @@ namespace tovera {
 namespace {
 
 constexpr int kTableFrom = 900;
+constexpr int kTableRowHeight = 56;
 constexpr char kHeaderLine[] = "product_name,local_name,batch_number,quantity,unit_cost,box_selling_price,expiry";
 
 QString tr2(const char* english, const char* arabic) { return ToveraLanguage::tr(english, arabic); }
@@ -181,91 +183,96 @@ QWidget* StartingStockPanel::detailsLink(const StartingStockInput& row, const QS
 }
 
 QWidget* StartingStockPanel::rowsView() {
-    const std::vector<StartingStockInput>& rows = controller_.startingStockRows();
-    if (rows.empty()) {
+    rowsModel_.setRows(controller_.startingStockRows());
+    if (rowsModel_.rowCount() == 0) {
         return noteText(tr2("No rows yet. Add a product above, scan a box, or add rows from a CSV.",
                             "لا توجد صفوف بعد. أضف صنفًا بالأعلى أو امسح عبوة أو أضف صفوفًا من ملف CSV."),
                         QStringLiteral("starting-stock-empty"));
     }
+    const bool table = width_ >= kTableFrom;
+    std::vector<TvColumn> columns{{QString::fromLatin1("#"), 1},
+                                  {tr2("Product", "الصنف"), 6},
+                                  {tr2("Batch", "الدفعة"), 3},
+                                  {tr2("Expiry", "الانتهاء"), 3},
+                                  {tr2("Boxes", "العبوات"), 2, true},
+                                  {tr2("Box cost", "تكلفة العبوة"), 2, true},
+                                  {tr2("Box price", "سعر العبوة"), 2, true},
+                                  {QString(), 2, true}};
+    QWidget* header = table ? new TvTable(columns, {}) : nullptr;
+    auto makeRow = [this, table, columns](int index) { return table ? tableRow(index, columns) : cardRow(index); };
+    return new StartingStockRowsList(rowsModel_, header, std::move(makeRow), table ? 0 : 8);
+}
+
+BusyButton* StartingStockPanel::rowRemover(int index) {
     QPointer<StartingStockPanel> self(this);
-    const auto remover = [self, this](std::size_t index) {
-        return editable() ? BusyButton::Action([self, index]() -> QCoro::Task<void> {
-            if (!self) co_return;
-            std::vector<StartingStockInput> rows = self->controller_.startingStockRows();
-            if (index < rows.size()) rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(index));
-            self->changeRows(std::move(rows));
-        })
-                          : BusyButton::Action{};
-    };
-    const auto batchOf = [](const StartingStockInput& row) {
-        return row.batchNumber.empty() ? tr2("No batch", "بدون دفعة") : text(row.batchNumber);
-    };
-    const auto expiryOf = [](const StartingStockInput& row) {
-        return isBlankText(text(row.expiry)) ? tr2("No expiry", "بدون انتهاء") : text(row.expiry);
-    };
-    if (width_ >= kTableFrom) {
-        std::vector<TvTableRow> body;
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const StartingStockInput& row = rows[i];
-            const QString n = QString::number(i + 1);
-            QString boxes = text(row.quantity);
-            if (!row.looseUnits.empty()) boxes += QStringLiteral(" + ") + text(row.looseUnits);
-            auto* words = new TextView(productWords(row), TvTextStyle{});
-            words->setMaxLines(2);
-            QWidget* product = words;
-            if (QWidget* link = detailsLink(row, QStringLiteral("starting-stock-details-") + n)) {
-                product = new QWidget;
-                auto* stack = new QVBoxLayout(product);
-                stack->setContentsMargins(0, 0, 0, 0);
-                stack->setSpacing(2);
-                stack->addWidget(words);
-                stack->addWidget(link, 0, Qt::AlignLeading);
-            }
-            body.push_back(TvTableRow{
-                .key = QStringLiteral("starting-stock-row-") + n,
-                .cells = {ltrText(n), product, ltrText(batchOf(row), {}, 1),
-                          ltrText(expiryOf(row)), ltrText(boxes), ltrText(text(row.unitCost)),
-                          ltrText(text(row.boxSellingPrice)),
-                          removeButton(QStringLiteral("starting-stock-remove-") + n, remover(i))},
-            });
-        }
-        return new TvTable({{QString::fromLatin1("#"), 1},
-                            {tr2("Product", "الصنف"), 6},
-                            {tr2("Batch", "الدفعة"), 3},
-                            {tr2("Expiry", "الانتهاء"), 3},
-                            {tr2("Boxes", "العبوات"), 2, true},
-                            {tr2("Box cost", "تكلفة العبوة"), 2, true},
-                            {tr2("Box price", "سعر العبوة"), 2, true},
-                            {QString(), 2, true}},
-                           std::move(body));
+    const auto at = static_cast<std::size_t>(index);
+    return removeButton(QStringLiteral("starting-stock-remove-%1").arg(index + 1),
+                        editable() ? BusyButton::Action([self, at]() -> QCoro::Task<void> {
+                            if (!self) co_return;
+                            std::vector<StartingStockInput> rows = self->controller_.startingStockRows();
+                            if (at < rows.size()) rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(at));
+                            self->changeRows(std::move(rows));
+                        })
+                                   : BusyButton::Action{});
+}
+
+namespace {
+
+QString batchOf(const StartingStockInput& row) {
+    return row.batchNumber.empty() ? tr2("No batch", "بدون دفعة") : text(row.batchNumber);
+}
+
+QString expiryOf(const StartingStockInput& row) {
+    return isBlankText(text(row.expiry)) ? tr2("No expiry", "بدون انتهاء") : text(row.expiry);
+}
+
+}  // namespace
+
+QWidget* StartingStockPanel::tableRow(int index, const std::vector<TvColumn>& columns) {
+    const StartingStockInput& row = rowsModel_.row(index);
+    const QString n = QString::number(index + 1);
+    QString boxes = text(row.quantity);
+    if (!row.looseUnits.empty()) boxes += QStringLiteral(" + ") + text(row.looseUnits);
+    auto* words = new TextView(productWords(row), TvTextStyle{});
+    words->setMaxLines(2);
+    QWidget* product = words;
+    if (QWidget* link = detailsLink(row, QStringLiteral("starting-stock-details-") + n)) {
+        product = new QWidget;
+        auto* stack = new QVBoxLayout(product);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(2);
+        stack->addWidget(words);
+        stack->addWidget(link, 0, Qt::AlignLeading);
     }
-    auto* cards = new QWidget;
-    auto* column = new QVBoxLayout(cards);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const StartingStockInput& row = rows[i];
-        const QString n = QString::number(i + 1);
-        QString boxes = ToveraLanguage::tr(QStringLiteral("Boxes "), QStringLiteral("العبوات ")) + text(row.quantity);
-        if (!row.looseUnits.empty()) {
-            boxes += QStringLiteral(" + ") + text(row.looseUnits) + tr2(" loose", " فرط");
-        }
-        const QStringList detail{
-            batchOf(row), expiryOf(row), boxes,
-            ToveraLanguage::tr(QStringLiteral("Box cost %1 · Box price %2"), QStringLiteral("تكلفة العبوة %1 · سعر العبوة %2"))
-                .arg(text(row.unitCost), text(row.boxSellingPrice))};
-        auto* trailing = new QWidget;
-        auto* end = new QHBoxLayout(trailing);
-        end->setContentsMargins(0, 0, 0, 0);
-        end->setSpacing(4);
-        if (QWidget* link = detailsLink(row, QStringLiteral("starting-stock-details-") + n)) end->addWidget(link);
-        end->addWidget(removeButton(QStringLiteral("starting-stock-remove-") + n, remover(i)));
-        auto* card = new ListItemCard(ltrIsolate(n + u'.') + u' ' + firstStrongIsolate(productWords(row)),
-                                      detail.join(QStringLiteral(" · ")), trailing);
-        card->setObjectName(QStringLiteral("starting-stock-row-") + n);
-        column->addWidget(card);
-    }
-    return cards;
+    return new TvTableRowView(columns,
+                              TvTableRow{
+                                  .key = QStringLiteral("starting-stock-row-") + n,
+                                  .cells = {ltrText(n), product, ltrText(batchOf(row), {}, 1), ltrText(expiryOf(row)),
+                                            ltrText(boxes), ltrText(text(row.unitCost)),
+                                            ltrText(text(row.boxSellingPrice)), rowRemover(index)},
+                              },
+                              kTableRowHeight);
+}
+
+QWidget* StartingStockPanel::cardRow(int index) {
+    const StartingStockInput& row = rowsModel_.row(index);
+    const QString n = QString::number(index + 1);
+    QString boxes = ToveraLanguage::tr(QStringLiteral("Boxes "), QStringLiteral("العبوات ")) + text(row.quantity);
+    if (!row.looseUnits.empty()) boxes += QStringLiteral(" + ") + text(row.looseUnits) + tr2(" loose", " فرط");
+    const QStringList detail{
+        batchOf(row), expiryOf(row), boxes,
+        ToveraLanguage::tr(QStringLiteral("Box cost %1 · Box price %2"), QStringLiteral("تكلفة العبوة %1 · سعر العبوة %2"))
+            .arg(text(row.unitCost), text(row.boxSellingPrice))};
+    auto* trailing = new QWidget;
+    auto* end = new QHBoxLayout(trailing);
+    end->setContentsMargins(0, 0, 0, 0);
+    end->setSpacing(4);
+    if (QWidget* link = detailsLink(row, QStringLiteral("starting-stock-details-") + n)) end->addWidget(link);
+    end->addWidget(rowRemover(index));
+    auto* card = new ListItemCard(ltrIsolate(n + u'.') + u' ' + firstStrongIsolate(productWords(row)),
+                                  detail.join(QStringLiteral(" · ")), trailing);
+    card->setObjectName(QStringLiteral("starting-stock-row-") + n);
+    return card;
 }
 
 void StartingStockPanel::rebuild() {

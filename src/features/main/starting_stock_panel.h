@@ -13,11 +13,14 @@ class QVBoxLayout;
 #include <vector>
 
 #include "features/main/starting_stock_entry.h"
+#include "features/main/starting_stock_rows_list.h"
 #include "main_runtime/counts/starting_stock.h"
 #include "ui/controls/tovera_panel.h"
+#include "ui/controls/tv_table.h"
 
 namespace tovera {
 
+class BusyButton;
 class MainAuthController;
 
 // A file the user chose: its bytes and its name.
@@ -51,6 +54,10 @@ private:
     void changeRows(std::vector<StartingStockInput> rows);
     QCoro::Task<void> readCsv();
     QWidget* rowsView();
+    // The widgets of one row, made only while it is in view.
+    QWidget* tableRow(int index, const std::vector<TvColumn>& columns);
+    QWidget* cardRow(int index);
+    BusyButton* rowRemover(int index);
     // The catalogue's product of a row; none when it names none, or several.
     std::optional<StartingStockProduct> rowProduct(const StartingStockInput& row) const;
     QString productWords(const StartingStockInput& row) const;
@@ -60,6 +67,7 @@ private:
     MainAuthController& controller_;
     CsvPicker picker_;
     ProductLinkMaker links_;
+    StartingStockRowsModel rowsModel_;
     // Kept across rebuilds, between the heading and the rest.
     StartingStockEntry* entry_;
     QVBoxLayout* headSlot_;

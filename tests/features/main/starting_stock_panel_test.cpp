@@ -4,7 +4,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QAbstractItemModelTester>
 #include <QLineEdit>
+#include <QListView>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 
 #include <deque>
@@ -152,6 +156,39 @@ protected:
 
 constexpr char kHeader[] = "product_name,local_name,batch_number,quantity,unit_cost,box_selling_price,expiry\n";
 
+TEST_F(StartingStockPanelTest, ALongListMakesOnlyTheRowsInViewAndScrollsToTheRest) {
+    ASSERT_NO_FATAL_FAILURE(startCount("INITIAL"));
+    open();
+    ASSERT_NO_FATAL_FAILURE(addFile(QByteArray(kHeader) + "Gauze,,,1,2,3,\n", "one.csv"));
+    auto* view = window_->findChild<QListView*>(QStringLiteral("starting-stock-rows-view"));
+    ASSERT_NE(view, nullptr);
+    QAbstractItemModelTester tester(view->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QByteArray many(kHeader);
+    for (int n = 1; n <= 300; ++n) many += "Gauze,,," + QByteArray::number(n) + ",2,3,\n";
+    ASSERT_NO_FATAL_FAILURE(addFile(many, "shelves.csv"));
+    ASSERT_EQ(controller_->startingStockRows().size(), 301u);
+
+    for (const int width : {1280, 560}) {
+        window_->setPlace(true, width);
+        QApplication::processEvents();
+        view = window_->findChild<QListView*>(QStringLiteral("starting-stock-rows-view"));
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->model()->rowCount(), 301);
+        EXPECT_TRUE(has("starting-stock-row-1")) << width;
+        EXPECT_FALSE(has("starting-stock-row-301")) << width;
+        EXPECT_LT(window_->findChildren<TvButton*>(QRegularExpression(QStringLiteral("^starting-stock-remove-"))).size(), 40)
+            << width;
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        QApplication::processEvents();
+        EXPECT_FALSE(has("starting-stock-row-1")) << width;
+        EXPECT_TRUE(has("starting-stock-row-301")) << width;
+    }
+    // The last row's own Remove takes it, and only it.
+    ASSERT_NO_FATAL_FAILURE(click("starting-stock-remove-301"));
+    ASSERT_EQ(controller_->startingStockRows().size(), 300u);
+    EXPECT_EQ(controller_->startingStockRows().back().quantity, "299");
+}
+
 TEST_F(StartingStockPanelTest, FilesAddRowsThatArePreviewedAndImportedUnderOneId) {
     ASSERT_NO_FATAL_FAILURE(startCount("INITIAL"));
     open();
@@ -181,6 +218,8 @@ TEST_F(StartingStockPanelTest, FilesAddRowsThatArePreviewedAndImportedUnderOneId
     EXPECT_NE(window_->findChild<TvTable*>(), nullptr);
     window_->setPlace(true, 899);
     EXPECT_EQ(window_->findChild<TvTable*>(), nullptr);
+    // The rows in view are made once the list is placed.
+    QApplication::processEvents();
     EXPECT_NE(window_->findChild<ListItemCard*>(QStringLiteral("starting-stock-row-3")), nullptr);
 
     window_->setPlace(true, 1280);
