@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QWindow>
 
@@ -333,9 +334,12 @@ protected:
     void click(const QString& key) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_TRUE(waitUntil([&] { return shown(key) && visible(key)->isEnabled(); })) << key.toStdString();
-        QWidget* target = visible(key);
-        // A control squeezed to nothing drops the press: say so instead of waiting for what it opens.
-        ASSERT_FALSE(target->rect().isEmpty()) << key.toStdString() << " is " << target->width() << " by " << target->height();
+        QPointer<QWidget> target = visible(key);
+        // A control just shown is laid out on a later turn of the event loop; a person clicks only what they see.
+        ASSERT_TRUE(waitUntil([&] { return !target || !target->rect().isEmpty(); })) << key.toStdString() << " is "
+                                                                                   << target->width() << " by "
+                                                                                   << target->height();
+        ASSERT_TRUE(target) << key.toStdString() << " went away";
         QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(target->width() / 2, target->height() / 2));
     }
     void typeInto(const QString& key, const QString& text) {
@@ -466,6 +470,10 @@ TEST_F(MainFirstSaleEndToEndTest, AMainInstallsItsPharmacyAndSellsOneOrderFromSc
     // The sale's commands reach the cloud and the bar says so.
     ASSERT_TRUE(waitUntil([this] { return barChips().contains(QStringLiteral("Synced")); }))
         << barChips().join(QStringLiteral(", ")).toStdString();
+    // The paid panel's receipt follows the upload by itself.
+    EXPECT_TRUE(waitUntil([this] {
+        return shown(QStringLiteral("receipt-sync-applied")) || shown(QStringLiteral("receipt-sync-incorporated"));
+    })) << "the receipt still reads " << textOf(QStringLiteral("counter-paid")).toStdString();
     EXPECT_EQ(printer_.jobs().size(), 1u);
 }
 
