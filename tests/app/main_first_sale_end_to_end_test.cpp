@@ -266,6 +266,10 @@ TEST_F(MainFirstSaleEndToEndTest, AMainInstallsItsPharmacyAndSellsOneOrderFromSc
     // The sale's commands reach the cloud and the bar says so.
     ASSERT_TRUE(waitUntil([this] { return barChips().contains(QStringLiteral("Synced")); }))
         << barChips().join(QStringLiteral(", ")).toStdString();
+    // The paid panel's receipt follows the upload by itself.
+    EXPECT_TRUE(waitUntil([this] {
+        return shown(QStringLiteral("receipt-sync-applied")) || shown(QStringLiteral("receipt-sync-incorporated"));
+    })) << "the receipt still reads " << textOf(QStringLiteral("counter-paid")).toStdString();
     EXPECT_EQ(printer_.jobs().size(), 1u);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QWindow>
 
@@ -13,8 +14,9 @@ namespace tovera::test {
 bool WindowDriver::click(const QString& key) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (!waitUntil([&] { return shown(key) && visible(key)->isEnabled(); })) return false;
-    QWidget* target = visible(key);
-    if (target->rect().isEmpty()) return false;
+    QPointer<QWidget> target = visible(key);
+    // A control just shown is laid out on a later turn of the event loop; a person clicks only what they see.
+    if (!waitUntil([&] { return !target || !target->rect().isEmpty(); }) || !target) return false;
     QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(target->width() / 2, target->height() / 2));
     return true;
 }

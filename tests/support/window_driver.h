@@ -29,8 +29,8 @@ public:
     }
     bool shown(const QString& key) const { return visible(key) != nullptr; }
 
-    // Clicks the middle of the control once it is shown and enabled; a control squeezed to nothing
-    // drops the press, so that is a failure too.
+    // Clicks the middle of the control once it is shown, enabled and laid out; a control that keeps
+    // no size would drop the press, so that is a failure too.
     bool click(const QString& key);
     // Replaces the field's text by typing.
     bool typeInto(const QString& key, const QString& text);

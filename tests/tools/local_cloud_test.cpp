@@ -50,14 +50,10 @@ TEST_F(LocalCloudTest, ANewUserSignsInSellsOneScannedLineForCashAndFindsTheRecei
     EXPECT_TRUE(waitUntil([&] { return cloud->discountRead(); })) << "the lot discount was not read after the setup";
     EXPECT_TRUE(cloud->receipts().front().startsWith(state() + QStringLiteral("/receipts/")));
     EXPECT_FALSE(QImage(cloud->receipts().front()).isNull());
-    // Routine sync uploads the sale to the branch service: the paid order's receipt, read again, says so.
+    // Routine sync uploads the sale to the branch service, and the paid order's receipt says so by itself.
     WindowDriver window(&cloud->window());
     EXPECT_TRUE(waitUntil([&] {
-        if (window.shown(QStringLiteral("receipt-sync-applied")) || window.shown(QStringLiteral("receipt-sync-incorporated"))) {
-            return true;
-        }
-        if (!window.shown(QStringLiteral("counter-busy"))) window.click(QStringLiteral("counter-refresh"));
-        return false;
+        return window.shown(QStringLiteral("receipt-sync-applied")) || window.shown(QStringLiteral("receipt-sync-incorporated"));
     })) << "the receipt did not turn Synced";
     runTask(cloud->shutDown());
 }

@@ -178,7 +178,7 @@ int CounterScreen::fillHeight(bool wide, bool notices, std::optional<int> availa
     return std::max(0, *available - 100);
 }
 
-bool CounterScreen::wide() const { return window()->width() >= kWideWindow; }
+bool CounterScreen::wide() const { return width() >= kWidePage; }
 
 bool CounterScreen::narrow() const { return width() < kNarrowPage; }
 

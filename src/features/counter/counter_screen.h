@@ -40,7 +40,7 @@ class UpdateHold;
 class CounterScreen : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kWideWindow = 1100;
+    static constexpr int kWidePage = 1100;
     static constexpr int kNarrowPage = 640;
 
     CounterScreen(CounterScreenConfig config, Scheduler& scheduler, QWidget* parent = nullptr);

@@ -5,10 +5,10 @@
 
 #include "features/counter/counter_controller.h"
 #include "features/counter/counter_screen.h"
+#include "features/counter/main_counter_refreshes.h"
 #include "features/main/main_auth_controller.h"
 #include "main_runtime/counter/main_counter_backend.h"
 #include "main_runtime/runtime/main_counter_services.h"
-#include "main_runtime/runtime/main_display_refresh.h"
 #include "main_runtime/runtime/main_runtime.h"
 #include "protocol/core/new_id.h"
 #include "ui/design/tovera_look.h"
@@ -21,6 +21,7 @@ namespace tovera {
 struct MainCounterHost::Hosted {
     MainRuntime* runtime = nullptr;
     std::unique_ptr<MainCounterBackend> backend;
+    std::unique_ptr<MainCounterRefreshes> refreshes;
     std::unique_ptr<CounterController> controller;
     QPointer<QWidget> screen;
 };
@@ -76,9 +77,10 @@ void MainCounterHost::render() {
         hosted_ = std::make_unique<Hosted>();
         hosted_->runtime = runtime;
         hosted_->backend = std::make_unique<MainCounterBackend>(counterServices(*runtime));
+        hosted_->refreshes = std::make_unique<MainCounterRefreshes>(*runtime);
         hosted_->controller = std::make_unique<CounterController>(
-            *hosted_->backend, newId, [runtime](std::function<void()> onEvent) {
-                return QObject::connect(&runtime->display(), &MainDisplayRefresh::switchesChanged, onEvent);
+            *hosted_->backend, newId, [refreshes = hosted_->refreshes.get()](std::function<void()> onEvent) {
+                return QObject::connect(refreshes, &MainCounterRefreshes::due, onEvent);
             });
         hosted_->screen = build_(*hosted_->controller, *hosted_->backend, businessDate(auth_));
         pages_->addWidget(hosted_->screen);

@@ -21,8 +21,8 @@ class MainCounterBackend;
 class MainRuntime;
 
 // The Main's counter: the sign-in button while no runtime is open, else a
-// counter on that runtime, made once per runtime and re-read whenever its
-// main-display switches change.
+// counter on that runtime, made once per runtime and re-read quietly whenever
+// its main-display switches change or sync settles an upload.
 class MainCounterHost : public QWidget {
     Q_OBJECT
 public:

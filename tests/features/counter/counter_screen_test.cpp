@@ -3,6 +3,7 @@
 #include <QDate>
 
 #include "counter_screen_fixture.h"
+#include "support/screen_images.h"
 #include "features/counter/counter_catalogue_panel.h"
 #include "features/counter/counter_notices.h"
 #include "features/counter/counter_toggles.h"
@@ -235,6 +236,30 @@ TEST_F(CounterScreenTest, WideWindowsWithoutNoticesStretchTheWorkingPanels) {
     runTask(controller().refresh());
     settle();
     EXPECT_EQ(keyed<QWidget>(window(), "counter-catalogue")->minimumHeight(), 0);
+}
+
+TEST_F(CounterScreenTest, TheCounterTakesTwoColumnsByItsOwnWidthNotTheWindows) {
+    struct Case {
+        int window;
+        int besideIt;
+        bool twoColumns;
+    };
+    // A sidebar beside the counter leaves it less than the window.
+    for (const Case each : {Case{1200, 0, true}, Case{1100, 0, true}, Case{1099, 0, false}, Case{1280, 320, false},
+                            Case{1500, 320, true}}) {
+        SCOPED_TRACE(std::to_string(each.window) + " less " + std::to_string(each.besideIt));
+        restart();
+        backend.nextView.choices = {choiceOf("s-1", "u-1", "Panadol", "p-1")};
+        open({}, {each.window, 900});
+        window().layout()->setContentsMargins(each.besideIt, 0, 0, 0);
+        ASSERT_TRUE(resizeForImage(window(), {each.window, 900}));
+        auto* order = keyed<QWidget>(window(), "counter-order-panel");
+        auto* catalogue = keyed<QWidget>(window(), "counter-catalogue");
+        ASSERT_TRUE(order != nullptr && catalogue != nullptr);
+        const QRect orderBox(order->mapTo(&window(), QPoint()), order->size());
+        const QRect catalogueBox(catalogue->mapTo(&window(), QPoint()), catalogue->size());
+        EXPECT_EQ(orderBox.top() < catalogueBox.bottom() && catalogueBox.top() < orderBox.bottom(), each.twoColumns);
+    }
 }
 
 TEST_F(CounterScreenTest, UpdatesWaitWhileAnOrderIsOpenOrBeingPaid) {
