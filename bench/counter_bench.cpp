@@ -1,7 +1,8 @@
 // The counter on a Main of 2,000 and 20,000 products holding 100,000 lots: a
 // warm read of the counter view, which the counter repaints from after every
-// scan, and a ten-line sale opened through the counter backend (prepare and
-// execute) beside the same order opened through the order service alone.
+// scan; the view read right after a scan's one-line edit of an open order; and
+// a ten-line sale opened through the counter backend (prepare and execute)
+// beside the same order opened through the order service alone.
 
 #include <benchmark/benchmark.h>
 
@@ -67,6 +68,34 @@ void WarmCounterView(benchmark::State& state) {
     state.counters["choices"] = double(runTask(backend.read(std::nullopt)).choices.size());
 }
 
+// Each scan edits the open order, so the repaint after it reads a view just after a write.
+void CounterViewAfterAnEdit(benchmark::State& state) {
+    const int products = int(state.range(0));
+    CounterMain& main = mainOf(products);
+    MainCounterBackend backend(counterServices(*main.runtime));
+    CounterCartLine line = main.lines(products).front();
+    const CounterAction opened = runTask(backend.prepare(
+        {.kind = "OPEN", .actionId = main.action(), .customerId = kCustomer, .lines = {line}, .orderType = "PICK_UP"}));
+    runTask(backend.execute(opened));
+    runTask(backend.read(opened.orderId()), std::chrono::minutes(5));
+    int version = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        line.quantity = version % 2 == 1 ? "2" : "1";
+        const CounterAction edit = runTask(backend.prepare({.kind = "EDIT",
+                                                            .actionId = main.action(),
+                                                            .customerId = kCustomer,
+                                                            .expectedVersion = std::to_string(version),
+                                                            .lines = {line},
+                                                            .orderId = opened.orderId(),
+                                                            .orderType = "PICK_UP"}));
+        runTask(backend.execute(edit));
+        ++version;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(runTask(backend.read(opened.orderId()), std::chrono::minutes(5)));
+    }
+}
+
 void TenLineOpenThroughTheCounter(benchmark::State& state) {
     const int products = int(state.range(0));
     CounterMain& main = mainOf(products);
@@ -109,6 +138,12 @@ void TenLineOpenThroughTheOrderService(benchmark::State& state) {
 // The work runs on the storage worker: the CPU column counts every thread of
 // the process, which holds on a loaded machine where the real time does not.
 BENCHMARK(WarmCounterView)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(CounterViewAfterAnEdit)
     ->Arg(2000)
     ->Arg(20000)
     ->Unit(benchmark::kMillisecond)

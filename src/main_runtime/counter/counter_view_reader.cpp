@@ -127,17 +127,14 @@ struct ChoiceSources {
     }
 };
 
+// What each choice of the sources takes from the catalogue.
 class ChoiceMaker {
 public:
-    ChoiceMaker(const StorageTransaction& transaction, MainStorage& storage, const SaleCatalogueSnapshot& snapshot,
-                const MainSaleContext& context, const std::map<std::string, std::string>& places,
-                ChoiceSources sources, bool everyStock)
+    ChoiceMaker(const SaleCatalogueSnapshot& snapshot, const MainSaleContext& context,
+                const std::map<std::string, std::string>& places, ChoiceSources sources)
         : snapshot_(snapshot),
           sources_(std::move(sources)),
           builder_(snapshot, context.at()),
-          saleLots_(storage),
-          stock_(everyStock ? CounterStock(transaction, saleLots_, context.calendarDate())
-                            : CounterStock(transaction, saleLots_, context.calendarDate(), sources_.stockIds())),
           codes_(sources_.centralIdentifiers, snapshot.scope().pharmacyId(), sources_.pharmacyIdentifiers),
           places_(places) {
         for (const Json& batch : sources_.batches) {
@@ -147,8 +144,8 @@ public:
     }
 
     // Only the stocks offering one of `units` when given.
-    std::vector<CounterChoice> all(const std::optional<std::set<std::string>>& units = std::nullopt) {
-        std::vector<CounterChoice> choices;
+    std::vector<CataloguedChoice> all(const std::optional<std::set<std::string>>& units = std::nullopt) {
+        std::vector<CataloguedChoice> choices;
         for (const Json& stock : sources_.stocks) {
             const std::string stockId = uuidField(stock, "id");
             const std::vector<Json> offered = snapshot_.unitsOfStock(stockId);
@@ -171,14 +168,13 @@ public:
     }
 
 private:
-    std::optional<CounterChoice> make(const Json& stock, const std::string& stockId, const Json& unit) {
+    std::optional<CataloguedChoice> make(const Json& stock, const std::string& stockId, const Json& unit) {
         const std::string unitId = uuidField(unit, "id");
         const SaleCatalogueLine line = snapshot_.line(stockId, unitId);
         snapshot_.requireInitialized(line);
         const QuotedSaleLine quote = builder_.line(
             {.id = newId(), .discount = "0", .saleQuantity = "1", .stockId = stockId, .packagingUnitId = unitId});
-        const std::optional<StockOffer> offer = stock_.offer(stock, line.initialized());
-        if (!offer) return std::nullopt;
+        if (!CounterStock::offers(stock, line.initialized())) return std::nullopt;
 
         const Json product = line.product();
         const std::optional<std::string> name = snapshot_.productNames().english(product);
@@ -196,16 +192,12 @@ private:
             if (!shown.empty()) choice.unitName = std::move(shown);
         }
         choice.price = quote.toJson().at("unit_price_snapshot").get<std::string>();
-        choice.available = Quantity::fromUnits(offer->available).toWire();
         choice.codes = codes_.of(product);
-        const BigInteger& factor = line.conversionFactor().units();
-        if (offer->available <= 0 || offer->available < factor) choice.blocked = "NO_AVAILABLE_STOCK";
         if (const auto batchId = textOrNone(stock, "manufacturing_batch_id")) {
             if (const auto number = batchNumbers_.find(*batchId); number != batchNumbers_.end()) {
                 choice.batch = number->second;
             }
         }
-        choice.firstExpiry = offer->firstExpiry;
         choice.factor = line.conversionFactor().toWire();
         if (const auto place = places_.find(line.pharmacyProductId()); place != places_.end()) {
             choice.storagePlace = place->second;
@@ -215,14 +207,12 @@ private:
         if (snapshot_.medicinesAllowed() || !snapshot_.isMedicineStock(stockId)) {
             choice.lotPercent = snapshot_.lotDiscount(stockId);
         }
-        return choice;
+        return CataloguedChoice{std::move(choice), line.conversionFactor().units()};
     }
 
     const SaleCatalogueSnapshot& snapshot_;
     ChoiceSources sources_;
     MainQuoteBuilder builder_;
-    MainSaleLots saleLots_;
-    CounterStock stock_;
     ProductCodeIndex codes_;
     const std::map<std::string, std::string>& places_;
     std::map<std::string, std::optional<std::string>> batchNumbers_;
@@ -328,12 +318,31 @@ std::vector<ProtocolInstant> taxBoundaries(const SaleCatalogueSnapshot& snapshot
     return boundaries;
 }
 
-std::vector<CounterChoice> madeChoices(const StorageTransaction& transaction, MainStorage& storage,
-                                       const SaleCatalogueSnapshot& snapshot, const MainSaleContext& context,
-                                       const std::optional<std::set<std::string>>& units) {
+std::vector<CataloguedChoice> cataloguedChoices(const StorageTransaction& transaction,
+                                                const SaleCatalogueSnapshot& snapshot, const MainSaleContext& context,
+                                                ChoiceSources sources,
+                                                const std::optional<std::set<std::string>>& units) {
     const std::map<std::string, std::string> places = storagePlacesOf(readMainDisplay(transaction.connection(), snapshot.scope()));
-    ChoiceSources sources = units ? ChoiceSources::selling(snapshot, *units) : ChoiceSources::all(snapshot);
-    ChoiceMaker maker(transaction, storage, snapshot, context, places, std::move(sources), !units);
+    return ChoiceMaker(snapshot, context, places, std::move(sources)).all(units);
+}
+
+// The choices with the stock figures of this read laid over what they take
+// from the catalogue, then grouped as the view lists them.
+std::vector<CounterChoice> withStock(const std::vector<CataloguedChoice>& catalogued, CounterStock& stock,
+                                     const SaleCatalogueSnapshot& snapshot) {
+    std::vector<CounterChoice> choices;
+    for (const CataloguedChoice& part : catalogued) {
+        try {
+            const StockOffer& offer = stock.figures(part.choice.stockId);
+            CounterChoice choice = part.choice;
+            choice.available = Quantity::fromUnits(offer.available).toWire();
+            if (offer.available <= 0 || offer.available < part.factor) choice.blocked = "NO_AVAILABLE_STOCK";
+            choice.firstExpiry = offer.firstExpiry;
+            choices.push_back(std::move(choice));
+        } catch (const std::exception& error) {
+            logFailure(kLogTag, error);
+        }
+    }
     const auto receivedAt = [&snapshot](const std::vector<std::string>& stockIds) {
         // In bounded lists of ids; the latest receipt does not depend on the order lots come in.
         constexpr std::size_t kIdsPerRead = 500;
@@ -347,7 +356,7 @@ std::vector<CounterChoice> madeChoices(const StorageTransaction& transaction, Ma
         }
         return latestReceipts(lots);
     };
-    return boxFirst(stockedChoices(maker.all(units), receivedAt));
+    return boxFirst(stockedChoices(choices, receivedAt));
 }
 
 }  // namespace
@@ -355,11 +364,29 @@ std::vector<CounterChoice> madeChoices(const StorageTransaction& transaction, Ma
 std::vector<CounterChoice> counterChoices(const StorageTransaction& transaction, MainStorage& storage,
                                           const SaleCatalogueSnapshot& snapshot, const MainSaleContext& context,
                                           const std::optional<std::set<std::string>>& units) {
-    if (units) return madeChoices(transaction, storage, snapshot, context, units);
-    return HeldCounterChoices::of(
-        transaction.connection(), context.calendarDate(), context.at(),
-        [&] { return madeChoices(transaction, storage, snapshot, context, std::nullopt); },
-        [&] { return taxBoundaries(snapshot); });
+    const MainSaleLots saleLots(storage);
+    if (units) {
+        // The parts the view keeps serve while fresh, so a check of a cart reads only its stocks.
+        if (auto kept = HeldCounterChoices::keptIn(transaction.connection(), context.calendarDate(), context.at(), *units)) {
+            std::set<std::string> stockIds;
+            for (const CataloguedChoice& part : *kept) stockIds.insert(part.choice.stockId);
+            CounterStock stock(transaction, saleLots, context.calendarDate(), {stockIds.begin(), stockIds.end()});
+            return withStock(*kept, stock, snapshot);
+        }
+        ChoiceSources sources = ChoiceSources::selling(snapshot, *units);
+        CounterStock stock(transaction, saleLots, context.calendarDate(), sources.stockIds());
+        return withStock(cataloguedChoices(transaction, snapshot, context, std::move(sources), units), stock, snapshot);
+    }
+    const HeldCounterChoices::Makers makers{
+        .catalogue = [&] { return cataloguedChoices(transaction, snapshot, context, ChoiceSources::all(snapshot), std::nullopt); },
+        .stocked =
+            [&](const std::vector<CataloguedChoice>& catalogued) {
+                CounterStock stock(transaction, saleLots, context.calendarDate());
+                return withStock(catalogued, stock, snapshot);
+            },
+        .taxBoundaries = [&] { return taxBoundaries(snapshot); },
+    };
+    return HeldCounterChoices::of(transaction.connection(), context.calendarDate(), context.at(), makers);
 }
 
 bool forceFirstExpiryFirstOut(const std::optional<Json>& display) {

@@ -20,8 +20,8 @@ class SaleCatalogueSnapshot;
 class SqliteConnection;
 class StorageTransaction;
 
-// The counter choices of the branch's stocks, or of only those offering one of
-// `units`, grouped and box first as the view lists them.
+// The counter choices of the branch's stocks, or (at least) those in one of
+// `units` of the stocks offering one, grouped and box first as the view lists them.
 std::vector<CounterChoice> counterChoices(const StorageTransaction& transaction, MainStorage& storage,
                                           const SaleCatalogueSnapshot& snapshot, const MainSaleContext& context,
                                           const std::optional<std::set<std::string>>& units);

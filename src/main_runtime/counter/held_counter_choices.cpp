@@ -1,22 +1,58 @@
 #include "main_runtime/counter/held_counter_choices.h"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 
-#include "main_runtime/storage/sqlite_connection.h"
+#include "main_runtime/data/local_documents.h"
 
 namespace tovera {
 namespace {
 
-std::int64_t otherConnectionsCommits(SqliteConnection& db) {
-    auto statement = db.prepare("PRAGMA data_version");
-    statement.step();
-    return statement.int64(0);
+// What orders, payments and the counter's own journal write and no choice
+// reads. local_documents is told apart by kind below; main_metadata is read
+// through its checkpoint and incorporated sequence, never its last sequence.
+// A pending receipt is read with its outbox row, which is written with it.
+constexpr std::array<std::string_view, 9> kOrderTables{
+    "local_documents",        "main_metadata",         "local_outbox",
+    "local_requests",         "local_sale_intents",    "local_payment_captures",
+    "local_order_numbers",    "local_order_number_days", "local_runtime_state"};
+// A sale's stock effects: read by the stock figures only.
+constexpr std::array<std::string_view, 2> kStockTables{"local_effects", "local_bucket_effects"};
+
+std::uint64_t otherDocumentWrites(SqliteConnection& db) {
+    return db.rowWrites("local_documents") -
+           DocumentWrites::ofKinds(db, {"MAIN_LOCAL_ORDER", "MAIN_ORDER_INSURANCE_PRICE", "MAIN_LOYALTY_ORDER",
+                                        "MAIN_LAN_PREPARED_ACTION"});
 }
 
 }  // namespace
 
+std::pair<HeldCounterChoices::Inputs, HeldCounterChoices::Inputs> HeldCounterChoices::inputsOf(
+    SqliteConnection& db, const std::string& calendarDate) {
+    Inputs inputs;
+    inputs.otherDocuments = otherDocumentWrites(db);
+    auto metadata = db.prepare("SELECT checkpoint_id,incorporated_sequence FROM main_metadata WHERE id=1");
+    if (metadata.step()) {
+        inputs.checkpointId = metadata.optionalText(0);
+        inputs.incorporatedSequence = metadata.optionalText(1);
+    }
+    auto commits = db.prepare("PRAGMA data_version");
+    commits.step();
+    inputs.otherCommits = commits.int64(0);
+    inputs.calendarDate = calendarDate;
+
+    Inputs catalogue = inputs;
+    std::array<std::string_view, kOrderTables.size() + kStockTables.size()> orderAndStockTables{};
+    std::copy(kStockTables.begin(), kStockTables.end(),
+              std::copy(kOrderTables.begin(), kOrderTables.end(), orderAndStockTables.begin()));
+    catalogue.writes = db.rowWritesBeside(orderAndStockTables);
+    inputs.writes = db.rowWritesBeside(kOrderTables);
+    return {std::move(catalogue), std::move(inputs)};
+}
+
 bool HeldCounterChoices::servesAt(const Inputs& inputs, const ProtocolInstant& at) const {
-    if (!inputs_ || !madeAt_ || !(*inputs_ == inputs)) return false;
+    if (!catalogueInputs_ || !madeAt_ || !(*catalogueInputs_ == inputs)) return false;
     // A rule is in force from its start (inclusive) to its end (exclusive): the
     // rules in force differ exactly when a boundary lies in (earlier, later].
     const bool forward = madeAt_->compareTo(at) <= 0;
@@ -28,19 +64,39 @@ bool HeldCounterChoices::servesAt(const Inputs& inputs, const ProtocolInstant& a
 }
 
 std::vector<CounterChoice> HeldCounterChoices::of(SqliteConnection& db, const std::string& calendarDate,
-                                                  const ProtocolInstant& at, const Make& make,
-                                                  const TaxBoundaries& taxBoundaries) {
-    if (db.inWriteTransaction()) return make();
+                                                  const ProtocolInstant& at, const Makers& makers) {
+    if (db.inWriteTransaction()) return makers.stocked(makers.catalogue());
     HeldCounterChoices& held = db.attached<HeldCounterChoices>();
-    const Inputs inputs{db.rowWrites(), otherConnectionsCommits(db), calendarDate};
-    if (held.servesAt(inputs, at)) return held.choices_;
-    // Forgotten first, so a failing make leaves nothing stale behind.
-    held.inputs_.reset();
-    held.choices_ = make();
-    held.taxBoundaries_ = taxBoundaries();
-    held.madeAt_ = at;
-    held.inputs_ = inputs;
+    const auto [catalogueInputs, stockInputs] = inputsOf(db, calendarDate);
+    if (!held.servesAt(catalogueInputs, at)) {
+        // Forgotten first, so a failing make leaves nothing stale behind.
+        held.catalogueInputs_.reset();
+        held.stockInputs_.reset();
+        held.catalogued_ = makers.catalogue();
+        held.taxBoundaries_ = makers.taxBoundaries();
+        held.madeAt_ = at;
+        held.catalogueInputs_ = catalogueInputs;
+    }
+    if (held.stockInputs_ != stockInputs) {
+        held.stockInputs_.reset();
+        held.choices_ = makers.stocked(held.catalogued_);
+        held.stockInputs_ = stockInputs;
+    }
     return held.choices_;
+}
+
+std::optional<std::vector<CataloguedChoice>> HeldCounterChoices::keptIn(SqliteConnection& db,
+                                                                     const std::string& calendarDate,
+                                                                     const ProtocolInstant& at,
+                                                                     const std::set<std::string>& units) {
+    if (db.inWriteTransaction()) return std::nullopt;
+    const HeldCounterChoices& held = db.attached<HeldCounterChoices>();
+    if (!held.servesAt(inputsOf(db, calendarDate).first, at)) return std::nullopt;
+    std::vector<CataloguedChoice> kept;
+    for (const CataloguedChoice& part : held.catalogued_) {
+        if (units.contains(part.choice.unitId)) kept.push_back(part);
+    }
+    return kept;
 }
 
 }  // namespace tovera

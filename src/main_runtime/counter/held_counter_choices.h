@@ -3,45 +3,78 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/sales/counter_wire.h"
 
 namespace tovera {
 
-class SqliteConnection;
+// What a counter choice takes from the catalogue: everything but the stock
+// figures that move with sales ("available", "blocked", "first_expiry").
+struct CataloguedChoice {
+    CounterChoice choice;
+    // Base units in one of the choice's unit.
+    BigInteger factor;
+};
 
-// The counter choices of every stock as last made on one connection, handed
-// out again while nothing they are made from can have moved: no row written
-// or rolled back on the connection, no commit by another one, the same
-// calendar day, and no tax rule starting or ending between the two instants.
-// Choices read inside a write are made afresh and not kept.
+// The counter choices of every stock as last made on one connection, in two
+// parts kept apart: what they take from the catalogue, and the stock figures
+// laid over it. Each part is handed out again while nothing it is made from
+// can have moved: no row it may read written or rolled back on the connection,
+// no commit by another one, the same calendar day and, for the catalogue part,
+// no tax rule starting or ending between the two instants. Writes of orders
+// and payments move neither part; a sale's stock effects move the figures
+// only. Choices read inside a write are made afresh and not kept.
 class HeldCounterChoices {
 public:
-    using Make = std::function<std::vector<CounterChoice>()>;
+    using Catalogue = std::function<std::vector<CataloguedChoice>()>;
+    // The choices with their stock figures.
+    using Stocked = std::function<std::vector<CounterChoice>(const std::vector<CataloguedChoice>&)>;
     // The instants at which a tax rule starts or stops applying.
     using TaxBoundaries = std::function<std::vector<ProtocolInstant>()>;
 
-    // The held choices of the connection, made again by `make` when stale.
+    struct Makers {
+        Catalogue catalogue;
+        Stocked stocked;
+        TaxBoundaries taxBoundaries;
+    };
+
+    // The held choices of the connection, each part made again when stale.
     static std::vector<CounterChoice> of(SqliteConnection& db, const std::string& calendarDate,
-                                         const ProtocolInstant& at, const Make& make,
-                                         const TaxBoundaries& taxBoundaries);
+                                         const ProtocolInstant& at, const Makers& makers);
+
+    // What the kept choices in one of the units take from the catalogue, while
+    // it is still fresh; none when nothing fresh is kept. Makes nothing.
+    static std::optional<std::vector<CataloguedChoice>> keptIn(SqliteConnection& db, const std::string& calendarDate,
+                                                               const ProtocolInstant& at,
+                                                               const std::set<std::string>& units);
 
 private:
     struct Inputs {
-        std::uint64_t writes = 0;
+        SqliteConnection::WritesBeside writes;
+        // Document writes not known to be of orders or payments.
+        std::uint64_t otherDocuments = 0;
+        std::optional<std::string> checkpointId;
+        std::optional<std::string> incorporatedSequence;
         std::int64_t otherCommits = 0;
         std::string calendarDate;
         friend bool operator==(const Inputs&, const Inputs&) = default;
     };
 
+    // Of the catalogue part, then of the stock figures.
+    static std::pair<Inputs, Inputs> inputsOf(SqliteConnection& db, const std::string& calendarDate);
     bool servesAt(const Inputs& inputs, const ProtocolInstant& at) const;
 
-    std::optional<Inputs> inputs_;
+    std::optional<Inputs> catalogueInputs_;
     std::optional<ProtocolInstant> madeAt_;
     std::vector<ProtocolInstant> taxBoundaries_;
+    std::vector<CataloguedChoice> catalogued_;
+    std::optional<Inputs> stockInputs_;
     std::vector<CounterChoice> choices_;
 };
 

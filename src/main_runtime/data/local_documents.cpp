@@ -8,7 +8,26 @@ namespace tovera {
 
 void LocalDocuments::write(std::string_view sql, std::string_view kind, std::string_view id,
                            std::string_view rawJson) const {
+    const std::uint64_t before = connection_.rowWrites("local_documents");
     connection_.prepare(sql).bindText(1, kind).bindText(2, id).bindText(3, rawJson).run();
+    if (const std::uint64_t written = connection_.rowWrites("local_documents") - before; written > 0) {
+        auto& byKind = connection_.attached<DocumentWrites>().byKind_;
+        const auto found = byKind.find(kind);
+        if (found != byKind.end()) {
+            found->second += written;
+        } else {
+            byKind.emplace(kind, written);
+        }
+    }
+}
+
+std::uint64_t DocumentWrites::ofKinds(SqliteConnection& connection, std::initializer_list<std::string_view> kinds) {
+    const auto& byKind = connection.attached<DocumentWrites>().byKind_;
+    std::uint64_t written = 0;
+    for (std::string_view kind : kinds) {
+        if (const auto found = byKind.find(kind); found != byKind.end()) written += found->second;
+    }
+    return written;
 }
 
 void LocalDocuments::add(std::string_view kind, std::string_view id, std::string_view rawJson) const {

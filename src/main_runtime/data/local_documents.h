@@ -2,6 +2,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -48,6 +50,18 @@ private:
     void write(std::string_view sql, std::string_view kind, std::string_view id, std::string_view rawJson) const;
 
     SqliteConnection& connection_;
+};
+
+// The rows of local_documents written through LocalDocuments on one
+// connection, by kind, as its write counts count them: the writes of the
+// table that are not among them were made some other way, or rolled back.
+class DocumentWrites {
+public:
+    static std::uint64_t ofKinds(SqliteConnection& connection, std::initializer_list<std::string_view> kinds);
+
+private:
+    friend class LocalDocuments;
+    std::map<std::string, std::uint64_t, std::less<>> byKind_;
 };
 
 // The texts of documents, in their order.

@@ -6,9 +6,16 @@
 namespace tovera {
 
 std::optional<StockOffer> CounterStock::offer(const Json& stockRecord, bool initialized) {
+    if (!offers(stockRecord, initialized)) return std::nullopt;
+    return figures(uuidField(stockRecord, "id"));
+}
+
+bool CounterStock::offers(const Json& stockRecord, bool initialized) {
     const std::optional<std::string> price = nullableString(stockRecord, "box_selling_price");
-    if (!initialized || !price || Money(*price).units().sign() < 0) return std::nullopt;
-    const std::string stockId = uuidField(stockRecord, "id");
+    return initialized && price && Money(*price).units().sign() >= 0;
+}
+
+const StockOffer& CounterStock::figures(const std::string& stockId) {
     auto filed = offers_.find(stockId);
     if (filed == offers_.end()) filed = offers_.emplace(stockId, available(stockId)).first;
     return filed->second;

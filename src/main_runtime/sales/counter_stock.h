@@ -36,6 +36,10 @@ public:
 
     // None for an item not initialized or a stock without a price or with a negative one.
     std::optional<StockOffer> offer(const Json& stockRecord, bool initialized);
+    // Whether offer gives anything for the stock: decided by its record alone.
+    static bool offers(const Json& stockRecord, bool initialized);
+    // The figures offer gives for a stock it offers.
+    const StockOffer& figures(const std::string& stockId);
     std::vector<FefoLot> lots(const std::string& stockId);
 
 private:

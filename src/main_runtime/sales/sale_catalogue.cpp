@@ -110,6 +110,19 @@ std::vector<std::string> SaleCatalogueSnapshot::adoptionsOf(const std::string& c
 }
 
 SaleCatalogueLine SaleCatalogueSnapshot::line(const std::string& stockId, const std::string& packagingUnitId) const {
+    std::pair<std::string, std::string> key{stockId, packagingUnitId};
+    if (const auto found = lines_.find(key); found != lines_.end()) return found->second;
+    SaleCatalogueLine read = readLine(stockId, packagingUnitId);
+    // Enough for the lines of a sale; a whole view, which asks each line a few
+    // times in a row, starts afresh past it.
+    constexpr std::size_t kKeptLines = 256;
+    if (lines_.size() >= kKeptLines) lines_.clear();
+    lines_.emplace(std::move(key), read);
+    return read;
+}
+
+SaleCatalogueLine SaleCatalogueSnapshot::readLine(const std::string& stockId,
+                                                  const std::string& packagingUnitId) const {
     const Json stock = one("inventory.branch_batch_stocks", stockId);
     if (!memberIs(stock, "pharmacy_id", scope_.pharmacyId()) || !memberIs(stock, "branch_id", scope_.branchId())) {
         throw FormatException("Foreign branch stock");

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "main_runtime/catalogue/product_names.h"
@@ -102,6 +103,7 @@ public:
     // The active customer of this pharmacy.
     Json customer(const std::string& customerId) const;
 
+    // Read once per stock and unit while a few hundred are kept.
     SaleCatalogueLine line(const std::string& stockId, const std::string& packagingUnitId) const;
     void requireInitialized(const SaleCatalogueLine& line) const;
     bool initialized(const std::string& pharmacyProductId) const;
@@ -129,6 +131,7 @@ private:
     Json one(std::string_view kind, const std::string& id) const;
     std::vector<std::string> adoptionsOf(const std::string& centralProductId) const;
     std::vector<Json> unitsOf(const std::optional<std::string>& centralId, const std::optional<std::string>& localId) const;
+    SaleCatalogueLine readLine(const std::string& stockId, const std::string& packagingUnitId) const;
     void requireOwnView(const SaleCatalogueLine& line) const;
     bool initializedByServer(const std::string& pharmacyProductId) const;
     bool initializedLocally(const std::string& pharmacyProductId) const;
@@ -143,6 +146,8 @@ private:
     bool medicinesAllowed_;
 
     mutable std::map<std::string, std::optional<std::string>> categoryCache_;
+    // By stock and unit id, a few hundred at most.
+    mutable std::map<std::pair<std::string, std::string>, SaleCatalogueLine> lines_;
     mutable std::optional<ProductNames> productNames_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -254,6 +255,18 @@ std::uint64_t SqliteConnection::rowWrites() const {
     std::uint64_t total = static_cast<std::uint64_t>(sqlite3_total_changes64(requireOpen()));
     for (const auto& [table, count] : *rowWrites_) total += count;
     return total;
+}
+
+SqliteConnection::WritesBeside SqliteConnection::rowWritesBeside(std::span<const std::string_view> tables) const {
+    WritesBeside writes{0, static_cast<std::int64_t>(sqlite3_total_changes64(requireOpen()))};
+    for (const auto& [table, count] : *rowWrites_) {
+        if (std::find(tables.begin(), tables.end(), table) == tables.end()) {
+            writes.otherTables += count;
+        } else {
+            writes.uncounted -= static_cast<std::int64_t>(count);
+        }
+    }
+    return writes;
 }
 
 SqliteConnection::~SqliteConnection() { close(); }

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -125,6 +126,16 @@ public:
     // The same over every table, with the rows a whole-table DELETE removed:
     // it stays put only while this connection changes nothing.
     std::uint64_t rowWrites() const;
+    // The same, told apart from the writes of some tables: the counts of every
+    // other table, and the rows changed (by whole-table DELETEs too) less the
+    // given tables' counts. Both stay put while only plain INSERTs, UPDATEs and
+    // DELETEs of those tables run; a rollback moves one of them.
+    struct WritesBeside {
+        std::uint64_t otherTables = 0;
+        std::int64_t uncounted = 0;
+        friend bool operator==(const WritesBeside&, const WritesBeside&) = default;
+    };
+    WritesBeside rowWritesBeside(std::span<const std::string_view> tables) const;
 
     // What a reader keeps beside this connection, one of each type: made on
     // first use, gone when the connection closes. Same thread rule as the rest.

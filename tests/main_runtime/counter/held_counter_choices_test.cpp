@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "main_runtime/data/local_documents.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "support/temp_folder.h"
 
@@ -19,68 +20,114 @@ protected:
     void SetUp() override {
         TempFolderTest::SetUp();
         db_ = SqliteConnection::open(path("held.sqlite").toStdString());
+        // The few tables of a Main database the held choices tell apart.
         db_.exec("CREATE TABLE t(id INTEGER PRIMARY KEY)");
+        db_.exec("CREATE TABLE main_metadata(id INTEGER PRIMARY KEY,last_sequence TEXT,"
+                 "incorporated_sequence TEXT NOT NULL DEFAULT '0',checkpoint_id TEXT)");
+        db_.exec("INSERT INTO main_metadata(id,last_sequence,checkpoint_id) VALUES(1,'0','c1')");
+        db_.exec("CREATE TABLE local_documents(kind TEXT NOT NULL,id TEXT NOT NULL,raw_json TEXT NOT NULL,"
+                 "PRIMARY KEY(kind,id))");
+        db_.exec("CREATE TABLE local_outbox(operation_id INTEGER PRIMARY KEY)");
+        db_.exec("CREATE TABLE local_effects(effect_id INTEGER PRIMARY KEY)");
     }
 
-    // The choices read at `instant` on `date`; each one made afresh carries the number of the making.
+    // "<catalogue making>/<stock making>" of the choices read at `instant` on
+    // `date`: each part made afresh carries the number of its making.
     std::string read(const char* instant, const std::string& date = "2026-05-01") {
-        const auto make = [this] {
-            CounterChoice choice;
-            choice.name = "made " + std::to_string(++made_);
-            return std::vector<CounterChoice>{choice};
+        const HeldCounterChoices::Makers makers{
+            .catalogue =
+                [this] {
+                    CataloguedChoice choice;
+                    choice.choice.name = std::to_string(++catalogued_);
+                    return std::vector<CataloguedChoice>{choice};
+                },
+            .stocked =
+                [this](const std::vector<CataloguedChoice>& catalogued) {
+                    CounterChoice choice = catalogued.front().choice;
+                    choice.name += "/" + std::to_string(++stocked_);
+                    return std::vector<CounterChoice>{choice};
+                },
+            // One rule in force from the 2nd of May, noon, to the 3rd.
+            .taxBoundaries =
+                [] {
+                    return std::vector<ProtocolInstant>{at("2026-05-02T12:00:00Z"), at("2026-05-03T00:00:00+02:00")};
+                },
         };
-        // One rule in force from the 2nd of May, noon, to the 3rd.
-        const auto boundaries = [] {
-            return std::vector<ProtocolInstant>{at("2026-05-02T12:00:00Z"), at("2026-05-03T00:00:00+02:00")};
-        };
-        return HeldCounterChoices::of(db_, date, at(instant), make, boundaries).front().name;
+        return HeldCounterChoices::of(db_, date, at(instant), makers).front().name;
     }
 
     SqliteConnection db_ = SqliteConnection::open(":memory:");
-    int made_ = 0;
+    int catalogued_ = 0;
+    int stocked_ = 0;
 };
 
 // What the choices are made from, one change at a time between two reads:
-// whether the choices of the first still serve the second.
-TEST_F(HeldCounterChoicesTest, ServeAgainOnlyWhileNothingTheyAreMadeFromMoved) {
+// whether each part of the first still serves the second.
+TEST_F(HeldCounterChoicesTest, EachPartServesAgainOnlyWhileNothingItIsMadeFromMoved) {
     using Step = std::function<void()>;
     const Step none = [] {};
     const auto exec = [this](const char* sql) { return [this, sql] { db_.exec(sql); }; };
+    const auto document = [this](const char* kind) {
+        return [this, kind] { LocalDocuments(db_).put(kind, "1", "{\"n\":" + std::to_string(catalogued_) + "}"); };
+    };
     struct Case {
         const char* change;
         const char* first;
         Step step;
         const char* then;
         std::string date;
-        bool servedAgain;
+        bool catalogueKept;
+        bool stockKept;
     };
+    const char* const day = "2026-05-01T10:00:00Z";
     const std::vector<Case> cases = {
-        {"nothing, later the same day", "2026-05-01T10:00:00Z", none, "2026-05-01T23:00:00Z", "2026-05-01", true},
-        {"nothing, an earlier instant", "2026-05-01T10:00:00Z", none, "2026-04-20T08:00:00Z", "2026-05-01", true},
-        {"a row written", "2026-05-01T10:00:00Z", exec("INSERT INTO t(id) VALUES(NULL)"), "2026-05-01T10:00:00Z",
-         "2026-05-01", false},
-        {"a rolled-back write", "2026-05-01T10:00:00Z", exec("BEGIN; INSERT INTO t(id) VALUES(NULL); ROLLBACK"),
-         "2026-05-01T10:00:00Z", "2026-05-01", false},
-        {"every row deleted at once", "2026-05-01T10:00:00Z", exec("DELETE FROM t"), "2026-05-01T10:00:00Z",
-         "2026-05-01", false},
-        {"a read-only transaction", "2026-05-01T10:00:00Z", exec("BEGIN; SELECT count(*) FROM t; COMMIT"),
-         "2026-05-01T10:00:00Z", "2026-05-01", true},
-        {"another calendar day", "2026-05-01T10:00:00Z", none, "2026-05-01T10:00:00Z", "2026-05-02", false},
-        {"a tax rule starting, at its start", "2026-05-01T10:00:00Z", none, "2026-05-02T12:00:00Z", "2026-05-01",
-         false},
+        {"nothing, later the same day", day, none, "2026-05-01T23:00:00Z", "2026-05-01", true, true},
+        {"nothing, an earlier instant", day, none, "2026-04-20T08:00:00Z", "2026-05-01", true, true},
+        {"a row written", day, exec("INSERT INTO t(id) VALUES(NULL)"), day, "2026-05-01", false, false},
+        {"a rolled-back write", day, exec("BEGIN; INSERT INTO t(id) VALUES(NULL); ROLLBACK"), day, "2026-05-01",
+         false, false},
+        {"every row deleted at once", day, exec("DELETE FROM t"), day, "2026-05-01", false, false},
+        {"a read-only transaction", day, exec("BEGIN; SELECT count(*) FROM t; COMMIT"), day, "2026-05-01", true,
+         true},
+        {"another calendar day", day, none, day, "2026-05-02", false, false},
+        {"a tax rule starting, at its start", day, none, "2026-05-02T12:00:00Z", "2026-05-01", false, false},
         {"within the rule, back to its start", "2026-05-02T13:00:00Z", none, "2026-05-02T12:00:00Z", "2026-05-01",
-         true},
-        {"back to before the rule", "2026-05-02T13:00:00Z", none, "2026-05-02T11:59:59Z", "2026-05-01", false},
-        {"within the rule, just before its end", "2026-05-02T13:00:00Z", none, "2026-05-02T21:59:59Z", "2026-05-01",
-         true},
+         true, true},
+        {"back to before the rule", "2026-05-02T13:00:00Z", none, "2026-05-02T11:59:59Z", "2026-05-01", false,
+         false},
+        {"within the rule, just before its end", "2026-05-02T13:00:00Z", none, "2026-05-02T21:59:59Z",
+         "2026-05-01", true, true},
         {"the rule ending, its end written in another zone", "2026-05-02T13:00:00Z", none, "2026-05-02T22:00:00Z",
-         "2026-05-01", false},
-        {"a commit by another connection", "2026-05-01T10:00:00Z",
+         "2026-05-01", false, false},
+        {"a commit by another connection", day,
          [this] {
              SqliteConnection other = SqliteConnection::open(path("held.sqlite").toStdString());
              other.exec("INSERT INTO t(id) VALUES(NULL)");
          },
-         "2026-05-01T10:00:00Z", "2026-05-01", false},
+         day, "2026-05-01", false, false},
+        {"an order operation and its sequence",
+         day, exec("INSERT INTO local_outbox VALUES(NULL); UPDATE main_metadata SET last_sequence=last_sequence+1"),
+         day, "2026-05-01", true, true},
+        {"an order document", day, document("MAIN_LOCAL_ORDER"), day, "2026-05-01", true, true},
+        {"an order document written around the documents' writer", day,
+         exec("INSERT OR REPLACE INTO local_documents VALUES('MAIN_LOCAL_ORDER','2','{}')"), day, "2026-05-01",
+         false, false},
+        {"an order document rolled back", day,
+         [&] {
+             db_.exec("BEGIN");
+             document("MAIN_LOCAL_ORDER")();
+             db_.exec("ROLLBACK");
+         },
+         day, "2026-05-01", false, false},
+        {"a price document", day, document("LOT_PRICE_CHANGE"), day, "2026-05-01", false, false},
+        {"every outbox row deleted at once", day, exec("INSERT INTO local_outbox VALUES(NULL); DELETE FROM local_outbox"), day, "2026-05-01", false,
+         false},
+        {"a stock effect", day, exec("INSERT INTO local_effects VALUES(NULL)"), day, "2026-05-01", true, false},
+        {"another incorporated sequence", day,
+         exec("UPDATE main_metadata SET incorporated_sequence=incorporated_sequence+1"), day, "2026-05-01", false,
+         false},
+        {"another installed checkpoint", day, exec("UPDATE main_metadata SET checkpoint_id='c2'"), day,
+         "2026-05-01", false, false},
     };
     for (const Case& c : cases) {
         // Each case starts from choices made afresh.
@@ -88,7 +135,12 @@ TEST_F(HeldCounterChoicesTest, ServeAgainOnlyWhileNothingTheyAreMadeFromMoved) {
         const std::string first = read(c.first);
         c.step();
         const std::string after = read(c.then, c.date);
-        EXPECT_EQ(after == first, c.servedAgain) << c.change << ": " << first << " then " << after;
+        const auto part = [](const std::string& made, bool catalogue) {
+            const std::size_t slash = made.find('/');
+            return catalogue ? made.substr(0, slash) : made.substr(slash + 1);
+        };
+        EXPECT_EQ(part(after, true) == part(first, true), c.catalogueKept) << c.change << ": " << first << " then " << after;
+        EXPECT_EQ(part(after, false) == part(first, false), c.stockKept) << c.change << ": " << first << " then " << after;
     }
 }
 

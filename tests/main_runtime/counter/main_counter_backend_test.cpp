@@ -156,6 +156,36 @@ TEST_F(MainCounterBackendTest, ACartTakingALaterBatchIsRefusedWhileTheEarlierHas
               "Sell batch B-EARLY first: it expires 2026-03-31");
 }
 
+// After a view the check works from the choices the view keeps: it must
+// still see each price and stock change made since.
+TEST_F(MainCounterBackendTest, ACheckAfterAViewSeesWhatChangedSince) {
+    MainCounterBackend backend(counterServices(open()));
+    runTask(backend.read(std::nullopt));
+    const auto refusedWith = [&] {
+        try {
+            runTask(backend.prepare(openSale(nextAction(), {box(kLaterStock)})));
+            return std::string("accepted");
+        } catch (const SellFirstRefused& refused) {
+            return refused.choice().stockId.substr(34) + " " + refused.choice().price + " " + refused.choice().available;
+        }
+    };
+    EXPECT_EQ(refusedWith(), "01 50.0000 90.000000");
+    inRuntime([](SqliteConnection& db) {
+        LocalDocuments(db).add("LOT_PRICE_CHANGE", "1",
+                               WireJson::javascript({{"branch_batch_stock_id", kCentralStock},
+                                                     {"old_price", "50.0000"},
+                                                     {"new_price", "61.0000"},
+                                                     {"row_version", "5"},
+                                                     {"applied_at", "2025-03-01T08:00:00Z"}}));
+    });
+    EXPECT_EQ(refusedWith(), "01 61.0000 90.000000");
+    approvedSale(backend, {box(kCentralStock)});
+    EXPECT_EQ(refusedWith(), "01 61.0000 70.000000");
+    // Three more boxes leave less than one.
+    approvedSale(backend, {box(kCentralStock, "3")});
+    EXPECT_EQ(refusedWith(), "accepted");
+}
+
 TEST_F(MainCounterBackendTest, TheViewOffersEveryStockedUnitAndStillListsOrdersWhenTheMainCannotSell) {
     MainRuntime& runtime = open();
     MainCounterBackend main(counterServices(runtime));
@@ -253,6 +283,86 @@ TEST_F(MainCounterBackendTest, TheNextViewShowsEveryChangeToWhatItsChoicesAreMad
              });
          },
          {"01 61.0000 70.000000 -", "03 70.0000 100.000000 -", "02 1.0000 0.000000 12.5"}},
+    };
+    for (const Case& c : cases) {
+        shown();
+        c.step();
+        EXPECT_EQ(shown(), c.shown) << c.change;
+    }
+}
+
+// The choices are kept through order writes, so each step of a sale must
+// still show in the very next view: the order, and the stock it takes.
+TEST_F(MainCounterBackendTest, TheNextViewShowsEachStepOfASaleAndWhatItTakes) {
+    MainRuntime& runtime = open();
+    MainCounterBackend main(counterServices(runtime));
+    std::optional<std::string> orderId;
+    const auto shown = [&] {
+        const CounterView view = runTask(main.read(orderId));
+        std::string text = "-";
+        if (view.order) {
+            const CounterOrder& order = *view.order;
+            text = order.order().at("status").get<std::string>() + " v" + order.version().value_or("") + " x" +
+                   order.lines().at(0).saleQuantity().value_or("") + " paid " +
+                   order.capturedTotal().value_or("");
+        }
+        for (const CounterChoice& choice : view.choices) {
+            if (choice.stockId == kCentralStock && choice.unit == "BOX") text += " | " + choice.price + " " + choice.available;
+        }
+        return text;
+    };
+    const auto version = [&] { return *runTask(main.read(orderId)).order->version(); };
+    const auto run = [&](CounterPreparation preparation) {
+        const CounterAction action = runTask(main.prepare(std::move(preparation)));
+        orderId = action.orderId();
+        runTask(main.execute(action));
+    };
+    const auto edit = [&](const char* boxes) {
+        CounterPreparation preparation = openSale(nextAction(), {box(kCentralStock, boxes)});
+        preparation.kind = "EDIT";
+        preparation.orderId = orderId;
+        preparation.expectedVersion = version();
+        run(preparation);
+    };
+    const auto step = [&](const char* kind) {
+        return [&, kind] { run({.kind = kind, .actionId = nextAction(), .expectedVersion = version(), .orderId = orderId}); };
+    };
+    struct Case {
+        const char* change;
+        std::function<void()> step;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [] {}, "- | 50.0000 90.000000"},
+        {"an OPEN", [&] { run(openSale(nextAction(), {box(kCentralStock)})); },
+         "OPEN v1 x1.000000 paid 0.0000 | 50.0000 90.000000"},
+        {"an EDIT", [&] { edit("2"); }, "OPEN v2 x2.000000 paid 0.0000 | 50.0000 90.000000"},
+        {"an APPROVE taking the stock", step("APPROVE"), "APPROVED v3 x2.000000 paid 0.0000 | 50.0000 50.000000"},
+        {"a PAY",
+         [&] {
+             const std::string total = *runTask(main.read(orderId)).order->grandTotal();
+             run({.kind = "PAY",
+                  .actionId = nextAction(),
+                  .expectedVersion = version(),
+                  .orderId = orderId,
+                  .payments = {PaymentLine::fromJson(Json{{"method_id", countedId(3, 1)}, {"amount", total}})}});
+         },
+         "PAYMENT_PENDING v4 x2.000000 paid 105.0000 | 50.0000 50.000000"},
+        {"a CLOSE", step("CLOSE"), "CLOSED v5 x2.000000 paid 105.0000 | 50.0000 50.000000"},
+        {"another order taking the stock", [&] { orderId = approvedSale(main, {box(kCentralStock)}); },
+         "APPROVED v2 x1.000000 paid 0.0000 | 50.0000 30.000000"},
+        {"a price document after the order's writes",
+         [&] {
+             inRuntime([](SqliteConnection& db) {
+                 LocalDocuments(db).add("LOT_PRICE_CHANGE", "1",
+                                        WireJson::javascript({{"branch_batch_stock_id", kCentralStock},
+                                                              {"old_price", "50.0000"},
+                                                              {"new_price", "61.0000"},
+                                                              {"row_version", "5"},
+                                                              {"applied_at", "2025-03-01T08:00:00Z"}}));
+             });
+         },
+         "APPROVED v2 x1.000000 paid 0.0000 | 61.0000 30.000000"},
     };
     for (const Case& c : cases) {
         shown();
