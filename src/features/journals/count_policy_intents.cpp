@@ -98,8 +98,9 @@ QCoro::Task<std::optional<StoredCountPolicyIntent>> CountPolicyIntents::current(
     QCoro::Task<OwnerQueue::Turn> waiting = queue_.next();
     const OwnerQueue::Turn turn = co_await std::move(waiting);
     QCoro::Task<Document> reading = read(login, branchId);
-    const Document document = co_await std::move(reading);
+    Document document = co_await std::move(reading);
     std::optional<std::pair<std::size_t, Entry>> current = document.current();
+    documents_.giveBack(document.key, std::move(document.json));
     if (!current) co_return std::nullopt;
     co_return StoredCountPolicyIntent{std::move(current->second.state), std::move(current->second.request)};
 }
@@ -116,7 +117,10 @@ QCoro::Task<void> CountPolicyIntents::prepare(HumanLoginResponse login, std::opt
         if (!memberIs(entry, "id", id)) continue;
         if (++same > 1 || decode(entry).request.rawJson() != request.rawJson()) throw StateError("Immutable policy intent conflicts");
     }
-    if (same == 1) co_return;
+    if (same == 1) {
+        documents_.giveBack(document.key, std::move(document.json));
+        co_return;
+    }
     if (const std::optional<std::pair<std::size_t, Entry>> current = document.current()) {
         const Entry& held = current->second;
         if ((held.state == "PREPARED" || held.state == "UNKNOWN") &&

@@ -99,8 +99,9 @@ QCoro::Task<std::optional<StoredCountReviewIntent>> CountReviewIntents::current(
     QCoro::Task<OwnerQueue::Turn> waiting = queue_.next();
     const OwnerQueue::Turn turn = co_await std::move(waiting);
     QCoro::Task<Document> reading = read(login, countId);
-    const Document document = co_await std::move(reading);
+    Document document = co_await std::move(reading);
     std::optional<std::pair<std::size_t, Entry>> current = document.current();
+    documents_.giveBack(document.key, std::move(document.json));
     if (!current) co_return std::nullopt;
     co_return StoredCountReviewIntent{std::move(current->second.state), std::move(current->second.request)};
 }
@@ -117,7 +118,10 @@ QCoro::Task<void> CountReviewIntents::prepare(HumanLoginResponse login, std::str
         if (!memberIs(entry, "id", id)) continue;
         if (++same > 1 || !memberIs(entry, "request_hash", hash)) throw StateError("Immutable Count decision conflicts");
     }
-    if (same == 1) co_return;
+    if (same == 1) {
+        documents_.giveBack(document.key, std::move(document.json));
+        co_return;
+    }
     if (const std::optional<std::pair<std::size_t, Entry>> current = document.current();
         current && current->second.state != "REJECTED") {
         throw StateError("Retained Count decision must be recovered");

@@ -40,16 +40,20 @@ std::optional<std::size_t> currentIntentIndex(const Json& document, const std::s
 QCoro::Task<Json> JournalDocuments::read(std::string key, Json scope, std::string scopeDiffers, Check check) {
     QCoro::Task<std::optional<std::string>> reading = store_.read(key);
     std::optional<std::string> text = co_await std::move(reading);
-    if (text && known_ && known_->key == key && known_->text == *text) {
-        // A copy: the task's co_return of a member would move it out of the kept one.
-        Json document = known_->document;
+    if (text && known_ && known_->document && known_->key == key && known_->text == *text) {
+        Json document = std::move(*known_->document);
+        known_->document.reset();
         co_return document;
     }
     known_.reset();
     Json document = journalDocumentOf(text, scope, scopeDiffers);
     check(document);
-    if (text) known_ = Known{std::move(key), std::move(*text), document};
+    if (text) known_ = Known{std::move(key), std::move(*text), std::nullopt};
     co_return document;
+}
+
+void JournalDocuments::giveBack(const std::string& key, Json document) {
+    if (known_ && known_->key == key && !known_->document) known_->document = std::move(document);
 }
 
 QCoro::Task<void> JournalDocuments::write(std::string key, Json document) {

@@ -32,8 +32,11 @@ public:
     JournalDocuments(SecureStore& store, std::string journalName) : store_(store, std::move(journalName)) {}
 
     // The document under `key` (see journalDocumentOf), passed to `check`
-    // unless it is the one last known; a fresh document is not written.
+    // unless it is the one last known; a fresh document is not written. The
+    // known document is handed out, not copied: `giveBack` keeps it again for
+    // an operation that changed nothing.
     QCoro::Task<Json> read(std::string key, Json scope, std::string scopeDiffers, Check check);
+    void giveBack(const std::string& key, Json document);
     // Writes the document back whole, in insertion order.
     QCoro::Task<void> write(std::string key, Json document);
 
@@ -41,7 +44,8 @@ private:
     struct Known {
         std::string key;
         std::string text;
-        Json document;
+        // None while an operation holds it.
+        std::optional<Json> document;
     };
 
     SecureHumanPaymentIntentStore store_;
