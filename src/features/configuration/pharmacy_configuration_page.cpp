@@ -332,7 +332,15 @@ QWidget* PharmacyConfigurationPage::branchColumn(int width) {
                                    [&controller] { controller.refreshBranches(); });
     const bool inHeading = width >= kHeadingRefreshFrom;
     std::vector<std::pair<QWidget*, int>> cards;
-    for (const OwnerBranch& branch : controller.branches()) cards.push_back({branchCard(branch), cards.empty() ? 4 : 12});
+    for (const OwnerBranch& branch : controller.branches()) {
+        // A card is kept while nothing it shows changes, so a redraw does not build and measure it again.
+        const QString identity = QStringLiteral("branch-card-%1|%2|%3|%4|%5|%6")
+                                     .arg(QString::fromStdString(branch.id()), QString::fromStdString(branch.name()),
+                                          QString::fromStdString(branch.status()), QString::fromStdString(branch.locationType()),
+                                          controller.busy() ? QStringLiteral("busy") : QString(),
+                                          L::isArabic() ? QStringLiteral("ar") : QStringLiteral("en"));
+        cards.push_back({panels_.keep(identity, [this, &branch] { return branchCard(branch); }), cards.empty() ? 4 : 12});
+    }
     if (controller.branches().empty() && !controller.failure()) {
         cards.push_back({userMuted(L::tr(QStringLiteral("No branches returned"), QStringLiteral("لم تعد الخدمة أي فروع"))), 4});
     }

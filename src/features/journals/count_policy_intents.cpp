@@ -69,24 +69,27 @@ struct CountPolicyIntents::Document {
 };
 
 QCoro::Task<CountPolicyIntents::Document> CountPolicyIntents::read(const HumanLoginResponse& login,
-                                                                  const std::optional<std::string>& branchId) const {
+                                                                  const std::optional<std::string>& branchId) {
     Json scope = journalScope(origin_, login, JournalSubject{"branch_id", branchId});
     Document document{journalKey(scope), Json::object()};
-    QCoro::Task<Json> reading = readJournalDocument(store_, document.key, std::move(scope), "Invalid policy intent scope");
+    QCoro::Task<Json> reading =
+        documents_.read(document.key, std::move(scope), "Invalid policy intent scope", [&login, &branchId](const Json& json) {
+            for (const Json& entry : json.at("intents")) {
+                if (!entry.is_object()) throw FormatException("Invalid policy intent");
+                const Entry decoded = decode(entry);
+                for (const Json& outcome : entry.at("outcomes")) {
+                    if (!memberIs(outcome, "state", "CONFIRMED")) continue;
+                    verify(recorded(outcome, login), decoded.request, branchId, login,
+                           "Stored policy response does not match original intent");
+                }
+            }
+        });
     document.json = co_await std::move(reading);
-    for (const Json& entry : document.intents()) {
-        if (!entry.is_object()) throw FormatException("Invalid policy intent");
-        const Entry decoded = decode(entry);
-        for (const Json& outcome : entry.at("outcomes")) {
-            if (!memberIs(outcome, "state", "CONFIRMED")) continue;
-            verify(recorded(outcome, login), decoded.request, branchId, login, "Stored policy response does not match original intent");
-        }
-    }
     co_return document;
 }
 
-QCoro::Task<void> CountPolicyIntents::save(const Document& document) const {
-    QCoro::Task<void> writing = writeJournalDocument(store_, document.key, document.json);
+QCoro::Task<void> CountPolicyIntents::save(Document document) {
+    QCoro::Task<void> writing = documents_.write(std::move(document.key), std::move(document.json));
     co_await std::move(writing);
 }
 
@@ -95,8 +98,9 @@ QCoro::Task<std::optional<StoredCountPolicyIntent>> CountPolicyIntents::current(
     QCoro::Task<OwnerQueue::Turn> waiting = queue_.next();
     const OwnerQueue::Turn turn = co_await std::move(waiting);
     QCoro::Task<Document> reading = read(login, branchId);
-    const Document document = co_await std::move(reading);
+    Document document = co_await std::move(reading);
     std::optional<std::pair<std::size_t, Entry>> current = document.current();
+    documents_.giveBack(document.key, std::move(document.json));
     if (!current) co_return std::nullopt;
     co_return StoredCountPolicyIntent{std::move(current->second.state), std::move(current->second.request)};
 }
@@ -113,7 +117,10 @@ QCoro::Task<void> CountPolicyIntents::prepare(HumanLoginResponse login, std::opt
         if (!memberIs(entry, "id", id)) continue;
         if (++same > 1 || decode(entry).request.rawJson() != request.rawJson()) throw StateError("Immutable policy intent conflicts");
     }
-    if (same == 1) co_return;
+    if (same == 1) {
+        documents_.giveBack(document.key, std::move(document.json));
+        co_return;
+    }
     if (const std::optional<std::pair<std::size_t, Entry>> current = document.current()) {
         const Entry& held = current->second;
         if ((held.state == "PREPARED" || held.state == "UNKNOWN") &&
@@ -126,7 +133,7 @@ QCoro::Task<void> CountPolicyIntents::prepare(HumanLoginResponse login, std::opt
                                   {"request_hash", WireJson::canonicalHash(request.toJson())},
                                   {"outcomes", Json::array()}});
     document.json["current"] = id;
-    QCoro::Task<void> saving = save(document);
+    QCoro::Task<void> saving = save(std::move(document));
     co_await std::move(saving);
 }
 
@@ -158,13 +165,13 @@ QCoro::Task<CountResolutionPolicy> CountPolicyIntents::submit(HumanLoginResponse
     }
     if (refused) {
         // The problem is on record before it goes on.
-        QCoro::Task<void> saving = save(document);
+        QCoro::Task<void> saving = save(std::move(document));
         co_await std::move(saving);
         std::rethrow_exception(refused);
     }
     verify(*policy, held.request, branchId, login, "Policy response does not match intent");
     outcomes.push_back({{"state", "CONFIRMED"}, {"status", 200}, {"response", Json::parse(policy->storedText())}});
-    QCoro::Task<void> saving = save(document);
+    QCoro::Task<void> saving = save(std::move(document));
     co_await std::move(saving);
     co_return *policy;
 }

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "features/journals/intent_store.h"
+#include "features/journals/journal_document.h"
 #include "main_runtime/sync/owner_queue.h"
 #include "protocol/counts/count_policy.h"
 #include "protocol/identity/user_identity.h"
@@ -29,7 +29,7 @@ public:
     static constexpr const char* kJournal = "tovera.human.count-policy.v1";
     using Sender = std::function<QCoro::Task<CountResolutionPolicy>(CountPolicyRequest)>;
 
-    CountPolicyIntents(SecureStore& store, std::string origin) : store_(store, kJournal), origin_(std::move(origin)) {}
+    CountPolicyIntents(SecureStore& store, std::string origin) : documents_(store, kJournal), origin_(std::move(origin)) {}
 
     QCoro::Task<std::optional<StoredCountPolicyIntent>> current(HumanLoginResponse login, std::optional<std::string> branchId);
     // Retains the change under `id` and makes it current; the same request again changes nothing.
@@ -42,10 +42,10 @@ public:
 private:
     struct Document;
 
-    QCoro::Task<Document> read(const HumanLoginResponse& login, const std::optional<std::string>& branchId) const;
-    QCoro::Task<void> save(const Document& document) const;
+    QCoro::Task<Document> read(const HumanLoginResponse& login, const std::optional<std::string>& branchId);
+    QCoro::Task<void> save(Document document);
 
-    SecureHumanPaymentIntentStore store_;
+    JournalDocuments documents_;
     std::string origin_;
     OwnerQueue queue_;
 };

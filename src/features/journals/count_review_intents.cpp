@@ -70,25 +70,27 @@ struct CountReviewIntents::Document {
 };
 
 QCoro::Task<CountReviewIntents::Document> CountReviewIntents::read(const HumanLoginResponse& login,
-                                                                  const std::string& countId) const {
+                                                                  const std::string& countId) {
     Json scope = journalScope(origin_, login, JournalSubject{"count_id", countId});
     Document document{journalKey(scope), Json::object()};
-    QCoro::Task<Json> reading = readJournalDocument(store_, document.key, std::move(scope), "Invalid Count review journal scope");
+    QCoro::Task<Json> reading = documents_.read(
+        document.key, std::move(scope), "Invalid Count review journal scope", [&login, &countId](const Json& json) {
+            for (const Json& entry : json.at("intents")) {
+                if (!entry.is_object()) throw FormatException("Foreign Count review journal");
+                const Entry decoded = decode(entry);
+                if (decoded.request.countId() != countId) throw FormatException("Foreign Count review journal");
+                for (const Json& outcome : entry.at("outcomes")) {
+                    if (!memberIs(outcome, "state", "CONFIRMED")) continue;
+                    decoded.request.validateResult(recorded(outcome, decoded.request, login), login.user().pharmacyId());
+                }
+            }
+        });
     document.json = co_await std::move(reading);
-    for (const Json& entry : document.intents()) {
-        if (!entry.is_object()) throw FormatException("Foreign Count review journal");
-        const Entry decoded = decode(entry);
-        if (decoded.request.countId() != countId) throw FormatException("Foreign Count review journal");
-        for (const Json& outcome : entry.at("outcomes")) {
-            if (!memberIs(outcome, "state", "CONFIRMED")) continue;
-            decoded.request.validateResult(recorded(outcome, decoded.request, login), login.user().pharmacyId());
-        }
-    }
     co_return document;
 }
 
-QCoro::Task<void> CountReviewIntents::save(const Document& document) const {
-    QCoro::Task<void> writing = writeJournalDocument(store_, document.key, document.json);
+QCoro::Task<void> CountReviewIntents::save(Document document) {
+    QCoro::Task<void> writing = documents_.write(std::move(document.key), std::move(document.json));
     co_await std::move(writing);
 }
 
@@ -97,8 +99,9 @@ QCoro::Task<std::optional<StoredCountReviewIntent>> CountReviewIntents::current(
     QCoro::Task<OwnerQueue::Turn> waiting = queue_.next();
     const OwnerQueue::Turn turn = co_await std::move(waiting);
     QCoro::Task<Document> reading = read(login, countId);
-    const Document document = co_await std::move(reading);
+    Document document = co_await std::move(reading);
     std::optional<std::pair<std::size_t, Entry>> current = document.current();
+    documents_.giveBack(document.key, std::move(document.json));
     if (!current) co_return std::nullopt;
     co_return StoredCountReviewIntent{std::move(current->second.state), std::move(current->second.request)};
 }
@@ -115,7 +118,10 @@ QCoro::Task<void> CountReviewIntents::prepare(HumanLoginResponse login, std::str
         if (!memberIs(entry, "id", id)) continue;
         if (++same > 1 || !memberIs(entry, "request_hash", hash)) throw StateError("Immutable Count decision conflicts");
     }
-    if (same == 1) co_return;
+    if (same == 1) {
+        documents_.giveBack(document.key, std::move(document.json));
+        co_return;
+    }
     if (const std::optional<std::pair<std::size_t, Entry>> current = document.current();
         current && current->second.state != "REJECTED") {
         throw StateError("Retained Count decision must be recovered");
@@ -129,7 +135,7 @@ QCoro::Task<void> CountReviewIntents::prepare(HumanLoginResponse login, std::str
                                   {"request_hash", hash},
                                   {"outcomes", Json::array()}});
     document.json["current"] = id;
-    QCoro::Task<void> saving = save(document);
+    QCoro::Task<void> saving = save(std::move(document));
     co_await std::move(saving);
 }
 
@@ -169,12 +175,12 @@ QCoro::Task<StockCountReadback> CountReviewIntents::submit(HumanLoginResponse lo
         } catch (...) {
         }
         outcomes.push_back(std::move(outcome));
-        QCoro::Task<void> saving = save(document);
+        QCoro::Task<void> saving = save(std::move(document));
         co_await std::move(saving);
         std::rethrow_exception(failure);
     }
     outcomes.push_back({{"state", "CONFIRMED"}, {"status", 200}, {"raw_response", count->storedText()}});
-    QCoro::Task<void> saving = save(document);
+    QCoro::Task<void> saving = save(std::move(document));
     co_await std::move(saving);
     co_return *count;
 }

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "features/journals/intent_store.h"
+#include "features/journals/journal_document.h"
 #include "main_runtime/sync/owner_queue.h"
 #include "protocol/counts/count_policy.h"
 #include "protocol/counts/stock_count_readback.h"
@@ -30,7 +30,7 @@ public:
     static constexpr const char* kJournal = "tovera.human.count-review.v1";
     using Sender = std::function<QCoro::Task<StockCountReadback>(CountReviewRequest)>;
 
-    CountReviewIntents(SecureStore& store, std::string origin) : store_(store, kJournal), origin_(std::move(origin)) {}
+    CountReviewIntents(SecureStore& store, std::string origin) : documents_(store, kJournal), origin_(std::move(origin)) {}
 
     QCoro::Task<std::optional<StoredCountReviewIntent>> current(HumanLoginResponse login, std::string countId);
     // Retains the decision under `id` in its count's document and makes it current.
@@ -42,10 +42,10 @@ public:
 private:
     struct Document;
 
-    QCoro::Task<Document> read(const HumanLoginResponse& login, const std::string& countId) const;
-    QCoro::Task<void> save(const Document& document) const;
+    QCoro::Task<Document> read(const HumanLoginResponse& login, const std::string& countId);
+    QCoro::Task<void> save(Document document);
 
-    SecureHumanPaymentIntentStore store_;
+    JournalDocuments documents_;
     std::string origin_;
     OwnerQueue queue_;
 };

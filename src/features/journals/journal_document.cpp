@@ -1,6 +1,5 @@
 #include "features/journals/journal_document.h"
 
-#include "features/journals/intent_store.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
@@ -38,16 +37,31 @@ std::optional<std::size_t> currentIntentIndex(const Json& document, const std::s
     return found;
 }
 
-QCoro::Task<Json> readJournalDocument(const SecureHumanPaymentIntentStore& store, std::string key, Json scope,
-                                      std::string scopeDiffers) {
-    QCoro::Task<std::optional<std::string>> reading = store.read(key);
-    const std::optional<std::string> text = co_await std::move(reading);
-    co_return journalDocumentOf(text, scope, scopeDiffers);
+QCoro::Task<Json> JournalDocuments::read(std::string key, Json scope, std::string scopeDiffers, Check check) {
+    QCoro::Task<std::optional<std::string>> reading = store_.read(key);
+    std::optional<std::string> text = co_await std::move(reading);
+    if (text && known_ && known_->document && known_->key == key && known_->text == *text) {
+        Json document = std::move(*known_->document);
+        known_->document.reset();
+        co_return document;
+    }
+    known_.reset();
+    Json document = journalDocumentOf(text, scope, scopeDiffers);
+    check(document);
+    if (text) known_ = Known{std::move(key), std::move(*text), std::nullopt};
+    co_return document;
 }
 
-QCoro::Task<void> writeJournalDocument(const SecureHumanPaymentIntentStore& store, std::string key, Json document) {
-    QCoro::Task<void> writing = store.write(std::move(key), WireJson::javascript(document));
+void JournalDocuments::giveBack(const std::string& key, Json document) {
+    if (known_ && known_->key == key && !known_->document) known_->document = std::move(document);
+}
+
+QCoro::Task<void> JournalDocuments::write(std::string key, Json document) {
+    known_.reset();
+    std::string text = WireJson::javascript(document);
+    QCoro::Task<void> writing = store_.write(key, text);
     co_await std::move(writing);
+    known_ = Known{std::move(key), std::move(text), std::move(document)};
 }
 
 }  // namespace tovera

@@ -3,28 +3,53 @@
 #include <QCoro/QCoroTask>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "features/journals/intent_store.h"
 #include "protocol/core/json.h"
 
 namespace tovera {
 
-class SecureHumanPaymentIntentStore;
-
-// A journal's document under `key`: when absent the fresh one ({version 1,
-// scope, current null, intents []}), which is not written; else the stored
-// object, which must have version 1, this scope (compared in canonical form)
-// and a list of intents, else it fails with `scopeDiffers`. A text that is no
-// JSON object fails with "Expected direct Full Sync object".
-QCoro::Task<Json> readJournalDocument(const SecureHumanPaymentIntentStore& store, std::string key, Json scope,
-                                      std::string scopeDiffers);
-// The same from the text already read, none for an absent entry.
+// A journal's document from its stored text: for none the fresh one
+// ({version 1, scope, current null, intents []}), else the stored object,
+// which must have version 1, this scope (compared in canonical form) and a
+// list of intents, else it fails with `scopeDiffers`. A text that is no JSON
+// object fails with "Expected direct Full Sync object".
 Json journalDocumentOf(const std::optional<std::string>& text, const Json& scope, const std::string& scopeDiffers);
 // The index of the intent the document's "current" names, none when it names
 // none; fails with `invalid` when it names no intent or several.
 std::optional<std::size_t> currentIntentIndex(const Json& document, const std::string& invalid);
-// Writes the document back whole, in insertion order.
-QCoro::Task<void> writeJournalDocument(const SecureHumanPaymentIntentStore& store, std::string key, Json document);
+
+// A journal's documents, read and written whole. The document last read or
+// written is kept with its text: the same text read again under the same key
+// was checked already, so it is neither parsed nor checked again.
+class JournalDocuments {
+public:
+    using Check = std::function<void(const Json&)>;
+
+    JournalDocuments(SecureStore& store, std::string journalName) : store_(store, std::move(journalName)) {}
+
+    // The document under `key` (see journalDocumentOf), passed to `check`
+    // unless it is the one last known; a fresh document is not written. The
+    // known document is handed out, not copied: `giveBack` keeps it again for
+    // an operation that changed nothing.
+    QCoro::Task<Json> read(std::string key, Json scope, std::string scopeDiffers, Check check);
+    void giveBack(const std::string& key, Json document);
+    // Writes the document back whole, in insertion order.
+    QCoro::Task<void> write(std::string key, Json document);
+
+private:
+    struct Known {
+        std::string key;
+        std::string text;
+        // None while an operation holds it.
+        std::optional<Json> document;
+    };
+
+    SecureHumanPaymentIntentStore store_;
+    std::optional<Known> known_;
+};
 
 }  // namespace tovera
