@@ -219,7 +219,7 @@ TEST_F(StartingStockPanelTest, FilesAddRowsThatArePreviewedAndImportedUnderOneId
     window_->setPlace(true, 899);
     EXPECT_EQ(window_->findChild<TvTable*>(), nullptr);
     // The rows in view are made once the list is placed.
-    EXPECT_TRUE(waitUntil([this] { return window_->findChild<ListItemCard*>(QStringLiteral("starting-stock-row-3")) != nullptr; }));
+    EXPECT_TRUE(waitUntil([this] { return window_->findChild<ListItemCard*>(QStringLiteral("starting-stock-row-1")) != nullptr; }));
 
     window_->setPlace(true, 1280);
 
