@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "features/counter/counter_child_steps.h"
 #include "features/counter/counter_controller.h"
 #include "main_runtime/counter/main_counter_backend.h"
 #include "main_runtime/runtime/attached_child_runtime.h"
@@ -27,26 +28,6 @@ using namespace tovera;
 using namespace tovera::test;
 
 namespace {
-
-std::string failureOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        return failure.what();
-    }
-}
-
-// Runs the step; false when it failed.
-bool step(CounterController& counter, CounterStep request) {
-    const std::string kind = request.kind;
-    runTask(counter.perform(std::move(request)));
-    if (counter.error()) {
-        tellParent("failed " + kind + " " + failureOf(counter.error()));
-        return false;
-    }
-    tellParent("done " + kind + " " + *counter.orderId());
-    return true;
-}
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "features/counter/counter_child_steps.h"
 #include "features/counter/counter_controller.h"
 #include "features/pairing/till_host.h"
 #include "main_runtime/sales/sale_catalogue_fixture.h"
@@ -30,26 +31,6 @@ using namespace tovera;
 using namespace tovera::test;
 
 namespace {
-
-std::string failureOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        return failure.what();
-    }
-}
-
-// Runs the step; false when it failed.
-bool step(CounterController& counter, CounterStep request) {
-    const std::string kind = request.kind;
-    runTask(counter.perform(std::move(request)));
-    if (counter.error()) {
-        tellParent("failed " + kind + " " + failureOf(counter.error()));
-        return false;
-    }
-    tellParent("done " + kind + " " + *counter.orderId());
-    return true;
-}
 
 // Settles the action the journal holds; false when that failed.
 bool settlePending(CounterController& counter, CounterBackend& backend) {
