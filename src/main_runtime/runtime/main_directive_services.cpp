@@ -65,15 +65,15 @@ void MainServices::wireDirectives(DiscoveredFullSyncOwners::Owners& carried) {
     };
 }
 
-QCoro::Task<void> MainServices::drainDirectiveOutbox() {
+QCoro::Task<void> MainServices::drainDirectiveOutbox() { co_await drainOutbox("Original directive upload remains "); }
+
+QCoro::Task<void> MainServices::drainOutbox(std::string remains) {
     for (int round = 0; round < kDirectiveDrains; ++round) {
         const UploadProgress progress = co_await uploader_->drain(RoutineSynchronizer::kUploadLimit);
         if (progress.state == UploadState::empty) co_return;
-        if (progress.state != UploadState::bounded) {
-            throw StateError(std::string("Original directive upload remains ") + uploadStateName(progress.state));
-        }
+        if (progress.state != UploadState::bounded) throw StateError(remains + uploadStateName(progress.state));
     }
-    throw StateError("Original directive upload remains bounded");
+    throw StateError(remains + "bounded");
 }
 
 QCoro::Task<InstalledCheckpoint> MainServices::freshDirectiveCheckpoint(FullSyncTechnicalPermit permit) {

@@ -115,6 +115,7 @@ void MainServices::wireFullSync() {
         .countCommands = &counts_->commands(),
     };
     wireTransferCommands(carried);
+    wireWasteCommands(carried);
     wireDirectives(carried);
     owners_.set(std::make_unique<DiscoveredFullSyncOwners>(storage_, refresh, *requiredWork_, std::move(carried)));
     downloader_.set(std::make_unique<CheckpointDownloader>(*checkpoints_, client_, login_));

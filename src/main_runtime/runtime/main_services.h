@@ -27,6 +27,7 @@
 #include "main_runtime/runtime/main_runtime_links.h"
 #include "main_runtime/runtime/main_status_reader.h"
 #include "main_runtime/runtime/main_transfer_commands.h"
+#include "main_runtime/runtime/main_waste_commands.h"
 #include "main_runtime/runtime/main_sync_health.h"
 #include "main_runtime/runtime/service_slot.h"
 #include "main_runtime/sales/lot_price_feed_owner.h"
@@ -55,6 +56,7 @@
 #include "main_runtime/transfers/transfer_command_feed_owner.h"
 #include "main_runtime/transfers/transfer_command_owner.h"
 #include "main_runtime/transfers/transfer_metadata_feed_owner.h"
+#include "main_runtime/waste/waste_command_owner.h"
 #include "main_runtime/write/business_day.h"
 #include "main_runtime/write/full_sync_store.h"
 #include "main_runtime/returns/original_return_sale.h"
@@ -139,6 +141,8 @@ public:
     static constexpr int kDirectiveDrains = 10;
     // Uploads the whole outbox for a directive, in at most ten drains.
     QCoro::Task<void> drainDirectiveOutbox();
+    // In at most ten drains; else `remains` and the last drain's state.
+    QCoro::Task<void> drainOutbox(std::string remains);
     // "Runtime closed" once closed; the permit must be of the login's session.
     QCoro::Task<InstalledCheckpoint> freshDirectiveCheckpoint(FullSyncTechnicalPermit permit);
 
@@ -164,6 +168,8 @@ private:
     void wirePaidReturns(MainFeedRouteOwners& routes);
     // The transfer hold commands, carried into the Full Sync owners.
     void wireTransferCommands(DiscoveredFullSyncOwners::Owners& carried);
+    // The waste commands, carried into the Full Sync owners and the routine pass.
+    void wireWasteCommands(DiscoveredFullSyncOwners::Owners& carried);
     // The recall feed owner behind the router's route.
     void wireDirectiveFeeds(MainFeedRouteOwners& routes);
     // The retail directive owner with its recovery actions, carried into the Full Sync owners.
@@ -209,6 +215,7 @@ private:
     ServiceSlot<MainTransferReceiving> transferReceiving_;
     ServiceSlot<MainPurchaseReceiptService> receipts_;
     ServiceSlot<MainTransferCommandOwner> transferCommands_;
+    ServiceSlot<MainWasteCommandOwner> wasteCommands_;
     ServiceSlot<MainRecallFeedOwner> recallFeeds_;
     ServiceSlot<MainRecallRecoveryActions> recallRecovery_;
     ServiceSlot<MainRecallDirectiveOwner> recallDirectives_;
@@ -234,6 +241,7 @@ private:
     ServiceSlot<MainPaymentCommands> fullSyncPayments_;
     ServiceSlot<MainSourceEffects> fullSyncSourceEffects_;
     ServiceSlot<MainTransferCommands> fullSyncTransferCommands_;
+    ServiceSlot<MainWasteCommands> fullSyncWasteCommands_;
     ServiceSlot<MainRecallDirectives> fullSyncRecallDirectives_;
     ServiceSlot<DiscoveredFullSyncOwners> owners_;
     ServiceSlot<MainFullSyncCheckpointWork> checkpointWork_;
