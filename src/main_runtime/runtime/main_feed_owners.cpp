@@ -10,6 +10,7 @@
 #include "main_runtime/sales/payment_command.h"
 #include "main_runtime/sync/feed_router.h"
 #include "main_runtime/transfers/source_effect_feed_owner.h"
+#include "main_runtime/waste/waste_feed_owner.h"
 #include "main_runtime/write/business_day.h"
 
 namespace tovera {
@@ -62,6 +63,8 @@ FeedOwners mainFeedOwners(const MainFeedOwnerServices& services) {
         {"POS_ORDER/2", business},
         {"CUSTOMER_PAYMENT/1", ownedBy(services.customerPayments, &CustomerPaymentFeedOwner::applyFeed)},
         {"STOCK_COUNT_ALLOCATION/1", ownedBy(services.countCommands, &CountCommandOwner::applyInventoryFeed)},
+        {"WASTE_OPERATION/1", ownedBy(services.wasteFeeds, &MainWasteFeedOwner::apply)},
+        {"WASTE_CANCELLATION/1", ownedBy(services.wasteFeeds, &MainWasteFeedOwner::apply)},
     };
     addFamily(entries, {"2", "3", "4", "5", "6"},
               {"MAIN_RECEIPT_EVENT", "PURCHASE_RECEIPT", "PURCHASE_RECEIPT_LINE", "MANUFACTURING_BATCH",

@@ -11,6 +11,7 @@ class LotPriceFeedOwner;
 class MainBusinessDay;
 class MainFeedRouter;
 class MainSourceEffectFeedOwner;
+class MainWasteFeedOwner;
 class PaymentCommandOwner;
 
 // The services whose operations own feed keys; each outlives the table and
@@ -24,6 +25,7 @@ struct MainFeedOwnerServices {
     const LotPriceFeedOwner& lotPrices;
     const LotDiscountFeedOwner& lotDiscounts;
     const CustomerPaymentFeedOwner& customerPayments;
+    const MainWasteFeedOwner& wasteFeeds;
 };
 
 // The Main's table: the explicit keys in their order, then the generated

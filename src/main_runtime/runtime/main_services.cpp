@@ -81,6 +81,7 @@ void MainServices::wireSales() {
     wireReceiving(routes);
     wirePaidReturns(routes);
     wireDirectiveFeeds(routes);
+    wireWasteFeeds(routes);
     feeds_.set(std::make_unique<MainFeedRouter>(std::move(routes)));
 }
 
@@ -94,7 +95,8 @@ void MainServices::wireSync() {
          .sourceEffects = sourceEffectFeeds_.set(std::make_unique<MainSourceEffectFeedOwner>(storage_)),
          .lotPrices = lotPrices_.set(std::make_unique<LotPriceFeedOwner>(storage_, *environment_.clock)),
          .lotDiscounts = lotDiscounts_.set(std::make_unique<LotDiscountFeedOwner>(storage_)),
-         .customerPayments = customerPaymentFeeds_.set(std::make_unique<CustomerPaymentFeedOwner>(storage_.scope()))})));
+         .customerPayments = customerPaymentFeeds_.set(std::make_unique<CustomerPaymentFeedOwner>(storage_.scope())),
+         .wasteFeeds = *wasteFeeds_})));
     RoutineUploader& uploader = uploader_.set(
         std::make_unique<RoutineUploader>(SyncStore(storage_), RoutineUploader::uploadWith(client_, login_)));
     routine_.set(RoutineSynchronizer::forMain(

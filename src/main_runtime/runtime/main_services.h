@@ -57,6 +57,7 @@
 #include "main_runtime/transfers/transfer_command_owner.h"
 #include "main_runtime/transfers/transfer_metadata_feed_owner.h"
 #include "main_runtime/waste/waste_command_owner.h"
+#include "main_runtime/waste/waste_feed_owner.h"
 #include "main_runtime/write/business_day.h"
 #include "main_runtime/write/full_sync_store.h"
 #include "main_runtime/returns/original_return_sale.h"
@@ -170,6 +171,8 @@ private:
     void wireTransferCommands(DiscoveredFullSyncOwners::Owners& carried);
     // The waste commands, carried into the Full Sync owners and the routine pass.
     void wireWasteCommands(DiscoveredFullSyncOwners::Owners& carried);
+    // The waste feed owner behind the router's route.
+    void wireWasteFeeds(MainFeedRouteOwners& routes);
     // The recall feed owner behind the router's route.
     void wireDirectiveFeeds(MainFeedRouteOwners& routes);
     // The retail directive owner with its recovery actions, carried into the Full Sync owners.
@@ -216,6 +219,7 @@ private:
     ServiceSlot<MainPurchaseReceiptService> receipts_;
     ServiceSlot<MainTransferCommandOwner> transferCommands_;
     ServiceSlot<MainWasteCommandOwner> wasteCommands_;
+    ServiceSlot<MainWasteFeedOwner> wasteFeeds_;
     ServiceSlot<MainRecallFeedOwner> recallFeeds_;
     ServiceSlot<MainRecallRecoveryActions> recallRecovery_;
     ServiceSlot<MainRecallDirectiveOwner> recallDirectives_;

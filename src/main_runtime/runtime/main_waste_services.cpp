@@ -25,6 +25,13 @@ QCoro::Task<bool> appliedUpload(MainStorage& storage, std::string operationId) {
 
 }  // namespace
 
+void MainServices::wireWasteFeeds(MainFeedRouteOwners& routes) {
+    const MainWasteFeedOwner& owner = wasteFeeds_.set(std::make_unique<MainWasteFeedOwner>(storage_));
+    routes.wasteFeeds = [&owner](const BranchChange& change, const FeedTransaction& transaction) {
+        owner.apply(change, transaction);
+    };
+}
+
 void MainServices::wireWasteCommands(DiscoveredFullSyncOwners::Owners& carried) {
     MainCloudClient* client = &client_;
     const MainLoginResponse login = login_;

@@ -126,13 +126,14 @@ protected:
 
 TEST_F(FeedRouterTest, TheTableKeepsTheExplicitKeysFirstThenTheGeneratedFamiliesInOrder) {
     const std::vector<FeedOwners::Entry>& entries = owners_->entries();
-    ASSERT_EQ(entries.size(), 89u);
+    ASSERT_EQ(entries.size(), 91u);
     const std::vector<std::pair<std::size_t, std::string>> places = {
         {0, "BRANCH_PAYMENT_CONFIGURATION/1"}, {1, "BRANCH_DAY_CONTROL/1"},   {8, "SOURCE_TRANSFER_EFFECT/2"},
         {19, "LOT_PRICE_CHANGE/1"},            {21, "POS_ORDER/2"},           {22, "CUSTOMER_PAYMENT/1"},
-        {23, "STOCK_COUNT_ALLOCATION/1"},      {24, "MAIN_RECEIPT_EVENT/2"},  {34, "PURCHASE_ORDER_LINE/2"},
-        {35, "MAIN_RECEIPT_EVENT/3"},          {78, "PURCHASE_ORDER_LINE/6"}, {79, "SALE_RETURNS/2"},
-        {82, "REFUNDS/2"},                     {83, "TRANSFER_RECEIPT/2"},    {88, "STOCK_TRANSFER/3"}};
+        {23, "STOCK_COUNT_ALLOCATION/1"},      {24, "WASTE_OPERATION/1"},     {25, "WASTE_CANCELLATION/1"},
+        {26, "MAIN_RECEIPT_EVENT/2"},          {36, "PURCHASE_ORDER_LINE/2"}, {37, "MAIN_RECEIPT_EVENT/3"},
+        {80, "PURCHASE_ORDER_LINE/6"},         {81, "SALE_RETURNS/2"},        {84, "REFUNDS/2"},
+        {85, "TRANSFER_RECEIPT/2"},            {90, "STOCK_TRANSFER/3"}};
     for (const auto& [index, key] : places) EXPECT_EQ(entries[index].first, key) << index;
 
     FeedOwners again({{"A/1", {}}, {"B/1", {}}, {"A/1", [](const BranchChange&, const FeedTransaction&) {}}});
@@ -163,7 +164,7 @@ TEST_F(FeedRouterTest, EveryKeyWithoutACorrelatedEnvelopeReachesItsRouteOrIsRefu
     for (const test::NamedMutation& row : rows) EXPECT_EQ(routeOf(row.mutate), row.expected) << row.fault;
 
     for (const std::string key : {"POS_ORDER/1", "SALE_RETURNS/3", "TRANSFER_RECEIPT/4", "PURCHASE_RECEIPT/1",
-                                  "SOURCE_TRANSFER_EFFECT/1", "WASTE_OPERATION/1"}) {
+                                  "SOURCE_TRANSFER_EFFECT/1"}) {
         EXPECT_EQ(routeOf(keyed(key)), unknownKey(key));
     }
     // Owners outside the router judge their own keys.
@@ -171,6 +172,7 @@ TEST_F(FeedRouterTest, EveryKeyWithoutACorrelatedEnvelopeReachesItsRouteOrIsRefu
               "UnsupportedFeedOwner: Unsupported feed owner: Customer payment echo lacks its original Main operation");
     EXPECT_EQ(routeOf(keyed("BRANCH_PAYMENT_CONFIGURATION/1")), "FormatException: Unsupported payment policy feed");
     EXPECT_EQ(routeOf(keyed("STOCK_COUNT_ALLOCATION/1")), "FormatException: Unsupported Count inventory feed");
+    EXPECT_EQ(routeOf(keyed("WASTE_OPERATION/1")), "FormatException: Expected string id");
     EXPECT_EQ(revision_, 7) << "no refused change stays applied";
 }
 

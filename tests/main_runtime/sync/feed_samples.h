@@ -13,6 +13,7 @@
 #include "main_runtime/sales/sale_catalogue_fixture.h"
 #include "main_runtime/sync/feed_router.h"
 #include "main_runtime/transfers/source_effect_feed_owner.h"
+#include "main_runtime/waste/waste_feed_owner.h"
 #include "main_runtime/write/business_day.h"
 #include "protocol/core/json.h"
 #include "protocol/sync/branch_change.h"
@@ -44,10 +45,12 @@ struct MainFeedServices {
     MainFeedServices(MainStorage& storage, const MainClock& clock, MainFeedRouteOwners routes = {})
         : paymentCommands(storage, clock, unacknowledged), day(storage), counts(storage, unreadCount, newId, clock),
           prices(storage, clock), discounts(storage),
-          customerPayments(storage.scope()), router(std::move(routes)), sourceEffects(storage) {}
+          customerPayments(storage.scope()), router(std::move(routes)), sourceEffects(storage),
+          waste(storage) {}
 
     FeedOwners owners() const {
-        return mainFeedOwners({paymentCommands, day, counts, router, sourceEffects, prices, discounts, customerPayments});
+        return mainFeedOwners(
+            {paymentCommands, day, counts, router, sourceEffects, prices, discounts, customerPayments, waste});
     }
 
     static QCoro::Task<Json> unacknowledged(std::string, std::string) {
@@ -65,6 +68,7 @@ struct MainFeedServices {
     CustomerPaymentFeedOwner customerPayments;
     MainFeedRouter router;
     MainSourceEffectFeedOwner sourceEffects;
+    MainWasteFeedOwner waste;
 };
 
 }  // namespace tovera::test

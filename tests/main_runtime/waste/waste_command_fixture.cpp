@@ -14,6 +14,7 @@ namespace tovera::test {
 
 const std::string WasteCommandTest::kLot = testUuid(1101);
 const std::string WasteCommandTest::kStock = testUuid(1102);
+const std::string WasteCommandTest::kBatch = testUuid(1103);
 const std::string WasteCommandTest::kWaste = testUuid(1106);
 const std::string WasteCommandTest::kCommand = testUuid(1107);
 const std::string WasteCommandTest::kCancelCommand = testUuid(1108);
@@ -23,7 +24,6 @@ const std::string WasteCommandTest::kFullSyncRun = testUuid(1111);
 
 namespace {
 
-const std::string kBatch = testUuid(1103);
 const std::string kProduct = testUuid(1104);
 const std::string kAdopted = testUuid(1105);
 

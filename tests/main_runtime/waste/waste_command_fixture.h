@@ -37,6 +37,7 @@ class WasteCommandTest : public AuthorityTest {
 protected:
     static const std::string kLot;
     static const std::string kStock;
+    static const std::string kBatch;
     static const std::string kWaste;
     static const std::string kCommand;
     static const std::string kCancelCommand;
