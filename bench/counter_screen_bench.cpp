@@ -174,9 +174,12 @@ public:
     MainRuntime* runtime = nullptr;
 };
 
+// Closed at the end of main, while the application still runs.
+std::unique_ptr<CounterScreenMain> sellingMain;
+
 CounterScreenMain& counterMain() {
-    static std::unique_ptr<CounterScreenMain> main = std::make_unique<CounterScreenMain>();
-    return *main;
+    if (!sellingMain) sellingMain = std::make_unique<CounterScreenMain>();
+    return *sellingMain;
 }
 
 // The Main's counter screen in a 1280 x 860 window, over its own controller.
@@ -316,5 +319,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     tovera::registerEmbeddedFonts();
-    return bench::runBenchmarks(argc, argv);
+    const int result = bench::runBenchmarks(argc, argv);
+    sellingMain.reset();
+    return result;
 }
