@@ -1,21 +1,41 @@
 // One keystroke in a six-row payment step, and the interaction banner with 45
 // warnings that carry further findings; each aims at one frame (16 ms).
+// The counter screen on a Main of 20,000 products holding 100,000 lots, over
+// the real controller and backend: a scan's keys to the quantity dialog, and
+// "Save line" to the new line painted (aim: 100 ms for both), beside the same
+// edit and view read through the backend alone; and a search keystroke (16 ms).
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <memory>
+
+#include "bench_catalogue.h"
 #include "bench_main.h"
+#include "features/counter/counter_controller.h"
+#include "features/counter/counter_edits.h"
+#include "features/counter/counter_screen.h"
 #include "features/counter/interaction_banner.h"
 #include "features/counter/payment_step.h"
+#include "main_runtime/counter/counter_runtime_fixture.h"
+#include "main_runtime/runtime/main_counter_services.h"
+#include "main_runtime/runtime/main_runtime.h"
+#include "support/event_loop_wait.h"
+#include "support/manual_scheduler.h"
+#include "support/run_task.h"
+#include "support/wedge_scan.h"
 #include "ui/design/embedded_fonts.h"
 #include "ui/design/tv_button.h"
 
 namespace {
 
 using namespace tovera;
+using namespace tovera::test;
 
 PaymentMethodRef method(int n, bool givesChange) {
     return *PaymentMethodRef::tryParse(Json{{"id", "m" + std::to_string(n)},
@@ -113,7 +133,183 @@ void bannerOf45InAWindow(benchmark::State& state) {
     state.counters["warnings"] = 45;
 }
 
+constexpr int kProducts = 20000;
+constexpr int kLots = 100000;
+// Each scan adds one product's line to the open order; both sides add as many.
+constexpr int kScans = 40;
+
+// Product n's barcode, on the products that the scans take.
+QString codeOf(int product) { return QStringLiteral("20%1").arg(product, 11, 10, QLatin1Char('0')); }
+
+SeededMainDatabase withCodes(SeededMainDatabase seed, int from, int count) {
+    for (int n = from; n < from + count; ++n)
+        seed.with("catalog.product_identifiers", Json{{"id", countedId(0xb, std::uint64_t(n))},
+                                                      {"product_id", countedId(0x1, std::uint64_t(n))},
+                                                      {"identifier_value", codeOf(n).toStdString()}});
+    return seed;
+}
+
+// The counter's selling Main, open for the whole run: the screen scans from
+// product 1 on, the backend alone from product 1,001 on.
+class CounterScreenMain final : public CounterRuntimeTest {
+public:
+    CounterScreenMain() {
+        CounterRuntimeTest::SetUp(withCodes(bench::catalogueOf(kProducts, kLots / kProducts), 1, 2 * kScans + 1000));
+        runtime = &open();
+    }
+    ~CounterScreenMain() override { TearDown(); }
+    void TestBody() override {}
+    std::string action() { return nextAction(); }
+    static CounterCartLine lineOf(int product) {
+        return {countedId(0x4, std::uint64_t(product)), countedId(0x5, std::uint64_t(product)), "1", "0", std::nullopt};
+    }
+    // An order opened through the backend with product n's line.
+    std::string openWith(MainCounterBackend& backend, int product) {
+        const CounterAction opened = runTask(backend.prepare({.kind = "OPEN", .actionId = action(), .customerId = kCustomer,
+                                                              .lines = {lineOf(product)}, .orderType = "PICK_UP"}));
+        runTask(backend.execute(opened));
+        return opened.orderId();
+    }
+
+    MainRuntime* runtime = nullptr;
+};
+
+// Closed at the end of main, while the application still runs.
+std::unique_ptr<CounterScreenMain> sellingMain;
+
+CounterScreenMain& counterMain() {
+    if (!sellingMain) sellingMain = std::make_unique<CounterScreenMain>();
+    return *sellingMain;
+}
+
+// The Main's counter screen in a 1280 x 860 window, over its own controller.
+struct ShownCounter {
+    explicit ShownCounter(CounterScreenMain& main)
+        : backend(counterServices(*main.runtime)),
+          controller(backend, [&main] { return main.action(); }, [](std::function<void()>) { return QMetaObject::Connection(); }) {
+        CounterScreenConfig config;
+        config.controller = &controller;
+        config.onOrders = [] {};
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        screen = new CounterScreen(std::move(config), scheduler);
+        layout->addWidget(screen);
+        window.resize(1280, 860);
+        window.show();
+        runTask(controller.load(), std::chrono::minutes(5));
+        QApplication::processEvents();
+    }
+    ~ShownCounter() { controller.dispose(); }
+    void settle() {
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
+    }
+    std::size_t lines() const { return controller.view() && controller.view()->order ? controller.view()->order->lines().size() : 0; }
+
+    MainCounterBackend backend;
+    CounterController controller;
+    ManualClock clock;
+    ManualScheduler scheduler{clock};
+    QWidget window;
+    CounterScreen* screen = nullptr;
+};
+
+QWidget* openDialog(const QString& key) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == key && top->isVisible()) return top;
+    return nullptr;
+}
+
+double msSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The burst's keys to the quantity dialog shown, then "Save line" to the order
+// panel painted with the new line; the person's time in the dialog is not counted.
+void ScanToPaintedLine(benchmark::State& state) {
+    CounterScreenMain& main = counterMain();
+    ShownCounter counter(main);
+    runTask(counter.controller.selectOrder(main.openWith(counter.backend, 1)));
+    counter.settle();
+    ulong at = 1'000'000;
+    int product = 2;
+    double toDialog = 0;
+    double toPainted = 0;
+    for (auto _ : state) {
+        const std::size_t before = counter.lines();
+        auto start = std::chrono::steady_clock::now();
+        wedgeScan(*counter.window.windowHandle(), codeOf(product++), at);
+        if (!waitUntil([] { return openDialog(QStringLiteral("counter-fields")) != nullptr; })) {
+            state.SkipWithError("no quantity dialog");
+            break;
+        }
+        const double dialog = msSince(start);
+        QWidget* fields = openDialog(QStringLiteral("counter-fields"));
+        auto* save = fields->findChild<QAbstractButton*>(QStringLiteral("counter-save-line"));
+        start = std::chrono::steady_clock::now();
+        save->click();
+        if (!waitUntil([&] { return counter.lines() == before + 1 && !counter.controller.busy(); },
+                       std::chrono::minutes(1))) {
+            state.SkipWithError("no new line");
+            break;
+        }
+        counter.settle();
+        counter.window.repaint();
+        const double painted = msSince(start);
+        toDialog += dialog;
+        toPainted += painted;
+        state.SetIterationTime((dialog + painted) / 1000.0);
+    }
+    state.counters["to_dialog_ms"] = benchmark::Counter(toDialog, benchmark::Counter::kAvgIterations);
+    state.counters["save_to_painted_ms"] = benchmark::Counter(toPainted, benchmark::Counter::kAvgIterations);
+}
+
+// The same step through the backend alone: the EDIT that adds one more line, and the view read after it.
+void EditAndViewReadAlone(benchmark::State& state) {
+    CounterScreenMain& main = counterMain();
+    MainCounterBackend backend(counterServices(*main.runtime));
+    const std::string orderId = main.openWith(backend, 1001);
+    CounterView view = runTask(backend.read(orderId), std::chrono::minutes(5));
+    int product = 1002;
+    for (auto _ : state) {
+        CounterCart cart = CounterEdits::cartOf(view.order);
+        cart.push_back(CounterScreenMain::lineOf(product++));
+        const CounterAction edit = runTask(backend.prepare({.kind = "EDIT",
+                                                            .actionId = main.action(),
+                                                            .customerId = kCustomer,
+                                                            .expectedVersion = view.order->version(),
+                                                            .lines = cart,
+                                                            .orderId = orderId,
+                                                            .orderType = "PICK_UP"}));
+        runTask(backend.execute(edit));
+        view = runTask(backend.read(orderId), std::chrono::minutes(5));
+    }
+}
+
+// One letter typed into the counter's search field, or taken back, and the window repainted.
+void CounterSearchKeystroke(benchmark::State& state) {
+    CounterScreenMain& main = counterMain();
+    ShownCounter counter(main);
+    auto* search = counter.window.findChild<QLineEdit*>(QStringLiteral("counter-search"));
+    if (search == nullptr) {
+        state.SkipWithError("no search field");
+        return;
+    }
+    search->setFocus();
+    bool typed = false;
+    for (auto _ : state) {
+        if (typed) press(search, Qt::Key_Backspace, {});
+        else press(search, Qt::Key_P, QStringLiteral("p"));
+        typed = !typed;
+        counter.settle();
+        counter.window.repaint();
+    }
+}
+
 BENCHMARK(paymentKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(ScanToPaintedLine)->Iterations(kScans)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(EditAndViewReadAlone)->Iterations(kScans)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(CounterSearchKeystroke)->Unit(benchmark::kMillisecond);
 BENCHMARK(bannerOf45)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(bannerOf45InAWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -123,5 +319,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     tovera::registerEmbeddedFonts();
-    return bench::runBenchmarks(argc, argv);
+    const int result = bench::runBenchmarks(argc, argv);
+    sellingMain.reset();
+    return result;
 }

@@ -40,12 +40,13 @@ CounterReceipt::CounterReceipt(Json order, QString currency, QString syncState, 
       order_(std::move(order)),
       currency_(std::move(currency)),
       header_(std::move(header)),
+      heading_(new QHBoxLayout),
       paperBox_(new LinedBox(4)),
       paperColumn_(new QVBoxLayout(paperBox_)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* heading = new QHBoxLayout;
+    QHBoxLayout* heading = heading_;
     heading->setSpacing(12);
     heading->addWidget(new TextView(ToveraLanguage::tr(QStringLiteral("Receipt"), QStringLiteral("الإيصال")),
                                     TvTextStyle{15, QFont::Bold}),
@@ -68,6 +69,12 @@ CounterReceipt::CounterReceipt(Json order, QString currency, QString syncState, 
 }
 
 int CounterReceipt::paperWidth(int available) { return std::clamp(available, 240, 384); }
+
+QSize CounterReceipt::minimumSizeHint() const {
+    QSize size = QWidget::minimumSizeHint();
+    size.setWidth(std::max(heading_->minimumSize().width(), paperWidth(0) + 2));
+    return size;
+}
 
 void CounterReceipt::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

@@ -10,6 +10,7 @@
 #include "protocol/core/json.h"
 #include "ui/design/tv_tone.h"
 
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace tovera {
@@ -30,6 +31,8 @@ public:
 
     static int paperWidth(int available);
     int laidWidth() const noexcept { return laidWidth_; }
+    // As narrow as the narrowest paper, not the paper laid now: it is laid again at the width it gets.
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -40,6 +43,7 @@ private:
     Json order_;
     QString currency_;
     std::optional<ReceiptHeader> header_;
+    QHBoxLayout* heading_;
     QWidget* paperBox_;
     QVBoxLayout* paperColumn_;
     QWidget* paper_ = nullptr;

@@ -1,14 +1,19 @@
 // The counter selling in a child process killed at random moments: after each
 // kill the journal reads back whole, an action in doubt is recovered to the
 // result it committed or discarded when it never committed, and the database
-// holds every order once with an outbox without a gap.
+// holds every order once with an outbox without a gap. Sold through the
+// screen, the restarted screen shows the order or the unfinished notice, its
+// "Check what happened" settles the action, and no order is paid or closed twice.
 
 #include <gtest/gtest.h>
+
+#include <QVBoxLayout>
 
 #include <random>
 #include <set>
 
 #include "features/counter/counter_controller.h"
+#include "features/counter/counter_screen.h"
 #include "main_runtime/counter/counter_runtime_fixture.h"
 #include "main_runtime/runtime/main_counter_services.h"
 #include "main_runtime/runtime/main_runtime.h"
@@ -16,7 +21,10 @@
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/wire_json.h"
 #include "features/counter/stored_orders.h"
+#include "payment_fixture.h"
+#include "support/event_loop_wait.h"
 #include "support/killed_child.h"
+#include "support/manual_scheduler.h"
 #include "support/run_task.h"
 #include "support/test_seed.h"
 
@@ -83,9 +91,10 @@ protected:
         counter.dispose();
     }
 
-    bool killedSeller(unsigned long long first, int progress, int pause) {
-        const QStringList arguments{file(), QString::fromStdString(WireJson::javascript(activeLogin().toJson())),
-                                    QString::number(first), QString::number(kSalesOfAChild)};
+    bool killedSeller(unsigned long long first, int progress, int pause, bool throughScreen = false) {
+        QStringList arguments{file(), QString::fromStdString(WireJson::javascript(activeLogin().toJson())),
+                              QString::number(first), QString::number(kSalesOfAChild)};
+        if (throughScreen) arguments << QStringLiteral("screen");
         const QList<QByteArray> lines =
             linesOfKilledChild(TOVERA_COUNTER_JOURNAL_CHILD, arguments, key_, pause, progress);
         bool closed = false;
@@ -95,6 +104,59 @@ protected:
             if (line.startsWith("done OPEN ")) opened_.insert(line.mid(10).toStdString());
         }
         return closed;
+    }
+
+    // Each payment and closing of an order in the outbox that is there more than once.
+    static std::vector<std::string> repeatedPaymentsOrClosings(MainStorage& storage) {
+        return runTask(storage.read([](StorageTransaction& transaction) {
+            auto repeated = transaction.connection().prepare(
+                "SELECT json_extract(CAST(envelope AS TEXT),'$.operation_type') AS type,"
+                "json_extract(CAST(envelope AS TEXT),'$.payload.order_id') AS orderId FROM local_outbox "
+                "WHERE type IN ('ORDER_PAYMENT','ORDER_CLOSURE') GROUP BY type,orderId HAVING count(*)>1");
+            std::vector<std::string> found;
+            while (repeated.step()) found.push_back(repeated.text(0) + " " + repeated.text(1));
+            return found;
+        }));
+    }
+
+    // The restarted counter screen: the order it was at, or the unfinished
+    // action and its "Check what happened", which settles it.
+    void settleOnTheScreen(MainRuntime& runtime) {
+        MainCounterBackend backend(counterServices(runtime));
+        CounterController counter(backend, [this] { return nextAction(); },
+                                  [](std::function<void()>) { return QMetaObject::Connection(); });
+        ManualClock clock;
+        ManualScheduler scheduler(clock);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        CounterScreenConfig config;
+        config.controller = &counter;
+        config.onOrders = [] {};
+        layout->addWidget(new CounterScreen(std::move(config), scheduler));
+        window.resize(1280, 860);
+        window.show();
+        runTask(counter.load());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(failure(counter), "none");
+        EXPECT_EQ(showing(window, "counter-unfinished"), counter.pending().has_value());
+        if (counter.pending()) {
+            ++recovered_;
+            keyed<QPushButton>(window, "counter-recover")->click();
+            ASSERT_TRUE(waitUntil([&] { return !counter.busy(); }, std::chrono::seconds(60)));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(failure(counter), "none");
+            EXPECT_FALSE(counter.pending());
+            EXPECT_FALSE(showing(window, "counter-unfinished"));
+        }
+        if (counter.orderId()) {
+            ASSERT_TRUE(counter.view() && counter.view()->order);
+            EXPECT_EQ(counter.view()->order->orderId(), counter.orderId());
+            EXPECT_TRUE(showing(window, "counter-order-status"));
+            opened_.insert(*counter.orderId());
+        }
+        EXPECT_FALSE(showing(window, "counter-error"));
+        EXPECT_EQ(repeatedPaymentsOrClosings(runtime.services().storage()), std::vector<std::string>{});
+        counter.dispose();
     }
 
     std::string key_;
@@ -124,6 +186,24 @@ TEST_F(CounterJournalProcessTest, EveryRestartFindsTheJournalWholeAndNothingComm
     std::cout << kRounds << " children (" << closed << " closed before their kill); " << opened_.size()
               << " orders opened, " << recovered_ << " actions recovered, " << discarded_ << " discarded"
               << std::endl;
+}
+
+TEST_F(CounterJournalProcessTest, TheRestartedScreenSettlesWhatTheKilledOneLeftAndPaysNothingTwice) {
+    // A few kills only: each child starts a screen under the sanitizers.
+    constexpr int kScreenRounds = 3;
+    std::mt19937 random(testSeed());
+    std::uniform_int_distribution<int> progress(0, kLinesOfAChild);
+    std::uniform_int_distribution<int> pause(0, 400);
+    for (int round = 0; round < kScreenRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        killedSeller(300 + static_cast<unsigned long long>(round) * kSalesOfAChild, progress(random), pause(random), true);
+        MainRuntime& runtime = openRuntime();
+        settleOnTheScreen(runtime);
+        runTask(runtime.close());
+        if (HasFailure()) break;
+    }
+    std::cout << kScreenRounds << " children through the screen; " << opened_.size() << " orders, " << recovered_
+              << " actions settled by Check what happened" << std::endl;
 }
 
 }  // namespace

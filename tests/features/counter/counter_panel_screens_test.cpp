@@ -108,10 +108,12 @@ TEST_F(CounterPanelScreens, ReviewAndPaid) {
         Json paid = paidOrder("150.0000", "200.0000", twoLines());
         paid["business_date"] = "2025-03-05";
         show(paid);
-        CounterPaidPanel panel(state, *actions);
-        panel.render(*controller.view(), *controller.view()->order, 0);
-        EXPECT_NE(panel.findChild<QWidget*>(QStringLiteral("receipt-paper")), nullptr);
-        save(panel, 720, QStringLiteral("counter-paid"), {});
+        for (const auto& [width, variant] : {std::pair{720, QString()}, std::pair{420, QStringLiteral("narrow")}}) {
+            CounterPaidPanel panel(state, *actions);
+            panel.render(*controller.view(), *controller.view()->order, 0);
+            EXPECT_NE(panel.findChild<QWidget*>(QStringLiteral("receipt-paper")), nullptr);
+            save(panel, width, QStringLiteral("counter-paid"), variant);
+        }
     });
 }
 
@@ -140,6 +142,7 @@ TEST_F(CounterPanelScreens, OrderPanelAndInsurance) {
                                                        : QStringLiteral("counter-insurance-price")),
                       nullptr);
             save(panel, 420, QStringLiteral("counter-insurance"), QString::fromLatin1(variant));
+            save(panel, 720, QStringLiteral("counter-insurance"), QString::fromLatin1(variant) + QStringLiteral("-wide"));
         }
         show(panelOrder("OPEN", "150.0000", "0.0000", twoLines()));
         CounterView priced = *controller.view();

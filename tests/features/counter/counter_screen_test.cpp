@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QScrollArea>
+
+#include <algorithm>
 
 #include "counter_screen_fixture.h"
 #include "support/screen_images.h"
@@ -260,6 +263,78 @@ TEST_F(CounterScreenTest, TheCounterTakesTwoColumnsByItsOwnWidthNotTheWindows) {
         const QRect catalogueBox(catalogue->mapTo(&window(), QPoint()), catalogue->size());
         EXPECT_EQ(orderBox.top() < catalogueBox.bottom() && catalogueBox.top() < orderBox.bottom(), each.twoColumns);
     }
+}
+
+// The deepest widgets that cannot shrink to end inside the page's width, to say what pushes it wider.
+std::string tooWide(QWidget& page, int width) {
+    const auto overflows = [&](QWidget* part) {
+        return part->isVisibleTo(&page) && part->mapTo(&page, QPoint()).x() + part->minimumSizeHint().width() > width;
+    };
+    std::string named;
+    for (QWidget* part : page.findChildren<QWidget*>()) {
+        if (overflows(part) && std::ranges::none_of(part->findChildren<QWidget*>(), overflows))
+            named += std::string(part->metaObject()->className()) + " '" + part->objectName().toStdString() + "' " +
+                     std::to_string(part->minimumSizeHint().width()) + "; ";
+    }
+    return named;
+}
+
+TEST_F(CounterScreenTest, TheNarrowPageFitsItsWindowInEveryState) {
+    const Json lines = Json::array({lineOf("l-1", "s-1", "u-1", "2")});
+    const Json receipt{{"closed_at", "2025-03-05T12:30:00Z"},
+                       {"payments", Json::array({{{"method", "CASH"}, {"amount", "50.0000"}},
+                                                 {{"method", "CARD"}, {"amount", "50.0000"}}})},
+                       {"lines", lines},
+                       {"order", {{"subtotal", "87.7193"}, {"discount_total", "8.7719"}, {"tax_total", "11.0526"},
+                                  {"grand_total", "90.0000"}}}};
+    const Json money{{"customer_name", "Mona Adel"}, {"customer_id", "c-mona"}, {"order_number", "CAI01-20250305-000017"},
+                     {"subtotal", "87.7193"}, {"discount_total", "8.7719"}, {"tax_total", "11.0526"},
+                     {"grand_total", "90.0000"}, {"captured_total", "100.0000"}, {"business_date", "2025-03-05"}};
+    struct Case {
+        const char* name;
+        std::optional<CounterOrder> order;
+        const char* shownPart;
+    };
+    Json paid = money;
+    paid["receipt"] = receipt;
+    paid["sync_state"] = "pending";
+    const std::vector<Case> cases = {{"draft", std::nullopt, "counter-new-order"},
+                                     {"open", orderOf("OPEN", lines, money), "counter-approve"},
+                                     {"review", orderOf("APPROVED", lines, money), "counter-review-l-1"},
+                                     {"paid", orderOf("CLOSED", lines, paid), "receipt-paper"}};
+    for (const char* locale : {"en", "ar"})
+        for (const Case& each : cases) {
+            SCOPED_TRACE(std::string(locale) + " " + each.name);
+            show(locale, false);
+            restart();
+            CounterChoice choice = choiceOf("s-1", "u-1", "Panadol Extra 500 mg", "p-1", {"9501101530003"});
+            choice.batch = "PX2291";
+            backend.nextView.currency = "EGP";
+            backend.nextView.pharmacyName = "Nile Pharmacy";
+            backend.nextView.branchName = "Dokki";
+            backend.nextView.choices = {choice};
+            backend.nextView.customers = {walkInCustomer(), namedCustomer("c-mona", "Mona Adel")};
+            backend.nextView.order = each.order;
+            backend.nextView.orders = {orderOf("CLOSED", lines, money)};
+            CounterScreenConfig config;
+            config.onOrders = [] {};
+            config.onCustomerPayment = [] {};
+            config.onMainStatus = [] {};
+            config.businessDate = QStringLiteral("2025-03-05");
+            // Laid out wide first, as a window that a person then narrows.
+            open(config, {1280, 860});
+            ASSERT_TRUE(resizeForImage(window(), {420, 860}));
+            ASSERT_TRUE(shows(QString::fromLatin1(each.shownPart)));
+            auto* scroll = keyed<QScrollArea>(window(), "counter-scroll");
+            ASSERT_NE(scroll, nullptr);
+            QWidget& page = *scroll->widget();
+            const int room = scroll->viewport()->width();
+            EXPECT_LE(page.minimumSizeHint().width(), room) << tooWide(page, room);
+            EXPECT_LE(page.width(), room);
+            if (auto* paper = keyed<QWidget>(window(), "receipt-paper")) {
+                EXPECT_LE(paper->width(), paper->parentWidget()->width()) << "the receipt is laid wider than its room";
+            }
+        }
 }
 
 TEST_F(CounterScreenTest, UpdatesWaitWhileAnOrderIsOpenOrBeingPaid) {
