@@ -21,14 +21,6 @@ QString q(const std::string& text) { return QString::fromStdString(text); }
 
 const QString kMinus = QStringLiteral("\u2212 ");
 
-// The net subtotal keeps the ten-thousandths of its lines; it shows in whole cents like the other totals.
-constexpr int kCurrencyScale = 2;
-
-BigInteger inCurrencyDecimals(const BigInteger& units) {
-    const BigInteger cents = roundUnits(units, Money::kScale, kCurrencyScale, Rounding::halfAwayFromZero);
-    return roundUnits(cents, kCurrencyScale, Money::kScale, Rounding::halfAwayFromZero);
-}
-
 }  // namespace
 
 std::vector<CounterTotalsRow> counterTotals(const CounterView& view, const CounterOrder& order, bool onTill,
@@ -72,7 +64,7 @@ std::vector<CounterTotalsRow> counterTotals(const CounterView& view, const Count
         const OrderMoney figures(order);
         rows.push_back({QStringLiteral("counter-total-net"),
                         ToveraLanguage::tr(QStringLiteral("Net subtotal"), QStringLiteral("الصافي قبل الضريبة")),
-                        units(inCurrencyDecimals(OrderMoney::units(order.subtotal())))});
+                        money(q(order.subtotal()))});
         const std::optional<QString> discount =
             order.discountTotal() ? std::optional<QString>(q(order.discountTotal())) : std::nullopt;
         rows.push_back({QStringLiteral("counter-total-discount"), ToveraLanguage::tr(QStringLiteral("Discount"), QStringLiteral("الخصم")),

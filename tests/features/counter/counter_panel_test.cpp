@@ -112,14 +112,14 @@ TEST_F(CounterTotalsTest, TheMainShowsNetDiscountsTaxPaidSoFarAndTheTotal) {
     EXPECT_EQ(open.size(), 4u);
     EXPECT_EQ(open[2].label, QStringLiteral("Tax"));
 
-    // A net taken out of a taxed price keeps ten-thousandths; it shows in cents, rounded, in both languages.
+    // A net taken out of a taxed price keeps its ten-thousandths, as the discount and tax rows do, in both languages.
     Json taxed = panelOrder("OPEN", "100.0000", "0.0000");
     taxed["subtotal"] = "87.7193";
     taxed["tax_total"] = "12.2807";
-    EXPECT_EQ(counterTotals(view(), CounterOrder(taxed), false, std::nullopt).front().value, QStringLiteral("EGP 87.72"));
+    EXPECT_EQ(counterTotals(view(), CounterOrder(taxed), false, std::nullopt).front().value, QStringLiteral("EGP 87.7193"));
     show("ar", false);
     EXPECT_EQ(counterTotals(view(), CounterOrder(taxed), false, std::nullopt).front().value,
-              QStringLiteral("87.72 ج.م"));
+              QStringLiteral("87.7193 ج.م"));
 }
 
 TEST_F(CounterTotalsTest, AChosenInsurerSplitsTheLinesAndAPricingInsurerReplacesTheNet) {
