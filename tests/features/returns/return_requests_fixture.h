@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "features/auth/human_session_fixture.h"
+#include "features/auth/owner_flow_fixture.h"
 #include "protocol/core/business_days.h"
 #include "protocol/returns/paid_return_fixtures.h"
 #include "protocol/sync/main_login.h"
@@ -17,11 +17,9 @@ namespace tovera::test {
 
 // A signed-in Main that asks for approvals and the owner signed in to the
 // user-account service, both against one FakeReturnRequests.
-class ReturnRequestsFixture : public HumanSessionFixture {
+class ReturnRequestsFixture : public OwnerFlowFixture {
 protected:
     static constexpr const char* kMainToken = "main-token";
-
-    void SetUp() override { signInOwner(); }
 
     static MainStoreScope scope() { return {sample::kPharmacy, sample::kBranch, sample::kTerminal}; }
     // A bound intent of `number` (its id) without a user.
@@ -32,7 +30,7 @@ protected:
         intent.erase("created_by_user_id");
         return intent;
     }
-    static Json display(const char* orderNumber = "A-17") {
+    static Json display(const Json& orderNumber = "A-17") {
         return Json{{"order_number", orderNumber},
                     {"lines", Json::array({Json{{"name", "Panadol 500"},
                                                 {"quantity", "2"},
@@ -41,8 +39,8 @@ protected:
                                                 {"expiry", "2027-03"}}})}};
     }
     // Asks for approval of `intent(number)`; the id of the request.
-    std::string ask(int number) {
-        return runTask(main_.requestPaidReturnApproval(mainLogin_, intent(number), display())).at("id");
+    std::string ask(int number, const Json& shown = display()) {
+        return runTask(main_.requestPaidReturnApproval(mainLogin_, intent(number), shown)).at("id");
     }
     // The login answer of the account signed in now.
     HumanLoginResponse user() const { return *controller_->response(); }
