@@ -10,6 +10,7 @@
 #include "features/configuration/pharmacy_configuration_page.h"
 #include "features/counts/count_review_page.h"
 #include "features/inbox/inbox_unread_watch.h"
+#include "features/returns/return_approvals_page.h"
 #include "router/router.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/layout_helpers.h"
@@ -137,6 +138,13 @@ std::vector<Route> userRoutes(UserRouteInputs inputs) {
          .page = [&controller](Router&) -> QWidget* {
              return new SectionGate(controller, UserSection::countReview,
                                     [&controller] { return new CountReviewPage(controller); });
+         }},
+        {.path = QStringLiteral("/human/returns"),
+         .redirect = userRedirect(inputs.signIn),
+         .frame = userFrame(UserSection::returns),
+         .page = [&controller](Router&) -> QWidget* {
+             return new SectionGate(controller, UserSection::returns,
+                                    [&controller] { return new ReturnApprovalsHost(controller); });
          }},
         {.path = QStringLiteral("/warehouse"),
          .frame = {.kind = QStringLiteral("warehouse"), .section = QStringLiteral("stock")},

@@ -15,6 +15,12 @@
 #include "router/router.h"
 #include "support/event_loop_wait.h"
 #include "support/fake_human_service.h"
+#include "support/fake_return_requests.h"
+#include "support/main_login_answer.h"
+#include "support/sample_ids.h"
+#include "protocol/returns/paid_return_fixtures.h"
+#include "protocol/sync/main_login.h"
+#include "transport/main_cloud_client.h"
 #include "support/run_task.h"
 #include "support/screen_images.h"
 #include "ui/controls/notice_banner.h"
@@ -194,6 +200,39 @@ TEST_F(UserAccountEndToEndTest, AStaffMemberApprovesASealedCountWhoseAnswerIsLos
     EXPECT_EQ(bodies, std::vector<std::string>(2, R"({"expected_row_version":"3"})"));
     EXPECT_TRUE(waitUntil([this] { return shown("count-review-pending-empty"); }));
     EXPECT_TRUE(saveScreenImage(window_.get(), "count-review-e2e", "settled"));
+}
+
+TEST_F(UserAccountEndToEndTest, AStaffMemberRefusesAReturnTheMainAskedToHaveApproved) {
+    const MainStoreScope scope(sample::kPharmacy, sample::kBranch, sample::kTerminal);
+    FakeReturnRequests requests(cloud_, service_, scope, "main-token", [] { return UtcDateTime{}; });
+    MainCloudClient main(cloud_.origin(), CloudTransport::Settings{nullptr, cloud_.clientTls()});
+    const MainLoginResponse mainLogin = MainLoginResponse::fromJson(mainLoginAnswer(
+        scope, {.sessionId = sample::kSession, .requestId = sample::kRequestId, .deviceId = sample::kOther,
+                .token = "main-token"}));
+    Json intent = paidReturnIntentJson();
+    intent["originating_terminal_id"] = sample::kTerminal;
+    intent.erase("created_by_user_id");
+    const Json display{{"order_number", "A-17"},
+                       {"lines", Json::array({Json{{"name", "Panadol 500"}, {"quantity", "2"}, {"unit", "Box"},
+                                                   {"batch", "B-7"}, {"expiry", "2027-03"}}})}};
+    const std::string id = runTask(main.requestPaidReturnApproval(mainLogin, intent, display)).at("id");
+    const QString key = QString::fromStdString(id);
+
+    service_.addStaff("rana", "rana-password", {"returns"});
+    click("mode-human");
+    signIn("rana", "rana-password");
+    click("human-nav-returns");
+    click("return-refuse-" + key);
+    typeInto("return-refuse-reason", "The box was opened");
+    click("return-refuse-confirm");
+    ASSERT_TRUE(waitUntil([&] { return shown("return-request-decision-" + key); }));
+    EXPECT_EQ(location(), "/human/returns");
+    const Json decided = runTask(main.paidReturnRequest(mainLogin, id));
+    EXPECT_EQ(decided.at("state"), "REFUSED");
+    EXPECT_EQ(decided.at("reason"), "The box was opened");
+    EXPECT_EQ(decided.at("decided_by_user_id"), service_.account("rana")->id);
+    EXPECT_TRUE(shown("returns-waiting-empty"));
+    EXPECT_TRUE(saveScreenImage(window_.get(), "return-approvals-e2e", "refused"));
 }
 
 }  // namespace

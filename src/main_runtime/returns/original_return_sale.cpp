@@ -9,6 +9,7 @@
 #include "main_runtime/retention/commercial_retention.h"
 #include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/storage/main_storage.h"
+#include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/storage/stored_local_result.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
@@ -111,9 +112,22 @@ void addConfirmedReturns(const SaleCatalogueSnapshot& snapshot, const MainStoreS
     confirmedIds = std::move(returnIds);
 }
 
+// The outbox envelopes that may be returns, in local-sequence order. Only
+// their bytes are searched: the envelopes were written by this Main's own
+// canonical writer, which never escapes a letter, so every SALE_RETURN holds
+// its type as plain text. The caller still checks the type it decodes.
+std::vector<OperationEnvelope> possibleReturns(const StorageTransaction& transaction) {
+    auto rows = transaction.connection().prepare(
+        "SELECT envelope FROM local_outbox WHERE instr(envelope,CAST('\"SALE_RETURN\"' AS BLOB))>0 "
+        "ORDER BY length(local_sequence),local_sequence");
+    std::vector<OperationEnvelope> envelopes;
+    while (rows.step()) envelopes.push_back(OperationEnvelope::restore(rows.blob(0)));
+    return envelopes;
+}
+
 void addLocalReturns(const StorageTransaction& transaction, const MainStoreScope& scope, const std::string& orderId,
                      const std::set<std::string>& confirmedIds, PriorReturns& prior) {
-    for (const OperationEnvelope& envelope : transaction.outbox()) {
+    for (const OperationEnvelope& envelope : possibleReturns(transaction)) {
         const SupportedOperation& operation = envelope.operation();
         if (operation.operationType() != "SALE_RETURN" ||
             (operation.schemaVersion() != "2" && operation.schemaVersion() != "3")) {
