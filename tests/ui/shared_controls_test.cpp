@@ -1,10 +1,13 @@
 #include <QAccessible>
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "ui/controls/brand_logo.h"
@@ -15,6 +18,7 @@
 #include "ui/controls/kpi_tile.h"
 #include "ui/controls/list_item_card.h"
 #include "ui/controls/notice_banner.h"
+#include "ui/controls/panel_shadow.h"
 #include "ui/controls/status_chip.h"
 #include "ui/controls/tovera_panel.h"
 #include "ui/controls/tv_table.h"
@@ -40,6 +44,51 @@ TEST_F(SharedControls, PanelInsetStartsAtTheStartEdgeOfEitherLanguage) {
         EXPECT_EQ(panel.width() - child->geometry().right() - 1, arabic ? 10 : 30) << locale;
         EXPECT_EQ(child->geometry().top(), 5);
         EXPECT_EQ(panel.height() - child->geometry().bottom() - 1, 7);
+    }
+}
+
+// The largest difference of any colour channel between two images of one size.
+int largestDifference(const QImage& a, const QImage& b) {
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return largest;
+}
+
+TEST_F(SharedControls, PanelShadowLooksAsTheBlurredPanelDidAtAnySize) {
+    // Short sides are cast whole; long ones, odd or even, are stretched between their corners.
+    const std::vector<QSize> sizes = {{60, 40}, {300, 900}, {301, 151}, {137, 1203}};
+    for (const bool dark : {false, true}) {
+        show("en", dark);
+        for (const QSize size : sizes) {
+            SCOPED_TRACE(QStringLiteral("%1x%2 %3").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light").toStdString());
+            QWidget holder;
+            auto* layout = new QVBoxLayout(&holder);
+            layout->setContentsMargins(30, 30, 30, 30);
+            auto* panel = new ToveraPanel(new QWidget);
+            panel->setFixedSize(size);
+            layout->addWidget(panel);
+            showAt(holder, size.width() + 60, size.height() + 60);
+            const auto* ours = qobject_cast<PanelShadow*>(panel->graphicsEffect());
+            ASSERT_NE(ours, nullptr);
+            const QImage cheap = holder.grab().toImage();
+
+            auto* blurred = new QGraphicsDropShadowEffect;
+            blurred->setOffset(ours->offset());
+            blurred->setBlurRadius(ours->blurRadius());
+            blurred->setColor(ours->color());
+            panel->setGraphicsEffect(blurred);
+            const QImage reference = holder.grab().toImage();
+            EXPECT_LE(largestDifference(cheap, reference), 1);
+            panel->setGraphicsEffect(nullptr);
+            EXPECT_GT(largestDifference(reference, holder.grab().toImage()), 4) << "no shadow to compare";
+        }
     }
 }
 
