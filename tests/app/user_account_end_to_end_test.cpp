@@ -249,14 +249,16 @@ TEST_F(UserAccountEndToEndTest, TheOwnerEnablesAPaymentTerminalWhoseAnswerIsLost
     ASSERT_TRUE(waitUntil([&] { return showsText(unfinished); }));
     press("payment-policy-retry");
     EXPECT_EQ(human().paymentIntent()->state(), "PENDING");
-    EXPECT_FALSE(showsText(unfinished));
     EXPECT_TRUE(waitUntil([this] { return shown("payment-policy-pending"); }));
+    EXPECT_FALSE(showsText(unfinished));
 
     // The Main applied it; the read learns so under the same change.
     service_.applyPaymentChange(branch);
     press(read);
     EXPECT_EQ(human().paymentIntent()->state(), "APPLIED");
-    EXPECT_TRUE(showsText(QStringLiteral("Operating policy: Payment terminal enabled")));
+    // The page shows the panels it placed anew once the loop ran.
+    EXPECT_TRUE(waitUntil([this] { return showsText(QStringLiteral("Operating policy: Payment terminal enabled")); }));
+    ASSERT_TRUE(waitUntil([this] { return shown("payment-policy-change"); }));
     EXPECT_TRUE(visible("payment-policy-change")->isEnabled());
     EXPECT_EQ(service_.paymentPolicy(branch).changes.size(), 1u);
     EXPECT_TRUE(service_.paymentPolicy(branch).enabled);

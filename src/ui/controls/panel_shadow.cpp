@@ -115,7 +115,9 @@ void drawNineParts(QPainter& painter, const QRectF& target, const QPixmap& image
     const qreal targetH[] = {down.start, down.targetMiddle, down.end};
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
-            if (sourceW[column] <= 0 || sourceH[row] <= 0) continue;
+            // The stretched middle lies wholly under the opaque panel.
+            const bool middle = row == 1 && column == 1;
+            if (middle || sourceW[column] <= 0 || sourceH[row] <= 0) continue;
             const QRectF to(target.x() + targetX[column], target.y() + targetY[row], targetW[column], targetH[row]);
             const QRectF from(sourceX[column] * ratio, sourceY[row] * ratio, sourceW[column] * ratio,
                               sourceH[row] * ratio);

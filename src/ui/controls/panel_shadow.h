@@ -15,7 +15,7 @@ void paintPanelShape(QPainter& painter, const QRectF& rect, int cornerRadius, co
 // every paint costs most of a tall page's redraw, so the blurred shadow of a
 // small rounded shape is made once per size, corner, blur, colour and pixel
 // ratio, and drawn in nine parts around the panel: the corners as they are,
-// the edges and the middle stretched.
+// the edges stretched; the middle is under the opaque panel and not drawn.
 class PanelShadow : public QGraphicsEffect {
     Q_OBJECT
 public:
