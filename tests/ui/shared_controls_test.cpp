@@ -1,5 +1,6 @@
 #include <QAccessible>
 #include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
@@ -62,22 +63,46 @@ int largestDifference(const QImage& a, const QImage& b) {
 }
 
 TEST_F(SharedControls, PanelShadowLooksAsTheBlurredPanelDidAtAnySize) {
+    struct Row {
+        QSize size;
+        // A child dimmed by an effect of its own, which must still be drawn.
+        bool dimmedChild = false;
+    };
     // Short sides are cast whole; long ones, odd or even, are stretched between their corners.
-    const std::vector<QSize> sizes = {{60, 40}, {300, 900}, {301, 151}, {137, 1203}};
+    const std::vector<Row> rows = {{{60, 40}}, {{300, 900}}, {{301, 151}}, {{137, 1203}}, {{240, 160}, true}};
     for (const bool dark : {false, true}) {
         show("en", dark);
-        for (const QSize size : sizes) {
-            SCOPED_TRACE(QStringLiteral("%1x%2 %3").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light").toStdString());
+        for (const Row& row : rows) {
+            const QSize size = row.size;
+            SCOPED_TRACE(QStringLiteral("%1x%2 %3%4")
+                             .arg(size.width())
+                             .arg(size.height())
+                             .arg(dark ? "dark" : "light", row.dimmedChild ? " dimmed child" : "")
+                             .toStdString());
             QWidget holder;
             auto* layout = new QVBoxLayout(&holder);
             layout->setContentsMargins(30, 30, 30, 30);
-            auto* panel = new ToveraPanel(new QWidget);
+            auto* child = new QWidget;
+            if (row.dimmedChild) {
+                child->setAutoFillBackground(true);
+                QPalette palette = child->palette();
+                palette.setColor(QPalette::Window, Qt::red);
+                child->setPalette(palette);
+                auto* dim = new QGraphicsOpacityEffect(child);
+                dim->setOpacity(0.5);
+                child->setGraphicsEffect(dim);
+            }
+            auto* panel = new ToveraPanel(child);
             panel->setFixedSize(size);
             layout->addWidget(panel);
             showAt(holder, size.width() + 60, size.height() + 60);
             const auto* ours = qobject_cast<PanelShadow*>(panel->graphicsEffect());
             ASSERT_NE(ours, nullptr);
             const QImage cheap = holder.grab().toImage();
+            if (row.dimmedChild) {
+                const QColor middle = cheap.pixelColor(holder.width() / 2, holder.height() / 2);
+                EXPECT_GT(middle.red(), middle.green() + 60) << "the dimmed child is drawn";
+            }
 
             auto* blurred = new QGraphicsDropShadowEffect;
             blurred->setOffset(ours->offset());

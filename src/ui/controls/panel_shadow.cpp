@@ -7,7 +7,7 @@
 #include <QPixmapCache>
 #include <QWidget>
 
-#include <cmath>
+#include <algorithm>
 
 namespace tovera {
 
@@ -156,7 +156,24 @@ void PanelShadow::draw(QPainter* painter) {
                       cut(cast.height() + 2 * blur_, target.height(), cast.height() != size.height(), edge));
         painter->restore();
     }
-    drawSource(painter);
+    drawPanel(*painter);
+}
+
+void PanelShadow::drawPanel(QPainter& painter) {
+    // A widget with an effect of its own inside the panel cannot paint on the
+    // device the panel is painting on: the panel is then drawn through an image.
+    const auto* panel = qobject_cast<const QWidget*>(parent());
+    const QList<QWidget*> inside = panel != nullptr ? panel->findChildren<QWidget*>() : QList<QWidget*>();
+    const bool nested = std::any_of(inside.begin(), inside.end(), [](const QWidget* widget) {
+        return widget->graphicsEffect() != nullptr && widget->graphicsEffect()->isEnabled();
+    });
+    if (!nested) {
+        drawSource(&painter);
+        return;
+    }
+    QPoint offset;
+    const QPixmap image = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    painter.drawPixmap(offset, image);
 }
 
 }  // namespace tovera

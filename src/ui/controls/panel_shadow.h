@@ -32,6 +32,8 @@ protected:
     void draw(QPainter* painter) override;
 
 private:
+    void drawPanel(QPainter& painter);
+
     int corner_;
     int blur_;
     QPointF offset_;
