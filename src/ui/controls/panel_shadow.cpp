@@ -7,8 +7,6 @@
 #include <QPixmapCache>
 #include <QWidget>
 
-#include <algorithm>
-
 namespace tovera {
 
 void paintPanelShape(QPainter& painter, const QRectF& rect, int cornerRadius, const QColor& fill, const QColor& border) {
@@ -92,6 +90,20 @@ QPixmap shadowOf(QSize shape, int cornerRadius, int blur, const QColor& color, q
     return made;
 }
 
+// Whether a shown widget under `object` carries an enabled effect; hidden
+// ones are not painted.
+bool holdsShownEffect(const QObject* object) {
+    for (const QObject* child : object->children()) {
+        if (!child->isWidgetType()) continue;
+        const auto* widget = static_cast<const QWidget*>(child);
+        if (widget->isHidden()) continue;
+        if ((widget->graphicsEffect() != nullptr && widget->graphicsEffect()->isEnabled()) || holdsShownEffect(widget)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // One axis of the nine parts: the lengths of the start, the middle and the
 // end in the image and on the panel.
 struct Cut {
@@ -162,12 +174,7 @@ void PanelShadow::draw(QPainter* painter) {
 void PanelShadow::drawPanel(QPainter& painter) {
     // A widget with an effect of its own inside the panel cannot paint on the
     // device the panel is painting on: the panel is then drawn through an image.
-    const auto* panel = qobject_cast<const QWidget*>(parent());
-    const QList<QWidget*> inside = panel != nullptr ? panel->findChildren<QWidget*>() : QList<QWidget*>();
-    const bool nested = std::any_of(inside.begin(), inside.end(), [](const QWidget* widget) {
-        return widget->graphicsEffect() != nullptr && widget->graphicsEffect()->isEnabled();
-    });
-    if (!nested) {
+    if (!holdsShownEffect(parent())) {
         drawSource(&painter);
         return;
     }
