@@ -1,7 +1,9 @@
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimeEdit>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +49,12 @@ protected:
         return nullptr;
     }
     bool shown(const QString& key) const { return visible(key) != nullptr; }
+    bool showsText(const QString& text) const {
+        for (TextView* view : app_->window()->findChildren<TextView*>()) {
+            if (view->isVisible() && view->text() == text) return true;
+        }
+        return false;
+    }
     // A row of the accounts list on screen.
     bool listed(const QString& key) const {
         const auto* list = visible<UserAccountsList>(QStringLiteral("user-accounts-list"));
@@ -85,6 +93,27 @@ protected:
         ASSERT_TRUE(waitUntil([this] { return human().signedIn() && !human().busy(); }));
     }
     HumanAuthController& human() const { return app_->humanController(); }
+    // Clicks and waits until the flow the click started ended.
+    void press(const QString& key) {
+        ASSERT_TRUE(waitUntil([&] { return shown(key) && visible(key)->isEnabled() && !human().busy(); }))
+            << key.toStdString();
+        click(key);
+        ASSERT_TRUE(waitUntil([this] { return !human().busy(); })) << key.toStdString();
+    }
+    // From the entry chooser to the owner's pharmacy configuration, typing the sign-in.
+    void openConfigurationAsOwner() {
+        click("mode-human");
+        signIn("owner", FakeHumanService::kOwnerPassword);
+        click("human-nav-configuration");
+        ASSERT_TRUE(waitUntil([this] { return shown("human-refresh-branches") && !human().busy(); }));
+    }
+    std::vector<std::string> bodiesTo(const std::string& path, const std::string& method = "POST") const {
+        std::vector<std::string> bodies;
+        for (const RecordedRequest& request : cloud_.requests()) {
+            if (request.path() == path && request.method == method) bodies.push_back(request.body);
+        }
+        return bodies;
+    }
     QString location() const { return app_->router().location(); }
     void expectNoSecretStored(const std::string& password) const {
         for (const std::string& name : {std::string(SecureCredentialVault::kEntry)}) {
@@ -233,6 +262,76 @@ TEST_F(UserAccountEndToEndTest, AStaffMemberRefusesAReturnTheMainAskedToHaveAppr
     EXPECT_EQ(decided.at("decided_by_user_id"), service_.account("rana")->id);
     EXPECT_TRUE(shown("returns-waiting-empty"));
     EXPECT_TRUE(saveScreenImage(window_.get(), "return-approvals-e2e", "refused"));
+}
+
+TEST_F(UserAccountEndToEndTest, TheOwnerEnablesAPaymentTerminalWhoseAnswerIsLostAndARestartSettlesIt) {
+    const QString unfinished = QStringLiteral("The last change did not finish. Try it again to see its result.");
+    const std::string branch = service_.branches().front().id;
+    const std::string terminal = service_.addPaymentTerminal(branch);
+    const std::string path = "/api/v1/pos/branches/" + branch + "/payment-configuration";
+    const QString read = QStringLiteral("read-payment-") + QString::fromStdString(branch);
+    const QString enable = QStringLiteral("payment-policy-enable-") + QString::fromStdString(terminal);
+    openConfigurationAsOwner();
+    press(read);
+    service_.deliverNext(path, FakeAnswer::Delivery::closeAfterRequest);
+    press(enable);
+    ASSERT_TRUE(waitUntil([&] { return showsText(unfinished); }));
+    EXPECT_FALSE(visible(enable)->isEnabled());
+    EXPECT_EQ(service_.paymentPolicy(branch).changes.size(), 1u) << "applied, its answer lost";
+    EXPECT_TRUE(saveScreenImage(window_.get(), "payment-policy-e2e", "answer-lost"));
+
+    // A new app over the same secure store finds the change it kept.
+    stopApp();
+    startApp();
+    openConfigurationAsOwner();
+    press(read);
+    ASSERT_TRUE(waitUntil([&] { return showsText(unfinished); }));
+    press("payment-policy-retry");
+    EXPECT_EQ(human().paymentIntent()->state(), "PENDING");
+    EXPECT_TRUE(waitUntil([this] { return shown("payment-policy-pending"); }));
+    EXPECT_FALSE(showsText(unfinished));
+
+    // The Main applied it; the read learns so under the same change.
+    service_.applyPaymentChange(branch);
+    press(read);
+    EXPECT_EQ(human().paymentIntent()->state(), "APPLIED");
+    // The page shows the panels it placed anew once the loop ran.
+    EXPECT_TRUE(waitUntil([this] { return showsText(QStringLiteral("Operating policy: Payment terminal enabled")); }));
+    ASSERT_TRUE(waitUntil([this] { return shown("payment-policy-change"); }));
+    EXPECT_TRUE(visible("payment-policy-change")->isEnabled());
+    EXPECT_EQ(service_.paymentPolicy(branch).changes.size(), 1u);
+    EXPECT_TRUE(service_.paymentPolicy(branch).enabled);
+    const std::vector<std::string> sent = bodiesTo(path);
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent, std::vector<std::string>(sent.size(), sent.front())) << "one change id throughout";
+    EXPECT_TRUE(saveScreenImage(window_.get(), "payment-policy-e2e", "settled"));
+}
+
+TEST_F(UserAccountEndToEndTest, TheOwnerSetsTheDefaultCountPolicyThenMeetsAConflictOnTheNewDayTime) {
+    openConfigurationAsOwner();
+    press("count-policy-default-read");
+    tick("count-policy-auto-approve");
+    press("count-policy-save");
+    ASSERT_NE(service_.countPolicy(std::nullopt), nullptr);
+    EXPECT_EQ(service_.countPolicy(std::nullopt)->policy, "AUTO_APPROVE");
+
+    // Meanwhile another owner's session moved the new-day time on.
+    ASSERT_TRUE(waitUntil([this] { return shown("new-day-time-change") && visible("new-day-time-change")->isEnabled(); }));
+    const std::string path = service_.pharmacyPath() + "/new-day-time";
+    service_.setSwitchSetting(path, {{"new_day_time", "05:30"}, {"row_version", 2}});
+    click("new-day-time-change");
+    QDialog* picker = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        picker = app_->window()->findChild<QDialog*>(QStringLiteral("new-day-time-picker"));
+        return picker != nullptr && picker->isVisible();
+    }));
+    picker->findChild<QTimeEdit*>()->setTime(QTime(6, 0));
+    picker->accept();
+    ASSERT_TRUE(waitUntil([this] { return showsText(QStringLiteral("05:30")); }));
+    EXPECT_TRUE(showsText(QStringLiteral("Someone changed it first. Here is the newer time; choose again.")));
+    EXPECT_EQ(bodiesTo(path, "PATCH"), std::vector<std::string>{R"({"new_day_time":"06:00","expected_row_version":1})"});
+    EXPECT_EQ(service_.countPolicyChanges(), 1) << "the count policy kept what it saved through the page's redraws";
+    EXPECT_TRUE(saveScreenImage(window_.get(), "pharmacy-configuration-e2e", "new-day-conflict"));
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include <QAccessible>
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "ui/controls/brand_logo.h"
@@ -15,6 +19,7 @@
 #include "ui/controls/kpi_tile.h"
 #include "ui/controls/list_item_card.h"
 #include "ui/controls/notice_banner.h"
+#include "ui/controls/panel_shadow.h"
 #include "ui/controls/status_chip.h"
 #include "ui/controls/tovera_panel.h"
 #include "ui/controls/tv_table.h"
@@ -40,6 +45,75 @@ TEST_F(SharedControls, PanelInsetStartsAtTheStartEdgeOfEitherLanguage) {
         EXPECT_EQ(panel.width() - child->geometry().right() - 1, arabic ? 10 : 30) << locale;
         EXPECT_EQ(child->geometry().top(), 5);
         EXPECT_EQ(panel.height() - child->geometry().bottom() - 1, 7);
+    }
+}
+
+// The largest difference of any colour channel between two images of one size.
+int largestDifference(const QImage& a, const QImage& b) {
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return largest;
+}
+
+TEST_F(SharedControls, PanelShadowLooksAsTheBlurredPanelDidAtAnySize) {
+    struct Row {
+        QSize size;
+        // A child dimmed by an effect of its own, which must still be drawn.
+        bool dimmedChild = false;
+    };
+    // Short sides are cast whole; long ones, odd or even, are stretched between their corners.
+    const std::vector<Row> rows = {{{60, 40}}, {{300, 900}}, {{301, 151}}, {{137, 1203}}, {{240, 160}, true}};
+    for (const bool dark : {false, true}) {
+        show("en", dark);
+        for (const Row& row : rows) {
+            const QSize size = row.size;
+            SCOPED_TRACE(QStringLiteral("%1x%2 %3%4")
+                             .arg(size.width())
+                             .arg(size.height())
+                             .arg(dark ? "dark" : "light", row.dimmedChild ? " dimmed child" : "")
+                             .toStdString());
+            QWidget holder;
+            auto* layout = new QVBoxLayout(&holder);
+            layout->setContentsMargins(30, 30, 30, 30);
+            auto* child = new QWidget;
+            if (row.dimmedChild) {
+                child->setAutoFillBackground(true);
+                QPalette palette = child->palette();
+                palette.setColor(QPalette::Window, Qt::red);
+                child->setPalette(palette);
+                auto* dim = new QGraphicsOpacityEffect(child);
+                dim->setOpacity(0.5);
+                child->setGraphicsEffect(dim);
+            }
+            auto* panel = new ToveraPanel(child);
+            panel->setFixedSize(size);
+            layout->addWidget(panel);
+            showAt(holder, size.width() + 60, size.height() + 60);
+            const auto* ours = qobject_cast<PanelShadow*>(panel->graphicsEffect());
+            ASSERT_NE(ours, nullptr);
+            const QImage cheap = holder.grab().toImage();
+            if (row.dimmedChild) {
+                const QColor middle = cheap.pixelColor(holder.width() / 2, holder.height() / 2);
+                EXPECT_GT(middle.red(), middle.green() + 60) << "the dimmed child is drawn";
+            }
+
+            auto* blurred = new QGraphicsDropShadowEffect;
+            blurred->setOffset(ours->offset());
+            blurred->setBlurRadius(ours->blurRadius());
+            blurred->setColor(ours->color());
+            panel->setGraphicsEffect(blurred);
+            const QImage reference = holder.grab().toImage();
+            EXPECT_LE(largestDifference(cheap, reference), 1);
+            panel->setGraphicsEffect(nullptr);
+            EXPECT_GT(largestDifference(reference, holder.grab().toImage()), 4) << "no shadow to compare";
+        }
     }
 }
 

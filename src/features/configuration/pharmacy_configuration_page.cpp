@@ -327,29 +327,36 @@ QWidget* PharmacyConfigurationPage::branchCard(const OwnerBranch& branch) {
 
 QWidget* PharmacyConfigurationPage::branchColumn(int width) {
     HumanAuthController& controller = controller_;
-    TvButton* refresh = readButton(L::tr(QStringLiteral("Refresh branches"), QStringLiteral("تحديث الفروع")),
-                                   QStringLiteral("human-refresh-branches"), controller.busy(),
-                                   [&controller] { controller.refreshBranches(); });
     const bool inHeading = width >= kHeadingRefreshFrom;
-    std::vector<std::pair<QWidget*, int>> cards;
+    const bool noneReturned = controller.branches().empty() && !controller.failure();
+    // The list is kept while nothing it shows changes, so a redraw neither builds nor measures its cards again;
+    // only its reads follow the controller's busy state.
+    QString identity = QStringLiteral("owner-branches|%1|%2|%3")
+                           .arg(inHeading ? QStringLiteral("heading") : QStringLiteral("list"),
+                                noneReturned ? QStringLiteral("none") : QString(),
+                                L::isArabic() ? QStringLiteral("ar") : QStringLiteral("en"));
     for (const OwnerBranch& branch : controller.branches()) {
-        // A card is kept while nothing it shows changes, so a redraw does not build and measure it again.
-        const QString identity = QStringLiteral("branch-card-%1|%2|%3|%4|%5|%6")
-                                     .arg(QString::fromStdString(branch.id()), QString::fromStdString(branch.name()),
-                                          QString::fromStdString(branch.status()), QString::fromStdString(branch.locationType()),
-                                          controller.busy() ? QStringLiteral("busy") : QString(),
-                                          L::isArabic() ? QStringLiteral("ar") : QStringLiteral("en"));
-        cards.push_back({panels_.keep(identity, [this, &branch] { return branchCard(branch); }), cards.empty() ? 4 : 12});
+        identity += QStringLiteral("|%1/%2/%3/%4").arg(QString::fromStdString(branch.id()), QString::fromStdString(branch.name()),
+                                                     QString::fromStdString(branch.status()),
+                                                     QString::fromStdString(branch.locationType()));
     }
-    if (controller.branches().empty() && !controller.failure()) {
-        cards.push_back({userMuted(L::tr(QStringLiteral("No branches returned"), QStringLiteral("لم تعد الخدمة أي فروع"))), 4});
-    }
-    if (!inHeading) cards.push_back({refresh, 8});
-    auto* owned = new UserPanel({.title = L::tr(QStringLiteral("Owner branches"), QStringLiteral("فروع المالك")),
-                                 .subtitle = L::tr(QStringLiteral("Retail branches and their Main"),
-                                                   QStringLiteral("فروع التجزئة ومحطاتها الرئيسية")),
-                                 .trailing = inHeading ? refresh : nullptr,
-                                 .children = {stacked(cards)}});
+    QWidget* owned = panels_.keep(identity, [this, &controller, inHeading, noneReturned] {
+        TvButton* refresh = readButton(L::tr(QStringLiteral("Refresh branches"), QStringLiteral("تحديث الفروع")),
+                                       QStringLiteral("human-refresh-branches"), controller.busy(),
+                                       [&controller] { controller.refreshBranches(); });
+        std::vector<std::pair<QWidget*, int>> cards;
+        for (const OwnerBranch& branch : controller.branches()) cards.push_back({branchCard(branch), cards.empty() ? 4 : 12});
+        if (noneReturned) {
+            cards.push_back({userMuted(L::tr(QStringLiteral("No branches returned"), QStringLiteral("لم تعد الخدمة أي فروع"))), 4});
+        }
+        if (!inHeading) cards.push_back({refresh, 8});
+        return new UserPanel({.title = L::tr(QStringLiteral("Owner branches"), QStringLiteral("فروع المالك")),
+                              .subtitle = L::tr(QStringLiteral("Retail branches and their Main"),
+                                                QStringLiteral("فروع التجزئة ومحطاتها الرئيسية")),
+                              .trailing = inHeading ? refresh : nullptr,
+                              .children = {stacked(cards)}});
+    });
+    for (TvButton* read : owned->findChildren<TvButton*>()) read->setEnabled(!controller.busy());
 
     QWidget* countPanel = nullptr;
     const std::optional<std::string>& policyBranch = controller.countPolicyBranch();

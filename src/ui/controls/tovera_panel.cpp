@@ -1,11 +1,10 @@
 #include "ui/controls/tovera_panel.h"
 
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "ui/controls/panel_shadow.h"
 #include "ui/design/tovera_look.h"
 #include "ui/layout_helpers.h"
 
@@ -13,10 +12,8 @@ namespace tovera {
 
 ToveraPanel::ToveraPanel(QWidget* child, EdgeInsets inset, int radius, QWidget* parent)
     : QWidget(parent), layout_(new QVBoxLayout(this)), inset_(inset), radius_(radius),
-      shadow_(new QGraphicsDropShadowEffect(this)) {
+      shadow_(new PanelShadow(radius, 18, QPointF(0, 6), this)) {
     layout_->setSpacing(0);
-    shadow_->setOffset(0, 6);
-    shadow_->setBlurRadius(18);
     setGraphicsEffect(shadow_);
     setChild(child);
     onLookChanged(this, [this] { restyle(); });
@@ -33,12 +30,7 @@ void ToveraPanel::setInset(EdgeInsets inset) {
 void ToveraPanel::paintEvent(QPaintEvent*) {
     const ToveraColors& colours = ToveraColors::of();
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
-    painter.fillPath(shape, colours.surface);
-    painter.setPen(QPen(colours.line, 1));
-    painter.drawPath(shape);
+    paintPanelShape(painter, rect(), radius_, colours.surface, colours.line);
 }
 
 void ToveraPanel::changeEvent(QEvent* event) {

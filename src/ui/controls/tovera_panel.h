@@ -4,10 +4,11 @@
 
 #include "ui/controls/edge_insets.h"
 
-class QGraphicsDropShadowEffect;
 class QVBoxLayout;
 
 namespace tovera {
+
+class PanelShadow;
 
 // The rounded surface panel of every page section: `surface` fill, a 1 px
 // `line` border, one soft shadow below, the child inside `inset`.
@@ -35,7 +36,7 @@ private:
     QWidget* child_ = nullptr;
     EdgeInsets inset_;
     int radius_;
-    QGraphicsDropShadowEffect* shadow_;
+    PanelShadow* shadow_;
 };
 
 }  // namespace tovera

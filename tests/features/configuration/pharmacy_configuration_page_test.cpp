@@ -1,6 +1,5 @@
 #include <QDialog>
 #include <QLineEdit>
-#include <QTimeEdit>
 
 #include "features/auth/owner_flow_fixture.h"
 #include "features/configuration/delivery_fees_panel.h"
@@ -265,33 +264,6 @@ TEST_F(PharmacyConfigurationPageTest, FeeAmountsAreInTheFirstBranchCurrencyElseI
     PharmacyConfigurationPage page(*controller_);
     show(page);
     ASSERT_TRUE(waitUntil([&] { return shows(page, QStringLiteral("EGP 15.00")); }));
-}
-
-TEST_F(PharmacyConfigurationPageTest, TheOwnerSetsTheDefaultCountPolicyThenMeetsAConflictOnTheNewDayTime) {
-    PharmacyConfigurationPage page(*controller_);
-    show(page);
-    press(page, QStringLiteral("count-policy-default-read"));
-    show(page);
-    qobject_cast<QAbstractButton*>(shownKeyed(page, QStringLiteral("count-policy-auto-approve")))->click();
-    press(page, QStringLiteral("count-policy-save"));
-    show(page);
-    ASSERT_NE(service_.countPolicy(std::nullopt), nullptr);
-    EXPECT_EQ(service_.countPolicy(std::nullopt)->policy, "AUTO_APPROVE");
-
-    // Meanwhile another owner's session moved the new-day time on.
-    ASSERT_TRUE(waitUntil([&] { return shownKeyed(page, QStringLiteral("new-day-time-change"))->isEnabled(); }));
-    const std::string path = service_.pharmacyPath() + "/new-day-time";
-    service_.setSwitchSetting(path, {{"new_day_time", "05:30"}, {"row_version", 2}});
-    qobject_cast<QAbstractButton*>(shownKeyed(page, QStringLiteral("new-day-time-change")))->click();
-    auto* picker = page.findChild<QDialog*>(QStringLiteral("new-day-time-picker"));
-    ASSERT_NE(picker, nullptr);
-    picker->findChild<QTimeEdit*>()->setTime(QTime(6, 0));
-    picker->accept();
-    ASSERT_TRUE(waitUntil([&] { return shows(page, QStringLiteral("05:30")); }));
-    EXPECT_TRUE(shows(page, QStringLiteral("Someone changed it first. Here is the newer time; choose again.")));
-    EXPECT_EQ(bodiesTo(path, "PATCH"), std::vector<std::string>{R"({"new_day_time":"06:00","expected_row_version":1})"});
-    // The count policy panel kept its saved state through the page's redraws.
-    EXPECT_EQ(service_.countPolicyChanges(), 1);
 }
 
 TEST_F(PharmacyConfigurationPageTest, ImagesOfThePharmacySettings) {
