@@ -124,13 +124,12 @@ std::vector<QuotedSaleLine> priceCounterLines(const SaleCatalogueSnapshot& snaps
     for (const CounterCartLine& line : lines) {
         std::optional<Json> insurancePrice;
         if (insurance) insurancePrice = insurance->priceOf(line.stockId);
-        const QuotedSaleLine plain = builder.line({.id = kZeroId,
-                                                   .discount = "0",
-                                                   .saleQuantity = line.quantity,
-                                                   .stockId = line.stockId,
-                                                   .packagingUnitId = line.unitId,
-                                                   .insurancePrice = insurancePrice});
-        const BigInteger subtotal = Money(plain.result().toJson().at("quoted_subtotal").get<std::string>()).units();
+        const BigInteger subtotal = builder.quotedSubtotal({.id = kZeroId,
+                                                            .discount = "0",
+                                                            .saleQuantity = line.quantity,
+                                                            .stockId = line.stockId,
+                                                            .packagingUnitId = line.unitId,
+                                                            .insurancePrice = insurancePrice});
         const bool medicine = snapshot.isMedicineStock(line.stockId);
         std::optional<std::string> percent;
         if (!insurance && (snapshot.medicinesAllowed() || !medicine)) percent = snapshot.lotDiscount(line.stockId);

@@ -28,6 +28,13 @@ struct InsurancePricing {
     std::function<Json(const std::string& stockId)> priceOf;
 };
 
+// What an order is priced with besides its lines.
+struct CounterPricing {
+    std::optional<InsurancePricing> insurance;
+    // The code the order's number starts with.
+    std::string branchCode;
+};
+
 // The insurance pricing the order's chosen company asks for, or none;
 // CreditPaymentRefused INSURANCE_PRICE_COMPANY when that company is gone.
 std::optional<InsurancePricing> insurancePricing(SqliteConnection& db, const SaleCatalogueSnapshot& snapshot,

@@ -48,11 +48,17 @@ void requireKnownKind(const std::string& kind) {
     }
 }
 
-// The frontend's context, role and payment place, read in one transaction.
+// The frontend's context, role and payment place, read in one transaction
+// with what the action's catalogue checks and pricing take from it.
 struct Frontend {
     MainSaleContext context;
     std::string role;
     PaymentPlace payments;
+    // The batch the cart must take first.
+    std::optional<CounterChoice> sellFirst;
+    std::optional<CounterPricing> pricing;
+    // Of the catalogue reads, raised where their checks stand.
+    std::exception_ptr failure;
 };
 
 std::optional<Json> storedOrder(SqliteConnection& db, const std::string& orderId) {
@@ -89,6 +95,38 @@ void saveInsuranceDocument(SqliteConnection& db, const std::string& orderId, con
     } else {
         documents.add(kInsuranceKind, orderId, text);
     }
+}
+
+// The sell-first check of an OPEN, EDIT or APPROVE, then what an OPEN or EDIT
+// is priced with, from one catalogue read.
+void readCatalogue(const StorageTransaction& transaction, MainStorage& storage, const CounterPreparation& preparation,
+                   const std::string& orderId, Frontend& frontend) {
+    SqliteConnection& db = transaction.connection();
+    const std::string& kind = preparation.kind;
+    const bool checked = forceFirstExpiryFirstOut(readMainDisplay(db, storage.scope()));
+    std::vector<CounterCartLine> lines;
+    if (checked) lines = preparation.lines;
+    if (checked && kind == "APPROVE") {
+        lines.clear();
+        if (const std::optional<Json> stored = storedOrder(db, orderId)) {
+            const CommercialOrder order(Json::parse(stringField(*stored, "commercial")));
+            for (const Json& line : order.lines()) {
+                lines.push_back({stringField(line, "branch_batch_stock_id"), stringField(line, "packaging_unit_id"),
+                                 stringField(line, "sale_quantity"), "0", std::nullopt});
+            }
+        }
+    }
+    if (kind == "APPROVE" && lines.empty()) return;
+    const SaleCatalogueSnapshot snapshot = LocalSaleCatalogue(storage).snapshotInTransaction(transaction);
+    if (!lines.empty()) {
+        std::set<std::string> units;
+        for (const CounterCartLine& line : lines) units.insert(line.unitId);
+        frontend.sellFirst = sellBefore(lines, counterChoices(transaction, storage, snapshot, frontend.context, units));
+        if (frontend.sellFirst || kind == "APPROVE") return;
+    }
+    CounterPricing pricing{.branchCode = branchCode(snapshot)};
+    if (kind == "EDIT") pricing.insurance = insurancePricing(db, snapshot, orderId);
+    frontend.pricing = std::move(pricing);
 }
 
 std::string expectedString(const Json& action, const char* key) { return stringField(action, key); }
@@ -159,25 +197,30 @@ QCoro::Task<CounterAction> MainCounterBackend::prepare(CounterPreparation prepar
     requireKnownKind(preparation.kind);
     if (services_.closed()) throw StateError("Runtime closed");
     MainStorage& storage = services_.storage;
-    auto job = [this](StorageTransaction& transaction) {
+    const std::string orderId = preparation.orderId.value_or(newId());
+    const std::string& kind = preparation.kind;
+    auto job = [&](StorageTransaction& transaction) {
         SqliteConnection& db = transaction.connection();
         MainSaleContext context = saleContext(db);
         std::string role = services_.execution.roleOf(db, context);
         const PaymentPlace place = paymentPlace(db, services_.execution, services_.payments, context);
-        return Frontend{std::move(context), std::move(role), place};
+        Frontend frontend{std::move(context), std::move(role), place};
+        // A Payment frontend is refused these before any check.
+        if (frontend.role == "PAYMENT" || !isOneKind(kind, {"OPEN", "EDIT", "APPROVE"})) return frontend;
+        try {
+            readCatalogue(transaction, storage, preparation, orderId, frontend);
+        } catch (...) {
+            frontend.failure = std::current_exception();
+        }
+        return frontend;
     };
     const Frontend frontend = co_await storage.read(std::move(job));
-    const std::string orderId = preparation.orderId.value_or(newId());
-    const std::string& kind = preparation.kind;
     if (frontend.role == "PAYMENT" && !paymentKind(kind)) {
         throw FrontendRoleRefused("A Payment frontend cannot prepare " + kind);
     }
     if (paymentKind(kind) && !frontend.payments.paysHere) throw PaymentNotHere(frontend.payments.paymentTerminalOn);
-    if (isOneKind(kind, {"OPEN", "EDIT", "APPROVE"})) {
-        std::optional<std::string> shown;
-        if (kind != "OPEN") shown = orderId;
-        co_await firstExpiryFirst(kind, std::move(shown), preparation.lines);
-    }
+    if (frontend.failure) std::rethrow_exception(frontend.failure);
+    if (frontend.sellFirst) throw SellFirstRefused(*frontend.sellFirst);
 
     Json action{{"id", preparation.actionId},
                 {"kind", kind},
@@ -185,7 +228,7 @@ QCoro::Task<CounterAction> MainCounterBackend::prepare(CounterPreparation prepar
                 {"context", saleContextToJson(frontend.context)},
                 {"expected_version", textOrNull(preparation.expectedVersion)}};
     if (kind == "OPEN" || kind == "EDIT") {
-        action["commercial"] = co_await commercial(preparation, frontend.context, orderId);
+        action["commercial"] = co_await commercial(preparation, frontend.context, orderId, *frontend.pricing);
     }
     if (paymentKind(kind)) {
         const EffectivePaymentPolicy policy = co_await services_.payments.appliedPolicy();
@@ -210,57 +253,10 @@ QCoro::Task<CounterAction> MainCounterBackend::prepare(CounterPreparation prepar
     co_return CounterAction(action);
 }
 
-QCoro::Task<void> MainCounterBackend::firstExpiryFirst(std::string kind, std::optional<std::string> orderId,
-                                                       std::vector<CounterCartLine> lines) {
-    MainStorage& storage = services_.storage;
-    auto job = [&](StorageTransaction& transaction) {
-        SqliteConnection& db = transaction.connection();
-        const std::optional<CounterChoice> none;
-        if (!forceFirstExpiryFirstOut(readMainDisplay(db, storage.scope()))) return none;
-        std::optional<MainSaleContext> context;
-        try {
-            context.emplace(saleContext(db));
-        } catch (const std::exception&) {
-            // As the view shows it: a Main that cannot sell offers no batch to sell first.
-            return none;
-        }
-        std::vector<CounterCartLine> checked = lines;
-        if (kind == "APPROVE") {
-            checked.clear();
-            if (const std::optional<Json> stored = orderId ? storedOrder(db, *orderId) : std::nullopt) {
-                const CommercialOrder order(Json::parse(stringField(*stored, "commercial")));
-                for (const Json& line : order.lines()) {
-                    checked.push_back({stringField(line, "branch_batch_stock_id"), stringField(line, "packaging_unit_id"),
-                                       stringField(line, "sale_quantity"), "0", std::nullopt});
-                }
-            }
-        }
-        if (checked.empty()) return none;
-        std::set<std::string> units;
-        for (const CounterCartLine& line : checked) units.insert(line.unitId);
-        const auto snapshot = LocalSaleCatalogue(storage).snapshotInTransaction(transaction);
-        return sellBefore(checked, counterChoices(transaction, storage, snapshot, *context, units));
-    };
-    const std::optional<CounterChoice> first = co_await storage.read(std::move(job));
-    if (first) throw SellFirstRefused(*first);
-}
-
 QCoro::Task<Json> MainCounterBackend::commercial(const CounterPreparation& preparation, MainSaleContext context,
-                                                 std::string orderId) {
+                                                 std::string orderId, CounterPricing priced) {
     MainStorage& storage = services_.storage;
     const bool edit = preparation.kind == "EDIT";
-    struct Priced {
-        std::optional<InsurancePricing> insurance;
-        std::string branchCode;
-    };
-    // The catalogue is read where it is stored, so each step that needs it reads it in its own job.
-    auto pricing = [&](StorageTransaction& transaction) {
-        const SaleCatalogueSnapshot snapshot = LocalSaleCatalogue(storage).snapshotInTransaction(transaction);
-        Priced priced{.branchCode = branchCode(snapshot)};
-        if (edit) priced.insurance = insurancePricing(transaction.connection(), snapshot, orderId);
-        return priced;
-    };
-    const Priced priced = co_await storage.read(std::move(pricing));
     const std::optional<InsurancePricing>& insurance = priced.insurance;
     if (!preparation.customerId) throw StateError("Actual customer selection required");
     const std::string orderType = preparation.orderType.value_or("");

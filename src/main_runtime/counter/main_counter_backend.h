@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "main_runtime/counter/counter_line_pricing.h"
 #include "main_runtime/counter/counter_medical_advice.h"
 #include "main_runtime/counter/counter_services.h"
 #include "main_runtime/write/main_sale_context.h"
@@ -79,10 +80,8 @@ private:
     QCoro::Task<MainSaleContext> saleContext() const;
     // A child's role check of the customer operations.
     QCoro::Task<void> requireSeller(std::string refusal) const;
-    QCoro::Task<void> firstExpiryFirst(std::string kind, std::optional<std::string> orderId,
-                                       std::vector<CounterCartLine> lines);
-    QCoro::Task<Json> commercial(const CounterPreparation& preparation, MainSaleContext context,
-                                 std::string orderId);
+    QCoro::Task<Json> commercial(const CounterPreparation& preparation, MainSaleContext context, std::string orderId,
+                                 CounterPricing priced);
 
     CounterServices services_;
     std::optional<std::string> childTerminalId_;

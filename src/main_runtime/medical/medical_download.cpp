@@ -88,22 +88,22 @@ struct MedicalDownload::State {
         co_return co_await std::move(work);
     }
 
-    QCoro::Task<void> clearStaging(const StagedPart& part) {
-        for (const MedicalTable& table : part.tables) {
+    QCoro::Task<void> clearStaging(std::vector<MedicalTable> tables, std::int64_t batch) {
+        for (const MedicalTable& table : tables) {
             for (;;) {
-                auto clear = [name = table.name, batch = part.clearingBatch](StorageTransaction& transaction) {
+                auto clear = [name = table.name, batch](StorageTransaction& transaction) {
                     return clearStagingBatch(transaction.connection(), name, batch);
                 };
                 auto clearing = turn(std::move(clear));
                 const std::int64_t deleted = co_await std::move(clearing);
-                if (deleted < part.clearingBatch) break;
+                if (deleted < batch) break;
             }
         }
     }
 
-    QCoro::Task<void> clearAfter(std::shared_ptr<const StagedPart> part) {
+    QCoro::Task<void> clearAfter(std::vector<MedicalTable> tables, std::int64_t batch) {
         try {
-            QCoro::Task<void> clearing = clearStaging(*part);
+            QCoro::Task<void> clearing = clearStaging(std::move(tables), batch);
             co_await std::move(clearing);
         } catch (...) {
             logFailure(kCleanupTag, std::current_exception());
@@ -131,7 +131,7 @@ struct MedicalDownload::State {
         const std::shared_ptr<const StagedPart> staged = built.part;
         std::exception_ptr failure;
         try {
-            QCoro::Task<void> clearing = clearStaging(*staged);
+            QCoro::Task<void> clearing = clearStaging(staged->tables, staged->clearingBatch);
             co_await std::move(clearing);
             for (std::size_t from = 0; from < staged->inserts.size(); from += kInsertsPerTurn) {
                 auto insert = [staged, from](StorageTransaction& transaction) {
@@ -150,7 +150,7 @@ struct MedicalDownload::State {
             failure = std::current_exception();
         }
         // What staging holds now, the new rows or the previous live ones, is not needed.
-        QCoro::Task<void> cleanup = clearAfter(staged);
+        QCoro::Task<void> cleanup = clearAfter(staged->tables, staged->clearingBatch);
         co_await std::move(cleanup);
         if (failure) std::rethrow_exception(failure);
     }
@@ -207,6 +207,10 @@ struct MedicalDownload::State {
             if (!isSeven(offered.part())) continue;
             const auto held = versions.find(offered.part());
             if (held != versions.end() && held->second == offered.version()) {
+                // A stop between a swap and its cleanup leaves the previous rows in staging.
+                const std::vector<MedicalTable>& tables = medicalTablesOf(offered.part());
+                QCoro::Task<void> cleanup = clearAfter(tables, clearingBatchOf(tables));
+                co_await std::move(cleanup);
                 result.unchanged.push_back(offered.part());
                 continue;
             }

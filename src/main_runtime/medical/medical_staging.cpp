@@ -110,12 +110,10 @@ StagedPart stagePart(const MedicalPartRows& rows) {
         auto [table, values] = valuesOf(*row, rows.version);
         valuesByTable.at(table).push_back(std::move(values));
     }
-    std::size_t largestPerStatement = 0;
     for (std::size_t table = 0; table < staged.tables.size(); ++table) {
         const std::vector<std::vector<Json>>& tableRows = valuesByTable[table];
         staged.counts.push_back(static_cast<std::int64_t>(tableRows.size()));
         const std::size_t perStatement = kMaxMedicalParameters / staged.tables[table].columns.size();
-        largestPerStatement = std::max(largestPerStatement, perStatement);
         for (std::size_t from = 0; from < tableRows.size(); from += perStatement) {
             const std::size_t to = std::min(tableRows.size(), from + perStatement);
             StagedInsert insert{insertSql(staged.tables[table], to - from), {}};
@@ -125,8 +123,16 @@ StagedPart stagePart(const MedicalPartRows& rows) {
             staged.inserts.push_back(std::move(insert));
         }
     }
-    staged.clearingBatch = static_cast<std::int64_t>(4 * largestPerStatement);
+    staged.clearingBatch = clearingBatchOf(staged.tables);
     return staged;
+}
+
+std::int64_t clearingBatchOf(const std::vector<MedicalTable>& tables) {
+    std::size_t largestPerStatement = 0;
+    for (const MedicalTable& table : tables) {
+        largestPerStatement = std::max(largestPerStatement, kMaxMedicalParameters / table.columns.size());
+    }
+    return static_cast<std::int64_t>(4 * largestPerStatement);
 }
 
 std::int64_t clearStagingBatch(SqliteConnection& db, const std::string& table, std::int64_t batch) {

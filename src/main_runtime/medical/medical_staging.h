@@ -45,6 +45,9 @@ const std::vector<MedicalTable>& medicalTablesOf(const std::string& part);
 
 StagedPart stagePart(const MedicalPartRows& rows);
 
+// Rows deleted per clearing turn of these tables.
+std::int64_t clearingBatchOf(const std::vector<MedicalTable>& tables);
+
 // Deletes one batch of the staging twin's rows; the rows deleted.
 std::int64_t clearStagingBatch(SqliteConnection& db, const std::string& table, std::int64_t batch);
 void runStagedInsert(SqliteConnection& db, const StagedInsert& insert);

@@ -30,15 +30,24 @@ BigInteger lotShare(const BigInteger& lot, const BigInteger& quoted, const BigIn
 
 Json QuotedSaleLine::toJson() const { return parseJsonText(text_); }
 
-QuotedSaleLine MainQuoteBuilder::line(const SaleLineRequest& request) const {
+MainQuoteBuilder::SoldLine MainQuoteBuilder::soldLine(const SaleLineRequest& request) const {
     requireUuidId(request.id);
-    const SaleCatalogueLine sold = catalogue_.line(request.stockId, request.packagingUnitId);
+    SaleCatalogueLine sold = catalogue_.line(request.stockId, request.packagingUnitId);
     catalogue_.requireInitialized(sold);
     const std::optional<Money> insuredBox =
         request.insurancePrice ? std::optional(Money::fromUnits(insuranceLineFigures(*request.insurancePrice)))
                                : std::nullopt;
-    const Money unitPrice = catalogue_.sellingPrice("BRANCH_PRICE", request.stockId, request.packagingUnitId, insuredBox);
-    const std::string saleQuantity = Quantity(request.saleQuantity).toWire();
+    Money unitPrice = catalogue_.sellingPrice("BRANCH_PRICE", request.stockId, request.packagingUnitId, insuredBox);
+    return SoldLine{std::move(sold), std::move(unitPrice), Quantity(request.saleQuantity).toWire()};
+}
+
+BigInteger MainQuoteBuilder::quotedSubtotal(const SaleLineRequest& request) const {
+    const SoldLine line = soldLine(request);
+    return ExactTaxEngine::quotedSubtotal(Quantity(line.saleQuantity).units(), line.unitPrice.units());
+}
+
+QuotedSaleLine MainQuoteBuilder::line(const SaleLineRequest& request) const {
+    const auto [sold, unitPrice, saleQuantity] = soldLine(request);
     const Quantity base = Fefo::baseQuantity(saleQuantity, sold.conversionFactor().toWire());
     ResolvedTaxRules rules = catalogue_.taxRules(sold, instant_);
 

@@ -62,9 +62,19 @@ public:
         : catalogue_(catalogue), instant_(std::move(instant)) {}
 
     QuotedSaleLine line(const SaleLineRequest& request) const;
+    // The quoted subtotal `line` gives the request, checked as `line` checks
+    // its stock, unit and quantity, without working out its tax.
+    BigInteger quotedSubtotal(const SaleLineRequest& request) const;
     CommercialOrder order(const SaleOrderRequest& request, const std::vector<QuotedSaleLine>& lines) const;
 
 private:
+    struct SoldLine {
+        SaleCatalogueLine sold;
+        Money unitPrice;
+        std::string saleQuantity;
+    };
+    SoldLine soldLine(const SaleLineRequest& request) const;
+
     const SaleCatalogueSnapshot& catalogue_;
     ProtocolInstant instant_;
 };

@@ -269,10 +269,15 @@ TaxLineInput TaxLineInput::fromJson(const Json& object) {
 
 TaxLineResult::TaxLineResult(std::string text) : text_(std::move(text)), read_(parseJsonText(text_)) {}
 
-TaxLineResult ExactTaxEngine::calculate(const TaxLineInput& input) {
-    const BigInteger quoted = TaxFraction(input.quantityUnits() * input.priceUnits(), pow10(10)).halfUp();
-    const BigInteger discount = input.discountUnits();
+BigInteger ExactTaxEngine::quotedSubtotal(const BigInteger& quantityUnits, const BigInteger& priceUnits) {
+    const BigInteger quoted = TaxFraction(quantityUnits * priceUnits, pow10(10)).halfUp();
     limit(quoted);
+    return quoted;
+}
+
+TaxLineResult ExactTaxEngine::calculate(const TaxLineInput& input) {
+    const BigInteger quoted = quotedSubtotal(input.quantityUnits(), input.priceUnits());
+    const BigInteger discount = input.discountUnits();
     limit(discount);
     if (discount > quoted) {
         throw FormatException("Discount exceeds quoted subtotal");

@@ -119,6 +119,8 @@ class ExactTaxEngine {
 public:
     ExactTaxEngine() = delete;
     static TaxLineResult calculate(const TaxLineInput& input);
+    // The line's quoted subtotal before any discount: millionths times money units, half up.
+    static BigInteger quotedSubtotal(const BigInteger& quantityUnits, const BigInteger& priceUnits);
 };
 
 // A value of at most six decimals written with exactly six: 0.14 gives 0.140000.

@@ -167,6 +167,22 @@ TEST_F(MedicalDownloadTest, ALargePartIsStagedInManyTurnsOverLeftoverStagingRows
     EXPECT_EQ(count("SELECT COUNT(*) FROM local_medical_products_next"), 0);
 }
 
+TEST_F(MedicalDownloadTest, ARefreshClearsStagingLeftBehindAPartAlreadyCurrent) {
+    service_.manifests = {manifestOf({{"PRODUCTS", "v1"}})};
+    EXPECT_EQ(refresh().applied, std::vector<std::string>{"PRODUCTS"});
+    inJob([](StorageTransaction& transaction) {
+        // A stop after the swap and before its cleanup leaves the previous rows in staging.
+        transaction.connection().exec(
+            "INSERT INTO local_medical_products_next(product_id,effect_ids,ingredients,version) VALUES"
+            "('previous','[]','[]','v0')");
+    });
+    service_.asked.clear();
+    EXPECT_EQ(refresh().unchanged, std::vector<std::string>{"PRODUCTS"});
+    EXPECT_TRUE(service_.asked.empty());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM local_medical_products_next"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM local_medical_products"), 2);
+}
+
 TEST_F(MedicalDownloadTest, PartAnswersAndTheirOutcomes) {
     inJob([](StorageTransaction& transaction) {
         transaction.connection().exec("INSERT INTO local_medical_parts VALUES('EFFECTS','v0','2024-01-01T00:00:00Z',1)");
