@@ -102,6 +102,14 @@ const FakeHumanService::Account* FakeHumanService::account(const std::string& us
     return found == accounts_.end() ? nullptr : &*found;
 }
 
+const FakeHumanService::Account* FakeHumanService::holderOf(const std::string& token) const {
+    const auto holder = tokens_.find(token);
+    if (holder == tokens_.end()) return nullptr;
+    const auto found = std::find_if(accounts_.begin(), accounts_.end(),
+                                    [&](const Account& account) { return account.id == holder->second; });
+    return found == accounts_.end() ? nullptr : &*found;
+}
+
 void FakeHumanService::revokeAll(bool byPlatform) {
     for (const auto& [token, id] : tokens_) revoked_.insert(token);
     tokens_.clear();

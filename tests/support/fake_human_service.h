@@ -95,6 +95,8 @@ public:
     void setBranchCountry(const std::string& branchId, std::string countryCode);
     const std::vector<Account>& accounts() const { return accounts_; }
     const Account* account(const std::string& username) const;
+    // The account a live token signs in, or null.
+    const Account* holderOf(const std::string& token) const;
 
     // Every token issued so far, in order.
     const std::vector<std::string>& issuedTokens() const { return issued_; }
