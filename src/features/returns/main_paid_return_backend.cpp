@@ -104,7 +104,8 @@ Json namedLine(const SaleCatalogueSnapshot& snapshot, Json line) {
 
 // The sale entry of a closed order, or nothing when its approval command is no longer kept.
 std::optional<Json> saleEntry(const StorageTransaction& transaction, const SaleCatalogueSnapshot& snapshot,
-                              const LotWords& lots, const Json& order, const std::string& status) {
+                              const LotWords& lots, const std::string& orderId, const Json& order,
+                              const std::string& status) {
     const Json& receipt = objectField(order, "receipt");
     const std::string actor = stringField(order, "approval_actor");
     const std::string requestId = stringField(order, "approval_request_id");
@@ -135,7 +136,7 @@ std::optional<Json> saleEntry(const StorageTransaction& transaction, const SaleC
     for (const OrderPaymentLine& line : orderPaymentLines(payments, grand != nullptr ? textOf(*grand) : "0")) {
         shown.push_back(paymentEntry(line));
     }
-    return Json{{"id", stringField(order, "id")}, {"status", status},         {"order", receiptOrder},
+    return Json{{"id", orderId}, {"status", status},         {"order", receiptOrder},
                 {"lines", lines},                 {"allocations", allocations}, {"payments", shown}};
 }
 
@@ -204,7 +205,7 @@ QCoro::Task<PaidReturnView> MainPaidReturnBackend::read() {
             const Json order = syncObject(document.rawJson);
             const std::string* status = textMember(order, "status");
             if (status == nullptr || !isOneOf(*status, {"CLOSED", "RETURNED_PARTIALLY", "RETURNED_FULLY"})) continue;
-            std::optional<Json> entry = saleEntry(transaction, snapshot, lots, order, *status);
+            std::optional<Json> entry = saleEntry(transaction, snapshot, lots, document.id, order, *status);
             if (!entry) continue;
             (*status == "RETURNED_FULLY" ? returnedFully : sales).push_back(std::move(*entry));
         }
@@ -320,7 +321,8 @@ QCoro::Task<void> MainPaidReturnBackend::requestApproval(ReturnDraft draft, std:
                  {"answer", nullptr}};
     auto awaited6 = states.save(approvalKey(), std::move(request));
     co_await std::move(awaited6);
-    co_await checkApproval();
+    QCoro::Task<void> checking = checkApproval();
+    co_await std::move(checking);
 }
 
 QCoro::Task<void> MainPaidReturnBackend::checkApproval() {
@@ -353,7 +355,8 @@ QCoro::Task<void> MainPaidReturnBackend::checkApproval() {
     if (refused->status() == 0 || refused->status() >= 500) co_return;
     const std::optional<std::string> refusal = refused->refusal();
     if (refusal == "RETURNS_DONE_ON_MAIN") {
-        co_await runtime_.refreshDisplay();
+        QCoro::Task<void> refreshing = runtime_.refreshDisplay();
+        co_await std::move(refreshing);
         auto awaited9 = states.remove(approvalKey());
         co_await std::move(awaited9);
         co_return;

@@ -78,7 +78,8 @@ QCoro::Task<void> PaidReturnController::work(std::function<QCoro::Task<void>()> 
         failure_ = std::current_exception();
     }
     try {
-        co_await refresh();
+        QCoro::Task<void> refreshing = refresh();
+        co_await std::move(refreshing);
     } catch (...) {
         if (!failure_) failure_ = std::current_exception();
     }
@@ -88,7 +89,8 @@ QCoro::Task<void> PaidReturnController::work(std::function<QCoro::Task<void>()> 
 }
 
 QCoro::Task<void> PaidReturnController::refresh() {
-    const std::optional<Json> state = co_await backend_->readUi();
+    QCoro::Task<std::optional<Json>> reading = backend_->readUi();
+    const std::optional<Json> state = co_await std::move(reading);
     if (state) {
         if (!state->is_object() || jsonInt64Member(*state, "version") != 1) {
             throw FormatException("Unsupported return UI state");
@@ -103,7 +105,8 @@ QCoro::Task<void> PaidReturnController::refresh() {
             }
         }
     }
-    view_ = co_await backend_->read();
+    QCoro::Task<PaidReturnView> viewing = backend_->read();
+    view_ = co_await std::move(viewing);
 }
 
 QCoro::Task<void> PaidReturnController::save() {
@@ -113,7 +116,8 @@ QCoro::Task<void> PaidReturnController::save() {
                {"active_id", textOrNull(activeId_)},
                {"raw_result", textOrNull(rawResult_)},
                {"notes", std::move(notes)}};
-    co_await backend_->saveUi(std::move(state));
+    QCoro::Task<void> saving = backend_->saveUi(std::move(state));
+    co_await std::move(saving);
 }
 
 QCoro::Task<void> PaidReturnController::load() {
@@ -141,7 +145,8 @@ QCoro::Task<void> PaidReturnController::prepare(ReturnDraft draft, std::optional
         QCoro::Task<std::string> call = backend_->prepare(draft);
         activeId_ = co_await std::move(call);
         if (note) putNote(*activeId_, *note);
-        co_await save();
+        QCoro::Task<void> saving = save();
+        co_await std::move(saving);
     });
     co_await std::move(frame);
 }
@@ -154,7 +159,8 @@ QCoro::Task<void> PaidReturnController::prepareApproved(std::optional<ReturnNote
         if (note) putNote(*activeId_, *note);
         draftOrderId_.reset();
         portions_.clear();
-        co_await save();
+        QCoro::Task<void> saving = save();
+        co_await std::move(saving);
     });
     co_await std::move(frame);
 }
@@ -164,7 +170,8 @@ QCoro::Task<void> PaidReturnController::execute(bool cashConfirmed) {
     QCoro::Task<void> frame = work([this, cashConfirmed]() -> QCoro::Task<void> {
         QCoro::Task<std::string> call = backend_->execute(*activeId_, cashConfirmed);
         rawResult_ = co_await std::move(call);
-        co_await save();
+        QCoro::Task<void> saving = save();
+        co_await std::move(saving);
     });
     co_await std::move(frame);
 }
@@ -189,7 +196,8 @@ QCoro::Task<void> PaidReturnController::selectOriginal(std::string id) {
     QCoro::Task<void> frame = work([this, id]() -> QCoro::Task<void> {
         activeId_ = id;
         rawResult_.reset();
-        co_await save();
+        QCoro::Task<void> saving = save();
+        co_await std::move(saving);
     });
     co_await std::move(frame);
 }
@@ -201,14 +209,16 @@ QCoro::Task<void> PaidReturnController::clearResolved() {
         rawResult_.reset();
         draftOrderId_.reset();
         portions_.clear();
-        co_await save();
+        QCoro::Task<void> saving = save();
+        co_await std::move(saving);
     });
     co_await std::move(frame);
 }
 
 QCoro::Task<void> PaidReturnController::dropApproval() {
     QCoro::Task<void> frame = work([this]() -> QCoro::Task<void> {
-        co_await backend_->dropApproval();
+        QCoro::Task<void> dropping = backend_->dropApproval();
+        co_await std::move(dropping);
         draftOrderId_.reset();
         portions_.clear();
     });

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -247,7 +248,7 @@ QString paymentName(const Json& payment) {
 
 BigInteger moneyRefund(const Json& quote) { return PaidReturnQuote::moneyRefundOf(quote); }
 
-QString moneyText(const BigInteger& units) { return displayDecimal(q(Money(units).toWire())); }
+QString shownMoney(const BigInteger& units) { return displayDecimal(q(moneyText(units))); }
 
 }  // namespace
 
@@ -399,7 +400,7 @@ void PaidReturnScreen::render() {
         noteField_->hide();
     }
     if (inputs_.controller.view()) choose();
-    replaceHeld(layout_, shown_, page());
+    replacePage(layout_, shown_, page());
     if (quantityField_ && quantityField_->parent() != this) quantityField_->show();
     if (noteField_ && noteField_->parent() != this) noteField_->show();
 }
@@ -428,7 +429,7 @@ QWidget* PaidReturnScreen::page() {
     const Json* active = controller.activeReturn();
     const Json* sale = chosenSale();
     std::optional<std::string> key;
-    if (active) key = stringField(*active, "id") + "/" + WireJson::text(member(*active, "quote"));
+    if (active) key = stringField(*active, "id") + "/" + WireJson::canonical(member(*active, "quote"));
     if (key != quoteKey_) {
         quoteKey_ = key;
         refundConfirmed_ = false;
@@ -841,14 +842,14 @@ QWidget* PaidReturnScreen::refundKv(const Json* active, const Json* sale) {
             if (const auto share = text(quote, "insurance_share")) rows.emplace_back(ToveraLanguage::tr("Stays with the insurance company", "يبقى على شركة التأمين"), q(*share));
             if (const auto account = text(intent, "account_amount")) rows.emplace_back(ToveraLanguage::tr("To the account", "إلى الحساب"), q(*account));
             if (const auto points = text(quote, "points_refund")) {
-                const QString back = member(quote, "points_back").is_null() ? QString() : q(WireJson::text(member(quote, "points_back")));
+                const QString back = member(quote, "points_back").is_null() ? QString() : q(WireJson::canonical(member(quote, "points_back")));
                 rows.emplace_back(ToveraLanguage::tr(QStringLiteral("Back as points (%1)").arg(back), QStringLiteral("تعود نقاطًا (%1)").arg(back)), q(*points));
             }
             if (const auto taken = text(quote, "points_taken")) rows.emplace_back(ToveraLanguage::tr("Points taken back", "نقاط مسترجعة"), q(*taken));
             if (!(quote.is_object() && !text(intent, "refund_id"))) {
                 const QString label = memberIs(intent, "refund_method", "CARD") ? ToveraLanguage::tr("Card", "بطاقة") : ToveraLanguage::tr("Cash", "نقدًا");
                 std::optional<QString> amount;
-                if (quote.is_object()) amount = q(Money(moneyRefund(quote)).toWire());
+                if (quote.is_object()) amount = q(moneyText(moneyRefund(quote)));
                 rows.emplace_back(label, amount);
             }
         }
@@ -987,7 +988,8 @@ QWidget* PaidReturnScreen::activeActions(const Json& active) {
         parts.push_back(button(TvButtonKind::ghost, ToveraLanguage::tr("New return", "مرتجع جديد"), QStringLiteral("return-new"),
                                [this] {
                                    [](PaidReturnScreen* screen, std::shared_ptr<bool> alive) -> QCoro::Task<void> {
-                                       co_await screen->inputs_.controller.clearResolved();
+                                       QCoro::Task<void> clearing = screen->inputs_.controller.clearResolved();
+                                       co_await std::move(clearing);
                                        if (!*alive) co_return;
                                        screen->reason_.reset();
                                        screen->pack_.reset();
@@ -1226,7 +1228,8 @@ QCoro::Task<void> PaidReturnScreen::prepare() {
     QCoro::Task<void> recordingTask = recordInOneStep([this, draft, kept]() -> QCoro::Task<void> {
         auto awaited1 = inputs_.controller.prepare(draft, kept);
         co_await std::move(awaited1);
-        co_await confirmAndRecord();
+        QCoro::Task<void> confirming = confirmAndRecord();
+        co_await std::move(confirming);
     });
     co_await std::move(recordingTask);
 }
@@ -1237,7 +1240,8 @@ QCoro::Task<void> PaidReturnScreen::recordInOneStep(std::function<QCoro::Task<vo
     render();
     std::exception_ptr failure;
     try {
-        co_await step();
+        QCoro::Task<void> stepping = step();
+        co_await std::move(stepping);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -1253,7 +1257,8 @@ QCoro::Task<void> PaidReturnScreen::recordApproved() {
     QCoro::Task<void> recordingTask = recordInOneStep([this, kept]() -> QCoro::Task<void> {
         auto awaited2 = inputs_.controller.prepareApproved(kept);
         co_await std::move(awaited2);
-        co_await confirmAndRecord();
+        QCoro::Task<void> confirming = confirmAndRecord();
+        co_await std::move(confirming);
     });
     co_await std::move(recordingTask);
 }
@@ -1267,7 +1272,7 @@ QCoro::Task<void> PaidReturnScreen::confirmAndRecord() {
     if (stage != "PREPARED" && stage != "AUTHORIZED") co_return;
     const Json& quote = member(*active, "quote");
     const BigInteger back = quote.is_object() ? moneyRefund(quote) : BigInteger(0);
-    const QString amount = moneyText(back);
+    const QString amount = shownMoney(back);
     QString message;
     if (back <= 0) {
         message = ToveraLanguage::tr("No money goes back for this return.", "لا يُرد أي مبلغ لهذا المرتجع.");

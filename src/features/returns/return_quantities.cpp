@@ -26,7 +26,7 @@ std::optional<std::string> ReturnQuantities::soldFrom(const std::optional<std::s
     const std::optional<BigInteger> factor = unitsOf(conversionFactor.value_or("1"));
     if (!base || !factor || *factor <= 0) return std::nullopt;
     // Division of cpp_int truncates toward zero.
-    return Quantity(BigInteger(*base * 1000000 / *factor)).toWire();
+    return Quantity::fromUnits(BigInteger(*base * 1000000 / *factor)).toWire();
 }
 
 std::optional<std::string> ReturnQuantities::sum(const std::vector<std::string>& quantities) {
@@ -36,7 +36,7 @@ std::optional<std::string> ReturnQuantities::sum(const std::vector<std::string>&
         if (!units) return std::nullopt;
         total += *units;
     }
-    return Quantity(total).toWire();
+    return Quantity::fromUnits(total).toWire();
 }
 
 bool ReturnQuantities::everyLineWhole(const std::vector<std::pair<std::string, std::string>>& lines,

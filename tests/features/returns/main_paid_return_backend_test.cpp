@@ -2,6 +2,7 @@
 
 #include "features/returns/main_paid_return_backend.h"
 #include "features/returns/paid_return_controller.h"
+#include "features/returns/return_quantities.h"
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/data/returns_records.h"
 #include "main_runtime/data/screen_states.h"
@@ -37,10 +38,19 @@ protected:
         return std::make_unique<PaidReturnController>(std::make_unique<MainPaidReturnBackend>(*runtime_));
     }
     MainPaidReturnBackend backend() { return MainPaidReturnBackend(*runtime_); }
-    // Every allocation of the sale's one line, each for all it holds.
-    void draftWhole(PaidReturnController& controller, const Json& sale, const std::string& boxes) {
+    // The first allocation of the sale's one line, for `boxes`.
+    void draftFirst(PaidReturnController& controller, const Json& sale, const std::string& boxes) {
         const Json& line = sale.at("lines").at(0);
         controller.addDraftPortion(sale.at("id"), {line.at("id"), sale.at("allocations").at(0).at("id"), boxes});
+    }
+    // Every allocation of the sale's one line, each for all it took.
+    void draftWhole(PaidReturnController& controller, const Json& sale) {
+        const Json& line = sale.at("lines").at(0);
+        for (const Json& allocation : sale.at("allocations")) {
+            controller.addDraftPortion(sale.at("id"), {line.at("id"), allocation.at("id"),
+                                                       *ReturnQuantities::soldFrom(allocation.at("base_unit_quantity").get<std::string>(),
+                                                                                   line.at("conversion_factor_snapshot").get<std::string>())});
+        }
     }
     std::optional<Json> latestEvent(const std::string& returnId, const std::string& kind) {
         return runTask(runtime_->services().storage().read([=](StorageTransaction& transaction) {
@@ -71,12 +81,11 @@ TEST_F(MainPaidReturnBackendTest, ACashReturnIsPreparedAndRecordedThroughTheCont
     EXPECT_EQ(sale.at("status"), "CLOSED");
     EXPECT_TRUE(sale.at("lines").at(0).at("name").is_string());
     EXPECT_TRUE(sale.at("lines").at(0).contains("unit_name"));
-    EXPECT_TRUE(sale.at("allocations").at(0).at("batch_number").is_string());
-    EXPECT_TRUE(sale.at("allocations").at(0).contains("expiry"));
+    EXPECT_EQ(sale.at("allocations").at(0).at("expiry"), "2026-03-31");
     EXPECT_EQ(sale.at("payments").at(0).at("method"), "CASH");
     EXPECT_FALSE(screen->view()->problemCode());
 
-    draftWhole(*screen, sale, "1");
+    draftFirst(*screen, sale, "1");
     const ReturnDraft draft(false, orderId, testUuid(990), screen->draftPortions());
     runTask(screen->prepare(draft, ReturnNote("WRONG_MEDICINE", "SEALED")));
     ASSERT_EQ(messageOf(screen->failure()), "none");
@@ -104,7 +113,7 @@ TEST_F(MainPaidReturnBackendTest, AFullyReturnedOrderLeavesTheSalesButItsReturnS
     const std::string orderId = sold(1, "2");
     auto screen = controller();
     runTask(screen->load());
-    draftWhole(*screen, screen->view()->sales().at(0), "2");
+    draftWhole(*screen, screen->view()->sales().at(0));
     runTask(screen->prepare(ReturnDraft(false, orderId, testUuid(990), screen->draftPortions()), std::nullopt));
     runTask(screen->execute(true));
     ASSERT_EQ(messageOf(screen->failure()), "none");
@@ -116,7 +125,7 @@ TEST_F(MainPaidReturnBackendTest, APreparationRefusedIsStillTheActiveReturn) {
     const std::string orderId = sold(1, "3");
     auto screen = controller();
     runTask(screen->load());
-    draftWhole(*screen, screen->view()->sales().at(0), "1");
+    draftFirst(*screen, screen->view()->sales().at(0), "1");
     returns_->refuseNext("prepare", 422);
     runTask(screen->prepare(ReturnDraft(false, orderId, testUuid(990), screen->draftPortions()), std::nullopt));
     EXPECT_NE(messageOf(screen->failure()), "none");
@@ -129,7 +138,7 @@ TEST_F(MainPaidReturnBackendTest, AnAuthorizationWhoseAnswerWasLostIsAskedAgainU
     const std::string orderId = sold(1, "3");
     auto screen = controller();
     runTask(screen->load());
-    draftWhole(*screen, screen->view()->sales().at(0), "1");
+    draftFirst(*screen, screen->view()->sales().at(0), "1");
     runTask(screen->prepare(ReturnDraft(false, orderId, testUuid(990), screen->draftPortions()), std::nullopt));
     const std::string returnId = *screen->activeId();
     returns_->loseNextAnswer("authorize");

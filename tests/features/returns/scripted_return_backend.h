@@ -55,46 +55,58 @@ public:
         co_return PaidReturnView(script_->sales, script_->returns, script_->blocked, script_->needApproval,
                                  script_->ownerUserId, script_->approval);
     }
-    QCoro::Task<std::optional<Json>> readUi() override { co_return script_->ui; }
+    QCoro::Task<std::optional<Json>> readUi() override {
+        std::optional<Json> saved = script_->ui;
+        co_return saved;
+    }
     QCoro::Task<void> saveUi(Json state) override {
         calls_.push_back("saveUi");
         script_->ui = std::move(state);
         co_return;
     }
     QCoro::Task<std::string> prepare(ReturnDraft draft) override {
-        co_await step("prepare");
+        QCoro::Task<void> stepping = step("prepare");
+        co_await std::move(stepping);
         lastDraft = std::move(draft);
         co_return script_->preparedId;
     }
     QCoro::Task<void> requestApproval(ReturnDraft draft, std::vector<Json> lines,
                                       std::optional<std::string>) override {
-        co_await step("requestApproval");
+        QCoro::Task<void> stepping = step("requestApproval");
+        co_await std::move(stepping);
         lastDraft = std::move(draft);
         lastLines = std::move(lines);
     }
-    QCoro::Task<void> checkApproval() override { co_await step("checkApproval"); }
+    QCoro::Task<void> checkApproval() override { QCoro::Task<void> stepping = step("checkApproval");
+        co_await std::move(stepping); }
     QCoro::Task<std::string> prepareApproved() override {
-        co_await step("prepareApproved");
+        QCoro::Task<void> stepping = step("prepareApproved");
+        co_await std::move(stepping);
         co_return script_->preparedId;
     }
     QCoro::Task<void> dropApproval() override {
-        co_await step("dropApproval");
+        QCoro::Task<void> stepping = step("dropApproval");
+        co_await std::move(stepping);
         script_->approval.reset();
     }
     QCoro::Task<std::string> execute(std::string, bool cashConfirmed) override {
-        co_await step("execute");
+        QCoro::Task<void> stepping = step("execute");
+        co_await std::move(stepping);
         lastCash = cashConfirmed;
         co_return std::string(R"({"result":"done"})");
     }
-    QCoro::Task<void> recover(std::string) override { co_await step("recover"); }
-    QCoro::Task<void> cancel(std::string) override { co_await step("cancel"); }
+    QCoro::Task<void> recover(std::string) override { QCoro::Task<void> stepping = step("recover");
+        co_await std::move(stepping); }
+    QCoro::Task<void> cancel(std::string) override { QCoro::Task<void> stepping = step("cancel");
+        co_await std::move(stepping); }
 
 private:
     QCoro::Task<void> step(std::string name) {
         calls_.push_back(std::move(name));
         if (hold_) {
             held_ = std::move(hold_);
-            co_await held_->future();
+            QFuture<void> released = held_->future();
+            co_await std::move(released);
         }
         if (std::exception_ptr failure = std::exchange(script_->failNext, nullptr)) std::rethrow_exception(failure);
     }
