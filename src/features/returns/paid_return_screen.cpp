@@ -301,7 +301,7 @@ PaidReturnScreen::Shape PaidReturnScreen::shapeAt(int width) const {
     const int inner = std::max(0, width - 2 * kSidePadding);
     Shape shape;
     shape.wide = inner >= kWideFrom;
-    const int main = shape.wide ? (inner - 24) * 960 / (960 + 248) : inner;
+    const int main = shape.wide ? (inner - 24) * 960 / (960 + 360) : inner;
     shape.toolbarRow = main >= kToolbarRowFrom;
     shape.wideNotices = main >= kWideNoticesFrom;
     shape.wideTable = main - 48 >= kWideTableFrom;
@@ -401,6 +401,7 @@ void PaidReturnScreen::render() {
     }
     if (inputs_.controller.view()) choose();
     replacePage(layout_, shown_, page());
+    shown_->show();
     if (quantityField_ && quantityField_->parent() != this) quantityField_->show();
     if (noteField_ && noteField_->parent() != this) noteField_->show();
 }
@@ -435,7 +436,7 @@ QWidget* PaidReturnScreen::page() {
         refundConfirmed_ = false;
     }
     QWidget* main = column({toolbar(active), notices(), active ? activeLinesPanel(*active) : linesPanel(sale)}, 16);
-    layout->addWidget(panelColumns({{960, main}, {248, refundPanel(active, sale)}}, shape_.wide, 0));
+    layout->addWidget(panelColumns({{960, main}, {360, refundPanel(active, sale)}}, shape_.wide, 0));
     layout->addStretch(1);
     return holder;
 }
@@ -775,8 +776,8 @@ QWidget* PaidReturnScreen::reasonAndPack() {
         toggle->setEnabled(enabled);
         packs.push_back(toggle);
     }
-    auto* packRow = row(packs, 8, Qt::Alignment());
-    for (int index = 0; index < 3; ++index) static_cast<QHBoxLayout*>(packRow->layout())->setStretch(index, 1);
+    // The side panel is too narrow for three labels in one row: one under another.
+    QWidget* packRow = column(packs, 8);
     std::vector<QWidget*> parts{reasonSelect, noteBox, subheading(ToveraLanguage::tr("Pack check", "حالة العلبة")), packRow};
     if (pack_ && *pack_ != u"SEALED") {
         parts.push_back(notice(TvTone::warn,
@@ -1121,12 +1122,13 @@ QWidget* PaidReturnScreen::activeLinesPanel(const Json& active) {
                                       {ToveraLanguage::tr("Return now", "أرجع الآن"), 150, true},
                                       {ToveraLanguage::tr("Line total", "إجمالي السطر"), 170, true}};
         std::vector<TvTableRow> rows;
+        const std::vector<Json> originalLines = original ? listOf(*original, "lines") : std::vector<Json>{};
         for (const Json& intentLine : intentLines) {
             const std::string lineId = text(intentLine, "original_order_line_id").value_or("");
             const Json* found = nullptr;
             int position = 0;
             int at = 0;
-            for (const Json& line : original ? listOf(*original, "lines") : std::vector<Json>{}) {
+            for (const Json& line : originalLines) {
                 ++at;
                 if (memberIs(line, "id", lineId)) {
                     found = &line;
