@@ -11,6 +11,7 @@
 #include "app/user_routes.h"
 #include "features/auth/auth_controller.h"
 #include "features/counter/main_counter_screen.h"
+#include "features/returns/main_paid_return_screen.h"
 #include "features/counter/product_medical_sheet.h"
 #include "features/main/main_acquisition_repository.h"
 #include "features/main/main_acquisition_store.h"
@@ -188,6 +189,17 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
             },
         });
     }
+    routes.push_back(Route{
+        .path = QStringLiteral("/main/returns"),
+        .redirect = mainRedirect(*signIn_),
+        .frame = RouteFrame{.kind = QStringLiteral("main"), .section = QStringLiteral("returns")},
+        .page = [this, &main](Router& router) -> QWidget* {
+            // No user account signs in on the Main yet: returns are recorded under the pharmacy owner.
+            return new MainPaidReturnScreen(
+                main, [&router] { router.goLater(QStringLiteral("/main")); }, std::nullopt, std::nullopt,
+                *counterScheduler_);
+        },
+    });
     routes.push_back(Route{
         .path = QStringLiteral("/main/tills"),
         .redirect = mainRedirect(*signIn_),

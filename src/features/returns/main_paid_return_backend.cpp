@@ -1,0 +1,431 @@
+#include "features/returns/main_paid_return_backend.h"
+
+#include <exception>
+#include <map>
+#include <utility>
+
+#include "main_runtime/data/main_display.h"
+#include "main_runtime/data/returns_records.h"
+#include "main_runtime/data/sales_records.h"
+#include "main_runtime/data/screen_states.h"
+#include "main_runtime/returns/original_return_sale.h"
+#include "main_runtime/returns/paid_return_service.h"
+#include "main_runtime/returns/paid_return_workflow.h"
+#include "main_runtime/runtime/main_runtime.h"
+#include "main_runtime/sales/local_catalogue.h"
+#include "main_runtime/sales/order_payments.h"
+#include "main_runtime/sales/sale_catalogue.h"
+#include "main_runtime/storage/main_storage.h"
+#include "main_runtime/storage/sqlite_connection.h"
+#include "main_runtime/write/main_execution_authority.h"
+#include "main_runtime/write/sync_store.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/failure_log.h"
+#include "protocol/core/members.h"
+#include "protocol/core/new_id.h"
+#include "protocol/core/problem_details.h"
+#include "protocol/returns/paid_return_intent.h"
+#include "transport/main_cloud_client.h"
+#include "transport/request_language.h"
+
+namespace tovera {
+
+namespace {
+
+constexpr const char* kLogTag = "main_paid_return_backend";
+
+std::string textOf(const Json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    return value.dump();
+}
+
+Json paymentEntry(const OrderPaymentLine& line) {
+    Json entry{{"name", textOrNull(line.name)},
+               {"method", textOrNull(line.method)},
+               {"amount", line.amount},
+               {"percent", textOrNull(line.percent)},
+               {"id", textOrNull(line.captureId)}};
+    if (line.creditKind) entry["credit"] = *line.creditKind;
+    return entry;
+}
+
+// Lot id to what the screen shows of it: its batch number and expiry.
+class LotWords {
+public:
+    explicit LotWords(const SaleCatalogueSnapshot& snapshot) {
+        for (const Json& batch : snapshot.records("catalog.manufacturing_batches")) {
+            if (const std::string* id = textMember(batch, "id")) batches_[*id] = memberOrNull(batch, "batch_number");
+        }
+        for (const Json& stock : snapshot.records("inventory.branch_batch_stocks")) {
+            const std::string* id = textMember(stock, "id");
+            const std::string* batch = textMember(stock, "manufacturing_batch_id");
+            if (id != nullptr && batch != nullptr) stocks_[*id] = *batch;
+        }
+        for (const Json& lot : snapshot.records("inventory.inventory_lots")) {
+            if (const std::string* id = textMember(lot, "id")) lots_[*id] = lot;
+        }
+    }
+
+    Json named(Json allocation) const {
+        const std::string* lotId = textMember(allocation, "inventory_lot_id");
+        if (lotId == nullptr) return allocation;
+        const auto lot = lots_.find(*lotId);
+        if (lot == lots_.end()) return allocation;
+        const std::string* stockId = textMember(lot->second, "branch_batch_stock_id");
+        const auto stock = stockId != nullptr ? stocks_.find(*stockId) : stocks_.end();
+        const auto batch = stock != stocks_.end() ? batches_.find(stock->second) : batches_.end();
+        if (batch != batches_.end() && !batch->second.is_null()) allocation["batch_number"] = batch->second;
+        allocation["expiry"] = memberIs(lot->second, "expiry_precision", "MONTH")
+                                   ? memberOrNull(lot->second, "original_expiry_value")
+                                   : memberOrNull(lot->second, "effective_expiry_date");
+        return allocation;
+    }
+
+private:
+    std::map<std::string, Json> batches_;
+    std::map<std::string, std::string> stocks_;
+    std::map<std::string, Json> lots_;
+};
+
+Json namedLine(const SaleCatalogueSnapshot& snapshot, Json line) {
+    try {
+        const SaleCatalogueLine sold =
+            snapshot.line(stringField(line, "branch_batch_stock_id"), stringField(line, "packaging_unit_id"));
+        const Json product = sold.product();
+        const ProductNames& names = snapshot.productNames();
+        line["name"] = textOrNull(names.english(product));
+        if (const std::optional<std::string> arabic = names.arabic(product)) line["name_ar"] = *arabic;
+        line["unit_name"] = textOrNull(sold.unitName());
+    } catch (const std::exception&) {
+        logFailure(kLogTag, std::current_exception());
+    }
+    return line;
+}
+
+// The sale entry of a closed order, or nothing when its approval command is no longer kept.
+std::optional<Json> saleEntry(const StorageTransaction& transaction, const SaleCatalogueSnapshot& snapshot,
+                              const LotWords& lots, const std::string& orderId, const Json& order,
+                              const std::string& status) {
+    const Json& receipt = objectField(order, "receipt");
+    const std::string actor = stringField(order, "approval_actor");
+    const std::string requestId = stringField(order, "approval_request_id");
+    const std::optional<StoredLocalResult> approval = transaction.recover(actor, requestId);
+    if (!approval) return std::nullopt;
+    const Json payload = approval->envelope().payload();
+    if (!payload.is_object()) throw FormatException("Expected object payload");
+
+    Json lines = Json::array();
+    if (const Json* list = findMember(payload, "lines"); list != nullptr && list->is_array()) {
+        for (const Json& line : *list) lines.push_back(line.is_object() ? namedLine(snapshot, line) : line);
+    }
+    Json allocations = Json::array();
+    if (const Json* list = findMember(payload, "allocations"); list != nullptr && list->is_array()) {
+        for (const Json& allocation : *list) {
+            allocations.push_back(allocation.is_object() ? lots.named(allocation) : allocation);
+        }
+    }
+    const Json& receiptOrder = memberOrNull(receipt, "order");
+    std::vector<Json> payments;
+    if (const Json* list = findMember(receipt, "payments"); list != nullptr && list->is_array()) {
+        for (const Json& payment : *list) {
+            if (payment.is_object()) payments.push_back(payment);
+        }
+    }
+    const Json* grand = receiptOrder.is_object() ? findMember(receiptOrder, "grand_total") : nullptr;
+    Json shown = Json::array();
+    for (const OrderPaymentLine& line : orderPaymentLines(payments, grand != nullptr ? textOf(*grand) : "0")) {
+        shown.push_back(paymentEntry(line));
+    }
+    return Json{{"id", orderId}, {"status", status},         {"order", receiptOrder},
+                {"lines", lines},                 {"allocations", allocations}, {"payments", shown}};
+}
+
+Json paymentNamesOf(SqliteConnection& db, const std::string& orderId) {
+    Json names = Json::object();
+    const std::optional<std::string> document = SalesRecords(db).order(orderId);
+    if (!document) return names;
+    const Json order = syncObject(*document);
+    const Json* receipt = findMember(order, "receipt");
+    const Json* payments = receipt != nullptr && receipt->is_object() ? findMember(*receipt, "payments") : nullptr;
+    if (payments == nullptr || !payments->is_array()) return names;
+    for (const Json& payment : *payments) {
+        if (!payment.is_object()) continue;
+        const std::string* id = textMember(payment, "id");
+        const std::string* name = textMember(payment, "name");
+        if (id != nullptr && name != nullptr) names[*id] = *name;
+    }
+    return names;
+}
+
+const Json* findById(const std::vector<Json>& entries, const std::string& id) {
+    for (const Json& entry : entries) {
+        if (memberIs(entry, "id", id)) return &entry;
+    }
+    return nullptr;
+}
+
+std::string answerState(const Json& request) {
+    const Json& answer = memberOrNull(request, "answer");
+    if (!answer.is_object()) return {};
+    const std::string* state = textMember(answer, "state");
+    return state != nullptr ? *state : std::string();
+}
+
+std::string intentId(const PaidReturnIntent& intent) { return stringField(intent.toJson(), "id"); }
+
+}  // namespace
+
+std::string MainPaidReturnBackend::uiKey() const {
+    return "PAID_RETURN_UI/" + runtime_.services().storage().scope().key();
+}
+
+std::string MainPaidReturnBackend::approvalKey() const {
+    return "PAID_RETURN_APPROVAL/" + runtime_.services().storage().scope().key();
+}
+
+QCoro::Task<PaidReturnView> MainPaidReturnBackend::read() {
+    MainServices& services = runtime_.services();
+    MainStorage& storage = services.storage();
+    auto job = [&storage, authority = services.execution(), &workflow = services.paidReturnWorkflow(),
+                key = approvalKey()](StorageTransaction& transaction) {
+        SqliteConnection& db = transaction.connection();
+        std::optional<std::string> blocked;
+        try {
+            authority.contextInTransaction(db);
+        } catch (const std::exception&) {
+            logFailure(kLogTag, std::current_exception());
+            blocked = "MAIN_TRANSITION_BLOCKED";
+        }
+        const SaleCatalogueSnapshot snapshot = LocalSaleCatalogue(storage).snapshotInTransaction(transaction);
+        const LotWords lots(snapshot);
+
+        std::vector<Json> sales;
+        std::vector<Json> returnedFully;
+        for (const LocalDocument& document : SalesRecords(db).ordersNewestFirst()) {
+            const Json order = syncObject(document.rawJson);
+            const std::string* status = textMember(order, "status");
+            if (status == nullptr || !isOneOf(*status, {"CLOSED", "RETURNED_PARTIALLY", "RETURNED_FULLY"})) continue;
+            std::optional<Json> entry = saleEntry(transaction, snapshot, lots, document.id, order, *status);
+            if (!entry) continue;
+            (*status == "RETURNED_FULLY" ? returnedFully : sales).push_back(std::move(*entry));
+        }
+
+        std::vector<Json> returns;
+        for (const std::string& id : ReturnsRecords(db).returnIdsNewestFirst()) {
+            const std::optional<StoredPaidReturn> stored = workflow.stateIn(db, id);
+            if (!stored) continue;
+            const Json intent = stored->intent().toJson();
+            std::string stage = stored->stage();
+            if (stage == "COMMITTED_PENDING_UPLOAD") {
+                const std::optional<BundleReceipt> receipt =
+                    SyncStore::receiptInTransaction(db, stringField(intent, "event_id"));
+                if (receipt && receipt->status() == "APPLIED") stage = "APPLIED";
+            }
+            const std::string orderId = stringField(intent, "original_order_id");
+            Json entry = Json::object();
+            const Json* order = findById(sales, orderId);
+            if (order == nullptr) order = findById(returnedFully, orderId);
+            if (order != nullptr) entry["order"] = *order;
+            entry["payment_names"] = paymentNamesOf(db, orderId);
+            entry["id"] = id;
+            entry["order_id"] = orderId;
+            entry["stage"] = stage;
+            entry["authorization_id"] = textOrNull(stored->authorizationId());
+            entry["quote"] = stored->preparation() ? stored->preparation()->quote().toJson() : Json();
+            entry["intent"] = intent;
+            returns.push_back(std::move(entry));
+        }
+
+        const std::optional<Json> display = readMainDisplay(db, storage.scope());
+        const Json* settings = display ? findMember(*display, "paid_returns") : nullptr;
+        const bool needApproval = !(settings != nullptr && settings->is_object() &&
+                                    isBooleanMember(*settings, "need_approval") &&
+                                    !memberIsTrue(*settings, "need_approval"));
+        std::optional<std::string> owner;
+        if (settings != nullptr && settings->is_object()) owner = textOrNone(*settings, "owner_user_id");
+        std::optional<Json> approval = ScreenStates::readInTransaction(db, key);
+        if (!needApproval && approval && answerState(*approval) != "APPROVED") {
+            ScreenStates::removeInTransaction(db, key);
+            approval.reset();
+        }
+        return PaidReturnView(std::move(sales), std::move(returns), std::move(blocked), needApproval,
+                              std::move(owner), std::move(approval));
+    };
+    co_return co_await storage.serialized(std::move(job));
+}
+
+QCoro::Task<std::optional<Json>> MainPaidReturnBackend::readUi() {
+    auto awaited1 = ScreenStates(runtime_.services().storage()).read(uiKey());
+    co_return co_await std::move(awaited1);
+}
+
+QCoro::Task<void> MainPaidReturnBackend::saveUi(Json state) {
+    co_await ScreenStates(runtime_.services().storage()).save(uiKey(), std::move(state));
+}
+
+QCoro::Task<OriginalReturnSale> MainPaidReturnBackend::originalSale(std::string orderId) {
+    co_return co_await runtime_.services().returnSales().loadOrder(std::move(orderId));
+}
+
+QCoro::Task<std::string> MainPaidReturnBackend::retainAndPrepare(PaidReturnIntent intent) {
+    PaidReturnWorkflow& workflow = runtime_.services().paidReturnWorkflow();
+    const std::string id = intentId(intent);
+    auto awaited2 = workflow.retain(intent);
+    co_await std::move(awaited2);
+    Json state{{"version", 1}, {"active_id", id}, {"raw_result", nullptr}};
+    co_await saveUi(std::move(state));
+    co_await workflow.prepare(std::move(intent));
+    co_return id;
+}
+
+QCoro::Task<std::string> MainPaidReturnBackend::prepare(ReturnDraft draft) {
+    const MainSaleContext context = co_await runtime_.mainSaleContext();
+    auto awaited3 = originalSale(draft.orderId());
+    const OriginalReturnSale sale = co_await std::move(awaited3);
+    auto awaited4 = retainAndPrepare(ReturnDraftBuilder::build(draft, context, sale));
+    co_return co_await std::move(awaited4);
+}
+
+QCoro::Task<void> MainPaidReturnBackend::requestApproval(ReturnDraft draft, std::vector<Json> lines,
+                                                         std::optional<std::string> orderNumber) {
+    ScreenStates states(runtime_.services().storage());
+    auto saved = states.read(approvalKey());
+    if (co_await std::move(saved)) throw StateError("A return already waits for approval");
+    const MainSaleContext context = co_await runtime_.mainSaleContext();
+    auto awaited5 = originalSale(draft.orderId());
+    const OriginalReturnSale sale = co_await std::move(awaited5);
+    const ReturnDraft asMain(draft.toAccount(), draft.orderId(), runtime_.services().storage().scope().terminalId(),
+                             draft.portions(), draft.returnNote());
+    Json intent = ReturnDraftBuilder::build(asMain, context, sale).toJson();
+    intent.erase("created_by_user_id");
+
+    Json display{{"order_number", textOrNull(orderNumber)}, {"lines", Json(lines)}};
+    if (const Json* split = findMember(intent, "refund_split"); split != nullptr && split->is_array()) {
+        const std::vector<Json> payments = sale.payments();
+        Json refunds = Json::array();
+        for (const Json& entry : *split) {
+            std::string name = "Payment";
+            for (const Json& payment : payments) {
+                const std::string* paymentName = textMember(payment, "name");
+                if (paymentName != nullptr && memberIs(payment, "id", stringField(entry, "payment_id"))) {
+                    name = *paymentName;
+                }
+            }
+            refunds.push_back(Json{{"name", name}, {"amount", memberOrNull(entry, "amount")}});
+        }
+        display["refunds"] = std::move(refunds);
+    }
+    Json request{{"order_id", draft.orderId()},
+                 {"intent", std::move(intent)},
+                 {"display", std::move(display)},
+                 {"answer", nullptr}};
+    auto awaited6 = states.save(approvalKey(), std::move(request));
+    co_await std::move(awaited6);
+    QCoro::Task<void> checking = checkApproval();
+    co_await std::move(checking);
+}
+
+QCoro::Task<void> MainPaidReturnBackend::checkApproval() {
+    ScreenStates states(runtime_.services().storage());
+    auto awaited7 = states.read(approvalKey());
+    std::optional<Json> saved = co_await std::move(awaited7);
+    if (!saved || answerState(*saved) == "NOT_ACCEPTED") co_return;
+    MainServices& services = runtime_.services();
+    const Json intent = memberOrNull(*saved, "intent");
+    std::optional<ProblemDetails> refused;
+    Json row;
+    try {
+        if (memberOrNull(*saved, "answer").is_null()) {
+            QCoro::Task<Json> call =
+                services.client().requestPaidReturnApproval(services.login(), intent, memberOrNull(*saved, "display"));
+            row = co_await std::move(call);
+        } else {
+            QCoro::Task<Json> call = services.client().paidReturnRequest(services.login(), stringField(intent, "id"));
+            row = co_await std::move(call);
+        }
+    } catch (const ProblemFailure& failure) {
+        refused = failure.problem();
+    }
+    if (!refused) {
+        (*saved)["answer"] = std::move(row);
+        auto awaited8 = states.save(approvalKey(), std::move(*saved));
+        co_await std::move(awaited8);
+        co_return;
+    }
+    if (refused->status() == 0 || refused->status() >= 500) co_return;
+    const std::optional<std::string> refusal = refused->refusal();
+    if (refusal == "RETURNS_DONE_ON_MAIN") {
+        QCoro::Task<void> refreshing = runtime_.refreshDisplay();
+        co_await std::move(refreshing);
+        auto awaited9 = states.remove(approvalKey());
+        co_await std::move(awaited9);
+        co_return;
+    }
+    Json answer{{"state", "NOT_ACCEPTED"},
+                {"code", refusal == "RETURN_UNRESOLVED" ? Json("RETURN_UNRESOLVED") : textOrNull(refused->code())}};
+    if (refused->hasServerDetail()) {
+        answer["reason"] = refused->detail();
+        answer["reason_language"] = RequestLanguage::code();
+    }
+    (*saved)["answer"] = std::move(answer);
+    auto awaited10 = states.save(approvalKey(), std::move(*saved));
+    co_await std::move(awaited10);
+}
+
+QCoro::Task<std::string> MainPaidReturnBackend::prepareApproved() {
+    ScreenStates states(runtime_.services().storage());
+    auto awaited11 = states.read(approvalKey());
+    const std::optional<Json> saved = co_await std::move(awaited11);
+    if (!saved || answerState(*saved) != "APPROVED") throw StateError("Only an approved return is prepared");
+    Json intent = memberOrNull(*saved, "intent");
+    intent["created_by_user_id"] = memberOrNull(memberOrNull(*saved, "answer"), "decided_by_user_id");
+    auto awaited12 = retainAndPrepare(PaidReturnIntent(intent));
+    const std::string id = co_await std::move(awaited12);
+    auto awaited13 = states.remove(approvalKey());
+    co_await std::move(awaited13);
+    co_return id;
+}
+
+QCoro::Task<void> MainPaidReturnBackend::dropApproval() {
+    auto awaited14 = ScreenStates(runtime_.services().storage()).remove(approvalKey());
+    co_await std::move(awaited14);
+}
+
+QCoro::Task<std::string> MainPaidReturnBackend::execute(std::string returnId, bool cashConfirmed) {
+    MainServices& services = runtime_.services();
+    PaidReturnWorkflow& workflow = services.paidReturnWorkflow();
+    auto awaited15 = workflow.state(returnId);
+    const std::optional<StoredPaidReturn> stored = co_await std::move(awaited15);
+    if (!stored) throw StateError("Original return required");
+    const std::string& stage = stored->stage();
+    if (stage == "PREPARED" || stage == "AUTHORIZED" || stage == "AUTHORIZE_UNKNOWN") {
+        std::string requestId = newId();
+        if (stage == "AUTHORIZE_UNKNOWN") {
+            auto latest = [returnId](StorageTransaction& transaction) {
+                return ReturnsRecords(transaction.connection()).latestHistory(returnId, "AUTHORIZE_UNKNOWN");
+            };
+            const std::optional<Json> event = co_await services.storage().read(std::move(latest));
+            if (event) requestId = stringField(*event, "authorization_request_id");
+        }
+        co_await workflow.authorize(returnId, std::move(requestId));
+    }
+    auto awaited16 = services.paidReturns().execute(returnId, cashConfirmed);
+    const StoredLocalResult result = co_await std::move(awaited16);
+    co_return result.resultJson();
+}
+
+QCoro::Task<void> MainPaidReturnBackend::recover(std::string returnId) {
+    co_await runtime_.services().paidReturnWorkflow().recover(std::move(returnId));
+}
+
+QCoro::Task<void> MainPaidReturnBackend::cancel(std::string returnId) {
+    MainServices& services = runtime_.services();
+    auto latest = [returnId](StorageTransaction& transaction) {
+        return ReturnsRecords(transaction.connection()).latestHistory(returnId, "CANCELLATION_REQUEST");
+    };
+    const std::optional<Json> event = co_await services.storage().read(std::move(latest));
+    std::string requestId = event ? stringField(*event, "request_id") : newId();
+    co_await services.paidReturnWorkflow().cancel(std::move(returnId), std::move(requestId));
+}
+
+}  // namespace tovera

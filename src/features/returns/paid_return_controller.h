@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QObject>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "features/returns/paid_return_backend.h"
+#include "features/returns/return_note.h"
+
+namespace tovera {
+
+// The state of the Main's return screen and its only way to the backend: the
+// latest view, the active return, the draft of one sale's portions, the note
+// of each return and the last failure. One operation runs at a time; one
+// that arrives meanwhile is dropped, never queued. Every operation ends with
+// a full refresh and keeps its failure instead of throwing.
+class PaidReturnController final : public QObject {
+    Q_OBJECT
+public:
+    explicit PaidReturnController(std::unique_ptr<PaidReturnBackend> backend, QObject* parent = nullptr);
+    ~PaidReturnController() override;
+
+    const std::optional<PaidReturnView>& view() const noexcept { return view_; }
+    const std::optional<std::string>& activeId() const noexcept { return activeId_; }
+    const std::optional<std::string>& rawResult() const noexcept { return rawResult_; }
+    const std::exception_ptr& failure() const noexcept { return failure_; }
+    bool busy() const noexcept { return busy_; }
+    bool disposed() const noexcept { return disposed_; }
+    const std::optional<std::string>& draftOrderId() const noexcept { return draftOrderId_; }
+    std::vector<ReturnDraftPortion> draftPortions() const { return portions_; }
+    std::optional<ReturnNote> noteOf(const std::optional<std::string>& id) const;
+    // The entry of the view's returns with the active id.
+    const Json* activeReturn() const;
+
+    QCoro::Task<void> load();
+    QCoro::Task<void> checkApproval();
+    QCoro::Task<void> requestApproval(ReturnDraft draft, std::vector<Json> lines, std::optional<std::string> orderNumber);
+    QCoro::Task<void> prepare(ReturnDraft draft, std::optional<ReturnNote> note);
+    QCoro::Task<void> prepareApproved(std::optional<ReturnNote> note);
+    QCoro::Task<void> execute(bool cashConfirmed);
+    QCoro::Task<void> recover();
+    QCoro::Task<void> cancel();
+    QCoro::Task<void> selectOriginal(std::string id);
+    QCoro::Task<void> clearResolved();
+    QCoro::Task<void> dropApproval();
+
+    void addDraftPortion(const std::string& orderId, ReturnDraftPortion portion);
+    void removeDraftPortion(const std::string& saleAllocationId);
+    void clearDraft();
+
+    // New operations stop starting and nobody is told of changes any more.
+    void dispose();
+    // Disposes and deletes the controller once no operation runs.
+    void release();
+
+    static bool resolvedStage(const std::string& stage);
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<void> work(std::function<QCoro::Task<void>()> step);
+    QCoro::Task<void> refresh();
+    QCoro::Task<void> save();
+    void notify();
+    bool activeResolved() const;
+    bool mayStart() const;
+    void putNote(const std::string& id, ReturnNote note);
+
+    std::unique_ptr<PaidReturnBackend> backend_;
+    std::optional<PaidReturnView> view_;
+    std::optional<std::string> activeId_;
+    std::optional<std::string> rawResult_;
+    std::exception_ptr failure_;
+    bool busy_ = false;
+    bool disposed_ = false;
+    bool deleteWhenIdle_ = false;
+    std::optional<std::string> draftOrderId_;
+    // In insertion order; entries are replaced in place, never removed.
+    std::vector<std::pair<std::string, ReturnNote>> notes_;
+    std::vector<ReturnDraftPortion> portions_;
+};
+
+}  // namespace tovera

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "protocol/core/json.h"
+
+class QComboBox;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace tovera {
+
+class PaidReturnController;
+class ReturnNote;
+class ScheduledTimer;
+class Scheduler;
+
+// The Main's paid return page: find a closed sale by day and number or by
+// its receipt code, choose the portions that come back, then send the return
+// for approval or record it in one step behind a confirmation. Every step
+// that changes anything is an operation of the controller.
+class PaidReturnScreen : public QWidget {
+    Q_OBJECT
+public:
+    // The picked business day, none when dismissed.
+    using PickDay = std::function<QCoro::Task<std::optional<QString>>(QWidget* context, QString current, QStringList days)>;
+
+    struct Inputs {
+        PaidReturnController& controller;
+        std::function<void()> onMainStatus;
+        std::optional<QString> userId;
+        std::optional<QString> userName;
+        PickDay pickDay;
+        Scheduler& scheduler;
+    };
+
+    explicit PaidReturnScreen(Inputs inputs, QWidget* parent = nullptr);
+    ~PaidReturnScreen() override;
+
+    // A scanned receipt code.
+    void findScanned(const QString& text);
+    // The prepare button: asks for approval or records in one step.
+    QCoro::Task<void> prepare();
+    bool refundConfirmed() const noexcept { return refundConfirmed_; }
+    bool recording() const noexcept { return recording_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct Shape {
+        bool wide = false;
+        bool toolbarRow = false;
+        bool wideTable = false;
+        bool editorRow = false;
+        bool wideNotices = false;
+        friend bool operator==(const Shape&, const Shape&) = default;
+    };
+
+    Shape shapeAt(int width) const;
+    void render();
+    void choose();
+    QWidget* page();
+    QWidget* toolbar(const Json* active);
+    QWidget* notices();
+    QWidget* linesPanel(const Json* sale);
+    QWidget* activeLinesPanel(const Json& active);
+    QWidget* linesTable(const Json& sale);
+    QWidget* payments(const Json& sale);
+    QWidget* editor(const Json& sale);
+    QWidget* portionRow(const Json& sale, const std::string& lineId, const std::string& allocationId,
+                        const std::string& quantity);
+    QWidget* reasonAndPack();
+    QWidget* refundPanel(const Json* active, const Json* sale);
+    QWidget* refundKv(const Json* active, const Json* sale);
+    QWidget* approvalState(const Json& request);
+    QWidget* activeActions(const Json& active);
+    QWidget* draftActions(const Json* sale);
+    QWidget* recovery(const Json* active);
+    QString recordingLine() const;
+
+    std::optional<ReturnNote> note() const;
+    std::optional<std::string> recorder() const;
+    const Json* chosenSale() const;
+    bool editable() const;
+    bool draftIsWholeSale(const Json& sale) const;
+    void watchApproval();
+    void onRefreshTick();
+    QCoro::Task<void> recordInOneStep(std::function<QCoro::Task<void>()> step);
+    QCoro::Task<void> confirmAndRecord();
+    QCoro::Task<void> recordApproved();
+    QCoro::Task<void> pickDay();
+
+    Inputs inputs_;
+    bool toAccount_ = true;
+    std::optional<std::string> day_;
+    QString recorderField_;
+    std::optional<std::string> orderId_;
+    std::optional<std::string> lineId_;
+    std::optional<std::string> allocationId_;
+    std::optional<std::string> prefilledAllocationId_;
+    bool refundConfirmed_ = false;
+    std::optional<std::string> quoteKey_;
+    std::optional<QString> reason_;
+    std::optional<QString> pack_;
+    bool recording_ = false;
+    std::unique_ptr<ScheduledTimer> refreshTimer_;
+    std::unique_ptr<ScheduledTimer> approvalTimer_;
+    // Kept across renders, so what is typed survives every rebuild.
+    QPointer<QLineEdit> quantityField_;
+    QPointer<QLineEdit> noteField_;
+    QVBoxLayout* layout_;
+    QWidget* shown_ = nullptr;
+    Shape shape_;
+    // Ensures actions of a closed screen are dropped.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace tovera

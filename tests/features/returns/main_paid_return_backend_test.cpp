@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include "features/returns/main_paid_return_backend.h"
+#include "features/returns/paid_return_controller.h"
+#include "features/returns/return_quantities.h"
+#include "main_runtime/data/local_documents.h"
+#include "main_runtime/data/returns_records.h"
+#include "main_runtime/data/screen_states.h"
+#include "main_runtime/returns/paid_return_fixture.h"
+#include "main_runtime/storage/main_storage.h"
+#include "main_runtime/storage/sqlite_connection.h"
+#include "protocol/core/failures.h"
+#include "support/refusal.h"
+#include "support/run_task.h"
+
+namespace tovera::test {
+namespace {
+
+std::string messageOf(const std::exception_ptr& failure) {
+    if (!failure) return "none";
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ToveraFailure& error) {
+        return error.message();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+}
+
+class MainPaidReturnBackendTest : public PaidReturnTest {
+protected:
+    std::string sold(int sale, const std::string& boxes) {
+        const std::string orderId = sellBoxes(sale, boxes);
+        returns_->quoteWith([original = this->sale(orderId)](const Json& asked) { return paidQuote(asked, original); });
+        return orderId;
+    }
+    std::unique_ptr<PaidReturnController> controller() {
+        return std::make_unique<PaidReturnController>(std::make_unique<MainPaidReturnBackend>(*runtime_));
+    }
+    MainPaidReturnBackend backend() { return MainPaidReturnBackend(*runtime_); }
+    // The first allocation of the sale's one line, for `boxes`.
+    void draftFirst(PaidReturnController& controller, const Json& sale, const std::string& boxes) {
+        const Json& line = sale.at("lines").at(0);
+        controller.addDraftPortion(sale.at("id"), {line.at("id"), sale.at("allocations").at(0).at("id"), boxes});
+    }
+    // Every allocation of the sale's one line, each for all it took.
+    void draftWhole(PaidReturnController& controller, const Json& sale) {
+        const Json& line = sale.at("lines").at(0);
+        for (const Json& allocation : sale.at("allocations")) {
+            controller.addDraftPortion(sale.at("id"), {line.at("id"), allocation.at("id"),
+                                                       *ReturnQuantities::soldFrom(allocation.at("base_unit_quantity").get<std::string>(),
+                                                                                   line.at("conversion_factor_snapshot").get<std::string>())});
+        }
+    }
+    std::optional<Json> latestEvent(const std::string& returnId, const std::string& kind) {
+        return runTask(runtime_->services().storage().read([=](StorageTransaction& transaction) {
+            return ReturnsRecords(transaction.connection()).latestHistory(returnId, kind);
+        }));
+    }
+    void putDisplay(const Json& display) {
+        const std::string branch = runtime_->services().storage().scope().branchId();
+        runTask(runtime_->services().storage().serialized([=](StorageTransaction& transaction) {
+            LocalDocuments documents(transaction.connection());
+            if (documents.one("MAIN_BRANCH_DISPLAY", branch)) {
+                documents.put("MAIN_BRANCH_DISPLAY", branch, display.dump());
+            } else {
+                documents.add("MAIN_BRANCH_DISPLAY", branch, display.dump());
+            }
+        }));
+    }
+};
+
+TEST_F(MainPaidReturnBackendTest, ACashReturnIsPreparedAndRecordedThroughTheControllerAndFoundAgain) {
+    const std::string orderId = sold(1, "3");
+    auto screen = controller();
+    runTask(screen->load());
+    ASSERT_TRUE(screen->view());
+    ASSERT_EQ(screen->view()->sales().size(), 1u);
+    const Json sale = screen->view()->sales().at(0);
+    EXPECT_EQ(sale.at("id"), orderId);
+    EXPECT_EQ(sale.at("status"), "CLOSED");
+    EXPECT_TRUE(sale.at("lines").at(0).at("name").is_string());
+    EXPECT_TRUE(sale.at("lines").at(0).contains("unit_name"));
+    EXPECT_EQ(sale.at("allocations").at(0).at("expiry"), "2026-03-31");
+    EXPECT_EQ(sale.at("payments").at(0).at("method"), "CASH");
+    EXPECT_FALSE(screen->view()->problemCode());
+
+    draftFirst(*screen, sale, "1");
+    const ReturnDraft draft(false, orderId, testUuid(990), screen->draftPortions());
+    runTask(screen->prepare(draft, ReturnNote("WRONG_MEDICINE", "SEALED")));
+    ASSERT_EQ(messageOf(screen->failure()), "none");
+    ASSERT_TRUE(screen->activeReturn());
+    EXPECT_EQ(screen->activeReturn()->at("stage"), "PREPARED");
+    EXPECT_TRUE(screen->activeReturn()->at("quote").at("grand_total").is_string());
+    EXPECT_EQ(screen->activeReturn()->at("order").at("id"), orderId);
+
+    runTask(screen->execute(true));
+    ASSERT_EQ(messageOf(screen->failure()), "none");
+    EXPECT_EQ(screen->activeReturn()->at("stage"), "COMMITTED_PENDING_UPLOAD");
+    EXPECT_TRUE(screen->rawResult());
+    EXPECT_EQ(returnsInOutbox().size(), 1u);
+    EXPECT_EQ(screen->view()->sales().at(0).at("status"), "RETURNED_PARTIALLY");
+
+    const std::string returnId = *screen->activeId();
+    screen.reset();
+    auto again = controller();
+    runTask(again->load());
+    EXPECT_EQ(again->activeId(), returnId);
+    EXPECT_EQ(again->noteOf(returnId)->reason(), "WRONG_MEDICINE");
+}
+
+TEST_F(MainPaidReturnBackendTest, AFullyReturnedOrderLeavesTheSalesButItsReturnStillShowsIt) {
+    const std::string orderId = sold(1, "2");
+    auto screen = controller();
+    runTask(screen->load());
+    draftWhole(*screen, screen->view()->sales().at(0));
+    runTask(screen->prepare(ReturnDraft(false, orderId, testUuid(990), screen->draftPortions()), std::nullopt));
+    runTask(screen->execute(true));
+    ASSERT_EQ(messageOf(screen->failure()), "none");
+    EXPECT_TRUE(screen->view()->sales().empty());
+    EXPECT_EQ(screen->view()->returns().at(0).at("order").at("status"), "RETURNED_FULLY");
+}
+
+TEST_F(MainPaidReturnBackendTest, APreparationRefusedIsStillTheActiveReturn) {
+    const std::string orderId = sold(1, "3");
+    auto screen = controller();
+    runTask(screen->load());
+    draftFirst(*screen, screen->view()->sales().at(0), "1");
+    returns_->refuseNext("prepare", 422);
+    runTask(screen->prepare(ReturnDraft(false, orderId, testUuid(990), screen->draftPortions()), std::nullopt));
+    EXPECT_NE(messageOf(screen->failure()), "none");
+    ASSERT_TRUE(screen->activeReturn());
+    EXPECT_EQ(screen->activeReturn()->at("stage"), "PREPARE_REJECTED");
+    EXPECT_TRUE(screen->activeReturn()->at("quote").is_null());
+}
+
+TEST_F(MainPaidReturnBackendTest, AnAuthorizationWhoseAnswerWasLostIsAskedAgainUnderTheSameRequest) {
+    const std::string orderId = sold(1, "3");
+    auto screen = controller();
+    runTask(screen->load());
+    draftFirst(*screen, screen->view()->sales().at(0), "1");
+    runTask(screen->prepare(ReturnDraft(false, orderId, testUuid(990), screen->draftPortions()), std::nullopt));
+    const std::string returnId = *screen->activeId();
+    returns_->loseNextAnswer("authorize");
+    runTask(screen->execute(true));
+    EXPECT_NE(messageOf(screen->failure()), "none");
+    EXPECT_EQ(stageOf(returnId), "AUTHORIZE_UNKNOWN");
+    const std::string lost = latestEvent(returnId, "AUTHORIZE_UNKNOWN")->at("authorization_request_id");
+
+    runTask(screen->execute(true));
+    EXPECT_EQ(messageOf(screen->failure()), "none");
+    EXPECT_EQ(stageOf(returnId), "COMMITTED_PENDING_UPLOAD");
+    EXPECT_EQ(latestEvent(returnId, "AUTHORIZE_UNKNOWN")->at("authorization_request_id"), lost);
+}
+
+TEST_F(MainPaidReturnBackendTest, ApprovalIsNeededUnlessTheBranchSaysOtherwiseAndASwitchOffDropsAWaitingRequest) {
+    MainPaidReturnBackend returns = backend();
+    EXPECT_TRUE(runTask(returns.read()).needsApproval());
+
+    MainStorage& storage = runtime_->services().storage();
+    const Json waiting{{"order_id", "order"}, {"intent", Json::object()}, {"display", Json::object()},
+                       {"answer", Json{{"state", "WAITING"}}}};
+    runTask(ScreenStates(storage).save(returns.approvalKey(), waiting));
+    putDisplay(Json{{"paid_returns", Json{{"need_approval", true}, {"owner_user_id", "owner-1"}}}});
+    PaidReturnView view = runTask(returns.read());
+    EXPECT_TRUE(view.needsApproval());
+    EXPECT_EQ(view.ownerUserId(), "owner-1");
+    EXPECT_TRUE(view.pendingApproval());
+
+    putDisplay(Json{{"paid_returns", Json{{"need_approval", false}}}});
+    view = runTask(returns.read());
+    EXPECT_FALSE(view.needsApproval());
+    EXPECT_FALSE(view.pendingApproval());
+    EXPECT_FALSE(runTask(ScreenStates(storage).read(returns.approvalKey())));
+
+    Json approved = waiting;
+    approved["answer"]["state"] = "APPROVED";
+    runTask(ScreenStates(storage).save(returns.approvalKey(), approved));
+    EXPECT_TRUE(runTask(returns.read()).pendingApproval());
+    EXPECT_EQ(refusalOf<StateError>([&] {
+                  runTask(returns.requestApproval(ReturnDraft(false, "order", "user", {}), {}, std::nullopt));
+              }),
+              "A return already waits for approval");
+    EXPECT_EQ(runTask(ScreenStates(storage).read(returns.approvalKey())), approved);
+}
+
+}  // namespace
+}  // namespace tovera::test
