@@ -57,24 +57,10 @@ MainTransferCommandOwner::MainTransferCommandOwner(Services services)
     : services_(std::move(services)), scope_(services_.storage.scope()) {}
 
 TransferCommandManifest MainTransferCommandOwner::manifest(const RemoteRequiredWork& work) const {
-    const Json raw = syncObject(work.rawText());
-    const Json* payload = findMember(raw, "payload");
-    const std::string* text = textMember(raw, "payload_text");
-    bool scoped = work.kind() == RequiredWorkKind::command && work.operationType() == "TRANSFER_HOLD" &&
-                  memberIs(raw, "aggregate_type", "STOCK_TRANSFER") &&
-                  memberIsSameId(raw, "pharmacy_id", scope_.pharmacyId()) &&
-                  memberIsSameId(raw, "branch_id", scope_.branchId()) &&
-                  memberIsSameId(raw, "terminal_id", scope_.terminalId()) && payload != nullptr &&
-                  payload->is_object() && text != nullptr;
-    if (scoped) {
-        try {
-            scoped = WireJson::canonical(parseJsonText(*text)) == WireJson::canonical(*payload);
-        } catch (const FormatException&) {
-            scoped = false;
-        }
-    }
-    if (!scoped) throw FormatException("Original scoped transfer command required");
-    TransferCommandManifest manifest(*payload);
+    const Json raw = scopedCommandObject(work, scope_, "TRANSFER_HOLD", "STOCK_TRANSFER",
+                                         "Original scoped transfer command required");
+    const Json& payload = raw.at("payload");
+    TransferCommandManifest manifest(payload);
     const bool hold = manifest.action() == TransferCommandAction::hold;
     if (!memberIsSameId(raw, "aggregate_id", manifest.transferId()) ||
         (hold ? work.payloadVersion() != 1 : work.payloadVersion() < 2)) {

@@ -14,7 +14,6 @@
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
 #include "protocol/core/text.h"
-#include "protocol/core/wire_json.h"
 
 namespace tovera {
 
@@ -23,26 +22,12 @@ WasteCommandRules::WasteCommandRules(Parts parts) : parts_(std::move(parts)), sc
 ProtocolInstant WasteCommandRules::now() const { return parts_.clock->now(); }
 
 WasteCommandManifest WasteCommandRules::manifest(const RemoteRequiredWork& work) const {
-    const Json raw = syncObject(work.rawText());
-    const Json* payload = findMember(raw, "payload");
-    const std::string* text = textMember(raw, "payload_text");
-    bool scoped = work.kind() == RequiredWorkKind::command && work.operationType() == "WASTE" &&
-                  memberIs(raw, "aggregate_type", "WASTE_OPERATION") &&
-                  memberIsSameId(raw, "pharmacy_id", scope_.pharmacyId()) &&
-                  memberIsSameId(raw, "branch_id", scope_.branchId()) &&
-                  memberIsSameId(raw, "terminal_id", scope_.terminalId()) && payload != nullptr &&
-                  payload->is_object() && text != nullptr;
-    if (scoped) {
-        try {
-            scoped = WireJson::canonical(parseJsonText(*text)) == WireJson::canonical(*payload);
-        } catch (const FormatException&) {
-            scoped = false;
-        }
-    }
-    if (!scoped) throw FormatException("Original scoped Waste command required");
-    WasteCommandManifest manifest(*payload, work.payloadVersion());
-    if (!memberIsSameId(*payload, "pharmacy_id", scope_.pharmacyId()) ||
-        !memberIsSameId(*payload, "branch_id", scope_.branchId()) ||
+    const Json raw =
+        scopedCommandObject(work, scope_, "WASTE", "WASTE_OPERATION", "Original scoped Waste command required");
+    const Json& payload = raw.at("payload");
+    WasteCommandManifest manifest(payload, work.payloadVersion());
+    if (!memberIsSameId(payload, "pharmacy_id", scope_.pharmacyId()) ||
+        !memberIsSameId(payload, "branch_id", scope_.branchId()) ||
         !memberIsSameId(raw, "aggregate_id", manifest.wasteId())) {
         throw FormatException("Waste manifest scope/aggregate differs");
     }

@@ -26,6 +26,28 @@ void requireScope(const Json& item, const MainStoreScope& scope, std::optional<s
 
 }  // namespace
 
+Json scopedCommandObject(const RemoteRequiredWork& work, const MainStoreScope& scope, std::string_view operationType,
+                         std::string_view aggregateType, const std::string& refusal) {
+    Json raw = syncObject(work.rawText());
+    const Json* payload = findMember(raw, "payload");
+    const std::string* text = textMember(raw, "payload_text");
+    bool scoped = work.kind() == RequiredWorkKind::command && work.operationType() == operationType &&
+                  memberIs(raw, "aggregate_type", aggregateType) &&
+                  memberIsSameId(raw, "pharmacy_id", scope.pharmacyId()) &&
+                  memberIsSameId(raw, "branch_id", scope.branchId()) &&
+                  memberIsSameId(raw, "terminal_id", scope.terminalId()) && payload != nullptr &&
+                  payload->is_object() && text != nullptr;
+    if (scoped) {
+        try {
+            scoped = WireJson::canonical(parseJsonText(*text)) == WireJson::canonical(*payload);
+        } catch (const FormatException&) {
+            scoped = false;
+        }
+    }
+    if (!scoped) throw FormatException(refusal);
+    return raw;
+}
+
 std::string_view requiredWorkKindName(RequiredWorkKind kind) {
     switch (kind) {
     case RequiredWorkKind::command:

@@ -64,6 +64,12 @@ private:
     std::optional<std::string> payloadText_;
 };
 
+// The raw object of a Main command of `operationType` on `aggregateType` for
+// this Main's pharmacy, branch and terminal whose payload text is its payload;
+// anything else is the format error `refusal`.
+Json scopedCommandObject(const RemoteRequiredWork& work, const MainStoreScope& scope, std::string_view operationType,
+                         std::string_view aggregateType, const std::string& refusal);
+
 // Required work that no local owner can carry out.
 class UnimplementedRequiredWork : public ToveraFailure {
 public:
