@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <utility>
@@ -18,6 +19,18 @@ std::string refusalOf(const std::function<void()>& step) {
         return failure.message();
     }
     return "accepted";
+}
+
+// The message of a kept failure, or "none".
+inline std::string messageOf(const std::exception_ptr& failure) {
+    if (!failure) return "none";
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ToveraFailure& error) {
+        return error.message();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
 }
 
 // The message of the FormatException the step throws, or "accepted".

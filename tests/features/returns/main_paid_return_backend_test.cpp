@@ -16,17 +16,6 @@
 namespace tovera::test {
 namespace {
 
-std::string messageOf(const std::exception_ptr& failure) {
-    if (!failure) return "none";
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ToveraFailure& error) {
-        return error.message();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-}
-
 class MainPaidReturnBackendTest : public PaidReturnTest {
 protected:
     std::string sold(int sale, const std::string& boxes) {

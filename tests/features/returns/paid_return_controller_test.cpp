@@ -5,21 +5,11 @@
 #include "features/returns/paid_return_controller.h"
 #include "features/returns/scripted_return_backend.h"
 #include "protocol/core/failures.h"
+#include "support/refusal.h"
 #include "support/run_task.h"
 
 namespace tovera::test {
 namespace {
-
-std::string messageOf(const std::exception_ptr& failure) {
-    if (!failure) return "none";
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ToveraFailure& error) {
-        return error.message();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-}
 
 Json storedReturn(const std::string& id, const std::string& stage) {
     return Json{{"id", id}, {"order_id", "order-1"}, {"stage", stage}, {"quote", nullptr}, {"intent", Json::object()}};
