@@ -57,6 +57,12 @@ FakeCountService::FakeCountService(FakeCloud& cloud, MainStoreScope scope, std::
 
 FakeCountService::~FakeCountService() { cloud_.handleWith(next_); }
 
+std::vector<std::string> FakeCountService::countIds() const {
+    std::vector<std::string> ids;
+    for (const auto& [id, count] : counts_) ids.push_back(id);
+    return ids;
+}
+
 std::optional<Json> FakeCountService::count(const std::string& countId) const {
     const auto found = counts_.find(countId);
     if (found == counts_.end()) return std::nullopt;

@@ -48,6 +48,8 @@ public:
     // product, at no cost and with no expiry, and the products' items.
     Json decisionAsCounted(const std::string& countId) const;
 
+    // The ids of the counts started so far, in id order.
+    std::vector<std::string> countIds() const;
     // The count as the service would answer it now, with its lines.
     std::optional<Json> count(const std::string& countId) const;
     // How many times the edit with this identity changed the count.
