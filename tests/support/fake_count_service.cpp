@@ -57,6 +57,12 @@ FakeCountService::FakeCountService(FakeCloud& cloud, MainStoreScope scope, std::
 
 FakeCountService::~FakeCountService() { cloud_.handleWith(next_); }
 
+std::vector<std::string> FakeCountService::countIds() const {
+    std::vector<std::string> ids;
+    for (const auto& [id, count] : counts_) ids.push_back(id);
+    return ids;
+}
+
 std::optional<Json> FakeCountService::count(const std::string& countId) const {
     const auto found = counts_.find(countId);
     if (found == counts_.end()) return std::nullopt;
@@ -89,6 +95,66 @@ Json FakeCountService::approve(const std::string& countId, Json decision) {
             {"state", "PENDING"},
             {"retry_count", 0},
             {"expires_at", "2025-03-06T12:00:00Z"}};
+}
+
+Json FakeCountService::decisionAsCounted(const std::string& countId) const {
+    const Count& count = counts_.at(countId);
+    Json lines = Json::array();
+    Json allocations = Json::array();
+    std::map<std::string, Json> items;
+    for (const Json& line : count.lines) {
+        const std::string quantity = stringField(line, "counted_base_quantity");
+        if (Quantity(quantity).units() == 0) continue;
+        lines.push_back({{"id", line.at("id")},
+                         {"branch_batch_stock_id", line.at("branch_batch_stock_id")},
+                         {"expected_base_quantity_snapshot", "0.000000"},
+                         {"counted_base_quantity", quantity},
+                         {"variance_base_quantity", quantity},
+                         {"line_status", "COUNTED_POSITIVE"},
+                         {"initialization_box_selling_price", "0.0000"}});
+        const std::string allocation = newId();
+        const std::string lot = newId();
+        const std::string movement = newId();
+        allocations.push_back({{"id", allocation},
+                               {"stock_count_line_id", line.at("id")},
+                               {"movement_id", movement},
+                               {"direction", "IN"},
+                               {"is_new_lot", true},
+                               {"branch_batch_stock_id", line.at("branch_batch_stock_id")},
+                               {"allocated_base_quantity", quantity},
+                               {"inventory_lot_id", lot},
+                               {"unit_acquisition_cost", "0.0000"},
+                               {"effective_expiry_date", nullptr},
+                               {"expiry_precision", "NONE"},
+                               {"original_expiry_value", nullptr}});
+        const std::string product = stringField(line, "pharmacy_product_id");
+        Json& item = items[product];
+        if (item.is_null()) {
+            item = {{"pharmacy_product_id", product},
+                    {"catalog_scope", "PHARMACY"},
+                    {"total_opening_quantity", "0.000000"},
+                    {"lots", Json::array()}};
+        }
+        item["total_opening_quantity"] =
+            Quantity::fromUnits(Quantity(stringField(item, "total_opening_quantity")).units() + Quantity(quantity).units())
+                .toWire();
+        item["lots"].push_back({{"source_line_id", allocation},
+                                {"branch_batch_stock_id", line.at("branch_batch_stock_id")},
+                                {"manufacturing_batch_id", newId()},
+                                {"inventory_lot_id", lot},
+                                {"stock_movement_id", movement},
+                                {"opening_quantity", quantity},
+                                {"unit_acquisition_cost", "0"},
+                                {"box_selling_price", "0"},
+                                {"effective_expiry_date", nullptr},
+                                {"expiry_precision", "NONE"},
+                                {"original_expiry_value", nullptr}});
+    }
+    Json manifest = Json::array();
+    for (auto& [product, item] : items) manifest.push_back(std::move(item));
+    return {{"lines", std::move(lines)},
+            {"allocations", std::move(allocations)},
+            {"initialization_manifest", {{"items", std::move(manifest)}}}};
 }
 
 int FakeCountService::applications(const std::string& editId) const {
@@ -190,8 +256,10 @@ void FakeCountService::applyLine(const Json& body, Count& count) const {
 
 void FakeCountService::applyImport(const Json& body, Count& count) const {
     for (const Json& row : manualRows(body)) {
+        // The service keeps each imported row as a stock of its product, counted as a line.
         count.lines.push_back({{"id", newId()},
                                {"stock_count_id", count.row.at("id")},
+                               {"branch_batch_stock_id", newId()},
                                {"pharmacy_product_id", row.at("pharmacy_product_id")},
                                {"counted_base_quantity", row.at("opening_base_quantity")},
                                {"import_id", body.at("import_id")}});

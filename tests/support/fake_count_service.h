@@ -43,7 +43,13 @@ public:
     // its items, with `decision` (its lines, allocations and manifest) as
     // the payload's content.
     Json approve(const std::string& countId, Json decision);
+    // The decision of an owner who approves the INITIAL count as it was
+    // counted: each line with a quantity comes in as one new lot of its
+    // product, at no cost and with no expiry, and the products' items.
+    Json decisionAsCounted(const std::string& countId) const;
 
+    // The ids of the counts started so far, in id order.
+    std::vector<std::string> countIds() const;
     // The count as the service would answer it now, with its lines.
     std::optional<Json> count(const std::string& countId) const;
     // How many times the edit with this identity changed the count.

@@ -1,7 +1,6 @@
 #include "features/main/starting_stock_panel.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -14,7 +13,7 @@
 #include "features/main/starting_stock_rows_list.h"
 #include "features/main/starting_stock_words.h"
 #include "features/scanning/scanner_listener.h"
-#include "platform/desktop/dialog_result.h"
+#include "platform/desktop/file_selector_dialog.h"
 #include "protocol/core/new_id.h"
 #include "ui/controls/busy_button.h"
 #include "ui/controls/list_item_card.h"
@@ -47,18 +46,14 @@ BusyButton* removeButton(const QString& key, BusyButton::Action action) {
 }  // namespace
 
 QCoro::Task<std::optional<PickedFile>> pickCsvFile() {
-    auto* dialog = new QFileDialog(nullptr, QString(), QString(), QStringLiteral("CSV (*.csv)"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    QPointer<QFileDialog> guard(dialog);
-    dialog->open();
-    const int result = co_await dialogResult(dialog);
-    if (result != QDialog::Accepted || !guard || guard->selectedFiles().isEmpty()) co_return std::nullopt;
-    const QString path = guard->selectedFiles().constFirst();
-    QFile file(path);
+    // The selector reads the choice before the dialog is deleted.
+    DialogFileSelector selector;
+    QCoro::Task<std::optional<QString>> choosing = selector.chooseFileToOpen(QString(), {QStringLiteral("CSV (*.csv)")});
+    const std::optional<QString> path = co_await std::move(choosing);
+    if (!path) co_return std::nullopt;
+    QFile file(*path);
     if (!file.open(QIODevice::ReadOnly)) co_return std::nullopt;
-    co_return PickedFile{file.readAll(), QFileInfo(path).fileName()};
+    co_return PickedFile{file.readAll(), QFileInfo(*path).fileName()};
 }
 
 StartingStockPanel::StartingStockPanel(MainAuthController& controller, CsvPicker picker, ProductLinkMaker links,

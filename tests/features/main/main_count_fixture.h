@@ -5,6 +5,7 @@
 
 #include "features/main/main_session_fixture.h"
 #include "support/fake_count_service.h"
+#include "support/new_branch_checkpoint.h"
 
 namespace tovera::test {
 
@@ -14,12 +15,12 @@ namespace tovera::test {
 // `recordedDay_` adds the branch's open business day to the checkpoint.
 class MainCountTest : public MainSessionTest {
 protected:
-    static constexpr const char* kGauze = "6c1f2b1e-3a55-4e1c-9d0e-7f7f0c2a0001";
-    static constexpr const char* kGauzeBatch = "6c1f2b1e-3a55-4e1c-9d0e-7f7f0c2a0002";
-    static constexpr const char* kCotton = "6c1f2b1e-3a55-4e1c-9d0e-7f7f0c2a0003";
-    static constexpr const char* kPanadol = "6c1f2b1e-3a55-4e1c-9d0e-7f7f0c2a0004";
-    static constexpr const char* kBandage = "6c1f2b1e-3a55-4e1c-9d0e-7f7f0c2a0005";
-    static constexpr const char* kPanadolGtin = "06221234567891";
+    static constexpr const char* kGauze = NewBranchCatalogue::kGauze;
+    static constexpr const char* kGauzeBatch = NewBranchCatalogue::kGauzeBatch;
+    static constexpr const char* kCotton = NewBranchCatalogue::kCotton;
+    static constexpr const char* kPanadol = NewBranchCatalogue::kPanadol;
+    static constexpr const char* kBandage = NewBranchCatalogue::kBandage;
+    static constexpr const char* kPanadolGtin = NewBranchCatalogue::kPanadolGtin;
 
     void SetUp() override;
     void TearDown() override;

@@ -1,0 +1,251 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "app/app_window_fixture.h"
+#include "features/main/main_auth_controller.h"
+#include "main_runtime/runtime/main_runtime_snapshot.h"
+#include "protocol/core/failure_log.h"
+#include "protocol/core/new_id.h"
+#include "protocol/sync/operation_envelope.h"
+#include "router/router.h"
+#include "support/event_loop_wait.h"
+#include "support/fake_branch_service.h"
+#include "support/fake_count_service.h"
+#include "support/fake_full_sync_service.h"
+#include "support/fake_main_login.h"
+#include "support/new_branch_checkpoint.h"
+#include "support/sample_ids.h"
+#include "support/window_driver.h"
+#include "ui/design/tv_button.h"
+
+namespace tovera::test {
+namespace {
+
+using Catalogue = NewBranchCatalogue;
+
+// The whole app in its real window against the fake cloud: a new branch's
+// Main enters its starting stock, counts, finishes its first Count and, once
+// the owner approved it, applies the decision at the next synchronization.
+class MainCountEndToEndTest : public AppWindowTest {
+protected:
+    void SetUp() override {
+        AppWindowTest::SetUp();
+        for (const char* list : {kCommands, "/api/v1/sync/source-effects/", "/api/v1/sync/retail-directives"}) {
+            branch_.requiredWork(list, {});
+        }
+        login_.requireBootstrap();
+        fullSync_.checkpointContent([this](CheckpointPages& pages) {
+            NewBranchCatalogue catalogue{.boxedProducts = true};
+            if (application_) {
+                catalogue.more = confirmedInitialCountRows(scope_, day_, countId_, decision_, *application_);
+            }
+            const std::string runId = pages.manifest().at("run_id");
+            pages = newBranchCheckpoint(scope_, pages, branch_.revision(), catalogue);
+            // The service holds every command the Main drained before the capture.
+            if (const std::optional<FullSyncRun> run = fullSync_.run(runId); run && run->pauseSequence()) {
+                const std::string through = std::to_string(std::max(run->pauseSequence()->value(), branch_.appliedThrough()));
+                pages.manifestKey("server_sequence", through).manifestKey("incorporated_through_sequence", through);
+            }
+        });
+    }
+
+    // The service locks the branch's day for its first count and says so on the branch feed.
+    void dayLockedForCount() {
+        const Json control{{"id", day_.controlId},
+                           {"pharmacy_id", scope_.pharmacyId()},
+                           {"branch_id", scope_.branchId()},
+                           {"state", "COUNTING_LOCKED"},
+                           {"current_business_date", day_.businessDate},
+                           {"active_stock_count_id", countId_},
+                           {"business_day_opening_id", nullptr},
+                           {"opened_at", nullptr},
+                           {"row_version", "5"},
+                           {"count_workflow_version", 2}};
+        const std::int64_t revision = branch_.appendChange(
+            {{"entity_type", "BRANCH_DAY_CONTROL"}, {"entity_id", day_.controlId}, {"schema_version", "1"}, {"payload", control}},
+            countId_);
+        branch_.hint("SYNC_CHANGES");
+        ASSERT_TRUE(waitUntil([&] { return branch_.acknowledged() >= revision; })) << "the day control was not read";
+    }
+
+    // The owner approves the sealed count as counted; the service hands the Main its command, echoes
+    // the Main's application and, from the next checkpoint on, shows the count confirmed and the day open.
+    void approveAsCounted() {
+        Json command = counts_.approve(countId_, counts_.decisionAsCounted(countId_));
+        // The service gives the Main a day to apply it, by the computer's clock that this Main runs on.
+        command["expires_at"] = QDateTime::currentDateTimeUtc().addDays(1).toString(Qt::ISODate).toStdString();
+        decision_ = command.at("payload");
+        branch_.requiredWork(kCommands, {command});
+        branch_.echoWith([this, command](const OperationEnvelope& envelope) {
+            if (envelope.operation().operationType() != "MAIN_COMMAND_APPLICATION") return std::vector<Json>{};
+            application_ = envelope;
+            Json acknowledged = command;
+            acknowledged["state"] = "ACKNOWLEDGED";
+            branch_.requiredWork(kCommands, {acknowledged});
+            return initialCountApplicationEchoes(scope_, countId_, decision_, envelope);
+        });
+    }
+
+    WindowDriver& driver() const {
+        if (!driver_) driver_.emplace(app_->window());
+        return *driver_;
+    }
+    template <typename T = QWidget>
+    T* visible(const QString& key) const {
+        return driver().visible<T>(key);
+    }
+    bool shown(const QString& key) const { return visible(key) != nullptr; }
+    void click(const QString& key) { ASSERT_TRUE(driver().click(key)) << key.toStdString(); }
+    void typeInto(const QString& key, const QString& text) { ASSERT_TRUE(driver().typeInto(key, text)) << key.toStdString(); }
+    void settles() {
+        ASSERT_TRUE(waitUntil([this] { return !main().busy(); })) << "the Main stays busy";
+        QApplication::processEvents();
+    }
+    MainAuthController& main() const { return app_->mainController(); }
+    std::string failureText() const { return main().failure() ? failureSummary(main().failure()) : "none"; }
+    const MainRuntimeSnapshot& snapshot() const { return *main().snapshot(); }
+    // A control inside the count line of this stock, where every line has its own.
+    template <typename T = QWidget>
+    T* inLine(const std::string& stockId, const QString& key) const {
+        auto* quantity = visible(QStringLiteral("count-quantity-") + QString::fromStdString(stockId));
+        for (QWidget* block = quantity; block != nullptr; block = block->parentWidget()) {
+            for (T* found : block->findChildren<T*>(key)) {
+                if (found->isVisible()) return found;
+            }
+        }
+        return nullptr;
+    }
+
+    // Picks the file in the file dialog the page opens, as a person does.
+    void chooseInFileDialog(const QString& file) {
+        QFileDialog* dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (auto* found = qobject_cast<QFileDialog*>(top); found && found->isVisible()) dialog = found;
+            }
+            return dialog != nullptr;
+        })) << "no file dialog opened";
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(file);
+        QTest::keyClick(name, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !dialog->isVisible(); })) << "the file dialog stays open";
+    }
+
+    static constexpr const char* kCommands = "/api/v1/sync/terminal-operations";
+    mutable std::optional<WindowDriver> driver_;
+    MainStoreScope scope_{newId(), newId(), newId()};
+    FakeBranchService branch_{cloud_, scope_, FakeMainLogin::kToken};
+    FakeMainLogin login_{cloud_, scope_, "till one"};
+    FakeFullSyncService fullSync_{cloud_, scope_, login_.sessionId(), FakeMainLogin::kToken};
+    FakeCountService counts_{cloud_, scope_, FakeMainLogin::kToken};
+    std::string countId_;
+    Json decision_;
+    std::optional<OperationEnvelope> application_;
+    InitialCountDay day_{newId(), newId(), newId(), FakeFullSyncService::kBusinessDate, "2025-03-05T04:00:00Z"};
+};
+
+TEST_F(MainCountEndToEndTest, ANewBranchEntersItsStartingStockCountsAndAppliesTheApprovedCountOnce) {
+    startApp();
+    app_->router().go(QStringLiteral("/main"));
+    typeInto(QStringLiteral("main-login-account"), QStringLiteral("A-1001"));
+    typeInto(QStringLiteral("main-login-username"), QStringLiteral("Till One"));
+    typeInto(QStringLiteral("main-login-password"), QStringLiteral("secret words"));
+    QTest::keyClick(visible<QLineEdit>(QStringLiteral("main-login-password")), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("main-full-sync")) && !main().busy(); }));
+    click(QStringLiteral("main-bootstrap"));
+    ASSERT_TRUE(waitUntil([this] { return !main().busy() && main().snapshot() && snapshot().bootstrapReady; }))
+        << "the checkpoint was not installed";
+
+    // The first Count starts from the count page.
+    app_->router().go(QStringLiteral("/main/count"));
+    click(QStringLiteral("count-start-INITIAL"));
+    ASSERT_TRUE(waitUntil([this] {
+        return shown(QStringLiteral("starting-stock-product")) && !main().busy() && main().startingStockCatalogue();
+    })) << "the starting stock panel did not open with its products";
+    ASSERT_TRUE(snapshot().count);
+    countId_ = snapshot().count->id();
+    ASSERT_NO_FATAL_FAILURE(dayLockedForCount());
+
+    // A box of Panadol read from its GS1 code (GTIN, expiry, then the batch after a group separator).
+    ASSERT_TRUE(driver().wedgeScan(QStringLiteral("01") + QString::fromLatin1(Catalogue::kPanadolGtin) +
+                                   QStringLiteral("17270331") + QChar(0x1D) + QStringLiteral("104711")));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("starting-stock-product-chosen")); }));
+    EXPECT_EQ(visible<QLineEdit>(QStringLiteral("starting-stock-batch"))->text(), QStringLiteral("4711"));
+    EXPECT_EQ(visible<QLineEdit>(QStringLiteral("starting-stock-expiry"))->text(), QStringLiteral("2027-03-31"));
+    typeInto(QStringLiteral("starting-stock-quantity"), QStringLiteral("2"));
+    typeInto(QStringLiteral("starting-stock-cost"), QStringLiteral("30"));
+    typeInto(QStringLiteral("starting-stock-price"), QStringLiteral("45"));
+    click(QStringLiteral("starting-stock-add"));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("starting-stock-row-1")); }))
+        << "the row was not added";
+
+    // Then the bandages, from a CSV file.
+    const QString csv = path(QStringLiteral("bandages.csv"));
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("product_name,local_name,batch_number,quantity,unit_cost,box_selling_price,expiry\nBandage,,,3,5,8,\n");
+    file.close();
+    click(QStringLiteral("starting-stock-csv-upload"));
+    ASSERT_NO_FATAL_FAILURE(chooseInFileDialog(csv));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("starting-stock-row-2")); })) << "the file added no row: " << main().startingStockRows().size() << " rows, problem shown "
+        << shown(QStringLiteral("starting-stock-csv-problem"));
+
+    click(QStringLiteral("starting-stock-preview"));
+    settles();
+    click(QStringLiteral("starting-stock-import"));
+    settles();
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("starting-stock-imported")); }));
+    ASSERT_EQ(counts_.count(countId_)->at("lines").size(), 2u);
+
+    // The items to count: the Panadol comes to 41 tablets, the one loose tablet in a new lot.
+    click(QStringLiteral("count-detail-read"));
+    settles();
+    const Json panadol = counts_.count(countId_)->at("lines").at(0);
+    const std::string stock = panadol.at("branch_batch_stock_id");
+    const QString line = QString::fromStdString(stock);
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("count-quantity-") + line); })) << "the lines are not shown";
+    typeInto(QStringLiteral("count-quantity-") + line, QStringLiteral("41"));
+    ASSERT_TRUE(waitUntil([&] { return inLine<TvButton>(stock, QStringLiteral("allocation-add")); }));
+    QTest::mouseClick(inLine(stock, QStringLiteral("allocation-add")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return inLine<QCheckBox>(stock, QStringLiteral("allocation-new-0")); }));
+    inLine<QCheckBox>(stock, QStringLiteral("allocation-new-0"))->click();
+    ASSERT_TRUE(waitUntil([&] { return inLine<QLineEdit>(stock, QStringLiteral("allocation-cost-0")); }));
+    QTest::keyClicks(inLine<QLineEdit>(stock, QStringLiteral("allocation-quantity-0")), QStringLiteral("1"));
+    QTest::keyClicks(inLine<QLineEdit>(stock, QStringLiteral("allocation-cost-0")), QStringLiteral("1.5"));
+    QTest::keyClicks(inLine<QLineEdit>(stock, QStringLiteral("allocation-expiry-0")), QStringLiteral("2027-03-31"));
+    click(QStringLiteral("count-record-") + line);
+    settles();
+    ASSERT_TRUE(waitUntil([&] {
+        return counts_.count(countId_)->at("lines").at(0).at("counted_base_quantity") == "41.000000";
+    })) << "the quantity was not recorded";
+
+    // Finishing the count sends it for review.
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("count-seal")); }));
+    click(QStringLiteral("count-seal"));
+    settles();
+    ASSERT_EQ(counts_.count(countId_)->at("status"), "PENDING_REVIEW");
+
+    // Approved, it is applied once by the synchronization that opens the day.
+    approveAsCounted();
+    // The Main sees the decision when it reads the count again; then the day may open.
+    click(QStringLiteral("count-detail-read"));
+    settles();
+    EXPECT_EQ(snapshot().count->status(), "PENDING_TERMINAL_APPLY");
+    click(QStringLiteral("main-open-day"));
+    ASSERT_TRUE(waitUntil([this] { return application_.has_value() && !main().busy(); }))
+        << "the approved count was not applied: " << failureText();
+    EXPECT_EQ(branch_.uploadsOf(application_->id()), 1);
+}
+
+}  // namespace
+}  // namespace tovera::test
