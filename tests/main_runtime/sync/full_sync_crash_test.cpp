@@ -253,6 +253,10 @@ struct DirectiveCrashPart {
     std::size_t parts = 1;
 };
 
+void PrintTo(const DirectiveCrashPart& part, std::ostream* out) {
+    *out << part.run << " part " << part.part << " of " << part.parts;
+}
+
 std::vector<DirectiveCrashPart> partsOf(const std::string& run, std::size_t parts) {
     std::vector<DirectiveCrashPart> all;
     for (std::size_t part = 0; part < parts; ++part) all.push_back({run, part, parts});
@@ -422,12 +426,12 @@ TEST_P(DirectiveFullSyncCrashTest, AMainKilledAtEveryCallOfItsDirectiveRunResume
     }
 }
 
-// The parts are sized so that each runs in about a minute and a half under the sanitizers.
+// The parts are sized so that each runs in well under a minute and a half under the sanitizers.
 INSTANTIATE_TEST_SUITE_P(TwoRecalls, DirectiveFullSyncCrashTest, ::testing::ValuesIn(partsOf("two_recalls", 6)),
                          [](const auto& info) {
                              return info.param.run + "_part" + std::to_string(info.param.part);
                          });
-INSTANTIATE_TEST_SUITE_P(EveryKind, DirectiveFullSyncCrashTest, ::testing::ValuesIn(partsOf("every_kind", 12)),
+INSTANTIATE_TEST_SUITE_P(EveryKind, DirectiveFullSyncCrashTest, ::testing::ValuesIn(partsOf("every_kind", 24)),
                          [](const auto& info) {
                              return info.param.run + "_part" + std::to_string(info.param.part);
                          });
