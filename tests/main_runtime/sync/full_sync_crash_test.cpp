@@ -253,10 +253,6 @@ struct DirectiveCrashPart {
     std::size_t parts = 1;
 };
 
-void PrintTo(const DirectiveCrashPart& part, std::ostream* out) {
-    *out << part.run << " part " << part.part << " of " << part.parts;
-}
-
 std::vector<DirectiveCrashPart> partsOf(const std::string& run, std::size_t parts) {
     std::vector<DirectiveCrashPart> all;
     for (std::size_t part = 0; part < parts; ++part) all.push_back({run, part, parts});
