@@ -1,5 +1,4 @@
 #include <exception>
-#include <set>
 
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/directives/directive_evidence.h"
@@ -157,22 +156,17 @@ CommitProjection MainRecallDirectiveOwner::commitBody(const MainTransaction& tra
     const Json intent = recovery.intent();
     const Json& payload = objectField(intent, "payload");
     const DirectiveStore store{storage_, storage};
-    const std::vector<FefoLot> lots = rules.lots(store, payload);
-    std::vector<FefoLot> before;
-    std::set<std::string> stocks;
-    for (const FefoLot& lot : lots) {
-        if (!stocks.insert(lot.stockId()).second) continue;
-        for (FefoLot& each : stockLots(store, lot.stockId())) before.push_back(std::move(each));
-    }
+    const DirectiveLots lots = rules.lots(store, payload);
 
     SqliteConnection& db = storage.connection();
     const std::string directiveId = work.id();
-    const DirectiveEffectIds effectIds = [&db, &directiveId](const std::string& key) {
-        const std::optional<std::string> stored = LocalDocuments(db).one(kEffectIdsKind, directiveId + "/" + key);
-        if (!stored) throw StateError("New directive lot needs retained effect identity before execution");
-        return syncObject(*stored);
+    const std::map<std::string, std::string> retained = retainedEffectIds(db, directiveId);
+    const DirectiveEffectIds effectIds = [&retained](const std::string& key) {
+        const auto stored = retained.find(key);
+        if (stored == retained.end()) throw StateError("New directive lot needs retained effect identity before execution");
+        return syncObject(stored->second);
     };
-    const DirectivePlan plan = rules.plan(store, now, directiveId, effectIds, lots, payload);
+    const DirectivePlan plan = rules.plan(store, now, directiveId, effectIds, lots.acted, payload);
 
     Json application{{"directive_id", directiveId},
                      {"intent_id", directiveId},
@@ -198,7 +192,7 @@ CommitProjection MainRecallDirectiveOwner::commitBody(const MainTransaction& tra
                      {"requested_by_user_id", memberOrNull(intent, "requested_by_user_id")},
                      {"boundary_request", request.toJson()},
                      {"application", application},
-                     {"stock_before", stockBefore(before)},
+                     {"stock_before", stockBefore(lots.ofTheirStocks)},
                      {"local_state", "APPLIED_PENDING_UPLOAD"}};
     transaction.putDocument(localApplicationKind(rules.kind()), directiveId, WireJson::javascript(local));
     return CommitProjection{application, local};

@@ -26,10 +26,17 @@ bool isSentOrPending(const RetailDirectiveRecovery& recovery) {
     return recovery.state() == "PENDING" || recovery.state() == "SENT";
 }
 
+// Only the rows in the range are restored: the outbox keeps every envelope the Main ever wrote, and the
+// stored sequence column is the envelope's own (the outbox is immutable).
 std::vector<OperationEnvelope> envelopesBetween(const StorageTransaction& transaction, std::int64_t after,
                                                 std::int64_t through) {
+    auto rows = transaction.connection().prepare(
+        "SELECT envelope FROM local_outbox WHERE CAST(local_sequence AS INTEGER)>? "
+        "AND CAST(local_sequence AS INTEGER)<=?");
+    rows.bindInt64(1, after).bindInt64(2, through);
     std::vector<OperationEnvelope> found;
-    for (OperationEnvelope& envelope : transaction.outbox()) {
+    while (rows.step()) {
+        OperationEnvelope envelope = OperationEnvelope::restore(rows.blob(0));
         const std::int64_t sequence = envelope.localSequence().value();
         if (sequence > after && sequence <= through) found.push_back(std::move(envelope));
     }

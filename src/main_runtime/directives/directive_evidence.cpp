@@ -30,4 +30,13 @@ Json boundaryIntent(SqliteConnection& db, const std::string& directiveId) {
     return syncObject(*text);
 }
 
+std::map<std::string, std::string> retainedEffectIds(SqliteConnection& db, const std::string& directiveId) {
+    // Every id "<directive>/<key>" sorts after "<directive>/" and before "<directive>0".
+    auto rows = db.prepare("SELECT id,raw_json FROM local_documents WHERE kind=? AND id>? AND id<?");
+    rows.bindText(1, kEffectIdsKind).bindText(2, directiveId + "/").bindText(3, directiveId + "0");
+    std::map<std::string, std::string> retained;
+    while (rows.step()) retained.emplace(rows.text(0).substr(directiveId.size() + 1), rows.text(1));
+    return retained;
+}
+
 }  // namespace tovera

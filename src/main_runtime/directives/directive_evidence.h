@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,9 @@ MainMetadataRow mainMetadata(SqliteConnection& db);
 
 // The directive's boundary intent, which must exist.
 Json boundaryIntent(SqliteConnection& db, const std::string& directiveId);
+
+// The directive's retained {line_id, movement_id} texts by effect key, in one statement.
+std::map<std::string, std::string> retainedEffectIds(SqliteConnection& db, const std::string& directiveId);
 
 
 }  // namespace tovera

@@ -33,6 +33,14 @@ bool locallyInitialized(const DirectiveStore& store, const std::string& pharmacy
 
 const MainStoreScope& DirectiveStore::scope() const { return storage.scope(); }
 
+const SaleCatalogueSnapshot& DirectiveStore::catalogue() const {
+    if (!catalogue_) {
+        // The snapshot can be neither copied nor moved: `new` builds it in place from the returned value.
+        catalogue_.reset(new SaleCatalogueSnapshot(LocalSaleCatalogue(storage).snapshotInTransaction(transaction)));
+    }
+    return *catalogue_;
+}
+
 const std::vector<const DirectiveKindRules*>& allDirectiveRules() {
     static const RecallDirectiveRules recall;
     static const ExpiryDirectiveRules sweep(false);
@@ -137,6 +145,17 @@ std::vector<FefoLot> stockLots(const DirectiveStore& store, const std::string& s
     return reader.loadFrom(store.transaction, rows, stockId);
 }
 
+void addStockLots(DirectiveLots& lots, std::vector<FefoLot> ofStock, const std::function<bool(const FefoLot&)>& acts) {
+    bool any = false;
+    for (const FefoLot& lot : ofStock) {
+        if (!acts(lot)) continue;
+        lots.acted.push_back(lot);
+        any = true;
+    }
+    if (!any) return;
+    for (FefoLot& lot : ofStock) lots.ofTheirStocks.push_back(std::move(lot));
+}
+
 Json directiveEffect(const Json& identity, const FefoLot& lot, const std::string& batchId,
                      const std::string& correlationId, const Quantity& quantity, const ProtocolInstant& instant,
                      std::string_view movementType, std::string_view fromBucket, std::string_view toBucket) {
@@ -170,8 +189,8 @@ void RecallDirectiveRules::validate(const RetailDirectiveRecovery& recovery) con
     }
 }
 
-std::vector<FefoLot> RecallDirectiveRules::lots(const DirectiveStore& store, const Json& payload) const {
-    const SaleCatalogueSnapshot snapshot = LocalSaleCatalogue(store.storage).snapshotInTransaction(store.transaction);
+DirectiveLots RecallDirectiveRules::lots(const DirectiveStore& store, const Json& payload) const {
+    const SaleCatalogueSnapshot& snapshot = store.catalogue();
     const Json& batchId = memberOrNull(payload, "manufacturing_batch_id");
     std::vector<Json> stocks;
     for (const Json& row : snapshot.records("inventory.branch_batch_stocks")) {
@@ -187,7 +206,10 @@ std::vector<FefoLot> RecallDirectiveRules::lots(const DirectiveStore& store, con
         throw StateError("Complete scoped Recall stock/batch metadata required");
     }
     requireInitializedItem(store, snapshot, batches.front(), "Recall");
-    return byLotId(stockLots(store, stringField(stocks.front(), "id")));
+    DirectiveLots lots;
+    addStockLots(lots, stockLots(store, stringField(stocks.front(), "id")), [](const FefoLot&) { return true; });
+    lots.acted = byLotId(std::move(lots.acted));
+    return lots;
 }
 
 DirectivePlan RecallDirectiveRules::plan(const DirectiveStore& store, const ProtocolInstant& instant,

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,16 @@ struct DirectiveStore {
     const StorageTransaction& transaction;
 
     const MainStoreScope& scope() const;
+    // The sale catalogue as the transaction sees it, taken at the first call.
+    const SaleCatalogueSnapshot& catalogue() const;
+
+    mutable std::shared_ptr<const SaleCatalogueSnapshot> catalogue_ = nullptr;
+};
+
+// The lots a directive acts on, and every lot of their stocks, read together.
+struct DirectiveLots {
+    std::vector<FefoLot> acted;
+    std::vector<FefoLot> ofTheirStocks;
 };
 
 // The retained {line_id, movement_id} of an effect key; fails when none was retained.
@@ -51,7 +62,7 @@ public:
     // The checkpoint replica kinds the service's records of an application land in.
     virtual std::vector<std::string> rootKinds() const = 0;
     virtual void validate(const RetailDirectiveRecovery& recovery) const = 0;
-    virtual std::vector<FefoLot> lots(const DirectiveStore& store, const Json& payload) const = 0;
+    virtual DirectiveLots lots(const DirectiveStore& store, const Json& payload) const = 0;
     virtual DirectivePlan plan(const DirectiveStore& store, const ProtocolInstant& instant,
                                const std::string& directiveId, const DirectiveEffectIds& effectIds,
                                const std::vector<FefoLot>& lots, const Json& payload) const = 0;
@@ -97,6 +108,9 @@ std::vector<FefoLot> byLotId(std::vector<FefoLot> lots);
 
 // The lots of one stock as the sale lots see them inside the transaction.
 std::vector<FefoLot> stockLots(const DirectiveStore& store, const std::string& stockId);
+// Adds the stock's lots that `acts` picks to the acted lots, and all of them
+// to the stock's lots when it picks any.
+void addStockLots(DirectiveLots& lots, std::vector<FefoLot> ofStock, const std::function<bool(const FefoLot&)>& acts);
 
 // The effect object: the retained identity followed by the common keys.
 Json directiveEffect(const Json& identity, const FefoLot& lot, const std::string& batchId,
@@ -109,7 +123,7 @@ public:
     std::string kind() const override { return "RECALL"; }
     std::vector<std::string> rootKinds() const override;
     void validate(const RetailDirectiveRecovery& recovery) const override;
-    std::vector<FefoLot> lots(const DirectiveStore& store, const Json& payload) const override;
+    DirectiveLots lots(const DirectiveStore& store, const Json& payload) const override;
     DirectivePlan plan(const DirectiveStore& store, const ProtocolInstant& instant, const std::string& directiveId,
                        const DirectiveEffectIds& effectIds, const std::vector<FefoLot>& lots,
                        const Json& payload) const override;

@@ -88,8 +88,8 @@ void ExpiryDirectiveRules::validate(const RetailDirectiveRecovery& recovery) con
                        memberOrNull(payload, "prior_write_off_id").is_null());
 }
 
-std::vector<FefoLot> ExpiryDirectiveRules::lots(const DirectiveStore& store, const Json& payload) const {
-    const SaleCatalogueSnapshot snapshot = LocalSaleCatalogue(store.storage).snapshotInTransaction(store.transaction);
+DirectiveLots ExpiryDirectiveRules::lots(const DirectiveStore& store, const Json& payload) const {
+    const SaleCatalogueSnapshot& snapshot = store.catalogue();
     const std::vector<Json> stocks =
         rowsWithId(snapshot.records("inventory.branch_batch_stocks"), payload.at("branch_batch_stock_id"));
     const std::vector<Json> batches =
@@ -111,10 +111,10 @@ std::vector<FefoLot> ExpiryDirectiveRules::lots(const DirectiveStore& store, con
         sameAsPayload(lotRows.front(), "original_expiry_value");
     if (!scoped) throw StateError("Expiry lot scope or immutable expiry metadata differs");
     requireInitializedItem(store, snapshot, batches.front(), "Expiry");
-    std::vector<FefoLot> lots;
-    for (FefoLot& lot : stockLots(store, stringField(payload, "branch_batch_stock_id"))) {
-        if (lot.lotId() == payload.at("inventory_lot_id").get<std::string>()) lots.push_back(std::move(lot));
-    }
+    const std::string lotId = payload.at("inventory_lot_id").get<std::string>();
+    DirectiveLots lots;
+    addStockLots(lots, stockLots(store, stringField(payload, "branch_batch_stock_id")),
+                 [&lotId](const FefoLot& lot) { return lot.lotId() == lotId; });
     return lots;
 }
 

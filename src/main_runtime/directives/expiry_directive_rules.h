@@ -15,7 +15,7 @@ public:
     std::string kind() const override { return manual_ ? "EXPIRY_MANUAL" : "EXPIRY_SWEEP"; }
     std::vector<std::string> rootKinds() const override { return {"inventory.expiry_write_offs"}; }
     void validate(const RetailDirectiveRecovery& recovery) const override;
-    std::vector<FefoLot> lots(const DirectiveStore& store, const Json& payload) const override;
+    DirectiveLots lots(const DirectiveStore& store, const Json& payload) const override;
     DirectivePlan plan(const DirectiveStore& store, const ProtocolInstant& instant, const std::string& directiveId,
                        const DirectiveEffectIds& effectIds, const std::vector<FefoLot>& lots,
                        const Json& payload) const override;

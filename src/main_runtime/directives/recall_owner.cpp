@@ -84,9 +84,12 @@ const DirectiveKindRules& MainRecallDirectiveOwner::rulesFor(const std::string& 
 RetailDirectiveRecovery MainRecallDirectiveOwner::manifest(const RemoteRequiredWork& work) const {
     if (work.kind() != RequiredWorkKind::directive) throw UnsupportedError("Directive owner required");
     const DirectiveKindRules& rules = rulesFor(work.operationType());
+    if (checked_ && checked_->rawText == work.rawText()) return checked_->recovery;
     RetailDirectiveRecovery recovery(nestedDirectiveText(work.rawText()), storage_.scope());
     if (recovery.kind() != rules.kind()) throw FormatException("Directive kind differs from its owner");
-    rules.validate(recovery);
+    // The kind's checks read only the intent and the directive id, which the identity holds whole.
+    if (!checked_ || checked_->identityText != work.identityText()) rules.validate(recovery);
+    checked_ = CheckedManifest{work.rawText(), work.identityText(), recovery};
     return recovery;
 }
 
@@ -250,14 +253,14 @@ QCoro::Task<void> MainRecallDirectiveOwner::seedIds(RemoteRequiredWork work, Jso
                 keys.push_back("line/" + std::to_string(index));
             }
         } else {
-            for (const FefoLot& lot : rules.lots(DirectiveStore{storage_, transaction}, manifestPayload)) {
+            for (const FefoLot& lot : rules.lots(DirectiveStore{storage_, transaction}, manifestPayload).acted) {
                 keys.push_back(lot.lotId());
             }
         }
         LocalDocuments documents(db);
+        std::map<std::string, std::string> retained = retainedEffectIds(db, work.id());
         for (const std::string& key : keys) {
-            const std::string id = work.id() + "/" + key;
-            if (documents.one(kEffectIdsKind, id)) continue;
+            if (retained.contains(key)) continue;
             const std::string lineId = freshEffectId(newId_);
             const std::string movementId = freshEffectId(newId_);
             for (const std::string& taken : {movementId, work.id(), request.id(), operationId}) {
@@ -266,7 +269,9 @@ QCoro::Task<void> MainRecallDirectiveOwner::seedIds(RemoteRequiredWork work, Jso
             for (const std::string& taken : {work.id(), request.id(), operationId}) {
                 if (movementId == taken) throw StateError("Distinct directive effect IDs required");
             }
-            put(db, kEffectIdsKind, id, WireJson::javascript(Json{{"line_id", lineId}, {"movement_id", movementId}}));
+            const std::string text = WireJson::javascript(Json{{"line_id", lineId}, {"movement_id", movementId}});
+            documents.add(kEffectIdsKind, work.id() + "/" + key, text);
+            retained.emplace(key, text);
         }
     };
     co_await storage_.serialized(std::move(job));

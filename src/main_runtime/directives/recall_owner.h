@@ -144,6 +144,15 @@ private:
     MainRecallRecoveryActions& recovery_;
     Calls calls_;
     OwnerQueue queue_;
+
+    // The last directive text that passed `manifest`, so that the steps of one
+    // apply check a directive of a thousand lines once.
+    struct CheckedManifest {
+        std::string rawText;
+        std::string identityText;
+        RetailDirectiveRecovery recovery;
+    };
+    mutable std::optional<CheckedManifest> checked_;
 };
 
 }  // namespace tovera

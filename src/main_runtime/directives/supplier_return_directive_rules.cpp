@@ -58,8 +58,8 @@ void SupplierReturnDirectiveRules::validate(const RetailDirectiveRecovery& recov
     for (const Json& line : lines) validateLine(line);
 }
 
-std::vector<FefoLot> SupplierReturnDirectiveRules::lots(const DirectiveStore& store, const Json& payload) const {
-    const SaleCatalogueSnapshot snapshot = LocalSaleCatalogue(store.storage).snapshotInTransaction(store.transaction);
+DirectiveLots SupplierReturnDirectiveRules::lots(const DirectiveStore& store, const Json& payload) const {
+    const SaleCatalogueSnapshot& snapshot = store.catalogue();
     std::set<std::string> wanted;
     for (const Json& line : payload.at("lines")) wanted.insert(stringField(line, "inventory_lot_id"));
     std::vector<Json> lotRows;
@@ -73,7 +73,7 @@ std::vector<FefoLot> SupplierReturnDirectiveRules::lots(const DirectiveStore& st
     const std::vector<Json> allStocks = snapshot.records("inventory.branch_batch_stocks");
     const std::vector<Json> allBatches = snapshot.records("catalog.manufacturing_batches");
     std::set<std::string> seenStocks;
-    std::vector<FefoLot> lots;
+    DirectiveLots lots;
     for (const Json& lotRow : lotRows) {
         const std::string stockId = stringField(lotRow, "branch_batch_stock_id");
         if (!seenStocks.insert(stockId).second) continue;
@@ -85,11 +85,11 @@ std::vector<FefoLot> SupplierReturnDirectiveRules::lots(const DirectiveStore& st
         const std::vector<Json> batches = rowsWithId(allBatches, memberOrNull(stocks.front(), "manufacturing_batch_id"));
         if (batches.size() != 1) throw StateError("Supplier return batch metadata required");
         requireInitializedItem(store, snapshot, batches.front(), "Supplier return");
-        for (FefoLot& lot : stockLots(store, stockId)) {
-            if (wanted.contains(lot.lotId())) lots.push_back(std::move(lot));
-        }
+        addStockLots(lots, stockLots(store, stockId),
+                     [&wanted](const FefoLot& lot) { return wanted.contains(lot.lotId()); });
     }
-    return byLotId(std::move(lots));
+    lots.acted = byLotId(std::move(lots.acted));
+    return lots;
 }
 
 DirectivePlan SupplierReturnDirectiveRules::plan(const DirectiveStore& store, const ProtocolInstant& instant,
@@ -121,8 +121,7 @@ DirectivePlan SupplierReturnDirectiveRules::plan(const DirectiveStore& store, co
         return plan;
     }
 
-    const SaleCatalogueSnapshot snapshot = LocalSaleCatalogue(store.storage).snapshotInTransaction(store.transaction);
-    const std::vector<Json> stocks = snapshot.records("inventory.branch_batch_stocks");
+    const std::vector<Json> stocks = store.catalogue().records("inventory.branch_batch_stocks");
     const std::string returnId = stringField(effectIds("header"), "line_id");
     for (std::size_t index = 0; index < lines.size(); ++index) {
         const Json& line = lines[index];

@@ -15,7 +15,7 @@ public:
         return {"inventory.supplier_returns", "inventory.supplier_return_lines"};
     }
     void validate(const RetailDirectiveRecovery& recovery) const override;
-    std::vector<FefoLot> lots(const DirectiveStore& store, const Json& payload) const override;
+    DirectiveLots lots(const DirectiveStore& store, const Json& payload) const override;
     DirectivePlan plan(const DirectiveStore& store, const ProtocolInstant& instant, const std::string& directiveId,
                        const DirectiveEffectIds& effectIds, const std::vector<FefoLot>& lots,
                        const Json& payload) const override;

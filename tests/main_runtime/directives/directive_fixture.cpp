@@ -119,7 +119,7 @@ Json DirectiveTest::identityOf(const std::string& key) {
 DirectivePlan DirectiveTest::planOf(const DirectiveKindRules& rules, const Json& payload, const std::string& instant) {
     DirectivePlan plan;
     withStore([&](const DirectiveStore& store) {
-        const std::vector<FefoLot> lots = rules.lots(store, payload);
+        const std::vector<FefoLot> lots = rules.lots(store, payload).acted;
         plan = rules.plan(store, ProtocolInstant::parse(instant), kDirective, identityOf, lots, payload);
     });
     return plan;

@@ -15,6 +15,11 @@ namespace tovera::test {
 const std::string DirectiveFullSyncScenario::kLotA = testUuid(1951);
 const std::string DirectiveFullSyncScenario::kLotB = testUuid(1952);
 const std::string DirectiveFullSyncScenario::kLotC = testUuid(1953);
+const std::string DirectiveFullSyncScenario::kRecallOne = testUuid(1961);
+const std::string DirectiveFullSyncScenario::kRecallTwo = testUuid(1962);
+const std::string DirectiveFullSyncScenario::kSweep = testUuid(1963);
+const std::string DirectiveFullSyncScenario::kManual = testUuid(1964);
+const std::string DirectiveFullSyncScenario::kSupplierReturn = testUuid(1965);
 
 DirectiveFullSyncScenario::DirectiveFullSyncScenario(MainStoreScope scope, std::string sessionId)
     : scope_(std::move(scope)), sessionId_(std::move(sessionId)), service_(scope_, sessionId_) {}
@@ -132,6 +137,26 @@ void DirectiveFullSyncScenario::offer(const std::string& id, const std::string& 
     Json directive = DirectiveTest::directiveObject(kind, payload, DirectiveTest::kUser, "PENDING", 1, id);
     directive["delivery"]["created_at"] = createdAt;
     service_.add(directive);
+}
+
+void DirectiveFullSyncScenario::offerTwoRecalls() {
+    offer(kRecallOne, "RECALL", recallPayload(0), "2025-03-01T08:00:00Z");
+    offer(kRecallTwo, "RECALL", recallPayload(1), "2025-03-01T08:05:00Z");
+}
+
+void DirectiveFullSyncScenario::offerEveryKind() {
+    offer(kSweep, "EXPIRY_SWEEP", DirectiveTest::expiryPayload(kLotC), "2025-03-01T07:00:00Z");
+    offer(kManual, "EXPIRY_MANUAL", DirectiveTest::expiryPayload(kLotC, "1"), "2025-03-01T07:10:00Z");
+    offerTwoRecalls();
+    offer(kSupplierReturn, "SUPPLIER_RETURN",
+          Json{{"supplier_id", testUuid(1966)},
+               {"return_number", "SR-3"},
+               {"notes", nullptr},
+               {"lines", Json::array({Json{{"inventory_lot_id", kLotA},
+                                           {"base_unit_quantity", "3"},
+                                           {"unit_cost_snapshot", "1.5"},
+                                           {"reason", "Recalled"}}})}},
+          "2025-03-01T08:10:00Z");
 }
 
 Json DirectiveFullSyncScenario::recallPayload(int n) {

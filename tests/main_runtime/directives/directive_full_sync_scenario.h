@@ -24,6 +24,12 @@ public:
     static const std::string kLotA;
     static const std::string kLotB;
     static const std::string kLotC;
+    // The directives of offerTwoRecalls and offerEveryKind.
+    static const std::string kRecallOne;
+    static const std::string kRecallTwo;
+    static const std::string kSweep;
+    static const std::string kManual;
+    static const std::string kSupplierReturn;
 
     DirectiveFullSyncScenario(MainStoreScope scope, std::string sessionId);
     ~DirectiveFullSyncScenario();
@@ -44,6 +50,11 @@ public:
     // A directive the service made at `createdAt`.
     void offer(const std::string& id, const std::string& kind, const Json& payload, const std::string& createdAt);
     static Json recallPayload(int n);
+    // Two recalls of the batch, made at 08:00 and 08:05.
+    void offerTwoRecalls();
+    // Those, with an expiry sweep of the expired lot and a manual expiry of one unit of it made
+    // before them, and a supplier return of 3 units of the first lot made after them.
+    void offerEveryKind();
 
     // What the service's checkpoints hold: the catalogue, the lots as the applied directives left them,
     // and the applications with their roots.

@@ -27,8 +27,8 @@ const std::string& kLotA = DirectiveFullSyncScenario::kLotA;
 const std::string& kLotB = DirectiveFullSyncScenario::kLotB;
 // Expired on the business day.
 const std::string& kLotC = DirectiveFullSyncScenario::kLotC;
-const std::string kRecallOne = testUuid(1961);
-const std::string kRecallTwo = testUuid(1962);
+const std::string& kRecallOne = DirectiveFullSyncScenario::kRecallOne;
+const std::string& kRecallTwo = DirectiveFullSyncScenario::kRecallTwo;
 
 Json recallPayload(int n) { return DirectiveFullSyncScenario::recallPayload(n); }
 
@@ -161,22 +161,10 @@ TEST_F(DirectiveFullSyncTest, TwoRecallsShareADrainCommitAfterTheBoundaryAndAreP
 }
 
 TEST_F(DirectiveFullSyncTest, EveryKindOfDirectiveInOneRunCommitsInTurnAndIsProvedByTheCheckpoint) {
-    const std::string sweep = testUuid(1963);
-    const std::string manual = testUuid(1964);
-    const std::string supplierReturn = testUuid(1965);
-    offer(sweep, "EXPIRY_SWEEP", DirectiveTest::expiryPayload(kLotC), "2025-03-01T07:00:00Z");
-    offer(manual, "EXPIRY_MANUAL", DirectiveTest::expiryPayload(kLotC, "1"), "2025-03-01T07:10:00Z");
-    offer(kRecallOne, 0, "2025-03-01T08:00:00Z");
-    offer(kRecallTwo, 1, "2025-03-01T08:05:00Z");
-    offer(supplierReturn, "SUPPLIER_RETURN",
-          Json{{"supplier_id", testUuid(1966)},
-               {"return_number", "SR-3"},
-               {"notes", nullptr},
-               {"lines", Json::array({Json{{"inventory_lot_id", kLotA},
-                                           {"base_unit_quantity", "3"},
-                                           {"unit_cost_snapshot", "1.5"},
-                                           {"reason", "Recalled"}}})}},
-          "2025-03-01T08:10:00Z");
+    const std::string& sweep = DirectiveFullSyncScenario::kSweep;
+    const std::string& manual = DirectiveFullSyncScenario::kManual;
+    const std::string& supplierReturn = DirectiveFullSyncScenario::kSupplierReturn;
+    scenario_.offerEveryKind();
     const FullSyncRequest& request = fullSyncRequestNamed("user");
     const FullSyncEndState state = performed(request);
     SCOPED_TRACE(::testing::PrintToString(state));

@@ -121,12 +121,13 @@ void DirectiveOwnerTest::prepareDrain(const std::vector<RemoteRequiredWork>& wor
 QCoro::Task<void> DirectiveOwnerTest::upload() {
     if (!uploads_) co_return;
     auto job = [](StorageTransaction& transaction) {
+        // Only the envelopes without a receipt are read: the outbox keeps every earlier one.
+        auto rows = transaction.connection().prepare(
+            "SELECT envelope FROM local_outbox WHERE operation_id NOT IN (SELECT operation_id FROM "
+            "local_cloud_receipts) ORDER BY length(local_sequence),local_sequence");
         std::vector<OperationEnvelope> sent;
-        for (OperationEnvelope& envelope : transaction.outbox()) {
-            if (SyncStore::receiptInTransaction(transaction.connection(), envelope.id())) continue;
-            writeReceipt(transaction, envelope, "APPLIED");
-            sent.push_back(std::move(envelope));
-        }
+        while (rows.step()) sent.push_back(OperationEnvelope::restore(rows.blob(0)));
+        for (const OperationEnvelope& envelope : sent) writeReceipt(transaction, envelope, "APPLIED");
         return sent;
     };
     const std::vector<OperationEnvelope> sent = co_await storage_->serialized(std::move(job));

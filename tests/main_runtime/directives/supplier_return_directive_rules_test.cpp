@@ -60,7 +60,7 @@ TEST_F(SupplierReturnRulesTest, AnAppliedReturnHasOneEffectPerLineUnderOneHeader
     const Json payload = returnPayload(Json::array({line(kLotB, "1.5", "3"), line(kLotA, "2"), line(kLotA, "4")}));
     std::vector<std::string> lotOrder;
     withStore([&](const DirectiveStore& store) {
-        for (const FefoLot& lot : rules_.lots(store, payload)) lotOrder.push_back(lot.lotId());
+        for (const FefoLot& lot : rules_.lots(store, payload).acted) lotOrder.push_back(lot.lotId());
     });
     EXPECT_EQ(lotOrder, (std::vector<std::string>{kLotA, kLotB}));
 

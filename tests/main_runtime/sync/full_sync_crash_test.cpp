@@ -8,10 +8,8 @@
 #include <iostream>
 #include <map>
 #include <optional>
-#include <random>
 #include <set>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "main_runtime/directives/directive_full_sync_scenario.h"
@@ -20,7 +18,6 @@
 #include "protocol/core/wire_json.h"
 #include "support/event_loop_wait.h"
 #include "support/fake_directive_service.h"
-#include "support/test_seed.h"
 
 namespace tovera::test {
 namespace {
@@ -87,7 +84,8 @@ struct ChildRun {
     int exitCode = 0;
 };
 
-class FullSyncCrashTest : public FullSyncCloudTest, public ::testing::WithParamInterface<FullSyncRequest> {
+// Runs a request in a child process on a copy of the fixture's database, killed at a chosen call.
+class FullSyncChildTest : public FullSyncCloudTest {
 protected:
     void SetUp() override {
         FullSyncCloudTest::SetUp();
@@ -198,6 +196,8 @@ protected:
     std::string key_;
 };
 
+class FullSyncCrashTest : public FullSyncChildTest, public ::testing::WithParamInterface<FullSyncRequest> {};
+
 TEST_P(FullSyncCrashTest, AMainKilledAtAnyCallResumesItsRunWithTheSameIdentitiesToTheSameEnd) {
     const FullSyncRequest& request = GetParam();
     const ChildRun whole = runChild(request, std::nullopt);
@@ -244,11 +244,65 @@ TEST_F(FullSyncCrashTest, AMainKilledWhileAdoptingARefreshedProofsSuccessorResum
     EXPECT_EQ(resumed(request, "POST /refresh", false), expected);
 }
 
-// A USER Full Sync carrying two recalls that share a drain, with the catalogue
-// and stock they act on and the directive service that echoes them.
-class DirectiveFullSyncCrashTest : public FullSyncCrashTest {
+// A directive run killed at every step call: the run, and one part of its
+// kill points (those whose index modulo `parts` is `part`), so that the parts
+// run as tests of their own, side by side.
+struct DirectiveCrashPart {
+    std::string run;
+    std::size_t part = 0;
+    std::size_t parts = 1;
+};
+
+std::vector<DirectiveCrashPart> partsOf(const std::string& run, std::size_t parts) {
+    std::vector<DirectiveCrashPart> all;
+    for (std::size_t part = 0; part < parts; ++part) all.push_back({run, part, parts});
+    return all;
+}
+
+// Every call of the run, before the service does its work, and after it with the answer lost (a read
+// changes nothing at the service: losing its answer is the same as never sending it).
+std::vector<KillPoint> everyKillPoint(const std::vector<std::string>& calls) {
+    std::vector<KillPoint> points;
+    for (std::size_t call = 1; call <= calls.size(); ++call) {
+        points.push_back({call, false});
+        if (!calls[call - 1].starts_with("GET ")) points.push_back({call, true});
+    }
+    return points;
+}
+
+// A USER Full Sync carrying retail directives, with the catalogue and stock
+// they act on and the directive service that echoes them: two recalls that
+// share a drain ("two_recalls"), or those with an expiry sweep, a declined
+// manual expiry and a supplier return ("every_kind").
+class DirectiveFullSyncCrashTest : public FullSyncChildTest,
+                                   public ::testing::WithParamInterface<DirectiveCrashPart> {
 protected:
-    static constexpr int kKills = 6;
+    using Scenario = DirectiveFullSyncScenario;
+
+    // What the uninterrupted run leaves at the service.
+    struct Expected {
+        // "<directive> <sequence> <outcome> <delivery state>", in the order of `directives`.
+        std::vector<std::string> applications;
+        int boundaries = 0;
+    };
+
+    bool everyKind() const { return GetParam().run == "every_kind"; }
+    std::vector<std::string> directives() const {
+        if (!everyKind()) return {Scenario::kRecallOne, Scenario::kRecallTwo};
+        return {Scenario::kRecallOne, Scenario::kRecallTwo, Scenario::kSweep, Scenario::kManual,
+                Scenario::kSupplierReturn};
+    }
+    Expected expectedAtService() const {
+        Expected expected{{Scenario::kRecallOne + " 4 APPLIED ACKNOWLEDGED",
+                           Scenario::kRecallTwo + " 5 NO_STOCK_EFFECT ACKNOWLEDGED"},
+                          2};
+        if (!everyKind()) return expected;
+        expected.applications.push_back(Scenario::kSweep + " 6 NO_STOCK_EFFECT ACKNOWLEDGED");
+        expected.applications.push_back(Scenario::kManual + " 7 DECLINED_BEFORE_COMMIT ACKNOWLEDGED");
+        expected.applications.push_back(Scenario::kSupplierReturn + " 8 APPLIED ACKNOWLEDGED");
+        expected.boundaries = 5;
+        return expected;
+    }
 
     void seedDatabase() override {
         inJob([this](StorageTransaction& transaction) { scenario_.seed(transaction, kCheckpoint); });
@@ -259,27 +313,27 @@ protected:
     void startServices(const FullSyncRequest& request) override {
         // The routes go first: the cloud's handler beneath them is about to be replaced.
         scenario_.stop();
-        FullSyncCrashTest::startServices(request);
+        FullSyncChildTest::startServices(request);
         scenario_.serve(cloud_, *branch_, activeLogin().token());
-        for (const auto& [id, n, createdAt] :
-             {std::tuple{kRecalls[0], 0, "2025-03-01T08:00:00Z"}, std::tuple{kRecalls[1], 1, "2025-03-01T08:05:00Z"}}) {
-            scenario_.offer(id, "RECALL", DirectiveFullSyncScenario::recallPayload(n), createdAt);
+        if (everyKind()) {
+            scenario_.offerEveryKind();
+        } else {
+            scenario_.offerTwoRecalls();
         }
     }
     MainRuntime& attachMain() override { return attach(DirectiveFullSyncScenario::schemas()); }
     void TearDown() override {
         scenario_.stop();
-        FullSyncCrashTest::TearDown();
+        FullSyncChildTest::TearDown();
     }
 
     ChildRun runDirectives(std::optional<KillPoint> kill) {
         return runChild(fullSyncRequestNamed("user"), kill, {"schemas=" + path("schemas.json")});
     }
 
-    // "<directive> <sequence> <outcome> <delivery state>" at the service.
     std::vector<std::string> applications() {
         std::vector<std::string> applied;
-        for (const std::string& id : kRecalls) {
+        for (const std::string& id : directives()) {
             const Json& directive = scenario_.service().directive(id);
             const Json application = directive.value("application", Json::object());
             applied.push_back(id + " " + application.value("local_sequence", "none") + " " +
@@ -313,7 +367,7 @@ protected:
     // The FAILURE reports the service holds per directive and attempt, where there are any.
     std::map<std::string, int> failuresPerAttempt() {
         std::map<std::string, int> failures;
-        for (const std::string& id : kRecalls) {
+        for (const std::string& id : directives()) {
             for (const DirectiveReport& report : scenario_.service().reports(id)) {
                 const Json filed = report.toJson();
                 if (filed.at("action") != "FAILURE") continue;
@@ -323,59 +377,60 @@ protected:
         return failures;
     }
 
-    const std::vector<std::string> kRecalls{testUuid(1961), testUuid(1962)};
+    // What an interrupted run must leave once resumed, beside the uninterrupted run's end state.
+    void expectTheSameEvidence(const Expected& expected) {
+        // One application per directive, at the same sequences, each acknowledged.
+        EXPECT_EQ(applications(), expected.applications);
+        // The same boundary, drain authorization and application, effect ids included, whenever sent.
+        for (const auto& [work, bodies] : differentBodiesSent()) EXPECT_EQ(bodies, 1u) << work;
+        // An answered boundary or authorization is read back, never posted again.
+        EXPECT_EQ(scenario_.service().count("boundary"), expected.boundaries);
+        EXPECT_EQ(scenario_.service().count("drain-authorization"), 1);
+        for (const auto& [attempt, filed] : failuresPerAttempt()) EXPECT_LE(filed, 1) << attempt;
+    }
+
     DirectiveFullSyncScenario scenario_{scope(), kSession};
 };
 
-TEST_F(DirectiveFullSyncCrashTest, AMainKilledAtRandomMomentsOfItsDirectiveWorkResumesWithTheSameEvidence) {
+TEST_P(DirectiveFullSyncCrashTest, AMainKilledAtEveryCallOfItsDirectiveRunResumesWithTheSameEvidence) {
+    const DirectiveCrashPart& part = GetParam();
     const ChildRun whole = runDirectives(std::nullopt);
     ASSERT_EQ(whole.lines, (std::vector<std::string>{"open", "done"}));
     attachMain();
     const FullSyncEndState expected = endState();
     closeRuntime();
-    const std::vector<std::string> applied = applications();
-    ASSERT_EQ(applied, (std::vector<std::string>{kRecalls[0] + " 4 APPLIED ACKNOWLEDGED",
-                                                 kRecalls[1] + " 5 NO_STOCK_EFFECT ACKNOWLEDGED"}));
-    // The directive work runs from the first boundary to the end of the run.
-    std::size_t first = 1;
-    while (first <= whole.calls.size() && !whole.calls[first - 1].ends_with("/boundary")) ++first;
-    ASSERT_LE(first, whole.calls.size());
-    std::cout << "directive steps from " << first << " of:";
+    const Expected atService = expectedAtService();
+    ASSERT_EQ(applications(), atService.applications);
+    expectTheSameEvidence(atService);
+    // Two recalls share one authorization: a boundary and an application of each directive, and one.
+    EXPECT_EQ(differentBodiesSent().size(), 2 * directives().size() + 1);
+    std::cout << part.run << " steps:";
     for (const std::string& call : whole.calls) std::cout << " [" << call << "]";
     std::cout << std::endl;
-    EXPECT_EQ(differentBodiesSent().size(), 5u) << "two boundaries, one authorization, two applications";
 
-    // Every other kill lands on a call to the directive service, where a lost answer matters most.
-    std::vector<std::size_t> directiveCalls;
-    for (std::size_t call = first; call <= whole.calls.size(); ++call) {
-        if (whole.calls[call - 1].starts_with(std::string("POST ") + FakeDirectiveRoutes::kDirectives)) {
-            directiveCalls.push_back(call);
-        }
-    }
-    std::mt19937 random(testSeed());
-    for (int kill = 0; kill < kKills; ++kill) {
-        const std::size_t call =
-            kill % 2 == 0
-                ? directiveCalls.at(std::uniform_int_distribution<std::size_t>(0, directiveCalls.size() - 1)(random))
-                : std::uniform_int_distribution<std::size_t>(first, whole.calls.size())(random);
-        const std::string& killedAt = whole.calls.at(call - 1);
-        const bool afterWork = !killedAt.starts_with("GET ") && random() % 2 == 1;
-        SCOPED_TRACE("killed at step call " + std::to_string(call) + " " + killedAt +
-                     (afterWork ? " after its work" : " before its work"));
-        const ChildRun killed = runDirectives(KillPoint{call, afterWork});
+    const std::vector<KillPoint> points = everyKillPoint(whole.calls);
+    for (std::size_t index = part.part; index < points.size(); index += part.parts) {
+        const KillPoint& kill = points[index];
+        const std::string& killedAt = whole.calls.at(kill.call - 1);
+        SCOPED_TRACE("killed at step call " + std::to_string(kill.call) + " " + killedAt +
+                     (kill.afterWork ? " after its work" : " before its work"));
+        const ChildRun killed = runDirectives(kill);
         ASSERT_TRUE(killed.killed);
-        EXPECT_EQ(withoutLostAttemptAnswers(resumed(fullSyncRequestNamed("user"), killedAt, afterWork)),
+        EXPECT_EQ(withoutLostAttemptAnswers(resumed(fullSyncRequestNamed("user"), killedAt, kill.afterWork)),
                   withoutLostAttemptAnswers(expected));
-        // One application per directive, at the same sequences, each acknowledged.
-        EXPECT_EQ(applications(), applied);
-        // The same boundary, drain authorization and application, effect ids included, whenever sent.
-        for (const auto& [work, bodies] : differentBodiesSent()) EXPECT_EQ(bodies, 1u) << work;
-        // An answered boundary or authorization is read back, never posted again.
-        EXPECT_EQ(scenario_.service().count("boundary"), 2);
-        EXPECT_EQ(scenario_.service().count("drain-authorization"), 1);
-        for (const auto& [attempt, filed] : failuresPerAttempt()) EXPECT_LE(filed, 1) << attempt;
+        expectTheSameEvidence(atService);
     }
 }
+
+// The parts are sized so that each runs in well under a minute and a half under the sanitizers.
+INSTANTIATE_TEST_SUITE_P(TwoRecalls, DirectiveFullSyncCrashTest, ::testing::ValuesIn(partsOf("two_recalls", 6)),
+                         [](const auto& info) {
+                             return info.param.run + "_part" + std::to_string(info.param.part);
+                         });
+INSTANTIATE_TEST_SUITE_P(EveryKind, DirectiveFullSyncCrashTest, ::testing::ValuesIn(partsOf("every_kind", 24)),
+                         [](const auto& info) {
+                             return info.param.run + "_part" + std::to_string(info.param.part);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(EveryReason, FullSyncCrashTest, ::testing::ValuesIn(everyFullSyncRequest()),
                          [](const auto& info) { return info.param.name; });
