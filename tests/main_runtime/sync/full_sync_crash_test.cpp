@@ -146,7 +146,9 @@ protected:
                                     QString::fromStdString(request.name), QString::fromStdString(kRequestId)};
         child.start(TOVERA_FULL_SYNC_CHILD, arguments + childOptions);
         EXPECT_TRUE(child.waitForStarted());
-        EXPECT_TRUE(waitUntil([&child] { return child.state() == QProcess::NotRunning; }, std::chrono::seconds(60)));
+        // A whole every-kind run takes over a minute on a loaded machine under the sanitizers; only a hang waits this long.
+        EXPECT_TRUE(waitUntil([&child] { return child.state() == QProcess::NotRunning; }, std::chrono::minutes(10)))
+            << "the child still runs";
         cloud_.handleWith(services);
         run.exitCode = child.exitCode();
         for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
