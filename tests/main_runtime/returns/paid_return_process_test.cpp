@@ -139,15 +139,15 @@ TEST_F(PaidReturnProcessTest, AReturnKilledAtAnyStageSettlesOnceUnderItsOwnIdent
         const std::size_t firstRequest = cloud_.requests().size();
 
         const int lost = lose(random) ? lostCall(random) : 0;
-        const QList<QByteArray> lines =
-            lost != 0 ? runChild(orderId, requestId, lost, 0, lost)
-                      : runChild(orderId, requestId, progress(random), pause(random), 0);
+        const int killedAfter = lost != 0 ? lost : progress(random);
+        const int waited = lost != 0 ? 0 : pause(random);
+        const QList<QByteArray> lines = runChild(orderId, requestId, killedAfter, waited, lost);
         const auto failures = std::count_if(lines.begin(), lines.end(),
                                             [](const QByteArray& line) { return line.startsWith("failed"); });
         EXPECT_EQ(failures, lost != 0 ? 1 : 0) << "only a lost answer fails a step: " << lines.join(' ').toStdString();
 
         const std::vector<std::string> ids = returnsOf(orderId);
-        ASSERT_LE(ids.size(), 1u) << "a restart never drafts the return again";
+        ASSERT_LE(ids.size(), 1u) << "one return of the order, under one identity";
         std::map<std::string, std::string> expected = before;
         if (!ids.empty()) {
             const std::string id = ids.front();
