@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QProcess>
 #include <QString>
@@ -14,6 +15,13 @@
 #include "support/event_loop_wait.h"
 
 namespace tovera::test {
+
+// Writes a file a child reads its input from.
+inline void writeChildInput(const QString& name, const std::string& text) {
+    QFile out(name);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(text.data(), static_cast<qint64>(text.size()));
+}
 
 // Starts a child that writes the database under `key`, waits for its "open"
 // line and then for `progress` more lines, kills it `pause` ms later and gives
@@ -44,9 +52,15 @@ inline QList<QByteArray> linesOfKilledChild(const QString& program, const QStrin
 
 // As linesOfKilledChild, for a child that talks to a service of this process:
 // the event loop runs while the child does, and `pause` is waited on it too.
+// A child that writes the database gets its `key`.
 inline QList<QByteArray> linesOfKilledServedChild(const QString& program, const QStringList& arguments, int pause,
-                                                  int progress) {
+                                                  int progress, const std::string& key = {}) {
     QProcess child;
+    if (!key.empty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TOVERA_TEST_DATABASE_KEY", QString::fromStdString(key));
+        child.setProcessEnvironment(environment);
+    }
     child.start(program, arguments);
     EXPECT_TRUE(child.waitForStarted());
     QList<QByteArray> lines;

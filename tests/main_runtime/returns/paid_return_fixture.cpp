@@ -1,6 +1,7 @@
 #include "main_runtime/returns/paid_return_fixture.h"
 
 #include "main_runtime/returns/paid_return_service.h"
+#include "main_runtime/returns/return_drafts.h"
 #include "main_runtime/returns/return_math.h"
 #include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/sales/payment_capture.h"
@@ -116,26 +117,7 @@ OriginalReturnSale PaidReturnTest::sale(const std::string& orderId) {
 }
 
 ReturnDraft PaidReturnTest::draftOf(const std::string& orderId, const std::string& quantity, std::optional<Json> note) {
-    const Json data = sale(orderId).data();
-    const std::string lineId = data.at("lines").at(0).at("id");
-    // Each allocation gives back as many boxes as it still holds, in order, until the quantity is met.
-    BigInteger left = Quantity(quantity).units();
-    const BigInteger conversion =
-        Quantity(data.at("lines").at(0).at("conversion_factor_snapshot").get<std::string>()).units();
-    std::vector<ReturnDraftPortion> portions;
-    for (const Json& allocation : data.at("allocations")) {
-        if (left == 0) break;
-        const std::string id = allocation.at("id");
-        BigInteger held = Quantity(allocation.at("base_unit_quantity").get<std::string>()).units();
-        if (data.at("prior_allocations").contains(id)) {
-            held -= Quantity(data.at("prior_allocations").at(id).get<std::string>()).units();
-        }
-        const BigInteger boxes = std::min(left, BigInteger(held * 1000000 / conversion));
-        if (boxes <= 0) continue;
-        portions.push_back({lineId, id, Quantity::fromUnits(boxes).toWire()});
-        left -= boxes;
-    }
-    return ReturnDraft(false, orderId, testUuid(990), std::move(portions), std::move(note));
+    return returnDraftOf(sale(orderId), quantity, std::move(note));
 }
 
 PaidReturnIntent PaidReturnTest::intentOf(const ReturnDraft& draft) {

@@ -23,7 +23,7 @@ protected:
     // Opens, approves, pays in cash and closes a sale of `boxes` boxes; its order id.
     std::string sellBoxes(int sale, const std::string& boxes);
     OriginalReturnSale sale(const std::string& orderId);
-    // The draft that takes back `quantity` of the sale's one line, over its lot allocations in order.
+    // returnDraftOf over the sale as it is now.
     ReturnDraft draftOf(const std::string& orderId, const std::string& quantity,
                         std::optional<Json> note = std::nullopt);
     PaidReturnIntent intentOf(const ReturnDraft& draft);
