@@ -59,7 +59,7 @@ public:
     MainRuntime* runtime = nullptr;
 
 private:
-    // Ten finished orders a day, each with its commercial order, numbered before the bench's day.
+    // Finished orders spread over a year of earlier days, each with its commercial order.
     static void writeFinishedOrders(SqliteConnection& db) {
         auto insert = db.prepare("INSERT INTO local_documents(kind,id,raw_json) VALUES('POS_ORDER',?,?)");
         for (int order = 1; order <= kFinishedOrders; ++order) {
