@@ -2,7 +2,9 @@
 // warm read of the counter view, which the counter repaints from after every
 // scan; the view read right after a scan's one-line edit of an open order; and
 // a ten-line sale opened through the counter backend (prepare and execute)
-// beside the same order opened through the order service alone.
+// beside the same order opened through the order service alone, and the order
+// number such an OPEN draws. The Main holds a history of finished orders of
+// earlier days, as the other terminals' orders reach it.
 
 #include <benchmark/benchmark.h>
 
@@ -17,8 +19,11 @@
 #include "main_runtime/runtime/main_counter_services.h"
 #include "main_runtime/runtime/main_runtime.h"
 #include "main_runtime/sales/local_catalogue.h"
+#include "main_runtime/sales/order_number.h"
 #include "main_runtime/sales/quote_builder.h"
 #include "main_runtime/storage/main_storage.h"
+#include "main_runtime/storage/sqlite_connection.h"
+#include "protocol/core/wire_json.h"
 #include "support/run_task.h"
 
 namespace {
@@ -28,6 +33,7 @@ using namespace tovera::test;
 
 constexpr int kLots = 100000;
 constexpr int kLines = 10;
+constexpr int kFinishedOrders = 100000;
 
 // The counter's selling Main, open for the whole run.
 class CounterMain final : public CounterRuntimeTest {
@@ -35,6 +41,7 @@ public:
     explicit CounterMain(int products) {
         CounterRuntimeTest::SetUp(bench::catalogueOf(products, kLots / products));
         runtime = &open();
+        inRuntime(writeFinishedOrders);
     }
     ~CounterMain() override { TearDown(); }
     void TestBody() override {}
@@ -50,6 +57,25 @@ public:
     std::string action() { return nextAction(); }
 
     MainRuntime* runtime = nullptr;
+
+private:
+    // Finished orders spread over a year of earlier days, each with its commercial order.
+    static void writeFinishedOrders(SqliteConnection& db) {
+        auto insert = db.prepare("INSERT INTO local_documents(kind,id,raw_json) VALUES('POS_ORDER',?,?)");
+        for (int order = 1; order <= kFinishedOrders; ++order) {
+            const std::string id = countedId(0x7, order);
+            const std::string number =
+                "CAI01-" + std::to_string(20000101 + order / 10 % 28 + order / 280 % 12 * 100) + "-0000" +
+                std::to_string(10 + order % 10);
+            const std::string commercial = WireJson::javascript(Json{
+                {"order", {{"id", id}, {"order_number", number}, {"customer_id", kCustomer}, {"grand_total", "12.5000"}}},
+                {"lines", {{{"id", countedId(0x8, order)}, {"branch_batch_stock_id", kCentralStock},
+                            {"base_unit_quantity", "2.000000"}}}}});
+            const Json document{{"id", id}, {"order_number", number}, {"commercial", commercial}, {"status", "CLOSED"}};
+            insert.bindText(1, id).bindText(2, WireJson::javascript(document)).run();
+            insert.reset();
+        }
+    }
 };
 
 std::map<int, std::unique_ptr<CounterMain>> mains;
@@ -108,6 +134,18 @@ void TenLineOpenThroughTheCounter(benchmark::State& state) {
     }
 }
 
+// The number alone, as the counter's OPEN draws it for the Main's business day.
+void OrderNumberOfAnOpen(benchmark::State& state) {
+    CounterMain& main = mainOf(int(state.range(0)));
+    MainRuntime& runtime = *main.runtime;
+    const MainSaleContext context = runTask(runtime.mainSaleContext());
+    MainOrderNumbers numbers(runtime.services().storage());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            runTask(numbers.allocate(kBranchCode, context.businessDate(), main.action(), main.action())));
+    }
+}
+
 void TenLineOpenThroughTheOrderService(benchmark::State& state) {
     const int products = int(state.range(0));
     CounterMain& main = mainOf(products);
@@ -150,6 +188,13 @@ BENCHMARK(CounterViewAfterAnEdit)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(TenLineOpenThroughTheCounter)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(OrderNumberOfAnOpen)
     ->Arg(2000)
     ->Arg(20000)
     ->Iterations(20)

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "main_runtime/catalogue/current_rows.h"
-#include "main_runtime/data/local_documents.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/write/write_failures.h"
@@ -45,14 +43,25 @@ void raisePast(const Json& object, const std::string& prefix, BigInteger& counte
     }
 }
 
+// Whether a stored text holding a value that starts with `prefix` holds the
+// prefix as it stands, at any depth of nesting: the JSON writers escape no
+// printable ASCII but quotes and backslashes.
+bool writtenAsItself(std::string_view prefix) {
+    return std::ranges::all_of(prefix, [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
+}
+
+// Reads the order documents and the installed checkpoint's order rows; only
+// those whose text holds the prefix can carry one of its numbers.
 BigInteger highestVisibleCounter(SqliteConnection& db, const std::string& prefix, BigInteger counter) {
-    const LocalDocuments documents(db);
-    for (const std::string_view kind : {"MAIN_LOCAL_ORDER", "POS_ORDER"}) {
-        for (const std::string& text : documents.allOf(kind)) raisePast(syncObject(text), prefix, counter);
-    }
-    for (const ReplicaRow& row : currentRows(db, std::vector<std::string>{"pos.pos_orders", "pos.orders"})) {
-        raisePast(syncObject(row.rawJson), prefix, counter);
-    }
+    const bool narrowed = writtenAsItself(prefix);
+    const std::string holdingPrefix = narrowed ? " AND instr(raw_json,?1)>0" : "";
+    auto texts = db.prepare(
+        "SELECT raw_json FROM local_documents WHERE kind IN ('MAIN_LOCAL_ORDER','POS_ORDER')" + holdingPrefix +
+        " UNION ALL SELECT raw_json FROM local_replica_rows "
+        "WHERE checkpoint_id=(SELECT checkpoint_id FROM main_metadata WHERE id=1) "
+        "AND kind IN ('pos.pos_orders','pos.orders')" + holdingPrefix);
+    if (narrowed) texts.bindText(1, prefix);
+    while (texts.step()) raisePast(syncObject(texts.text(0)), prefix, counter);
     return counter;
 }
 

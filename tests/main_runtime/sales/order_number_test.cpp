@@ -78,6 +78,86 @@ TEST_F(OrderNumbersTest, CountsPastEveryNumberTheMainCanSee) {
     EXPECT_EQ(allocate(order(2), request(2), "2025-03-02"), "CAI01-20250302-1000000");
 }
 
+// Each case numbers a day of its own, so the cases do not see each other's numbers.
+TEST_F(OrderNumbersTest, FindsTheHighestNumberWhereverItIsStored) {
+    struct Case {
+        const char* name;
+        std::string branchCode;
+        std::string day;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"a local order's number", "DT", "2025-04-01", "DT-20250401-000042"},
+        {"an order object", "DT", "2025-04-02", "DT-20250402-000018"},
+        {"a commercial order", "DT", "2025-04-03", "DT-20250403-000089"},
+        {"a checkpoint order", "DT", "2025-04-04", "DT-20250404-000031"},
+        {"a checkpoint POS order", "DT", "2025-04-05", "DT-20250405-000064"},
+        {"only another day's number", "DT", "2025-04-06", "DT-20250406-000001"},
+        {"only a longer branch code's number", "DT", "2025-04-07", "DT-20250407-000001"},
+        {"the longer branch code itself", "DT1", "2025-04-11", "DT1-20250411-000501"},
+        {"the prefix inside another number", "DT", "2025-04-08", "DT-20250408-000001"},
+        {"a branch code written escaped", "D\"T", "2025-04-09", "D\"T-20250409-000071"},
+        {"a commercial order of an escaped branch code", "D\\T", "2025-04-10", "D\\T-20250410-000013"},
+    };
+    seed.with("pos.orders", {{"id", order(20)}, {"order_number", "DT-20250404-000030"}})
+        .with("pos.pos_orders", {{"id", order(21)}, {"order", {{"order_number", "DT-20250405-000063"}}}});
+    install();
+    inJob([](StorageTransaction& transaction) {
+        const auto commercial = [](const std::string& number) {
+            return WireJson::javascript(Json{{"order_number", number}});
+        };
+        const std::vector<std::pair<std::string, Json>> documents = {
+            {"MAIN_LOCAL_ORDER", {{"order_number", "DT-20250401-000041"}}},
+            {"POS_ORDER", {{"order", {{"order_number", "DT-20250402-000017"}}}}},
+            {"MAIN_LOCAL_ORDER", {{"commercial", commercial("DT-20250403-000088")}}},
+            {"POS_ORDER", {{"order_number", "DT-20250416-000300"}}},
+            {"POS_ORDER", {{"order_number", "DT1-20250407-000500"}}},
+            {"POS_ORDER", {{"order_number", "DT1-20250411-000500"}}},
+            {"POS_ORDER", {{"order_number", "DT-20250411-000900"}}},
+            {"POS_ORDER", {{"order_number", "XDT-20250408-000900"}}},
+            {"POS_ORDER", {{"order_number", "D\"T-20250409-000070"}}},
+            {"MAIN_LOCAL_ORDER", {{"commercial", commercial("D\\T-20250410-000012")}}},
+        };
+        int id = 0;
+        for (const auto& [kind, document] : documents) {
+            transaction.connection()
+                .prepare("INSERT INTO local_documents(kind,id,raw_json) VALUES(?,?,?)")
+                .bindText(1, kind)
+                .bindText(2, std::to_string(++id))
+                .bindText(3, WireJson::javascript(document))
+                .run();
+        }
+    });
+    int n = 0;
+    for (const Case& c : cases) {
+        ++n;
+        EXPECT_EQ(allocate(order(n), request(n), c.day, c.branchCode), c.expected) << c.name;
+    }
+}
+
+// Only a text holding the day's prefix can raise the counter, so only those are read,
+// unless the branch code has a character the stored text may hold escaped.
+TEST_F(OrderNumbersTest, RefusesAnOrderDocumentItReadsThatIsNotAnObject) {
+    install();
+    const auto addDocument = [this](const std::string& id, const std::string& text) {
+        inJob([=](StorageTransaction& t) {
+            t.connection()
+                .prepare("INSERT INTO local_documents(kind,id,raw_json) VALUES('POS_ORDER',?,?)")
+                .bindText(1, id)
+                .bindText(2, text)
+                .run();
+        });
+    };
+    addDocument("1", "[\"CAI01-20250302-\"]");
+    EXPECT_EQ(allocate(order(1), request(1)), "CAI01-20250301-000001");
+    EXPECT_EQ(failureOf([&] { allocate(order(2), request(2), "2025-03-03", "CA\"I"); }),
+              "FormatException: Expected direct Full Sync object");
+
+    addDocument("2", "[\"CAI01-20250301-\"]");
+    EXPECT_EQ(failureOf([&] { allocate(order(3), request(3)); }), "FormatException: Expected direct Full Sync object");
+    EXPECT_EQ(countRows("SELECT count(*) FROM local_order_numbers"), 1);
+}
+
 TEST_F(OrderNumbersTest, RefusesWhatItCannotNumberAndChangesNothing) {
     install();
     allocate(order(1), request(1));
