@@ -35,25 +35,6 @@ std::optional<QString> fromStd(const std::optional<std::string>& text) {
 
 QString idsOf(const CounterChoice& choice) { return fromStd(choice.stockId + "-" + choice.unitId); }
 
-bool contains(const std::optional<std::string>& text, const QString& lowered) {
-    return text && fromStd(*text).toLower().contains(lowered);
-}
-
-// Lower-cased names and places contain the lower-cased text; codes contain it as typed.
-bool rowMatches(const CounterProductRow& row, const QString& search) {
-    if (search.isEmpty()) return true;
-    const QString lowered = search.toLower();
-    const std::string typed = search.toStdString();
-    for (const auto& choice : row.choices()) {
-        if (fromStd(choice.name).toLower().contains(lowered) || contains(choice.nameAr, lowered) ||
-            contains(choice.storagePlace, lowered))
-            return true;
-        for (const auto& code : choice.codes)
-            if (code.find(typed) != std::string::npos) return true;
-    }
-    return false;
-}
-
 TextView* muted(const QString& text) {
     return new TextView(text, CounterScreenState::style(13, &ToveraColors::mutedText));
 }
@@ -145,21 +126,12 @@ CounterCataloguePanel::CounterCataloguePanel(CounterScreenState& state, CounterS
     layout_->setContentsMargins(0, 0, 0, 0);
 }
 
-std::vector<CounterProductRow> CounterCataloguePanel::matching(const std::vector<CounterChoice>& choices,
-                                                               const QString& search, std::size_t* total) {
-    std::vector<CounterProductRow> rows = productRows(choices);
-    if (total != nullptr) *total = rows.size();
-    std::vector<CounterProductRow> kept;
-    for (auto& row : rows) {
-        if (kept.size() == kMostRows) break;
-        if (rowMatches(row, search)) kept.push_back(std::move(row));
-    }
-    return kept;
-}
-
 void CounterCataloguePanel::render(const CounterView& view, const CataloguePanelInput& input) {
-    std::size_t total = 0;
-    const std::vector<CounterProductRow> rows = matching(view.choices, state_.search.text(), &total);
+    const auto& shared = state_.controller().view();
+    if (shared.get() == &view) index_.use(shared);
+    else index_ = CounterCatalogueIndex(view.choices);
+    const std::vector<CounterProductRow> rows = index_.matching(state_.search.text(), kMostRows);
+    const std::size_t total = index_.total();
     const bool insured = !input.narrow && !state_.config().onTill && view.credit && view.credit->pricedCompany &&
                          view.order && view.order->status() == OrderState::open &&
                          isBlankText(state_.search.text()) && insurancePrices;
