@@ -1,5 +1,9 @@
 #include "features/counter/counter_catalogue_index.h"
 
+#include <algorithm>
+
+#include "features/counter/counter_screen_state.h"
+
 namespace tovera {
 
 CounterCatalogueIndex::CounterCatalogueIndex(const std::vector<CounterChoice>& choices) : rows_(productRows(choices)) {
@@ -17,8 +21,13 @@ CounterCatalogueIndex::CounterCatalogueIndex(const std::vector<CounterChoice>& c
 
 void CounterCatalogueIndex::use(const std::shared_ptr<const CounterView>& view) {
     if (view == view_) return;
+    const int generation = generation_ + 1;
     *this = view ? CounterCatalogueIndex(view->choices) : CounterCatalogueIndex();
     view_ = view;
+    generation_ = generation;
+    if (!view) return;
+    offers_ = offersAlternatives(*view);
+    widened_ = std::any_of(view->choices.begin(), view->choices.end(), offers_);
 }
 
 bool CounterCatalogueIndex::matches(std::size_t row, const QString& lowered, const std::string& typed) const {

@@ -127,24 +127,41 @@ CounterCataloguePanel::CounterCataloguePanel(CounterScreenState& state, CounterS
 }
 
 void CounterCataloguePanel::render(const CounterView& view, const CataloguePanelInput& input) {
-    const auto& shared = state_.controller().view();
-    if (shared.get() == &view) index_.use(shared);
-    else index_ = CounterCatalogueIndex(view.choices);
+    // The view shown is always the controller's; its rows are grouped once.
+    index_.use(state_.controller().view());
     const std::vector<CounterProductRow> rows = index_.matching(state_.search.text(), kMostRows);
     const std::size_t total = index_.total();
     const bool insured = !input.narrow && !state_.config().onTill && view.credit && view.credit->pricedCompany &&
                          view.order && view.order->status() == OrderState::open &&
                          isBlankText(state_.search.text()) && insurancePrices;
-    QStringList signature{QString::number(reinterpret_cast<quintptr>(&view)), input.editable ? "e" : "",
-                          input.narrow ? "n" : "", QString::number(input.minHeight), insured ? "i" : "",
+    // What the built panel shows; a new view with the same rows keeps it. The
+    // insurance prices follow the order and its lock, so they are built for every view.
+    QStringList signature{insured ? QString::number(reinterpret_cast<quintptr>(&view)) : QString(),
+                          insured && input.editable ? "e" : "", input.narrow ? "n" : "", QString::number(input.minHeight), insured ? "i" : "",
                           ToveraLanguage::tr("en", "ar"), state_.hitsStale ? "s" : "", state_.hitsFromScan ? "f" : "",
-                          QString::number(ToveraLook::instance().theme().dark)};
-    for (const auto& row : rows) signature << idsOf(row.shown());
-    signature << "|";
+                          QString::number(ToveraLook::instance().theme().dark), fromStd(view.currency),
+                          index_.widened() ? "w" : "", view.alternativesEnabled ? "a" : "",
+                          view.choices.empty() ? "0" : "", QString::number(total)};
+    QStringList ids;
+    for (const auto& row : rows) ids << idsOf(row.shown());
+    if (ids != shownIds_ || index_.generation() != shownGeneration_) {
+        // Only a new view or other rows can change what the rows say.
+        shownIds_ = ids;
+        shownGeneration_ = index_.generation();
+        shownContent_.clear();
+        for (const auto& row : rows)
+            for (const auto& choice : row.choices()) shownContent_ += QString::fromStdString(choice.toJson().dump());
+    }
+    signature << shownContent_ << "|";
     for (const auto& hit : state_.hits) signature << fromStd(hit.productId);
     const QString joined = signature.join(QChar(0x1f));
-    if (joined == signature_ && shown_ != nullptr) return;
+    if (joined == signature_ && shown_ != nullptr) {
+        for (const auto& [button, sellable] : adds_)
+            if (button) button->setEnabled(input.editable && sellable);
+        return;
+    }
     signature_ = joined;
+    adds_.clear();
 
     QWidget* next = nullptr;
     if (insured) {
@@ -192,8 +209,8 @@ void CounterCataloguePanel::render(const CounterView& view, const CataloguePanel
 
 QWidget* CounterCataloguePanel::body(const CounterView& view, const std::vector<CounterProductRow>& rows,
                                      const CataloguePanelInput& input) {
-    const auto offers = offersAlternatives(view);
-    const bool widened = std::any_of(view.choices.begin(), view.choices.end(), offers);
+    const auto& offers = index_.offers();
+    const bool widened = index_.widened();
     std::vector<CatalogueHit> hits;
     for (const auto& hit : state_.hits) {
         const bool inRows = std::any_of(rows.begin(), rows.end(), [&](const CounterProductRow& row) {
@@ -241,7 +258,7 @@ QWidget* CounterCataloguePanel::body(const CounterView& view, const std::vector<
 
 QWidget* CounterCataloguePanel::table(const CounterView& view, const std::vector<CounterProductRow>& rows,
                                       bool compact, bool widened, bool editable) {
-    const auto offers = offersAlternatives(view);
+    const auto& offers = index_.offers();
     const bool arabic = ToveraLanguage::isArabic();
     std::vector<TvColumn> columns;
     if (compact) {
@@ -286,6 +303,7 @@ QWidget* CounterCataloguePanel::add(const CounterProductRow& row, bool offered, 
     auto* button = new TvButton(CounterCatalogue::addStyle(), ToveraLanguage::tr("Add", "إضافة"));
     button->setObjectName(QStringLiteral("counter-add-") + idsOf(choice));
     button->setEnabled(editable && !row.units().empty());
+    adds_.emplace_back(button, !row.units().empty());
     QPointer<CounterScan> scan = &scan_;
     connect(button, &QPushButton::clicked, button, [scan, row] {
         if (scan) runCounterStep(scan->addProduct(row));

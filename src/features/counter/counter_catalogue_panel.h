@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QPointer>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "features/counter/counter_catalogue_index.h"
 #include "main_runtime/counter/counter_product_rows.h"
@@ -92,7 +96,13 @@ private:
     QVBoxLayout* layout_;
     QWidget* shown_ = nullptr;
     CounterCatalogueIndex index_;
+    // Each row's Add and whether the row has a sellable unit: enabled again as the order opens and closes.
+    std::vector<std::pair<QPointer<QPushButton>, bool>> adds_;
     QString signature_;
+    // The shown rows' ids and choices, as of the index generation they were read in.
+    QStringList shownIds_;
+    int shownGeneration_ = -1;
+    QString shownContent_;
 };
 
 }  // namespace tovera
