@@ -35,25 +35,6 @@ std::optional<QString> fromStd(const std::optional<std::string>& text) {
 
 QString idsOf(const CounterChoice& choice) { return fromStd(choice.stockId + "-" + choice.unitId); }
 
-bool contains(const std::optional<std::string>& text, const QString& lowered) {
-    return text && fromStd(*text).toLower().contains(lowered);
-}
-
-// Lower-cased names and places contain the lower-cased text; codes contain it as typed.
-bool rowMatches(const CounterProductRow& row, const QString& search) {
-    if (search.isEmpty()) return true;
-    const QString lowered = search.toLower();
-    const std::string typed = search.toStdString();
-    for (const auto& choice : row.choices()) {
-        if (fromStd(choice.name).toLower().contains(lowered) || contains(choice.nameAr, lowered) ||
-            contains(choice.storagePlace, lowered))
-            return true;
-        for (const auto& code : choice.codes)
-            if (code.find(typed) != std::string::npos) return true;
-    }
-    return false;
-}
-
 TextView* muted(const QString& text) {
     return new TextView(text, CounterScreenState::style(13, &ToveraColors::mutedText));
 }
@@ -145,34 +126,42 @@ CounterCataloguePanel::CounterCataloguePanel(CounterScreenState& state, CounterS
     layout_->setContentsMargins(0, 0, 0, 0);
 }
 
-std::vector<CounterProductRow> CounterCataloguePanel::matching(const std::vector<CounterChoice>& choices,
-                                                               const QString& search, std::size_t* total) {
-    std::vector<CounterProductRow> rows = productRows(choices);
-    if (total != nullptr) *total = rows.size();
-    std::vector<CounterProductRow> kept;
-    for (auto& row : rows) {
-        if (kept.size() == kMostRows) break;
-        if (rowMatches(row, search)) kept.push_back(std::move(row));
-    }
-    return kept;
-}
-
 void CounterCataloguePanel::render(const CounterView& view, const CataloguePanelInput& input) {
-    std::size_t total = 0;
-    const std::vector<CounterProductRow> rows = matching(view.choices, state_.search.text(), &total);
+    // The view shown is always the controller's; its rows are grouped once.
+    index_.use(state_.controller().view());
+    const std::vector<CounterProductRow> rows = index_.matching(state_.search.text(), kMostRows);
+    const std::size_t total = index_.total();
     const bool insured = !input.narrow && !state_.config().onTill && view.credit && view.credit->pricedCompany &&
                          view.order && view.order->status() == OrderState::open &&
                          isBlankText(state_.search.text()) && insurancePrices;
-    QStringList signature{QString::number(reinterpret_cast<quintptr>(&view)), input.editable ? "e" : "",
-                          input.narrow ? "n" : "", QString::number(input.minHeight), insured ? "i" : "",
+    // What the built panel shows; a new view with the same rows keeps it. The
+    // insurance prices follow the order and its lock, so they are built for every view.
+    QStringList signature{insured ? QString::number(reinterpret_cast<quintptr>(&view)) : QString(),
+                          insured && input.editable ? "e" : "", input.narrow ? "n" : "", QString::number(input.minHeight), insured ? "i" : "",
                           ToveraLanguage::tr("en", "ar"), state_.hitsStale ? "s" : "", state_.hitsFromScan ? "f" : "",
-                          QString::number(ToveraLook::instance().theme().dark)};
-    for (const auto& row : rows) signature << idsOf(row.shown());
-    signature << "|";
+                          QString::number(ToveraLook::instance().theme().dark), fromStd(view.currency),
+                          index_.widened() ? "w" : "", view.alternativesEnabled ? "a" : "",
+                          view.choices.empty() ? "0" : "", QString::number(total)};
+    QStringList ids;
+    for (const auto& row : rows) ids << idsOf(row.shown());
+    if (ids != shownIds_ || index_.generation() != shownGeneration_) {
+        // Only a new view or other rows can change what the rows say.
+        shownIds_ = ids;
+        shownGeneration_ = index_.generation();
+        shownContent_.clear();
+        for (const auto& row : rows)
+            for (const auto& choice : row.choices()) shownContent_ += QString::fromStdString(choice.toJson().dump());
+    }
+    signature << shownContent_ << "|";
     for (const auto& hit : state_.hits) signature << fromStd(hit.productId);
     const QString joined = signature.join(QChar(0x1f));
-    if (joined == signature_ && shown_ != nullptr) return;
+    if (joined == signature_ && shown_ != nullptr) {
+        for (const auto& [button, sellable] : adds_)
+            if (button) button->setEnabled(input.editable && sellable);
+        return;
+    }
     signature_ = joined;
+    adds_.clear();
 
     QWidget* next = nullptr;
     if (insured) {
@@ -220,8 +209,8 @@ void CounterCataloguePanel::render(const CounterView& view, const CataloguePanel
 
 QWidget* CounterCataloguePanel::body(const CounterView& view, const std::vector<CounterProductRow>& rows,
                                      const CataloguePanelInput& input) {
-    const auto offers = offersAlternatives(view);
-    const bool widened = std::any_of(view.choices.begin(), view.choices.end(), offers);
+    const auto& offers = index_.offers();
+    const bool widened = index_.widened();
     std::vector<CatalogueHit> hits;
     for (const auto& hit : state_.hits) {
         const bool inRows = std::any_of(rows.begin(), rows.end(), [&](const CounterProductRow& row) {
@@ -269,7 +258,7 @@ QWidget* CounterCataloguePanel::body(const CounterView& view, const std::vector<
 
 QWidget* CounterCataloguePanel::table(const CounterView& view, const std::vector<CounterProductRow>& rows,
                                       bool compact, bool widened, bool editable) {
-    const auto offers = offersAlternatives(view);
+    const auto& offers = index_.offers();
     const bool arabic = ToveraLanguage::isArabic();
     std::vector<TvColumn> columns;
     if (compact) {
@@ -314,6 +303,7 @@ QWidget* CounterCataloguePanel::add(const CounterProductRow& row, bool offered, 
     auto* button = new TvButton(CounterCatalogue::addStyle(), ToveraLanguage::tr("Add", "إضافة"));
     button->setObjectName(QStringLiteral("counter-add-") + idsOf(choice));
     button->setEnabled(editable && !row.units().empty());
+    adds_.emplace_back(button, !row.units().empty());
     QPointer<CounterScan> scan = &scan_;
     connect(button, &QPushButton::clicked, button, [scan, row] {
         if (scan) runCounterStep(scan->addProduct(row));

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <QPointer>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
+#include "features/counter/counter_catalogue_index.h"
 #include "main_runtime/counter/counter_product_rows.h"
 #include "protocol/counter/counter_view.h"
 
@@ -73,10 +78,6 @@ public:
     // The insurance prices panel that takes the catalogue's place while an insurer prices the open order.
     std::function<QWidget*(const CounterView&, const CreditCompany&, int minHeight)> insurancePrices;
 
-    // The rows the search keeps, in catalogue order, at most kMostRows; the total in `total`.
-    static std::vector<CounterProductRow> matching(const std::vector<CounterChoice>& choices, const QString& search,
-                                                   std::size_t* total = nullptr);
-
     // The unit words of a row, and its batch line: its one batch, or how many and the earliest expiry.
     static QString rowUnits(const CounterProductRow& row);
     static QString rowBatches(const CounterProductRow& row);
@@ -94,7 +95,14 @@ private:
     CounterCatalogue& cells_;
     QVBoxLayout* layout_;
     QWidget* shown_ = nullptr;
+    CounterCatalogueIndex index_;
+    // Each row's Add and whether the row has a sellable unit: enabled again as the order opens and closes.
+    std::vector<std::pair<QPointer<QPushButton>, bool>> adds_;
     QString signature_;
+    // The shown rows' ids and choices, as of the index generation they were read in.
+    QStringList shownIds_;
+    int shownGeneration_ = -1;
+    QString shownContent_;
 };
 
 }  // namespace tovera

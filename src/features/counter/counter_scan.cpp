@@ -24,7 +24,7 @@ bool openOrder(const CounterView* view) {
     return view != nullptr && view->order && view->order->status() == OrderState::open;
 }
 
-const std::vector<std::string>& codesOf(const CounterChoice& choice) { return choice.codes; }
+const std::vector<std::string>& codesOf(const CounterChoice* choice) { return choice->codes; }
 
 // The price after the lot discount in the view's currency, isolated for a sentence.
 QString optionPrice(const CounterChoice& choice, const QString& currency) {
@@ -125,10 +125,12 @@ QCoro::Task<void> CounterScan::scan(QString text) {
     if (!openOrder(view)) co_return;
 
     const ScannedCode code = ScannedCode::parse(text.toStdString());
-    std::vector<CounterChoice> saleable;
+    // Only the matches are copied out of the view's many choices.
+    std::vector<const CounterChoice*> saleable;
     for (const auto& choice : view->choices)
-        if (!choice.blocked) saleable.push_back(choice);
-    std::vector<CounterChoice> matches = code.pick(saleable, codesOf);
+        if (!choice.blocked) saleable.push_back(&choice);
+    std::vector<CounterChoice> matches;
+    for (const CounterChoice* match : code.pick(saleable, codesOf)) matches.push_back(*match);
     const std::vector<CounterChoice> allMatches = matches;
     if (code.batch() && !matches.empty()) {
         std::vector<CounterChoice> ofBatch;

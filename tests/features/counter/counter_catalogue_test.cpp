@@ -25,13 +25,13 @@ TEST_F(CounterCatalogueTest, RowsMatchTheUntrimmedSearchAndAtMostAHundredShow) {
     choices[7].nameAr = "بانادول";
     choices[8].storagePlace = "Shelf PAN-2";
     choices[9].codes = {"AbC-9"};
-    std::size_t total = 0;
-    EXPECT_EQ(CounterCataloguePanel::matching(choices, {}, &total).size(), 100u);
-    EXPECT_EQ(total, 150u);
+    const CounterCatalogueIndex index(choices);
+    EXPECT_EQ(index.matching({}, CounterCataloguePanel::kMostRows).size(), 100u);
+    EXPECT_EQ(index.total(), 150u);
 
     const auto shownFor = [&](const QString& search) {
         std::vector<std::string> ids;
-        for (const auto& row : CounterCataloguePanel::matching(choices, search)) ids.push_back(row.shown().stockId);
+        for (const auto& row : index.matching(search, CounterCataloguePanel::kMostRows)) ids.push_back(row.shown().stockId);
         return ids;
     };
     EXPECT_EQ(shownFor("pan"), (std::vector<std::string>{"s-7", "s-8"}));

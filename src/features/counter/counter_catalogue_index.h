@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "main_runtime/counter/counter_product_rows.h"
+#include "protocol/counter/counter_view.h"
+
+namespace tovera {
+
+// The view's choices grouped into product rows once, with the lower-cased
+// names and places a typed search is matched against, so that a keystroke
+// only filters.
+class CounterCatalogueIndex {
+public:
+    CounterCatalogueIndex() = default;
+    explicit CounterCatalogueIndex(const std::vector<CounterChoice>& choices);
+
+    // Made again only when the view is another one.
+    void use(const std::shared_ptr<const CounterView>& view);
+
+    // The rows the search keeps, in catalogue order, at most `most`: lower-cased
+    // names and places contain the lower-cased text, codes contain it as typed.
+    std::vector<CounterProductRow> matching(const QString& search, std::size_t most) const;
+    std::size_t total() const noexcept { return rows_.size(); }
+    // Whether a choice offers alternatives, and whether some choice of the view
+    // does, so the tables widen their action column.
+    const std::function<bool(const CounterChoice&)>& offers() const noexcept { return offers_; }
+    bool widened() const noexcept { return widened_; }
+    // Raised each time the index is made for another view.
+    int generation() const noexcept { return generation_; }
+
+private:
+    bool matches(std::size_t row, const QString& lowered, const std::string& typed) const;
+
+    std::shared_ptr<const CounterView> view_;
+    std::vector<CounterProductRow> rows_;
+    std::vector<std::vector<QString>> lowered_;  // per row: the names and places of its choices
+    std::function<bool(const CounterChoice&)> offers_ = [](const CounterChoice&) { return false; };
+    bool widened_ = false;
+    int generation_ = 0;
+};
+
+}  // namespace tovera
