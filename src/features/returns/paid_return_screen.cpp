@@ -1228,8 +1228,8 @@ QCoro::Task<void> PaidReturnScreen::prepare() {
     if (!by) co_return;
     const ReturnDraft draft(toAccount_, orderId, *by, portions, wire);
     QCoro::Task<void> recordingTask = recordInOneStep([this, draft, kept]() -> QCoro::Task<void> {
-        auto awaited1 = inputs_.controller.prepare(draft, kept);
-        co_await std::move(awaited1);
+        auto preparing = inputs_.controller.prepare(draft, kept);
+        co_await std::move(preparing);
         QCoro::Task<void> confirming = confirmAndRecord();
         co_await std::move(confirming);
     });
@@ -1257,8 +1257,8 @@ QCoro::Task<void> PaidReturnScreen::recordInOneStep(std::function<QCoro::Task<vo
 QCoro::Task<void> PaidReturnScreen::recordApproved() {
     const std::optional<ReturnNote> kept = note();
     QCoro::Task<void> recordingTask = recordInOneStep([this, kept]() -> QCoro::Task<void> {
-        auto awaited2 = inputs_.controller.prepareApproved(kept);
-        co_await std::move(awaited2);
+        auto preparing = inputs_.controller.prepareApproved(kept);
+        co_await std::move(preparing);
         QCoro::Task<void> confirming = confirmAndRecord();
         co_await std::move(confirming);
     });
@@ -1295,8 +1295,8 @@ QCoro::Task<void> PaidReturnScreen::confirmAndRecord() {
                                                             .key = QStringLiteral("return-confirm-refund")});
     const bool confirmed = co_await std::move(asking);
     if (!*alive || !confirmed) co_return;
-    auto awaited3 = inputs_.controller.execute(back > 0);
-    co_await std::move(awaited3);
+    auto executing = inputs_.controller.execute(back > 0);
+    co_await std::move(executing);
 }
 
 void PaidReturnScreen::watchApproval() {
