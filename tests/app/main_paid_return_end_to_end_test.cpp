@@ -77,6 +77,11 @@ protected:
                 const CounterView* view = counterScreen()->state().view();
                 return view != nullptr && view->order && view->order->status() == OrderState::closed;
             })) << "the order was not closed";
+            // The paid panel re-reads once routine sync stores the sale's upload; the page is left after that.
+            ASSERT_TRUE(waitUntil([this] {
+                return shown(QStringLiteral("receipt-sync-applied")) || shown(QStringLiteral("receipt-sync-incorporated"));
+            })) << "the sale was not uploaded";
+            counterSettles();
         }();
         if (::testing::Test::HasFatalFailure()) return {};
         return orderNumberOf(*counterScreen()->state().view()->order).value_or(QString());
