@@ -255,8 +255,8 @@ QCoro::Task<PaidReturnView> MainPaidReturnBackend::read() {
 }
 
 QCoro::Task<std::optional<Json>> MainPaidReturnBackend::readUi() {
-    auto awaited1 = ScreenStates(runtime_.services().storage()).read(uiKey());
-    co_return co_await std::move(awaited1);
+    auto reading = ScreenStates(runtime_.services().storage()).read(uiKey());
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<void> MainPaidReturnBackend::saveUi(Json state) {
@@ -270,8 +270,8 @@ QCoro::Task<OriginalReturnSale> MainPaidReturnBackend::originalSale(std::string 
 QCoro::Task<std::string> MainPaidReturnBackend::retainAndPrepare(PaidReturnIntent intent) {
     PaidReturnWorkflow& workflow = runtime_.services().paidReturnWorkflow();
     const std::string id = intentId(intent);
-    auto awaited2 = workflow.retain(intent);
-    co_await std::move(awaited2);
+    auto retaining = workflow.retain(intent);
+    co_await std::move(retaining);
     Json state{{"version", 1}, {"active_id", id}, {"raw_result", nullptr}};
     co_await saveUi(std::move(state));
     co_await workflow.prepare(std::move(intent));
@@ -280,10 +280,10 @@ QCoro::Task<std::string> MainPaidReturnBackend::retainAndPrepare(PaidReturnInten
 
 QCoro::Task<std::string> MainPaidReturnBackend::prepare(ReturnDraft draft) {
     const MainSaleContext context = co_await runtime_.mainSaleContext();
-    auto awaited3 = originalSale(draft.orderId());
-    const OriginalReturnSale sale = co_await std::move(awaited3);
-    auto awaited4 = retainAndPrepare(ReturnDraftBuilder::build(draft, context, sale));
-    co_return co_await std::move(awaited4);
+    auto loadingSale = originalSale(draft.orderId());
+    const OriginalReturnSale sale = co_await std::move(loadingSale);
+    auto preparing = retainAndPrepare(ReturnDraftBuilder::build(draft, context, sale));
+    co_return co_await std::move(preparing);
 }
 
 QCoro::Task<void> MainPaidReturnBackend::requestApproval(ReturnDraft draft, std::vector<Json> lines,
@@ -292,8 +292,8 @@ QCoro::Task<void> MainPaidReturnBackend::requestApproval(ReturnDraft draft, std:
     auto saved = states.read(approvalKey());
     if (co_await std::move(saved)) throw StateError("A return already waits for approval");
     const MainSaleContext context = co_await runtime_.mainSaleContext();
-    auto awaited5 = originalSale(draft.orderId());
-    const OriginalReturnSale sale = co_await std::move(awaited5);
+    auto loadingSale = originalSale(draft.orderId());
+    const OriginalReturnSale sale = co_await std::move(loadingSale);
     const ReturnDraft asMain(draft.toAccount(), draft.orderId(), runtime_.services().storage().scope().terminalId(),
                              draft.portions(), draft.returnNote());
     Json intent = ReturnDraftBuilder::build(asMain, context, sale).toJson();
@@ -319,16 +319,16 @@ QCoro::Task<void> MainPaidReturnBackend::requestApproval(ReturnDraft draft, std:
                  {"intent", std::move(intent)},
                  {"display", std::move(display)},
                  {"answer", nullptr}};
-    auto awaited6 = states.save(approvalKey(), std::move(request));
-    co_await std::move(awaited6);
+    auto saving = states.save(approvalKey(), std::move(request));
+    co_await std::move(saving);
     QCoro::Task<void> checking = checkApproval();
     co_await std::move(checking);
 }
 
 QCoro::Task<void> MainPaidReturnBackend::checkApproval() {
     ScreenStates states(runtime_.services().storage());
-    auto awaited7 = states.read(approvalKey());
-    std::optional<Json> saved = co_await std::move(awaited7);
+    auto reading = states.read(approvalKey());
+    std::optional<Json> saved = co_await std::move(reading);
     if (!saved || answerState(*saved) == "NOT_ACCEPTED") co_return;
     MainServices& services = runtime_.services();
     const Json intent = memberOrNull(*saved, "intent");
@@ -348,8 +348,8 @@ QCoro::Task<void> MainPaidReturnBackend::checkApproval() {
     }
     if (!refused) {
         (*saved)["answer"] = std::move(row);
-        auto awaited8 = states.save(approvalKey(), std::move(*saved));
-        co_await std::move(awaited8);
+        auto savingAnswer = states.save(approvalKey(), std::move(*saved));
+        co_await std::move(savingAnswer);
         co_return;
     }
     if (refused->status() == 0 || refused->status() >= 500) co_return;
@@ -357,8 +357,8 @@ QCoro::Task<void> MainPaidReturnBackend::checkApproval() {
     if (refusal == "RETURNS_DONE_ON_MAIN") {
         QCoro::Task<void> refreshing = runtime_.refreshDisplay();
         co_await std::move(refreshing);
-        auto awaited9 = states.remove(approvalKey());
-        co_await std::move(awaited9);
+        auto removing = states.remove(approvalKey());
+        co_await std::move(removing);
         co_return;
     }
     Json answer{{"state", "NOT_ACCEPTED"},
@@ -368,34 +368,34 @@ QCoro::Task<void> MainPaidReturnBackend::checkApproval() {
         answer["reason_language"] = RequestLanguage::code();
     }
     (*saved)["answer"] = std::move(answer);
-    auto awaited10 = states.save(approvalKey(), std::move(*saved));
-    co_await std::move(awaited10);
+    auto savingRefusal = states.save(approvalKey(), std::move(*saved));
+    co_await std::move(savingRefusal);
 }
 
 QCoro::Task<std::string> MainPaidReturnBackend::prepareApproved() {
     ScreenStates states(runtime_.services().storage());
-    auto awaited11 = states.read(approvalKey());
-    const std::optional<Json> saved = co_await std::move(awaited11);
+    auto reading = states.read(approvalKey());
+    const std::optional<Json> saved = co_await std::move(reading);
     if (!saved || answerState(*saved) != "APPROVED") throw StateError("Only an approved return is prepared");
     Json intent = memberOrNull(*saved, "intent");
     intent["created_by_user_id"] = memberOrNull(memberOrNull(*saved, "answer"), "decided_by_user_id");
-    auto awaited12 = retainAndPrepare(PaidReturnIntent(intent));
-    const std::string id = co_await std::move(awaited12);
-    auto awaited13 = states.remove(approvalKey());
-    co_await std::move(awaited13);
+    auto preparing = retainAndPrepare(PaidReturnIntent(intent));
+    const std::string id = co_await std::move(preparing);
+    auto removing = states.remove(approvalKey());
+    co_await std::move(removing);
     co_return id;
 }
 
 QCoro::Task<void> MainPaidReturnBackend::dropApproval() {
-    auto awaited14 = ScreenStates(runtime_.services().storage()).remove(approvalKey());
-    co_await std::move(awaited14);
+    auto removing = ScreenStates(runtime_.services().storage()).remove(approvalKey());
+    co_await std::move(removing);
 }
 
 QCoro::Task<std::string> MainPaidReturnBackend::execute(std::string returnId, bool cashConfirmed) {
     MainServices& services = runtime_.services();
     PaidReturnWorkflow& workflow = services.paidReturnWorkflow();
-    auto awaited15 = workflow.state(returnId);
-    const std::optional<StoredPaidReturn> stored = co_await std::move(awaited15);
+    auto readingStored = workflow.state(returnId);
+    const std::optional<StoredPaidReturn> stored = co_await std::move(readingStored);
     if (!stored) throw StateError("Original return required");
     const std::string& stage = stored->stage();
     if (stage == "PREPARED" || stage == "AUTHORIZED" || stage == "AUTHORIZE_UNKNOWN") {
@@ -409,8 +409,8 @@ QCoro::Task<std::string> MainPaidReturnBackend::execute(std::string returnId, bo
         }
         co_await workflow.authorize(returnId, std::move(requestId));
     }
-    auto awaited16 = services.paidReturns().execute(returnId, cashConfirmed);
-    const StoredLocalResult result = co_await std::move(awaited16);
+    auto executing = services.paidReturns().execute(returnId, cashConfirmed);
+    const StoredLocalResult result = co_await std::move(executing);
     co_return result.resultJson();
 }
 

@@ -448,7 +448,11 @@ QWidget* PaidReturnScreen::toolbar(const Json* active) {
                             QStringLiteral("return-load"), [this] { QCoro::Task<void> t = inputs_.controller.load(); Q_UNUSED(t); },
                             !controller.busy());
     load->setMinimumWidth(150);
-    if (active) return row({load});
+    if (active) {
+        QWidget* line = row({load});
+        if (shape_.toolbarRow) static_cast<QHBoxLayout*>(line->layout())->addStretch(1);
+        return line;
+    }
     bool anyDay = false;
     for (const Json& sale : view.sales()) anyDay = anyDay || dayOf(sale).has_value();
     TvButton* dayButton = button(TvButtonKind::secondary,
@@ -1116,11 +1120,11 @@ QWidget* PaidReturnScreen::activeLinesPanel(const Json& active) {
                                                  160, 320)};
     const std::vector<Json> intentLines = listOf(member(active, "intent"), "lines");
     if (!intentLines.empty()) {
-        std::vector<TvColumn> columns{{ToveraLanguage::tr("Original sale line", "سطر البيع الأصلي"), 300},
-                                      {ToveraLanguage::tr("Lot", "التشغيلة"), 120},
-                                      {ToveraLanguage::tr("Sold", "المباع"), 90, true},
-                                      {ToveraLanguage::tr("Return now", "أرجع الآن"), 150, true},
-                                      {ToveraLanguage::tr("Line total", "إجمالي السطر"), 170, true}};
+        std::vector<TvColumn> columns{{ToveraLanguage::tr("Original sale line", "سطر البيع الأصلي"), 300}};
+        if (shape_.wideTable) columns.push_back({ToveraLanguage::tr("Lot", "التشغيلة"), 120});
+        columns.insert(columns.end(), {{ToveraLanguage::tr("Sold", "المباع"), 90, true},
+                                       {ToveraLanguage::tr("Return now", "أرجع الآن"), 150, true},
+                                       {ToveraLanguage::tr("Line total", "إجمالي السطر"), 170, true}});
         std::vector<TvTableRow> rows;
         const std::vector<Json> originalLines = original ? listOf(*original, "lines") : std::vector<Json>{};
         for (const Json& intentLine : intentLines) {
@@ -1137,15 +1141,20 @@ QWidget* PaidReturnScreen::activeLinesPanel(const Json& active) {
             }
             std::vector<QWidget*> cells;
             if (found) {
-                cells.push_back(column({new TextView(lineTitle(*found, position), TvTextStyle{14, QFont::DemiBold}), muted(unitOf(*found))}, 2));
-                cells.push_back(new TextView(lots(allocationsOf(*original, lineId)), TvTextStyle{14}));
+                const std::vector<Json> allocations = allocationsOf(*original, lineId);
+                QString second = unitOf(*found);
+                if (!shape_.wideTable && !batchOf(allocations).isEmpty()) second += QStringLiteral(" · ") + batchOf(allocations);
+                cells.push_back(column({new TextView(lineTitle(*found, position), TvTextStyle{14, QFont::DemiBold}), muted(second)}, 2));
+                if (shape_.wideTable) cells.push_back(new TextView(lots(allocations), TvTextStyle{14}));
                 cells.push_back(ltrText(count(text(*found, "sale_quantity")), TvTextStyle{14}));
             } else {
                 auto* missing = new TextView(ToveraLanguage::tr("A line", "سطر"), TvTextStyle{14, QFont::DemiBold});
                 missing->setMaxLines(2);
                 cells.push_back(missing);
-                std::vector<Json> bare(listOf(intentLine, "allocations").size(), Json::object());
-                cells.push_back(new TextView(lots(bare), TvTextStyle{14}));
+                if (shape_.wideTable) {
+                    std::vector<Json> bare(listOf(intentLine, "allocations").size(), Json::object());
+                    cells.push_back(new TextView(lots(bare), TvTextStyle{14}));
+                }
                 cells.push_back(ltrText(QStringLiteral("—"), TvTextStyle{14}));
             }
             const QString back = count(text(intentLine, "sale_quantity"));
@@ -1228,8 +1237,8 @@ QCoro::Task<void> PaidReturnScreen::prepare() {
     if (!by) co_return;
     const ReturnDraft draft(toAccount_, orderId, *by, portions, wire);
     QCoro::Task<void> recordingTask = recordInOneStep([this, draft, kept]() -> QCoro::Task<void> {
-        auto awaited1 = inputs_.controller.prepare(draft, kept);
-        co_await std::move(awaited1);
+        auto preparing = inputs_.controller.prepare(draft, kept);
+        co_await std::move(preparing);
         QCoro::Task<void> confirming = confirmAndRecord();
         co_await std::move(confirming);
     });
@@ -1257,8 +1266,8 @@ QCoro::Task<void> PaidReturnScreen::recordInOneStep(std::function<QCoro::Task<vo
 QCoro::Task<void> PaidReturnScreen::recordApproved() {
     const std::optional<ReturnNote> kept = note();
     QCoro::Task<void> recordingTask = recordInOneStep([this, kept]() -> QCoro::Task<void> {
-        auto awaited2 = inputs_.controller.prepareApproved(kept);
-        co_await std::move(awaited2);
+        auto preparing = inputs_.controller.prepareApproved(kept);
+        co_await std::move(preparing);
         QCoro::Task<void> confirming = confirmAndRecord();
         co_await std::move(confirming);
     });
@@ -1295,8 +1304,8 @@ QCoro::Task<void> PaidReturnScreen::confirmAndRecord() {
                                                             .key = QStringLiteral("return-confirm-refund")});
     const bool confirmed = co_await std::move(asking);
     if (!*alive || !confirmed) co_return;
-    auto awaited3 = inputs_.controller.execute(back > 0);
-    co_await std::move(awaited3);
+    auto executing = inputs_.controller.execute(back > 0);
+    co_await std::move(executing);
 }
 
 void PaidReturnScreen::watchApproval() {

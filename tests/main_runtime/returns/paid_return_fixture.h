@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "main_runtime/returns/original_return_sale.h"
+#include "main_runtime/returns/paid_return_quote.h"
 #include "main_runtime/returns/return_draft_builder.h"
 #include "main_runtime/runtime/selling_runtime_fixture.h"
 #include "protocol/returns/paid_return_intent.h"
@@ -29,9 +30,6 @@ protected:
     PaidReturnIntent intentOf(const ReturnDraft& draft);
     // Prepares and authorizes the intent; answers the authorization request id.
     std::string authorized(const PaidReturnIntent& intent, int request = 1);
-
-    // The price of a return as the service makes it from the original sale.
-    static Json paidQuote(const Json& intent, const OriginalReturnSale& sale);
 
     std::string stageOf(const std::string& returnId);
     std::vector<std::string> historyOf(const std::string& returnId);

@@ -1,0 +1,165 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <optional>
+
+#include "app/app_window_fixture.h"
+#include "features/counter/counter_screen.h"
+#include "features/main/main_auth_controller.h"
+#include "router/router.h"
+#include "support/event_loop_wait.h"
+#include "support/fake_branch_service.h"
+#include "support/fake_customer_service.h"
+#include "support/fake_full_sync_service.h"
+#include "support/fake_main_login.h"
+#include "support/fake_printer.h"
+#include "support/fake_product_service.h"
+#include "support/seeded_main_database.h"
+#include "support/seeded_pharmacy.h"
+#include "support/window_driver.h"
+#include "ui/controls/fitted_text.h"
+#include "ui/controls/status_chip.h"
+#include "ui/design/text_view.h"
+
+namespace tovera::test {
+
+// The whole app in its real window against the fake cloud and a network
+// receipt printer: a Main signs in, installs its pharmacy and makes its
+// first sale at the counter the way a pharmacist does.
+class MainFirstSaleEndToEndTest : public AppWindowTest {
+protected:
+    void SetUp() override {
+        AppWindowTest::SetUp();
+        for (const char* list : {"/api/v1/sync/terminal-operations", "/api/v1/sync/source-effects/",
+                                 "/api/v1/sync/retail-directives"}) {
+            branch_.requiredWork(list, {});
+        }
+        login_.requireBootstrap();
+        // A sale needs a Full Sync of today by the Main's clock, which is the computer's.
+        const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+        fullSync_.completeAt(now);
+        branch_.serveAt(now);
+        products_.display(pharmacyDisplay());
+        fullSync_.checkpointContent([this](CheckpointPages& pages) {
+            pages = pharmacyCheckpoint(capturedContext(scope_, pages), seed_, branch_.revision(), tills_, paymentTerminal_);
+        });
+    }
+
+    // The back office's 10 % discount of the first batch, on the branch feed, and the Main told to read it.
+    void discountFirstBatch() {
+        const std::int64_t revision = branch_.appendChange(pharmacyLotDiscount(), kPharmacyDiscount);
+        branch_.hint("SYNC_CHANGES");
+        ASSERT_TRUE(waitUntil([&] { return branch_.acknowledged() >= revision; })) << "the feed change was not read";
+    }
+
+    void wedgeScan(const QString& code) { ASSERT_TRUE(driver().wedgeScan(code)) << code.toStdString(); }
+    // The window's driver, made once the app runs, so that scan stamps keep rising.
+    WindowDriver& driver() const {
+        if (!driver_) driver_.emplace(app_->window());
+        return *driver_;
+    }
+
+    QStringList keysMatching(const QString& pattern) const {
+        const QRegularExpression key(QRegularExpression::anchoredPattern(pattern));
+        QStringList keys;
+        for (QWidget* widget : app_->window()->findChildren<QWidget*>(key)) {
+            if (widget->isVisible()) keys << widget->objectName();
+        }
+        return keys;
+    }
+    QStringList orderLines() const { return keysMatching(QStringLiteral("counter-line-[0-9a-f-]{36}")); }
+    QStringList reviewRows() const { return keysMatching(QStringLiteral("counter-review-[0-9a-f-]{36}")); }
+    // What the counter's notice at the foot of the window says, if one shows.
+    QString noticeText() const {
+        QWidget* notice = visible(QStringLiteral("sale-notice"));
+        return notice != nullptr ? notice->accessibleName() : QString();
+    }
+
+    // The chips of the window's bar, outside the counter.
+    QStringList barChips() const {
+        QStringList chips;
+        for (StatusChip* chip : app_->window()->findChildren<StatusChip*>()) {
+            if (chip->isVisible() && !counterScreen()->isAncestorOf(chip)) chips << chip->label()->text();
+        }
+        return chips;
+    }
+    CounterScreen* counterScreen() const { return app_->window()->findChild<CounterScreen*>(); }
+
+    // The counter's busy bar is gone: its last step has ended.
+    void counterSettles() {
+        ASSERT_TRUE(waitUntil([this] { return counterScreen() != nullptr && !shown(QStringLiteral("counter-busy")); }))
+            << "the counter stays busy";
+    }
+
+    QString textOf(const QString& key) const {
+        QWidget* widget = visible(key);
+        if (widget == nullptr) return {};
+        QStringList texts;
+        for (QWidget* each : QList<QWidget*>{widget} + widget->findChildren<QWidget*>()) {
+            if (!each->isVisible()) continue;
+            if (auto* view = qobject_cast<TextView*>(each)) texts << view->text();
+            if (auto* fitted = qobject_cast<FittedText*>(each)) texts << fitted->text();
+            if (auto* label = qobject_cast<QLabel*>(each)) texts << label->text();
+            if (auto* button = qobject_cast<QAbstractButton*>(each)) texts << button->text();
+        }
+        return texts.join(QLatin1Char('\n'));
+    }
+
+    MainAuthController& main() const { return app_->mainController(); }
+
+    template <typename T = QWidget>
+    T* visible(const QString& key) const {
+        return driver().visible<T>(key);
+    }
+    bool shown(const QString& key) const { return visible(key) != nullptr; }
+    void click(const QString& key) { ASSERT_TRUE(driver().click(key)) << key.toStdString(); }
+    void typeInto(const QString& key, const QString& text) { ASSERT_TRUE(driver().typeInto(key, text)) << key.toStdString(); }
+
+    // A new customer of the counter's order, picking up in the shop.
+    void newCustomerPickingUp() {
+        click(QStringLiteral("counter-new-customer"));
+        typeInto(QStringLiteral("customer-form-name"), QStringLiteral("Mona Adel"));
+        typeInto(QStringLiteral("customer-form-phone"), QStringLiteral("01001234567"));
+        click(QStringLiteral("customer-form-save"));
+        ASSERT_TRUE(waitUntil([this] { return customers_.created() == 1 && !shown(QStringLiteral("customer-form-dialog")); }));
+        click(QStringLiteral("order-type-PICK_UP"));
+    }
+
+    // Signs the Main in through its page and installs the pharmacy the cloud serves.
+    void signInAndInstall() {
+        app_->router().go(QStringLiteral("/main"));
+        typeInto(QStringLiteral("main-login-account"), QStringLiteral("A-1001"));
+        typeInto(QStringLiteral("main-login-username"), QStringLiteral("Till One"));
+        typeInto(QStringLiteral("main-login-password"), QStringLiteral("secret words"));
+        QTest::keyClick(visible<QLineEdit>(QStringLiteral("main-login-password")), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("main-full-sync")) && !main().busy(); }));
+        ASSERT_NE(main().runtime(), nullptr);
+
+        // The first setup installs the pharmacy the cloud serves.
+        click(QStringLiteral("main-bootstrap"));
+        ASSERT_TRUE(waitUntil([this] { return !main().busy() && main().snapshot() && main().snapshot()->bootstrapReady; }))
+            << "the checkpoint was not installed";
+        EXPECT_EQ(main().snapshot()->error, nullptr);
+        EXPECT_TRUE(main().snapshot()->businessDay.has_value()) << "the served day is open";
+    }
+
+    mutable std::optional<WindowDriver> driver_;
+    SeededMainDatabase seed_ = seededPharmacy();
+    // The Main's tills in its checkpoint, and the one that takes the branch's payments.
+    std::vector<Json> tills_;
+    std::optional<std::string> paymentTerminal_;
+    MainStoreScope scope_ = SeededMainDatabase::scope();
+    FakeBranchService branch_{cloud_, scope_, FakeMainLogin::kToken};
+    FakeMainLogin login_{cloud_, scope_, "till one"};
+    FakeFullSyncService fullSync_{cloud_, scope_, login_.sessionId(), FakeMainLogin::kToken};
+    FakeProductService products_{cloud_, scope_, FakeMainLogin::kToken};
+    FakeCustomerService customers_{cloud_, scope_, FakeMainLogin::kToken};
+    FakePrinter printer_;
+};
+
+}  // namespace tovera::test
