@@ -40,6 +40,19 @@ void CounterController::dispose() {
     disconnect(this, &CounterController::changed, nullptr, nullptr);
 }
 
+void CounterController::whenIdle(std::function<void()> then) { onIdle_ = std::move(then); }
+
+CounterController::RunningCall::RunningCall(CounterController& controller) : controller_(controller) {
+    ++controller_.running_;
+}
+
+CounterController::RunningCall::~RunningCall() {
+    if (--controller_.running_ > 0 || !controller_.onIdle_) return;
+    const std::function<void()> then = std::move(controller_.onIdle_);
+    controller_.onIdle_ = nullptr;
+    then();
+}
+
 void CounterController::notify() {
     if (!disposed_) emit changed();
 }
@@ -84,6 +97,7 @@ QCoro::Task<void> CounterController::readView() {
 void CounterController::appendHistory(Json entry) { history_.push_back(std::move(entry)); }
 
 QCoro::Task<void> CounterController::perform(CounterStep step) {
+    const RunningCall running(*this);
     if (!begin(true)) co_return;
     try {
         std::optional<std::string> orderType = step.orderType;
@@ -162,6 +176,7 @@ QCoro::Task<bool> CounterController::surelyRefused(std::exception_ptr failure) {
 }
 
 QCoro::Task<void> CounterController::load() {
+    const RunningCall running(*this);
     if (!begin(false)) co_return;
     try {
         const std::optional<Json> stored = co_await backend_.readUi();
@@ -190,6 +205,7 @@ QCoro::Task<void> CounterController::load() {
 }
 
 QCoro::Task<void> CounterController::recover() {
+    const RunningCall running(*this);
     if (!pending_ || !begin(false)) co_return;
     try {
         co_await execute();
@@ -200,6 +216,7 @@ QCoro::Task<void> CounterController::recover() {
 }
 
 QCoro::Task<void> CounterController::discardUncommitted() {
+    const RunningCall running(*this);
     if (busy_ || !pending_) co_return;
     busy_ = true;
     error_ = nullptr;
@@ -218,6 +235,7 @@ QCoro::Task<void> CounterController::discardUncommitted() {
 }
 
 QCoro::Task<void> CounterController::refresh() {
+    const RunningCall running(*this);
     if (!begin(false)) co_return;
     try {
         co_await readView();
@@ -228,6 +246,7 @@ QCoro::Task<void> CounterController::refresh() {
 }
 
 QCoro::Task<void> CounterController::refreshQuietly() {
+    const RunningCall running(*this);
     if (busy_ || disposed_ || pending_ || !view_) co_return;
     QPointer<CounterController> self(this);
     const std::shared_ptr<const CounterView> noted = view_;
@@ -246,6 +265,7 @@ QCoro::Task<void> CounterController::refreshQuietly() {
 }
 
 QCoro::Task<void> CounterController::newDraft() {
+    const RunningCall running(*this);
     if (busy_ || pending_) co_return;
     orderId_.reset();
     co_await saveJournal();
@@ -253,6 +273,7 @@ QCoro::Task<void> CounterController::newDraft() {
 }
 
 QCoro::Task<void> CounterController::selectOrder(std::string orderId) {
+    const RunningCall running(*this);
     if (busy_ || pending_) co_return;
     orderId_ = std::move(orderId);
     co_await saveJournal();
@@ -260,6 +281,7 @@ QCoro::Task<void> CounterController::selectOrder(std::string orderId) {
 }
 
 QCoro::Task<std::vector<CatalogueHit>> CounterController::searchCatalogue(std::string query) {
+    const RunningCall running(*this);
     std::string text(trimWhiteSpace(query));
     if (disposed_ || utf16Length(text) < kShortestQuery) co_return std::vector<CatalogueHit>{};
     text = std::string(firstUtf16Units(text, kLongestQuery));
@@ -272,6 +294,7 @@ QCoro::Task<std::vector<CatalogueHit>> CounterController::searchCatalogue(std::s
 }
 
 QCoro::Task<std::optional<std::string>> CounterController::addCustomer(CounterCustomerEntry customer) {
+    const RunningCall running(*this);
     if (!begin(false)) co_return std::nullopt;
     try {
         CounterNewCustomer request{.requestId = newId_(),
@@ -295,14 +318,17 @@ QCoro::Task<std::optional<std::string>> CounterController::addCustomer(CounterCu
 }
 
 QCoro::Task<AlternativesAnswer> CounterController::alternatives(std::string productId) {
+    const RunningCall running(*this);
     co_return co_await backend_.alternatives(std::move(productId));
 }
 
 QCoro::Task<ProductMedical> CounterController::productMedical(std::string productId) {
+    const RunningCall running(*this);
     co_return co_await backend_.productMedical(std::move(productId));
 }
 
 QCoro::Task<OrderWarnings> CounterController::warningsOf(std::string orderId) {
+    const RunningCall running(*this);
     if (view_ && view_->order && view_->order->orderId() == orderId) {
         co_return OrderWarnings{view_->warnings, view_->warningsNeedMedicalData};
     }

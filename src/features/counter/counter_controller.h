@@ -80,11 +80,27 @@ public:
     QCoro::Task<OrderWarnings> warningsOf(std::string orderId);
     // Immediate: no refresh is heard and no listener told afterwards.
     void dispose();
+    // Whether no call of the controller is running; while one is, it still uses the backend.
+    bool idle() const noexcept { return running_ == 0; }
+    // Runs `then` once the last running call has ended; only while one runs.
+    void whenIdle(std::function<void()> then);
 
 signals:
     void changed();
 
 private:
+    // Counts one call of the controller for as long as it runs.
+    class RunningCall {
+    public:
+        explicit RunningCall(CounterController& controller);
+        ~RunningCall();
+        RunningCall(const RunningCall&) = delete;
+        RunningCall& operator=(const RunningCall&) = delete;
+
+    private:
+        CounterController& controller_;
+    };
+
     // Sets busy and clears the error; false when the operation must not start.
     bool begin(bool blockedByPending);
     void finish();
@@ -105,6 +121,8 @@ private:
     std::exception_ptr error_;
     bool busy_ = false;
     bool disposed_ = false;
+    int running_ = 0;
+    std::function<void()> onIdle_;
     std::vector<Json> history_;
 };
 

@@ -1,6 +1,8 @@
 #include "features/counter/main_counter_screen.h"
 
+#include <QCoreApplication>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "features/counter/counter_controller.h"
@@ -60,8 +62,16 @@ void MainCounterHost::drop() {
     if (!hosted_) return;
     // The screen goes before the controller it reads; the controller hears no more refreshes.
     delete hosted_->screen.data();
-    hosted_->controller->dispose();
-    hosted_.reset();
+    CounterController& controller = *hosted_->controller;
+    controller.dispose();
+    if (controller.idle()) {
+        hosted_.reset();
+        return;
+    }
+    // A quiet read still runs in the backend: the parts go on the loop's next turn after it ends.
+    controller.whenIdle([parts = std::shared_ptr<Hosted>(std::move(hosted_))]() mutable {
+        QTimer::singleShot(0, qApp, [parts = std::move(parts)] {});
+    });
 }
 
 void MainCounterHost::render() {

@@ -242,6 +242,30 @@ TEST_F(CounterControllerTest, AQuietRefreshIsDroppedOnceTheOrderChangedAndApplie
     EXPECT_NE(first, switched);
 }
 
+TEST_F(CounterControllerTest, SaysWhenTheLastCallStillUsingTheBackendHasEnded) {
+    runTask(controller().refresh());
+    EXPECT_TRUE(controller().idle());
+
+    // A quiet read and a search wait in the backend when the counter is left.
+    backend.readGate.emplace();
+    backend.searchHits = [](const std::string&) { return std::vector<CatalogueHit>{}; };
+    backend.searchGates.resize(1);
+    events.fire();
+    auto search = controller().searchCatalogue("pa");
+    controller().dispose();
+    ASSERT_FALSE(controller().idle());
+    int told = 0;
+    controller().whenIdle([&told] { ++told; });
+
+    backend.readGate->open();
+    ASSERT_TRUE(waitUntil([&] { return backend.readsDone == 2; }));
+    EXPECT_EQ(told, 0) << "the search still runs";
+    backend.searchGates.front().open();
+    runTask(std::move(search));
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(controller().idle());
+}
+
 TEST_F(CounterControllerTest, DropsAUserStepWhileAnotherRunsAndHearsNothingOnceDisposed) {
     backend.readGate.emplace();
     auto running = controller().refresh();
