@@ -43,10 +43,14 @@ protected:
             branch_.requiredWork(list, {});
         }
         login_.requireBootstrap();
+        keepBranchDay();
         fullSync_.checkpointContent([this](CheckpointPages& pages) {
             NewBranchCatalogue catalogue{.boxedProducts = true};
             if (application_) {
                 catalogue.more = confirmedInitialCountRows(scope_, day_, countId_, decision_, *application_);
+                // The service's rows carry the count's lines and the kind of the opening the count kept.
+                catalogue.more.at("inventory.stock_counts").at(0)["lines"] = counts_.count(countId_)->at("lines");
+                catalogue.more.at("inventory.business_day_openings").at(0)["opening_kind"] = "INITIAL";
             }
             const std::string runId = pages.manifest().at("run_id");
             pages = newBranchCheckpoint(scope_, pages, branch_.revision(), catalogue);
@@ -58,23 +62,27 @@ protected:
         });
     }
 
-    // The service locks the branch's day for its first count and says so on the branch feed.
-    void dayLockedForCount() {
+    // The branch's day before its first count: the service locks it when the count starts and says so on the
+    // branch feed.
+    void keepBranchDay() {
         const Json control{{"id", day_.controlId},
                            {"pharmacy_id", scope_.pharmacyId()},
                            {"branch_id", scope_.branchId()},
-                           {"state", "COUNTING_LOCKED"},
+                           {"state", "CLOSED_PENDING_NEXT_DAY"},
                            {"current_business_date", day_.businessDate},
-                           {"active_stock_count_id", countId_},
+                           {"active_stock_count_id", nullptr},
                            {"business_day_opening_id", nullptr},
                            {"opened_at", nullptr},
-                           {"row_version", "5"},
+                           {"row_version", "4"},
                            {"count_workflow_version", 2}};
-        const std::int64_t revision = branch_.appendChange(
-            {{"entity_type", "BRANCH_DAY_CONTROL"}, {"entity_id", day_.controlId}, {"schema_version", "1"}, {"payload", control}},
-            countId_);
-        branch_.hint("SYNC_CHANGES");
-        ASSERT_TRUE(waitUntil([&] { return branch_.acknowledged() >= revision; })) << "the day control was not read";
+        fullSync_.keepBranchDay(control, [this](const Json& locked) {
+            dayLocked_ = branch_.appendChange({{"entity_type", "BRANCH_DAY_CONTROL"},
+                                               {"entity_id", day_.controlId},
+                                               {"schema_version", "1"},
+                                               {"payload", locked}},
+                                              locked.at("active_stock_count_id").get<std::string>());
+            branch_.hint("SYNC_CHANGES");
+        });
     }
 
     // The owner approves the sealed count as counted; the service hands the Main its command, echoes
@@ -88,6 +96,10 @@ protected:
         branch_.echoWith([this, command](const OperationEnvelope& envelope) {
             if (envelope.operation().operationType() != "MAIN_COMMAND_APPLICATION") return std::vector<Json>{};
             application_ = envelope;
+            // Incorporating it, the service opens the day again with the opening the count kept.
+            fullSync_.branchDayChanged(confirmedInitialCountRows(scope_, day_, countId_, decision_, envelope)
+                                           .at("inventory.branch_day_controls")
+                                           .at(0));
             Json acknowledged = command;
             acknowledged["state"] = "ACKNOWLEDGED";
             branch_.requiredWork(kCommands, {acknowledged});
@@ -111,7 +123,14 @@ protected:
         QApplication::processEvents();
     }
     MainAuthController& main() const { return app_->mainController(); }
-    std::string failureText() const { return main().failure() ? failureSummary(main().failure()) : "none"; }
+    std::string failureText() const {
+        if (!main().failure()) return "none";
+        try {
+            std::rethrow_exception(main().failure());
+        } catch (const std::exception& failure) {
+            return failureSummary(main().failure()) + ": " + failure.what();
+        }
+    }
     const MainRuntimeSnapshot& snapshot() const { return *main().snapshot(); }
     // A control inside the count line of this stock, where every line has its own.
     template <typename T = QWidget>
@@ -151,10 +170,11 @@ protected:
     std::string countId_;
     Json decision_;
     std::optional<OperationEnvelope> application_;
+    std::optional<std::int64_t> dayLocked_;
     InitialCountDay day_{newId(), newId(), newId(), FakeFullSyncService::kBusinessDate, "2025-03-05T04:00:00Z"};
 };
 
-TEST_F(MainCountEndToEndTest, ANewBranchEntersItsStartingStockCountsAndAppliesTheApprovedCountOnce) {
+TEST_F(MainCountEndToEndTest, ANewBranchEntersItsStartingStockCountsAndOpensItsFirstDayWithTheApprovedCount) {
     startApp();
     app_->router().go(QStringLiteral("/main"));
     typeInto(QStringLiteral("main-login-account"), QStringLiteral("A-1001"));
@@ -174,7 +194,11 @@ TEST_F(MainCountEndToEndTest, ANewBranchEntersItsStartingStockCountsAndAppliesTh
     })) << "the starting stock panel did not open with its products";
     ASSERT_TRUE(snapshot().count);
     countId_ = snapshot().count->id();
-    ASSERT_NO_FATAL_FAILURE(dayLockedForCount());
+    ASSERT_TRUE(dayLocked_.has_value()) << "starting the count did not lock the day";
+    // The hint the service sent with the lock came while the Main was still starting the count; the next one
+    // brings it.
+    branch_.hint("SYNC_CHANGES");
+    ASSERT_TRUE(waitUntil([this] { return branch_.acknowledged() >= *dayLocked_; })) << "the day lock was not read";
 
     // A box of Panadol read from its GS1 code (GTIN, expiry, then the batch after a group separator).
     ASSERT_TRUE(driver().wedgeScan(QStringLiteral("01") + QString::fromLatin1(Catalogue::kPanadolGtin) +
@@ -245,6 +269,11 @@ TEST_F(MainCountEndToEndTest, ANewBranchEntersItsStartingStockCountsAndAppliesTh
     ASSERT_TRUE(waitUntil([this] { return application_.has_value() && !main().busy(); }))
         << "the approved count was not applied: " << failureText();
     EXPECT_EQ(branch_.uploadsOf(application_->id()), 1);
+    ASSERT_TRUE(waitUntil([this] { return main().snapshot() && snapshot().businessDay.has_value(); }))
+        << "the first day did not open: " << failureText();
+    EXPECT_EQ(snapshot().businessDay->control.businessDayOpeningId(), day_.openingId);
+    EXPECT_EQ(snapshot().businessDay->control.businessDate(), day_.businessDate);
+    EXPECT_EQ(snapshot().businessDay->control.id(), day_.controlId);
 }
 
 }  // namespace

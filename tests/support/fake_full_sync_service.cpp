@@ -54,6 +54,11 @@ FakeFullSyncService::FakeFullSyncService(FakeCloud& cloud, MainStoreScope scope,
 
 FakeFullSyncService::~FakeFullSyncService() { cloud_.handleWith(next_); }
 
+void FakeFullSyncService::keepBranchDay(Json control, std::function<void(const Json&)> announce) {
+    branchDay_ = std::move(control);
+    announceDay_ = std::move(announce);
+}
+
 std::string FakeFullSyncService::startServerRun(FullSyncReason reason) {
     if (gateHeld()) throw std::logic_error("the branch's Full Sync gate is held");
     runs_.push_back(Run{.id = newId(), .reason = reason});
@@ -342,6 +347,16 @@ FakeAnswer FakeFullSyncService::openDay(const Json& body) {
                                                         {"operation_id", nullptr}}),
                                    false};
                        }
+                       if (branchDay_) {
+                           const Json& day = *branchDay_;
+                           if (day.at("state") == "OPEN" && !day.at("business_day_opening_id").is_null()) {
+                               return {jsonAnswer(200, day)};
+                           }
+                           return {jsonAnswer(200, Json{{"state", "PENDING_SETTLEMENT"},
+                                                        {"count_id", day.at("active_stock_count_id")},
+                                                        {"operation_id", nullptr}}),
+                                   false};
+                       }
                        return {jsonAnswer(200, Json{{"id", newId()},
                                                                  {"state", "OPEN"},
                                                                  {"current_business_date", date.value_or(kBusinessDate)},
@@ -361,6 +376,7 @@ FakeAnswer FakeFullSyncService::startCount(const Json& body) {
     const std::string type = stringField(body, "count_type");
     return consume(uuidField(body, "sync_run_id"), countId, FullSyncReason::count,
                    [&](const Run&) -> ConsumerAnswer {
+                       if (branchDay_) lockBranchDay(countId);
                        return {jsonAnswer(201, Json{{"id", countId},
                                                                  {"count_type", type},
                                                                  {"status", "DRAFT"},
@@ -372,6 +388,16 @@ FakeAnswer FakeFullSyncService::startCount(const Json& body) {
                                                                  {"terminal_id", scope_.terminalId()},
                                                                  {"lines", Json::array()}})};
                    });
+}
+
+void FakeFullSyncService::lockBranchDay(const std::string& countId) {
+    Json& day = *branchDay_;
+    day["state"] = "COUNTING_LOCKED";
+    day["active_stock_count_id"] = countId;
+    day["business_day_opening_id"] = nullptr;
+    day["opened_at"] = nullptr;
+    day["row_version"] = std::to_string(std::stoll(day.at("row_version").get<std::string>()) + 1);
+    if (announceDay_) announceDay_(day);
 }
 
 FakeFullSyncService::Run* FakeFullSyncService::find(const std::string& runId) {

@@ -64,6 +64,16 @@ public:
     // The next day opening with a valid proof answers PENDING_SETTLEMENT for
     // this Count and spends nothing.
     void holdNextDayOpening(std::string countId) { heldOpenings_.push_back(std::move(countId)); }
+    // The branch's one day control as the service keeps it now (its id never
+    // changes, its row version only grows). From then on a Count start locks
+    // it for that count and hands it to `announce`, as the service's feed
+    // does, and a day opening answers it once it is OPEN with its opening,
+    // PENDING_SETTLEMENT for its count before that. Without it a day opening
+    // answers a fresh OPEN control.
+    void keepBranchDay(Json control, std::function<void(const Json&)> announce);
+    // The service moved the branch's day itself, as when a count's settlement reopens it.
+    void branchDayChanged(Json control) { branchDay_ = std::move(control); }
+    const std::optional<Json>& branchDay() const { return branchDay_; }
     // The instant the runs completed from now on report; 2025-03-05T12:00:00Z unless set.
     void completeAt(std::string instant) { completedAt_ = std::move(instant); }
     // The next call of this name is served, its work done, and its answer
@@ -145,6 +155,8 @@ private:
     FakeAnswer sessionTransition(const Json& body, FullSyncReason reason);
     FakeAnswer openDay(const Json& body);
     FakeAnswer startCount(const Json& body);
+    // The branch's day, locked for the count just started.
+    void lockBranchDay(const std::string& countId);
 
     Run* find(const std::string& runId);
     const Run* find(const std::string& runId) const;
@@ -160,6 +172,8 @@ private:
     CheckpointContent content_;
     int staleCompletions_ = 0;
     std::vector<std::string> heldOpenings_;
+    std::optional<Json> branchDay_;
+    std::function<void(const Json&)> announceDay_;
     std::string completedAt_ = "2025-03-05T12:00:00Z";
     // Oldest first; a deque keeps a run in place while a successor is added.
     std::deque<Run> runs_;

@@ -116,7 +116,11 @@ CheckpointPages newBranchCheckpoint(const MainStoreScope& scope, const Checkpoin
     }
     if (!units.empty()) filled.dataset("catalog.packaging_units", units);
     if (!identifiers.empty()) filled.dataset("catalog.pharmacy_product_identifiers", identifiers);
-    for (const auto& [kind, rows] : catalogue.more) filled.dataset(kind, rows);
+    for (const auto& [kind, rows] : catalogue.more) {
+        std::vector<Json> full;
+        for (const Json& row : rows) full.push_back(served(kind, row));
+        filled.dataset(kind, full);
+    }
     return filled;
 }
 

@@ -28,7 +28,7 @@ struct NewBranchCatalogue {
     bool boxedProducts = false;
     // The branch's open business day of 2025-03-05.
     bool recordedDay = false;
-    // Further datasets, after the ones above.
+    // Further datasets, after the ones above; fields a row leaves out are served null.
     std::map<std::string, std::vector<Json>> more;
 };
 

@@ -1,11 +1,13 @@
 // The count editor in a Main process killed at random edits, before the
-// service saw the edit or after it applied it with the answer lost, and
-// restarted each time on the same file against the same count service.
+// service saw the edit or after it applied it with the answer lost, or at
+// random moments, and restarted each time on the same file against the same
+// count service.
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QProcess>
 
+#include <map>
 #include <optional>
 #include <random>
 #include <set>
@@ -14,12 +16,14 @@
 
 #include "main_runtime/counts/count_edits.h"
 #include "main_runtime/counts/initial_count_fixture.h"
+#include "main_runtime/sample_commands.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
 #include "support/event_loop_wait.h"
+#include "support/killed_child.h"
 #include "support/test_seed.h"
 
 namespace tovera::test {
@@ -78,9 +82,7 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("TOVERA_TEST_DATABASE_KEY", QString::fromStdString(key_));
         child.setProcessEnvironment(environment);
-        child.start(TOVERA_COUNT_EDITOR_CHILD,
-                    {file(), QString::fromStdString(cloud_.origin()), path("cloud.pem"), path("login.json"),
-                     QString::number(probe), QString::number(first), QString::number(last)});
+        child.start(TOVERA_COUNT_EDITOR_CHILD, childArguments(probe, first, last));
         EXPECT_TRUE(child.waitForStarted());
         EXPECT_TRUE(waitUntil([&child] { return child.state() == QProcess::NotRunning; }, std::chrono::seconds(60)));
         cloud_.handleWith(services);
@@ -102,6 +104,12 @@ protected:
         }));
         runTask(storage->close());
         return open;
+    }
+
+    // The child's arguments, making edits first to last.
+    QStringList childArguments(int probe, int first, int last) const {
+        return {file(), QString::fromStdString(cloud_.origin()), path("cloud.pem"), path("login.json"),
+                QString::number(probe), QString::number(first), QString::number(last)};
     }
 
     std::string key_;
@@ -143,6 +151,47 @@ TEST_F(CountEditorProcessTest, EveryEditKilledInFlightIsRecoveredAndAppliedExact
     for (const std::string& id : probes) {
         EXPECT_FALSE(sent_.contains(id)) << "a probe reached the service";
         EXPECT_EQ(counts_->applications(id), 0);
+    }
+}
+
+TEST_F(CountEditorProcessTest, KilledAtRandomMomentsEachLineKeepsOneQuantityUnderItsFirstEntry) {
+    // The starting stock is in before the kills begin; every later edit counts a line of its own.
+    ASSERT_EQ(runChild(0, 1, 1, std::nullopt), (std::vector<std::string>{"open", "recovered", "edited 1", "done"}));
+    const unsigned seed = testSeed();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> progress(0, kEditsPerRound);
+    // An edit takes some tens of milliseconds here: the kill falls anywhere in one.
+    std::uniform_int_distribution<int> pause(0, 60);
+    const FakeCloud::Handler services = cloud_.handler();
+    cloud_.handleWith([&](const RecordedRequest& request) {
+        if (const std::optional<std::string> id = newEdit(request)) sent_.insert(*id);
+        return services(request);
+    });
+    qputenv("TOVERA_TEST_DATABASE_KEY", QByteArray::fromStdString(key_));
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round) + ", seed " + std::to_string(seed));
+        const int first = 2 + round * kEditsPerRound;
+        const QList<QByteArray> lines = linesOfKilledServedChild(
+            TOVERA_COUNT_EDITOR_CHILD, childArguments(0, first, first + kEditsPerRound - 1), pause(random),
+            progress(random));
+        for (const QByteArray& line : lines) EXPECT_FALSE(line.startsWith("failed")) << line.toStdString();
+    }
+    cloud_.handleWith(services);
+    // The last start sends again what the kills left unconfirmed, before anything new.
+    EXPECT_EQ(runChild(0, 1, 0, std::nullopt), (std::vector<std::string>{"open", "recovered", "done"}));
+    EXPECT_EQ(unconfirmed(), 0);
+
+    std::map<std::string, std::string> quantityOfStock;
+    const Json count = *counts_->count(countId_);
+    for (const Json& line : count.at("lines")) {
+        const std::string stock = line.at("branch_batch_stock_id");
+        EXPECT_TRUE(quantityOfStock.emplace(stock, line.at("counted_base_quantity")).second) << "two lines of " << stock;
+    }
+    for (int n = 2; n < 2 + kRounds * kEditsPerRound; ++n) {
+        const std::string id = countEditId(n);
+        if (!sent_.contains(id)) continue;
+        EXPECT_EQ(counts_->applications(id), 1) << "edit " << n;
+        EXPECT_EQ(quantityOfStock[testUuid(772000 + n)], std::to_string(n) + ".000000") << "edit " << n;
     }
 }
 
