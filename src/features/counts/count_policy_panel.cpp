@@ -136,7 +136,10 @@ void CountPolicyPanel::refresh() {
 
     const auto showChoice = [&](TvButton* button, const char* value, const Words& label) {
         const bool selected = selectedPolicy_ == value;
-        button->setButtonStyle(tvButton(selected ? TvButtonKind::soft : TvButtonKind::secondary));
+        // A long choice wraps in a narrow column instead of being cut at the button's edge.
+        TvButtonStyle style = tvButton(selected ? TvButtonKind::soft : TvButtonKind::secondary);
+        style.maxLines = 2;
+        button->setButtonStyle(style);
         button->setCheckable(true);
         button->setChecked(selected);
         button->setText(L::tr(label));
