@@ -1,6 +1,9 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
+#include <optional>
 
 #include "app/tovera_app.h"
 #include "host/host_window.h"
@@ -8,6 +11,7 @@
 #include "support/manual_clock.h"
 #include "support/manual_scheduler.h"
 #include "support/memory_secure_store.h"
+#include "support/window_driver.h"
 #include "ui/preferences_fixture.h"
 #include "updates/app_updates.h"
 #include "updates/shared_update_memory.h"
@@ -32,6 +36,19 @@ protected:
     // narrow, checking that labels and texts fit; ends in English, light, wide.
     void saveLooks(const QString& name);
 
+    // The window's driver, made once the app runs, so that scan stamps keep rising.
+    WindowDriver& driver() const {
+        if (!driver_) driver_.emplace(app_->window());
+        return *driver_;
+    }
+    template <typename T = QWidget>
+    T* visible(const QString& key) const {
+        return driver().visible<T>(key);
+    }
+    bool shown(const QString& key) const { return visible(key) != nullptr; }
+    void click(const QString& key) { ASSERT_TRUE(driver().click(key)) << key.toStdString(); }
+    void typeInto(const QString& key, const QString& text) { ASSERT_TRUE(driver().typeInto(key, text)) << key.toStdString(); }
+
     FakeCloud cloud_;
     MemorySecureStore secure_;
     std::unique_ptr<AppPreferences> preferences_;
@@ -47,6 +64,9 @@ protected:
     ToveraAppInputs::Lan lan_;
     std::unique_ptr<HostWindow> window_;
     ToveraApp* app_ = nullptr;
+
+private:
+    mutable std::optional<WindowDriver> driver_;
 };
 
 }  // namespace tovera::test

@@ -107,17 +107,6 @@ protected:
         });
     }
 
-    WindowDriver& driver() const {
-        if (!driver_) driver_.emplace(app_->window());
-        return *driver_;
-    }
-    template <typename T = QWidget>
-    T* visible(const QString& key) const {
-        return driver().visible<T>(key);
-    }
-    bool shown(const QString& key) const { return visible(key) != nullptr; }
-    void click(const QString& key) { ASSERT_TRUE(driver().click(key)) << key.toStdString(); }
-    void typeInto(const QString& key, const QString& text) { ASSERT_TRUE(driver().typeInto(key, text)) << key.toStdString(); }
     void settles() {
         ASSERT_TRUE(waitUntil([this] { return !main().busy(); })) << "the Main stays busy";
         QApplication::processEvents();
@@ -161,7 +150,6 @@ protected:
     }
 
     static constexpr const char* kCommands = "/api/v1/sync/terminal-operations";
-    mutable std::optional<WindowDriver> driver_;
     MainStoreScope scope_{newId(), newId(), newId()};
     FakeBranchService branch_{cloud_, scope_, FakeMainLogin::kToken};
     FakeMainLogin login_{cloud_, scope_, "till one"};

@@ -140,6 +140,22 @@ protected:
         })) << "the pack was not chosen";
     }
 
+    // The Main signs in, sells two boxes for cash and closes the order, the fake prices returns of it,
+    // and the return page drafts one box back; `lot_` and `before_` name the sale's lot and its quantity then.
+    void sellThenDraftOneBoxBack() {
+        startApp();
+        ASSERT_NO_FATAL_FAILURE(signInAndInstall());
+        const QString number = closedCashSaleOfTwoBoxes();
+        ASSERT_FALSE(number.isEmpty()) << "the closed order has no number";
+        const std::string sold = orderId();
+        returns_.quoteWith([sale = runTask(runtime().services().returnSales().loadOrder(sold))](const Json& asked) {
+            return paidQuote(asked, sale);
+        });
+        lot_ = firstLot(sold);
+        before_ = lotQuantity(lot_);
+        ASSERT_NO_FATAL_FAILURE(draftOneBoxBack(number));
+    }
+
     // The sale's first lot and how much of it the Main holds now.
     std::string firstLot(const std::string& orderId) {
         return runTask(runtime().services().returnSales().loadOrder(orderId)).data().at("allocations").at(0).at("inventory_lot_id");
@@ -186,48 +202,28 @@ protected:
     FakeReturnService returns_{cloud_, scope_, FakeMainLogin::kToken, login_.sessionId(), computerNow};
     FakeHumanService users_{cloud_};
     FakeReturnRequests requests_{cloud_, users_, scope_, FakeMainLogin::kToken, computerNow};
+    std::string lot_;
+    std::string before_;
 };
 
 TEST_F(MainPaidReturnEndToEndTest, ABoxOfAClosedSaleComesBackOnTheMainAndSyncs) {
     returnsNeedApproval(false);
-    startApp();
-    ASSERT_NO_FATAL_FAILURE(signInAndInstall());
-    const QString number = closedCashSaleOfTwoBoxes();
-    ASSERT_FALSE(number.isEmpty()) << "the closed order has no number";
-    const std::string sold = orderId();
-    returns_.quoteWith([sale = runTask(runtime().services().returnSales().loadOrder(sold))](const Json& asked) {
-        return paidQuote(asked, sale);
-    });
-    const std::string lot = firstLot(sold);
-    const std::string before = lotQuantity(lot);
-
-    ASSERT_NO_FATAL_FAILURE(draftOneBoxBack(number));
+    ASSERT_NO_FATAL_FAILURE(sellThenDraftOneBoxBack());
     EXPECT_FALSE(shown(QStringLiteral("return-ask-approval")));
     click(QStringLiteral("return-prepare"));
     ASSERT_NO_FATAL_FAILURE(confirmRecording());
-    ASSERT_NO_FATAL_FAILURE(recordedThenSynced(lot, before));
+    ASSERT_NO_FATAL_FAILURE(recordedThenSynced(lot_, before_));
     EXPECT_EQ(requests_.callsOf("ask"), 0);
 }
 
 TEST_F(MainPaidReturnEndToEndTest, AReturnApprovedInTheUserAccountIsRecordedOnTheMainAndSyncs) {
     returnsNeedApproval(true);
-    startApp();
-    ASSERT_NO_FATAL_FAILURE(signInAndInstall());
-    const QString number = closedCashSaleOfTwoBoxes();
-    ASSERT_FALSE(number.isEmpty()) << "the closed order has no number";
-    const std::string sold = orderId();
-    returns_.quoteWith([sale = runTask(runtime().services().returnSales().loadOrder(sold))](const Json& asked) {
-        return paidQuote(asked, sale);
-    });
-    const std::string lot = firstLot(sold);
-    const std::string before = lotQuantity(lot);
-
-    ASSERT_NO_FATAL_FAILURE(draftOneBoxBack(number));
+    ASSERT_NO_FATAL_FAILURE(sellThenDraftOneBoxBack());
     EXPECT_FALSE(shown(QStringLiteral("return-prepare")));
     click(QStringLiteral("return-ask-approval"));
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("return-approval-WAITING")); }))
         << textOf(QStringLiteral("return-refund-panel")).toStdString();
-    EXPECT_EQ(compareDecimals(lotQuantity(lot), before), 0) << "nothing comes back while it waits";
+    EXPECT_EQ(compareDecimals(lotQuantity(lot_), before_), 0) << "nothing comes back while it waits";
 
     // The owner approves it in the user account, and the Main is asked again.
     std::string requestId;
@@ -246,7 +242,7 @@ TEST_F(MainPaidReturnEndToEndTest, AReturnApprovedInTheUserAccountIsRecordedOnTh
 
     click(QStringLiteral("return-prepare-approved"));
     ASSERT_NO_FATAL_FAILURE(confirmRecording());
-    ASSERT_NO_FATAL_FAILURE(recordedThenSynced(lot, before));
+    ASSERT_NO_FATAL_FAILURE(recordedThenSynced(lot_, before_));
     EXPECT_EQ(returns_.preparation(requestId)->at("state"), "APPLIED");
 }
 

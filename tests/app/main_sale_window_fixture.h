@@ -35,16 +35,7 @@ class MainFirstSaleEndToEndTest : public AppWindowTest {
 protected:
     void SetUp() override {
         AppWindowTest::SetUp();
-        for (const char* list : {"/api/v1/sync/terminal-operations", "/api/v1/sync/source-effects/",
-                                 "/api/v1/sync/retail-directives"}) {
-            branch_.requiredWork(list, {});
-        }
-        login_.requireBootstrap();
-        // A sale needs a Full Sync of today by the Main's clock, which is the computer's.
-        const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
-        fullSync_.completeAt(now);
-        branch_.serveAt(now);
-        products_.display(pharmacyDisplay());
+        serveSellingDay(branch_, login_, fullSync_, products_);
         fullSync_.checkpointContent([this](CheckpointPages& pages) {
             pages = pharmacyCheckpoint(capturedContext(scope_, pages), seed_, branch_.revision(), tills_, paymentTerminal_);
         });
@@ -58,11 +49,6 @@ protected:
     }
 
     void wedgeScan(const QString& code) { ASSERT_TRUE(driver().wedgeScan(code)) << code.toStdString(); }
-    // The window's driver, made once the app runs, so that scan stamps keep rising.
-    WindowDriver& driver() const {
-        if (!driver_) driver_.emplace(app_->window());
-        return *driver_;
-    }
 
     QStringList keysMatching(const QString& pattern) const {
         const QRegularExpression key(QRegularExpression::anchoredPattern(pattern));
@@ -112,13 +98,6 @@ protected:
 
     MainAuthController& main() const { return app_->mainController(); }
 
-    template <typename T = QWidget>
-    T* visible(const QString& key) const {
-        return driver().visible<T>(key);
-    }
-    bool shown(const QString& key) const { return visible(key) != nullptr; }
-    void click(const QString& key) { ASSERT_TRUE(driver().click(key)) << key.toStdString(); }
-    void typeInto(const QString& key, const QString& text) { ASSERT_TRUE(driver().typeInto(key, text)) << key.toStdString(); }
 
     // A new customer of the counter's order, picking up in the shop.
     void newCustomerPickingUp() {
@@ -148,7 +127,6 @@ protected:
         EXPECT_TRUE(main().snapshot()->businessDay.has_value()) << "the served day is open";
     }
 
-    mutable std::optional<WindowDriver> driver_;
     SeededMainDatabase seed_ = seededPharmacy();
     // The Main's tills in its checkpoint, and the one that takes the branch's payments.
     std::vector<Json> tills_;

@@ -7,6 +7,11 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "support/fake_branch_service.h"
+#include "support/fake_full_sync_service.h"
+#include "support/fake_main_login.h"
+#include "support/fake_product_service.h"
+
 namespace tovera::test {
 namespace {
 
@@ -305,6 +310,20 @@ CheckpointContext capturedContext(const MainStoreScope& scope, const CheckpointP
     return CheckpointContext(scope, manifest.at("session_id"), manifest.at("run_id"), manifest.at("id"),
                              manifest.at("retry_count"),
                              ProtocolInt64::parse(manifest.at("after_sequence").get<std::string>()));
+}
+
+void serveSellingDay(FakeBranchService& branch, FakeMainLogin& login, FakeFullSyncService& fullSync,
+                     FakeProductService& products) {
+    for (const char* list : {"/api/v1/sync/terminal-operations", "/api/v1/sync/source-effects/",
+                             "/api/v1/sync/retail-directives"}) {
+        branch.requiredWork(list, {});
+    }
+    login.requireBootstrap();
+    // A sale needs a Full Sync of today by the Main's clock, which is the computer's.
+    const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+    fullSync.completeAt(now);
+    branch.serveAt(now);
+    products.display(pharmacyDisplay());
 }
 
 }  // namespace tovera::test

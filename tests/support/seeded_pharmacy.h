@@ -12,6 +12,11 @@
 
 namespace tovera::test {
 
+class FakeBranchService;
+class FakeFullSyncService;
+class FakeMainLogin;
+class FakeProductService;
+
 // The seed product's code, its second batch "2002" (expiring after every lot
 // of the first) and the back office's discount of its first batch.
 inline const std::string kGtin = "06221234567891";
@@ -48,6 +53,12 @@ SeededMainDatabase seededPharmacy();
 // The branch's display document: Cash (gives change) and Card, a delivery fee
 // and first-expiry-first-out forced.
 Json pharmacyDisplay();
+
+// What the fakes serve the seed's Main for a day of selling on the computer's
+// clock: no required work, a first setup to run, today's Full Sync and server
+// time, and the branch's display.
+void serveSellingDay(FakeBranchService& branch, FakeMainLogin& login, FakeFullSyncService& fullSync,
+                     FakeProductService& products);
 
 // The feed change with which the back office gives the seed product's first
 // batch 10 % off.

@@ -1,6 +1,5 @@
 #include "local_cloud/local_cloud.h"
 
-#include <QDateTime>
 #include <QImage>
 #include <QTimer>
 
@@ -45,16 +44,7 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
       fullSync_(cloud_, scope_, login_.sessionId(), test::FakeMainLogin::kToken),
       products_(cloud_, scope_, test::FakeMainLogin::kToken),
       customers_(cloud_, scope_, test::FakeMainLogin::kToken) {
-    for (const char* list : {"/api/v1/sync/terminal-operations", "/api/v1/sync/source-effects/",
-                             "/api/v1/sync/retail-directives"}) {
-        branch_.requiredWork(list, {});
-    }
-    login_.requireBootstrap();
-    // The app runs on the computer's clock: today's Full Sync and the receipts' server time.
-    const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
-    fullSync_.completeAt(now);
-    branch_.serveAt(now);
-    products_.display(test::pharmacyDisplay());
+    test::serveSellingDay(branch_, login_, fullSync_, products_);
     fullSync_.checkpointContent([this](test::CheckpointPages& pages) {
         pages = test::pharmacyCheckpoint(test::capturedContext(scope_, pages), seed_, branch_.revision());
     });

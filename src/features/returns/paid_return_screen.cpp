@@ -533,8 +533,20 @@ QWidget* PaidReturnScreen::notices() {
     return column(shown, 8);
 }
 
+// The lines panel of a sale or of the active return: its parts, then the note that stock and refund go together.
+QWidget* PaidReturnScreen::linesPanelOf(std::vector<QWidget*> parts) {
+    parts.push_back(notice(TvTone::info, ToveraLanguage::tr("Stock and refund go together", "المخزون والمبلغ المسترد يُسجلان معًا"),
+                           ToveraLanguage::tr("Stock goes back to the lot it was sold from and the refund is recorded "
+                                              "in one step. Cancelling before saving leaves nothing behind.",
+                                              "يعود المخزون إلى التشغيلة التي بيع منها ويُسجل المبلغ المسترد في خطوة "
+                                              "واحدة. الإلغاء قبل الحفظ لا يترك أثرًا."),
+                           QStringLiteral("return-atomic")));
+    auto* panel = new ToveraPanel(new BusyBar(column(parts, 16), inputs_.controller.busy()));
+    panel->setObjectName(QStringLiteral("return-lines-panel"));
+    return panel;
+}
+
 QWidget* PaidReturnScreen::linesPanel(const Json* sale) {
-    PaidReturnController& controller = inputs_.controller;
     QString subtitle;
     if (sale) {
         QStringList parts{number(*sale),
@@ -553,15 +565,7 @@ QWidget* PaidReturnScreen::linesPanel(const Json* sale) {
         parts.push_back(payments(*sale));
         parts.push_back(editor(*sale));
     }
-    parts.push_back(notice(TvTone::info, ToveraLanguage::tr("Stock and refund go together", "المخزون والمبلغ المسترد يُسجلان معًا"),
-                           ToveraLanguage::tr("Stock goes back to the lot it was sold from and the refund is recorded "
-                                              "in one step. Cancelling before saving leaves nothing behind.",
-                                              "يعود المخزون إلى التشغيلة التي بيع منها ويُسجل المبلغ المسترد في خطوة "
-                                              "واحدة. الإلغاء قبل الحفظ لا يترك أثرًا."),
-                           QStringLiteral("return-atomic")));
-    auto* panel = new ToveraPanel(new BusyBar(column(parts, 16), controller.busy()));
-    panel->setObjectName(QStringLiteral("return-lines-panel"));
-    return panel;
+    return linesPanelOf(std::move(parts));
 }
 
 QWidget* PaidReturnScreen::linesTable(const Json& sale) {
@@ -1100,8 +1104,7 @@ QWidget* PaidReturnScreen::recovery(const Json* active) {
 }
 
 QWidget* PaidReturnScreen::activeLinesPanel(const Json& active) {
-    PaidReturnController& controller = inputs_.controller;
-    const PaidReturnView& view = *controller.view();
+    const PaidReturnView& view = *inputs_.controller.view();
     const std::string orderId = text(active, "order_id").value_or("");
     const Json* original = nullptr;
     for (const Json& sale : view.sales()) {
@@ -1164,15 +1167,7 @@ QWidget* PaidReturnScreen::activeLinesPanel(const Json& active) {
         }
         parts.push_back(new TvTable(std::move(columns), std::move(rows)));
     }
-    parts.push_back(notice(TvTone::info, ToveraLanguage::tr("Stock and refund go together", "المخزون والمبلغ المسترد يُسجلان معًا"),
-                           ToveraLanguage::tr("Stock goes back to the lot it was sold from and the refund is recorded "
-                                              "in one step. Cancelling before saving leaves nothing behind.",
-                                              "يعود المخزون إلى التشغيلة التي بيع منها ويُسجل المبلغ المسترد في خطوة "
-                                              "واحدة. الإلغاء قبل الحفظ لا يترك أثرًا."),
-                           QStringLiteral("return-atomic")));
-    auto* panel = new ToveraPanel(new BusyBar(column(parts, 16), controller.busy()));
-    panel->setObjectName(QStringLiteral("return-lines-panel"));
-    return panel;
+    return linesPanelOf(std::move(parts));
 }
 
 void PaidReturnScreen::findScanned(const QString& scanned) {

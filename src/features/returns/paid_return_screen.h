@@ -72,6 +72,7 @@ private:
     QWidget* page();
     QWidget* toolbar(const Json* active);
     QWidget* notices();
+    QWidget* linesPanelOf(std::vector<QWidget*> parts);
     QWidget* linesPanel(const Json* sale);
     QWidget* activeLinesPanel(const Json& active);
     QWidget* linesTable(const Json& sale);
