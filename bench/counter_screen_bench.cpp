@@ -5,7 +5,6 @@
 // "Save line" to the new line painted (aim: 100 ms for both), beside the same
 // edit and view read through the backend alone; and a search keystroke (16 ms).
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -16,6 +15,7 @@
 #include <memory>
 
 #include "bench_catalogue.h"
+#include "bench_keys.h"
 #include "bench_main.h"
 #include "features/counter/counter_controller.h"
 #include "features/counter/counter_edits.h"
@@ -44,13 +44,6 @@ PaymentMethodRef method(int n, bool givesChange) {
                                             {"gives_change", givesChange}});
 }
 
-void press(QWidget* field, Qt::Key key, const QString& text) {
-    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(field, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(field, &up);
-}
-
 // Each keystroke re-splits the six rows, refreshes their notes and repaints the step.
 void paymentKeystroke(benchmark::State& state) {
     PaymentStepConfig config;
@@ -67,8 +60,8 @@ void paymentKeystroke(benchmark::State& state) {
     amount->end(false);
     bool typed = false;
     for (auto _ : state) {
-        if (typed) press(amount, Qt::Key_Backspace, {});
-        else press(amount, Qt::Key_5, QStringLiteral("5"));
+        if (typed) bench::press(amount, Qt::Key_Backspace, {});
+        else bench::press(amount, Qt::Key_5, QStringLiteral("5"));
         typed = !typed;
         step.repaint();
     }
@@ -298,8 +291,8 @@ void CounterSearchKeystroke(benchmark::State& state) {
     search->setFocus();
     bool typed = false;
     for (auto _ : state) {
-        if (typed) press(search, Qt::Key_Backspace, {});
-        else press(search, Qt::Key_P, QStringLiteral("p"));
+        if (typed) bench::press(search, Qt::Key_Backspace, {});
+        else bench::press(search, Qt::Key_P, QStringLiteral("p"));
         typed = !typed;
         counter.settle();
         counter.window.repaint();

@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include <map>
 #include <memory>
 #include <string>
 
@@ -70,18 +69,11 @@ struct SalesDatabase {
     std::unique_ptr<MainStorage> storage;
 };
 
-// Closed by main while the application still runs: a storage outliving it fails at exit.
-std::map<int, std::unique_ptr<SalesDatabase>> databases;
-
-MainStorage& storageOf(int sales) {
-    auto& found = databases[sales];
-    if (!found) found = std::make_unique<SalesDatabase>(sales);
-    return *found->storage;
-}
+DatabasesBySales<SalesDatabase> databases;
 
 void AppliedCreditOperations(benchmark::State& state) {
     const int sales = static_cast<int>(state.range(0));
-    MainStorage& storage = storageOf(sales);
+    MainStorage& storage = databases.storageOf(sales);
     std::size_t applied = 0;
     for (auto _ : state) {
         applied = runTask(storage.read([](StorageTransaction& transaction) {
@@ -106,7 +98,6 @@ BENCHMARK(AppliedCreditOperations)
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     const int status = tovera::bench::runBenchmarks(argc, argv);
-    for (auto& [sales, database] : databases) runTask(database->storage->close());
-    databases.clear();
+    databases.close();
     return status;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <chrono>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "main_runtime/storage/main_storage.h"
+#include "support/run_task.h"
 
 // Finished counter sales written straight into a Main database as the write
 // path leaves them, for the benchmarks over a long history.
@@ -17,5 +20,25 @@ inline constexpr std::chrono::minutes kLongJob{30};
 // last local sequence to the last command's; answers that sequence. The
 // caller installs a checkpoint incorporating it.
 std::string writeFinishedSales(MainStorage& storage, int sales);
+
+// A bench's databases, one per number of finished sales, each made on first
+// use by `Database(sales)` and holding its `storage`. Closed by main while the
+// application still runs: a storage outliving it fails at exit.
+template <typename Database>
+class DatabasesBySales {
+public:
+    MainStorage& storageOf(int sales) {
+        auto& found = databases_[sales];
+        if (!found) found = std::make_unique<Database>(sales);
+        return *found->storage;
+    }
+    void close() {
+        for (auto& [sales, database] : databases_) test::runTask(database->storage->close());
+        databases_.clear();
+    }
+
+private:
+    std::map<int, std::unique_ptr<Database>> databases_;
+};
 
 }  // namespace tovera::bench

@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include <map>
 #include <memory>
 #include <string>
 
@@ -60,18 +59,11 @@ struct SalesDatabase {
     std::unique_ptr<MainStorage> storage;
 };
 
-// Closed by main while the application still runs: a storage outliving it fails at exit.
-std::map<int, std::unique_ptr<SalesDatabase>> databases;
-
-MainStorage& storageOf(int sales) {
-    auto& found = databases[sales];
-    if (!found) found = std::make_unique<SalesDatabase>(sales);
-    return *found->storage;
-}
+DatabasesBySales<SalesDatabase> databases;
 
 void LoadOriginalSale(benchmark::State& state) {
     const int sales = static_cast<int>(state.range(0));
-    OriginalReturnSaleLoader loader(storageOf(sales));
+    OriginalReturnSaleLoader loader(databases.storageOf(sales));
     std::string status;
     for (auto _ : state) status = runTask(loader.loadOrder(kReturnedOrder), kLongJob).status();
     if (status != "CLOSED") state.SkipWithError("wrong sale loaded");
@@ -92,7 +84,6 @@ BENCHMARK(LoadOriginalSale)
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     const int status = tovera::bench::runBenchmarks(argc, argv);
-    for (auto& [sales, database] : databases) runTask(database->storage->close());
-    databases.clear();
+    databases.close();
     return status;
 }

@@ -6,11 +6,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <memory>
 
+#include "bench_keys.h"
 #include "bench_main.h"
 #include "features/counter/counter_controller.h"
 #include "features/counter/scripted_counter_backend.h"
@@ -99,13 +99,6 @@ CounterOrder listedOrder(int n) {
                                                      {"line_total", "10.0000"}}})}});
 }
 
-void press(QWidget* field, Qt::Key key, const QString& text) {
-    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(field, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(field, &up);
-}
-
 // Typing "2" after "MAADI-20250301-1" and taking it back, in turn: every keystroke
 // runs the 5,000 orders through the filter and the search, and the list turns
 // from all of them to the 1,000 numbered 12000 to 12999 and back.
@@ -140,9 +133,9 @@ void OrdersSearchKeystroke(benchmark::State& state) {
         std::size_t fewest = 0;
         for (auto _ : state) {
             if (typed) {
-                press(search, Qt::Key_Backspace, {});
+                bench::press(search, Qt::Key_Backspace, {});
             } else {
-                press(search, Qt::Key_2, QStringLiteral("2"));
+                bench::press(search, Qt::Key_2, QStringLiteral("2"));
             }
             typed = !typed;
             view.repaint();
