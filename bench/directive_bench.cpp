@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -195,34 +196,32 @@ Json bareEffects(DirectiveMain& main, const Json& effects, const std::string& qu
     return fresh;
 }
 
-void RecallCommit(benchmark::State& state) {
+// Commits one freshly frozen directive of `kind`, offered by `offer`, per pass; only the commit is timed.
+void DirectiveCommit(benchmark::State& state, const std::string& kind,
+                     const std::function<RemoteRequiredWork(DirectiveMain&)>& offer) {
     DirectiveMain& main = mainFor("owner");
     for (auto _ : state) {
         state.PauseTiming();
-        const RemoteRequiredWork work = main.recallOf(main.newBatch(kRecallLots, "0.000000").first);
+        const RemoteRequiredWork work = offer(main);
         main.frozen(work);
         state.ResumeTiming();
         const StoredLocalResult result = main.applied(work);
         state.PauseTiming();
-        committedEffects()["RECALL"] = syncObject(result.resultJson()).at("application").at("effects");
+        committedEffects()[kind] = syncObject(result.resultJson()).at("application").at("effects");
         state.ResumeTiming();
     }
-    state.counters["effects"] = double(committedEffects()["RECALL"].size());
+    state.counters["effects"] = double(committedEffects()[kind].size());
+}
+
+void RecallCommit(benchmark::State& state) {
+    DirectiveCommit(state, "RECALL",
+                    [](DirectiveMain& main) { return main.recallOf(main.newBatch(kRecallLots, "0.000000").first); });
 }
 
 void SupplierReturnCommit(benchmark::State& state) {
-    DirectiveMain& main = mainFor("owner");
-    for (auto _ : state) {
-        state.PauseTiming();
-        const RemoteRequiredWork work = main.supplierReturnOf(main.newBatch(kReturnLines, "1.000000").second);
-        main.frozen(work);
-        state.ResumeTiming();
-        const StoredLocalResult result = main.applied(work);
-        state.PauseTiming();
-        committedEffects()["SUPPLIER_RETURN"] = syncObject(result.resultJson()).at("application").at("effects");
-        state.ResumeTiming();
-    }
-    state.counters["effects"] = double(committedEffects()["SUPPLIER_RETURN"].size());
+    DirectiveCommit(state, "SUPPLIER_RETURN", [](DirectiveMain& main) {
+        return main.supplierReturnOf(main.newBatch(kReturnLines, "1.000000").second);
+    });
 }
 
 void BareCommand(benchmark::State& state, const std::string& kind, const std::string& quarantine) {

@@ -180,4 +180,18 @@ void AuthorityTest::SetUp() {
                      {"row_version", "3"}, {"opened_at", "2025-03-01T06:00:00Z"}});
 }
 
+void AuthorityTest::addAdoptedProduct(const std::string& batchId, const std::string& productId,
+                                      const std::string& adoptedId, const std::string& applicationId) {
+    addReplicaRow(kCheckpoint, "catalog.manufacturing_batches",
+                  Json{{"id", batchId}, {"product_id", productId}, {"pharmacy_product_id", nullptr},
+                       {"local_pharmacy_id", nullptr}, {"status", "ACTIVE"}});
+    addReplicaRow(kCheckpoint, "catalog.pharmacy_products",
+                  Json{{"id", adoptedId}, {"pharmacy_id", scope().pharmacyId()}, {"product_id", productId},
+                       {"catalog_scope", "CENTRAL"}, {"status", "ACTIVE"}});
+    addReplicaRow(kCheckpoint, "inventory.item_initializations",
+                  Json{{"pharmacy_product_id", adoptedId}, {"pharmacy_id", scope().pharmacyId()},
+                       {"branch_id", scope().branchId()}, {"application_id", applicationId},
+                       {"total_opening_quantity", "40.000000"}});
+}
+
 }  // namespace tovera::test

@@ -55,6 +55,10 @@ protected:
     Json manifest() const;
     FullSyncCompletion completion() const;
     Json terminalRow(const std::string& id, const std::string& role, const Json& mainTerminal) const;
+    // Installs a central product this pharmacy adopted: its manufacturing batch, the
+    // pharmacy product and the initialization that opened 40 of it here.
+    void addAdoptedProduct(const std::string& batchId, const std::string& productId, const std::string& adoptedId,
+                           const std::string& applicationId);
 
     std::shared_ptr<SetMainClock> clock_ = std::make_shared<SetMainClock>("2025-03-01T10:00:00Z");
     std::shared_ptr<PublishedLanSessions> lan_ = std::make_shared<PublishedLanSessions>();

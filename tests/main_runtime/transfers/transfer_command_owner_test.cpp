@@ -40,16 +40,7 @@ class TransferCommandTest : public SourceEffectTest {
 protected:
     void SetUp() override {
         SourceEffectTest::SetUp();
-        addReplicaRow(kCheckpoint, "catalog.manufacturing_batches",
-                      Json{{"id", testUuid(811)}, {"product_id", kProduct}, {"pharmacy_product_id", nullptr},
-                           {"local_pharmacy_id", nullptr}, {"status", "ACTIVE"}});
-        addReplicaRow(kCheckpoint, "catalog.pharmacy_products",
-                      Json{{"id", kAdopted}, {"pharmacy_id", scope().pharmacyId()}, {"product_id", kProduct},
-                           {"catalog_scope", "CENTRAL"}, {"status", "ACTIVE"}});
-        addReplicaRow(kCheckpoint, "inventory.item_initializations",
-                      Json{{"pharmacy_product_id", kAdopted}, {"pharmacy_id", scope().pharmacyId()},
-                           {"branch_id", scope().branchId()}, {"application_id", testUuid(829)},
-                           {"total_opening_quantity", "40.000000"}});
+        addAdoptedProduct(testUuid(811), kProduct, kAdopted, testUuid(829));
         authority_ = std::make_unique<MainExecutionAuthority>(authority());
         commands_ = std::make_unique<MainTransferCommandOwner>(MainTransferCommandOwner::Services{
             .storage = *storage_,

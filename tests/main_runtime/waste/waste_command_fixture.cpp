@@ -39,16 +39,7 @@ void WasteCommandTest::SetUp() {
     addReplicaRow(kCheckpoint, "inventory.branch_batch_stocks",
                   Json{{"id", kStock}, {"pharmacy_id", scope().pharmacyId()}, {"branch_id", scope().branchId()},
                        {"manufacturing_batch_id", kBatch}});
-    addReplicaRow(kCheckpoint, "catalog.manufacturing_batches",
-                  Json{{"id", kBatch}, {"product_id", kProduct}, {"pharmacy_product_id", nullptr},
-                       {"local_pharmacy_id", nullptr}, {"status", "ACTIVE"}});
-    addReplicaRow(kCheckpoint, "catalog.pharmacy_products",
-                  Json{{"id", kAdopted}, {"pharmacy_id", scope().pharmacyId()}, {"product_id", kProduct},
-                       {"catalog_scope", "CENTRAL"}, {"status", "ACTIVE"}});
-    addReplicaRow(kCheckpoint, "inventory.item_initializations",
-                  Json{{"pharmacy_product_id", kAdopted}, {"pharmacy_id", scope().pharmacyId()},
-                       {"branch_id", scope().branchId()}, {"application_id", testUuid(1112)},
-                       {"total_opening_quantity", "40.000000"}});
+    addAdoptedProduct(kBatch, kProduct, kAdopted, testUuid(1112));
     service_.waste = wasteObject("PENDING");
     authority_ = std::make_unique<MainExecutionAuthority>(authority());
     const MainStoreScope main = scope();
