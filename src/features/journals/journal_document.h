@@ -12,12 +12,22 @@
 
 namespace tovera {
 
+// How a journal lays its document out: the key of its entry list, whether it
+// names a current entry, and whether its stored scope must keep the scope's
+// key order (else it is compared in canonical form).
+struct JournalShape {
+    std::string entries = "intents";
+    bool current = true;
+    bool scopeInOrder = false;
+};
+
 // A journal's document from its stored text: for none the fresh one
-// ({version 1, scope, current null, intents []}), else the stored object,
-// which must have version 1, this scope (compared in canonical form) and a
-// list of intents, else it fails with `scopeDiffers`. A text that is no JSON
-// object fails with "Expected direct Full Sync object".
-Json journalDocumentOf(const std::optional<std::string>& text, const Json& scope, const std::string& scopeDiffers);
+// ({version 1, scope, current null, intents []}, the shape's list and
+// current), else the stored object, which must have version 1, this scope
+// and a list of entries, else it fails with `scopeDiffers`. A text that is no
+// JSON object fails with "Expected direct Full Sync object".
+Json journalDocumentOf(const std::optional<std::string>& text, const Json& scope, const std::string& scopeDiffers,
+                       const JournalShape& shape = {});
 // The index of the intent the document's "current" names, none when it names
 // none; fails with `invalid` when it names no intent or several.
 std::optional<std::size_t> currentIntentIndex(const Json& document, const std::string& invalid);
@@ -29,7 +39,8 @@ class JournalDocuments {
 public:
     using Check = std::function<void(const Json&)>;
 
-    JournalDocuments(SecureStore& store, std::string journalName) : store_(store, std::move(journalName)) {}
+    JournalDocuments(SecureStore& store, std::string journalName, JournalShape shape = {})
+        : store_(store, std::move(journalName)), shape_(std::move(shape)) {}
 
     // The document under `key` (see journalDocumentOf), passed to `check`
     // unless it is the one last known; a fresh document is not written. The
@@ -49,6 +60,7 @@ private:
     };
 
     SecureHumanPaymentIntentStore store_;
+    JournalShape shape_;
     std::optional<Known> known_;
 };
 

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "features/auth/auth_controller.h"
+#include "features/journals/payment_intents.h"
+#include "features/journals/transfer_intents.h"
+#include "features/transfers/transfer_management_controller.h"
+#include "features/transfers/transfer_recovery_controller.h"
+#include "support/fake_cloud.h"
+#include "support/fake_human_service.h"
+#include "support/fake_transfer_service.h"
+#include "support/memory_secure_store.h"
+#include "support/run_task.h"
+#include "transport/human_cloud_client.h"
+
+namespace tovera::test {
+
+// The owner signed in against the account and transfer fakes, with a transfer
+// journal on the fixture's secure store and a controller bound to the login.
+// The pharmacy has the retail branch "Downtown", the warehouse "Central store"
+// and the retail branch "Harbour".
+class TransferFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        warehouse_ = accounts_.addBranch("Central store", "WAREHOUSE");
+        harbour_ = accounts_.addBranch("Harbour");
+        downtown_ = accounts_.branches().front().id;
+        auth_ = std::make_unique<HumanAuthController>(&client_, store_);
+        runTask(auth_->login({FakeHumanService::kAccountNumber, FakeHumanService::kOwnerName,
+                              FakeHumanService::kOwnerPassword}));
+        ASSERT_TRUE(auth_->signedIn());
+        bind();
+    }
+    void TearDown() override {
+        management_.reset();
+        recovery_.reset();
+        auth_.reset();
+    }
+
+    TransferControllerInputs inputs() {
+        const HumanAuthController::Login login = auth_->response();
+        HumanAuthController* auth = auth_.get();
+        return {&client_,
+                intents_.get(),
+                *login,
+                [auth, login] { return auth->response() == login; },
+                [auth] { return auth->branches(); },
+                [auth, login](ProblemDetails problem) { return auth->handleSetupAuthentication(login, std::move(problem)); }};
+    }
+    // New controllers for the login in force.
+    void bind() {
+        management_ = std::make_unique<TransferManagementController>(inputs(), [] { return HumanPaymentIntents::newId(); });
+        recovery_ = std::make_unique<TransferRecoveryController>(inputs());
+    }
+    // A new journal object on the same store, as after a restart, with new controllers.
+    void restart() {
+        management_.reset();
+        recovery_.reset();
+        intents_ = std::make_unique<HumanTransferIntents>(store_, cloud_.origin());
+        bind();
+    }
+
+    TransferManagementController& manage() { return *management_; }
+    void open(const std::string& transferId) {
+        runTask(manage().load());
+        runTask(manage().read(transferId));
+        ASSERT_TRUE(manage().detail().has_value()) << manage().problemCode().value_or("no code");
+    }
+    // How many requests went to `path` with `method`.
+    int sentTo(const std::string& path, const std::string& method = "POST") const {
+        int sent = 0;
+        for (const RecordedRequest& request : cloud_.requests()) sent += request.path() == path && request.method == method;
+        return sent;
+    }
+    // The body of the last request to `path`.
+    std::string lastBodyTo(const std::string& path) const {
+        std::string body;
+        for (const RecordedRequest& request : cloud_.requests()) {
+            if (request.path() == path) body = request.body;
+        }
+        return body;
+    }
+    std::string code() const { return management_->problemCode().value_or("none"); }
+
+    FakeCloud cloud_;
+    FakeHumanService accounts_{cloud_};
+    FakeTransferService transfers_{cloud_, accounts_};
+    HumanCloudClient client_{cloud_.origin(), CloudTransport::Settings{nullptr, cloud_.clientTls()}};
+    MemorySecureStore store_;
+    std::unique_ptr<HumanTransferIntents> intents_ = std::make_unique<HumanTransferIntents>(store_, cloud_.origin());
+    std::unique_ptr<HumanAuthController> auth_;
+    std::unique_ptr<TransferManagementController> management_;
+    std::unique_ptr<TransferRecoveryController> recovery_;
+    std::string downtown_;
+    std::string warehouse_;
+    std::string harbour_;
+};
+
+}  // namespace tovera::test
