@@ -84,14 +84,14 @@ QCoro::Task<void> TransferJournalController::mapFailure(std::exception_ptr failu
                    : status == 0   ? codes_.unreachable
                                    : codes_.otherStatus;
     if (status != 401) co_return;
-    QCoro::Task<void> handing = inputs_.onAuthentication(*problem);
+    QCoro::Task<void> handing = inputs_.binding.onSessionProblem(*problem);
     co_await std::move(handing);
 }
 
 QCoro::Task<void> TransferJournalController::reload() {
     QPointer<TransferJournalController> self(this);
     try {
-        QCoro::Task<std::vector<StoredTransferIntent>> listing = inputs_.intents->list(inputs_.session);
+        QCoro::Task<std::vector<StoredTransferIntent>> listing = inputs_.intents->list(session());
         std::vector<StoredTransferIntent> entries = co_await std::move(listing);
         if (self && active()) {
             history_ = std::move(entries);

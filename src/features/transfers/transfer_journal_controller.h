@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "features/auth/login_bound_page.h"
 #include "features/journals/transfer_intents.h"
 #include "protocol/core/problem_details.h"
 #include "protocol/identity/user_identity.h"
@@ -18,15 +19,12 @@ namespace tovera {
 
 class HumanCloudClient;
 
-// What a transfer controller is made with for one login.
+// What a transfer controller is made with for one login; the client and the
+// journal outlive it.
 struct TransferControllerInputs {
     HumanCloudClient* client = nullptr;
     HumanTransferIntents* intents = nullptr;
-    HumanLoginResponse session;
-    // True while the sign-in in force is this very session.
-    std::function<bool()> isCurrent;
-    std::function<std::vector<OwnerBranch>()> allBranches;
-    std::function<QCoro::Task<void>(ProblemDetails)> onAuthentication;
+    LoginBinding binding;
 };
 
 // The problem codes a controller's runner gives for each kind of failure.
@@ -46,7 +44,7 @@ class TransferJournalController : public QObject {
 public:
     TransferJournalController(TransferControllerInputs inputs, TransferRunCodes codes, QObject* parent = nullptr);
 
-    bool active() const { return !disposed_ && inputs_.isCurrent(); }
+    bool active() const { return !disposed_ && inputs_.binding.isCurrent(); }
     bool busy() const noexcept { return busy_; }
     bool historyLoaded() const noexcept { return historyLoaded_; }
     bool disposed() const noexcept { return disposed_; }
@@ -54,7 +52,7 @@ public:
     const std::optional<ProblemDetails>& problem() const noexcept { return problem_; }
     // The journal's entries for this login, oldest first.
     const std::vector<StoredTransferIntent>& history() const noexcept { return history_; }
-    const HumanLoginResponse& session() const noexcept { return inputs_.session; }
+    const HumanLoginResponse& session() const noexcept { return *inputs_.binding.login; }
 
     // A guarded run with nothing to do: the journal is read again.
     QCoro::Task<void> load();

@@ -60,7 +60,7 @@ TransferManagementController::TransferManagementController(TransferControllerInp
 
 std::vector<OwnerBranch> TransferManagementController::branches() const {
     std::vector<OwnerBranch> active;
-    for (const OwnerBranch& branch : inputs().allBranches()) {
+    for (const OwnerBranch& branch : inputs().binding.allBranches()) {
         if (branch.pharmacyId() == session().user().pharmacyId() && branch.status() == "ACTIVE") active.push_back(branch);
     }
     return active;
@@ -153,7 +153,7 @@ QCoro::Task<void> TransferManagementController::loadTransfers() {
     }
     if (!self) co_return;
     if (signedOut) {
-        QCoro::Task<void> handing = inputs().onAuthentication(*signedOut);
+        QCoro::Task<void> handing = inputs().binding.onSessionProblem(*signedOut);
         co_await std::move(handing);
         if (!self) co_return;
     }

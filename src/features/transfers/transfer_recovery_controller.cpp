@@ -20,7 +20,7 @@ std::optional<OwnerBranch> TransferRecoveryController::warehouse(const StoredTra
     const Json retained = WarehouseTransferReceiptRequest::fromRaw(entry.rawRequest()).toJson();
     const std::string destination = stringField(retained, "destination_branch_id");
     std::optional<OwnerBranch> found;
-    for (const OwnerBranch& branch : inputs().allBranches()) {
+    for (const OwnerBranch& branch : inputs().binding.allBranches()) {
         if (!sameIdText(branch.id(), destination) || !sameIdText(branch.pharmacyId(), session().user().pharmacyId()) ||
             branch.locationType() != "WAREHOUSE" || branch.status() != "ACTIVE") {
             continue;

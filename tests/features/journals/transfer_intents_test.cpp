@@ -8,6 +8,7 @@
 #include "protocol/core/problem_details.h"
 #include "protocol/core/sha256.h"
 #include "protocol/core/wire_json.h"
+#include "protocol/transfers/stock_transfer_release.h"
 #include "support/memory_secure_store.h"
 #include "support/refusal.h"
 #include "support/run_task.h"

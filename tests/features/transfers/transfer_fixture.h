@@ -41,16 +41,7 @@ protected:
         auth_.reset();
     }
 
-    TransferControllerInputs inputs() {
-        const HumanAuthController::Login login = auth_->response();
-        HumanAuthController* auth = auth_.get();
-        return {&client_,
-                intents_.get(),
-                *login,
-                [auth, login] { return auth->response() == login; },
-                [auth] { return auth->branches(); },
-                [auth, login](ProblemDetails problem) { return auth->handleSetupAuthentication(login, std::move(problem)); }};
-    }
+    TransferControllerInputs inputs() { return {&client_, intents_.get(), bindLogin(*auth_, auth_->response())}; }
     // New controllers for the login in force.
     void bind() {
         management_ = std::make_unique<TransferManagementController>(inputs(), [] { return HumanPaymentIntents::newId(); });
