@@ -179,7 +179,7 @@ FakeAnswer FakeTransferService::route(const RecordedRequest& request, const Fake
         for (auto id = order_.rbegin(); id != order_.rend() && rows.size() < 100; ++id) {
             rows.push_back(listRow(transfers_.at(*id).row));
         }
-        return jsonAnswer(200, rows);
+        return jsonAnswer(200, {{"items", rows}});
     }
     if (path == kTransfers && request.method == "POST") return create(request, caller);
     const auto [id, action] = splitAfter(path, std::string(kTransfers) + "/");

@@ -25,6 +25,7 @@
 namespace tovera {
 
 class SecureStore;
+class HumanTransferIntents;
 
 // The command journals the root app hands to the session, none without a
 // service origin; they outlive the controller.
@@ -32,6 +33,7 @@ struct HumanJournals {
     HumanPaymentIntents* payment = nullptr;
     CountPolicyIntents* countPolicy = nullptr;
     CountReviewIntents* countReview = nullptr;
+    HumanTransferIntents* transfers = nullptr;
 };
 
 // The one user-account session of the process: who is signed in, the

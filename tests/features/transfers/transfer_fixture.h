@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "features/auth/auth_controller.h"
+#include "features/auth/login_bound_page.h"
 #include "features/journals/payment_intents.h"
 #include "features/journals/transfer_intents.h"
 #include "features/transfers/transfer_management_controller.h"
@@ -20,28 +20,44 @@
 namespace tovera::test {
 
 // The owner signed in against the account and transfer fakes, with a transfer
-// journal on the fixture's secure store and a controller bound to the login.
-// The pharmacy has the retail branch "Downtown", the warehouse "Central store"
-// and the retail branch "Harbour".
+// journal on the fixture's secure store and controllers bound to the login.
+// The fixture stands in for the session: it holds the login in force and the
+// branches, and a 401 handed to it ends the login. The pharmacy has the retail
+// branch "Downtown", the warehouse "Central store" and the retail branch "Harbour".
 class TransferFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         warehouse_ = accounts_.addBranch("Central store", "WAREHOUSE");
         harbour_ = accounts_.addBranch("Harbour");
         downtown_ = accounts_.branches().front().id;
-        auth_ = std::make_unique<HumanAuthController>(&client_, store_);
-        runTask(auth_->login({FakeHumanService::kAccountNumber, FakeHumanService::kOwnerName,
-                              FakeHumanService::kOwnerPassword}));
-        ASSERT_TRUE(auth_->signedIn());
-        bind();
+        signIn();
     }
     void TearDown() override {
         management_.reset();
         recovery_.reset();
-        auth_.reset();
     }
 
-    TransferControllerInputs inputs() { return {&client_, intents_.get(), bindLogin(*auth_, auth_->response())}; }
+    // A new sign-in of the owner, with controllers bound to it.
+    void signIn() {
+        login_ = std::make_shared<const HumanLoginResponse>(runTask(client_.login(
+            {FakeHumanService::kAccountNumber, FakeHumanService::kOwnerName, FakeHumanService::kOwnerPassword})));
+        readBranches();
+        bind();
+    }
+    void readBranches() { branches_ = runTask(client_.listOwnerBranches(*login_)); }
+    TransferControllerInputs inputs() {
+        const HumanAuthController::Login bound = login_;
+        LoginBinding binding{
+            .login = bound,
+            .isCurrent = [this, bound] { return login_ == bound; },
+            .onSessionProblem = [this, bound](ProblemDetails problem) -> QCoro::Task<void> {
+                handed_.push_back(problem.status());
+                if (problem.status() == 401 && login_ == bound) login_.reset();
+                co_return;
+            },
+            .allBranches = [this] { return branches_; }};
+        return {&client_, intents_.get(), std::move(binding)};
+    }
     // New controllers for the login in force.
     void bind() {
         management_ = std::make_unique<TransferManagementController>(inputs(), [] { return HumanPaymentIntents::newId(); });
@@ -83,7 +99,10 @@ protected:
     HumanCloudClient client_{cloud_.origin(), CloudTransport::Settings{nullptr, cloud_.clientTls()}};
     MemorySecureStore store_;
     std::unique_ptr<HumanTransferIntents> intents_ = std::make_unique<HumanTransferIntents>(store_, cloud_.origin());
-    std::unique_ptr<HumanAuthController> auth_;
+    HumanAuthController::Login login_;
+    std::vector<OwnerBranch> branches_;
+    // The statuses of the problems handed to the session.
+    std::vector<int> handed_;
     std::unique_ptr<TransferManagementController> management_;
     std::unique_ptr<TransferRecoveryController> recovery_;
     std::string downtown_;

@@ -64,7 +64,7 @@ TEST_F(TransferManagementTest, LinesCarryExactQuantitiesAndOnlyActiveBatches) {
 
 TEST_F(TransferManagementTest, ACreationNeedsTwoActiveBranchesOfThePharmacyAndAFreshNumber) {
     const std::string closed = accounts_.addBranch("Old quay", "RETAIL_BRANCH", "INACTIVE");
-    runTask(auth_->refreshBranches());
+    readBranches();
     stockProduct();
     manage().addLine(std::nullopt, "1", box_);
     const struct {
@@ -133,7 +133,7 @@ TEST_F(TransferManagementTest, DecisionsAreOfferedByStatusAndBranch) {
         {"unknown", "ON_HOLD", false, true, true, {false, false, false, false, false}},
     };
     const std::string otherWarehouse = accounts_.addBranch("North store", "WAREHOUSE");
-    runTask(auth_->refreshBranches());
+    readBranches();
     for (const auto& c : cases) {
         const std::string source = c.fromWarehouse ? warehouse_ : downtown_;
         const std::string destination = c.toWarehouse ? (c.fromWarehouse ? otherWarehouse : warehouse_) : harbour_;
@@ -259,7 +259,7 @@ TEST_F(TransferManagementTest, ARefusedSignInEndsTheBindingAndLateResultsAreDrop
     accounts_.revokeAll();
     runTask(manage().read(id));
     EXPECT_EQ(code(), "AUTHENTICATION_REQUIRED");
-    EXPECT_FALSE(auth_->signedIn());
+    EXPECT_EQ(handed_, std::vector<int>{401});
     EXPECT_FALSE(manage().active());
     runTask(manage().load());
     EXPECT_EQ(code(), "AUTHENTICATION_REQUIRED");
