@@ -11,6 +11,8 @@
 #include "features/journals/count_policy_intents.h"
 #include "features/journals/journal_scope.h"
 #include "features/journals/payment_intents.h"
+#include "features/journals/transfer_intents.h"
+#include "protocol/core/sha256.h"
 #include "protocol/core/wire_json.h"
 #include "support/memory_secure_store.h"
 #include "support/run_task.h"
@@ -135,8 +137,53 @@ void countPolicyChange(benchmark::State& state) {
     }
 }
 
+std::string transferId(int n) {
+    char text[40];
+    std::snprintf(text, sizeof text, "66666666-6666-4666-8666-%012d", n);
+    return text;
+}
+
+std::string transferRow(int n, const char* status) {
+    return WireJson::javascript(Json{{"id", transferId(n)}, {"pharmacy_id", kPharmacy}, {"status", status}});
+}
+
+// The transfer journal after `settled` approvals, each of its own transfer and confirmed.
+std::string transferDocument(int settled) {
+    Json actions = Json::array();
+    for (int n = 0; n < settled; ++n) {
+        const std::string answer = transferRow(n, "APPROVED");
+        actions.push_back({{"id", changeId(n)}, {"kind", "APPROVE"}, {"transfer_id", transferId(n)},
+                           {"raw_request", "{}"}, {"request_hash", sha256Hex("{}")}, {"state", "CONFIRMED"},
+                           {"raw_response", answer},
+                           {"outcomes", Json::array({{{"state", "UNKNOWN"}},
+                                                     {{"state", "RECEIVED_UNVERIFIED"}, {"raw_response", answer}},
+                                                     {{"state", "CONFIRMED"}}})}});
+    }
+    return WireJson::javascript({{"version", 1}, {"scope", journalScope(kOrigin, login())}, {"actions", actions}});
+}
+
+void transferDispatch(benchmark::State& state) {
+    const int settled = static_cast<int>(state.range(0));
+    const bool readBefore = state.range(1) != 0;
+    const std::string document = transferDocument(settled);
+    const std::string key = journalKey(journalScope(kOrigin, login()));
+    for (auto _ : state) {
+        state.PauseTiming();
+        test::MemorySecureStore memory;
+        HumanTransferIntents intents(memory, kOrigin);
+        test::runTask(SecureHumanPaymentIntentStore(memory, HumanTransferIntents::kJournal).write(key, document));
+        if (readBefore) test::runTask(intents.list(login()));
+        state.ResumeTiming();
+        test::runTask(intents.perform(
+            login(), changeId(settled), "DISPATCH", "{}",
+            [settled]() -> QCoro::Task<std::string> { co_return transferRow(settled, "IN_TRANSIT"); },
+            transferId(settled)));
+    }
+}
+
 }  // namespace
 
+BENCHMARK(transferDispatch)->ArgsProduct({{0, 1000}, {0, 1}})->ArgNames({"settled", "read"})->Unit(benchmark::kMillisecond);
 BENCHMARK(countPolicyChange)->ArgsProduct({{0, 1000}, {0, 1}})->ArgNames({"settled", "read"})->Unit(benchmark::kMillisecond);
 BENCHMARK(prepareAndSubmit)->ArgsProduct({{0, 1000}, {0, 1}})->ArgNames({"settled", "read"})->Unit(benchmark::kMillisecond);
 
