@@ -70,4 +70,12 @@ QCoro::Task<void> JournalDocuments::write(std::string key, Json document) {
     known_ = Known{std::move(key), std::move(text), std::move(document)};
 }
 
+QCoro::Task<Json> JournalDocuments::writeAndHold(std::string key, Json document) {
+    QCoro::Task<void> writing = write(std::move(key), std::move(document));
+    co_await std::move(writing);
+    Json held = std::move(*known_->document);
+    known_->document.reset();
+    co_return held;
+}
+
 }  // namespace tovera

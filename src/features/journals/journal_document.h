@@ -50,6 +50,9 @@ public:
     void giveBack(const std::string& key, Json document);
     // Writes the document back whole, in insertion order.
     QCoro::Task<void> write(std::string key, Json document);
+    // Writes the document and hands it straight back, without a copy, to an
+    // operation that goes on changing it; it gives it back when it ends.
+    QCoro::Task<Json> writeAndHold(std::string key, Json document);
 
 private:
     struct Known {

@@ -227,9 +227,11 @@ QCoro::Task<HumanTransferIntents::Document> HumanTransferIntents::load(const Hum
 }
 
 QCoro::Task<void> HumanTransferIntents::save(Document& document) {
-    QCoro::Task<void> writing = documents_.write(document.key, document.json);
-    co_await std::move(writing);
+    QCoro::Task<Json> writing = documents_.writeAndHold(document.key, std::move(document.json));
+    document.json = co_await std::move(writing);
 }
+
+void HumanTransferIntents::giveBack(Document& document) { documents_.giveBack(document.key, std::move(document.json)); }
 
 QCoro::Task<std::vector<StoredTransferIntent>> HumanTransferIntents::list(HumanLoginResponse session) {
     QCoro::Task<OwnerQueue::Turn> waiting = queue_.next();
@@ -239,7 +241,7 @@ QCoro::Task<std::vector<StoredTransferIntent>> HumanTransferIntents::list(HumanL
     std::vector<StoredTransferIntent> entries;
     entries.reserve(document.actions().size());
     for (const Json& entry : document.actions()) entries.emplace_back(entry);
-    documents_.giveBack(document.key, std::move(document.json));
+    giveBack(document);
     co_return entries;
 }
 
@@ -285,12 +287,12 @@ QCoro::Task<StoredTransferIntent> HumanTransferIntents::perform(HumanLoginRespon
             admit(actions, kind, request, rawRequest, transferId);
         }
     } catch (...) {
-        documents_.giveBack(document.key, std::move(document.json));
+        giveBack(document);
         throw;
     }
     if (index && textOf(document.actions().at(*index), "state") == "CONFIRMED") {
         StoredTransferIntent confirmed(document.actions().at(*index));
-        documents_.giveBack(document.key, std::move(document.json));
+        giveBack(document);
         co_return confirmed;
     }
 
@@ -323,6 +325,7 @@ QCoro::Task<StoredTransferIntent> HumanTransferIntents::perform(HumanLoginRespon
                 QCoro::Task<void> recording = save(document);
                 co_await std::move(recording);
             }
+            giveBack(document);
             std::rethrow_exception(failure);
         }
         setAnswer(document.actions()[*index], *answer);
@@ -340,12 +343,15 @@ QCoro::Task<StoredTransferIntent> HumanTransferIntents::perform(HumanLoginRespon
         setState(document.actions()[*index], "UNKNOWN");
         QCoro::Task<void> recording = save(document);
         co_await std::move(recording);
+        giveBack(document);
         std::rethrow_exception(mismatch);
     }
     setState(document.actions()[*index], "CONFIRMED", Json{{"state", "CONFIRMED"}});
     QCoro::Task<void> confirming = save(document);
     co_await std::move(confirming);
-    co_return StoredTransferIntent(document.actions().at(*index));
+    StoredTransferIntent confirmed(document.actions().at(*index));
+    giveBack(document);
+    co_return confirmed;
 }
 
 QCoro::Task<void> HumanTransferIntents::settleFromReadback(HumanLoginResponse session, StockTransferDetail transfer) {
@@ -376,11 +382,12 @@ QCoro::Task<void> HumanTransferIntents::settleFromReadback(HumanLoginResponse se
         changed = true;
     }
     if (!changed) {
-        documents_.giveBack(document.key, std::move(document.json));
+        giveBack(document);
         co_return;
     }
     QCoro::Task<void> recording = save(document);
     co_await std::move(recording);
+    giveBack(document);
 }
 
 QCoro::Task<StoredTransferIntent> HumanTransferIntents::recoverTransferCreation(HumanLoginResponse session,
@@ -425,13 +432,13 @@ QCoro::Task<StoredTransferIntent> HumanTransferIntents::recoverOriginal(HumanLog
             throw UnsupportedError("Only original Human Warehouse receipt replay is supported");
         }
     } catch (...) {
-        documents_.giveBack(document.key, std::move(document.json));
+        giveBack(document);
         throw;
     }
     const StoredTransferIntent held(document.actions().at(*index));
     if (held.state() == "CONFIRMED") {
         verifyResponse(held, session);
-        documents_.giveBack(document.key, std::move(document.json));
+        giveBack(document);
         co_return held;
     }
     std::exception_ptr failure;
@@ -467,12 +474,15 @@ QCoro::Task<StoredTransferIntent> HumanTransferIntents::recoverOriginal(HumanLog
         setState(document.actions()[*index], "UNKNOWN", Json{{"state", "RECOVERY_FAILED"}, {"error_type", errorTypeOf(failure)}});
         QCoro::Task<void> recording = save(document);
         co_await std::move(recording);
+        giveBack(document);
         std::rethrow_exception(failure);
     }
     setState(document.actions()[*index], "CONFIRMED", Json{{"state", "CONFIRMED"}});
     QCoro::Task<void> confirming = save(document);
     co_await std::move(confirming);
-    co_return StoredTransferIntent(document.actions().at(*index));
+    StoredTransferIntent confirmed(document.actions().at(*index));
+    giveBack(document);
+    co_return confirmed;
 }
 
 }  // namespace tovera

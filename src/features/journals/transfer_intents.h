@@ -85,7 +85,9 @@ private:
     using Replay = std::function<QCoro::Task<std::string>(const StoredTransferIntent&)>;
 
     QCoro::Task<Document> load(const HumanLoginResponse& session);
+    // Writes the document; the operation keeps it and gives it back when it ends.
     QCoro::Task<void> save(Document& document);
+    void giveBack(Document& document);
     QCoro::Task<StoredTransferIntent> recoverOriginal(HumanLoginResponse session, std::string id, std::string kind,
                                                       Replay replay);
 
