@@ -10,6 +10,18 @@
 
 namespace tovera {
 
+namespace {
+
+// A coroutine of its own, so nothing it uses lives in a lambda that may go first.
+QCoro::Task<void> handProblem(QPointer<HumanAuthController> session, HumanAuthController::Login login,
+                              ProblemDetails problem) {
+    if (!session) co_return;
+    QCoro::Task<void> handled = session->handleSetupAuthentication(std::move(login), std::move(problem));
+    co_await std::move(handled);
+}
+
+}  // namespace
+
 LoginBinding bindLogin(HumanAuthController& session, HumanAuthController::Login login) {
     QPointer<HumanAuthController> guarded(&session);
     std::weak_ptr<const HumanLoginResponse> kept = login;
@@ -20,10 +32,8 @@ LoginBinding bindLogin(HumanAuthController& session, HumanAuthController::Login 
                 const auto bound = kept.lock();
                 return guarded && !guarded->disposed() && bound && guarded->response() == bound;
             },
-        .onSessionProblem = [guarded, login](ProblemDetails problem) -> QCoro::Task<void> {
-            if (!guarded) co_return;
-            QCoro::Task<void> handled = guarded->handleSetupAuthentication(login, std::move(problem));
-            co_await handled;
+        .onSessionProblem = [guarded, login](ProblemDetails problem) {
+            return handProblem(guarded, login, std::move(problem));
         },
         .allBranches = [guarded]() -> std::vector<OwnerBranch> {
             return guarded ? guarded->branches() : std::vector<OwnerBranch>{};
