@@ -108,11 +108,21 @@ void SeededMainDatabase::installInto(const StorageTransaction& transaction) cons
 
 void SeededMainTest::SetUp() {
     TempFolderTest::SetUp();
-    storage_ = runTask(MainStorage::open(path("main/main.sqlite"), SeededMainDatabase::scope(),
-                                         MainDatabaseKeys(store_)));
+    openStorage();
     inJob([](StorageTransaction& transaction) {
         transaction.connection().exec("UPDATE main_metadata SET last_sequence='0' WHERE id=1");
     });
+}
+
+void SeededMainTest::openStorage() {
+    storage_ = runTask(MainStorage::open(path("main/main.sqlite"), SeededMainDatabase::scope(),
+                                         MainDatabaseKeys(store_)));
+}
+
+void SeededMainTest::reopen() {
+    runTask(storage_->close());
+    storage_.reset();
+    openStorage();
 }
 
 void SeededMainTest::TearDown() {

@@ -61,6 +61,8 @@ protected:
 
     // Installs `seed` (changed first as the test needs).
     void install();
+    // Closes the storage and opens its file again, as a restart does.
+    void reopen();
     void inJob(std::function<void(StorageTransaction&)> step);
     void putDocument(const std::string& kind, const std::string& id, const Json& object);
     // Adds a row to the installed checkpoint, under its own key unless one is given.
@@ -70,6 +72,8 @@ protected:
     std::unique_ptr<MainStorage> storage_;
 
 private:
+    void openStorage();
+
     MemorySecureStore store_;
 };
 

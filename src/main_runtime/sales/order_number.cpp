@@ -1,13 +1,12 @@
 #include "main_runtime/sales/order_number.h"
 
 #include <algorithm>
-#include <optional>
 
+#include "main_runtime/sales/order_number_marks.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/write/write_failures.h"
 #include "protocol/core/business_days.h"
-#include "protocol/core/decode.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/members.h"
 #include "protocol/core/text.h"
@@ -24,45 +23,6 @@ std::string counterText(const BigInteger& counter) {
     std::string digits = counter.str();
     if (digits.size() < 6) digits.insert(0, 6 - digits.size(), '0');
     return digits;
-}
-
-// Raises `counter` past the numbers of `object`, its order and its commercial order that carry `prefix`.
-void raisePast(const Json& object, const std::string& prefix, BigInteger& counter) {
-    if (const std::optional<std::string> number = textOrNone(object, "order_number");
-        number && number->starts_with(prefix) && number->size() > prefix.size()) {
-        const std::string_view rest = std::string_view(*number).substr(prefix.size());
-        if (rest.find_first_not_of("0123456789") == std::string_view::npos) {
-            counter = std::max(counter, integerFromDigits(rest));
-        }
-    }
-    if (const Json* order = findMember(object, "order"); order != nullptr && order->is_object()) {
-        raisePast(*order, prefix, counter);
-    }
-    if (const std::optional<std::string> commercial = textOrNone(object, "commercial")) {
-        raisePast(syncObject(*commercial), prefix, counter);
-    }
-}
-
-// Whether a stored text holding a value that starts with `prefix` holds the
-// prefix as it stands, at any depth of nesting: the JSON writers escape no
-// printable ASCII but quotes and backslashes.
-bool writtenAsItself(std::string_view prefix) {
-    return std::ranges::all_of(prefix, [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
-}
-
-// Reads the order documents and the installed checkpoint's order rows; only
-// those whose text holds the prefix can carry one of its numbers.
-BigInteger highestVisibleCounter(SqliteConnection& db, const std::string& prefix, BigInteger counter) {
-    const bool narrowed = writtenAsItself(prefix);
-    const std::string holdingPrefix = narrowed ? " AND instr(raw_json,?1)>0" : "";
-    auto texts = db.prepare(
-        "SELECT raw_json FROM local_documents WHERE kind IN ('MAIN_LOCAL_ORDER','POS_ORDER')" + holdingPrefix +
-        " UNION ALL SELECT raw_json FROM local_replica_rows "
-        "WHERE checkpoint_id=(SELECT checkpoint_id FROM main_metadata WHERE id=1) "
-        "AND kind IN ('pos.pos_orders','pos.orders')" + holdingPrefix);
-    if (narrowed) texts.bindText(1, prefix);
-    while (texts.step()) raisePast(syncObject(texts.text(0)), prefix, counter);
-    return counter;
 }
 
 }  // namespace
@@ -103,7 +63,7 @@ std::string MainOrderNumbers::allocateInTransaction(const StorageTransaction& tr
     }
     const BigInteger stored = dayNumbered ? integerFromDigits(day.text(1)) : BigInteger(0);
     const std::string prefix = branchCode + "-" + withoutDashes(businessDate) + "-";
-    const BigInteger counter = highestVisibleCounter(db, prefix, stored) + 1;
+    const BigInteger counter = std::max(stored, OrderNumberMarks(db).highest(prefix)) + 1;
     const std::string number = prefix + counterText(counter);
 
     db.prepare(dayNumbered ? "UPDATE local_order_number_days SET branch_code=?2,last_counter=?3 WHERE business_date=?1"

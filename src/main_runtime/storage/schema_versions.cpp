@@ -434,11 +434,40 @@ constexpr std::string_view version26[] = {
     "local_receipt_metadata(kind,lower(json_extract(raw_json,'$.branch_batch_stock_id')))",
 };
 
+// The highest counter of each order-number prefix, so that numbering reads
+// only what was written since the last number instead of every order ever
+// stored. Every write of an order document or a checkpoint order row lists it
+// to be read at the next number; an upgraded file lists everything it holds.
+constexpr std::string_view version27[] = {
+    "CREATE TABLE local_order_number_marks(prefix TEXT PRIMARY KEY,highest TEXT NOT NULL)",
+    "CREATE TABLE local_unmarked_order_documents(kind TEXT NOT NULL,id TEXT NOT NULL,PRIMARY KEY(kind,id))",
+    "CREATE TABLE local_unmarked_order_rows(checkpoint_id TEXT NOT NULL,kind TEXT NOT NULL,"
+    "record_key TEXT NOT NULL,PRIMARY KEY(checkpoint_id,kind,record_key))",
+    "CREATE TRIGGER unmarked_order_document AFTER INSERT ON local_documents "
+    "WHEN NEW.kind IN ('MAIN_LOCAL_ORDER','POS_ORDER') BEGIN "
+    "INSERT INTO local_unmarked_order_documents(kind,id) SELECT NEW.kind,NEW.id WHERE NOT EXISTS("
+    "SELECT 1 FROM local_unmarked_order_documents WHERE kind=NEW.kind AND id=NEW.id); END",
+    "CREATE TRIGGER unmarked_order_document_change AFTER UPDATE OF kind,id,raw_json ON local_documents "
+    "WHEN NEW.kind IN ('MAIN_LOCAL_ORDER','POS_ORDER') BEGIN "
+    "INSERT INTO local_unmarked_order_documents(kind,id) SELECT NEW.kind,NEW.id WHERE NOT EXISTS("
+    "SELECT 1 FROM local_unmarked_order_documents WHERE kind=NEW.kind AND id=NEW.id); END",
+    "CREATE TRIGGER unmarked_order_row AFTER INSERT ON local_replica_rows "
+    "WHEN NEW.kind IN ('pos.pos_orders','pos.orders') BEGIN "
+    "INSERT INTO local_unmarked_order_rows(checkpoint_id,kind,record_key) "
+    "SELECT NEW.checkpoint_id,NEW.kind,NEW.record_key WHERE NOT EXISTS(SELECT 1 FROM local_unmarked_order_rows "
+    "WHERE checkpoint_id=NEW.checkpoint_id AND kind=NEW.kind AND record_key=NEW.record_key); END",
+    "INSERT INTO local_unmarked_order_documents(kind,id) "
+    "SELECT kind,id FROM local_documents WHERE kind IN ('MAIN_LOCAL_ORDER','POS_ORDER')",
+    "INSERT INTO local_unmarked_order_rows(checkpoint_id,kind,record_key) "
+    "SELECT checkpoint_id,kind,record_key FROM local_replica_rows WHERE kind IN ('pos.pos_orders','pos.orders') "
+    "AND checkpoint_id=(SELECT checkpoint_id FROM main_metadata WHERE id=1)",
+};
+
 constexpr std::array<std::span<const std::string_view>, mainSchemaVersion> versions = {
     version1,  version2,  version3,  version4,  version5,  version6,  version7,  version8,
     version9,  version10, version11, version12, version13, version14, version15, version16,
     version17, version18, version19, version20, version21, version22, version23, version24,
-    version25, version26,
+    version25, version26, version27,
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "main_runtime/data/local_documents.h"
 #include "main_runtime/migrated_database.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/write/write_failures.h"
@@ -192,6 +193,57 @@ TEST_F(OrderNumbersTest, RefusesWhatItCannotNumberAndChangesNothing) {
 
     inJob([](StorageTransaction& t) { t.connection().exec("UPDATE main_metadata SET last_sequence=NULL"); });
     EXPECT_EQ(failureOf([&] { allocate(order(3), request(3)); }), "MissingEstablishedBoundary: MissingEstablishedBoundary");
+}
+
+// The counter keeps up with what is written between two numbers: a projected
+// order replacing an earlier one, a row of the installed checkpoint; a row of a
+// checkpoint that is not installed counts for nothing.
+TEST_F(OrderNumbersTest, CountsPastNumbersWrittenSinceTheLastOne) {
+    install();
+    EXPECT_EQ(allocate(order(1), request(1)), "CAI01-20250301-000001");
+
+    putDocument("POS_ORDER", order(20), {{"order_number", "CAI01-20250301-000040"}});
+    EXPECT_EQ(allocate(order(2), request(2)), "CAI01-20250301-000041");
+
+    putDocument("POS_ORDER", order(20), {{"order", {{"order_number", "CAI01-20250301-000050"}}}});
+    putDocument("MAIN_LOCAL_ORDER", order(21),
+                {{"commercial", WireJson::javascript(Json{{"order_number", "CAI01-20250302-000007"}})}});
+    EXPECT_EQ(allocate(order(3), request(3)), "CAI01-20250301-000051");
+    EXPECT_EQ(allocate(order(4), request(4), "2025-03-02"), "CAI01-20250302-000008");
+
+    installRow("pos.orders", {{"id", order(22)}, {"order_number", "CAI01-20250301-000070"}});
+    inJob([](StorageTransaction& transaction) {
+        transaction.connection().exec(
+            "INSERT INTO local_checkpoint_stage(id,raw_manifest) VALUES('other','{}');"
+            "INSERT INTO local_checkpoint_installations(checkpoint_id,installed_at) VALUES('other','t');"
+            "INSERT INTO local_replica_rows(checkpoint_id,kind,record_key,raw_json) "
+            "VALUES('other','pos.pos_orders','k','{\"order_number\":\"CAI01-20250301-000090\"}')");
+    });
+    EXPECT_EQ(allocate(order(5), request(5)), "CAI01-20250301-000071");
+}
+
+// A file of the release before the marks: its stored orders are read once at
+// the first number after the upgrade.
+TEST_F(OrderNumbersTest, AnUpgradedDatabaseNumbersAsBefore) {
+    seed.with("pos.pos_orders", {{"id", order(8)}, {"order_number", "CAI01-20250301-000057"}})
+        .with("pos.orders", {{"id", order(9)}, {"order_number", "CAI01-20250302-000012"}});
+    install();
+    inJob([](StorageTransaction& transaction) {
+        SqliteConnection& db = transaction.connection();
+        db.exec("DROP TRIGGER unmarked_order_document; DROP TRIGGER unmarked_order_document_change;"
+                "DROP TRIGGER unmarked_order_row; DROP TABLE local_order_number_marks;"
+                "DROP TABLE local_unmarked_order_documents; DROP TABLE local_unmarked_order_rows;"
+                "PRAGMA user_version=26");
+        const Json commercial{{"order_number", "CAI01-20250301-000061"}};
+        LocalDocuments(db).put("MAIN_LOCAL_ORDER", order(10), WireJson::javascript(Json{
+                                   {"commercial", WireJson::javascript(commercial)}}));
+        LocalDocuments(db).put("POS_ORDER", order(11), "[\"CAI01-20250303-\"]");
+    });
+    reopen();
+    EXPECT_EQ(allocate(order(1), request(1)), "CAI01-20250301-000062");
+    EXPECT_EQ(allocate(order(2), request(2), "2025-03-02"), "CAI01-20250302-000013");
+    EXPECT_EQ(failureOf([&] { allocate(order(3), request(3), "2025-03-03"); }),
+              "FormatException: Expected direct Full Sync object");
 }
 
 }  // namespace

@@ -315,7 +315,7 @@ TEST_F(MainStorageTest, PlainFileOfAnEarlierBuildIsEncryptedOnOpen) {
     EXPECT_EQ(runTask(storage->read([](StorageTransaction& transaction) {
                   return scalar(transaction, "PRAGMA user_version");
               })),
-              "26");
+              "27");
     runTask(storage->close());
 }
 

@@ -32,9 +32,9 @@ int userVersion(SqliteConnection& db) { return static_cast<int>(countOf(db, "PRA
 
 // The version and the number of tables, triggers and indexes of a current file.
 void expectWholeCurrentSchema(SqliteConnection& db) {
-    EXPECT_EQ(userVersion(db), 26);
-    EXPECT_EQ(countOf(db, tablesQuery), 66);
-    EXPECT_EQ(countOf(db, triggersQuery), 46);
+    EXPECT_EQ(userVersion(db), 27);
+    EXPECT_EQ(countOf(db, tablesQuery), 69);
+    EXPECT_EQ(countOf(db, triggersQuery), 49);
     EXPECT_EQ(countOf(db, indexesQuery), 23);
 }
 
@@ -66,13 +66,14 @@ void expectOneRowThrough(SqliteConnection& db, const char* table, const char* wh
     EXPECT_NE(steps.find(index), std::string::npos) << steps;
 }
 
-// Every row of every table as text, to compare a file before and after an upgrade.
+// Every row of every table that holds any, as text, to compare a file before
+// and after an upgrade, which may add empty tables.
 std::map<std::string, std::vector<std::string>> rowsOf(SqliteConnection& db) {
     std::map<std::string, std::vector<std::string>> rows;
     auto tables = db.prepare("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'");
     while (tables.step()) {
         const std::string table = tables.text(0);
-        std::vector<std::string>& kept = rows[table];
+        std::vector<std::string> kept;
         auto all = db.prepare("SELECT * FROM " + table + " ORDER BY rowid");
         while (all.step()) {
             std::string row;
@@ -82,6 +83,7 @@ std::map<std::string, std::vector<std::string>> rowsOf(SqliteConnection& db) {
             }
             kept.push_back(std::move(row));
         }
+        if (!kept.empty()) rows[table] = std::move(kept);
     }
     return rows;
 }
@@ -184,12 +186,14 @@ TEST_F(StorageDatabaseTest, EachVersionAddsItsOwnObjects) {
          "local_replica_rows_stock", "local_replica_rows_product", "local_replica_rows_pharmacy_product",
          "local_catalogue_rows_id", "local_catalogue_rows_product", "local_catalogue_rows_pharmacy_product"},
         {"local_replica_rows_batch", "local_receipt_metadata_stock"},
+        {"local_order_number_marks", "local_unmarked_order_documents", "local_unmarked_order_rows",
+         "unmarked_order_document", "unmarked_order_document_change", "unmarked_order_row"},
     };
-    ASSERT_EQ(added.size(), 26u);
+    ASSERT_EQ(added.size(), 27u);
 
     auto db = openFile("stepwise.sqlite");
     Names before;
-    for (int version = 1; version <= 26; ++version) {
+    for (int version = 1; version <= 27; ++version) {
         for (const std::string_view statement : mainSchemaStatements(version)) db.exec(statement);
         const Names after = objectNames(db);
         Names fresh;
@@ -205,11 +209,11 @@ TEST_F(StorageDatabaseTest, EveryEarlierVersionUpgradesToTheSameSchemaAsANewFile
     StorageDatabase::migrate(reference);
     const auto expected = schemaOf(reference);
 
-    for (int from = 1; from <= 25; ++from) {
+    for (int from = 1; from <= 26; ++from) {
         auto db = openFile(("v" + std::to_string(from) + ".sqlite").c_str());
         buildAtVersion(db, from);
         StorageDatabase::migrate(db);
-        EXPECT_EQ(userVersion(db), 26) << "from " << from;
+        EXPECT_EQ(userVersion(db), 27) << "from " << from;
         EXPECT_EQ(schemaOf(db), expected) << "from " << from;
         EXPECT_EQ(countOf(db, "PRAGMA foreign_keys"), 1) << "from " << from;
     }
@@ -421,7 +425,7 @@ TEST_F(StorageDatabaseTest, MedicalUpgradeAfterASwapKeepsEveryIndexOnItsTable) {
 }
 
 TEST_F(StorageDatabaseTest, VersionsOutsideTheKnownRangeAreRefusedUnchanged) {
-    for (const int version : {27, 100, -1}) {
+    for (const int version : {28, 100, -1}) {
         auto db = openFile(("future" + std::to_string(version) + ".sqlite").c_str());
         db.exec("CREATE TABLE kept(id INTEGER)");
         db.exec("PRAGMA user_version = " + std::to_string(version));
@@ -435,7 +439,7 @@ TEST_F(StorageDatabaseTest, VersionsOutsideTheKnownRangeAreRefusedUnchanged) {
         EXPECT_EQ(countOf(db, "SELECT count(*) FROM sqlite_master"), 1);
         EXPECT_FALSE(db.inTransaction());
     }
-    for (const auto& [from, to] : {std::pair{0, 26}, {26, 26}, {25, 27}, {5, 4}}) {
+    for (const auto& [from, to] : {std::pair{0, 27}, {27, 27}, {26, 28}, {5, 4}}) {
         EXPECT_THROW(StorageDatabase::upgradeStatements(from, to), UnsupportedError) << from << "->" << to;
     }
 }
@@ -450,7 +454,7 @@ TEST_F(StorageDatabaseTest, CurrentFileOpensWithoutRunningAnyStep) {
     auto reopened = openFile("current.sqlite");
     EXPECT_EQ(countOf(reopened, "PRAGMA foreign_keys"), 0);
     StorageDatabase::migrate(reopened);
-    EXPECT_EQ(countOf(reopened, tablesQuery), 65);
+    EXPECT_EQ(countOf(reopened, tablesQuery), 68);
     EXPECT_EQ(countOf(reopened, "PRAGMA foreign_keys"), 1);
 }
 
@@ -470,8 +474,8 @@ TEST_F(StorageDatabaseTest, FailingUpgradeKeepsNothingAndTheStoredVersion) {
     // Once the obstacle is gone the next open tries again and succeeds.
     db.exec("DROP TABLE local_shift_counts");
     StorageDatabase::migrate(db);
-    EXPECT_EQ(userVersion(db), 26);
-    EXPECT_EQ(countOf(db, tablesQuery), 66);
+    EXPECT_EQ(userVersion(db), 27);
+    EXPECT_EQ(countOf(db, tablesQuery), 69);
 }
 
 // ---- Keys, references and evidence protection of a current file ----
