@@ -368,6 +368,9 @@ TEST_F(PaidReturnScreenTest, ImagesOfEveryState) {
                                                     std::pair{QSize(480, 2200), QStringLiteral("narrow")}}) {
                     ASSERT_TRUE(resizeForImage(*screen_, size));
                     expectButtonLabelsFit(*screen_);
+                    if (auto* confirm = find<TextView>("return-confirm-label")) {
+                        EXPECT_GE(confirm->height(), confirm->heightForWidth(confirm->width())) << "the confirmation is cut";
+                    }
                     EXPECT_TRUE(saveScreenImage(screen_.get(), "main-paid-return-" + state.name, variant));
                 }
             }
