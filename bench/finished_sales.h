@@ -22,18 +22,26 @@ inline constexpr std::chrono::minutes kLongJob{30};
 std::string writeFinishedSales(MainStorage& storage, int sales);
 
 // A bench's databases, one per number of finished sales, each made on first
-// use by `Database(sales)` and holding its `storage`. Closed by main while the
-// application still runs: a storage outliving it fails at exit.
+// use by `Database(sales)` and holding its `storage`, or a runtime over it that
+// the Database's own `close()` closes. Closed by main while the application
+// still runs: a storage outliving it fails at exit.
 template <typename Database>
 class DatabasesBySales {
 public:
-    MainStorage& storageOf(int sales) {
+    Database& of(int sales) {
         auto& found = databases_[sales];
         if (!found) found = std::make_unique<Database>(sales);
-        return *found->storage;
+        return *found;
     }
+    MainStorage& storageOf(int sales) { return *of(sales).storage; }
     void close() {
-        for (auto& [sales, database] : databases_) test::runTask(database->storage->close());
+        for (auto& [sales, database] : databases_) {
+            if constexpr (requires { database->close(); }) {
+                test::runTask(database->close(), kLongJob);
+            } else {
+                test::runTask(database->storage->close());
+            }
+        }
         databases_.clear();
     }
 

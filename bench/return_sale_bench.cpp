@@ -1,7 +1,8 @@
-// Loading the original sale of a return on an encrypted Main database of
+// Loading the original sale of a return, and the return screen's one read of
+// the returnable sales and local returns, on an encrypted Main database of
 // 1,000, 10,000 and 100,000 finished sales. The loader looks through the
-// outbox for the Main's own returns not yet confirmed, so the history's
-// length shows here.
+// outbox for the Main's own returns not yet confirmed and the read names every
+// kept sale, so the history's length shows in both.
 
 #include <benchmark/benchmark.h>
 
@@ -12,13 +13,19 @@
 #include <string>
 
 #include "bench_files.h"
+#include "features/returns/main_paid_return_backend.h"
 #include "finished_sales.h"
+#include "main_runtime/full_sync/staging_fixture.h"
+#include "main_runtime/main_login_sample.h"
 #include "main_runtime/returns/original_return_sale.h"
+#include "main_runtime/runtime/main_runtime.h"
+#include "main_runtime/runtime/open_main_runtime.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/wire_json.h"
 #include "support/memory_secure_store.h"
 #include "support/run_task.h"
 #include "support/seeded_main_database.h"
+#include "transport/main_cloud_client.h"
 
 namespace {
 
@@ -42,35 +49,61 @@ void addReceiptOrder(MainStorage& storage) {
     }), kLongJob);
 }
 
-struct SalesDatabase {
-    explicit SalesDatabase(int sales) {
-        storage = runTask(MainStorage::open(folder.filePath("terminal/main.sqlite"), SeededMainDatabase::scope(),
-                                            MainDatabaseKeys(store)));
+// The sales written, then a Main runtime open over them, never started: nothing is asked of the cloud.
+struct SalesRuntime {
+    explicit SalesRuntime(int sales) {
+        const QString file = folder.filePath("terminal/main.sqlite");
+        std::unique_ptr<MainStorage> storage =
+            runTask(MainStorage::open(file, SeededMainDatabase::scope(), MainDatabaseKeys(store)));
         const std::string last = writeFinishedSales(*storage, sales);
         runTask(storage->serialized([last](StorageTransaction& transaction) {
             SeededMainDatabase seed;
             seed.incorporatedThrough(last).installInto(transaction);
         }), kLongJob);
         addReceiptOrder(*storage);
+        runTask(storage->close());
+        runtime = runTask(openMainRuntime(file, activeMainLogin(SeededMainDatabase::scope()), client, stagingSchemas(),
+                                          MainDatabaseKeys(store)),
+                          kLongJob);
     }
+    QCoro::Task<void> close() { return runtime->close(); }
 
     QTemporaryDir folder;
     MemorySecureStore store;
-    std::unique_ptr<MainStorage> storage;
+    MainCloudClient client{"https://127.0.0.1:9"};
+    std::unique_ptr<MainRuntime> runtime;
 };
 
-DatabasesBySales<SalesDatabase> databases;
+DatabasesBySales<SalesRuntime> databases;
 
 void LoadOriginalSale(benchmark::State& state) {
     const int sales = static_cast<int>(state.range(0));
-    OriginalReturnSaleLoader loader(databases.storageOf(sales));
+    OriginalReturnSaleLoader loader(databases.of(sales).runtime->services().storage());
     std::string status;
     for (auto _ : state) status = runTask(loader.loadOrder(kReturnedOrder), kLongJob).status();
     if (status != "CLOSED") state.SkipWithError("wrong sale loaded");
     state.SetComplexityN(sales);
 }
 
+void ReadReturnable(benchmark::State& state) {
+    const int sales = static_cast<int>(state.range(0));
+    MainPaidReturnBackend backend(*databases.of(sales).runtime);
+    std::size_t listed = 0;
+    for (auto _ : state) listed = runTask(backend.read(), kLongJob).sales().size();
+    if (listed != static_cast<std::size_t>(sales)) state.SkipWithError("not every finished sale listed");
+    state.SetComplexityN(sales);
+}
+
 BENCHMARK(LoadOriginalSale)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->MinTime(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Complexity(benchmark::oN);
+
+BENCHMARK(ReadReturnable)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
@@ -98,6 +99,26 @@ QString number(const Json& sale) {
 std::optional<std::string> dayOf(const Json& sale) { return text(member(sale, "order"), "business_date"); }
 
 TextView* muted(const QString& words, const QString& key = {}) { return noteText(words, key); }
+
+// The words of a check box, beside it: they wrap in a narrow panel where the
+// box's own text would be cut. A click on them ticks the box as on the box.
+class BoxLabel final : public TextView {
+public:
+    BoxLabel(const QString& words, QCheckBox* box) : TextView(words, TvTextStyle{}), box_(box) {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && box_->isEnabled() && rect().contains(event->position().toPoint())) {
+            box_->toggle();
+        }
+        TextView::mouseReleaseEvent(event);
+    }
+
+private:
+    QCheckBox* box_;
+};
 
 TvButton* button(TvButtonKind kind, const QString& label, const QString& key, std::function<void()> press,
                  bool enabled = true) {
@@ -965,8 +986,10 @@ QWidget* PaidReturnScreen::activeActions(const Json& active) {
     const bool byPayments = memberIs(member(active, "intent"), "refund_method", "ORDER_PAYMENTS");
     std::vector<QWidget*> parts;
     if (!recording_ && executable && moneyBack) {
-        auto* box = new QCheckBox(byPayments ? ToveraLanguage::tr("Confirm the refund to each payment method", "تأكيد رد المبلغ إلى كل طريقة دفع")
-                                             : ToveraLanguage::tr("Confirm the cash refund for this amount", "تأكيد رد النقد لهذا المبلغ"));
+        auto* box = new QCheckBox;
+        const QString words = byPayments ? ToveraLanguage::tr("Confirm the refund to each payment method", "تأكيد رد المبلغ إلى كل طريقة دفع")
+                                         : ToveraLanguage::tr("Confirm the cash refund for this amount", "تأكيد رد النقد لهذا المبلغ");
+        box->setAccessibleName(words);
         box->setObjectName(QStringLiteral("return-confirm-box"));
         box->setChecked(refundConfirmed_);
         box->setEnabled(!controller.busy());
@@ -974,7 +997,15 @@ QWidget* PaidReturnScreen::activeActions(const Json& active) {
             refundConfirmed_ = on;
             QTimer::singleShot(0, this, [this] { render(); });
         });
-        parts.push_back(box);
+        auto* label = new BoxLabel(words, box);
+        label->setObjectName(QStringLiteral("return-confirm-label"));
+        auto* confirm = new QWidget;
+        auto* line = new QHBoxLayout(confirm);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(8);
+        line->addWidget(box, 0, Qt::AlignTop);
+        line->addWidget(label, 1);
+        parts.push_back(confirm);
     }
     if (stage == u"COMMITTED_PENDING_UPLOAD") {
         parts.push_back(notice(TvTone::ok, ToveraLanguage::tr("Return recorded", "تم تسجيل المرتجع"),

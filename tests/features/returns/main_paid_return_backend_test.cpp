@@ -10,6 +10,9 @@
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/failures.h"
+#include "protocol/core/problem_details.h"
+#include "support/fake_human_service.h"
+#include "support/fake_return_requests.h"
 #include "support/refusal.h"
 #include "support/run_task.h"
 
@@ -18,6 +21,17 @@ namespace {
 
 class MainPaidReturnBackendTest : public PaidReturnTest {
 protected:
+    void SetUp() override {
+        PaidReturnTest::SetUp();
+        users_.emplace(cloud_);
+        requests_.emplace(cloud_, *users_, runtime_->services().storage().scope(), activeLogin().token(),
+                          [] { return UtcDateTime{}; });
+    }
+    void TearDown() override {
+        requests_.reset();
+        users_.reset();
+        PaidReturnTest::TearDown();
+    }
     std::string sold(int sale, const std::string& boxes) {
         const std::string orderId = sellBoxes(sale, boxes);
         returns_->quoteWith([original = this->sale(orderId)](const Json& asked) { return paidQuote(asked, original); });
@@ -27,6 +41,10 @@ protected:
         return std::make_unique<PaidReturnController>(std::make_unique<MainPaidReturnBackend>(*runtime_));
     }
     MainPaidReturnBackend backend() { return MainPaidReturnBackend(*runtime_); }
+
+    // The approvals of the cloud; their own users are not signed in here.
+    std::optional<FakeHumanService> users_;
+    std::optional<FakeReturnRequests> requests_;
     // The first allocation of the sale's one line, for `boxes`.
     void draftFirst(PaidReturnController& controller, const Json& sale, const std::string& boxes) {
         const Json& line = sale.at("lines").at(0);
@@ -45,6 +63,9 @@ protected:
         return runTask(runtime_->services().storage().read([=](StorageTransaction& transaction) {
             return ReturnsRecords(transaction.connection()).latestHistory(returnId, kind);
         }));
+    }
+    std::optional<Json> savedApproval(const MainPaidReturnBackend& returns) {
+        return runTask(ScreenStates(runtime_->services().storage()).read(returns.approvalKey()));
     }
     void putDisplay(const Json& display) {
         const std::string branch = runtime_->services().storage().scope().branchId();
@@ -171,6 +192,63 @@ TEST_F(MainPaidReturnBackendTest, ApprovalIsNeededUnlessTheBranchSaysOtherwiseAn
               }),
               "A return already waits for approval");
     EXPECT_EQ(runTask(ScreenStates(storage).read(returns.approvalKey())), approved);
+}
+
+TEST_F(MainPaidReturnBackendTest, AnApprovalAskedWhileTheServiceIsDownIsAskedAgainAndASecondWaitingOneIsNotAccepted) {
+    const std::string orderId = sold(1, "3");
+    MainPaidReturnBackend returns = backend();
+    requests_->refuseNext("ask", FakeAnswer::problem(503, "UNAVAILABLE", "Try again later"));
+    runTask(returns.requestApproval(draftOf(orderId, "1"), {}, "A-17"));
+    std::optional<Json> saved = savedApproval(returns);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->at("answer").is_null()) << "a 503 leaves the request to ask again";
+
+    runTask(returns.checkApproval());
+    saved = savedApproval(returns);
+    EXPECT_EQ(saved->at("answer").at("state"), "WAITING");
+    EXPECT_EQ(requests_->callsOf("ask"), 2);
+    EXPECT_EQ(requests_->request(saved->at("intent").at("id"))->at("state"), "WAITING");
+
+    // The Main let its request go while the service still holds it waiting.
+    runTask(returns.dropApproval());
+    runTask(returns.requestApproval(draftOf(orderId, "2"), {}, "A-17"));
+    saved = savedApproval(returns);
+    EXPECT_EQ(saved->at("answer").at("state"), "NOT_ACCEPTED");
+    EXPECT_EQ(saved->at("answer").at("code"), "RETURN_UNRESOLVED");
+    EXPECT_EQ(saved->at("answer").at("reason"), "Main already has an unresolved return waiting");
+    runTask(returns.checkApproval());
+    EXPECT_EQ(requests_->callsOf("ask"), 3) << "a request not accepted is never asked again";
+    EXPECT_EQ(requests_->callsOf("read"), 0);
+    EXPECT_EQ(savedApproval(returns), saved);
+
+    EXPECT_EQ(refusalOf<StateError>([&] { runTask(returns.prepareApproved()); }), "Only an approved return is prepared");
+    EXPECT_EQ(returns_->callsOf("prepare"), 0);
+    EXPECT_EQ(savedApproval(returns), saved);
+}
+
+TEST_F(MainPaidReturnBackendTest, AnApprovedReturnWhosePreparationFailedStaysApprovedAndIsPreparedAgainUnderItsIntent) {
+    const std::string orderId = sold(1, "3");
+    MainPaidReturnBackend returns = backend();
+    runTask(returns.requestApproval(draftOf(orderId, "1"), {}, "A-17"));
+    const std::string intentId = savedApproval(returns)->at("intent").at("id");
+    EXPECT_EQ(refusalOf<StateError>([&] { runTask(returns.prepareApproved()); }), "Only an approved return is prepared")
+        << "a waiting request is not prepared";
+    requests_->decide(intentId, true, "owner-1", "Hana Samir");
+    runTask(returns.checkApproval());
+    ASSERT_EQ(savedApproval(returns)->at("answer").at("state"), "APPROVED");
+
+    returns_->refuseNext("prepare", 503);
+    EXPECT_THROW(runTask(returns.prepareApproved()), ProblemFailure);
+    const std::optional<Json> kept = savedApproval(returns);
+    ASSERT_TRUE(kept) << "the approved request stays after a failed preparation";
+    EXPECT_EQ(kept->at("answer").at("state"), "APPROVED");
+
+    EXPECT_EQ(runTask(returns.prepareApproved()), intentId);
+    EXPECT_FALSE(savedApproval(returns));
+    EXPECT_EQ(stageOf(intentId), "PREPARED");
+    const PaidReturnView view = runTask(returns.read());
+    ASSERT_EQ(view.returns().size(), 1u);
+    EXPECT_EQ(view.returns().at(0).at("intent").at("created_by_user_id"), "owner-1");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include "support/run_task.h"
 #include "support/screen_images.h"
 #include "ui/controls/notice_banner.h"
+#include "ui/controls/tv_dialogs.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 
@@ -189,8 +191,10 @@ TEST_F(PaidReturnScreenTest, TheExecuteButtonWaitsForTheBoxAndANewQuoteClearsIt)
     script_->ui = Json{{"version", 1}, {"active_id", "r-1"}, {"raw_result", nullptr}};
     open();
     EXPECT_FALSE(find<QPushButton>("return-execute")->isEnabled());
-    find<QCheckBox>("return-confirm-box")->setChecked(true);
+    // The words beside the box tick it too.
+    QTest::mouseClick(find<QWidget>("return-confirm-label"), Qt::LeftButton);
     QCoreApplication::processEvents();
+    EXPECT_TRUE(find<QCheckBox>("return-confirm-box")->isChecked());
     EXPECT_TRUE(screen_->refundConfirmed());
     EXPECT_TRUE(find<QPushButton>("return-execute")->isEnabled());
     script_->returns = {storedReturn("r-1", "AUTHORIZED", quoteOf("12.0000"))};
@@ -206,6 +210,59 @@ TEST_F(PaidReturnScreenTest, TheExecuteButtonWaitsForTheBoxAndANewQuoteClearsIt)
     reload();
     EXPECT_FALSE(find<QPushButton>("return-execute")->isEnabled());
     EXPECT_TRUE(find<QPushButton>("return-cancel")->isEnabled());
+}
+
+TEST_F(PaidReturnScreenTest, RecordReturnAsksOnceWithTheRefundAndRecordsOnlyWhenConfirmed) {
+    struct Case {
+        std::string total;
+        std::string method;
+        QString message;
+        bool confirm;
+    };
+    const std::vector<Case> cases{
+        {"10.0000", "CASH", "Hand back 10.00 in cash.", true},
+        {"10.0000", "ORDER_PAYMENTS", "Hand back 10.00 the way the order was paid.", true},
+        {"0.0000", "CASH", "No money goes back for this return.", true},
+        {"10.0000", "CASH", "Hand back 10.00 in cash.", false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.message.toStdString() + (row.confirm ? " confirmed" : " not now"));
+        *script_ = ScriptedReturnBackend::Script{};
+        SetUp();
+        Json prepared = storedReturn(script_->preparedId, "PREPARED", quoteOf(row.total));
+        prepared["intent"]["refund_method"] = row.method;
+        script_->returns = {prepared};
+        open();
+        press("return-add-portion");
+        auto* reason = find<QComboBox>("return-reason");
+        reason->setFocus();
+        QTest::keyClick(reason, Qt::Key_Down);
+        QCoreApplication::processEvents();
+        press("return-pack-SEALED");
+        press("return-prepare");
+        TvConfirmDialog* dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top->objectName() == u"return-confirm-refund" && top->isVisible()) dialog = qobject_cast<TvConfirmDialog*>(top);
+            }
+            return dialog != nullptr;
+        })) << "no confirmation";
+        EXPECT_EQ(callsOf("prepare"), 1);
+        EXPECT_EQ(backend_->lastDraft->createdByUserId(), "owner-1");
+        QStringList texts;
+        for (const TextView* view : dialog->findChildren<TextView*>()) texts << view->text();
+        EXPECT_TRUE(texts.contains(row.message)) << texts.join(u" | ").toStdString();
+        (row.confirm ? dialog->confirmButton() : dialog->cancelButton())->click();
+        settle();
+        if (row.confirm) {
+            EXPECT_EQ(callsOf("execute"), 1);
+            EXPECT_EQ(backend_->lastCash, row.total != "0.0000");
+        } else {
+            EXPECT_EQ(callsOf("execute"), 0);
+            // Not now leaves the prepared return to record from its panel.
+            EXPECT_TRUE(find<QPushButton>("return-execute"));
+        }
+    }
 }
 
 TEST_F(PaidReturnScreenTest, EachApprovalAnswerHasItsNoticeAndOneButton) {
@@ -311,6 +368,9 @@ TEST_F(PaidReturnScreenTest, ImagesOfEveryState) {
                                                     std::pair{QSize(480, 2200), QStringLiteral("narrow")}}) {
                     ASSERT_TRUE(resizeForImage(*screen_, size));
                     expectButtonLabelsFit(*screen_);
+                    if (auto* confirm = find<TextView>("return-confirm-label")) {
+                        EXPECT_GE(confirm->height(), confirm->heightForWidth(confirm->width())) << "the confirmation is cut";
+                    }
                     EXPECT_TRUE(saveScreenImage(screen_.get(), "main-paid-return-" + state.name, variant));
                 }
             }
