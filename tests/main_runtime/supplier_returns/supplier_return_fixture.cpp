@@ -40,7 +40,7 @@ void SupplierReturnTest::shape(SaleCatalogueRecords& catalogue) {
 void SupplierReturnTest::SetUp() {
     ReceivingTest::SetUp();
     inJob([](StorageTransaction& transaction) {
-        auto baseline = transaction.connection().prepare("INSERT INTO stock_baselines(lot_id,quantity) VALUES(?,?)");
+        auto baseline = transaction.connection().prepare("INSERT OR REPLACE INTO stock_baselines(lot_id,quantity) VALUES(?,?)");
         for (const auto& [lot, quantity] : {std::pair{kNileLot, "20.000000"}, std::pair{kQuarantineLot, "5.000000"},
                                             std::pair{kDeltaLot, "10.000000"}, std::pair{kUnboughtLot, "7.000000"}}) {
             baseline.bindText(1, lot).bindText(2, quantity).run();
