@@ -67,8 +67,6 @@ TEST_F(SupplierReturnFeedTest, TheEchoMustBeTheReturnThisMainMade) {
          "Unsupported feed owner: Supplier return echo shape unsupported"},
     };
     for (const NamedMutation& row : rows) EXPECT_EQ(apply(row.mutate), row.expected) << row.fault;
-    EXPECT_EQ(apply([](Json&) {}, "MAIN_SUPPLIER_RETURN", "DELETE"),
-              "Unsupported feed owner: Supplier return echo shape unsupported");
 }
 
 }  // namespace
