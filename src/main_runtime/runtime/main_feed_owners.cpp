@@ -8,6 +8,7 @@
 #include "main_runtime/credit/customer_payments.h"
 #include "main_runtime/sales/lot_price_feed_owner.h"
 #include "main_runtime/sales/payment_command.h"
+#include "main_runtime/supplier_returns/supplier_return_feed_owner.h"
 #include "main_runtime/sync/feed_router.h"
 #include "main_runtime/transfers/source_effect_feed_owner.h"
 #include "main_runtime/waste/waste_feed_owner.h"
@@ -65,6 +66,7 @@ FeedOwners mainFeedOwners(const MainFeedOwnerServices& services) {
         {"STOCK_COUNT_ALLOCATION/1", ownedBy(services.countCommands, &CountCommandOwner::applyInventoryFeed)},
         {"WASTE_OPERATION/1", ownedBy(services.wasteFeeds, &MainWasteFeedOwner::apply)},
         {"WASTE_CANCELLATION/1", ownedBy(services.wasteFeeds, &MainWasteFeedOwner::apply)},
+        {"MAIN_SUPPLIER_RETURN/1", ownedBy(services.supplierReturnFeeds, &MainSupplierReturnFeedOwner::apply)},
     };
     addFamily(entries, {"2", "3", "4", "5", "6"},
               {"MAIN_RECEIPT_EVENT", "PURCHASE_RECEIPT", "PURCHASE_RECEIPT_LINE", "MANUFACTURING_BATCH",

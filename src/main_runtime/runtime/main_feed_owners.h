@@ -11,6 +11,7 @@ class LotPriceFeedOwner;
 class MainBusinessDay;
 class MainFeedRouter;
 class MainSourceEffectFeedOwner;
+class MainSupplierReturnFeedOwner;
 class MainWasteFeedOwner;
 class PaymentCommandOwner;
 
@@ -26,6 +27,7 @@ struct MainFeedOwnerServices {
     const LotDiscountFeedOwner& lotDiscounts;
     const CustomerPaymentFeedOwner& customerPayments;
     const MainWasteFeedOwner& wasteFeeds;
+    const MainSupplierReturnFeedOwner& supplierReturnFeeds;
 };
 
 // The Main's table: the explicit keys in their order, then the generated

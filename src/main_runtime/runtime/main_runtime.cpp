@@ -325,6 +325,11 @@ const MainPurchaseReceiptService& MainRuntime::receipts() const {
     return services_->receipts();
 }
 
+MainSupplierReturnService& MainRuntime::supplierReturns() const {
+    requireOpen();
+    return services_->supplierReturns();
+}
+
 QCoro::Task<MedicalRefreshResult> MainRuntime::refreshMedical() {
     if (closed_) co_return MedicalRefreshResult{};
     QCoro::Task<MedicalRefreshResult> refreshing = services_->medical().refresh();

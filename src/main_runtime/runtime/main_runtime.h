@@ -91,6 +91,8 @@ public:
                                                    std::string requestId);
     // Guarded: the purchase receipt service, "Runtime closed" once closed.
     const MainPurchaseReceiptService& receipts() const;
+    // Guarded: the supplier return service, "Runtime closed" once closed.
+    MainSupplierReturnService& supplierReturns() const;
 
     // Queued: the saved technical actions of a recall finished, then discovery refreshed.
     QCoro::Task<MainRuntimeSnapshot> recoverRecallActions(std::string directiveId);

@@ -96,7 +96,8 @@ void MainServices::wireSync() {
          .lotPrices = lotPrices_.set(std::make_unique<LotPriceFeedOwner>(storage_, *environment_.clock)),
          .lotDiscounts = lotDiscounts_.set(std::make_unique<LotDiscountFeedOwner>(storage_)),
          .customerPayments = customerPaymentFeeds_.set(std::make_unique<CustomerPaymentFeedOwner>(storage_.scope())),
-         .wasteFeeds = *wasteFeeds_})));
+         .wasteFeeds = *wasteFeeds_,
+         .supplierReturnFeeds = supplierReturnFeeds_.set(std::make_unique<MainSupplierReturnFeedOwner>(storage_))})));
     RoutineUploader& uploader = uploader_.set(
         std::make_unique<RoutineUploader>(SyncStore(storage_), RoutineUploader::uploadWith(client_, login_)));
     routine_.set(RoutineSynchronizer::forMain(

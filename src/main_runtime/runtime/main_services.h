@@ -34,6 +34,8 @@
 #include "main_runtime/sales/order_service.h"
 #include "main_runtime/sales/payment_command.h"
 #include "main_runtime/sales/sale_feed_owner.h"
+#include "main_runtime/supplier_returns/supplier_return_feed_owner.h"
+#include "main_runtime/supplier_returns/supplier_return_service.h"
 #include "main_runtime/sync/catalogue_sync.h"
 #include "main_runtime/sync/discovered_full_sync_owners.h"
 #include "main_runtime/sync/feed_owners.h"
@@ -160,6 +162,7 @@ public:
     MainParties& parties();
     MedicalDownload& medical();
     MainProductCreation& productCreation();
+    MainSupplierReturnService& supplierReturns();
 
 private:
     void wireCommands();
@@ -220,6 +223,7 @@ private:
     ServiceSlot<MainTransferCommandOwner> transferCommands_;
     ServiceSlot<MainWasteCommandOwner> wasteCommands_;
     ServiceSlot<MainWasteFeedOwner> wasteFeeds_;
+    ServiceSlot<MainSupplierReturnFeedOwner> supplierReturnFeeds_;
     ServiceSlot<MainRecallFeedOwner> recallFeeds_;
     ServiceSlot<MainRecallRecoveryActions> recallRecovery_;
     ServiceSlot<MainRecallDirectiveOwner> recallDirectives_;
@@ -269,6 +273,7 @@ private:
     FirstUseSlot<MainParties> parties_;
     FirstUseSlot<MedicalDownload> medical_;
     FirstUseSlot<MainProductCreation> productCreation_;
+    FirstUseSlot<MainSupplierReturnService> supplierReturns_;
 };
 
 }  // namespace tovera

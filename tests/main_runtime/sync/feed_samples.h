@@ -11,6 +11,7 @@
 #include "main_runtime/sales/lot_price_feed_owner.h"
 #include "main_runtime/sales/payment_command.h"
 #include "main_runtime/sales/sale_catalogue_fixture.h"
+#include "main_runtime/supplier_returns/supplier_return_feed_owner.h"
 #include "main_runtime/sync/feed_router.h"
 #include "main_runtime/transfers/source_effect_feed_owner.h"
 #include "main_runtime/waste/waste_feed_owner.h"
@@ -46,11 +47,12 @@ struct MainFeedServices {
         : paymentCommands(storage, clock, unacknowledged), day(storage), counts(storage, unreadCount, newId, clock),
           prices(storage, clock), discounts(storage),
           customerPayments(storage.scope()), router(std::move(routes)), sourceEffects(storage),
-          waste(storage) {}
+          waste(storage), supplierReturns(storage) {}
 
     FeedOwners owners() const {
         return mainFeedOwners(
-            {paymentCommands, day, counts, router, sourceEffects, prices, discounts, customerPayments, waste});
+            {paymentCommands, day, counts, router, sourceEffects, prices, discounts, customerPayments, waste,
+             supplierReturns});
     }
 
     static QCoro::Task<Json> unacknowledged(std::string, std::string) {
@@ -69,6 +71,7 @@ struct MainFeedServices {
     MainFeedRouter router;
     MainSourceEffectFeedOwner sourceEffects;
     MainWasteFeedOwner waste;
+    MainSupplierReturnFeedOwner supplierReturns;
 };
 
 }  // namespace tovera::test
