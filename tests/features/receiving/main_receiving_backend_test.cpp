@@ -75,7 +75,7 @@ TEST_F(MainReceivingBackendTest, AHeldGateBlocksTheViewWithOneLogEntryAndTheRead
     EXPECT_EQ(view.blocked, "MAIN_BLOCKED");
     EXPECT_EQ(view.products.size(), 2u);
     ASSERT_EQ(log.entries().size(), 1u);
-    EXPECT_EQ(log.entries()[0].channel, "main_receiving_backend");
+    EXPECT_EQ(log.entries()[0].channel, "tovera.main_receiving_backend");
 }
 
 TEST_F(MainReceivingBackendTest, LinesOfOneBatchShareItsBatchAndStockButEachHasItsOwnLotAndMovement) {

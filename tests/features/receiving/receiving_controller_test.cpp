@@ -162,7 +162,7 @@ TEST_F(ReceivingControllerTest, AnOutcomeSaveThatFailsAfterTheCommitIsRecoveredW
     ASSERT_TRUE(screen->pending());
     EXPECT_TRUE(screen->history().empty());
     ASSERT_EQ(log.entries().size(), 1u);
-    EXPECT_EQ(log.entries()[0].channel, "receiving_controller");
+    EXPECT_EQ(log.entries()[0].channel, "tovera.receiving_controller");
     EXPECT_EQ(receiptsInOutbox().size(), 1u);
 
     // After a restart the committed receipt cannot be cancelled, only finished.
