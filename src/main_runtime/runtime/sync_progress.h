@@ -2,11 +2,13 @@
 
 #include <QCoro/QCoroTask>
 
+#include <optional>
 #include <string>
 
 namespace tovera {
 
 class MainStorage;
+class SqliteConnection;
 
 // Where one local operation stands against the installed checkpoint; the
 // operation is inside it when its local sequence is at most the incorporated one.
@@ -23,6 +25,8 @@ public:
     explicit SyncProgress(MainStorage& storage) : storage_(storage) {}
 
     QCoro::Task<OperationSyncProgress> of(std::string operationId) const;
+    // Inside a caller's job; none for an operation no longer in the outbox.
+    static std::optional<OperationSyncProgress> ofInTransaction(SqliteConnection& db, const std::string& operationId);
 
 private:
     MainStorage& storage_;

@@ -1,0 +1,633 @@
+#include "features/receiving/main_receiving_backend.h"
+
+#include <algorithm>
+#include <exception>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "main_runtime/catalogue/product_code_index.h"
+#include "main_runtime/catalogue/product_names.h"
+#include "main_runtime/catalogue/stock_settings.h"
+#include "main_runtime/data/main_display.h"
+#include "main_runtime/data/receiving_records.h"
+#include "main_runtime/data/screen_states.h"
+#include "main_runtime/receiving/purchase_receipt_service.h"
+#include "main_runtime/runtime/main_runtime.h"
+#include "main_runtime/runtime/sync_progress.h"
+#include "main_runtime/sales/fefo.h"
+#include "main_runtime/sales/local_catalogue.h"
+#include "main_runtime/sales/sale_catalogue.h"
+#include "main_runtime/storage/main_storage.h"
+#include "main_runtime/storage/sqlite_connection.h"
+#include "main_runtime/write/main_execution_authority.h"
+#include "main_runtime/write/main_sale_context.h"
+#include "main_runtime/write/sync_store.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/failure_log.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/members.h"
+#include "protocol/core/wire_json.h"
+#include "protocol/receiving/lot_expiry.h"
+#include "protocol/receiving/purchase_receipt.h"
+#include "protocol/receiving/receipt_bonus.h"
+#include "protocol/sync/bundle_receipt.h"
+#include "protocol/sync/main_store_scope.h"
+
+namespace tovera {
+
+namespace {
+
+constexpr const char* kLogTag = "main_receiving_backend";
+constexpr const char* kSchema = "6";
+
+// Batches belong to a central product when their product_id is text, else to the pharmacy product they name.
+std::string batchKey(const Json& batch) {
+    if (const std::string* central = textMember(batch, "product_id")) return "C:" + *central;
+    const std::string* own = textMember(batch, "pharmacy_product_id");
+    return "L:" + (own != nullptr ? *own : std::string());
+}
+
+std::string productKey(const Json& row) {
+    if (const std::string* central = textMember(row, "product_id")) return "C:" + *central;
+    return "L:" + lenientText(row, "id");
+}
+
+std::optional<std::string> knownPriceOf(const std::vector<const Json*>& batches, const std::vector<const Json*>& stocks,
+                                        const std::string& branchId) {
+    std::set<std::string> batchIds;
+    for (const Json* batch : batches) {
+        if (const std::string* id = textMember(*batch, "id")) batchIds.insert(*id);
+    }
+    const Json* newest = nullptr;
+    std::string newestAt;
+    for (const Json* stock : stocks) {
+        const std::string* batch = textMember(*stock, "manufacturing_batch_id");
+        if (!memberIs(*stock, "branch_id", branchId) || batch == nullptr || !batchIds.contains(*batch) ||
+            textMember(*stock, "box_selling_price") == nullptr) {
+            continue;
+        }
+        const std::string* created = textMember(*stock, "created_at");
+        const std::string at = created != nullptr ? *created : std::string();
+        if (newest == nullptr || at > newestAt) {
+            newest = stock;
+            newestAt = at;
+        }
+    }
+    if (newest != nullptr) return *textMember(*newest, "box_selling_price");
+    for (const Json* batch : batches) {
+        if (const std::string* printed = textMember(*batch, "official_printed_price")) return *printed;
+    }
+    return std::nullopt;
+}
+
+Json stockedBatchesOf(const std::vector<const Json*>& batches, const std::vector<const Json*>& stocks) {
+    std::map<std::string, std::string> numbers;
+    for (const Json* batch : batches) {
+        if (const std::string* id = textMember(*batch, "id")) {
+            const std::string* number = textMember(*batch, "batch_number");
+            numbers[*id] = number != nullptr ? *number : std::string();
+        }
+    }
+    Json listed = Json::array();
+    for (const Json* stock : stocks) {
+        const std::string* batch = textMember(*stock, "manufacturing_batch_id");
+        if (batch == nullptr) continue;
+        if (const auto found = numbers.find(*batch); found != numbers.end()) listed.push_back(found->second);
+    }
+    return listed;
+}
+
+std::vector<const Json*> pointersTo(const std::vector<Json>& rows) {
+    std::vector<const Json*> pointers;
+    pointers.reserve(rows.size());
+    for (const Json& row : rows) pointers.push_back(&row);
+    return pointers;
+}
+
+std::set<std::string> removedUnitsIn(SqliteConnection& db, const MainStoreScope& scope) {
+    std::set<std::string> removed;
+    const std::optional<Json> display = readMainDisplay(db, scope);
+    const Json* ids = display ? findMember(*display, "removed_packaging_unit_ids") : nullptr;
+    if (ids == nullptr || !ids->is_array()) return removed;
+    for (const Json& id : *ids) {
+        if (id.is_string()) removed.insert(id.get<std::string>());
+    }
+    return removed;
+}
+
+std::set<std::string> setUpIds(SqliteConnection& db, const std::vector<Json>& initializations,
+                                const MainStoreScope& scope) {
+    std::set<std::string> ids = ReceivingRecords(db).setUpHereIds();
+    for (const Json& row : initializations) {
+        const std::string* product = textMember(row, "pharmacy_product_id");
+        if (product != nullptr && memberIs(row, "pharmacy_id", scope.pharmacyId()) &&
+            memberIs(row, "branch_id", scope.branchId())) {
+            ids.insert(*product);
+        }
+    }
+    return ids;
+}
+
+// The catalogue kinds a read or a prepare needs, each decoded once.
+class CatalogueRows {
+public:
+    explicit CatalogueRows(const SaleCatalogueSnapshot& snapshot) : snapshot_(snapshot) {}
+
+    const std::vector<Json>& of(std::string_view kind) {
+        const std::string name(kind);
+        auto found = rows_.find(name);
+        if (found == rows_.end()) found = rows_.emplace(name, snapshot_.records(kind)).first;
+        return found->second;
+    }
+    StockSettings::DatasetRecords records() {
+        return [this](std::string_view kind) { return of(kind); };
+    }
+
+private:
+    const SaleCatalogueSnapshot& snapshot_;
+    std::map<std::string, std::vector<Json>> rows_;
+};
+
+// Stock settings of a product row from its own rows only, so a read over
+// many products never scans the whole catalogue per product.
+std::optional<StockSettings> settingsOf(const Json& row, const Json* central, const std::vector<const Json*>& batches,
+                                        CatalogueRows& rows) {
+    const std::string* centralId = textMember(row, "product_id");
+    try {
+        return StockSettings::of(centralId != nullptr ? "CENTRAL" : "PHARMACY",
+                                 centralId != nullptr ? *centralId : lenientText(row, "id"),
+                                 [&](std::string_view kind) -> std::vector<Json> {
+                                     if (kind == "catalog.central_products") {
+                                         return central != nullptr ? std::vector<Json>{*central} : std::vector<Json>{};
+                                     }
+                                     if (kind == "catalog.pharmacy_products") return {row};
+                                     if (kind == "catalog.manufacturing_batches") {
+                                         std::vector<Json> own;
+                                         for (const Json* batch : batches) own.push_back(*batch);
+                                         return own;
+                                     }
+                                     return rows.of(kind);
+                                 });
+    } catch (const StateError&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<Json> viewProducts(const SaleCatalogueSnapshot& snapshot, CatalogueRows& rows, SqliteConnection& db,
+                               const MainStoreScope& scope) {
+    std::unordered_map<std::string, std::vector<const Json*>> batchesByKey;
+    for (const Json& batch : rows.of("catalog.manufacturing_batches")) batchesByKey[batchKey(batch)].push_back(&batch);
+    std::unordered_map<std::string, std::vector<const Json*>> stocksByBatch;
+    for (const Json& stock : rows.of("inventory.branch_batch_stocks")) {
+        if (const std::string* batch = textMember(stock, "manufacturing_batch_id")) {
+            stocksByBatch[*batch].push_back(&stock);
+        }
+    }
+    std::unordered_map<std::string, const Json*> centralById;
+    for (const Json& central : rows.of("catalog.central_products")) {
+        if (const std::string* id = textMember(central, "id")) centralById.emplace(*id, &central);
+    }
+    const std::set<std::string> setUp = setUpIds(db, rows.of("inventory.item_initializations"), scope);
+    const ProductCodeIndex codes(rows.of("catalog.product_identifiers"), scope.pharmacyId(),
+                                 rows.of("catalog.pharmacy_product_identifiers"));
+    const ProductNames& names = snapshot.productNames();
+
+    static const std::vector<const Json*> kNone;
+    std::vector<Json> products;
+    for (const Json& row : rows.of("catalog.pharmacy_products")) {
+        if (!memberIs(row, "pharmacy_id", scope.pharmacyId()) || !memberIs(row, "status", "ACTIVE")) continue;
+        const auto group = batchesByKey.find(productKey(row));
+        const std::vector<const Json*>& batches = group == batchesByKey.end() ? kNone : group->second;
+        std::vector<const Json*> stocks;
+        for (const Json* batch : batches) {
+            const std::string* id = textMember(*batch, "id");
+            const auto held = id != nullptr ? stocksByBatch.find(*id) : stocksByBatch.end();
+            if (held != stocksByBatch.end()) stocks.insert(stocks.end(), held->second.begin(), held->second.end());
+        }
+        Json entry = row;
+        const std::optional<std::string> english = names.english(row);
+        if (!english) throw StateError("Product has no name");
+        entry["name"] = *english;
+        if (const std::optional<std::string> arabic = names.arabic(row)) entry["name_ar"] = *arabic;
+        const std::string id = lenientText(row, "id");
+        requireUuidId(id);
+        entry["initialized"] = setUp.contains(id);
+        entry["stocked_batches"] = stockedBatchesOf(batches, stocks);
+        entry["known_box_price"] = textOrNull(knownPriceOf(batches, stocks, scope.branchId()));
+        const std::string* centralId = textMember(row, "product_id");
+        const auto central = centralId != nullptr ? centralById.find(*centralId) : centralById.end();
+        const std::optional<StockSettings> settings =
+            settingsOf(row, central != centralById.end() ? central->second : nullptr, batches, rows);
+        entry["has_batch_numbers"] = settings ? settings->hasBatchNumbers : true;
+        entry["has_expiry"] = settings ? settings->hasExpiry : true;
+        entry["codes"] = codes.of(row);
+        products.push_back(std::move(entry));
+    }
+    return products;
+}
+
+std::vector<Json> viewReceipts(SqliteConnection& db) {
+    std::vector<Json> receipts;
+    for (const std::string& text : ReceivingRecords(db).receiptsNewestFirst()) {
+        Json receipt = syncObject(text);
+        const std::string* operation = textMember(receipt, "operation_id");
+        if (operation == nullptr) throw FormatException("Expected string operation_id");
+        std::string state = MainReceivingBackend::syncState(SyncStore::receiptInTransaction(db, *operation));
+        if (state == "applied") {
+            const std::optional<OperationSyncProgress> progress = SyncProgress::ofInTransaction(db, *operation);
+            // An operation the outbox no longer holds was answered and taken in long ago.
+            if (!progress || compareDecimals(progress->localSequence, progress->incorporatedSequence) <= 0) {
+                state = "incorporated";
+            }
+        }
+        receipt["sync_state"] = state;
+        receipts.push_back(std::move(receipt));
+    }
+    return receipts;
+}
+
+struct LineAmounts {
+    std::string received;
+    std::string base;
+    std::string factor;
+    std::string unitCost;
+    std::string paid;
+    std::string bonus;
+    std::string paidUnitCost;
+};
+
+LineAmounts lineAmounts(const ReceivingLineDraft& line, const std::string& factorText) {
+    const Quantity factor(factorText);
+    const Quantity paid(line.paidQuantity);
+    const Quantity bonus(line.bonusQuantity);
+    const Money cost(line.paidUnitCost);
+    const std::string received = receiptReceivedQuantity(bonus.toWire(), paid.toWire());
+    const Quantity base = Fefo::baseQuantity(received, factor.toWire());
+    return {received,
+            base.toWire(),
+            factor.toWire(),
+            receiptUnitCost(bonus.toWire(), factor.toWire(), paid.toWire(), cost.toWire()),
+            paid.toWire(),
+            bonus.toWire(),
+            cost.toWire()};
+}
+
+// The batch and stock that the lines of one product and batch number share.
+struct LotIdentity {
+    std::string batch;
+    std::string stock;
+    bool fresh = false;
+    std::optional<std::string> price;
+};
+
+class ReceiptBuilder {
+public:
+    ReceiptBuilder(const SaleCatalogueSnapshot& snapshot, SqliteConnection& db, const MainSaleContext& context,
+                   const IdMaker& newId)
+        : snapshot_(snapshot), db_(db), context_(context), newId_(newId), rows_(snapshot),
+          removed_(removedUnitsIn(db, snapshot.scope())) {}
+
+    std::string build(const std::string& actionId, const ReceivingDraft& draft) {
+        Json lines = Json::array();
+        for (const ReceivingLineDraft& line : draft.lines) lines.push_back(lineOf(line));
+        Json receipt{{"id", newId_()},
+                     {"receipt_number", draft.invoiceNumber},
+                     {"supplier_id", draft.supplierId},
+                     {"purchase_order_id", textOrNull(draft.purchaseOrderId)},
+                     {"received_at", context_.at().text()},
+                     {"confirmed_at", context_.at().text()}};
+        if (draft.invoiceTotal) receipt["invoice_total"] = Money(*draft.invoiceTotal).toWire();
+        if (draft.cashPaid) receipt["cash_paid"] = Money(*draft.cashPaid).toWire();
+        Json payload{{"business_date", context_.businessDate()},
+                     {"business_day_opening_id", context_.openingId()},
+                     {"receipt", std::move(receipt)},
+                     {"lines", std::move(lines)}};
+        if (!items_.empty()) {
+            Json items = Json::array();
+            for (Item& item : items_) {
+                items.push_back(Json{{"pharmacy_product_id", item.productId},
+                                     {"catalog_scope", item.scope},
+                                     {"total_opening_quantity", Quantity::fromUnits(item.total).toWire()},
+                                     {"lots", std::move(item.lots)}});
+            }
+            payload["initialization_manifest"] = Json{{"items", std::move(items)}};
+        }
+        const PurchaseReceiptPayload checked(payload, kSchema);
+        return WireJson::javascript(Json{{"id", actionId},
+                                         {"schema_version", kSchema},
+                                         {"raw_payload", checked.storedText()},
+                                         {"context", MainPurchaseReceiptService::identityContext(context_)}});
+    }
+
+private:
+    struct Item {
+        std::string productId;
+        std::string scope;
+        BigInteger total = 0;
+        Json lots = Json::array();
+    };
+
+    const Json& productRow(const std::string& productId) {
+        const Json* found = nullptr;
+        int count = 0;
+        for (const Json& row : rows_.of("catalog.pharmacy_products")) {
+            if (memberIs(row, "id", productId) && memberIs(row, "pharmacy_id", snapshot_.scope().pharmacyId())) {
+                found = &row;
+                ++count;
+            }
+        }
+        if (count != 1) throw StateError("One catalogue product required");
+        return *found;
+    }
+
+    const Json& unitRow(const std::string& unitId) {
+        const Json* found = nullptr;
+        int count = 0;
+        for (const Json& row : rows_.of("catalog.packaging_units")) {
+            if (memberIs(row, "id", unitId)) {
+                found = &row;
+                ++count;
+            }
+        }
+        if (count != 1) throw StateError("One packaging unit required");
+        return *found;
+    }
+
+    std::vector<const Json*> matchingBatches(const ReceivingLineDraft& line, const StockSettings& settings,
+                                             bool central, const std::string& referenceId) {
+        std::vector<const Json*> matching;
+        for (const Json& batch : rows_.of("catalog.manufacturing_batches")) {
+            if (!line.batchNumber) {
+                if (memberIs(batch, "id", *settings.noBatchId)) matching.push_back(&batch);
+            } else if (memberIs(batch, "batch_number", *line.batchNumber) &&
+                       (central ? memberIs(batch, "product_id", referenceId)
+                                : memberIs(batch, "pharmacy_product_id", referenceId) &&
+                                      memberIs(batch, "local_pharmacy_id", snapshot_.scope().pharmacyId()))) {
+                matching.push_back(&batch);
+            }
+        }
+        if (matching.size() > 1) throw StateError("Ambiguous original batch identity");
+        return matching;
+    }
+
+    LotIdentity& identityFor(const std::string& key, const std::vector<const Json*>& matching,
+                             const ReceivingLineDraft& line) {
+        if (const auto known = identities_.find(key); known != identities_.end()) return known->second;
+        LotIdentity identity;
+        identity.batch = matching.empty() ? newId_() : lenientText(*matching.front(), "id");
+        const Json* stock = nullptr;
+        int stocks = 0;
+        for (const Json& row : rows_.of("inventory.branch_batch_stocks")) {
+            if (memberIs(row, "manufacturing_batch_id", identity.batch)) {
+                stock = &row;
+                ++stocks;
+            }
+        }
+        if (stocks > 1) throw StateError("Ambiguous batch stock");
+        if (stock != nullptr) {
+            identity.stock = lenientText(*stock, "id");
+        } else {
+            identity.stock = newId_();
+            identity.fresh = true;
+            if (line.boxSellingPrice) identity.price = Money(*line.boxSellingPrice).toWire();
+        }
+        return identities_.emplace(key, std::move(identity)).first->second;
+    }
+
+    Json lineOf(const ReceivingLineDraft& line) {
+        const Json& product = productRow(line.productId);
+        const std::string* centralId = textMember(product, "product_id");
+        const bool central = centralId != nullptr;
+        const std::string scope = central ? "CENTRAL" : "PHARMACY";
+        const std::string referenceId = central ? *centralId : line.productId;
+
+        const Json& unit = unitRow(line.packagingUnitId);
+        const std::string* factor = textMember(unit, "base_unit_factor");
+        if (factor == nullptr) throw FormatException("Expected string base_unit_factor");
+        const LineAmounts amounts = lineAmounts(line, *factor);
+        if (removed_.contains(line.packagingUnitId)) throw StateError("UNIT_REMOVED: receive in another unit");
+
+        const StockSettings settings = StockSettings::of(scope, referenceId, rows_.records());
+        if (!line.batchNumber && !settings.noBatchId) {
+            throw StateError("This product has no batch numbers on Main yet; synchronize first");
+        }
+        const std::vector<const Json*> matching = matchingBatches(line, settings, central, referenceId);
+
+        LotExpiry expiry;
+        if (line.expiry) {
+            const std::optional<LotExpiry> typed = LotExpiry::typed(*line.expiry);
+            if (!typed) throw FormatException("The expiry " + *line.expiry + " is not a date");
+            expiry = *typed;
+        }
+
+        const std::string key = scope + "|" + referenceId + "|" + (line.batchNumber ? "B:" + *line.batchNumber : "-");
+        const LotIdentity& identity = identityFor(key, matching, line);
+        const bool setUp = MainReceivingBackend::initialized(snapshot_, db_, line.productId);
+        if (setUp && identity.fresh && !identity.price) throw StateError("A new batch needs its BOX selling price");
+
+        Json object{{"id", newId_()},
+                    {"purchase_order_line_id", textOrNull(line.purchaseOrderLineId)},
+                    {"product_ref", {{"kind", scope}, {"id", referenceId}}},
+                    {"manufacturing_batch_id", identity.batch},
+                    {"batch_number", textOrNull(line.batchNumber)},
+                    {"branch_batch_stock_id", identity.stock},
+                    {"packaging_unit_id", line.packagingUnitId},
+                    {"received_quantity", amounts.received},
+                    {"received_base_quantity", amounts.base},
+                    {"conversion_factor_snapshot", amounts.factor},
+                    {"unit_cost", amounts.unitCost},
+                    {"effective_expiry_date", textOrNull(expiry.effectiveDate())},
+                    {"expiry_precision", expiry.precision()},
+                    {"original_expiry_value", textOrNull(expiry.originalValue())},
+                    {"inventory_lot_id", newId_()},
+                    {"receipt_in_movement_id", newId_()},
+                    {"movement_correlation_id", newId_()},
+                    {"lot_received_at", context_.at().text()},
+                    {"movement_occurred_at", context_.at().text()}};
+        if (setUp && identity.fresh && identity.price) object["box_selling_price"] = *identity.price;
+        object["paid_quantity"] = amounts.paid;
+        object["bonus_quantity"] = amounts.bonus;
+        object["paid_unit_cost"] = amounts.paidUnitCost;
+
+        if (!setUp) {
+            if (!line.boxSellingPrice) throw StateError("First receipt requires explicit shared BOX selling price");
+            Item& item = itemOf(line.productId, scope);
+            item.total += Quantity(amounts.base).units();
+            item.lots.push_back(Json{{"source_line_id", object["id"]},
+                                     {"branch_batch_stock_id", identity.stock},
+                                     {"manufacturing_batch_id", identity.batch},
+                                     {"inventory_lot_id", object["inventory_lot_id"]},
+                                     {"stock_movement_id", object["receipt_in_movement_id"]},
+                                     {"opening_quantity", amounts.base},
+                                     {"unit_acquisition_cost", amounts.unitCost},
+                                     {"box_selling_price", Money(*line.boxSellingPrice).toWire()},
+                                     {"effective_expiry_date", object["effective_expiry_date"]},
+                                     {"expiry_precision", object["expiry_precision"]},
+                                     {"original_expiry_value", object["original_expiry_value"]}});
+        }
+        return object;
+    }
+
+    Item& itemOf(const std::string& productId, const std::string& scope) {
+        for (Item& item : items_) {
+            if (item.productId == productId) return item;
+        }
+        items_.push_back(Item{productId, scope});
+        return items_.back();
+    }
+
+    const SaleCatalogueSnapshot& snapshot_;
+    SqliteConnection& db_;
+    const MainSaleContext& context_;
+    const IdMaker& newId_;
+    CatalogueRows rows_;
+    std::set<std::string> removed_;
+    std::map<std::string, LotIdentity> identities_;
+    std::vector<Item> items_;
+};
+
+}  // namespace
+
+MainReceivingBackend::MainReceivingBackend(MainRuntime& runtime, IdMaker newId)
+    : runtime_(runtime), newId_(std::move(newId)) {}
+
+std::string MainReceivingBackend::key() const {
+    return "RECEIVING_UI/" + runtime_.services().storage().scope().key();
+}
+
+std::string MainReceivingBackend::syncState(const std::optional<BundleReceipt>& answer) {
+    if (!answer) return "pending";
+    if (answer->status() == "REJECTED") {
+        return answer->errorCode() == "UNSUPPORTED_OPERATION" ? "server_too_old" : "rejected";
+    }
+    return answer->status() == "APPLIED" ? "applied" : "pending";
+}
+
+bool MainReceivingBackend::initialized(const SaleCatalogueSnapshot& snapshot, SqliteConnection& db,
+                                       const std::string& pharmacyProductId) {
+    for (const Json& row : snapshot.records("inventory.item_initializations")) {
+        if (memberIs(row, "pharmacy_product_id", pharmacyProductId) &&
+            memberIs(row, "pharmacy_id", snapshot.scope().pharmacyId()) &&
+            memberIs(row, "branch_id", snapshot.scope().branchId())) {
+            return true;
+        }
+    }
+    return ReceivingRecords(db).setUpHere(pharmacyProductId);
+}
+
+std::optional<std::string> MainReceivingBackend::knownPrice(const SaleCatalogueSnapshot& snapshot,
+                                                            const Json& productRow, const std::string& branchId) {
+    const std::vector<Json> batches = snapshot.records("catalog.manufacturing_batches");
+    const std::vector<Json> stocks = snapshot.records("inventory.branch_batch_stocks");
+    const std::string key = productKey(productRow);
+    std::vector<const Json*> own;
+    for (const Json& batch : batches) {
+        if (batchKey(batch) == key) own.push_back(&batch);
+    }
+    return knownPriceOf(own, pointersTo(stocks), branchId);
+}
+
+QCoro::Task<ReceivingView> MainReceivingBackend::read() {
+    MainServices& services = runtime_.services();
+    MainStorage& storage = services.storage();
+    auto job = [&storage, authority = services.execution()](StorageTransaction& transaction) {
+        SqliteConnection& db = transaction.connection();
+        const MainStoreScope& scope = storage.scope();
+        const SaleCatalogueSnapshot snapshot = LocalSaleCatalogue(storage).snapshotInTransaction(transaction);
+        ReceivingView view;
+        try {
+            authority.contextInTransaction(db);
+        } catch (const std::exception&) {
+            logFailure(kLogTag, std::current_exception());
+            view.blocked = "MAIN_BLOCKED";
+        }
+        CatalogueRows rows(snapshot);
+        view.products = viewProducts(snapshot, rows, db, scope);
+        view.receipts = viewReceipts(db);
+        for (const Json& supplier : rows.of("inventory.suppliers")) {
+            if (memberIs(supplier, "pharmacy_id", scope.pharmacyId()) && memberIs(supplier, "status", "ACTIVE")) {
+                view.suppliers.push_back(supplier);
+            }
+        }
+        const std::set<std::string> removed = removedUnitsIn(db, scope);
+        for (Json unit : rows.of("catalog.packaging_units")) {
+            const std::string* id = textMember(unit, "id");
+            if (id != nullptr && removed.contains(*id)) unit["removed"] = true;
+            view.units.push_back(std::move(unit));
+        }
+        for (const Json& order : rows.of("inventory.purchase_orders")) {
+            const std::string* status = textMember(order, "status");
+            if (memberIs(order, "pharmacy_id", scope.pharmacyId()) &&
+                memberIs(order, "receiving_branch_id", scope.branchId()) && status != nullptr &&
+                isOneOf(*status, {"APPROVED", "SENT", "PARTIALLY_RECEIVED"})) {
+                view.orders.push_back(order);
+            }
+        }
+        view.orderLines = rows.of("inventory.purchase_order_lines");
+        return view;
+    };
+    auto reading = storage.serialized(std::move(job));
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<ReceivingAction> MainReceivingBackend::prepare(std::string actionId, ReceivingDraft draft) {
+    receiptUuid(Json{{"id", actionId}}, "id");
+    const MainSaleContext context = co_await runtime_.mainSaleContext();
+    MainStorage& storage = runtime_.services().storage();
+    auto job = [&storage, context, actionId, draft = std::move(draft), newId = newId_](StorageTransaction& transaction) {
+        const SaleCatalogueSnapshot snapshot = LocalSaleCatalogue(storage).snapshotInTransaction(transaction);
+        return ReceiptBuilder(snapshot, transaction.connection(), context, newId).build(actionId, draft);
+    };
+    auto reading = storage.read(std::move(job));
+    std::string text = co_await std::move(reading);
+    co_return ReceivingAction(std::move(text));
+}
+
+MainSaleContext MainReceivingBackend::context(const ReceivingAction& action) {
+    const Json& kept = objectField(action.toJson(), "context");
+    const std::string origin = stringField(kept, "origin");
+    const std::string opening = stringField(kept, "opening");
+    requireUuidId(origin);
+    requireUuidId(opening);
+    return MainSaleContext(stringField(kept, "actor"), origin, stringField(kept, "day"), opening,
+                           stringField(kept, "calendar"), ProtocolInstant::parse(stringField(kept, "at")));
+}
+
+QCoro::Task<std::string> MainReceivingBackend::receive(ReceivingAction action) {
+    const Json decoded = action.toJson();
+    const std::string schema = stringField(decoded, "schema_version");
+    PurchaseReceiptPayload payload(parseJsonText(stringField(decoded, "raw_payload")), schema);
+    MainSaleContext kept = context(action);
+    auto receiving = runtime_.receipts().receive(std::move(kept), std::move(payload), stringField(decoded, "id"));
+    const StoredLocalResult result = co_await std::move(receiving);
+    co_return result.resultJson();
+}
+
+QCoro::Task<bool> MainReceivingBackend::committed(ReceivingAction action) {
+    const std::string actor = runtime_.receipts().actor(context(action));
+    auto recovering = runtime_.services().storage().recover(actor, action.id());
+    const std::optional<StoredLocalResult> stored = co_await std::move(recovering);
+    co_return stored.has_value();
+}
+
+QCoro::Task<std::optional<Json>> MainReceivingBackend::readUi() {
+    auto reading = ScreenStates(runtime_.services().storage()).read(key());
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<void> MainReceivingBackend::saveUi(Json state) {
+    auto saving = ScreenStates(runtime_.services().storage()).save(key(), std::move(state));
+    co_await std::move(saving);
+}
+
+QCoro::Task<std::string> MainReceivingBackend::addSupplier(std::string supplierId, std::string name,
+                                                           std::optional<std::string> phone) {
+    auto adding = runtime_.addSupplier(std::move(supplierId), std::move(name), std::move(phone));
+    co_return co_await std::move(adding);
+}
+
+}  // namespace tovera
