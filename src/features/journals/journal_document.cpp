@@ -6,19 +6,25 @@
 
 namespace tovera {
 
-Json journalDocumentOf(const std::optional<std::string>& text, const Json& scope, const std::string& scopeDiffers) {
-    if (!text) return Json{{"version", 1}, {"scope", scope}, {"current", nullptr}, {"intents", Json::array()}};
+Json journalDocumentOf(const std::optional<std::string>& text, const Json& scope, const std::string& scopeDiffers,
+                       const JournalEntries& entries) {
+    if (!text) {
+        Json fresh{{"version", 1}, {"scope", scope}};
+        if (entries.current) fresh["current"] = nullptr;
+        fresh[entries.key] = Json::array();
+        return fresh;
+    }
     Json document = Json::parse(*text, nullptr, false);
     if (!document.is_object()) throw FormatException("Expected direct Full Sync object");
     const Json* version = findMember(document, "version");
     const Json* stored = findMember(document, "scope");
-    const Json* intents = findMember(document, "intents");
+    const Json* intents = findMember(document, entries.key);
     const bool one = version != nullptr && version->is_number_integer() && version->get<std::int64_t>() == 1;
     if (!one || stored == nullptr || WireJson::canonical(*stored) != WireJson::canonical(scope) || intents == nullptr ||
         !intents->is_array()) {
         throw FormatException(scopeDiffers);
     }
-    if (!document.contains("current")) document["current"] = nullptr;
+    if (entries.current && !document.contains("current")) document["current"] = nullptr;
     return document;
 }
 
@@ -46,7 +52,7 @@ QCoro::Task<Json> JournalDocuments::read(std::string key, Json scope, std::strin
         co_return document;
     }
     known_.reset();
-    Json document = journalDocumentOf(text, scope, scopeDiffers);
+    Json document = journalDocumentOf(text, scope, scopeDiffers, entries_);
     check(document);
     if (text) known_ = Known{std::move(key), std::move(*text), std::nullopt};
     co_return document;

@@ -12,12 +12,21 @@
 
 namespace tovera {
 
+// Where a journal's document lists its entries: under "intents" with a
+// "current" naming one of them, or under a key of its own and nothing else.
+struct JournalEntries {
+    std::string key = "intents";
+    bool current = true;
+};
+
 // A journal's document from its stored text: for none the fresh one
-// ({version 1, scope, current null, intents []}), else the stored object,
-// which must have version 1, this scope (compared in canonical form) and a
-// list of intents, else it fails with `scopeDiffers`. A text that is no JSON
-// object fails with "Expected direct Full Sync object".
-Json journalDocumentOf(const std::optional<std::string>& text, const Json& scope, const std::string& scopeDiffers);
+// ({version 1, scope, current null, intents []}, or {version 1, scope,
+// <key> []}), else the stored object, which must have version 1, this scope
+// (compared in canonical form) and a list of entries, else it fails with
+// `scopeDiffers`. A text that is no JSON object fails with "Expected direct
+// Full Sync object".
+Json journalDocumentOf(const std::optional<std::string>& text, const Json& scope, const std::string& scopeDiffers,
+                       const JournalEntries& entries = {});
 // The index of the intent the document's "current" names, none when it names
 // none; fails with `invalid` when it names no intent or several.
 std::optional<std::size_t> currentIntentIndex(const Json& document, const std::string& invalid);
@@ -29,7 +38,8 @@ class JournalDocuments {
 public:
     using Check = std::function<void(const Json&)>;
 
-    JournalDocuments(SecureStore& store, std::string journalName) : store_(store, std::move(journalName)) {}
+    JournalDocuments(SecureStore& store, std::string journalName, JournalEntries entries = {})
+        : store_(store, std::move(journalName)), entries_(std::move(entries)) {}
 
     // The document under `key` (see journalDocumentOf), passed to `check`
     // unless it is the one last known; a fresh document is not written. The
@@ -49,6 +59,7 @@ private:
     };
 
     SecureHumanPaymentIntentStore store_;
+    JournalEntries entries_;
     std::optional<Known> known_;
 };
 
