@@ -24,6 +24,8 @@
 
 namespace tovera {
 
+class HumanRecallIntents;
+class HumanSaleSetupIntents;
 class SecureStore;
 
 // The command journals the root app hands to the session, none without a
@@ -32,6 +34,8 @@ struct HumanJournals {
     HumanPaymentIntents* payment = nullptr;
     CountPolicyIntents* countPolicy = nullptr;
     CountReviewIntents* countReview = nullptr;
+    HumanSaleSetupIntents* saleSetup = nullptr;
+    HumanRecallIntents* recall = nullptr;
 };
 
 // The one user-account session of the process: who is signed in, the
