@@ -2,7 +2,7 @@
 
 #include "features/journals/journal_scope.h"
 #include "protocol/core/wire_json.h"
-#include "sale_setup/setup_flow_fixture.h"
+#include "features/sale_setup/setup_flow_fixture.h"
 
 namespace tovera::test {
 namespace {

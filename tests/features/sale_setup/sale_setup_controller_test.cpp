@@ -1,6 +1,6 @@
 #include "features/sale_setup/sale_setup_controller.h"
 
-#include "sale_setup/setup_flow_fixture.h"
+#include "features/sale_setup/setup_flow_fixture.h"
 
 namespace tovera::test {
 namespace {
