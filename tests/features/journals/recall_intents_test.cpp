@@ -121,7 +121,8 @@ TEST_F(RecallIntentsTest, AFailedFirstTryIsRecordedByWhatItProves) {
         EXPECT_EQ(entry.at("state"), row.state) << row.name;
         if (row.name == "answered 200") answered200 = entry;
         const std::string again = "99999999-9999-4999-8999-9999999999" + std::to_string(50 + n);
-        const std::string refusal = refusalOf<StateError>([&] { issue(recallOf(again, batch), notSent); });
+        const std::string refusal =
+            refusalOf<StateError>([&] { issue(recallOf(again, batch), [](const RecallIssueRequest& sent) { return issuedFor(sent); }); });
         EXPECT_EQ(refusal, row.batchFree ? "accepted" : "Retain the original request for this recalled batch") << row.name;
     }
     // A 2xx other than 201 is kept, then fails its check.
@@ -141,7 +142,8 @@ TEST_F(RecallIntentsTest, RecoverySendsTheStoredRequestOrVerifiesTheStoredAnswer
     EXPECT_THROW(recover(kFirst, notSent), RecallIssueNotSent);
     EXPECT_EQ(list().front().state(), "UNKNOWN");
     EXPECT_EQ(recover(kFirst, [](const RecallIssueRequest& sent) { return issuedFor(sent); }).state(), "VERIFIED");
-    EXPECT_EQ(sent_, std::vector<std::string>(3, request.rawRequest()));
+    // The sender was called with the stored request on every try, also the one that sent nothing.
+    EXPECT_EQ(sent_, std::vector<std::string>(4, request.rawRequest()));
     EXPECT_EQ(stored().at("actions").at(0).at("outcomes").at(1).at("state"), "REJECTED");
 
     // A verified answer whose save was lost: the stored answer settles it without sending.
@@ -151,7 +153,7 @@ TEST_F(RecallIntentsTest, RecoverySendsTheStoredRequestOrVerifiesTheStoredAnswer
     const std::size_t outcomes = entry.at("outcomes").size();
     memory_.setEntry(entryName(), WireJson::javascript(kept));
     EXPECT_EQ(recover(kFirst, failing(500)).state(), "VERIFIED");
-    EXPECT_EQ(sent_.size(), 3u);
+    EXPECT_EQ(sent_.size(), 4u);
     EXPECT_EQ(stored().at("actions").at(0).at("outcomes").size(), outcomes);
 
     // A never-sent entry may still be refused for good on its recovery.
