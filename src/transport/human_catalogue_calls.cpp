@@ -1,6 +1,7 @@
 // The user-account client's catalogue and medical-knowledge calls.
 #include <set>
 
+#include "protocol/catalogue/packaging_match.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
@@ -76,12 +77,6 @@ void requireCreatedAsAsked(const Json& answer, const Json& asked, const LocalPro
                       (isAbsentOrNull(asked, "local_description") ||
                        product.description() == trimmedOf("local_description"));
     if (!same) throw FormatException("Local product result differs from original request");
-}
-
-bool sameFactor(const Json& left, const Json& right) {
-    const std::optional<std::string> a = textOrNone(left, "base_unit_factor");
-    const std::optional<std::string> b = textOrNone(right, "base_unit_factor");
-    return a && b && ExactDecimal::parseUnits(*a, 6, 20) == ExactDecimal::parseUnits(*b, 6, 20);
 }
 
 // A 404 that names the resource, not a missing route.
@@ -267,12 +262,9 @@ QCoro::Task<LocalPackaging> HumanCloudClient::createLocalPackaging(HumanLoginRes
     const HumanAnswer answer = co_await this->request(std::move(path), "POST", login.token(), request.rawJson());
     LocalPackaging unit(directObject(answer, 201, "Direct201 local packaging required"), login.user().pharmacyId(),
                         localProductId);
-    const Json written = unit.toJson();
-    const Json asked = request.toJson();
-    const bool same = sameMember(written, asked, "unit_code") && sameMember(written, asked, "display_name") &&
-                      sameFactor(written, asked) && sameMember(written, asked, "is_base_unit") &&
-                      sameMember(written, asked, "is_sellable");
-    if (!same) throw FormatException("Packaging result differs from original request");
+    if (!answersPackaging(unit.toJson(), request.toJson())) {
+        throw FormatException("Packaging result differs from original request");
+    }
     co_return unit;
 }
 

@@ -24,6 +24,8 @@
 
 namespace tovera {
 
+class HumanRecallIntents;
+class HumanSaleSetupIntents;
 class SecureStore;
 class HumanTransferIntents;
 
@@ -34,6 +36,8 @@ struct HumanJournals {
     CountPolicyIntents* countPolicy = nullptr;
     CountReviewIntents* countReview = nullptr;
     HumanTransferIntents* transfers = nullptr;
+    HumanSaleSetupIntents* saleSetup = nullptr;
+    HumanRecallIntents* recall = nullptr;
 };
 
 // The one user-account session of the process: who is signed in, the
