@@ -128,10 +128,11 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
         paymentIntents_ = std::make_unique<HumanPaymentIntents>(inputs_.secureStore, *origin_);
         countPolicyIntents_ = std::make_unique<CountPolicyIntents>(inputs_.secureStore, *origin_);
         countReviewIntents_ = std::make_unique<CountReviewIntents>(inputs_.secureStore, *origin_);
+        wasteIntents_ = std::make_unique<HumanWasteIntents>(inputs_.secureStore, *origin_);
     }
     human_ = std::make_unique<HumanAuthController>(humanClient_.get(), inputs_.secureStore,
                                                    HumanJournals{paymentIntents_.get(), countPolicyIntents_.get(),
-                                                                 countReviewIntents_.get()});
+                                                                 countReviewIntents_.get(), wasteIntents_.get()});
     userFrameFeed_ = std::make_unique<UserFrameFeed>(*human_, systemClock());
     chosenWarehouse_ = std::make_unique<ChosenWarehouse>();
     signIn_ = std::make_unique<SignIn>(*main_, *human_);

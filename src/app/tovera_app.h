@@ -22,6 +22,7 @@ class HumanAuthController;
 class HumanPaymentIntents;
 class CountPolicyIntents;
 class CountReviewIntents;
+class HumanWasteIntents;
 class HumanCloudClient;
 class UserFrameFeed;
 class DeviceReceiptPrinter;
@@ -115,6 +116,7 @@ private:
     std::unique_ptr<HumanPaymentIntents> paymentIntents_;
     std::unique_ptr<CountPolicyIntents> countPolicyIntents_;
     std::unique_ptr<CountReviewIntents> countReviewIntents_;
+    std::unique_ptr<HumanWasteIntents> wasteIntents_;
     std::unique_ptr<HumanAuthController> human_;
     std::unique_ptr<UserFrameFeed> userFrameFeed_;
     std::unique_ptr<ChosenWarehouse> chosenWarehouse_;

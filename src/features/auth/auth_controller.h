@@ -16,6 +16,7 @@
 #include "features/journals/count_policy_intents.h"
 #include "features/journals/count_review_intents.h"
 #include "features/journals/payment_intents.h"
+#include "features/journals/waste_intents.h"
 #include "features/main/auth_failure.h"
 #include "main_runtime/sync/owner_queue.h"
 #include "protocol/core/problem_details.h"
@@ -32,6 +33,7 @@ struct HumanJournals {
     HumanPaymentIntents* payment = nullptr;
     CountPolicyIntents* countPolicy = nullptr;
     CountReviewIntents* countReview = nullptr;
+    HumanWasteIntents* waste = nullptr;
 };
 
 // The one user-account session of the process: who is signed in, the

@@ -6,19 +6,25 @@
 
 namespace tovera {
 
-Json journalDocumentOf(const std::optional<std::string>& text, const Json& scope, const std::string& scopeDiffers) {
-    if (!text) return Json{{"version", 1}, {"scope", scope}, {"current", nullptr}, {"intents", Json::array()}};
+Json journalDocumentOf(const std::optional<std::string>& text, const Json& scope, const std::string& scopeDiffers,
+                       const JournalLayout& layout) {
+    if (!text) {
+        Json fresh{{"version", 1}, {"scope", scope}};
+        if (layout.current) fresh["current"] = nullptr;
+        fresh[layout.list] = Json::array();
+        return fresh;
+    }
     Json document = Json::parse(*text, nullptr, false);
     if (!document.is_object()) throw FormatException("Expected direct Full Sync object");
     const Json* version = findMember(document, "version");
     const Json* stored = findMember(document, "scope");
-    const Json* intents = findMember(document, "intents");
+    const Json* intents = findMember(document, layout.list);
     const bool one = version != nullptr && version->is_number_integer() && version->get<std::int64_t>() == 1;
     if (!one || stored == nullptr || WireJson::canonical(*stored) != WireJson::canonical(scope) || intents == nullptr ||
         !intents->is_array()) {
         throw FormatException(scopeDiffers);
     }
-    if (!document.contains("current")) document["current"] = nullptr;
+    if (layout.current && !document.contains("current")) document["current"] = nullptr;
     return document;
 }
 
@@ -37,7 +43,8 @@ std::optional<std::size_t> currentIntentIndex(const Json& document, const std::s
     return found;
 }
 
-QCoro::Task<Json> JournalDocuments::read(std::string key, Json scope, std::string scopeDiffers, Check check) {
+QCoro::Task<Json> JournalDocuments::read(std::string key, Json scope, std::string scopeDiffers, Check check,
+                                         JournalLayout layout) {
     QCoro::Task<std::optional<std::string>> reading = store_.read(key);
     std::optional<std::string> text = co_await std::move(reading);
     if (text && known_ && known_->document && known_->key == key && known_->text == *text) {
@@ -46,7 +53,7 @@ QCoro::Task<Json> JournalDocuments::read(std::string key, Json scope, std::strin
         co_return document;
     }
     known_.reset();
-    Json document = journalDocumentOf(text, scope, scopeDiffers);
+    Json document = journalDocumentOf(text, scope, scopeDiffers, layout);
     check(document);
     if (text) known_ = Known{std::move(key), std::move(*text), std::nullopt};
     co_return document;

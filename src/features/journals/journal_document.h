@@ -12,12 +12,20 @@
 
 namespace tovera {
 
+// Where a journal's document keeps its entries: the list's name, and whether
+// the document names a current entry.
+struct JournalLayout {
+    std::string list = "intents";
+    bool current = true;
+};
+
 // A journal's document from its stored text: for none the fresh one
 // ({version 1, scope, current null, intents []}), else the stored object,
 // which must have version 1, this scope (compared in canonical form) and a
 // list of intents, else it fails with `scopeDiffers`. A text that is no JSON
 // object fails with "Expected direct Full Sync object".
-Json journalDocumentOf(const std::optional<std::string>& text, const Json& scope, const std::string& scopeDiffers);
+Json journalDocumentOf(const std::optional<std::string>& text, const Json& scope, const std::string& scopeDiffers,
+                       const JournalLayout& layout = {});
 // The index of the intent the document's "current" names, none when it names
 // none; fails with `invalid` when it names no intent or several.
 std::optional<std::size_t> currentIntentIndex(const Json& document, const std::string& invalid);
@@ -35,7 +43,8 @@ public:
     // unless it is the one last known; a fresh document is not written. The
     // known document is handed out, not copied: `giveBack` keeps it again for
     // an operation that changed nothing.
-    QCoro::Task<Json> read(std::string key, Json scope, std::string scopeDiffers, Check check);
+    QCoro::Task<Json> read(std::string key, Json scope, std::string scopeDiffers, Check check,
+                           JournalLayout layout = {});
     void giveBack(const std::string& key, Json document);
     // Writes the document back whole, in insertion order.
     QCoro::Task<void> write(std::string key, Json document);
