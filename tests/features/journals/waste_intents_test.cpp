@@ -279,7 +279,7 @@ TEST_F(HumanWasteIntentsTest, AForeignOrBrokenDocumentFailsTheLoadAndWritesNothi
              d["actions"][0]["request_hash"] = sha256Hex(confirmBody(kFirst));
              d["actions"][0]["state"] = "REJECTED";
          },
-         "Expected UUID waste_id"},
+         "Expected string waste_id"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

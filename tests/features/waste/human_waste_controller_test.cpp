@@ -104,8 +104,9 @@ TEST_F(HumanWasteControllerTest, ADraftIsCreatedConfirmedRetriedAndItsDecisionsF
     EXPECT_EQ(waste_.mainCommand(wasteId).at("retry_count"), 1);
     EXPECT_EQ(states().back(), "RETRY VERIFIED");
     runTask(workflow_->retry(WasteRetryRequest(command.at("operation_id"), 1, command.at("payload_hash"), 0)));
-    EXPECT_EQ(workflow_->failure(), "REQUEST_REJECTED") << "the service knows the count moved on";
-    EXPECT_EQ(states().back(), "RETRY REJECTED");
+    EXPECT_EQ(workflow_->failure(), "UNKNOWN_OR_CONFLICT") << "the same retry again is refused before sending";
+    EXPECT_EQ(states().back(), "RETRY VERIFIED");
+    EXPECT_EQ(waste_.callsOf("retry"), 1);
 }
 
 TEST_F(HumanWasteControllerTest, ALostConfirmationIsRecoveredWithItsOwnRequestAndAppliedOnce) {
