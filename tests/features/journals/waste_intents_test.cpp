@@ -76,7 +76,8 @@ protected:
     Json entry(std::size_t index) const { return document().at("actions").at(index); }
     std::vector<std::string> outcomeStates(std::size_t index) const {
         std::vector<std::string> states;
-        for (const Json& outcome : entry(index).at("outcomes")) states.push_back(outcome.at("state"));
+        const Json held = entry(index);
+        for (const Json& outcome : held.at("outcomes")) states.push_back(outcome.at("state"));
         return states;
     }
 
