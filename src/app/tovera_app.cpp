@@ -14,6 +14,7 @@
 #include "features/returns/main_paid_return_screen.h"
 #include "features/counter/product_medical_sheet.h"
 #include "features/journals/transfer_intents.h"
+#include "features/journals/waste_intents.h"
 #include "features/main/main_acquisition_repository.h"
 #include "features/main/main_acquisition_store.h"
 #include "features/main/main_auth_controller.h"
@@ -130,10 +131,14 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
         countPolicyIntents_ = std::make_unique<CountPolicyIntents>(inputs_.secureStore, *origin_);
         countReviewIntents_ = std::make_unique<CountReviewIntents>(inputs_.secureStore, *origin_);
         transferIntents_ = std::make_unique<HumanTransferIntents>(inputs_.secureStore, *origin_);
+        wasteIntents_ = std::make_unique<HumanWasteIntents>(inputs_.secureStore, *origin_);
     }
     human_ = std::make_unique<HumanAuthController>(humanClient_.get(), inputs_.secureStore,
-                                                   HumanJournals{paymentIntents_.get(), countPolicyIntents_.get(),
-                                                                 countReviewIntents_.get(), transferIntents_.get()});
+                                                   HumanJournals{.payment = paymentIntents_.get(),
+                                                                 .countPolicy = countPolicyIntents_.get(),
+                                                                 .countReview = countReviewIntents_.get(),
+                                                                 .transfers = transferIntents_.get(),
+                                                                 .waste = wasteIntents_.get()});
     userFrameFeed_ = std::make_unique<UserFrameFeed>(*human_, systemClock());
     chosenWarehouse_ = std::make_unique<ChosenWarehouse>();
     signIn_ = std::make_unique<SignIn>(*main_, *human_);

@@ -23,6 +23,7 @@ class HumanPaymentIntents;
 class CountPolicyIntents;
 class CountReviewIntents;
 class HumanTransferIntents;
+class HumanWasteIntents;
 class HumanCloudClient;
 class UserFrameFeed;
 class DeviceReceiptPrinter;
@@ -117,6 +118,7 @@ private:
     std::unique_ptr<CountPolicyIntents> countPolicyIntents_;
     std::unique_ptr<CountReviewIntents> countReviewIntents_;
     std::unique_ptr<HumanTransferIntents> transferIntents_;
+    std::unique_ptr<HumanWasteIntents> wasteIntents_;
     std::unique_ptr<HumanAuthController> human_;
     std::unique_ptr<UserFrameFeed> userFrameFeed_;
     std::unique_ptr<ChosenWarehouse> chosenWarehouse_;

@@ -28,6 +28,7 @@ class HumanRecallIntents;
 class HumanSaleSetupIntents;
 class SecureStore;
 class HumanTransferIntents;
+class HumanWasteIntents;
 
 // The command journals the root app hands to the session, none without a
 // service origin; they outlive the controller.
@@ -38,6 +39,7 @@ struct HumanJournals {
     HumanTransferIntents* transfers = nullptr;
     HumanSaleSetupIntents* saleSetup = nullptr;
     HumanRecallIntents* recall = nullptr;
+    HumanWasteIntents* waste = nullptr;
 };
 
 // The one user-account session of the process: who is signed in, the

@@ -3,10 +3,12 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QTimer>
 
 #include <QCoro/QCoroSignal>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,46 +24,58 @@ namespace {
 class Gate : public QObject {
     Q_OBJECT
 public:
-    void open() { emit opened(); }
+    // Opens once the event loop runs, as a late answer arrives.
+    void openLater() {
+        QTimer::singleShot(0, this, [this] { emit opened(); });
+    }
 signals:
     void opened();
 };
 
-// Records what a bound page does to it; its one piece of work writes only
-// while it is not disposed and its login is current.
+// What a bound page did to one controller, kept past the controller's end.
+struct ProbeRecord {
+    LoginBinding binding;
+    bool disposed = false;
+    bool released = false;
+    int starts = 0;
+    int writes = 0;
+    // Whether the controller was disposed already when its screen went.
+    std::optional<bool> disposedBeforeScreenWent;
+};
+
+// Its one piece of work writes only while it is not disposed and its login is current.
 class ProbeController : public QObject {
     Q_OBJECT
 public:
-    explicit ProbeController(LoginBinding binding) : binding_(std::move(binding)) {}
+    explicit ProbeController(std::shared_ptr<ProbeRecord> record) : record_(std::move(record)) {}
+    ~ProbeController() override { record_->released = true; }
 
     QCoro::Task<void> work(Gate* gate) {
         QPointer<ProbeController> self(this);
+        std::shared_ptr<ProbeRecord> record = record_;
         co_await qCoro(gate, &Gate::opened);
-        if (!self || disposed_ || !binding_.isCurrent()) co_return;
-        ++writes_;
+        if (!self || record->disposed || !record->binding.isCurrent()) co_return;
+        ++record->writes;
     }
-    void dispose() { disposed_ = true; }
+    void dispose() { record_->disposed = true; }
 
-    LoginBinding binding_;
-    bool disposed_ = false;
-    int starts_ = 0;
-    int writes_ = 0;
+    std::shared_ptr<ProbeRecord> record_;
 };
 
-// Tells whether its controller was still undisposed when the screen went.
 class ProbeScreen : public QWidget {
 public:
-    ProbeScreen(ProbeController& controller, bool* disposedFirst) : controller_(controller), disposedFirst_(disposedFirst) {}
-    ~ProbeScreen() override { *disposedFirst_ = controller_.disposed_; }
+    explicit ProbeScreen(std::shared_ptr<ProbeRecord> record) : record_(std::move(record)) {}
+    ~ProbeScreen() override { record_->disposedBeforeScreenWent = record_->disposed; }
 
 private:
-    ProbeController& controller_;
-    bool* disposedFirst_;
+    std::shared_ptr<ProbeRecord> record_;
 };
 
 class LoginBoundPageTest : public HumanSessionFixture {
 protected:
     LoginBoundPageTest() { signInOwner(); }
+    // Pages replaced during a test go at the next event; the test ends before it.
+    void TearDown() override { deferredDeletes(); }
 
     BoundPages pages() {
         return boundPages(BoundWorkflow<ProbeController>{
@@ -69,15 +83,15 @@ protected:
             .hasJournal = [this](const HumanAuthController&) { return journal_; },
             .controller =
                 [this](HumanAuthController&, LoginBinding binding) {
-                    auto made = std::make_unique<ProbeController>(std::move(binding));
-                    made_.push_back(made.get());
-                    return made;
+                    made_.push_back(std::make_shared<ProbeRecord>(ProbeRecord{.binding = std::move(binding)}));
+                    controllers_.push_back(new ProbeController(made_.back()));
+                    return std::unique_ptr<ProbeController>(controllers_.back());
                 },
-            .start = [](ProbeController& controller) { ++controller.starts_; },
-            .screen = [this](ProbeController& controller) { return new ProbeScreen(controller, &screenSawDisposed_); },
+            .start = [](ProbeController& controller) { ++controller.record_->starts; },
+            .screen = [](ProbeController& controller) { return new ProbeScreen(controller.record_); },
         });
     }
-    ProbeController& current(const LoginBoundHost& host) {
+    ProbeRecord& current(const LoginBoundHost& host) {
         EXPECT_NE(host.page(), nullptr);
         return *made_.back();
     }
@@ -88,54 +102,56 @@ protected:
     }
 
     bool journal_ = true;
-    std::vector<QPointer<ProbeController>> made_;
-    bool screenSawDisposed_ = true;
+    std::vector<std::shared_ptr<ProbeRecord>> made_;
+    std::vector<QPointer<ProbeController>> controllers_;
 };
 
 TEST_F(LoginBoundPageTest, ANewSignInAsTheSameUserReplacesTheControllerAndLateWorkWritesNothing) {
     LoginBoundHost host(*controller_, pages());
-    ProbeController& first = current(host);
-    EXPECT_EQ(first.starts_, 1);
-    EXPECT_EQ(first.binding_.login, controller_->response());
-    EXPECT_TRUE(first.binding_.isCurrent());
-    EXPECT_EQ(first.binding_.allBranches().size(), controller_->branches().size());
-    ASSERT_FALSE(first.binding_.allBranches().empty());
+    ProbeRecord& first = current(host);
+    EXPECT_EQ(first.starts, 1);
+    EXPECT_EQ(first.binding.login, controller_->response());
+    EXPECT_TRUE(first.binding.isCurrent());
+    EXPECT_EQ(first.binding.allBranches().size(), controller_->branches().size());
+    ASSERT_FALSE(first.binding.allBranches().empty());
 
     Gate gate;
-    first.work(&gate);
+    QCoro::Task<void> late = controllers_[0]->work(&gate);
     signInOwner();
     ASSERT_EQ(made_.size(), 2u) << "the same user signed in again gets a controller of its own";
-    EXPECT_TRUE(made_[0]->disposed_) << "disposed before the next one reads";
-    EXPECT_FALSE(made_[0]->binding_.isCurrent());
-    EXPECT_TRUE(made_[1]->binding_.isCurrent());
-    EXPECT_FALSE(made_[1]->disposed_);
+    EXPECT_TRUE(made_[0]->disposed) << "disposed before the next one reads";
+    EXPECT_FALSE(made_[0]->binding.isCurrent());
+    EXPECT_TRUE(made_[1]->binding.isCurrent());
+    EXPECT_FALSE(made_[1]->disposed);
     EXPECT_EQ(host.page()->login(), controller_->response());
 
-    gate.open();
-    EXPECT_EQ(made_[0]->writes_, 0) << "work finishing after dispose writes nothing";
+    gate.openLater();
+    runTask(std::move(late));
+    EXPECT_EQ(made_[0]->writes, 0) << "work finishing after dispose writes nothing";
     deferredDeletes();
-    EXPECT_FALSE(screenSawDisposed_) << "the screen goes before its controller is disposed";
-    EXPECT_TRUE(made_[0].isNull()) << "the old controller is released with its page";
+    EXPECT_TRUE(made_[0]->released) << "the old controller is released with its page";
+    EXPECT_TRUE(made_[0]->disposedBeforeScreenWent.has_value());
 
-    made_[1]->work(&gate);
-    gate.open();
-    EXPECT_EQ(made_[1]->writes_, 1);
+    QCoro::Task<void> current = controllers_[1]->work(&gate);
+    gate.openLater();
+    runTask(std::move(current));
+    EXPECT_EQ(made_[1]->writes, 1);
 }
 
 TEST_F(LoginBoundPageTest, ASessionProblemEndsTheSessionOnlyForTheLoginInForce) {
     LoginBoundHost host(*controller_, pages());
-    const LoginBinding old = current(host).binding_;
+    const LoginBinding old = current(host).binding;
     signInOwner();
     const ProblemDetails revoked = ProblemDetails::fromJson(401, {{"code", "UNAUTHENTICATED"}});
     runTask(old.onSessionProblem(revoked));
     EXPECT_TRUE(controller_->signedIn()) << "a 401 of an ended login is ignored";
 
-    runTask(current(host).binding_.onSessionProblem(ProblemDetails::fromJson(403, {{"code", "FORBIDDEN"}})));
+    runTask(current(host).binding.onSessionProblem(ProblemDetails::fromJson(403, {{"code", "FORBIDDEN"}})));
     EXPECT_TRUE(controller_->signedIn());
-    runTask(current(host).binding_.onSessionProblem(revoked));
+    runTask(current(host).binding.onSessionProblem(revoked));
     EXPECT_FALSE(controller_->signedIn());
     EXPECT_EQ(host.page(), nullptr);
-    EXPECT_TRUE(made_.back()->disposed_);
+    EXPECT_TRUE(made_.back()->disposed);
     EXPECT_EQ(shownText(host), "Probe is unavailable.");
 }
 
@@ -155,8 +171,8 @@ TEST_F(LoginBoundPageTest, WithoutTheJournalOrSignedOutTheUnavailableTextShowsIn
     ASSERT_NE(host.page(), nullptr);
     runTask(controller_->logout());
     EXPECT_EQ(host.page(), nullptr);
-    EXPECT_TRUE(made_.back()->disposed_);
-    EXPECT_FALSE(made_.back()->binding_.isCurrent());
+    EXPECT_TRUE(made_.back()->disposed);
+    EXPECT_FALSE(made_.back()->binding.isCurrent());
 }
 
 }  // namespace
