@@ -4,6 +4,7 @@
 
 namespace tovera {
 
+class CallCenterOrderEcho;
 class CountCommandOwner;
 class CustomerPaymentFeedOwner;
 class LotDiscountFeedOwner;
@@ -26,6 +27,7 @@ struct MainFeedOwnerServices {
     const LotDiscountFeedOwner& lotDiscounts;
     const CustomerPaymentFeedOwner& customerPayments;
     const MainWasteFeedOwner& wasteFeeds;
+    const CallCenterOrderEcho& callCenterOrders;
 };
 
 // The Main's table: the explicit keys in their order, then the generated

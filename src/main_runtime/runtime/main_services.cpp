@@ -23,6 +23,7 @@ MainServices::MainServices(MainStorage& storage, MainLoginResponse login, MainCl
     wireCommands();
     wireSales();
     wireSync();
+    wireCallCenter();
     wireFullSync();
     wireBackground();
 }
@@ -96,7 +97,8 @@ void MainServices::wireSync() {
          .lotPrices = lotPrices_.set(std::make_unique<LotPriceFeedOwner>(storage_, *environment_.clock)),
          .lotDiscounts = lotDiscounts_.set(std::make_unique<LotDiscountFeedOwner>(storage_)),
          .customerPayments = customerPaymentFeeds_.set(std::make_unique<CustomerPaymentFeedOwner>(storage_.scope())),
-         .wasteFeeds = *wasteFeeds_})));
+         .wasteFeeds = *wasteFeeds_,
+         .callCenterOrders = callCenterEcho_.set(std::make_unique<CallCenterOrderEcho>(storage_.scope()))})));
     RoutineUploader& uploader = uploader_.set(
         std::make_unique<RoutineUploader>(SyncStore(storage_), RoutineUploader::uploadWith(client_, login_)));
     routine_.set(RoutineSynchronizer::forMain(
@@ -207,7 +209,7 @@ const MainStatusReader& MainServices::status() {
     return status_.get([this] {
         return std::make_unique<MainStatusReader>(storage_, login_, *days_, syncHealth(), client_.serverClock(),
                                                   [this] { return controls().newDayDue(); },
-                                                  MainStatusReader::CallCenterStatus{});
+                                                  [this] { return callCenter().status(); });
     });
 }
 
@@ -233,6 +235,8 @@ MainSyncControls& MainServices::controls() {
                                       .medicalPass = [this] { medicalPass(); },
                                       .medicalAfterSetup = [this] { medicalAfterSetup(); },
                                       .unresolvedPaidReturn = [this] { return paidReturnWorkflow_->hasUnresolved(); },
+                                      .undecidedCallCenterOrder = [this] { return callCenterOrders().hasUnresolved(); },
+                                      .callCenterPass = [this] { return callCenter().pass(); },
                                       .revokeLanSessions = [this] { lanSessionTable_->revokeAll(); },
                                       .displayRefresh = [this] { return display().pass(); },
                                       .creditRefresh = [this] { return credit().pass(); },
