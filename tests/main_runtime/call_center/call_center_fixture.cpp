@@ -2,6 +2,7 @@
 
 #include "main_runtime/main_login_sample.h"
 #include "main_runtime/sample_commands.h"
+#include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/wire_json.h"
 #include "support/bundle_receipts.h"
