@@ -225,8 +225,7 @@ QCoro::Task<HumanWasteIntents::Document> HumanWasteIntents::load(const HumanLogi
                 seen.push_back(std::move(id));
                 if (memberIs(entry, "state", "VERIFIED")) verifyAnswer(entry, login);
             }
-        },
-        JournalShape{.entries = "actions", .current = false});
+        });
     document.json = co_await std::move(reading);
     co_return document;
 }

@@ -71,7 +71,8 @@ public:
     using Send = std::function<QCoro::Task<WasteActionResponse>()>;
     using Replay = std::function<QCoro::Task<WasteActionResponse>(StoredWasteAction)>;
 
-    HumanWasteIntents(SecureStore& store, std::string origin) : documents_(store, kJournal), origin_(std::move(origin)) {}
+    HumanWasteIntents(SecureStore& store, std::string origin)
+        : documents_(store, kJournal, JournalShape{.entries = "actions", .current = false}), origin_(std::move(origin)) {}
 
     // Stores the command under `id`, sends it and returns the settled entry; a
     // known `id` with the same command returns its verified answer unsent.

@@ -588,7 +588,8 @@ QCoro::Task<ReceivingAction> MainReceivingBackend::prepare(std::string actionId,
 }
 
 MainSaleContext MainReceivingBackend::context(const ReceivingAction& action) {
-    const Json& kept = objectField(action.toJson(), "context");
+    const Json decoded = action.toJson();
+    const Json& kept = objectField(decoded, "context");
     const std::string origin = stringField(kept, "origin");
     const std::string opening = stringField(kept, "opening");
     requireUuidId(origin);

@@ -44,7 +44,8 @@ std::string nextSupplierReturnNumber(const StorageTransaction& transaction, cons
         if (const std::string* number = textMember(row, "return_number")) numbers.push_back(*number);
     }
     for (const std::string& text : LocalDocuments(transaction.connection()).allOf("MAIN_LOCAL_SUPPLIER_RETURN")) {
-        if (const std::string* number = textMember(syncObject(text), "number")) numbers.push_back(*number);
+        const Json document = syncObject(text);
+        if (const std::string* number = textMember(document, "number")) numbers.push_back(*number);
     }
     BigInteger largest = 0;
     for (const std::string& number : numbers) {
