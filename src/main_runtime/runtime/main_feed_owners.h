@@ -4,7 +4,6 @@
 
 namespace tovera {
 
-class CallCenterOrderEcho;
 class CountCommandOwner;
 class CustomerPaymentFeedOwner;
 class LotDiscountFeedOwner;
@@ -29,7 +28,6 @@ struct MainFeedOwnerServices {
     const CustomerPaymentFeedOwner& customerPayments;
     const MainWasteFeedOwner& wasteFeeds;
     const MainSupplierReturnFeedOwner& supplierReturnFeeds;
-    const CallCenterOrderEcho& callCenterOrders;
 };
 
 // The Main's table: the explicit keys in their order, then the generated

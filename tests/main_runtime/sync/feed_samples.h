@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "main_runtime/call_center/order_echo.h"
 #include "main_runtime/counts/count_command_owner.h"
 #include "main_runtime/credit/customer_payments.h"
 #include "main_runtime/runtime/main_feed_owners.h"
@@ -48,12 +47,12 @@ struct MainFeedServices {
         : paymentCommands(storage, clock, unacknowledged), day(storage), counts(storage, unreadCount, newId, clock),
           prices(storage, clock), discounts(storage),
           customerPayments(storage.scope()), router(std::move(routes)), sourceEffects(storage),
-          waste(storage), supplierReturns(storage), callCenterOrders(storage.scope()) {}
+          waste(storage), supplierReturns(storage) {}
 
     FeedOwners owners() const {
         return mainFeedOwners(
             {paymentCommands, day, counts, router, sourceEffects, prices, discounts, customerPayments, waste,
-             supplierReturns, callCenterOrders});
+             supplierReturns});
     }
 
     static QCoro::Task<Json> unacknowledged(std::string, std::string) {
@@ -73,7 +72,6 @@ struct MainFeedServices {
     MainSourceEffectFeedOwner sourceEffects;
     MainWasteFeedOwner waste;
     MainSupplierReturnFeedOwner supplierReturns;
-    CallCenterOrderEcho callCenterOrders;
 };
 
 }  // namespace tovera::test
