@@ -233,7 +233,8 @@ TEST_F(MainPaidReturnBackendTest, AnApprovedReturnWhosePreparationFailedStaysApp
     const std::string intentId = savedApproval(returns)->at("intent").at("id");
     EXPECT_EQ(refusalOf<StateError>([&] { runTask(returns.prepareApproved()); }), "Only an approved return is prepared")
         << "a waiting request is not prepared";
-    requests_->decide(intentId, true, "owner-1", "Hana Samir");
+    const std::string approver = "0a0a0a0a-0000-4000-8000-000000000001";
+    requests_->decide(intentId, true, approver, "Hana Samir");
     runTask(returns.checkApproval());
     ASSERT_EQ(savedApproval(returns)->at("answer").at("state"), "APPROVED");
 
@@ -248,7 +249,7 @@ TEST_F(MainPaidReturnBackendTest, AnApprovedReturnWhosePreparationFailedStaysApp
     EXPECT_EQ(stageOf(intentId), "PREPARED");
     const PaidReturnView view = runTask(returns.read());
     ASSERT_EQ(view.returns().size(), 1u);
-    EXPECT_EQ(view.returns().at(0).at("intent").at("created_by_user_id"), "owner-1");
+    EXPECT_EQ(view.returns().at(0).at("intent").at("created_by_user_id"), approver);
 }
 
 }  // namespace
