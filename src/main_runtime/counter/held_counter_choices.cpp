@@ -75,7 +75,11 @@ std::vector<CounterChoice> HeldCounterChoices::of(SqliteConnection& db, const st
         // Forgotten first, so a failing make leaves nothing stale behind.
         held.catalogueInputs_.reset();
         held.stockInputs_.reset();
+        held.placesOfUnit_.clear();
         held.catalogued_ = makers.catalogue();
+        for (std::size_t place = 0; place < held.catalogued_.size(); ++place) {
+            held.placesOfUnit_.emplace(held.catalogued_[place].choice.unitId, place);
+        }
         held.taxBoundaries_ = makers.taxBoundaries();
         held.madeAt_ = at;
         held.catalogueInputs_ = catalogueInputs;
@@ -95,10 +99,15 @@ std::optional<std::vector<CataloguedChoice>> HeldCounterChoices::keptIn(SqliteCo
     if (db.inWriteTransaction()) return std::nullopt;
     const HeldCounterChoices& held = db.attached<HeldCounterChoices>();
     if (!held.servesAt(inputsOf(db, calendarDate).first, at)) return std::nullopt;
-    std::vector<CataloguedChoice> kept;
-    for (const CataloguedChoice& part : held.catalogued_) {
-        if (units.contains(part.choice.unitId)) kept.push_back(part);
+    std::vector<std::size_t> places;
+    for (const std::string& unit : units) {
+        const auto [first, last] = held.placesOfUnit_.equal_range(unit);
+        for (auto found = first; found != last; ++found) places.push_back(found->second);
     }
+    std::sort(places.begin(), places.end());
+    std::vector<CataloguedChoice> kept;
+    kept.reserve(places.size());
+    for (const std::size_t place : places) kept.push_back(held.catalogued_[place]);
     return kept;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -74,6 +75,8 @@ private:
     std::optional<ProtocolInstant> madeAt_;
     std::vector<ProtocolInstant> taxBoundaries_;
     std::vector<CataloguedChoice> catalogued_;
+    // Where each unit's choices stand in catalogued_, so a cart's check reads only its own.
+    std::unordered_multimap<std::string, std::size_t> placesOfUnit_;
     std::optional<Inputs> stockInputs_;
     std::vector<CounterChoice> choices_;
 };
