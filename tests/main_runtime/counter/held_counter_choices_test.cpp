@@ -153,5 +153,38 @@ TEST_F(HeldCounterChoicesTest, ChoicesReadInsideAWriteAreMadeAfreshAndNotKept) {
     db_.exec("ROLLBACK");
 }
 
+// A cart's check takes the kept choices of its units only, in the order they
+// were made, and nothing once what they were made from has moved.
+TEST_F(HeldCounterChoicesTest, ACartTakesTheKeptChoicesOfItsUnitsInTheirOrder) {
+    const HeldCounterChoices::Makers makers{
+        .catalogue =
+            [] {
+                std::vector<CataloguedChoice> made;
+                for (const char* unit : {"box", "strip", "box", "bottle", "strip"}) {
+                    CataloguedChoice choice;
+                    choice.choice.unitId = unit;
+                    choice.choice.name = std::to_string(made.size());
+                    made.push_back(choice);
+                }
+                return made;
+            },
+        .stocked = [](const std::vector<CataloguedChoice>&) { return std::vector<CounterChoice>{}; },
+        .taxBoundaries = [] { return std::vector<ProtocolInstant>{}; },
+    };
+    const ProtocolInstant now = at("2026-05-01T10:00:00Z");
+    EXPECT_FALSE(HeldCounterChoices::keptIn(db_, "2026-05-01", now, {"box"})) << "nothing kept yet";
+    HeldCounterChoices::of(db_, "2026-05-01", now, makers);
+
+    const auto kept = HeldCounterChoices::keptIn(db_, "2026-05-01", now, {"strip", "box"});
+    ASSERT_TRUE(kept);
+    std::vector<std::string> names;
+    for (const CataloguedChoice& part : *kept) names.push_back(part.choice.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"0", "1", "2", "4"}));
+    EXPECT_TRUE(HeldCounterChoices::keptIn(db_, "2026-05-01", now, {"ampoule"})->empty());
+
+    db_.exec("INSERT INTO t(id) VALUES(1)");
+    EXPECT_FALSE(HeldCounterChoices::keptIn(db_, "2026-05-01", now, {"box"})) << "a catalogue row may have moved";
+}
+
 }  // namespace
 }  // namespace tovera
