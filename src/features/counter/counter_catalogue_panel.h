@@ -95,7 +95,8 @@ private:
         bool sellable = false;
         int generation = -1;  // the index generation its content was last checked in
         QString content;      // its choices as it shows them
-        std::uint64_t shownAt = 0;
+        std::uint64_t shownAt = 0;  // the render that last showed it
+        int shownPlace = 0;         // and where in the list
     };
 
     // Puts `next` in the panel in place of what it showed.
