@@ -1,6 +1,7 @@
 #include "features/credit/supplier_form_dialog.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -53,6 +54,8 @@ SupplierFormDialog::SupplierFormDialog(QWidget* parent)
       name_(findChild<QLineEdit*>(QStringLiteral("supplier-form-name"))),
       phone_(findChild<QLineEdit*>(QStringLiteral("supplier-form-phone"))) {
     setObjectName(QStringLiteral("supplier-form-dialog"));
+    // Enter saves from the phone field only; no button takes it over.
+    for (QPushButton* button : findChildren<QPushButton*>()) button->setAutoDefault(false);
     setOnSubmit([this](TvFormDialog&) { save(); });
     connect(phone_, &QLineEdit::returnPressed, this, [this] { save(); });
     QTimer::singleShot(0, name_, [name = name_] { name->setFocus(); });

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
 
@@ -21,6 +22,7 @@
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/tv_spinner.h"
 #include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
 #include "ui/tovera_language.h"
@@ -150,6 +152,7 @@ NewProductPopup::NewProductPopup(Setup setup, QWidget* parent)
 
     for (QLineEdit* field : {nameEn_, gtin_}) connect(field, &QLineEdit::textChanged, this, [this] { render(); });
     setWide(setup_.inDialog);
+    onLookChanged(this, [this] { render(); });
     render();
     QTimer::singleShot(0, this, [this] { check(); });
 }
@@ -547,6 +550,8 @@ public:
         setup.inDialog = window->width() >= NewProductPopup::kWideFrom;
         popup_ = new NewProductPopup(std::move(setup), this);
         column->addWidget(popup_);
+        // Enter in a field must not press a button of the popup.
+        for (QPushButton* button : findChildren<QPushButton*>()) button->setAutoDefault(false);
         connect(popup_, &NewProductPopup::stageChanged, this, [this] { fit(); });
         fit();
     }

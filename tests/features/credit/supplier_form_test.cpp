@@ -35,7 +35,7 @@ TEST_F(SupplierFormTest, ABlankNameSavesNothingAndTheTrimmedTextsCloseIt) {
     SupplierFormDialog* dialog = open();
     ASSERT_NE(dialog, nullptr);
     settle();
-    EXPECT_TRUE(keyed<QLineEdit>(*dialog, "supplier-form-name")->hasFocus());
+    EXPECT_EQ(dialog->focusWidget(), keyed<QLineEdit>(*dialog, "supplier-form-name"));
     typeInto(keyed<QLineEdit>(*dialog, "supplier-form-name"), "   ");
     QTest::mouseClick(keyed<TvButton>(*dialog, "supplier-form-save"), Qt::LeftButton);
     settle();
