@@ -12,6 +12,7 @@
 #include "features/auth/auth_controller.h"
 #include "features/counter/main_counter_screen.h"
 #include "features/returns/main_paid_return_screen.h"
+#include "features/supplier_returns/main_supplier_returns_screen.h"
 #include "features/counter/product_medical_sheet.h"
 #include "features/journals/transfer_intents.h"
 #include "features/journals/waste_intents.h"
@@ -205,6 +206,14 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
             return new MainPaidReturnScreen(
                 main, [&router] { router.goLater(QStringLiteral("/main")); }, std::nullopt, std::nullopt,
                 *counterScheduler_);
+        },
+    });
+    routes.push_back(Route{
+        .path = QStringLiteral("/main/supplier-returns"),
+        .redirect = mainRedirect(*signIn_),
+        .frame = RouteFrame{.kind = QStringLiteral("main"), .section = QStringLiteral("supplierReturns")},
+        .page = [this, &main](Router&) -> QWidget* {
+            return new MainSupplierReturnsScreen(main, [this] { return receiptPrinter_->forThisDevice(); });
         },
     });
     routes.push_back(Route{
