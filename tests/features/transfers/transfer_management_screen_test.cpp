@@ -425,5 +425,33 @@ TEST_F(TransferRequestTest, ACreationInDoubtClosesEditingAndIsRecoveredIntoOneTr
     EXPECT_EQ(find<StatusChip>(QStringLiteral("transfer-status"))->label()->text(), "Requested");
 }
 
+TEST_F(TransferRequestTest, LooksOfTheListTheDetailTheRequestAndACreationInDoubt) {
+    stock();
+    const std::string waiting = transfers_.addTransfer(downtown_, warehouse_, "IN_TRANSIT", {"5.000000", "12.000000"}, true);
+    transfers_.addTransfer(warehouse_, harbour_, "DRAFT", {"2.000000"});
+    transfers_.addTransfer(harbour_, downtown_, "SHIPPED", {"2.000000"});
+    show(warehouse_);
+    ASSERT_TRUE(waitUntil([&] { return manage().detail().has_value() && !manage().busy(); }));
+    EXPECT_EQ(manage().detail()->id(), waiting);
+    saveLooks(*screen_, QStringLiteral("transfers_list"));
+    click(QStringLiteral("warehouse-transfers-all"));
+    find<QCheckBox>(QStringLiteral("transfer-receive-partial"))->setChecked(true);
+    settle();
+    saveLooks(*screen_, QStringLiteral("transfers_detail"));
+
+    show(std::nullopt);
+    pick(QStringLiteral("transfer-source"), downtown_);
+    pick(QStringLiteral("transfer-destination"), warehouse_);
+    choosePanadol();
+    pick(QStringLiteral("transfer-batch"), batch_);
+    click(QStringLiteral("transfer-add-line"));
+    type(QStringLiteral("transfer-request-number"), QStringLiteral("TR-12"));
+    saveLooks(*screen_, QStringLiteral("transfers_request"));
+    transfers_.deliverNext(FakeTransferService::kTransfers, FakeAnswer::Delivery::closeAfterRequest);
+    click(QStringLiteral("transfer-create"));
+    ASSERT_NE(find(QStringLiteral("transfer-creation-in-doubt")), nullptr);
+    saveLooks(*screen_, QStringLiteral("transfers_in_doubt"));
+}
+
 }  // namespace
 }  // namespace tovera::test
