@@ -246,7 +246,6 @@ void TransferManagementScreen::render() {
                                                 QStringLiteral("transfer-failure")));
         }
         setup.toolbar = panels_->routeRow();
-        setup.toolbarHeight = 0;
     } else {
         setup.title = L::tr(QStringLiteral("Transfers"), QStringLiteral("التحويلات"));
         setup.subtitle = L::tr(QStringLiteral("Approve, dispatch and receive the transfers of this warehouse."),
@@ -297,14 +296,7 @@ QWidget* TransferManagementScreen::listToolbar() {
                                      state_.requesting = true;
                                      render();
                                  });
-    auto* bar = new QWidget;
-    auto* layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    layout->addWidget(row({waiting, all, refresh}));
-    layout->addStretch(1);
-    layout->addWidget(row({activity, request}, 12, true));
-    return bar;
+    return transferButtonRow({waiting, all, refresh, activity, request});
 }
 
 QWidget* TransferManagementScreen::transfersPanel(int width) {
@@ -456,7 +448,7 @@ QWidget* TransferManagementScreen::chooser() {
             if (entry.id == *state_.selectedTransferId) column->addWidget(noteText(entry.route));
         }
     }
-    column->addWidget(row({open, refresh}));
+    column->addWidget(transferButtonRow({open, refresh}));
     if (controller_.loadingTransfers()) {
         column->addWidget(progressLine(QStringLiteral("transfer-chooser-progress")));
     } else if (controller_.transfersFailed()) {
@@ -539,7 +531,7 @@ void TransferManagementScreen::drawActions(std::vector<QWidget*>& children) {
                                                          "آخر.")),
                                     QStringLiteral("transfer-unresolved")));
     }
-    children.push_back(row({actionButton(L::tr(QStringLiteral("Approve at source"), QStringLiteral("الاعتماد من المصدر")),
+    children.push_back(transferButtonRow({actionButton(L::tr(QStringLiteral("Approve at source"), QStringLiteral("الاعتماد من المصدر")),
                                          QStringLiteral("transfer-approve"), TvButtonKind::primary,
                                          controller_.canApprove(), [this] { controller_.approve(); }),
                             actionButton(L::tr(QStringLiteral("Confirm dispatch"), QStringLiteral("تأكيد الإرسال")),

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 
 #include "ui/controls/action_styles.h"
+#include "ui/controls/wrap_layout.h"
 #include "ui/layout_helpers.h"
 
 namespace tovera {
@@ -59,6 +60,13 @@ QWidget* transferField(QLineEdit* field, const QString& label, const TransferFie
     QWidget* labeled = labeledField(label, field);
     field->show();
     return labeled;
+}
+
+QWidget* transferButtonRow(const std::vector<QWidget*>& buttons) {
+    auto* holder = new QWidget;
+    auto* layout = new WrapLayout(holder, 12);
+    for (QWidget* button : buttons) layout->addWidget(button);
+    return holder;
 }
 
 TvButtonStyle transferAction(TvButtonKind kind, int height) { return actionStyle(kind, height, 14); }

@@ -64,6 +64,8 @@ struct TransferFieldOptions {
 
 // A kept field under its label, written left to right, enabled as asked.
 QWidget* transferField(QLineEdit* field, const QString& label, const TransferFieldOptions& options = {});
+// Buttons side by side, wrapping onto more rows where the width runs out.
+QWidget* transferButtonRow(const std::vector<QWidget*>& buttons);
 // The page's button style: the kind's action style at `height` with 14-point text.
 TvButtonStyle transferAction(TvButtonKind kind, int height = 44);
 

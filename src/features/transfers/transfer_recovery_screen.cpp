@@ -1,6 +1,5 @@
 #include "features/transfers/transfer_recovery_screen.h"
 
-#include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -163,22 +162,19 @@ void TransferRecoveryScreen::render() {
 }
 
 QWidget* TransferRecoveryScreen::actions() {
-    auto* bar = new QWidget;
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    row->addWidget(button(warehouse_ ? L::tr(QStringLiteral("Back to transfers"), QStringLiteral("العودة إلى التحويلات"))
+    std::vector<QWidget*> buttons;
+    buttons.push_back(button(warehouse_ ? L::tr(QStringLiteral("Back to transfers"), QStringLiteral("العودة إلى التحويلات"))
                                      : L::tr(QStringLiteral("Back to overview"), QStringLiteral("العودة إلى نظرة عامة")),
-                          QStringLiteral("transfer-recovery-back"), TvButtonKind::secondary, true, [this] { back_(); }));
-    row->addWidget(button(L::tr(QStringLiteral("Refresh history"), QStringLiteral("تحديث السجل")),
-                          QStringLiteral("transfer-recovery-refresh"), TvButtonKind::secondary, !controller_.busy(),
-                          [this] { controller_.load(); }));
-    row->addStretch(1);
+                             QStringLiteral("transfer-recovery-back"), TvButtonKind::secondary, true, [this] { back_(); }));
+    buttons.push_back(button(L::tr(QStringLiteral("Refresh history"), QStringLiteral("تحديث السجل")),
+                             QStringLiteral("transfer-recovery-refresh"), TvButtonKind::secondary, !controller_.busy(),
+                             [this] { controller_.load(); }));
     if (!warehouse_ && manage_) {
-        row->addWidget(button(L::tr(QStringLiteral("Request transfer"), QStringLiteral("طلب تحويل")),
-                              QStringLiteral("transfer-management-open"), TvButtonKind::primary, true, [this] { manage_(); }));
+        buttons.push_back(button(L::tr(QStringLiteral("Request transfer"), QStringLiteral("طلب تحويل")),
+                                 QStringLiteral("transfer-management-open"), TvButtonKind::primary, true,
+                                 [this] { manage_(); }));
     }
-    return bar;
+    return transferButtonRow(buttons);
 }
 
 QWidget* TransferRecoveryScreen::content(PageContentSize size) {

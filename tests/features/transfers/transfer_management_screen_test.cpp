@@ -157,11 +157,17 @@ protected:
             return manage().historyLoaded() && manage().transfersLoaded() && !manage().busy() && !manage().loadingTransfers();
         }));
         QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
+    // The shown one of the widgets of this key: a page drawn before may still wait for its deletion.
     template <class W = QWidget>
     W* find(const QString& key) const {
-        return screen_->findChild<W*>(key);
+        const QList<W*> found = screen_->findChildren<W*>(key);
+        for (W* widget : found) {
+            if (widget->isVisibleTo(screen_.get())) return widget;
+        }
+        return found.value(0);
     }
     void click(const QString& key) {
         auto* button = find<QPushButton>(key);
@@ -186,7 +192,7 @@ protected:
     }
     QString banner() const {
         auto* shown = find<NoticeBanner>(QStringLiteral("transfer-failure"));
-        return shown ? shown->findChildren<TextView*>().value(0)->text() : QString();
+        return shown ? shown->detail()->text() : QString();
     }
     QStringList rowKeys() const {
         QStringList keys;
@@ -279,8 +285,7 @@ TEST_F(TransferScreenTest, AReceiptSendsTypedQuantitiesAndEmptiesItsFieldsOnlyOn
     EXPECT_EQ(lastBodyTo(receive).find("\"lines\"") != std::string::npos, true);
     EXPECT_EQ(transfers_.transfer(id)["status"], "PARTIALLY_RECEIVED");
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("transfer-receipt-number"))->text(), "");
-    EXPECT_EQ(screen_->findChild<QLineEdit*>(QStringLiteral("transfer-receive-quantity-") + QString::fromStdString(first))->text(),
-              "");
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("transfer-receive-quantity-") + QString::fromStdString(first))->text(), "");
 }
 
 TEST_F(TransferScreenTest, AReleaseOfAQuantityThatDoesNotConvertIsRefusedBeforeItIsSent) {

@@ -38,6 +38,7 @@ protected:
     void settle() {
         EXPECT_TRUE(waitUntil([this] { return recovery_->historyLoaded() && !recovery_->busy(); }));
         QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // A receipt into the warehouse whose answer was lost after the service applied it.
     std::string lostReceipt(const std::string& number) {
@@ -106,9 +107,11 @@ TEST_F(TransferActivityTest, TheUnsettledReceiptIsShownFirstAndItsResendAppliesO
     EXPECT_TRUE(recoverButton(receipt)->isEnabled());
 
     table->rowAt(0)->tap();
+    settle();
     EXPECT_EQ(screen.shownEntry()->id(), approval.id());
     EXPECT_EQ(outcomeOf(approval), "Decision recorded");
     screen.choose(receipt.id());
+    settle();
 
     // A refused resend leaves it in doubt.
     const std::string path = FakeTransferService::path(*receipt.transferId(), "/receive");
@@ -117,7 +120,7 @@ TEST_F(TransferActivityTest, TheUnsettledReceiptIsShownFirstAndItsResendAppliesO
     settle();
     auto* failure = screen_->findChild<NoticeBanner*>(QStringLiteral("transfer-recovery-failure"));
     ASSERT_NE(failure, nullptr);
-    EXPECT_EQ(failure->findChildren<TextView*>().value(0)->text(),
+    EXPECT_EQ(failure->detail()->text(),
               "Recovery did not finish. The request stays saved on this computer; try again when the service is "
               "available.");
     EXPECT_EQ(outcomeOf(receipt), "Outcome not confirmed");
