@@ -65,7 +65,9 @@ public:
     // by reading the transfer back.
     void settle(const Tell& tell) {
         runTask(manage_->load());
-        for (const StoredTransferIntent& entry : manage_->history()) {
+        // Each run reads the journal again, so the entries are walked as they were.
+        const std::vector<StoredTransferIntent> entries = manage_->history();
+        for (const StoredTransferIntent& entry : entries) {
             if (entry.settled()) continue;
             if (entry.kind() == "CREATE") {
                 runTask(manage_->recoverCreation());
