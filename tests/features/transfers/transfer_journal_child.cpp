@@ -4,7 +4,8 @@
 // further, again and again.
 //
 //   tovera_transfer_journal_child <store file> <origin> <authority file> <downtown> <warehouse> <harbour> <product> <box>
-//       prints "open", "in" once signed in, one line per action, and "closed"
+//       prints "open", "in" once signed in, one line per action, "step <n>" after each of six
+//       rounds and "closed", then waits to be killed
 #include <QCoreApplication>
 #include <QFile>
 #include <QSslCertificate>
@@ -14,6 +15,12 @@
 
 using namespace tovera;
 using namespace tovera::test;
+
+namespace {
+
+constexpr int kSteps = 6;
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
@@ -31,8 +38,12 @@ int main(int argc, char** argv) {
     }
     tellParent("in");
     work.settle(tellParent);
-    for (int step = 0; step < 6; ++step) work.advance(tellParent);
+    for (int step = 0; step < kSteps; ++step) {
+        work.advance(tellParent);
+        tellParent("step " + std::to_string(step));
+    }
     work.dispose();
     tellParent("closed");
-    return 0;
+    // Waits for its kill, so that the kill never misses it.
+    return application.exec();
 }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <map>
 #include <random>
 
@@ -20,8 +21,8 @@ namespace tovera::test {
 namespace {
 
 constexpr int kChildren = 12;
-// "open" aside, a child prints "in" and about a dozen lines more.
-constexpr int kLinesOfAChild = 10;
+// "open" aside, a child prints at least "in", six steps and "closed".
+constexpr int kLinesOfAChild = 7;
 
 class TransferJournalProcessTest : public ::testing::Test {
 protected:
@@ -94,10 +95,12 @@ TEST_F(TransferJournalProcessTest, EveryRestartDecodesTheJournalAndEveryActionIs
     std::map<std::string, int> held;
     for (const StoredTransferIntent& entry : last->entries()) {
         ++held[entry.kind()];
-        // A release or a cancellation without an answer admits no resend: it stays in doubt.
-        if (entry.kind() != "RELEASE" && entry.kind() != "CANCEL") {
-            EXPECT_TRUE(entry.settled()) << entry.kind();
+        // A release or a cancellation without an answer admits no resend, and an answer kept
+        // unverified by a kill between two writes admits no read-back: those stay in doubt.
+        if (entry.kind() != "RELEASE" && entry.kind() != "CANCEL" && !entry.rawResponse()) {
+            EXPECT_TRUE(entry.settled()) << entry.kind() << " " << entry.state();
         }
+        if (!entry.settled()) std::printf("in doubt: %s %s\n", entry.kind().c_str(), entry.state().c_str());
     }
     last->dispose();
     EXPECT_LE(transfersNumbered("TR-A"), 1);

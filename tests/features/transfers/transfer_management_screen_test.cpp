@@ -96,7 +96,8 @@ TEST(TransferDetailUnitsTest, QuantitiesShowInTheLineUnitCutNotRoundedAndTypedOn
                     {"base_unit_quantity", "5.000000"},
                     {"received_quantity", "0.000000"},
                     {"released_quantity", "0.000000"},
-                    {"remaining_quantity", "5.000000"}};
+                    {"remaining_quantity", "5.000000"},
+                    {"unit_cost_snapshot", "1.5000"}};
     };
     const std::optional<StockTransferDetail> detail = StockTransferDetail(
         Json{{"id", id},
@@ -432,12 +433,12 @@ TEST_F(TransferRequestTest, ACreationInDoubtClosesEditingAndIsRecoveredIntoOneTr
 
 TEST_F(TransferRequestTest, LooksOfTheListTheDetailTheRequestAndACreationInDoubt) {
     stock();
-    const std::string waiting = transfers_.addTransfer(downtown_, warehouse_, "IN_TRANSIT", {"5.000000", "12.000000"}, true);
-    transfers_.addTransfer(warehouse_, harbour_, "DRAFT", {"2.000000"});
     transfers_.addTransfer(harbour_, downtown_, "SHIPPED", {"2.000000"});
+    transfers_.addTransfer(warehouse_, harbour_, "DRAFT", {"2.000000"});
+    const std::string waiting = transfers_.addTransfer(downtown_, warehouse_, "IN_TRANSIT", {"5.000000", "12.000000"}, true);
     show(warehouse_);
     ASSERT_TRUE(waitUntil([&] { return manage().detail().has_value() && !manage().busy(); }));
-    EXPECT_EQ(manage().detail()->id(), waiting);
+    ASSERT_EQ(manage().detail()->id(), waiting);
     saveLooks(*screen_, QStringLiteral("transfers_list"));
     click(QStringLiteral("warehouse-transfers-all"));
     find<QCheckBox>(QStringLiteral("transfer-receive-partial"))->setChecked(true);
