@@ -11,6 +11,7 @@
 #include "features/counts/count_review_page.h"
 #include "features/inbox/inbox_unread_watch.h"
 #include "features/returns/return_approvals_page.h"
+#include "features/transfers/transfer_hosts.h"
 #include "router/router.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/layout_helpers.h"
@@ -102,7 +103,8 @@ bool UserFrameFeed::busy() const { return controller_.busy(); }
 bool UserFrameFeed::listed(UserSection section) const { return shownTo(section, controller_); }
 bool UserFrameFeed::hasClient() const { return controller_.client() != nullptr; }
 UserJournals UserFrameFeed::journals() const {
-    return {.countReview = controller_.journals().countReview != nullptr};
+    return {.transfers = controller_.journals().transfers != nullptr,
+            .countReview = controller_.journals().countReview != nullptr};
 }
 const std::vector<OwnerBranch>& UserFrameFeed::branches() const { return controller_.branches(); }
 int UserFrameFeed::inboxUnread() const { return inbox_.count(); }
@@ -149,6 +151,36 @@ std::vector<Route> userRoutes(UserRouteInputs inputs) {
         {.path = QStringLiteral("/warehouse"),
          .frame = {.kind = QStringLiteral("warehouse"), .section = QStringLiteral("stock")},
          .page = [inputs](Router& router) -> QWidget* { return new WarehouseHome(inputs, router); }},
+        {.path = QStringLiteral("/human/transfers"),
+         .redirect = userRedirect(inputs.signIn),
+         .frame = userFrame(UserSection::transfers),
+         .page = [&controller](Router& router) -> QWidget* {
+             return new SectionGate(controller, UserSection::transfers, [&controller, &router] {
+                 return new TransferRecoveryHost(controller, false, [&router](const QString& r) { router.goLater(r); });
+             });
+         }},
+        {.path = QStringLiteral("/human/transfers/manage"),
+         .redirect = userRedirect(inputs.signIn),
+         .frame = userFrame(UserSection::transfers),
+         .page = [&controller](Router& router) -> QWidget* {
+             return new SectionGate(controller, UserSection::transfers, [&controller, &router] {
+                 return new TransferManagementHost(controller, std::nullopt,
+                                                   [&router](const QString& r) { router.goLater(r); });
+             });
+         }},
+        {.path = QStringLiteral("/warehouse/transfers"),
+         .redirect = warehouseRedirect(inputs.signIn),
+         .frame = {.kind = QStringLiteral("warehouse"), .section = QStringLiteral("transfers")},
+         .page = [&controller, &warehouse = inputs.warehouse](Router& router) -> QWidget* {
+             return new TransferManagementHost(controller, warehouse.id(),
+                                               [&router](const QString& r) { router.goLater(r); });
+         }},
+        {.path = QStringLiteral("/warehouse/transfers/activity"),
+         .redirect = warehouseRedirect(inputs.signIn),
+         .frame = {.kind = QStringLiteral("warehouse"), .section = QStringLiteral("transfers")},
+         .page = [&controller](Router& router) -> QWidget* {
+             return new TransferRecoveryHost(controller, true, [&router](const QString& r) { router.goLater(r); });
+         }},
         {.path = QStringLiteral("/accounting"),
          .page = [&controller, &preferences](Router& router) -> QWidget* {
              return new HumanScreen(HumanScreenSetup{.controller = controller,

@@ -48,7 +48,8 @@ struct UserRouteInputs {
     std::function<void()> signOut;
 };
 
-// "/human", "/human/user-accounts", "/human/configuration", "/warehouse" and "/accounting".
+// "/human", "/human/user-accounts", "/human/configuration", "/warehouse", the transfer routes of
+// both workspaces and "/accounting".
 std::vector<Route> userRoutes(UserRouteInputs inputs);
 
 }  // namespace tovera

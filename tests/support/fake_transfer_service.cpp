@@ -1,5 +1,6 @@
 #include "support/fake_transfer_service.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -59,6 +60,10 @@ std::string FakeTransferService::newId() {
     std::snprintf(id, sizeof id, "b%07d-0000-4000-8000-%012d", nextId_, nextId_);
     ++nextId_;
     return id;
+}
+
+std::string FakeTransferService::localProducts() {
+    return std::string("/api/v1/catalog/pharmacies/") + FakeHumanService::kPharmacy + "/local-products";
 }
 
 std::string FakeTransferService::path(const std::string& transferId, const std::string& rest) {
@@ -154,7 +159,9 @@ const FakeHumanService::Branch* FakeTransferService::branch(const std::string& i
 
 std::optional<FakeAnswer> FakeTransferService::handle(const RecordedRequest& request) {
     const std::string path = request.path();
-    if (!path.starts_with(kTransfers) && !path.starts_with(kCatalogProducts)) return next_ ? next_(request) : std::nullopt;
+    if (!path.starts_with(kTransfers) && !path.starts_with(kCatalogProducts) && path != localProducts()) {
+        return next_ ? next_(request) : std::nullopt;
+    }
     if (const auto refusal = refusals_.find(path); refusal != refusals_.end()) {
         FakeAnswer answer = refusal->second;
         refusals_.erase(refusal);
@@ -174,6 +181,8 @@ std::optional<FakeAnswer> FakeTransferService::handle(const RecordedRequest& req
 FakeAnswer FakeTransferService::route(const RecordedRequest& request, const FakeHumanService::Account& caller) {
     const std::string path = request.path();
     if (path.starts_with(kCatalogProducts)) return catalogue(request);
+    // The pharmacy has no medicines of its own.
+    if (path == localProducts()) return jsonAnswer(200, Json::array());
     if (path == kTransfers && request.method == "GET") {
         Json rows = Json::array();
         for (auto id = order_.rbegin(); id != order_.rend() && rows.size() < 100; ++id) {
@@ -262,9 +271,15 @@ FakeAnswer FakeTransferService::create(const RecordedRequest& request, const Fak
         if (product == products_.end() || textAt(product->second.row, "status") != "ACTIVE") {
             return invalid("Active product required");
         }
+        const std::string unitId = textAt(line, "packaging_unit_id");
+        const auto unit = std::find_if(product->second.units.begin(), product->second.units.end(),
+                                       [&](const Json& candidate) { return textAt(candidate, "id") == unitId; });
+        if (unit == product->second.units.end()) return invalid("Packaging unit of the product required");
         Json kept = {{"id", newId()},
                      {"stock_transfer_id", id},
-                     {"packaging_unit_id", line.at("packaging_unit_id")},
+                     {"packaging_unit_id", unitId},
+                     {"packaging_unit_name", unit->at("display_name")},
+                     {"base_unit_factor", unit->at("base_unit_factor")},
                      {"requested_quantity", line.at("requested_quantity")},
                      {"requested_base_quantity", line.at("requested_base_quantity")},
                      {"approved_base_quantity", "0.000000"}};

@@ -60,6 +60,8 @@ public:
     // The path of a transfer route: "" for the transfer, else "/approve", "/receive", ...
     static std::string path(const std::string& transferId, const std::string& rest = "");
     static constexpr const char* kTransfers = "/api/v1/inventory/transfers";
+    // The pharmacy's own medicines.
+    static std::string localProducts();
 
 private:
     struct Transfer {

@@ -53,6 +53,7 @@ public:
     // The journal's entries for this login, oldest first.
     const std::vector<StoredTransferIntent>& history() const noexcept { return history_; }
     const HumanLoginResponse& session() const noexcept { return *inputs_.binding.login; }
+    HumanCloudClient& client() const noexcept { return *inputs_.client; }
 
     // A guarded run with nothing to do: the journal is read again.
     QCoro::Task<void> load();

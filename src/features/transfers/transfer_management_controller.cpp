@@ -173,6 +173,8 @@ QCoro::Task<void> TransferManagementController::readNow(std::string transferId) 
     const HumanLoginResponse login = session();
     QCoro::Task<StockTransferDetail> reading = inputs().client->stockTransfer(login, transferId);
     StockTransferDetail transfer = co_await std::move(reading);
+    // The page may have gone, and the controller with it, while the read ran.
+    if (!self) co_return;
     QCoro::Task<void> settling = inputs().intents->settleFromReadback(login, transfer);
     co_await std::move(settling);
     if (!self || !active()) co_return;

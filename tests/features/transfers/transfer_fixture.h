@@ -15,6 +15,8 @@
 #include "support/fake_transfer_service.h"
 #include "support/memory_secure_store.h"
 #include "support/run_task.h"
+#include "support/screen_images.h"
+#include "ui/design/tovera_look.h"
 #include "transport/human_cloud_client.h"
 
 namespace tovera::test {
@@ -92,6 +94,23 @@ protected:
         return body;
     }
     std::string code() const { return management_->problemCode().value_or("none"); }
+    // Saves what the screen shows in both languages and themes, narrow and wide, checking that
+    // labels and texts fit; ends in English, light.
+    static void saveLooks(QWidget& screen, const QString& name) {
+        for (const bool arabic : {false, true}) {
+            for (const bool dark : {false, true}) {
+                ToveraLook::instance().apply(QLocale(arabic ? QStringLiteral("ar") : QStringLiteral("en")), dark);
+                for (const auto& [size, form] : {std::pair{QSize(420, 1400), "narrow"}, std::pair{QSize(1280, 1100), "wide"}}) {
+                    SCOPED_TRACE(name.toStdString() + " " + form + (arabic ? " ar" : " en") + (dark ? " dark" : " light"));
+                    EXPECT_TRUE(resizeForImage(screen, size));
+                    expectButtonLabelsFit(screen);
+                    expectTextsWhole(screen);
+                    EXPECT_TRUE(saveScreenImage(&screen, name, QString::fromLatin1(form)));
+                }
+            }
+        }
+        ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
+    }
 
     FakeCloud cloud_;
     FakeHumanService accounts_{cloud_};

@@ -1,0 +1,193 @@
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/app_window_fixture.h"
+#include "features/auth/auth_controller.h"
+#include "router/router.h"
+#include "support/event_loop_wait.h"
+#include "support/fake_human_service.h"
+#include "support/fake_transfer_service.h"
+#include "support/screen_images.h"
+#include "ui/design/text_view.h"
+
+namespace tovera::test {
+namespace {
+
+// The whole app in its real window against the user-account and transfer
+// services: a staff member requests a transfer, the source approves and
+// dispatches it and the warehouse receives it, each with an answer lost.
+class TransferEndToEndTest : public AppWindowTest {
+protected:
+    void SetUp() override {
+        AppWindowTest::SetUp();
+        startApp();
+    }
+
+    template <typename T = QWidget>
+    T* visible(const QString& key) const {
+        for (T* widget : app_->window()->findChildren<T*>(key)) {
+            if (widget->isVisible()) return widget;
+        }
+        return nullptr;
+    }
+    bool shown(const QString& key) const { return visible(key) != nullptr; }
+    bool showsText(const QString& text) const {
+        for (TextView* view : app_->window()->findChildren<TextView*>()) {
+            if (view->isVisible() && view->text() == text) return true;
+        }
+        return false;
+    }
+    static void dropReplacedPages() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    void go(const QString& location) {
+        app_->router().go(location);
+        dropReplacedPages();
+    }
+    // Presses an enabled control once it was laid out.
+    void click(const QString& key) {
+        dropReplacedPages();
+        ASSERT_TRUE(waitUntil([&] {
+            dropReplacedPages();
+            return shown(key) && visible(key)->isEnabled() && !visible(key)->size().isEmpty();
+        })) << key.toStdString();
+        QWidget* target = visible(key);
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(target->width() / 2, target->height() / 2));
+        dropReplacedPages();
+    }
+    void typeInto(const QString& key, const QString& text) {
+        ASSERT_TRUE(waitUntil([&] { return shown(key); })) << key.toStdString();
+        auto* field = visible<QLineEdit>(key);
+        field->clear();
+        QTest::keyClicks(field, text);
+    }
+    void pick(const QString& key, const std::string& value) {
+        ASSERT_TRUE(waitUntil([&] {
+            dropReplacedPages();
+            return shown(key) && visible(key)->isEnabled();
+        })) << key.toStdString();
+        auto* box = visible<QComboBox>(key);
+        const int index = box->findData(QString::fromStdString(value));
+        ASSERT_GE(index, 0) << key.toStdString();
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+        dropReplacedPages();
+    }
+    void signIn() {
+        typeInto("human-login-account", FakeHumanService::kAccountNumber);
+        typeInto("human-login-username", "sami");
+        typeInto("human-login-password", "sami-password");
+        QTest::keyClick(visible<QLineEdit>("human-login-password"), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([this] { return app_->humanController().signedIn() && !app_->humanController().busy(); }));
+    }
+    // Waits until the text shows, the pages replaced meanwhile gone.
+    void expectText(const QString& text) {
+        EXPECT_TRUE(waitUntil([&] {
+            dropReplacedPages();
+            return showsText(text);
+        })) << text.toStdString();
+    }
+
+    FakeHumanService service_{cloud_};
+    FakeTransferService transfers_{cloud_, service_};
+    const std::string downtown_ = service_.branches().front().id;
+    const std::string warehouse_ = service_.addBranch("Central store", "WAREHOUSE");
+};
+
+TEST_F(TransferEndToEndTest, ARequestApprovalAndReceiptWithLostAnswersEachApplyOnce) {
+    const std::string product = transfers_.addProduct("Panadol");
+    transfers_.addUnit(product, "Box", "12");
+    const std::string strip = transfers_.addUnit(product, "Strip", "3");
+    const std::string batch = transfers_.addBatch(product, "LOT-7");
+    service_.addStaff("sami", "sami-password", {"transfers"}, {downtown_, warehouse_});
+    click("mode-human");
+    signIn();
+    click("human-nav-transfers");
+    click("transfer-management-open");
+    ASSERT_TRUE(waitUntil([this] { return app_->router().location() == "/human/transfers/manage"; }));
+
+    // A box line and a strip line with a batch.
+    pick("transfer-source", downtown_);
+    pick("transfer-destination", warehouse_);
+    typeInto("transfer-search", "pana");
+    click("transfer-search-submit");
+    click("transfer-choose-" + QString::fromStdString(product));
+    typeInto("transfer-quantity", "2");
+    click("transfer-add-line");
+    pick("transfer-unit", strip);
+    pick("transfer-batch", batch);
+    typeInto("transfer-quantity", "1.5");
+    click("transfer-add-line");
+    ASSERT_TRUE(waitUntil([this] { return shown("transfer-line-1"); }));
+    typeInto("transfer-request-number", "TR-1");
+
+    // The creation's answer is lost: editing stays closed until it is recovered.
+    transfers_.deliverNext(FakeTransferService::kTransfers, FakeAnswer::Delivery::closeAfterRequest);
+    click("transfer-create");
+    ASSERT_TRUE(waitUntil([this] {
+        dropReplacedPages();
+        return shown("transfer-recover-create");
+    }));
+    EXPECT_FALSE(visible("transfer-add-line")->isEnabled());
+    EXPECT_EQ(transfers_.applied("CREATE"), 1);
+    EXPECT_TRUE(saveScreenImage(window_.get(), "transfers-e2e", "creation-in-doubt"));
+    click("transfer-recover-create");
+    expectText("Requested");
+    ASSERT_EQ(transfers_.transferIds().size(), 1u);
+    const std::string id = transfers_.transferIds().front();
+    EXPECT_EQ(transfers_.applied("CREATE"), 1);
+    EXPECT_EQ(transfers_.transfer(id)["lines"].size(), 2u);
+    EXPECT_EQ(transfers_.transfer(id)["lines"][1]["requested_base_quantity"], "4.500000");
+
+    // The source approves; the answer is lost and a refresh settles it.
+    transfers_.deliverNext(FakeTransferService::path(id, "/approve"), FakeAnswer::Delivery::closeAfterRequest);
+    click("transfer-approve");
+    ASSERT_TRUE(waitUntil([this] {
+        dropReplacedPages();
+        return shown("transfer-unresolved");
+    }));
+    EXPECT_EQ(transfers_.transfer(id)["status"], "APPROVED");
+    click("transfer-detail-refresh");
+    ASSERT_TRUE(waitUntil([this] {
+        dropReplacedPages();
+        return !shown("transfer-unresolved") && shown("transfer-dispatch") && visible("transfer-dispatch")->isEnabled();
+    }));
+    click("transfer-dispatch");
+    ASSERT_TRUE(waitUntil([&] { return transfers_.transfer(id)["status"] == "IN_TRANSIT"; }));
+
+    // The warehouse receives part of it; the answer is lost and the activity page recovers it.
+    go("/warehouse");
+    go("/warehouse/transfers");
+    ASSERT_TRUE(waitUntil([&] {
+        dropReplacedPages();
+        return shown("warehouse-transfer-" + QString::fromStdString(id)) && shown("transfer-receive-partial");
+    }));
+    visible<QAbstractButton>("transfer-receive-partial")->click();
+    const std::string allocation = transfers_.transfer(id)["allocations"][0]["id"];
+    typeInto("transfer-receive-quantity-" + QString::fromStdString(allocation), "1");
+    typeInto("transfer-receipt-number", "WR-1");
+    transfers_.deliverNext(FakeTransferService::path(id, "/receive"), FakeAnswer::Delivery::closeAfterRequest);
+    click("transfer-warehouse-receive");
+    ASSERT_TRUE(waitUntil([&] { return transfers_.applied("WAREHOUSE_RECEIVE") == 1; }));
+    expectText("The action could not be confirmed. It is saved on this computer; recover it before trying again.");
+    click("transfer-activity");
+    ASSERT_TRUE(waitUntil([this] { return app_->router().location() == "/warehouse/transfers/activity"; }));
+    expectText("Outcome not confirmed");
+    EXPECT_TRUE(saveScreenImage(window_.get(), "transfers-e2e", "receipt-in-doubt"));
+    dropReplacedPages();
+    QString recover;
+    for (QWidget* widget : app_->window()->findChildren<QWidget*>()) {
+        if (widget->isVisible() && widget->objectName().startsWith("recover-receipt-")) recover = widget->objectName();
+    }
+    ASSERT_FALSE(recover.isEmpty());
+    click(recover);
+    expectText("Receipt confirmed");
+    EXPECT_EQ(transfers_.applied("WAREHOUSE_RECEIVE"), 1);
+    EXPECT_EQ(transfers_.transfer(id)["status"], "PARTIALLY_RECEIVED");
+    EXPECT_TRUE(saveScreenImage(window_.get(), "transfers-e2e", "receipt-recovered"));
+}
+
+}  // namespace
+}  // namespace tovera::test
