@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "features/main/main_count_fixture.h"
+#include "features/receiving/main_receiving_screen.h"
+#include "features/receiving/receiving_records.h"
+#include "features/receiving/receiving_screen.h"
+#include "support/event_loop_wait.h"
+#include "support/manual_clock.h"
+#include "support/manual_scheduler.h"
+#include "support/run_task.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
+
+namespace tovera::test {
+namespace {
+
+// The route's page over the app's Main controller: signed out, signed in, signed in again.
+class MainReceivingHostTest : public MainCountTest {
+protected:
+    void SetUp() override {
+        MainCountTest::SetUp();
+        ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
+        controller_ = makeController(client_.get());
+        window_ = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window_.get());
+        layout->addWidget(new MainReceivingScreen(*controller_, [] {}, scheduler_));
+        window_->resize(1280, 900);
+        window_->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        window_.reset();
+        MainCountTest::TearDown();
+    }
+    QLineEdit* number() const {
+        QLineEdit* found = window_->findChild<QLineEdit*>(QStringLiteral("receive-number"));
+        return found && found->isVisibleTo(window_.get()) ? found : nullptr;
+    }
+    QString sentence() const {
+        auto* shown = window_->findChild<TextView*>(QStringLiteral("receive-authenticate"));
+        return shown ? shown->text() : QString();
+    }
+
+    ManualClock clock_;
+    ManualScheduler scheduler_{clock_};
+    std::unique_ptr<QWidget> window_;
+};
+
+TEST_F(MainReceivingHostTest, EachRuntimeHasItsOwnPageAndDraftAndNoRuntimeShowsOneSentence) {
+    EXPECT_EQ(sentence(), QStringLiteral("Authenticate Main to receive goods."));
+    ASSERT_NO_FATAL_FAILURE(signInSynced());
+    ASSERT_TRUE(waitUntil([this] { return number() != nullptr; }));
+    EXPECT_TRUE(sentence().isEmpty());
+    MainRuntime& first = *controller_->runtime();
+    EXPECT_EQ(MainReceivingScreen::draftOf(first), MainReceivingScreen::draftOf(first));
+    number()->setText(QStringLiteral("INV-1"));
+
+    // Another page of the same runtime shows what the first left.
+    delete window_->layout()->itemAt(0)->widget();
+    window_->layout()->addWidget(new MainReceivingScreen(*controller_, [] {}, scheduler_));
+    QApplication::processEvents();
+    EXPECT_EQ(MainReceivingScreen::draftOf(first)->invoiceNumber, "INV-1");
+    ASSERT_TRUE(waitUntil([this] { return number() != nullptr; }));
+    EXPECT_EQ(number()->text(), QStringLiteral("INV-1"));
+
+    runTask(controller_->close());
+    QApplication::processEvents();
+    EXPECT_EQ(sentence(), QStringLiteral("Authenticate Main to receive goods."));
+    EXPECT_EQ(window_->findChild<ReceivingScreen*>(), nullptr) << "the host and its controller went with the runtime";
+
+    ASSERT_NO_FATAL_FAILURE(signInSynced());
+    ASSERT_TRUE(waitUntil([this] { return number() != nullptr; }));
+    EXPECT_EQ(number()->text(), QString()) << "a new runtime starts from an empty draft";
+}
+
+}  // namespace
+}  // namespace tovera::test
