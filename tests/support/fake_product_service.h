@@ -42,6 +42,10 @@ public:
 
     // The payload each creation was made from, by request id.
     const std::map<std::string, Json>& creations() const { return creations_; }
+    // The pharmacy product id the creation of the request id answered.
+    std::string pharmacyProductOf(const std::string& requestId) const {
+        return made_.at(requestId).answer.at("pharmacy_product_id").get<std::string>();
+    }
 
 private:
     struct Made {
