@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "features/counter/sale_notice.h"
+#include "features/receiving/new_product_popup.h"
 #include "features/receiving/receiving_fixture.h"
 #include "features/receiving/receiving_screen.h"
 #include "protocol/core/decode.h"
@@ -15,7 +16,9 @@
 #include "protocol/core/members.h"
 #include "support/event_loop_wait.h"
 #include "support/fake_branch_service.h"
+#include "support/fake_product_service.h"
 #include "support/fake_receiving_service.h"
+#include "support/fake_supplier_service.h"
 #include "support/manual_clock.h"
 #include "support/manual_scheduler.h"
 #include "support/run_task.h"
@@ -55,7 +58,15 @@ public:
     }
 
 private:
+    QWidget* dialog(const QString& key) const {
+        for (QWidget* shown : QApplication::topLevelWidgets()) {
+            if (shown->objectName() == key && shown->isVisible()) return shown;
+        }
+        return nullptr;
+    }
+
     std::function<void(ReceivingView&)> edit_;
+    std::unique_ptr<MainProductAddBackend> addBackend_;
     std::shared_ptr<int> refusals_;
 };
 
@@ -73,6 +84,7 @@ protected:
         PurchaseReceivingTest::SetUp();
         ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
         edit_ = [](ReceivingView& view) { productIn(view, kAdoption)["codes"] = Json::array({kGtin}); };
+        addBackend_ = std::make_unique<MainProductAddBackend>(*runtime_, []() -> QCoro::Task<bool> { co_return true; });
     }
     void TearDown() override {
         window_.reset();
@@ -90,6 +102,7 @@ protected:
         screen_ = new ReceivingScreen(ReceivingScreen::Inputs{.controller = *controller_,
                                                               .onRecovery = [this] { ++recoveries_; },
                                                               .draft = draft_,
+                                                              .addBackend = addBackend_.get(),
                                                               .scheduler = scheduler_});
         layout->addWidget(screen_);
         window_->resize(size);
@@ -182,7 +195,15 @@ protected:
         ASSERT_TRUE(resizeForImage(*window_, QSize(1280, 1000)));
     }
 
+    QWidget* dialog(const QString& key) const {
+        for (QWidget* shown : QApplication::topLevelWidgets()) {
+            if (shown->objectName() == key && shown->isVisible()) return shown;
+        }
+        return nullptr;
+    }
+
     std::function<void(ReceivingView&)> edit_;
+    std::unique_ptr<MainProductAddBackend> addBackend_;
     std::shared_ptr<int> refusals_ = std::make_shared<int>(0);
     ReceivingPageDraft draft_;
     ManualClock clock_;
@@ -446,6 +467,9 @@ protected:
         branch_->echoWith([this](const OperationEnvelope& envelope) { return receiving_->changes(envelope); });
         receiving_->stock(kCentralStock, kCentralBatch, "90", 4);
         receiving_->stock(kOwnStock, kOwnBatch, "0", 4);
+        products_ = std::make_unique<FakeProductService>(cloud_, scope(), activeLogin().token());
+        products_->know(kUnlistedGtin, Json{{"id", kCentralProduct}, {"name", "Calmol"}});
+        suppliers_ = std::make_unique<FakeSupplierService>(cloud_, scope(), activeLogin().token());
         cloud_.handleWith([services = cloud_.handler()](const RecordedRequest& request) {
             if (request.path() == "/api/v1/sync/full-sync/active") return std::optional(FakeAnswer::json(200, "null"));
             if (request.path() == "/api/v1/sync/retail-directives/catalogue") {
@@ -459,21 +483,41 @@ protected:
         controller_.reset();
         if (runtime_ != nullptr) runTask(runtime_->close());
         runtime_ = nullptr;
+        suppliers_.reset();
+        products_.reset();
         receiving_.reset();
         branch_.reset();
         ReceivingScreenTest::TearDown();
     }
 
+    // A code of the adopted product that the Main's view does not list.
+    static constexpr const char* kUnlistedGtin = "06221234567891";
+
+    std::unique_ptr<FakeProductService> products_;
+    std::unique_ptr<FakeSupplierService> suppliers_;
     std::unique_ptr<FakeBranchService> branch_;
     std::unique_ptr<FakeReceivingService> receiving_;
 };
 
 TEST_F(ReceivingScreenUploadTest, AnInvoiceDraftedLikeAUserIsReceivedOnceUploadedAndReadsSynced) {
     open();
-    choose(QStringLiteral("receive-supplier"), kReceivingSupplier);
+    find<TvButton>(QStringLiteral("receive-new-supplier"))->click();
+    ASSERT_TRUE(waitUntil([this] { return dialog(QStringLiteral("supplier-form-dialog")) != nullptr; }));
+    QWidget* form = dialog(QStringLiteral("supplier-form-dialog"));
+    QTest::keyClicks(form->findChild<QLineEdit*>(QStringLiteral("supplier-form-name")), QStringLiteral("Delta Pharma"));
+    form->findChild<QPushButton*>(QStringLiteral("supplier-form-save"))->click();
+    ASSERT_TRUE(waitUntil([this] { return controller_->view()->suppliers.size() == 2; }));
+    settle();
+    EXPECT_NE(find<QComboBox>(QStringLiteral("receive-supplier"))->currentData().toString().toStdString(), kReceivingSupplier)
+        << "the new supplier is chosen";
     type(QStringLiteral("receive-number"), QStringLiteral("INV-100"));
-    scan(QString::fromStdString("(01)" + kGtin + "(17)280331(10)LOT-9"));
-    EXPECT_EQ(textOf(QStringLiteral("receive-batch")), QStringLiteral("LOT-9"));
+
+    // A code the view does not list opens the popup, which finds the product sold here at once.
+    choose(QStringLiteral("receive-product"), kOwnProduct);
+    scan(QStringLiteral("(01)") + kUnlistedGtin + QStringLiteral("(17)280331(10)LOT-9"));
+    ASSERT_TRUE(waitUntil([this] { return textOf(QStringLiteral("receive-batch")) == QStringLiteral("LOT-9"); }));
+    EXPECT_EQ(find<QComboBox>(QStringLiteral("receive-product"))->currentData().toString().toStdString(), kAdoption);
+    EXPECT_EQ(textOf(QStringLiteral("receive-expiry")), QStringLiteral("2028-03-31"));
     choose(QStringLiteral("receive-unit"), kBox);
     type(QStringLiteral("receive-quantity"), QStringLiteral("10"));
     type(QStringLiteral("receive-bonus"), QStringLiteral("2"));
