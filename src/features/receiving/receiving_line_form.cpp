@@ -211,8 +211,10 @@ QWidget* ReceivingScreen::medicinePicker(const ReceivingView& view) {
         const QString value = box->itemData(index).toString();
         if (value == kNoMatch) return;
         if (value == kNewProduct) {
-            ++pickerRound_;
             const std::optional<QString> name = medicineQuery_.isEmpty() ? std::nullopt : std::optional(medicineQuery_);
+            // A fresh picker: the search typed so far goes.
+            ++pickerRound_;
+            medicineSearch_->clear();
             render();
             QCoro::Task<bool> adding = addProduct(std::nullopt, name);
             Q_UNUSED(adding);

@@ -453,6 +453,30 @@ TEST_F(ReceivingScreenTest, TheUnfinishedInvoiceComesBackWhenThePageOpensAgain) 
 }
 
 
+TEST_F(ReceivingScreenTest, ThePickerSearchesBothNamesAndOffersANewProductWithTheSearchAsItsName) {
+    open();
+    const auto entries = [this] {
+        QStringList shown;
+        auto* box = find<QComboBox>(QStringLiteral("receive-product"));
+        for (int at = 0; at < box->count(); ++at) shown.push_back(box->itemText(at));
+        return shown;
+    };
+    type(QStringLiteral("receive-product-search"), QStringLiteral("CALM"));
+    EXPECT_EQ(entries(), (QStringList{QStringLiteral("Calmol"), QStringLiteral("Not in the list? Add a new product")}));
+    type(QStringLiteral("receive-product-search"), QStringLiteral("amox"));
+    EXPECT_EQ(entries(), (QStringList{QStringLiteral("No medicine matches \"amox\"."),
+                                      QStringLiteral("Not in the list? Add a new product")}));
+    choose(QStringLiteral("receive-product"), "__new_product__");
+    ASSERT_TRUE(waitUntil([this] { return dialog(QStringLiteral("new-product-dialog")) != nullptr; }));
+    QWidget* popup = dialog(QStringLiteral("new-product-dialog"));
+    EXPECT_EQ(popup->findChild<QLineEdit*>(QStringLiteral("new-product-name"))->text(), QStringLiteral("amox"));
+    EXPECT_EQ(textOf(QStringLiteral("receive-product-search")), QString()) << "a fresh picker";
+    popup->findChild<QPushButton*>(QStringLiteral("new-product-cancel"))->click();
+    ASSERT_TRUE(waitUntil([this] { return dialog(QStringLiteral("new-product-dialog")) == nullptr; }));
+    settle();
+    EXPECT_EQ(find<QComboBox>(QStringLiteral("receive-product"))->currentData().toString().toStdString(), kAdoption);
+}
+
 // The same page over a Main whose branch service applies each upload and echoes it.
 class ReceivingScreenUploadTest : public ReceivingScreenTest {
 protected:
