@@ -318,7 +318,11 @@ QWidget* ReceivingScreen::page(const ReceivingView& view, const Settled& settled
         if (!self || !self->inputs_.controller.view()) return new QWidget;
         return self->confirmPanel(*self->inputs_.controller.view(), shared->locked, height);
     };
-    return receivingPage(std::move(setup));
+    QWidget* controlsBlock = setup.controls;
+    QWidget* body = receivingPage(std::move(setup));
+    // Owned by the page until its panes are laid out, so a page replaced before that leaves nothing behind.
+    controlsBlock->setParent(body);
+    return body;
 }
 
 QWidget* ReceivingScreen::linesPane(const ReceivingView& view, const Settled& settled, int height) {
