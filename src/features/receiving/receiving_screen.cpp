@@ -91,6 +91,7 @@ ReceivingScreen::ReceivingScreen(Inputs inputs, QWidget* parent) : QWidget(paren
     scannerField_ = plainField(ToveraLanguage::tr("Scan item barcode…", "امسح باركود الصنف…"),
                                ToveraLanguage::tr("Scanner", "الماسح"));
     scannerField_->setObjectName(QStringLiteral("receive-scanner"));
+    scannerField_->setMinimumHeight(48);
     scannerField_->setLayoutDirection(Qt::LeftToRight);
     scannerField_->setParent(this);
     scannerField_->hide();
@@ -116,6 +117,11 @@ ReceivingScreen::ReceivingScreen(Inputs inputs, QWidget* parent) : QWidget(paren
     connect(medicineSearch_, &QLineEdit::textEdited, this, [this] {
         if (inputs_.controller.view()) fillPicker(*inputs_.controller.view());
     });
+
+    for (QLineEdit* kept : {numberField_, batchField_, quantityField_, bonusField_, costField_, expiryField_,
+                            boxPriceField_, invoiceTotalField_, cashPaidField_, scannerField_, medicineSearch_}) {
+        kept->installEventFilter(this);
+    }
 
     const ReceivingPageDraft& draft = inputs_.draft;
     supplierId_ = draft.supplierId;
@@ -178,6 +184,15 @@ QLineEdit* ReceivingScreen::field(const QString& key, const QString& initial) {
     return made;
 }
 
+bool ReceivingScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && refocus_ && watched == refocus_) {
+        QWidget* field = refocus_;
+        refocus_ = nullptr;
+        field->setFocus();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void ReceivingScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (window()->findChild<SaleNotices*>(QString(), Qt::FindDirectChildrenOnly) == nullptr) {
@@ -212,7 +227,7 @@ bool ReceivingScreen::frozen() const {
 
 void ReceivingScreen::render() {
     if (layout_ == nullptr) return;
-    QWidget* focused = QApplication::focusWidget();
+    QWidget* focused = window()->focusWidget();
     for (QLineEdit* kept : {numberField_, batchField_, quantityField_, bonusField_, costField_, expiryField_,
                             boxPriceField_, invoiceTotalField_, cashPaidField_, scannerField_, medicineSearch_}) {
         kept->setParent(this);
@@ -254,13 +269,17 @@ void ReceivingScreen::render() {
     const int scrolled = shown_ != nullptr ? scrollOf(shown_) : 0;
     replacePage(layout_, shown_, next);
     layout_->activate();
-    QPointer<QWidget> typing = focused != nullptr && isAncestorOf(focused) ? focused : nullptr;
-    const auto restore = [self = QPointer<ReceivingScreen>(this), typing, scrolled] {
+    // The field typed in gets the focus back when the new page shows it.
+    refocus_ = focused != nullptr && focused->parent() == this ? focused : nullptr;
+    if (refocus_ && refocus_->isVisibleTo(this)) {
+        refocus_->setFocus();
+        refocus_ = nullptr;
+    }
+    const auto restore = [self = QPointer<ReceivingScreen>(this), scrolled] {
         if (!self || self->shown_ == nullptr) return;
         if (auto* scroll = self->shown_->findChild<QScrollArea*>(QStringLiteral("page-body-scroll"))) {
             scroll->verticalScrollBar()->setValue(scrolled);
         }
-        if (typing && typing->isVisibleTo(self) && !typing->hasFocus()) typing->setFocus();
     };
     restore();
     QTimer::singleShot(0, this, restore);

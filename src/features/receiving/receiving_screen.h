@@ -64,6 +64,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // An open in-page new-product request.
@@ -159,6 +160,7 @@ private:
     QWidget* shown_ = nullptr;
     // The in-page new-product popup of the open request; kept across builds.
     QPointer<QWidget> inPagePopup_;
+    QPointer<QWidget> refocus_;
     bool wideShape_ = false;
     bool tableShape_ = false;
     bool headerRow_ = false;

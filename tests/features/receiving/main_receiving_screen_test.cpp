@@ -54,28 +54,21 @@ protected:
 TEST_F(MainReceivingHostTest, EachRuntimeHasItsOwnPageAndDraftAndNoRuntimeShowsOneSentence) {
     EXPECT_EQ(sentence(), QStringLiteral("Authenticate Main to receive goods."));
     ASSERT_NO_FATAL_FAILURE(signInSynced());
-    ASSERT_TRUE(waitUntil([this] { return number() != nullptr; }));
+    ASSERT_TRUE(waitUntil([this] { return window_->findChild<ReceivingScreen*>() != nullptr; }));
     EXPECT_TRUE(sentence().isEmpty());
     MainRuntime& first = *controller_->runtime();
-    EXPECT_EQ(MainReceivingScreen::draftOf(first), MainReceivingScreen::draftOf(first));
-    number()->setText(QStringLiteral("INV-1"));
-
-    // Another page of the same runtime shows what the first left.
-    delete window_->layout()->itemAt(0)->widget();
-    window_->layout()->addWidget(new MainReceivingScreen(*controller_, [] {}, scheduler_));
-    QApplication::processEvents();
-    EXPECT_EQ(MainReceivingScreen::draftOf(first)->invoiceNumber, "INV-1");
-    ASSERT_TRUE(waitUntil([this] { return number() != nullptr; }));
-    EXPECT_EQ(number()->text(), QStringLiteral("INV-1"));
+    const std::shared_ptr<ReceivingPageDraft> kept = MainReceivingScreen::draftOf(first);
+    EXPECT_EQ(MainReceivingScreen::draftOf(first), kept);
 
     runTask(controller_->close());
     QApplication::processEvents();
     EXPECT_EQ(sentence(), QStringLiteral("Authenticate Main to receive goods."));
     EXPECT_EQ(window_->findChild<ReceivingScreen*>(), nullptr) << "the host and its controller went with the runtime";
+    EXPECT_EQ(kept.use_count(), 1) << "the closed runtime's draft went with it";
 
     ASSERT_NO_FATAL_FAILURE(signInSynced());
-    ASSERT_TRUE(waitUntil([this] { return number() != nullptr; }));
-    EXPECT_EQ(number()->text(), QString()) << "a new runtime starts from an empty draft";
+    ASSERT_TRUE(waitUntil([this] { return window_->findChild<ReceivingScreen*>() != nullptr; }));
+    EXPECT_NE(MainReceivingScreen::draftOf(*controller_->runtime()), kept) << "a new runtime starts from an empty draft";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -70,6 +71,12 @@ private:
     std::shared_ptr<int> refusals_;
 };
 
+// The text without its direction isolates.
+QString withoutIsolates(QString text) {
+    text.remove(QRegularExpression(QStringLiteral("[\u2066-\u2069]")));
+    return text;
+}
+
 Json& productIn(ReceivingView& view, const std::string& id) {
     for (Json& product : view.products) {
         if (memberIs(product, "id", id)) return product;
@@ -124,7 +131,7 @@ protected:
     QLineEdit* field(const QString& key) const { return find<QLineEdit>(key); }
     QString textOf(const QString& key) const {
         if (auto* field = find<QLineEdit>(key)) return field->text();
-        if (auto* view = find<TextView>(key)) return view->text();
+        if (auto* view = find<TextView>(key)) return withoutIsolates(view->text());
         if (auto* banner = find<NoticeBanner>(key)) return banner->detail()->text();
         if (auto* chip = find<StatusChip>(key)) return chip->label()->text();
         if (auto* button = find<QPushButton>(key)) return button->text();
@@ -135,8 +142,11 @@ protected:
         ASSERT_TRUE(target) << key.toStdString();
         target->setFocus();
         target->selectAll();
+        bool ascii = true;
+        for (const QChar c : text) ascii = ascii && c.unicode() < 0x80;
         if (text.isEmpty()) QTest::keyClick(target, Qt::Key_Backspace);
-        else QTest::keyClicks(target, text);
+        else if (ascii) QTest::keyClicks(target, text);
+        else target->insert(text);  // the test keyboard types ASCII only
         QApplication::processEvents();
     }
     bool enabled(const QString& key) const {
@@ -235,8 +245,9 @@ TEST_F(ReceivingScreenTest, AGs1ScanChoosesItsMedicineAndFillsBatchExpiryAndPric
 TEST_F(ReceivingScreenTest, ACodeThatDoesNotShowWhereItsBatchEndsAsksAndScansWaitMeanwhile) {
     open();
     const QString unsure = QString::fromStdString("01" + kGtin + "10ABC17300131");
-    scan(unsure);
-    ASSERT_TRUE(screen_->batchQuestionOpen());
+    QCoro::Task<void> first = screen_->scan(unsure);
+    ASSERT_TRUE(waitUntil([this] { return screen_->batchQuestionOpen(); }));
+    settle();
     EXPECT_EQ(textOf(QStringLiteral("receive-scan-batch-0")), QStringLiteral("ABC"));
     EXPECT_FALSE(field(QStringLiteral("receive-number"))->isEnabled()) << "the screen is frozen while it asks";
     ASSERT_NO_FATAL_FAILURE(shoot("batch-question"));
@@ -327,7 +338,7 @@ TEST_F(ReceivingScreenTest, CashPaidIsCappedAndReviewWaitsForTheInvoiceNumber) {
     type(QStringLiteral("receive-invoice-total"), QStringLiteral("60.0001"));
     EXPECT_TRUE(enabled(QStringLiteral("receive-review")));
     EXPECT_EQ(textOf(QStringLiteral("receive-invoice-difference")), QStringLiteral("Invoice is 0.0001 more than the lines"));
-    EXPECT_EQ(QApplication::focusWidget(), field(QStringLiteral("receive-invoice-total"))) << "typing keeps the focus";
+    EXPECT_EQ(window_->focusWidget(), field(QStringLiteral("receive-invoice-total"))) << "typing keeps the focus";
     press(QStringLiteral("receive-review"));
     EXPECT_TRUE(screen_->reviewing());
     EXPECT_EQ(textOf(QStringLiteral("receive-invoice-mismatch")), QStringLiteral("The invoice total and the lines do not match."));
@@ -558,8 +569,8 @@ TEST_F(ReceivingScreenUploadTest, AnInvoiceDraftedLikeAUserIsReceivedOnceUploade
     ASSERT_FALSE(controller_->failure());
     ASSERT_EQ(receiptsInOutbox().size(), 1u);
     const Json payload = syncObject(controller_->history().back().at("action").at("raw_payload").get<std::string>());
-    EXPECT_EQ(payload.at("receipt_number"), "INV-100");
-    EXPECT_EQ(payload.at("invoice_total"), "1000.0000");
+    EXPECT_EQ(payload.at("receipt").at("receipt_number"), "INV-100");
+    EXPECT_EQ(payload.at("receipt").at("invoice_total"), "1000.0000");
 
     EXPECT_EQ(errorOf(runTask(runtime_->refresh())), "none");
     press(QStringLiteral("receive-load"));
