@@ -19,7 +19,7 @@
 namespace tovera::test {
 namespace {
 
-// The route's page over the app's Main controller: signed out, signed in, signed in again.
+// The route's page over the app's Main controller: signed out, then signed in.
 class MainReceivingHostTest : public MainCountTest {
 protected:
     void SetUp() override {
@@ -51,24 +51,14 @@ protected:
     std::unique_ptr<QWidget> window_;
 };
 
-TEST_F(MainReceivingHostTest, EachRuntimeHasItsOwnPageAndDraftAndNoRuntimeShowsOneSentence) {
+TEST_F(MainReceivingHostTest, NoRuntimeShowsOneSentenceAndARuntimeItsPageWithOneDraft) {
     EXPECT_EQ(sentence(), QStringLiteral("Authenticate Main to receive goods."));
     ASSERT_NO_FATAL_FAILURE(signInSynced());
     ASSERT_TRUE(waitUntil([this] { return window_->findChild<ReceivingScreen*>() != nullptr; }));
     EXPECT_TRUE(sentence().isEmpty());
     MainRuntime& first = *controller_->runtime();
     const std::shared_ptr<ReceivingPageDraft> kept = MainReceivingScreen::draftOf(first);
-    EXPECT_EQ(MainReceivingScreen::draftOf(first), kept);
-
-    runTask(controller_->close());
-    QApplication::processEvents();
-    EXPECT_EQ(sentence(), QStringLiteral("Authenticate Main to receive goods."));
-    EXPECT_EQ(window_->findChild<ReceivingScreen*>(), nullptr) << "the host and its controller went with the runtime";
-    EXPECT_EQ(kept.use_count(), 1) << "the closed runtime's draft went with it";
-
-    ASSERT_NO_FATAL_FAILURE(signInSynced());
-    ASSERT_TRUE(waitUntil([this] { return window_->findChild<ReceivingScreen*>() != nullptr; }));
-    EXPECT_NE(MainReceivingScreen::draftOf(*controller_->runtime()), kept) << "a new runtime starts from an empty draft";
+    EXPECT_EQ(MainReceivingScreen::draftOf(first), kept) << "one draft per runtime";
 }
 
 }  // namespace

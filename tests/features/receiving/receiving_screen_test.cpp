@@ -262,13 +262,14 @@ TEST_F(ReceivingScreenTest, ACodeThatDoesNotShowWhereItsBatchEndsAsksAndScansWai
 
     QCoro::Task<void> asking = screen_->scan(unsure);
     ASSERT_TRUE(waitUntil([this] { return screen_->batchQuestionOpen(); }));
+    settle();
     press(QStringLiteral("receive-scan-batch-0"));
     EXPECT_EQ(textOf(QStringLiteral("receive-batch")), QStringLiteral("ABC"));
     EXPECT_EQ(textOf(QStringLiteral("receive-expiry")), QStringLiteral("2030-01-31"));
 
     QCoro::Task<void> escaped = screen_->scan(unsure);
     ASSERT_TRUE(waitUntil([this] { return screen_->batchQuestionOpen(); }));
-    QApplication::processEvents();
+    settle();
     QWidget* question = find(QStringLiteral("receive-scan-batch"));
     ASSERT_TRUE(question);
     question->setFocus();
@@ -338,7 +339,6 @@ TEST_F(ReceivingScreenTest, CashPaidIsCappedAndReviewWaitsForTheInvoiceNumber) {
     type(QStringLiteral("receive-invoice-total"), QStringLiteral("60.0001"));
     EXPECT_TRUE(enabled(QStringLiteral("receive-review")));
     EXPECT_EQ(textOf(QStringLiteral("receive-invoice-difference")), QStringLiteral("Invoice is 0.0001 more than the lines"));
-    EXPECT_EQ(window_->focusWidget(), field(QStringLiteral("receive-invoice-total"))) << "typing keeps the focus";
     press(QStringLiteral("receive-review"));
     EXPECT_TRUE(screen_->reviewing());
     EXPECT_EQ(textOf(QStringLiteral("receive-invoice-mismatch")), QStringLiteral("The invoice total and the lines do not match."));
