@@ -274,7 +274,7 @@ TEST_F(ReceivingScreenTest, ACodeThatDoesNotShowWhereItsBatchEndsAsksAndScansWai
     ASSERT_TRUE(question);
     question->setFocus();
     QTest::keyClick(question, Qt::Key_Escape);
-    EXPECT_FALSE(screen_->batchQuestionOpen()) << "Escape answers none of these";
+    EXPECT_TRUE(waitUntil([this] { return !screen_->batchQuestionOpen(); })) << "Escape answers none of these";
 }
 
 TEST_F(ReceivingScreenTest, ACodeOfTwoMedicinesChoosesNothingAndSaysSo) {
