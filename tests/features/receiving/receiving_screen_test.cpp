@@ -480,6 +480,11 @@ TEST_F(ReceivingScreenTest, ThePickerSearchesBothNamesAndOffersANewProductWithTh
     choose(QStringLiteral("receive-product"), "__new_product__");
     ASSERT_TRUE(waitUntil([this] { return dialog(QStringLiteral("new-product-dialog")) != nullptr; }));
     QWidget* popup = dialog(QStringLiteral("new-product-dialog"));
+    // The popup's own check of the Main finishes before it is cancelled.
+    ASSERT_TRUE(waitUntil([popup] {
+        auto* form = popup->findChild<NewProductPopup*>();
+        return form && form->stage() != NewProductPopup::Stage::checking && !form->busy();
+    }));
     EXPECT_EQ(popup->findChild<QLineEdit*>(QStringLiteral("new-product-name"))->text(), QStringLiteral("amox"));
     EXPECT_EQ(textOf(QStringLiteral("receive-product-search")), QString()) << "a fresh picker";
     popup->findChild<QPushButton*>(QStringLiteral("new-product-cancel"))->click();
