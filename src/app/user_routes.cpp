@@ -11,6 +11,7 @@
 #include "features/counts/count_review_page.h"
 #include "features/inbox/inbox_unread_watch.h"
 #include "features/returns/return_approvals_page.h"
+#include "features/waste/human_waste_host.h"
 #include "router/router.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/layout_helpers.h"
@@ -102,7 +103,7 @@ bool UserFrameFeed::busy() const { return controller_.busy(); }
 bool UserFrameFeed::listed(UserSection section) const { return shownTo(section, controller_); }
 bool UserFrameFeed::hasClient() const { return controller_.client() != nullptr; }
 UserJournals UserFrameFeed::journals() const {
-    return {.countReview = controller_.journals().countReview != nullptr};
+    return {.waste = controller_.journals().waste != nullptr, .countReview = controller_.journals().countReview != nullptr};
 }
 const std::vector<OwnerBranch>& UserFrameFeed::branches() const { return controller_.branches(); }
 int UserFrameFeed::inboxUnread() const { return inbox_.count(); }
@@ -145,6 +146,12 @@ std::vector<Route> userRoutes(UserRouteInputs inputs) {
          .page = [&controller](Router&) -> QWidget* {
              return new SectionGate(controller, UserSection::returns,
                                     [&controller] { return new ReturnApprovalsHost(controller); });
+         }},
+        {.path = QStringLiteral("/human/waste"),
+         .redirect = userRedirect(inputs.signIn),
+         .frame = userFrame(UserSection::waste),
+         .page = [&controller](Router&) -> QWidget* {
+             return new SectionGate(controller, UserSection::waste, [&controller] { return new HumanWasteHost(controller); });
          }},
         {.path = QStringLiteral("/warehouse"),
          .frame = {.kind = QStringLiteral("warehouse"), .section = QStringLiteral("stock")},
