@@ -248,7 +248,7 @@ void HumanWasteScreen::refreshFields() {
 
 void HumanWasteScreen::rebuildPage() {
     parkFields();
-    QWidget* focused = QApplication::focusWidget();
+    const QPointer<QWidget> focused = QApplication::focusWidget();
     delete listener_;
     body_ = new PageBody(PageBodySetup{
         .title = L::tr(QStringLiteral("Waste"), QStringLiteral("الهالك")),
@@ -269,7 +269,7 @@ void HumanWasteScreen::rebuildPage() {
         },
         true);
     layout_->addWidget(listener_);
-    if (focused != nullptr && focused->window() == window()) focused->setFocus();
+    if (focused && focused->window() == window()) focused->setFocus();
 }
 
 QWidget* HumanWasteScreen::content(bool wide) {
@@ -285,7 +285,7 @@ QWidget* HumanWasteScreen::content(bool wide) {
 
 void HumanWasteScreen::render() {
     if (!holder_) return;
-    QWidget* focused = QApplication::focusWidget();
+    const QPointer<QWidget> focused = QApplication::focusWidget();
     parkFields();
     refreshFields();
     body_->setBusy(controller_.busy());
@@ -318,7 +318,7 @@ void HumanWasteScreen::render() {
     for (Field& field : fields_) {
         if (field.box->parentWidget() != this) field.box->show();
     }
-    if (focused != nullptr && focused->isVisible()) focused->setFocus();
+    if (focused && focused->isVisible()) focused->setFocus();
 }
 
 QWidget* HumanWasteScreen::documentPanel(bool wide) {

@@ -60,9 +60,14 @@ protected:
             [&] { return !workflow_->busy() && !workflow_->lotsLoading() && !workflow_->recentLoading(); }));
         settle();
     }
+    // The shown widget of this key, else any: a page drawn anew hides the one it replaced until it goes.
     template <typename T = QWidget>
     T* find(const QString& key) const {
-        return screen_->findChild<T*>(key);
+        const QList<T*> all = screen_->findChildren<T*>(key);
+        for (T* widget : all) {
+            if (widget->isVisibleTo(screen_.get())) return widget;
+        }
+        return all.isEmpty() ? nullptr : all.front();
     }
     bool shown(const QString& key) const {
         QWidget* widget = find(key);
