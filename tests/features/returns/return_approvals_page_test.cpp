@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -266,7 +267,9 @@ TEST_F(ReturnApprovalsPageTest, TheHostBuildsAFreshPageForEverySignIn) {
     signIn(FakeHumanService::kOwnerName, FakeHumanService::kOwnerPassword);
     ASSERT_NE(host.approvals(), nullptr);
     EXPECT_NE(host.approvals(), first.data()) << "the same user signing in again gets a fresh page";
-    ASSERT_TRUE(waitUntil([&] { return first.isNull() && !host.approvals()->working(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    ASSERT_TRUE(waitUntil([&] { return !host.approvals()->working(); }));
 
     service_.addStaff("clerk", "clerk-password", {"returns"});
     signIn("clerk", "clerk-password");
