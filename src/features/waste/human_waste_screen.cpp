@@ -318,6 +318,8 @@ void HumanWasteScreen::render() {
     for (Field& field : fields_) {
         if (field.box->parentWidget() != this) field.box->show();
     }
+    // Shown at once, so the field that had the focus takes it back.
+    if (holder_->isVisible()) next->show();
     if (focused && focused->isVisible()) focused->setFocus();
 }
 
