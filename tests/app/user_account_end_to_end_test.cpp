@@ -415,12 +415,13 @@ TEST_F(UserAccountEndToEndTest, AStaffMemberDraftsAWasteAndSettlesEveryAnswerLos
 
     // Signing in again, as the same user, opens a fresh page over the same journal.
     QPointer<QWidget> page = visible("waste-create-panel");
-    runTask(human().logout());
-    dropReplacedPages();
-    ASSERT_TRUE(waitUntil([&] { return shown("human-login-username"); }));
+    click("return-to-entry");
+    ASSERT_TRUE(waitUntil([this] { return location() == "/" && !human().signedIn(); }));
+    click("mode-human");
     signIn("hala", "hala-password");
-    go("/human/waste");
+    click("human-nav-waste");
     ASSERT_TRUE(waitUntil([&] { return shown("waste-saved-state-" + creation); }));
+    dropReplacedPages();
     EXPECT_TRUE(page.isNull());
     EXPECT_EQ(stateOf(creation), QStringLiteral("Response verified"));
 }
