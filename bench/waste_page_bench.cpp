@@ -45,9 +45,13 @@ struct Service {
     }
     // Stores a creation that was never sent: the journal's write path without the service.
     void journalUnsent(int quantity) {
-        runTask(journal.perform(
-            *session.response(), HumanPaymentIntents::newId(), branch, "CREATE", createBody(quantity),
-            []() -> QCoro::Task<WasteActionResponse> { throw WasteActionNotSent(); }, std::nullopt));
+        try {
+            runTask(journal.perform(
+                *session.response(), HumanPaymentIntents::newId(), branch, "CREATE", createBody(quantity),
+                []() -> QCoro::Task<WasteActionResponse> { throw WasteActionNotSent(); }, std::nullopt));
+        } catch (const WasteActionNotSent&) {
+            // Recorded as NOT_SENT, as the journal does for a binding that ended.
+        }
     }
 
     FakeCloud cloud;

@@ -398,6 +398,7 @@ TEST_F(UserAccountEndToEndTest, AStaffMemberDraftsAWasteAndSettlesEveryAnswerLos
 
     // A creation whose answer is lost is taken from the branch's drafts, never sent again.
     tick("waste-create-review");
+    EXPECT_TRUE(saveScreenImage(window_.get(), "human-waste-e2e", "second-draft"));
     waste.loseNextAnswer("create");
     click("waste-create");
     ASSERT_TRUE(waitUntil([&] { return shown("waste-create-unknown"); }));

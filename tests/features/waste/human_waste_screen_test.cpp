@@ -383,6 +383,12 @@ TEST_F(HumanWasteScreenTest, TheDecisionButtonsFollowTheStatusAndTheTick) {
     tick("waste-decision-review");
     find<QPlainTextEdit>("waste-cancel-reason")->setPlainText(QStringLiteral("Counted wrong"));
     click(QStringLiteral("waste-cancel"));
+    EXPECT_EQ(notice(), QString());
+    EXPECT_EQ(waste_.callsOf("cancel"), 1) << "a pending Waste's cancellation goes to Main";
+
+    createDraft();
+    tick("waste-decision-review");
+    click(QStringLiteral("waste-cancel"));
     EXPECT_EQ(textOf("waste-detail-status"), QStringLiteral("Cancelled before execution"));
     tick("waste-decision-review");
     EXPECT_FALSE(enabled("waste-confirm"));
@@ -396,9 +402,11 @@ TEST_F(HumanWasteScreenTest, FiftySavedActionsAreListedNewestFirstThenShowMore) 
         const Json body{{"pharmacy_id", FakeHumanService::kPharmacy}, {"branch_id", branch_},
                         {"inventory_lot_id", lot_}, {"base_unit_quantity", std::to_string(i + 1)},
                         {"reason_code", "DAMAGED"}, {"notes", ""}};
-        runTask(journal_.perform(
-            login, HumanPaymentIntents::newId(), branch_, "CREATE", WireJson::javascript(body),
-            []() -> QCoro::Task<WasteActionResponse> { throw WasteActionNotSent(); }, std::nullopt));
+        // Stored, then not sent: the binding that asked is gone.
+        EXPECT_THROW(runTask(journal_.perform(
+                         login, HumanPaymentIntents::newId(), branch_, "CREATE", WireJson::javascript(body),
+                         []() -> QCoro::Task<WasteActionResponse> { throw WasteActionNotSent(); }, std::nullopt)),
+                     WasteActionNotSent);
     }
     open();
     const QRegularExpression card(QStringLiteral("^waste-saved-[0-9a-f]{8}-"));
@@ -489,6 +497,8 @@ TEST_F(HumanWasteScreenTest, InEveryLook) {
             }
         }
         ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
+        ASSERT_TRUE(resizeForImage(*screen_, {1280, 2200}));
+        idle();
     };
     open();
     shoot("lots");
