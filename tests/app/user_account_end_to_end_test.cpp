@@ -394,11 +394,15 @@ TEST_F(UserAccountEndToEndTest, AStaffMemberDraftsAWasteAndSettlesEveryAnswerLos
     typeInto("waste-retry-hash", QString::fromStdString(command.at("payload_hash").get<std::string>()));
     click("waste-retry");
     ASSERT_TRUE(waitUntil([&] { return waste.mainCommand(made).at("retry_count") == 1; }));
-    EXPECT_TRUE(waitUntil([&] { return stateOf(newest()) == QStringLiteral("Response verified"); }));
+    ASSERT_TRUE(waitUntil([&] { return newest() != confirmation && stateOf(newest()) == QStringLiteral("Response verified"); }));
+    const auto enabled = [&](const QString& key) {
+        auto* button = visible<QAbstractButton>(key);
+        return button != nullptr && button->isEnabled();
+    };
 
     // A creation whose answer is lost is taken from the branch's drafts, never sent again.
     tick("waste-create-review");
-    EXPECT_TRUE(saveScreenImage(window_.get(), "human-waste-e2e", "second-draft"));
+    ASSERT_TRUE(waitUntil([&] { return enabled("waste-create"); }));
     waste.loseNextAnswer("create");
     click("waste-create");
     ASSERT_TRUE(waitUntil([&] { return shown("waste-create-unknown"); }));

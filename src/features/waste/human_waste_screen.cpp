@@ -830,7 +830,6 @@ QWidget* HumanWasteScreen::savedAction(const StoredWasteAction& action) {
     titleRow->addWidget(kind, 1);
     auto* chip = new StatusChip(say(wasteChip(state)), wasteTone(state));
     chip->setLabelKey(QStringLiteral("waste-saved-state-") + q(id));
-    titleRow->addWidget(chip, 0, Qt::AlignTop);
     TvButton* toggle = plainButton(TvButtonKind::ghost, {}, QStringLiteral("waste-saved-toggle-") + q(id), true,
                                    [this, id] {
                                        if (!openCards_.erase(id)) openCards_.insert(id);
@@ -845,6 +844,13 @@ QWidget* HumanWasteScreen::savedAction(const StoredWasteAction& action) {
     toggle->setAccessibleName(say(wasteActionKind(action.kind())));
     titleRow->addWidget(toggle, 0, Qt::AlignTop);
     parts.push_back(title);
+    // The chip under the kind words, so a narrow panel leaves the words their width.
+    auto* chipRow = new QWidget;
+    auto* chipLine = new QHBoxLayout(chipRow);
+    chipLine->setContentsMargins(0, 0, 0, 0);
+    chipLine->addWidget(chip);
+    chipLine->addStretch(1);
+    parts.push_back(chipRow);
     if (say(wasteStatus(state)) != say(wasteChip(state))) parts.push_back(noteText(say(wasteStatus(state))));
     parts.push_back(new TextView(savedSummary(action), {13, QFont::Normal, &ToveraColors::mutedText}));
 

@@ -6,7 +6,7 @@
 //
 //   tovera_waste_journal_child <store file> <origin> <authority file> <branch> <lot> <run> <retry file>
 //       prints "open", "in" once signed in, then "settled", "retried", "confirmed"
-//       and "cancelled" after each step, and "closed"; a step whose failure is no
+//       and "cancelled" after each step, and "closed", then waits to be killed; a step whose failure is no
 //       answer of the service prints "failed <step> <code>".
 //       The retry file holds "<waste id> <operation id> <retry count>" or nothing.
 #include <QCoreApplication>
@@ -120,14 +120,16 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    runTask(waste.create(branch, lot, "", std::to_string(run * 2 + 1), "DAMAGED"));
+    // A creation still in doubt blocks new ones until a later run settles it.
+    if (waste.canCreate()) runTask(waste.create(branch, lot, "", std::to_string(run * 2 + 1), "DAMAGED"));
     if (waste.target() && waste.canConfirm()) runTask(waste.confirm());
     report(waste, "confirmed");
-    runTask(waste.create(branch, lot, "", std::to_string(run * 2 + 2), "BROKEN"));
+    if (waste.canCreate()) runTask(waste.create(branch, lot, "", std::to_string(run * 2 + 2), "BROKEN"));
     if (waste.target() && waste.canCancel()) runTask(waste.cancel("Counted wrong"));
     report(waste, "cancelled");
 
     waste.dispose();
     tellParent("closed");
-    return 0;
+    // Waits for its kill, so the parent always ends a running process.
+    return QCoreApplication::exec();
 }

@@ -33,8 +33,8 @@ namespace tovera::test {
 namespace {
 
 constexpr int kChildren = 12;
-// "open" aside, a child prints up to six lines.
-constexpr int kLinesOfAChild = 6;
+// "open" aside, a child prints five lines, six when it sends a command again, then waits for its kill.
+constexpr int kLinesOfAChild = 5;
 
 class WasteJournalProcessTest : public ::testing::Test {
 protected:
@@ -118,7 +118,7 @@ protected:
 TEST_F(WasteJournalProcessTest, EveryRestartDecodesTheJournalAndNoCommandGoesOutTwice) {
     const unsigned seed = testSeed();
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> progress(0, kLinesOfAChild);
+    std::uniform_int_distribution<int> progress(0, kLinesOfAChild - 1);
     // A step takes some tens of milliseconds here: the kill falls anywhere in one.
     std::uniform_int_distribution<int> pause(0, 80);
     std::bernoulli_distribution coin(0.3);
