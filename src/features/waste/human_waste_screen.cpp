@@ -103,6 +103,18 @@ ChoiceRow* choiceRow(const QString& text, QWidget* control, const QString& key =
     return new ChoiceRow(new TextView(text, TvTextStyle{14, QFont::Normal, &ToveraColors::text}), control, key);
 }
 
+// A tick box whose words wrap beside it: a QCheckBox cuts its own text in a narrow column.
+QWidget* tickRow(QCheckBox* box, const QString& words) {
+    box->setAccessibleName(words);
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(box, 0, Qt::AlignTop);
+    layout->addWidget(new TextView(words, TvTextStyle{14, QFont::Normal, &ToveraColors::text}), 1);
+    return row;
+}
+
 TvButton* plainButton(TvButtonKind kind, const QString& label, const QString& key, bool enabled,
                       std::function<void()> onPressed) {
     auto* button = new TvButton(tvButton(kind), label);
@@ -373,8 +385,7 @@ QWidget* HumanWasteScreen::createSection(bool wide) {
     quantityField.required->setVisible(createChecked_ && isBlankText(quantityField.text()));
     parts.push_back(quantityField.box);
 
-    auto* review = new QCheckBox(L::tr(QStringLiteral("I reviewed the branch, original lot, quantity and reason."),
-                                       QStringLiteral("راجعت الفرع ودفعة المخزون الأصلية والكمية والسبب.")));
+    auto* review = new QCheckBox;
     review->setObjectName(QStringLiteral("waste-create-review"));
     review->setChecked(createReviewed_);
     review->setEnabled(!busy);
@@ -383,7 +394,8 @@ QWidget* HumanWasteScreen::createSection(bool wide) {
         render();
     });
     createReview_ = review;
-    parts.push_back(review);
+    parts.push_back(tickRow(review, L::tr(QStringLiteral("I reviewed the branch, original lot, quantity and reason."),
+                                          QStringLiteral("راجعت الفرع ودفعة المخزون الأصلية والكمية والسبب."))));
 
     QPointer<HumanWasteScreen> self(this);
     BusyButton* create = busyButton(
@@ -669,8 +681,7 @@ QWidget* HumanWasteScreen::decision(bool wide) {
     }
 
     const bool ticked = reviewedWaste_ == waste.storedText();
-    auto* review = new QCheckBox(L::tr(QStringLiteral("I reviewed this Waste and its quantity."),
-                                       QStringLiteral("راجعت هذا الهالك وكميته.")));
+    auto* review = new QCheckBox;
     review->setObjectName(QStringLiteral("waste-decision-review"));
     review->setChecked(ticked);
     review->setEnabled(!busy);
@@ -678,7 +689,8 @@ QWidget* HumanWasteScreen::decision(bool wide) {
         reviewedWaste_ = on ? std::optional<std::string>(text) : std::nullopt;
         render();
     });
-    parts.push_back(review);
+    parts.push_back(tickRow(review, L::tr(QStringLiteral("I reviewed this Waste and its quantity."),
+                                          QStringLiteral("راجعت هذا الهالك وكميته."))));
 
     QPointer<HumanWasteScreen> self(this);
     HumanWasteController* controller = &controller_;
