@@ -426,6 +426,8 @@ TEST_F(UserAccountEndToEndTest, AStaffMemberDraftsAWasteAndSettlesEveryAnswerLos
     signIn("hala", "hala-password");
     click("human-nav-waste");
     ASSERT_TRUE(waitUntil([&] { return shown("waste-saved-state-" + creation); }));
+    // The fresh page's lot and recent lists come in before the app ends.
+    ASSERT_TRUE(waitUntil([&] { return shown("waste-lot-" + lot) && shown("waste-recent-open-" + second); }));
     dropReplacedPages();
     EXPECT_TRUE(page.isNull());
     EXPECT_EQ(stateOf(creation), QStringLiteral("Response verified"));

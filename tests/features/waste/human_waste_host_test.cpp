@@ -34,10 +34,16 @@ protected:
         auto* text = host_->findChild<TextView*>(QStringLiteral("bound-page-unavailable"));
         return text != nullptr && text->isVisibleTo(host_.get()) ? text->text() : QString();
     }
-    // The journal was read: the saved-requests panel says there is nothing saved.
-    bool historyRead() const {
-        auto* none = host_->findChild<TextView*>(QStringLiteral("waste-saved-none"));
-        return none != nullptr && none->isVisibleTo(host_.get());
+    bool showsNote(const QString& key) const {
+        for (TextView* text : host_->findChildren<TextView*>(key)) {
+            if (text->isVisibleTo(host_.get())) return true;
+        }
+        return false;
+    }
+    // The page read the journal (nothing saved) and its lot and recent lists, so no call is left running.
+    bool pageRead() const {
+        return showsNote(QStringLiteral("waste-saved-none")) && showsNote(QStringLiteral("waste-lots-none")) &&
+               showsNote(QStringLiteral("waste-recent-none"));
     }
 
     FakeWasteService waste_{cloud_, service_};
@@ -54,7 +60,7 @@ TEST_F(HumanWasteHostTest, ASignOutShowsTheUnavailableTextAndEverySignInAFreshPa
     ASSERT_NE(host_->page(), nullptr);
     QPointer<QWidget> first = host_->page()->screen();
     ASSERT_NE(qobject_cast<HumanWasteScreen*>(first.data()), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return historyRead(); }));
+    ASSERT_TRUE(waitUntil([&] { return pageRead(); }));
 
     runTask(controller_->logout());
     settle();
@@ -70,7 +76,7 @@ TEST_F(HumanWasteHostTest, ASignOutShowsTheUnavailableTextAndEverySignInAFreshPa
     ASSERT_NE(host_->page(), nullptr);
     EXPECT_TRUE(first.isNull()) << "the old page and its screen are gone";
     EXPECT_NE(host_->page()->screen(), nullptr);
-    EXPECT_TRUE(waitUntil([&] { return historyRead(); })) << "the new controller reads the journal afresh";
+    EXPECT_TRUE(waitUntil([&] { return pageRead(); })) << "the new controller reads the journal afresh";
 }
 
 TEST_F(HumanWasteHostTest, WithoutTheWasteJournalThePageIsUnavailable) {
