@@ -12,6 +12,7 @@
 #include "features/inbox/inbox_unread_watch.h"
 #include "features/returns/return_approvals_page.h"
 #include "features/transfers/transfer_hosts.h"
+#include "features/waste/human_waste_host.h"
 #include "router/router.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/layout_helpers.h"
@@ -104,6 +105,7 @@ bool UserFrameFeed::listed(UserSection section) const { return shownTo(section, 
 bool UserFrameFeed::hasClient() const { return controller_.client() != nullptr; }
 UserJournals UserFrameFeed::journals() const {
     return {.transfers = controller_.journals().transfers != nullptr,
+            .waste = controller_.journals().waste != nullptr,
             .countReview = controller_.journals().countReview != nullptr};
 }
 const std::vector<OwnerBranch>& UserFrameFeed::branches() const { return controller_.branches(); }
@@ -147,6 +149,12 @@ std::vector<Route> userRoutes(UserRouteInputs inputs) {
          .page = [&controller](Router&) -> QWidget* {
              return new SectionGate(controller, UserSection::returns,
                                     [&controller] { return new ReturnApprovalsHost(controller); });
+         }},
+        {.path = QStringLiteral("/human/waste"),
+         .redirect = userRedirect(inputs.signIn),
+         .frame = userFrame(UserSection::waste),
+         .page = [&controller](Router&) -> QWidget* {
+             return new SectionGate(controller, UserSection::waste, [&controller] { return new HumanWasteHost(controller); });
          }},
         {.path = QStringLiteral("/warehouse"),
          .frame = {.kind = QStringLiteral("warehouse"), .section = QStringLiteral("stock")},

@@ -2,6 +2,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimeEdit>
 
@@ -18,6 +20,7 @@
 #include "support/event_loop_wait.h"
 #include "support/fake_human_service.h"
 #include "support/fake_return_requests.h"
+#include "support/fake_waste_service.h"
 #include "support/main_login_answer.h"
 #include "support/sample_ids.h"
 #include "protocol/returns/paid_return_fixtures.h"
@@ -332,6 +335,102 @@ TEST_F(UserAccountEndToEndTest, TheOwnerSetsTheDefaultCountPolicyThenMeetsAConfl
     EXPECT_EQ(bodiesTo(path, "PATCH"), std::vector<std::string>{R"({"new_day_time":"06:00","expected_row_version":1})"});
     EXPECT_EQ(service_.countPolicyChanges(), 1) << "the count policy kept what it saved through the page's redraws";
     EXPECT_TRUE(saveScreenImage(window_.get(), "pharmacy-configuration-e2e", "new-day-conflict"));
+}
+
+TEST_F(UserAccountEndToEndTest, AStaffMemberDraftsAWasteAndSettlesEveryAnswerLostOnTheWay) {
+    FakeWasteService waste(cloud_, service_);
+    const std::string downtown = service_.branches().front().id;
+    const QString lot = QString::fromStdString(waste.addLot(downtown, "Panadol 500", "6221000000017", "B-7"));
+    service_.addStaff("hala", "hala-password", {"waste"}, {downtown});
+    click("mode-human");
+    signIn("hala", "hala-password");
+    click("human-nav-waste");
+    EXPECT_EQ(location(), "/human/waste");
+    ASSERT_TRUE(waitUntil([&] { return shown("waste-lot-" + lot); }));
+    ASSERT_TRUE(driver().wedgeScan(QStringLiteral("6221000000017")));
+    ASSERT_TRUE(waitUntil([&] { return shown("waste-lot-chosen"); }));
+    typeInto("waste-reason", "DAMAGED");
+    typeInto("waste-quantity", "2");
+    tick("waste-create-review");
+    click("waste-create");
+    ASSERT_TRUE(waitUntil([&] { return shown("waste-decision-review"); }));
+    ASSERT_EQ(waste.wastes().size(), 1u);
+    const std::string made = waste.wastes().front().at("id");
+    // The newest saved action's card comes first.
+    const auto newest = [&] {
+        for (QWidget* toggle : app_->window()->findChildren<QWidget*>(QRegularExpression("^waste-saved-toggle-"))) {
+            if (toggle->isVisible()) return toggle->objectName().mid(QStringLiteral("waste-saved-toggle-").size());
+        }
+        return QString();
+    };
+    const auto stateOf = [&](const QString& action) {
+        auto* chip = visible<TextView>("waste-saved-state-" + action);
+        return chip ? chip->text() : QString();
+    };
+
+    // The confirmation is applied and its answer lost; recovering sends the same request once more.
+    tick("waste-decision-review");
+    waste.loseNextAnswer("confirm");
+    click("waste-confirm");
+    ASSERT_TRUE(waitUntil([&] { return shown("waste-error"); }));
+    const QString confirmation = newest();
+    EXPECT_EQ(stateOf(confirmation), QStringLiteral("Outcome unknown"));
+    EXPECT_TRUE(saveScreenImage(window_.get(), "human-waste-e2e", "answer-lost"));
+    click("waste-saved-toggle-" + confirmation);
+    click("waste-recover-" + confirmation);
+    ASSERT_TRUE(waitUntil([&] { return stateOf(confirmation) == QStringLiteral("Response verified"); }));
+    EXPECT_EQ(waste.callsOf("confirm"), 2);
+    EXPECT_EQ(waste.waste(made)->at("status"), "PENDING") << "confirmed once";
+
+    // Main's command failed: the four values it shows send it again.
+    waste.failMainCommand(made);
+    const Json command = waste.mainCommand(made);
+    ASSERT_TRUE(waitUntil([&] { return shown("waste-decision-review"); }));
+    tick("waste-decision-review");
+    click("waste-retry-open");
+    typeInto("waste-retry-command", QString::fromStdString(command.at("operation_id").get<std::string>()));
+    typeInto("waste-retry-version", "1");
+    typeInto("waste-retry-attempt", "0");
+    typeInto("waste-retry-hash", QString::fromStdString(command.at("payload_hash").get<std::string>()));
+    click("waste-retry");
+    ASSERT_TRUE(waitUntil([&] { return waste.mainCommand(made).at("retry_count") == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return newest() != confirmation && stateOf(newest()) == QStringLiteral("Response verified"); }));
+    const auto enabled = [&](const QString& key) {
+        auto* button = visible<QAbstractButton>(key);
+        return button != nullptr && button->isEnabled();
+    };
+
+    // A creation whose answer is lost is taken from the branch's drafts, never sent again.
+    tick("waste-create-review");
+    ASSERT_TRUE(waitUntil([&] { return enabled("waste-create"); }));
+    waste.loseNextAnswer("create");
+    click("waste-create");
+    ASSERT_TRUE(waitUntil([&] { return shown("waste-create-unknown"); }));
+    ASSERT_EQ(waste.wastes().size(), 2u);
+    const QString creation = newest();
+    const QString second = QString::fromStdString(waste.wastes().back().at("id").get<std::string>());
+    click("waste-saved-toggle-" + creation);
+    click("waste-settle-find-" + creation);
+    click("waste-settle-" + creation + u'-' + second);
+    ASSERT_TRUE(waitUntil([&] { return stateOf(creation) == QStringLiteral("Response verified"); }));
+    EXPECT_FALSE(shown("waste-create-unknown"));
+    EXPECT_EQ(waste.callsOf("create"), 2);
+    EXPECT_EQ(waste.wastes().size(), 2u);
+    EXPECT_TRUE(saveScreenImage(window_.get(), "human-waste-e2e", "settled"));
+
+    // Signing in again, as the same user, opens a fresh page over the same journal.
+    QPointer<QWidget> page = visible("waste-create-panel");
+    click("return-to-entry");
+    ASSERT_TRUE(waitUntil([this] { return location() == "/" && !human().signedIn(); }));
+    click("mode-human");
+    signIn("hala", "hala-password");
+    click("human-nav-waste");
+    ASSERT_TRUE(waitUntil([&] { return shown("waste-saved-state-" + creation); }));
+    // The fresh page's lot and recent lists come in before the app ends.
+    ASSERT_TRUE(waitUntil([&] { return shown("waste-lot-" + lot) && shown("waste-recent-open-" + second); }));
+    dropReplacedPages();
+    EXPECT_TRUE(page.isNull());
+    EXPECT_EQ(stateOf(creation), QStringLiteral("Response verified"));
 }
 
 }  // namespace

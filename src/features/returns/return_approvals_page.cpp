@@ -314,27 +314,27 @@ QWidget* ReturnApprovalsPage::entry(const ReturnRequest& request, bool waiting) 
 
 // ---- The host ----
 
-ReturnApprovalsHost::ReturnApprovalsHost(HumanAuthController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller), layout_(new QVBoxLayout(this)) {
-    layout_->setContentsMargins(0, 0, 0, 0);
-    connect(&controller_, &HumanAuthController::changed, this, &ReturnApprovalsHost::refresh);
-    refresh();
+namespace {
+
+BoundPages approvalPages() {
+    return boundPages(BoundWorkflow<ReturnApprovalsSession>{
+        .unavailable = {},
+        .hasJournal = [](const HumanAuthController&) { return true; },
+        .controller =
+            [](HumanAuthController& session, LoginBinding binding) {
+                return std::make_unique<ReturnApprovalsSession>(CloudReturnApprovals(*session.client(), *binding.login));
+            },
+        .screen = [](ReturnApprovalsSession& session) -> QWidget* { return new ReturnApprovalsPage(session.approvals()); },
+    });
 }
 
-void ReturnApprovalsHost::refresh() {
-    const HumanAuthController::Login& login = controller_.response();
-    const bool ready = controller_.client() != nullptr && login != nullptr;
-    const QString key = ready ? QStringLiteral("returns-") + text(login->user().id()) : QString();
-    if (page_ && page_->objectName() == key) return;
-    if (page_) {
-        page_->hide();
-        page_->deleteLater();
-    }
-    page_ = nullptr;
-    if (!ready) return;
-    page_ = new ReturnApprovalsPage(CloudReturnApprovals(*controller_.client(), *login));
-    page_->setObjectName(key);
-    layout_->addWidget(page_);
+}  // namespace
+
+ReturnApprovalsHost::ReturnApprovalsHost(HumanAuthController& controller, QWidget* parent)
+    : LoginBoundHost(controller, approvalPages(), parent) {}
+
+ReturnApprovalsPage* ReturnApprovalsHost::approvals() const {
+    return page() != nullptr ? qobject_cast<ReturnApprovalsPage*>(page()->screen()) : nullptr;
 }
 
 }  // namespace tovera

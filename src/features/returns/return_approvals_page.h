@@ -10,6 +10,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "features/auth/login_bound_page.h"
 #include "features/returns/cloud_return_approvals.h"
 #include "ui/tovera_language.h"
 
@@ -62,21 +63,30 @@ private:
     QWidget* body_ = nullptr;
 };
 
-// The approvals page of the signed-in user, built again for another user;
-// empty while the session has no client or no login answer.
-class ReturnApprovalsHost : public QWidget {
+// What one login's approvals page calls the service through. The page does
+// all the work and goes with its bound page, so ending it leaves nothing to stop.
+class ReturnApprovalsSession : public QObject {
+    Q_OBJECT
+public:
+    explicit ReturnApprovalsSession(CloudReturnApprovals approvals) : approvals_(std::move(approvals)) {}
+
+    const CloudReturnApprovals& approvals() const noexcept { return approvals_; }
+    void dispose() {}
+
+private:
+    CloudReturnApprovals approvals_;
+};
+
+// The approvals page of the signed-in login, built afresh for every sign-in
+// (the same user signing in again included); empty while the session has no
+// client or no login answer.
+class ReturnApprovalsHost : public LoginBoundHost {
     Q_OBJECT
 public:
     explicit ReturnApprovalsHost(HumanAuthController& controller, QWidget* parent = nullptr);
 
-    ReturnApprovalsPage* page() const { return page_; }
-
-private:
-    void refresh();
-
-    HumanAuthController& controller_;
-    QVBoxLayout* layout_;
-    QPointer<ReturnApprovalsPage> page_;
+    // None while no login is bound.
+    ReturnApprovalsPage* approvals() const;
 };
 
 }  // namespace tovera

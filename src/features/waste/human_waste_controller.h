@@ -49,6 +49,8 @@ public:
     bool ready() const;
     // The login's pharmacy's active retail branches, in the session's order.
     std::vector<OwnerBranch> branches() const;
+    // Every branch the session holds for the user now.
+    std::vector<OwnerBranch> allBranches() const { return binding_.allBranches(); }
     bool unknownCreate() const;
     bool unresolvedTarget() const;
     bool canCreate() const;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "features/returns/return_approvals_page.h"
@@ -256,23 +258,26 @@ TEST_F(ReturnApprovalsPageTest, BeforeTheFirstReadTheWaitingPanelHasNoCountAndAF
     EXPECT_FALSE(shows("0 waiting"));
 }
 
-TEST_F(ReturnApprovalsPageTest, TheHostBuildsAFreshPageForEachSignedInUser) {
+TEST_F(ReturnApprovalsPageTest, TheHostBuildsAFreshPageForEverySignIn) {
     ReturnApprovalsHost host(*controller_);
-    const std::string owner = service_.account(FakeHumanService::kOwnerName)->id;
-    ASSERT_NE(host.page(), nullptr);
-    EXPECT_EQ(host.page()->objectName(), QString::fromStdString("returns-" + owner));
-    ReturnApprovalsPage* first = host.page();
+    ASSERT_NE(host.approvals(), nullptr);
+    QPointer<ReturnApprovalsPage> first = host.approvals();
     ASSERT_TRUE(waitUntil([&] { return !first->working(); }));
 
-    const std::string clerk = service_.addStaff("clerk", "clerk-password", {"returns"});
+    signIn(FakeHumanService::kOwnerName, FakeHumanService::kOwnerPassword);
+    ASSERT_NE(host.approvals(), nullptr);
+    EXPECT_NE(host.approvals(), first.data()) << "the same user signing in again gets a fresh page";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    ASSERT_TRUE(waitUntil([&] { return !host.approvals()->working(); }));
+
+    service_.addStaff("clerk", "clerk-password", {"returns"});
     signIn("clerk", "clerk-password");
-    ASSERT_NE(host.page(), nullptr);
-    EXPECT_NE(host.page(), first);
-    EXPECT_EQ(host.page()->objectName(), QString::fromStdString("returns-" + clerk));
-    ASSERT_TRUE(waitUntil([&] { return !host.page()->working(); }));
+    ASSERT_NE(host.approvals(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !host.approvals()->working(); }));
 
     runTask(controller_->logout());
-    EXPECT_EQ(host.page(), nullptr);
+    EXPECT_EQ(host.approvals(), nullptr);
 }
 
 TEST_F(ReturnApprovalsPageTest, ImagesOfWaitingAndDecidedRequests) {

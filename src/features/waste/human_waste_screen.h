@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <array>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "protocol/catalogue/lookup_lists.h"
+#include "ui/tovera_language.h"
+
+class QBoxLayout;
+class QLineEdit;
+class QPlainTextEdit;
+class QVBoxLayout;
+
+namespace tovera {
+
+class HumanWasteController;
+class PageBody;
+class StoredWasteAction;
+class TextView;
+
+// The Waste page of a user account: draft a Waste from a lot of a retail
+// branch, decide on the Waste opened, follow the requests this device saved
+// and open a branch's recent Waste. It only collects input, checks that the
+// required fields are filled and calls the controller, whose every change
+// redraws it; the fields it owns keep their text and focus across redraws.
+class HumanWasteScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit HumanWasteScreen(HumanWasteController& controller, QWidget* parent = nullptr);
+    ~HumanWasteScreen() override;
+
+    // What a keyboard-wedge scan hands to the page.
+    QCoro::Task<void> onScan(QString text);
+
+private:
+    // A text field with its label and its "Required" line, kept for the page's life.
+    struct Field {
+        QWidget* box = nullptr;
+        TextView* label = nullptr;
+        QLineEdit* line = nullptr;
+        QPlainTextEdit* lines = nullptr;
+        TextView* required = nullptr;
+        Words words;
+        bool optional = false;
+
+        QWidget* input() const;
+        QString text() const;
+    };
+    enum FieldName {
+        lotSearch, quantity, reason, notes, readBranch, readWaste,
+        cancelReason, retryTask, retryHash, retryVersion, retryAttempt, fieldCount
+    };
+
+    Field makeField(const QString& key, Words words, int lines, bool optional, bool createField);
+    void rebuildPage();
+    void render();
+    QWidget* content(bool wide);
+    void parkFields();
+    void refreshFields();
+
+    QWidget* documentPanel(bool wide);
+    QWidget* createSection(bool wide);
+    QWidget* lotPicker(bool wide);
+    QString lotSummary(const WasteLotChoice& lot) const;
+    QWidget* decision(bool wide);
+    QWidget* savedPanel();
+    QWidget* savedAction(const StoredWasteAction& action);
+    QWidget* settlement(const StoredWasteAction& action);
+    // The recent drafts of the creation's branch that may be the Waste it made.
+    std::vector<RecentWaste> settleCandidates(const StoredWasteAction& action) const;
+    QString savedSummary(const StoredWasteAction& action) const;
+    std::optional<std::string> savedWaste(const StoredWasteAction& action) const;
+    QWidget* readSection(bool wide);
+    QString recentSummary(const RecentWaste& row) const;
+    QWidget* branchPicker(const QString& key, Words label, const std::optional<std::string>& chosen,
+                          bool showRequired, void (HumanWasteScreen::*choose)(std::optional<std::string>));
+    QString branchName(const std::string& id) const;
+
+    void createBranchChosen(std::optional<std::string> branchId);
+    void readBranchChosen(std::optional<std::string> branchId);
+    void edited();
+    void searchLots();
+    void reloadRecent();
+    // Shows "Required" under every blank field of the form; true when none is.
+    bool validate(std::initializer_list<FieldName> form);
+    QCoro::Task<void> createDraft();
+    QCoro::Task<void> read();
+    QCoro::Task<void> retry();
+    QCoro::Task<void> settleNone(std::string actionId, std::string branchId);
+
+    HumanWasteController& controller_;
+    std::array<Field, fieldCount> fields_;
+
+    std::optional<std::string> createBranchId_;
+    std::optional<std::string> readBranchId_;
+    std::optional<std::string> reviewedWaste_;
+    std::optional<Words> scanNote_;
+    std::optional<Words> retryProblem_;
+    bool createReviewed_ = false;
+    bool createChecked_ = false;
+    bool readChecked_ = false;
+    bool retryOpen_ = false;
+    int savedShown_ = 50;
+    int lotsShown_ = 8;
+    int recentShown_ = 10;
+    std::optional<WasteLotChoice> chosenLot_;
+    std::set<std::string> openCards_;
+
+    QVBoxLayout* layout_;
+    QWidget* listener_ = nullptr;
+    PageBody* body_ = nullptr;
+    QPointer<QWidget> holder_;
+    bool wide_ = false;
+    QPointer<QWidget> createButton_;
+    QPointer<QWidget> createReview_;
+};
+
+}  // namespace tovera
