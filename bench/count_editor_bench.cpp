@@ -89,17 +89,22 @@ void FirstBuild(benchmark::State& state) {
     }
     Page page;
     state.SetLabel("goal: under 1 s");
+    std::chrono::duration<double, std::milli> words{0};
     for (auto _ : state) {
         page.area.setWidget(new CountEditorPanel(main.controller()));
         page.settle();
         page.area.repaint();
         state.PauseTiming();
+        // The product words are read on the storage worker after the first frame; timed apart.
+        const auto asked = std::chrono::steady_clock::now();
         main.drainReads();
+        words += std::chrono::steady_clock::now() - asked;
         delete page.area.takeWidget();
         page.settle();
         state.ResumeTiming();
     }
     state.counters["lines"] = kLines;
+    state.counters["words_ms"] = benchmark::Counter(words.count(), benchmark::Counter::kAvgIterations);
 }
 
 void NotificationRefresh(benchmark::State& state) {

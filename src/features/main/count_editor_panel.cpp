@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <unordered_map>
+
 #include "features/main/count_allocation_editor.h"
 #include "features/main/count_numbers.h"
 #include "features/main/main_auth_controller.h"
@@ -39,8 +41,20 @@ std::optional<std::string> textMember(const Json& object, const char* name) {
     return found->get<std::string>();
 }
 
-bool sameId(const std::optional<std::string>& a, const std::string& b) {
-    return a && QString::fromStdString(*a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
+// The first record of each id, keyed by the id in lower case (the ids are UUIDs).
+std::unordered_map<std::string, Json> firstById(std::vector<Json> records) {
+    std::unordered_map<std::string, Json> byId;
+    for (Json& record : records) {
+        if (const std::optional<std::string> id = textMember(record, "id")) {
+            byId.try_emplace(lowerAscii(*id), std::move(record));
+        }
+    }
+    return byId;
+}
+
+const Json* foundById(const std::unordered_map<std::string, Json>& records, const std::string& id) {
+    const auto found = records.find(lowerAscii(id));
+    return found == records.end() ? nullptr : &found->second;
 }
 
 QLineEdit* decimalField(const QString& key) {
@@ -382,18 +396,23 @@ void CountEditorPanel::loadLabels(const std::string& lineIds) {
                     std::map<std::string, Label> found;
                     const SaleCatalogueSnapshot catalogue =
                         LocalSaleCatalogue(storage).snapshotInTransaction(transaction);
-                    const std::vector<Json> stocks = catalogue.records("inventory.branch_batch_stocks");
-                    const std::vector<Json> batches = catalogue.records("catalog.manufacturing_batches");
+                    // Only the lines' stocks and their batches are read, each found by its id.
+                    const std::unordered_map<std::string, Json> stocks =
+                        firstById(catalogue.recordsById("inventory.branch_batch_stocks", ids));
+                    std::vector<std::string> batchIds;
+                    for (const auto& [id, stock] : stocks) {
+                        if (std::optional<std::string> batchId = textMember(stock, "manufacturing_batch_id")) {
+                            batchIds.push_back(std::move(*batchId));
+                        }
+                    }
+                    const std::unordered_map<std::string, Json> batches =
+                        firstById(catalogue.recordsById("catalog.manufacturing_batches", batchIds));
                     for (const std::string& lineId : ids) {
-                        const auto stock = std::find_if(stocks.begin(), stocks.end(), [&](const Json& row) {
-                            return sameId(textMember(row, "id"), lineId);
-                        });
-                        if (stock == stocks.end()) continue;
+                        const Json* stock = foundById(stocks, lineId);
+                        if (stock == nullptr) continue;
                         const std::optional<std::string> batchId = textMember(*stock, "manufacturing_batch_id");
-                        const auto batch = std::find_if(batches.begin(), batches.end(), [&](const Json& row) {
-                            return batchId && sameId(textMember(row, "id"), *batchId);
-                        });
-                        if (batch == batches.end()) continue;
+                        const Json* batch = batchId ? foundById(batches, *batchId) : nullptr;
+                        if (batch == nullptr) continue;
                         const std::optional<std::string> own = textMember(*batch, "pharmacy_product_id");
                         const std::optional<std::string> central = own ? std::nullopt : textMember(*batch, "product_id");
                         const std::optional<std::string> english = catalogue.productNames().englishOf(central, own);
