@@ -10,7 +10,9 @@
 #include "features/configuration/pharmacy_configuration_page.h"
 #include "features/counts/count_review_page.h"
 #include "features/inbox/inbox_unread_watch.h"
+#include "features/recall/recall_host.h"
 #include "features/returns/return_approvals_page.h"
+#include "features/sale_setup/sale_setup_host.h"
 #include "router/router.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/layout_helpers.h"
@@ -102,7 +104,9 @@ bool UserFrameFeed::busy() const { return controller_.busy(); }
 bool UserFrameFeed::listed(UserSection section) const { return shownTo(section, controller_); }
 bool UserFrameFeed::hasClient() const { return controller_.client() != nullptr; }
 UserJournals UserFrameFeed::journals() const {
-    return {.countReview = controller_.journals().countReview != nullptr};
+    return {.saleSetup = controller_.journals().saleSetup != nullptr,
+            .recall = controller_.journals().recall != nullptr,
+            .countReview = controller_.journals().countReview != nullptr};
 }
 const std::vector<OwnerBranch>& UserFrameFeed::branches() const { return controller_.branches(); }
 int UserFrameFeed::inboxUnread() const { return inbox_.count(); }
@@ -145,6 +149,21 @@ std::vector<Route> userRoutes(UserRouteInputs inputs) {
          .page = [&controller](Router&) -> QWidget* {
              return new SectionGate(controller, UserSection::returns,
                                     [&controller] { return new ReturnApprovalsHost(controller); });
+         }},
+        {.path = QStringLiteral("/human/setup"),
+         .redirect = userRedirect(inputs.signIn),
+         .frame = userFrame(UserSection::setup),
+         .page = [&controller](Router& router) -> QWidget* {
+             return new SectionGate(controller, UserSection::setup, [&controller, &router] {
+                 return new SaleSetupHost(controller, [&router] { router.goLater(QStringLiteral("/human")); });
+             });
+         }},
+        {.path = QStringLiteral("/human/recall"),
+         .redirect = userRedirect(inputs.signIn),
+         .frame = userFrame(UserSection::recall),
+         .page = [&controller](Router&) -> QWidget* {
+             return new SectionGate(controller, UserSection::recall,
+                                    [&controller] { return new HumanRecallHost(controller); });
          }},
         {.path = QStringLiteral("/warehouse"),
          .frame = {.kind = QStringLiteral("warehouse"), .section = QStringLiteral("stock")},

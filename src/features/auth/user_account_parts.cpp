@@ -1,8 +1,10 @@
 #include "features/auth/user_account_parts.h"
 
 #include <QBoxLayout>
+#include <QProgressBar>
 #include <QResizeEvent>
 
+#include "protocol/core/text.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/panel_heading.h"
 #include "ui/controls/tovera_panel.h"
@@ -87,6 +89,38 @@ NoticeBanner* userFailure(const QString& text, const QString& key) {
     if (!key.isEmpty()) notice->setObjectName(key);
     announceAlert(notice, text);
     return notice;
+}
+
+QWidget* userColumn(std::vector<QWidget*> children, int spacing) {
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget* child : children) {
+        if (child != nullptr) layout->addWidget(child);
+    }
+    return holder;
+}
+
+QVBoxLayout* userColumnLayout(QWidget* column) { return static_cast<QVBoxLayout*>(column->layout()); }
+
+QProgressBar* userProgressLine(const QString& key) {
+    auto* bar = new QProgressBar;
+    bar->setObjectName(key);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedHeight(2);
+    return bar;
+}
+
+ProductMedical ownProductDetails(const std::string& productId, const Json& row) {
+    const auto text = [&row](const char* key) -> std::string {
+        const auto found = row.is_object() ? row.find(key) : row.end();
+        return row.is_object() && found != row.end() && found->is_string() ? found->get<std::string>() : std::string();
+    };
+    const std::string description = text("local_description");
+    return ProductMedical(productId, text("local_name"),
+                          isBlank(description) ? std::nullopt : std::optional<std::string>(description));
 }
 
 }  // namespace tovera
