@@ -307,6 +307,8 @@ void SaleSetupScreen::build() {
     auto* body = new PageBody(std::move(setup));
     body_ = body;
     replacePage(layout_, held_, body);
+    savedShown_.clear();
+    unitsShown_.clear();
     render();
 }
 
@@ -558,7 +560,12 @@ void SaleSetupScreen::renderChosen() {
     saveDescriptionButton_->setText(descriptionFailed ? L::tr(QStringLiteral("Try again"), QStringLiteral("حاول مرة أخرى"))
                                                       : L::tr(QStringLiteral("Save description"), QStringLiteral("حفظ الوصف")));
     saveDescriptionButton_->setEnabled(open);
+    createPackagingButton_->setEnabled(controller_.canCreatePackaging());
 
+    std::string unitsNow = product->id();
+    for (const LocalPackaging& unit : controller_.packaging()) unitsNow += unit.rawResult();
+    if (unitsNow == unitsShown_) return;
+    unitsShown_ = std::move(unitsNow);
     clearLayout(unitCards_->layout());
     int position = 0;
     for (const LocalPackaging& unit : controller_.packaging()) {
@@ -583,7 +590,6 @@ void SaleSetupScreen::renderChosen() {
         userColumnLayout(unitCards_)->addWidget(card);
     }
     unitCards_->setVisible(position > 0);
-    createPackagingButton_->setEnabled(controller_.canCreatePackaging());
 }
 
 void SaleSetupScreen::renderCentral() {
@@ -635,6 +641,12 @@ void SaleSetupScreen::renderCentral() {
 void SaleSetupScreen::renderSaved() {
     const bool busy = controller_.busy();
     reloadButton_->setEnabled(!busy);
+    // Drawn again only when what it shows changed, not on every keystroke elsewhere.
+    std::string shownNow = std::to_string(busy) + std::to_string(controller_.loaded()) +
+                           controller_.absentPackaging().value_or(std::string());
+    for (const StoredSaleSetup& entry : controller_.entries()) shownNow += entry.text();
+    if (shownNow == savedShown_) return;
+    savedShown_ = std::move(shownNow);
     clearLayout(savedList_->layout());
     std::vector<const StoredSaleSetup*> shown;
     for (const StoredSaleSetup& entry : controller_.entries()) {

@@ -136,6 +136,9 @@ private:
     Search<LocalProduct> products_;
     Search<CentralProductNames> centrals_;
     bool shownOnce_ = false;
+    // What the saved results and the unit cards were last drawn from.
+    std::string savedShown_;
+    std::string unitsShown_;
 };
 
 }  // namespace tovera

@@ -61,10 +61,14 @@ protected:
 };
 
 TEST_F(RecallScreenTest, NothingTakesInputBeforeTheSavedListLoadsOrWhileItCannotBeRead) {
-    open(new HumanRecallHost(*controller_));
+    // The first read has only started when the page is made.
+    auto* host = new HumanRecallHost(*controller_);
     for (const char* key : {"recall-medicine", "recall-source", "recall-reason", "recall-reviewed", "recall-issue"}) {
-        EXPECT_FALSE(enabled(QString::fromLatin1(key))) << key;
+        auto* control = host->findChild<QWidget*>(QString::fromLatin1(key));
+        ASSERT_NE(control, nullptr) << key;
+        EXPECT_FALSE(control->isEnabled()) << key;
     }
+    open(host);
     ASSERT_TRUE(waitUntil([this] { return ready(); }));
     EXPECT_TRUE(shown("recall-saved-empty"));
     EXPECT_FALSE(enabled("recall-issue")) << "not reviewed";

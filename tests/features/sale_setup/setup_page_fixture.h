@@ -32,6 +32,8 @@ protected:
         host_ = host;
         layout_->addWidget(host);
         showAt(window_, width, 1000);
+        // Active, so a focused field is the application's focus, as the scanner reads it.
+        window_.activateWindow();
         settle();
     }
 
@@ -81,6 +83,7 @@ protected:
         layout_->removeWidget(host_);
         saveInEveryLook(*host_, name, 1500);
         layout_->addWidget(host_);
+        host_->show();
         showAt(window_, window_.width(), window_.height());
         settle();
     }
