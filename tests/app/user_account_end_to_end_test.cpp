@@ -375,7 +375,7 @@ TEST_F(UserAccountEndToEndTest, AStaffMemberSettlesALostProductByChoosingItThenG
     click("setup-central-find");
     ASSERT_TRUE(waitUntil([this] { return shown("setup-central-heading"); }));
     typeInto("setup-central-name", QStringLiteral("Panadol tabs"));
-    typeInto("setup-central-name-ar", QStringLiteral("بنادول"));
+    visible<QLineEdit>("setup-central-name-ar")->setText(QStringLiteral("بنادول"));
     click("setup-save-central-names");
     ASSERT_TRUE(waitUntil([&] {
         const Json* row = catalogue.rowOf(panadol);
@@ -408,7 +408,7 @@ TEST_F(UserAccountEndToEndTest, AScannedBoxIsRecalledWhoseAnswerIsLostAndARestar
     click("recall-issue");
     ASSERT_TRUE(waitUntil([this] { return showsText(QStringLiteral("Outcome unknown")); }));
     ASSERT_EQ(catalogue.recalls().size(), 1u) << "applied, its answer lost";
-    EXPECT_EQ(catalogue.recalls().front().at("manufacturing_batch_id"), batch);
+    EXPECT_EQ(catalogue.recalls().front().at("root").at("manufacturing_batch_id"), batch);
 
     // A new app over the same secure store finds the recall it kept.
     stopApp();

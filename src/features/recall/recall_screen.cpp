@@ -213,6 +213,10 @@ void HumanRecallScreen::build() {
         return content;
     };
     auto* body = new PageBody(std::move(setup));
+    // Owned by the body until it lays them out, so a page never shown leaves none behind.
+    for (QWidget* panel : {issue, saved, static_cast<QWidget*>(unsupported)}) {
+        if (panel->parentWidget() == nullptr) panel->setParent(body);
+    }
     body_ = body;
     replacePage(static_cast<QBoxLayout*>(page_->layout()), held_, body);
     render();
@@ -448,7 +452,7 @@ void HumanRecallScreen::renderSaved() {
         std::vector<KeyValueRows::Row> rowsOf{{L::tr(kBatch), new TextView(batchLabelOf(*chosen), {})},
                                               {L::tr(QStringLiteral("Reason"), QStringLiteral("السبب")),
                                                new TextView(q(chosen->request().reason()), {})}};
-        const std::optional<std::string>& source = chosen->request().sourceReference();
+        const std::optional<std::string> source = chosen->request().sourceReference();
         if (source && !source->empty()) {
             rowsOf.push_back({L::tr(QStringLiteral("Source notice"), QStringLiteral("الإشعار المصدر")), new TextView(q(*source), {})});
         }

@@ -124,8 +124,11 @@ QCheckBox* tickBox(bool ticked) {
     return box;
 }
 
+// Long labels wrap to a second line in a narrow column.
 TvButton* button(TvButtonKind kind, const QString& key, const QString& label) {
-    auto* made = new TvButton(tvButton(kind), label);
+    TvButtonStyle style = tvButton(kind);
+    style.maxLines = 2;
+    auto* made = new TvButton(style, label);
     made->setObjectName(key);
     return made;
 }
@@ -305,6 +308,10 @@ void SaleSetupScreen::build() {
         return panelColumns(std::move(columns), size.wide, 0);
     };
     auto* body = new PageBody(std::move(setup));
+    // Owned by the body until it lays them out, so a page never shown leaves none behind.
+    for (QWidget* panel : {first, second, third}) {
+        if (panel->parentWidget() == nullptr) panel->setParent(body);
+    }
     body_ = body;
     replacePage(layout_, held_, body);
     savedShown_.clear();

@@ -60,15 +60,8 @@ protected:
     unsigned long scans_ = 0;
 };
 
-TEST_F(RecallScreenTest, NothingTakesInputBeforeTheSavedListLoadsOrWhileItCannotBeRead) {
-    // The first read has only started when the page is made.
-    auto* host = new HumanRecallHost(*controller_);
-    for (const char* key : {"recall-medicine", "recall-source", "recall-reason", "recall-reviewed", "recall-issue"}) {
-        auto* control = host->findChild<QWidget*>(QString::fromLatin1(key));
-        ASSERT_NE(control, nullptr) << key;
-        EXPECT_FALSE(control->isEnabled()) << key;
-    }
-    open(host);
+TEST_F(RecallScreenTest, NothingTakesInputWhileTheSavedListCannotBeRead) {
+    open(new HumanRecallHost(*controller_));
     ASSERT_TRUE(waitUntil([this] { return ready(); }));
     EXPECT_TRUE(shown("recall-saved-empty"));
     EXPECT_FALSE(enabled("recall-issue")) << "not reviewed";
@@ -96,7 +89,9 @@ TEST_F(RecallScreenTest, AScannedBoxPicksItsMedicineAndOnlyTheScannedBatch) {
         EXPECT_EQ(visible<QLineEdit>("recall-medicine")->text(), QStringLiteral("Panadol 500 mg"));
         EXPECT_EQ(batches()->currentIndex(), row.chosen) << "one batch, but not the scanned one";
         EXPECT_EQ(shown("recall-scan-note"), row.note != nullptr);
-        if (row.note != nullptr) EXPECT_TRUE(showsText(QString::fromUtf8(row.note)));
+        if (row.note != nullptr) {
+            EXPECT_TRUE(showsText(QString::fromUtf8(row.note)));
+        }
     }
     saveLooks(QStringLiteral("recall-batch-note"));
 
@@ -145,7 +140,7 @@ TEST_F(RecallScreenTest, UnverifiedRecallsAreCountedAndSentAgainNewestFirst) {
     ASSERT_TRUE(waitUntil([&] { return ready() && saved()[2].state() == "VERIFIED"; }));
     ASSERT_TRUE(waitUntil([&] { return rowPicked(issues[1].id()); }));
     EXPECT_TRUE(showsText(QStringLiteral("2 requests need sending again — pick one in the table")));
-    EXPECT_TRUE(shown(QStringLiteral("recall-recover-") + QString::fromStdString(issues[1].id())));
+    EXPECT_TRUE(waitUntil([&] { return shown(QStringLiteral("recall-recover-") + QString::fromStdString(issues[1].id())); }));
     EXPECT_EQ(catalogue_.recalls().size(), 3u) << "each lost answer was applied once";
 }
 

@@ -30,6 +30,13 @@ protected:
         typeInto("setup-unit-factor", factor);
     }
     bool idle() const { return enabled("setup-reload-history"); }
+    // The key of the one check button of a creation in doubt.
+    QString observeKey() const {
+        for (QWidget* widget : window_.findChildren<QWidget*>()) {
+            if (widget->objectName().startsWith(QStringLiteral("setup-observe-")) && widget->isVisible()) return widget->objectName();
+        }
+        return {};
+    }
 
     int toWorkspace_ = 0;
 };
@@ -80,11 +87,10 @@ TEST_F(SaleSetupScreenTest, AUnitIsCreatedOrRefusedAndAUnitInDoubtBlocksItsProdu
 
     typeInto("setup-unit-factor", QStringLiteral("1"));
     press("setup-create-packaging");
-    ASSERT_TRUE(waitUntil([this] { return shown("setup-unit-0") && idle(); }));
+    ASSERT_TRUE(waitUntil([this] { return shown("setup-unit-0") && shown("setup-state-CONFIRMED") && idle(); }));
     EXPECT_TRUE(visible<QLineEdit>("setup-unit-code")->text().isEmpty());
     EXPECT_TRUE(visible<QLineEdit>("setup-unit-name")->text().isEmpty());
     EXPECT_EQ(visible<QLineEdit>("setup-unit-factor")->text(), QStringLiteral("1"));
-    EXPECT_TRUE(shown("setup-state-CONFIRMED"));
 
     // The box's answer is lost: the product takes no other unit until the check finds it.
     visible<QCheckBox>("setup-unit-base")->setChecked(false);
@@ -94,17 +100,12 @@ TEST_F(SaleSetupScreenTest, AUnitIsCreatedOrRefusedAndAUnitInDoubtBlocksItsProdu
     ASSERT_TRUE(waitUntil([this] { return shown("setup-state-UNKNOWN") && idle(); }));
     EXPECT_TRUE(showsText(QStringLiteral("Outcome unknown · do not submit again")));
     EXPECT_FALSE(enabled("setup-create-packaging"));
-    EXPECT_TRUE(showsText(QStringLiteral("Check existing units · do not recreate")));
+    const QString observe = observeKey();
+    EXPECT_EQ(visible<QAbstractButton>(observe)->text(), QStringLiteral("Check existing units · do not recreate"));
     saveLooks(QStringLiteral("sale-setup-unit-in-doubt"));
-
-    QString observe;
-    for (QWidget* widget : window_.findChildren<QWidget*>()) {
-        if (widget->objectName().startsWith(QStringLiteral("setup-observe-")) && widget->isVisible()) observe = widget->objectName();
-    }
     press(observe);
-    ASSERT_TRUE(waitUntil([this] { return shown("setup-state-AVAILABLE_EXISTING") && idle(); }));
+    ASSERT_TRUE(waitUntil([this] { return shown("setup-state-AVAILABLE_EXISTING") && shown("setup-unit-1") && idle(); }));
     EXPECT_TRUE(showsText(QStringLiteral("Compatible unit available · original creation unconfirmed")));
-    EXPECT_TRUE(shown("setup-unit-1"));
     EXPECT_EQ(requestsTo(packagingPath(product)), 2u);
     EXPECT_EQ(catalogue_.packagingOf(product).size(), 2u);
 }
@@ -118,10 +119,8 @@ TEST_F(SaleSetupScreenTest, AProductInDoubtWithoutOwnCodeAlwaysAsksAndNoneOfThes
     EXPECT_FALSE(enabled("setup-create-product")) << "a product in doubt blocks every new product";
     EXPECT_EQ(visible<QLineEdit>("setup-product-name")->text(), QStringLiteral("Cotton swabs"));
 
-    QString observe;
-    for (QWidget* widget : window_.findChildren<QWidget*>()) {
-        if (widget->objectName().startsWith(QStringLiteral("setup-observe-")) && widget->isVisible()) observe = widget->objectName();
-    }
+    const QString observe = observeKey();
+    EXPECT_EQ(visible<QAbstractButton>(observe)->text(), QStringLiteral("Check existing products · do not recreate"));
     press(observe);
     ASSERT_TRUE(waitUntil([this] { return shown("setup-product-choice"); }));
     EXPECT_TRUE(shown("setup-product-choice-0"));

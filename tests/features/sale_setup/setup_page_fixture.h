@@ -3,14 +3,19 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "features/sale_setup/setup_flow_fixture.h"
 #include "support/event_loop_wait.h"
 #include "support/screen_images.h"
 #include "ui/controls_fixture.h"
 #include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
 
 namespace tovera::test {
 
@@ -32,8 +37,12 @@ protected:
         host_ = host;
         layout_->addWidget(host);
         showAt(window_, width, 1000);
-        // Active, so a focused field is the application's focus, as the scanner reads it.
+        activate();
+    }
+    // Active, so a focused field is the application's focus, as the scanner reads it.
+    void activate() {
         window_.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
         settle();
     }
 
@@ -69,7 +78,13 @@ protected:
         field->setFocus();
         field->selectAll();
         QTest::keyClick(field, Qt::Key_Backspace);
-        QTest::keyClicks(field, text);
+        // QTest types ASCII keys only; other letters arrive as an input method commits them.
+        const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+        if (ascii) {
+            QTest::keyClicks(field, text);
+        } else {
+            field->insert(text);
+        }
     }
     // Clicks the button once it is shown and enabled, then lets the loop run once.
     void press(const QString& key) {
@@ -78,14 +93,31 @@ protected:
         settle();
     }
 
-    // Saves the page in every look, then puts it back; its columns stand side by side only in a wide window.
+    // Saves the page in its window in both languages and themes, wide and narrow, from its top, with
+    // its labels and texts whole; ends in English, light, at the width it was opened with.
     void saveLooks(const QString& name) {
-        layout_->removeWidget(host_);
-        saveInEveryLook(*host_, name, 1500);
-        layout_->addWidget(host_);
-        host_->show();
-        showAt(window_, window_.width(), window_.height());
-        settle();
+        const QSize opened = window_.size();
+        // No field keeps the page scrolled to it.
+        if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+        for (const bool arabic : {false, true}) {
+            for (const bool dark : {false, true}) {
+                ToveraLook::instance().apply(QLocale(arabic ? QStringLiteral("ar") : QStringLiteral("en")), dark);
+                for (const auto& [size, form] : {std::pair{QSize(1500, 1000), "wide"}, std::pair{QSize(420, 1000), "narrow"}}) {
+                    SCOPED_TRACE(std::string(form) + (arabic ? " ar" : " en") + (dark ? " dark" : " light"));
+                    ASSERT_TRUE(resizeForImage(window_, size));
+                    settle();
+                    ASSERT_TRUE(resizeForImage(window_, size));
+                    for (QScrollArea* scroll : window_.findChildren<QScrollArea*>()) scroll->verticalScrollBar()->setValue(0);
+                    QCoreApplication::processEvents();
+                    expectButtonLabelsFit(window_);
+                    expectTextsWhole(window_);
+                    EXPECT_TRUE(saveScreenImage(&window_, name, QString::fromLatin1(form)));
+                }
+            }
+        }
+        ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
+        ASSERT_TRUE(resizeForImage(window_, opened));
+        activate();
     }
 
     QWidget window_;
