@@ -18,13 +18,17 @@ UserPanel::UserPanel(UserPanelSetup setup, QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* heading = new PanelHeading(setup.title, setup.subtitle, setup.trailing);
-    heading->setContentsMargins(20, 18, 20, 14);
-    column->addWidget(heading);
+    // A panel of content alone has no heading to leave room for.
+    const bool headed = !setup.title.isEmpty() || !setup.subtitle.isEmpty() || setup.trailing != nullptr;
+    if (headed) {
+        auto* heading = new PanelHeading(setup.title, setup.subtitle, setup.trailing);
+        heading->setContentsMargins(20, 18, 20, 14);
+        column->addWidget(heading);
+    }
     for (QWidget* flush : setup.flushChildren) column->addWidget(flush);
     if (!setup.children.empty()) {
         auto* inset = new QVBoxLayout;
-        inset->setContentsMargins(20, 0, 20, 20);
+        inset->setContentsMargins(20, headed ? 0 : 20, 20, 20);
         inset->setSpacing(10);
         for (QWidget* child : setup.children) inset->addWidget(child);
         column->addLayout(inset);

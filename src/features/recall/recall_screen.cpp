@@ -169,8 +169,8 @@ void HumanRecallScreen::clearReviewed() {
 }
 
 void HumanRecallScreen::build() {
-    reviewed_->setText(L::tr(QStringLiteral("I reviewed this batch and reason. This Recall applies across the pharmacy."),
-                             QStringLiteral("راجعت التشغيلة والسبب. يسري هذا السحب على مستوى الصيدلية.")));
+    reviewed_->setAccessibleName(L::tr(QStringLiteral("I reviewed this batch and reason. This Recall applies across the pharmacy."),
+                                       QStringLiteral("راجعت التشغيلة والسبب. يسري هذا السحب على مستوى الصيدلية.")));
     medicine_->setPlaceholderText(L::tr(QStringLiteral("Search by name, or scan the box"), QStringLiteral("ابحث بالاسم أو امسح العلبة")));
     reason_->setPlaceholderText(L::tr(QStringLiteral("Reason for the Recall"), QStringLiteral("سبب السحب")));
     banner_ = new NoticeBanner(TvTone::error, {});
@@ -261,7 +261,7 @@ QWidget* HumanRecallScreen::issuePanel() {
             new NoticeBanner(TvTone::warn, L::tr(QStringLiteral("This cannot be undone"), QStringLiteral("لا يمكن التراجع عن هذا")),
                              L::tr(QStringLiteral("Every branch quarantines the batch after its next sync. Sales of this batch stop there."),
                                    QStringLiteral("كل فرع يحجر التشغيلة بعد مزامنته التالية. يتوقف بيع هذه التشغيلة هناك."))),
-            reviewed_,
+            reviewedRow(),
             issueButton_.data(),
             noteText(L::tr(QStringLiteral("Issuance is reviewed and saved on this computer before it is sent, so a lost "
                                           "answer is recovered rather than repeated."),
@@ -269,6 +269,17 @@ QWidget* HumanRecallScreen::issuePanel() {
         }});
     panel->setObjectName(QStringLiteral("recall-issue-panel"));
     return panel;
+}
+
+// The tick box with its statement beside it, wrapping in a narrow page.
+QWidget* HumanRecallScreen::reviewedRow() {
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    line->addWidget(reviewed_, 0, Qt::AlignTop);
+    line->addWidget(new TextView(reviewed_->accessibleName(), {.size = 14}), 1);
+    return row;
 }
 
 QWidget* HumanRecallScreen::savedPanel() {

@@ -50,6 +50,7 @@ private:
     void build();
     QWidget* issuePanel();
     QWidget* savedPanel();
+    QWidget* reviewedRow();
     void render();
     void renderIssue();
     void renderSaved();

@@ -124,10 +124,10 @@ QCheckBox* tickBox(bool ticked) {
     return box;
 }
 
-// Long labels wrap to a second line in a narrow column.
-TvButton* button(TvButtonKind kind, const QString& key, const QString& label) {
+// With `wraps`, a long label takes a second line in a narrow column.
+TvButton* button(TvButtonKind kind, const QString& key, const QString& label, bool wraps = false) {
     TvButtonStyle style = tvButton(kind);
-    style.maxLines = 2;
+    if (wraps) style.maxLines = 2;
     auto* made = new TvButton(style, label);
     made->setObjectName(key);
     return made;
@@ -513,7 +513,7 @@ void SaleSetupScreen::renderProductSearch() {
     clearLayout(productOptions_->layout());
     for (std::size_t i = 0; i < products_.results.size(); ++i) {
         const LocalProduct& product = products_.results[i];
-        auto* option = button(TvButtonKind::secondary, QStringLiteral("setup-product-option-%1").arg(i), medicineName(product));
+        auto* option = button(TvButtonKind::secondary, QStringLiteral("setup-product-option-%1").arg(i), medicineName(product), true);
         option->setEnabled(!busy);
         const std::string id = product.id();
         connect(option, &QPushButton::clicked, this, [this, id] { pickProduct(id); });
@@ -623,7 +623,7 @@ void SaleSetupScreen::renderCentral() {
         const std::string& label = L::isArabic() && names.ownNameAr ? *names.ownNameAr
                                    : names.ownName                   ? *names.ownName
                                                                      : names.catalogueName;
-        auto* option = button(TvButtonKind::secondary, QStringLiteral("setup-central-option-%1").arg(i), q(label));
+        auto* option = button(TvButtonKind::secondary, QStringLiteral("setup-central-option-%1").arg(i), q(label), true);
         option->setEnabled(!controller_.busy());
         connect(option, &QPushButton::clicked, this, [this, names] { pickCentral(names); });
         userColumnLayout(centralOptions_)->addWidget(option);
@@ -683,14 +683,16 @@ void SaleSetupScreen::renderSaved() {
         if (state == "UNKNOWN" && entry.kind() == "LOCAL_PRODUCT") {
             auto* observe = button(TvButtonKind::secondary, QStringLiteral("setup-observe-") + id,
                                    L::tr(QStringLiteral("Check existing products · do not recreate"),
-                                         QStringLiteral("تحقق من المنتجات الموجودة · لا تعد الإنشاء")));
+                                         QStringLiteral("تحقق من المنتجات الموجودة · لا تعد الإنشاء")),
+                                   true);
             observe->setEnabled(!busy);
             connect(observe, &QPushButton::clicked, this, [this, id = entry.id()] { checkProduct(id); });
             lines->addWidget(observe);
         } else if (state == "UNKNOWN" && entry.kind() == "PACKAGING") {
             auto* observe = button(TvButtonKind::secondary, QStringLiteral("setup-observe-") + id,
                                    L::tr(QStringLiteral("Check existing units · do not recreate"),
-                                         QStringLiteral("تحقق من الوحدات الموجودة · لا تعد الإنشاء")));
+                                         QStringLiteral("تحقق من الوحدات الموجودة · لا تعد الإنشاء")),
+                                   true);
             observe->setEnabled(!busy);
             connect(observe, &QPushButton::clicked, this, [this, id = entry.id()] { controller_.observePackaging(id); });
             lines->addWidget(observe);
@@ -698,7 +700,8 @@ void SaleSetupScreen::renderSaved() {
             if (controller_.absentPackaging() == std::optional<std::string>(entry.id())) {
                 auto* absent = button(TvButtonKind::ghost, QStringLiteral("setup-packaging-not-created-") + id,
                                       L::tr(QStringLiteral("None of these: it was not created"),
-                                            QStringLiteral("لا شيء مما سبق: لم يُنشأ")));
+                                            QStringLiteral("لا شيء مما سبق: لم يُنشأ")),
+                                      true);
                 absent->setEnabled(!busy);
                 connect(absent, &QPushButton::clicked, this,
                         [this, id = entry.id()] { controller_.settlePackagingNotCreated(id); });

@@ -40,7 +40,8 @@ protected:
     void prepare(int index, const QString& reason) {
         typeInto("recall-medicine", QStringLiteral("Panadol"));
         press("recall-medicine-search");
-        ASSERT_TRUE(waitUntil([this, index] { return ready() && batches()->count() > index; }));
+        // The lists take input again once the search and the batch load ended.
+        ASSERT_TRUE(waitUntil([this, index] { return ready() && batches()->isEnabled() && batches()->count() > index; }));
         emit batches()->activated(index);
         typeInto("recall-reason", reason);
         visible<QCheckBox>("recall-reviewed")->setChecked(true);

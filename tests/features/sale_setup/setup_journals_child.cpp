@@ -64,11 +64,12 @@ void product(SaleSetupController& setup) {
 
 void unit(SaleSetupController& setup) {
     const StoredSaleSetup* created = last(setup, "LOCAL_PRODUCT");
-    if (!made(created) || !created->productId()) {
+    if (!made(created) || !created->rawResult()) {
         tellParent("unit none");
         return;
     }
-    runTask(setup.loadProduct(*created->productId()));
+    // The product the creation made or was settled with.
+    runTask(setup.loadProduct(Json::parse(*created->rawResult()).at("id").get<std::string>()));
     const StoredSaleSetup* entry = last(setup, "PACKAGING");
     if (entry != nullptr && entry->state() == "UNKNOWN") {
         const std::string id = entry->id();
