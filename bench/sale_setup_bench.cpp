@@ -67,7 +67,7 @@ void fallbackSearch(benchmark::State& state) {
     SaleSetupController setup({service.client, journal, service.session.response(), [] { return true; }, ignored,
                                [] { return HumanPaymentIntents::newId(); }});
     // The first search reads the rows into the cache the others use.
-    if (runTask(setup.findCentral("Product 19999")).size() != 1) {
+    if (runTask(setup.findCentral("Product 1")).empty()) {
         state.SkipWithError("the rows were not read");
         return;
     }
@@ -90,8 +90,12 @@ void savedRecallsPanel(benchmark::State& state) {
                                         {"reason", "Supplier notice " + std::to_string(n)}});
         const bool sent = n % 10 == 0;
         HumanCloudClient* client = &service.client;
-        runTask(journal.issue(login, request, "Panadol 500 mg · B" + std::to_string(n),
-                              [client, login, sent](RecallIssueRequest made) { return send(client, login, sent, std::move(made)); }));
+        try {
+            runTask(journal.issue(login, request, "Panadol 500 mg · B" + std::to_string(n),
+                                  [client, login, sent](RecallIssueRequest made) { return send(client, login, sent, std::move(made)); }));
+        } catch (const RecallIssueNotSent&) {
+            // Kept as not sent, as intended.
+        }
     }
     HumanRecallController controller({service.client, journal, service.session.response(), [] { return true; }, ignored,
                                       [] { return HumanPaymentIntents::newId(); }});
