@@ -67,7 +67,7 @@ void fallbackSearch(benchmark::State& state) {
     SaleSetupController setup({service.client, journal, service.session.response(), [] { return true; }, ignored,
                                [] { return HumanPaymentIntents::newId(); }});
     // The first search reads the rows into the cache the others use.
-    if (runTask(setup.findCentral("Product 1")).empty()) {
+    if (runTask(setup.findCentral("Product 19999")).size() != 1) {
         state.SkipWithError("the rows were not read");
         return;
     }
