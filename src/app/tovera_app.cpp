@@ -15,6 +15,8 @@
 #include "features/returns/main_paid_return_screen.h"
 #include "features/supplier_returns/main_supplier_returns_screen.h"
 #include "features/counter/product_medical_sheet.h"
+#include "features/journals/recall_intents.h"
+#include "features/journals/sale_setup_intents.h"
 #include "features/journals/transfer_intents.h"
 #include "features/journals/waste_intents.h"
 #include "features/main/main_acquisition_repository.h"
@@ -134,12 +136,16 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
         countReviewIntents_ = std::make_unique<CountReviewIntents>(inputs_.secureStore, *origin_);
         transferIntents_ = std::make_unique<HumanTransferIntents>(inputs_.secureStore, *origin_);
         wasteIntents_ = std::make_unique<HumanWasteIntents>(inputs_.secureStore, *origin_);
+        saleSetupIntents_ = std::make_unique<HumanSaleSetupIntents>(inputs_.secureStore, *origin_);
+        recallIntents_ = std::make_unique<HumanRecallIntents>(inputs_.secureStore, *origin_);
     }
     human_ = std::make_unique<HumanAuthController>(humanClient_.get(), inputs_.secureStore,
                                                    HumanJournals{.payment = paymentIntents_.get(),
                                                                  .countPolicy = countPolicyIntents_.get(),
                                                                  .countReview = countReviewIntents_.get(),
                                                                  .transfers = transferIntents_.get(),
+                                                                 .saleSetup = saleSetupIntents_.get(),
+                                                                 .recall = recallIntents_.get(),
                                                                  .waste = wasteIntents_.get()});
     userFrameFeed_ = std::make_unique<UserFrameFeed>(*human_, systemClock());
     chosenWarehouse_ = std::make_unique<ChosenWarehouse>();

@@ -24,6 +24,8 @@ class CountPolicyIntents;
 class CountReviewIntents;
 class HumanTransferIntents;
 class HumanWasteIntents;
+class HumanSaleSetupIntents;
+class HumanRecallIntents;
 class HumanCloudClient;
 class UserFrameFeed;
 class DeviceReceiptPrinter;
@@ -119,6 +121,8 @@ private:
     std::unique_ptr<CountReviewIntents> countReviewIntents_;
     std::unique_ptr<HumanTransferIntents> transferIntents_;
     std::unique_ptr<HumanWasteIntents> wasteIntents_;
+    std::unique_ptr<HumanSaleSetupIntents> saleSetupIntents_;
+    std::unique_ptr<HumanRecallIntents> recallIntents_;
     std::unique_ptr<HumanAuthController> human_;
     std::unique_ptr<UserFrameFeed> userFrameFeed_;
     std::unique_ptr<ChosenWarehouse> chosenWarehouse_;

@@ -10,7 +10,9 @@
 #include "features/configuration/pharmacy_configuration_page.h"
 #include "features/counts/count_review_page.h"
 #include "features/inbox/inbox_unread_watch.h"
+#include "features/recall/recall_host.h"
 #include "features/returns/return_approvals_page.h"
+#include "features/sale_setup/sale_setup_host.h"
 #include "features/transfers/transfer_hosts.h"
 #include "features/waste/human_waste_host.h"
 #include "router/router.h"
@@ -105,7 +107,9 @@ bool UserFrameFeed::listed(UserSection section) const { return shownTo(section, 
 bool UserFrameFeed::hasClient() const { return controller_.client() != nullptr; }
 UserJournals UserFrameFeed::journals() const {
     return {.transfers = controller_.journals().transfers != nullptr,
+            .saleSetup = controller_.journals().saleSetup != nullptr,
             .waste = controller_.journals().waste != nullptr,
+            .recall = controller_.journals().recall != nullptr,
             .countReview = controller_.journals().countReview != nullptr};
 }
 const std::vector<OwnerBranch>& UserFrameFeed::branches() const { return controller_.branches(); }
@@ -155,6 +159,21 @@ std::vector<Route> userRoutes(UserRouteInputs inputs) {
          .frame = userFrame(UserSection::waste),
          .page = [&controller](Router&) -> QWidget* {
              return new SectionGate(controller, UserSection::waste, [&controller] { return new HumanWasteHost(controller); });
+         }},
+        {.path = QStringLiteral("/human/setup"),
+         .redirect = userRedirect(inputs.signIn),
+         .frame = userFrame(UserSection::setup),
+         .page = [&controller](Router& router) -> QWidget* {
+             return new SectionGate(controller, UserSection::setup, [&controller, &router] {
+                 return new SaleSetupHost(controller, [&router] { router.goLater(QStringLiteral("/human")); });
+             });
+         }},
+        {.path = QStringLiteral("/human/recall"),
+         .redirect = userRedirect(inputs.signIn),
+         .frame = userFrame(UserSection::recall),
+         .page = [&controller](Router&) -> QWidget* {
+             return new SectionGate(controller, UserSection::recall,
+                                    [&controller] { return new HumanRecallHost(controller); });
          }},
         {.path = QStringLiteral("/warehouse"),
          .frame = {.kind = QStringLiteral("warehouse"), .section = QStringLiteral("stock")},

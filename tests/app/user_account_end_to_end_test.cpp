@@ -20,6 +20,7 @@
 #include "support/event_loop_wait.h"
 #include "support/fake_human_service.h"
 #include "support/fake_return_requests.h"
+#include "support/fake_setup_catalogue.h"
 #include "support/fake_waste_service.h"
 #include "support/main_login_answer.h"
 #include "support/sample_ids.h"
@@ -431,6 +432,106 @@ TEST_F(UserAccountEndToEndTest, AStaffMemberDraftsAWasteAndSettlesEveryAnswerLos
     dropReplacedPages();
     EXPECT_TRUE(page.isNull());
     EXPECT_EQ(stateOf(creation), QStringLiteral("Response verified"));
+}
+
+TEST_F(UserAccountEndToEndTest, AStaffMemberSettlesALostProductByChoosingItThenGivesItABoxAndNamesACentralProduct) {
+    FakeSetupCatalogue catalogue(cloud_, service_);
+    const std::string panadol = catalogue.addCentralProduct("Panadol 500 mg");
+    service_.addStaff("mona", "mona-password", {"setup"});
+    click("mode-human");
+    signIn("mona", "mona-password");
+    click("human-nav-setup");
+    ASSERT_TRUE(waitUntil([this] { return shown("setup-create-product") && visible("setup-create-product")->isEnabled(); }));
+    EXPECT_EQ(location(), "/human/setup");
+
+    typeInto("setup-product-name", QStringLiteral("Syringe 5 ml"));
+    catalogue.loseNext(catalogue.localProductsPath());
+    click("setup-create-product");
+    ASSERT_TRUE(waitUntil([this] { return shown("setup-state-UNKNOWN") && visible("setup-reload-history")->isEnabled(); }));
+    EXPECT_TRUE(showsText(QStringLiteral("Outcome unknown · do not submit again")));
+    QString observe;
+    for (QWidget* widget : app_->window()->findChildren<QWidget*>()) {
+        if (widget->isVisible() && widget->objectName().startsWith(QStringLiteral("setup-observe-"))) observe = widget->objectName();
+    }
+    click(observe);
+    ASSERT_TRUE(waitUntil([this] { return shown("setup-product-choice-0"); }));
+    EXPECT_TRUE(saveScreenImage(window_.get(), "sale-setup-e2e", "choice"));
+    click("setup-product-choice-0");
+    ASSERT_TRUE(waitUntil([this] { return shown("setup-state-AVAILABLE_EXISTING") && shown("setup-create-packaging"); }));
+    EXPECT_TRUE(showsText(QStringLiteral("Found on the server · the original answer was lost")));
+    ASSERT_EQ(catalogue.localProducts().size(), 1u) << "created once, never sent again";
+    const std::string syringe = catalogue.localProducts().front().at("id");
+
+    typeInto("setup-unit-code", QStringLiteral("BOX"));
+    typeInto("setup-unit-name", QStringLiteral("Box of 10"));
+    typeInto("setup-unit-factor", QStringLiteral("10"));
+    click("setup-create-packaging");
+    ASSERT_TRUE(waitUntil([this] { return shown("setup-unit-0") && shown("setup-state-CONFIRMED"); }));
+    ASSERT_EQ(catalogue.packagingOf(syringe).size(), 1u);
+    EXPECT_EQ(catalogue.packagingOf(syringe).front().at("base_unit_factor"), "10.000000");
+
+    typeInto("setup-central-search", QStringLiteral("Panadol"));
+    click("setup-central-find");
+    ASSERT_TRUE(waitUntil([this] { return shown("setup-central-heading"); }));
+    typeInto("setup-central-name", QStringLiteral("Panadol tabs"));
+    visible<QLineEdit>("setup-central-name-ar")->setText(QStringLiteral("بنادول"));
+    click("setup-save-central-names");
+    ASSERT_TRUE(waitUntil([&] {
+        const Json* row = catalogue.rowOf(panadol);
+        return row != nullptr && row->at("local_name") == "Panadol tabs" && visible("setup-reload-history")->isEnabled();
+    }));
+    EXPECT_EQ(catalogue.rowOf(panadol)->at("local_name_ar"), "بنادول");
+    EXPECT_TRUE(saveScreenImage(window_.get(), "sale-setup-e2e", "done"));
+}
+
+TEST_F(UserAccountEndToEndTest, AScannedBoxIsRecalledWhoseAnswerIsLostAndARestartSendsTheSameRequestOnce) {
+    FakeSetupCatalogue catalogue(cloud_, service_);
+    const std::string panadol = catalogue.addCentralProduct("Panadol 500 mg", std::string("06223000123454"));
+    catalogue.addBatch(panadol, "B11");
+    const std::string batch = catalogue.addBatch(panadol, "B12");
+    click("mode-human");
+    signIn("owner", FakeHumanService::kOwnerPassword);
+    click("human-nav-recall");
+    ASSERT_TRUE(waitUntil([this] { return shown("recall-medicine") && visible("recall-medicine")->isEnabled(); }));
+    EXPECT_EQ(location(), "/human/recall");
+
+    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+    ASSERT_TRUE(driver().wedgeScan(QStringLiteral("010622300012345410B12")));
+    ASSERT_TRUE(waitUntil([this] {
+        auto* batches = visible<QComboBox>("recall-batch");
+        return batches != nullptr && batches->isEnabled() && batches->currentText() == QStringLiteral("B12");
+    }));
+    typeInto("recall-reason", QStringLiteral("Supplier notice 7"));
+    tick("recall-reviewed");
+    catalogue.loseNext(catalogue.recallsPath());
+    click("recall-issue");
+    ASSERT_TRUE(waitUntil([this] { return showsText(QStringLiteral("Outcome unknown")); }));
+    ASSERT_EQ(catalogue.recalls().size(), 1u) << "applied, its answer lost";
+    EXPECT_EQ(catalogue.recalls().front().at("root").at("manufacturing_batch_id"), batch);
+
+    // A new app over the same secure store finds the recall it kept.
+    stopApp();
+    startApp();
+    click("mode-human");
+    signIn("owner", FakeHumanService::kOwnerPassword);
+    click("human-nav-recall");
+    QString recover;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* widget : app_->window()->findChildren<QWidget*>()) {
+            if (widget->isVisible() && widget->isEnabled() && widget->objectName().startsWith(QStringLiteral("recall-recover-"))) {
+                recover = widget->objectName();
+            }
+        }
+        return !recover.isEmpty();
+    }));
+    EXPECT_TRUE(saveScreenImage(window_.get(), "recall-e2e", "answer-lost"));
+    click(recover);
+    ASSERT_TRUE(waitUntil([this] { return showsText(QStringLiteral("Issuance confirmed")); }));
+    EXPECT_EQ(catalogue.recalls().size(), 1u) << "the same request_id, held once";
+    const std::vector<std::string> sent = bodiesTo(catalogue.recallsPath());
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent.front(), sent.back());
+    EXPECT_TRUE(saveScreenImage(window_.get(), "recall-e2e", "verified"));
 }
 
 }  // namespace

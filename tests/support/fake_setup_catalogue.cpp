@@ -254,7 +254,8 @@ FakeAnswer FakeSetupCatalogue::createUnit(const std::string& productId, const Js
 FakeAnswer FakeSetupCatalogue::rowRoute(const RecordedRequest& request, const std::string& rest) {
     if (rest.empty()) {
         ++rowListReads_;
-        return listOf(rows_);
+        // The whole list, as the service gives it: the client reads it once, unpaged.
+        return listOf(rows_, 0, rows_.size());
     }
     if (rest == "/search") {
         if (!rowSearch_) return FakeAnswer::json(404, "{}");

@@ -6,6 +6,7 @@
 
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
+#include "ui/design/tv_button.h"
 #include "ui/layout_helpers.h"
 
 namespace tovera {
@@ -95,6 +96,13 @@ QWidget* LoginBoundHost::unavailableText() const {
     column->setContentsMargins(24, 24, 24, 24);
     column->addStretch(1);
     column->addWidget(text);
+    if (pages_.link) {
+        auto* link = new TvButton(tvButton(TvButtonKind::secondary), ToveraLanguage::tr(pages_.link->label));
+        link->setObjectName(pages_.link->key);
+        connect(link, &QPushButton::clicked, this, [this] { pages_.link->onPressed(); });
+        column->addSpacing(16);
+        column->addWidget(link, 0, Qt::AlignHCenter);
+    }
     column->addStretch(1);
     return holder;
 }
@@ -102,6 +110,9 @@ QWidget* LoginBoundHost::unavailableText() const {
 void LoginBoundHost::retranslate() {
     if (auto* text = findChild<TextView*>(QStringLiteral("bound-page-unavailable"))) {
         text->setText(ToveraLanguage::tr(pages_.unavailable));
+    }
+    if (pages_.link) {
+        if (auto* link = findChild<TvButton*>(pages_.link->key)) link->setText(ToveraLanguage::tr(pages_.link->label));
     }
 }
 

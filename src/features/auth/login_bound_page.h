@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -59,11 +60,19 @@ private:
     QPointer<QWidget> screen_;
 };
 
+// A button under the unavailable text that leads elsewhere.
+struct UnavailableLink {
+    Words label;
+    QString key;
+    std::function<void()> onPressed;
+};
+
 // One workflow as its route host shows it. `Controller` is a QObject with `dispose()`.
 template <class Controller>
 struct BoundWorkflow {
     // Shown, centred, while no page can be bound.
     Words unavailable;
+    std::optional<UnavailableLink> link;
     // The workflow's journal exists in this session.
     std::function<bool(const HumanAuthController&)> hasJournal;
     // The controller for exactly this binding's login, over the session's client and journal.
@@ -76,6 +85,7 @@ struct BoundWorkflow {
 // A workflow with its controller type erased, as the host keeps it.
 struct BoundPages {
     Words unavailable;
+    std::optional<UnavailableLink> link;
     std::function<bool(const HumanAuthController&)> hasJournal;
     std::function<LoginBoundPage*(HumanAuthController&, HumanAuthController::Login)> make;
 };
@@ -83,14 +93,21 @@ struct BoundPages {
 template <class Controller>
 BoundPages boundPages(BoundWorkflow<Controller> workflow) {
     auto shared = std::make_shared<BoundWorkflow<Controller>>(std::move(workflow));
-    return {shared->unavailable, shared->hasJournal,
+    return {shared->unavailable, shared->link, shared->hasJournal,
             [shared](HumanAuthController& session, HumanAuthController::Login login) {
                 std::unique_ptr<Controller> made = shared->controller(session, bindLogin(session, login));
                 Controller* controller = made.release();
                 // Deleted later: a step of it may be on the stack that ended the page.
                 auto* page = new LoginBoundPage(
                     std::move(login), [controller] { controller->dispose(); },
-                    [controller] { controller->deleteLater(); });
+                    [controller] {
+                        // A controller that counts its running steps goes once the last one ends.
+                        if constexpr (requires { controller->release(); }) {
+                            controller->release();
+                        } else {
+                            controller->deleteLater();
+                        }
+                    });
                 if (shared->start) shared->start(*controller);
                 page->setScreen(shared->screen(*controller));
                 return page;

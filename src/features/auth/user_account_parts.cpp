@@ -1,8 +1,10 @@
 #include "features/auth/user_account_parts.h"
 
 #include <QBoxLayout>
+#include <QProgressBar>
 #include <QResizeEvent>
 
+#include "protocol/core/text.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/panel_heading.h"
 #include "ui/controls/tovera_panel.h"
@@ -16,13 +18,17 @@ UserPanel::UserPanel(UserPanelSetup setup, QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* heading = new PanelHeading(setup.title, setup.subtitle, setup.trailing);
-    heading->setContentsMargins(20, 18, 20, 14);
-    column->addWidget(heading);
+    // A panel of content alone has no heading to leave room for.
+    const bool headed = !setup.title.isEmpty() || !setup.subtitle.isEmpty() || setup.trailing != nullptr;
+    if (headed) {
+        auto* heading = new PanelHeading(setup.title, setup.subtitle, setup.trailing);
+        heading->setContentsMargins(20, 18, 20, 14);
+        column->addWidget(heading);
+    }
     for (QWidget* flush : setup.flushChildren) column->addWidget(flush);
     if (!setup.children.empty()) {
         auto* inset = new QVBoxLayout;
-        inset->setContentsMargins(20, 0, 20, 20);
+        inset->setContentsMargins(20, headed ? 0 : 20, 20, 20);
         inset->setSpacing(10);
         for (QWidget* child : setup.children) inset->addWidget(child);
         column->addLayout(inset);
@@ -87,6 +93,38 @@ NoticeBanner* userFailure(const QString& text, const QString& key) {
     if (!key.isEmpty()) notice->setObjectName(key);
     announceAlert(notice, text);
     return notice;
+}
+
+QWidget* userColumn(std::vector<QWidget*> children, int spacing) {
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget* child : children) {
+        if (child != nullptr) layout->addWidget(child);
+    }
+    return holder;
+}
+
+QVBoxLayout* userColumnLayout(QWidget* column) { return static_cast<QVBoxLayout*>(column->layout()); }
+
+QProgressBar* userProgressLine(const QString& key) {
+    auto* bar = new QProgressBar;
+    bar->setObjectName(key);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedHeight(2);
+    return bar;
+}
+
+ProductMedical ownProductDetails(const std::string& productId, const Json& row) {
+    const auto text = [&row](const char* key) -> std::string {
+        const auto found = row.is_object() ? row.find(key) : row.end();
+        return row.is_object() && found != row.end() && found->is_string() ? found->get<std::string>() : std::string();
+    };
+    const std::string description = text("local_description");
+    return ProductMedical(productId, text("local_name"),
+                          isBlank(description) ? std::nullopt : std::optional<std::string>(description));
 }
 
 }  // namespace tovera

@@ -2,9 +2,15 @@
 
 #include <QWidget>
 
+#include <string>
 #include <vector>
 
+#include "protocol/core/json.h"
+#include "protocol/medical/product_medical.h"
+
 class QBoxLayout;
+class QProgressBar;
+class QVBoxLayout;
 
 namespace tovera {
 
@@ -58,9 +64,20 @@ private:
     bool sideBySide_ = false;
 };
 
+// The children one under another, `spacing` apart, without margins.
+QWidget* userColumn(std::vector<QWidget*> children, int spacing = 12);
+// The column layout of a userColumn.
+QVBoxLayout* userColumnLayout(QWidget* column);
+// An indeterminate progress line 2 px high.
+QProgressBar* userProgressLine(const QString& key = {});
+
 // A 14 px line in the muted text colour.
 TextView* userMuted(const QString& text, const QString& key = {});
 // An error-tone notice whose headline is `text`, read out as soon as it shows.
 NoticeBanner* userFailure(const QString& text, const QString& key = {});
+
+// The medical card of a pharmacy-only product from its own catalogue row:
+// only its "local_name" and, when not blank, its "local_description".
+ProductMedical ownProductDetails(const std::string& productId, const Json& row);
 
 }  // namespace tovera

@@ -48,8 +48,9 @@ CounterChoiceDialog::CounterChoiceDialog(const QString& title, const QString& su
 }
 
 QCoro::Task<std::optional<int>> showCounterChoice(QWidget* context, QString title, QString subtitle,
-                                                  std::vector<CounterOption> options) {
+                                                  std::vector<CounterOption> options, QString key) {
     QPointer<CounterChoiceDialog> dialog = new CounterChoiceDialog(title, subtitle, options, context->window());
+    if (!key.isEmpty()) dialog->setObjectName(key);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto picked = std::make_shared<std::optional<int>>();
     QObject::connect(dialog, &CounterChoiceDialog::chosen, [picked](int index) { *picked = index; });

@@ -28,8 +28,9 @@ signals:
     void chosen(int index);
 };
 
-// Opens the dialog over the context's window; the chosen index, or none.
+// Opens the dialog over the context's window, named `key` when given; the
+// chosen index, or none.
 QCoro::Task<std::optional<int>> showCounterChoice(QWidget* context, QString title, QString subtitle,
-                                                  std::vector<CounterOption> options);
+                                                  std::vector<CounterOption> options, QString key = {});
 
 }  // namespace tovera

@@ -59,7 +59,7 @@ protected:
     }
 
     // Saves the panel's image in both languages and themes, narrow and wide, with its texts whole.
-    static void saveInEveryLook(QWidget& panel, const QString& name) {
+    static void saveInEveryLook(QWidget& panel, const QString& name, int wideWidth = 1000) {
         QWidget window;
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(24, 24, 24, 24);
@@ -68,7 +68,7 @@ protected:
         for (const bool arabic : {false, true}) {
             for (const bool dark : {false, true}) {
                 ToveraLook::instance().apply(QLocale(arabic ? QStringLiteral("ar") : QStringLiteral("en")), dark);
-                for (const auto& [width, form] : {std::pair{420, "narrow"}, std::pair{1000, "wide"}}) {
+                for (const auto& [width, form] : {std::pair{420, "narrow"}, std::pair{wideWidth, "wide"}}) {
                     SCOPED_TRACE(std::string(form) + (arabic ? " ar" : " en") + (dark ? " dark" : " light"));
                     showAt(window, width, 760);
                     settle();

@@ -27,6 +27,15 @@ protected:
             return controller->handleSetupAuthentication(login, std::move(problem));
         };
     }
+    // The session signed in again holding the sale setup and recall journals, as the root app builds it.
+    void signInWithPageJournals() {
+        controller_.reset();
+        controller_ = std::make_unique<HumanAuthController>(
+            &client_, store_,
+            HumanJournals{.payment = payments_.get(), .countPolicy = countPolicies_.get(),
+                          .countReview = countReviews_.get(), .saleSetup = &saleSetup_, .recall = &recalls_});
+        signInOwner();
+    }
     std::size_t requestsTo(const std::string& path, const std::string& method = "POST") const {
         return bodiesTo(path, method).size();
     }

@@ -1,0 +1,167 @@
+#include "features/recall/recall_screen.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+
+#include "features/journals/journal_scope.h"
+#include "features/recall/recall_host.h"
+#include "features/sale_setup/setup_page_fixture.h"
+#include "support/wedge_scan.h"
+#include "ui/controls/tv_table.h"
+
+namespace tovera::test {
+namespace {
+
+constexpr const char* kGtin = "06223000123454";
+
+class RecallScreenTest : public SetupPageFixture {
+protected:
+    void SetUp() override {
+        SetupPageFixture::SetUp();
+        product_ = catalogue_.addCentralProduct("Panadol 500 mg", std::string(kGtin));
+        catalogue_.addBatch(product_, "B12");
+    }
+    void openPage() {
+        open(new HumanRecallHost(*controller_));
+        ASSERT_TRUE(waitUntil([this] { return ready(); }));
+    }
+    bool ready() const { return enabled("recall-medicine") && enabled("recall-refresh"); }
+    std::string journalEntry() const {
+        return std::string(HumanRecallIntents::kJournal) + ".recall." +
+               journalKey(journalScope(cloud_.origin(), *controller_->response()));
+    }
+    QComboBox* batches() const { return visible<QComboBox>("recall-batch"); }
+    void scan(const std::string& code) {
+        if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+        scans_ += 10'000'000;
+        wedgeScan(*window_.windowHandle(), QString::fromStdString(code), scans_);
+    }
+    // The medicine found by name, its batch `index` chosen, the reason typed and the tick set.
+    void prepare(int index, const QString& reason) {
+        typeInto("recall-medicine", QStringLiteral("Panadol"));
+        press("recall-medicine-search");
+        // The lists take input again once the search and the batch load ended.
+        ASSERT_TRUE(waitUntil([this, index] { return ready() && batches()->isEnabled() && batches()->count() > index; }));
+        emit batches()->activated(index);
+        typeInto("recall-reason", reason);
+        visible<QCheckBox>("recall-reviewed")->setChecked(true);
+    }
+    std::vector<StoredRecallIssue> saved() { return runTask(recalls_.list(*controller_->response())); }
+    bool rowPicked(const std::string& id) const {
+        auto* table = visible<TvTable>("recall-table");
+        for (int row = 0; table != nullptr && row < table->rowCount(); ++row) {
+            if (table->rowAt(row)->objectName() == QStringLiteral("recall-row-") + QString::fromStdString(id)) {
+                return table->rowAt(row)->selected();
+            }
+        }
+        return false;
+    }
+
+    std::string product_;
+    unsigned long scans_ = 0;
+};
+
+TEST_F(RecallScreenTest, NothingTakesInputWhileTheSavedListCannotBeRead) {
+    open(new HumanRecallHost(*controller_));
+    ASSERT_TRUE(waitUntil([this] { return ready(); }));
+    EXPECT_TRUE(shown("recall-saved-empty"));
+    EXPECT_FALSE(enabled("recall-issue")) << "not reviewed";
+
+    store_.setEntry(journalEntry(), R"({"version":1,"scope":{},"actions":[]})");
+    press("recall-refresh");
+    ASSERT_TRUE(waitUntil([this] { return shown("recall-failure") && enabled("recall-refresh"); }));
+    EXPECT_TRUE(showsText(QStringLiteral("Saved request history is unavailable. Issuance is blocked.")));
+    for (const char* key : {"recall-medicine", "recall-source", "recall-reason", "recall-reviewed", "recall-issue"}) {
+        EXPECT_FALSE(enabled(QString::fromLatin1(key))) << key;
+    }
+}
+
+TEST_F(RecallScreenTest, AScannedBoxPicksItsMedicineAndOnlyTheScannedBatch) {
+    openPage();
+    struct Row {
+        const char* batch;
+        int chosen;
+        const char* note;
+    };
+    for (const Row& row : {Row{"B12", 0, nullptr}, Row{"B99", -1, "Batch B99 of this medicine is not in the catalogue yet."}}) {
+        SCOPED_TRACE(row.batch);
+        scan(std::string("01") + kGtin + "10" + row.batch);
+        ASSERT_TRUE(waitUntil([this] { return ready() && batches()->isEnabled(); }));
+        EXPECT_EQ(visible<QLineEdit>("recall-medicine")->text(), QStringLiteral("Panadol 500 mg"));
+        EXPECT_EQ(batches()->currentIndex(), row.chosen) << "one batch, but not the scanned one";
+        EXPECT_EQ(shown("recall-scan-note"), row.note != nullptr);
+        if (row.note != nullptr) {
+            EXPECT_TRUE(showsText(QString::fromUtf8(row.note)));
+        }
+    }
+    saveLooks(QStringLiteral("recall-batch-note"));
+
+    // Keys typed into a field stay there.
+    const std::size_t lookups = cloud_.requests().size();
+    visible<QLineEdit>("recall-reason")->setFocus();
+    scans_ += 10'000'000;
+    wedgeScan(*window_.windowHandle(), QStringLiteral("0106223000123454"), scans_);
+    settle();
+    EXPECT_EQ(visible<QLineEdit>("recall-reason")->text(), QStringLiteral("0106223000123454"));
+    EXPECT_EQ(cloud_.requests().size(), lookups);
+}
+
+TEST_F(RecallScreenTest, EditingTheReasonClearsTheReviewTick) {
+    openPage();
+    prepare(0, QStringLiteral("Supplier notice"));
+    EXPECT_TRUE(enabled("recall-issue"));
+    QTest::keyClicks(visible<QLineEdit>("recall-reason"), QStringLiteral("s"));
+    EXPECT_FALSE(visible<QCheckBox>("recall-reviewed")->isChecked());
+    EXPECT_FALSE(enabled("recall-issue"));
+}
+
+TEST_F(RecallScreenTest, UnverifiedRecallsAreCountedAndSentAgainNewestFirst) {
+    catalogue_.addBatch(product_, "B13");
+    catalogue_.addBatch(product_, "B14");
+    openPage();
+    for (int index = 0; index < 3; ++index) {
+        prepare(index, QStringLiteral("Supplier notice %1").arg(index + 1));
+        catalogue_.loseNext(catalogue_.recallsPath());
+        press("recall-issue");
+        ASSERT_TRUE(waitUntil([&] { return ready() && saved().size() == static_cast<std::size_t>(index + 1); }));
+    }
+    // A batch whose recall may have taken effect takes no second one.
+    prepare(0, QStringLiteral("Again"));
+    press("recall-issue");
+    ASSERT_TRUE(waitUntil([this] { return ready() && shown("recall-failure"); }));
+    EXPECT_TRUE(showsText(QStringLiteral("The outcome could not be confirmed. Recover the saved original request.")));
+    EXPECT_EQ(saved().size(), 3u);
+
+    EXPECT_TRUE(showsText(QStringLiteral("3 requests need sending again — pick one in the table")));
+    const std::vector<StoredRecallIssue> issues = saved();
+    EXPECT_TRUE(rowPicked(issues[2].id()));
+    saveLooks(QStringLiteral("recall-waiting-note"));
+
+    press(QStringLiteral("recall-recover-") + QString::fromStdString(issues[2].id()));
+    ASSERT_TRUE(waitUntil([&] { return ready() && saved()[2].state() == "VERIFIED"; }));
+    ASSERT_TRUE(waitUntil([&] { return rowPicked(issues[1].id()); }));
+    EXPECT_TRUE(showsText(QStringLiteral("2 requests need sending again — pick one in the table")));
+    EXPECT_TRUE(waitUntil([&] { return shown(QStringLiteral("recall-recover-") + QString::fromStdString(issues[1].id())); }));
+    EXPECT_EQ(catalogue_.recalls().size(), 3u) << "each lost answer was applied once";
+}
+
+TEST_F(RecallScreenTest, ARefusedRecallShowsItsBannerAndFreesTheBatch) {
+    openPage();
+    prepare(0, QStringLiteral("Supplier notice"));
+    catalogue_.refuseNext(catalogue_.recallsPath(), FakeAnswer::problem(403, "FORBIDDEN", "Not allowed"));
+    press("recall-issue");
+    ASSERT_TRUE(waitUntil([this] { return ready() && shown("recall-failure"); }));
+    EXPECT_TRUE(showsText(QStringLiteral("Your account does not have permission to issue this Recall.")));
+    EXPECT_TRUE(showsText(QStringLiteral("Request rejected")));
+    EXPECT_FALSE(visible<QCheckBox>("recall-reviewed")->isChecked()) << "every issue ends unticked";
+
+    visible<QCheckBox>("recall-reviewed")->setChecked(true);
+    press("recall-issue");
+    ASSERT_TRUE(waitUntil([this] { return ready() && saved().size() == 2; }));
+    EXPECT_FALSE(shown("recall-failure"));
+    EXPECT_EQ(saved()[1].state(), "VERIFIED");
+    EXPECT_TRUE(showsText(QStringLiteral("Issuance confirmed")));
+}
+
+}  // namespace
+}  // namespace tovera::test
