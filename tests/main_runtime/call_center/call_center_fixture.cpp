@@ -1,0 +1,115 @@
+#include "main_runtime/call_center/call_center_fixture.h"
+
+#include "main_runtime/main_login_sample.h"
+#include "main_runtime/sample_commands.h"
+#include "main_runtime/storage/sqlite_connection.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/wire_json.h"
+#include "support/bundle_receipts.h"
+#include "support/main_login_answer.h"
+
+namespace tovera::test {
+
+Json callCenterView(const std::string& requestId, const std::string& orderId,
+                    const std::vector<SaleLineRequest>& lines) {
+    Json requested = Json::array();
+    for (const SaleLineRequest& line : lines) {
+        requested.push_back(Json{{"id", line.id},
+                                 {"branch_batch_stock_id", line.stockId},
+                                 {"packaging_unit_id", line.packagingUnitId},
+                                 {"sale_quantity", line.saleQuantity}});
+    }
+    const Json intent{{"request_id", requestId}, {"inventory_refresh_id", kCallRefresh}, {"order_id", orderId},
+                      {"customer_id", kCustomer},  {"order_type", "PICK_UP"},             {"lines", requested}};
+    return Json{{"id", requestId},
+                {"main_terminal_id", sample::kTerminalId},
+                {"order_id", orderId},
+                {"customer_id", kCustomer},
+                {"branch_id", sample::kBranchId},
+                {"request_hash", kCallHash},
+                {"state", "PENDING"},
+                {"request", intent},
+                {"customer",
+                 {{"id", kCustomer},
+                  {"pharmacy_id", sample::kPharmacyId},
+                  {"name", "Mona Adel"},
+                  {"status", "ACTIVE"},
+                  {"phone_normalized", "+201000000001"}}},
+                {"result", nullptr},
+                {"order", nullptr}};
+}
+
+void CallCenterWorkerTest::SetUp() {
+    OrderServiceTest::SetUp();
+    report_.upload.state = UploadState::empty;
+    worker_ = workerOf(testUuid(60));
+}
+
+void CallCenterWorkerTest::holdLease(const std::string& sessionId) {
+    inJob([&](StorageTransaction& transaction) {
+        transaction.connection().prepare("DELETE FROM local_business_gates WHERE name='LEASE'").run();
+        transaction.connection()
+            .prepare("INSERT INTO local_business_gates(name,owner) VALUES('LEASE',?)")
+            .bindText(1, sessionId)
+            .run();
+    });
+}
+
+std::unique_ptr<MainCallCenterOrderWorker> CallCenterWorkerTest::workerOf(const std::string& sessionId) {
+    sessionId_ = sessionId;
+    holdLease(sessionId);
+    const MainLoginResponse login = loginOf(sessionId);
+    MainCallCenterOrderWorker::Ports ports{
+        .fetch = [this]() -> QCoro::Task<std::vector<CallCenterOrderView>> { co_return pending_; },
+        .context = [this](SqliteConnection&) { return context_; },
+        .synchronize = [this]() -> QCoro::Task<RoutineReport> { co_return report_; },
+        .wake = [this] { ++wakes_; }};
+    return std::make_unique<MainCallCenterOrderWorker>(*storage_, login, *service_, std::move(ports),
+                                                       [this] { return countedId(0xa, ++attempts_); });
+}
+
+MainLoginResponse CallCenterWorkerTest::loginOf(const std::string& sessionId) const {
+    return MainLoginResponse::fromJson(mainLoginAnswer(
+        storage_->scope(), {.sessionId = sessionId, .requestId = testUuid(61), .deviceId = testUuid(62),
+                            .token = "token"}));
+}
+
+void CallCenterWorkerTest::settleUploads() {
+    for (const OperationEnvelope& envelope : runTask(storage_->outbox())) {
+        inJob([&](StorageTransaction& transaction) {
+            transaction.connection()
+                .prepare("INSERT OR IGNORE INTO local_cloud_receipts(operation_id,http_status,status,raw_json) "
+                         "VALUES(?,200,'APPLIED',?)")
+                .bindText(1, envelope.id())
+                .bindText(2, WireJson::javascript(receiptEchoing(envelope, "APPLIED")))
+                .run();
+            transaction.connection()
+                .prepare("UPDATE local_outbox SET cloud_state='APPLIED' WHERE operation_id=?")
+                .bindText(1, envelope.id())
+                .run();
+        });
+    }
+}
+
+std::optional<Json> CallCenterWorkerTest::journal(const std::string& kind, const std::string& id) {
+    const std::optional<std::string> text = runTask(LocalDocuments::read(*storage_, kind, id));
+    return text ? std::optional(syncObject(*text)) : std::nullopt;
+}
+
+std::vector<std::string> CallCenterWorkerTest::ids(const std::map<std::string, std::exception_ptr>& failures) {
+    std::vector<std::string> keys;
+    for (const auto& [key, failure] : failures) keys.push_back(key + ": " + messageOf(failure));
+    return keys;
+}
+
+std::string CallCenterWorkerTest::messageOf(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ToveraFailure& error) {
+        return std::string(error.typeName()) + ": " + error.message();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+}
+
+}  // namespace tovera::test
