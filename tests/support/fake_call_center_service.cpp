@@ -6,12 +6,13 @@
 #include "protocol/core/members.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
+#include "support/fake_branch_service.h"
 
 namespace tovera::test {
 namespace {
 
-constexpr std::string_view kOrders = "/api/v1/pos/call-center/orders/pending";
-constexpr std::string_view kRefreshes = "/api/v1/pos/call-center/inventory-refreshes/pending";
+constexpr const char* kOrders = FakeBranchService::kCallCenterOrders;
+constexpr const char* kRefreshes = FakeBranchService::kCallCenterRefreshes;
 constexpr std::string_view kRefreshPrefix = "/api/v1/pos/call-center/inventory-refreshes/";
 
 }  // namespace
