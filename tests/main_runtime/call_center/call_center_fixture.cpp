@@ -1,58 +1,28 @@
 #include "main_runtime/call_center/call_center_fixture.h"
 
-#include "main_runtime/main_login_sample.h"
 #include "main_runtime/sample_commands.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
 #include "protocol/core/wire_json.h"
 #include "support/bundle_receipts.h"
-#include "support/main_login_answer.h"
 
 namespace tovera::test {
 
-Json callCenterView(const std::string& requestId, const std::string& orderId,
-                    const std::vector<SaleLineRequest>& lines) {
-    Json requested = Json::array();
-    for (const SaleLineRequest& line : lines) {
-        requested.push_back(Json{{"id", line.id},
-                                 {"branch_batch_stock_id", line.stockId},
-                                 {"packaging_unit_id", line.packagingUnitId},
-                                 {"sale_quantity", line.saleQuantity}});
-    }
-    const Json intent{{"request_id", requestId}, {"inventory_refresh_id", kCallRefresh}, {"order_id", orderId},
-                      {"customer_id", kCustomer},  {"order_type", "PICK_UP"},             {"lines", requested}};
-    return Json{{"id", requestId},
-                {"main_terminal_id", sample::kTerminalId},
-                {"order_id", orderId},
-                {"customer_id", kCustomer},
-                {"branch_id", sample::kBranchId},
-                {"request_hash", kCallHash},
-                {"state", "PENDING"},
-                {"request", intent},
-                {"customer",
-                 {{"id", kCustomer},
-                  {"pharmacy_id", sample::kPharmacyId},
-                  {"name", "Mona Adel"},
-                  {"status", "ACTIVE"},
-                  {"phone_normalized", "+201000000001"}}},
-                {"result", nullptr},
-                {"order", nullptr}};
-}
-
 void CallCenterWorkerTest::SetUp() {
     OrderServiceTest::SetUp();
+    // The worker holds the lease, so the order service's commits pass the writer's gate through its lease check.
+    service_ = std::make_unique<MainOrderService>(
+        *storage_, [this] { return countedId(0x5, ++issuedIds_); }, catalogueVerifier(*storage_),
+        [this](StorageTransaction&, const std::string& owner) {
+            if (owner != sessionId_) throw StateError("Foreign Main lease");
+        });
     report_.upload.state = UploadState::empty;
     worker_ = workerOf(testUuid(60));
 }
 
 void CallCenterWorkerTest::holdLease(const std::string& sessionId) {
-    inJob([&](StorageTransaction& transaction) {
-        transaction.connection().prepare("DELETE FROM local_business_gates WHERE name='LEASE'").run();
-        transaction.connection()
-            .prepare("INSERT INTO local_business_gates(name,owner) VALUES('LEASE',?)")
-            .bindText(1, sessionId)
-            .run();
-    });
+    inJob([&](StorageTransaction& transaction) { test::holdLease(transaction.connection(), sessionId); });
 }
 
 std::unique_ptr<MainCallCenterOrderWorker> CallCenterWorkerTest::workerOf(const std::string& sessionId) {
@@ -69,9 +39,7 @@ std::unique_ptr<MainCallCenterOrderWorker> CallCenterWorkerTest::workerOf(const 
 }
 
 MainLoginResponse CallCenterWorkerTest::loginOf(const std::string& sessionId) const {
-    return MainLoginResponse::fromJson(mainLoginAnswer(
-        storage_->scope(), {.sessionId = sessionId, .requestId = testUuid(61), .deviceId = testUuid(62),
-                            .token = "token"}));
+    return callCenterLogin(storage_->scope(), sessionId);
 }
 
 void CallCenterWorkerTest::settleUploads() {

@@ -5,17 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "main_runtime/call_center/call_center_requests.h"
 #include "main_runtime/call_center/order_worker.h"
 #include "main_runtime/sales/order_service_fixture.h"
 
 namespace tovera::test {
-
-inline const std::string kCallHash(64, 'a');
-inline const std::string kCallRefresh = countedId(0xc, 90);
-
-// The request the call centre sends for the lines, pending for this Main.
-Json callCenterView(const std::string& requestId, const std::string& orderId,
-                    const std::vector<SaleLineRequest>& lines);
 
 // A call-centre order worker of the seeded Main's session, holding its lease,
 // whose pending requests, sale context and routine reports are the test's.
