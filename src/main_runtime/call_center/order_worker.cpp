@@ -172,14 +172,18 @@ PreparedCallCenterOrder MainCallCenterOrderWorker::quoteInTransaction(MainStorag
         lines.push_back(builder.line(request));
     }
     const std::string code = branchCode(catalogue);
-    const std::string number = MainOrderNumbers(storage).allocateInTransaction(
-        transaction, code, context.businessDate(), view.orderId(), view.id());
+    // A request keeps the number it was first given, also when a later business day prices it again.
+    const MainOrderNumbers numbers(storage);
+    std::optional<std::string> number = numbers.heldInTransaction(transaction, view.orderId(), view.id());
+    if (!number) {
+        number = numbers.allocateInTransaction(transaction, code, context.businessDate(), view.orderId(), view.id());
+    }
     const CallCenterOrderIntent& intent = view.intent();
     CommercialOrder order = builder.order({.businessDate = context.businessDate(),
                                            .customerId = view.customerId(),
                                            .deliveryFee = intent.deliveryFee(),
                                            .orderId = view.orderId(),
-                                           .orderNumber = number,
+                                           .orderNumber = *number,
                                            .orderType = intent.orderType()},
                                           lines);
     return PreparedCallCenterOrder{context, std::move(order)};

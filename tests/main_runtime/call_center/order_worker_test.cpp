@@ -120,7 +120,7 @@ TEST_F(OrderWorkerTest, ARequestPricedAgainOnANewBusinessDayIsDecidedUnderItsNew
                                "2025-03-02", ProtocolInstant::parse("2025-03-02T09:00:00Z"));
     report_.upload.state = UploadState::empty;
     const CallCenterOrderPass next = pass();
-    EXPECT_EQ(decisionType(next, kOtherRequest), "CALL_CENTER_ORDER_REJECTION") << ids(next.failures).size();
+    EXPECT_EQ(decisionType(next, kOtherRequest), "CALL_CENTER_ORDER_REJECTION") << testing::PrintToString(ids(next.failures));
 
     const Json attempt = journal(CallCenterOrderJournal::kAttempt, kOtherRequest + "/1").value();
     EXPECT_EQ(keysOf(attempt), (std::vector<std::string>{"request_id", "session_id", "attempt", "attempt_id",
@@ -128,6 +128,11 @@ TEST_F(OrderWorkerTest, ARequestPricedAgainOnANewBusinessDayIsDecidedUnderItsNew
     EXPECT_EQ(attempt.at("attempt"), 1);
     EXPECT_EQ(attempt.at("attempt_id"), countedId(0xa, 1));
     EXPECT_EQ(attempt.at("context").at("business_date"), "2025-03-02");
+    const auto numberOf = [](const Json& document) {
+        return Json::parse(document.at("commercial_json").get<std::string>()).at("order").at("order_number");
+    };
+    EXPECT_EQ(numberOf(attempt), numberOf(journal(CallCenterOrderJournal::kIntent, kOtherRequest).value()))
+        << "the order keeps the number it was first given";
     const StoredLocalResult& rejection = next.decided.at(kOtherRequest);
     EXPECT_EQ(rejection.requestId(), countedId(0xa, 1));
     EXPECT_EQ(rejection.envelope().payload().at("business_date"), "2025-03-02");
