@@ -47,7 +47,7 @@ void CallCenterWorkerTest::settleUploads() {
         inJob([&](StorageTransaction& transaction) {
             transaction.connection()
                 .prepare("INSERT OR IGNORE INTO local_cloud_receipts(operation_id,http_status,status,raw_json) "
-                         "VALUES(?,200,'APPLIED',?)")
+                         "VALUES(?,201,'APPLIED',?)")
                 .bindText(1, envelope.id())
                 .bindText(2, WireJson::javascript(receiptEchoing(envelope, "APPLIED")))
                 .run();

@@ -25,6 +25,8 @@ protected:
         };
         pending_ = {view(kApproved, 21, "1")};
         approval_ = pass().decided.at(kApproved).envelope();
+        // A shortage is rejected only once every earlier upload is applied.
+        settleUploads();
         pending_ = {view(kRejected, 22, "10")};
         rejection_ = pass().decided.at(kRejected).envelope();
         report_.upload.state = UploadState::bounded;
@@ -120,8 +122,9 @@ TEST_F(OrderEchoTest, TheActivityListsEveryJournalledRequestNewestFirstWithItsDe
     EXPECT_EQ(records[0].decisionType, std::nullopt);
     EXPECT_EQ(records[0].receiptStatus, "NOT_RECEIVED");
     EXPECT_EQ(records[1].decisionType, std::optional<std::string>("CALL_CENTER_ORDER_REJECTION"));
+    EXPECT_EQ(records[1].receiptStatus, "NOT_RECEIVED") << "the rejection was not uploaded";
     EXPECT_EQ(records[2].decisionType, std::optional<std::string>("ORDER_APPROVAL"));
-    EXPECT_EQ(records[2].receiptStatus, "NOT_RECEIVED") << "nothing was uploaded";
+    EXPECT_EQ(records[2].receiptStatus, "APPLIED") << "the approval was applied before the rejection";
     const CallCenterOrderRecord& approved = records[2];
     EXPECT_TRUE(approved.ofThisSession);
     EXPECT_EQ(approved.lineCount, 1);

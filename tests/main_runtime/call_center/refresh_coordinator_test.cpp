@@ -119,15 +119,18 @@ TEST_F(RefreshCoordinatorTest, AReconciliationRefusalIsKeptAndTheNextAttemptCarr
                 {.refusal = refusalBody("SOMETHING_ELSE")}};
     const CallCenterRefreshPass refused = refresh();
     EXPECT_EQ(refused.deferred, std::vector<std::string>{kRefresh});
-    EXPECT_EQ(ids(refused.failures), std::vector<std::string>{kOtherRefresh + ": ProblemFailure: Request failed (HTTP 409)"});
+    EXPECT_EQ(ids(refused.failures),
+              std::vector<std::string>{kOtherRefresh + ": ProblemFailure: HTTP 409 CONFLICT: Request failed (HTTP 409)"});
     EXPECT_EQ(journal("MAIN_CALL_CENTER_REFRESH_REFUSAL", kRefresh + "/1").value(),
               Json::parse(refusalBody("ROUTINE_SYNC_RECONCILIATION_REQUIRED")));
     EXPECT_FALSE(journal("MAIN_CALL_CENTER_REFRESH_REFUSAL", kOtherRefresh + "/1"));
 
     commitSale(2);
     notices_ = {kRefresh};
+    // The attempt refused otherwise stays unanswered and goes again first, with its first proof.
     const CallCenterRefreshPass answered = refresh();
-    EXPECT_EQ(answered.completed, std::vector<std::string>{kRefresh});
+    EXPECT_EQ(answered.completed, (std::vector<std::string>{kOtherRefresh, kRefresh}));
+    EXPECT_TRUE(journal("MAIN_CALL_CENTER_REFRESH_RESULT", kOtherRefresh + "/1"));
     EXPECT_EQ(journal("MAIN_CALL_CENTER_REFRESH_PROOF", kRefresh + "/2").value().at("proof"), proofText("2"));
     EXPECT_TRUE(journal("MAIN_CALL_CENTER_REFRESH_RESULT", kRefresh + "/2"));
     EXPECT_FALSE(journal("MAIN_CALL_CENTER_REFRESH_RESULT", kRefresh + "/1"));

@@ -60,6 +60,21 @@ protected:
         return kept ? std::optional<Json>(syncObject(*kept)) : std::nullopt;
     }
 
+    // What the pass put off and why it failed, for a failure's message.
+    std::string described(const CallCenterActivity& activity) {
+        std::string text = "refresh deferred:";
+        for (const std::string& id : activity.refreshDeferred) text += " " + id;
+        for (const auto& [key, error] : activity.errors) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& failure) {
+                text += "; " + key + ": " + failure.what();
+            }
+        }
+        for (const RecordedRequest& request : cloud_.requests()) text += "\n" + request.method + " " + request.path();
+        return text;
+    }
+
     std::unique_ptr<FakeBranchService> branch_;
     std::unique_ptr<FakeCallCenterService> callCenter_;
 };
@@ -68,7 +83,6 @@ TEST_F(RuntimeCallCenterTest, RequestsAreApprovedOrRejectedForShortageEchoedAndA
     MainRuntime& runtime = attachRuntime();
     callCenter_->order(requestFor(kApproved, 31, "1"));
     callCenter_->order(requestFor(kShort, 32, "10"));
-    callCenter_->refresh(kRefresh);
 
     const MainRuntimeSnapshot first = runTask(runtime.refresh());
     EXPECT_EQ(errorOf(first), "none");
@@ -77,10 +91,11 @@ TEST_F(RuntimeCallCenterTest, RequestsAreApprovedOrRejectedForShortageEchoedAndA
     EXPECT_FALSE(first.callCenter.unresolved);
 
     // The next passes upload the decisions, check their echoes and answer the refresh once caught up.
+    callCenter_->refresh(kRefresh);
     MainRuntimeSnapshot last = runTask(runtime.refresh());
     for (int pass = 0; pass < 3 && last.callCenter.refreshed.empty(); ++pass) last = runTask(runtime.refresh());
     EXPECT_EQ(errorOf(last), "none");
-    EXPECT_EQ(last.callCenter.refreshed, std::vector<std::string>{kRefresh});
+    EXPECT_EQ(last.callCenter.refreshed, std::vector<std::string>{kRefresh}) << described(last.callCenter);
     EXPECT_TRUE(last.callCenter.errors.empty());
     EXPECT_EQ(callCenter_->completionsOf(kRefresh), 1);
 

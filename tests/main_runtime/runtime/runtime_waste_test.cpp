@@ -49,7 +49,8 @@ protected:
 
     // The late lot of 40 as the Main installed it.
     Json lateLot() const {
-        for (const Json& lot : SeededMainDatabase().records().kinds.at("inventory.inventory_lots")) {
+        const SeededMainDatabase seed;
+        for (const Json& lot : seed.records().kinds.at("inventory.inventory_lots")) {
             if (lot.at("id") == kLateLot) return Json::parse(inScope(WireJson::javascript(lot)));
         }
         return nullptr;
