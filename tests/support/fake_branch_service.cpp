@@ -144,7 +144,7 @@ std::optional<FakeAnswer> FakeBranchService::serve(const std::string& method, co
     const auto required = get ? workAt(path) : std::nullopt;
     const bool served = (post && (path == kBundles || path == kCursors || path == kHeartbeat)) ||
                         (get && (path == kChanges || path == kEvents || path == alsoAtPath())) ||
-                        required.has_value();
+                        (get && (path == kCallCenterOrders || path == kCallCenterRefreshes)) || required.has_value();
     if (!served) return std::nullopt;
     if (std::optional<FakeAnswer> refused = FakeAnswer::refusedBearer(request, token_)) return refused;
     if (path == kBundles) return upload(request.body);
@@ -153,6 +153,7 @@ std::optional<FakeAnswer> FakeBranchService::serve(const std::string& method, co
     if (path == kHeartbeat) return heartbeat(request.body);
     if (path == kEvents) return FakeAnswer::eventStream();
     if (path == alsoAtPath()) return alsoAt(request);
+    if (path == kCallCenterOrders || path == kCallCenterRefreshes) return jsonAnswer(200, Json::array());
     return work(*required->first, required->second, request);
 }
 

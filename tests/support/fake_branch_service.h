@@ -30,6 +30,9 @@ public:
     static constexpr const char* kCursors = "/api/v1/sync/cursors";
     static constexpr const char* kHeartbeat = "/api/v1/sync/heartbeat";
     static constexpr const char* kEvents = "/api/v1/realtime/events";
+    // Every routine pass asks for these; none is pending unless a call-centre fake in front of this one says so.
+    static constexpr const char* kCallCenterOrders = "/api/v1/pos/call-center/orders/pending";
+    static constexpr const char* kCallCenterRefreshes = "/api/v1/pos/call-center/inventory-refreshes/pending";
 
     // The feed changes an applied envelope appends: each object holds at least
     // "entity_type", "entity_id", "schema_version" and "payload"; the service

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "main_runtime/call_center/order_echo.h"
 #include "main_runtime/counts/count_command_owner.h"
 #include "main_runtime/credit/customer_payments.h"
 #include "main_runtime/sales/lot_price_feed_owner.h"
@@ -67,6 +68,7 @@ FeedOwners mainFeedOwners(const MainFeedOwnerServices& services) {
         {"WASTE_OPERATION/1", ownedBy(services.wasteFeeds, &MainWasteFeedOwner::apply)},
         {"WASTE_CANCELLATION/1", ownedBy(services.wasteFeeds, &MainWasteFeedOwner::apply)},
         {"MAIN_SUPPLIER_RETURN/1", ownedBy(services.supplierReturnFeeds, &MainSupplierReturnFeedOwner::apply)},
+        {"CALL_CENTER_ORDER_REQUEST/1", ownedBy(services.callCenterOrders, &CallCenterOrderEcho::applyFeed)},
     };
     addFamily(entries, {"2", "3", "4", "5", "6"},
               {"MAIN_RECEIPT_EVENT", "PURCHASE_RECEIPT", "PURCHASE_RECEIPT_LINE", "MANUFACTURING_BATCH",

@@ -4,6 +4,7 @@
 
 namespace tovera {
 
+class CallCenterOrderEcho;
 class CountCommandOwner;
 class CustomerPaymentFeedOwner;
 class LotDiscountFeedOwner;
@@ -28,6 +29,7 @@ struct MainFeedOwnerServices {
     const CustomerPaymentFeedOwner& customerPayments;
     const MainWasteFeedOwner& wasteFeeds;
     const MainSupplierReturnFeedOwner& supplierReturnFeeds;
+    const CallCenterOrderEcho& callCenterOrders;
 };
 
 // The Main's table: the explicit keys in their order, then the generated

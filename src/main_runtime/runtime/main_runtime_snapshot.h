@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "main_runtime/runtime/call_center_activity.h"
+#include "main_runtime/call_center/call_center_activity.h"
 #include "main_runtime/write/business_day.h"
 #include "main_runtime/write/shift_to_close.h"
 #include "protocol/core/business_days.h"

@@ -23,6 +23,7 @@ MainServices::MainServices(MainStorage& storage, MainLoginResponse login, MainCl
     wireCommands();
     wireSales();
     wireSync();
+    wireCallCenter();
     wireFullSync();
     wireBackground();
 }
@@ -97,7 +98,8 @@ void MainServices::wireSync() {
          .lotDiscounts = lotDiscounts_.set(std::make_unique<LotDiscountFeedOwner>(storage_)),
          .customerPayments = customerPaymentFeeds_.set(std::make_unique<CustomerPaymentFeedOwner>(storage_.scope())),
          .wasteFeeds = *wasteFeeds_,
-         .supplierReturnFeeds = supplierReturnFeeds_.set(std::make_unique<MainSupplierReturnFeedOwner>(storage_))})));
+         .supplierReturnFeeds = supplierReturnFeeds_.set(std::make_unique<MainSupplierReturnFeedOwner>(storage_)),
+         .callCenterOrders = callCenterEcho_.set(std::make_unique<CallCenterOrderEcho>(storage_.scope()))})));
     RoutineUploader& uploader = uploader_.set(
         std::make_unique<RoutineUploader>(SyncStore(storage_), RoutineUploader::uploadWith(client_, login_)));
     routine_.set(RoutineSynchronizer::forMain(
@@ -208,7 +210,7 @@ const MainStatusReader& MainServices::status() {
     return status_.get([this] {
         return std::make_unique<MainStatusReader>(storage_, login_, *days_, syncHealth(), client_.serverClock(),
                                                   [this] { return controls().newDayDue(); },
-                                                  MainStatusReader::CallCenterStatus{});
+                                                  [this] { return callCenter().status(); });
     });
 }
 
@@ -234,6 +236,8 @@ MainSyncControls& MainServices::controls() {
                                       .medicalPass = [this] { medicalPass(); },
                                       .medicalAfterSetup = [this] { medicalAfterSetup(); },
                                       .unresolvedPaidReturn = [this] { return paidReturnWorkflow_->hasUnresolved(); },
+                                      .undecidedCallCenterOrder = [this] { return callCenterOrders().hasUnresolved(); },
+                                      .callCenterPass = [this] { return callCenter().pass(); },
                                       .revokeLanSessions = [this] { lanSessionTable_->revokeAll(); },
                                       .displayRefresh = [this] { return display().pass(); },
                                       .creditRefresh = [this] { return credit().pass(); },

@@ -5,6 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "main_runtime/call_center/call_center_pass.h"
+#include "main_runtime/call_center/order_echo.h"
+#include "main_runtime/call_center/order_worker.h"
+#include "main_runtime/call_center/refresh_coordinator.h"
 #include "main_runtime/catalogue/main_parties.h"
 #include "main_runtime/credit/credit_refresh.h"
 #include "main_runtime/credit/customer_payments.h"
@@ -140,6 +144,9 @@ public:
     OriginalReturnSaleLoader& returnSales() const { return *returnSales_; }
     PaidReturnWorkflow& paidReturnWorkflow() const { return *paidReturnWorkflow_; }
     MainPaidReturnService& paidReturns() const { return *paidReturns_; }
+    MainCallCenterOrderWorker& callCenterOrders() const { return *callCenterOrders_; }
+    CallCenterRefreshCoordinator& callCenterRefreshes() const { return *callCenterRefreshes_; }
+    MainCallCenterPass& callCenter() const { return *callCenter_; }
 
     static constexpr int kDirectiveDrains = 10;
     // Uploads the whole outbox for a directive, in at most ten drains.
@@ -185,6 +192,8 @@ private:
     // A fresh checkpoint that must show every directive application.
     QCoro::Task<void> proveDirectiveCheckpoint(FullSyncTechnicalPermit permit);
     void wireSync();
+    // The call-centre order worker, the stock refreshes and their pass, over the routine synchronizer.
+    void wireCallCenter();
     void wireFullSync();
     void wireBackground();
     // The coordinator's hook after a run ends SUCCEEDED or CONSUMED.
@@ -231,6 +240,10 @@ private:
     ServiceSlot<PaidReturnWorkflow> paidReturnWorkflow_;
     ServiceSlot<MainPaidReturnService> paidReturns_;
     ServiceSlot<MainPaidReturnFeedOwner> paidReturnFeeds_;
+    ServiceSlot<CallCenterOrderEcho> callCenterEcho_;
+    ServiceSlot<MainCallCenterOrderWorker> callCenterOrders_;
+    ServiceSlot<CallCenterRefreshCoordinator> callCenterRefreshes_;
+    ServiceSlot<MainCallCenterPass> callCenter_;
     ServiceSlot<CatalogueSync> catalogue_;
     // The feed owners of the table beside the router's.
     ServiceSlot<MainSourceEffectFeedOwner> sourceEffectFeeds_;

@@ -102,7 +102,10 @@ QCoro::Task<MainRuntimeSnapshot> MainStatusReader::read(std::exception_ptr lastF
         QCoro::Task<bool> due = newDayDue_();
         snapshot.newDayDue = co_await std::move(due);
     }
-    if (callCenter_) snapshot.callCenter = callCenter_();
+    if (callCenter_) {
+        QCoro::Task<CallCenterActivity> status = callCenter_();
+        snapshot.callCenter = co_await std::move(status);
+    }
     snapshot.uploadsPaused = health_.uploadsPaused();
     snapshot.lastCleanSync = health_.lastCleanSync();
     snapshot.uploadProblem = health_.uploadProblem();

@@ -23,7 +23,7 @@ public:
     // Whether the new business day is due; absent counts as not due.
     using NewDayDue = std::function<QCoro::Task<bool>()>;
     // The call-centre pass's status; absent gives the status before any pass.
-    using CallCenterStatus = std::function<CallCenterActivity()>;
+    using CallCenterStatus = std::function<QCoro::Task<CallCenterActivity>()>;
 
     MainStatusReader(MainStorage& storage, MainLoginResponse login, MainBusinessDay days,
                      const MainSyncHealth& health, const MainServerClock& serverClock, NewDayDue newDayDue,

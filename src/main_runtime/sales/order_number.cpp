@@ -35,6 +35,16 @@ QCoro::Task<std::string> MainOrderNumbers::allocate(std::string branchCode, std:
     co_return co_await storage_.serialized(std::move(job));
 }
 
+std::optional<std::string> MainOrderNumbers::heldInTransaction(const StorageTransaction& transaction,
+                                                             const std::string& orderId,
+                                                             const std::string& requestId) const {
+    auto held = transaction.connection().prepare(
+        "SELECT order_number FROM local_order_numbers WHERE request_id=? AND order_id=?");
+    held.bindText(1, requestId).bindText(2, orderId);
+    if (!held.step()) return std::nullopt;
+    return held.text(0);
+}
+
 std::string MainOrderNumbers::allocateInTransaction(const StorageTransaction& transaction,
                                                     const std::string& branchCode, const std::string& businessDate,
                                                     const std::string& orderId, const std::string& requestId) const {

@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <optional>
 #include <string>
 
 namespace tovera {
@@ -23,6 +24,9 @@ public:
     std::string allocateInTransaction(const StorageTransaction& transaction, const std::string& branchCode,
                                       const std::string& businessDate, const std::string& orderId,
                                       const std::string& requestId) const;
+    // The number already handed to the request for this order, whatever day it names.
+    std::optional<std::string> heldInTransaction(const StorageTransaction& transaction, const std::string& orderId,
+                                                 const std::string& requestId) const;
 
 private:
     MainStorage& storage_;

@@ -68,7 +68,9 @@ TEST_F(MainStatusReaderTest, TheSnapshotJoinsTheStoredStateWithHealthClockAndCal
     health_.observe(clean);
     serverClock_.observe("2025-03-01T10:20:00Z", at(10, 0), at(10, 0));
     newDayDue_ = []() -> QCoro::Task<bool> { co_return true; };
-    callCenter_ = [] { return CallCenterActivity{true, {"order-1"}, {}}; };
+    callCenter_ = []() -> QCoro::Task<CallCenterActivity> {
+        co_return CallCenterActivity{.unresolved = true, .orderDeferred = {"order-1"}};
+    };
 
     const MainRuntimeSnapshot snapshot = read(std::make_exception_ptr(StateError("Last operation failed")));
     EXPECT_EQ(snapshot.appliedRevision, "41");
@@ -86,7 +88,7 @@ TEST_F(MainStatusReaderTest, TheSnapshotJoinsTheStoredStateWithHealthClockAndCal
     EXPECT_TRUE(snapshot.newDayDue);
     EXPECT_FALSE(snapshot.count);
     EXPECT_TRUE(snapshot.callCenter.unresolved);
-    EXPECT_EQ(snapshot.callCenter.deferred, std::vector<std::string>{"order-1"});
+    EXPECT_EQ(snapshot.callCenter.orderDeferred, std::vector<std::string>{"order-1"});
     EXPECT_FALSE(snapshot.uploadsPaused);
     EXPECT_EQ(snapshot.lastCleanSync, healthClock_.now());
     EXPECT_EQ(snapshot.pendingUploads, 2) << "only an APPLIED receipt settles an upload";
@@ -145,7 +147,7 @@ TEST_F(FreshStatusReaderTest, AFreshDatabaseHasNoSessionSequenceCheckpointOrRunA
     EXPECT_FALSE(snapshot.businessDay);
     EXPECT_FALSE(snapshot.newDayDue) << "no new-day check is given";
     EXPECT_FALSE(snapshot.callCenter.unresolved);
-    EXPECT_TRUE(snapshot.callCenter.deferred.empty());
+    EXPECT_TRUE(snapshot.callCenter.orderDeferred.empty());
     EXPECT_EQ(snapshot.pendingUploads, 0);
     EXPECT_FALSE(snapshot.shiftToClose);
     EXPECT_FALSE(snapshot.lastCleanSync);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "main_runtime/call_center/order_echo.h"
 #include "main_runtime/counts/count_command_owner.h"
 #include "main_runtime/credit/customer_payments.h"
 #include "main_runtime/runtime/main_feed_owners.h"
@@ -47,12 +48,12 @@ struct MainFeedServices {
         : paymentCommands(storage, clock, unacknowledged), day(storage), counts(storage, unreadCount, newId, clock),
           prices(storage, clock), discounts(storage),
           customerPayments(storage.scope()), router(std::move(routes)), sourceEffects(storage),
-          waste(storage), supplierReturns(storage) {}
+          waste(storage), supplierReturns(storage), callCenterOrders(storage.scope()) {}
 
     FeedOwners owners() const {
         return mainFeedOwners(
             {paymentCommands, day, counts, router, sourceEffects, prices, discounts, customerPayments, waste,
-             supplierReturns});
+             supplierReturns, callCenterOrders});
     }
 
     static QCoro::Task<Json> unacknowledged(std::string, std::string) {
@@ -72,6 +73,7 @@ struct MainFeedServices {
     MainSourceEffectFeedOwner sourceEffects;
     MainWasteFeedOwner waste;
     MainSupplierReturnFeedOwner supplierReturns;
+    CallCenterOrderEcho callCenterOrders;
 };
 
 }  // namespace tovera::test
