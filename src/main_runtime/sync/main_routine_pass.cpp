@@ -33,14 +33,19 @@ QCoro::Task<std::optional<FullSyncProgress>> MainSyncControls::followFullSync() 
         const FullSyncContext context = contextOf(active->reason(), active->id());
         co_await store_.begin(context);
         co_await store_.observe(*active);
-        co_return co_await coordinator_.resume(active->id());
+        const FullSyncProgress resumed = co_await coordinator_.resume(active->id());
+        co_return resumed;
     }
     const std::optional<std::string> owner = co_await store_.gateOwner();
     if (!owner) co_return std::nullopt;
     const std::optional<FullSyncEntry> entry = co_await store_.entry(*owner);
     if (!entry || entry->context.sessionId() != sessionId()) throw StateError("Held run belongs to another session");
-    if (!entry->run) co_return co_await coordinator_.start(entry->context);
-    co_return co_await coordinator_.resume(*owner);
+    if (!entry->run) {
+        const FullSyncProgress started = co_await coordinator_.start(entry->context);
+        co_return started;
+    }
+    const FullSyncProgress resumed = co_await coordinator_.resume(*owner);
+    co_return resumed;
 }
 
 QCoro::Task<void> MainSyncControls::routineWork() {
