@@ -160,7 +160,8 @@ TEST_F(RecallScreenTest, ARefusedRecallShowsItsBannerAndFreesTheBatch) {
     ASSERT_TRUE(waitUntil([this] { return ready() && saved().size() == 2; }));
     EXPECT_FALSE(shown("recall-failure"));
     EXPECT_EQ(saved()[1].state(), "VERIFIED");
-    EXPECT_TRUE(showsText(QStringLiteral("Issuance confirmed")));
+    EXPECT_TRUE(waitUntil([this] { return showsText(QStringLiteral("Issuance confirmed")); }))
+        << "the page draws the verified issue once its list is read again";
 }
 
 }  // namespace
