@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ui/design/tv_button.h"
+#include "ui/widget_stacks.h"
 
 class QWidget;
 
@@ -17,8 +18,8 @@ namespace receiving {
 
 inline QString q(const std::string& text) { return QString::fromStdString(text); }
 
-QWidget* column(const std::vector<QWidget*>& parts, int spacing = 12);
-QWidget* row(const std::vector<QWidget*>& parts, int spacing = 12, Qt::Alignment alignment = Qt::AlignBottom);
+using tovera::column;
+using tovera::row;
 TvButton* button(const TvButtonStyle& style, const QString& label, const QString& key, std::function<void()> press,
                  bool enabled = true);
 

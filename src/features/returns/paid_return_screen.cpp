@@ -41,6 +41,7 @@
 #include "ui/design/tv_button.h"
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
+#include "ui/widget_stacks.h"
 #include "ui/page_body.h"
 #include "ui/tovera_language.h"
 #include "ui/unit_words.h"
@@ -133,28 +134,6 @@ NoticeBanner* notice(TvTone tone, const QString& headline, const QString& second
     auto* banner = new NoticeBanner(tone, headline, second);
     banner->setObjectName(key);
     return banner;
-}
-
-QWidget* column(std::vector<QWidget*> parts, int spacing = 12) {
-    auto* holder = new QWidget;
-    auto* layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget* part : parts) {
-        if (part != nullptr) layout->addWidget(part);
-    }
-    return holder;
-}
-
-QWidget* row(std::vector<QWidget*> parts, int spacing = 12, Qt::Alignment alignment = Qt::AlignBottom) {
-    auto* holder = new QWidget;
-    auto* layout = new QHBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget* part : parts) {
-        if (part != nullptr) layout->addWidget(part, 0, alignment);
-    }
-    return holder;
 }
 
 // A labelled drop-down of entries (id, text); without a change action it is disabled.

@@ -37,6 +37,7 @@
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
 #include "ui/page_body.h"
+#include "ui/widget_stacks.h"
 
 namespace tovera {
 
@@ -51,17 +52,6 @@ QString say(const Words& words) { return L::tr(words); }
 
 bool sameId(const std::optional<std::string>& a, const std::optional<std::string>& b) {
     return a && b && QString::compare(q(*a), q(*b), Qt::CaseInsensitive) == 0;
-}
-
-QWidget* column(std::vector<QWidget*> parts, int spacing) {
-    auto* holder = new QWidget;
-    auto* layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget* part : parts) {
-        if (part != nullptr) layout->addWidget(part);
-    }
-    return holder;
 }
 
 // A thin progress line while something loads.
