@@ -174,22 +174,17 @@ Json failureOutcome(const std::exception_ptr& failure, bool firstDispatch) {
 
 }  // namespace
 
+StoredWasteAction::StoredWasteAction(const Json& entry)
+    : text_(WireJson::javascript(entry)), id_(entry.at("id").get<std::string>()),
+      kind_(entry.at("kind").get<std::string>()), branchId_(entry.at("branch_id").get<std::string>()),
+      wasteId_(entryWasteId(entry)), rawRequest_(entry.at("raw_request").get<std::string>()),
+      rawResponse_(nullableString(entry, "raw_response")), state_(entry.at("state").get<std::string>()) {
+    if (const std::optional<std::int64_t> status = jsonInt64Member(entry, "http_status")) {
+        httpStatus_ = static_cast<int>(*status);
+    }
+}
+
 Json StoredWasteAction::toJson() const { return Json::parse(text_); }
-std::string StoredWasteAction::id() const { return toJson().at("id").get<std::string>(); }
-std::string StoredWasteAction::kind() const { return toJson().at("kind").get<std::string>(); }
-std::string StoredWasteAction::branchId() const { return toJson().at("branch_id").get<std::string>(); }
-std::optional<std::string> StoredWasteAction::wasteId() const { return entryWasteId(toJson()); }
-std::string StoredWasteAction::rawRequest() const { return toJson().at("raw_request").get<std::string>(); }
-std::optional<std::string> StoredWasteAction::rawResponse() const { return nullableString(toJson(), "raw_response"); }
-std::optional<int> StoredWasteAction::httpStatus() const {
-    const std::optional<std::int64_t> status = jsonInt64Member(toJson(), "http_status");
-    return status ? std::optional<int>(static_cast<int>(*status)) : std::nullopt;
-}
-std::string StoredWasteAction::state() const { return toJson().at("state").get<std::string>(); }
-bool StoredWasteAction::unsettled() const {
-    const std::string held = state();
-    return held == "UNKNOWN" || held == "RECEIVED_UNVERIFIED";
-}
 
 struct HumanWasteIntents::Document {
     std::string key;
@@ -205,7 +200,7 @@ struct HumanWasteIntents::Document {
         return std::nullopt;
     }
     StoredWasteAction stored(std::size_t index) const {
-        return StoredWasteAction(WireJson::javascript(json.at("actions").at(index)));
+        return StoredWasteAction(json.at("actions").at(index));
     }
 };
 

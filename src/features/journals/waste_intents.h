@@ -16,31 +16,39 @@
 
 namespace tovera {
 
-// One saved Waste command of the journal, kept as the exact text of its entry
-// and read from that text each time, so a held entry never changes.
+// One saved Waste command of the journal: the exact text of its entry and its
+// members, decoded once when it is read, so a held entry never changes.
 class StoredWasteAction {
 public:
-    explicit StoredWasteAction(std::string entryText) : text_(std::move(entryText)) {}
+    explicit StoredWasteAction(const Json& entry);
 
     Json toJson() const;
     const std::string& text() const noexcept { return text_; }
-    std::string id() const;
+    const std::string& id() const noexcept { return id_; }
     // "CREATE", "CONFIRM", "CANCEL" or "RETRY".
-    std::string kind() const;
-    std::string branchId() const;
+    const std::string& kind() const noexcept { return kind_; }
+    const std::string& branchId() const noexcept { return branchId_; }
     // None for a creation.
-    std::optional<std::string> wasteId() const;
-    std::string rawRequest() const;
-    std::optional<std::string> rawResponse() const;
-    std::optional<int> httpStatus() const;
+    const std::optional<std::string>& wasteId() const noexcept { return wasteId_; }
+    const std::string& rawRequest() const noexcept { return rawRequest_; }
+    const std::optional<std::string>& rawResponse() const noexcept { return rawResponse_; }
+    std::optional<int> httpStatus() const noexcept { return httpStatus_; }
     // "UNKNOWN", "RECEIVED_UNVERIFIED", "VERIFIED", "REJECTED", "NOT_SENT" or,
     // for a creation settled as never made, "NOT_CREATED".
-    std::string state() const;
+    const std::string& state() const noexcept { return state_; }
     // UNKNOWN and RECEIVED_UNVERIFIED: its outcome is in doubt.
-    bool unsettled() const;
+    bool unsettled() const noexcept { return state_ == "UNKNOWN" || state_ == "RECEIVED_UNVERIFIED"; }
 
 private:
     std::string text_;
+    std::string id_;
+    std::string kind_;
+    std::string branchId_;
+    std::optional<std::string> wasteId_;
+    std::string rawRequest_;
+    std::optional<std::string> rawResponse_;
+    std::optional<int> httpStatus_;
+    std::string state_;
 };
 
 // A stored retry body as the request it is: exactly its four members, counts

@@ -103,10 +103,7 @@ std::vector<OwnerBranch> HumanWasteController::branches() const {
     return open;
 }
 
-bool HumanWasteController::unknownCreate() const {
-    return std::any_of(actions_.begin(), actions_.end(),
-                       [](const StoredWasteAction& a) { return a.kind() == "CREATE" && a.unsettled(); });
-}
+bool HumanWasteController::unknownCreate() const { return unknownCreate_; }
 
 bool HumanWasteController::unresolvedTarget() const {
     if (!target_) return false;
@@ -156,6 +153,7 @@ void HumanWasteController::dispose() {
     disposed_ = true;
     target_.reset();
     actions_.clear();
+    unknownCreate_ = false;
     disconnect(this, nullptr, nullptr, nullptr);
 }
 
@@ -219,6 +217,8 @@ QCoro::Task<void> HumanWasteController::reload() {
     std::vector<StoredWasteAction> entries = co_await std::move(listing);
     if (!self || !active()) co_return;
     actions_ = std::move(entries);
+    unknownCreate_ = std::any_of(actions_.begin(), actions_.end(),
+                                 [](const StoredWasteAction& a) { return a.kind() == "CREATE" && a.unsettled(); });
     historyLoaded_ = true;
 }
 

@@ -107,6 +107,8 @@ private:
     bool disposed_ = false;
     std::optional<std::string> failure_;
     std::vector<StoredWasteAction> actions_;
+    // A creation in doubt among `actions_`, found once per load.
+    bool unknownCreate_ = false;
     std::optional<WasteOperation> target_;
     std::vector<WasteLotChoice> lots_;
     std::optional<std::string> lotsBranchId_;
