@@ -314,17 +314,14 @@ void CounterCataloguePanel::renderRows(const CounterView& view, const std::vecto
         found->second.widget->deleteLater();
         built_.erase(found);
     }
-    // Room for the new rows: the rows shown longest ago go.
+    // Room for the new rows: the rows shown longest ago go first.
     const std::set<QString> wanted(ids.begin(), ids.end());
     std::size_t missing = 0;
     for (const QString& id : wanted) missing += built_.contains(id) ? 0 : 1;
     std::vector<std::map<QString, BuiltRow>::iterator> spare;
     for (auto each = built_.begin(); each != built_.end(); ++each)
         if (!wanted.contains(each->first)) spare.push_back(each);
-    // Of rows shown as long ago, those further down go first: the top of a list comes back most.
-    std::sort(spare.begin(), spare.end(), [](const auto& a, const auto& b) {
-        return std::pair(a->second.shownAt, -a->second.shownPlace) < std::pair(b->second.shownAt, -b->second.shownPlace);
-    });
+    std::sort(spare.begin(), spare.end(), [](const auto& a, const auto& b) { return a->second.shownAt < b->second.shownAt; });
     for (const auto& each : spare) {
         if (built_.size() + missing <= kMostRows) break;
         each->second.widget->hide();
@@ -336,7 +333,6 @@ void CounterCataloguePanel::renderRows(const CounterView& view, const std::vecto
         auto found = built_.find(ids[at]);
         if (found == built_.end()) found = built_.emplace(ids[at], build(view, rows[at], editable)).first;
         found->second.shownAt = renders_;
-        found->second.shownPlace = static_cast<int>(at);
         order.push_back(found->second.widget);
     }
     for (std::size_t at = 0; at < order.size(); ++at) {

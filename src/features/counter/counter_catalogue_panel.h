@@ -95,8 +95,7 @@ private:
         bool sellable = false;
         int generation = -1;  // the index generation its content was last checked in
         QString content;      // its choices as it shows them
-        std::uint64_t shownAt = 0;  // the render that last showed it
-        int shownPlace = 0;         // and where in the list
+        std::uint64_t shownAt = 0;
     };
 
     // Puts `next` in the panel in place of what it showed.

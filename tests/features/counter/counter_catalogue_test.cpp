@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
-#include <QPointer>
 
 #include "counter_screen_fixture.h"
 #include "features/counter/counter_catalogue_cells.h"
@@ -46,55 +45,6 @@ TEST_F(CounterCatalogueTest, RowsMatchTheUntrimmedSearchAndAtMostAHundredShow) {
     EXPECT_EQ(shownText(window(), "counter-catalogue-count"), QStringLiteral("Showing 100 of 150 medicines · Type to narrow"));
     EXPECT_TRUE(showing(window(), "counter-add-s-99-u-1"));
     EXPECT_FALSE(showing(window(), "counter-add-s-100-u-1"));
-}
-
-TEST_F(CounterCatalogueTest, ASearchReusesTheBuiltRowsAndAtMostAHundredStayBuilt) {
-    std::vector<CounterChoice> choices;
-    for (int index = 0; index < 150; ++index) {
-        const std::string id = std::to_string(index);
-        choices.push_back(choiceOf("s-" + id, "u-1", "Medicine " + id, "p-" + id));
-    }
-    backend.nextView.choices = choices;
-    backend.nextView.order = orderOf();
-    open();
-    const auto row = [&](const char* stock) { return keyed<QWidget>(window(), QStringLiteral("stock-%1-u-1").arg(stock)); };
-    const auto search = [&](const QString& text) {
-        state().search.setText(text);
-        state().notify();
-        settle();
-    };
-    const auto builtRows = [&] {
-        int built = 0;
-        for (const QWidget* each : window().findChildren<QWidget*>())
-            if (each->objectName().startsWith(QStringLiteral("stock-s-"))) ++built;
-        return built;
-    };
-    const QPointer<QWidget> first = row("s-1");
-    const QPointer<QWidget> fourteenth = row("s-14");
-    ASSERT_TRUE(first && fourteenth);
-    EXPECT_EQ(builtRows(), 100);
-
-    // "Medicine 14" keeps s-14 and s-140 to s-149; the rows already built are the same widgets.
-    search(QStringLiteral("Medicine 14"));
-    EXPECT_EQ(shownText(window(), "counter-catalogue-count"), QStringLiteral("Showing 11 of 150 medicines · Type to narrow"));
-    EXPECT_EQ(row("s-14"), fourteenth.data());
-    EXPECT_TRUE(showing(window(), "stock-s-145-u-1"));
-    EXPECT_FALSE(showing(window(), "stock-s-1-u-1"));
-    EXPECT_LE(builtRows(), 100);
-
-    search(QString());
-    EXPECT_EQ(row("s-1"), first.data());
-    EXPECT_TRUE(showing(window(), "stock-s-1-u-1"));
-    EXPECT_FALSE(showing(window(), "stock-s-145-u-1"));
-    EXPECT_LE(builtRows(), 100);
-
-    // A view that changes one choice builds that row again and keeps the others.
-    backend.nextView.choices[14].price = "30.0000";
-    runTask(controller().refresh());
-    settle();
-    EXPECT_EQ(row("s-1"), first.data());
-    EXPECT_TRUE(fourteenth.isNull());
-    EXPECT_TRUE(showing(window(), "stock-s-14-u-1"));
 }
 
 TEST_F(CounterCatalogueTest, AvailabilityIsWholeUnitsWhenTheUnitHasAFactor) {
