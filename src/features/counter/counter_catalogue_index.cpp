@@ -1,7 +1,6 @@
 #include "features/counter/counter_catalogue_index.h"
 
 #include <algorithm>
-#include <tuple>
 
 #include "features/counter/counter_screen_state.h"
 
@@ -9,19 +8,6 @@ namespace tovera {
 namespace {
 
 std::string stockAndUnit(const std::string& stockId, const std::string& unitId) { return stockId + '\x1f' + unitId; }
-
-bool sameChoice(const CounterChoice& left, const CounterChoice& right) {
-    // Binding every member: a member added to the choice stops the build here until it is compared too.
-    const auto& [a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15, a16, a17] = left;
-    const auto& [b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15, b16, b17] = right;
-    return std::tie(a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15, a16, a17) ==
-           std::tie(b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15, b16, b17);
-}
-
-bool sameChoices(const CounterView& left, const CounterView& right) {
-    return left.alternativesEnabled == right.alternativesEnabled &&
-           std::equal(left.choices.begin(), left.choices.end(), right.choices.begin(), right.choices.end(), sameChoice);
-}
 
 }  // namespace
 
@@ -47,26 +33,21 @@ CounterCatalogueIndex::CounterCatalogueIndex(const std::vector<CounterChoice>& c
 
 void CounterCatalogueIndex::use(const std::shared_ptr<const CounterView>& view) {
     if (view == view_) return;
-    // A view with the same choices keeps the rows made for the last one: an edit of the order changes none.
-    if (view && view_ && sameChoices(*view, *view_)) {
-        view_ = view;
-        return;
-    }
     const int generation = generation_ + 1;
     *this = view ? CounterCatalogueIndex(view->choices) : CounterCatalogueIndex();
     view_ = view;
     generation_ = generation;
     if (!view) return;
     byStockAndUnit_.reserve(view->choices.size());
-    for (std::size_t at = 0; at < view->choices.size(); ++at)
-        byStockAndUnit_.try_emplace(stockAndUnit(view->choices[at].stockId, view->choices[at].unitId), at);
+    for (const CounterChoice& choice : view->choices)
+        byStockAndUnit_.try_emplace(stockAndUnit(choice.stockId, choice.unitId), &choice);
     offers_ = offersAlternatives(*view);
     widened_ = std::any_of(view->choices.begin(), view->choices.end(), offers_);
 }
 
 const CounterChoice* CounterCatalogueIndex::find(const std::string& stockId, const std::string& unitId) const {
     const auto found = byStockAndUnit_.find(stockAndUnit(stockId, unitId));
-    return found == byStockAndUnit_.end() ? nullptr : &view_->choices[found->second];
+    return found == byStockAndUnit_.end() ? nullptr : found->second;
 }
 
 bool CounterCatalogueIndex::matches(std::size_t row, const QString& lowered, const std::string& typed) const {

@@ -26,7 +26,7 @@ public:
     CounterCatalogueIndex() = default;
     explicit CounterCatalogueIndex(const std::vector<CounterChoice>& choices);
 
-    // Made again only when the view is another one with other choices.
+    // Made again only when the view is another one.
     void use(const std::shared_ptr<const CounterView>& view);
 
     // The rows the search keeps, in catalogue order, at most `most`: lower-cased
@@ -48,7 +48,7 @@ private:
     std::shared_ptr<const CounterView> view_;
     std::vector<CounterProductRow> rows_;
     std::vector<std::vector<QString>> lowered_;  // per row: the names and places of its choices
-    std::unordered_map<std::string, std::size_t> byStockAndUnit_;  // places in view_'s choices
+    std::unordered_map<std::string, const CounterChoice*> byStockAndUnit_;  // into view_'s choices
     std::function<bool(const CounterChoice&)> offers_ = [](const CounterChoice&) { return false; };
     bool widened_ = false;
     int generation_ = 0;
