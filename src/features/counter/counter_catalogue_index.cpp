@@ -5,18 +5,6 @@
 #include "features/counter/counter_screen_state.h"
 
 namespace tovera {
-namespace {
-
-std::string stockAndUnit(const std::string& stockId, const std::string& unitId) { return stockId + '\x1f' + unitId; }
-
-}  // namespace
-
-const CounterChoice* choiceOf(const CounterView& view, const CounterOrderLine& line) {
-    const auto found = std::find_if(view.choices.begin(), view.choices.end(), [&](const CounterChoice& choice) {
-        return line.branchBatchStockId() == choice.stockId && line.packagingUnitId() == choice.unitId;
-    });
-    return found == view.choices.end() ? nullptr : &*found;
-}
 
 CounterCatalogueIndex::CounterCatalogueIndex(const std::vector<CounterChoice>& choices) : rows_(productRows(choices)) {
     lowered_.reserve(rows_.size());
@@ -38,16 +26,8 @@ void CounterCatalogueIndex::use(const std::shared_ptr<const CounterView>& view) 
     view_ = view;
     generation_ = generation;
     if (!view) return;
-    byStockAndUnit_.reserve(view->choices.size());
-    for (const CounterChoice& choice : view->choices)
-        byStockAndUnit_.try_emplace(stockAndUnit(choice.stockId, choice.unitId), &choice);
     offers_ = offersAlternatives(*view);
     widened_ = std::any_of(view->choices.begin(), view->choices.end(), offers_);
-}
-
-const CounterChoice* CounterCatalogueIndex::find(const std::string& stockId, const std::string& unitId) const {
-    const auto found = byStockAndUnit_.find(stockAndUnit(stockId, unitId));
-    return found == byStockAndUnit_.end() ? nullptr : found->second;
 }
 
 bool CounterCatalogueIndex::matches(std::size_t row, const QString& lowered, const std::string& typed) const {

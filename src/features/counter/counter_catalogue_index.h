@@ -5,18 +5,12 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "main_runtime/counter/counter_product_rows.h"
 #include "protocol/counter/counter_view.h"
-#include "protocol/sales/counter_order_view.h"
 
 namespace tovera {
-
-// The view's first choice of the line's stock and unit, or none, found by going through its choices.
-const CounterChoice* choiceOf(const CounterView& view, const CounterOrderLine& line);
 
 // The view's choices grouped into product rows once, with the lower-cased
 // names and places a typed search is matched against, so that a keystroke
@@ -39,8 +33,6 @@ public:
     bool widened() const noexcept { return widened_; }
     // Raised each time the index is made for another view.
     int generation() const noexcept { return generation_; }
-    // The view's first choice of that stock and unit, or none.
-    const CounterChoice* find(const std::string& stockId, const std::string& unitId) const;
 
 private:
     bool matches(std::size_t row, const QString& lowered, const std::string& typed) const;
@@ -48,7 +40,6 @@ private:
     std::shared_ptr<const CounterView> view_;
     std::vector<CounterProductRow> rows_;
     std::vector<std::vector<QString>> lowered_;  // per row: the names and places of its choices
-    std::unordered_map<std::string, const CounterChoice*> byStockAndUnit_;  // into view_'s choices
     std::function<bool(const CounterChoice&)> offers_ = [](const CounterChoice&) { return false; };
     bool widened_ = false;
     int generation_ = 0;

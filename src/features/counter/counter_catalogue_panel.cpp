@@ -6,8 +6,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <set>
+#include <numeric>
 
 #include "features/counter/counter_catalogue_cells.h"
 #include "features/counter/counter_controller.h"
@@ -51,6 +50,7 @@ QWidget* counterPanel(QWidget* child, const QString& subtitle, const QString& ti
     auto* heading = new PanelHeading(title, subtitle, trailing);
     heading->setContentsMargins(20, 18, 20, 12);
     column->addWidget(heading);
+    child->setMinimumHeight(std::max(0, minHeight - 86 - (footer != nullptr ? 48 : 0)));
     column->addWidget(child, 1);
     if (footer != nullptr) {
         auto* holder = new QWidget;
@@ -60,13 +60,8 @@ QWidget* counterPanel(QWidget* child, const QString& subtitle, const QString& ti
         column->addWidget(holder);
     }
     auto* panel = new ToveraPanel(content, EdgeInsets::all(0), 12);
-    fitCounterPanel(panel, child, minHeight, footer != nullptr);
-    return panel;
-}
-
-void fitCounterPanel(QWidget* panel, QWidget* child, int minHeight, bool footer) {
-    child->setMinimumHeight(std::max(0, minHeight - 86 - (footer ? 48 : 0)));
     panel->setMinimumHeight(minHeight);
+    return panel;
 }
 
 CounterSearchField::CounterSearchField(CounterScreenState& state, CounterScan& scan, QWidget* parent)
@@ -110,12 +105,9 @@ void CounterSearchField::placeReady() {
     const QSize size = ready_->sizeHint();
     const int inset = 16;
     const int x = box_->isRightToLeft() ? inset : box_->width() - inset - size.width();
-    const QRect place(x, (box_->height() - size.height()) / 2, size.width(), size.height());
-    if (ready_->geometry() != place) ready_->setGeometry(place);
+    ready_->setGeometry(x, (box_->height() - size.height()) / 2, size.width(), size.height());
     const int room = size.width() + 2 * inset;
-    const QMargins margins(box_->isRightToLeft() ? room : 8, 0, box_->isRightToLeft() ? 8 : room, 0);
-    // New margins lay the page out again: only when they change.
-    if (box_->textMargins() != margins) box_->setTextMargins(margins);
+    box_->setTextMargins(box_->isRightToLeft() ? room : 8, 0, box_->isRightToLeft() ? 8 : room, 0);
 }
 
 void CounterSearchField::render() {
@@ -135,221 +127,90 @@ CounterCataloguePanel::CounterCataloguePanel(CounterScreenState& state, CounterS
 }
 
 void CounterCataloguePanel::render(const CounterView& view, const CataloguePanelInput& input) {
-    ++renders_;
+    // The view shown is always the controller's; its rows are grouped once.
+    index_.use(state_.controller().view());
+    const std::vector<CounterProductRow> rows = index_.matching(state_.search.text(), kMostRows);
+    const std::size_t total = index_.total();
     const bool insured = !input.narrow && !state_.config().onTill && view.credit && view.credit->pricedCompany &&
                          view.order && view.order->status() == OrderState::open &&
                          isBlankText(state_.search.text()) && insurancePrices;
-    if (insured) {
-        renderInsurancePrices(view, input);
+    // What the built panel shows; a new view with the same rows keeps it. The
+    // insurance prices follow the order and its lock, so they are built for every view.
+    QStringList signature{insured ? QString::number(reinterpret_cast<quintptr>(&view)) : QString(),
+                          insured && input.editable ? "e" : "", input.narrow ? "n" : "", QString::number(input.minHeight), insured ? "i" : "",
+                          ToveraLanguage::tr("en", "ar"), state_.hitsStale ? "s" : "", state_.hitsFromScan ? "f" : "",
+                          QString::number(ToveraLook::instance().theme().dark), fromStd(view.currency),
+                          index_.widened() ? "w" : "", view.alternativesEnabled ? "a" : "",
+                          view.choices.empty() ? "0" : "", QString::number(total)};
+    QStringList ids;
+    for (const auto& row : rows) ids << idsOf(row.shown());
+    if (ids != shownIds_ || index_.generation() != shownGeneration_) {
+        // Only a new view or other rows can change what the rows say.
+        shownIds_ = ids;
+        shownGeneration_ = index_.generation();
+        shownContent_.clear();
+        for (const auto& row : rows)
+            for (const auto& choice : row.choices()) shownContent_ += QString::fromStdString(choice.toJson().dump());
+    }
+    signature << shownContent_ << "|";
+    for (const auto& hit : state_.hits) signature << fromStd(hit.productId);
+    const QString joined = signature.join(QChar(0x1f));
+    if (joined == signature_ && shown_ != nullptr) {
+        for (const auto& [button, sellable] : adds_)
+            if (button) button->setEnabled(input.editable && sellable);
         return;
     }
-    // Presenting the frame again takes the insurance prices away.
-    insurance_ = nullptr;
-    insuranceShown_.clear();
-    // The rows of the view shown are always the controller's, grouped once per view.
-    const CounterCatalogueIndex& index = state_.catalogueIndex();
-    const std::vector<CounterProductRow> rows = index.matching(state_.search.text(), kMostRows);
-    renderFrame(view, input);
-    count_->setText(ToveraLanguage::tr("Showing %1 of %2 medicines · Type to narrow", "يعرض %1 من %2 دواء · اكتب للتصفية")
-                        .arg(groupDigits(QString::number(rows.size())), groupDigits(QString::number(index.total()))));
-    const bool none = view.choices.empty();
-    empty_->setVisible(none);
-    if (header_ != nullptr) header_->setVisible(!none);
-    renderRows(view, rows, input.editable);
-    renderHits(rows, input.narrow);
-}
+    signature_ = joined;
+    adds_.clear();
 
-void CounterCataloguePanel::present(QWidget* next) {
+    QWidget* next = nullptr;
+    if (insured) {
+        next = insurancePrices(view, *view.credit->pricedCompany, input.minHeight);
+    } else {
+        QWidget* content = body(view, rows, input);
+        const QString title = ToveraLanguage::tr("Available medicines", "الأدوية المتاحة");
+        auto* count = muted(ToveraLanguage::tr("Showing %1 of %2 medicines · Type to narrow",
+                                               "يعرض %1 من %2 دواء · اكتب للتصفية")
+                                .arg(groupDigits(QString::number(rows.size())), groupDigits(QString::number(total))));
+        count->setObjectName(QStringLiteral("counter-catalogue-count"));
+        if (input.narrow) {
+            next = new QWidget;
+            auto* column = new QVBoxLayout(next);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(12);
+            auto* heading = new QHBoxLayout;
+            heading->addWidget(new TextView(title, CounterScreenState::style(18, &ToveraColors::text, QFont::DemiBold)), 1);
+            if (state_.config().onTill && input.toggles != nullptr) heading->addWidget(input.toggles);
+            column->addLayout(heading);
+            column->addWidget(content);
+            if (state_.config().onTill) delete count;
+            else column->addWidget(count);
+        } else if (state_.config().onTill) {
+            delete count;
+            next = counterPanel(content,
+                                ToveraLanguage::tr("Stock as Main reports it right now", "المخزون كما تبلغه المحطة الرئيسية الآن"),
+                                title, input.minHeight, nullptr, input.toggles);
+        } else {
+            next = counterPanel(content,
+                                ToveraLanguage::tr("Prices and availability per unit · Lots sell first-expiry-first",
+                                                   "السعر والمتاح لكل وحدة · تُباع التشغيلات الأقرب انتهاءً أولاً"),
+                                title, input.minHeight, count);
+        }
+    }
     next->setObjectName(QStringLiteral("counter-catalogue"));
     // The press that led here may come from inside the old panel.
-    if (shown_ != nullptr && shown_ != next) {
+    if (shown_ != nullptr) {
         shown_->hide();
         shown_->deleteLater();
     }
     shown_ = next;
     layout_->addWidget(shown_);
-    shown_->show();
 }
 
-void CounterCataloguePanel::renderInsurancePrices(const CounterView& view, const CataloguePanelInput& input) {
-    // They follow the order and its lock, so each view builds them again.
-    const QString shown = QStringList{QString::number(reinterpret_cast<quintptr>(&view)), input.editable ? "e" : "",
-                                      QString::number(input.minHeight), ToveraLanguage::tr("en", "ar"),
-                                      QString::number(ToveraLook::instance().theme().dark)}
-                              .join(QChar(0x1f));
-    if (insurance_ != nullptr && shown == insuranceShown_) return;
-    insuranceShown_ = shown;
-    if (shown_ == frame_) {
-        // The frame goes with its rows; it is built again when the catalogue comes back.
-        dropRows();
-        frame_ = nullptr;
-        frameShown_.clear();
-    }
-    insurance_ = insurancePrices(view, *view.credit->pricedCompany, input.minHeight);
-    present(insurance_);
-}
-
-namespace {
-
-std::vector<TvColumn> catalogueColumns(bool compact, bool widened) {
-    if (compact)
-        return {{ToveraLanguage::tr("Medicine", "الدواء"), widened ? 210 : 250, false},
-                {ToveraLanguage::tr("Unit", "الوحدة"), widened ? 90 : 110, false},
-                {ToveraLanguage::tr("Avail.", "المتاح"), 80, true},
-                {ToveraLanguage::tr("Price", "السعر"), 90, true},
-                {QString(), widened ? 130 : 70, true}};
-    return {{ToveraLanguage::tr("Medicine", "الدواء"), widened ? 250 : 290, false},
-            {ToveraLanguage::tr("Unit / batch", "الوحدة / التشغيلة"), widened ? 150 : 190, false},
-            {ToveraLanguage::tr("Available", "المتاح"), 110, true},
-            {ToveraLanguage::tr("Price", "السعر"), 110, true},
-            {QString(), widened ? 180 : 100, true},
-            {QString(), 16, false}};
-}
-
-}  // namespace
-
-void CounterCataloguePanel::renderFrame(const CounterView& view, const CataloguePanelInput& input) {
-    const bool onTill = state_.config().onTill;
-    const bool widened = state_.catalogueIndex().widened();
-    // What every row and the heading are built with; the height only resizes the frame.
-    const QString shown = QStringList{input.narrow ? "n" : "", onTill ? "t" : "", widened ? "w" : "",
-                                      view.alternativesEnabled ? "a" : "", fromStd(view.currency),
-                                      ToveraLanguage::tr("en", "ar"), QString::number(ToveraLook::instance().theme().dark),
-                                      QString::number(reinterpret_cast<quintptr>(input.toggles))}
-                              .join(QChar(0x1f));
-    if (frame_ != nullptr && shown == frameShown_) {
-        if (!narrow_ && frameMinHeight_ != input.minHeight) fitCounterPanel(frame_, frameChild_, input.minHeight, frameFooter_);
-        frameMinHeight_ = input.minHeight;
-        return;
-    }
-    frameShown_ = shown;
-    frameMinHeight_ = input.minHeight;
-    narrow_ = input.narrow;
-    compact_ = onTill;
-    dropRows();
-    hits_ = nullptr;
-    hitsShown_.clear();
-
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(input.narrow ? 8 : 0);
-    empty_ = muted(ToveraLanguage::tr("No medicines with stock and a price are ready to sell yet.",
-                                      "لا توجد أدوية لها مخزون وسعر جاهزة للبيع بعد."));
-    empty_->setObjectName(QStringLiteral("counter-no-medicines"));
-    empty_->setContentsMargins(input.narrow ? 0 : 20, 8, 20, 8);
-    column->addWidget(empty_);
-    header_ = input.narrow ? nullptr : new TvTable(catalogueColumns(compact_, widened), {}, compact_ ? 64 : 66);
-    if (header_ != nullptr) column->addWidget(header_);
-    rows_ = new QVBoxLayout;
-    rows_->setSpacing(input.narrow ? 8 : 0);
-    column->addLayout(rows_);
-    hitsHolder_ = new QVBoxLayout;
-    column->addLayout(hitsHolder_);
-    column->addStretch(1);
-
-    const QString title = ToveraLanguage::tr("Available medicines", "الأدوية المتاحة");
-    count_ = muted(QString());
-    count_->setObjectName(QStringLiteral("counter-catalogue-count"));
-    QWidget* next = nullptr;
-    frameFooter_ = false;
-    if (input.narrow) {
-        next = new QWidget;
-        auto* outer = new QVBoxLayout(next);
-        outer->setContentsMargins(0, 0, 0, 0);
-        outer->setSpacing(12);
-        auto* heading = new QHBoxLayout;
-        heading->addWidget(new TextView(title, CounterScreenState::style(18, &ToveraColors::text, QFont::DemiBold)), 1);
-        if (onTill && input.toggles != nullptr) heading->addWidget(input.toggles);
-        outer->addLayout(heading);
-        outer->addWidget(content);
-        outer->addWidget(count_);
-    } else if (onTill) {
-        next = counterPanel(content,
-                            ToveraLanguage::tr("Stock as Main reports it right now", "المخزون كما تبلغه المحطة الرئيسية الآن"),
-                            title, input.minHeight, nullptr, input.toggles);
-    } else {
-        frameFooter_ = true;
-        next = counterPanel(content,
-                            ToveraLanguage::tr("Prices and availability per unit · Lots sell first-expiry-first",
-                                               "السعر والمتاح لكل وحدة · تُباع التشغيلات الأقرب انتهاءً أولاً"),
-                            title, input.minHeight, count_);
-    }
-    // The tills show no count; it stays unplaced and hidden with the frame.
-    if (onTill) {
-        count_->setParent(next);
-        count_->hide();
-    }
-    frameChild_ = content;
-    frame_ = next;
-    present(frame_);
-}
-
-void CounterCataloguePanel::dropRows() {
-    // The rows belong to the frame; they go with it.
-    built_.clear();
-}
-
-void CounterCataloguePanel::renderRows(const CounterView& view, const std::vector<CounterProductRow>& rows,
-                                       bool editable) {
-    const CounterCatalogueIndex& index = state_.catalogueIndex();
-    QStringList kept;
-    std::vector<QString> ids;
-    ids.reserve(rows.size());
-    for (const auto& row : rows) {
-        ids.push_back(idsOf(row.shown()));
-        kept << QStringLiteral("stock-") + ids.back();
-    }
-    // Rows already built whose content the new view changed are built again.
-    for (std::size_t at = 0; at < rows.size(); ++at) {
-        auto found = built_.find(ids[at]);
-        if (found == built_.end() || found->second.generation == index.generation()) continue;
-        QString content;
-        for (const auto& choice : rows[at].choices()) content += QString::fromStdString(choice.toJson().dump());
-        if (content == found->second.content) {
-            found->second.generation = index.generation();
-            continue;
-        }
-        found->second.widget->hide();
-        found->second.widget->deleteLater();
-        built_.erase(found);
-    }
-    // Room for the new rows: the rows shown longest ago go first.
-    const std::set<QString> wanted(ids.begin(), ids.end());
-    std::size_t missing = 0;
-    for (const QString& id : wanted) missing += built_.contains(id) ? 0 : 1;
-    std::vector<std::map<QString, BuiltRow>::iterator> spare;
-    for (auto each = built_.begin(); each != built_.end(); ++each)
-        if (!wanted.contains(each->first)) spare.push_back(each);
-    std::sort(spare.begin(), spare.end(), [](const auto& a, const auto& b) { return a->second.shownAt < b->second.shownAt; });
-    for (const auto& each : spare) {
-        if (built_.size() + missing <= kMostRows) break;
-        each->second.widget->hide();
-        each->second.widget->deleteLater();
-        built_.erase(each);
-    }
-    std::vector<QWidget*> order;
-    for (std::size_t at = 0; at < rows.size(); ++at) {
-        auto found = built_.find(ids[at]);
-        if (found == built_.end()) found = built_.emplace(ids[at], build(view, rows[at], editable)).first;
-        found->second.shownAt = renders_;
-        order.push_back(found->second.widget);
-    }
-    for (std::size_t at = 0; at < order.size(); ++at) {
-        if (rows_->indexOf(order[at]) != static_cast<int>(at)) rows_->insertWidget(static_cast<int>(at), order[at]);
-        order[at]->show();
-    }
-    for (auto& [id, row] : built_) {
-        if (row.shownAt != renders_) row.widget->hide();
-        if (row.add) row.add->setEnabled(editable && row.sellable);
-    }
-    // The keys of the hits are kept as their section is made.
-    for (const auto& hit : state_.hits) kept << QStringLiteral("hit-") + fromStd(hit.productId);
-    state_.rowKeys.keep(kept);
-    for (const QString& id : kept) state_.rowKey(id);
-}
-
-void CounterCataloguePanel::renderHits(const std::vector<CounterProductRow>& rows, bool narrow) {
+QWidget* CounterCataloguePanel::body(const CounterView& view, const std::vector<CounterProductRow>& rows,
+                                     const CataloguePanelInput& input) {
+    const auto& offers = index_.offers();
+    const bool widened = index_.widened();
     std::vector<CatalogueHit> hits;
     for (const auto& hit : state_.hits) {
         const bool inRows = std::any_of(rows.begin(), rows.end(), [&](const CounterProductRow& row) {
@@ -357,64 +218,92 @@ void CounterCataloguePanel::renderHits(const std::vector<CounterProductRow>& row
         });
         if (state_.hitsFromScan || !inRows) hits.push_back(hit);
     }
-    const bool onTill = state_.config().onTill;
-    // Lines the hit buttons up with the table's action column, before its 16 px spacer.
-    const int flexSum = 816;
-    const int end = narrow || onTill ? 16 : (std::max(width(), 400) - 16) * 16 / flexSum + 16;
-    const QString shown = hits.empty() ? QString()
-                                       : QString::fromStdString(catalogueHitsToJson(hits).dump()) +
-                                             (state_.hitsStale ? u's' : u'f') + QString::number(end);
-    if (shown == hitsShown_) return;
-    hitsShown_ = shown;
-    if (hits_ != nullptr) {
-        hits_->hide();
-        hits_->deleteLater();
-        hits_ = nullptr;
-    }
-    if (hits.empty()) return;
-    hits_ = narrow ? cells_.notInStock(hits, 16, true) : onTill ? cells_.notInStock(hits) : cells_.notInStock(hits, end);
-    hitsHolder_->addWidget(hits_);
-}
+    QStringList kept;
+    for (const auto& row : rows) kept << QStringLiteral("stock-") + idsOf(row.shown());
+    for (const auto& hit : hits) kept << QStringLiteral("hit-") + fromStd(hit.productId);
+    state_.rowKeys.keep(kept);
+    for (const QString& id : kept) state_.rowKey(id);
 
-CounterCataloguePanel::BuiltRow CounterCataloguePanel::build(const CounterView& view, const CounterProductRow& row,
-                                                             bool editable) {
-    const CounterCatalogueIndex& index = state_.catalogueIndex();
-    BuiltRow built;
-    built.generation = index.generation();
-    for (const auto& choice : row.choices()) built.content += QString::fromStdString(choice.toJson().dump());
-    built.sellable = !row.units().empty();
-    QWidget* button = add(row, index.offers()(row.shown()), editable, built.add);
-    built.widget = narrow_ ? choiceCard(view, row, button) : tableRow(view, row, button);
-    return built;
-}
-
-QWidget* CounterCataloguePanel::tableRow(const CounterView& view, const CounterProductRow& row, QWidget* add) {
-    const CounterChoice& choice = row.shown();
-    const QString name = fromStd(choice.shownName(ToveraLanguage::isArabic()));
-    TvTableRow line;
-    line.key = QStringLiteral("stock-") + idsOf(choice);
-    if (compact_) {
-        QWidget* nameText = choice.blocked ? CounterCatalogue::cutName(name)
-                                           : static_cast<QWidget*>(new TwoLine(name, rowBatches(row)));
-        auto* units = new TextView(rowUnits(row), CounterScreenState::style(13));
-        units->setMaxLines(2);
-        line.cells = {cells_.nameCell(choice, nameText), units, CounterCatalogue::availableCell(choice),
-                      priceCell(choice, std::nullopt), add};
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(input.narrow ? 8 : 0);
+    if (view.choices.empty()) {
+        auto* empty = muted(ToveraLanguage::tr("No medicines with stock and a price are ready to sell yet.",
+                                               "لا توجد أدوية لها مخزون وسعر جاهزة للبيع بعد."));
+        empty->setObjectName(QStringLiteral("counter-no-medicines"));
+        empty->setContentsMargins(input.narrow ? 0 : 20, 8, 20, 8);
+        column->addWidget(empty);
+    } else if (input.narrow) {
+        for (const auto& row : rows)
+            column->addWidget(choiceCard(view, row, add(row, offers(row.shown()), input.editable)));
     } else {
-        line.cells = {cells_.nameCell(choice, CounterCatalogue::cutName(name)), rowUnitBatch(row),
-                      CounterCatalogue::availableCell(choice), priceCell(choice, fromStd(view.currency)), add};
+        column->addWidget(table(view, rows, state_.config().onTill, widened, input.editable));
     }
-    return new TvTableRowView(catalogueColumns(compact_, state_.catalogueIndex().widened()), std::move(line),
-                              compact_ ? 64 : 66);
+    if (!hits.empty()) {
+        if (input.narrow) {
+            column->addWidget(cells_.notInStock(hits, 16, true));
+        } else if (!state_.config().onTill) {
+            // Lines the hit buttons up with the table's action column, before its 16 px spacer.
+            const int flexSum = 816;
+            const int end = (std::max(width(), 400) - 16) * 16 / flexSum + 16;
+            column->addWidget(cells_.notInStock(hits, end));
+        } else {
+            column->addWidget(cells_.notInStock(hits));
+        }
+    }
+    column->addStretch(1);
+    return holder;
 }
 
-QWidget* CounterCataloguePanel::add(const CounterProductRow& row, bool offered, bool editable,
-                                    QPointer<QPushButton>& made) {
+QWidget* CounterCataloguePanel::table(const CounterView& view, const std::vector<CounterProductRow>& rows,
+                                      bool compact, bool widened, bool editable) {
+    const auto& offers = index_.offers();
+    const bool arabic = ToveraLanguage::isArabic();
+    std::vector<TvColumn> columns;
+    if (compact) {
+        columns = {{ToveraLanguage::tr("Medicine", "الدواء"), widened ? 210 : 250, false},
+                   {ToveraLanguage::tr("Unit", "الوحدة"), widened ? 90 : 110, false},
+                   {ToveraLanguage::tr("Avail.", "المتاح"), 80, true},
+                   {ToveraLanguage::tr("Price", "السعر"), 90, true},
+                   {QString(), widened ? 130 : 70, true}};
+    } else {
+        columns = {{ToveraLanguage::tr("Medicine", "الدواء"), widened ? 250 : 290, false},
+                   {ToveraLanguage::tr("Unit / batch", "الوحدة / التشغيلة"), widened ? 150 : 190, false},
+                   {ToveraLanguage::tr("Available", "المتاح"), 110, true},
+                   {ToveraLanguage::tr("Price", "السعر"), 110, true},
+                   {QString(), widened ? 180 : 100, true},
+                   {QString(), 16, false}};
+    }
+    std::vector<TvTableRow> body;
+    for (const auto& row : rows) {
+        const CounterChoice& choice = row.shown();
+        const QString name = fromStd(choice.shownName(arabic));
+        TvTableRow line;
+        line.key = QStringLiteral("stock-") + idsOf(choice);
+        if (compact) {
+            QWidget* nameText = choice.blocked ? CounterCatalogue::cutName(name)
+                                               : static_cast<QWidget*>(new TwoLine(name, rowBatches(row)));
+            auto* units = new TextView(rowUnits(row), CounterScreenState::style(13));
+            units->setMaxLines(2);
+            line.cells = {cells_.nameCell(choice, nameText), units, CounterCatalogue::availableCell(choice),
+                          priceCell(choice, std::nullopt), add(row, offers(choice), editable)};
+        } else {
+            line.cells = {cells_.nameCell(choice, CounterCatalogue::cutName(name)), rowUnitBatch(row),
+                          CounterCatalogue::availableCell(choice), priceCell(choice, fromStd(view.currency)),
+                          add(row, offers(choice), editable)};
+        }
+        body.push_back(std::move(line));
+    }
+    return new TvTable(std::move(columns), std::move(body), compact ? 64 : 66);
+}
+
+QWidget* CounterCataloguePanel::add(const CounterProductRow& row, bool offered, bool editable) {
     const CounterChoice& choice = row.shown();
     auto* button = new TvButton(CounterCatalogue::addStyle(), ToveraLanguage::tr("Add", "إضافة"));
     button->setObjectName(QStringLiteral("counter-add-") + idsOf(choice));
     button->setEnabled(editable && !row.units().empty());
-    made = button;
+    adds_.emplace_back(button, !row.units().empty());
     QPointer<CounterScan> scan = &scan_;
     connect(button, &QPushButton::clicked, button, [scan, row] {
         if (scan) runCounterStep(scan->addProduct(row));

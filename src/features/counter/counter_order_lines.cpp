@@ -61,7 +61,6 @@ struct CounterOrderLines::Row {
     QVBoxLayout* notes;
     FittedText* total;
     TvButton* remove;
-    std::vector<CounterLineNote> shownNotes;
 };
 
 CounterOrderLines::CounterOrderLines(CounterScreenState& state, QWidget* parent)
@@ -106,7 +105,7 @@ CounterOrderLines::Row& CounterOrderLines::rowFor(const std::string& lineId) {
     grid->addWidget(remove, 1, 1, Qt::AlignTrailing | Qt::AlignBottom);
     const std::string id = lineId;
     connect(remove, &QPushButton::clicked, this, [this, id] { this->remove(id); });
-    auto* row = new Row{widget, name, detail, notes, total, remove, {}};
+    auto* row = new Row{widget, name, detail, notes, total, remove};
     rows_.emplace(lineId, row);
     return *row;
 }
@@ -121,11 +120,10 @@ void CounterOrderLines::render(const CounterView& view, const CounterOrder& orde
         const std::string id = line.id().value_or(std::to_string(index));
         shown.insert(id);
         Row& row = rowFor(id);
-        // The layout follows the order's own order of lines; a row already in place stays.
-        if (column_->indexOf(row.widget) != index) column_->insertWidget(index, row.widget);
-        ++index;
-        const CounterChoice* choice = state_.choiceFor(view, line);
-        QStringList detail{quantityLine(line, choice)};
+        // The layout follows the order's own order of lines.
+        column_->insertWidget(index++, row.widget);
+        const CounterChoice* choice = choiceOf(view, line);
+        QStringList detail{quantityLine(view, line)};
         std::optional<QString> near;
         if (choice != nullptr) {
             if (choice->batch) detail << CounterScreenState::iso(QString::fromStdString(*choice->batch));
@@ -135,22 +133,15 @@ void CounterOrderLines::render(const CounterView& view, const CounterOrder& orde
         }
         row.name->setText(QString::fromStdString(line.shownName(arabic)));
         row.detail->setText(detail.join(QStringLiteral(" · ")));
-        const TvTextStyle detailStyle{13, QFont::Normal,
-                                      near ? TvColor(&ToveraColors::accent) : TvColor(&ToveraColors::mutedText)};
-        if (row.detail->textStyle() != detailStyle) row.detail->setTextStyle(detailStyle);
-        std::vector<CounterLineNote> notes = counterLineNotes(line);
-        if (notes != row.shownNotes) {
-            clearLayout(row.notes);
-            for (const CounterLineNote& note : notes) {
-                auto* text = new TextView(note.text, TvTextStyle{13, QFont::Normal,
-                                                                 note.brand ? TvColor(&ToveraColors::brand) : TvColor(&ToveraColors::mutedText)});
-                text->setObjectName(note.key);
-                row.notes->addWidget(text);
-            }
-            row.shownNotes = std::move(notes);
+        row.detail->setTextStyle(TvTextStyle{13, QFont::Normal, near ? TvColor(&ToveraColors::accent) : TvColor(&ToveraColors::mutedText)});
+        clearLayout(row.notes);
+        for (const CounterLineNote& note : counterLineNotes(line)) {
+            auto* text = new TextView(note.text, TvTextStyle{13, QFont::Normal,
+                                                             note.brand ? TvColor(&ToveraColors::brand) : TvColor(&ToveraColors::mutedText)});
+            text->setObjectName(note.key);
+            row.notes->addWidget(text);
         }
-        const QString total = CounterScreenState::money(currency, q(line.lineTotal()));
-        if (row.total->text() != total) row.total->setText(total);
+        row.total->setText(CounterScreenState::money(currency, q(line.lineTotal())));
         row.remove->setText(ToveraLanguage::tr(QStringLiteral("Remove"), QStringLiteral("حذف")));
         row.remove->setObjectName(QStringLiteral("counter-remove-") + QString::fromStdString(id));
         row.remove->setVisible(editable);

@@ -21,14 +21,12 @@ struct CounterLineNote {
     QString key;
     QString text;
     bool brand = false;
-
-    friend bool operator==(const CounterLineNote&, const CounterLineNote&) = default;
 };
 std::vector<CounterLineNote> counterLineNotes(const CounterOrderLine& line);
 
 // The lines of the shown order, each with its notes, its total and, while the
 // order can be edited, "Remove", which sends the cart without that line. A
-// render keeps the rows of the lines it still shows and touches only what changed.
+// render keeps the rows of the lines it still shows.
 class CounterOrderLines final : public QWidget {
     Q_OBJECT
 

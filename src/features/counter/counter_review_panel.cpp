@@ -33,11 +33,17 @@ TextView* cellText(const QString& text, int maxLines, const TvTextStyle& style =
 
 }  // namespace
 
-QString quantityLine(const CounterView& view, const CounterOrderLine& line) { return quantityLine(line, choiceOf(view, line)); }
+const CounterChoice* choiceOf(const CounterView& view, const CounterOrderLine& line) {
+    const auto found = std::find_if(view.choices.begin(), view.choices.end(), [&](const CounterChoice& choice) {
+        return line.branchBatchStockId() == choice.stockId && line.packagingUnitId() == choice.unitId;
+    });
+    return found == view.choices.end() ? nullptr : &*found;
+}
 
-QString quantityLine(const CounterOrderLine& line, const CounterChoice* choice) {
+QString quantityLine(const CounterView& view, const CounterOrderLine& line) {
     const bool arabic = ToveraLanguage::isArabic();
     const QString quantity = CounterScreenState::iso(displayDecimal(q(line.saleQuantity()), 0));
+    const CounterChoice* choice = choiceOf(view, line);
     const QString unit = choice == nullptr || !choice->unitName
                              ? unitWord(arabic, q(line.saleUnitCode()))
                              : unitWord(arabic, QString::fromStdString(choice->unit), qOpt(choice->unitName));
@@ -54,7 +60,7 @@ void CounterReviewPanel::render(const CounterView& view, const CounterOrder& ord
     QString shown = QString::fromStdString(order.order().dump()) + (narrow ? u'n' : u'w') +
                     (ToveraLanguage::isArabic() ? u'a' : u'e') + QString::number(minHeight);
     for (const auto& line : order.lines())
-        if (const CounterChoice* choice = choiceOfLine(view, line))
+        if (const CounterChoice* choice = choiceOf(view, line))
             shown += QString::fromStdString(choice->batch.value_or("") + choice->firstExpiry.value_or("") +
                                             choice->factor.value_or("") + choice->unitName.value_or(""));
     if (shown == shown_ && panel_ != nullptr) return;
@@ -86,9 +92,9 @@ QWidget* CounterReviewPanel::rows(const CounterView& view, const CounterOrder& o
     };
     std::vector<Row> rows;
     for (const auto& line : order.lines()) {
-        const CounterChoice* choice = choiceOfLine(view, line);
+        const CounterChoice* choice = choiceOf(view, line);
         const std::optional<QString> base = baseUnits(line, choice);
-        const QString quantity = quantityLine(line, choice);
+        const QString quantity = quantityLine(view, line);
         Row row;
         row.key = QStringLiteral("counter-review-") + q(line.id());
         row.name = QString::fromStdString(line.shownName(arabic));

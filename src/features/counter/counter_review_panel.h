@@ -3,9 +3,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
-
-#include "features/counter/counter_catalogue_index.h"
 #include "protocol/counter/counter_view.h"
 #include "protocol/sales/counter_order_view.h"
 
@@ -13,8 +10,10 @@ class QVBoxLayout;
 
 namespace tovera {
 
-// The line's quantity and unit: "2 × Box", the unit named as `choice` names it.
-QString quantityLine(const CounterOrderLine& line, const CounterChoice* choice);
+
+// The view's choice of the line's stock and unit, or none.
+const CounterChoice* choiceOf(const CounterView& view, const CounterOrderLine& line);
+// The line's quantity and unit: "2 × Box".
 QString quantityLine(const CounterView& view, const CounterOrderLine& line);
 
 // Once an order is approved: the lots the Main allocated to each line, with
@@ -25,9 +24,6 @@ class CounterReviewPanel final : public QWidget {
 public:
     explicit CounterReviewPanel(QWidget* parent = nullptr);
     void render(const CounterView& view, const CounterOrder& order, bool narrow, int minHeight);
-
-    // How a line's choice is found in the view; the screen looks it up in its index.
-    std::function<const CounterChoice*(const CounterView&, const CounterOrderLine&)> choiceOfLine = choiceOf;
 
 private:
     QWidget* rows(const CounterView& view, const CounterOrder& order, bool narrow) const;

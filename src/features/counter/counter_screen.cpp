@@ -82,9 +82,6 @@ CounterScreen::CounterScreen(CounterScreenConfig config, Scheduler& scheduler, Q
         [this] { runCounterStep(start_->startOrder()); }};
     orderPanel_ = new CounterOrderPanel(*state_, *start_, *payments_, starting);
     review_ = new CounterReviewPanel;
-    review_->choiceOfLine = [state = state_](const CounterView& view, const CounterOrderLine& line) {
-        return state->choiceFor(view, line);
-    };
     paid_ = new CounterPaidPanel(*state_, *payments_);
     QWidget* page = state_->config().onTill ? tillPage() : mainPage();
     busy_ = new BusyBar(page);

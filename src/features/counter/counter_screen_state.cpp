@@ -60,17 +60,6 @@ void CounterScreenState::setConfig(CounterScreenConfig config) { config_ = std::
 
 const CounterView* CounterScreenState::view() const { return controller().view().get(); }
 
-const CounterCatalogueIndex& CounterScreenState::catalogueIndex() {
-    index_.use(controller().view());
-    return index_;
-}
-
-const CounterChoice* CounterScreenState::choiceFor(const CounterView& view, const CounterOrderLine& line) {
-    if (&view != this->view()) return choiceOf(view, line);
-    if (!line.branchBatchStockId() || !line.packagingUnitId()) return nullptr;
-    return catalogueIndex().find(*line.branchBatchStockId(), *line.packagingUnitId());
-}
-
 bool CounterScreenState::locked() const {
     const auto& counter = controller();
     return counter.busy() || counter.pending().has_value() || (view() != nullptr && view()->blocked.has_value());

@@ -16,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include "features/counter/counter_catalogue_index.h"
 #include "platform/scheduler.h"
 #include "protocol/counter/counter_view.h"
 #include "protocol/sales/counter_order_view.h"
@@ -135,10 +134,6 @@ public:
     Scheduler& scheduler() const noexcept { return scheduler_; }
     // The controller's view; none before the first load.
     const CounterView* view() const;
-    // The controller's view grouped for the catalogue and its choices looked up, made once per view.
-    const CounterCatalogueIndex& catalogueIndex();
-    // The choice the line sells in `view`; looked up in the index when `view` is the controller's.
-    const CounterChoice* choiceFor(const CounterView& view, const CounterOrderLine& line);
 
     bool locked() const;
     bool editable() const;
@@ -167,7 +162,6 @@ signals:
 private:
     CounterScreenConfig config_;
     Scheduler& scheduler_;
-    CounterCatalogueIndex index_;
 };
 
 // Starts a step of the screen without waiting for it; a failure that escapes
