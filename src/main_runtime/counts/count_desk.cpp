@@ -95,7 +95,10 @@ std::vector<CountLotOption> CountLotBatch::of(const std::string& stockId) const 
 
 QCoro::Task<std::vector<CountLotOption>> MainCountDesk::countLotOptions(std::string stockId) {
     requireUuidId(stockId);
-    const CountLotBatch batch = co_await countLotOptions(std::vector<std::string>{stockId});
+    std::vector<std::string> stockIds;
+    stockIds.push_back(stockId);
+    QCoro::Task<CountLotBatch> reading = countLotOptions(std::move(stockIds));
+    const CountLotBatch batch = co_await std::move(reading);
     co_return batch.of(stockId);
 }
 
