@@ -14,6 +14,7 @@
 #include "main_runtime/runtime/main_runtime.h"
 #include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/storage/main_storage.h"
+#include "main_runtime/sync/joined_run.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/new_id.h"
@@ -266,8 +267,14 @@ void CountEditorPanel::refresh() {
 }
 
 void CountEditorPanel::syncLines(const StockCountReadback& count, bool editable) {
-    const std::vector<Json> lines = count.lines();
+    const std::vector<Json>& lines = count.lines();
     const bool initial = count.type() == "INITIAL";
+    std::vector<std::string> unloaded;
+    for (const Json& line : lines) {
+        std::string lineId = textMember(line, "branch_batch_stock_id").value_or("");
+        if (!blocks_.contains(lineId) && !allocations_.contains(lineId)) unloaded.push_back(std::move(lineId));
+    }
+    const LotRead lots = lotRead(std::move(unloaded));
     std::string ids;
     int position = 0;
     for (const Json& line : lines) {
@@ -277,7 +284,7 @@ void CountEditorPanel::syncLines(const StockCountReadback& count, bool editable)
         ids += lineId;
         LineBlock*& block = blocks_[lineId];
         if (!block) {
-            CountAllocationState& allocations = allocationState(lineId, count.status() == "DRAFT");
+            CountAllocationState& allocations = allocationState(lineId, count.status() == "DRAFT", lots);
             const auto kept = typed_.find(lineId);
             if (kept != typed_.end()) {
                 block = new LineBlock(lineId, kept->second.first, kept->second.second, allocations);
@@ -364,21 +371,35 @@ void CountEditorPanel::record(const std::string& lineId) {
     controller_.recordCountLine(std::move(*request));
 }
 
-CountAllocationState& CountEditorPanel::allocationState(const std::string& lineId, bool draft) {
+CountAllocationState& CountEditorPanel::allocationState(const std::string& lineId, bool draft, const LotRead& lots) {
     CountAllocationState*& state = allocations_[lineId];
     if (state) return *state;
     CountAllocationState::LotLoader loader;
     // The Main offers lots only while the Count is in entry; a sealed one is refused.
     if (controller_.runtime() && draft) {
-        QPointer<MainAuthController> guard(&controller_);
-        loader = [guard, lineId]() -> QCoro::Task<std::vector<CountLotOption>> {
-            MainRuntime* runtime = guard ? guard->runtime() : nullptr;
-            if (!runtime) throw StateError("The Main closed before the lots were read");
-            co_return co_await runtime->countLotOptions(lineId);
+        loader = [lots, lineId]() -> QCoro::Task<std::vector<CountLotOption>> {
+            QCoro::Task<std::shared_ptr<const CountLotBatch>> reading = lots();
+            const std::shared_ptr<const CountLotBatch> batch = co_await std::move(reading);
+            co_return batch->of(lineId);
         };
     }
     state = new CountAllocationState(std::move(loader), this);
     return *state;
+}
+
+CountEditorPanel::LotRead CountEditorPanel::lotRead(std::vector<std::string> lineIds) {
+    auto run = std::make_shared<JoinedRun<std::shared_ptr<const CountLotBatch>>>();
+    QPointer<MainAuthController> guard(&controller_);
+    // Shared, not copied: every loader's join copies the start.
+    auto ids = std::make_shared<const std::vector<std::string>>(std::move(lineIds));
+    auto start = [guard, ids]() -> QCoro::Task<std::shared_ptr<const CountLotBatch>> {
+        MainRuntime* runtime = guard ? guard->runtime() : nullptr;
+        if (!runtime) throw StateError("The Main closed before the lots were read");
+        QCoro::Task<CountLotBatch> reading = runtime->countLotOptions(*ids);
+        CountLotBatch batch = co_await std::move(reading);
+        co_return std::make_shared<const CountLotBatch>(std::move(batch));
+    };
+    return [run, start]() { return run->join(start); };
 }
 
 void CountEditorPanel::loadLabels(const std::string& lineIds) {

@@ -2,9 +2,14 @@
 
 #include <QWidget>
 
+#include <QCoro/QCoroTask>
+
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "protocol/core/json.h"
 #include "ui/controls/tovera_panel.h"
@@ -16,6 +21,7 @@ namespace tovera {
 
 class BusyButton;
 class CountAllocationState;
+class CountLotBatch;
 class MainAuthController;
 class NoticeBanner;
 class StockCountReadback;
@@ -40,6 +46,8 @@ private:
         std::string arabic;
     };
     class LineBlock;
+    // The one read of the lots of the lines given blocks together, joined by each line's loader.
+    using LotRead = std::function<QCoro::Task<std::shared_ptr<const CountLotBatch>>()>;
 
     // The panel's widgets in the language in force; the line blocks come back with what was typed.
     void build();
@@ -47,7 +55,8 @@ private:
     void syncLines(const StockCountReadback& count, bool editable);
     QString lineTitle(const Json& line, int position) const;
     // The line's lot changes, made with the line's first block and kept for the panel's life.
-    CountAllocationState& allocationState(const std::string& lineId, bool draft);
+    CountAllocationState& allocationState(const std::string& lineId, bool draft, const LotRead& lots);
+    LotRead lotRead(std::vector<std::string> lineIds);
     void loadLabels(const std::string& lineIds);
     void record(const std::string& lineId);
     bool editable() const;

@@ -1,6 +1,7 @@
 #include "main_runtime/counts/count_desk.h"
 
 #include <map>
+#include <unordered_map>
 
 #include "main_runtime/catalogue/current_rows.h"
 #include "main_runtime/counts/count_editor.h"
@@ -22,14 +23,6 @@ constexpr std::string_view kCountKind = "STOCK_COUNT";
 const std::vector<std::string> kStartingStockKinds = {
     "catalog.central_products",    "catalog.pharmacy_products",           "catalog.manufacturing_batches",
     "catalog.product_identifiers", "catalog.pharmacy_product_identifiers", "catalog.packaging_units"};
-
-bool hasStockLine(const StockCountReadback& count, const std::string& stockId) {
-    if (!count.hasLines()) return false;
-    for (const Json& line : count.lines()) {
-        if (memberIs(line, "branch_batch_stock_id", stockId)) return true;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -92,31 +85,79 @@ QCoro::Task<void> MainCountDesk::recoverCountEdits() {
     co_await std::move(recovering);
 }
 
+std::vector<CountLotOption> CountLotBatch::of(const std::string& stockId) const {
+    if (const auto refused = refusals_.find(stockId); refused != refusals_.end()) {
+        std::rethrow_exception(refused->second);
+    }
+    const auto found = options_.find(stockId);
+    return found == options_.end() ? std::vector<CountLotOption>{} : found->second;
+}
+
 QCoro::Task<std::vector<CountLotOption>> MainCountDesk::countLotOptions(std::string stockId) {
     requireUuidId(stockId);
+    std::vector<std::string> stockIds;
+    stockIds.push_back(stockId);
+    QCoro::Task<CountLotBatch> reading = countLotOptions(std::move(stockIds));
+    const CountLotBatch batch = co_await std::move(reading);
+    co_return batch.of(stockId);
+}
+
+QCoro::Task<CountLotBatch> MainCountDesk::countLotOptions(std::vector<std::string> stockIds) {
     const std::optional<StockCountReadback> count = co_await currentCount();
-    if (!count || count->status() != "DRAFT" || !hasStockLine(*count, stockId)) {
-        throw StateError("Lot selection requires the active scoped Draft Count");
-    }
-    const MainStoreScope scope = storage_.scope();
-    auto job = [stockId, scope](StorageTransaction& transaction) {
-        SqliteConnection& db = transaction.connection();
-        std::vector<CountLotOption> options;
-        std::vector<Json> stocks;
-        for (Json& row : installedRows(db, "inventory.branch_batch_stocks")) {
-            if (memberIs(row, "id", stockId)) stocks.push_back(std::move(row));
+    CountLotBatch batch;
+    std::vector<std::string> asked;
+    for (std::string& stockId : stockIds) {
+        try {
+            requireUuidId(stockId);
+            if (!count || count->status() != "DRAFT" || !count->hasStockLine(stockId)) {
+                throw StateError("Lot selection requires the active scoped Draft Count");
+            }
+            asked.push_back(std::move(stockId));
+        } catch (const std::exception&) {
+            batch.refusals_.emplace(std::move(stockId), std::current_exception());
         }
-        if (stocks.empty()) return options;
-        if (stocks.size() > 1 || !memberIs(stocks.front(), "pharmacy_id", scope.pharmacyId()) ||
-            !memberIs(stocks.front(), "branch_id", scope.branchId())) {
-            throw FormatException("Foreign Count stock");
+    }
+    if (asked.empty()) co_return batch;
+    const MainStoreScope scope = storage_.scope();
+    auto job = [asked = std::move(asked), scope](StorageTransaction& transaction) {
+        SqliteConnection& db = transaction.connection();
+        CountLotBatch batch;
+        // Each table is walked once for all the stocks, however many lines the count has.
+        std::unordered_map<std::string, std::vector<Json>> stocks;
+        for (const std::string& stockId : asked) stocks.try_emplace(stockId);
+        for (Json& row : installedRows(db, "inventory.branch_batch_stocks")) {
+            const Json* id = findMember(row, "id");
+            if (id == nullptr || !id->is_string()) continue;
+            const auto stock = stocks.find(id->get<std::string>());
+            if (stock != stocks.end()) stock->second.push_back(std::move(row));
+        }
+        for (const auto& [stockId, rows] : stocks) {
+            if (rows.empty()) continue;
+            if (rows.size() > 1 || !memberIs(rows.front(), "pharmacy_id", scope.pharmacyId()) ||
+                !memberIs(rows.front(), "branch_id", scope.branchId())) {
+                batch.refusals_.emplace(stockId, std::make_exception_ptr(FormatException("Foreign Count stock")));
+            } else {
+                batch.options_.try_emplace(stockId);
+            }
         }
         for (const Json& lot : installedRows(db, "inventory.inventory_lots")) {
-            if (memberIs(lot, "branch_batch_stock_id", stockId)) options.emplace_back(lot);
+            const Json* stockId = findMember(lot, "branch_batch_stock_id");
+            if (stockId == nullptr || !stockId->is_string()) continue;
+            const auto options = batch.options_.find(stockId->get<std::string>());
+            if (options == batch.options_.end()) continue;
+            try {
+                options->second.emplace_back(lot);
+            } catch (const std::exception&) {
+                // A malformed lot refuses its own stock only.
+                batch.refusals_.emplace(options->first, std::current_exception());
+                batch.options_.erase(options);
+            }
         }
-        return options;
+        return batch;
     };
-    co_return co_await storage_.read(std::move(job));
+    CountLotBatch read = co_await storage_.read(std::move(job));
+    read.refusals_.merge(batch.refusals_);
+    co_return read;
 }
 
 QCoro::Task<CountInitializationPreview> MainCountDesk::previewInitialization(CountInitializationSource source) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <QCoro/QCoroTask>
@@ -36,6 +38,18 @@ private:
     std::optional<std::string> effectiveExpiryDate_;
 };
 
+// The lots of many of the count's stocks, read at once: each stock's own
+// options, or the refusal a read of that stock alone gives.
+class CountLotBatch {
+public:
+    std::vector<CountLotOption> of(const std::string& stockId) const;
+
+private:
+    friend class MainCountDesk;
+    std::unordered_map<std::string, std::vector<CountLotOption>> options_;
+    std::unordered_map<std::string, std::exception_ptr> refusals_;
+};
+
 // The one entry of the count-day screen onto the branch's active count: it
 // reads and refreshes the count, hands edits to the count editor, lists lot
 // options and previews and imports the first count's starting stock.
@@ -54,6 +68,8 @@ public:
     QCoro::Task<void> sealCount(std::string requestId);
     QCoro::Task<void> recoverCountEdits();
     QCoro::Task<std::vector<CountLotOption>> countLotOptions(std::string stockId);
+    // The lots of every stock in one read of the count and one of the lots.
+    QCoro::Task<CountLotBatch> countLotOptions(std::vector<std::string> stockIds);
     QCoro::Task<CountInitializationPreview> previewInitialization(CountInitializationSource source);
     QCoro::Task<void> importInitialization(CountInitializationImport initialization);
     QCoro::Task<std::vector<std::vector<Json>>> importedStartingStock();

@@ -109,6 +109,7 @@ public:
     QCoro::Task<StartingStockCatalogue> startingStockCatalogue();
     QCoro::Task<CountInitializationPreview> previewInitialization(CountInitializationSource source);
     QCoro::Task<std::vector<CountLotOption>> countLotOptions(std::string stockId);
+    QCoro::Task<CountLotBatch> countLotOptions(std::vector<std::string> stockIds);
     QCoro::Task<std::vector<std::vector<Json>>> importedStartingStock();
 
     // Direct.

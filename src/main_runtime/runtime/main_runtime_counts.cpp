@@ -44,6 +44,11 @@ QCoro::Task<std::vector<CountLotOption>> MainRuntime::countLotOptions(std::strin
     return services_->counts().desk().countLotOptions(std::move(stockId));
 }
 
+QCoro::Task<CountLotBatch> MainRuntime::countLotOptions(std::vector<std::string> stockIds) {
+    requireOpen();
+    return services_->counts().desk().countLotOptions(std::move(stockIds));
+}
+
 QCoro::Task<std::vector<std::vector<Json>>> MainRuntime::importedStartingStock() {
     requireOpen();
     return services_->counts().desk().importedStartingStock();

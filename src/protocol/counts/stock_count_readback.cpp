@@ -12,7 +12,7 @@ StockCountReadback::StockCountReadback(std::string answerText, std::string_view 
                                        std::string_view branchId, std::string_view terminalId)
     : PlainJsonRecord(std::move(answerText)), fields_(read(toJson(), pharmacyId, branchId, terminalId)) {}
 
-StockCountReadback::Fields StockCountReadback::read(const Json& answer, std::string_view pharmacyId,
+StockCountReadback::Fields StockCountReadback::read(Json answer, std::string_view pharmacyId,
                                                     std::string_view branchId, std::string_view terminalId) {
     std::string id = uuidField(answer, "id");
     std::string type = stringField(answer, "count_type");
@@ -31,26 +31,39 @@ StockCountReadback::Fields StockCountReadback::read(const Json& answer, std::str
     if (!own) {
         throw FormatException("Foreign or unsupported Main Count");
     }
-    return Fields{std::move(id), std::move(type), std::move(status), std::move(date), rowVersion};
+    return Fields{std::move(id), std::move(type), std::move(status), std::move(date), rowVersion, linesOf(answer)};
 }
 
-bool StockCountReadback::hasLines() const { return toJson().contains("lines"); }
+std::shared_ptr<const StockCountReadback::Lines> StockCountReadback::linesOf(Json& answer) {
+    if (findMember(answer, "lines") == nullptr) return nullptr;
+    Json& lines = answer["lines"];
+    auto decoded = std::make_shared<Lines>();
+    decoded->lines.reserve(lines.size());
+    for (Json& line : lines) {
+        if (!line.is_object()) {
+            decoded->allObjects = false;
+        } else if (const Json* stock = findMember(line, "branch_batch_stock_id"); stock != nullptr && stock->is_string()) {
+            decoded->stockIds.insert(stock->get<std::string>());
+        }
+        decoded->lines.push_back(std::move(line));
+    }
+    return decoded;
+}
 
-std::vector<Json> StockCountReadback::lines() const {
-    const Json answer = toJson();
-    const Json* lines = findMember(answer, "lines");
-    if (lines == nullptr) {
+const std::vector<Json>& StockCountReadback::lines() const {
+    if (fields_.lines == nullptr) {
         throw StateError("Count detail lines were not returned");
     }
-    std::vector<Json> copies;
-    copies.reserve(lines->size());
-    for (const Json& line : *lines) {
-        if (!line.is_object()) {
-            throw TypeError("Count line is not an object");
-        }
-        copies.push_back(line);
+    if (!fields_.lines->allObjects) {
+        throw TypeError("Count line is not an object");
     }
-    return copies;
+    return fields_.lines->lines;
+}
+
+bool StockCountReadback::hasStockLine(std::string_view stockId) const {
+    if (!hasLines()) return false;
+    // lines() refuses an answer holding a line that is not an object.
+    return !lines().empty() && fields_.lines->stockIds.contains(std::string(stockId));
 }
 
 }  // namespace tovera

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "protocol/core/exact_values.h"
@@ -23,21 +25,31 @@ public:
     const std::string& date() const noexcept { return fields_.date; }
     const ProtocolInt64& rowVersion() const noexcept { return fields_.rowVersion; }
 
-    bool hasLines() const;
+    bool hasLines() const { return fields_.lines != nullptr; }
     // The detail lines; the state error "Count detail lines were not returned"
     // when the answer has none.
-    std::vector<Json> lines() const;
+    const std::vector<Json>& lines() const;
+    // A line counts the stock; false when the answer has no lines.
+    bool hasStockLine(std::string_view stockId) const;
 
 private:
+    // Decoded once and shared by copies: a full count holds thousands of lines.
+    struct Lines {
+        std::vector<Json> lines;
+        bool allObjects = true;
+        std::unordered_set<std::string> stockIds;
+    };
     struct Fields {
         std::string id;
         std::string type;
         std::string status;
         std::string date;
         ProtocolInt64 rowVersion;
+        std::shared_ptr<const Lines> lines;
     };
-    static Fields read(const Json& answer, std::string_view pharmacyId, std::string_view branchId,
+    static Fields read(Json answer, std::string_view pharmacyId, std::string_view branchId,
                        std::string_view terminalId);
+    static std::shared_ptr<const Lines> linesOf(Json& answer);
 
     Fields fields_;
 };

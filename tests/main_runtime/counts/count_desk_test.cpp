@@ -38,7 +38,10 @@ protected:
         exec("INSERT INTO local_business_gates VALUES('COUNT','" + kCount + "')");
     }
 
-    void activeCount(const std::string& type, const std::string& status) {
+    void activeCount(const std::string& type, const std::string& status,
+                     const std::vector<std::string>& stocks = {kStock}) {
+        Json lines = Json::array();
+        for (const std::string& stock : stocks) lines.push_back({{"branch_batch_stock_id", stock}});
         putDocument("STOCK_COUNT", kCount,
                     {{"id", kCount},
                      {"count_type", type},
@@ -49,7 +52,7 @@ protected:
                      {"branch_id", scope().branchId()},
                      {"terminal_id", scope().terminalId()},
                      {"workflow_version", 2},
-                     {"lines", Json::array({{{"branch_batch_stock_id", kStock}}})}});
+                     {"lines", lines}});
     }
 
     std::string options(const std::string& stockId, std::vector<CountLotOption>* found = nullptr) {
@@ -89,6 +92,43 @@ TEST_F(CountDeskTest, LotOptionsAreOnlyForALineOfTheActiveDraftCountInReplicaOrd
 
     activeCount("FULL", "PENDING_REVIEW");
     EXPECT_EQ(options(kStock), "Lot selection requires the active scoped Draft Count");
+}
+
+TEST_F(CountDeskTest, LotsOfManyLinesAreReadTogetherEachLineWithItsOwnAnswerOrRefusal) {
+    const std::string unstocked = testUuid(10);
+    const std::string foreign = testUuid(11);
+    const std::string malformed = testUuid(12);
+    const std::string absent = testUuid(13);
+    activeCount("FULL", "DRAFT", {kStock, unstocked, foreign, malformed});
+    const auto stock = [this](const std::string& id, const std::string& branch) {
+        addReplicaRow(kCheckpoint, "inventory.branch_batch_stocks",
+                      {{"id", id}, {"pharmacy_id", scope().pharmacyId()}, {"branch_id", branch}});
+    };
+    stock(kStock, scope().branchId());
+    stock(foreign, testUuid(99));
+    stock(malformed, scope().branchId());
+    addReplicaRow(kCheckpoint, "inventory.inventory_lots",
+                  {{"id", kLot}, {"branch_batch_stock_id", kStock}, {"unit_acquisition_cost", "2.5"}}, "a");
+    addReplicaRow(kCheckpoint, "inventory.inventory_lots",
+                  {{"id", testUuid(3)}, {"branch_batch_stock_id", malformed}, {"unit_acquisition_cost", "cheap"}},
+                  "b");
+
+    const CountLotBatch batch =
+        runTask(desk_->countLotOptions(std::vector<std::string>{kStock, unstocked, foreign, malformed, absent, "x"}));
+    const auto answer = [&batch](const std::string& id) -> std::string {
+        try {
+            return "listed " + std::to_string(batch.of(id).size());
+        } catch (const ToveraFailure& failure) {
+            return failure.message();
+        }
+    };
+    EXPECT_EQ(answer(kStock), "listed 1");
+    EXPECT_EQ(answer(unstocked), "listed 0");
+    EXPECT_EQ(answer(foreign), "Foreign Count stock");
+    EXPECT_EQ(answer(absent), "Lot selection requires the active scoped Draft Count");
+    EXPECT_EQ(answer("x"), "Expected UUID id");
+    // A lot that does not decode refuses its own line only.
+    EXPECT_EQ(answer(malformed), "Expected decimal text");
 }
 
 TEST_F(CountDeskTest, StartingStockBelongsToAnActiveInitialCountOnly) {

@@ -96,6 +96,20 @@ TEST(StockCountReadback, LinesOnRequest) {
     ASSERT_EQ(lines.size(), 2u);
     lines[0]["line"] = 9;
     EXPECT_EQ(detail.lines()[0]["line"], 1);
+
+    Json stocked = countAnswer();
+    stocked["lines"] = Json::array({Json{{"branch_batch_stock_id", "s1"}}, Json{{"branch_batch_stock_id", 2}}});
+    const StockCountReadback counted(stocked.dump(), kPharmacyId, kBranchId, kTerminalId);
+    EXPECT_TRUE(counted.hasStockLine("s1"));
+    EXPECT_FALSE(counted.hasStockLine("S1"));
+    EXPECT_FALSE(counted.hasStockLine("2"));
+    EXPECT_FALSE(bare.hasStockLine("s1"));
+
+    // A line that is not an object is refused when the lines are asked for, not when the answer is read.
+    stocked["lines"].push_back(1);
+    const StockCountReadback odd(stocked.dump(), kPharmacyId, kBranchId, kTerminalId);
+    EXPECT_THROW(odd.lines(), TypeError);
+    EXPECT_THROW(odd.hasStockLine("s1"), TypeError);
 }
 
 MainStoreScope scope() { return MainStoreScope(kPharmacyId, kBranchId, kTerminalId); }
