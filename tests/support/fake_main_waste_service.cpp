@@ -73,7 +73,8 @@ void FakeMainWasteService::waste(const std::string& wasteId, const std::string& 
                         {"reason_code", "DAMAGED"},
                         {"notes", "Dropped box"}};
     addCommand(commandId, wasteId, 1, manifest);
-    lots_.insert_or_assign(wasteId, std::move(lot));
+    // Later Wastes of a lot take from what the earlier ones left.
+    lots_.try_emplace(lotId, std::move(lot));
     publishCommands();
 }
 
@@ -243,7 +244,7 @@ std::vector<Json> FakeMainWasteService::writeOffChanges(const Json& command, con
     const std::string quantity = stringField(waste, "base_unit_quantity");
     waste["status"] = "CONFIRMED";
     waste["stock_movement_id"] = movement;
-    Json& lot = lots_.at(stringField(waste, "id"));
+    Json& lot = lots_.at(stringField(waste, "inventory_lot_id"));
     const BigInteger left = ExactDecimal::parseUnits(stringField(lot, "physical_on_hand_projection"),
                                                      Quantity::kScale, Quantity::kDigits) -
                             ExactDecimal::parseUnits(quantity, Quantity::kScale, Quantity::kDigits);

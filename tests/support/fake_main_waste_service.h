@@ -36,8 +36,9 @@ public:
     FakeMainWasteService(const FakeMainWasteService&) = delete;
     FakeMainWasteService& operator=(const FakeMainWasteService&) = delete;
 
-    // A PENDING Waste of `quantity` taken from `lot` (its installed record) and
-    // the WASTE command asking the Main to apply it.
+    // A PENDING Waste of `quantity` taken from `lot` (its installed record,
+    // read by the service at the lot's first Waste) and the WASTE command
+    // asking the Main to apply it.
     void waste(const std::string& wasteId, const std::string& commandId, Json lot, const std::string& quantity);
 
     // The back office cancels the Waste: its command `originalId` becomes
@@ -76,7 +77,7 @@ private:
     std::map<std::string, Json> wastes_;
     std::map<std::string, Json> commands_;
     std::vector<std::string> commandOrder_;
-    // Each Waste's lot as the service holds it now.
+    // The Wastes' lots as the service holds them now, by id.
     std::map<std::string, Json> lots_;
     std::map<std::string, std::vector<std::string>> reports_;
     bool loseReportAnswer_ = false;
