@@ -1,5 +1,8 @@
 #include "support/fake_main_waste_service.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "protocol/core/decode.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/members.h"
@@ -11,7 +14,23 @@ namespace {
 constexpr std::string_view kWastes = "/api/v1/inventory/waste/";
 constexpr char kCreatedAt[] = "2025-01-01T08:00:00Z";
 
+constexpr char kResolvedAt[] = "2025-03-05T12:00:00Z";
+constexpr char kCancelledBy[] = "ab000000-0000-4000-8000-000000000002";
+
 FakeAnswer jsonAnswer(int status, const Json& body) { return FakeAnswer::json(status, WireJson::javascript(body)); }
+
+Json change(const char* type, const Json& entityId, const Json& payload) {
+    return Json{{"entity_type", type}, {"entity_id", entityId}, {"schema_version", "1"}, {"payload", payload}};
+}
+
+// The command's final state as the service echoes it, under the application that settled it.
+Json commandEcho(const Json& command, const std::string& applicationId) {
+    return Json{{"id", command.at("id")},
+                {"application_id", applicationId},
+                {"state", command.at("state")},
+                {"payload_version", command.at("payload_version")},
+                {"payload_hash", command.at("payload_hash")}};
+}
 
 std::string nextRowVersion(const Json& row) {
     return std::to_string(std::stoll(row.at("row_version").get<std::string>()) + 1);
@@ -53,6 +72,42 @@ void FakeMainWasteService::waste(const std::string& wasteId, const std::string& 
                         {"base_unit_quantity", quantity},
                         {"reason_code", "DAMAGED"},
                         {"notes", "Dropped box"}};
+    addCommand(commandId, wasteId, 1, manifest);
+    // Later Wastes of a lot take from what the earlier ones left.
+    lots_.try_emplace(lotId, std::move(lot));
+    publishCommands();
+}
+
+void FakeMainWasteService::cancel(const std::string& wasteId, const std::string& originalId,
+                                  const std::string& commandId, const std::string& cancellationId) {
+    Json& original = commands_.at(originalId);
+    original["state"] = "CANCELLED";
+    Json manifest = original.at("payload");
+    manifest["action"] = "CANCEL";
+    manifest["cancellation_id"] = cancellationId;
+    manifest["original_operation_id"] = originalId;
+    manifest["original_payload_hash"] = original.at("payload_hash");
+    addCommand(commandId, wasteId, 2, manifest);
+    const Json& cancelling = commands_.at(commandId);
+    cancellations_.insert_or_assign(cancellationId, Json{{"id", cancellationId},
+                                                         {"waste_id", wasteId},
+                                                         {"pharmacy_id", scope_.pharmacyId()},
+                                                         {"branch_id", scope_.branchId()},
+                                                         {"requested_by_user_id", kCancelledBy},
+                                                         {"reason", "Entered twice"},
+                                                         {"created_at", kCreatedAt},
+                                                         {"status", "PENDING"},
+                                                         {"original_operation_id", originalId},
+                                                         {"cancellation_operation_id", commandId},
+                                                         {"terminal_id", scope_.terminalId()},
+                                                         {"original_payload_hash", original.at("payload_hash")},
+                                                         {"cancellation_payload_hash", cancelling.at("payload_hash")},
+                                                         {"resolved_at", nullptr}});
+    publishCommands();
+}
+
+void FakeMainWasteService::addCommand(const std::string& commandId, const std::string& wasteId, int version,
+                                      const Json& manifest) {
     commands_.insert_or_assign(commandId, Json{{"id", commandId},
                                                {"pharmacy_id", scope_.pharmacyId()},
                                                {"branch_id", scope_.branchId()},
@@ -60,7 +115,7 @@ void FakeMainWasteService::waste(const std::string& wasteId, const std::string& 
                                                {"operation_type", "WASTE"},
                                                {"aggregate_type", "WASTE_OPERATION"},
                                                {"aggregate_id", wasteId},
-                                               {"payload_version", 1},
+                                               {"payload_version", version},
                                                {"payload_hash", WireJson::canonicalHash(manifest)},
                                                {"payload_text", WireJson::javascript(manifest)},
                                                {"payload", manifest},
@@ -68,13 +123,16 @@ void FakeMainWasteService::waste(const std::string& wasteId, const std::string& 
                                                {"retry_count", 0},
                                                {"created_at", kCreatedAt}});
     commandOrder_.push_back(commandId);
-    lots_.insert_or_assign(wasteId, std::move(lot));
-    publishCommands();
 }
 
 std::vector<std::string> FakeMainWasteService::reportsOf(const std::string& commandId) const {
     const auto found = reports_.find(commandId);
     return found == reports_.end() ? std::vector<std::string>{} : found->second;
+}
+
+std::vector<std::string> FakeMainWasteService::receiptsOf(const std::string& commandId) const {
+    const auto found = receipts_.find(commandId);
+    return found == receipts_.end() ? std::vector<std::string>{} : found->second;
 }
 
 void FakeMainWasteService::publishCommands() {
@@ -86,19 +144,52 @@ void FakeMainWasteService::publishCommands() {
 std::optional<FakeAnswer> FakeMainWasteService::handle(const RecordedRequest& request) {
     const std::string path = request.path();
     const std::string failurePrefix = std::string(kTerminalOperations) + "/";
+    constexpr std::string_view receiptSuffix = "/cancellation-receipt";
     const bool wasteRead = request.method == "GET" && path.starts_with(kWastes);
     const bool failure = request.method == "POST" && path.starts_with(failurePrefix) && path.ends_with("/failure");
-    if (!wasteRead && !failure) return std::nullopt;
+    const bool receipt = request.method == "POST" && path.starts_with(kWastes) && path.ends_with(receiptSuffix);
+    if (!wasteRead && !failure && !receipt) return std::nullopt;
     if (std::optional<FakeAnswer> refused = FakeAnswer::refusedBearer(request, token_)) return refused;
-    if (wasteRead) {
-        const auto found = wastes_.find(path.substr(kWastes.size()));
+    if (wasteRead || receipt) {
+        const std::size_t end = receipt ? path.size() - receiptSuffix.size() : path.size();
+        const auto found = wastes_.find(path.substr(kWastes.size(), end - kWastes.size()));
         if (found == wastes_.end()) return FakeAnswer::problem(404, "NOT_FOUND", "No such Waste");
-        return jsonAnswer(200, found->second);
+        return receipt ? cancellationReceipt(found->second, request.body) : jsonAnswer(200, found->second);
     }
     const std::string id = path.substr(failurePrefix.size(), path.size() - failurePrefix.size() - 8);
     const auto command = commands_.find(id);
     if (command == commands_.end()) return FakeAnswer::problem(404, "NOT_FOUND", "No such command");
     return report(command->second, request.body);
+}
+
+FakeAnswer FakeMainWasteService::cancellationReceipt(const Json& waste, const std::string& body) {
+    const Json sent = syncObject(body);
+    const std::string operationId = sent.value("operation_id", std::string());
+    const auto cancelled = std::find_if(cancellations_.begin(), cancellations_.end(), [&](const auto& entry) {
+        return memberIs(entry.second, "cancellation_operation_id", operationId) &&
+               memberIs(entry.second, "waste_id", stringField(waste, "id"));
+    });
+    if (cancelled == cancellations_.end()) return FakeAnswer::problem(404, "NOT_FOUND", "No such cancellation");
+    Json& cancellation = cancelled->second;
+    const std::string outcome = sent.value("outcome", std::string());
+    // The service knows whether it holds the original's application: a Main may not void what it applied.
+    const bool originalApplied = applications_.contains(stringField(cancellation, "original_operation_id"));
+    const bool same = sent.value("payload_version", Json()) == 2 &&
+                      memberIs(cancellation, "cancellation_payload_hash", sent.value("payload_hash", std::string())) &&
+                      memberIs(cancellation, "original_payload_hash",
+                               sent.value("original_payload_hash", std::string())) &&
+                      (outcome == "EXECUTED") == originalApplied && outcome != "PENDING" &&
+                      (memberIs(cancellation, "status", "PENDING") || memberIs(cancellation, "status", outcome));
+    if (!same) return FakeAnswer::problem(409, "CANCELLATION_OUTCOME_CONFLICT", "Receipt differs from the record");
+    receipts_[operationId].push_back(body);
+    cancellation["status"] = outcome;
+    cancellation["resolved_at"] = kResolvedAt;
+    return jsonAnswer(200, Json{{"cancellation_id", cancellation.at("id")},
+                                {"terminal_id", scope_.terminalId()},
+                                {"outcome", outcome},
+                                {"original_payload_hash", cancellation.at("original_payload_hash")},
+                                {"cancellation_payload_hash", cancellation.at("cancellation_payload_hash")},
+                                {"recorded_at", kResolvedAt}});
 }
 
 FakeAnswer FakeMainWasteService::report(Json& command, const std::string& body) {
@@ -115,7 +206,9 @@ FakeAnswer FakeMainWasteService::report(Json& command, const std::string& body) 
     reports_[stringField(command, "id")].push_back(body);
     command["state"] = "FAILED";
     publishCommands();
-    return jsonAnswer(200, command);
+    FakeAnswer answer = jsonAnswer(200, command);
+    if (std::exchange(loseReportAnswer_, false)) answer.delivered(FakeAnswer::Delivery::closeAfterRequest);
+    return answer;
 }
 
 std::vector<Json> FakeMainWasteService::changes(const OperationEnvelope& envelope) {
@@ -123,33 +216,40 @@ std::vector<Json> FakeMainWasteService::changes(const OperationEnvelope& envelop
     const Json application = envelope.payload();
     const auto command = commands_.find(stringField(application, "command_id"));
     if (command == commands_.end()) return {};
-    Json& waste = wastes_.at(stringField(command->second, "aggregate_id"));
+    const std::string& id = envelope.id();
+    applications_.insert_or_assign(command->first, id);
+    command->second["state"] = "ACKNOWLEDGED";
+    publishCommands();
+    Json movements = Json::array();
+    for (const Json& effect : application.at("effects")) movements.push_back(effect.at("movement_id"));
+    const Json result{{"application_id", id},
+                      {"command_id", command->first},
+                      {"outcome", "APPLIED"},
+                      {"applied_retry_count", command->second.at("retry_count")},
+                      {"movement_ids", movements}};
+    std::vector<Json> changes{change("MAIN_COMMAND_APPLICATION", id, result),
+                              change("TERMINAL_APPLY_OPERATION", command->first, commandEcho(command->second, id))};
+    const std::vector<Json> more = command->second.at("payload_version") == 2
+                                       ? cancellationChanges(command->second)
+                                       : writeOffChanges(command->second, envelope);
+    changes.insert(changes.end(), more.begin(), more.end());
+    return changes;
+}
+
+std::vector<Json> FakeMainWasteService::writeOffChanges(const Json& command, const OperationEnvelope& envelope) {
+    Json& waste = wastes_.at(stringField(command, "aggregate_id"));
+    const Json application = envelope.payload();
     const Json& effect = application.at("effects").at(0);
     const std::string movement = stringField(effect, "movement_id");
     const std::string quantity = stringField(waste, "base_unit_quantity");
-
-    command->second["state"] = "ACKNOWLEDGED";
-    publishCommands();
     waste["status"] = "CONFIRMED";
     waste["stock_movement_id"] = movement;
-    Json& lot = lots_.at(stringField(waste, "id"));
+    Json& lot = lots_.at(stringField(waste, "inventory_lot_id"));
     const BigInteger left = ExactDecimal::parseUnits(stringField(lot, "physical_on_hand_projection"),
                                                      Quantity::kScale, Quantity::kDigits) -
                             ExactDecimal::parseUnits(quantity, Quantity::kScale, Quantity::kDigits);
     lot["physical_on_hand_projection"] = Quantity::fromUnits(left).toWire();
     lot["row_version"] = nextRowVersion(lot);
-
-    const std::string& id = envelope.id();
-    const Json result{{"application_id", id},
-                      {"command_id", command->first},
-                      {"outcome", "APPLIED"},
-                      {"applied_retry_count", command->second.at("retry_count")},
-                      {"movement_ids", Json::array({movement})}};
-    const Json acknowledged{{"id", command->first},
-                            {"application_id", id},
-                            {"state", "ACKNOWLEDGED"},
-                            {"payload_version", command->second.at("payload_version")},
-                            {"payload_hash", command->second.at("payload_hash")}};
     const Json moved{{"id", movement},
                      {"pharmacy_id", scope_.pharmacyId()},
                      {"inventory_lot_id", waste.at("inventory_lot_id")},
@@ -158,14 +258,29 @@ std::vector<Json> FakeMainWasteService::changes(const OperationEnvelope& envelop
                      {"to_bucket", "OUTSIDE"},
                      {"base_unit_quantity", quantity},
                      {"correlation_id", waste.at("id")},
-                     {"sync_bundle_id", id},
+                     {"sync_bundle_id", envelope.id()},
                      {"occurred_at", effect.at("occurred_at")}};
-    const auto change = [](const char* type, const Json& entityId, const Json& payload) {
-        return Json{{"entity_type", type}, {"entity_id", entityId}, {"schema_version", "1"}, {"payload", payload}};
-    };
-    return {change("MAIN_COMMAND_APPLICATION", id, result), change("TERMINAL_APPLY_OPERATION", command->first, acknowledged),
-            change("WASTE_OPERATION", waste.at("id"), waste), change("STOCK_MOVEMENT", movement, moved),
+    return {change("WASTE_OPERATION", waste.at("id"), waste), change("STOCK_MOVEMENT", movement, moved),
             change("INVENTORY_LOT", lot.at("id"), lot)};
+}
+
+std::vector<Json> FakeMainWasteService::cancellationChanges(const Json& command) {
+    const Json& manifest = command.at("payload");
+    const Json& cancellation = cancellations_.at(stringField(manifest, "cancellation_id"));
+    Json& waste = wastes_.at(stringField(command, "aggregate_id"));
+    if (memberIs(cancellation, "status", "VOIDED")) {
+        waste["status"] = "CANCELLED";
+        waste["updated_at"] = kResolvedAt;
+    } else {
+        // The original stays cancelled on the service although the Main's write-off stands.
+        const std::string originalId = stringField(manifest, "original_operation_id");
+        const std::string& originalApplication = applications_.at(originalId);
+        branch_.appendChange(change("TERMINAL_APPLY_OPERATION", originalId,
+                                    commandEcho(commands_.at(originalId), originalApplication)),
+                             originalApplication);
+    }
+    return {change("WASTE_OPERATION", waste.at("id"), waste),
+            change("WASTE_CANCELLATION", cancellation.at("id"), cancellation)};
 }
 
 }  // namespace tovera::test

@@ -18,10 +18,15 @@ namespace tovera::test {
 // operations (served through the branch service's required work, so
 // commandById reads them too), each Waste read by id, and the failure report
 // of a command attempt, which must name the attempt the service holds now and
-// leaves the command FAILED. An applied Waste application confirms its Waste,
-// acknowledges its command and echoes the application result, the command,
-// the Waste, its stock movement and the lot's new quantity. Other routes go
-// on to the handler set before it.
+// leaves the command FAILED. A cancellation cancels the original command and
+// sends the version-2 command; its receipt must name that command and report
+// "EXECUTED" exactly when the service holds the original's application. An
+// applied Waste application acknowledges its command and echoes the
+// application result and the command; a write-off then confirms its Waste and
+// echoes it, its stock movement and the lot's new quantity; a cancellation
+// echoes the Waste (cancelled when "VOIDED") and the settled cancellation, and
+// for "EXECUTED" the original command's cancelled state. Other routes go on
+// to the handler set before it.
 class FakeMainWasteService {
 public:
     static constexpr const char* kTerminalOperations = "/api/v1/sync/terminal-operations";
@@ -31,14 +36,26 @@ public:
     FakeMainWasteService(const FakeMainWasteService&) = delete;
     FakeMainWasteService& operator=(const FakeMainWasteService&) = delete;
 
-    // A PENDING Waste of `quantity` taken from `lot` (its installed record) and
-    // the WASTE command asking the Main to apply it.
+    // A PENDING Waste of `quantity` taken from `lot` (its installed record,
+    // read by the service at the lot's first Waste) and the WASTE command
+    // asking the Main to apply it.
     void waste(const std::string& wasteId, const std::string& commandId, Json lot, const std::string& quantity);
+
+    // The back office cancels the Waste: its command `originalId` becomes
+    // CANCELLED and the version-2 command `commandId` asks the Main to settle
+    // the cancellation `cancellationId`.
+    void cancel(const std::string& wasteId, const std::string& originalId, const std::string& commandId,
+                const std::string& cancellationId);
 
     const Json& wasteOf(const std::string& wasteId) const { return wastes_.at(wasteId); }
     const Json& commandOf(const std::string& commandId) const { return commands_.at(commandId); }
     // The failure reports received for the command, as sent.
     std::vector<std::string> reportsOf(const std::string& commandId) const;
+    // The next failure report is recorded and its answer lost.
+    void loseNextReportAnswer() { loseReportAnswer_ = true; }
+    const Json& cancellationOf(const std::string& cancellationId) const { return cancellations_.at(cancellationId); }
+    // The cancellation receipt requests received for the version-2 command, as sent.
+    std::vector<std::string> receiptsOf(const std::string& commandId) const;
 
     // The changes an applied envelope appends, as FakeBranchService::Echo answers them.
     std::vector<Json> changes(const OperationEnvelope& envelope);
@@ -46,6 +63,10 @@ public:
 private:
     std::optional<FakeAnswer> handle(const RecordedRequest& request);
     FakeAnswer report(Json& command, const std::string& body);
+    FakeAnswer cancellationReceipt(const Json& waste, const std::string& body);
+    void addCommand(const std::string& commandId, const std::string& wasteId, int version, const Json& manifest);
+    std::vector<Json> writeOffChanges(const Json& command, const OperationEnvelope& envelope);
+    std::vector<Json> cancellationChanges(const Json& command);
     void publishCommands();
 
     FakeCloud& cloud_;
@@ -56,9 +77,14 @@ private:
     std::map<std::string, Json> wastes_;
     std::map<std::string, Json> commands_;
     std::vector<std::string> commandOrder_;
-    // Each Waste's lot as the service holds it now.
+    // The Wastes' lots as the service holds them now, by id.
     std::map<std::string, Json> lots_;
     std::map<std::string, std::vector<std::string>> reports_;
+    bool loseReportAnswer_ = false;
+    std::map<std::string, Json> cancellations_;
+    // The envelope id of each command's applied application.
+    std::map<std::string, std::string> applications_;
+    std::map<std::string, std::vector<std::string>> receipts_;
 };
 
 }  // namespace tovera::test

@@ -83,12 +83,13 @@ void DirectiveOwnerTest::SetUp() {
             ++freshCheckpoints_;
             co_return fresh_(permit);
         }};
+    std::shared_ptr<const MainClock> ownerClock = ownerClock_ ? ownerClock_ : clock_;
     owner_ = std::make_unique<MainRecallDirectiveOwner>(MainRecallDirectiveOwner::Services{.storage = *storage_,
                                                                                           .authority = *authority_,
                                                                                           .days = *days_,
                                                                                           .sessionId = kSession,
                                                                                           .newId = newId,
-                                                                                          .clock = clock_,
+                                                                                          .clock = std::move(ownerClock),
                                                                                           .recovery = *recovery_,
                                                                                           .calls = std::move(calls)});
 }

@@ -9,6 +9,7 @@
 #include "main_runtime/directives/recall_owner.h"
 #include "main_runtime/directives/recall_recovery_actions.h"
 #include "main_runtime/write/business_day.h"
+#include "main_runtime/write/main_clock.h"
 #include "protocol/core/failures.h"
 #include "support/fake_directive_service.h"
 
@@ -52,6 +53,8 @@ protected:
         throw StateError("Initial Recall baseline belongs to BOOTSTRAP");
     };
     int freshCheckpoints_ = 0;
+    // The owner's clock when set before SetUp; the fixture's clock otherwise.
+    std::shared_ptr<const MainClock> ownerClock_;
     // The branch feed changes the service made of the uploads.
     std::vector<Json> echoes_;
     FakeDirectiveService service_{scope(), kSession};

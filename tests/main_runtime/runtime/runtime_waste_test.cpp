@@ -2,13 +2,9 @@
 
 #include <string>
 
-#include "main_runtime/data/local_documents.h"
-#include "main_runtime/runtime/selling_runtime_fixture.h"
+#include "main_runtime/runtime/runtime_waste_fixture.h"
 #include "main_runtime/storage/main_storage.h"
 #include "protocol/core/decode.h"
-#include "protocol/core/wire_json.h"
-#include "support/fake_branch_service.h"
-#include "support/fake_main_waste_service.h"
 #include "support/run_task.h"
 #include "support/seeded_main_database.h"
 
@@ -17,62 +13,29 @@ namespace {
 
 const std::string kWaste = countedId(0x81, 1);
 const std::string kCommand = countedId(0x82, 1);
+const std::string kCancelCommand = countedId(0x82, 2);
+const std::string kCancellation = countedId(0x83, 1);
 
-// The seeded Main under its lease alone, sent WASTE commands by a stateful
-// service that applies each upload and echoes the Waste it confirmed.
-class RuntimeWasteTest : public SellingRuntimeTest {
+// A Waste cancelled in the back office after its command was sent to the Main.
+class RuntimeWasteCancellationTest : public RuntimeWasteTest {
 protected:
-    void SetUp() override {
-        SellingRuntimeTest::SetUp();
-        branch_ = std::make_unique<FakeBranchService>(cloud_, scope(), activeLogin().token());
-        for (const char* list : {FakeMainWasteService::kTerminalOperations, "/api/v1/sync/source-effects/",
-                                 "/api/v1/sync/retail-directives"}) {
-            branch_->requiredWork(list, {});
-        }
-        cloud_.handleWith([services = cloud_.handler()](const RecordedRequest& request) {
-            if (request.path() == "/api/v1/sync/full-sync/active") return std::optional(FakeAnswer::json(200, "null"));
-            if (request.path() == "/api/v1/sync/retail-directives/catalogue") {
-                return std::optional(FakeAnswer::problem(404, "NOT_FOUND", "No directive"));
-            }
-            return services(request);
-        });
-        waste_ = std::make_unique<FakeMainWasteService>(cloud_, *branch_, scope(), activeLogin().token());
-        branch_->echoWith([this](const OperationEnvelope& envelope) { return waste_->changes(envelope); });
+    // The Main's settlement of the cancellation once its echoes are taken: the
+    // stored outcome, one receipt of it, the fence on the original and the
+    // echoed cancellation projected.
+    void expectSettled(const std::string& outcome) {
+        const Json decision = document("WASTE_CANCEL_LOCAL_DECISION", kCancelCommand).value();
+        EXPECT_EQ(decision.at("receipt_request").at("outcome"), outcome);
+        EXPECT_EQ(document("WASTE_ORIGINAL_CANCEL_FENCE", kCommand).value().at("cancellation_command_id"),
+                  kCancelCommand);
+        ASSERT_EQ(waste_->receiptsOf(kCancelCommand).size(), 1u);
+        EXPECT_EQ(syncObject(waste_->receiptsOf(kCancelCommand).front()), decision.at("receipt_request"));
+        EXPECT_EQ(document("WASTE_CANCEL_LOCAL_RECEIPT", kCancelCommand).value().at("outcome"), outcome);
+        EXPECT_EQ(document("WASTE_COMMAND_LOCAL_APPLICATION", kCancelCommand).value().at("cancellation_outcome"),
+                  outcome);
+        EXPECT_EQ(waste_->commandOf(kCancelCommand).at("state"), "ACKNOWLEDGED");
+        EXPECT_EQ(document("WASTE_CANCELLATION", kCancellation).value().at("status"), outcome);
+        EXPECT_EQ(branch_->acknowledged(), branch_->revision()) << "every echo was taken by its owner";
     }
-
-    void TearDown() override {
-        if (runtime_) runTask(runtime_->close());
-        waste_.reset();
-        branch_.reset();
-        SellingRuntimeTest::TearDown();
-    }
-
-    // The late lot of 40 as the Main installed it.
-    Json lateLot() const {
-        const SeededMainDatabase seed;
-        for (const Json& lot : seed.records().kinds.at("inventory.inventory_lots")) {
-            if (lot.at("id") == kLateLot) return Json::parse(inScope(WireJson::javascript(lot)));
-        }
-        return nullptr;
-    }
-
-    // Routine passes until the service has taken everything the Main uploaded and echoed.
-    void syncUntilSettled(MainRuntime& runtime) {
-        for (int pass = 0; pass < 4; ++pass) {
-            EXPECT_EQ(errorOf(runTask(runtime.refresh())), "none") << pass;
-            if (!branch_->applied().empty() && branch_->acknowledged() == branch_->revision()) return;
-        }
-    }
-
-    MainStorage& storage() { return runtime_->services().storage(); }
-    std::string working() { return runTask(storage().workingQuantity(kLateLot)).toWire(); }
-    std::optional<Json> document(const std::string& kind, const std::string& id) {
-        const auto kept = runTask(LocalDocuments::read(storage(), kind, id));
-        return kept ? std::optional<Json>(syncObject(*kept)) : std::nullopt;
-    }
-
-    std::unique_ptr<FakeBranchService> branch_;
-    std::unique_ptr<FakeMainWasteService> waste_;
 };
 
 TEST_F(RuntimeWasteTest, AWasteCommandIsAppliedInARoutinePassOutsideAnyFullSyncAndItsEchoesPass) {
@@ -116,6 +79,48 @@ TEST_F(RuntimeWasteTest, AWasteOneUnitLargerThanItsLotIsReportedOnceAndNeverWrit
     ASSERT_EQ(waste_->reportsOf(kCommand).size(), 1u);
     EXPECT_EQ(waste_->reportsOf(kCommand).front(), failure.at("raw_request"));
     EXPECT_EQ(document("WASTE_LOCAL_FAILURE_RECEIPT", key).value().at("state"), "FAILED");
+}
+
+TEST_F(RuntimeWasteCancellationTest, ACancellationOfAWasteTheMainNeverAppliedIsVoidedAndWritesNothingOff) {
+    MainRuntime& runtime = attachRuntime();
+    waste_->waste(kWaste, kCommand, lateLot(), "6.000000");
+    waste_->cancel(kWaste, kCommand, kCancelCommand, kCancellation);
+
+    syncUntilSettled(runtime);
+    expectSettled("VOIDED");
+    EXPECT_TRUE(document("WASTE_CANCEL_LOCAL_DECISION", kCancelCommand).value().at("original_operation_id").is_null());
+    EXPECT_FALSE(document("WASTE_COMMAND_LOCAL_APPLICATION", kCommand)) << "the original never ran";
+    EXPECT_EQ(working(), "40.000000");
+    ASSERT_EQ(branch_->applied().size(), 1u);
+    const Json projected = document("WASTE_OPERATION", kWaste).value();
+    EXPECT_EQ(projected.at("status"), "CANCELLED");
+    EXPECT_TRUE(projected.at("stock_movement_id").is_null());
+
+    EXPECT_EQ(errorOf(runTask(runtime.refresh())), "none");
+    EXPECT_EQ(waste_->receiptsOf(kCancelCommand).size(), 1u);
+    EXPECT_EQ(branch_->applied().size(), 1u);
+    EXPECT_EQ(working(), "40.000000");
+}
+
+TEST_F(RuntimeWasteCancellationTest, ACancellationOfAWasteTheMainAppliedIsExecutedAfterItsUploadAndTheWriteOffStands) {
+    MainRuntime& runtime = attachRuntime();
+    waste_->waste(kWaste, kCommand, lateLot(), "6.000000");
+    syncUntilSettled(runtime);
+    ASSERT_EQ(branch_->applied().size(), 1u);
+    const std::string original = branch_->applied().front();
+
+    waste_->cancel(kWaste, kCommand, kCancelCommand, kCancellation);
+    syncUntilSettled(runtime, 2);
+    expectSettled("EXECUTED");
+    EXPECT_EQ(document("WASTE_CANCEL_LOCAL_DECISION", kCancelCommand).value().at("original_operation_id"), original);
+    EXPECT_EQ(working(), "34.000000");
+    ASSERT_EQ(branch_->applied().size(), 2u);
+    EXPECT_EQ(branch_->applied().front(), original) << "the original's upload was applied before the settlement";
+    const Json projected = document("WASTE_OPERATION", kWaste).value();
+    EXPECT_EQ(projected.at("status"), "CONFIRMED");
+    EXPECT_EQ(projected.at("stock_movement_id"), waste_->wasteOf(kWaste).at("stock_movement_id"));
+    EXPECT_EQ(document("TERMINAL_APPLY_OPERATION", kCommand).value().at("state"), "CANCELLED");
+    EXPECT_EQ(document("INVENTORY_LOT", kLateLot).value().at("physical_on_hand_projection"), "34.000000");
 }
 
 }  // namespace
