@@ -9,6 +9,7 @@
 #include "features/supplier_returns/cloud_warehouse_supplier_returns.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/problem_details.h"
+#include "protocol/core/wire_json.h"
 #include "support/fake_supplier_return_service.h"
 #include "support/fake_transfer_service.h"
 
@@ -151,7 +152,7 @@ TEST_F(CloudWarehouseSupplierReturnsTest, SearchesAndUnitsAskTheServiceForTheWar
     EXPECT_EQ(seen[before], lots);
     EXPECT_EQ(seen[before + 1], lots + "supplier_id=" + kNile) << "a query of spaces sends no q";
     EXPECT_EQ(seen[before + 2], lots + "q=rivo");
-    EXPECT_EQ(seen[before + 3], lots + "q=cal+mol&supplier_id=" + kDelta);
+    EXPECT_EQ(seen[before + 3], lots + "q=cal%20mol&supplier_id=" + kDelta);
 
     const std::vector<ReturnUnit> units = runTask(returns->units(runTask(returns->search("", std::nullopt)).at(0)));
     ASSERT_EQ(units.size(), 2u);
