@@ -89,9 +89,10 @@ TEST_F(WarehouseSupplierReturnsEndToEndTest, AQuarantineReturnWhoseAnswerIsLostI
     press("supplier-return-search-go");
     const QString key = QStringLiteral("51000000-0000-4000-8000-000000000001/") + QString::fromStdString(kNile);
     press("supplier-return-pick-" + key);
-    saveLooks("warehouse-supplier-returns-line");
     press("supplier-return-from-quarantine-0");
     typeInto("supplier-return-quantity-0", "0.5");
+    ASSERT_TRUE(appears("supplier-return-confirm"));
+    saveLooks("warehouse-supplier-returns-line");
     returns_.loseNextAnswer("submit");
     press("supplier-return-confirm");
     ASSERT_TRUE(waitUntil([this] { return returns_.submitted().size() == 1; }));
