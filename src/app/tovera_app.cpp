@@ -14,9 +14,11 @@
 #include "features/receiving/main_receiving_screen.h"
 #include "features/returns/main_paid_return_screen.h"
 #include "features/supplier_returns/main_supplier_returns_screen.h"
+#include "features/supplier_returns/warehouse_supplier_returns_screen.h"
 #include "features/counter/product_medical_sheet.h"
 #include "features/journals/recall_intents.h"
 #include "features/journals/sale_setup_intents.h"
+#include "features/journals/supplier_return_intents.h"
 #include "features/journals/transfer_intents.h"
 #include "features/journals/waste_intents.h"
 #include "features/main/main_acquisition_repository.h"
@@ -138,6 +140,7 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
         wasteIntents_ = std::make_unique<HumanWasteIntents>(inputs_.secureStore, *origin_);
         saleSetupIntents_ = std::make_unique<HumanSaleSetupIntents>(inputs_.secureStore, *origin_);
         recallIntents_ = std::make_unique<HumanRecallIntents>(inputs_.secureStore, *origin_);
+        supplierReturnIntents_ = std::make_unique<SupplierReturnIntents>(inputs_.secureStore, *origin_);
     }
     human_ = std::make_unique<HumanAuthController>(humanClient_.get(), inputs_.secureStore,
                                                    HumanJournals{.payment = paymentIntents_.get(),
@@ -146,7 +149,8 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
                                                                  .transfers = transferIntents_.get(),
                                                                  .saleSetup = saleSetupIntents_.get(),
                                                                  .recall = recallIntents_.get(),
-                                                                 .waste = wasteIntents_.get()});
+                                                                 .waste = wasteIntents_.get(),
+                                                                 .supplierReturns = supplierReturnIntents_.get()});
     userFrameFeed_ = std::make_unique<UserFrameFeed>(*human_, systemClock());
     chosenWarehouse_ = std::make_unique<ChosenWarehouse>();
     signIn_ = std::make_unique<SignIn>(*main_, *human_);
@@ -221,6 +225,15 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
         .frame = RouteFrame{.kind = QStringLiteral("main"), .section = QStringLiteral("supplierReturns")},
         .page = [this, &main](Router&) -> QWidget* {
             return new MainSupplierReturnsScreen(main, [this] { return receiptPrinter_->forThisDevice(); });
+        },
+    });
+    routes.push_back(Route{
+        .path = QStringLiteral("/warehouse/supplier-returns"),
+        .redirect = warehouseRedirect(*signIn_),
+        .frame = RouteFrame{.kind = QStringLiteral("warehouse"), .section = QStringLiteral("supplierReturns")},
+        .page = [this](Router&) -> QWidget* {
+            return new WarehouseSupplierReturnsScreen(*human_, *chosenWarehouse_,
+                                                      [this] { return receiptPrinter_->forThisDevice(); });
         },
     });
     routes.push_back(Route{

@@ -26,6 +26,7 @@ class HumanTransferIntents;
 class HumanWasteIntents;
 class HumanSaleSetupIntents;
 class HumanRecallIntents;
+class SupplierReturnIntents;
 class HumanCloudClient;
 class UserFrameFeed;
 class DeviceReceiptPrinter;
@@ -123,6 +124,7 @@ private:
     std::unique_ptr<HumanWasteIntents> wasteIntents_;
     std::unique_ptr<HumanSaleSetupIntents> saleSetupIntents_;
     std::unique_ptr<HumanRecallIntents> recallIntents_;
+    std::unique_ptr<SupplierReturnIntents> supplierReturnIntents_;
     std::unique_ptr<HumanAuthController> human_;
     std::unique_ptr<UserFrameFeed> userFrameFeed_;
     std::unique_ptr<ChosenWarehouse> chosenWarehouse_;

@@ -242,8 +242,10 @@ public:
     QCoro::Task<std::vector<Json>> supplierReturns(HumanLoginResponse login, std::optional<std::string> branchId);
     QCoro::Task<std::vector<Json>> supplierReturnLots(HumanLoginResponse login, std::string branchId,
                                                       std::string query, std::optional<std::string> supplierId);
-    QCoro::Task<Json> returnToSupplier(HumanLoginResponse login, std::string branchId, std::vector<Json> lines,
-                                       std::optional<std::string> notes, std::string supplierId);
+    // The request id tells a body sent again from a new return.
+    QCoro::Task<Json> returnToSupplier(HumanLoginResponse login, std::string branchId, std::string requestId,
+                                       std::vector<Json> lines, std::optional<std::string> notes,
+                                       std::string supplierId);
     QCoro::Task<std::vector<Json>> storagePlaces(HumanLoginResponse login, std::string branchId);
     QCoro::Task<std::vector<Json>> storagePlaceProducts(HumanLoginResponse login, std::string branchId,
                                                         std::string query, std::optional<std::string> placeId);

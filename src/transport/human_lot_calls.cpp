@@ -236,10 +236,10 @@ QCoro::Task<std::vector<Json>> HumanCloudClient::supplierReturnLots(HumanLoginRe
 }
 
 QCoro::Task<Json> HumanCloudClient::returnToSupplier(HumanLoginResponse login, std::string branchId,
-                                                     std::vector<Json> lines, std::optional<std::string> notes,
-                                                     std::string supplierId) {
+                                                     std::string requestId, std::vector<Json> lines,
+                                                     std::optional<std::string> notes, std::string supplierId) {
     std::string path = branchPath(branchId) + "/supplier-returns";
-    Json body = {{"supplier_id", supplierId}, {"notes", textOrNull(notes)}, {"lines", lines}};
+    Json body = {{"supplier_id", supplierId}, {"notes", textOrNull(notes)}, {"lines", lines}, {"request_id", requestId}};
     const HumanAnswer answer = co_await call(login.token(), "POST", std::move(path), std::move(body));
     co_return object(answer);
 }

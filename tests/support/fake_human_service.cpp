@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
 
 namespace tovera::test {
@@ -108,6 +109,12 @@ const FakeHumanService::Account* FakeHumanService::holderOf(const std::string& t
     const auto found = std::find_if(accounts_.begin(), accounts_.end(),
                                     [&](const Account& account) { return account.id == holder->second; });
     return found == accounts_.end() ? nullptr : &*found;
+}
+
+bool FakeHumanService::worksIn(const Account& user, const std::string& branchId) const {
+    const auto same = [&branchId](const std::string& id) { return lowerAscii(id) == lowerAscii(branchId); };
+    const bool known = std::any_of(branches_.begin(), branches_.end(), [&](const Branch& b) { return same(b.id); });
+    return known && (user.owner || std::any_of(user.branchIds.begin(), user.branchIds.end(), same));
 }
 
 void FakeHumanService::revokeAll(bool byPlatform) {

@@ -97,6 +97,8 @@ public:
     const Account* account(const std::string& username) const;
     // The account a live token signs in, or null.
     const Account* holderOf(const std::string& token) const;
+    // The branch is one of the pharmacy's and the owner's or the user's.
+    bool worksIn(const Account& user, const std::string& branchId) const;
 
     // Every token issued so far, in order.
     const std::vector<std::string>& issuedTokens() const { return issued_; }

@@ -84,15 +84,6 @@ int FakeWasteService::callsOf(const std::string& call) const {
     return found == calls_.end() ? 0 : found->second;
 }
 
-bool FakeWasteService::worksIn(const FakeHumanService::Account& user, const std::string& branchId) const {
-    const auto& branches = users_.branches();
-    const bool known = std::any_of(branches.begin(), branches.end(),
-                                   [&](const FakeHumanService::Branch& b) { return lowerAscii(b.id) == lowerAscii(branchId); });
-    if (!known) return false;
-    return user.owner || std::any_of(user.branchIds.begin(), user.branchIds.end(),
-                                     [&](const std::string& id) { return lowerAscii(id) == lowerAscii(branchId); });
-}
-
 std::optional<FakeAnswer> FakeWasteService::handle(const RecordedRequest& request) {
     const std::string path = request.path();
     std::string call;
@@ -139,14 +130,14 @@ std::optional<FakeAnswer> FakeWasteService::handle(const RecordedRequest& reques
 FakeAnswer FakeWasteService::serve(const std::string& call, const std::string& branchId, const std::string& id,
                                    const RecordedRequest& request, const FakeHumanService::Account& user) {
     if (call == "lots" || call == "recent") {
-        if (!worksIn(user, branchId)) return FakeAnswer::problem(403, "FORBIDDEN", "Branch not open to this user");
+        if (!users_.worksIn(user, branchId)) return FakeAnswer::problem(403, "FORBIDDEN", "Branch not open to this user");
         return call == "lots" ? lots(request, branchId) : recent(branchId);
     }
     const std::optional<Json> body = call == "read" ? std::optional<Json>(Json::object()) : objectBody(request);
     if (!body) return invalid("A JSON object is required");
     if (call == "create") return create(*body, user);
     const auto found = wastes_.find(id);
-    if (found == wastes_.end() || !worksIn(user, found->second.at("branch_id"))) {
+    if (found == wastes_.end() || !users_.worksIn(user, found->second.at("branch_id"))) {
         return FakeAnswer::problem(404, "NOT_FOUND", "Unknown Waste");
     }
     Json& held = found->second;
@@ -198,7 +189,7 @@ FakeAnswer FakeWasteService::create(const Json& body, const FakeHumanService::Ac
     }
     if (lowerAscii(body.at("pharmacy_id").get<std::string>()) != lowerAscii(FakeHumanService::kPharmacy)) return FakeAnswer::problem(403, "FORBIDDEN", "Foreign pharmacy");
     const std::string branchId = body.at("branch_id");
-    if (!worksIn(user, branchId)) return FakeAnswer::problem(403, "FORBIDDEN", "Branch not open to this user");
+    if (!users_.worksIn(user, branchId)) return FakeAnswer::problem(403, "FORBIDDEN", "Branch not open to this user");
     const auto lot = std::find_if(lots_.begin(), lots_.end(), [&](const Json& l) {
         return l.at("inventory_lot_id") == lowerAscii(body.at("inventory_lot_id").get<std::string>()) &&
                lowerAscii(l.at("branch_id").get<std::string>()) == lowerAscii(branchId);

@@ -55,7 +55,6 @@ private:
     FakeAnswer confirm(Json& waste, const Json& body, const FakeHumanService::Account& user);
     FakeAnswer cancel(Json& waste, const Json& body, const FakeHumanService::Account& user);
     FakeAnswer retry(Json& waste, const Json& body);
-    bool worksIn(const FakeHumanService::Account& user, const std::string& branchId) const;
 
     FakeCloud& cloud_;
     FakeCloud::Handler next_;

@@ -29,6 +29,7 @@ class HumanSaleSetupIntents;
 class SecureStore;
 class HumanTransferIntents;
 class HumanWasteIntents;
+class SupplierReturnIntents;
 
 // The command journals the root app hands to the session, none without a
 // service origin; they outlive the controller.
@@ -40,6 +41,7 @@ struct HumanJournals {
     HumanSaleSetupIntents* saleSetup = nullptr;
     HumanRecallIntents* recall = nullptr;
     HumanWasteIntents* waste = nullptr;
+    SupplierReturnIntents* supplierReturns = nullptr;
 };
 
 // The one user-account session of the process: who is signed in, the

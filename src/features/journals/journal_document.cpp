@@ -43,6 +43,10 @@ std::optional<std::size_t> currentIntentIndex(const Json& document, const std::s
     return found;
 }
 
+bool refusedOutright(int status) {
+    return status == 400 || status == 401 || status == 403 || status == 404 || status == 409 || status == 422;
+}
+
 QCoro::Task<Json> JournalDocuments::read(std::string key, Json scope, std::string scopeDiffers, Check check) {
     QCoro::Task<std::optional<std::string>> reading = store_.read(key);
     std::optional<std::string> text = co_await std::move(reading);

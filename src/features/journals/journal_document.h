@@ -32,6 +32,10 @@ Json journalDocumentOf(const std::optional<std::string>& text, const Json& scope
 // none; fails with `invalid` when it names no intent or several.
 std::optional<std::size_t> currentIntentIndex(const Json& document, const std::string& invalid);
 
+// A status the service answers only to a request it did not carry out, so a
+// journal may take it as final.
+bool refusedOutright(int status);
+
 // A journal's documents, read and written whole. The document last read or
 // written is kept with its text: the same text read again under the same key
 // was checked already, so it is neither parsed nor checked again.

@@ -43,8 +43,7 @@ TryVerdict verdictOf(std::exception_ptr failure, bool finalAllowed) {
         const ProblemDetails& problem = refused.problem();
         const std::optional<std::string> paused = problem.branchPausedReason();
         const int status = problem.status();
-        const bool plainRefusal =
-            status == 400 || status == 401 || status == 403 || status == 404 || status == 409 || status == 422;
+        const bool plainRefusal = refusedOutright(status);
         const std::string state = paused || (finalAllowed && plainRefusal) ? "REJECTED" : "UNKNOWN";
         Json outcome{{"state", state}, {"error_type", "ProblemDetails"}, {"problem_status", problem.status()}};
         if (paused) outcome["problem_reason"] = *paused;

@@ -159,8 +159,7 @@ Json failureOutcome(const std::exception_ptr& failure, bool firstDispatch) {
         std::rethrow_exception(failure);
     } catch (const ProblemFailure& refused) {
         const int status = refused.problem().status();
-        const bool rejected = status == 400 || status == 401 || status == 403 || status == 404 || status == 409 ||
-                              status == 422;
+        const bool rejected = refusedOutright(status);
         return {{"state", rejected ? "REJECTED" : "UNKNOWN"}, {"error_type", "ProblemDetails"},
                 {"problem_status", status}};
     } catch (const WasteActionNotSent& notSent) {

@@ -17,27 +17,20 @@ constexpr const char* kLogTag = "receiving_controller";
 
 ReceivingController::ReceivingController(std::unique_ptr<MainReceivingBackend> backend, IdMaker newId,
                                          QObject* parent)
-    : QObject(parent), backend_(std::move(backend)), newId_(std::move(newId)) {}
+    : StepController(parent), backend_(std::move(backend)), newId_(std::move(newId)) {}
 
 ReceivingController::~ReceivingController() = default;
 
-void ReceivingController::notify() {
-    if (!disposed_) emit changed();
-}
-
 QCoro::Task<void> ReceivingController::work(std::function<QCoro::Task<void>()> step) {
-    busy_ = true;
     failure_ = nullptr;
-    notify();
+    setBusy(true);
     try {
         QCoro::Task<void> running = step();
         co_await std::move(running);
     } catch (...) {
         failure_ = std::current_exception();
     }
-    busy_ = false;
-    notify();
-    if (deleteWhenIdle_) deleteLater();
+    setBusy(false);
 }
 
 QCoro::Task<void> ReceivingController::readView() {
@@ -75,7 +68,7 @@ QCoro::Task<void> ReceivingController::execute() {
 }
 
 QCoro::Task<void> ReceivingController::load() {
-    if (busy_ || disposed_) co_return;
+    if (busy() || disposed()) co_return;
     QCoro::Task<void> frame = work([this]() -> QCoro::Task<void> {
         QCoro::Task<std::optional<Json>> reading = backend_->readUi();
         const std::optional<Json> state = co_await std::move(reading);
@@ -101,13 +94,13 @@ QCoro::Task<void> ReceivingController::load() {
 }
 
 QCoro::Task<void> ReceivingController::refresh() {
-    if (busy_ || disposed_) co_return;
+    if (busy() || disposed()) co_return;
     QCoro::Task<void> frame = work([this]() { return readView(); });
     co_await std::move(frame);
 }
 
 QCoro::Task<void> ReceivingController::confirm(ReceivingDraft draft) {
-    if (busy_ || disposed_ || pending_) co_return;
+    if (busy() || disposed() || pending_) co_return;
     QCoro::Task<void> frame = work([this, draft = std::move(draft)]() -> QCoro::Task<void> {
         QCoro::Task<ReceivingAction> preparing = backend_->prepare(newId_(), draft);
         ReceivingAction action = co_await std::move(preparing);
@@ -122,13 +115,13 @@ QCoro::Task<void> ReceivingController::confirm(ReceivingDraft draft) {
 }
 
 QCoro::Task<void> ReceivingController::recover() {
-    if (busy_ || disposed_ || !pending_) co_return;
+    if (busy() || disposed() || !pending_) co_return;
     QCoro::Task<void> frame = work([this]() { return execute(); });
     co_await std::move(frame);
 }
 
 QCoro::Task<void> ReceivingController::discardUncommitted() {
-    if (busy_ || disposed_ || !pending_) co_return;
+    if (busy() || disposed() || !pending_) co_return;
     QCoro::Task<void> frame = work([this]() -> QCoro::Task<void> {
         QCoro::Task<bool> asking = backend_->committed(*pending_);
         const bool stored = co_await std::move(asking);
@@ -143,7 +136,7 @@ QCoro::Task<void> ReceivingController::discardUncommitted() {
 
 QCoro::Task<std::optional<std::string>> ReceivingController::addSupplier(std::string name,
                                                                          std::optional<std::string> phone) {
-    if (busy_ || disposed_) co_return std::nullopt;
+    if (busy() || disposed()) co_return std::nullopt;
     std::optional<std::string> created;
     QCoro::Task<void> frame = work([this, &created, name = std::move(name), phone = std::move(phone)]() -> QCoro::Task<void> {
         QCoro::Task<std::string> adding = backend_->addSupplier(newId_(), name, phone);
@@ -155,20 +148,6 @@ QCoro::Task<std::optional<std::string>> ReceivingController::addSupplier(std::st
     co_await std::move(frame);
     std::optional<std::string> answer = created;
     co_return answer;
-}
-
-void ReceivingController::dispose() {
-    disposed_ = true;
-    disconnect(this, &ReceivingController::changed, nullptr, nullptr);
-}
-
-void ReceivingController::release() {
-    dispose();
-    if (busy_) {
-        deleteWhenIdle_ = true;
-    } else {
-        deleteLater();
-    }
 }
 
 }  // namespace tovera

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QObject>
 
 #include <QCoro/QCoroTask>
 
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "features/main/step_controller.h"
 #include "features/receiving/main_receiving_backend.h"
 #include "features/receiving/receiving_records.h"
 #include "protocol/core/json.h"
@@ -24,7 +24,7 @@ namespace tovera {
 // receipt whose outcome was not recorded is finished or cancelled after a
 // restart and never committed twice. Operations keep their failure instead
 // of throwing.
-class ReceivingController final : public QObject {
+class ReceivingController final : public StepController {
     Q_OBJECT
 public:
     explicit ReceivingController(std::unique_ptr<MainReceivingBackend> backend, IdMaker newId = tovera::newId,
@@ -34,8 +34,6 @@ public:
     const std::optional<ReceivingView>& view() const noexcept { return view_; }
     const std::optional<ReceivingAction>& pending() const noexcept { return pending_; }
     const std::exception_ptr& failure() const noexcept { return failure_; }
-    bool busy() const noexcept { return busy_; }
-    bool disposed() const noexcept { return disposed_; }
     const std::vector<Json>& history() const noexcept { return history_; }
 
     QCoro::Task<void> load();
@@ -46,29 +44,17 @@ public:
     // The new supplier's id, or none when refused or failed.
     QCoro::Task<std::optional<std::string>> addSupplier(std::string name, std::optional<std::string> phone);
 
-    // New operations stop starting and nobody is told of changes any more.
-    void dispose();
-    // Disposes and deletes the controller once no operation runs.
-    void release();
-
-signals:
-    void changed();
-
 private:
     QCoro::Task<void> work(std::function<QCoro::Task<void>()> step);
     QCoro::Task<void> save();
     QCoro::Task<void> execute();
     QCoro::Task<void> readView();
-    void notify();
 
     std::unique_ptr<MainReceivingBackend> backend_;
     IdMaker newId_;
     std::optional<ReceivingView> view_;
     std::optional<ReceivingAction> pending_;
     std::exception_ptr failure_;
-    bool busy_ = false;
-    bool disposed_ = false;
-    bool deleteWhenIdle_ = false;
     std::vector<Json> history_;
 };
 

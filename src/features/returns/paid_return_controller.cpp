@@ -20,7 +20,7 @@ std::optional<std::string> textOrNullMember(const Json& state, const char* key) 
 }  // namespace
 
 PaidReturnController::PaidReturnController(std::unique_ptr<PaidReturnBackend> backend, QObject* parent)
-    : QObject(parent), backend_(std::move(backend)) {}
+    : StepController(parent), backend_(std::move(backend)) {}
 
 PaidReturnController::~PaidReturnController() = default;
 
@@ -52,10 +52,6 @@ bool PaidReturnController::activeResolved() const {
 
 bool PaidReturnController::mayStart() const { return !activeId_ && !(view_ && view_->problemCode()); }
 
-void PaidReturnController::notify() {
-    if (!disposed_) emit changed();
-}
-
 void PaidReturnController::putNote(const std::string& id, ReturnNote note) {
     for (auto& entry : notes_) {
         if (entry.first == id) {
@@ -67,10 +63,9 @@ void PaidReturnController::putNote(const std::string& id, ReturnNote note) {
 }
 
 QCoro::Task<void> PaidReturnController::work(std::function<QCoro::Task<void>()> step) {
-    if (busy_ || disposed_) co_return;
-    busy_ = true;
+    if (busy() || disposed()) co_return;
     failure_ = nullptr;
-    notify();
+    setBusy(true);
     try {
         QCoro::Task<void> running = step();
         co_await std::move(running);
@@ -83,9 +78,7 @@ QCoro::Task<void> PaidReturnController::work(std::function<QCoro::Task<void>()> 
     } catch (...) {
         if (!failure_) failure_ = std::current_exception();
     }
-    busy_ = false;
-    notify();
-    if (deleteWhenIdle_) deleteLater();
+    setBusy(false);
 }
 
 QCoro::Task<void> PaidReturnController::refresh() {
@@ -189,7 +182,7 @@ QCoro::Task<void> PaidReturnController::cancel() {
 }
 
 QCoro::Task<void> PaidReturnController::selectOriginal(std::string id) {
-    if (busy_ || !view_) co_return;
+    if (busy() || !view_) co_return;
     const bool known = std::any_of(view_->returns().begin(), view_->returns().end(),
                                    [&id](const Json& entry) { return memberIs(entry, "id", id); });
     if (!known || (activeId_ && *activeId_ != id && !activeResolved())) co_return;
@@ -226,7 +219,7 @@ QCoro::Task<void> PaidReturnController::dropApproval() {
 }
 
 void PaidReturnController::addDraftPortion(const std::string& orderId, ReturnDraftPortion portion) {
-    if (busy_ || activeId_ || (view_ && view_->problemCode())) return;
+    if (busy() || activeId_ || (view_ && view_->problemCode())) return;
     try {
         if (Quantity(portion.quantity).units() <= 0) throw FormatException("Positive returned quantity required");
         if (draftOrderId_ && *draftOrderId_ != orderId) throw StateError("One original order per return draft");
@@ -243,7 +236,7 @@ void PaidReturnController::addDraftPortion(const std::string& orderId, ReturnDra
 }
 
 void PaidReturnController::removeDraftPortion(const std::string& saleAllocationId) {
-    if (busy_ || activeId_) return;
+    if (busy() || activeId_) return;
     std::erase_if(portions_, [&saleAllocationId](const ReturnDraftPortion& held) {
         return held.saleAllocationId == saleAllocationId;
     });
@@ -252,24 +245,10 @@ void PaidReturnController::removeDraftPortion(const std::string& saleAllocationI
 }
 
 void PaidReturnController::clearDraft() {
-    if (busy_ || activeId_) return;
+    if (busy() || activeId_) return;
     draftOrderId_.reset();
     portions_.clear();
     notify();
-}
-
-void PaidReturnController::dispose() {
-    disposed_ = true;
-    disconnect(this, &PaidReturnController::changed, nullptr, nullptr);
-}
-
-void PaidReturnController::release() {
-    dispose();
-    if (busy_) {
-        deleteWhenIdle_ = true;
-    } else {
-        deleteLater();
-    }
 }
 
 }  // namespace tovera

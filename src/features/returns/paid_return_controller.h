@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QObject>
-
 #include <QCoro/QCoroTask>
 
 #include <exception>
@@ -12,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "features/main/step_controller.h"
 #include "features/returns/paid_return_backend.h"
 #include "features/returns/return_note.h"
 
@@ -22,7 +21,7 @@ namespace tovera {
 // of each return and the last failure. One operation runs at a time; one
 // that arrives meanwhile is dropped, never queued. Every operation ends with
 // a full refresh and keeps its failure instead of throwing.
-class PaidReturnController final : public QObject {
+class PaidReturnController final : public StepController {
     Q_OBJECT
 public:
     explicit PaidReturnController(std::unique_ptr<PaidReturnBackend> backend, QObject* parent = nullptr);
@@ -32,8 +31,6 @@ public:
     const std::optional<std::string>& activeId() const noexcept { return activeId_; }
     const std::optional<std::string>& rawResult() const noexcept { return rawResult_; }
     const std::exception_ptr& failure() const noexcept { return failure_; }
-    bool busy() const noexcept { return busy_; }
-    bool disposed() const noexcept { return disposed_; }
     const std::optional<std::string>& draftOrderId() const noexcept { return draftOrderId_; }
     std::vector<ReturnDraftPortion> draftPortions() const { return portions_; }
     std::optional<ReturnNote> noteOf(const std::optional<std::string>& id) const;
@@ -56,21 +53,12 @@ public:
     void removeDraftPortion(const std::string& saleAllocationId);
     void clearDraft();
 
-    // New operations stop starting and nobody is told of changes any more.
-    void dispose();
-    // Disposes and deletes the controller once no operation runs.
-    void release();
-
     static bool resolvedStage(const std::string& stage);
-
-signals:
-    void changed();
 
 private:
     QCoro::Task<void> work(std::function<QCoro::Task<void>()> step);
     QCoro::Task<void> refresh();
     QCoro::Task<void> save();
-    void notify();
     bool activeResolved() const;
     bool mayStart() const;
     void putNote(const std::string& id, ReturnNote note);
@@ -80,9 +68,6 @@ private:
     std::optional<std::string> activeId_;
     std::optional<std::string> rawResult_;
     std::exception_ptr failure_;
-    bool busy_ = false;
-    bool disposed_ = false;
-    bool deleteWhenIdle_ = false;
     std::optional<std::string> draftOrderId_;
     // In insertion order; entries are replaced in place, never removed.
     std::vector<std::pair<std::string, ReturnNote>> notes_;
