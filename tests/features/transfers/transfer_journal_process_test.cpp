@@ -1,14 +1,13 @@
 // The transfer journal in a child process killed at random moments, some
 // answers lost after the service applied them: after every restart the
-// journal decodes, and once everything that can be settled is, by a read-back
-// or by its identical retained request, the service holds each action once.
+// journal decodes, and once every action is settled, by a read-back or by its
+// identical retained request, the service holds each action once.
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <cstdio>
 #include <map>
 #include <random>
 
@@ -93,14 +92,11 @@ TEST_F(TransferJournalProcessTest, EveryRestartDecodesTheJournalAndEveryActionIs
     std::unique_ptr<TransferWork> last = restarted();
     last->settle([](const std::string&) {});
     std::map<std::string, int> held;
+    std::map<std::string, int> confirmed;
     for (const StoredTransferIntent& entry : last->entries()) {
         ++held[entry.kind()];
-        // A release or a cancellation without an answer admits no resend, and an answer kept
-        // unverified by a kill between two writes admits no read-back: those stay in doubt.
-        if (entry.kind() != "RELEASE" && entry.kind() != "CANCEL" && !entry.rawResponse()) {
-            EXPECT_TRUE(entry.settled()) << entry.kind() << " " << entry.state();
-        }
-        if (!entry.settled()) std::printf("in doubt: %s %s\n", entry.kind().c_str(), entry.state().c_str());
+        if (entry.state() == "CONFIRMED") ++confirmed[entry.kind()];
+        EXPECT_TRUE(entry.settled()) << entry.kind() << " " << entry.state();
     }
     last->dispose();
     EXPECT_LE(transfersNumbered("TR-A"), 1);
@@ -108,9 +104,9 @@ TEST_F(TransferJournalProcessTest, EveryRestartDecodesTheJournalAndEveryActionIs
     EXPECT_EQ(transfers_.applied("CREATE"), static_cast<int>(transfers_.transferIds().size()));
     EXPECT_LE(held["CREATE"], 2);
     EXPECT_LE(held["APPROVE"], 2);
-    // Nothing the service applied is missing from the journal, and nothing twice.
+    // What the service applied is exactly what the journal confirmed: nothing missing, nothing twice.
     for (const char* kind : {"CREATE", "RELEASE", "CANCEL", "WAREHOUSE_RECEIVE"}) {
-        EXPECT_LE(transfers_.applied(kind), held[kind]) << kind;
+        EXPECT_EQ(transfers_.applied(kind), confirmed[kind]) << kind;
     }
     EXPECT_LE(transfers_.applied("RELEASE"), 1);
     EXPECT_LE(transfers_.applied("CANCEL"), 1);
