@@ -5,14 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <map>
 #include <random>
 
 #include "support/fake_transfer_service.h"
-#include "support/killed_child.h"
+#include "support/served_child_fixture.h"
 #include "support/test_seed.h"
 #include "transfer_work.h"
 
@@ -23,17 +20,11 @@ constexpr int kChildren = 12;
 // "open" aside, a child prints at least "in", six steps and "closed".
 constexpr int kLinesOfAChild = 7;
 
-class TransferJournalProcessTest : public ::testing::Test {
+class TransferJournalProcessTest : public ServedChildTest {
 protected:
-    void SetUp() override {
-        QFile authority(folder_.filePath("authority.pem"));
-        ASSERT_TRUE(authority.open(QIODevice::WriteOnly));
-        for (const QSslCertificate& certificate : cloud_.clientTls().caCertificates()) authority.write(certificate.toPem());
-    }
     TransferWork::Places places() const { return {downtown_, warehouse_, harbour_, product_, box_}; }
     std::unique_ptr<TransferWork> restarted() {
-        auto work = std::make_unique<TransferWork>(folder_.filePath("secure-store.json"), cloud_.origin(),
-                                                   cloud_.clientTls(), places());
+        auto work = std::make_unique<TransferWork>(storePath(), cloud_.origin(), cloud_.clientTls(), places());
         EXPECT_TRUE(work->signIn());
         return work;
     }
@@ -44,8 +35,6 @@ protected:
         return held;
     }
 
-    QTemporaryDir folder_;
-    FakeCloud cloud_;
     FakeHumanService accounts_{cloud_};
     FakeTransferService transfers_{cloud_, accounts_};
     const std::string downtown_ = accounts_.branches().front().id;
@@ -70,13 +59,10 @@ TEST_F(TransferJournalProcessTest, EveryRestartDecodesTheJournalAndEveryActionIs
                 if (coin(random)) transfers_.deliverNext(FakeTransferService::path(id, action), FakeAnswer::Delivery::closeAfterRequest);
             }
         }
-        const QList<QByteArray> lines = linesOfKilledServedChild(
-            TOVERA_TRANSFER_JOURNAL_CHILD,
-            {folder_.filePath("secure-store.json"), QString::fromStdString(cloud_.origin()), folder_.filePath("authority.pem"),
-             QString::fromStdString(downtown_), QString::fromStdString(warehouse_), QString::fromStdString(harbour_),
-             QString::fromStdString(product_), QString::fromStdString(box_)},
-            pause(random), progress(random));
-        for (const QByteArray& line : lines) EXPECT_FALSE(line.startsWith("failed")) << line.toStdString();
+        killedChild(TOVERA_TRANSFER_JOURNAL_CHILD,
+                    {QString::fromStdString(downtown_), QString::fromStdString(warehouse_), QString::fromStdString(harbour_),
+                     QString::fromStdString(product_), QString::fromStdString(box_)},
+                    pause(random), progress(random));
         // Answers the child did not live to ask for are not lost on the reads after it.
         transfers_.deliverNext(FakeTransferService::kTransfers, FakeAnswer::Delivery::whole);
         for (const std::string& id : transfers_.transferIds()) {
