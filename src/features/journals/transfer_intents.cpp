@@ -167,6 +167,14 @@ void setState(Json& entry, const char* state, std::optional<Json> outcome = std:
     if (outcome) entry["outcomes"].push_back(std::move(*outcome));
 }
 
+// Sends a retained follow-up of a transfer (a release, a cancellation) again, read back as its request.
+template <typename Request, typename Send>
+auto replayOfTransfer(Send send) {
+    return [send = std::move(send)](const StoredTransferIntent& entry) {
+        return send(*entry.transferId(), Request::fromJson(syncObject(entry.rawRequest())));
+    };
+}
+
 void setAnswer(Json& entry, const std::string& text) {
     entry["raw_response"] = text;
     setState(entry, "RECEIVED_UNVERIFIED", Json{{"state", "RECEIVED_UNVERIFIED"}, {"raw_response", text}});
@@ -427,19 +435,13 @@ QCoro::Task<StoredTransferIntent> HumanTransferIntents::recoverWarehouseReceipt(
 QCoro::Task<StoredTransferIntent> HumanTransferIntents::recoverRelease(HumanLoginResponse session, std::string id,
                                                                        SendRelease send) {
     return recoverOriginal(std::move(session), std::move(id), "RELEASE",
-                           [send = std::move(send)](const StoredTransferIntent& entry) {
-                               return send(*entry.transferId(),
-                                           StockTransferReleaseRequest::fromJson(syncObject(entry.rawRequest())));
-                           });
+                           replayOfTransfer<StockTransferReleaseRequest>(std::move(send)));
 }
 
 QCoro::Task<StoredTransferIntent> HumanTransferIntents::recoverCancellation(HumanLoginResponse session, std::string id,
                                                                             SendCancellation send) {
     return recoverOriginal(std::move(session), std::move(id), "CANCEL",
-                           [send = std::move(send)](const StoredTransferIntent& entry) {
-                               return send(*entry.transferId(),
-                                           StockTransferCancelRequest::fromJson(syncObject(entry.rawRequest())));
-                           });
+                           replayOfTransfer<StockTransferCancelRequest>(std::move(send)));
 }
 
 QCoro::Task<StoredTransferIntent> HumanTransferIntents::recoverOriginal(HumanLoginResponse session, std::string id,
