@@ -5,8 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_window_fixture.h"
-#include "features/auth/auth_controller.h"
+#include "app/human_window_fixture.h"
 #include "router/router.h"
 #include "support/event_loop_wait.h"
 #include "support/fake_human_service.h"
@@ -20,32 +19,8 @@ namespace {
 // The whole app in its real window against the user-account and transfer
 // services: a staff member requests a transfer, the source approves and
 // dispatches it and the warehouse receives it, each with an answer lost.
-class TransferEndToEndTest : public AppWindowTest {
+class TransferEndToEndTest : public HumanWindowTest {
 protected:
-    void SetUp() override {
-        AppWindowTest::SetUp();
-        startApp();
-    }
-
-    template <typename T = QWidget>
-    T* visible(const QString& key) const {
-        for (T* widget : app_->window()->findChildren<T*>(key)) {
-            if (widget->isVisible()) return widget;
-        }
-        return nullptr;
-    }
-    bool shown(const QString& key) const { return visible(key) != nullptr; }
-    bool showsText(const QString& text) const {
-        for (TextView* view : app_->window()->findChildren<TextView*>()) {
-            if (view->isVisible() && view->text() == text) return true;
-        }
-        return false;
-    }
-    static void dropReplacedPages() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-    void go(const QString& location) {
-        app_->router().go(location);
-        dropReplacedPages();
-    }
     // Presses an enabled control once it was laid out.
     void click(const QString& key) {
         dropReplacedPages();
@@ -56,12 +31,6 @@ protected:
         QWidget* target = visible(key);
         QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(target->width() / 2, target->height() / 2));
         dropReplacedPages();
-    }
-    void typeInto(const QString& key, const QString& text) {
-        ASSERT_TRUE(waitUntil([&] { return shown(key); })) << key.toStdString();
-        auto* field = visible<QLineEdit>(key);
-        field->clear();
-        QTest::keyClicks(field, text);
     }
     void pick(const QString& key, const std::string& value) {
         ASSERT_TRUE(waitUntil([&] {
@@ -74,13 +43,6 @@ protected:
         box->setCurrentIndex(index);
         emit box->activated(index);
         dropReplacedPages();
-    }
-    void signIn() {
-        typeInto("human-login-account", FakeHumanService::kAccountNumber);
-        typeInto("human-login-username", "sami");
-        typeInto("human-login-password", "sami-password");
-        QTest::keyClick(visible<QLineEdit>("human-login-password"), Qt::Key_Return);
-        ASSERT_TRUE(waitUntil([this] { return app_->humanController().signedIn() && !app_->humanController().busy(); }));
     }
     // Waits until the text shows, the pages replaced meanwhile gone.
     void expectText(const QString& text) {
@@ -103,7 +65,7 @@ TEST_F(TransferEndToEndTest, ARequestApprovalAndReceiptWithLostAnswersEachApplyO
     const std::string batch = transfers_.addBatch(product, "LOT-7");
     service_.addStaff("sami", "sami-password", {"transfers"}, {downtown_, warehouse_});
     click("mode-human");
-    signIn();
+    signIn("sami", "sami-password");
     click("human-nav-transfers");
     click("transfer-management-open");
     ASSERT_TRUE(waitUntil([this] { return app_->router().location() == "/human/transfers/manage"; }));

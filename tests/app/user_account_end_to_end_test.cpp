@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "app/app_window_fixture.h"
+#include "app/human_window_fixture.h"
 #include "features/auth/auth_controller.h"
 #include "features/auth/credential_vault.h"
 #include "features/auth/user_accounts_list.h"
@@ -38,37 +38,12 @@ namespace {
 
 // The whole app in its real window against the user-account service: the
 // owner adds a staff account, the staff member works in what it was given.
-class UserAccountEndToEndTest : public AppWindowTest {
+class UserAccountEndToEndTest : public HumanWindowTest {
 protected:
-    void SetUp() override {
-        AppWindowTest::SetUp();
-        startApp();
-    }
-
-    template <typename T = QWidget>
-    T* visible(const QString& key) const {
-        for (T* widget : app_->window()->findChildren<T*>(key)) {
-            if (widget->isVisible()) return widget;
-        }
-        return nullptr;
-    }
-    bool shown(const QString& key) const { return visible(key) != nullptr; }
-    bool showsText(const QString& text) const {
-        for (TextView* view : app_->window()->findChildren<TextView*>()) {
-            if (view->isVisible() && view->text() == text) return true;
-        }
-        return false;
-    }
     // A row of the accounts list on screen.
     bool listed(const QString& key) const {
         const auto* list = visible<UserAccountsList>(QStringLiteral("user-accounts-list"));
         return list != nullptr && list->rowKeyed(key).has_value();
-    }
-    // Pages the router replaced go now, as the app's own loop would have let them.
-    static void dropReplacedPages() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-    void go(const QString& location) {
-        app_->router().go(location);
-        dropReplacedPages();
     }
     void click(const QString& key) {
         dropReplacedPages();
@@ -82,21 +57,6 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return shown(key); })) << key.toStdString();
         visible<QAbstractButton>(key)->click();
     }
-    void typeInto(const QString& key, const QString& text) {
-        ASSERT_TRUE(waitUntil([&] { return shown(key); })) << key.toStdString();
-        auto* field = visible<QLineEdit>(key);
-        field->clear();
-        QTest::keyClicks(field, text);
-    }
-    void signIn(const QString& username, const QString& password) {
-        dropReplacedPages();
-        typeInto("human-login-account", FakeHumanService::kAccountNumber);
-        typeInto("human-login-username", username);
-        typeInto("human-login-password", password);
-        QTest::keyClick(visible<QLineEdit>("human-login-password"), Qt::Key_Return);
-        ASSERT_TRUE(waitUntil([this] { return human().signedIn() && !human().busy(); }));
-    }
-    HumanAuthController& human() const { return app_->humanController(); }
     // Clicks and waits until the flow the click started ended.
     void press(const QString& key) {
         ASSERT_TRUE(waitUntil([&] { return shown(key) && visible(key)->isEnabled() && !human().busy(); }))

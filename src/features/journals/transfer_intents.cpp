@@ -11,7 +11,6 @@
 #include "protocol/core/problem_details.h"
 #include "protocol/core/sha256.h"
 #include "protocol/core/wire_json.h"
-#include "protocol/transfers/stock_transfer_release.h"
 
 namespace tovera {
 
@@ -168,6 +167,14 @@ void setState(Json& entry, const char* state, std::optional<Json> outcome = std:
     if (outcome) entry["outcomes"].push_back(std::move(*outcome));
 }
 
+// Sends a retained follow-up of a transfer (a release, a cancellation) again, read back as its request.
+template <typename Request, typename Send>
+auto replayOfTransfer(Send send) {
+    return [send = std::move(send)](const StoredTransferIntent& entry) {
+        return send(*entry.transferId(), Request::fromJson(syncObject(entry.rawRequest())));
+    };
+}
+
 void setAnswer(Json& entry, const std::string& text) {
     entry["raw_response"] = text;
     setState(entry, "RECEIVED_UNVERIFIED", Json{{"state", "RECEIVED_UNVERIFIED"}, {"raw_response", text}});
@@ -232,6 +239,24 @@ QCoro::Task<void> HumanTransferIntents::save(Document& document) {
 }
 
 void HumanTransferIntents::giveBack(Document& document) { documents_.giveBack(document.key, std::move(document.json)); }
+
+QCoro::Task<void> HumanTransferIntents::fail(Document& document, std::exception_ptr failure, bool recorded) {
+    if (recorded) {
+        QCoro::Task<void> recording = save(document);
+        co_await std::move(recording);
+    }
+    giveBack(document);
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<StoredTransferIntent> HumanTransferIntents::confirm(Document& document, std::size_t index) {
+    setState(document.actions()[index], "CONFIRMED", Json{{"state", "CONFIRMED"}});
+    QCoro::Task<void> confirming = save(document);
+    co_await std::move(confirming);
+    StoredTransferIntent confirmed(document.actions().at(index));
+    giveBack(document);
+    co_return confirmed;
+}
 
 QCoro::Task<std::vector<StoredTransferIntent>> HumanTransferIntents::list(HumanLoginResponse session) {
     QCoro::Task<OwnerQueue::Turn> waiting = queue_.next();
@@ -320,13 +345,9 @@ QCoro::Task<StoredTransferIntent> HumanTransferIntents::perform(HumanLoginRespon
         }
         if (failure) {
             const std::optional<ProblemDetails> refused = refusalOf(failure);
-            if (refused) {
-                setState(document.actions()[*index], "REJECTED", refusalRecord(*refused));
-                QCoro::Task<void> recording = save(document);
-                co_await std::move(recording);
-            }
-            giveBack(document);
-            std::rethrow_exception(failure);
+            if (refused) setState(document.actions()[*index], "REJECTED", refusalRecord(*refused));
+            QCoro::Task<void> failing = fail(document, failure, refused.has_value());
+            co_await std::move(failing);
         }
         setAnswer(document.actions()[*index], *answer);
         QCoro::Task<void> recording = save(document);
@@ -341,16 +362,11 @@ QCoro::Task<StoredTransferIntent> HumanTransferIntents::perform(HumanLoginRespon
     if (mismatch) {
         logFailure("transfer_intent", mismatch);
         setState(document.actions()[*index], "UNKNOWN");
-        QCoro::Task<void> recording = save(document);
-        co_await std::move(recording);
-        giveBack(document);
-        std::rethrow_exception(mismatch);
+        QCoro::Task<void> failing = fail(document, mismatch);
+        co_await std::move(failing);
     }
-    setState(document.actions()[*index], "CONFIRMED", Json{{"state", "CONFIRMED"}});
-    QCoro::Task<void> confirming = save(document);
-    co_await std::move(confirming);
-    StoredTransferIntent confirmed(document.actions().at(*index));
-    giveBack(document);
+    QCoro::Task<StoredTransferIntent> confirming = confirm(document, *index);
+    StoredTransferIntent confirmed = co_await std::move(confirming);
     co_return confirmed;
 }
 
@@ -363,11 +379,21 @@ QCoro::Task<void> HumanTransferIntents::settleFromReadback(HumanLoginResponse se
     const bool dispatched = !memberOrNull(readback, "dispatched_at").is_null();
     bool changed = false;
     for (Json& entry : document.actions()) {
-        if (textOf(entry, "state") != "UNKNOWN" || !entry.at("raw_response").is_null() ||
-            !sameTransfer(transferOf(entry), transfer.id())) {
+        const std::string& kind = textOf(entry, "kind");
+        if ((kind != "APPROVE" && kind != "DISPATCH") || !sameTransfer(transferOf(entry), transfer.id())) continue;
+        // A step that ended between keeping its answer and checking it is finished as it would have been.
+        if (textOf(entry, "state") == "RECEIVED_UNVERIFIED") {
+            try {
+                verifyResponse(StoredTransferIntent(entry), session);
+                setState(entry, "CONFIRMED", Json{{"state", "CONFIRMED"}});
+            } catch (...) {
+                logFailure("transfer_intent", std::current_exception());
+                setState(entry, "UNKNOWN");
+            }
+            changed = true;
             continue;
         }
-        const std::string& kind = textOf(entry, "kind");
+        if (textOf(entry, "state") != "UNKNOWN" || !entry.at("raw_response").is_null()) continue;
         std::optional<bool> tookEffect;
         if (kind == "APPROVE") tookEffect = transfer.status() != "DRAFT";
         if (kind == "DISPATCH" && dispatched) tookEffect = true;
@@ -392,24 +418,30 @@ QCoro::Task<void> HumanTransferIntents::settleFromReadback(HumanLoginResponse se
 
 QCoro::Task<StoredTransferIntent> HumanTransferIntents::recoverTransferCreation(HumanLoginResponse session,
                                                                                 std::string id, SendCreation send) {
-    QCoro::Task<StoredTransferIntent> recovering = recoverOriginal(
-        std::move(session), std::move(id), "CREATE",
-        [send = std::move(send)](const StoredTransferIntent& entry) {
-            return send(StockTransferRequest::fromRaw(entry.rawRequest()));
-        });
-    StoredTransferIntent recovered = co_await std::move(recovering);
-    co_return recovered;
+    return recoverOriginal(std::move(session), std::move(id), "CREATE",
+                           [send = std::move(send)](const StoredTransferIntent& entry) {
+                               return send(StockTransferRequest::fromRaw(entry.rawRequest()));
+                           });
 }
 
 QCoro::Task<StoredTransferIntent> HumanTransferIntents::recoverWarehouseReceipt(HumanLoginResponse session,
                                                                                 std::string id, SendReceipt send) {
-    QCoro::Task<StoredTransferIntent> recovering = recoverOriginal(
-        std::move(session), std::move(id), "WAREHOUSE_RECEIVE",
-        [send = std::move(send)](const StoredTransferIntent& entry) {
-            return send(entry.transferId().value_or(""), WarehouseTransferReceiptRequest::fromRaw(entry.rawRequest()));
-        });
-    StoredTransferIntent recovered = co_await std::move(recovering);
-    co_return recovered;
+    return recoverOriginal(std::move(session), std::move(id), "WAREHOUSE_RECEIVE",
+                           [send = std::move(send)](const StoredTransferIntent& entry) {
+                               return send(*entry.transferId(), WarehouseTransferReceiptRequest::fromRaw(entry.rawRequest()));
+                           });
+}
+
+QCoro::Task<StoredTransferIntent> HumanTransferIntents::recoverRelease(HumanLoginResponse session, std::string id,
+                                                                       SendRelease send) {
+    return recoverOriginal(std::move(session), std::move(id), "RELEASE",
+                           replayOfTransfer<StockTransferReleaseRequest>(std::move(send)));
+}
+
+QCoro::Task<StoredTransferIntent> HumanTransferIntents::recoverCancellation(HumanLoginResponse session, std::string id,
+                                                                            SendCancellation send) {
+    return recoverOriginal(std::move(session), std::move(id), "CANCEL",
+                           replayOfTransfer<StockTransferCancelRequest>(std::move(send)));
 }
 
 QCoro::Task<StoredTransferIntent> HumanTransferIntents::recoverOriginal(HumanLoginResponse session, std::string id,
@@ -472,16 +504,11 @@ QCoro::Task<StoredTransferIntent> HumanTransferIntents::recoverOriginal(HumanLog
     }
     if (failure) {
         setState(document.actions()[*index], "UNKNOWN", Json{{"state", "RECOVERY_FAILED"}, {"error_type", errorTypeOf(failure)}});
-        QCoro::Task<void> recording = save(document);
-        co_await std::move(recording);
-        giveBack(document);
-        std::rethrow_exception(failure);
+        QCoro::Task<void> failing = fail(document, failure);
+        co_await std::move(failing);
     }
-    setState(document.actions()[*index], "CONFIRMED", Json{{"state", "CONFIRMED"}});
-    QCoro::Task<void> confirming = save(document);
-    co_await std::move(confirming);
-    StoredTransferIntent confirmed(document.actions().at(*index));
-    giveBack(document);
+    QCoro::Task<StoredTransferIntent> confirming = confirm(document, *index);
+    StoredTransferIntent confirmed = co_await std::move(confirming);
     co_return confirmed;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <cstddef>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,6 +14,7 @@
 #include "protocol/identity/user_identity.h"
 #include "protocol/receiving/warehouse_transfer_receipt.h"
 #include "protocol/transfers/stock_transfer.h"
+#include "protocol/transfers/stock_transfer_release.h"
 
 namespace tovera {
 
@@ -54,9 +57,10 @@ private:
 // The journal of stock-transfer actions of one account on this computer. Each
 // action is written before it is sent and every answer after; an action in
 // doubt is settled from the transfer read back (approval, dispatch) or by
-// sending the very text it retained again (creation, warehouse receipt),
-// never by a new request. Retaining, sending and recording one action is one
-// step of the journal's queue.
+// sending the very text it retained again (creation, warehouse receipt, and a
+// release or a cancellation under its own id), never by a new request.
+// Retaining, sending and recording one action is one step of the journal's
+// queue.
 class HumanTransferIntents {
 public:
     static constexpr const char* kJournal = "tovera.human.transfers.v1";
@@ -65,6 +69,9 @@ public:
     using SendCreation = std::function<QCoro::Task<std::string>(StockTransferRequest)>;
     // The retained receipt's transfer id and request.
     using SendReceipt = std::function<QCoro::Task<std::string>(std::string, WarehouseTransferReceiptRequest)>;
+    // The retained release's or cancellation's transfer id and request.
+    using SendRelease = std::function<QCoro::Task<std::string>(std::string, StockTransferReleaseRequest)>;
+    using SendCancellation = std::function<QCoro::Task<std::string>(std::string, StockTransferCancelRequest)>;
 
     HumanTransferIntents(SecureStore& store, std::string origin);
 
@@ -73,12 +80,16 @@ public:
     QCoro::Task<StoredTransferIntent> perform(HumanLoginResponse session, std::string id, std::string kind,
                                               std::string rawRequest, Send send,
                                               std::optional<std::string> transferId = std::nullopt);
-    // Settles unknown approvals and dispatches of the transfer from what was read.
+    // Settles unknown approvals and dispatches of the transfer from what was read;
+    // one whose answer was kept but not yet checked has that answer checked.
     QCoro::Task<void> settleFromReadback(HumanLoginResponse session, StockTransferDetail transfer);
     QCoro::Task<StoredTransferIntent> recoverTransferCreation(HumanLoginResponse session, std::string id,
                                                               SendCreation send);
     QCoro::Task<StoredTransferIntent> recoverWarehouseReceipt(HumanLoginResponse session, std::string id,
                                                               SendReceipt send);
+    QCoro::Task<StoredTransferIntent> recoverRelease(HumanLoginResponse session, std::string id, SendRelease send);
+    QCoro::Task<StoredTransferIntent> recoverCancellation(HumanLoginResponse session, std::string id,
+                                                          SendCancellation send);
 
 private:
     struct Document;
@@ -88,6 +99,10 @@ private:
     // Writes the document; the operation keeps it and gives it back when it ends.
     QCoro::Task<void> save(Document& document);
     void giveBack(Document& document);
+    // Writes what a failed step recorded when `recorded`, gives the document back and raises the failure.
+    QCoro::Task<void> fail(Document& document, std::exception_ptr failure, bool recorded = true);
+    // Records the entry as confirmed, gives the document back and returns the entry.
+    QCoro::Task<StoredTransferIntent> confirm(Document& document, std::size_t index);
     QCoro::Task<StoredTransferIntent> recoverOriginal(HumanLoginResponse session, std::string id, std::string kind,
                                                       Replay replay);
 

@@ -169,6 +169,67 @@ QCoro::Task<void> TransferManagementController::loadTransfers() {
 
 QCoro::Task<void> TransferManagementController::readNow(std::string transferId) {
     QPointer<TransferManagementController> self(this);
+    QCoro::Task<void> showing = show(transferId);
+    co_await std::move(showing);
+    if (!self || !active()) co_return;
+    QCoro::Task<bool> resending = resendInDoubt(transferId);
+    const bool resent = co_await std::move(resending);
+    if (!self || !active() || !resent) co_return;
+    // What was sent again may have moved the transfer.
+    QCoro::Task<void> again = show(transferId);
+    co_await std::move(again);
+}
+
+QCoro::Task<bool> TransferManagementController::resendInDoubt(std::string transferId) {
+    QPointer<TransferManagementController> self(this);
+    const HumanLoginResponse login = session();
+    QCoro::Task<std::vector<StoredTransferIntent>> listing = inputs().intents->list(login);
+    const std::vector<StoredTransferIntent> entries = co_await std::move(listing);
+    bool resent = false;
+    for (const StoredTransferIntent& entry : entries) {
+        if (!self || !active()) co_return resent;
+        if (entry.settled() || !entry.transferId() || !sameIdText(*entry.transferId(), transferId)) continue;
+        if (entry.kind() == "RELEASE") {
+            QCoro::Task<StoredTransferIntent> recovering =
+                inputs().intents->recoverRelease(login, entry.id(), releaseSender());
+            co_await std::move(recovering);
+        } else if (entry.kind() == "CANCEL") {
+            QCoro::Task<StoredTransferIntent> recovering =
+                inputs().intents->recoverCancellation(login, entry.id(), cancellationSender());
+            co_await std::move(recovering);
+        } else {
+            continue;
+        }
+        resent = true;
+    }
+    co_return resent;
+}
+
+HumanTransferIntents::SendRelease TransferManagementController::releaseSender() {
+    QPointer<TransferManagementController> self(this);
+    return [self](std::string transferId, StockTransferReleaseRequest request) -> QCoro::Task<std::string> {
+        if (!self) throw StateError(kEnded);
+        self->requireActive(kEnded);
+        QCoro::Task<StockTransferReleaseResult> posting =
+            self->inputs().client->releaseStockTransfer(self->session(), transferId, request);
+        const StockTransferReleaseResult answer = co_await std::move(posting);
+        co_return answer.storedText();
+    };
+}
+
+HumanTransferIntents::SendCancellation TransferManagementController::cancellationSender() {
+    QPointer<TransferManagementController> self(this);
+    return [self](std::string transferId, StockTransferCancelRequest request) -> QCoro::Task<std::string> {
+        if (!self) throw StateError(kEnded);
+        self->requireActive(kEnded);
+        QCoro::Task<Json> posting = self->inputs().client->cancelStockTransfer(self->session(), transferId, request);
+        const Json answer = co_await std::move(posting);
+        co_return WireJson::javascript(answer);
+    };
+}
+
+QCoro::Task<void> TransferManagementController::show(std::string transferId) {
+    QPointer<TransferManagementController> self(this);
     if (active()) detail_.reset();
     const HumanLoginResponse login = session();
     QCoro::Task<StockTransferDetail> reading = inputs().client->stockTransfer(login, transferId);
@@ -418,13 +479,8 @@ QCoro::Task<void> TransferManagementController::release(std::string allocationId
         }
         const StockTransferReleaseRequest request(newId_(), allocationId, quantity, trimWhiteSpace(reason));
         const std::string transferId = transfer.id();
-        HumanTransferIntents::Send send = [self, request, transferId]() -> QCoro::Task<std::string> {
-            if (!self) throw StateError(kEnded);
-            self->requireActive(kEnded);
-            QCoro::Task<StockTransferReleaseResult> posting =
-                self->inputs().client->releaseStockTransfer(self->session(), transferId, request);
-            const StockTransferReleaseResult answer = co_await std::move(posting);
-            co_return answer.storedText();
+        HumanTransferIntents::Send send = [post = releaseSender(), request, transferId]() {
+            return post(transferId, request);
         };
         QCoro::Task<void> performing = performAndRead(stringField(request.toJson(), "id"), "RELEASE",
                                                       request.storedText(), std::move(send), transferId);
@@ -456,12 +512,8 @@ QCoro::Task<void> TransferManagementController::cancel(std::string reason) {
         }
         const StockTransferCancelRequest request(newId_(), hold.id(), hold.version(), hold.hash(),
                                                  trimWhiteSpace(reason));
-        HumanTransferIntents::Send send = [self, request, transferId]() -> QCoro::Task<std::string> {
-            if (!self) throw StateError(kEnded);
-            self->requireActive(kEnded);
-            QCoro::Task<Json> posting = self->inputs().client->cancelStockTransfer(self->session(), transferId, request);
-            const Json answer = co_await std::move(posting);
-            co_return WireJson::javascript(answer);
+        HumanTransferIntents::Send send = [post = cancellationSender(), request, transferId]() {
+            return post(transferId, request);
         };
         QCoro::Task<void> performing =
             performAndRead(request.id(), "CANCEL", request.storedText(), std::move(send), transferId);

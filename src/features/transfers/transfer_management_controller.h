@@ -74,7 +74,13 @@ private:
     bool commonGate() const;
     bool sourceIsActive() const;
     bool receiptAllowed(const StockTransferDetail& transfer) const;
+    // Shows the transfer as read, then sends again each of its releases and cancellations in doubt.
     QCoro::Task<void> readNow(std::string transferId);
+    QCoro::Task<void> show(std::string transferId);
+    // Whether any release or cancellation of the transfer was in doubt; each is sent as retained.
+    QCoro::Task<bool> resendInDoubt(std::string transferId);
+    HumanTransferIntents::SendRelease releaseSender();
+    HumanTransferIntents::SendCancellation cancellationSender();
     QCoro::Task<void> decision(std::string kind);
     QCoro::Task<StockTransferDetail> fresh();
     QCoro::Task<void> performAndRead(std::string id, std::string kind, std::string raw, HumanTransferIntents::Send send,

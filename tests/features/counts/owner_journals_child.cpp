@@ -10,8 +10,6 @@
 //       a flow that left a failure prints "failed <flow> <message>" instead,
 //       unless the failure is a service's answer the flow records.
 #include <QCoreApplication>
-#include <QFile>
-#include <QSslCertificate>
 
 #include <string>
 
@@ -20,6 +18,7 @@
 #include "support/fake_human_service.h"
 #include "support/file_secure_store.h"
 #include "support/run_task.h"
+#include "support/served_child.h"
 #include "transport/human_cloud_client.h"
 
 using namespace tovera;
@@ -46,13 +45,11 @@ int main(int argc, char** argv) {
     const std::string branch = argv[4];
     const std::string terminal = argv[5];
     const std::string count = argv[6];
-    QFile authority(QString::fromLocal8Bit(argv[3]));
-    if (!authority.open(QIODevice::ReadOnly)) return 66;
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates(QSslCertificate::fromData(authority.readAll()));
+    const std::optional<QSslConfiguration> tls = trustingParent(argv[3]);
+    if (!tls) return 66;
 
     FileSecureStore store(QString::fromLocal8Bit(argv[1]));
-    HumanCloudClient client(origin, CloudTransport::Settings{nullptr, tls});
+    HumanCloudClient client(origin, CloudTransport::Settings{nullptr, *tls});
     HumanPaymentIntents payments(store, origin);
     CountPolicyIntents policies(store, origin);
     CountReviewIntents reviews(store, origin);

@@ -5,16 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <random>
 #include <set>
 
 #include "features/auth/auth_controller.h"
 #include "support/fake_human_service.h"
 #include "support/file_secure_store.h"
-#include "support/killed_child.h"
+#include "support/served_child_fixture.h"
 #include "support/run_task.h"
 #include "support/test_seed.h"
 
@@ -25,7 +22,7 @@ constexpr int kChildren = 10;
 // "open" aside, a child prints five lines.
 constexpr int kLinesOfAChild = 5;
 
-class OwnerJournalsProcessTest : public ::testing::Test {
+class OwnerJournalsProcessTest : public ServedChildTest {
 protected:
     // A session over the journals in the store file, as after a restart of the program.
     struct Session {
@@ -60,22 +57,7 @@ protected:
         HumanAuthController controller;
     };
 
-    void SetUp() override {
-        QFile authority(folder_.filePath("authority.pem"));
-        ASSERT_TRUE(authority.open(QIODevice::WriteOnly));
-        for (const QSslCertificate& certificate : cloud_.clientTls().caCertificates()) authority.write(certificate.toPem());
-    }
-    QString storePath() const { return folder_.filePath("secure-store.json"); }
-    std::vector<std::string> bodiesTo(const std::string& path) const {
-        std::vector<std::string> bodies;
-        for (const RecordedRequest& request : cloud_.requests()) {
-            if (request.path() == path && request.method == "POST") bodies.push_back(request.body);
-        }
-        return bodies;
-    }
 
-    QTemporaryDir folder_;
-    FakeCloud cloud_;
     FakeHumanService service_{cloud_};
     const std::string branch_ = service_.branches().front().id;
     const std::string terminal_ = service_.addPaymentTerminal(branch_);
@@ -100,15 +82,11 @@ TEST_F(OwnerJournalsProcessTest, EveryRestartReadsEachJournalAndSettlesItsComman
         }
         // The Main applies a pending change between runs, or not yet.
         if (service_.paymentPolicy(branch_).pending() != nullptr && coin(random)) service_.applyPaymentChange(branch_);
-        const QList<QByteArray> lines = linesOfKilledServedChild(
+        const QList<QByteArray> lines = killedChild(
             TOVERA_OWNER_JOURNALS_CHILD,
-            {storePath(), QString::fromStdString(cloud_.origin()), folder_.filePath("authority.pem"),
-             QString::fromStdString(branch_), QString::fromStdString(terminal_), QString::fromStdString(count_)},
+            {QString::fromStdString(branch_), QString::fromStdString(terminal_), QString::fromStdString(count_)},
             pause(random), progress(random));
-        for (const QByteArray& line : lines) {
-            EXPECT_FALSE(line.startsWith("failed")) << line.toStdString();
-            if (line == "closed") ++closed;
-        }
+        closed += static_cast<int>(lines.count("closed"));
         // An answer the child did not live to ask for is not lost on the reads after it.
         for (const std::string& path : {paymentPath_, policyPath_, approvePath_}) {
             service_.deliverNext(path, FakeAnswer::Delivery::whole);

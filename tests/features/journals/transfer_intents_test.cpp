@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "features/journals/intent_store.h"
 #include "features/journals/journal_scope.h"
 #include "features/journals/transfer_intents.h"
@@ -338,6 +340,116 @@ TEST_F(HumanTransferIntentsTest, AnUncertainCreationIsSettledOnlyByResendingItsR
                   co_return "accepted";
               }()),
               "Only original Human Warehouse receipt replay is supported");
+}
+
+TEST_F(HumanTransferIntentsTest, AReleaseOrCancellationInDoubtIsSettledOnlyByResendingItsRetainedRequest) {
+    const std::string cancel =
+        StockTransferCancelRequest(actionId(2), actionId(9), 1, std::string(64, 'a'), "Wrong branch").storedText();
+    const std::string released = WireJson::javascript(Json{{"id", actionId(1)},
+                                                          {"release_movement_id", actionId(8)},
+                                                          {"transfer_allocation_id", kAllocation},
+                                                          {"released_quantity", "1.000000"},
+                                                          {"reason", "Expired"},
+                                                          {"created_by_user_id", kUser}});
+    std::vector<std::string> resent;
+    std::optional<ProblemFailure> failure = problemOf(0);
+    const auto recover = [&](const std::string& id) {
+        return runTask([&]() -> QCoro::Task<std::string> {
+            try {
+                if (id == actionId(1)) {
+                    QCoro::Task<StoredTransferIntent> recovering = intents_->recoverRelease(
+                        loginOf(), id, [&](std::string transfer, StockTransferReleaseRequest request) -> QCoro::Task<std::string> {
+                            resent.push_back(transfer + " " + request.storedText());
+                            if (failure) throw *failure;
+                            co_return released;
+                        });
+                    co_await std::move(recovering);
+                } else {
+                    QCoro::Task<StoredTransferIntent> recovering = intents_->recoverCancellation(
+                        loginOf(), id, [&](std::string transfer, StockTransferCancelRequest request) -> QCoro::Task<std::string> {
+                            resent.push_back(transfer + " " + request.storedText());
+                            if (failure) throw *failure;
+                            co_return row("PENDING_TERMINAL_APPLY");
+                        });
+                    co_await std::move(recovering);
+                }
+            } catch (const ToveraFailure& refused) {
+                co_return refused.message();
+            }
+            co_return "accepted";
+        }());
+    };
+
+    for (const auto& [id, kind, raw] : {std::tuple{actionId(1), "RELEASE", release(1, kAllocation)},
+                                        std::tuple{actionId(2), "CANCEL", cancel}}) {
+        SCOPED_TRACE(kind);
+        reset();
+        resent.clear();
+        failure = problemOf(0);
+        EXPECT_EQ(performRefusal(id, kind, raw, "", problemOf(0)), "HTTP 0: Transfer moved");
+        EXPECT_EQ(performRefusal(actionId(3), "APPROVE", "{}", row("APPROVED")),
+                  "Original overlapping transfer action outcome is unresolved; replacement identities cannot repost it");
+        // A resend that gets no answer leaves the action as unresolved as before.
+        EXPECT_EQ(recover(id), "HTTP 0: Transfer moved");
+        EXPECT_EQ(entry(id).state(), "UNKNOWN");
+        failure.reset();
+        EXPECT_EQ(recover(id), "accepted");
+        const Json settled = entry(id).toJson();
+        EXPECT_EQ(settled.at("state"), "CONFIRMED");
+        EXPECT_EQ(WireJson::javascript(settled.at("outcomes")),
+                  R"([{"state":"UNKNOWN"},{"state":"RECOVERY_STARTED"},{"state":"RECOVERY_FAILED","error_type":"ProblemDetails"},)"
+                  R"({"state":"RECOVERY_STARTED"},{"state":"RECEIVED_UNVERIFIED","raw_response":)" +
+                      WireJson::javascript(settled.at("raw_response")) + R"(},{"state":"CONFIRMED"}])");
+        // Each resend is the very request retained, under its own id; a settled one is not sent again.
+        EXPECT_EQ(recover(id), "accepted");
+        EXPECT_EQ(resent, (std::vector<std::string>{kTransfer + " " + raw, kTransfer + " " + raw}));
+        EXPECT_EQ(perform(actionId(3), "APPROVE", "{}", row("APPROVED")).state(), "CONFIRMED");
+    }
+    EXPECT_EQ(recover(actionId(3)), "Only original Human Warehouse receipt replay is supported");
+}
+
+TEST_F(HumanTransferIntentsTest, AnAnswerKeptWhenItsStepEndedBeforeTheCheckIsCheckedWithoutSending) {
+    FailureLogCapture log;
+    perform(actionId(1), "APPROVE", "{}", row("APPROVED"));
+    perform(actionId(2), "RELEASE", release(2, kAllocation),
+            WireJson::javascript(Json{{"id", actionId(2)},
+                                      {"release_movement_id", actionId(8)},
+                                      {"transfer_allocation_id", kAllocation},
+                                      {"released_quantity", "1.000000"},
+                                      {"reason", "Expired"},
+                                      {"created_by_user_id", kUser}}));
+    // As a process killed between keeping each answer and checking it left them.
+    const auto unverified = [this](const std::string& answer) {
+        Json document = stored();
+        for (Json& held : document["actions"]) {
+            held["state"] = "RECEIVED_UNVERIFIED";
+            held["outcomes"].erase(held["outcomes"].size() - 1);
+        }
+        if (!answer.empty()) document["actions"][0]["raw_response"] = answer;
+        store(document);
+    };
+    unverified("");
+    // The kept answer decides, whatever the transfer shows now.
+    runTask(intents_->settleFromReadback(loginOf(), readback("DRAFT", false)));
+    const Json approval = entry(actionId(1)).toJson();
+    EXPECT_EQ(approval.at("state"), "CONFIRMED");
+    EXPECT_EQ(approval.at("raw_response"), row("APPROVED"));
+    EXPECT_EQ(WireJson::javascript(approval.at("outcomes").back()), R"({"state":"CONFIRMED"})");
+    EXPECT_EQ(runTask(intents_->recoverRelease(loginOf(), actionId(2),
+                                               [this](std::string, StockTransferReleaseRequest) -> QCoro::Task<std::string> {
+                                                   ++sends_;
+                                                   co_return "";
+                                               }))
+                  .state(),
+              "CONFIRMED");
+    EXPECT_EQ(sends_, 2);
+
+    unverified(row("APPROVED", kOtherBranch));
+    runTask(intents_->settleFromReadback(loginOf(), readback("APPROVED", false)));
+    EXPECT_EQ(entry(actionId(1)).state(), "UNKNOWN");
+    EXPECT_EQ(entry(actionId(1)).rawResponse(), row("APPROVED", kOtherBranch));
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_EQ(log.entries()[0].channel, "tovera.transfer_intent");
 }
 
 TEST_F(HumanTransferIntentsTest, AStoredDocumentThatDiffersIsNeverUsed) {

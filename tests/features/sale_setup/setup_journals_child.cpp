@@ -9,8 +9,6 @@
 //       "unit <state>" and "recall <state>" after each flow, and "closed";
 //       a journal that cannot be read prints "failed <flow>" instead.
 #include <QCoreApplication>
-#include <QFile>
-#include <QSslCertificate>
 
 #include <algorithm>
 #include <string>
@@ -23,6 +21,7 @@
 #include "support/fake_human_service.h"
 #include "support/file_secure_store.h"
 #include "support/run_task.h"
+#include "support/served_child.h"
 #include "transport/human_cloud_client.h"
 
 using namespace tovera;
@@ -104,13 +103,11 @@ int main(int argc, char** argv) {
     if (argc < 5) return 64;
     const std::string origin = argv[2];
     const std::string batch = argv[4];
-    QFile authority(QString::fromLocal8Bit(argv[3]));
-    if (!authority.open(QIODevice::ReadOnly)) return 66;
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates(QSslCertificate::fromData(authority.readAll()));
+    const std::optional<QSslConfiguration> tls = trustingParent(argv[3]);
+    if (!tls) return 66;
 
     FileSecureStore store(QString::fromLocal8Bit(argv[1]));
-    HumanCloudClient client(origin, CloudTransport::Settings{nullptr, tls});
+    HumanCloudClient client(origin, CloudTransport::Settings{nullptr, *tls});
     HumanSaleSetupIntents saleSetup(store, origin);
     HumanRecallIntents recalls(store, origin);
     HumanAuthController session(&client, store, HumanJournals{.saleSetup = &saleSetup, .recall = &recalls});

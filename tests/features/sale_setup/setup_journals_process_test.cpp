@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <random>
 #include <set>
 
@@ -18,7 +15,7 @@
 #include "support/fake_human_service.h"
 #include "support/fake_setup_catalogue.h"
 #include "support/file_secure_store.h"
-#include "support/killed_child.h"
+#include "support/served_child_fixture.h"
 #include "support/run_task.h"
 #include "support/test_seed.h"
 
@@ -29,7 +26,7 @@ constexpr int kChildren = 10;
 // "open" aside, a child prints five lines.
 constexpr int kLinesOfAChild = 5;
 
-class SetupJournalsProcessTest : public ::testing::Test {
+class SetupJournalsProcessTest : public ServedChildTest {
 protected:
     // The two journals in the store file, read as after a restart of the program.
     struct Reading {
@@ -52,24 +49,8 @@ protected:
         HumanAuthController session;
     };
 
-    void SetUp() override {
-        QFile authority(folder_.filePath("authority.pem"));
-        ASSERT_TRUE(authority.open(QIODevice::WriteOnly));
-        for (const QSslCertificate& certificate : cloud_.clientTls().caCertificates()) authority.write(certificate.toPem());
-    }
-    QString storePath() const { return folder_.filePath("secure-store.json"); }
-    std::vector<std::string> bodiesTo(const std::string& path) const {
-        std::vector<std::string> bodies;
-        for (const RecordedRequest& request : cloud_.requests()) {
-            if (request.path() == path && request.method == "POST") bodies.push_back(request.body);
-        }
-        return bodies;
-    }
     QList<QByteArray> runChild(int pause, int progress) {
-        return linesOfKilledServedChild(TOVERA_SETUP_JOURNALS_CHILD,
-                                        {storePath(), QString::fromStdString(cloud_.origin()),
-                                         folder_.filePath("authority.pem"), QString::fromStdString(batch_)},
-                                        pause, progress);
+        return killedChild(TOVERA_SETUP_JOURNALS_CHILD, {QString::fromStdString(batch_)}, pause, progress);
     }
     // Entries that reached the sending step, by kind; a PREPARED one never did.
     static std::size_t sendable(const std::vector<StoredSaleSetup>& entries, const std::string& kind) {
@@ -84,8 +65,6 @@ protected:
                "/packaging-units";
     }
 
-    QTemporaryDir folder_;
-    FakeCloud cloud_;
     FakeHumanService service_{cloud_};
     FakeSetupCatalogue catalogue_{cloud_, service_};
     const std::string product_ = catalogue_.addCentralProduct("Panadol 500 mg");
@@ -110,9 +89,7 @@ TEST_F(SetupJournalsProcessTest, EveryRestartDecodesBothJournalsAndNothingIsCrea
                 catalogue_.refuseNext(path, FakeAnswer::json(201, R"({"id":"not the answer"})"));
             }
         }
-        for (const QByteArray& line : runChild(pause(random), progress(random))) {
-            EXPECT_FALSE(line.startsWith("failed")) << line.toStdString();
-        }
+        runChild(pause(random), progress(random));
         Reading restarted(*this);
         const HumanLoginResponse login = *restarted.session.response();
         std::vector<StoredSaleSetup> entries;

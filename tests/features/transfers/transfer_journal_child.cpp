@@ -7,10 +7,9 @@
 //       prints "open", "in" once signed in, one line per action, "step <n>" after each of six
 //       rounds and "closed", then waits to be killed
 #include <QCoreApplication>
-#include <QFile>
-#include <QSslCertificate>
 
 #include "main_runtime/storage_child.h"
+#include "support/served_child.h"
 #include "transfer_work.h"
 
 using namespace tovera;
@@ -25,11 +24,9 @@ constexpr int kSteps = 6;
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     if (argc < 9) return 64;
-    QFile authority(QString::fromLocal8Bit(argv[3]));
-    if (!authority.open(QIODevice::ReadOnly)) return 66;
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates(QSslCertificate::fromData(authority.readAll()));
-    TransferWork work(QString::fromLocal8Bit(argv[1]), argv[2], tls,
+    const std::optional<QSslConfiguration> tls = trustingParent(argv[3]);
+    if (!tls) return 66;
+    TransferWork work(QString::fromLocal8Bit(argv[1]), argv[2], *tls,
                       {.downtown = argv[4], .warehouse = argv[5], .harbour = argv[6], .product = argv[7], .box = argv[8]});
     tellParent("open");
     if (!work.signIn()) {

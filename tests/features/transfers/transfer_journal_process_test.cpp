@@ -1,19 +1,15 @@
 // The transfer journal in a child process killed at random moments, some
 // answers lost after the service applied them: after every restart the
-// journal decodes, and once everything that can be settled is, by a read-back
-// or by its identical retained request, the service holds each action once.
+// journal decodes, and once every action is settled, by a read-back or by its
+// identical retained request, the service holds each action once.
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QTemporaryDir>
-
-#include <cstdio>
 #include <map>
 #include <random>
 
 #include "support/fake_transfer_service.h"
-#include "support/killed_child.h"
+#include "support/served_child_fixture.h"
 #include "support/test_seed.h"
 #include "transfer_work.h"
 
@@ -24,17 +20,11 @@ constexpr int kChildren = 12;
 // "open" aside, a child prints at least "in", six steps and "closed".
 constexpr int kLinesOfAChild = 7;
 
-class TransferJournalProcessTest : public ::testing::Test {
+class TransferJournalProcessTest : public ServedChildTest {
 protected:
-    void SetUp() override {
-        QFile authority(folder_.filePath("authority.pem"));
-        ASSERT_TRUE(authority.open(QIODevice::WriteOnly));
-        for (const QSslCertificate& certificate : cloud_.clientTls().caCertificates()) authority.write(certificate.toPem());
-    }
     TransferWork::Places places() const { return {downtown_, warehouse_, harbour_, product_, box_}; }
     std::unique_ptr<TransferWork> restarted() {
-        auto work = std::make_unique<TransferWork>(folder_.filePath("secure-store.json"), cloud_.origin(),
-                                                   cloud_.clientTls(), places());
+        auto work = std::make_unique<TransferWork>(storePath(), cloud_.origin(), cloud_.clientTls(), places());
         EXPECT_TRUE(work->signIn());
         return work;
     }
@@ -45,8 +35,6 @@ protected:
         return held;
     }
 
-    QTemporaryDir folder_;
-    FakeCloud cloud_;
     FakeHumanService accounts_{cloud_};
     FakeTransferService transfers_{cloud_, accounts_};
     const std::string downtown_ = accounts_.branches().front().id;
@@ -71,13 +59,10 @@ TEST_F(TransferJournalProcessTest, EveryRestartDecodesTheJournalAndEveryActionIs
                 if (coin(random)) transfers_.deliverNext(FakeTransferService::path(id, action), FakeAnswer::Delivery::closeAfterRequest);
             }
         }
-        const QList<QByteArray> lines = linesOfKilledServedChild(
-            TOVERA_TRANSFER_JOURNAL_CHILD,
-            {folder_.filePath("secure-store.json"), QString::fromStdString(cloud_.origin()), folder_.filePath("authority.pem"),
-             QString::fromStdString(downtown_), QString::fromStdString(warehouse_), QString::fromStdString(harbour_),
-             QString::fromStdString(product_), QString::fromStdString(box_)},
-            pause(random), progress(random));
-        for (const QByteArray& line : lines) EXPECT_FALSE(line.startsWith("failed")) << line.toStdString();
+        killedChild(TOVERA_TRANSFER_JOURNAL_CHILD,
+                    {QString::fromStdString(downtown_), QString::fromStdString(warehouse_), QString::fromStdString(harbour_),
+                     QString::fromStdString(product_), QString::fromStdString(box_)},
+                    pause(random), progress(random));
         // Answers the child did not live to ask for are not lost on the reads after it.
         transfers_.deliverNext(FakeTransferService::kTransfers, FakeAnswer::Delivery::whole);
         for (const std::string& id : transfers_.transferIds()) {
@@ -93,14 +78,11 @@ TEST_F(TransferJournalProcessTest, EveryRestartDecodesTheJournalAndEveryActionIs
     std::unique_ptr<TransferWork> last = restarted();
     last->settle([](const std::string&) {});
     std::map<std::string, int> held;
+    std::map<std::string, int> confirmed;
     for (const StoredTransferIntent& entry : last->entries()) {
         ++held[entry.kind()];
-        // A release or a cancellation without an answer admits no resend, and an answer kept
-        // unverified by a kill between two writes admits no read-back: those stay in doubt.
-        if (entry.kind() != "RELEASE" && entry.kind() != "CANCEL" && !entry.rawResponse()) {
-            EXPECT_TRUE(entry.settled()) << entry.kind() << " " << entry.state();
-        }
-        if (!entry.settled()) std::printf("in doubt: %s %s\n", entry.kind().c_str(), entry.state().c_str());
+        if (entry.state() == "CONFIRMED") ++confirmed[entry.kind()];
+        EXPECT_TRUE(entry.settled()) << entry.kind() << " " << entry.state();
     }
     last->dispose();
     EXPECT_LE(transfersNumbered("TR-A"), 1);
@@ -108,9 +90,9 @@ TEST_F(TransferJournalProcessTest, EveryRestartDecodesTheJournalAndEveryActionIs
     EXPECT_EQ(transfers_.applied("CREATE"), static_cast<int>(transfers_.transferIds().size()));
     EXPECT_LE(held["CREATE"], 2);
     EXPECT_LE(held["APPROVE"], 2);
-    // Nothing the service applied is missing from the journal, and nothing twice.
+    // What the service applied is exactly what the journal confirmed: nothing missing, nothing twice.
     for (const char* kind : {"CREATE", "RELEASE", "CANCEL", "WAREHOUSE_RECEIVE"}) {
-        EXPECT_LE(transfers_.applied(kind), held[kind]) << kind;
+        EXPECT_EQ(transfers_.applied(kind), confirmed[kind]) << kind;
     }
     EXPECT_LE(transfers_.applied("RELEASE"), 1);
     EXPECT_LE(transfers_.applied("CANCEL"), 1);

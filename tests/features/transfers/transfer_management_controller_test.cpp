@@ -180,6 +180,38 @@ TEST_F(TransferManagementTest, AReleaseIsCheckedAgainstTheRemainderReadJustNow) 
     EXPECT_EQ(transfers_.applied("RELEASE"), 1);
 }
 
+TEST_F(TransferManagementTest, AReleaseOrCancellationWhoseAnswerWasLostIsSentAgainAsRetainedByTheNextRead) {
+    const std::string released = transfers_.addTransfer(downtown_, warehouse_, "IN_TRANSIT", {"5.000000"}, true);
+    const std::string cancelled = transfers_.addTransfer(downtown_, harbour_, "APPROVED", {"3.000000"});
+    for (const auto& [id, action] : {std::pair{released, "/releases"}, std::pair{cancelled, "/cancel"}}) {
+        SCOPED_TRACE(action);
+        open(id);
+        const std::string path = FakeTransferService::path(id, action);
+        transfers_.deliverNext(path, FakeAnswer::Delivery::closeAfterRequest);
+        if (id == released) {
+            runTask(manage().release(manage().detail()->allocations()[0]["id"], "1", "Broken box"));
+        } else {
+            runTask(manage().cancel("Wrong branch"));
+        }
+        EXPECT_EQ(code(), "SERVICE_UNAVAILABLE");
+        EXPECT_TRUE(manage().unresolvedDetail());
+        const std::string first = lastBodyTo(path);
+        runTask(manage().read(id));
+        EXPECT_EQ(code(), "none");
+        EXPECT_FALSE(manage().unresolvedDetail());
+        EXPECT_EQ(manage().history().back().state(), "CONFIRMED");
+        EXPECT_EQ(sentTo(path), 2);
+        EXPECT_EQ(lastBodyTo(path), first);
+        runTask(manage().read(id));
+        EXPECT_EQ(sentTo(path), 2);
+    }
+    EXPECT_EQ(transfers_.applied("RELEASE"), 1);
+    EXPECT_EQ(transfers_.applied("CANCEL"), 1);
+    EXPECT_EQ(manage().detail()->status(), "CANCELLED");
+    runTask(manage().read(released));
+    EXPECT_EQ(manage().detail()->allocations()[0]["remaining_quantity"], "4.000000");
+}
+
 TEST_F(TransferManagementTest, ACancellationNeedsHoldEvidenceOfTheFirstVersion) {
     const std::string id = transfers_.addTransfer(downtown_, harbour_, "APPROVED", {"3.000000"});
     open(id);

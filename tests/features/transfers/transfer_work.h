@@ -60,9 +60,10 @@ public:
     // The journal as stored now; fails when it does not decode.
     std::vector<StoredTransferIntent> entries() { return runTask(intents_.list(*login_)); }
 
-    // Every unsettled action that can be settled: a creation or a warehouse
-    // receipt by sending its retained text again, an approval or a dispatch
-    // by reading the transfer back.
+    // Every unsettled action: a creation or a warehouse receipt by sending its
+    // retained text again, any other by reading its transfer, which settles an
+    // approval or a dispatch from what it shows and sends a release or a
+    // cancellation again as retained.
     void settle(const Tell& tell) {
         runTask(manage_->load());
         // Each run reads the journal again, so the entries are walked as they were.
@@ -71,15 +72,13 @@ public:
             if (entry.settled()) continue;
             if (entry.kind() == "CREATE") {
                 runTask(manage_->recoverCreation());
-            } else if ((entry.kind() == "APPROVE" || entry.kind() == "DISPATCH") && entry.transferId()) {
-                runTask(manage_->read(*entry.transferId()));
             } else if (entry.kind() == "WAREHOUSE_RECEIVE") {
                 runTask(recovery_->load());
                 runTask(recovery_->recover(entry.id()));
                 tell("recover " + recovery_->problemCode().value_or("ok"));
                 continue;
             } else {
-                continue;
+                runTask(manage_->read(*entry.transferId()));
             }
             tell("settle " + entry.kind() + " " + code());
         }

@@ -11,7 +11,6 @@
 //       The retry file holds "<waste id> <operation id> <retry count>" or nothing.
 #include <QCoreApplication>
 #include <QFile>
-#include <QSslCertificate>
 
 #include <sstream>
 #include <string>
@@ -27,6 +26,7 @@
 #include "support/fake_human_service.h"
 #include "support/file_secure_store.h"
 #include "support/run_task.h"
+#include "support/served_child.h"
 #include "transport/human_cloud_client.h"
 
 using namespace tovera;
@@ -66,16 +66,14 @@ int main(int argc, char** argv) {
     const std::string branch = argv[4];
     const std::string lot = argv[5];
     const int run = std::stoi(argv[6]);
-    QFile authority(QString::fromLocal8Bit(argv[3]));
-    if (!authority.open(QIODevice::ReadOnly)) return 66;
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates(QSslCertificate::fromData(authority.readAll()));
+    const std::optional<QSslConfiguration> tls = trustingParent(argv[3]);
+    if (!tls) return 66;
     std::string retryLine;
     QFile retry(QString::fromLocal8Bit(argv[7]));
     if (retry.open(QIODevice::ReadOnly)) retryLine = retry.readAll().toStdString();
 
     FileSecureStore store(QString::fromLocal8Bit(argv[1]));
-    HumanCloudClient client(origin, CloudTransport::Settings{nullptr, tls});
+    HumanCloudClient client(origin, CloudTransport::Settings{nullptr, *tls});
     HumanWasteIntents journal(store, origin);
     HumanAuthController session(&client, store, HumanJournals{.waste = &journal});
     tellParent("open");

@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <iostream>
 #include <map>
 #include <random>
@@ -25,7 +22,7 @@
 #include "support/fake_human_service.h"
 #include "support/fake_waste_service.h"
 #include "support/file_secure_store.h"
-#include "support/killed_child.h"
+#include "support/served_child_fixture.h"
 #include "support/run_task.h"
 #include "support/test_seed.h"
 
@@ -36,12 +33,12 @@ constexpr int kChildren = 12;
 // "open" aside, a child prints five lines, six when it sends a command again, then waits for its kill.
 constexpr int kLinesOfAChild = 5;
 
-class WasteJournalProcessTest : public ::testing::Test {
+class WasteJournalProcessTest : public ServedChildTest {
 protected:
     // The journal in the store file, as after a restart of the program.
     struct Session {
         explicit Session(WasteJournalProcessTest& test)
-            : store(test.folder_.filePath("secure-store.json")),
+            : store(test.storePath()),
               client(test.cloud_.origin(), CloudTransport::Settings{nullptr, test.cloud_.clientTls()}),
               journal(store, test.cloud_.origin()),
               session(&client, store, HumanJournals{.waste = &journal}) {
@@ -82,11 +79,6 @@ protected:
         std::unique_ptr<HumanWasteController> waste;
     };
 
-    void SetUp() override {
-        QFile authority(folder_.filePath("authority.pem"));
-        ASSERT_TRUE(authority.open(QIODevice::WriteOnly));
-        for (const QSslCertificate& certificate : cloud_.clientTls().caCertificates()) authority.write(certificate.toPem());
-    }
     // Fails the Main command of one PENDING Waste and names it for the child to send again.
     void nameRetry(std::mt19937& random) {
         std::vector<std::string> pending;
@@ -106,8 +98,6 @@ protected:
         writeChildInput(folder_.filePath("retry.txt"), line);
     }
 
-    QTemporaryDir folder_;
-    FakeCloud cloud_;
     FakeHumanService service_{cloud_};
     FakeWasteService waste_{cloud_, service_};
     const std::string branch_ = service_.branches().front().id;
@@ -129,16 +119,11 @@ TEST_F(WasteJournalProcessTest, EveryRestartDecodesTheJournalAndNoCommandGoesOut
             if (coin(random)) waste_.loseNextAnswer(call);
         }
         nameRetry(random);
-        const QList<QByteArray> lines = linesOfKilledServedChild(
+        const QList<QByteArray> lines = killedChild(
             TOVERA_WASTE_JOURNAL_CHILD,
-            {folder_.filePath("secure-store.json"), QString::fromStdString(cloud_.origin()),
-             folder_.filePath("authority.pem"), QString::fromStdString(branch_), QString::fromStdString(lot_),
-             QString::number(child), folder_.filePath("retry.txt")},
+            {QString::fromStdString(branch_), QString::fromStdString(lot_), QString::number(child), folder_.filePath("retry.txt")},
             pause(random), progress(random));
-        for (const QByteArray& line : lines) {
-            EXPECT_FALSE(line.startsWith("failed")) << line.toStdString();
-            if (line == "closed") ++closed;
-        }
+        closed += static_cast<int>(lines.count("closed"));
         Session restarted(*this);
         EXPECT_TRUE(restarted.waste->historyLoaded()) << "the journal decodes";
         EXPECT_EQ(restarted.waste->failure(), std::nullopt);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include "app/app_window_fixture.h"
+#include "features/auth/auth_controller.h"
+#include "router/router.h"
+#include "support/event_loop_wait.h"
+#include "support/fake_human_service.h"
+#include "ui/design/text_view.h"
+
+namespace tovera::test {
+
+// The whole app running in its real window, signed in to a user account by
+// typing, as a person does.
+class HumanWindowTest : public AppWindowTest {
+protected:
+    void SetUp() override {
+        AppWindowTest::SetUp();
+        startApp();
+    }
+
+    HumanAuthController& human() const { return app_->humanController(); }
+    bool showsText(const QString& text) const {
+        for (TextView* view : app_->window()->findChildren<TextView*>()) {
+            if (view->isVisible() && view->text() == text) return true;
+        }
+        return false;
+    }
+    // Pages the router replaced go now, as the app's own loop would have let them.
+    static void dropReplacedPages() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    void go(const QString& location) {
+        app_->router().go(location);
+        dropReplacedPages();
+    }
+    // Types the sign-in of the pharmacy's account and waits until it ended signed in.
+    void signIn(const QString& username, const QString& password) {
+        dropReplacedPages();
+        typeInto("human-login-account", FakeHumanService::kAccountNumber);
+        typeInto("human-login-username", username);
+        typeInto("human-login-password", password);
+        QTest::keyClick(visible<QLineEdit>("human-login-password"), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([this] { return human().signedIn() && !human().busy(); }));
+    }
+};
+
+}  // namespace tovera::test
