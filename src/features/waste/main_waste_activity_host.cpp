@@ -8,6 +8,7 @@
 #include "main_runtime/runtime/main_runtime.h"
 #include "main_runtime/runtime/main_services.h"
 #include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
 #include "ui/layout_helpers.h"
 #include "ui/tovera_language.h"
 
@@ -40,13 +41,15 @@ MainWasteActivityHost::MainWasteActivityHost(MainAuthController& main, QWidget* 
     : QWidget(parent), main_(main), layout_(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("main-waste-host"));
     layout_->setContentsMargins(0, 0, 0, 0);
-    connect(&main_, &MainAuthController::changed, this, &MainWasteActivityHost::render);
+    connect(&main_, &MainAuthController::changed, this, [this] { render(); });
+    // The bound page follows the look itself; only the notice is written anew.
+    onLookChanged(this, [this] { render(runtime_ == nullptr); });
     render();
 }
 
-void MainWasteActivityHost::render() {
+void MainWasteActivityHost::render(bool again) {
     MainRuntime* runtime = main_.runtime();
-    if (shown_ != nullptr && runtime == runtime_) return;
+    if (shown_ != nullptr && runtime == runtime_ && !again) return;
     runtime_ = runtime;
     if (runtime == nullptr) {
         auto* unavailable = new TextView(

@@ -36,7 +36,8 @@ public:
     explicit MainWasteActivityHost(MainAuthController& main, QWidget* parent = nullptr);
 
 private:
-    void render();
+    // Again: the same runtime's view is made anew too.
+    void render(bool again = false);
 
     MainAuthController& main_;
     MainRuntime* runtime_ = nullptr;
