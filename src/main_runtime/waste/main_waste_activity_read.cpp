@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/sales/local_catalogue.h"
@@ -32,12 +33,12 @@ constexpr char kTag[] = "main_waste_activity";
 class GatheredIds {
 public:
     void add(const std::string& id) {
-        if (seen_.emplace(lowerAscii(id), true).second) ids_.push_back(id);
+        if (seen_.insert(lowerAscii(id)).second) ids_.push_back(id);
     }
     const std::vector<std::string>& ids() const noexcept { return ids_; }
 
 private:
-    std::map<std::string, bool> seen_;
+    std::set<std::string> seen_;
     std::vector<std::string> ids_;
 };
 
