@@ -42,12 +42,6 @@ private:
     std::vector<std::string> ids_;
 };
 
-std::optional<Json> firstById(const SaleCatalogueSnapshot& snapshot, std::string_view kind, const std::string& id) {
-    std::vector<Json> rows = snapshot.recordsById(kind, {id});
-    if (rows.empty()) return std::nullopt;
-    return std::move(rows.front());
-}
-
 const Json* objectMember(const Json& object, std::string_view key) {
     const Json* member = findMember(object, key);
     return member != nullptr && member->is_object() ? member : nullptr;
@@ -120,23 +114,48 @@ const RemoteRequiredWork* commandOf(const std::map<std::string, RemoteRequiredWo
 
 }  // namespace
 
-WasteNames wasteNames(const SaleCatalogueSnapshot* snapshot, const Json* waste) {
-    if (snapshot == nullptr || waste == nullptr || !waste->is_object()) return {};
+WasteNamesReader::WasteNamesReader(const SaleCatalogueSnapshot* snapshot, const std::vector<const Json*>& wastes)
+    : snapshot_(snapshot) {
+    if (snapshot_ == nullptr) return;
+    try {
+        std::vector<std::string> stockIds;
+        for (const Json* waste : wastes) {
+            const std::string* id = waste != nullptr ? textMember(*waste, "branch_batch_stock_id") : nullptr;
+            if (id != nullptr) stockIds.push_back(*id);
+        }
+        std::vector<std::string> batchIds;
+        for (Json& stock : snapshot_->recordsById("inventory.branch_batch_stocks", stockIds)) {
+            const std::string* batchId = textMember(stock, "manufacturing_batch_id");
+            if (batchId != nullptr) batchIds.push_back(*batchId);
+            stocks_.emplace(lowerAscii(stringField(stock, "id")), std::move(stock));
+        }
+        for (Json& batch : snapshot_->recordsById("catalog.manufacturing_batches", batchIds)) {
+            batches_.emplace(lowerAscii(stringField(batch, "id")), std::move(batch));
+        }
+    } catch (const std::exception& error) {
+        logFailure(kTag, error);
+        snapshot_ = nullptr;
+    }
+}
+
+WasteNames WasteNamesReader::of(const Json* waste) const {
+    if (snapshot_ == nullptr || waste == nullptr) return {};
     const std::string* stockId = textMember(*waste, "branch_batch_stock_id");
     if (stockId == nullptr) return {};
+    const auto stock = stocks_.find(lowerAscii(*stockId));
+    const std::string* batchId = stock != stocks_.end() ? textMember(stock->second, "manufacturing_batch_id") : nullptr;
+    if (batchId == nullptr) return {};
+    const auto found = batches_.find(lowerAscii(*batchId));
+    if (found == batches_.end()) return {};
+    const Json& batch = found->second;
     try {
-        const std::optional<Json> stock = firstById(*snapshot, "inventory.branch_batch_stocks", *stockId);
-        const std::string* batchId = stock ? textMember(*stock, "manufacturing_batch_id") : nullptr;
-        if (batchId == nullptr) return {};
-        const std::optional<Json> batch = firstById(*snapshot, "catalog.manufacturing_batches", *batchId);
-        if (!batch) return {};
         WasteNames names;
-        if (!memberIsTrue(*batch, "no_batch_number")) names.batch = textOrNone(*batch, "batch_number");
+        if (!memberIsTrue(batch, "no_batch_number")) names.batch = textOrNone(batch, "batch_number");
         std::optional<NamePair> pair;
-        if (const std::string* own = textMember(*batch, "pharmacy_product_id")) {
-            pair = snapshot->productNames().namesOf(std::nullopt, *own);
-        } else if (const std::string* central = textMember(*batch, "product_id")) {
-            pair = snapshot->productNames().namesOf(*central, std::nullopt);
+        if (const std::string* own = textMember(batch, "pharmacy_product_id")) {
+            pair = snapshot_->productNames().namesOf(std::nullopt, *own);
+        } else if (const std::string* central = textMember(batch, "product_id")) {
+            pair = snapshot_->productNames().namesOf(*central, std::nullopt);
         }
         if (pair) {
             names.name = pair->englishName();
@@ -178,6 +197,9 @@ std::vector<MainWasteActivityRecord> readMainWasteActivity(MainStorage& storage,
 
     std::vector<MainWasteActivityRecord> records;
     records.reserve(gathered.ids().size());
+    // Each record's Waste data, named once every record is read.
+    std::vector<std::optional<Json>> wastes;
+    wastes.reserve(gathered.ids().size());
     for (const std::string& id : gathered.ids()) {
         const RemoteRequiredWork* remote = commandOf(required, id);
         const RemoteRequiredWork* command = remote != nullptr ? remote : commandOf(failed, id);
@@ -210,10 +232,6 @@ std::vector<MainWasteActivityRecord> readMainWasteActivity(MainStorage& storage,
 
         const Json* waste = raw ? objectMember(*raw, "payload") : nullptr;
         if (waste == nullptr && result) waste = objectMember(*result, "manifest");
-        const WasteNames names = wasteNames(snapshot.get(), waste);
-        record.name = names.name;
-        record.nameAr = names.nameAr;
-        record.batch = names.batch;
         if (waste != nullptr) {
             record.quantity = textOrNone(*waste, "base_unit_quantity");
             record.reasonCode = textOrNone(*waste, "reason_code");
@@ -231,6 +249,16 @@ std::vector<MainWasteActivityRecord> readMainWasteActivity(MainStorage& storage,
         if (application != nullptr) record.at = textOrNone(*application, "applied_at");
         if (!record.at && raw) record.at = textOrNone(*raw, "created_at");
         records.push_back(std::move(record));
+        wastes.push_back(waste != nullptr ? std::optional<Json>(*waste) : std::nullopt);
+    }
+    std::vector<const Json*> named;
+    for (const std::optional<Json>& waste : wastes) named.push_back(waste ? &*waste : nullptr);
+    const WasteNamesReader names(snapshot.get(), named);
+    for (std::size_t n = 0; n < records.size(); ++n) {
+        WasteNames found = names.of(named[n]);
+        records[n].name = std::move(found.name);
+        records[n].nameAr = std::move(found.nameAr);
+        records[n].batch = std::move(found.batch);
     }
     std::reverse(records.begin(), records.end());
     return records;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,14 +38,28 @@ struct MainWasteActivityRecord {
     std::optional<std::string> at;
 };
 
-// The batch and names of the stock a Waste names; all absent when any of
-// them cannot be found.
+// The batch and names of the stock a Waste names: all absent when its stock
+// or batch cannot be found, the names alone when the product has none.
 struct WasteNames {
     std::optional<std::string> batch;
     std::optional<std::string> name;
     std::optional<std::string> nameAr;
 };
-WasteNames wasteNames(const SaleCatalogueSnapshot* snapshot, const Json* waste);
+
+// The stocks and batches of many Wastes, read from the catalogue at once, so a
+// long activity costs two lookups rather than two a row. A failure on the way
+// is logged and leaves the Wastes concerned without names.
+class WasteNamesReader {
+public:
+    WasteNamesReader(const SaleCatalogueSnapshot* snapshot, const std::vector<const Json*>& wastes);
+    WasteNames of(const Json* waste) const;
+
+private:
+    const SaleCatalogueSnapshot* snapshot_;
+    // By lower-case id, the first row of each.
+    std::map<std::string, Json> stocks_;
+    std::map<std::string, Json> batches_;
+};
 
 // Every Waste command the Main knows, inside the caller's transaction, the
 // one gathered last first. Fails on evidence that does not hold together.
