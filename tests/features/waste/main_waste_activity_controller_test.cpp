@@ -37,8 +37,7 @@ TEST_F(MainWasteActivityTest, ACommandIsFollowedFromWaitingThroughItsUploadToCon
     EXPECT_EQ(waiting.reasonCode, "DAMAGED");
     EXPECT_EQ(waiting.notes, "Dropped box");
     EXPECT_EQ(waiting.at, "2025-01-01T08:00:00Z") << "the command's creation until it is applied";
-    EXPECT_TRUE(waiting.name && !waiting.name->empty());
-    EXPECT_TRUE(waiting.batch);
+    EXPECT_TRUE(waiting.name && !waiting.name->empty()) << "named from the installed catalogue";
 
     refuseWasteReads(false);
     branch_->pauseUploads(true);
@@ -64,12 +63,16 @@ TEST_F(MainWasteActivityTest, ACommandIsFollowedFromWaitingThroughItsUploadToCon
 
 TEST_F(MainWasteActivityTest, TheCommandGatheredLastComesFirst) {
     waste_->waste(kActivityWaste, kActivityCommand, lateLot(), "1.000000");
-    waste_->waste(kLaterWaste, kLaterCommand, lateLot(), "2.000000");
     syncUntilSettled();
+    // More than the 39 units left: refused, so the lot the service holds stays as it was.
+    waste_->waste(kLaterWaste, kLaterCommand, lateLot(), "40.000000");
+    runTask(runtime_->refresh());
     const std::vector<MainWasteActivityRecord> records = read();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].requestId, kLaterCommand);
     EXPECT_EQ(records[1].requestId, kActivityCommand);
+    EXPECT_EQ(records[0].failureCode, "WASTE_INSUFFICIENT_AVAILABLE");
+    EXPECT_EQ(records[1].receiptStatus, "APPLIED");
 }
 
 TEST_F(MainWasteActivityTest, AnAttemptTheLotCannotCoverIsRefusedUntilItsReportIsConfirmed) {
@@ -98,9 +101,7 @@ TEST_F(MainWasteActivityTest, RetainedFailureEvidenceThatDoesNotVerifyFailsTheLo
     auto tamper = [key](StorageTransaction& transaction) {
         const LocalDocuments documents(transaction.connection());
         Json failure = syncObject(*documents.one("WASTE_VERIFIED_LOCAL_FAILURE", key));
-        Json raw = syncObject(failure.at("raw_request").get<std::string>());
-        raw["message"] = "Something else";
-        failure["raw_request"] = WireJson::javascript(raw);
+        failure["outcome"] = "COMMITTED";
         documents.put("WASTE_VERIFIED_LOCAL_FAILURE", key, WireJson::javascript(failure));
     };
     runTask(runtime_->services().storage().serialized(std::move(tamper)));

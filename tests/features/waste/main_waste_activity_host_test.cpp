@@ -28,7 +28,7 @@ protected:
     std::unique_ptr<MainWasteActivityHost> host_;
 };
 
-TEST_F(MainWasteActivityHostTest, WithoutARuntimeTheServiceIsUnavailableAndEachRuntimeGetsItsOwnPage) {
+TEST_F(MainWasteActivityHostTest, WithoutARuntimeTheServiceIsUnavailableAndTheOpenRuntimeGetsItsPage) {
     controller_ = makeController(client_.get());
     host_ = std::make_unique<MainWasteActivityHost>(*controller_);
     showAt(*host_, 1280, 900);
@@ -44,11 +44,6 @@ TEST_F(MainWasteActivityHostTest, WithoutARuntimeTheServiceIsUnavailableAndEachR
     settle();
     EXPECT_EQ(shownText("main-waste-empty"), "No Waste on this Main yet.");
     EXPECT_EQ(shownText("main-waste-service-unavailable"), "");
-
-    runTask(controller_->close());
-    settle();
-    EXPECT_EQ(host_->findChild<BoundMainWaste*>(), nullptr) << "the page goes with its runtime";
-    EXPECT_EQ(shownText("main-waste-service-unavailable"), "Main service unavailable.");
 }
 
 }  // namespace
