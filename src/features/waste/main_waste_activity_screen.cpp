@@ -55,6 +55,15 @@ QWidget* medicineCell(const MainWasteActivityRecord& record, bool arabic) {
     return cell;
 }
 
+// The child with `top` pixels above it.
+QWidget* below(QWidget* child, int top) {
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, top, 0, 0);
+    layout->addWidget(child);
+    return holder;
+}
+
 StatusChip* stateChip(const MainWasteActivityRecord& record) {
     const WasteActivityState state = wasteActivityState(record);
     return new StatusChip(say(state.words), state.tone);
@@ -171,7 +180,7 @@ std::vector<QWidget*> MainWasteActivityScreen::detail(const MainWasteActivityRec
         rows.push_back(noteText(L::tr(QStringLiteral("Choose a Waste in the list to see its details."),
                                       QStringLiteral("اختر هالكًا من القائمة لعرض تفاصيله.")),
                                 QStringLiteral("main-waste-detail-empty")));
-        rows.push_back(startAligned(refresh));
+        rows.push_back(below(startAligned(refresh), 12));
         return rows;
     }
     auto* chip = stateChip(*record);
@@ -214,7 +223,7 @@ std::vector<QWidget*> MainWasteActivityScreen::detail(const MainWasteActivityRec
         values.push_back({L::tr(QStringLiteral("Void request"), QStringLiteral("طلب الإلغاء")),
                           value(say(wasteActivityVoidWords(*record->voidOutcome)), "main-waste-detail-void")});
     }
-    rows.push_back(new KeyValueRows(std::move(values), 160, 320));
+    rows.push_back(below(new KeyValueRows(std::move(values), 160, 320), 8));
 
     if (record->failureCode) {
         const QString second =
@@ -227,12 +236,12 @@ std::vector<QWidget*> MainWasteActivityScreen::detail(const MainWasteActivityRec
                                               QStringLiteral("لم يُنفّذ الهالك: المخزون المتاح غير كافٍ")),
                                         second);
         notice->setObjectName(QStringLiteral("main-waste-failure"));
-        rows.push_back(notice);
+        rows.push_back(below(notice, 12));
         rows.push_back(noteText(L::tr(QStringLiteral("Review the failed attempt on the user account before retrying."),
                                       QStringLiteral("راجع المحاولة الفاشلة من حساب المستخدم قبل إعادة المحاولة.")),
                                 QStringLiteral("main-waste-failure-note")));
     }
-    rows.push_back(startAligned(refresh));
+    rows.push_back(below(startAligned(refresh), 12));
     return rows;
 }
 
