@@ -32,6 +32,7 @@
 #include "features/pairing/till_host.h"
 #include "features/printing/printer_panel.h"
 #include "features/tills/main_tills_screen.h"
+#include "features/waste/main_waste_activity_host.h"
 #include "features/printing/receipt_printer.h"
 #include "frames/main_frame.h"
 #include "frames/main_frame_source.h"
@@ -235,6 +236,12 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
             return new WarehouseSupplierReturnsScreen(*human_, *chosenWarehouse_,
                                                       [this] { return receiptPrinter_->forThisDevice(); });
         },
+    });
+    routes.push_back(Route{
+        .path = QStringLiteral("/main/waste"),
+        .redirect = mainRedirect(*signIn_),
+        .frame = RouteFrame{.kind = QStringLiteral("main"), .section = QStringLiteral("waste")},
+        .page = [&main](Router&) -> QWidget* { return new MainWasteActivityHost(main); },
     });
     routes.push_back(Route{
         .path = QStringLiteral("/main/receive"),

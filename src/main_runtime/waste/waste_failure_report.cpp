@@ -22,6 +22,10 @@ MainCommandFailureRequest requestOf(const RemoteRequiredWork& work, std::string 
                                      work.payloadVersion(), work.retryCount().value_or(-1));
 }
 
+std::string rawRequest(const MainCommandFailureRequest& request, const std::string& terminalId) {
+    return WireJson::javascript(request.toJson(terminalId));
+}
+
 }  // namespace
 
 WasteFailureReport::WasteFailureReport(const WasteCommandRules& rules, CommandFetch commandById, Report report)
@@ -31,19 +35,23 @@ bool WasteFailureReport::recorded(SqliteConnection& db, const RemoteRequiredWork
     return LocalDocuments(db).one(kFailureKind, WasteCommandRules::failureKey(work)).has_value();
 }
 
-std::string WasteFailureReport::rawRequest(const MainCommandFailureRequest& request) const {
-    return WireJson::javascript(request.toJson(rules_.scope().terminalId()));
+std::optional<MainCommandFailureRequest> WasteFailureReport::retainedRequest(const RemoteRequiredWork& work,
+                                                                             const Json& stored,
+                                                                             const std::string& terminalId) {
+    const Json raw = syncObject(stringField(stored, "raw_request"));
+    MainCommandFailureRequest request = requestOf(work, stringField(raw, "code"), stringField(raw, "message"));
+    if (!memberIs(stored, "command_identity", work.identityText()) ||
+        !memberIs(stored, "outcome", "VERIFIED_NOT_COMMITTED") ||
+        rawRequest(request, terminalId) != stringField(stored, "raw_request")) {
+        return std::nullopt;
+    }
+    return request;
 }
 
 MainCommandFailureRequest WasteFailureReport::storedRequest(const RemoteRequiredWork& work, const Json& stored) const {
-    const Json raw = syncObject(stringField(stored, "raw_request"));
-    const MainCommandFailureRequest request = requestOf(work, stringField(raw, "code"), stringField(raw, "message"));
-    if (!memberIs(stored, "command_identity", work.identityText()) ||
-        !memberIs(stored, "outcome", "VERIFIED_NOT_COMMITTED") ||
-        rawRequest(request) != stringField(stored, "raw_request")) {
-        throw RequestIntentConflict();
-    }
-    return request;
+    std::optional<MainCommandFailureRequest> request = retainedRequest(work, stored, rules_.scope().terminalId());
+    if (!request) throw RequestIntentConflict();
+    return std::move(*request);
 }
 
 void WasteFailureReport::requireNoApplication(const StorageTransaction& transaction, const RemoteRequiredWork& work) {
@@ -78,7 +86,7 @@ QCoro::Task<bool> WasteFailureReport::capture(RemoteRequiredWork work, WasteStoc
         const Json failure{{"command_identity", work.identityText()},
                            {"command_raw", work.rawText()},
                            {"outcome", "VERIFIED_NOT_COMMITTED"},
-                           {"raw_request", rawRequest(requestOf(work, kCode, kMessage))},
+                           {"raw_request", rawRequest(requestOf(work, kCode, kMessage), rules_.scope().terminalId())},
                            {"recorded_at", rules_.now().text()},
                            {"prepared_operation_id", intent->first},
                            {"last_sequence", last ? last->toWire() : std::string("0")},

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "protocol/core/json.h"
@@ -37,11 +38,14 @@ public:
     QCoro::Task<bool> recover(RemoteRequiredWork work) const;
     // Inside a transaction: the attempt has a recorded failure.
     static bool recorded(SqliteConnection& db, const RemoteRequiredWork& work);
+    // The report a stored failure record holds, rebuilt for the attempt; none
+    // when the record does not belong to it.
+    static std::optional<MainCommandFailureRequest> retainedRequest(const RemoteRequiredWork& work, const Json& stored,
+                                                                    const std::string& terminalId);
 
 private:
     // Rebuilt from the stored record, which must belong to this attempt.
     MainCommandFailureRequest storedRequest(const RemoteRequiredWork& work, const Json& stored) const;
-    std::string rawRequest(const MainCommandFailureRequest& request) const;
     static void requireNoApplication(const StorageTransaction& transaction, const RemoteRequiredWork& work);
 
     const WasteCommandRules& rules_;

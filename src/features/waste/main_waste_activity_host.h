@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QVBoxLayout;
+
+namespace tovera {
+
+class MainAuthController;
+class MainRuntime;
+class MainWasteActivityController;
+
+// The Waste activity of one open runtime: owns its controller, which reads at
+// once and after every snapshot the runtime publishes, and is disposed with it.
+class BoundMainWaste : public QWidget {
+    Q_OBJECT
+public:
+    // `isCurrent`: whether the Main still holds this very runtime.
+    BoundMainWaste(MainRuntime& runtime, std::function<bool()> isCurrent, QWidget* parent = nullptr);
+    ~BoundMainWaste() override;
+
+    MainWasteActivityController& controller() const noexcept { return *controller_; }
+
+private:
+    std::unique_ptr<MainWasteActivityController> controller_;
+};
+
+// "/main/waste": "Main service unavailable." without an open runtime; else
+// the activity bound to it, made anew for each runtime the Main opens.
+class MainWasteActivityHost : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainWasteActivityHost(MainAuthController& main, QWidget* parent = nullptr);
+
+private:
+    // Again: the same runtime's view is made anew too.
+    void render(bool again = false);
+
+    MainAuthController& main_;
+    MainRuntime* runtime_ = nullptr;
+    QVBoxLayout* layout_;
+    QWidget* shown_ = nullptr;
+};
+
+}  // namespace tovera
