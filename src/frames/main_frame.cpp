@@ -3,6 +3,7 @@
 #include "frames/main_frame_source.h"
 #include "frames/main_status.h"
 #include "frames/near_expiry_notice.h"
+#include "frames/status_chip_button.h"
 #include "frames/sidebar_shell.h"
 #include "ui/design/tovera_look.h"
 #include "ui/layout_helpers.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/directives/directive_evidence.h"
@@ -71,14 +72,14 @@ std::vector<WriteOffRecord> WriteOffLog::readIn(MainStorage& storage, const Stor
         if (works.insert_or_assign(id, std::move(item)).second) ids.push_back(id);
     }
     std::map<std::string, Json> docs;
+    std::set<std::string> listedDocs;
     const LocalDocuments documents(db);
     for (const std::string_view kind : {"MAIN_EXPIRY_LOCAL_APPLICATION", "MAIN_SUPPLIER_RETURN_LOCAL_APPLICATION"}) {
         std::vector<LocalDocument> found = documents.newestFirst(kind);
         std::reverse(found.begin(), found.end());
         for (const LocalDocument& document : found) {
             docs.insert_or_assign(document.id, syncObject(document.rawJson));
-            if (!works.contains(document.id) &&
-                std::find(ids.begin(), ids.end(), document.id) == ids.end()) {
+            if (!works.contains(document.id) && listedDocs.insert(document.id).second) {
                 ids.push_back(document.id);
             }
         }

@@ -10,6 +10,7 @@
 #include "features/write_offs/main_write_off_controller.h"
 #include "features/write_offs/write_off_words.h"
 #include "frames/near_expiry_notice.h"
+#include "protocol/core/exact_values.h"
 #include "protocol/core/failures.h"
 #include "support/event_loop_wait.h"
 #include "support/run_task.h"
