@@ -68,6 +68,8 @@ public:
         viewport()->setAutoFillBackground(false);
         table->setMinimumWidth(width);
         setWidget(table);
+        // The scroll area fills its widget with the window colour; the panel's surface shows through instead.
+        table->setAutoFillBackground(false);
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
@@ -190,7 +192,8 @@ QWidget* nearEmpty() {
 
 QString nearBatch(const NearExpiryLot& lot) {
     if (!lot.batch()) return L::tr(QStringLiteral("No batch"), QStringLiteral("بدون تشغيلة"));
-    return L::tr(QStringLiteral("Batch"), QStringLiteral("التشغيلة")) + QLatin1Char(' ') + q(*lot.batch());
+    // A batch code keeps its order beside the date in an Arabic line.
+    return L::tr(QStringLiteral("Batch ") + q(*lot.batch()), QStringLiteral("التشغيلة ") + ltrIsolate(q(*lot.batch())));
 }
 
 QString nearExpiry(const NearExpiryLot& lot) {
