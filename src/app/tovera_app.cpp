@@ -15,6 +15,7 @@
 #include "features/returns/main_paid_return_screen.h"
 #include "features/supplier_returns/main_supplier_returns_screen.h"
 #include "features/supplier_returns/warehouse_supplier_returns_screen.h"
+#include "features/write_offs/main_write_off_host.h"
 #include "features/counter/product_medical_sheet.h"
 #include "features/journals/recall_intents.h"
 #include "features/journals/sale_setup_intents.h"
@@ -38,6 +39,7 @@
 #include "frames/main_frame_source.h"
 #include "main_runtime/runtime/main_lan_controller.h"
 #include "main_runtime/runtime/open_main_runtime.h"
+#include "main_runtime/waste/near_expiry_watch.h"
 #include "platform/clock.h"
 #include "platform/scheduler.h"
 #include "protocol/core/failures.h"
@@ -88,6 +90,9 @@ public:
     }
     bool busy() const override { return main_.busy(); }
     bool uploadsPaused() const override { return main_.uploadsPaused(); }
+    NearExpiryWatch* nearExpiry() const override {
+        return main_.runtime() != nullptr ? &NearExpiryWatch::of(*main_.runtime()) : nullptr;
+    }
 
 private:
     MainAuthController& main_;
@@ -242,6 +247,12 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
         .redirect = mainRedirect(*signIn_),
         .frame = RouteFrame{.kind = QStringLiteral("main"), .section = QStringLiteral("waste")},
         .page = [&main](Router&) -> QWidget* { return new MainWasteActivityHost(main); },
+    });
+    routes.push_back(Route{
+        .path = QStringLiteral("/main/write-offs"),
+        .redirect = mainRedirect(*signIn_),
+        .frame = RouteFrame{.kind = QStringLiteral("main"), .section = QStringLiteral("writeOffs")},
+        .page = [&main](Router&) -> QWidget* { return new MainWriteOffHost(main); },
     });
     routes.push_back(Route{
         .path = QStringLiteral("/main/receive"),

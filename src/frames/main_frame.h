@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+
 #include <functional>
 
 #include "frames/main_section.h"
@@ -9,11 +11,14 @@ namespace tovera {
 
 class AppPreferences;
 class MainFrameSource;
+class NearExpiryWatch;
 
 // The frame of the Main workspace: the thirteen sections in the sidebar
 // shell, the Main's status as chips in the top bar and as lines under the
 // sidebar. Before sign-in it shows the page alone. Only "Sync and recovery"
 // opens while no runtime runs, and nothing while the controller is busy.
+// It follows the runtime's near-expiry watch: a badge on "Expiry write-offs"
+// and a chip leading there count the lots not shown yet.
 class MainFrame : public ShellFrame {
     Q_OBJECT
 public:
@@ -28,9 +33,14 @@ public:
 private:
     bool framed() const override;
     ShellState shellState() const override;
+    // Follows the current watch and asks it to refresh, which it does at most every 300 s.
+    void followNearExpiry();
+    int nearExpiryCount() const;
 
     MainFrameSource& source_;
     MainSection section_ = MainSection::sync;
+    QPointer<NearExpiryWatch> watched_;
+    QMetaObject::Connection watching_;
 };
 
 }  // namespace tovera

@@ -5,6 +5,7 @@
 
 namespace tovera {
 
+class NearExpiryWatch;
 struct MainRuntimeSnapshot;
 
 // What the Main frame reads of the Main session controller; `changed` on
@@ -24,6 +25,8 @@ public:
     virtual bool busy() const = 0;
     // The last failure said the cloud paused uploads.
     virtual bool uploadsPaused() const = 0;
+    // The open runtime's near-expiry watch; null without a runtime.
+    virtual NearExpiryWatch* nearExpiry() const = 0;
 
 signals:
     void changed();

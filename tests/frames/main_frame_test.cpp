@@ -12,6 +12,7 @@
 #include "frames/main_status.h"
 #include "frames/nav_item.h"
 #include "main_runtime/runtime/main_runtime_snapshot.h"
+#include "main_runtime/waste/near_expiry_watch.h"
 #include "protocol/core/business_days.h"
 #include "support/screen_images.h"
 #include "ui/controls/status_chip.h"
@@ -53,6 +54,7 @@ public:
     const MainRuntimeSnapshot* snapshot() const override { return snapshot_ ? &*snapshot_ : nullptr; }
     bool busy() const override { return busy_; }
     bool uploadsPaused() const override { return uploadsPaused_; }
+    NearExpiryWatch* nearExpiry() const override { return runtimeOpen_ ? watch_.get() : nullptr; }
     void notify() { emit changed(); }
 
     bool signedIn_ = true;
@@ -61,6 +63,18 @@ public:
     std::optional<MainRuntimeSnapshot> snapshot_;
     bool busy_ = false;
     bool uploadsPaused_ = false;
+    // The runtime's watch over lots the test sets; nothing is ever marked shown.
+    std::vector<NearExpiryLot> lots_;
+    int reads_ = 0;
+    std::unique_ptr<NearExpiryWatch> watch_ = std::make_unique<NearExpiryWatch>(NearExpiryWatch::Operations{
+        .read = [this]() -> QCoro::Task<std::vector<NearExpiryLot>> {
+            ++reads_;
+            co_return lots_;
+        },
+        .notShown = [](std::vector<NearExpiryLot> lots) -> QCoro::Task<std::vector<NearExpiryLot>> { co_return lots; },
+        .markShown = [](std::vector<NearExpiryLot>) -> QCoro::Task<void> { co_return; },
+        .now = [] { return UtcDateTime{}; },
+    });
 };
 
 TEST(MainStatusChip, TheFirstRuleThatHoldsWins) {
@@ -216,6 +230,33 @@ TEST_F(MainFrameTest, ASnapshotBringsTheChipsAndTheStatusLines) {
     settle();
     EXPECT_EQ(find(QStringLiteral("main-clock-off-chip")), nullptr);
     EXPECT_EQ(find(QStringLiteral("main-clock-off-line")), nullptr);
+}
+
+TEST_F(MainFrameTest, LotsNotShownYetBadgeTheWriteOffsAndLeadThereByAChip) {
+    for (int n = 0; n < 4; ++n) {
+        main_.lots_.push_back(NearExpiryLot({.lotId = "lot-" + std::to_string(n), .expiresOn = "2024-06-01",
+                                             .available = "1.000000", .daysLeft = 31}));
+    }
+    at(1280, MainSection::orders);
+    EXPECT_EQ(main_.reads_, 0) << "no watch without a runtime";
+    EXPECT_EQ(find(QStringLiteral("main-near-expiry-notice")), nullptr);
+    publish();
+    EXPECT_EQ(main_.reads_, 1);
+    auto* chip = find<QAbstractButton>(QStringLiteral("main-near-expiry-notice"));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_TRUE(chipTexts().contains(QStringLiteral("4 lots expire within 2 months")));
+    ASSERT_NE(find(QStringLiteral("main-open-write-offs-count")), nullptr);
+    EXPECT_TRUE(find(QStringLiteral("main-open-write-offs-count"))->isVisibleTo(frame_.get()));
+    chip->click();
+    EXPECT_EQ(routes_, QStringList{QStringLiteral("/main/write-offs")});
+    // The frame asks on every build; the watch itself reads again only after its pause.
+    main_.notify();
+    settle();
+    EXPECT_EQ(main_.reads_, 1);
+
+    at(1280, MainSection::writeOffs);
+    EXPECT_EQ(find(QStringLiteral("main-near-expiry-notice")), nullptr) << "not on the write-offs page itself";
+    EXPECT_NE(find(QStringLiteral("main-open-write-offs-count")), nullptr);
 }
 
 TEST_F(MainFrameTest, WhileBusyNothingOpensAndTheBusyLineRuns) {

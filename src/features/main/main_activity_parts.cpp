@@ -115,7 +115,7 @@ ActivityDetailPanel::ActivityDetailPanel(const QString& title, std::vector<QWidg
 }
 
 MainActivityBody::MainActivityBody(const QString& title, const QString& subtitle, QWidget* toolbar,
-                                   ActivityListPanel* list, ActivityDetailPanel* detail,
+                                   QWidget* list, ActivityDetailPanel* detail,
                                    std::vector<QWidget*> notices, QWidget* parent)
     : QWidget(parent) {
     PageBodySetup setup{.title = title,

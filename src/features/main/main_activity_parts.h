@@ -29,13 +29,13 @@ public:
 };
 
 // The body of the Main's activity pages: a page body with the toolbar above
-// the notices, wide from 960, and the list panel alone or, with a record
-// chosen, beside the detail panel (860 to 348) on a wide page and above it
-// otherwise.
+// the notices, wide from 960, and the list panel (or a column that holds it)
+// alone or, with a record chosen, beside the detail panel (860 to 348) on a
+// wide page and above it otherwise.
 class MainActivityBody : public QWidget {
     Q_OBJECT
 public:
-    MainActivityBody(const QString& title, const QString& subtitle, QWidget* toolbar, ActivityListPanel* list,
+    MainActivityBody(const QString& title, const QString& subtitle, QWidget* toolbar, QWidget* list,
                      ActivityDetailPanel* detail, std::vector<QWidget*> notices, QWidget* parent = nullptr);
 };
 

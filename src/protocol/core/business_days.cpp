@@ -1,5 +1,6 @@
 #include "protocol/core/business_days.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <utility>
@@ -14,6 +15,8 @@ namespace tovera {
 namespace {
 
 using namespace std::chrono;
+
+year_month_day dateOf(std::string_view text);
 
 std::string dayText(const year_month_day& date) {
     char text[16];
@@ -57,7 +60,9 @@ bool isCountWorkflowTwo(const Json& control) {
 
 }  // namespace
 
-std::string calendarDate(std::string_view text) {
+namespace {
+
+year_month_day dateOf(std::string_view text) {
     if (!isDateShape(text)) {
         throw FormatException("Expected calendar date");
     }
@@ -67,7 +72,25 @@ std::string calendarDate(std::string_view text) {
     if (static_cast<int>(date.year()) < 1 || !date.ok()) {
         throw FormatException("Invalid calendar date");
     }
+    return date;
+}
+
+}  // namespace
+
+std::string calendarDate(std::string_view text) {
+    dateOf(text);
     return std::string(text);
+}
+
+std::string plusMonths(std::string_view date, int months) {
+    const year_month_day from = dateOf(date);
+    const year_month target = year_month{from.year(), from.month()} + std::chrono::months{months};
+    const day last = year_month_day_last{target.year(), month_day_last{target.month()}}.day();
+    return dayText(year_month_day{target.year(), target.month(), std::min(from.day(), last)});
+}
+
+int daysBetween(std::string_view from, std::string_view to) {
+    return static_cast<int>((sys_days{dateOf(to)} - sys_days{dateOf(from)}).count());
 }
 
 std::string isoDay(LocalDateTime at) { return dayText(year_month_day{floor<days>(at)}); }

@@ -44,6 +44,32 @@ TEST(CalendarDate, ChecksShapeThenCalendar) {
     }
 }
 
+TEST(PlusMonths, KeepsTheDayOrCutsItToTheMonthsEnd) {
+    const struct {
+        const char* date;
+        int months;
+        const char* moved;
+    } cases[] = {
+        {"2026-01-15", 2, "2026-03-15"},
+        {"2025-12-31", 2, "2026-02-28"},
+        {"2023-12-31", 2, "2024-02-29"},
+        {"2026-11-30", 3, "2027-02-28"},
+        {"2026-03-31", -1, "2026-02-28"},
+        {"2026-05-31", 0, "2026-05-31"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(plusMonths(c.date, c.months), c.moved) << c.date << " + " << c.months;
+    }
+    EXPECT_EQ(formatRefusal([] { plusMonths("2026-02-30", 2); }), "Invalid calendar date");
+}
+
+TEST(DaysBetween, CountsCalendarDaysAcrossMonthsAndYears) {
+    EXPECT_EQ(daysBetween("2026-03-01", "2026-03-01"), 0);
+    EXPECT_EQ(daysBetween("2026-02-27", "2026-03-01"), 2);
+    EXPECT_EQ(daysBetween("2025-12-31", "2026-02-28"), 59);
+    EXPECT_EQ(daysBetween("2026-03-02", "2026-03-01"), -1);
+}
+
 class FixedLocalClock final : public LocalClock {
 public:
     explicit FixedLocalClock(LocalDateTime at) : at_(at) {}
