@@ -9,6 +9,7 @@
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/waste/write_off_log.h"
 #include "protocol/core/business_days.h"
+#include "protocol/core/calendar_months.h"
 #include "protocol/core/members.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"

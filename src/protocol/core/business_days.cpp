@@ -1,4 +1,5 @@
 #include "protocol/core/business_days.h"
+#include "protocol/core/calendar_months.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -18,13 +18,6 @@ namespace tovera {
 // "Invalid calendar date" for a date that does not exist or year 0000.
 std::string calendarDate(std::string_view text);
 
-// The date moved by whole months, its day kept or cut to the target month's
-// last day: 2024-12-31 plus 2 is 2025-02-28. Fails as calendarDate does.
-std::string plusMonths(std::string_view date, int months);
-
-// Whole calendar days from `from` to `to`, negative when `to` is earlier.
-int daysBetween(std::string_view from, std::string_view to);
-
 using LocalDateTime = std::chrono::local_time<std::chrono::microseconds>;
 using UtcDateTime = std::chrono::sys_time<std::chrono::microseconds>;
 
