@@ -8,7 +8,6 @@
 #include "main_runtime/sales/sale_catalogue.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/waste/write_off_log.h"
-#include "protocol/core/business_days.h"
 #include "protocol/core/calendar_months.h"
 #include "protocol/core/members.h"
 #include "protocol/core/text.h"
