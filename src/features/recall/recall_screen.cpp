@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "features/auth/user_account_parts.h"
+#include "features/recall/recall_issues_list.h"
 #include "features/scanning/scanned_code.h"
 #include "features/scanning/scanner_listener.h"
 #include "protocol/core/exact_values.h"
@@ -18,8 +19,7 @@
 #include "ui/controls/icon_glyph.h"
 #include "ui/controls/key_value_rows.h"
 #include "ui/controls/notice_banner.h"
-#include "ui/controls/status_chip.h"
-#include "ui/controls/tv_table.h"
+#include "ui/controls/tick_words.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/design/tv_button.h"
@@ -122,7 +122,10 @@ HumanRecallScreen::HumanRecallScreen(HumanRecallController& controller, QWidget*
     makeFields();
     build();
     connect(&controller_, &HumanRecallController::changed, this, [this] { render(); });
-    onLookChanged(this, [this] { build(); });
+    onLookChanged(this, [this] {
+        issuedAt_.clear();
+        build();
+    });
 }
 
 HumanRecallScreen::~HumanRecallScreen() = default;
@@ -261,7 +264,7 @@ QWidget* HumanRecallScreen::issuePanel() {
             new NoticeBanner(TvTone::warn, L::tr(QStringLiteral("This cannot be undone"), QStringLiteral("لا يمكن التراجع عن هذا")),
                              L::tr(QStringLiteral("Every branch quarantines the batch after its next sync. Sales of this batch stop there."),
                                    QStringLiteral("كل فرع يحجر التشغيلة بعد مزامنته التالية. يتوقف بيع هذه التشغيلة هناك."))),
-            reviewedRow(),
+            tickRow(reviewed_, reviewed_->accessibleName()),
             issueButton_.data(),
             noteText(L::tr(QStringLiteral("Issuance is reviewed and saved on this computer before it is sent, so a lost "
                                           "answer is recovered rather than repeated."),
@@ -269,17 +272,6 @@ QWidget* HumanRecallScreen::issuePanel() {
         }});
     panel->setObjectName(QStringLiteral("recall-issue-panel"));
     return panel;
-}
-
-// The tick box with its statement beside it, wrapping in a narrow page.
-QWidget* HumanRecallScreen::reviewedRow() {
-    auto* row = new QWidget;
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
-    line->addWidget(reviewed_, 0, Qt::AlignTop);
-    line->addWidget(new TextView(reviewed_->accessibleName(), {.size = 14}), 1);
-    return row;
 }
 
 QWidget* HumanRecallScreen::savedPanel() {
@@ -293,11 +285,12 @@ QWidget* HumanRecallScreen::savedPanel() {
     savedEmpty_ = userMuted(L::tr(QStringLiteral("No Recall requests saved for this account."),
                                   QStringLiteral("لا توجد طلبات سحب محفوظة لهذا الحساب.")),
                             QStringLiteral("recall-saved-empty"));
-    table_ = new TvTable({{L::tr(QStringLiteral("Recall"), QStringLiteral("السحب")), 150},
-                          {L::tr(kBatch.en, QStringLiteral("التشغيلة")), 200},
-                          {L::tr(QStringLiteral("State"), QStringLiteral("الحالة")), 180, true}},
-                         {});
+    table_ = new RecallIssuesList;
     table_->setObjectName(QStringLiteral("recall-table"));
+    connect(table_, &RecallIssuesList::tapped, this, [this](const std::string& id) {
+        pickedId_ = id;
+        renderSaved();
+    });
     waitingNote_ = noteText({}, QStringLiteral("recall-waiting-note"));
     details_ = new KeyValueRows({}, 140, 420);
     details_->setObjectName(QStringLiteral("recall-details"));
@@ -387,8 +380,16 @@ QString HumanRecallScreen::batchLabelOf(const StoredRecallIssue& issue) const {
     return known != labels_.end() ? known->second : L::tr(kBatch);
 }
 
-std::optional<QString> HumanRecallScreen::issuedAt(const StoredRecallIssue& issue) const {
+std::optional<QString> HumanRecallScreen::issuedAt(const StoredRecallIssue& issue) {
     if (issue.state() != "VERIFIED") return std::nullopt;
+    // A verified issue keeps its answer: it is checked once per look.
+    if (const auto known = issuedAt_.find(issue.id()); known != issuedAt_.end()) return known->second;
+    std::optional<QString>& at = issuedAt_[issue.id()];
+    at = checkedIssueTime(issue);
+    return at;
+}
+
+std::optional<QString> HumanRecallScreen::checkedIssueTime(const StoredRecallIssue& issue) const {
     try {
         const std::optional<RecallIssueResponse> response = issue.response();
         if (!response) return std::nullopt;
@@ -421,36 +422,25 @@ void HumanRecallScreen::renderSaved() {
     savedBusy_->setVisible(controller_.busy());
     savedEmpty_->setVisible(controller_.historyLoaded() && issues.empty());
     const StoredRecallIssue* chosen = picked();
-    std::vector<TvTableRow> rows;
+    std::vector<RecallRow> rows;
     rows.reserve(issues.size());
     int waiting = 0;
     for (auto it = issues.rbegin(); it != issues.rend(); ++it) {
         const StoredRecallIssue& issue = *it;
-        const std::string state = issue.state();
+        const std::string& state = issue.state();
         if (state != "VERIFIED") ++waiting;
-        auto* recall = new TextView(q(issue.request().reason()), {.size = 14, .weight = QFont::Bold});
-        recall->setMaxLines(1);
-        std::vector<QWidget*> first{recall};
-        if (const std::optional<QString> at = issuedAt(issue)) {
-            first.push_back(new TextView(*at, {.size = 12, .color = &ToveraColors::mutedText}));
-        }
-        auto* chip = new StatusChip(L::tr(recallChip(state)), recallTone(state));
-        std::vector<QWidget*> third{chip};
+        const QString chip = L::tr(recallChip(state));
         const QString full = L::tr(recallState(state));
-        if (full != chip->label()->text()) third.push_back(new TextView(full, {.size = 12, .color = &ToveraColors::mutedText}));
-        QWidget* stateCell = userColumn(third, 4);
-        static_cast<QVBoxLayout*>(stateCell->layout())->setAlignment(chip, Qt::AlignTrailing);
-        const std::string id = issue.id();
-        rows.push_back({.key = QStringLiteral("recall-row-") + q(id),
-                        .cells = {userColumn(first, 2), new TextView(batchLabelOf(issue), {.size = 14}), stateCell},
-                        .selected = chosen == &issue,
-                        .onTap = [this, id] {
-                            pickedId_ = id;
-                            // Later: the tap came from inside a row that the redraw replaces.
-                            QMetaObject::invokeMethod(this, [this] { renderSaved(); }, Qt::QueuedConnection);
-                        }});
+        rows.push_back({.id = issue.id(),
+                        .reason = q(issue.request().reason()),
+                        .issuedAt = issuedAt(issue),
+                        .batch = batchLabelOf(issue),
+                        .chip = chip,
+                        .tone = recallTone(state),
+                        .state = full != chip ? std::optional<QString>(full) : std::nullopt,
+                        .picked = chosen == &issue});
     }
-    table_->setRows(std::move(rows));
+    table_->model().setRows(std::move(rows));
     table_->setVisible(!issues.empty());
     waitingNote_->setVisible(waiting > 1);
     if (waiting > 1) {

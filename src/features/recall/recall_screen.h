@@ -25,9 +25,9 @@ namespace tovera {
 class KeyValueRows;
 class NoticeBanner;
 class PageBody;
+class RecallIssuesList;
 class TextView;
 class TvButton;
-class TvTable;
 
 // The banner text of a recall problem code.
 Words recallFailure(const std::string& code);
@@ -50,13 +50,14 @@ private:
     void build();
     QWidget* issuePanel();
     QWidget* savedPanel();
-    QWidget* reviewedRow();
     void render();
     void renderIssue();
     void renderSaved();
     void askLabels();
     QString batchLabelOf(const StoredRecallIssue& issue) const;
-    std::optional<QString> issuedAt(const StoredRecallIssue& issue) const;
+    // The issue time of a verified issue whose answer checks out.
+    std::optional<QString> issuedAt(const StoredRecallIssue& issue);
+    std::optional<QString> checkedIssueTime(const StoredRecallIssue& issue) const;
     const StoredRecallIssue* picked() const;
     void clearReviewed();
 
@@ -89,7 +90,7 @@ private:
     QPointer<TvButton> refreshButton_;
     QPointer<QWidget> savedBusy_;
     QPointer<TextView> savedEmpty_;
-    QPointer<TvTable> table_;
+    QPointer<RecallIssuesList> table_;
     QPointer<TextView> waitingNote_;
     QPointer<KeyValueRows> details_;
     QPointer<QWidget> recoverHolder_;
@@ -103,6 +104,7 @@ private:
     bool searched_ = false;
     int lookup_ = 0;
     std::map<std::string, QString> labels_;
+    std::map<std::string, std::optional<QString>> issuedAt_;
     std::set<std::string> asked_;
     std::optional<std::string> pickedId_;
     std::optional<QString> scanNoteText_;
