@@ -302,7 +302,7 @@ QWidget* HumanWasteScreen::content(bool wide) {
     savedHolder_ = holderColumn();
     savedList_ = holderColumn(12);
     savedMore_ = holderColumn();
-    savedCards_.clear();
+    savedLook_.clear();
     auto* document = new ToveraPanel(column({new PanelHeading(L::tr(QStringLiteral("Create draft"), QStringLiteral("إنشاء مسودة"))),
                                              createSection(wide), decisionHolder_.data(), thinDivider(4), readHolder_.data()},
                                             16));
@@ -833,32 +833,21 @@ QWidget* HumanWasteScreen::savedPanel() {
 void HumanWasteScreen::renderSavedCards() {
     const std::vector<StoredWasteAction>& actions = controller_.actions();
     const int shown = std::min<int>(savedShown_, static_cast<int>(actions.size()));
-    QLayout* layout = savedList_->layout();
-    // The cards stay children of the list while it is laid out anew.
-    while (QLayoutItem* item = layout->takeAt(0)) delete item;
-    std::map<std::string, KeptCard> kept;
+    // Closed cards show only their action's kind, state and request: the same actions in the same
+    // states keep their cards. An open card follows the controller's every change, so it is drawn anew.
+    std::vector<std::pair<std::string, std::string>> look;
+    bool anyOpen = false;
     for (int i = 0; i < shown; ++i) {
         const StoredWasteAction& action = actions[actions.size() - 1 - static_cast<std::size_t>(i)];
-        // A closed card shows only the action's kind, state and request: it is kept while its state is.
-        const bool open = openCards_.count(action.id()) > 0;
-        QWidget* card = nullptr;
-        if (const auto known = savedCards_.find(action.id());
-            !open && known != savedCards_.end() && known->second.card && known->second.state == action.state()) {
-            card = known->second.card;
-            savedCards_.erase(known);
-        } else {
-            card = savedAction(action);
-        }
-        layout->addWidget(card);
-        if (savedList_->isVisible()) card->show();
-        kept[action.id()] = {open ? std::optional<std::string>() : std::optional<std::string>(action.state()), card};
+        look.emplace_back(action.id(), action.state());
+        anyOpen = anyOpen || openCards_.count(action.id()) > 0;
     }
-    for (auto& [id, old] : savedCards_) {
-        if (!old.card) continue;
-        old.card->hide();
-        old.card->deleteLater();
+    if (anyOpen || look != savedLook_) {
+        std::vector<QWidget*> cards;
+        for (int i = 0; i < shown; ++i) cards.push_back(savedAction(actions[actions.size() - 1 - static_cast<std::size_t>(i)]));
+        replaceContent(savedList_, cards);
+        savedLook_ = anyOpen ? decltype(look)() : std::move(look);
     }
-    savedCards_ = std::move(kept);
     savedList_->setVisible(shown > 0);
     TvButton* more = nullptr;
     if (static_cast<int>(actions.size()) > shown) {

@@ -7,7 +7,6 @@
 #include <QCoro/QCoroTask>
 
 #include <array>
-#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -81,7 +80,7 @@ private:
     QWidget* decision(bool wide);
     // The saved panel's heading and notices; its cards follow in renderSavedCards.
     QWidget* savedPanel();
-    // The newest saved actions' cards: a closed card whose state is unchanged is kept.
+    // The newest saved actions' cards, kept while the same closed cards would be drawn.
     void renderSavedCards();
     QWidget* savedAction(const StoredWasteAction& action);
     QWidget* settlement(const StoredWasteAction& action);
@@ -149,12 +148,8 @@ private:
     QPointer<QWidget> savedHolder_;
     QPointer<QWidget> savedList_;
     QPointer<QWidget> savedMore_;
-    struct KeptCard {
-        // None for an open card, which is drawn anew.
-        std::optional<std::string> state;
-        QPointer<QWidget> card;
-    };
-    std::map<std::string, KeptCard> savedCards_;
+    // The actions and states of the closed cards shown; empty while a card is open.
+    std::vector<std::pair<std::string, std::string>> savedLook_;
 };
 
 }  // namespace tovera
