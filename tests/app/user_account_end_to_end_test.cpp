@@ -16,7 +16,6 @@
 #include "features/auth/credential_vault.h"
 #include "features/auth/user_accounts_list.h"
 #include "features/main/main_auth_controller.h"
-#include "features/recall/recall_issues_list.h"
 #include "router/router.h"
 #include "support/event_loop_wait.h"
 #include "support/fake_human_service.h"
@@ -57,15 +56,6 @@ protected:
     bool showsText(const QString& text) const {
         for (TextView* view : app_->window()->findChildren<TextView*>()) {
             if (view->isVisible() && view->text() == text) return true;
-        }
-        return false;
-    }
-    // A saved recall row on screen reads the words.
-    bool recallRowReads(const QString& words) const {
-        const auto* list = visible<RecallIssuesList>(QStringLiteral("recall-table"));
-        for (int row = 0; list != nullptr && row < list->model().rowCount(); ++row) {
-            const QString read = list->model().data(list->model().index(row), Qt::DisplayRole).toString();
-            if (read.split(QStringLiteral(", ")).contains(words)) return true;
         }
         return false;
     }
@@ -515,7 +505,7 @@ TEST_F(UserAccountEndToEndTest, AScannedBoxIsRecalledWhoseAnswerIsLostAndARestar
     tick("recall-reviewed");
     catalogue.loseNext(catalogue.recallsPath());
     click("recall-issue");
-    ASSERT_TRUE(waitUntil([this] { return recallRowReads(QStringLiteral("Outcome unknown")); }));
+    ASSERT_TRUE(waitUntil([this] { return showsText(QStringLiteral("Outcome unknown")); }));
     ASSERT_EQ(catalogue.recalls().size(), 1u) << "applied, its answer lost";
     EXPECT_EQ(catalogue.recalls().front().at("root").at("manufacturing_batch_id"), batch);
 
@@ -536,7 +526,7 @@ TEST_F(UserAccountEndToEndTest, AScannedBoxIsRecalledWhoseAnswerIsLostAndARestar
     }));
     EXPECT_TRUE(saveScreenImage(window_.get(), "recall-e2e", "answer-lost"));
     click(recover);
-    ASSERT_TRUE(waitUntil([this] { return recallRowReads(QStringLiteral("Issuance confirmed")); }));
+    ASSERT_TRUE(waitUntil([this] { return showsText(QStringLiteral("Issuance confirmed")); }));
     EXPECT_EQ(catalogue.recalls().size(), 1u) << "the same request_id, held once";
     const std::vector<std::string> sent = bodiesTo(catalogue.recallsPath());
     ASSERT_EQ(sent.size(), 2u);

@@ -9,7 +9,6 @@
 #include <algorithm>
 
 #include "features/auth/user_account_parts.h"
-#include "features/recall/recall_issues_list.h"
 #include "features/scanning/scanned_code.h"
 #include "features/scanning/scanner_listener.h"
 #include "protocol/core/exact_values.h"
@@ -19,7 +18,9 @@
 #include "ui/controls/icon_glyph.h"
 #include "ui/controls/key_value_rows.h"
 #include "ui/controls/notice_banner.h"
+#include "ui/controls/status_chip.h"
 #include "ui/controls/tick_words.h"
+#include "ui/controls/tv_table.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/design/tv_button.h"
@@ -122,10 +123,7 @@ HumanRecallScreen::HumanRecallScreen(HumanRecallController& controller, QWidget*
     makeFields();
     build();
     connect(&controller_, &HumanRecallController::changed, this, [this] { render(); });
-    onLookChanged(this, [this] {
-        issuedAt_.clear();
-        build();
-    });
+    onLookChanged(this, [this] { build(); });
 }
 
 HumanRecallScreen::~HumanRecallScreen() = default;
@@ -285,12 +283,11 @@ QWidget* HumanRecallScreen::savedPanel() {
     savedEmpty_ = userMuted(L::tr(QStringLiteral("No Recall requests saved for this account."),
                                   QStringLiteral("لا توجد طلبات سحب محفوظة لهذا الحساب.")),
                             QStringLiteral("recall-saved-empty"));
-    table_ = new RecallIssuesList;
+    table_ = new TvTable({{L::tr(QStringLiteral("Recall"), QStringLiteral("السحب")), 150},
+                          {L::tr(kBatch.en, QStringLiteral("التشغيلة")), 200},
+                          {L::tr(QStringLiteral("State"), QStringLiteral("الحالة")), 180, true}},
+                         {});
     table_->setObjectName(QStringLiteral("recall-table"));
-    connect(table_, &RecallIssuesList::tapped, this, [this](const std::string& id) {
-        pickedId_ = id;
-        renderSaved();
-    });
     waitingNote_ = noteText({}, QStringLiteral("recall-waiting-note"));
     details_ = new KeyValueRows({}, 140, 420);
     details_->setObjectName(QStringLiteral("recall-details"));
@@ -380,16 +377,8 @@ QString HumanRecallScreen::batchLabelOf(const StoredRecallIssue& issue) const {
     return known != labels_.end() ? known->second : L::tr(kBatch);
 }
 
-std::optional<QString> HumanRecallScreen::issuedAt(const StoredRecallIssue& issue) {
+std::optional<QString> HumanRecallScreen::issuedAt(const StoredRecallIssue& issue) const {
     if (issue.state() != "VERIFIED") return std::nullopt;
-    // A verified issue keeps its answer: it is checked once per look.
-    if (const auto known = issuedAt_.find(issue.id()); known != issuedAt_.end()) return known->second;
-    std::optional<QString>& at = issuedAt_[issue.id()];
-    at = checkedIssueTime(issue);
-    return at;
-}
-
-std::optional<QString> HumanRecallScreen::checkedIssueTime(const StoredRecallIssue& issue) const {
     try {
         const std::optional<RecallIssueResponse> response = issue.response();
         if (!response) return std::nullopt;
@@ -422,25 +411,36 @@ void HumanRecallScreen::renderSaved() {
     savedBusy_->setVisible(controller_.busy());
     savedEmpty_->setVisible(controller_.historyLoaded() && issues.empty());
     const StoredRecallIssue* chosen = picked();
-    std::vector<RecallRow> rows;
+    std::vector<TvTableRow> rows;
     rows.reserve(issues.size());
     int waiting = 0;
     for (auto it = issues.rbegin(); it != issues.rend(); ++it) {
         const StoredRecallIssue& issue = *it;
-        const std::string& state = issue.state();
+        const std::string state = issue.state();
         if (state != "VERIFIED") ++waiting;
-        const QString chip = L::tr(recallChip(state));
+        auto* recall = new TextView(q(issue.request().reason()), {.size = 14, .weight = QFont::Bold});
+        recall->setMaxLines(1);
+        std::vector<QWidget*> first{recall};
+        if (const std::optional<QString> at = issuedAt(issue)) {
+            first.push_back(new TextView(*at, {.size = 12, .color = &ToveraColors::mutedText}));
+        }
+        auto* chip = new StatusChip(L::tr(recallChip(state)), recallTone(state));
+        std::vector<QWidget*> third{chip};
         const QString full = L::tr(recallState(state));
-        rows.push_back({.id = issue.id(),
-                        .reason = q(issue.request().reason()),
-                        .issuedAt = issuedAt(issue),
-                        .batch = batchLabelOf(issue),
-                        .chip = chip,
-                        .tone = recallTone(state),
-                        .state = full != chip ? std::optional<QString>(full) : std::nullopt,
-                        .picked = chosen == &issue});
+        if (full != chip->label()->text()) third.push_back(new TextView(full, {.size = 12, .color = &ToveraColors::mutedText}));
+        QWidget* stateCell = userColumn(third, 4);
+        static_cast<QVBoxLayout*>(stateCell->layout())->setAlignment(chip, Qt::AlignTrailing);
+        const std::string id = issue.id();
+        rows.push_back({.key = QStringLiteral("recall-row-") + q(id),
+                        .cells = {userColumn(first, 2), new TextView(batchLabelOf(issue), {.size = 14}), stateCell},
+                        .selected = chosen == &issue,
+                        .onTap = [this, id] {
+                            pickedId_ = id;
+                            // Later: the tap came from inside a row that the redraw replaces.
+                            QMetaObject::invokeMethod(this, [this] { renderSaved(); }, Qt::QueuedConnection);
+                        }});
     }
-    table_->model().setRows(std::move(rows));
+    table_->setRows(std::move(rows));
     table_->setVisible(!issues.empty());
     waitingNote_->setVisible(waiting > 1);
     if (waiting > 1) {

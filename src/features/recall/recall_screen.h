@@ -25,9 +25,9 @@ namespace tovera {
 class KeyValueRows;
 class NoticeBanner;
 class PageBody;
-class RecallIssuesList;
 class TextView;
 class TvButton;
+class TvTable;
 
 // The banner text of a recall problem code.
 Words recallFailure(const std::string& code);
@@ -55,9 +55,7 @@ private:
     void renderSaved();
     void askLabels();
     QString batchLabelOf(const StoredRecallIssue& issue) const;
-    // The issue time of a verified issue whose answer checks out.
-    std::optional<QString> issuedAt(const StoredRecallIssue& issue);
-    std::optional<QString> checkedIssueTime(const StoredRecallIssue& issue) const;
+    std::optional<QString> issuedAt(const StoredRecallIssue& issue) const;
     const StoredRecallIssue* picked() const;
     void clearReviewed();
 
@@ -90,7 +88,7 @@ private:
     QPointer<TvButton> refreshButton_;
     QPointer<QWidget> savedBusy_;
     QPointer<TextView> savedEmpty_;
-    QPointer<RecallIssuesList> table_;
+    QPointer<TvTable> table_;
     QPointer<TextView> waitingNote_;
     QPointer<KeyValueRows> details_;
     QPointer<QWidget> recoverHolder_;
@@ -104,7 +102,6 @@ private:
     bool searched_ = false;
     int lookup_ = 0;
     std::map<std::string, QString> labels_;
-    std::map<std::string, std::optional<QString>> issuedAt_;
     std::set<std::string> asked_;
     std::optional<std::string> pickedId_;
     std::optional<QString> scanNoteText_;
