@@ -47,6 +47,21 @@ bool refusedOutright(int status) {
     return status == 400 || status == 401 || status == 403 || status == 404 || status == 409 || status == 422;
 }
 
+bool verifiedAgain(Json& entry, const std::function<void()>& check) {
+    try {
+        check();
+    } catch (const FormatException&) {
+        return false;
+    }
+    entry["state"] = "VERIFIED";
+    return true;
+}
+
+void startRecovery(Json& entry) {
+    entry["state"] = "UNKNOWN";
+    entry["outcomes"].push_back({{"state", "RECOVERY_STARTED"}});
+}
+
 QCoro::Task<Json> JournalDocuments::read(std::string key, Json scope, std::string scopeDiffers, Check check) {
     QCoro::Task<std::optional<std::string>> reading = store_.read(key);
     std::optional<std::string> text = co_await std::move(reading);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "features/journals/intent_store.h"
 #include "protocol/core/json.h"
@@ -35,6 +36,12 @@ std::optional<std::size_t> currentIntentIndex(const Json& document, const std::s
 // A status the service answers only to a request it did not carry out, so a
 // journal may take it as final.
 bool refusedOutright(int status);
+// The first step of recovering an entry in doubt that kept an answer: true,
+// with the entry VERIFIED, when `check` finds the answer good after all; false
+// when it fails with a format error, so the stored request goes out again.
+bool verifiedAgain(Json& entry, const std::function<void()>& check);
+// Marks the entry in doubt again before its stored request goes out again.
+void startRecovery(Json& entry);
 
 // A journal's documents, read and written whole. The document last read or
 // written is kept with its text: the same text read again under the same key
@@ -52,6 +59,15 @@ public:
     // an operation that changed nothing.
     QCoro::Task<Json> read(std::string key, Json scope, std::string scopeDiffers, Check check);
     void giveBack(const std::string& key, Json document);
+    // The rows of a document read for a look only, one made from each entry
+    // of the shape's list; the document is given back unchanged.
+    template <typename Row>
+    std::vector<Row> rowsAndGiveBack(const std::string& key, Json document) {
+        std::vector<Row> rows;
+        for (const Json& entry : document.at(shape_.entries)) rows.emplace_back(entry);
+        giveBack(key, std::move(document));
+        return rows;
+    }
     // Writes the document back whole, in insertion order.
     QCoro::Task<void> write(std::string key, Json document);
     // Writes the document and hands it straight back, without a copy, to an

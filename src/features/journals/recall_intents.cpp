@@ -60,43 +60,25 @@ TryVerdict verdictOf(std::exception_ptr failure, bool finalAllowed) {
 
 }  // namespace
 
-StoredRecallIssue::StoredRecallIssue(const Json& entry) {
-    if (!entry.is_object()) throw FormatException(kEvidenceDiffers);
-    const std::string raw = stringField(entry, "raw_request");
-    const RecallIssueRequest request = requestOfText(raw);
+StoredRecallIssue::StoredRecallIssue(const Json& entry)
+    : request_(requestOfText(entry.is_object() ? stringField(entry, "raw_request") : throw FormatException(kEvidenceDiffers))) {
     const std::optional<std::string> id = textOrNone(entry, "id");
     const std::optional<std::string> hash = textOrNone(entry, "request_hash");
     const Json* outcomes = findMember(entry, "outcomes");
     const std::optional<std::string> state = textOrNone(entry, "state");
     const bool answered = state && isOneOf(*state, {"VERIFIED", "RECEIVED_UNVERIFIED"});
-    const bool answerKept = textOrNone(entry, "raw_response") && jsonInt64Member(entry, "http_status");
-    if (!id || !sameIdText(*id, requestIdOf(request)) || hash != sha256Hex(raw) || !state ||
+    const std::optional<std::string> answer = textOrNone(entry, "raw_response");
+    const std::optional<std::int64_t> status = jsonInt64Member(entry, "http_status");
+    if (!id || !sameIdText(*id, requestIdOf(request_)) || hash != sha256Hex(stringField(entry, "raw_request")) || !state ||
         !isOneOf(*state, {"UNKNOWN", "NOT_SENT", "REJECTED", "RECEIVED_UNVERIFIED", "VERIFIED"}) ||
-        outcomes == nullptr || !outcomes->is_array() || outcomes->empty() || (answered && !answerKept)) {
+        outcomes == nullptr || !outcomes->is_array() || outcomes->empty() || (answered && !(answer && status))) {
         throw FormatException(kEvidenceDiffers);
     }
     id_ = *id;
+    state_ = *state;
+    if (std::optional<std::string> label = textOrNone(entry, "batch_label"); label && !label->empty()) batchLabel_ = std::move(label);
+    if (answer && status) response_ = RecallIssueResponse{static_cast<int>(*status), *answer};
     text_ = WireJson::javascript(entry);
-}
-
-RecallIssueRequest StoredRecallIssue::request() const {
-    return requestOfText(stringField(Json::parse(text_), "raw_request"));
-}
-
-std::optional<RecallIssueResponse> StoredRecallIssue::response() const {
-    const Json entry = Json::parse(text_);
-    const std::optional<std::string> raw = textOrNone(entry, "raw_response");
-    const std::optional<std::int64_t> status = jsonInt64Member(entry, "http_status");
-    if (!raw || !status) return std::nullopt;
-    return RecallIssueResponse{static_cast<int>(*status), *raw};
-}
-
-std::string StoredRecallIssue::state() const { return stringField(Json::parse(text_), "state"); }
-
-std::optional<std::string> StoredRecallIssue::batchLabel() const {
-    const std::optional<std::string> label = textOrNone(Json::parse(text_), "batch_label");
-    if (!label || label->empty()) return std::nullopt;
-    return label;
 }
 
 Json StoredRecallIssue::toJson() const { return Json::parse(text_); }
@@ -139,10 +121,7 @@ QCoro::Task<std::vector<StoredRecallIssue>> HumanRecallIntents::list(HumanLoginR
     const OwnerQueue::Turn turn = co_await std::move(waiting);
     QCoro::Task<Document> reading = load(login);
     Document document = co_await std::move(reading);
-    std::vector<StoredRecallIssue> issues;
-    for (const Json& entry : document.actions()) issues.emplace_back(entry);
-    documents_.giveBack(document.key, std::move(document.json));
-    co_return issues;
+    co_return documents_.rowsAndGiveBack<StoredRecallIssue>(document.key, std::move(document.json));
 }
 
 QCoro::Task<StoredRecallIssue> HumanRecallIntents::issue(HumanLoginResponse login, RecallIssueRequest request,
@@ -196,24 +175,14 @@ QCoro::Task<StoredRecallIssue> HumanRecallIntents::recover(HumanLoginResponse lo
     if (!index) throw StateError("Original Recall request required");
     Json& entry = document.actions().at(*index);
     const StoredRecallIssue stored(entry);
-    if (const std::optional<RecallIssueResponse> answer = stored.response()) {
-        bool verified = false;
-        try {
-            answer->verify(stored.request(), login.user().id());
-            verified = true;
-        } catch (const FormatException&) {
-            // The stored answer proves nothing: the stored request goes out again.
-        }
-        if (verified) {
-            entry["state"] = "VERIFIED";
-            QCoro::Task<void> saving = save(document);
-            co_await std::move(saving);
-            co_return StoredRecallIssue(document.actions().at(*index));
-        }
+    const std::optional<RecallIssueResponse>& answer = stored.response();
+    if (answer && verifiedAgain(entry, [&] { answer->verify(stored.request(), login.user().id()); })) {
+        QCoro::Task<void> saving = save(document);
+        co_await std::move(saving);
+        co_return StoredRecallIssue(document.actions().at(*index));
     }
     const bool neverSent = stored.state() == "NOT_SENT";
-    entry["state"] = "UNKNOWN";
-    entry["outcomes"].push_back({{"state", "RECOVERY_STARTED"}});
+    startRecovery(entry);
     QCoro::Task<void> saving = save(document);
     co_await std::move(saving);
     QCoro::Task<StoredRecallIssue> trying = this->send(std::move(document), *index, neverSent, login.user().id(), std::move(send));

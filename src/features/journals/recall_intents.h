@@ -24,23 +24,27 @@ public:
     const char* typeName() const noexcept override { return "RecallIssueNotSent"; }
 };
 
-// One saved recall issue, read afresh from the entry's text. Making it checks
-// the entry ("Original Recall issuance evidence differs").
+// One saved recall issue, decoded once from the entry. Making it checks the
+// entry ("Original Recall issuance evidence differs").
 class StoredRecallIssue {
 public:
     explicit StoredRecallIssue(const Json& entry);
 
     const std::string& id() const noexcept { return id_; }
-    RecallIssueRequest request() const;
+    const RecallIssueRequest& request() const noexcept { return request_; }
     // The last answer, when one is stored.
-    std::optional<RecallIssueResponse> response() const;
-    std::string state() const;
-    std::optional<std::string> batchLabel() const;
+    const std::optional<RecallIssueResponse>& response() const noexcept { return response_; }
+    const std::string& state() const noexcept { return state_; }
+    const std::optional<std::string>& batchLabel() const noexcept { return batchLabel_; }
     Json toJson() const;
 
 private:
     std::string text_;
     std::string id_;
+    RecallIssueRequest request_;
+    std::string state_;
+    std::optional<std::string> batchLabel_;
+    std::optional<RecallIssueResponse> response_;
 };
 
 // The journal of the account's batch recalls. An issue is saved before it is

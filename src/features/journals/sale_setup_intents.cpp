@@ -211,10 +211,7 @@ QCoro::Task<std::vector<StoredSaleSetup>> HumanSaleSetupIntents::entries(HumanLo
     const OwnerQueue::Turn turn = co_await std::move(waiting);
     QCoro::Task<Document> reading = load(login);
     Document document = co_await std::move(reading);
-    std::vector<StoredSaleSetup> all;
-    for (const Json& entry : document.list()) all.emplace_back(entry);
-    documents_.giveBack(document.key, std::move(document.json));
-    co_return all;
+    co_return documents_.rowsAndGiveBack<StoredSaleSetup>(document.key, std::move(document.json));
 }
 
 QCoro::Task<StoredSaleSetup> HumanSaleSetupIntents::read(HumanLoginResponse login, std::string id) {

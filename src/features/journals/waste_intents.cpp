@@ -324,25 +324,15 @@ QCoro::Task<StoredWasteAction> HumanWasteIntents::recover(HumanLoginResponse log
     if (!found) throw StateError("No saved Waste action has this identity");
     const std::size_t index = *found;
     Json& entry = document.actions()[index];
-    if (textMember(entry, "raw_response") != nullptr) {
-        bool verified = false;
-        try {
-            verifyAnswer(entry, login);
-            verified = true;
-        } catch (const FormatException&) {
-        }
-        if (verified) {
-            entry["state"] = "VERIFIED";
-            QCoro::Task<void> saving = save(document);
-            co_await std::move(saving);
-            co_return document.stored(index);
-        }
+    if (textMember(entry, "raw_response") != nullptr && verifiedAgain(entry, [&] { verifyAnswer(entry, login); })) {
+        QCoro::Task<void> saving = save(document);
+        co_await std::move(saving);
+        co_return document.stored(index);
     }
     if (memberIs(entry, "kind", "CREATE")) {
         throw UnsupportedError("Unknown unkeyed Waste creation cannot be replayed or replaced");
     }
-    entry["state"] = "UNKNOWN";
-    entry["outcomes"].push_back({{"state", "RECOVERY_STARTED"}});
+    startRecovery(entry);
     QCoro::Task<void> saving = save(document);
     co_await std::move(saving);
     StoredWasteAction held = document.stored(index);
@@ -402,10 +392,7 @@ QCoro::Task<std::vector<StoredWasteAction>> HumanWasteIntents::list(HumanLoginRe
     OwnerQueue::Turn turn = co_await std::move(waiting);
     QCoro::Task<Document> loading = load(login);
     Document document = co_await std::move(loading);
-    std::vector<StoredWasteAction> entries;
-    for (std::size_t index = 0; index < document.actions().size(); ++index) entries.push_back(document.stored(index));
-    documents_.giveBack(document.key, std::move(document.json));
-    co_return entries;
+    co_return documents_.rowsAndGiveBack<StoredWasteAction>(document.key, std::move(document.json));
 }
 
 }  // namespace tovera

@@ -19,6 +19,7 @@
 #include "ui/controls/key_value_rows.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/status_chip.h"
+#include "ui/controls/tick_words.h"
 #include "ui/controls/tv_table.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
@@ -261,7 +262,7 @@ QWidget* HumanRecallScreen::issuePanel() {
             new NoticeBanner(TvTone::warn, L::tr(QStringLiteral("This cannot be undone"), QStringLiteral("لا يمكن التراجع عن هذا")),
                              L::tr(QStringLiteral("Every branch quarantines the batch after its next sync. Sales of this batch stop there."),
                                    QStringLiteral("كل فرع يحجر التشغيلة بعد مزامنته التالية. يتوقف بيع هذه التشغيلة هناك."))),
-            reviewedRow(),
+            tickRow(reviewed_, reviewed_->accessibleName()),
             issueButton_.data(),
             noteText(L::tr(QStringLiteral("Issuance is reviewed and saved on this computer before it is sent, so a lost "
                                           "answer is recovered rather than repeated."),
@@ -269,17 +270,6 @@ QWidget* HumanRecallScreen::issuePanel() {
         }});
     panel->setObjectName(QStringLiteral("recall-issue-panel"));
     return panel;
-}
-
-// The tick box with its statement beside it, wrapping in a narrow page.
-QWidget* HumanRecallScreen::reviewedRow() {
-    auto* row = new QWidget;
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
-    line->addWidget(reviewed_, 0, Qt::AlignTop);
-    line->addWidget(new TextView(reviewed_->accessibleName(), {.size = 14}), 1);
-    return row;
 }
 
 QWidget* HumanRecallScreen::savedPanel() {

@@ -50,7 +50,6 @@ private:
     void build();
     QWidget* issuePanel();
     QWidget* savedPanel();
-    QWidget* reviewedRow();
     void render();
     void renderIssue();
     void renderSaved();

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
@@ -35,6 +34,7 @@
 #include "ui/controls/status_chip.h"
 #include "ui/controls/tovera_panel.h"
 #include "ui/controls/tv_dialogs.h"
+#include "ui/controls/tick_words.h"
 #include "ui/controls/tv_table.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
@@ -100,26 +100,6 @@ QString number(const Json& sale) {
 std::optional<std::string> dayOf(const Json& sale) { return text(member(sale, "order"), "business_date"); }
 
 TextView* muted(const QString& words, const QString& key = {}) { return noteText(words, key); }
-
-// The words of a check box, beside it: they wrap in a narrow panel where the
-// box's own text would be cut. A click on them ticks the box as on the box.
-class BoxLabel final : public TextView {
-public:
-    BoxLabel(const QString& words, QCheckBox* box) : TextView(words, TvTextStyle{}), box_(box) {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && box_->isEnabled() && rect().contains(event->position().toPoint())) {
-            box_->toggle();
-        }
-        TextView::mouseReleaseEvent(event);
-    }
-
-private:
-    QCheckBox* box_;
-};
 
 TvButton* button(TvButtonKind kind, const QString& label, const QString& key, std::function<void()> press,
                  bool enabled = true) {
@@ -976,7 +956,7 @@ QWidget* PaidReturnScreen::activeActions(const Json& active) {
             refundConfirmed_ = on;
             QTimer::singleShot(0, this, [this] { render(); });
         });
-        auto* label = new BoxLabel(words, box);
+        auto* label = new TickWords(words, box);
         label->setObjectName(QStringLiteral("return-confirm-label"));
         auto* confirm = new QWidget;
         auto* line = new QHBoxLayout(confirm);

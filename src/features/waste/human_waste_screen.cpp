@@ -29,6 +29,7 @@
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/panel_heading.h"
 #include "ui/controls/status_chip.h"
+#include "ui/controls/tick_words.h"
 #include "ui/controls/tovera_panel.h"
 #include "ui/controls/wrap_layout.h"
 #include "ui/design/text_view.h"
@@ -93,18 +94,6 @@ ChoiceRow* choiceRow(const QString& text, QWidget* control, const QString& key =
     return new ChoiceRow(new TextView(text, TvTextStyle{14, QFont::Normal, &ToveraColors::text}), control, key);
 }
 
-// A tick box whose words wrap beside it: a QCheckBox cuts its own text in a narrow column.
-QWidget* tickRow(QCheckBox* box, const QString& words) {
-    box->setAccessibleName(words);
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    layout->addWidget(box, 0, Qt::AlignTop);
-    layout->addWidget(new TextView(words, TvTextStyle{14, QFont::Normal, &ToveraColors::text}), 1);
-    return row;
-}
-
 TvButton* plainButton(TvButtonKind kind, const QString& label, const QString& key, bool enabled,
                       std::function<void()> onPressed) {
     auto* button = new TvButton(tvButton(kind), label);
@@ -127,10 +116,37 @@ void start(QCoro::Task<T> task) {
     Q_UNUSED(task);
 }
 
+// Puts `parts` in the holder in place of what it held; the old parts go after the current event, as
+// the press that changed the page may come from inside them.
+void replaceContent(QWidget* holder, const std::vector<QWidget*>& parts) {
+    QLayout* layout = holder->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    for (QWidget* part : parts) {
+        if (part == nullptr) continue;
+        layout->addWidget(part);
+        // Shown at once, so the field that had the focus takes it back.
+        if (holder->isVisible()) part->show();
+    }
+}
+
+QWidget* holderColumn(int spacing = 0) { return column({}, spacing); }
+
 std::string typed(const QString& text) { return text.toStdString(); }
 std::string trimmed(const QString& text) { return trimmedText(text).toStdString(); }
 
 QString decimal(const std::string& text) { return displayDecimal(q(text), 0); }
+
+// Names and batch numbers keep their own direction inside a line of the other language.
+QString isolatedName(const QString& name) { return firstStrongIsolate(name); }
+QString isolatedBatch(const std::optional<std::string>& batch) {
+    return batch ? ltrIsolate(q(*batch)) : say(wasteBatch(std::nullopt));
+}
 
 }  // namespace
 
@@ -227,8 +243,10 @@ HumanWasteScreen::Field HumanWasteScreen::makeField(const QString& key, Words wo
     return field;
 }
 
-void HumanWasteScreen::parkFields() {
-    for (Field& field : fields_) {
+void HumanWasteScreen::parkFields(bool createToo) {
+    for (std::size_t name = 0; name < fields_.size(); ++name) {
+        Field& field = fields_[name];
+        if (!createToo && (name == lotSearch || name == quantity || name == reason || name == notes)) continue;
         if (field.box->parentWidget() != this) {
             field.box->hide();
             field.box->setParent(this);
@@ -249,7 +267,7 @@ void HumanWasteScreen::refreshFields() {
 }
 
 void HumanWasteScreen::rebuildPage() {
-    parkFields();
+    parkFields(true);
     const QPointer<QWidget> focused = QApplication::focusWidget();
     delete listener_;
     body_ = new PageBody(PageBodySetup{
@@ -275,12 +293,24 @@ void HumanWasteScreen::rebuildPage() {
 }
 
 QWidget* HumanWasteScreen::content(bool wide) {
-    parkFields();
+    parkFields(true);
     wide_ = wide;
-    holder_ = new QWidget;
-    auto* layout = new QVBoxLayout(holder_);
-    layout->setContentsMargins(0, 0, 0, 0);
-    Q_UNUSED(layout);
+    create_ = {};
+    errorHolder_ = holderColumn();
+    decisionHolder_ = holderColumn(16);
+    readHolder_ = holderColumn();
+    savedHolder_ = holderColumn();
+    savedList_ = holderColumn(12);
+    savedMore_ = holderColumn();
+    savedLook_.clear();
+    auto* document = new ToveraPanel(column({new PanelHeading(L::tr(QStringLiteral("Create draft"), QStringLiteral("إنشاء مسودة"))),
+                                             createSection(wide), decisionHolder_.data(), thinDivider(4), readHolder_.data()},
+                                            16));
+    document->setObjectName(QStringLiteral("waste-create-panel"));
+    auto* saved = new ToveraPanel(column({savedHolder_.data(), savedList_.data(), savedMore_.data()}, 14));
+    saved->setObjectName(QStringLiteral("waste-saved-panel"));
+    holder_ = column({errorHolder_.data(), panelColumns({{760, document}, {448, saved}}, wide, 0)}, 20);
+    static_cast<QVBoxLayout*>(holder_->layout())->addStretch(1);
     render();
     return holder_;
 }
@@ -288,65 +318,39 @@ QWidget* HumanWasteScreen::content(bool wide) {
 void HumanWasteScreen::render() {
     if (!holder_) return;
     const QPointer<QWidget> focused = QApplication::focusWidget();
-    parkFields();
+    parkFields(false);
     refreshFields();
     body_->setBusy(controller_.busy());
-    auto* layout = static_cast<QVBoxLayout*>(holder_->layout());
-    QWidget* next = new QWidget;
-    auto* page = new QVBoxLayout(next);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(20);
+    NoticeBanner* notice = nullptr;
     if (const std::optional<std::string>& failure = controller_.failure()) {
-        auto* notice = new NoticeBanner(TvTone::error, say(wasteFailure(*failure)));
+        notice = new NoticeBanner(TvTone::error, say(wasteFailure(*failure)));
         notice->setObjectName(QStringLiteral("waste-error"));
         announceAlert(notice, say(wasteFailure(*failure)));
-        page->addWidget(notice);
     }
-    auto* document = new ToveraPanel(documentPanel(wide_));
-    document->setObjectName(QStringLiteral("waste-create-panel"));
-    auto* saved = new ToveraPanel(savedPanel());
-    saved->setObjectName(QStringLiteral("waste-saved-panel"));
-    page->addWidget(panelColumns({{760, document}, {448, saved}}, wide_, 0));
-    page->addStretch(1);
-    // The old content goes after the current event: the press that changed the page may come from inside it.
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* old = item->widget()) {
-            old->hide();
-            old->deleteLater();
-        }
-        delete item;
-    }
-    layout->addWidget(next);
+    errorHolder_->setVisible(notice != nullptr);
+    replaceContent(errorHolder_, {notice});
+    updateCreateSection();
+    decisionHolder_->setVisible(controller_.target().has_value());
+    replaceContent(decisionHolder_, controller_.target() ? std::vector<QWidget*>{thinDivider(4), decision(wide_)}
+                                                         : std::vector<QWidget*>{});
+    replaceContent(readHolder_, {readSection(wide_)});
+    replaceContent(savedHolder_, {savedPanel()});
+    renderSavedCards();
     for (Field& field : fields_) {
         if (field.box->parentWidget() != this) field.box->show();
     }
-    // Shown at once, so the field that had the focus takes it back.
-    if (holder_->isVisible()) next->show();
     if (focused && focused->isVisible()) focused->setFocus();
 }
 
-QWidget* HumanWasteScreen::documentPanel(bool wide) {
-    std::vector<QWidget*> parts;
-    parts.push_back(new PanelHeading(L::tr(QStringLiteral("Create draft"), QStringLiteral("إنشاء مسودة"))));
-    parts.push_back(createSection(wide));
-    if (controller_.target()) {
-        parts.push_back(thinDivider(4));
-        parts.push_back(decision(wide));
-    }
-    parts.push_back(thinDivider(4));
-    parts.push_back(readSection(wide));
-    return column(parts, 16);
-}
-
 QWidget* HumanWasteScreen::createSection(bool wide) {
-    const bool busy = controller_.busy();
     const std::vector<OwnerBranch> branches = controller_.branches();
     std::vector<QWidget*> parts;
     Field& reasonField = fields_[reason];
-    reasonField.required->setVisible(createChecked_ && isBlankText(reasonField.text()));
     if (!branches.empty()) {
         QWidget* picker = branchPicker(QStringLiteral("waste-create-branch"), {"Retail branch", "فرع البيع"},
                                        createBranchId_, createChecked_, &HumanWasteScreen::createBranchChosen);
+        create_.branch = picker->findChild<QComboBox*>(QStringLiteral("waste-create-branch"));
+        create_.branchRequired = picker->findChild<TextView*>(QStringLiteral("waste-create-branch-required"));
         parts.push_back(new UserFieldPair(picker, reasonField.box, 340, 348));
     } else {
         auto* notice = new NoticeBanner(
@@ -365,57 +369,88 @@ QWidget* HumanWasteScreen::createSection(bool wide) {
                                                   "lot from the branch; search by medicine name."),
                                    QStringLiteral("إنشاء المسودة لا يخصم شيئًا من المخزون. اختر دفعة المخزون من الفرع؛ "
                                                   "ابحث باسم الدواء."))));
-    if (!branches.empty()) parts.push_back(lotPicker(wide));
-    if (scanNote_) {
-        TextView* note = noteText(say(*scanNote_), QStringLiteral("waste-scan-note"));
-        announceAlert(note, say(*scanNote_));
-        parts.push_back(note);
+    if (!branches.empty()) {
+        create_.lotSearchButton = plainButton(TvButtonKind::secondary, L::tr(QStringLiteral("Search"), QStringLiteral("بحث")),
+                                              QStringLiteral("waste-lot-search-submit"), true, [this] { searchLots(); });
+        create_.lotSearch = new UserFieldPair(fields_[lotSearch].box, create_.lotSearchButton, 460, 228);
+        create_.lots = holderColumn();
+        parts.push_back(column({create_.lotSearch.data(), create_.lots.data()}, 10));
     }
-    Field& quantityField = fields_[quantity];
-    quantityField.required->setVisible(createChecked_ && isBlankText(quantityField.text()));
-    parts.push_back(quantityField.box);
+    create_.scanNote = noteText({}, QStringLiteral("waste-scan-note"));
+    create_.scanNote->hide();
+    parts.push_back(create_.scanNote);
+    parts.push_back(fields_[quantity].box);
 
     auto* review = new QCheckBox;
     review->setObjectName(QStringLiteral("waste-create-review"));
-    review->setChecked(createReviewed_);
-    review->setEnabled(!busy);
     connect(review, &QCheckBox::toggled, this, [this](bool on) {
         createReviewed_ = on;
         render();
     });
-    createReview_ = review;
+    create_.review = review;
     parts.push_back(tickRow(review, L::tr(QStringLiteral("I reviewed the branch, original lot, quantity and reason."),
                                           QStringLiteral("راجعت الفرع ودفعة المخزون الأصلية والكمية والسبب."))));
 
-    QPointer<HumanWasteScreen> self(this);
-    BusyButton* create = busyButton(
-        TvButtonKind::primary, L::tr(QStringLiteral("Create draft"), QStringLiteral("إنشاء مسودة")),
-        QStringLiteral("waste-create"), controller_.canCreate() && createReviewed_ && chosenLot_,
-        [self]() -> QCoro::Task<void> {
-            if (self) co_await self->createDraft();
-        });
-    createButton_ = create;
+    create_.create = busyButton(TvButtonKind::primary, L::tr(QStringLiteral("Create draft"), QStringLiteral("إنشاء مسودة")),
+                                QStringLiteral("waste-create"), false, {});
     if (wide) {
-        create->setFixedWidth(220);
-        parts.push_back(column({create}, 0));
-        static_cast<QVBoxLayout*>(parts.back()->layout())->setAlignment(create, Qt::AlignLeading);
+        create_.create->setFixedWidth(220);
+        parts.push_back(column({create_.create.data()}, 0));
+        static_cast<QVBoxLayout*>(parts.back()->layout())->setAlignment(create_.create, Qt::AlignLeading);
     } else {
-        parts.push_back(create);
+        parts.push_back(create_.create);
     }
-    if (controller_.unknownCreate()) {
-        auto* notice = new NoticeBanner(
-            TvTone::warn,
-            L::tr(QStringLiteral("An earlier draft may or may not have been created. Recover it from Saved requests "
-                                 "before drafting a new Waste."),
-                  QStringLiteral("قد تكون مسودة سابقة أُنشئت أو لا. استردها من الطلبات المحفوظة قبل إنشاء هالك جديد.")));
-        notice->setObjectName(QStringLiteral("waste-create-unknown"));
-        parts.push_back(notice);
-    }
+    auto* unknown = new NoticeBanner(
+        TvTone::warn,
+        L::tr(QStringLiteral("An earlier draft may or may not have been created. Recover it from Saved requests "
+                             "before drafting a new Waste."),
+              QStringLiteral("قد تكون مسودة سابقة أُنشئت أو لا. استردها من الطلبات المحفوظة قبل إنشاء هالك جديد.")));
+    unknown->setObjectName(QStringLiteral("waste-create-unknown"));
+    unknown->hide();
+    create_.unknown = unknown;
+    parts.push_back(unknown);
     return column(parts, 14);
 }
 
-QWidget* HumanWasteScreen::lotPicker(bool wide) {
-    Q_UNUSED(wide);
+void HumanWasteScreen::updateCreateSection() {
+    const bool busy = controller_.busy();
+    for (FieldName name : {reason, quantity}) {
+        Field& field = fields_[name];
+        field.required->setVisible(createChecked_ && isBlankText(field.text()));
+    }
+    if (create_.branch) {
+        const QSignalBlocker quiet(create_.branch);
+        create_.branch->setCurrentIndex(
+            createBranchId_ ? create_.branch->findData(q(*createBranchId_), Qt::UserRole, Qt::MatchFixedString) : -1);
+        create_.branch->setEnabled(!busy);
+        create_.branchRequired->setVisible(createChecked_ && !createBranchId_);
+    }
+    if (create_.lotSearch) {
+        create_.lotSearch->setVisible(!chosenLot_);
+        create_.lotSearchButton->setEnabled(!busy && !controller_.lotsLoading());
+        replaceContent(create_.lots, {lotRows()});
+    }
+    const QString note = scanNote_ ? say(*scanNote_) : QString();
+    if (scanNote_ && (create_.scanNote->isHidden() || create_.scanNote->text() != note)) {
+        create_.scanNote->setText(note);
+        announceAlert(create_.scanNote, note);
+    }
+    create_.scanNote->setVisible(scanNote_.has_value());
+    {
+        const QSignalBlocker quiet(create_.review);
+        create_.review->setChecked(createReviewed_);
+    }
+    create_.review->setEnabled(!busy);
+    QPointer<HumanWasteScreen> self(this);
+    create_.create->setOnPressed(controller_.canCreate() && createReviewed_ && chosenLot_
+                                     ? BusyButton::Action([self]() -> QCoro::Task<void> {
+                                           if (self) co_await self->createDraft();
+                                       })
+                                     : BusyButton::Action());
+    create_.unknown->setVisible(controller_.unknownCreate());
+}
+
+QWidget* HumanWasteScreen::lotRows() {
     const bool busy = controller_.busy();
     if (chosenLot_) {
         TvButton* change = plainButton(TvButtonKind::ghost, L::tr(QStringLiteral("Change"), QStringLiteral("تغيير")),
@@ -426,54 +461,47 @@ QWidget* HumanWasteScreen::lotPicker(bool wide) {
                                        });
         return choiceRow(lotSummary(*chosenLot_), change, QStringLiteral("waste-lot-chosen"));
     }
-    TvButton* search = plainButton(TvButtonKind::secondary, L::tr(QStringLiteral("Search"), QStringLiteral("بحث")),
-                                   QStringLiteral("waste-lot-search-submit"), !busy && !controller_.lotsLoading(),
-                                   [this] { searchLots(); });
-    std::vector<QWidget*> parts{new UserFieldPair(fields_[lotSearch].box, search, 460, 228)};
     if (!sameId(controller_.lotsBranchId(), createBranchId_) || controller_.lotsLoading()) {
-        parts.push_back(progressLine(QStringLiteral("waste-lots-loading")));
-    } else if (controller_.lotsFailed()) {
-        parts.push_back(noteText(L::tr(QStringLiteral("Stock lots could not be loaded. Check the connection and search "
-                                                      "again."),
-                                       QStringLiteral("تعذر تحميل دفعات المخزون. تحقق من الاتصال وابحث مجددًا.")),
-                                 QStringLiteral("waste-lots-failed")));
-    } else if (controller_.lots().empty()) {
-        if (!scanNote_) {
-            parts.push_back(noteText(L::tr(QStringLiteral("No stock lot with stock in this branch matches."),
-                                           QStringLiteral("لا توجد دفعة مخزون متاحة في هذا الفرع بهذا الاسم.")),
-                                     QStringLiteral("waste-lots-none")));
-        }
-    } else {
-        const std::vector<WasteLotChoice>& lots = controller_.lots();
-        const int shown = std::min<int>(lotsShown_, static_cast<int>(lots.size()));
-        std::vector<QWidget*> rows;
-        for (int i = 0; i < shown; ++i) {
-            const WasteLotChoice& lot = lots[static_cast<std::size_t>(i)];
-            TvButton* choose = plainButton(TvButtonKind::ghost, L::tr(QStringLiteral("Choose"), QStringLiteral("اختيار")),
-                                           QStringLiteral("waste-lot-") + q(lot.lotId()), !busy, [this, lot] {
-                                               chosenLot_ = lot;
-                                               createReviewed_ = false;
-                                               render();
-                                           });
-            rows.push_back(choiceRow(lotSummary(lot), choose));
-        }
-        if (static_cast<int>(lots.size()) > shown) {
-            rows.push_back(plainButton(TvButtonKind::ghost,
-                                       L::tr(QStringLiteral("Show more stock lots"),
-                                             QStringLiteral("عرض المزيد من دفعات المخزون")),
-                                       QStringLiteral("waste-lots-more"), true, [this] {
-                                           lotsShown_ += 8;
-                                           render();
-                                       }));
-        }
-        parts.push_back(column(rows, 8));
+        return progressLine(QStringLiteral("waste-lots-loading"));
     }
-    return column(parts, 10);
+    if (controller_.lotsFailed()) {
+        return noteText(L::tr(QStringLiteral("Stock lots could not be loaded. Check the connection and search again."),
+                              QStringLiteral("تعذر تحميل دفعات المخزون. تحقق من الاتصال وابحث مجددًا.")),
+                        QStringLiteral("waste-lots-failed"));
+    }
+    const std::vector<WasteLotChoice>& lots = controller_.lots();
+    if (lots.empty()) {
+        if (scanNote_) return nullptr;
+        return noteText(L::tr(QStringLiteral("No stock lot with stock in this branch matches."),
+                              QStringLiteral("لا توجد دفعة مخزون متاحة في هذا الفرع بهذا الاسم.")),
+                        QStringLiteral("waste-lots-none"));
+    }
+    const int shown = std::min<int>(lotsShown_, static_cast<int>(lots.size()));
+    std::vector<QWidget*> rows;
+    for (int i = 0; i < shown; ++i) {
+        const WasteLotChoice& lot = lots[static_cast<std::size_t>(i)];
+        TvButton* choose = plainButton(TvButtonKind::ghost, L::tr(QStringLiteral("Choose"), QStringLiteral("اختيار")),
+                                       QStringLiteral("waste-lot-") + q(lot.lotId()), !busy, [this, lot] {
+                                           chosenLot_ = lot;
+                                           createReviewed_ = false;
+                                           render();
+                                       });
+        rows.push_back(choiceRow(lotSummary(lot), choose));
+    }
+    if (static_cast<int>(lots.size()) > shown) {
+        rows.push_back(plainButton(TvButtonKind::ghost,
+                                   L::tr(QStringLiteral("Show more stock lots"), QStringLiteral("عرض المزيد من دفعات المخزون")),
+                                   QStringLiteral("waste-lots-more"), true, [this] {
+                                       lotsShown_ += 8;
+                                       render();
+                                   }));
+    }
+    return column(rows, 8);
 }
 
 QString HumanWasteScreen::lotSummary(const WasteLotChoice& lot) const {
     const bool arabic = L::isArabic();
-    QStringList parts{q(lot.productName()), say(wasteBatch(lot.batchNumber()))};
+    QStringList parts{isolatedName(q(lot.productName())), isolatedBatch(lot.batchNumber())};
     parts << (lot.expiryDate()
                   ? L::tr(QStringLiteral("expires "), QStringLiteral("ينتهي ")) + formatBusinessDate(q(*lot.expiryDate()), arabic)
                   : L::tr(QStringLiteral("no expiry"), QStringLiteral("لا ينتهي")));
@@ -490,7 +518,7 @@ QWidget* HumanWasteScreen::branchPicker(const QString& key, Words label, const s
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     box->setMinimumContentsLength(12);
     for (const OwnerBranch& branch : controller_.branches()) {
-        box->addItem(q(branch.code()) + QStringLiteral(" · ") + q(branch.name()), q(branch.id()));
+        box->addItem(ltrIsolate(q(branch.code())) + QStringLiteral(" · ") + isolatedName(q(branch.name())), q(branch.id()));
     }
     box->setCurrentIndex(chosen ? box->findData(q(*chosen), Qt::UserRole, Qt::MatchFixedString) : -1);
     box->setEnabled(!controller_.busy());
@@ -499,13 +527,11 @@ QWidget* HumanWasteScreen::branchPicker(const QString& key, Words label, const s
         (this->*choose)(id.isEmpty() ? std::nullopt : std::optional<std::string>(id.toStdString()));
     });
     QWidget* field = labeledField(say(label), box);
-    if (showRequired && !chosen) {
-        auto* required = new TextView(L::tr(QStringLiteral("Required"), QStringLiteral("مطلوب")),
-                                      TvTextStyle{13, QFont::Medium, &ToveraColors::red});
-        required->setObjectName(key + QStringLiteral("-required"));
-        return column({field, required}, 6);
-    }
-    return field;
+    auto* required = new TextView(L::tr(QStringLiteral("Required"), QStringLiteral("مطلوب")),
+                                  TvTextStyle{13, QFont::Medium, &ToveraColors::red});
+    required->setObjectName(key + QStringLiteral("-required"));
+    required->setVisible(showRequired && !chosen);
+    return column({field, required}, 6);
 }
 
 QString HumanWasteScreen::branchName(const std::string& id) const {
@@ -537,11 +563,11 @@ void HumanWasteScreen::edited() {
     if (!createReviewed_) return;
     createReviewed_ = false;
     // Only the tick and the button follow a keystroke, so the field keeps its focus.
-    if (auto* review = qobject_cast<QCheckBox*>(createReview_.data())) {
-        const QSignalBlocker quiet(review);
-        review->setChecked(false);
+    if (create_.review) {
+        const QSignalBlocker quiet(create_.review);
+        create_.review->setChecked(false);
     }
-    if (auto* create = qobject_cast<BusyButton*>(createButton_.data())) create->setOnPressed({});
+    if (create_.create) create_.create->setOnPressed({});
 }
 
 void HumanWasteScreen::searchLots() {
@@ -801,20 +827,39 @@ QWidget* HumanWasteScreen::savedPanel() {
                                        QStringLiteral("لا توجد إجراءات هالك محفوظة على هذا الجهاز.")),
                                  QStringLiteral("waste-saved-none")));
     }
-    const int shown = std::min<int>(savedShown_, static_cast<int>(actions.size()));
-    std::vector<QWidget*> cards;
-    for (int i = 0; i < shown; ++i) cards.push_back(savedAction(actions[actions.size() - 1 - static_cast<std::size_t>(i)]));
-    if (!cards.empty()) parts.push_back(column(cards, 12));
-    if (static_cast<int>(actions.size()) > shown) {
-        parts.push_back(plainButton(TvButtonKind::ghost,
-                                    L::tr(QStringLiteral("Show more saved actions"),
-                                          QStringLiteral("عرض المزيد من الإجراءات المحفوظة")),
-                                    QStringLiteral("waste-saved-more"), true, [this] {
-                                        savedShown_ += 50;
-                                        render();
-                                    }));
-    }
     return column(parts, 14);
+}
+
+void HumanWasteScreen::renderSavedCards() {
+    const std::vector<StoredWasteAction>& actions = controller_.actions();
+    const int shown = std::min<int>(savedShown_, static_cast<int>(actions.size()));
+    // Closed cards show only their action's kind, state and request: the same actions in the same
+    // states keep their cards. An open card follows the controller's every change, so it is drawn anew.
+    std::vector<std::pair<std::string, std::string>> look;
+    bool anyOpen = false;
+    for (int i = 0; i < shown; ++i) {
+        const StoredWasteAction& action = actions[actions.size() - 1 - static_cast<std::size_t>(i)];
+        look.emplace_back(action.id(), action.state());
+        anyOpen = anyOpen || openCards_.count(action.id()) > 0;
+    }
+    if (anyOpen || look != savedLook_) {
+        std::vector<QWidget*> cards;
+        for (int i = 0; i < shown; ++i) cards.push_back(savedAction(actions[actions.size() - 1 - static_cast<std::size_t>(i)]));
+        replaceContent(savedList_, cards);
+        savedLook_ = anyOpen ? decltype(look)() : std::move(look);
+    }
+    savedList_->setVisible(shown > 0);
+    TvButton* more = nullptr;
+    if (static_cast<int>(actions.size()) > shown) {
+        more = plainButton(TvButtonKind::ghost,
+                           L::tr(QStringLiteral("Show more saved actions"), QStringLiteral("عرض المزيد من الإجراءات المحفوظة")),
+                           QStringLiteral("waste-saved-more"), true, [this] {
+                               savedShown_ += 50;
+                               render();
+                           });
+    }
+    savedMore_->setVisible(more != nullptr);
+    replaceContent(savedMore_, {more});
 }
 
 QWidget* HumanWasteScreen::savedAction(const StoredWasteAction& action) {
@@ -957,7 +1002,7 @@ QCoro::Task<void> HumanWasteScreen::settleNone(std::string actionId, std::string
 }
 
 QString HumanWasteScreen::savedSummary(const StoredWasteAction& action) const {
-    const QString branch = branchName(action.branchId());
+    const QString branch = isolatedName(branchName(action.branchId()));
     if (action.kind() != "CREATE") return branch;
     Json request;
     try {
@@ -1072,7 +1117,7 @@ QWidget* HumanWasteScreen::readSection(bool wide) {
 }
 
 QString HumanWasteScreen::recentSummary(const RecentWaste& row) const {
-    QStringList parts{q(row.productName()), say(wasteBatch(row.batchNumber())),
+    QStringList parts{isolatedName(q(row.productName())), isolatedBatch(row.batchNumber()),
                       decimal(row.quantity()) + L::tr(QStringLiteral(" base units"), QStringLiteral(" وحدة أساسية")),
                       say(wasteReason(row.reasonCode())), say(wasteChip(row.status())),
                       wasteWhen(row.createdAt(), L::isArabic())};

@@ -16,12 +16,15 @@
 #include "ui/tovera_language.h"
 
 class QBoxLayout;
+class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QVBoxLayout;
 
 namespace tovera {
 
+class BusyButton;
 class HumanWasteController;
 class PageBody;
 class StoredWasteAction;
@@ -64,15 +67,21 @@ private:
     void rebuildPage();
     void render();
     QWidget* content(bool wide);
-    void parkFields();
+    // Back under the page: the fields of the parts a render draws anew, or every field.
+    void parkFields(bool createToo);
     void refreshFields();
 
-    QWidget* documentPanel(bool wide);
+    // Built once per look and width; each render brings it up to date.
     QWidget* createSection(bool wide);
-    QWidget* lotPicker(bool wide);
+    void updateCreateSection();
+    // The chosen lot, or what the lot search shows; none for nothing.
+    QWidget* lotRows();
     QString lotSummary(const WasteLotChoice& lot) const;
     QWidget* decision(bool wide);
+    // The saved panel's heading and notices; its cards follow in renderSavedCards.
     QWidget* savedPanel();
+    // The newest saved actions' cards, kept while the same closed cards would be drawn.
+    void renderSavedCards();
     QWidget* savedAction(const StoredWasteAction& action);
     QWidget* settlement(const StoredWasteAction& action);
     // The recent drafts of the creation's branch that may be the Waste it made.
@@ -120,8 +129,27 @@ private:
     PageBody* body_ = nullptr;
     QPointer<QWidget> holder_;
     bool wide_ = false;
-    QPointer<QWidget> createButton_;
-    QPointer<QWidget> createReview_;
+    // The parts of the create section a render updates.
+    struct CreateParts {
+        QPointer<QComboBox> branch;
+        QPointer<TextView> branchRequired;
+        QPointer<QWidget> lotSearch;
+        QPointer<QWidget> lotSearchButton;
+        QPointer<QWidget> lots;
+        QPointer<TextView> scanNote;
+        QPointer<QCheckBox> review;
+        QPointer<BusyButton> create;
+        QPointer<QWidget> unknown;
+    };
+    CreateParts create_;
+    QPointer<QWidget> errorHolder_;
+    QPointer<QWidget> decisionHolder_;
+    QPointer<QWidget> readHolder_;
+    QPointer<QWidget> savedHolder_;
+    QPointer<QWidget> savedList_;
+    QPointer<QWidget> savedMore_;
+    // The actions and states of the closed cards shown; empty while a card is open.
+    std::vector<std::pair<std::string, std::string>> savedLook_;
 };
 
 }  // namespace tovera

@@ -57,6 +57,14 @@ protected:
         return false;
     }
 
+    TextView* reviewWords() const {
+        const QString words = QStringLiteral("I reviewed this batch and reason. This Recall applies across the pharmacy.");
+        for (TextView* view : window_.findChildren<TextView*>()) {
+            if (view->isVisible() && view->text() == words) return view;
+        }
+        return nullptr;
+    }
+
     std::string product_;
     unsigned long scans_ = 0;
 };
@@ -74,6 +82,19 @@ TEST_F(RecallScreenTest, NothingTakesInputWhileTheSavedListCannotBeRead) {
     for (const char* key : {"recall-medicine", "recall-source", "recall-reason", "recall-reviewed", "recall-issue"}) {
         EXPECT_FALSE(enabled(QString::fromLatin1(key))) << key;
     }
+    ASSERT_NE(reviewWords(), nullptr);
+    QTest::mouseClick(reviewWords(), Qt::LeftButton);
+    EXPECT_FALSE(visible<QCheckBox>("recall-reviewed")->isChecked()) << "the words tick only a box that takes input";
+}
+
+TEST_F(RecallScreenTest, TheReviewStatementTogglesItsBox) {
+    openPage();
+    ASSERT_NE(reviewWords(), nullptr);
+    auto* box = visible<QCheckBox>("recall-reviewed");
+    QTest::mouseClick(reviewWords(), Qt::LeftButton);
+    EXPECT_TRUE(box->isChecked());
+    QTest::mouseClick(reviewWords(), Qt::LeftButton);
+    EXPECT_FALSE(box->isChecked());
 }
 
 TEST_F(RecallScreenTest, AScannedBoxPicksItsMedicineAndOnlyTheScannedBatch) {

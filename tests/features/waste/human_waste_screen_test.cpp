@@ -28,6 +28,7 @@
 #include "ui/controls_fixture.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
+#include "ui/display_formats.h"
 
 namespace tovera::test {
 namespace {
@@ -276,6 +277,8 @@ TEST_F(HumanWasteScreenTest, ABranchChangeDropsTheLateResultOfAScan) {
 
 TEST_F(HumanWasteScreenTest, CreatingNeedsTheRequiredFieldsAChosenLotAndAFreshTick) {
     open();
+    const QPointer<QAbstractButton> createButton = find<QAbstractButton>("waste-create");
+    const QPointer<QLineEdit> lotSearchField = find<QLineEdit>("waste-lot-search");
     click("waste-lot-" + QString::fromStdString(lot_));
     ASSERT_TRUE(shown("waste-lot-chosen"));
     tick("waste-create-review");
@@ -308,6 +311,28 @@ TEST_F(HumanWasteScreenTest, CreatingNeedsTheRequiredFieldsAChosenLotAndAFreshTi
     EXPECT_EQ(waste_.callsOf("create"), 1);
     EXPECT_EQ(textOf("waste-detail-status"), QStringLiteral("Draft"));
     EXPECT_EQ(find<QLineEdit>("waste-quantity")->text(), QStringLiteral("2")) << "the fields keep their text";
+    ASSERT_FALSE(createButton.isNull()) << "the create section is kept across renders";
+    EXPECT_EQ(find<QAbstractButton>("waste-create"), createButton.data());
+    EXPECT_EQ(find<QLineEdit>("waste-lot-search"), lotSearchField.data());
+}
+
+TEST_F(HumanWasteScreenTest, ArabicSummariesKeepNamesAndBatchNumbersInTheirOwnDirection) {
+    open();
+    createDraft();
+    ToveraLook::instance().apply(QLocale(QStringLiteral("ar")), false);
+    settle();
+    const QString product = firstStrongIsolate(QStringLiteral("Panadol 500"));
+    const QString batch = ltrIsolate(QStringLiteral("B-7"));
+    const QString branch = firstStrongIsolate(QString::fromStdString(service_.branches().front().name));
+    int lots = 0;
+    int saved = 0;
+    for (TextView* view : screen_->findChildren<TextView*>()) {
+        if (!view->isVisibleTo(screen_.get())) continue;
+        if (view->text().startsWith(product + QStringLiteral(" · ") + batch + QStringLiteral(" · "))) ++lots;
+        if (view->text().endsWith(QStringLiteral(" · ") + branch)) ++saved;
+    }
+    EXPECT_GE(lots, 1) << "the stock lot";
+    EXPECT_GE(saved, 1) << "the saved creation";
 }
 
 TEST_F(HumanWasteScreenTest, EightLotsAreListedUntilShowMore) {
