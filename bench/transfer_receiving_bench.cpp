@@ -16,6 +16,8 @@
 #include "features/transfers/main_transfer_receiving_backend.h"
 #include "features/transfers/transfer_receiving_controller.h"
 #include "main_runtime/runtime/selling_runtime_fixture.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/wire_json.h"
 #include "support/fake_receiving_service.h"
 #include "support/run_task.h"
 
@@ -74,7 +76,7 @@ public:
     TransferMain() {
         SellingRuntimeTest::SetUp(bench::catalogueOf(kProducts, kLots / kProducts));
         service = std::make_unique<FakeReceivingService>(cloud_, scope(), activeLogin().token());
-        service->transfer(transferOf(kProducts));
+        service->transfer(parseJsonText(inScope(WireJson::javascript(transferOf(kProducts)))));
         runtime = &attachRuntime();
     }
     ~TransferMain() override {

@@ -153,9 +153,16 @@ std::string batchIdOf(const Json& allocation, const Json& line) {
     return id;
 }
 
+// Adds the key at the end, also when the object held it already (an allocation carries its "batch" object).
+void append(Json& object, const std::string& key, Json value) {
+    object.erase(key);
+    object[key] = std::move(value);
+}
+
 void addUnitKeys(Json& object, const std::optional<TransferUnit>& unit) {
     if (!unit) return;
-    for (const auto& [key, value] : unit->toJson().items()) object[key] = value;
+    const Json keys = unit->toJson();
+    for (const auto& [key, value] : keys.items()) append(object, key, value);
 }
 
 // One allocation as the screen shows it, with what blocks receiving it.
@@ -192,12 +199,12 @@ Json viewLine(const TransferCatalogue& catalogue, SqliteConnection& db, const St
     }
     Json shown = allocation;
     addUnitKeys(shown, catalogue.unitOf(line));
-    shown["name"] = english;
-    if (arabic) shown["name_ar"] = *arabic;
-    shown["batch"] = batchId ? textOrNull(catalogue.batchNumber(*batchId)) : Json("");
-    shown["product_id"] = textOrNull(productId);
-    shown["initialized"] = initialized;
-    shown["blocked"] = textOrNull(code);
+    append(shown, "name", english);
+    if (arabic) append(shown, "name_ar", *arabic);
+    append(shown, "batch", batchId ? textOrNull(catalogue.batchNumber(*batchId)) : Json(""));
+    append(shown, "product_id", textOrNull(productId));
+    append(shown, "initialized", initialized);
+    append(shown, "blocked", textOrNull(code));
     return shown;
 }
 

@@ -113,7 +113,7 @@ TEST_F(TransferBackendTest, InspectDescribesEachLineWithItsUnitNamesAndBatch) {
     EXPECT_EQ(view.id, kTransfer);
     EXPECT_EQ(view.number, "TR-0100");
     EXPECT_EQ(view.source, kSourceBranchName);
-    EXPECT_EQ(view.destination, "");
+    EXPECT_EQ(view.destination, "Heliopolis");
     EXPECT_EQ(view.status, "IN_TRANSIT");
     EXPECT_EQ(view.blocked, std::nullopt);
     ASSERT_EQ(view.lines.size(), 3u);

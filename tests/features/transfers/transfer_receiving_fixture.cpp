@@ -18,15 +18,13 @@ SeededMainDatabase TransferReceivingTest::transferSeed() {
         std::erase_if(records.kinds["inventory.item_initializations"],
                       [](const Json& row) { return row["pharmacy_product_id"] == kOwnProduct; });
         records.record("catalog.manufacturing_batches", kCentralBatch)["batch_number"] = "LOT-1";
-        records.kinds["identity.branches"].push_back(
-            {{"id", sample::kOther}, {"pharmacy_id", sample::kPharmacyId}, {"name", kSourceBranchName}});
         records.kinds["inventory.batch_recalls"] = {
             {{"id", kTransferRecall}, {"manufacturing_batch_id", kCentralBatch}, {"pharmacy_id", sample::kPharmacyId},
              {"status", "ACTIVE"}, {"issuance_kind", "HUMAN"}, {"effective_at", "2025-02-01T00:00:00Z"}}};
     });
 }
 
-Json TransferReceivingTest::dispatched() {
+Json TransferReceivingTest::dispatched() const {
     Json detail = dispatchedTransfer(SeededMainDatabase::scope());
     detail["request_number"] = "TR-0100";
     detail["source_branch_name"] = "Giza (service)";
@@ -44,11 +42,14 @@ Json TransferReceivingTest::dispatched() {
     Json second = transferAllocation(kSecondOwnAllocation, kOwnTransferLine, kNewOwnBatch, 3, "2.000000");
     second["batch"] = batch;
     detail["allocations"].push_back(std::move(second));
-    return detail;
+    return parseJsonText(inScope(WireJson::javascript(detail)));
 }
 
 void TransferReceivingTest::SetUp() {
     SellingRuntimeTest::SetUp(seed());
+    addReplicaRow(kCheckpoint, "identity.branches",
+                  Json{{"id", sample::kOther}, {"pharmacy_id", scope().pharmacyId()}, {"status", "ACTIVE"},
+                       {"name", kSourceBranchName}});
     branch_ = std::make_unique<FakeBranchService>(cloud_, scope(), activeLogin().token());
     for (const char* list : {"/api/v1/sync/terminal-operations", "/api/v1/sync/source-effects/",
                              "/api/v1/sync/retail-directives"}) {
@@ -115,9 +116,9 @@ void TransferReceivingTest::unreachable() {
 }
 
 void TransferReceivingTest::putSyncedTransfer(const Json& row) {
-    runTask(runtime_->services().storage().serialized([row](StorageTransaction& transaction) {
-        LocalDocuments(transaction.connection())
-            .put("STOCK_TRANSFER", row.at("id").get<std::string>(), WireJson::javascript(row));
+    runTask(runtime_->services().storage().serialized([row, text = inScope(WireJson::javascript(row))](
+                                                           StorageTransaction& transaction) {
+        LocalDocuments(transaction.connection()).put("STOCK_TRANSFER", row.at("id").get<std::string>(), text);
     }));
 }
 

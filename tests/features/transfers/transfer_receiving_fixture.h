@@ -34,8 +34,8 @@ protected:
     // The fixture's seed; a test's fixture may change it.
     virtual SeededMainDatabase seed() const { return transferSeed(); }
     static SeededMainDatabase transferSeed();
-    // The transfer as the service dispatched it.
-    static Json dispatched();
+    // The transfer as the service dispatched it, in the fixture's scope.
+    Json dispatched() const;
     std::unique_ptr<MainTransferReceivingBackend> backend();
     std::unique_ptr<TransferReceivingController> controller(std::unique_ptr<MainTransferReceivingBackend> made = {});
     // 4 tablets, 3 + 1.5 jars at 12.5 a BOX.
@@ -46,6 +46,7 @@ protected:
     void synchronize();
     // The cloud service stops answering the incoming list and the transfer detail.
     void unreachable();
+    // A STOCK_TRANSFER document as sync brings it, the seed's identifiers put in the fixture's scope.
     void putSyncedTransfer(const Json& row);
 
     MainRuntime* runtime_ = nullptr;
