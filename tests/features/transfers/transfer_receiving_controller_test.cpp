@@ -4,7 +4,9 @@
 
 #include "main_runtime/data/screen_states.h"
 #include "main_runtime/storage/main_storage.h"
+#include "protocol/core/decode.h"
 #include "protocol/core/failure_log.h"
+#include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/failures.h"
 #include "support/refusal.h"
 #include "support/run_task.h"
@@ -123,6 +125,15 @@ TEST_F(TransferControllerTest, AReviewedReceiptIsSavedThenCarriedOutOnceAndRecor
     EXPECT_TRUE(state->at("pending").is_null());
     EXPECT_TRUE(state->at("phase").is_null());
     EXPECT_EQ(state->at("history")[0].at("raw_result"), result);
+    // The recalled batch's new lot goes straight into quarantine.
+    const Json payload = parseJsonText(screen->history()[0].at("action").at("raw_payload").get<std::string>());
+    const std::string lot = payload.at("lines")[0].at("inventory_lot_id").get<std::string>();
+    const std::string metadata = runTask(runtime_->services().storage().read([lot](StorageTransaction& transaction) {
+        auto row = transaction.connection().prepare("SELECT raw_json FROM local_receipt_metadata WHERE id=?");
+        row.bindText(1, lot);
+        return row.step() ? row.text(0) : std::string("{}");
+    }));
+    EXPECT_EQ(parseJsonText(metadata).value("quarantine_projection", ""), "4.000000");
 
     // The upload's word moves on once the service applied it.
     synchronize();
