@@ -19,6 +19,7 @@
 #include "protocol/core/decode.h"
 #include "protocol/core/wire_json.h"
 #include "support/fake_receiving_service.h"
+#include "support/refusal.h"
 #include "support/run_task.h"
 
 namespace {
@@ -107,15 +108,20 @@ void InspectThirtyLines(benchmark::State& state) {
     MainTransferReceivingBackend backend(*theMain().runtime);
     for (auto _ : state) {
         const TransferReceivingView view = runTask(backend.inspect(kTransfer), std::chrono::minutes(5));
-        if (view.lines.size() != kLines || view.lines.back().at("blocked") != nullptr) state.SkipWithError("blocked");
+        if (view.lines.size() != kLines || view.lines.back().at("blocked") != nullptr) {
+            state.SkipWithError("blocked");
+            break;
+        }
     }
 }
 BENCHMARK(InspectThirtyLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Action ids stay new across the runs of the benchmark.
+int made = 0;
+
 void ReviewAndConfirmThirtyLines(benchmark::State& state) {
-    int made = 0;
     TransferReceivingController controller(std::make_unique<MainTransferReceivingBackend>(*theMain().runtime),
-                                           [&made] { return countedId(0x70, ++made); });
+                                           [] { return countedId(0x70, ++made); });
     runTask(controller.load(), std::chrono::minutes(5));
     for (auto _ : state) {
         state.PauseTiming();
@@ -123,7 +129,10 @@ void ReviewAndConfirmThirtyLines(benchmark::State& state) {
         state.ResumeTiming();
         runTask(controller.review(oneOfEachLine(made)), std::chrono::minutes(5));
         runTask(controller.confirm(), std::chrono::minutes(5));
-        if (controller.error() || controller.pending()) state.SkipWithError("not received");
+        if (controller.error() || controller.pending()) {
+            state.SkipWithError(messageOf(controller.error()).c_str());
+            break;
+        }
     }
     state.counters["receipts"] = double(controller.history().size());
 }

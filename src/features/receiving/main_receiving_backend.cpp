@@ -524,6 +524,11 @@ bool MainReceivingBackend::initialized(const SaleCatalogueSnapshot& snapshot, Sq
     return ReceivingRecords(db).setUpHere(pharmacyProductId);
 }
 
+std::set<std::string> MainReceivingBackend::initializedProducts(const SaleCatalogueSnapshot& snapshot,
+                                                                SqliteConnection& db) {
+    return setUpIds(db, snapshot.records("inventory.item_initializations"), snapshot.scope());
+}
+
 std::optional<std::string> MainReceivingBackend::knownPrice(const SaleCatalogueSnapshot& snapshot,
                                                             const Json& productRow, const std::string& branchId) {
     const std::vector<Json> batches = snapshot.records("catalog.manufacturing_batches");

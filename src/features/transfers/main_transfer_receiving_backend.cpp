@@ -76,8 +76,9 @@ bool rowVersionAbove(const Json& document, const Json& row) {
 
 // The catalogue kinds a transfer needs, each decoded once per call.
 struct TransferCatalogue {
-    explicit TransferCatalogue(const SaleCatalogueSnapshot& snapshot)
-        : snapshot(snapshot), products(snapshot.records("catalog.pharmacy_products")),
+    TransferCatalogue(const SaleCatalogueSnapshot& snapshot, SqliteConnection& db)
+        : snapshot(snapshot), initialized(MainReceivingBackend::initializedProducts(snapshot, db)),
+          products(snapshot.records("catalog.pharmacy_products")),
           batches(snapshot.records("catalog.manufacturing_batches")),
           units(Json(snapshot.records("catalog.packaging_units"))), branches(snapshot.records("identity.branches")) {}
 
@@ -129,6 +130,8 @@ struct TransferCatalogue {
     }
 
     const SaleCatalogueSnapshot& snapshot;
+    // The products already stocked at this branch.
+    std::set<std::string> initialized;
     std::vector<Json> products;
     std::vector<Json> batches;
     Json units;
@@ -166,8 +169,7 @@ void addUnitKeys(Json& object, const std::optional<TransferUnit>& unit) {
 }
 
 // One allocation as the screen shows it, with what blocks receiving it.
-Json viewLine(const TransferCatalogue& catalogue, SqliteConnection& db, const StockTransferDetail& detail,
-              const Json& allocation) {
+Json viewLine(const TransferCatalogue& catalogue, const StockTransferDetail& detail, const Json& allocation) {
     const Json& line = lineOf(detail, allocation);
     std::optional<std::string> productId;
     std::string english;
@@ -184,7 +186,7 @@ Json viewLine(const TransferCatalogue& catalogue, SqliteConnection& db, const St
         english = *named;
         arabic = names.arabic(product);
         batchId = batchIdOf(allocation, line);
-        initialized = MainReceivingBackend::initialized(catalogue.snapshot, db, *productId);
+        initialized = catalogue.initialized.contains(*productId);
         if (!memberIs(product, "status", "ACTIVE")) throw StateError("Inactive product");
         if (!catalogue.knowsBatch(*batchId)) {
             code = "BATCH_NOT_INSTALLED";
@@ -211,9 +213,9 @@ Json viewLine(const TransferCatalogue& catalogue, SqliteConnection& db, const St
 // Builds the TRANSFER_RECEIPT payload of a draft against the transfer as read now.
 class ReceiptBuilder {
 public:
-    ReceiptBuilder(const TransferCatalogue& catalogue, SqliteConnection& db, const MainSaleContext& context,
+    ReceiptBuilder(const TransferCatalogue& catalogue, const MainSaleContext& context,
                    const StockTransferDetail& detail, const IdMaker& newId)
-        : catalogue_(catalogue), db_(db), context_(context), detail_(detail), newId_(newId),
+        : catalogue_(catalogue), context_(context), detail_(detail), newId_(newId),
           stocks_(catalogue.snapshot.records("inventory.branch_batch_stocks")),
           recalls_(catalogue.snapshot.records("inventory.batch_recalls")) {}
 
@@ -339,7 +341,7 @@ private:
         review["expiry"] = object["original_expiry_value"];
         review["quarantined"] = recall != nullptr;
 
-        if (MainReceivingBackend::initialized(catalogue_.snapshot, db_, productId)) {
+        if (catalogue_.initialized.contains(productId)) {
             if (freshBatches_.contains(batchId)) {
                 const std::string* carried = textMember(allocation, "box_selling_price");
                 const std::optional<std::string> price =
@@ -381,7 +383,6 @@ private:
     }
 
     const TransferCatalogue& catalogue_;
-    SqliteConnection& db_;
     const MainSaleContext& context_;
     const StockTransferDetail& detail_;
     const IdMaker& newId_;
@@ -514,7 +515,7 @@ QCoro::Task<TransferReceivingView> MainTransferReceivingBackend::inspect(std::st
     auto job = [&storage, &evidence, authority = services.execution()](StorageTransaction& transaction) {
         SqliteConnection& db = transaction.connection();
         const SaleCatalogueSnapshot snapshot = LocalSaleCatalogue(storage).snapshotInTransaction(transaction);
-        const TransferCatalogue catalogue(snapshot);
+        const TransferCatalogue catalogue(snapshot, db);
         const StockTransferDetail& detail = evidence.detail;
         TransferReceivingView view;
         try {
@@ -526,7 +527,7 @@ QCoro::Task<TransferReceivingView> MainTransferReceivingBackend::inspect(std::st
         if (detail.destinationBranchId() != storage.scope().branchId() || !receivable(detail.status())) {
             view.blocked = "TRANSFER_NOT_RECEIVABLE";
         }
-        for (const Json& allocation : detail.allocations()) view.lines.push_back(viewLine(catalogue, db, detail, allocation));
+        for (const Json& allocation : detail.allocations()) view.lines.push_back(viewLine(catalogue, detail, allocation));
         const Json described = detail.toJson();
         view.id = detail.id();
         const std::string* number = textMember(described, "request_number");
@@ -554,8 +555,8 @@ QCoro::Task<TransferReceiptAction> MainTransferReceivingBackend::prepare(std::st
         SqliteConnection& db = transaction.connection();
         const MainSaleContext context = authority.contextInTransaction(db);
         const SaleCatalogueSnapshot snapshot = LocalSaleCatalogue(storage).snapshotInTransaction(transaction);
-        const TransferCatalogue catalogue(snapshot);
-        ReceiptBuilder builder(catalogue, db, context, evidence.detail, newId);
+        const TransferCatalogue catalogue(snapshot, db);
+        ReceiptBuilder builder(catalogue, context, evidence.detail, newId);
         const TransferReceiptPayload payload(builder.payload(view.id, draft), kSchema);
         MainTransferReceiptAuthority(storage).verify(transaction, payload, context, evidence);
         const Json review{{"number", draft.number},
