@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 
 #include <optional>
+#include <set>
 #include <string>
 
 #include "features/receiving/receiving_records.h"
@@ -45,10 +46,14 @@ public:
     // initialization here, or one recorded by an earlier receipt on this Main.
     static bool initialized(const SaleCatalogueSnapshot& snapshot, SqliteConnection& db,
                             const std::string& pharmacyProductId);
+    // The ids of every product `initialized` holds set up, read at once for many products.
+    static std::set<std::string> initializedProducts(const SaleCatalogueSnapshot& snapshot, SqliteConnection& db);
     // The box selling price the branch already knows for the product row.
     static std::optional<std::string> knownPrice(const SaleCatalogueSnapshot& snapshot, const Json& productRow,
                                                  const std::string& branchId);
     static std::string syncState(const std::optional<BundleReceipt>& answer);
+    // syncState of the upload, "incorporated" once an installed checkpoint holds it.
+    static std::string uploadState(SqliteConnection& db, const std::string& operationId);
 
 private:
     MainRuntime& runtime_;
