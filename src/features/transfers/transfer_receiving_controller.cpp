@@ -61,6 +61,9 @@ QCoro::Task<void> TransferReceivingController::save() {
 }
 
 QCoro::Task<void> TransferReceivingController::execute() {
+    // The write-ahead record: nothing is carried out before EXECUTING is on disk.
+    QCoro::Task<void> recording = save();
+    co_await std::move(recording);
     const TransferReceiptAction action = *pending_;
     QCoro::Task<std::string> receiving = backend_->receive(action);
     const std::string result = co_await std::move(receiving);
@@ -161,9 +164,6 @@ QCoro::Task<void> TransferReceivingController::confirm() {
         requireLoaded();
         if (!pending_ || phase_ != kReview) co_return;
         phase_ = kExecuting;
-        // The write-ahead record: nothing is carried out before EXECUTING is on disk.
-        QCoro::Task<void> saving = save();
-        co_await std::move(saving);
         QCoro::Task<void> executing = execute();
         co_await std::move(executing);
     });
@@ -174,8 +174,6 @@ QCoro::Task<void> TransferReceivingController::recover() {
     QCoro::Task<void> frame = work([this]() -> QCoro::Task<void> {
         requireLoaded();
         if (!pending_ || phase_ != kExecuting) co_return;
-        QCoro::Task<void> saving = save();
-        co_await std::move(saving);
         QCoro::Task<void> executing = execute();
         co_await std::move(executing);
     });

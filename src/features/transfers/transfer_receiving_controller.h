@@ -69,6 +69,7 @@ signals:
 private:
     QCoro::Task<void> work(std::function<QCoro::Task<void>()> step);
     QCoro::Task<void> save();
+    // Saves the EXECUTING state, then carries the pending action out and records its result.
     QCoro::Task<void> execute();
     QCoro::Task<void> readReceipts();
     void requireLoaded() const;

@@ -53,7 +53,7 @@ TEST_F(MainWasteActivityTest, ACommandIsFollowedFromWaitingThroughItsUploadToCon
     EXPECT_EQ(applied.batch, waiting.batch);
 
     branch_->pauseUploads(false);
-    syncUntilSettled();
+    syncUntilSettled(*runtime_);
     records = read();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records.front().remoteState, "ACKNOWLEDGED");
@@ -63,7 +63,7 @@ TEST_F(MainWasteActivityTest, ACommandIsFollowedFromWaitingThroughItsUploadToCon
 
 TEST_F(MainWasteActivityTest, TheCommandGatheredLastComesFirst) {
     waste_->waste(kActivityWaste, kActivityCommand, lateLot(), "1.000000");
-    syncUntilSettled();
+    syncUntilSettled(*runtime_);
     // More than the 39 units left: refused, so the lot the service holds stays as it was.
     waste_->waste(kLaterWaste, kLaterCommand, lateLot(), "40.000000");
     runTask(runtime_->refresh());
@@ -115,7 +115,7 @@ TEST_F(MainWasteActivityTest, RetainedFailureEvidenceThatDoesNotVerifyFailsTheLo
 
 TEST_F(MainWasteActivityTest, AFailedSynchronizationEmptiesTheListUntilTheNextLoad) {
     waste_->waste(kActivityWaste, kActivityCommand, lateLot(), "6.000000");
-    syncUntilSettled();
+    syncUntilSettled(*runtime_);
     bool failSync = true;
     int passes = 0;
     const std::unique_ptr<MainWasteActivityController> activity =
@@ -142,7 +142,7 @@ TEST_F(MainWasteActivityTest, AFailedSynchronizationEmptiesTheListUntilTheNextLo
 
 TEST_F(MainWasteActivityTest, AResultForARuntimeNoLongerCurrentOrADisposedControllerIsDropped) {
     waste_->waste(kActivityWaste, kActivityCommand, lateLot(), "6.000000");
-    syncUntilSettled();
+    syncUntilSettled(*runtime_);
     for (const bool dispose : {false, true}) {
         bool current = true;
         const std::unique_ptr<MainWasteActivityController> activity = controller([&] { return current; });
@@ -177,7 +177,7 @@ TEST_F(MainWasteActivityTest, TheBoundPageReadsAtStartAndAfterEachSnapshotButNev
     EXPECT_EQ(changes.count(), 1) << "the snapshots during the load started none";
     EXPECT_TRUE(activity.records().empty()) << "the command was not known yet";
 
-    syncUntilSettled();
+    syncUntilSettled(*runtime_);
     ASSERT_TRUE(waitUntil([&] { return !activity.loading(); }));
     // A snapshot that came while a load ran shows with the next load.
     runTask(activity.load());

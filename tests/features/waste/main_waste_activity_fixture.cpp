@@ -3,28 +3,12 @@
 #include <future>
 
 #include "main_runtime/storage/main_storage.h"
-#include "protocol/core/wire_json.h"
 #include "support/run_task.h"
-#include "support/seeded_main_database.h"
 
 namespace tovera::test {
 
 void MainWasteActivityTest::SetUp() {
-    SellingRuntimeTest::SetUp();
-    branch_ = std::make_unique<FakeBranchService>(cloud_, scope(), activeLogin().token());
-    for (const char* list : {FakeMainWasteService::kTerminalOperations, "/api/v1/sync/source-effects/",
-                             "/api/v1/sync/retail-directives"}) {
-        branch_->requiredWork(list, {});
-    }
-    cloud_.handleWith([services = cloud_.handler()](const RecordedRequest& request) {
-        if (request.path() == "/api/v1/sync/full-sync/active") return std::optional(FakeAnswer::json(200, "null"));
-        if (request.path() == "/api/v1/sync/retail-directives/catalogue") {
-            return std::optional(FakeAnswer::problem(404, "NOT_FOUND", "No directive"));
-        }
-        return services(request);
-    });
-    waste_ = std::make_unique<FakeMainWasteService>(cloud_, *branch_, scope(), activeLogin().token());
-    branch_->echoWith([this](const OperationEnvelope& envelope) { return waste_->changes(envelope); });
+    RuntimeWasteTest::SetUp();
     // Outside the Waste service, so its answers can be refused.
     cloud_.handleWith([this, services = cloud_.handler()](const RecordedRequest& request) {
         const bool failureReport = request.method == "POST" && request.path().ends_with("/failure");
@@ -34,29 +18,7 @@ void MainWasteActivityTest::SetUp() {
         }
         return services(request);
     });
-    runtime_ = &attachRuntime();
-}
-
-void MainWasteActivityTest::TearDown() {
-    if (runtime_) runTask(runtime_->close());
-    waste_.reset();
-    branch_.reset();
-    SellingRuntimeTest::TearDown();
-}
-
-Json MainWasteActivityTest::lateLot() const {
-    const SeededMainDatabase seed;
-    for (const Json& lot : seed.records().kinds.at("inventory.inventory_lots")) {
-        if (lot.at("id") == kLateLot) return Json::parse(inScope(WireJson::javascript(lot)));
-    }
-    return nullptr;
-}
-
-void MainWasteActivityTest::syncUntilSettled() {
-    for (int pass = 0; pass < 4; ++pass) {
-        EXPECT_EQ(errorOf(runTask(runtime_->refresh())), "none") << pass;
-        if (!branch_->applied().empty() && branch_->acknowledged() == branch_->revision()) return;
-    }
+    attachRuntime();
 }
 
 std::unique_ptr<MainWasteActivityController> MainWasteActivityTest::controller(

@@ -6,9 +6,7 @@
 #include <vector>
 
 #include "features/waste/main_waste_activity_controller.h"
-#include "main_runtime/runtime/selling_runtime_fixture.h"
-#include "support/fake_branch_service.h"
-#include "support/fake_main_waste_service.h"
+#include "main_runtime/runtime/runtime_waste_fixture.h"
 
 namespace tovera::test {
 
@@ -17,17 +15,12 @@ inline const std::string kActivityCommand = countedId(0x82, 1);
 inline const std::string kLaterWaste = countedId(0x81, 2);
 inline const std::string kLaterCommand = countedId(0x82, 2);
 
-// The seeded Main with a runtime under its lease alone, sent WASTE commands by
-// the stateful Waste service, which applies each upload and echoes its Waste.
-class MainWasteActivityTest : public SellingRuntimeTest {
+// The Main's Waste fixture with its runtime attached, whose service can be
+// told to refuse Waste reads and failure reports.
+class MainWasteActivityTest : public RuntimeWasteTest {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
-    // The late lot of 40 as the Main installed it.
-    Json lateLot() const;
-    // Routine passes until the service has taken and echoed every upload.
-    void syncUntilSettled();
     // While set, the service refuses to read a Waste, or to take a failure report.
     void refuseWasteReads(bool refused) { wasteReadsRefused_ = refused; }
     void refuseFailureReports(bool refused) { failureReportsRefused_ = refused; }
@@ -38,9 +31,6 @@ protected:
     // One load of a fresh controller.
     std::vector<MainWasteActivityRecord> read();
 
-    MainRuntime* runtime_ = nullptr;
-    std::unique_ptr<FakeBranchService> branch_;
-    std::unique_ptr<FakeMainWasteService> waste_;
     bool wasteReadsRefused_ = false;
     bool failureReportsRefused_ = false;
 };

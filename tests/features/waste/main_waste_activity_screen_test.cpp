@@ -123,7 +123,7 @@ TEST_F(MainWasteActivityScreenTest, EachStateOfTheListAndTheDetailsShowsAsTheMai
     click("main-waste-filter-all");
 
     refuseWasteReads(false);
-    syncUntilSettled();
+    syncUntilSettled(*runtime_);
     refuseFailureReports(true);
     waste_->waste(kLaterWaste, kLaterCommand, lateLot(), "35.000000");
     runTask(runtime_->refresh());
@@ -154,7 +154,7 @@ TEST_F(MainWasteActivityScreenTest, EachStateOfTheListAndTheDetailsShowsAsTheMai
 
 TEST_F(MainWasteActivityScreenTest, AFailingSynchronizationShowsTheNoticeUntilALoadSucceeds) {
     waste_->waste(kActivityWaste, kActivityCommand, lateLot(), "6.000000");
-    syncUntilSettled();
+    syncUntilSettled(*runtime_);
     load();
     syncFails_ = true;
     click("main-waste-sync");
