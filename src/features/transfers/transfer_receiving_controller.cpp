@@ -159,21 +159,15 @@ QCoro::Task<void> TransferReceivingController::review(TransferReceivingDraft dra
     co_await std::move(frame);
 }
 
-QCoro::Task<void> TransferReceivingController::confirm() {
-    QCoro::Task<void> frame = work([this]() -> QCoro::Task<void> {
-        requireLoaded();
-        if (!pending_ || phase_ != kReview) co_return;
-        phase_ = kExecuting;
-        QCoro::Task<void> executing = execute();
-        co_await std::move(executing);
-    });
-    co_await std::move(frame);
-}
+QCoro::Task<void> TransferReceivingController::confirm() { return executeFrom(kReview); }
 
-QCoro::Task<void> TransferReceivingController::recover() {
-    QCoro::Task<void> frame = work([this]() -> QCoro::Task<void> {
+QCoro::Task<void> TransferReceivingController::recover() { return executeFrom(kExecuting); }
+
+QCoro::Task<void> TransferReceivingController::executeFrom(std::string phase) {
+    QCoro::Task<void> frame = work([this, phase = std::move(phase)]() -> QCoro::Task<void> {
         requireLoaded();
-        if (!pending_ || phase_ != kExecuting) co_return;
+        if (!pending_ || phase_ != phase) co_return;
+        phase_ = kExecuting;
         QCoro::Task<void> executing = execute();
         co_await std::move(executing);
     });

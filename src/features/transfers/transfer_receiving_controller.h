@@ -69,6 +69,8 @@ signals:
 private:
     QCoro::Task<void> work(std::function<QCoro::Task<void>()> step);
     QCoro::Task<void> save();
+    // Carries the pending action out when the controller stands in `phase`; a press in any other is dropped.
+    QCoro::Task<void> executeFrom(std::string phase);
     // Saves the EXECUTING state, then carries the pending action out and records its result.
     QCoro::Task<void> execute();
     QCoro::Task<void> readReceipts();
