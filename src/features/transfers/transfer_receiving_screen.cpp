@@ -467,14 +467,15 @@ QWidget* TransferReceivingScreen::details(const TransferReceivingView& view, boo
     }
     receiptNumberField_->setEnabled(open);
     receiptNumberField_->show();
-    std::vector<QWidget*> number{receiptNumberField_};
+    std::vector<QWidget*> receiptNumber{receiptNumberField_};
     if (receiptNumberMissing_ && trimmedText(receiptNumberField_->text()).isEmpty()) {
         auto* error = new TextView(ToveraLanguage::tr("Type the receipt number", "اكتب رقم الإيصال"),
                                    TvTextStyle{13, QFont::Normal, &ToveraColors::red});
         error->setObjectName(QStringLiteral("transfer-number-error"));
-        number.push_back(error);
+        receiptNumber.push_back(error);
     }
-    below.push_back(capped(labeledField(ToveraLanguage::tr("Receipt number", "رقم الإيصال"), column(number, 4)), 260));
+    below.push_back(
+        capped(labeledField(ToveraLanguage::tr("Receipt number", "رقم الإيصال"), column(receiptNumber, 4)), 260));
     below.push_back(history());
     children.push_back(inset(column(below, 16)));
     return linesPanel(heading, number, children, height);
