@@ -78,11 +78,33 @@ std::map<std::string, std::vector<Json>> FakeReceivingService::checkpointRows() 
 
 std::optional<FakeAnswer> FakeReceivingService::handle(const RecordedRequest& request) const {
     const std::string path = request.path();
+    if (request.method == "GET" && path == "/api/v1/inventory/branches/" + scope_.branchId() + "/incoming-transfers") {
+        if (std::optional<FakeAnswer> refused = FakeAnswer::refusedBearer(request, token_)) return refused;
+        return FakeAnswer::json(200, WireJson::javascript(Json{{"items", incoming()}}));
+    }
     if (request.method != "GET" || path.rfind(kTransfers, 0) != 0) return std::nullopt;
     if (std::optional<FakeAnswer> refused = FakeAnswer::refusedBearer(request, token_)) return refused;
     const auto found = transfers_.find(path.substr(std::string(kTransfers).size()));
     if (found == transfers_.end()) return FakeAnswer::problem(404, "NOT_FOUND", "Stock transfer not found");
     return FakeAnswer::json(200, WireJson::javascript(found->second));
+}
+
+Json FakeReceivingService::incoming() const {
+    Json items = Json::array();
+    for (const auto& [id, detail] : transfers_) {
+        if (!memberIs(detail, "destination_branch_id", scope_.branchId()) ||
+            !isOneOf(findMember(detail, "status"), {"IN_TRANSIT", "PARTIALLY_RECEIVED"})) {
+            continue;
+        }
+        const auto text = [&detail](const char* key) {
+            const std::string* found = textMember(detail, key);
+            return found != nullptr ? *found : std::string();
+        };
+        items.push_back(Json{{"id", id},
+                             {"request_number", text("request_number")},
+                             {"source_branch_name", text("source_branch_name")}});
+    }
+    return items;
 }
 
 std::vector<Json> FakeReceivingService::changes(const OperationEnvelope& envelope) {

@@ -15,7 +15,8 @@ namespace tovera::test {
 
 // The cloud service's side of one Main's receiving and sending: the stock
 // transfers it serves (GET /api/v1/inventory/transfers/<id>, with the Main's
-// bearer token), the TRANSFER_HOLD commands it requires of the source Main,
+// bearer token) and lists as on their way to the Main's branch while they are
+// IN_TRANSIT or PARTIALLY_RECEIVED (GET .../branches/<branch>/incoming-transfers), the TRANSFER_HOLD commands it requires of the source Main,
 // and the feed changes it writes when it applies a "PURCHASE_RECEIPT" or
 // "TRANSFER_RECEIPT" envelope or the "MAIN_COMMAND_APPLICATION" of one of its
 // commands, made from the envelope and its own state: the lots and stocks it
@@ -69,6 +70,8 @@ private:
     };
 
     std::optional<FakeAnswer> handle(const RecordedRequest& request) const;
+    // The incoming list's items: id, request_number, source_branch_name.
+    Json incoming() const;
     std::vector<Json> purchaseReceipt(const OperationEnvelope& envelope);
     std::vector<Json> transferReceipt(const OperationEnvelope& envelope);
     // The lot, movements and recall rows of one line; its stock's units move on, and the stock joins `touched`.

@@ -15,6 +15,7 @@
 #include "main_runtime/data/receiving_records.h"
 #include "main_runtime/data/screen_states.h"
 #include "main_runtime/receiving/purchase_receipt_service.h"
+#include "main_runtime/receiving/receipt_intents.h"
 #include "main_runtime/runtime/main_runtime.h"
 #include "main_runtime/runtime/sync_progress.h"
 #include "main_runtime/sales/fefo.h"
@@ -236,15 +237,7 @@ std::vector<Json> viewReceipts(SqliteConnection& db) {
         Json receipt = syncObject(text);
         const std::string* operation = textMember(receipt, "operation_id");
         if (operation == nullptr) throw FormatException("Expected string operation_id");
-        std::string state = MainReceivingBackend::syncState(SyncStore::receiptInTransaction(db, *operation));
-        if (state == "applied") {
-            const std::optional<OperationSyncProgress> progress = SyncProgress::ofInTransaction(db, *operation);
-            // An operation the outbox no longer holds was answered and taken in long ago.
-            if (!progress || compareDecimals(progress->localSequence, progress->incorporatedSequence) <= 0) {
-                state = "incorporated";
-            }
-        }
-        receipt["sync_state"] = state;
+        receipt["sync_state"] = MainReceivingBackend::uploadState(db, *operation);
         receipts.push_back(std::move(receipt));
     }
     return receipts;
@@ -507,6 +500,18 @@ std::string MainReceivingBackend::syncState(const std::optional<BundleReceipt>& 
     return answer->status() == "APPLIED" ? "applied" : "pending";
 }
 
+std::string MainReceivingBackend::uploadState(SqliteConnection& db, const std::string& operationId) {
+    std::string state = syncState(SyncStore::receiptInTransaction(db, operationId));
+    if (state == "applied") {
+        const std::optional<OperationSyncProgress> progress = SyncProgress::ofInTransaction(db, operationId);
+        // An operation the outbox no longer holds was answered and taken in long ago.
+        if (!progress || compareDecimals(progress->localSequence, progress->incorporatedSequence) <= 0) {
+            state = "incorporated";
+        }
+    }
+    return state;
+}
+
 bool MainReceivingBackend::initialized(const SaleCatalogueSnapshot& snapshot, SqliteConnection& db,
                                        const std::string& pharmacyProductId) {
     for (const Json& row : snapshot.records("inventory.item_initializations")) {
@@ -588,14 +593,7 @@ QCoro::Task<ReceivingAction> MainReceivingBackend::prepare(std::string actionId,
 }
 
 MainSaleContext MainReceivingBackend::context(const ReceivingAction& action) {
-    const Json decoded = action.toJson();
-    const Json& kept = objectField(decoded, "context");
-    const std::string origin = stringField(kept, "origin");
-    const std::string opening = stringField(kept, "opening");
-    requireUuidId(origin);
-    requireUuidId(opening);
-    return MainSaleContext(stringField(kept, "actor"), origin, stringField(kept, "day"), opening,
-                           stringField(kept, "calendar"), ProtocolInstant::parse(stringField(kept, "at")));
+    return receiptContextOf(objectField(action.toJson(), "context"));
 }
 
 QCoro::Task<std::string> MainReceivingBackend::receive(ReceivingAction action) {

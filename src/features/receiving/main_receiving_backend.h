@@ -49,6 +49,8 @@ public:
     static std::optional<std::string> knownPrice(const SaleCatalogueSnapshot& snapshot, const Json& productRow,
                                                  const std::string& branchId);
     static std::string syncState(const std::optional<BundleReceipt>& answer);
+    // syncState of the upload, "incorporated" once an installed checkpoint holds it.
+    static std::string uploadState(SqliteConnection& db, const std::string& operationId);
 
 private:
     MainRuntime& runtime_;

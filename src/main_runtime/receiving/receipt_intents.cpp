@@ -9,6 +9,7 @@
 #include "protocol/core/decode.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/json.h"
+#include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
 
 namespace tovera {
@@ -24,6 +25,15 @@ Json receiptIdentityContext(const MainSaleContext& context) {
 
 std::string receiptContextText(const MainSaleContext& context) {
     return WireJson::javascript(receiptIdentityContext(context));
+}
+
+MainSaleContext receiptContextOf(const Json& kept) {
+    const std::string origin = stringField(kept, "origin");
+    const std::string opening = stringField(kept, "opening");
+    requireUuidId(origin);
+    requireUuidId(opening);
+    return MainSaleContext(stringField(kept, "actor"), origin, stringField(kept, "day"), opening,
+                           stringField(kept, "calendar"), ProtocolInstant::parse(stringField(kept, "at")));
 }
 
 std::string freezeReceiptIntent(SqliteConnection& db, const ReceiptIntent& intent,

@@ -21,6 +21,9 @@ class SqliteConnection;
 Json receiptIdentityContext(const MainSaleContext& context);
 // Its insertion-order text, which the receipt's intent freezes.
 std::string receiptContextText(const MainSaleContext& context);
+// The context such an object names back; "Expected string <key>" or
+// "Expected UUID id" for a missing or malformed key.
+MainSaleContext receiptContextOf(const Json& kept);
 
 // What a receipt request is frozen as before its commit.
 struct ReceiptIntent {

@@ -3,6 +3,8 @@
 #include <QString>
 
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "main_runtime/authority_fixture.h"
 #include "main_runtime/full_sync/staging_fixture.h"
@@ -18,11 +20,14 @@ namespace tovera::test {
 
 // A runtime attached, never started, to a crash-test child's database file.
 // The ids it makes count on from `first` thousand, so the rounds of a loop
-// never repeat one another's.
+// never repeat one another's. Its cloud client goes nowhere unless the child
+// is given the origin and trust of a service its parent serves.
 class AttachedChildRuntime {
 public:
-    AttachedChildRuntime(const QString& file, const MainLoginResponse& login, unsigned long long first)
-        : storage_(openChildStorage(file, scopeOf(login.terminal()), store_)), made_(first * 1000) {
+    AttachedChildRuntime(const QString& file, const MainLoginResponse& login, unsigned long long first,
+                         std::string origin = "https://127.0.0.1:9", CloudTransport::Settings cloud = {})
+        : storage_(openChildStorage(file, scopeOf(login.terminal()), store_)),
+          client_(std::move(origin), std::move(cloud)), made_(first * 1000) {
         MainRuntimeEnvironment environment{
             .clock = std::make_shared<SetMainClock>("2025-03-01T10:00:00Z"),
             .utcClock = std::shared_ptr<const Clock>(std::shared_ptr<const Clock>{}, &utc_),
@@ -40,8 +45,7 @@ private:
 
     MemorySecureStore store_;
     std::shared_ptr<MainStorage> storage_;
-    // Never called: the runtime is attached, not started.
-    MainCloudClient client_{"https://127.0.0.1:9"};
+    MainCloudClient client_;
     ManualClock utc_;
     ManualScheduler scheduler_{utc_};
     unsigned long long made_;
