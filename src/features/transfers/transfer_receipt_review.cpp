@@ -18,6 +18,7 @@
 #include "ui/controls/action_styles.h"
 #include "ui/controls/key_value_rows.h"
 #include "ui/controls/status_chip.h"
+#include "ui/controls/tovera_panel.h"
 #include "ui/controls/tv_table.h"
 #include "ui/controls/two_line.h"
 #include "ui/design/text_view.h"
@@ -40,10 +41,9 @@ QWidget* keyed(QWidget* value, const char* key) {
     return value;
 }
 
-std::vector<const Json*> allocationsOf(const std::optional<Json>& review) {
+std::vector<const Json*> allocationsOf(const Json& review) {
     std::vector<const Json*> found;
-    if (!review) return found;
-    const Json& list = memberOrNull(*review, "allocations");
+    const Json& list = memberOrNull(review, "allocations");
     if (!list.is_array()) return found;
     for (const Json& allocation : list) {
         if (allocation.is_object()) found.push_back(&allocation);
@@ -196,9 +196,9 @@ QWidget* TransferReceivingScreen::confirmPanel(const std::optional<Json>& review
 std::vector<QWidget*> TransferReceivingScreen::actions(bool isLocked) {
     TransferReceivingController& controller = inputs_.controller;
     const bool ready = !controller.busy() && controller.loaded();
-    const auto run = [this](QCoro::Task<void> (TransferReceivingController::*step)()) {
-        return [this, step] {
-            QCoro::Task<void> running = (inputs_.controller.*step)();
+    const auto run = [&controller](QCoro::Task<void> (TransferReceivingController::*step)()) {
+        return [controller = &controller, step] {
+            QCoro::Task<void> running = (controller->*step)();
             Q_UNUSED(running);
         };
     };
@@ -250,7 +250,7 @@ QWidget* TransferReceivingScreen::reviewPanel(const std::optional<Json>& review,
         subtitle = branch(textOrNone(*review, "source").value_or(""), false) + arrow +
                    branch(textOrNone(*review, "destination").value_or(""), true);
     }
-    const std::vector<const Json*> allocations = allocationsOf(review);
+    const std::vector<const Json*> allocations = review ? allocationsOf(*review) : std::vector<const Json*>{};
     return linesPanel(ToveraLanguage::tr("Review transfer receipt", "مراجعة استلام التحويل"), subtitle,
                       {tableShape_ ? reviewTable(allocations) : reviewCards(allocations), inset(history())}, height);
 }

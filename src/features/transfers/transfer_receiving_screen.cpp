@@ -26,6 +26,7 @@
 #include "ui/controls/action_styles.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/status_chip.h"
+#include "ui/controls/tovera_panel.h"
 #include "ui/controls/tv_table.h"
 #include "ui/controls/two_line.h"
 #include "ui/design/text_view.h"

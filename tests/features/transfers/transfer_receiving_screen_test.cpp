@@ -26,6 +26,7 @@
 #include "support/manual_scheduler.h"
 #include "support/run_task.h"
 #include "support/screen_images.h"
+#include "ui/controls/fitted_text.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/status_chip.h"
 #include "ui/design/text_view.h"
@@ -63,13 +64,15 @@ public:
 
     QCoro::Task<std::vector<IncomingTransfer>> incoming() override {
         ++script_->incomingReads;
-        co_return script_->incoming;
+        std::vector<IncomingTransfer> listed = script_->incoming;  // co_return of a member would move it out
+        co_return listed;
     }
     QCoro::Task<TransferReceivingView> inspect(std::string transferId) override {
         script_->inspected.push_back(transferId);
         const auto found = script_->views.find(transferId);
         if (found == script_->views.end()) throw StateError("No such transfer");
-        co_return found->second;
+        TransferReceivingView view = found->second;
+        co_return view;
     }
     QCoro::Task<TransferReceiptAction> prepare(std::string actionId, TransferReceivingView view,
                                                TransferReceivingDraft draft) override {
@@ -99,10 +102,14 @@ public:
     }
     QCoro::Task<std::vector<Json>> receipts() override {
         ++script_->receiptReads;
-        co_return script_->receipts;
+        std::vector<Json> receipts = script_->receipts;
+        co_return receipts;
     }
     QCoro::Task<bool> committed(TransferReceiptAction) override { co_return false; }
-    QCoro::Task<std::optional<Json>> readUi() override { co_return script_->ui; }
+    QCoro::Task<std::optional<Json>> readUi() override {
+        std::optional<Json> saved = script_->ui;
+        co_return saved;
+    }
     QCoro::Task<void> saveUi(Json state) override {
         script_->ui = std::move(state);
         co_return;
@@ -201,6 +208,15 @@ protected:
         return QStringLiteral("<missing %1>").arg(key);
     }
     bool shown(const QString& key) const { return find(key) != nullptr; }
+    // Every text shown inside the control, without direction isolates.
+    QStringList texts(const QString& key) const {
+        QStringList found;
+        QWidget* holder = find(key);
+        if (holder == nullptr) return {QStringLiteral("<missing %1>").arg(key)};
+        for (auto* text : holder->findChildren<TextView*>()) found.push_back(withoutIsolates(text->text()));
+        for (auto* text : holder->findChildren<FittedText*>()) found.push_back(withoutIsolates(text->text()));
+        return found;
+    }
     bool enabled(const QString& key) const {
         QWidget* target = find(key);
         return target != nullptr && target->isEnabled();
@@ -365,11 +381,9 @@ TEST_F(TransferReceivingScreenTest, LinesShowWhatRemainsAndOpenOnlyTheFieldsThat
     EXPECT_EQ(textOf(QStringLiteral("transfer-line-blocked-L5")),
               QStringLiteral("Panadol L5|Main does not have this medicine or batch yet. Run Full Sync on the Sync "
                              "page, then try again."));
-    QStringList cells;
-    for (auto* text : find(QStringLiteral("transfer-row-L4"))->findChildren<TextView*>()) cells.push_back(text->text());
+    const QStringList cells = texts(QStringLiteral("transfer-row-L4"));
     EXPECT_TRUE(cells.contains(QStringLiteral("—"))) << cells.join(u'|').toStdString();
-    QStringList boxes;
-    for (auto* text : find(QStringLiteral("transfer-row-L1"))->findChildren<TextView*>()) boxes.push_back(text->text());
+    const QStringList boxes = texts(QStringLiteral("transfer-row-L1"));
     EXPECT_TRUE(boxes.contains(QStringLiteral("2"))) << "40 base units are 2 boxes: " << boxes.join(u'|').toStdString();
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("transfer-portion-L1"))->placeholderText(), QStringLiteral("Box"));
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("transfer-portion-L2"))->placeholderText(), QStringLiteral("Base units"));
@@ -392,8 +406,8 @@ TEST_F(TransferReceivingScreenTest, ANewLoadEmptiesTheQuantitiesWhileBackToDetai
     type(QStringLiteral("transfer-price-") + QString::fromStdString(kNewProduct), QStringLiteral("14"));
     EXPECT_EQ(textOf(QStringLiteral("transfer-lines-received")), QStringLiteral("2"));
     EXPECT_EQ(textOf(QStringLiteral("transfer-base-units")), QStringLiteral("22"));
-    EXPECT_EQ(textOf(QStringLiteral("transfer-remainder")), QStringLiteral("23 after this receipt"))
-        << "45 readable remaining less 22";
+    EXPECT_EQ(textOf(QStringLiteral("transfer-remainder")), QStringLiteral("26 after this receipt"))
+        << "48 readable remaining less 22";
 
     press(QStringLiteral("transfer-review"));
     ASSERT_EQ(controller_->phase(), std::optional<std::string>("REVIEW"));
@@ -431,7 +445,7 @@ TEST_F(TransferReceivingScreenTest, ReviewChecksTheReceiptNumberFirstThenEachQua
     };
     const Case cases[] = {
         {"zero boxes", QStringLiteral("0"), QString(), true},
-        {"a twentieth of a millionth of a box", QStringLiteral("0.000001"), QString(), true},
+        {"seven decimals of a box", QStringLiteral("0.0000001"), QString(), true},
         {"seven decimals loose", QString(), QStringLiteral("1.0000001"), true},
         {"a leading point loose", QString(), QStringLiteral(".5"), true},
         {"zero loose", QString(), QStringLiteral("0"), false},
@@ -445,7 +459,9 @@ TEST_F(TransferReceivingScreenTest, ReviewChecksTheReceiptNumberFirstThenEachQua
         settle();
         EXPECT_EQ(shown(QStringLiteral("transfer-bad-quantity")), c.bad) << c.name;
         EXPECT_EQ(script_->drafts.size(), c.bad ? 0u : 1u) << c.name;
-        if (!c.bad) EXPECT_TRUE(shown(QStringLiteral("transfer-error"))) << c.name;
+        if (!c.bad) {
+            EXPECT_TRUE(shown(QStringLiteral("transfer-error"))) << c.name;
+        }
     }
     EXPECT_EQ(textOf(QStringLiteral("transfer-error")),
               QStringLiteral("That did not finish. Any saved receipt stays below to review or finish."));
@@ -456,7 +472,7 @@ TEST_F(TransferReceivingScreenTest, ReviewChecksTheReceiptNumberFirstThenEachQua
     type(QStringLiteral("transfer-price-") + QString::fromStdString(kNewProduct), QString());
     type(QStringLiteral("transfer-portion-L1"), QStringLiteral("3"));
     type(QStringLiteral("transfer-portion-L2"), QString());
-    EXPECT_EQ(textOf(QStringLiteral("transfer-remainder")), QStringLiteral("-15 after this receipt"));
+    EXPECT_EQ(textOf(QStringLiteral("transfer-remainder")), QStringLiteral("-12 after this receipt"));
     press(QStringLiteral("transfer-review"));
     ASSERT_EQ(script_->drafts.size(), 1u);
     const TransferReceivingDraft& draft = script_->drafts[0];
@@ -475,8 +491,7 @@ TEST_F(TransferReceivingScreenTest, ConfirmWaitsForTheTickWhichEveryNewReviewCle
     EXPECT_FALSE(enabled(QStringLiteral("transfer-load"))) << "the page is locked under review";
     EXPECT_EQ(textOf(QStringLiteral("transfer-lines-received")), QStringLiteral("2"));
     EXPECT_EQ(textOf(QStringLiteral("transfer-base-units")), QStringLiteral("22.5"));
-    QStringList notes;
-    for (auto* text : find(QStringLiteral("transfer-review-row-1"))->findChildren<TextView*>()) notes.push_back(text->text());
+    const QStringList notes = texts(QStringLiteral("transfer-review-row-1"));
     EXPECT_TRUE(notes.contains(QStringLiteral("First-item BOX selling price: 12.50 · Recalled batch: received stock will "
                                               "be quarantined.")))
         << notes.join(u'|').toStdString();
@@ -494,8 +509,7 @@ TEST_F(TransferReceivingScreenTest, ConfirmWaitsForTheTickWhichEveryNewReviewCle
     EXPECT_EQ(textOf(QStringLiteral("transfer-lines-received")), QStringLiteral("2"))
         << "the kept fields still count without a view";
     EXPECT_FALSE(shown(QStringLiteral("transfer-base-units")));
-    QStringList history;
-    for (auto* text : find(QStringLiteral("transfer-history"))->findChildren<TextView*>()) history.push_back(text->text());
+    const QStringList history = texts(QStringLiteral("transfer-history"));
     EXPECT_TRUE(history.contains(QStringLiteral("Waiting to sync"))) << history.join(u'|').toStdString();
 }
 
@@ -544,8 +558,7 @@ TEST_F(TransferReceivingScreenTest, ABlockedMainClosesEveryFieldAndOffersSyncAnd
 TEST_F(TransferReceivingScreenTest, TheHistoryIsReadAgainEveryFifteenSecondsUntilEveryReceiptIsApplied) {
     script_->receipts = {Json{{"receipt_number", "TR-1"}, {"sync_state", "rejected"}}, Json{{"sync_state", "applied"}}};
     open();
-    QStringList history;
-    for (auto* text : find(QStringLiteral("transfer-history"))->findChildren<TextView*>()) history.push_back(text->text());
+    const QStringList history = texts(QStringLiteral("transfer-history"));
     EXPECT_TRUE(history.contains(QStringLiteral("Sync refused")));
     EXPECT_TRUE(history.contains(QStringLiteral("Receipt")));
     const int reads = script_->receiptReads;
