@@ -153,24 +153,26 @@ bool TransferReceivingScreen::locked() const {
 }
 
 void TransferReceivingScreen::readIncoming() {
+    QCoro::Task<void> reading = readIncomingList();
+    Q_UNUSED(reading);
+}
+
+QCoro::Task<void> TransferReceivingScreen::readIncomingList() {
     const std::shared_ptr<bool> alive = alive_;
-    QPointer<TransferReceivingScreen> self(this);
-    [](QPointer<TransferReceivingScreen> self, std::shared_ptr<bool> alive) -> QCoro::Task<void> {
-        try {
-            QCoro::Task<std::vector<IncomingTransfer>> reading = self->inputs_.controller.backend().incoming();
-            std::vector<IncomingTransfer> listed = co_await std::move(reading);
-            if (!*alive || !self) co_return;
-            const std::optional<std::string> chosen = self->selected_;
-            if (chosen && std::none_of(listed.begin(), listed.end(),
-                                       [&](const IncomingTransfer& transfer) { return transfer.id == *chosen; })) {
-                self->selected_.reset();
-            }
-            self->incoming_ = std::move(listed);
-            self->render();
-        } catch (...) {
-            logFailure("transfer_receiving_screen", std::current_exception());
-        }
-    }(self, alive);
+    std::optional<std::vector<IncomingTransfer>> listed;
+    try {
+        QCoro::Task<std::vector<IncomingTransfer>> reading = inputs_.controller.backend().incoming();
+        listed = co_await std::move(reading);
+    } catch (...) {
+        logFailure("transfer_receiving_screen", std::current_exception());
+    }
+    if (!*alive || !listed) co_return;
+    if (selected_ && std::none_of(listed->begin(), listed->end(),
+                                  [this](const IncomingTransfer& transfer) { return transfer.id == *selected_; })) {
+        selected_.reset();
+    }
+    incoming_ = std::move(listed);
+    render();
 }
 
 void TransferReceivingScreen::load() {

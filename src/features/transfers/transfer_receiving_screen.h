@@ -58,6 +58,7 @@ private:
     void render();
     bool reshape(int width);
     void readIncoming();
+    QCoro::Task<void> readIncomingList();
     // Empties the quantity and price fields and makes them anew for the view's lines.
     void buildFields(const TransferReceivingView& view);
     bool locked() const;
