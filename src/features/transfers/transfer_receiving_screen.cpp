@@ -545,8 +545,12 @@ QWidget* TransferReceivingScreen::lineTable(const TransferReceivingView& view, b
         if (nothingLeft(line)) {
             auto* chip = new StatusChip(ToveraLanguage::tr("Received", "مستلم"), TvTone::ok);
             chip->setObjectName(QStringLiteral("transfer-received-") + q(textOrNone(line, "id").value_or("")));
-            receive = capped(chip, QWIDGETSIZE_MAX);
-            static_cast<QHBoxLayout*>(receive->layout())->insertStretch(0, 1);
+            chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            receive = new QWidget;
+            auto* end = new QHBoxLayout(receive);
+            end->setContentsMargins(0, 0, 0, 0);
+            end->addStretch(1);
+            end->addWidget(chip);
         } else {
             receive = portion(view, line, isLocked, false);
         }
