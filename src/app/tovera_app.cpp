@@ -12,6 +12,7 @@
 #include "features/auth/auth_controller.h"
 #include "features/counter/main_counter_screen.h"
 #include "features/receiving/main_receiving_screen.h"
+#include "features/transfers/main_transfer_receiving_screen.h"
 #include "features/returns/main_paid_return_screen.h"
 #include "features/supplier_returns/main_supplier_returns_screen.h"
 #include "features/supplier_returns/warehouse_supplier_returns_screen.h"
@@ -260,6 +261,15 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
         .frame = RouteFrame{.kind = QStringLiteral("main"), .section = QStringLiteral("receiving")},
         .page = [this, &main](Router& router) -> QWidget* {
             return new MainReceivingScreen(main, [&router] { router.goLater(QStringLiteral("/main")); }, *counterScheduler_);
+        },
+    });
+    routes.push_back(Route{
+        .path = QStringLiteral("/main/transfers/receive"),
+        .redirect = mainRedirect(*signIn_),
+        .frame = RouteFrame{.kind = QStringLiteral("main"), .section = QStringLiteral("transferReceiving")},
+        .page = [this, &main](Router& router) -> QWidget* {
+            return new MainTransferReceivingScreen(main, [&router] { router.goLater(QStringLiteral("/main")); },
+                                                   *counterScheduler_);
         },
     });
     routes.push_back(Route{
