@@ -42,7 +42,11 @@ QCoro::Task<void> TransferReceivingController::work(std::function<QCoro::Task<vo
     }
     busy_ = false;
     notify();
-    if (deleteWhenIdle_ && !refreshing_) deleteLater();
+    deleteWhenReleasedAndIdle();
+}
+
+void TransferReceivingController::deleteWhenReleasedAndIdle() {
+    if (deleteWhenIdle_ && !busy_ && !refreshing_ && listings_ == 0) deleteLater();
 }
 
 QCoro::Task<void> TransferReceivingController::readReceipts() {
@@ -127,7 +131,23 @@ QCoro::Task<void> TransferReceivingController::refreshReceipts() {
     }
     refreshing_ = false;
     notify();
-    if (deleteWhenIdle_ && !busy_) deleteLater();
+    deleteWhenReleasedAndIdle();
+}
+
+QCoro::Task<std::vector<IncomingTransfer>> TransferReceivingController::incoming() {
+    ++listings_;
+    std::vector<IncomingTransfer> listed;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<std::vector<IncomingTransfer>> reading = backend_->incoming();
+        listed = co_await std::move(reading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    --listings_;
+    deleteWhenReleasedAndIdle();
+    if (failure) std::rethrow_exception(failure);
+    co_return listed;
 }
 
 QCoro::Task<void> TransferReceivingController::inspect(std::string transferId) {
@@ -204,11 +224,8 @@ void TransferReceivingController::dispose() {
 
 void TransferReceivingController::release() {
     dispose();
-    if (busy_ || refreshing_) {
-        deleteWhenIdle_ = true;
-    } else {
-        deleteLater();
-    }
+    deleteWhenIdle_ = true;
+    deleteWhenReleasedAndIdle();
 }
 
 }  // namespace tovera

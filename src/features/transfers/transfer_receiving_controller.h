@@ -35,7 +35,6 @@ public:
     static constexpr const char* kReview = "REVIEW";
     static constexpr const char* kExecuting = "EXECUTING";
 
-    MainTransferReceivingBackend& backend() const noexcept { return *backend_; }
     const std::optional<TransferReceivingView>& view() const noexcept { return view_; }
     const std::optional<TransferReceiptAction>& pending() const noexcept { return pending_; }
     // "REVIEW" or "EXECUTING" while an action is pending.
@@ -52,6 +51,9 @@ public:
     QCoro::Task<void> load();
     // Not an operation: skipped while one runs; failures are only logged.
     QCoro::Task<void> refreshReceipts();
+    // The transfers on their way to this Main; not an operation, and the
+    // controller outlives it when released meanwhile.
+    QCoro::Task<std::vector<IncomingTransfer>> incoming();
     QCoro::Task<void> inspect(std::string transferId);
     QCoro::Task<void> review(TransferReceivingDraft draft);
     QCoro::Task<void> cancelReview();
@@ -76,6 +78,8 @@ private:
     QCoro::Task<void> readReceipts();
     void requireLoaded() const;
     void notify();
+    // Deletes a released controller once nothing of it runs any more.
+    void deleteWhenReleasedAndIdle();
 
     std::unique_ptr<MainTransferReceivingBackend> backend_;
     IdMaker newId_;
@@ -87,6 +91,7 @@ private:
     bool loaded_ = false;
     bool disposed_ = false;
     bool refreshing_ = false;
+    int listings_ = 0;
     bool deleteWhenIdle_ = false;
     std::vector<Json> history_;
     std::vector<Json> receipts_;

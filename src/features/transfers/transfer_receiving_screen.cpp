@@ -161,7 +161,7 @@ QCoro::Task<void> TransferReceivingScreen::readIncomingList() {
     const std::shared_ptr<bool> alive = alive_;
     std::optional<std::vector<IncomingTransfer>> listed;
     try {
-        QCoro::Task<std::vector<IncomingTransfer>> reading = inputs_.controller.backend().incoming();
+        QCoro::Task<std::vector<IncomingTransfer>> reading = inputs_.controller.incoming();
         listed = co_await std::move(reading);
     } catch (...) {
         logFailure("transfer_receiving_screen", std::current_exception());

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QPointer>
+
 #include "main_runtime/data/screen_states.h"
 #include "main_runtime/storage/main_storage.h"
 #include "protocol/core/decode.h"
@@ -299,6 +302,17 @@ TEST_F(TransferControllerTest, ASecondPressWhileOneRunsAndCallsAfterDisposeAreDr
     runTask(screen->refreshReceipts());
     EXPECT_EQ(notices, 0);
     EXPECT_FALSE(screen->view());
+}
+
+TEST_F(TransferControllerTest, AControllerReleasedWhileItListsTheIncomingTransfersGoesOnlyAfterTheList) {
+    auto screen = faulty();
+    runTask(screen->load());
+    const QPointer<TransferReceivingController> kept(screen.get());
+    QCoro::Task<std::vector<IncomingTransfer>> listing = kept->incoming();
+    screen.release()->release();  // the page went away while the list was on its way
+    runTask(std::move(listing));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(kept.isNull());
 }
 
 }  // namespace

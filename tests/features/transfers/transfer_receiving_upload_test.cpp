@@ -95,10 +95,15 @@ protected:
     std::unique_ptr<QWidget> window_;
 };
 
-TEST_F(TransferReceivingUploadTest, DISABLED_APartReceivedLikeAUserCommitsOnceQuarantinesTheRecallAndReadsSynced) {
-    // The service's incoming list does not reach this page yet (see the note): the transfer id is typed.
-    type(QStringLiteral("transfer-reference"), QString::fromStdString(kTransfer));
-    press(QStringLiteral("transfer-load"));
+TEST_F(TransferReceivingUploadTest, APartReceivedLikeAUserCommitsOnceQuarantinesTheRecallAndReadsSynced) {
+    ASSERT_TRUE(waitUntil([this] { return find<QComboBox>(QStringLiteral("transfer-pick")) != nullptr; }))
+        << "the service lists the transfer on its way here";
+    auto* pick = find<QComboBox>(QStringLiteral("transfer-pick"));
+    const int listed = pick->findData(QString::fromStdString(kTransfer));
+    ASSERT_GE(listed, 0);
+    pick->setCurrentIndex(listed);
+    emit pick->activated(listed);  // choosing a transfer loads it
+    settle();
     ASSERT_TRUE(controller_->view()) << "inspected";
     ASSERT_FALSE(controller_->view()->blocked);
 
