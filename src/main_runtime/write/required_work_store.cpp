@@ -54,15 +54,20 @@ std::vector<RemoteRequiredWork> RequiredWorkStore::allInTransaction(SqliteConnec
                                                                     const MainStoreScope& scope) {
     auto rows = db.prepare("SELECT kind,raw_latest FROM local_required_work ORDER BY kind,work_key");
     std::vector<RemoteRequiredWork> items;
-    while (rows.step()) items.push_back(decode(rows.text(0), rows.text(1), scope));
+    while (rows.step()) items.push_back(decode(requiredWorkKindNamed(rows.text(0)), rows.text(1), scope));
     return items;
 }
 
 std::vector<RemoteRequiredWork> RequiredWorkStore::unresolvedInTransaction(SqliteConnection& db,
                                                                            const MainStoreScope& scope) {
+    // The state column is the item's own state, so settled history is skipped
+    // without decoding it.
+    auto rows = db.prepare("SELECT kind,state,raw_latest FROM local_required_work ORDER BY kind,work_key");
     std::vector<RemoteRequiredWork> items;
-    for (RemoteRequiredWork& item : allInTransaction(db, scope)) {
-        if (!item.remotelyFinal()) items.push_back(std::move(item));
+    while (rows.step()) {
+        const RequiredWorkKind kind = requiredWorkKindNamed(rows.text(0));
+        if (RemoteRequiredWork::finalState(kind, rows.text(1))) continue;
+        items.push_back(decode(kind, rows.text(2), scope));
     }
     return items;
 }
@@ -100,16 +105,12 @@ void RequiredWorkStore::rememberInTransaction(SqliteConnection& db, const Remote
         .run();
 }
 
-RemoteRequiredWork RequiredWorkStore::decode(std::string_view kindName, std::string rawText,
-                                             const MainStoreScope& scope) {
+RemoteRequiredWork RequiredWorkStore::decode(RequiredWorkKind kind, std::string rawText, const MainStoreScope& scope) {
+    if (kind == RequiredWorkKind::command) return RemoteRequiredWork::command(std::move(rawText), scope, true);
+    if (kind == RequiredWorkKind::sourceEffect) return RemoteRequiredWork::sourceEffect(std::move(rawText), scope);
     const Json object = syncObject(rawText);
-    if (kindName == "directive") {
-        const bool nested = object.contains("delivery");
-        return RemoteRequiredWork::directive(std::move(rawText), scope, nested);
-    }
-    if (kindName == "sourceEffect") return RemoteRequiredWork::sourceEffect(std::move(rawText), scope);
-    if (kindName == "command") return RemoteRequiredWork::command(std::move(rawText), scope, true);
-    throw FormatException("Unsupported required work kind");
+    const bool nested = object.contains("delivery");
+    return RemoteRequiredWork::directive(std::move(rawText), object, scope, nested);
 }
 
 bool expiryWriteOffWork(const RemoteRequiredWork& work) { return isExpiryDirective(work); }

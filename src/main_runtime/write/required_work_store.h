@@ -43,7 +43,7 @@ public:
     static void rememberInTransaction(SqliteConnection& db, const RemoteRequiredWork& item);
 
 private:
-    static RemoteRequiredWork decode(std::string_view kindName, std::string rawText, const MainStoreScope& scope);
+    static RemoteRequiredWork decode(RequiredWorkKind kind, std::string rawText, const MainStoreScope& scope);
 
     MainStorage& storage_;
 };

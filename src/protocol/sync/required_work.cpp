@@ -60,6 +60,15 @@ std::string_view requiredWorkKindName(RequiredWorkKind kind) {
     return {};
 }
 
+RequiredWorkKind requiredWorkKindNamed(std::string_view name) {
+    constexpr RequiredWorkKind kinds[] = {RequiredWorkKind::command, RequiredWorkKind::sourceEffect,
+                                          RequiredWorkKind::directive};
+    for (RequiredWorkKind kind : kinds) {
+        if (requiredWorkKindName(kind) == name) return kind;
+    }
+    throw FormatException("Unsupported required work kind");
+}
+
 RemoteRequiredWork RemoteRequiredWork::command(std::string text, const MainStoreScope& scope, bool attempted) {
     const Json object = syncObject(text);
     requireScope(object, scope, "terminal_id");
@@ -121,6 +130,11 @@ RemoteRequiredWork RemoteRequiredWork::sourceEffect(std::string text, const Main
 
 RemoteRequiredWork RemoteRequiredWork::directive(std::string text, const MainStoreScope& scope, bool nested) {
     const Json object = syncObject(text);
+    return directive(std::move(text), object, scope, nested);
+}
+
+RemoteRequiredWork RemoteRequiredWork::directive(std::string text, const Json& object, const MainStoreScope& scope,
+                                                 bool nested) {
     const Json& delivery = nested ? objectField(object, "delivery") : object;
     requireScope(delivery, scope, "main_terminal_id");
     const Json& intent = objectField(object, "intent");
@@ -164,11 +178,13 @@ std::vector<Json> RemoteRequiredWork::array(std::string_view text) {
 
 std::string RemoteRequiredWork::key() const { return id_ + "/" + std::to_string(payloadVersion_); }
 
-bool RemoteRequiredWork::remotelyFinal() const {
-    if (kind_ == RequiredWorkKind::sourceEffect) {
-        return state_ == "APPLIED";
+bool RemoteRequiredWork::remotelyFinal() const { return finalState(kind_, state_); }
+
+bool RemoteRequiredWork::finalState(RequiredWorkKind kind, std::string_view state) {
+    if (kind == RequiredWorkKind::sourceEffect) {
+        return state == "APPLIED";
     }
-    return state_ == "ACKNOWLEDGED" || state_ == "CANCELLED";
+    return state == "ACKNOWLEDGED" || state == "CANCELLED";
 }
 
 UnimplementedRequiredWork::UnimplementedRequiredWork(RequiredWorkKind kind, std::string id, std::string operationType)

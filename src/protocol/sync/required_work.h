@@ -16,6 +16,8 @@ enum class RequiredWorkKind { command, sourceEffect, directive };
 
 // The kind's stored text: "command", "sourceEffect" or "directive".
 std::string_view requiredWorkKindName(RequiredWorkKind kind);
+// The kind whose stored text is `name`; else "Unsupported required work kind".
+RequiredWorkKind requiredWorkKindNamed(std::string_view name);
 
 // One item of work the service requires of this Main: a Main command, a source
 // effect or a retail directive delivery. Its identity text is what must never
@@ -28,6 +30,9 @@ public:
     static RemoteRequiredWork sourceEffect(std::string text, const MainStoreScope& scope);
     // `nested`: the delivery fields sit under "delivery" beside "intent".
     static RemoteRequiredWork directive(std::string text, const MainStoreScope& scope, bool nested);
+    // The same of `text` already parsed as `object`.
+    static RemoteRequiredWork directive(std::string text, const Json& object, const MainStoreScope& scope,
+                                        bool nested);
 
     // The objects of a pending list; else "Expected direct required-work array"
     // or "Expected required-work object".
@@ -48,6 +53,8 @@ public:
     std::string key() const;
     // Whether the service already treats the item as final.
     bool remotelyFinal() const;
+    // Whether the service treats an item of `kind` in `state` as final.
+    static bool finalState(RequiredWorkKind kind, std::string_view state);
 
 private:
     RemoteRequiredWork() = default;

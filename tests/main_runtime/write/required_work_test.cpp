@@ -141,6 +141,38 @@ TEST_F(RequiredWorkTest, AnItemKeepsItsIdentityAndANewPayloadVersionIsAnotherIte
     EXPECT_THROW(exec("UPDATE local_required_work SET identity_json='{}'"), ToveraFailure);
 }
 
+TEST_F(RequiredWorkTest, SettledRowsAreSkippedUndecodedWhileAnOpenRowThatNoLongerDecodesStillRefuses) {
+    const std::string pending = testUuid(40);
+    remember(command(commandObject(scope(), pending, "PENDING", "WASTE")));
+    struct Case {
+        std::string kind;
+        std::string state;
+        std::string refusal;  // empty: the row is skipped
+    };
+    const std::vector<Case> cases{
+        {"command", "ACKNOWLEDGED", ""},
+        {"command", "CANCELLED", ""},
+        {"directive", "CANCELLED", ""},
+        {"sourceEffect", "APPLIED", ""},
+        {"sourceEffect", "ACKNOWLEDGED", "FormatException: Expected direct Full Sync object"},
+        {"command", "SENT", "FormatException: Expected direct Full Sync object"},
+        {"task", "ACKNOWLEDGED", "FormatException: Unsupported required work kind"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.kind + " " + row.state);
+        exec("INSERT INTO local_required_work(kind,work_key,work_id,identity_json,raw_latest,state) VALUES('" +
+             row.kind + "','" + testUuid(41) + "/1','" + testUuid(41) + "','{}','[]','" + row.state + "')");
+        if (row.refusal.empty()) {
+            const std::vector<RemoteRequiredWork> unresolved = runTask(store_->unresolved());
+            ASSERT_EQ(unresolved.size(), 1u);
+            EXPECT_EQ(unresolved.front().id(), pending);
+        } else {
+            EXPECT_EQ(refusalOf([&] { runTask(store_->unresolved()); }), row.refusal);
+        }
+        exec("DELETE FROM local_required_work WHERE work_id='" + testUuid(41) + "'");
+    }
+}
+
 TEST_F(RequiredWorkTest, ExpiryWorkAwaitsAWasteCommandOnItsOwnLotOnly) {
     const std::string lot = testUuid(700);
     const auto directive = [&](const std::string& kind) {
