@@ -43,8 +43,8 @@ TEST_F(CounterCatalogueTest, RowsMatchTheUntrimmedSearchAndAtMostAHundredShow) {
     backend.nextView.choices = choices;
     open();
     EXPECT_EQ(shownText(window(), "counter-catalogue-count"), QStringLiteral("Showing 100 of 150 medicines · Type to narrow"));
-    EXPECT_TRUE(showing(window(), "counter-add-s-99-u-1"));
-    EXPECT_FALSE(showing(window(), "counter-add-s-100-u-1"));
+    EXPECT_NE(cataloguePart("counter-add-s-99-u-1"), nullptr);
+    EXPECT_EQ(cataloguePart("counter-add-s-100-u-1"), nullptr);
 }
 
 TEST_F(CounterCatalogueTest, AvailabilityIsWholeUnitsWhenTheUnitHasAFactor) {
@@ -88,13 +88,14 @@ TEST_F(CounterCatalogueTest, AProductWithNothingSaleableOffersAlternativesBeside
     backend.nextView.order = orderOf();
     backend.nextView.alternativesEnabled = true;
     open();
-    EXPECT_FALSE(keyed<QPushButton>(window(), "counter-add-s-1-u-1")->isEnabled());
-    EXPECT_TRUE(showing(window(), "counter-alternatives-s-1-u-1"));
+    ASSERT_NE(cataloguePart("counter-add-s-1-u-1"), nullptr);
+    EXPECT_FALSE(cataloguePart("counter-add-s-1-u-1")->enabled);
+    EXPECT_NE(cataloguePart("counter-alternatives-s-1-u-1"), nullptr);
 
     backend.nextView.alternativesEnabled = false;
     runTask(controller().refresh());
     settle();
-    EXPECT_FALSE(showing(window(), "counter-alternatives-s-1-u-1"));
+    EXPECT_EQ(cataloguePart("counter-alternatives-s-1-u-1"), nullptr);
 }
 
 TEST_F(CounterCatalogueTest, HitsOfShownProductsHideAfterTypingAndStaleHitsAreDimmed) {

@@ -7,7 +7,7 @@
 #include "features/recall/recall_host.h"
 #include "features/sale_setup/setup_page_fixture.h"
 #include "support/wedge_scan.h"
-#include "ui/controls/tv_table.h"
+#include "ui/controls/tv_rows_table.h"
 
 namespace tovera::test {
 namespace {
@@ -48,13 +48,10 @@ protected:
     }
     std::vector<StoredRecallIssue> saved() { return runTask(recalls_.list(*controller_->response())); }
     bool rowPicked(const std::string& id) const {
-        auto* table = visible<TvTable>("recall-table");
-        for (int row = 0; table != nullptr && row < table->rowCount(); ++row) {
-            if (table->rowAt(row)->objectName() == QStringLiteral("recall-row-") + QString::fromStdString(id)) {
-                return table->rowAt(row)->selected();
-            }
-        }
-        return false;
+        auto* table = visible<TvRowsTable>("recall-table");
+        const std::optional<int> row =
+            table != nullptr ? table->model().rowKeyed(QStringLiteral("recall-row-") + QString::fromStdString(id)) : std::nullopt;
+        return row && table->model().row(*row).selected;
     }
 
     TextView* reviewWords() const {
