@@ -275,7 +275,14 @@ void CounterCataloguePanel::fillHits(const std::vector<CounterProductRow>& rows,
     state_.rowKeys.keep(kept);
     for (const QString& id : kept) state_.rowKey(id);
 
-    clearLayout(hitsHolder_->layout());
+    // The press that led here may come from inside the old section.
+    while (QLayoutItem* item = hitsHolder_->layout()->takeAt(0)) {
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
     if (hits.empty()) return;
     auto* column = static_cast<QVBoxLayout*>(hitsHolder_->layout());
     if (narrow) {
