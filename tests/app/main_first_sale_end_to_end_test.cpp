@@ -71,10 +71,10 @@ TEST_F(MainFirstSaleEndToEndTest, AMainInstallsItsPharmacyAndSellsOneOrderFromSc
     // The scanner reads the code: the order opens, and the row offers the earliest batch at its discounted price.
     wedgeScan(QString::fromStdString(kGtin));
     const QString box = QString::fromStdString(kCentralStock + "-" + kBox);
-    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("lot-discount-") + box); }));
-    EXPECT_TRUE(textOf(QStringLiteral("lot-discount-") + box).startsWith(QStringLiteral("EGP 45.00")))
-        << textOf(QStringLiteral("lot-discount-") + box).toStdString();
-    EXPECT_TRUE(textOf(QStringLiteral("counter-catalogue")).contains(QStringLiteral("Mar ") + QString::number(2026 + pharmacyYearsAhead())));
+    ASSERT_TRUE(waitUntil([&] { return !catalogueText(QStringLiteral("lot-discount-") + box).isEmpty(); }));
+    EXPECT_TRUE(catalogueText(QStringLiteral("lot-discount-") + box).startsWith(QStringLiteral("EGP 45.00")))
+        << catalogueText(QStringLiteral("lot-discount-") + box).toStdString();
+    EXPECT_TRUE(catalogueRows().contains(QStringLiteral("Mar ") + QString::number(2026 + pharmacyYearsAhead())));
     click(QStringLiteral("counter-unit-") + QString::fromStdString(kBox));
     typeInto(QStringLiteral("counter-quantity"), QStringLiteral("2"));
     click(QStringLiteral("counter-save-line"));

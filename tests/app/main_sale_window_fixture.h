@@ -24,6 +24,7 @@
 #include "support/window_driver.h"
 #include "ui/controls/fitted_text.h"
 #include "ui/controls/status_chip.h"
+#include "ui/controls/tv_rows_table.h"
 #include "ui/design/text_view.h"
 
 namespace tovera::test {
@@ -94,6 +95,22 @@ protected:
             if (auto* button = qobject_cast<QAbstractButton*>(each)) texts << button->text();
         }
         return texts.join(QLatin1Char('\n'));
+    }
+
+    // The texts of the catalogue row's cell or part under this key, as its table draws them.
+    QString catalogueText(const QString& key) const {
+        auto* table = visible<TvRowsTable>(QStringLiteral("counter-catalogue-table"));
+        for (int row = 0; table != nullptr && row < table->model().rowCount(); ++row)
+            if (QString text = table->model().textOf(row, key); !text.isEmpty()) return text;
+        return {};
+    }
+    // Every catalogue row's words, as assistive technology reads them.
+    QString catalogueRows() const {
+        auto* table = visible<TvRowsTable>(QStringLiteral("counter-catalogue-table"));
+        QStringList rows;
+        for (int row = 0; table != nullptr && row < table->model().rowCount(); ++row)
+            rows << table->model().data(table->model().index(row), Qt::DisplayRole).toString();
+        return rows.join(QLatin1Char('\n'));
     }
 
     MainAuthController& main() const { return app_->mainController(); }

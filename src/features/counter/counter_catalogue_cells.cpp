@@ -131,6 +131,16 @@ TvButtonStyle CounterCatalogue::pillStyle(TvButtonKind kind) {
     return look;
 }
 
+TvButtonStyle CounterCatalogue::alternativesStyle() {
+    TvButtonStyle look = pillStyle(TvButtonKind::secondary);
+    look.bordered = true;
+    return look;
+}
+
+QString CounterCatalogue::alternativesTip(const QString& name) {
+    return ToveraLanguage::tr("Alternatives for %1", "بدائل %1").arg(firstStrongIsolate(name));
+}
+
 QWidget* CounterCatalogue::placeLine(const QString& place, const CounterChoice& choice) {
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("counter-place-") + fromStd(choice.stockId + "-" + choice.unitId));
@@ -186,22 +196,23 @@ QWidget* CounterCatalogue::nameCell(const CounterChoice& choice, QWidget* child)
 
 QWidget* CounterCatalogue::detailsLink(const QString& key, const QString& productId, const QString& name,
                                        const std::optional<QString>& rowKey, bool tall) {
-    QPointer<CounterScreenState> state = &state_;
-    auto load = [state, id = productId.toStdString()]() -> QCoro::Task<ProductMedical> {
-        if (!state) throw StateError("The counter is closed");
-        return state->controller().productMedical(id);
-    };
-    auto* link = new ProductDetailsLink(name, load, rowKey, !tall);
+    auto* link = new ProductDetailsLink(name, medicalLoad(productId), rowKey, !tall);
     link->setObjectName(key);
     return link;
 }
 
+MedicalLoad CounterCatalogue::medicalLoad(const QString& productId) {
+    QPointer<CounterScreenState> state = &state_;
+    return [state, id = productId.toStdString()]() -> QCoro::Task<ProductMedical> {
+        if (!state) throw StateError("The counter is closed");
+        return state->controller().productMedical(id);
+    };
+}
+
 QWidget* CounterCatalogue::alternativesButton(const QString& key, const QString& productId, const QString& name) {
-    TvButtonStyle look = pillStyle(TvButtonKind::secondary);
-    look.bordered = true;
-    auto* button = new TvButton(look, ToveraLanguage::tr("Alternatives", "البدائل"));
+    auto* button = new TvButton(alternativesStyle(), ToveraLanguage::tr("Alternatives", "البدائل"));
     button->setObjectName(key);
-    button->setToolTip(ToveraLanguage::tr("Alternatives for %1", "بدائل %1").arg(firstStrongIsolate(name)));
+    button->setToolTip(alternativesTip(name));
     QPointer<CounterCatalogue> self = this;
     connect(button, &QPushButton::clicked, this, [self, productId] {
         if (self) runCounterStep(self->openAlternatives(productId));

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "features/counter/product_medical_sheet.h"
 #include "protocol/medical/alternatives_answer.h"
 #include "protocol/sales/counter_wire.h"
 #include "ui/design/tv_button.h"
@@ -40,6 +41,8 @@ public:
     static QWidget* cutName(const QString& name);
     static TvButtonStyle pillStyle(TvButtonKind kind);
     static TvButtonStyle addStyle() { return pillStyle(TvButtonKind::primary); }
+    static TvButtonStyle alternativesStyle();
+    static QString alternativesTip(const QString& name);
     // The pin icon and the storage place in the brand colour.
     static QWidget* placeLine(const QString& place, const CounterChoice& choice);
     // A rounded card: its lines, then the details control at the start and the trailing one at the end.
@@ -48,6 +51,8 @@ public:
     QWidget* nameCell(const CounterChoice& choice, QWidget* child);
     QWidget* detailsLink(const QString& key, const QString& productId, const QString& name,
                          const std::optional<QString>& rowKey, bool tall = false);
+    // Reads a product's medical details through the controller while the counter is open.
+    MedicalLoad medicalLoad(const QString& productId);
     QWidget* alternativesButton(const QString& key, const QString& productId, const QString& name);
     QWidget* notInStock(const std::vector<CatalogueHit>& hits, int end = 16, bool narrow = false);
 

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QListView>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -13,15 +14,16 @@
 #include "features/counter/counter_scan.h"
 #include "features/counter/counter_screen_state.h"
 #include "features/counter/lot_discount_labels.h"
+#include "features/counter/product_medical_sheet.h"
 #include "ui/controls/panel_heading.h"
 #include "ui/controls/tovera_panel.h"
-#include "ui/controls/tv_table.h"
-#include "ui/controls/two_line.h"
+#include "ui/controls/tv_rows_table.h"
 #include "ui/controls/wrap_layout.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/design/tv_button.h"
 #include "ui/display_formats.h"
+#include "ui/layout_helpers.h"
 #include "ui/tovera_language.h"
 
 namespace tovera {
@@ -34,6 +36,11 @@ std::optional<QString> fromStd(const std::optional<std::string>& text) {
 }
 
 QString idsOf(const CounterChoice& choice) { return fromStd(choice.stockId + "-" + choice.unitId); }
+
+QString countText(std::size_t shown, std::size_t total) {
+    return ToveraLanguage::tr("Showing %1 of %2 medicines · Type to narrow", "يعرض %1 من %2 دواء · اكتب للتصفية")
+        .arg(groupDigits(QString::number(shown)), groupDigits(QString::number(total)));
+}
 
 TextView* muted(const QString& text) {
     return new TextView(text, CounterScreenState::style(13, &ToveraColors::mutedText));
@@ -134,14 +141,15 @@ void CounterCataloguePanel::render(const CounterView& view, const CataloguePanel
     const bool insured = !input.narrow && !state_.config().onTill && view.credit && view.credit->pricedCompany &&
                          view.order && view.order->status() == OrderState::open &&
                          isBlankText(state_.search.text()) && insurancePrices;
-    // What the built panel shows; a new view with the same rows keeps it. The
-    // insurance prices follow the order and its lock, so they are built for every view.
-    QStringList signature{insured ? QString::number(reinterpret_cast<quintptr>(&view)) : QString(),
-                          insured && input.editable ? "e" : "", input.narrow ? "n" : "", QString::number(input.minHeight), insured ? "i" : "",
-                          ToveraLanguage::tr("en", "ar"), state_.hitsStale ? "s" : "", state_.hitsFromScan ? "f" : "",
-                          QString::number(ToveraLook::instance().theme().dark), fromStd(view.currency),
-                          index_.widened() ? "w" : "", view.alternativesEnabled ? "a" : "",
-                          view.choices.empty() ? "0" : "", QString::number(total)};
+    // The panel's form; a new view of the same form keeps it. The insurance
+    // prices follow the order and its lock, so they are built for every view.
+    const QString form = QStringList{insured ? QString::number(reinterpret_cast<quintptr>(&view)) : QString(),
+                                     insured && input.editable ? "e" : "", input.narrow ? "n" : "",
+                                     QString::number(input.minHeight), insured ? "i" : "", ToveraLanguage::tr("en", "ar"),
+                                     QString::number(ToveraLook::instance().theme().dark), fromStd(view.currency),
+                                     index_.widened() ? "w" : "", view.alternativesEnabled ? "a" : "",
+                                     view.choices.empty() ? "0" : ""}
+                             .join(QChar(0x1f));
     QStringList ids;
     for (const auto& row : rows) ids << idsOf(row.shown());
     if (ids != shownIds_ || index_.generation() != shownGeneration_) {
@@ -152,16 +160,31 @@ void CounterCataloguePanel::render(const CounterView& view, const CataloguePanel
         for (const auto& row : rows)
             for (const auto& choice : row.choices()) shownContent_ += QString::fromStdString(choice.toJson().dump());
     }
-    signature << shownContent_ << "|";
+    // What the rows, the count and the hits show.
+    QStringList signature{shownContent_, QString::number(total), state_.hitsStale ? "s" : "", state_.hitsFromScan ? "f" : "", "|"};
     for (const auto& hit : state_.hits) signature << fromStd(hit.productId);
     const QString joined = signature.join(QChar(0x1f));
-    if (joined == signature_ && shown_ != nullptr) {
+    const bool sameForm = shown_ != nullptr && form == form_;
+    if (sameForm && joined == signature_) {
         for (const auto& [button, sellable] : adds_)
             if (button) button->setEnabled(input.editable && sellable);
+        if (table_) table_->setRows(tableRows(view, tableRows_, compact_, input.editable));
         return;
     }
     signature_ = joined;
+    if (sameForm && table_) {
+        // A keystroke: the kept table takes the new rows, the count and the hits follow.
+        tableRows_ = rows;
+        table_->setRows(tableRows(view, rows, compact_, input.editable));
+        if (count_) count_->setText(countText(rows.size(), total));
+        fillHits(rows, false);
+        return;
+    }
+    form_ = form;
     adds_.clear();
+    table_ = nullptr;
+    count_ = nullptr;
+    hitsHolder_ = nullptr;
 
     QWidget* next = nullptr;
     if (insured) {
@@ -169,10 +192,9 @@ void CounterCataloguePanel::render(const CounterView& view, const CataloguePanel
     } else {
         QWidget* content = body(view, rows, input);
         const QString title = ToveraLanguage::tr("Available medicines", "الأدوية المتاحة");
-        auto* count = muted(ToveraLanguage::tr("Showing %1 of %2 medicines · Type to narrow",
-                                               "يعرض %1 من %2 دواء · اكتب للتصفية")
-                                .arg(groupDigits(QString::number(rows.size())), groupDigits(QString::number(total))));
+        auto* count = muted(countText(rows.size(), total));
         count->setObjectName(QStringLiteral("counter-catalogue-count"));
+        count_ = count;
         if (input.narrow) {
             next = new QWidget;
             auto* column = new QVBoxLayout(next);
@@ -209,8 +231,37 @@ void CounterCataloguePanel::render(const CounterView& view, const CataloguePanel
 
 QWidget* CounterCataloguePanel::body(const CounterView& view, const std::vector<CounterProductRow>& rows,
                                      const CataloguePanelInput& input) {
-    const auto& offers = index_.offers();
-    const bool widened = index_.widened();
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(input.narrow ? 8 : 0);
+    if (view.choices.empty()) {
+        auto* empty = muted(ToveraLanguage::tr("No medicines with stock and a price are ready to sell yet.",
+                                               "لا توجد أدوية لها مخزون وسعر جاهزة للبيع بعد."));
+        empty->setObjectName(QStringLiteral("counter-no-medicines"));
+        empty->setContentsMargins(input.narrow ? 0 : 20, 8, 20, 8);
+        column->addWidget(empty);
+    } else if (input.narrow) {
+        const auto& offers = index_.offers();
+        for (const auto& row : rows)
+            column->addWidget(choiceCard(view, row, add(row, offers(row.shown()), input.editable)));
+    } else {
+        compact_ = state_.config().onTill;
+        table_ = table(compact_, index_.widened());
+        tableRows_ = rows;
+        table_->setRows(tableRows(view, rows, compact_, input.editable));
+        column->addWidget(table_);
+    }
+    hitsHolder_ = new QWidget;
+    auto* hits = new QVBoxLayout(hitsHolder_);
+    hits->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(hitsHolder_);
+    column->addStretch(1);
+    fillHits(rows, input.narrow);
+    return holder;
+}
+
+void CounterCataloguePanel::fillHits(const std::vector<CounterProductRow>& rows, bool narrow) {
     std::vector<CatalogueHit> hits;
     for (const auto& hit : state_.hits) {
         const bool inRows = std::any_of(rows.begin(), rows.end(), [&](const CounterProductRow& row) {
@@ -224,42 +275,29 @@ QWidget* CounterCataloguePanel::body(const CounterView& view, const std::vector<
     state_.rowKeys.keep(kept);
     for (const QString& id : kept) state_.rowKey(id);
 
-    auto* holder = new QWidget;
-    auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(input.narrow ? 8 : 0);
-    if (view.choices.empty()) {
-        auto* empty = muted(ToveraLanguage::tr("No medicines with stock and a price are ready to sell yet.",
-                                               "لا توجد أدوية لها مخزون وسعر جاهزة للبيع بعد."));
-        empty->setObjectName(QStringLiteral("counter-no-medicines"));
-        empty->setContentsMargins(input.narrow ? 0 : 20, 8, 20, 8);
-        column->addWidget(empty);
-    } else if (input.narrow) {
-        for (const auto& row : rows)
-            column->addWidget(choiceCard(view, row, add(row, offers(row.shown()), input.editable)));
-    } else {
-        column->addWidget(table(view, rows, state_.config().onTill, widened, input.editable));
-    }
-    if (!hits.empty()) {
-        if (input.narrow) {
-            column->addWidget(cells_.notInStock(hits, 16, true));
-        } else if (!state_.config().onTill) {
-            // Lines the hit buttons up with the table's action column, before its 16 px spacer.
-            const int flexSum = 816;
-            const int end = (std::max(width(), 400) - 16) * 16 / flexSum + 16;
-            column->addWidget(cells_.notInStock(hits, end));
-        } else {
-            column->addWidget(cells_.notInStock(hits));
+    // The press that led here may come from inside the old section.
+    while (QLayoutItem* item = hitsHolder_->layout()->takeAt(0)) {
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->deleteLater();
         }
+        delete item;
     }
-    column->addStretch(1);
-    return holder;
+    if (hits.empty()) return;
+    auto* column = static_cast<QVBoxLayout*>(hitsHolder_->layout());
+    if (narrow) {
+        column->addWidget(cells_.notInStock(hits, 16, true));
+    } else if (!state_.config().onTill) {
+        // Lines the hit buttons up with the table's action column, before its 16 px spacer.
+        const int flexSum = 816;
+        const int end = (std::max(width(), 400) - 16) * 16 / flexSum + 16;
+        column->addWidget(cells_.notInStock(hits, end));
+    } else {
+        column->addWidget(cells_.notInStock(hits));
+    }
 }
 
-QWidget* CounterCataloguePanel::table(const CounterView& view, const std::vector<CounterProductRow>& rows,
-                                      bool compact, bool widened, bool editable) {
-    const auto& offers = index_.offers();
-    const bool arabic = ToveraLanguage::isArabic();
+TvRowsTable* CounterCataloguePanel::table(bool compact, bool widened) {
     std::vector<TvColumn> columns;
     if (compact) {
         columns = {{ToveraLanguage::tr("Medicine", "الدواء"), widened ? 210 : 250, false},
@@ -275,27 +313,141 @@ QWidget* CounterCataloguePanel::table(const CounterView& view, const std::vector
                    {QString(), widened ? 180 : 100, true},
                    {QString(), 16, false}};
     }
-    std::vector<TvTableRow> body;
+    auto* shown = new TvRowsTable(std::move(columns), compact ? 64 : 66);
+    shown->setObjectName(QStringLiteral("counter-catalogue-table"));
+    connect(shown, &TvRowsTable::partPressed, this, &CounterCataloguePanel::pressed);
+    return shown;
+}
+
+std::vector<TvRowData> CounterCataloguePanel::tableRows(const CounterView& view, const std::vector<CounterProductRow>& rows,
+                                                        bool compact, bool editable) const {
+    const auto& offers = index_.offers();
+    const bool arabic = ToveraLanguage::isArabic();
+    const TvTextStyle title{.size = 15, .weight = QFont::DemiBold};
+    const TvTextStyle detail{.size = 13, .color = &ToveraColors::mutedText};
+    std::vector<TvRowData> shown;
+    shown.reserve(rows.size());
     for (const auto& row : rows) {
         const CounterChoice& choice = row.shown();
+        const QString ids = idsOf(choice);
         const QString name = fromStd(choice.shownName(arabic));
-        TvTableRow line;
-        line.key = QStringLiteral("stock-") + idsOf(choice);
-        if (compact) {
-            QWidget* nameText = choice.blocked ? CounterCatalogue::cutName(name)
-                                               : static_cast<QWidget*>(new TwoLine(name, rowBatches(row)));
-            auto* units = new TextView(rowUnits(row), CounterScreenState::style(13));
-            units->setMaxLines(2);
-            line.cells = {cells_.nameCell(choice, nameText), units, CounterCatalogue::availableCell(choice),
-                          priceCell(choice, std::nullopt), add(row, offers(choice), editable)};
-        } else {
-            line.cells = {cells_.nameCell(choice, CounterCatalogue::cutName(name)), rowUnitBatch(row),
-                          CounterCatalogue::availableCell(choice), priceCell(choice, fromStd(view.currency)),
-                          add(row, offers(choice), editable)};
+        TvCellPart cutName = TvCellPart::textOf(name, CounterScreenState::style(14, &ToveraColors::text, QFont::Bold), 2);
+        cutName.direction = firstStrongDirection(name);
+        // The UI side, whatever the name's own direction.
+        cutName.alignment = arabic ? Qt::AlignRight | Qt::AlignAbsolute : Qt::AlignLeft | Qt::AlignAbsolute;
+        cutName.stretch = true;
+        TvRowCell available;
+        available.lines.push_back({.parts = {choice.blocked
+                                                 ? TvCellPart::fittedOf(ToveraLanguage::tr("No stock", "نفد المخزون"),
+                                                                        CounterScreenState::style(14, &ToveraColors::mutedText))
+                                                 : TvCellPart::fittedOf(CounterCatalogue::availableIn(choice),
+                                                                        CounterScreenState::style(14), Qt::LeftToRight)}});
+        TvRowCell actions;
+        TvCellLine buttons{.wrap = true};
+        if (offers(choice)) {
+            TvCellPart alternatives = TvCellPart::buttonOf(QStringLiteral("counter-alternatives-") + ids,
+                                                           ToveraLanguage::tr("Alternatives", "البدائل"),
+                                                           CounterCatalogue::alternativesStyle());
+            alternatives.toolTip = CounterCatalogue::alternativesTip(name);
+            buttons.parts.push_back(std::move(alternatives));
         }
-        body.push_back(std::move(line));
+        buttons.parts.push_back(TvCellPart::buttonOf(QStringLiteral("counter-add-") + ids, ToveraLanguage::tr("Add", "إضافة"),
+                                                     CounterCatalogue::addStyle(), editable && !row.units().empty()));
+        actions.lines.push_back(std::move(buttons));
+        actions.spacing = 8;
+        TvRowData line{.key = QStringLiteral("stock-") + ids};
+        if (compact) {
+            TvRowCell nameText;
+            if (choice.blocked) {
+                nameText.lines.push_back({.parts = {std::move(cutName)}});
+            } else {
+                nameText.lines = {{.parts = {TvCellPart::textOf(name, title, 2)}}, {.parts = {TvCellPart::textOf(rowBatches(row), detail, 2)}}};
+            }
+            line.cells = {nameCell(choice, std::move(nameText)),
+                          {.lines = {{.parts = {TvCellPart::textOf(rowUnits(row), CounterScreenState::style(13), 2)}}}},
+                          std::move(available), priceCell(choice, std::nullopt), std::move(actions)};
+        } else {
+            TvRowCell unitBatch;
+            if (choice.blocked) {
+                unitBatch.lines.push_back({.parts = {TvCellPart::textOf(rowUnits(row), CounterScreenState::style(14), 2)}});
+            } else {
+                unitBatch.lines = {{.parts = {TvCellPart::textOf(rowUnits(row), title, 2)}}, {.parts = {TvCellPart::textOf(rowBatches(row), detail, 2)}}};
+            }
+            TvRowCell nameText;
+            nameText.lines.push_back({.parts = {std::move(cutName)}});
+            line.cells = {nameCell(choice, std::move(nameText)), std::move(unitBatch), std::move(available),
+                          priceCell(choice, fromStd(view.currency)), std::move(actions)};
+        }
+        shown.push_back(std::move(line));
     }
-    return new TvTable(std::move(columns), std::move(body), compact ? 64 : 66);
+    return shown;
+}
+
+TvRowCell CounterCataloguePanel::nameCell(const CounterChoice& choice, TvRowCell cell) const {
+    const std::optional<std::string> productId = choice.productId ? choice.productId : choice.localProductId;
+    if (!choice.storagePlace && !productId) return cell;
+    const QString ids = idsOf(choice);
+    TvCellLine below;
+    if (choice.storagePlace) {
+        TvCellLine place{.spacing = 4};
+        place.parts.push_back(TvCellPart::iconOf(QStringLiteral("place"), 14, &ToveraColors::brand));
+        TvCellPart text = TvCellPart::textOf(fromStd(*choice.storagePlace), CounterScreenState::style(12, &ToveraColors::brand, QFont::Bold));
+        text.key = QStringLiteral("counter-place-") + ids;
+        text.stretch = !productId;
+        place.parts.push_back(std::move(text));
+        below = std::move(place);
+    }
+    if (productId) {
+        const QString name = fromStd(choice.shownName(ToveraLanguage::isArabic()));
+        TvCellPart details = TvCellPart::buttonOf(QStringLiteral("counter-details-") + ids, productDetailsLabel(), productDetailsStyle(true));
+        details.toolTip = productDetailsTip(name);
+        if (choice.storagePlace) {
+            // The place takes the room the link leaves.
+            below.parts.back().stretch = true;
+            below.spacing = 8;
+        }
+        below.parts.push_back(std::move(details));
+    }
+    cell.lines.push_back(std::move(below));
+    return cell;
+}
+
+TvRowCell CounterCataloguePanel::priceCell(const CounterChoice& choice, const std::optional<QString>& currency) const {
+    const QString price = fromStd(choice.priceAfter());
+    const bool discounted = choice.lotPercent.has_value();
+    const TvTextStyle style = CounterScreenState::style(14, &ToveraColors::text, discounted ? QFont::Bold : QFont::Normal);
+    TvRowCell cell{.spacing = 2};
+    cell.lines.push_back({.parts = {currency ? TvCellPart::fittedOf(CounterScreenState::money(*currency, price), style, moneyDirection())
+                                             : TvCellPart::fittedOf(displayDecimal(price), style, Qt::LeftToRight)}});
+    if (!discounted) return cell;
+    cell.key = QStringLiteral("lot-discount-") + idsOf(choice);
+    cell.lines.push_back({.parts = {TvCellPart::fittedOf(lotWasLabel(choice), CounterScreenState::style(12, &ToveraColors::brand, QFont::DemiBold))}});
+    return cell;
+}
+
+void CounterCataloguePanel::pressed(const QString& rowKey, const QString& partKey) {
+    const auto row = std::find_if(tableRows_.begin(), tableRows_.end(), [&](const CounterProductRow& shown) {
+        return QStringLiteral("stock-") + idsOf(shown.shown()) == rowKey;
+    });
+    if (row == tableRows_.end()) return;
+    const CounterChoice& choice = row->shown();
+    const QString name = fromStd(choice.shownName(ToveraLanguage::isArabic()));
+    if (partKey.startsWith(QStringLiteral("counter-add-"))) {
+        QPointer<CounterScan> scan = &scan_;
+        // A copy: the rows may change while the step runs.
+        runCounterStep([](QPointer<CounterScan> scan, CounterProductRow picked) -> QCoro::Task<void> {
+            if (scan) co_await scan->addProduct(picked);
+        }(scan, *row));
+    } else if (partKey.startsWith(QStringLiteral("counter-alternatives-"))) {
+        runCounterStep(cells_.openAlternatives(fromStd(choice.productId.value_or(""))));
+    } else if (partKey.startsWith(QStringLiteral("counter-details-"))) {
+        const std::optional<std::string> productId = choice.productId ? choice.productId : choice.localProductId;
+        if (!productId || !table_) return;
+        std::optional<QRectF> anchor;
+        if (const std::optional<QRect> rect = table_->rowRect(rowKey))
+            anchor = QRectF(table_->view()->viewport()->mapTo(window(), rect->topLeft()), rect->size());
+        static_cast<void>(showProductMedical(table_->view(), anchor, cells_.medicalLoad(fromStd(*productId)), name, true));
+    }
 }
 
 QWidget* CounterCataloguePanel::add(const CounterProductRow& row, bool offered, bool editable) {
@@ -333,14 +485,7 @@ QString CounterCataloguePanel::rowBatches(const CounterProductRow& row) {
         .arg(QString::number(batches), CounterScreenState::expiry(fromStd(shown.firstExpiry)));
 }
 
-QWidget* CounterCataloguePanel::rowUnitBatch(const CounterProductRow& row) {
-    if (!row.shown().blocked) return new TwoLine(rowUnits(row), rowBatches(row));
-    auto* units = new TextView(rowUnits(row), CounterScreenState::style(14));
-    units->setMaxLines(2);
-    return units;
-}
-
-QWidget* CounterCataloguePanel::priceCell(const CounterChoice& choice, const std::optional<QString>& currency) {
+QWidget* CounterCataloguePanel::priceWidget(const CounterChoice& choice, const std::optional<QString>& currency) {
     const QString price = fromStd(choice.priceAfter());
     const bool discounted = choice.lotPercent.has_value();
     QWidget* shown = currency ? CounterCatalogue::amount(CounterScreenState::money(*currency, price), true, discounted)
@@ -367,7 +512,7 @@ QWidget* CounterCataloguePanel::choiceCard(const CounterView& view, const Counte
     top->setSpacing(8);
     auto* name = new TextView(fromStd(choice.shownName(arabic)), CounterScreenState::style(15, &ToveraColors::text, QFont::Bold));
     top->addWidget(name, 1);
-    top->addWidget(priceCell(choice, fromStd(view.currency)));
+    top->addWidget(priceWidget(choice, fromStd(view.currency)));
     lines.push_back(first);
     lines.push_back(muted(choice.blocked ? rowUnits(row) : rowUnits(row) + " · " + rowBatches(row)));
     lines.push_back(muted(choice.blocked ? ToveraLanguage::tr("No stock", "نفد المخزون")

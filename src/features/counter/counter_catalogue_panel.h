@@ -25,6 +25,9 @@ class CounterScan;
 class CounterScreenState;
 class PanelHeading;
 class TextView;
+class TvRowsTable;
+struct TvRowCell;
+struct TvRowData;
 
 // A counter panel: a heading of title and subtitle (with `trailing` at its
 // end), the child at least minHeight - 86 (- 48 with a footer) high, then the footer.
@@ -84,21 +87,34 @@ public:
 
 private:
     QWidget* body(const CounterView& view, const std::vector<CounterProductRow>& rows, const CataloguePanelInput& input);
-    QWidget* table(const CounterView& view, const std::vector<CounterProductRow>& rows, bool compact, bool widened,
-                   bool editable);
+    // The hits of products without stock here, after the rows; the keys of both kept.
+    void fillHits(const std::vector<CounterProductRow>& rows, bool narrow);
+    TvRowsTable* table(bool compact, bool widened);
+    std::vector<TvRowData> tableRows(const CounterView& view, const std::vector<CounterProductRow>& rows, bool compact,
+                                     bool editable) const;
+    TvRowCell nameCell(const CounterChoice& choice, TvRowCell cell) const;
+    TvRowCell priceCell(const CounterChoice& choice, const std::optional<QString>& currency) const;
+    void pressed(const QString& rowKey, const QString& partKey);
     QWidget* choiceCard(const CounterView& view, const CounterProductRow& row, QWidget* add);
     QWidget* add(const CounterProductRow& row, bool offered, bool editable);
-    QWidget* rowUnitBatch(const CounterProductRow& row);
-    QWidget* priceCell(const CounterChoice& choice, const std::optional<QString>& currency);
+    QWidget* priceWidget(const CounterChoice& choice, const std::optional<QString>& currency);
     CounterScreenState& state_;
     CounterScan& scan_;
     CounterCatalogue& cells_;
     QVBoxLayout* layout_;
     QWidget* shown_ = nullptr;
     CounterCatalogueIndex index_;
-    // Each row's Add and whether the row has a sellable unit: enabled again as the order opens and closes.
+    // The narrow cards' Add and whether the row has a sellable unit: enabled again as the order opens and closes.
     std::vector<std::pair<QPointer<QPushButton>, bool>> adds_;
+    // What the built panel's form depends on, and what its rows and hits show.
+    QString form_;
     QString signature_;
+    // The wide table, its rows as shown, and the parts it updates in place.
+    QPointer<TvRowsTable> table_;
+    std::vector<CounterProductRow> tableRows_;
+    bool compact_ = false;
+    QPointer<TextView> count_;
+    QPointer<QWidget> hitsHolder_;
     // The shown rows' ids and choices, as of the index generation they were read in.
     QStringList shownIds_;
     int shownGeneration_ = -1;

@@ -315,8 +315,7 @@ QCoro::Task<void> showProductMedical(QWidget* context, std::optional<QRectF> anc
     co_await overlayClosed(overlay);
 }
 
-ProductDetailsLink::ProductDetailsLink(QString name, MedicalLoad load, std::optional<QString> anchorKey, bool compact, QWidget* parent)
-    : QWidget(parent), name_(std::move(name)), load_(std::move(load)), anchorKey_(std::move(anchorKey)) {
+TvButtonStyle productDetailsStyle(bool compact) {
     TvButtonStyle style = tvButton(TvButtonKind::ghost);
     style.foreground = &ToveraColors::brand;
     style.fontSize = 13;
@@ -325,7 +324,14 @@ ProductDetailsLink::ProductDetailsLink(QString name, MedicalLoad load, std::opti
     style.minimumHeight = compact ? 24 : 48;
     style.paddingStart = 8;
     style.paddingEnd = 8;
-    button_ = new TvButton(style, ToveraLanguage::tr(QStringLiteral("Details"), QStringLiteral("التفاصيل")), this);
+    return style;
+}
+
+QString productDetailsLabel() { return ToveraLanguage::tr(QStringLiteral("Details"), QStringLiteral("التفاصيل")); }
+
+ProductDetailsLink::ProductDetailsLink(QString name, MedicalLoad load, std::optional<QString> anchorKey, bool compact, QWidget* parent)
+    : QWidget(parent), name_(std::move(name)), load_(std::move(load)), anchorKey_(std::move(anchorKey)) {
+    button_ = new TvButton(productDetailsStyle(compact), productDetailsLabel(), this);
     button_->setToolTip(productDetailsTip(name_));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 
 #include "features/counter/sheet_frame.h"
+#include "ui/design/tv_button.h"
 #include "protocol/medical/product_medical.h"
 
 class QVBoxLayout;
@@ -54,6 +55,9 @@ private:
 QString shownWords(const std::string& english, const std::optional<std::string>& arabic);
 // "Details of {name}".
 QString productDetailsTip(const QString& name);
+// The "Details" link's look and label; `compact` rows give it 24 px in place of 48.
+TvButtonStyle productDetailsStyle(bool compact);
+QString productDetailsLabel();
 
 // Opens the sheet: a bottom sheet in a phone window, else a popover beside
 // `anchor` (window coordinates). Completes when it is closed.

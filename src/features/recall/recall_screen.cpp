@@ -18,9 +18,8 @@
 #include "ui/controls/icon_glyph.h"
 #include "ui/controls/key_value_rows.h"
 #include "ui/controls/notice_banner.h"
-#include "ui/controls/status_chip.h"
 #include "ui/controls/tick_words.h"
-#include "ui/controls/tv_table.h"
+#include "ui/controls/tv_rows_table.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/design/tv_button.h"
@@ -283,11 +282,15 @@ QWidget* HumanRecallScreen::savedPanel() {
     savedEmpty_ = userMuted(L::tr(QStringLiteral("No Recall requests saved for this account."),
                                   QStringLiteral("لا توجد طلبات سحب محفوظة لهذا الحساب.")),
                             QStringLiteral("recall-saved-empty"));
-    table_ = new TvTable({{L::tr(QStringLiteral("Recall"), QStringLiteral("السحب")), 150},
-                          {L::tr(kBatch.en, QStringLiteral("التشغيلة")), 200},
-                          {L::tr(QStringLiteral("State"), QStringLiteral("الحالة")), 180, true}},
-                         {});
+    table_ = new TvRowsTable({{L::tr(QStringLiteral("Recall"), QStringLiteral("السحب")), 150},
+                              {L::tr(kBatch.en, QStringLiteral("التشغيلة")), 200},
+                              {L::tr(QStringLiteral("State"), QStringLiteral("الحالة")), 180, true}});
     table_->setObjectName(QStringLiteral("recall-table"));
+    connect(table_, &TvRowsTable::rowTapped, this, [this](const QString& key) {
+        pickedId_ = s(key.mid(QStringLiteral("recall-row-").size()));
+        // Later: the tap came from inside the view whose rows the redraw replaces.
+        QMetaObject::invokeMethod(this, [this] { renderSaved(); }, Qt::QueuedConnection);
+    });
     waitingNote_ = noteText({}, QStringLiteral("recall-waiting-note"));
     details_ = new KeyValueRows({}, 140, 420);
     details_->setObjectName(QStringLiteral("recall-details"));
@@ -411,34 +414,25 @@ void HumanRecallScreen::renderSaved() {
     savedBusy_->setVisible(controller_.busy());
     savedEmpty_->setVisible(controller_.historyLoaded() && issues.empty());
     const StoredRecallIssue* chosen = picked();
-    std::vector<TvTableRow> rows;
+    std::vector<TvRowData> rows;
     rows.reserve(issues.size());
     int waiting = 0;
+    const TvTextStyle muted{.size = 12, .color = &ToveraColors::mutedText};
     for (auto it = issues.rbegin(); it != issues.rend(); ++it) {
         const StoredRecallIssue& issue = *it;
         const std::string state = issue.state();
         if (state != "VERIFIED") ++waiting;
-        auto* recall = new TextView(q(issue.request().reason()), {.size = 14, .weight = QFont::Bold});
-        recall->setMaxLines(1);
-        std::vector<QWidget*> first{recall};
-        if (const std::optional<QString> at = issuedAt(issue)) {
-            first.push_back(new TextView(*at, {.size = 12, .color = &ToveraColors::mutedText}));
-        }
-        auto* chip = new StatusChip(L::tr(recallChip(state)), recallTone(state));
-        std::vector<QWidget*> third{chip};
+        TvRowCell recall{.lines = {{.parts = {TvCellPart::textOf(q(issue.request().reason()), {.size = 14, .weight = QFont::Bold})}}}};
+        if (const std::optional<QString> at = issuedAt(issue)) recall.lines.push_back({.parts = {TvCellPart::textOf(*at, muted)}});
+        const QString chip = L::tr(recallChip(state));
+        TvRowCell stateCell{.lines = {{.parts = {TvCellPart::chipOf(chip, recallTone(state))}}}, .spacing = 4};
         const QString full = L::tr(recallState(state));
-        if (full != chip->label()->text()) third.push_back(new TextView(full, {.size = 12, .color = &ToveraColors::mutedText}));
-        QWidget* stateCell = userColumn(third, 4);
-        static_cast<QVBoxLayout*>(stateCell->layout())->setAlignment(chip, Qt::AlignTrailing);
-        const std::string id = issue.id();
-        rows.push_back({.key = QStringLiteral("recall-row-") + q(id),
-                        .cells = {userColumn(first, 2), new TextView(batchLabelOf(issue), {.size = 14}), stateCell},
+        if (full != chip) stateCell.lines.push_back({.parts = {TvCellPart::textOf(full, muted, 0)}});
+        rows.push_back({.key = QStringLiteral("recall-row-") + q(issue.id()),
+                        .cells = {std::move(recall), {.lines = {{.parts = {TvCellPart::textOf(batchLabelOf(issue), {.size = 14}, 0)}}}},
+                                  std::move(stateCell)},
                         .selected = chosen == &issue,
-                        .onTap = [this, id] {
-                            pickedId_ = id;
-                            // Later: the tap came from inside a row that the redraw replaces.
-                            QMetaObject::invokeMethod(this, [this] { renderSaved(); }, Qt::QueuedConnection);
-                        }});
+                        .tappable = true});
     }
     table_->setRows(std::move(rows));
     table_->setVisible(!issues.empty());

@@ -27,7 +27,7 @@ class NoticeBanner;
 class PageBody;
 class TextView;
 class TvButton;
-class TvTable;
+class TvRowsTable;
 
 // The banner text of a recall problem code.
 Words recallFailure(const std::string& code);
@@ -88,7 +88,7 @@ private:
     QPointer<TvButton> refreshButton_;
     QPointer<QWidget> savedBusy_;
     QPointer<TextView> savedEmpty_;
-    QPointer<TvTable> table_;
+    QPointer<TvRowsTable> table_;
     QPointer<TextView> waitingNote_;
     QPointer<KeyValueRows> details_;
     QPointer<QWidget> recoverHolder_;

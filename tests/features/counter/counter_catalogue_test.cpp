@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDialog>
 
 #include "counter_screen_fixture.h"
 #include "features/counter/counter_catalogue_cells.h"
@@ -43,8 +44,8 @@ TEST_F(CounterCatalogueTest, RowsMatchTheUntrimmedSearchAndAtMostAHundredShow) {
     backend.nextView.choices = choices;
     open();
     EXPECT_EQ(shownText(window(), "counter-catalogue-count"), QStringLiteral("Showing 100 of 150 medicines · Type to narrow"));
-    EXPECT_TRUE(showing(window(), "counter-add-s-99-u-1"));
-    EXPECT_FALSE(showing(window(), "counter-add-s-100-u-1"));
+    EXPECT_NE(cataloguePart("counter-add-s-99-u-1"), nullptr);
+    EXPECT_EQ(cataloguePart("counter-add-s-100-u-1"), nullptr);
 }
 
 TEST_F(CounterCatalogueTest, AvailabilityIsWholeUnitsWhenTheUnitHasAFactor) {
@@ -88,13 +89,56 @@ TEST_F(CounterCatalogueTest, AProductWithNothingSaleableOffersAlternativesBeside
     backend.nextView.order = orderOf();
     backend.nextView.alternativesEnabled = true;
     open();
-    EXPECT_FALSE(keyed<QPushButton>(window(), "counter-add-s-1-u-1")->isEnabled());
-    EXPECT_TRUE(showing(window(), "counter-alternatives-s-1-u-1"));
+    ASSERT_NE(cataloguePart("counter-add-s-1-u-1"), nullptr);
+    EXPECT_FALSE(cataloguePart("counter-add-s-1-u-1")->enabled);
+    EXPECT_NE(cataloguePart("counter-alternatives-s-1-u-1"), nullptr);
 
     backend.nextView.alternativesEnabled = false;
     runTask(controller().refresh());
     settle();
-    EXPECT_FALSE(showing(window(), "counter-alternatives-s-1-u-1"));
+    EXPECT_EQ(cataloguePart("counter-alternatives-s-1-u-1"), nullptr);
+}
+
+TEST_F(CounterCatalogueTest, TheDrawnRowShowsItsTextsFromTheWritingSideAndItsAddAsksTheQuantity) {
+    for (const bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic ? "ar" : "en");
+        restart();
+        show(arabic ? "ar" : "en", false);
+        CounterChoice panadol = choiceOf("s-1", "u-1", "Panadol", "p-1");
+        panadol.nameAr = "بنادول";
+        panadol.storagePlace = "Shelf A";
+        backend.nextView.choices = {panadol};
+        backend.nextView.order = orderOf();
+        open();
+        auto* table = keyed<TvRowsTable>(window(), "counter-catalogue-table");
+        ASSERT_NE(table, nullptr);
+        ASSERT_EQ(table->model().rowCount(), 1);
+        EXPECT_TRUE(table->model().data(table->model().index(0), Qt::DisplayRole).toString().startsWith(
+            arabic ? QStringLiteral("بنادول") : QStringLiteral("Panadol")));
+        EXPECT_EQ(table->model().textOf(0, "counter-place-s-1-u-1"), QStringLiteral("Shelf A"));
+
+        // The name's slot holds ink at the start side, and Add sits at the end side.
+        const QRect row = *table->rowRect("stock-s-1-u-1");
+        const QImage image = table->view()->viewport()->grab().toImage();
+        const QRgb background = image.pixel(row.center().x(), row.top() + 2);
+        const auto inked = [&](int from, int to) {
+            for (int x = from; x < to; ++x)
+                for (int y = row.top() + 4; y < row.bottom() - 4; ++y)
+                    if (image.pixel(x, y) != background) return true;
+            return false;
+        };
+        const int fifth = row.width() / 5;
+        EXPECT_TRUE(arabic ? inked(row.right() - fifth, row.right()) : inked(row.left(), row.left() + fifth));
+        const QRect add = *table->partRect("stock-s-1-u-1", "counter-add-s-1-u-1");
+        EXPECT_EQ(add.center().x() > row.center().x(), !arabic);
+        EXPECT_TRUE(inked(add.left(), add.right()));
+
+        clickCataloguePart("counter-add-s-1-u-1");
+        auto* dialog = openDialog<QDialog>(QStringLiteral("counter-fields"));
+        ASSERT_NE(dialog, nullptr) << "the drawn Add asks the quantity";
+        dialog->reject();
+        settle();
+    }
 }
 
 TEST_F(CounterCatalogueTest, HitsOfShownProductsHideAfterTypingAndStaleHitsAreDimmed) {

@@ -102,9 +102,11 @@ TEST_F(CounterScanTest, AScanThatCannotAddSaysWhyOnlyWhenTheCashierCanActOnIt) {
     scan(kEan);
     EXPECT_EQ(notice(), QStringLiteral("The last action is not finished yet. Check what happened before adding medicines."));
     EXPECT_FALSE(quantityAsked());
-    auto* add = keyed<QPushButton>(window(), "counter-add-s-1-u-box");
+    const TvCellPart* add = cataloguePart("counter-add-s-1-u-box");
     ASSERT_NE(add, nullptr);
-    EXPECT_FALSE(add->isEnabled());
+    EXPECT_FALSE(add->enabled);
+    clickCataloguePart("counter-add-s-1-u-box");
+    EXPECT_FALSE(quantityAsked()) << "a disabled Add takes no press";
 }
 
 TEST_F(CounterScanTest, TheBlockedViewTakesNoScanAndSaysNothing) {

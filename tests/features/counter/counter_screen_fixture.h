@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QApplication>
+#include <QListView>
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -15,6 +17,7 @@
 #include "support/manual_scheduler.h"
 #include "support/run_task.h"
 #include "ui/controls/notice_banner.h"
+#include "ui/controls/tv_rows_table.h"
 #include "ui/design/text_view.h"
 #include "ui/look_fixture.h"
 
@@ -116,6 +119,26 @@ protected:
         auto* button = keyed<QPushButton>(*window_, key);
         ASSERT_NE(button, nullptr) << key.toStdString();
         button->click();
+        settle();
+    }
+    // The catalogue table's part under this key in a shown row, as the table draws it; null when none has it.
+    const TvCellPart* cataloguePart(const QString& key) {
+        settle();
+        auto* table = keyed<TvRowsTable>(*window_, "counter-catalogue-table");
+        if (table == nullptr || !table->isVisibleTo(window_.get())) return nullptr;
+        for (int row = 0; row < table->model().rowCount(); ++row)
+            if (const TvCellPart* part = table->model().part(row, key)) return part;
+        return nullptr;
+    }
+    // Clicks a catalogue part where the table draws it, as a person does.
+    void clickCataloguePart(const QString& key) {
+        auto* table = keyed<TvRowsTable>(*window_, "counter-catalogue-table");
+        ASSERT_NE(table, nullptr);
+        std::optional<QRect> rect;
+        for (int row = 0; row < table->model().rowCount() && !rect; ++row)
+            if (table->model().part(row, key) != nullptr) rect = table->partRect(table->model().row(row).key, key);
+        ASSERT_TRUE(rect.has_value()) << key.toStdString();
+        QTest::mouseClick(table->view()->viewport(), Qt::LeftButton, {}, rect->center());
         settle();
     }
     // Types the quantity into the open dialog and saves the line.

@@ -2,12 +2,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QListView>
+#include <QTest>
 
 #include "features/journals/journal_scope.h"
 #include "features/recall/recall_host.h"
 #include "features/sale_setup/setup_page_fixture.h"
 #include "support/wedge_scan.h"
-#include "ui/controls/tv_table.h"
+#include "ui/controls/tv_rows_table.h"
 
 namespace tovera::test {
 namespace {
@@ -48,13 +50,10 @@ protected:
     }
     std::vector<StoredRecallIssue> saved() { return runTask(recalls_.list(*controller_->response())); }
     bool rowPicked(const std::string& id) const {
-        auto* table = visible<TvTable>("recall-table");
-        for (int row = 0; table != nullptr && row < table->rowCount(); ++row) {
-            if (table->rowAt(row)->objectName() == QStringLiteral("recall-row-") + QString::fromStdString(id)) {
-                return table->rowAt(row)->selected();
-            }
-        }
-        return false;
+        auto* table = visible<TvRowsTable>("recall-table");
+        const std::optional<int> row =
+            table != nullptr ? table->model().rowKeyed(QStringLiteral("recall-row-") + QString::fromStdString(id)) : std::nullopt;
+        return row && table->model().row(*row).selected;
     }
 
     TextView* reviewWords() const {
@@ -164,6 +163,64 @@ TEST_F(RecallScreenTest, UnverifiedRecallsAreCountedAndSentAgainNewestFirst) {
     EXPECT_TRUE(showsText(QStringLiteral("2 requests need sending again — pick one in the table")));
     EXPECT_TRUE(waitUntil([&] { return shown(QStringLiteral("recall-recover-") + QString::fromStdString(issues[1].id())); }));
     EXPECT_EQ(catalogue_.recalls().size(), 3u) << "each lost answer was applied once";
+
+    // A tap on a row picks it, as a person does.
+    auto* table = visible<TvRowsTable>("recall-table");
+    ASSERT_NE(table, nullptr);
+    const QString oldest = QStringLiteral("recall-row-") + QString::fromStdString(issues[0].id());
+    QTest::mouseClick(table->view()->viewport(), Qt::LeftButton, {}, table->rowRect(oldest)->center());
+    ASSERT_TRUE(waitUntil([&] { return rowPicked(issues[0].id()); }));
+    EXPECT_FALSE(rowPicked(issues[1].id()));
+    EXPECT_TRUE(waitUntil([&] { return shown(QStringLiteral("recall-recover-") + QString::fromStdString(issues[0].id())); }));
+}
+
+TEST_F(RecallScreenTest, ArabicSavedRowsDrawTheirTextsFromTheRight) {
+    openPage();
+    prepare(0, QStringLiteral("Supplier notice"));
+    catalogue_.loseNext(catalogue_.recallsPath());
+    press("recall-issue");
+    ASSERT_TRUE(waitUntil([&] { return ready() && saved().size() == 1u; }));
+    const QString key = QStringLiteral("recall-row-") + QString::fromStdString(saved()[0].id());
+    for (const bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic ? "ar" : "en");
+        ToveraLook::instance().apply(QLocale(arabic ? QStringLiteral("ar") : QStringLiteral("en")), false);
+        settle();
+        auto* table = visible<TvRowsTable>("recall-table");
+        ASSERT_NE(table, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return table->rowRect(key) && !table->rowRect(key)->isEmpty(); }));
+        const QString words = table->model().data(table->model().index(*table->model().rowKeyed(key)), Qt::DisplayRole).toString();
+        EXPECT_TRUE(words.startsWith(QStringLiteral("Supplier notice, "))) << words.toStdString();
+        EXPECT_TRUE(words.contains(arabic ? QStringLiteral("النتيجة غير معروفة — استرجع الطلب الأصلي")
+                                          : QStringLiteral("Outcome unknown — recover original request")))
+            << words.toStdString();
+
+        // The reason starts at the writing side's edge and the chip ends at the other.
+        const QRect row = *table->rowRect(key);
+        const QImage image = table->view()->viewport()->grab().toImage();
+        const QRgb background = image.pixel(row.center().x(), row.top() + 1);
+        const auto inked = [&](int from, int to) {
+            for (int x = from; x < to; ++x)
+                for (int y = row.top() + 4; y < row.bottom() - 4; ++y)
+                    if (image.pixel(x, y) != background) return true;
+            return false;
+        };
+        EXPECT_TRUE(inked(row.left() + 16, row.left() + 28));
+        EXPECT_TRUE(inked(row.right() - 28, row.right() - 16));
+        EXPECT_FALSE(inked(row.left(), row.left() + 14));
+        EXPECT_FALSE(inked(row.right() - 14, row.right()));
+        // The chip's tone fill is at the end side only: left in Arabic.
+        const QRgb chipFill = toneColors(TvTone::warn).background.rgb();
+        const auto filled = [&](int from, int to) {
+            for (int x = from; x < to; ++x)
+                for (int y = row.top(); y < row.bottom(); ++y)
+                    if (image.pixel(x, y) == chipFill) return true;
+            return false;
+        };
+        const int middle = row.center().x();
+        EXPECT_EQ(filled(row.left(), middle), arabic);
+        EXPECT_EQ(filled(middle, row.right()), !arabic);
+    }
+    ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
 }
 
 TEST_F(RecallScreenTest, ARefusedRecallShowsItsBannerAndFreesTheBatch) {

@@ -1,0 +1,555 @@
+#include "ui/controls/tv_rows_table.h"
+
+#include <QEvent>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <numeric>
+
+#include "ui/controls/fitted_text.h"
+#include "ui/controls/icon_glyph.h"
+#include "ui/controls/status_chip.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
+
+namespace tovera {
+namespace {
+
+constexpr int kCellSpacing = 16;
+constexpr int kHeaderMinimum = 40;
+constexpr int kSelectionMark = 3;
+constexpr int kCellMargin = 4;
+constexpr qsizetype kHeightsKept = 20000;
+
+QString partText(const TvCellPart& part) {
+    return part.kind == TvCellPart::Kind::icon ? QString() : part.text;
+}
+
+void forEachPart(const TvRowData& row, const auto& visit) {
+    for (const TvRowCell& cell : row.cells)
+        for (const TvCellLine& line : cell.lines)
+            for (const TvCellPart& part : line.parts) visit(cell, part);
+}
+
+// The header's fill behind its labels.
+class RowsHeader : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), ToveraColors::of().softNeutral); }
+};
+
+}  // namespace
+
+TvCellPart TvCellPart::textOf(const QString& text, const TvTextStyle& style, int maxLines) {
+    TvCellPart part;
+    part.text = text;
+    part.style = style;
+    part.maxLines = maxLines;
+    return part;
+}
+
+TvCellPart TvCellPart::fittedOf(const QString& text, const TvTextStyle& style, std::optional<Qt::LayoutDirection> direction) {
+    TvCellPart part = textOf(text, style);
+    part.kind = Kind::fitted;
+    part.direction = direction;
+    return part;
+}
+
+TvCellPart TvCellPart::chipOf(const QString& label, TvTone tone) {
+    TvCellPart part;
+    part.kind = Kind::chip;
+    part.text = label;
+    part.tone = tone;
+    return part;
+}
+
+TvCellPart TvCellPart::buttonOf(const QString& key, const QString& label, const TvButtonStyle& style, bool enabled) {
+    TvCellPart part;
+    part.kind = Kind::button;
+    part.key = key;
+    part.text = label;
+    part.button = style;
+    part.enabled = enabled;
+    return part;
+}
+
+TvCellPart TvCellPart::iconOf(const QString& glyph, int size, TvColor color) {
+    TvCellPart part;
+    part.kind = Kind::icon;
+    part.text = glyph;
+    part.iconSize = size;
+    part.style.color = color;
+    return part;
+}
+
+int TvRowsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant TvRowsModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+    const TvRowData& shown = row(index.row());
+    if (role == kKeyRole) return shown.key;
+    if (role == kSelectedRole) return shown.selected;
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        QStringList texts;
+        forEachPart(shown, [&](const TvRowCell&, const TvCellPart& part) {
+            if (const QString text = partText(part); !text.isEmpty()) texts << text;
+        });
+        return texts.join(QStringLiteral(", "));
+    }
+    return {};
+}
+
+void TvRowsModel::setRows(std::vector<TvRowData> rows) {
+    const bool sameKeys = rows.size() == rows_.size() &&
+                          std::equal(rows.begin(), rows.end(), rows_.begin(),
+                                     [](const TvRowData& a, const TvRowData& b) { return a.key == b.key; });
+    if (!sameKeys) {
+        beginResetModel();
+        rows_ = std::move(rows);
+        endResetModel();
+        return;
+    }
+    rows_ = std::move(rows);
+    if (!rows_.empty()) emit dataChanged(index(0), index(static_cast<int>(rows_.size()) - 1));
+}
+
+std::optional<int> TvRowsModel::rowKeyed(const QString& key) const {
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].key == key) return static_cast<int>(i);
+    }
+    return std::nullopt;
+}
+
+const TvCellPart* TvRowsModel::part(int index, const QString& key) const {
+    const TvCellPart* found = nullptr;
+    forEachPart(row(index), [&](const TvRowCell&, const TvCellPart& part) {
+        if (found == nullptr && part.key == key) found = &part;
+    });
+    return found;
+}
+
+QString TvRowsModel::textOf(int index, const QString& key) const {
+    QStringList texts;
+    forEachPart(row(index), [&](const TvRowCell& cell, const TvCellPart& part) {
+        if ((cell.key == key || part.key == key) && !partText(part).isEmpty()) texts << part.text;
+    });
+    return texts.join(QLatin1Char('\n'));
+}
+
+TvRowsDelegate::TvRowsDelegate(const TvRowsModel& model, std::vector<TvColumn> columns, int rowHeight, bool uniform,
+                               QObject* parent)
+    : QAbstractItemDelegate(parent), model_(model), columns_(std::move(columns)), rowHeight_(rowHeight), uniform_(uniform),
+      stamps_(std::make_unique<QWidget>()), text_(new TextView(QString(), {}, stamps_.get())),
+      fitted_(new FittedText(QString(), {}, stamps_.get())), chip_(new StatusChip(QString(), TvTone::neutral, false, stamps_.get())),
+      button_(new TvButton(tvButton(TvButtonKind::primary), QString(), stamps_.get())),
+      icon_(new IconGlyph(QStringLiteral("info"), 14, &ToveraColors::text, IconGlyph::Form::outlined, stamps_.get())) {
+    // Laid out and drawn, never on screen: a hidden widget would not lay out its children.
+    stamps_->setAttribute(Qt::WA_DontShowOnScreen);
+    stamps_->setAttribute(Qt::WA_TranslucentBackground);
+    stamps_->setAttribute(Qt::WA_QuitOnClose, false);
+    stamps_->resize(1, 1);
+    stamps_->show();
+}
+
+TvRowsDelegate::~TvRowsDelegate() = default;
+
+std::vector<std::pair<int, int>> TvRowsDelegate::columnPlaces(int width) const {
+    std::vector<std::pair<int, int>> placed;
+    if (columns_.empty()) return placed;
+    const int count = static_cast<int>(columns_.size());
+    const int room = std::max(0, width - 2 * kCellSpacing - (count - 1) * kCellSpacing);
+    const int flexSum = std::accumulate(columns_.begin(), columns_.end(), 0,
+                                        [](int sum, const TvColumn& column) { return sum + std::max(1, column.flex); });
+    int x = kCellSpacing;
+    int given = 0;
+    int flexSoFar = 0;
+    for (const TvColumn& column : columns_) {
+        flexSoFar += std::max(1, column.flex);
+        // Shares rounded on the running sum, so the slots fill the room exactly.
+        const int upTo = room * flexSoFar / flexSum;
+        placed.emplace_back(x, upTo - given);
+        x += upTo - given + kCellSpacing;
+        given = upTo;
+    }
+    return placed;
+}
+
+QWidget* TvRowsDelegate::stamp(const TvCellPart& part, QSize size, Qt::LayoutDirection direction) const {
+    QWidget* chosen = nullptr;
+    switch (part.kind) {
+        case TvCellPart::Kind::text:
+            text_->setTextStyle(part.style);
+            text_->setMaxLines(part.maxLines);
+            text_->setTextDirection(part.direction);
+            text_->setAlignment(part.alignment);
+            text_->setText(part.text);
+            chosen = text_;
+            break;
+        case TvCellPart::Kind::fitted:
+            fitted_->setTextStyle(part.style);
+            fitted_->setTextDirection(part.direction);
+            fitted_->setText(part.text);
+            chosen = fitted_;
+            break;
+        case TvCellPart::Kind::chip:
+            chip_->setTone(part.tone);
+            chip_->setLabel(part.text);
+            chosen = chip_;
+            break;
+        case TvCellPart::Kind::button:
+            button_->setButtonStyle(part.button);
+            button_->setText(part.text);
+            button_->setEnabled(part.enabled);
+            chosen = button_;
+            break;
+        case TvCellPart::Kind::icon:
+            icon_->setName(part.text);
+            icon_->setColor(part.style.color);
+            icon_->setFixedSize(part.iconSize, part.iconSize);
+            chosen = icon_;
+            break;
+    }
+    if (chosen->layoutDirection() != direction) chosen->setLayoutDirection(direction);
+    if (size.isValid()) {
+        chosen->resize(size);
+        if (chosen->layout() != nullptr) chosen->layout()->activate();
+    }
+    return chosen;
+}
+
+QSize TvRowsDelegate::measure(const TvCellPart& part, int room, Qt::LayoutDirection direction) const {
+    QWidget* shown = stamp(part, QSize(), direction);
+    if (part.kind == TvCellPart::Kind::icon) return {part.iconSize, part.iconSize};
+    const QSize natural = shown->sizeHint();
+    const int width = std::min(room, part.stretch ? room : natural.width());
+    const int height = shown->hasHeightForWidth() ? shown->heightForWidth(width) : natural.height();
+    return {std::max(0, width), height};
+}
+
+std::vector<TvRowsDelegate::Line> TvRowsDelegate::linesOf(const TvRowCell& cell, int room, Qt::LayoutDirection direction) const {
+    std::vector<Line> lines;
+    for (const TvCellLine& line : cell.lines) {
+        Line whole{{}, line.spacing};
+        int width = 0;
+        for (const TvCellPart& part : line.parts) {
+            whole.parts.push_back(&part);
+            width += (width > 0 ? line.spacing : 0) + (line.wrap ? measure(part, room, direction).width() : 0);
+        }
+        if (!line.wrap || width <= room) {
+            lines.push_back(std::move(whole));
+            continue;
+        }
+        // Too wide for its slot: one part a line.
+        for (const TvCellPart* part : whole.parts) lines.push_back({{part}, line.spacing});
+    }
+    return lines;
+}
+
+int TvRowsDelegate::cellHeight(const TvRowCell& cell, int room, Qt::LayoutDirection direction) const {
+    // Rows read again mostly show cells already measured: each is measured once per width.
+    QString signature = QString::number(room) + (direction == Qt::RightToLeft ? u'r' : u'l');
+    for (const TvCellLine& line : cell.lines) {
+        signature += QChar(line.wrap ? 0x1d : 0x1e);
+        for (const TvCellPart& part : line.parts) {
+            signature += QChar(0x1f) + QString::number(static_cast<int>(part.kind)) + u':' + QString::number(part.maxLines) +
+                         u':' + QString::number(part.style.size) + u':' + QString::number(part.style.weight) + u':' +
+                         QString::number(part.iconSize) + u':' + QString::number(part.button.minimumHeight) + u':' +
+                         QString::number(part.button.fontSize) + u':' + QString::number(part.stretch) + u':' + part.text;
+        }
+    }
+    if (const auto known = heights_.constFind(signature); known != heights_.constEnd()) return *known;
+    const std::vector<Line> lines = linesOf(cell, room, direction);
+    int height = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        int lineHeight = 0;
+        for (const TvCellPart* part : lines[i].parts) lineHeight = std::max(lineHeight, measure(*part, room, direction).height());
+        height += lineHeight + (i > 0 ? cell.spacing : 0);
+    }
+    if (heights_.size() > kHeightsKept) heights_.clear();
+    heights_.insert(signature, height);
+    return height;
+}
+
+int TvRowsDelegate::rowHeight(const TvRowData& row, int width, Qt::LayoutDirection direction) const {
+    if (uniform_) return rowHeight_;
+    const auto placed = columnPlaces(width);
+    int height = rowHeight_;
+    for (std::size_t i = 0; i < row.cells.size() && i < placed.size(); ++i) {
+        height = std::max(height, cellHeight(row.cells[i], placed[i].second, direction) + 2 * kCellMargin);
+    }
+    return height;
+}
+
+std::vector<TvPlacedPart> TvRowsDelegate::place(const TvRowData& row, const QRect& rect, Qt::LayoutDirection direction) const {
+    std::vector<TvPlacedPart> placed;
+    const auto columnSlots = columnPlaces(rect.width());
+    for (std::size_t c = 0; c < row.cells.size() && c < columnSlots.size(); ++c) {
+        const TvRowCell& cell = row.cells[c];
+        const auto [slotX, room] = columnSlots[c];
+        const bool packEnd = cell.trailing || columns_[c].numeric;
+        // Each line's parts and height, then the lines centred in the row.
+        const std::vector<Line> lines = linesOf(cell, room, direction);
+        std::vector<std::vector<QSize>> sizes;
+        std::vector<int> heights;
+        int total = 0;
+        for (std::size_t l = 0; l < lines.size(); ++l) {
+            const Line& line = lines[l];
+            std::vector<QSize> lineSizes;
+            int fixed = 0;
+            for (const TvCellPart* part : line.parts) {
+                if (!part->stretch) {
+                    lineSizes.push_back(measure(*part, room, direction));
+                    fixed += lineSizes.back().width();
+                } else {
+                    lineSizes.emplace_back();
+                }
+            }
+            const int gaps = line.parts.empty() ? 0 : static_cast<int>(line.parts.size() - 1) * line.spacing;
+            const int left = std::max(0, room - fixed - gaps);
+            int height = 0;
+            for (std::size_t p = 0; p < line.parts.size(); ++p) {
+                if (line.parts[p]->stretch) lineSizes[p] = measure(*line.parts[p], left, direction);
+                height = std::max(height, lineSizes[p].height());
+            }
+            sizes.push_back(std::move(lineSizes));
+            heights.push_back(height);
+            total += height + (l > 0 ? cell.spacing : 0);
+        }
+        int y = rect.top() + (rect.height() - total) / 2;
+        for (std::size_t l = 0; l < lines.size(); ++l) {
+            const Line& line = lines[l];
+            int used = 0;
+            for (const QSize& size : sizes[l]) used += size.width();
+            used += line.parts.empty() ? 0 : static_cast<int>(line.parts.size() - 1) * line.spacing;
+            int x = slotX + (packEnd ? std::max(0, room - used) : 0);
+            for (std::size_t p = 0; p < line.parts.size(); ++p) {
+                const QSize size = sizes[l][p];
+                const QRect logical(rect.left() + x, y + (heights[l] - size.height()) / 2, size.width(), size.height());
+                placed.push_back({QStyle::visualRect(direction, rect, logical), line.parts[p]});
+                x += size.width() + line.spacing;
+            }
+            y += heights[l] + cell.spacing;
+        }
+    }
+    return placed;
+}
+
+void TvRowsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const TvRowData& row = model_.row(index.row());
+    const QRect rect = option.rect;
+    const ToveraColors& colours = ToveraColors::of();
+    if (row.selected) {
+        painter->fillRect(rect, colours.softAccent);
+        const int markX = option.direction == Qt::RightToLeft ? rect.right() + 1 - kSelectionMark : rect.left();
+        painter->fillRect(QRect(markX, rect.top(), kSelectionMark, rect.height()), colours.brand);
+    }
+    painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), colours.line);
+    // Through an image: a widget rendered straight onto another widget's painter lands off its place.
+    const qreal ratio = painter->device()->devicePixelRatioF();
+    QImage image(rect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    for (const TvPlacedPart& placed : place(row, QRect(QPoint(0, 0), rect.size()), option.direction)) {
+        if (placed.rect.isEmpty()) continue;
+        QWidget* shown = stamp(*placed.part, placed.rect.size(), option.direction);
+        shown->render(&image, placed.rect.topLeft(), QRegion(), QWidget::DrawChildren);
+    }
+    painter->drawImage(rect.topLeft(), image);
+}
+
+QSize TvRowsDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    return {width_, rowHeight(model_.row(index.row()), width_, option.direction)};
+}
+
+TvRowsTable::TvRowsTable(std::vector<TvColumn> columns, int rowHeight, bool uniform, QWidget* parent)
+    : QWidget(parent), model_(std::make_unique<TvRowsModel>()),
+      delegate_(new TvRowsDelegate(*model_, std::move(columns), rowHeight, uniform, this)), rowHeight_(rowHeight),
+      uniform_(uniform), header_(new RowsHeader(this)), view_(new QListView(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(header_);
+    view_->setModel(model_.get());
+    view_->setItemDelegate(delegate_);
+    view_->setUniformItemSizes(uniform_);
+    view_->setFrameShape(QFrame::NoFrame);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setSelectionMode(QAbstractItemView::NoSelection);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setResizeMode(QListView::Adjust);
+    view_->setFocusPolicy(Qt::TabFocus);
+    view_->setMouseTracking(true);
+    view_->viewport()->setAutoFillBackground(false);
+    view_->viewport()->installEventFilter(this);
+    view_->installEventFilter(this);
+    layout->addWidget(view_);
+    layout->addStretch(1);
+    buildHeader();
+    connect(model_.get(), &QAbstractItemModel::modelReset, this, [this] { fitHeight(); });
+    connect(model_.get(), &QAbstractItemModel::dataChanged, this, [this] {
+        // Rows changed in place may need other heights.
+        if (!uniform_) view_->doItemsLayout();
+        fitHeight();
+        view_->viewport()->update();
+    });
+    onLookChanged(this, [this] {
+        delegate_->forgetHeights();
+        header_->update();
+        view_->doItemsLayout();
+        fitHeight();
+        view_->viewport()->update();
+    });
+}
+
+TvRowsTable::~TvRowsTable() = default;
+
+void TvRowsTable::buildHeader() {
+    for (TextView* label : headerLabels_) delete label;
+    headerLabels_.clear();
+    for (const TvColumn& column : delegate_->columns()) {
+        auto* label = new TextView(column.label, {.size = 13, .weight = QFont::DemiBold, .color = &ToveraColors::mutedText}, header_);
+        label->setMaxLines(2);
+        label->setAlignment(column.numeric ? Qt::AlignTrailing : Qt::AlignLeading);
+        label->show();
+        headerLabels_.push_back(label);
+    }
+    header_->setMinimumHeight(kHeaderMinimum);
+}
+
+void TvRowsTable::setRows(std::vector<TvRowData> rows) { model_->setRows(std::move(rows)); }
+
+void TvRowsTable::setColumnLabels(const QStringList& labels) {
+    for (std::size_t i = 0; i < headerLabels_.size() && i < static_cast<std::size_t>(labels.size()); ++i) {
+        headerLabels_[i]->setText(labels[static_cast<qsizetype>(i)]);
+    }
+}
+
+void TvRowsTable::setColumns(std::vector<TvColumn> columns) {
+    delegate_->setColumns(std::move(columns));
+    buildHeader();
+    QResizeEvent resize(size(), size());
+    resizeEvent(&resize);
+    view_->doItemsLayout();
+    fitHeight();
+}
+
+int TvRowsTable::rowsHeight(int width) const {
+    const int count = model_->rowCount();
+    if (count == 0) return 0;
+    if (uniform_) return count * rowHeight_;
+    int height = 0;
+    for (int row = 0; row < count; ++row) height += delegate_->rowHeight(model_->row(row), width, layoutDirection());
+    return height;
+}
+
+void TvRowsTable::fitHeight() {
+    const int height = rowsHeight(std::max(1, width()));
+    if (view_->height() != height || view_->minimumHeight() != height) view_->setFixedHeight(height);
+    updateGeometry();
+}
+
+void TvRowsTable::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    delegate_->setWidth(width());
+    const auto placed = delegate_->columnPlaces(width());
+    int headerHeight = kHeaderMinimum;
+    for (std::size_t i = 0; i < headerLabels_.size() && i < placed.size(); ++i) {
+        headerHeight = std::max(headerHeight, headerLabels_[i]->heightForWidth(placed[i].second) + 16);
+    }
+    header_->setFixedHeight(headerHeight);
+    for (std::size_t i = 0; i < headerLabels_.size() && i < placed.size(); ++i) {
+        const int labelHeight = headerLabels_[i]->heightForWidth(placed[i].second);
+        const QRect logical(placed[i].first, (headerHeight - labelHeight) / 2, placed[i].second, labelHeight);
+        headerLabels_[i]->setGeometry(QStyle::visualRect(layoutDirection(), QRect(0, 0, width(), headerHeight), logical));
+    }
+    if (!uniform_) fitHeight();
+}
+
+std::optional<QRect> TvRowsTable::rowRect(const QString& rowKey) const {
+    const std::optional<int> row = model_->rowKeyed(rowKey);
+    if (!row) return std::nullopt;
+    return view_->visualRect(model_->index(*row));
+}
+
+std::optional<QRect> TvRowsTable::partRect(const QString& rowKey, const QString& partKey) const {
+    const std::optional<int> row = model_->rowKeyed(rowKey);
+    if (!row) return std::nullopt;
+    const QRect rect = view_->visualRect(model_->index(*row));
+    for (const TvPlacedPart& placed : delegate_->place(model_->row(*row), rect, layoutDirection())) {
+        if (placed.part->key == partKey) return placed.rect;
+    }
+    return std::nullopt;
+}
+
+const TvCellPart* TvRowsTable::partAt(const QPoint& at, int* row) const {
+    const QModelIndex index = view_->indexAt(at);
+    *row = index.isValid() ? index.row() : -1;
+    if (!index.isValid()) return nullptr;
+    for (const TvPlacedPart& placed : delegate_->place(model_->row(index.row()), view_->visualRect(index), layoutDirection())) {
+        if (placed.rect.contains(at)) return placed.part;
+    }
+    return nullptr;
+}
+
+bool TvRowsTable::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QModelIndex current = view_->currentIndex();
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space) &&
+            current.isValid() && model_->row(current.row()).tappable) {
+            emit rowTapped(model_->row(current.row()).key);
+            return true;
+        }
+    }
+    if (watched != view_->viewport()) return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton) return false;
+        int row = -1;
+        const TvCellPart* part = partAt(mouse->position().toPoint(), &row);
+        if (row < 0) return false;
+        // Copies: what the signal leads to may replace the rows.
+        const QString rowKey = model_->row(row).key;
+        if (part != nullptr && part->kind == TvCellPart::Kind::button) {
+            if (part->enabled) emit partPressed(rowKey, QString(part->key));
+            return true;
+        }
+        if (model_->row(row).tappable) emit rowTapped(rowKey);
+        return true;
+    }
+    if (event->type() == QEvent::MouseMove) {
+        int row = -1;
+        const TvCellPart* part = partAt(static_cast<QMouseEvent*>(event)->position().toPoint(), &row);
+        const bool pointing = (part != nullptr && part->kind == TvCellPart::Kind::button && part->enabled) ||
+                              (row >= 0 && model_->row(row).tappable);
+        view_->viewport()->setCursor(pointing ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        return false;
+    }
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        int row = -1;
+        const TvCellPart* part = partAt(help->pos(), &row);
+        if (part != nullptr && !part->toolTip.isEmpty()) {
+            QToolTip::showText(help->globalPos(), part->toolTip, view_->viewport());
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace tovera

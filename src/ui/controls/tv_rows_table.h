@@ -1,0 +1,215 @@
+#pragma once
+
+#include <QAbstractItemDelegate>
+#include <QAbstractListModel>
+#include <QHash>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "ui/controls/tv_table.h"
+#include "ui/design/tv_button.h"
+#include "ui/design/tv_text_style.h"
+#include "ui/design/tv_tone.h"
+
+class QListView;
+
+namespace tovera {
+
+class FittedText;
+class IconGlyph;
+class StatusChip;
+class TextView;
+
+// One drawn piece of a table cell. A button's key is what a press on it reports.
+struct TvCellPart {
+    enum class Kind { text, fitted, chip, button, icon };
+
+    Kind kind = Kind::text;
+    // The text, the chip's or the button's label, or the icon's glyph name.
+    QString text;
+    TvTextStyle style{.size = 14};
+    // A text's line limit; 0 wraps to as many as it needs.
+    int maxLines = 1;
+    // A text's own reading direction; none follows the page.
+    std::optional<Qt::LayoutDirection> direction;
+    // A text's alignment in its room: AlignLeading, AlignTrailing, or with AlignAbsolute.
+    Qt::Alignment alignment = Qt::AlignLeading;
+    // Takes the room its line leaves.
+    bool stretch = false;
+    TvTone tone = TvTone::neutral;
+    TvButtonStyle button;
+    bool enabled = true;
+    int iconSize = 14;
+    QString key;
+    QString toolTip;
+
+    static TvCellPart textOf(const QString& text, const TvTextStyle& style, int maxLines = 1);
+    // One line shrunk as a whole to fit, never wrapped or cut (figures).
+    static TvCellPart fittedOf(const QString& text, const TvTextStyle& style,
+                               std::optional<Qt::LayoutDirection> direction = std::nullopt);
+    static TvCellPart chipOf(const QString& label, TvTone tone);
+    static TvCellPart buttonOf(const QString& key, const QString& label, const TvButtonStyle& style, bool enabled = true);
+    static TvCellPart iconOf(const QString& glyph, int size, TvColor color);
+};
+
+// Parts side by side along the writing direction.
+struct TvCellLine {
+    std::vector<TvCellPart> parts;
+    int spacing = 8;
+    // Too wide for its slot, its parts go one a line.
+    bool wrap = false;
+};
+
+// Lines stacked in a column's slot, centred in the row's height.
+struct TvRowCell {
+    std::vector<TvCellLine> lines;
+    int spacing = 2;
+    // The cell's element key, for finding its texts.
+    QString key;
+    // Lines packed towards the end edge, as figures are.
+    bool trailing = false;
+};
+
+struct TvRowData {
+    QString key;
+    // One per column, in column order; fewer leave the last slots empty.
+    std::vector<TvRowCell> cells;
+    bool selected = false;
+    // A tap anywhere outside its buttons reports the row.
+    bool tappable = false;
+};
+
+// The rows of a TvRowsTable. Rows read again under the same keys in the same
+// order change in place; other keys reset the model.
+class TvRowsModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    // The row's key.
+    static constexpr int kKeyRole = Qt::UserRole + 1;
+    static constexpr int kSelectedRole = Qt::UserRole + 2;
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    // The display role is the row's texts, read out for assistive technology.
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    void setRows(std::vector<TvRowData> rows);
+    const TvRowData& row(int index) const { return rows_.at(static_cast<std::size_t>(index)); }
+    std::optional<int> rowKeyed(const QString& key) const;
+    // The part of a row under this key, if any.
+    const TvCellPart* part(int row, const QString& key) const;
+    // The texts of the row's cell or part under this key, one a line; empty when none has it.
+    QString textOf(int row, const QString& key) const;
+
+private:
+    std::vector<TvRowData> rows_;
+};
+
+// Where a part of a row is drawn.
+struct TvPlacedPart {
+    QRect rect;
+    const TvCellPart* part;
+};
+
+// Lays out and draws rows through one hidden widget of each part kind, so a
+// row looks as the same texts, chips and buttons look as widgets.
+class TvRowsDelegate : public QAbstractItemDelegate {
+    Q_OBJECT
+public:
+    TvRowsDelegate(const TvRowsModel& model, std::vector<TvColumn> columns, int rowHeight, bool uniform,
+                   QObject* parent = nullptr);
+    ~TvRowsDelegate() override;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // The parts of a row drawn in `rect`, mirrored for right to left.
+    std::vector<TvPlacedPart> place(const TvRowData& row, const QRect& rect, Qt::LayoutDirection direction) const;
+    // The row's height at `width`: at least the row height, more where its cells need it.
+    int rowHeight(const TvRowData& row, int width, Qt::LayoutDirection direction) const;
+    // The start edges and widths of the column slots, left to right in logical order.
+    std::vector<std::pair<int, int>> columnPlaces(int width) const;
+    const std::vector<TvColumn>& columns() const noexcept { return columns_; }
+    void setColumns(std::vector<TvColumn> columns) { columns_ = std::move(columns); }
+    // The width rows are measured at: the view's.
+    void setWidth(int width) { width_ = width; }
+    // Texts are measured anew (another text size or language).
+    void forgetHeights() { heights_.clear(); }
+
+private:
+    struct Line {
+        std::vector<const TvCellPart*> parts;
+        int spacing;
+    };
+
+    std::vector<Line> linesOf(const TvRowCell& cell, int room, Qt::LayoutDirection direction) const;
+    QSize measure(const TvCellPart& part, int room, Qt::LayoutDirection direction) const;
+    QWidget* stamp(const TvCellPart& part, QSize size, Qt::LayoutDirection direction) const;
+    int cellHeight(const TvRowCell& cell, int room, Qt::LayoutDirection direction) const;
+
+    const TvRowsModel& model_;
+    std::vector<TvColumn> columns_;
+    int rowHeight_;
+    bool uniform_;
+    int width_ = 400;
+    mutable QHash<QString, int> heights_;
+    std::unique_ptr<QWidget> stamps_;
+    TextView* text_;
+    FittedText* fitted_;
+    StatusChip* chip_;
+    TvButton* button_;
+    IconGlyph* icon_;
+};
+
+// A table of columns with relative widths drawn from a model: a header row,
+// then the rows, each at least `rowHeight` high (exactly, with `uniform`). Its
+// view is as high as all its rows at the table's width; only the rows in sight
+// are drawn.
+class TvRowsTable : public QWidget {
+    Q_OBJECT
+public:
+    TvRowsTable(std::vector<TvColumn> columns, int rowHeight = 56, bool uniform = false, QWidget* parent = nullptr);
+    ~TvRowsTable() override;
+
+    void setRows(std::vector<TvRowData> rows);
+    // New header labels (a language change); the rows stay.
+    void setColumnLabels(const QStringList& labels);
+    // Other columns: header and rows follow.
+    void setColumns(std::vector<TvColumn> columns);
+
+    const TvRowsModel& model() const noexcept { return *model_; }
+    QListView* view() const noexcept { return view_; }
+    QWidget* header() const noexcept { return header_; }
+    // Where a row, or a part of it, is drawn in the view's viewport.
+    std::optional<QRect> rowRect(const QString& rowKey) const;
+    std::optional<QRect> partRect(const QString& rowKey, const QString& partKey) const;
+
+signals:
+    void rowTapped(const QString& rowKey);
+    // An enabled button part was pressed.
+    void partPressed(const QString& rowKey, const QString& partKey);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildHeader();
+    int rowsHeight(int width) const;
+    void fitHeight();
+    const TvCellPart* partAt(const QPoint& at, int* row) const;
+
+    std::unique_ptr<TvRowsModel> model_;
+    TvRowsDelegate* delegate_;
+    int rowHeight_;
+    bool uniform_;
+    QWidget* header_;
+    std::vector<TextView*> headerLabels_;
+    QListView* view_;
+};
+
+}  // namespace tovera

@@ -1,0 +1,162 @@
+#include "ui/controls/tv_rows_table.h"
+
+#include <QAbstractItemModelTester>
+#include <QListView>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include "controls_fixture.h"
+#include "support/screen_images.h"
+#include "ui/design/tovera_look.h"
+
+namespace tovera {
+namespace {
+
+using test::settle;
+using test::showAt;
+
+const QString kName = QStringLiteral("بنادول إكسترا");
+
+std::vector<TvColumn> columns() {
+    return {{QStringLiteral("Medicine"), 300}, {QStringLiteral("Batch"), 200}, {QStringLiteral("Price"), 100, true}};
+}
+
+TvRowData rowOf(const QString& key, const QString& name, bool addEnabled = true) {
+    TvRowCell price{.lines = {{.parts = {TvCellPart::fittedOf(QStringLiteral("EGP 45.00"), {.size = 14})}},
+                              {.parts = {TvCellPart::buttonOf(QStringLiteral("add-") + key, QStringLiteral("Add"),
+                                                              tvButton(TvButtonKind::primary), addEnabled)}}},
+                    .key = QStringLiteral("price-") + key};
+    return {.key = key,
+            .cells = {{.lines = {{.parts = {TvCellPart::textOf(name, {.size = 14, .weight = QFont::Bold}, 2)}}}},
+                      {.lines = {{.parts = {TvCellPart::chipOf(QStringLiteral("B-1"), TvTone::ok)}}}},
+                      price},
+            .tappable = true};
+}
+
+// The columns, left to right, where something other than the row's background is drawn.
+std::vector<bool> inkedSlots(const QImage& image, const QRect& row, const TvRowsDelegate& delegate, bool rightToLeft) {
+    const QRgb background = image.pixel(row.left() + 2, row.top() + 2);
+    std::vector<bool> inked;
+    for (const auto& [x, width] : delegate.columnPlaces(row.width())) {
+        const int left = rightToLeft ? row.width() - x - width : x;
+        bool any = false;
+        for (int px = left; px < left + width && !any; ++px)
+            for (int py = row.top() + 4; py < row.bottom() - 4 && !any; ++py) any = image.pixel(px, py) != background;
+        inked.push_back(any);
+    }
+    return inked;
+}
+
+class RowsTableTest : public test::LookTest {};
+
+TEST_F(RowsTableTest, TheModelPassesTheTesterAndRowsUnderTheSameKeysChangeInPlace) {
+    TvRowsModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    model.setRows({rowOf(QStringLiteral("a"), QStringLiteral("Panadol")), rowOf(QStringLiteral("b"), QStringLiteral("Brufen"))});
+    EXPECT_EQ(resets.size(), 1);
+    model.setRows({rowOf(QStringLiteral("a"), QStringLiteral("Panadol Extra")), rowOf(QStringLiteral("b"), QStringLiteral("Brufen"))});
+    EXPECT_EQ(resets.size(), 1) << "the same keys keep the rows";
+    EXPECT_EQ(changes.size(), 1);
+    EXPECT_EQ(model.data(model.index(0), Qt::DisplayRole).toString(), QStringLiteral("Panadol Extra, B-1, EGP 45.00, Add"));
+    EXPECT_EQ(model.data(model.index(1), TvRowsModel::kKeyRole).toString(), QStringLiteral("b"));
+    EXPECT_EQ(model.rowKeyed(QStringLiteral("b")), 1);
+    EXPECT_EQ(model.rowKeyed(QStringLiteral("c")), std::nullopt);
+    EXPECT_EQ(model.textOf(0, QStringLiteral("price-a")), QStringLiteral("EGP 45.00\nAdd"));
+    EXPECT_EQ(model.part(1, QStringLiteral("add-b"))->text, QStringLiteral("Add"));
+    model.setRows({rowOf(QStringLiteral("b"), QStringLiteral("Brufen"))});
+    EXPECT_EQ(resets.size(), 2);
+    model.setRows({});
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST_F(RowsTableTest, ArabicRowsDrawTheirTextsMirrored) {
+    for (const char* locale : {"en", "ar"}) {
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(std::string(locale) + (dark ? " dark" : " light"));
+            show(locale, dark);
+            const bool arabic = QString::fromLatin1(locale) == QStringLiteral("ar");
+            QWidget holder;
+            holder.setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+            auto* table = new TvRowsTable(columns(), 64, false);
+            auto* layout = new QVBoxLayout(&holder);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(table);
+            layout->addStretch(1);
+            // The first column empty in the second row: only its other slots draw.
+            TvRowData second = rowOf(QStringLiteral("b"), QString());
+            table->setRows({rowOf(QStringLiteral("a"), arabic ? kName : QStringLiteral("Panadol Extra")), second});
+            showAt(holder, 700, 300);
+            settle();
+            ASSERT_GE(table->height(), table->header()->height() + 2 * 64);
+            const QImage image = holder.grab().toImage();
+            const QPoint origin = table->view()->viewport()->mapTo(&holder, QPoint(0, 0));
+            for (const char* key : {"a", "b"}) {
+                const std::optional<QRect> rect = table->rowRect(QString::fromLatin1(key));
+                ASSERT_TRUE(rect.has_value());
+                const std::vector<bool> inked =
+                    inkedSlots(image, rect->translated(origin), *static_cast<TvRowsDelegate*>(table->view()->itemDelegate()), arabic);
+                // Slots named in logical order, found at their mirrored places.
+                EXPECT_EQ(inked, (std::vector<bool>{std::string(key) == "a", true, true})) << key;
+            }
+            // The Add button sits at the end edge of the price slot.
+            const QRect add = *table->partRect(QStringLiteral("a"), QStringLiteral("add-a"));
+            if (arabic) {
+                EXPECT_LT(add.left(), 16 + 20);
+            } else {
+                EXPECT_GT(add.right(), 700 - 16 - 20);
+            }
+            EXPECT_TRUE(test::saveScreenImage(&holder, QStringLiteral("rows-table")));
+        }
+    }
+}
+
+TEST_F(RowsTableTest, PressesReachTheButtonOrTheRowAndKeysTapTheCurrentRow) {
+    TvRowsTable table(columns(), 64);
+    table.setRows({rowOf(QStringLiteral("a"), QStringLiteral("Panadol")), rowOf(QStringLiteral("b"), QStringLiteral("Brufen"), false)});
+    showAt(table, 700, 300);
+    QSignalSpy taps(&table, &TvRowsTable::rowTapped);
+    QSignalSpy presses(&table, &TvRowsTable::partPressed);
+    QWidget* viewport = table.view()->viewport();
+
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, table.partRect(QStringLiteral("a"), QStringLiteral("add-a"))->center());
+    ASSERT_EQ(presses.size(), 1);
+    EXPECT_EQ(presses.at(0).at(0).toString(), QStringLiteral("a"));
+    EXPECT_EQ(presses.at(0).at(1).toString(), QStringLiteral("add-a"));
+    EXPECT_TRUE(taps.isEmpty()) << "a button's press is not the row's";
+
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, table.partRect(QStringLiteral("b"), QStringLiteral("add-b"))->center());
+    EXPECT_EQ(presses.size(), 1) << "a disabled button takes no press";
+    EXPECT_TRUE(taps.isEmpty());
+
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, table.rowRect(QStringLiteral("b"))->topLeft() + QPoint(20, 6));
+    ASSERT_EQ(taps.size(), 1);
+    EXPECT_EQ(taps.at(0).at(0).toString(), QStringLiteral("b"));
+
+    table.view()->setFocus();
+    table.view()->setCurrentIndex(table.model().index(0, 0));
+    QTest::keyClick(table.view(), Qt::Key_Return);
+    ASSERT_EQ(taps.size(), 2);
+    EXPECT_EQ(taps.at(1).at(0).toString(), QStringLiteral("a"));
+}
+
+TEST_F(RowsTableTest, TheTableIsAsHighAsItsRowsAndReplacingThemFromATapIsSafe) {
+    TvRowsTable table(columns(), 56, true);
+    std::vector<TvRowData> rows;
+    for (int i = 0; i < 1000; ++i) rows.push_back(rowOf(QString::number(i), QStringLiteral("Panadol")));
+    table.setRows(std::move(rows));
+    showAt(table, 700, 300);
+    EXPECT_EQ(table.view()->height(), 1000 * 56);
+    QObject::connect(&table, &TvRowsTable::rowTapped, &table, [&table] { table.setRows({rowOf(QStringLiteral("x"), QStringLiteral("X"))}); });
+    QTest::mouseClick(table.view()->viewport(), Qt::LeftButton, {}, table.rowRect(QStringLiteral("3"))->topLeft() + QPoint(20, 6));
+    settle();
+    EXPECT_EQ(table.model().rowCount(), 1);
+    EXPECT_EQ(table.view()->height(), 56);
+}
+
+}  // namespace
+}  // namespace tovera
