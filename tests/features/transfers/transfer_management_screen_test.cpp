@@ -7,15 +7,16 @@
 
 #include <memory>
 
+#include "features/transfers/transfer_list_view.h"
 #include "features/transfers/transfer_management_screen.h"
 #include "features/transfers/transfer_words.h"
 #include "protocol/core/problem_details.h"
 #include "support/event_loop_wait.h"
+#include "support/list_rows.h"
 #include "support/screen_images.h"
 #include "transfer_fixture.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/status_chip.h"
-#include "ui/controls/tv_table.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 
@@ -195,11 +196,19 @@ protected:
         auto* shown = find<NoticeBanner>(QStringLiteral("transfer-failure"));
         return shown ? shown->detail()->text() : QString();
     }
+    // The rows of the transfer list shown; none while it is hidden.
+    TransferListView* list() const {
+        auto* shown = find<TransferListView>(QStringLiteral("warehouse-transfers"));
+        return shown && shown->isVisibleTo(screen_.get()) ? shown : nullptr;
+    }
     QStringList rowKeys() const {
-        QStringList keys;
-        auto* table = find<TvTable>(QStringLiteral("warehouse-transfers"));
-        for (int row = 0; table && row < table->rowCount(); ++row) keys.push_back(table->rowAt(row)->objectName());
-        return keys;
+        return list() ? rowKeysOf(*list()->view(), TransferListModel::kKeyRole) : QStringList();
+    }
+    void tapRow(const std::string& id) {
+        ASSERT_NE(list(), nullptr);
+        ASSERT_TRUE(clickRow(*list()->view(), TransferListModel::kKeyRole,
+                             QStringLiteral("warehouse-transfer-") + QString::fromStdString(id)));
+        settle();
     }
 
     std::unique_ptr<Screen> screen_;
@@ -228,10 +237,18 @@ TEST_F(TransferScreenTest, TheWarehouseListKeepsWhatWaitsForItAndOpensTheFirstBy
 
     click(QStringLiteral("warehouse-transfers-all"));
     EXPECT_EQ(rowKeys().size(), 4);
-    auto* chip = find<TvTable>(QStringLiteral("warehouse-transfers"))->rowAt(3)->findChild<StatusChip*>();
-    ASSERT_NE(chip, nullptr);
-    EXPECT_EQ(chip->label()->text(), "Waiting for approval");
-    EXPECT_EQ(chip->tone(), TvTone::warn);
+    const auto* rows = qobject_cast<const TransferListModel*>(list()->view()->model());
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->row(3).state, "Waiting for approval");
+    EXPECT_EQ(rows->row(3).tone, TvTone::warn);
+    EXPECT_EQ(rows->row(1).id, inTransit);
+    EXPECT_TRUE(rows->row(1).selected);
+    // A tapped row opens its transfer and is the one marked.
+    tapRow(draft);
+    ASSERT_TRUE(waitUntil([&] { return manage().detail() && manage().detail()->id() == draft && !manage().busy(); }));
+    settle();
+    EXPECT_TRUE(rows->row(3).selected);
+    EXPECT_FALSE(rows->row(1).selected);
 
     // Nothing waits once the waiting ones are gone.
     transfers_.changeTransfer(draft)["status"] = "CANCELLED";
@@ -294,11 +311,8 @@ TEST_F(TransferScreenTest, AReleaseOfAQuantityThatDoesNotConvertIsRefusedBeforeI
     show(warehouse_);
     click(QStringLiteral("warehouse-transfers-all"));
     click(QStringLiteral("transfer-list-refresh"));
-    auto* table = find<TvTable>(QStringLiteral("warehouse-transfers"));
-    ASSERT_NE(table, nullptr);
-    table->rowAt(0)->tap();
-    settle();
-    ASSERT_TRUE(manage().detail().has_value());
+    ASSERT_NO_FATAL_FAILURE(tapRow(id));
+    ASSERT_TRUE(waitUntil([this] { return manage().detail().has_value() && !manage().busy(); }));
     const std::string allocation = manage().detail()->allocations()[0]["id"];
     pick(QStringLiteral("transfer-release-allocation"), allocation);
     EXPECT_EQ(screen_->state().releaseAllocation, allocation);
