@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "features/transfers/transfer_allocations_view.h"
 #include "features/transfers/transfer_list_view.h"
 #include "features/transfers/transfer_management_screen.h"
 #include "features/transfers/transfer_words.h"
@@ -313,7 +314,15 @@ TEST_F(TransferScreenTest, AReleaseOfAQuantityThatDoesNotConvertIsRefusedBeforeI
     click(QStringLiteral("transfer-list-refresh"));
     ASSERT_NO_FATAL_FAILURE(tapRow(id));
     ASSERT_TRUE(waitUntil([this] { return manage().detail().has_value() && !manage().busy(); }));
+    settle();
     const std::string allocation = manage().detail()->allocations()[0]["id"];
+    auto* allocations = find<TransferAllocationsView>(QStringLiteral("transfer-allocations"));
+    ASSERT_NE(allocations, nullptr);
+    EXPECT_TRUE(allocations->isVisibleTo(screen_.get()));
+    const auto* rows = qobject_cast<const TransferAllocationsModel*>(allocations->model());
+    ASSERT_EQ(rows->rowCount(), 1);
+    EXPECT_TRUE(rows->row(0).progress.startsWith("Received: 0")) << rows->row(0).progress.toStdString();
+    EXPECT_TRUE(rows->row(0).progress.contains("Released: 0")) << rows->row(0).progress.toStdString();
     pick(QStringLiteral("transfer-release-allocation"), allocation);
     EXPECT_EQ(screen_->state().releaseAllocation, allocation);
     type(QStringLiteral("transfer-release-quantity"), QStringLiteral("-1"));
@@ -326,6 +335,9 @@ TEST_F(TransferScreenTest, AReleaseOfAQuantityThatDoesNotConvertIsRefusedBeforeI
     EXPECT_EQ(code(), "none");
     EXPECT_EQ(transfers_.applied("RELEASE"), 1);
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("transfer-reason"))->text(), "Damaged on the way");
+    // The same view shows the released quantity once the transfer is read again.
+    EXPECT_EQ(find<TransferAllocationsView>(QStringLiteral("transfer-allocations")), allocations);
+    EXPECT_TRUE(rows->row(0).progress.contains("Released: 2")) << rows->row(0).progress.toStdString();
 }
 
 class TransferRequestTest : public TransferScreenTest {
