@@ -299,6 +299,7 @@ TEST_F(MainCountDayScreenTest, TheLinesAreListedAndTheChosenLineKeepsWhatWasType
     const QString second = QString::fromLatin1(kSecond);
     auto* lines = window_->findChild<QListView*>(QStringLiteral("count-lines"));
     ASSERT_NE(lines, nullptr);
+    QAbstractItemModelTester tester(lines->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_TRUE(waitUntil([&] { return lines->isVisible() && lines->model()->rowCount() == 2; }));
     EXPECT_EQ(rowKeysOf(*lines, CountLinesModel::kKeyRole),
               (QStringList{QStringLiteral("count-line-") + first, QStringLiteral("count-line-") + second}));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -224,6 +225,8 @@ TEST_F(TransferScreenTest, TheWarehouseListKeepsWhatWaitsForItAndOpensTheFirstBy
     Screen& screen = show(warehouse_);
 
     const auto rowOf = [&](const std::string& id) { return QStringLiteral("warehouse-transfer-") + QString::fromStdString(id); };
+    ASSERT_NE(list(), nullptr);
+    QAbstractItemModelTester tester(list()->view()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(rowKeys(), (QStringList{rowOf(inTransit), rowOf(draft)}));
     std::map<std::string, std::optional<QString>> waits;
     for (const TransferListItem& row : manage().transfers()) waits[row.id()] = screen.waitsFor(row);
@@ -320,6 +323,7 @@ TEST_F(TransferScreenTest, AReleaseOfAQuantityThatDoesNotConvertIsRefusedBeforeI
     ASSERT_NE(allocations, nullptr);
     EXPECT_TRUE(allocations->isVisibleTo(screen_.get()));
     const auto* rows = qobject_cast<const TransferAllocationsModel*>(allocations->model());
+    QAbstractItemModelTester tester(allocations->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(rows->rowCount(), 1);
     EXPECT_TRUE(rows->row(0).progress.startsWith("Received: 0")) << rows->row(0).progress.toStdString();
     EXPECT_TRUE(rows->row(0).progress.contains("Released: 0")) << rows->row(0).progress.toStdString();
