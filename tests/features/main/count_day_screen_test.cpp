@@ -335,6 +335,11 @@ TEST_F(MainCountDayScreenTest, TheLinesAreListedAndTheChosenLineKeepsWhatWasType
     settleBlocks();
     EXPECT_EQ(kept.data(), field(QStringLiteral("count-quantity-") + first));
     ASSERT_NO_FATAL_FAILURE(shoot("lines-list"));
+    // The looks made the panel's widgets again; the model stayed.
+    settleBlocks();
+    lines = window_->findChild<QListView*>(QStringLiteral("count-lines"));
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(lines->model(), rows);
 
     // A click chooses the other line; coming back finds what was typed for the first.
     ASSERT_TRUE(clickRow(*lines, CountLinesModel::kKeyRole, QStringLiteral("count-line-") + second));
