@@ -24,10 +24,6 @@ QString typedWords(const CountLinesModel::Row& row) {
 
 }  // namespace
 
-int CountLinesModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-}
-
 QVariant CountLinesModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const Row& shown = row(index.row());
@@ -37,22 +33,10 @@ QVariant CountLinesModel::data(const QModelIndex& index, int role) const {
 }
 
 std::optional<int> CountLinesModel::rowOf(const std::string& lineId) const {
-    for (std::size_t n = 0; n < rows_.size(); ++n) {
-        if (rows_[n].lineId == lineId) return static_cast<int>(n);
+    for (int n = 0; n < rowCount(); ++n) {
+        if (row(n).lineId == lineId) return n;
     }
     return std::nullopt;
-}
-
-void CountLinesModel::setRows(std::vector<Row> rows) {
-    const bool sameLines = std::equal(rows_.begin(), rows_.end(), rows.begin(), rows.end(),
-                                      [](const Row& a, const Row& b) { return a.lineId == b.lineId; });
-    if (!sameLines) {
-        beginResetModel();
-        rows_ = std::move(rows);
-        endResetModel();
-        return;
-    }
-    for (std::size_t n = 0; n < rows.size(); ++n) replace(static_cast<int>(n), std::move(rows[n]));
 }
 
 void CountLinesModel::setTyped(const std::string& lineId, const QString& quantity, const std::optional<QString>& price) {
@@ -61,15 +45,7 @@ void CountLinesModel::setTyped(const std::string& lineId, const QString& quantit
     Row typed = row(*n);
     typed.quantity = quantity;
     typed.price = price;
-    replace(*n, std::move(typed));
-}
-
-void CountLinesModel::replace(int n, Row row) {
-    Row& kept = rows_[static_cast<std::size_t>(n)];
-    if (kept == row) return;
-    kept = std::move(row);
-    const QModelIndex changed = index(n);
-    emit dataChanged(changed, changed);
+    replaceRow(*n, std::move(typed));
 }
 
 int CountLineDelegate::rowHeight() { return kRowHeight; }

@@ -39,29 +39,10 @@ int wrappedHeight(const Lines& line, int width) {
 
 }  // namespace
 
-int TransferAllocationsModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-}
-
 QVariant TransferAllocationsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || role != Qt::DisplayRole) return {};
     const Row& shown = row(index.row());
     return QStringList{heading(), shown.setAside, shown.progress}.join(QStringLiteral(", "));
-}
-
-void TransferAllocationsModel::setRows(std::vector<Row> rows) {
-    if (rows.size() != rows_.size()) {
-        beginResetModel();
-        rows_ = std::move(rows);
-        endResetModel();
-        return;
-    }
-    for (std::size_t n = 0; n < rows.size(); ++n) {
-        if (rows_[n] == rows[n]) continue;
-        rows_[n] = std::move(rows[n]);
-        const QModelIndex changed = index(static_cast<int>(n));
-        emit dataChanged(changed, changed);
-    }
 }
 
 int TransferAllocationDelegate::heightAt(const TransferAllocationsModel::Row& row, int width) const {

@@ -1,38 +1,38 @@
 #pragma once
 
 #include <QAbstractItemDelegate>
-#include <QAbstractListModel>
 #include <QListView>
 
 #include <optional>
-#include <vector>
+
+#include "ui/kept_rows_model.h"
 
 namespace tovera {
 
-// What was set aside at the source for the open transfer, one allocation a
-// row: its quantity, expiry and cost, then what was received, released and
-// remains. The same words read again change nothing.
-class TransferAllocationsModel : public QAbstractListModel {
+// An allocation of the open transfer: its quantity, expiry and cost, then what
+// was received, released and remains.
+struct TransferAllocationRow {
+    QString setAside;
+    QString progress;
+
+    friend bool operator==(const TransferAllocationRow&, const TransferAllocationRow&) = default;
+};
+
+// Allocations are rows by their place: the same count changes only the rows whose words changed.
+struct SameAllocationPlace {
+    bool operator()(const TransferAllocationRow&, const TransferAllocationRow&) const { return true; }
+};
+
+// What was set aside at the source for the open transfer, one allocation a row.
+class TransferAllocationsModel : public KeptRowsModel<TransferAllocationRow, SameAllocationPlace> {
     Q_OBJECT
 public:
-    struct Row {
-        QString setAside;
-        QString progress;
+    using Row = TransferAllocationRow;
 
-        friend bool operator==(const Row&, const Row&) = default;
-    };
+    using KeptRowsModel::KeptRowsModel;
 
-    using QAbstractListModel::QAbstractListModel;
-
-    int rowCount(const QModelIndex& parent = {}) const override;
     // The display role is the row's words, read out for assistive technology.
     QVariant data(const QModelIndex& index, int role) const override;
-
-    const Row& row(int n) const { return rows_.at(static_cast<std::size_t>(n)); }
-    void setRows(std::vector<Row> rows);
-
-private:
-    std::vector<Row> rows_;
 };
 
 // Paints an allocation under the heading "Set aside at source", its lines

@@ -44,40 +44,12 @@ void layOutNow(QWidget* drawing) {
 
 }  // namespace
 
-int TransferListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-}
-
 QVariant TransferListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const Row& shown = row(index.row());
     if (role == kKeyRole) return QStringLiteral("warehouse-transfer-") + QString::fromStdString(shown.id);
     if (role == Qt::DisplayRole) return QStringList{shown.number, shown.route, shown.day, shown.state}.join(QStringLiteral(", "));
     return {};
-}
-
-std::optional<int> TransferListModel::rowKeyed(const QString& key) const {
-    for (int n = 0; n < rowCount(); ++n) {
-        if (data(index(n), kKeyRole).toString() == key) return n;
-    }
-    return std::nullopt;
-}
-
-void TransferListModel::setRows(std::vector<Row> rows) {
-    const bool sameRows = std::equal(rows_.begin(), rows_.end(), rows.begin(), rows.end(),
-                                     [](const Row& a, const Row& b) { return a.id == b.id; });
-    if (!sameRows) {
-        beginResetModel();
-        rows_ = std::move(rows);
-        endResetModel();
-        return;
-    }
-    for (std::size_t n = 0; n < rows.size(); ++n) {
-        if (rows_[n] == rows[n]) continue;
-        rows_[n] = std::move(rows[n]);
-        const QModelIndex changed = index(static_cast<int>(n));
-        emit dataChanged(changed, changed);
-    }
 }
 
 TransferRowDelegate::TransferRowDelegate(QObject* parent) : QAbstractItemDelegate(parent) { build(); }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QAbstractItemDelegate>
-#include <QAbstractListModel>
 #include <QWidget>
 
 #include <memory>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "ui/design/tv_tone.h"
+#include "ui/kept_rows_model.h"
 
 class QListView;
 
@@ -21,38 +21,35 @@ class TvTable;
 class TvTableRowView;
 class TwoLine;
 
-// The rows of the transfer list. The same transfers read again in the same
-// order change only the rows whose words changed.
-class TransferListModel : public QAbstractListModel {
+// A row of the transfer list.
+struct TransferListRow {
+    std::string id;
+    QString number;
+    QString day;
+    QString route;
+    QString state;
+    TvTone tone = TvTone::neutral;
+    bool selected = false;
+
+    friend bool operator==(const TransferListRow&, const TransferListRow&) = default;
+};
+
+struct SameTransfer {
+    bool operator()(const TransferListRow& a, const TransferListRow& b) const { return a.id == b.id; }
+};
+
+// The rows of the transfer list.
+class TransferListModel : public KeptRowsModel<TransferListRow, SameTransfer> {
     Q_OBJECT
 public:
     // "warehouse-transfer-<id>".
     static constexpr int kKeyRole = Qt::UserRole + 1;
+    using Row = TransferListRow;
 
-    struct Row {
-        std::string id;
-        QString number;
-        QString day;
-        QString route;
-        QString state;
-        TvTone tone = TvTone::neutral;
-        bool selected = false;
+    using KeptRowsModel::KeptRowsModel;
 
-        friend bool operator==(const Row&, const Row&) = default;
-    };
-
-    using QAbstractListModel::QAbstractListModel;
-
-    int rowCount(const QModelIndex& parent = {}) const override;
     // The display role is the row's words, read out for assistive technology.
     QVariant data(const QModelIndex& index, int role) const override;
-
-    const Row& row(int n) const { return rows_.at(static_cast<std::size_t>(n)); }
-    std::optional<int> rowKeyed(const QString& key) const;
-    void setRows(std::vector<Row> rows);
-
-private:
-    std::vector<Row> rows_;
 };
 
 // The rows painted by one table row of real cells, filled anew for each row.
