@@ -2,6 +2,7 @@
 // and the page over a real runtime against the fake cloud.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
