@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <optional>
 
 #include "app/app_window_fixture.h"
+#include "features/main/count_lines_list.h"
 #include "features/main/main_auth_controller.h"
 #include "main_runtime/runtime/main_runtime_snapshot.h"
 #include "protocol/core/failure_log.h"
@@ -22,6 +24,7 @@
 #include "support/fake_count_service.h"
 #include "support/fake_full_sync_service.h"
 #include "support/fake_main_login.h"
+#include "support/list_rows.h"
 #include "support/new_branch_checkpoint.h"
 #include "support/sample_ids.h"
 #include "support/window_driver.h"
@@ -121,7 +124,7 @@ protected:
         }
     }
     const MainRuntimeSnapshot& snapshot() const { return *main().snapshot(); }
-    // A control inside the count line of this stock, where every line has its own.
+    // A control inside the block of the count line of this stock, shown once the line is chosen.
     template <typename T = QWidget>
     T* inLine(const std::string& stockId, const QString& key) const {
         auto* quantity = visible(QStringLiteral("count-quantity-") + QString::fromStdString(stockId));
@@ -225,7 +228,10 @@ TEST_F(MainCountEndToEndTest, ANewBranchEntersItsStartingStockCountsAndOpensItsF
     const Json panadol = counts_.count(countId_)->at("lines").at(0);
     const std::string stock = panadol.at("branch_batch_stock_id");
     const QString line = QString::fromStdString(stock);
-    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("count-quantity-") + line); })) << "the lines are not shown";
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("count-lines")); })) << "the lines are not shown";
+    ASSERT_TRUE(clickRow(*visible<QListView>(QStringLiteral("count-lines")), CountLinesModel::kKeyRole,
+                         QStringLiteral("count-line-") + line));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("count-quantity-") + line); })) << "the line is not chosen";
     typeInto(QStringLiteral("count-quantity-") + line, QStringLiteral("41"));
     ASSERT_TRUE(waitUntil([&] { return inLine<TvButton>(stock, QStringLiteral("allocation-add")); }));
     QTest::mouseClick(inLine(stock, QStringLiteral("allocation-add")), Qt::LeftButton);

@@ -1,15 +1,18 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "app/human_window_fixture.h"
+#include "features/transfers/transfer_list_view.h"
 #include "router/router.h"
 #include "support/event_loop_wait.h"
 #include "support/fake_human_service.h"
 #include "support/fake_transfer_service.h"
+#include "support/list_rows.h"
 #include "support/screen_images.h"
 #include "ui/design/text_view.h"
 
@@ -124,7 +127,9 @@ TEST_F(TransferEndToEndTest, ARequestApprovalAndReceiptWithLostAnswersEachApplyO
     go("/warehouse/transfers");
     ASSERT_TRUE(waitUntil([&] {
         dropReplacedPages();
-        return shown("warehouse-transfer-" + QString::fromStdString(id)) && shown("transfer-receive-partial");
+        auto* list = visible<TransferListView>("warehouse-transfers");
+        return list && rowKeyed(*list->view(), TransferListModel::kKeyRole, "warehouse-transfer-" + QString::fromStdString(id)) &&
+               shown("transfer-receive-partial");
     }));
     visible<QAbstractButton>("transfer-receive-partial")->click();
     const std::string allocation = transfers_.transfer(id)["allocations"][0]["id"];

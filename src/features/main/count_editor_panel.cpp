@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QListView>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -9,6 +10,7 @@
 #include <unordered_map>
 
 #include "features/main/count_allocation_editor.h"
+#include "features/main/count_lines_list.h"
 #include "features/main/count_numbers.h"
 #include "features/main/main_auth_controller.h"
 #include "main_runtime/runtime/main_runtime.h"
@@ -31,6 +33,8 @@ namespace tovera {
 namespace {
 
 constexpr char kLogTag[] = "count_editor_panel";
+// The lines list is as high as this many rows and scrolls past them.
+constexpr int kLinesInView = 8;
 
 QString words(const char16_t* english, const char16_t* arabic) {
     return ToveraLanguage::tr(QString::fromUtf16(english), QString::fromUtf16(arabic));
@@ -73,16 +77,31 @@ BusyButton::Action guarded(QPointer<MainAuthController> controller,
     };
 }
 
+// Why the typed count does not read as a nonnegative number of at most six decimals and 20 digits; none when it reads.
+std::exception_ptr countQuantityFailure(const QString& typed) {
+    try {
+        if (Quantity(typed.toStdString()).units() < 0) throw FormatException("Count quantity must be nonnegative");
+        return nullptr;
+    } catch (const FormatException&) {
+        return std::current_exception();
+    }
+}
+
 }  // namespace
 
-// One line's block: its title, fields, record button and warning. Made once
-// per line and updated in place on every notification.
+// The block of the chosen line: its title, fields, record button and warning.
+// Made when the line is chosen and updated in place on every notification;
+// what is typed goes back to the panel at once.
 class CountEditorPanel::LineBlock final : public QWidget {
 public:
+    using Typed = std::function<void(const QString& quantity, const std::optional<QString>& price)>;
+
     // `price` is none for a count without prices.
     LineBlock(const std::string& lineId, const QString& quantity, const std::optional<QString>& price,
-              CountAllocationState& allocations) {
+              CountAllocationState& allocations, Typed typed)
+        : lineId_(lineId), typed_(std::move(typed)) {
         const QString id = QString::fromStdString(lineId);
+        setObjectName(QStringLiteral("count-line-block-") + id);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(8);
@@ -94,6 +113,12 @@ public:
         layout->addWidget(labeledField(words(u"Counted quantity in base units (enter 0 if none)",
                                           u"الكمية المعدودة بالوحدة الأساسية (أدخل 0 إن لم يوجد)"),
                                        quantity_));
+        check_ = new TextView(words(u"Enter a nonnegative quantity with up to six decimals",
+                                    u"أدخل كمية غير سالبة بست خانات عشرية كحد أقصى"),
+                              TvTextStyle{13, QFont::Normal, &ToveraColors::red});
+        check_->setObjectName(QStringLiteral("count-quantity-check-") + id);
+        check_->hide();
+        layout->addWidget(check_);
         if (price) {
             price_ = decimalField(QStringLiteral("count-price-") + id);
             price_->setText(*price);
@@ -116,7 +141,13 @@ public:
         outlined.bordered = true;
         correct_->setButtonStyle(outlined);
         layout->addWidget(correct_, 0, Qt::AlignLeading);
+        connect(quantity_, &QLineEdit::textChanged, this, [this] { typedChanged(); });
+        // Only typing shows the check: the quantity the count holds always reads.
+        connect(quantity_, &QLineEdit::textEdited, this, [this] { checkQuantity(); });
+        if (price_) connect(price_, &QLineEdit::textChanged, this, [this] { typedChanged(); });
     }
+
+    const std::string& lineId() const noexcept { return lineId_; }
 
     // `state` is the edit state of the line's entry, none when it has none.
     void update(const QString& title, bool editable, const std::optional<std::string>& state,
@@ -137,19 +168,27 @@ public:
     }
 
     QString quantity() const { return quantity_->text(); }
-    // None without a price field; the field's text, perhaps empty, with one.
-    std::optional<QString> priceField() const {
-        if (!price_) return std::nullopt;
-        return price_->text();
-    }
     std::optional<QString> price() const {
         if (!price_ || price_->text().isEmpty()) return std::nullopt;
         return price_->text();
     }
 
 private:
+    void typedChanged() {
+        typed_(quantity_->text(), price_ ? std::optional(price_->text()) : std::nullopt);
+    }
+    void checkQuantity() {
+        const std::exception_ptr failure = countQuantityFailure(quantity_->text());
+        // Written once each time the check appears, not at every key.
+        if (failure && check_->isHidden()) logFailure(kLogTag, failure);
+        check_->setVisible(failure != nullptr);
+    }
+
+    std::string lineId_;
+    Typed typed_;
     TextView* title_;
     QLineEdit* quantity_;
+    TextView* check_;
     QLineEdit* price_ = nullptr;
     CountAllocationEditor* allocations_;
     BusyButton* record_;
@@ -158,7 +197,9 @@ private:
 };
 
 CountEditorPanel::CountEditorPanel(MainAuthController& controller, QWidget* parent)
-    : ToveraPanel(nullptr, EdgeInsets::all(24), 12, parent), controller_(controller) {
+    : ToveraPanel(nullptr, EdgeInsets::all(24), 12, parent),
+      controller_(controller),
+      linesModel_(new CountLinesModel(this)) {
     build();
     connect(&controller_, &MainAuthController::changed, this, [this] { refresh(); });
     // A new language or theme builds the texts again; what was typed stays.
@@ -170,8 +211,8 @@ CountEditorPanel::CountEditorPanel(MainAuthController& controller, QWidget* pare
 }
 
 void CountEditorPanel::build() {
-    for (const auto& [lineId, block] : blocks_) typed_[lineId] = {block->quantity(), block->priceField()};
-    blocks_.clear();
+    // The block is made again for the chosen line with the words in force.
+    block_ = nullptr;
 
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
@@ -204,11 +245,28 @@ void CountEditorPanel::build() {
                         u"الرئيسية المخزون المتوقع أو الفرق أثناء الجرد."),
                      QStringLiteral("count-lines-hint"));
     layout->addWidget(hint_);
-    auto* lines = new QWidget;
-    linesLayout_ = new QVBoxLayout(lines);
-    linesLayout_->setContentsMargins(0, 0, 0, 0);
-    linesLayout_->setSpacing(16);
-    layout->addWidget(lines);
+    linesView_ = new QListView;
+    linesView_->setObjectName(QStringLiteral("count-lines"));
+    linesView_->setModel(linesModel_);
+    linesView_->setItemDelegate(new CountLineDelegate(linesView_));
+    linesView_->setFrameShape(QFrame::NoFrame);
+    linesView_->setSelectionMode(QAbstractItemView::SingleSelection);
+    linesView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    linesView_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    linesView_->setUniformItemSizes(true);
+    linesView_->setAutoFillBackground(false);
+    linesView_->viewport()->setAutoFillBackground(false);
+    linesView_->hide();
+    // A click or the arrow keys choose the line whose block shows below.
+    connect(linesView_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid()) choose(linesModel_->row(current.row()).lineId);
+            });
+    layout->addWidget(linesView_);
+    auto* block = new QWidget;
+    blockLayout_ = new QVBoxLayout(block);
+    blockLayout_->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(block);
     layout->addWidget(noteText(words(u"Lot changes must add up to the counted difference. Recording and finishing do not "
                                   u"change stock; the Count still needs approval on the user account and applying on "
                                   u"Main.",
@@ -266,64 +324,94 @@ void CountEditorPanel::refresh() {
     }
 }
 
+std::pair<QString, std::optional<QString>>& CountEditorPanel::typed(const Json& line, bool initial) {
+    const std::string lineId = textMember(line, "branch_batch_stock_id").value_or("");
+    auto [kept, added] = typed_.try_emplace(lineId);
+    if (added) {
+        const auto member = [&line](const char* name) { return QString::fromStdString(textMember(line, name).value_or("")); };
+        kept->second = {plainDecimal(member("counted_base_quantity")),
+                        initial ? std::optional(moneyDecimal(member("initialization_box_selling_price"))) : std::nullopt};
+    }
+    return kept->second;
+}
+
 void CountEditorPanel::syncLines(const StockCountReadback& count, bool editable) {
     const std::vector<Json>& lines = count.lines();
     const bool initial = count.type() == "INITIAL";
-    std::vector<std::string> unloaded;
-    for (const Json& line : lines) {
-        std::string lineId = textMember(line, "branch_batch_stock_id").value_or("");
-        if (!blocks_.contains(lineId) && !allocations_.contains(lineId)) unloaded.push_back(std::move(lineId));
-    }
-    const LotRead lots = lotRead(std::move(unloaded));
+    std::vector<CountLinesModel::Row> rows;
+    rows.reserve(lines.size());
     std::string ids;
     int position = 0;
     for (const Json& line : lines) {
         ++position;
-        const std::string lineId = textMember(line, "branch_batch_stock_id").value_or("");
+        std::string lineId = textMember(line, "branch_batch_stock_id").value_or("");
         if (!ids.empty()) ids += ",";
         ids += lineId;
-        LineBlock*& block = blocks_[lineId];
-        if (!block) {
-            CountAllocationState& allocations = allocationState(lineId, count.status() == "DRAFT", lots);
-            const auto kept = typed_.find(lineId);
-            if (kept != typed_.end()) {
-                block = new LineBlock(lineId, kept->second.first, kept->second.second, allocations);
-            } else {
-                const auto member = [&line](const char* name) {
-                    return QString::fromStdString(textMember(line, name).value_or(""));
-                };
-                block = new LineBlock(lineId, plainDecimal(member("counted_base_quantity")),
-                                      initial ? std::optional(moneyDecimal(member("initialization_box_selling_price")))
-                                              : std::nullopt,
-                                      allocations);
-            }
-            linesLayout_->addWidget(block);
-        }
         std::optional<std::string> state;
         if (const auto entry = entryIds_.find(lineId); entry != entryIds_.end()) {
             const auto known = controller_.countEditStates().find(entry->second);
             if (known != controller_.countEditStates().end()) state = known->second;
         }
-        QPointer<CountEditorPanel> self(this);
-        block->update(
-            lineTitle(line, position), editable, state,
-            [self, lineId]() -> QCoro::Task<void> {
-                if (self) self->record(lineId);
-                co_return;
-            },
-            [self, lineId]() -> QCoro::Task<void> {
-                if (!self) co_return;
-                self->entryIds_.erase(lineId);
-                self->refresh();
-            });
+        const auto& [quantity, price] = typed(line, initial);
+        rows.push_back({std::move(lineId), lineTitle(line, position), quantity, price, std::move(state)});
     }
+    linesModel_->setRows(std::move(rows));
+    linesView_->setVisible(!lines.empty());
+    const int shown = std::min(linesModel_->rowCount(), kLinesInView);
+    linesView_->setFixedHeight(shown * CountLineDelegate::rowHeight());
+    if (lines.empty()) return;
+    if (!linesModel_->rowOf(chosen_)) chosen_ = linesModel_->row(0).lineId;
+    choose(chosen_);
+    const int row = *linesModel_->rowOf(chosen_);
+    const CountLinesModel::Row& chosen = linesModel_->row(row);
+    QPointer<CountEditorPanel> self(this);
+    const std::string lineId = chosen_;
+    block_->update(
+        chosen.title, editable, chosen.state,
+        [self, lineId]() -> QCoro::Task<void> {
+            if (self) self->record(lineId);
+            co_return;
+        },
+        [self, lineId]() -> QCoro::Task<void> {
+            if (!self) co_return;
+            self->entryIds_.erase(lineId);
+            self->refresh();
+        });
     if (!ids.empty() && ids != labelledIds_ && controller_.runtime()) {
         labelledIds_ = ids;
-        QPointer<CountEditorPanel> self(this);
         QTimer::singleShot(0, this, [self, ids] {
             if (self) self->loadLabels(ids);
         });
     }
+}
+
+void CountEditorPanel::choose(const std::string& lineId) {
+    const std::optional<int> row = linesModel_->rowOf(lineId);
+    if (!row) return;
+    const bool another = block_ && block_->lineId() != lineId;
+    if (!block_ || another) {
+        if (block_) {
+            // Later: the press that led here may still be running in the old block.
+            block_->hide();
+            block_->deleteLater();
+        }
+        chosen_ = lineId;
+        const auto& snapshot = controller_.snapshot();
+        const bool draft = snapshot && snapshot->count && snapshot->count->status() == "DRAFT";
+        const auto& [quantity, price] = typed_[lineId];
+        QPointer<CountEditorPanel> self(this);
+        block_ = new LineBlock(lineId, quantity, price, allocationState(lineId, draft, lotRead({lineId})),
+                               [self, lineId](const QString& quantity, const std::optional<QString>& price) {
+                                   if (!self) return;
+                                   self->typed_[lineId] = {quantity, price};
+                                   self->linesModel_->setTyped(lineId, quantity, price);
+                               });
+        blockLayout_->addWidget(block_);
+    }
+    // The view's own change comes back here for the line now shown.
+    if (linesView_->currentIndex().row() != *row) linesView_->setCurrentIndex(linesModel_->index(*row));
+    // A line chosen in the list gets its title, state and buttons now.
+    if (another) refresh();
 }
 
 QString CountEditorPanel::lineTitle(const Json& line, int position) const {
@@ -347,12 +435,11 @@ QString CountEditorPanel::lineTitle(const Json& line, int position) const {
 
 void CountEditorPanel::record(const std::string& lineId) {
     const auto& snapshot = controller_.snapshot();
-    const auto block = blocks_.find(lineId);
-    if (!snapshot || !snapshot->count || block == blocks_.end()) return;
+    if (!snapshot || !snapshot->count || !block_ || block_->lineId() != lineId) return;
     const StockCountReadback& count = *snapshot->count;
     auto [entry, added] = entryIds_.try_emplace(lineId);
     if (added) entry->second = newId();
-    const std::optional<QString> price = count.type() == "INITIAL" ? block->second->price() : std::nullopt;
+    const std::optional<QString> price = count.type() == "INITIAL" ? block_->price() : std::nullopt;
     std::optional<CountEntryRequest> request;
     try {
         std::vector<Json> allocations;
@@ -361,7 +448,7 @@ void CountEditorPanel::record(const std::string& lineId) {
         }
         request.emplace(allocations, entry->second, count.rowVersion().toWire(), price.has_value(),
                         price ? std::optional(price->toStdString()) : std::nullopt,
-                        block->second->quantity().toStdString(), lineId);
+                        block_->quantity().toStdString(), lineId);
     } catch (const FormatException&) {
         // Nothing is sent; the entry id stays reserved for the next try.
         problem_->show();

@@ -15,24 +15,27 @@
 #include "ui/controls/tovera_panel.h"
 
 class QLineEdit;
+class QListView;
 class QVBoxLayout;
 
 namespace tovera {
 
 class BusyButton;
 class CountAllocationState;
+class CountLinesModel;
 class CountLotBatch;
 class MainAuthController;
 class NoticeBanner;
 class StockCountReadback;
 class TextView;
 
-// Where the staff type what they count: one block per line of the active
-// count, each recorded as one count entry through the controller, the lost
-// answers sent again, and the count finished for approval. The screen keys it
-// by the count's id and row version, so all it keeps belongs to one row
-// version: typed texts, entry ids and labels. Notifications update the line
-// blocks in place; they are never built again.
+// Where the staff type what they count: the lines of the active count as a
+// list, and under it the entry block of the line chosen in it, each line
+// recorded as one count entry through the controller, the lost answers sent
+// again, and the count finished for approval. The screen keys it by the
+// count's id and row version, so all it keeps belongs to one row version:
+// typed texts, entry ids and labels. A notification changes only the rows
+// whose words changed and updates the one block in place.
 class CountEditorPanel : public ToveraPanel {
     Q_OBJECT
 public:
@@ -53,6 +56,10 @@ private:
     void build();
     void refresh();
     void syncLines(const StockCountReadback& count, bool editable);
+    // Shows the block of `lineId`, made anew when another line was shown.
+    void choose(const std::string& lineId);
+    // The texts typed for the line, first those the count holds.
+    std::pair<QString, std::optional<QString>>& typed(const Json& line, bool initial);
     QString lineTitle(const Json& line, int position) const;
     // The line's lot changes, made with the line's first block and kept for the panel's life.
     CountAllocationState& allocationState(const std::string& lineId, bool draft, const LotRead& lots);
@@ -62,7 +69,9 @@ private:
     bool editable() const;
 
     MainAuthController& controller_;
-    QVBoxLayout* linesLayout_;
+    CountLinesModel* linesModel_;
+    QListView* linesView_;
+    QVBoxLayout* blockLayout_;
     TextView* hint_;
     TextView* sealHint_;
     TextView* closing_;
@@ -70,8 +79,10 @@ private:
     BusyButton* read_;
     BusyButton* recover_;
     BusyButton* seal_;
-    std::map<std::string, LineBlock*> blocks_;
-    // What was typed in each line's quantity and price fields when the blocks were last built again.
+    // The block of the chosen line; none before the lines are shown.
+    LineBlock* block_ = nullptr;
+    std::string chosen_;
+    // What is typed in each line's quantity and price fields, kept while the block shows another line.
     std::map<std::string, std::pair<QString, std::optional<QString>>> typed_;
     std::map<std::string, std::string> entryIds_;
     std::map<std::string, CountAllocationState*> allocations_;

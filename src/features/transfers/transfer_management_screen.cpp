@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 
 #include "features/auth/user_account_parts.h"
+#include "features/transfers/transfer_allocations_view.h"
+#include "features/transfers/transfer_list_view.h"
 #include "features/transfers/transfer_management_controller.h"
 #include "features/transfers/transfer_request_panels.h"
 #include "features/transfers/transfer_words.h"
@@ -24,8 +26,6 @@
 #include "ui/controls/key_value_rows.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/status_chip.h"
-#include "ui/controls/tv_table.h"
-#include "ui/controls/two_line.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/display_formats.h"
@@ -108,9 +108,18 @@ TransferManagementScreen::TransferManagementScreen(TransferManagementController&
       warehouseId_(std::move(warehouseId)),
       state_(this, warehouseId_),
       panels_(std::make_unique<TransferRequestPanels>(*this)),
-      layout_(new QVBoxLayout(this)) {
+      layout_(new QVBoxLayout(this)),
+      listModel_(new TransferListModel(this)),
+      list_(new TransferListView(*listModel_, this)),
+      allocationsModel_(new TransferAllocationsModel(this)),
+      allocations_(new TransferAllocationsView(*allocationsModel_, this)) {
     setObjectName(QStringLiteral("transfer-management-screen"));
     layout_->setContentsMargins(0, 0, 0, 0);
+    list_->hide();
+    allocations_->hide();
+    connect(list_, &TransferListView::tapped, this, [this](const std::string& id) {
+        if (!controller_.busy()) openTransfer(id);
+    });
     connect(&controller_, &TransferManagementController::changed, this, &TransferManagementScreen::render);
     onLookChanged(this, [this] { render(); });
     render();
@@ -230,8 +239,16 @@ std::vector<TransferManagementScreen::Choice> TransferManagementScreen::choices(
 
 // ---- Drawing ----
 
+void TransferManagementScreen::keepViews() {
+    for (QWidget* kept : {static_cast<QWidget*>(list_), static_cast<QWidget*>(allocations_)}) {
+        kept->hide();
+        kept->setParent(this);
+    }
+}
+
 void TransferManagementScreen::render() {
     state_.takeBackFields(this);
+    keepViews();
     PageBodySetup setup;
     const std::optional<std::string>& code = controller_.problemCode();
     if (state_.requesting) {
@@ -319,41 +336,25 @@ QWidget* TransferManagementScreen::transfersPanel(int width) {
                                          : L::tr(QStringLiteral("No transfers yet."), QStringLiteral("لا توجد تحويلات بعد.")),
                                      QStringLiteral("warehouse-transfers-empty")));
     }
-    std::vector<QWidget*> flush;
-    if (!shown.empty()) {
-        const bool narrow = width < kNarrowTableBelow;
-        const QString request = L::tr(QStringLiteral("Request"), QStringLiteral("الطلب"));
-        const QString stateLabel = L::tr(QStringLiteral("State"), QStringLiteral("الحالة"));
-        std::vector<TvColumn> columns =
-            narrow ? std::vector<TvColumn>{{request, 4}, {stateLabel, 5, true}}
-                   : std::vector<TvColumn>{{request, 3}, {L::tr(QStringLiteral("Route"), QStringLiteral("المسار")), 4},
-                                           {stateLabel, 3, true}};
-        std::vector<TvTableRow> rows;
-        for (const TransferListItem* item : shown) {
-            const std::string id = item->id();
-            const QString number = isBlankText(text(item->requestNumber()))
-                                       ? L::tr(QStringLiteral("Transfer"), QStringLiteral("تحويل"))
-                                       : text(item->requestNumber());
-            const QString day = transfer_words::creationDay(item->createdAt());
-            std::vector<QWidget*> cells{new TwoLine(number, narrow ? routeOf(*item) + kDot + day : day)};
-            if (!narrow) {
-                auto* route = new TextView(routeOf(*item), TvTextStyle{.size = 14});
-                route->setMaxLines(2);
-                cells.push_back(route);
-            }
-            const std::optional<QString> waits = waitsFor(*item);
-            auto* state = chip(waits ? std::pair{*waits, TvTone::warn} : transfer_words::statusOf(item->status()));
-            cells.push_back(row({state}, 0, true));
-            rows.push_back({.key = QStringLiteral("warehouse-transfer-") + text(id),
-                            .cells = std::move(cells),
-                            .selected = state_.selectedTransferId == id,
-                            .onTap = controller_.busy() ? std::function<void()>()
-                                                        : std::function<void()>([this, id] { openTransfer(id); })});
-        }
-        auto* table = new TvTable(std::move(columns), std::move(rows), narrow ? 76 : 64);
-        table->setObjectName(QStringLiteral("warehouse-transfers"));
-        flush.push_back(table);
+    std::vector<TransferListModel::Row> rows;
+    for (const TransferListItem* item : shown) {
+        const std::optional<QString> waits = waitsFor(*item);
+        const auto [state, tone] = waits ? std::pair{*waits, TvTone::warn} : transfer_words::statusOf(item->status());
+        rows.push_back({.id = item->id(),
+                        .number = isBlankText(text(item->requestNumber()))
+                                      ? L::tr(QStringLiteral("Transfer"), QStringLiteral("تحويل"))
+                                      : text(item->requestNumber()),
+                        .day = transfer_words::creationDay(item->createdAt()),
+                        .route = routeOf(*item),
+                        .state = state,
+                        .tone = tone,
+                        .selected = state_.selectedTransferId == item->id()});
     }
+    listModel_->setRows(std::move(rows));
+    list_->setNarrow(width < kNarrowTableBelow);
+    list_->setTappable(!controller_.busy());
+    std::vector<QWidget*> flush;
+    if (!shown.empty()) flush.push_back(list_);
     auto* panel = new UserPanel({.title = state_.waitingOnly ? L::tr(QStringLiteral("Waiting for this warehouse"),
                                                                      QStringLiteral("بانتظار هذا المخزن"))
                                                              : L::tr(QStringLiteral("All transfers"),
@@ -362,6 +363,7 @@ QWidget* TransferManagementScreen::transfersPanel(int width) {
                                  .children = std::move(children),
                                  .flushChildren = std::move(flush)});
     panel->setObjectName(QStringLiteral("warehouse-transfers-panel"));
+    list_->setVisible(!shown.empty());
     return panel;
 }
 
@@ -400,6 +402,7 @@ QWidget* TransferManagementScreen::detailPanel() {
     auto* panel = new UserPanel({.title = L::tr(QStringLiteral("Transfer detail"), QStringLiteral("تفاصيل التحويل")),
                                  .children = std::move(children)});
     panel->setObjectName(QStringLiteral("transfer-detail"));
+    allocations_->setVisible(detail && !detail->allocations().empty());
     return panel;
 }
 
@@ -493,23 +496,23 @@ void TransferManagementScreen::drawDetail(std::vector<QWidget*>& children) {
          {L::tr(QStringLiteral("Requested"), QStringLiteral("المطلوب")),
           ltrText(requested.join(kDot), TvTextStyle{.size = 14, .weight = QFont::DemiBold})}},
         150, 280));
+    std::vector<TransferAllocationsModel::Row> rows;
     for (const Json& allocation : detail.allocations()) {
-        children.push_back(subheading(L::tr(QStringLiteral("Set aside at source"), QStringLiteral("المحجوز في المصدر"))));
         const Json* cost = member(allocation, "unit_cost_snapshot");
         const QString costText = cost && cost->is_string() ? displayDecimal(text(cost->get<std::string>())) : QString();
-        children.push_back(ltrText(units.inUnit(allocation, member(allocation, "base_unit_quantity")) + kDot +
-                                       transfer_words::expiry(member(allocation, "effective_expiry_date")) + kDot +
-                                       L::tr(QStringLiteral("Cost"), QStringLiteral("التكلفة")) + QStringLiteral(" ") +
-                                       costText,
-                                   TvTextStyle{.size = 14}));
-        children.push_back(userMuted(
-            L::tr(QStringLiteral("Received"), QStringLiteral("المستلم")) + QStringLiteral(": ") +
-            units.inUnit(allocation, member(allocation, "received_quantity")) + kDot +
-            L::tr(QStringLiteral("Released"), QStringLiteral("المُفرج عنه")) + QStringLiteral(": ") +
-            units.inUnit(allocation, member(allocation, "released_quantity")) + kDot +
-            L::tr(QStringLiteral("Remaining"), QStringLiteral("المتبقي")) + QStringLiteral(": ") +
-            units.inUnit(allocation, member(allocation, "remaining_quantity"))));
+        rows.push_back({.setAside = ltrIsolate(units.inUnit(allocation, member(allocation, "base_unit_quantity")) + kDot +
+                                               transfer_words::expiry(member(allocation, "effective_expiry_date")) + kDot +
+                                               L::tr(QStringLiteral("Cost"), QStringLiteral("التكلفة")) +
+                                               QStringLiteral(" ") + costText),
+                        .progress = L::tr(QStringLiteral("Received"), QStringLiteral("المستلم")) + QStringLiteral(": ") +
+                                    units.inUnit(allocation, member(allocation, "received_quantity")) + kDot +
+                                    L::tr(QStringLiteral("Released"), QStringLiteral("المُفرج عنه")) + QStringLiteral(": ") +
+                                    units.inUnit(allocation, member(allocation, "released_quantity")) + kDot +
+                                    L::tr(QStringLiteral("Remaining"), QStringLiteral("المتبقي")) + QStringLiteral(": ") +
+                                    units.inUnit(allocation, member(allocation, "remaining_quantity"))});
     }
+    allocationsModel_->setRows(std::move(rows));
+    if (!detail.allocations().empty()) children.push_back(allocations_);
     children.push_back(thinDivider());
     drawActions(children);
 }

@@ -18,14 +18,20 @@ class QVBoxLayout;
 
 namespace tovera {
 
+class TransferAllocationsModel;
+class TransferAllocationsView;
 class TransferListItem;
+class TransferListModel;
+class TransferListView;
 class TransferManagementController;
 class TransferRequestPanels;
 
 // The stock transfers of a signed-in account: the list of transfers with one
 // transfer's detail and next steps, and the request page on which a new
 // transfer is built. It holds no rule of its own; it draws its controller
-// again on every change and adds only the words and the units it shows.
+// again on every change and adds only the words and the units it shows. The
+// transfer list and the open transfer's allocations are models with views,
+// kept across drawings: a change updates only the rows whose words changed.
 class TransferManagementScreen : public QWidget {
     Q_OBJECT
 public:
@@ -67,6 +73,8 @@ private:
     QWidget* chooser();
     void openByItself();
     QString place(const std::optional<std::string>& name, const std::string& id) const;
+    // Takes the kept views out of the drawing about to go.
+    void keepViews();
 
     TransferManagementController& controller_;
     std::function<void()> onActivity_;
@@ -75,6 +83,10 @@ private:
     std::unique_ptr<TransferRequestPanels> panels_;
     QVBoxLayout* layout_;
     QWidget* body_ = nullptr;
+    TransferListModel* listModel_;
+    TransferListView* list_;
+    TransferAllocationsModel* allocationsModel_;
+    TransferAllocationsView* allocations_;
 };
 
 }  // namespace tovera

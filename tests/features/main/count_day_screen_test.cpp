@@ -2,15 +2,18 @@
 // and the page over a real runtime against the fake cloud.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include "features/main/count_day_parts.h"
 #include "features/main/count_editor_panel.h"
+#include "features/main/count_lines_list.h"
 #include "features/main/count_numbers.h"
 #include "features/main/main_count_day_screen.h"
 #include "features/main/count_allocation_editor.h"
@@ -19,6 +22,7 @@
 #include "main_runtime/runtime/main_runtime_snapshot.h"
 #include "protocol/core/json.h"
 #include "support/event_loop_wait.h"
+#include "support/list_rows.h"
 #include "support/run_task.h"
 #include "support/screen_images.h"
 #include "ui/controls/fitted_text.h"
@@ -282,6 +286,72 @@ TEST_F(MainCountDayScreenTest, ANewBranchStartsItsFirstCountRecordsALineAndSends
     for (const CountAllocationState* state : states) EXPECT_FALSE(state->lotsFailed());
     EXPECT_NE(textsOf(*window_).find("Waiting for Count review"), std::string::npos);
     ASSERT_NO_FATAL_FAILURE(shoot("initial-review"));
+}
+
+TEST_F(MainCountDayScreenTest, TheLinesAreListedAndTheChosenLineKeepsWhatWasTypedForIt) {
+    constexpr const char* kSecond = "6c1f2b1e-3a55-4e1c-9d0e-7f7f0c2a0102";
+    ASSERT_NO_FATAL_FAILURE(startCount("INITIAL"));
+    for (const char* stock : {kStock, kSecond}) {
+        runTask(controller_->recordCountLine(CountEntryRequest({}, newId(), rowVersion(), false, std::nullopt, "2", stock)));
+        runTask(controller_->readCount());
+    }
+    open();
+    const QString first = QString::fromLatin1(kStock);
+    const QString second = QString::fromLatin1(kSecond);
+    auto* lines = window_->findChild<QListView*>(QStringLiteral("count-lines"));
+    ASSERT_NE(lines, nullptr);
+    QAbstractItemModelTester tester(lines->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(waitUntil([&] { return lines->isVisible() && lines->model()->rowCount() == 2; }));
+    EXPECT_EQ(rowKeysOf(*lines, CountLinesModel::kKeyRole),
+              (QStringList{QStringLiteral("count-line-") + first, QStringLiteral("count-line-") + second}));
+    const auto* rows = qobject_cast<const CountLinesModel*>(lines->model());
+    EXPECT_EQ(rows->row(0).title, "Item 1");
+    const auto settleBlocks = [] {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    // The first line is chosen: only its block is made.
+    EXPECT_NE(field(QStringLiteral("count-quantity-") + first), nullptr);
+    EXPECT_EQ(field(QStringLiteral("count-quantity-") + second), nullptr);
+
+    // Typing a quantity that does not read says so under the field; one that reads clears it, and the row shows it.
+    QLineEdit* quantity = field(QStringLiteral("count-quantity-") + first);
+    auto* check = window_->findChild<TextView*>(QStringLiteral("count-quantity-check-") + first);
+    ASSERT_NE(check, nullptr);
+    EXPECT_FALSE(check->isVisible());
+    for (const char* typed : {"1.1234567", "-1", "two"}) {
+        quantity->clear();
+        QTest::keyClicks(quantity, QString::fromLatin1(typed));
+        EXPECT_TRUE(check->isVisible()) << typed;
+    }
+    EXPECT_EQ(check->text(), "Enter a nonnegative quantity with up to six decimals");
+    quantity->clear();
+    QTest::keyClicks(quantity, QStringLiteral("4.5"));
+    EXPECT_FALSE(check->isVisible());
+    EXPECT_EQ(rows->row(0).quantity, "4.5");
+
+    // A notification updates the chosen block in place.
+    const QPointer<QLineEdit> kept = quantity;
+    emit controller_->changed();
+    settleBlocks();
+    EXPECT_EQ(kept.data(), field(QStringLiteral("count-quantity-") + first));
+    ASSERT_NO_FATAL_FAILURE(shoot("lines-list"));
+    // The looks made the panel's widgets again; the model stayed.
+    settleBlocks();
+    lines = window_->findChild<QListView*>(QStringLiteral("count-lines"));
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(lines->model(), rows);
+
+    // A click chooses the other line; coming back finds what was typed for the first.
+    ASSERT_TRUE(clickRow(*lines, CountLinesModel::kKeyRole, QStringLiteral("count-line-") + second));
+    settleBlocks();
+    EXPECT_EQ(field(QStringLiteral("count-quantity-") + first), nullptr);
+    ASSERT_NE(field(QStringLiteral("count-quantity-") + second), nullptr);
+    EXPECT_EQ(field(QStringLiteral("count-quantity-") + second)->text(), "2");
+    ASSERT_TRUE(clickRow(*lines, CountLinesModel::kKeyRole, QStringLiteral("count-line-") + first));
+    settleBlocks();
+    ASSERT_NE(field(QStringLiteral("count-quantity-") + first), nullptr);
+    EXPECT_EQ(field(QStringLiteral("count-quantity-") + first)->text(), "4.5");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -7,15 +8,17 @@
 
 #include <memory>
 
+#include "features/transfers/transfer_allocations_view.h"
+#include "features/transfers/transfer_list_view.h"
 #include "features/transfers/transfer_management_screen.h"
 #include "features/transfers/transfer_words.h"
 #include "protocol/core/problem_details.h"
 #include "support/event_loop_wait.h"
+#include "support/list_rows.h"
 #include "support/screen_images.h"
 #include "transfer_fixture.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/status_chip.h"
-#include "ui/controls/tv_table.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 
@@ -195,11 +198,19 @@ protected:
         auto* shown = find<NoticeBanner>(QStringLiteral("transfer-failure"));
         return shown ? shown->detail()->text() : QString();
     }
+    // The rows of the transfer list shown; none while it is hidden.
+    TransferListView* list() const {
+        auto* shown = find<TransferListView>(QStringLiteral("warehouse-transfers"));
+        return shown && shown->isVisibleTo(screen_.get()) ? shown : nullptr;
+    }
     QStringList rowKeys() const {
-        QStringList keys;
-        auto* table = find<TvTable>(QStringLiteral("warehouse-transfers"));
-        for (int row = 0; table && row < table->rowCount(); ++row) keys.push_back(table->rowAt(row)->objectName());
-        return keys;
+        return list() ? rowKeysOf(*list()->view(), TransferListModel::kKeyRole) : QStringList();
+    }
+    void tapRow(const std::string& id) {
+        ASSERT_NE(list(), nullptr);
+        ASSERT_TRUE(clickRow(*list()->view(), TransferListModel::kKeyRole,
+                             QStringLiteral("warehouse-transfer-") + QString::fromStdString(id)));
+        settle();
     }
 
     std::unique_ptr<Screen> screen_;
@@ -214,6 +225,8 @@ TEST_F(TransferScreenTest, TheWarehouseListKeepsWhatWaitsForItAndOpensTheFirstBy
     Screen& screen = show(warehouse_);
 
     const auto rowOf = [&](const std::string& id) { return QStringLiteral("warehouse-transfer-") + QString::fromStdString(id); };
+    ASSERT_NE(list(), nullptr);
+    QAbstractItemModelTester tester(list()->view()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(rowKeys(), (QStringList{rowOf(inTransit), rowOf(draft)}));
     std::map<std::string, std::optional<QString>> waits;
     for (const TransferListItem& row : manage().transfers()) waits[row.id()] = screen.waitsFor(row);
@@ -228,10 +241,18 @@ TEST_F(TransferScreenTest, TheWarehouseListKeepsWhatWaitsForItAndOpensTheFirstBy
 
     click(QStringLiteral("warehouse-transfers-all"));
     EXPECT_EQ(rowKeys().size(), 4);
-    auto* chip = find<TvTable>(QStringLiteral("warehouse-transfers"))->rowAt(3)->findChild<StatusChip*>();
-    ASSERT_NE(chip, nullptr);
-    EXPECT_EQ(chip->label()->text(), "Waiting for approval");
-    EXPECT_EQ(chip->tone(), TvTone::warn);
+    const auto* rows = qobject_cast<const TransferListModel*>(list()->view()->model());
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->row(3).state, "Waiting for approval");
+    EXPECT_EQ(rows->row(3).tone, TvTone::warn);
+    EXPECT_EQ(rows->row(1).id, inTransit);
+    EXPECT_TRUE(rows->row(1).selected);
+    // A tapped row opens its transfer and is the one marked.
+    tapRow(draft);
+    ASSERT_TRUE(waitUntil([&] { return manage().detail() && manage().detail()->id() == draft && !manage().busy(); }));
+    settle();
+    EXPECT_TRUE(rows->row(3).selected);
+    EXPECT_FALSE(rows->row(1).selected);
 
     // Nothing waits once the waiting ones are gone.
     transfers_.changeTransfer(draft)["status"] = "CANCELLED";
@@ -294,12 +315,18 @@ TEST_F(TransferScreenTest, AReleaseOfAQuantityThatDoesNotConvertIsRefusedBeforeI
     show(warehouse_);
     click(QStringLiteral("warehouse-transfers-all"));
     click(QStringLiteral("transfer-list-refresh"));
-    auto* table = find<TvTable>(QStringLiteral("warehouse-transfers"));
-    ASSERT_NE(table, nullptr);
-    table->rowAt(0)->tap();
+    ASSERT_NO_FATAL_FAILURE(tapRow(id));
+    ASSERT_TRUE(waitUntil([this] { return manage().detail().has_value() && !manage().busy(); }));
     settle();
-    ASSERT_TRUE(manage().detail().has_value());
     const std::string allocation = manage().detail()->allocations()[0]["id"];
+    auto* allocations = find<TransferAllocationsView>(QStringLiteral("transfer-allocations"));
+    ASSERT_NE(allocations, nullptr);
+    EXPECT_TRUE(allocations->isVisibleTo(screen_.get()));
+    const auto* rows = qobject_cast<const TransferAllocationsModel*>(allocations->model());
+    QAbstractItemModelTester tester(allocations->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(rows->rowCount(), 1);
+    EXPECT_TRUE(rows->row(0).progress.startsWith("Received: 0")) << rows->row(0).progress.toStdString();
+    EXPECT_TRUE(rows->row(0).progress.contains("Released: 0")) << rows->row(0).progress.toStdString();
     pick(QStringLiteral("transfer-release-allocation"), allocation);
     EXPECT_EQ(screen_->state().releaseAllocation, allocation);
     type(QStringLiteral("transfer-release-quantity"), QStringLiteral("-1"));
@@ -312,6 +339,9 @@ TEST_F(TransferScreenTest, AReleaseOfAQuantityThatDoesNotConvertIsRefusedBeforeI
     EXPECT_EQ(code(), "none");
     EXPECT_EQ(transfers_.applied("RELEASE"), 1);
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("transfer-reason"))->text(), "Damaged on the way");
+    // The same view shows the released quantity once the transfer is read again.
+    EXPECT_EQ(find<TransferAllocationsView>(QStringLiteral("transfer-allocations")), allocations);
+    EXPECT_TRUE(rows->row(0).progress.contains("Released: 2")) << rows->row(0).progress.toStdString();
 }
 
 class TransferRequestTest : public TransferScreenTest {
