@@ -24,10 +24,12 @@ constexpr ExpiryStatus kStatuses[] = {ExpiryStatus::expired, ExpiryStatus::atRis
 
 using RowsById = std::unordered_map<std::string, Json>;
 
-// The snapshot's rows of a kind; a kind that cannot be read counts as empty.
-std::vector<Json> recordsOf(const SaleCatalogueSnapshot& snapshot, std::string_view kind) {
+// The snapshot's rows of a kind, or those of some ids only; a kind that cannot
+// be read counts as empty.
+std::vector<Json> recordsOf(const SaleCatalogueSnapshot& snapshot, std::string_view kind,
+                            const std::optional<std::vector<std::string>>& ids = std::nullopt) {
     try {
-        return snapshot.records(kind);
+        return ids ? snapshot.recordsById(kind, *ids) : snapshot.records(kind);
     } catch (const std::exception& error) {
         logFailure(kTag, error);
         return {};
@@ -92,16 +94,69 @@ std::string shownQuantity(std::string text) {
     return text;
 }
 
+// A lot of the window, before the catalogue names it.
+struct WindowLot {
+    const FefoLot* lot;
+    std::string expiry;
+    ExpiryStatus status;
+    BigInteger quantity;
+};
+
 std::vector<ExpiryLot> expiringLots(MainStorage& storage, const StorageTransaction& transaction,
                                     const std::string& branchName, const std::string& today) {
     const SaleCatalogueSnapshot snapshot = LocalSaleCatalogue(storage).snapshotInTransaction(transaction);
-    const RowsById lotRows = byId(recordsOf(snapshot, "inventory.inventory_lots"), true);
     std::unordered_map<std::string, BigInteger> writtenOff;
     for (const Json& row : recordsOf(snapshot, "inventory.expiry_write_offs")) {
         writtenOff[reportText(memberOrNull(row, "inventory_lot_id"))] +=
             ExactDecimal::parseUnits(reportText(memberOrNull(row, "base_unit_quantity")), Quantity::kScale,
                                      Quantity::kDigits);
     }
+
+    const std::string from = plusDays(today, -30);
+    const std::string soon = plusMonths(today, 1);
+    const std::string horizon = plusMonths(today, 2);
+    const MainSaleLots saleLots(storage);
+    const SaleLotRows rows = MainSaleLots::rows(transaction);
+    const std::vector<std::string> stockIds = rows.stockIds(storage.scope().pharmacyId(), storage.scope().branchId());
+    const SaleLotStates states(transaction, rows.lotIds(stockIds));
+    std::vector<std::vector<FefoLot>> stockLots;
+    std::vector<WindowLot> window;
+    std::vector<std::string> windowIds;
+    for (const std::string& stockId : stockIds) {
+        stockLots.push_back(saleLots.loadFrom(rows, states, stockId));
+    }
+    for (const std::vector<FefoLot>& lots : stockLots) {
+        for (const FefoLot& lot : lots) {
+            std::optional<std::string> expiry = lot.sellsUntil(today);
+            if (!expiry || *expiry < from || *expiry > horizon) continue;
+            const ExpiryStatus status = *expiry <= today ? ExpiryStatus::expired
+                                        : *expiry > soon ? ExpiryStatus::expirySoon
+                                                         : ExpiryStatus::atRisk;
+            BigInteger quantity = lot.physical().units();
+            if (status == ExpiryStatus::expired) {
+                if (const auto found = writtenOff.find(lot.lotId()); found != writtenOff.end()) quantity += found->second;
+            }
+            if (quantity <= 0) continue;
+            window.push_back({&lot, std::move(*expiry), status, std::move(quantity)});
+            windowIds.push_back(lot.lotId());
+        }
+    }
+
+    // Only the rows the window's lots lead to are read.
+    const RowsById lotRows = byId(recordsOf(snapshot, "inventory.inventory_lots", windowIds), true);
+    std::vector<std::string> stockRowIds;
+    for (const auto& [id, row] : lotRows) {
+        if (const std::string* stock = textMember(row, "branch_batch_stock_id")) stockRowIds.push_back(*stock);
+    }
+    const RowsById stocks = byId(recordsOf(snapshot, "inventory.branch_batch_stocks", stockRowIds), false);
+    std::vector<std::string> batchIds;
+    for (const auto& [id, row] : stocks) {
+        if (const std::string* batch = textMember(row, "manufacturing_batch_id")) batchIds.push_back(*batch);
+    }
+    const RowsById batches = byId(recordsOf(snapshot, "catalog.manufacturing_batches", batchIds), false);
+    const std::vector<Json> units = recordsOf(snapshot, "catalog.packaging_units");
+    const auto byProduct = baseUnitsBy(units, "product_id");
+    const auto byPharmacyProduct = baseUnitsBy(units, "pharmacy_product_id");
     std::unordered_map<std::string, std::optional<std::string>> receiptNumbers;
     {
         std::unordered_map<std::string, std::string> numbers;
@@ -119,49 +174,25 @@ std::vector<ExpiryLot> expiringLots(MainStorage& storage, const StorageTransacti
                                                                           : std::optional<std::string>(number->second));
         }
     }
-    const RowsById stocks = byId(recordsOf(snapshot, "inventory.branch_batch_stocks"), false);
-    const RowsById batches = byId(recordsOf(snapshot, "catalog.manufacturing_batches"), false);
-    const std::vector<Json> units = recordsOf(snapshot, "catalog.packaging_units");
-    const auto byProduct = baseUnitsBy(units, "product_id");
-    const auto byPharmacyProduct = baseUnitsBy(units, "pharmacy_product_id");
 
-    const std::string from = plusDays(today, -30);
-    const std::string soon = plusMonths(today, 1);
-    const std::string horizon = plusMonths(today, 2);
-
-    const MainSaleLots saleLots(storage);
-    const SaleLotRows rows = MainSaleLots::rows(transaction);
-    const std::vector<std::string> stockIds = rows.stockIds(storage.scope().pharmacyId(), storage.scope().branchId());
-    const SaleLotStates states(transaction, rows.lotIds(stockIds));
     std::vector<ExpiryLot> lots;
-    for (const std::string& stockId : stockIds) {
-        for (const FefoLot& lot : saleLots.loadFrom(rows, states, stockId)) {
-            const std::optional<std::string> expiry = lot.sellsUntil(today);
-            if (!expiry || *expiry < from || *expiry > horizon) continue;
-            const ExpiryStatus status = *expiry <= today ? ExpiryStatus::expired
-                                        : *expiry > soon ? ExpiryStatus::expirySoon
-                                                         : ExpiryStatus::atRisk;
-            BigInteger quantity = lot.physical().units();
-            if (status == ExpiryStatus::expired) {
-                if (const auto found = writtenOff.find(lot.lotId()); found != writtenOff.end()) quantity += found->second;
-            }
-            if (quantity <= 0) continue;
-            const auto row = lotRows.find(lot.lotId());
-            const Json* lotRow = row == lotRows.end() ? nullptr : &row->second;
-            const NamePair names =
-                WriteOffLog::medicine(snapshot, lotRow == nullptr ? std::nullopt : std::optional<Json>(*lotRow));
-            const std::string quantityText = Quantity::fromUnits(quantity).toWire();
-            const ReportAmount cost = reportCents(sumProductsCents({{quantityText, lot.cost().toWire()}}));
-            const std::string& received = lot.receivedAt().text();
-            if (received.size() < 10) throw FormatException("Expected a received instant");
-            const auto receipt = receiptNumbers.find(lot.lotId());
-            lots.emplace_back(std::nullopt, std::nullopt, lot.lotId(), branchName, names.englishName(),
-                              unitOf(stocks, batches, byProduct, byPharmacyProduct, lotRow),
-                              shownQuantity(quantityText), received.substr(0, 10), *expiry, names.arabicName(),
-                              receipt == receiptNumbers.end() ? std::nullopt : receipt->second, cost,
-                              lotRow != nullptr && memberIs(*lotRow, "expiry_precision", "MONTH"),
-                              daysBetween(today, *expiry), status);
-        }
+    lots.reserve(window.size());
+    for (const WindowLot& entry : window) {
+        const FefoLot& lot = *entry.lot;
+        const auto row = lotRows.find(lot.lotId());
+        const std::optional<Json> lotRow = row == lotRows.end() ? std::nullopt : std::optional<Json>(row->second);
+        const NamePair names = WriteOffLog::medicine(snapshot, lotRow);
+        const std::string quantityText = Quantity::fromUnits(entry.quantity).toWire();
+        const ReportAmount cost = reportCents(sumProductsCents({{quantityText, lot.cost().toWire()}}));
+        const std::string& received = lot.receivedAt().text();
+        if (received.size() < 10) throw FormatException("Expected a received instant");
+        const auto receipt = receiptNumbers.find(lot.lotId());
+        lots.emplace_back(std::nullopt, std::nullopt, lot.lotId(), branchName, names.englishName(),
+                          unitOf(stocks, batches, byProduct, byPharmacyProduct, lotRow ? &*lotRow : nullptr),
+                          shownQuantity(quantityText), received.substr(0, 10), entry.expiry, names.arabicName(),
+                          receipt == receiptNumbers.end() ? std::nullopt : receipt->second, cost,
+                          lotRow && memberIs(*lotRow, "expiry_precision", "MONTH"), daysBetween(today, entry.expiry),
+                          entry.status);
     }
     std::stable_sort(lots.begin(), lots.end(),
                      [](const ExpiryLot& a, const ExpiryLot& b) { return a.expiryDate() < b.expiryDate(); });

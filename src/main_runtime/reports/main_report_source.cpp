@@ -21,7 +21,23 @@ namespace tovera {
 namespace {
 
 constexpr std::string_view kTag = "main_report_source";
-constexpr std::string_view kLocalOrder = "MAIN_LOCAL_ORDER";
+
+// The parts of the local orders the reports read, picked out by the database
+// so that only they are decoded here: whether commercial and order_id are
+// text, the order inside commercial, the receipt's payments and each
+// allocation's quantity and cost. Orders the reports skip (another status, no
+// receipt object, an earlier text business date) never leave it.
+constexpr std::string_view kLocalOrders =
+    "SELECT json_type(raw_json,'$.commercial'), (raw_json->>'$.commercial')->'$.order', "
+    "json_type(raw_json,'$.order_id'), raw_json->>'$.order_id', raw_json->'$.receipt.payments', "
+    "(SELECT json_group_array(json_array(a.value->'$.base_unit_quantity', a.value->'$.unit_cost_snapshot')) "
+    "FROM json_each(raw_json,'$.allocations') a WHERE json_type(raw_json,'$.allocations')='array') "
+    "FROM local_documents WHERE kind='MAIN_LOCAL_ORDER' "
+    "AND raw_json->>'$.status' IN ('CLOSED','RETURNED_PARTIALLY','RETURNED_FULLY') "
+    "AND json_type(raw_json,'$.receipt')='object' "
+    "AND NOT (json_type(raw_json,'$.commercial')='text' "
+    "AND json_type(raw_json->>'$.commercial','$.order.business_date')='text' "
+    "AND (raw_json->>'$.commercial')->>'$.order.business_date'<?)";
 
 bool isReportStatus(const Json& status) { return isOneOf(&status, {"CLOSED", "RETURNED_PARTIALLY", "RETURNED_FULLY"}); }
 
@@ -50,8 +66,10 @@ std::string orderTypeOf(const Json& order) { return textOrNone(order, "order_typ
 // on the first such id.
 class PaymentNames {
 public:
-    PaymentNames(const std::vector<ReportOrder>& orders, std::function<std::vector<Json>()> localOrders)
-        : localOrders_(std::move(localOrders)) {
+    using Names = std::vector<std::pair<std::string, std::string>>;
+
+    PaymentNames(const std::vector<ReportOrder>& orders, std::function<Names()> receiptNames)
+        : receiptNames_(std::move(receiptNames)) {
         for (const ReportOrder& order : orders) {
             for (const ReportPayment& payment : order.payments) fromOrders_[payment.id] = payment.name;
         }
@@ -59,30 +77,39 @@ public:
 
     std::optional<std::string> of(const std::string& paymentId) {
         if (const auto found = fromOrders_.find(paymentId); found != fromOrders_.end()) return found->second;
-        if (!fromReceipts_) readReceipts();
+        if (!fromReceipts_) {
+            fromReceipts_.emplace();
+            for (auto& [id, name] : receiptNames_()) fromReceipts_->emplace(std::move(id), std::move(name));
+        }
         if (const auto found = fromReceipts_->find(paymentId); found != fromReceipts_->end()) return found->second;
         return std::nullopt;
     }
 
 private:
-    void readReceipts() {
-        fromReceipts_.emplace();
-        for (const Json& document : localOrders_()) {
-            const Json* receipt = findMember(document, "receipt");
-            if (receipt == nullptr || !receipt->is_object()) continue;
-            for (const Json& payment : listOrEmpty(*receipt, "payments")) {
-                if (!payment.is_object()) continue;
-                fromReceipts_->emplace(reportText(memberOrNull(payment, "id")),
-                                       MainReportSource::methodOf(textOrNone(payment, "name"),
-                                                                  reportText(memberOrNull(payment, "method"))));
-            }
-        }
-    }
-
     std::unordered_map<std::string, std::string> fromOrders_;
     std::optional<std::unordered_map<std::string, std::string>> fromReceipts_;
-    std::function<std::vector<Json>()> localOrders_;
+    std::function<Names()> receiptNames_;
 };
+
+// The text form of a JSON text picked out by the database; absent is null.
+std::string pickedText(const std::optional<std::string>& json) { return json ? reportText(parseJsonText(*json)) : "null"; }
+
+// The name of every payment object of every local receipt, by its id, in reading order.
+PaymentNames::Names receiptPaymentNames(SqliteConnection& db) {
+    auto payments = db.prepare(
+        "SELECT p.value->'$.id', json_type(p.value,'$.name'), p.value->>'$.name', p.value->'$.method' "
+        "FROM local_documents d, json_each(d.raw_json,'$.receipt.payments') p WHERE d.kind='MAIN_LOCAL_ORDER' "
+        "AND json_type(d.raw_json,'$.receipt')='object' AND json_type(d.raw_json,'$.receipt.payments')='array' "
+        "AND p.type='object'");
+    PaymentNames::Names names;
+    while (payments.step()) {
+        const std::optional<std::string> name =
+            payments.optionalText(1) == "text" ? payments.optionalText(2) : std::nullopt;
+        names.emplace_back(pickedText(payments.optionalText(0)),
+                           MainReportSource::methodOf(name, pickedText(payments.optionalText(3))));
+    }
+    return names;
+}
 
 // Rows of one kind grouped by the text of a member, in reading order.
 std::map<std::string, std::vector<const Json*>> groupedBy(const std::vector<Json>& rows, std::string_view member,
@@ -156,14 +183,21 @@ std::optional<ProtocolInstant> MainReportSource::instant(const Json& value) {
 }
 
 ReportAmount MainReportSource::cost(const Json* allocations) {
-    if (allocations == nullptr || !allocations->is_array() || allocations->empty()) return ReportAmount::zero();
-    std::vector<std::pair<std::string, std::string>> pairs;
-    pairs.reserve(allocations->size());
+    if (allocations == nullptr || !allocations->is_array()) return ReportAmount::zero();
+    Json pairs = Json::array();
     for (const Json& allocation : *allocations) {
-        pairs.emplace_back(reportText(memberOrNull(allocation, "base_unit_quantity")),
-                           reportText(memberOrNull(allocation, "unit_cost_snapshot")));
+        pairs.push_back(Json::array({memberOrNull(allocation, "base_unit_quantity"),
+                                     memberOrNull(allocation, "unit_cost_snapshot")}));
     }
-    return reportCents(sumProductsCents(pairs));
+    return costOf(pairs);
+}
+
+ReportAmount MainReportSource::costOf(const Json& pairs) {
+    if (pairs.empty()) return ReportAmount::zero();
+    std::vector<std::pair<std::string, std::string>> texts;
+    texts.reserve(pairs.size());
+    for (const Json& pair : pairs) texts.emplace_back(reportText(pair.at(0)), reportText(pair.at(1)));
+    return reportCents(sumProductsCents(texts));
 }
 
 std::vector<Json> MainReportSource::documents(const StorageTransaction& transaction, std::string_view kind) {
@@ -203,16 +237,21 @@ std::vector<ReportOrder> MainReportSource::ordersIn(const StorageTransaction& tr
         if (seen.insert(order.id).second) orders.push_back(std::move(order));
     };
 
-    for (const Json& document : documents(transaction, kLocalOrder)) {
-        const Json* receipt = findMember(document, "receipt");
-        if (!isReportStatus(memberOrNull(document, "status")) || receipt == nullptr || !receipt->is_object()) continue;
-        const Json commercial = parseJsonText(stringField(document, "commercial"));
-        const Json& order = objectField(commercial, "order");
+    auto local = transaction.connection().prepare(kLocalOrders);
+    local.bindText(1, from);
+    while (local.step()) {
+        if (local.optionalText(0) != "text") throw FormatException("Expected string commercial");
+        const std::optional<std::string> orderText = local.optionalText(1);
+        const Json order = orderText ? parseJsonText(*orderText) : Json();
+        if (!order.is_object()) throw FormatException("Expected object order");
         std::string businessDate = stringField(order, "business_date");
-        std::string id = stringField(document, "order_id");
+        if (local.optionalText(2) != "text") throw FormatException("Expected string order_id");
+        std::string id = local.text(3);
         if (businessDate < from || seen.contains(id)) continue;
         const ReportAmount grandTotal = amountOf(order, "grand_total");
-        const Json& payments = listOrEmpty(*receipt, "payments");
+        const std::optional<std::string> paymentsText = local.optionalText(4);
+        Json payments = paymentsText ? parseJsonText(*paymentsText) : Json::array();
+        if (!payments.is_array()) payments = Json::array();
         bool allShares = true;
         for (const Json& payment : payments) allShares = allShares && textMember(payment, "share") != nullptr;
         std::vector<ReportPayment> shares;
@@ -230,9 +269,10 @@ std::vector<ReportOrder> MainReportSource::ordersIn(const StorageTransaction& tr
             }
             shares = sharesOf(grandTotal, inputs);
         }
+        const std::optional<std::string> costPairs = local.optionalText(5);
         add({std::move(id), std::move(businessDate), orderTypeOf(order), grandTotal, amountOf(order, "tax_total"),
-             amountOf(order, "discount_total"), cost(findMember(document, "allocations")), deliveryFeeOf(order),
-             std::move(shares)});
+             amountOf(order, "discount_total"), costOf(costPairs ? parseJsonText(*costPairs) : Json::array()),
+             deliveryFeeOf(order), std::move(shares)});
     }
 
     for (const Json& document : documents(transaction, "POS_ORDER")) {
@@ -291,7 +331,7 @@ std::vector<ReportOrder> MainReportSource::ordersIn(const StorageTransaction& tr
 
 std::vector<ReportRefund> MainReportSource::refundsIn(const StorageTransaction& transaction, const std::string& from,
                                                       const std::vector<ReportOrder>& orders) {
-    PaymentNames names(orders, [&transaction] { return documents(transaction, kLocalOrder); });
+    PaymentNames names(orders, [&transaction] { return receiptPaymentNames(transaction.connection()); });
     std::vector<ReportRefund> refunds;
     std::unordered_set<std::string> local;
 

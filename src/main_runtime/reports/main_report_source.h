@@ -97,6 +97,8 @@ private:
     static std::vector<std::pair<std::string, std::vector<Json>>> replica(const StorageTransaction& transaction,
                                                                           const std::vector<std::string>& kinds);
     static ReportAmount cost(const Json* allocations);
+    // The same from (quantity, unit cost) pairs.
+    static ReportAmount costOf(const Json& pairs);
     // A readable time, or none (logged) for text that is no instant.
     static std::optional<ProtocolInstant> instant(const Json& value);
 

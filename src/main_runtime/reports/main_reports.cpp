@@ -50,8 +50,9 @@ int clockField(std::string_view time, std::size_t at) {
 
 int minutesOf(std::string_view time) { return clockField(time, 0) * 60 + clockField(time, 3); }
 
+// "HH:MM" of 0 to 1439 minutes.
 std::string clockText(int minutes) {
-    char text[8];
+    char text[16];
     std::snprintf(text, sizeof text, "%02d:%02d", minutes / 60, minutes % 60);
     return text;
 }
