@@ -184,7 +184,9 @@ TEST_F(MainReportSourceTest, EachOrderCountsOnceFromItsFirstSourceAndOnlyClosedO
     EXPECT_EQ(paymentsOf(found[2]), (std::vector<std::string>{"k1 Other payment 9.99 2025-03-03T08:00:00Z"}));
 
     // The day before the first is left out; nothing bounds the range above.
-    EXPECT_EQ(orders("2025-03-02").size(), 2u);
+    const std::vector<ReportOrder> later = orders("2025-03-03");
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_EQ(later[0].id, installed);
     EXPECT_EQ(orders("2025-02-28").size(), 4u);
 }
 
