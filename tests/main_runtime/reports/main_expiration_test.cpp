@@ -1,0 +1,186 @@
+#include "main_runtime/reports/main_expiration.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/run_task.h"
+#include "support/seeded_main_database.h"
+
+namespace tovera::test {
+namespace {
+
+// 2025-03-02 is a Sunday: the report runs from 2025-01-31, "soon" ends on
+// 2025-04-02 and the horizon on 2025-05-02.
+const std::string kToday = "2025-03-02";
+const std::string kNoUnitStock = countedId(0xa, 3);
+const std::string kNoUnitBatch = countedId(0xe, 3);
+
+std::string lotId(unsigned long long n) { return countedId(0x60, n); }
+
+Json monthLot(unsigned long long n, const std::string& firstOfMonth) {
+    Json row = SeededMainDatabase::lot(lotId(n), kCentralStock, firstOfMonth, "1.000000");
+    row["expiry_precision"] = "MONTH";
+    row["original_expiry_value"] = firstOfMonth.substr(0, 7);
+    return row;
+}
+
+Json writeOff(unsigned long long n, const std::string& lot, const char* quantity) {
+    return Json{{"id", countedId(0x61, n)}, {"inventory_lot_id", lot}, {"expiry_key", "k"},
+                {"stock_movement_id", countedId(0x62, n)}, {"effective_business_date", "2025-02-21"},
+                {"base_unit_quantity", quantity}};
+}
+
+const char* statusName(ExpiryStatus status) {
+    switch (status) {
+        case ExpiryStatus::expired: return "expired";
+        case ExpiryStatus::atRisk: return "atRisk";
+        case ExpiryStatus::expirySoon: return "expirySoon";
+    }
+    return "?";
+}
+
+class MainExpirationTest : public SeededMainTest {
+protected:
+    void SetUp() override {
+        SeededMainTest::SetUp();
+        seed.change([](SaleCatalogueRecords& records) {
+            const auto central = [](unsigned long long n, const char* expiry, const char* quantity) {
+                return SeededMainDatabase::lot(lotId(n), kCentralStock, expiry, quantity);
+            };
+            Json noExpiry = central(13, "2025-03-10", "1.000000");
+            noExpiry["effective_expiry_date"] = nullptr;
+            noExpiry["expiry_precision"] = "NONE";
+            noExpiry["original_expiry_value"] = nullptr;
+            Json own = SeededMainDatabase::lot(lotId(12), kOwnStock, "2025-04-20", "2.500000");
+            own["unit_acquisition_cost"] = "2.3333";
+            records.kinds["inventory.inventory_lots"] = {
+                central(1, "2025-03-02", "5.000000"),  central(2, "2025-04-02", "1.000000"),
+                central(3, "2025-04-03", "1.000000"),  central(4, "2025-05-03", "1.000000"),
+                central(5, "2025-05-02", "1.000000"),  central(6, "2025-01-31", "1.000000"),
+                central(7, "2025-01-30", "1.000000"),  monthLot(8, "2025-03-01"),
+                monthLot(9, "2025-02-01"),             central(10, "2025-02-20", "0.000000"),
+                central(11, "2025-04-10", "0.000000"), own,
+                noExpiry,                              SeededMainDatabase::lot(lotId(14), kNoUnitStock, "2025-03-20",
+                                                                               "12.000000")};
+            records.kinds["inventory.expiry_write_offs"] = {writeOff(1, lotId(10), "1.000000"),
+                                                            writeOff(2, lotId(10), "2.000000"),
+                                                            writeOff(3, lotId(11), "4.000000")};
+            records.kinds["inventory.purchase_receipts"] = {
+                {{"id", countedId(0x63, 1)}, {"supplier_id", nullptr}, {"receipt_number", "PR-7"}}};
+            records.kinds["inventory.purchase_receipt_lines"] = {
+                {{"id", countedId(0x64, 1)}, {"purchase_receipt_id", countedId(0x63, 1)}, {"inventory_lot_id", lotId(12)}}};
+            Json batch = SaleCatalogueRecords::centralBatch(kNoUnitBatch);
+            batch["product_id"] = countedId(0xc, 9);
+            records.kinds["catalog.manufacturing_batches"].push_back(batch);
+            records.kinds["inventory.branch_batch_stocks"].push_back(
+                SaleCatalogueRecords::stock(kNoUnitStock, kNoUnitBatch, "9.0000"));
+        });
+        install();
+    }
+};
+
+TEST_F(MainExpirationTest, ListsTheLotsOfTheWindowByStatusWithQuantitiesCostAndWeeks) {
+    const ExpirationReport report = runTask(mainExpirationReport(*storage_, "Zamalek", kToday));
+
+    struct Row {
+        std::string lot;
+        std::string expiry;
+        std::string status;
+        std::string quantity;
+        std::string cost;
+        std::int64_t daysLeft;
+        bool monthOnly;
+    };
+    std::vector<Row> rows;
+    for (const ExpiryLot& lot : report.lots()) {
+        rows.push_back({lot.lotId(), lot.expiryDate(), statusName(lot.status()), lot.quantity(), lot.cost().toWire(),
+                        lot.daysLeft(), lot.monthOnly()});
+    }
+    const std::vector<Row> expected = {
+        {lotId(6), "2025-01-31", "expired", "1", "1.50", -30, false},
+        {lotId(9), "2025-02-01", "expired", "1", "1.50", -29, true},
+        // Nothing left on hand, but three units written off as expired.
+        {lotId(10), "2025-02-20", "expired", "3", "4.50", -10, false},
+        {lotId(1), "2025-03-02", "expired", "5", "7.50", 0, false},
+        {lotId(14), "2025-03-20", "atRisk", "12", "18.00", 18, false},
+        // A month-precision lot stands for the month's last day while that is still ahead.
+        {lotId(8), "2025-03-31", "atRisk", "1", "1.50", 29, true},
+        {lotId(2), "2025-04-02", "atRisk", "1", "1.50", 31, false},
+        {lotId(3), "2025-04-03", "expirySoon", "1", "1.50", 32, false},
+        {lotId(12), "2025-04-20", "expirySoon", "2.5", "5.83", 49, false},
+        {lotId(5), "2025-05-02", "expirySoon", "1", "1.50", 61, false},
+    };
+    ASSERT_EQ(rows.size(), expected.size());
+    for (std::size_t at = 0; at < rows.size(); ++at) {
+        const Row& got = rows[at];
+        const Row& want = expected[at];
+        EXPECT_EQ(got.lot, want.lot) << at;
+        EXPECT_EQ(got.expiry, want.expiry) << at;
+        EXPECT_EQ(got.status, want.status) << at;
+        EXPECT_EQ(got.quantity, want.quantity) << at;
+        EXPECT_EQ(got.cost, want.cost) << at;
+        EXPECT_EQ(got.daysLeft, want.daysLeft) << at;
+        EXPECT_EQ(got.monthOnly, want.monthOnly) << at;
+    }
+
+    const ExpiryLot& central = report.lots()[3];
+    EXPECT_EQ(central.branchName(), "Zamalek");
+    EXPECT_EQ(central.name(), "Calmol");
+    EXPECT_EQ(central.unitName(), "TABLET");
+    EXPECT_EQ(central.receivedAt(), "2025-01-10");
+    EXPECT_FALSE(central.receiptNumber());
+    EXPECT_FALSE(central.branchBatchStockId());
+    EXPECT_FALSE(central.branchId());
+    const ExpiryLot& own = report.lots()[8];
+    EXPECT_EQ(own.name(), "Own cream");
+    EXPECT_EQ(own.unitName(), " Jar ");
+    EXPECT_EQ(own.receiptNumber(), std::optional<std::string>("PR-7"));
+    // A product without a base packaging unit shows no unit.
+    EXPECT_EQ(report.lots()[4].unitName(), "");
+
+    EXPECT_EQ(report.groups().at(ExpiryStatus::expired).lots(), 4);
+    EXPECT_EQ(report.groups().at(ExpiryStatus::atRisk).lots(), 3);
+    EXPECT_EQ(report.groups().at(ExpiryStatus::expirySoon).lots(), 3);
+    // Mondays from the week of 2025-01-31 to the last one not after 2025-05-02.
+    ASSERT_EQ(report.weeks().size(), 14u);
+    EXPECT_EQ(report.weeks().front().weekStart(), "2025-01-27");
+    EXPECT_EQ(report.weeks().back().weekStart(), "2025-04-28");
+    const ExpiryWeek& firstWeek = report.weeks()[0];
+    EXPECT_EQ(firstWeek.lots().at(ExpiryStatus::expired), 2);
+    EXPECT_EQ(firstWeek.values().at(ExpiryStatus::expired), ReportAmount::parse("3.00"));
+    EXPECT_EQ(firstWeek.lots().at(ExpiryStatus::atRisk), 0);
+    const ExpiryWeek& quiet = report.weeks()[1];
+    for (const ExpiryStatus status : {ExpiryStatus::expired, ExpiryStatus::atRisk, ExpiryStatus::expirySoon}) {
+        EXPECT_EQ(quiet.lots().at(status), 0);
+        EXPECT_EQ(quiet.values().at(status), ReportAmount::zero());
+    }
+    EXPECT_EQ(report.weeks().back().lots().at(ExpiryStatus::expirySoon), 1);
+}
+
+ExpiryLot lotExpiring(const std::string& expiry, ExpiryStatus status, const char* cost) {
+    return ExpiryLot(std::nullopt, std::nullopt, "lot-" + expiry, "B", "N", "U", "1", "2025-01-01", expiry, std::nullopt,
+                     std::nullopt, ReportAmount::parse(cost), false, 0, status);
+}
+
+TEST(ExpirationOfTest, WeeksStartOnMondaysAndALotOutsideThemCountsOnlyInItsStatus) {
+    const ExpirationReport report =
+        expirationOf("2024-02-26", "2024-03-11",
+                     {lotExpiring("2024-02-29", ExpiryStatus::expired, "2.00"),
+                      lotExpiring("2024-03-03", ExpiryStatus::atRisk, "3.00"),
+                      lotExpiring("2024-03-18", ExpiryStatus::expirySoon, "4.00")});
+    std::vector<std::string> starts;
+    for (const ExpiryWeek& week : report.weeks()) starts.push_back(week.weekStart());
+    EXPECT_EQ(starts, (std::vector<std::string>{"2024-02-26", "2024-03-04", "2024-03-11"}));
+    // Sunday the 3rd belongs to the week of Monday the 26th.
+    EXPECT_EQ(report.weeks()[0].values().at(ExpiryStatus::atRisk), ReportAmount::parse("3.00"));
+    EXPECT_EQ(report.weeks()[0].lots().at(ExpiryStatus::expired), 1);
+    EXPECT_EQ(report.weeks()[2].lots().at(ExpiryStatus::expirySoon), 0);
+    EXPECT_EQ(report.groups().at(ExpiryStatus::expirySoon).lots(), 1);
+    EXPECT_EQ(report.lots().size(), 3u);
+}
+
+}  // namespace
+}  // namespace tovera::test
