@@ -39,7 +39,7 @@ TvForm branchForm(bool single) {
 }
 
 // The search field with its icon at the start of the writing direction.
-QLineEdit* searchField(QWidget* parent) {
+QLineEdit* makeSearchField(QWidget* parent) {
     auto* field = new QLineEdit(parent);
     field->setObjectName(QStringLiteral("report-branch-search"));
     field->setPlaceholderText(L::tr(QStringLiteral("Search"), QStringLiteral("بحث")));
@@ -124,7 +124,7 @@ BranchDialog::BranchDialog(std::vector<OwnerBranch> branches, const std::vector<
     filter_->setFilterCaseSensitivity(Qt::CaseInsensitive);
     filter_->setFilterRole(Qt::DisplayRole);
 
-    search_ = searchField(content);
+    search_ = makeSearchField(content);
     column->addWidget(search_);
     column->addSpacing(8);
     if (!single) {
