@@ -36,12 +36,14 @@ protected:
     CloudLotDiscounts calls() { return CloudLotDiscounts(client_, *controller_->response()); }
     // Opens the dialog for the stock and waits until it shows.
     QPointer<LotDiscountDialog> open(const char* stock) {
+        settle();  // the dialog closed before is gone
         answer_.reset();
         task_.emplace([](LotDiscountDialogTest* test, CloudLotDiscounts calls, std::string branch,
                          std::string stock) -> QCoro::Task<void> {
             test->answer_ = co_await showLotDiscountDialog(&test->page_, calls, branch, stock, QStringLiteral("North"));
         }(this, calls(), north_, stock));
         waitUntil([&] { return answer_.has_value() || page_.findChild<LotDiscountDialog*>() != nullptr; });
+        settle();
         return page_.findChild<LotDiscountDialog*>();
     }
     static TvButton* button(QWidget& dialog, const char* key) { return dialog.findChild<TvButton*>(QString::fromLatin1(key)); }
