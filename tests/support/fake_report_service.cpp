@@ -89,15 +89,6 @@ bool opens(const FakeHumanService::Account& user, const std::string& section) {
     return user.owner || std::find(user.sections.begin(), user.sections.end(), section) != user.sections.end();
 }
 
-std::optional<Json> objectBody(const RecordedRequest& request) {
-    try {
-        Json body = Json::parse(request.body);
-        if (body.is_object()) return body;
-    } catch (const std::exception&) {
-    }
-    return std::nullopt;
-}
-
 bool sameStock(const Json& row, const std::string& stockId) {
     const auto found = row.find("branch_batch_stock_id");
     return found != row.end() && found->is_string() && lowerAscii(found->get<std::string>()) == lowerAscii(stockId);
@@ -225,7 +216,8 @@ FakeAnswer FakeReportService::lots(const RecordedRequest& request, const std::st
 
 FakeAnswer FakeReportService::setDiscount(const RecordedRequest& request, const std::string& stockId,
                                           const FakeHumanService::Account& user) {
-    const std::optional<Json> body = objectBody(request);
+    const Json parsed = Json::parse(request.body, nullptr, false);
+    const std::optional<Json> body = parsed.is_object() ? std::optional<Json>(parsed) : std::nullopt;
     if (!body || !body->contains("request_id") || !body->contains("percent") || !body->contains("expected_percent")) {
         return invalid("request_id, percent and expected_percent required");
     }

@@ -1,7 +1,5 @@
 #include "features/reports/cloud_report_source.h"
 
-#include <functional>
-
 #include "protocol/core/problem_details.h"
 #include "report_fixture.h"
 #include "support/refusal.h"
@@ -12,15 +10,6 @@ namespace {
 namespace answers = report_answers;
 
 constexpr char kSuppliers[] = "/api/v1/inventory/suppliers";
-
-std::string failureOf(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (...) {
-        return messageOf(std::current_exception());
-    }
-    return "accepted";
-}
 
 class CloudReportSourceTest : public ReportFixture {
 protected:
@@ -81,13 +70,13 @@ TEST_F(CloudReportSourceTest, SendsTheCategoryAndSupplierOnlyWhereTheKindTakesTh
 TEST_F(CloudReportSourceTest, RefusesAnAnswerThatIsNotAnObjectWithStatus200) {
     const CloudReportSource reports = source();
     reports_.answerNext("/api/v1/reports/sales", FakeAnswer::empty(204));
-    EXPECT_EQ(failureOf([&] { runTask(reports.sales(march())); }), "Report GET requires status200");
+    EXPECT_EQ(formatRefusal([&] { runTask(reports.sales(march())); }), "Report GET requires status200");
     reports_.answerNext("/api/v1/reports/loyalty", FakeAnswer::json(200, "[]"));
-    EXPECT_EQ(failureOf([&] { runTask(reports.loyalty(march())); }), "Report GET requires status200");
+    EXPECT_EQ(formatRefusal([&] { runTask(reports.loyalty(march())); }), "Report GET requires status200");
     reports_.answerNext("/api/v1/reports/profitability", FakeAnswer::json(201, "{}"));
-    EXPECT_EQ(failureOf([&] { runTask(reports.profitability(march())); }), "Report GET requires status200");
+    EXPECT_EQ(formatRefusal([&] { runTask(reports.profitability(march())); }), "Report GET requires status200");
     reports_.setReport("stock-transfers", Json::object());
-    EXPECT_EQ(failureOf([&] { runTask(reports.transfers(march())); }), "Expected object totals");
+    EXPECT_EQ(formatRefusal([&] { runTask(reports.transfers(march())); }), "Expected object totals");
 }
 
 TEST_F(CloudReportSourceTest, ServiceProblemsReachTheCallerUnchanged) {
@@ -120,7 +109,7 @@ TEST_F(CloudReportSourceTest, ServiceProblemsReachTheCallerUnchanged) {
 
 TEST_F(CloudReportSourceTest, ChecksTheProductBeforeSending) {
     const std::size_t before = cloud_.requests().size();
-    EXPECT_EQ(failureOf([&] { runTask(source().receivingEntries(march(), "p-1")); }), "Expected UUID id");
+    EXPECT_EQ(formatRefusal([&] { runTask(source().receivingEntries(march(), "p-1")); }), "Expected UUID id");
     EXPECT_EQ(cloud_.requests().size(), before);
 }
 
@@ -138,7 +127,7 @@ TEST_F(CloudReportSourceTest, ReadsTheBusinessDateAsARealDay) {
                            Row{Json{{"today", 20240315}}, "Expected string today"},
                            Row{Json::array(), "Expected the business date"}}) {
         reports_.setBusinessDate(row.body);
-        EXPECT_EQ(failureOf([&] { runTask(reports.businessDate()); }), row.failure) << row.body.dump();
+        EXPECT_EQ(formatRefusal([&] { runTask(reports.businessDate()); }), row.failure) << row.body.dump();
     }
 }
 
@@ -155,7 +144,7 @@ TEST_F(CloudReportSourceTest, ListsSuppliersWithTextIdsUnderTheirBestName) {
                              {"s1", "Nile Pharma"}, {"s2", "Delta Drugs"}, {"s3", ""}, {"s4", "42"}}));
     EXPECT_EQ(cloud_.requests().back().target, std::string(kSuppliers) + "?q=&limit=200");
     reports_.setSuppliers(Json::object());
-    EXPECT_EQ(failureOf([&] { runTask(source().suppliers()); }), "Row list required");
+    EXPECT_EQ(formatRefusal([&] { runTask(source().suppliers()); }), "Row list required");
 }
 
 }  // namespace
