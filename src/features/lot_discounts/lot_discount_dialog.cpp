@@ -1,0 +1,100 @@
+#include "features/lot_discounts/lot_discount_dialog.h"
+
+#include <QHBoxLayout>
+
+#include <algorithm>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "features/lot_discounts/lot_discount_form.h"
+#include "features/lot_discounts/lot_helpers.h"
+#include "platform/desktop/dialog_result.h"
+#include "ui/controls/notice_banner.h"
+#include "ui/design/tv_button.h"
+#include "ui/design/tovera_look.h"
+#include "ui/tovera_language.h"
+
+namespace tovera {
+
+namespace {
+
+constexpr int kWidth = 480;
+constexpr int kPadding = 24;
+constexpr int kTallest = 640;
+
+}  // namespace
+
+LotDiscountDialog::LotDiscountDialog(Json lot, CloudLotDiscounts lotDiscounts, std::optional<QString> branchName,
+                                     IdMaker newRequestId, QWidget* parent)
+    : QDialog(parent) {
+    setModal(true);
+    setObjectName(QStringLiteral("lot-discount-dialog"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, kPadding);
+    outer->setSpacing(16);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(kPadding, kPadding, kPadding, 0);
+    column->setSpacing(16);
+    problem_ = new NoticeBanner(TvTone::error, QString(), {}, nullptr, body);
+    problem_->hide();
+    column->addWidget(problem_);
+    QPointer<LotDiscountDialog> self(this);
+    form_ = new LotDiscountForm(
+        std::move(lot), std::move(lotDiscounts),
+        [self](QString) -> QCoro::Task<void> {
+            if (self) self->accept();
+            co_return;
+        },
+        [this](std::exception_ptr failure) { showProblem(failure); }, std::move(branchName), std::move(newRequestId),
+        body);
+    column->addWidget(form_);
+    scroll->setWidget(body);
+    outer->addWidget(scroll);
+
+    auto* cancel = new TvButton(tvButton(TvButtonKind::ghost), cancelWords(), this);
+    cancel->setObjectName(QStringLiteral("lot-discount-cancel"));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    onLookChanged(cancel, [this, cancel] {
+        cancel->setText(cancelWords());
+        if (failure_) problem_->setDetail(lotDiscountProblem(failure_));
+    });
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(kPadding, 0, kPadding, 0);
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    outer->addLayout(buttons);
+
+    // As tall as the form needs at this width, scrolling beyond the tallest.
+    setFixedWidth(kWidth);
+    const int bodyHeight = column->hasHeightForWidth() ? column->totalHeightForWidth(kWidth) : body->sizeHint().height();
+    resize(kWidth, std::min(kTallest, bodyHeight + cancel->sizeHint().height() + outer->spacing() + kPadding));
+}
+
+void LotDiscountDialog::showProblem(std::exception_ptr failure) {
+    failure_ = failure;
+    problem_->setDetail(lotDiscountProblem(failure_));
+    problem_->show();
+}
+
+QCoro::Task<bool> showLotDiscountDialog(QWidget* context, CloudLotDiscounts lotDiscounts, std::string branchId,
+                                        std::string stockId, std::optional<QString> branchName) {
+    QPointer<QWidget> caller(context);
+    LotDiscountSearch search;
+    search.stock = stockId;
+    const std::vector<Json> rows = co_await lotDiscounts.search(branchId, search);
+    if (rows.empty() || !caller) co_return false;
+    QPointer<LotDiscountDialog> dialog =
+        new LotDiscountDialog(rows.front(), std::move(lotDiscounts), std::move(branchName), newId, caller->window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    const int result = co_await dialogResult(dialog);
+    co_return result == QDialog::Accepted;
+}
+
+}  // namespace tovera

@@ -1,0 +1,216 @@
+#include "features/lot_discounts/lot_discount_form.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "features/lot_discounts/lot_helpers.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/json_text.h"
+#include "protocol/core/members.h"
+#include "ui/controls/busy_button.h"
+#include "ui/controls/key_value_rows.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
+#include "ui/display_formats.h"
+#include "ui/layout_helpers.h"
+#include "ui/tovera_language.h"
+
+namespace tovera {
+
+namespace {
+
+using L = ToveraLanguage;
+
+constexpr int kLabelWidth = 140;
+constexpr int kStackBelow = 360;
+
+QString text(const std::string& value) { return QString::fromStdString(value); }
+
+QString percentText(const std::optional<std::string>& percent) {
+    if (!percent) return L::tr(QStringLiteral("No discount"), QStringLiteral("بدون خصم"));
+    return text(*percent) + QLatin1Char('%');
+}
+
+// The percent field: left to right, a "%" mark at its end.
+QLineEdit* percentField(QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(QStringLiteral("lot-discount-percent"));
+    field->setLayoutDirection(Qt::LeftToRight);
+    field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    auto* inside = new QHBoxLayout(field);
+    inside->setContentsMargins(8, 0, 12, 0);
+    inside->addStretch(1);
+    inside->addWidget(new TextView(QStringLiteral("%"), {.color = &ToveraColors::mutedText}, field), 0, Qt::AlignVCenter);
+    field->setTextMargins(0, 0, 28, 0);
+    return field;
+}
+
+}  // namespace
+
+LotDiscountForm::LotDiscountForm(Json lot, CloudLotDiscounts lotDiscounts, OnSaved onSaved, OnProblem onProblem,
+                                 std::optional<QString> branchName, IdMaker newRequestId, QWidget* parent)
+    : QWidget(parent),
+      lot_(std::move(lot)),
+      lotDiscounts_(std::move(lotDiscounts)),
+      onSaved_(std::move(onSaved)),
+      onProblem_(std::move(onProblem)),
+      branchName_(std::move(branchName)),
+      newRequestId_(std::move(newRequestId)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    heading_ = new TextView(QString(), {.size = 18, .weight = QFont::DemiBold}, this);
+    name_ = new TextView(QString(), {.size = 16, .weight = QFont::DemiBold}, this);
+    detail_ = new TextView(QString(), {.size = 14, .color = &ToveraColors::mutedText}, this);
+    boxPrice_ = ltrText(QString(), {.size = 14, .weight = QFont::DemiBold});
+    now_ = new TextView(QString(), {.size = 14, .weight = QFont::DemiBold}, this);
+    now_->setObjectName(QStringLiteral("lot-discount-now"));
+    figures_ = new KeyValueRows({{QString(), boxPrice_}, {QString(), now_}}, kLabelWidth, kStackBelow, false, this);
+    fieldLabel_ = new TextView(QString(), fieldLabelStyle(), this);
+    field_ = percentField(this);
+    field_->setText(text(current().value_or(std::string())));
+    error_ = new TextView(QString(), {.size = 13, .color = &ToveraColors::red}, this);
+    after_ = new TextView(QString(), {.size = 14, .weight = QFont::DemiBold}, this);
+    after_->setObjectName(QStringLiteral("lot-discount-after"));
+    note_ = new TextView(QString(), {.size = 14, .color = &ToveraColors::mutedText}, this);
+    save_ = new BusyButton(QString(), TvButtonKind::primary, {}, this);
+    save_->setButtonKey(QStringLiteral("lot-discount-save"));
+    if (current()) {
+        remove_ = new BusyButton(QString(), TvButtonKind::secondary, {}, this);
+        remove_->setButtonKey(QStringLiteral("lot-discount-remove"));
+    }
+
+    column->addWidget(heading_);
+    column->addWidget(name_);
+    column->addWidget(detail_);
+    column->addWidget(figures_);
+    auto* fieldBlock = new QVBoxLayout;
+    fieldBlock->setSpacing(6);
+    fieldBlock->addWidget(fieldLabel_);
+    fieldBlock->addWidget(field_);
+    fieldBlock->addWidget(error_);
+    column->addLayout(fieldBlock);
+    column->addWidget(after_);
+    column->addWidget(note_);
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    actions->addWidget(save_);
+    if (remove_) actions->addWidget(remove_);
+    actions->addStretch(1);
+    column->addLayout(actions);
+
+    connect(field_, &QLineEdit::textEdited, this, [this] {
+        pendingId_.reset();
+        render();
+    });
+    refreshWords();
+    onLookChanged(this, [this] { refreshWords(); });
+    field_->setFocus(Qt::OtherFocusReason);
+}
+
+std::optional<std::string> LotDiscountForm::current() const { return textOrNone(lot_, "percent"); }
+
+void LotDiscountForm::refreshWords() {
+    heading_->setText(L::tr(QStringLiteral("Discount on this lot"), QStringLiteral("الخصم على هذه التشغيلة")));
+    name_->setText(text(jsonValueText(memberOrNull(lot_, "product_name"))));
+    const std::optional<std::string> batch = textOrNone(lot_, "batch_number");
+    const QString batchText = batch ? text(*batch) : QStringLiteral("—");
+    QStringList parts{L::tr(QStringLiteral("Batch ") + batchText, QStringLiteral("التشغيلة ") + batchText)};
+    if (const std::optional<std::string> expiry = textOrNone(lot_, "expiry_date")) {
+        const QString day = lotExpiry(expiry);
+        parts << L::tr(QStringLiteral("expires ") + day, QStringLiteral("تنتهي ") + day);
+    }
+    if (branchName_) parts << *branchName_;
+    detail_->setText(parts.join(QStringLiteral(" · ")));
+    boxPrice_->setText(lotMoney(textOrNone(lot_, "box_selling_price")));
+    now_->setText(percentText(current()));
+    figures_->labelAt(0)->setText(L::tr(QStringLiteral("Box price"), QStringLiteral("سعر العلبة")));
+    figures_->labelAt(1)->setText(L::tr(QStringLiteral("Discount now"), QStringLiteral("الخصم الحالي")));
+    fieldLabel_->setText(L::tr(QStringLiteral("Discount (%)"), QStringLiteral("الخصم (%)")));
+    error_->setText(L::tr(QStringLiteral("Type a % above 0 and below 100, with up to 2 decimals"),
+                          QStringLiteral("اكتب نسبة أكبر من 0 وأقل من 100، برقمين عشريين على الأكثر")));
+    note_->setText(L::tr(QStringLiteral("The customer pays the price after the discount. A customer's own discount "
+                                        "still applies on top."),
+                         QStringLiteral("يدفع العميل السعر بعد الخصم. وخصم العميل الخاص يُطبق فوقه أيضًا.")));
+    save_->setLabel(L::tr(QStringLiteral("Save discount"), QStringLiteral("حفظ الخصم")));
+    if (remove_) remove_->setLabel(L::tr(QStringLiteral("Remove discount"), QStringLiteral("إزالة الخصم")));
+    render();
+}
+
+void LotDiscountForm::render() {
+    const QString typedText = field_->text();
+    const std::optional<std::string> typed = typedLotPercent(typedText.toStdString());
+    const std::optional<std::string> price = textOrNone(lot_, "box_selling_price");
+    const std::optional<std::string> now = current();
+    field_->setEnabled(!saving_);
+    error_->setVisible(!isBlankText(typedText) && !typed);
+    after_->setVisible(typed && price);
+    if (typed && price) {
+        const QString money = lotMoney(lotPriceAfter(price, typed));
+        after_->setText(L::tr(QStringLiteral("Price after the discount: ") + money + QStringLiteral(" a box"),
+                              QStringLiteral("السعر بعد الخصم: ") + money + QStringLiteral(" للعلبة")));
+    }
+    const bool changes = typed && (!now || compareDecimals(*typed, *now) != 0);
+    if (!saving_ && changes) {
+        const std::string percent = *typed;
+        save_->setOnPressed([this, percent] { return save(percent); });
+    } else {
+        save_->setOnPressed({});
+    }
+    if (remove_) {
+        if (saving_) {
+            remove_->setOnPressed({});
+        } else {
+            remove_->setOnPressed([this] { return save(std::nullopt); });
+        }
+    }
+}
+
+QString LotDiscountForm::savedWords(const std::optional<std::string>& percent) const {
+    const std::optional<std::string> batch = textOrNone(lot_, "batch_number");
+    const QString batchText = batch ? text(*batch) : QStringLiteral("—");
+    if (!percent) {
+        return L::tr(QStringLiteral("Saved. Batch ") + batchText + QStringLiteral(" has no discount now."),
+                     QStringLiteral("تم الحفظ. التشغيلة ") + batchText + QStringLiteral(" بدون خصم الآن."));
+    }
+    const QString money = lotMoney(lotPriceAfter(textOrNone(lot_, "box_selling_price"), percent));
+    const QString shown = text(*percent);
+    return L::tr(QStringLiteral("Saved. Batch ") + batchText + QStringLiteral(" now sells ") + shown +
+                     QStringLiteral("% off: ") + money + QStringLiteral(" a box."),
+                 QStringLiteral("تم الحفظ. التشغيلة ") + batchText + QStringLiteral(" تُباع الآن بخصم ") + shown +
+                     QStringLiteral("%: ") + money + QStringLiteral(" للعلبة."));
+}
+
+QCoro::Task<void> LotDiscountForm::save(std::optional<std::string> percent) {
+    if (saving_) co_return;
+    if (!pendingId_) pendingId_ = newRequestId_();
+    const std::string requestId = *pendingId_;
+    const std::string stockId = jsonValueText(memberOrNull(lot_, "branch_batch_stock_id"));
+    const std::optional<std::string> expected = current();
+    const CloudLotDiscounts calls = lotDiscounts_;
+    const OnSaved onSaved = onSaved_;
+    saving_ = true;
+    render();
+    QPointer<LotDiscountForm> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await calls.set(stockId, requestId, expected, percent);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (failure) {
+        onProblem_(failure);
+    } else {
+        pendingId_.reset();
+        const QString words = savedWords(percent);
+        co_await onSaved(words);
+    }
+    if (!self) co_return;
+    saving_ = false;
+    render();
+}
+
+}  // namespace tovera

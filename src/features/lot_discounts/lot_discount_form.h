@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "features/lot_discounts/cloud_lot_discounts.h"
+#include "protocol/core/json.h"
+#include "protocol/core/new_id.h"
+
+class QLineEdit;
+
+namespace tovera {
+
+class BusyButton;
+class KeyValueRows;
+class TextView;
+
+// The discount of one lot as a dialog shows it: what the lot sells at now,
+// the percent field (focused at once) with the price it gives, and the Save
+// and Remove actions. A change that failed keeps its request id, so pressing
+// again never applies it twice; editing the field drops it.
+class LotDiscountForm : public QWidget {
+    Q_OBJECT
+public:
+    // Given the saved sentence; the form waits for it (it may be gone after).
+    using OnSaved = std::function<QCoro::Task<void>(QString)>;
+    using OnProblem = std::function<void(std::exception_ptr)>;
+
+    LotDiscountForm(Json lot, CloudLotDiscounts lotDiscounts, OnSaved onSaved, OnProblem onProblem,
+                    std::optional<QString> branchName, IdMaker newRequestId = newId, QWidget* parent = nullptr);
+
+    bool saving() const noexcept { return saving_; }
+    const std::optional<std::string>& pendingRequestId() const noexcept { return pendingId_; }
+
+private:
+    QCoro::Task<void> save(std::optional<std::string> percent);
+    QString savedWords(const std::optional<std::string>& percent) const;
+    std::optional<std::string> current() const;
+    void render();
+    void refreshWords();
+
+    Json lot_;
+    CloudLotDiscounts lotDiscounts_;
+    OnSaved onSaved_;
+    OnProblem onProblem_;
+    std::optional<QString> branchName_;
+    IdMaker newRequestId_;
+    bool saving_ = false;
+    std::optional<std::string> pendingId_;
+
+    TextView* heading_;
+    TextView* name_;
+    TextView* detail_;
+    KeyValueRows* figures_;
+    TextView* boxPrice_;
+    TextView* now_;
+    TextView* fieldLabel_;
+    QLineEdit* field_;
+    TextView* error_;
+    TextView* after_;
+    TextView* note_;
+    BusyButton* save_;
+    BusyButton* remove_ = nullptr;
+};
+
+}  // namespace tovera
