@@ -206,11 +206,15 @@ TEST_F(PayoutsControllerTest, CategoriesNameTheirPayoutsAndAGoneOneIsNotSent) {
     ManagementPayoutsController& page = open();
     ASSERT_EQ(page.categories().size(), 2u);
     const Json rent(kRent), fuel(kFuel), gone("c0000000-0000-4000-8000-00000000000f"), number(7);
-    EXPECT_EQ(page.categoryName(&rent), (Words{"Rent", "إيجار"}));
-    EXPECT_EQ(page.categoryName(&fuel), (Words{"Fuel", "Fuel"})) << "an empty Arabic name falls back";
-    EXPECT_EQ(page.categoryName(&gone), (Words{"Classified in Accounting", "مصنّف في الحسابات"}));
-    EXPECT_EQ(page.categoryName(&number), std::nullopt);
-    EXPECT_EQ(page.categoryName(nullptr), std::nullopt);
+    const auto both = [&page](const Json* id) {
+        const std::optional<Words> words = page.categoryName(id);
+        return words ? (words->en + QStringLiteral(" | ") + words->ar).toStdString() : std::string("none");
+    };
+    EXPECT_EQ(both(&rent), "Rent | إيجار");
+    EXPECT_EQ(both(&fuel), "Fuel | Fuel") << "an empty Arabic name falls back";
+    EXPECT_EQ(both(&gone), "Classified in Accounting | مصنّف في الحسابات");
+    EXPECT_EQ(both(&number), "none");
+    EXPECT_EQ(both(nullptr), "none");
 
     page.setAmount("5");
     page.toggleCategory(kRent);
