@@ -18,6 +18,7 @@
 #include "features/supplier_returns/warehouse_supplier_returns_screen.h"
 #include "features/write_offs/main_write_off_host.h"
 #include "features/counter/product_medical_sheet.h"
+#include "features/journals/payout_intents.h"
 #include "features/journals/recall_intents.h"
 #include "features/journals/sale_setup_intents.h"
 #include "features/journals/supplier_return_intents.h"
@@ -148,6 +149,7 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
         saleSetupIntents_ = std::make_unique<HumanSaleSetupIntents>(inputs_.secureStore, *origin_);
         recallIntents_ = std::make_unique<HumanRecallIntents>(inputs_.secureStore, *origin_);
         supplierReturnIntents_ = std::make_unique<SupplierReturnIntents>(inputs_.secureStore, *origin_);
+        payoutIntents_ = std::make_unique<HumanPayoutIntents>(inputs_.secureStore, *origin_);
     }
     human_ = std::make_unique<HumanAuthController>(humanClient_.get(), inputs_.secureStore,
                                                    HumanJournals{.payment = paymentIntents_.get(),
@@ -157,7 +159,8 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
                                                                  .saleSetup = saleSetupIntents_.get(),
                                                                  .recall = recallIntents_.get(),
                                                                  .waste = wasteIntents_.get(),
-                                                                 .supplierReturns = supplierReturnIntents_.get()});
+                                                                 .supplierReturns = supplierReturnIntents_.get(),
+                                                                 .payouts = payoutIntents_.get()});
     userFrameFeed_ = std::make_unique<UserFrameFeed>(*human_, systemClock());
     chosenWarehouse_ = std::make_unique<ChosenWarehouse>();
     signIn_ = std::make_unique<SignIn>(*main_, *human_);

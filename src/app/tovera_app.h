@@ -27,6 +27,7 @@ class HumanWasteIntents;
 class HumanSaleSetupIntents;
 class HumanRecallIntents;
 class SupplierReturnIntents;
+class HumanPayoutIntents;
 class HumanCloudClient;
 class UserFrameFeed;
 class DeviceReceiptPrinter;
@@ -125,6 +126,7 @@ private:
     std::unique_ptr<HumanSaleSetupIntents> saleSetupIntents_;
     std::unique_ptr<HumanRecallIntents> recallIntents_;
     std::unique_ptr<SupplierReturnIntents> supplierReturnIntents_;
+    std::unique_ptr<HumanPayoutIntents> payoutIntents_;
     std::unique_ptr<HumanAuthController> human_;
     std::unique_ptr<UserFrameFeed> userFrameFeed_;
     std::unique_ptr<ChosenWarehouse> chosenWarehouse_;

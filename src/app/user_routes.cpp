@@ -10,6 +10,7 @@
 #include "features/configuration/pharmacy_configuration_page.h"
 #include "features/counts/count_review_page.h"
 #include "features/inbox/inbox_unread_watch.h"
+#include "features/payouts/management_payouts_host.h"
 #include "features/recall/recall_host.h"
 #include "features/returns/return_approvals_page.h"
 #include "features/sale_setup/sale_setup_host.h"
@@ -207,6 +208,13 @@ std::vector<Route> userRoutes(UserRouteInputs inputs) {
          .frame = {.kind = QStringLiteral("warehouse"), .section = QStringLiteral("transfers")},
          .page = [&controller](Router& router) -> QWidget* {
              return new TransferRecoveryHost(controller, true, [&router](const QString& r) { router.goLater(r); });
+         }},
+        {.path = QStringLiteral("/human/payouts"),
+         .redirect = userRedirect(inputs.signIn),
+         .frame = userFrame(UserSection::payouts),
+         .page = [&controller](Router&) -> QWidget* {
+             return new SectionGate(controller, UserSection::payouts,
+                                    [&controller] { return new ManagementPayoutsHost(controller); });
          }},
         {.path = QStringLiteral("/accounting"),
          .page = [&controller, &preferences](Router& router) -> QWidget* {

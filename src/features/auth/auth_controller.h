@@ -24,6 +24,7 @@
 
 namespace tovera {
 
+class HumanPayoutIntents;
 class HumanRecallIntents;
 class HumanSaleSetupIntents;
 class SecureStore;
@@ -42,6 +43,7 @@ struct HumanJournals {
     HumanRecallIntents* recall = nullptr;
     HumanWasteIntents* waste = nullptr;
     SupplierReturnIntents* supplierReturns = nullptr;
+    HumanPayoutIntents* payouts = nullptr;
 };
 
 // The one user-account session of the process: who is signed in, the
