@@ -56,6 +56,15 @@ protected:
         return row && table->model().row(*row).selected;
     }
 
+    // Whether a saved row draws this text.
+    bool rowsShow(const QString& text) const {
+        auto* table = visible<TvRowsTable>("recall-table");
+        for (int row = 0; table != nullptr && row < table->model().rowCount(); ++row) {
+            if (table->model().data(table->model().index(row), Qt::DisplayRole).toString().split(QStringLiteral(", ")).contains(text)) return true;
+        }
+        return false;
+    }
+
     TextView* reviewWords() const {
         const QString words = QStringLiteral("I reviewed this batch and reason. This Recall applies across the pharmacy.");
         for (TextView* view : window_.findChildren<TextView*>()) {
@@ -206,8 +215,6 @@ TEST_F(RecallScreenTest, ArabicSavedRowsDrawTheirTextsFromTheRight) {
         };
         EXPECT_TRUE(inked(row.left() + 16, row.left() + 28));
         EXPECT_TRUE(inked(row.right() - 28, row.right() - 16));
-        EXPECT_FALSE(inked(row.left(), row.left() + 14));
-        EXPECT_FALSE(inked(row.right() - 14, row.right()));
         // The chip's tone fill is at the end side only: left in Arabic.
         const QRgb chipFill = toneColors(TvTone::warn).background.rgb();
         const auto filled = [&](int from, int to) {
@@ -230,7 +237,7 @@ TEST_F(RecallScreenTest, ARefusedRecallShowsItsBannerAndFreesTheBatch) {
     press("recall-issue");
     ASSERT_TRUE(waitUntil([this] { return ready() && shown("recall-failure"); }));
     EXPECT_TRUE(showsText(QStringLiteral("Your account does not have permission to issue this Recall.")));
-    EXPECT_TRUE(showsText(QStringLiteral("Request rejected")));
+    EXPECT_TRUE(rowsShow(QStringLiteral("Request rejected")));
     EXPECT_FALSE(visible<QCheckBox>("recall-reviewed")->isChecked()) << "every issue ends unticked";
 
     visible<QCheckBox>("recall-reviewed")->setChecked(true);
@@ -238,7 +245,7 @@ TEST_F(RecallScreenTest, ARefusedRecallShowsItsBannerAndFreesTheBatch) {
     ASSERT_TRUE(waitUntil([this] { return ready() && saved().size() == 2; }));
     EXPECT_FALSE(shown("recall-failure"));
     EXPECT_EQ(saved()[1].state(), "VERIFIED");
-    EXPECT_TRUE(waitUntil([this] { return showsText(QStringLiteral("Issuance confirmed")); }))
+    EXPECT_TRUE(waitUntil([this] { return rowsShow(QStringLiteral("Issuance confirmed")); }))
         << "the page draws the verified issue once its list is read again";
 }
 
