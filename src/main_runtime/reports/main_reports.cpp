@@ -57,12 +57,19 @@ std::string clockText(int minutes) {
     return text;
 }
 
-// Instants in time order; equal instants keep their order.
-template <typename Entry>
-std::vector<Entry> byInstant(std::vector<Entry> entries) {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.at.compareTo(b.at) < 0; });
-    return entries;
+// The entries whose instant is in the window, in time order (equal instants
+// keep their order), with the total of their amounts.
+template <typename Entry, typename InWindow>
+std::pair<std::vector<Entry>, ReportAmount> windowed(const std::vector<Entry>& entries, const InWindow& inWindow) {
+    std::vector<Entry> kept;
+    ReportAmount total = ReportAmount::zero();
+    for (const Entry& entry : entries) {
+        if (!inWindow(entry.at)) continue;
+        kept.push_back(entry);
+        total = total + entry.amount;
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const Entry& a, const Entry& b) { return a.at.compareTo(b.at) < 0; });
+    return {std::move(kept), total};
 }
 
 BranchAmount ofBranch(const std::string& branchId, ReportAmount amount) {
@@ -109,22 +116,10 @@ ClosingShift closingShift(const ClosingShiftInput& input) {
         for (const ReportRefundLine& line : refund.lines) refunds.add(line.methodName, line.amount);
     }
 
-    std::vector<ShiftManagementPayout> payouts;
-    for (const ShiftManagementPayout& payout : input.payouts) {
-        if (inWindow(payout.at)) payouts.push_back(payout);
-    }
-    payouts = byInstant(std::move(payouts));
-    ReportAmount payoutTotal = ReportAmount::zero();
-    for (const ShiftManagementPayout& payout : payouts) payoutTotal = payoutTotal + payout.amount;
+    // Money taken from the drawer makes a cash line even when no cash came in.
+    const auto [payouts, payoutTotal] = windowed(input.payouts, inWindow);
     if (!payouts.empty()) collected.add(std::string(kCash), ReportAmount::zero());
-
-    std::vector<ShiftSupplierPayment> supplierCash;
-    for (const ShiftSupplierPayment& payment : input.supplierCash) {
-        if (inWindow(payment.at)) supplierCash.push_back(payment);
-    }
-    supplierCash = byInstant(std::move(supplierCash));
-    ReportAmount supplierTotal = ReportAmount::zero();
-    for (const ShiftSupplierPayment& payment : supplierCash) supplierTotal = supplierTotal + payment.amount;
+    const auto [supplierCash, supplierTotal] = windowed(input.supplierCash, inWindow);
     if (!supplierCash.empty()) collected.add(std::string(kCash), ReportAmount::zero());
 
     std::vector<std::string> names;

@@ -184,9 +184,11 @@ TEST_F(MainReportSourceTest, EachOrderCountsOnceFromItsFirstSourceAndOnlyClosedO
     EXPECT_EQ(paymentsOf(found[2]), (std::vector<std::string>{"k1 Other payment 9.99 2025-03-03T08:00:00Z"}));
 
     // The day before the first is left out; nothing bounds the range above.
+    // A copy outside the range shadows nothing: from the 3rd the checkpoint's rows count.
     const std::vector<ReportOrder> later = orders("2025-03-03");
-    ASSERT_EQ(later.size(), 1u);
-    EXPECT_EQ(later[0].id, installed);
+    ASSERT_EQ(later.size(), 3u);
+    EXPECT_EQ(later[0].id, local);
+    EXPECT_EQ(later[0].grandTotal, amount("9.99"));
     EXPECT_EQ(orders("2025-02-28").size(), 4u);
 }
 
