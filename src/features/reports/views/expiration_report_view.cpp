@@ -332,7 +332,9 @@ void ExpirationReportView::renderTable() {
                 button = new TvButton(tvButton(TvButtonKind::secondary), ToveraLanguage::tr(QStringLiteral("Discount"),
                                                                                           QStringLiteral("خصم")));
                 button->setObjectName(QStringLiteral("expiry-discount-") + toText(lot.lotId()));
-                connect(button, &QPushButton::clicked, this, [discount = discount_, lot] { discount(lot); });
+                // Queued: the action may replace the report, and this button with it.
+                connect(button, &QPushButton::clicked, this, [discount = discount_, lot] { discount(lot); },
+                        Qt::QueuedConnection);
             }
             cells.push_back(button);
         }
