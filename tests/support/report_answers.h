@@ -131,7 +131,8 @@ inline Json loyaltyFigures(std::int64_t earned, std::int64_t spent, std::int64_t
                            std::int64_t expired) {
     return Json{{"earned", earned},         {"spent", spent},        {"returned_spent", givenBack},
                 {"returned_earned", takenBack}, {"expired", expired}, {"earned_value", "125.5"},
-                {"spent_value", "40"},      {"expired_value", "0"}};
+                {"spent_value", "40"},      {"returned_spent_value", "0.5"},
+                {"returned_earned_value", "0.25"}, {"expired_value", "0"}};
 }
 
 // A by-branch row; a none branch id is the whole pharmacy's row.

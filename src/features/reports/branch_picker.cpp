@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 #include "platform/desktop/dialog_result.h"
 #include "ui/controls/icon_glyph.h"
@@ -194,10 +195,13 @@ QCoro::Task<std::optional<std::vector<std::string>>> pickBranches(QWidget* conte
                                                                    std::vector<std::string> selectedIds, bool single) {
     QPointer<BranchDialog> dialog = new BranchDialog(std::move(branches), selectedIds, single, context->window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Read when it closes accepted: the dialog may be gone by the time the answer is taken.
+    auto picked = std::make_shared<std::optional<std::vector<std::string>>>();
+    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, picked] { *picked = dialog->picked(); });
     dialog->open();
     const int result = co_await dialogResult(dialog);
-    if (result != QDialog::Accepted || !dialog) co_return std::nullopt;
-    co_return dialog->picked();
+    if (result != QDialog::Accepted) co_return std::nullopt;
+    co_return *picked;
 }
 
 }  // namespace tovera

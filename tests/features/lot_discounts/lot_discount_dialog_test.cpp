@@ -77,7 +77,7 @@ TEST_F(LotDiscountDialogTest, SavesADifferentPercentAndClosesTrue) {
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->findChild<TextView*>(QStringLiteral("lot-discount-now"))->text(), QStringLiteral("10%"));
     EXPECT_EQ(field(*dialog)->text(), QStringLiteral("10"));
-    EXPECT_TRUE(field(*dialog)->hasFocus());
+    EXPECT_EQ(dialog->focusWidget(), field(*dialog)) << "the field takes the focus at once";
     EXPECT_FALSE(button(*dialog, "lot-discount-save")->isEnabled()) << "the percent it has";
     retype(*dialog, QStringLiteral("10.00"));
     EXPECT_FALSE(button(*dialog, "lot-discount-save")->isEnabled()) << "10.00 is 10";

@@ -29,7 +29,7 @@ int shownRows(TransfersReportView& view) {
 
 bool showsEmptyText(QWidget& view) {
     for (TextView* text : view.findChildren<TextView*>()) {
-        if (text->isVisible() && text->text() == QStringLiteral("Nothing in this period.")) return true;
+        if (text->isVisibleTo(&view) && text->text() == QStringLiteral("Nothing in this period.")) return true;
     }
     return false;
 }
