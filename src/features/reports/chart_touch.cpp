@@ -10,8 +10,8 @@ ChartTouch::ChartTouch(QWidget* chart, std::function<void(QPointF)> onPoint, std
     : QObject(chart), chart_(chart), onPoint_(std::move(onPoint)), onClear_(std::move(onClear)) {
     chart_->setMouseTracking(true);
     chart_->setAttribute(Qt::WA_Hover);
-    chart_->installEventFilter(this);
-    // A press anywhere else in the application clears the chart's selection.
+    // On the application, so that a press anywhere else is seen too; the
+    // chart's own events pass through it once.
     qApp->installEventFilter(this);
 }
 

@@ -56,8 +56,10 @@ void ReportBarChart::select(std::optional<int> index) {
 
 void ReportBarChart::tapped(QPointF position) {
     const std::optional<int> index = painter_.indexAt(position, size());
+    if (!index || !onTap_) return;
     // A copy: the owner may hand the chart new data, and a new action, from inside it.
-    if (index && onTap_) std::function<void(int)>(onTap_)(*index);
+    const std::function<void(int)> tap = onTap_;
+    tap(*index);
 }
 
 void ReportBarChart::showCard() {

@@ -194,6 +194,7 @@ TEST(ChartPaintersTest, AHairlineSegmentIsNotDrawnAndLeavesTheOneBelowSquare) {
     // Scale 200: the 0.1 segment would be 0.1 px high. The bar runs from x 304 to 340, its top at y 108.
     const auto cornerPainted = [](std::vector<double> stack) {
         BarPainter bars = barsOf({std::move(stack)});
+        bars.max = 200;
         bars.ink = {QColor(Qt::white), QColor(Qt::white), QColor(Qt::white)};
         const QImage image = painted([&](QPainter& p, QSizeF size) { bars.paint(p, size); }, QSize(600, 240));
         return image.pixelColor(304, 108) == QColor(Qt::red);

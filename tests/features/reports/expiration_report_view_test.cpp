@@ -272,7 +272,7 @@ TEST_F(ExpirationReportViewTest, Images) {
             for (const int width : {480, 1280}) {
                 const QString form = width < 600 ? QStringLiteral("narrow") : QStringLiteral("wide");
                 open(sample(groups), true, true, width);
-                ASSERT_TRUE(resizeForImage(*window_, {width, window_->sizeHint().height()}));
+                ASSERT_TRUE(resizeForImage(*window_, {width, window_->heightForWidth(width)}));
                 expectTextsWhole(*window_);
                 expectButtonLabelsFit(*window_);
                 EXPECT_TRUE(saveScreenImage(window_.get(), QStringLiteral("expiration-report"), form));
@@ -280,7 +280,7 @@ TEST_F(ExpirationReportViewTest, Images) {
                 QTest::mouseClick(chart, Qt::LeftButton, {},
                                   QPointF(chart->painter().center(0, chart->size()), 150).toPoint());
                 settle();
-                ASSERT_TRUE(resizeForImage(*window_, {width, window_->sizeHint().height()}));
+                ASSERT_TRUE(resizeForImage(*window_, {width, window_->heightForWidth(width)}));
                 EXPECT_TRUE(saveScreenImage(window_.get(), QStringLiteral("expiration-report-week"), form));
             }
             open(sample(), false, false, 1280);

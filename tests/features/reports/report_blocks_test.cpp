@@ -157,7 +157,9 @@ TEST_F(ReportBlocksTest, TablesAreDataTablesFrom720AndCardsBelow) {
         TableWindow shown(c.rows, c.limit, c.width);
         EXPECT_EQ(shown.table->wide(), c.wide);
         EXPECT_EQ(shown.table->table() != nullptr, c.wide && c.rows > 0);
-        if (shown.table->table() != nullptr) EXPECT_EQ(shown.table->table()->rowCount(), c.shown);
+        if (shown.table->table() != nullptr) {
+            EXPECT_EQ(shown.table->table()->rowCount(), c.shown);
+        }
         QStringList keys = shown.keys();
         keys.sort();
         QStringList expected = rowKeys(c.shown);
@@ -215,7 +217,8 @@ TEST_F(ReportBlocksTest, TileRowsFollowTheWidth) {
     layout->addStretch(1);
     showAt(window, 1000, 800);
     settle();
-    for (QWidget* tile : tiles) EXPECT_EQ(tile->width(), tiles[0]->width());
+    // Cell edges are rounded from the running share, so widths may differ by a pixel.
+    for (QWidget* tile : tiles) EXPECT_NEAR(tile->width(), tiles[0]->width(), 1);
     EXPECT_EQ(tiles[0]->y(), tiles[2]->y());
     EXPECT_GT(tiles[3]->y(), tiles[0]->y());
     EXPECT_EQ(tiles[3]->x(), tiles[0]->x());
