@@ -29,6 +29,7 @@
 #include "features/main/main_credential_store.h"
 #include "features/main/main_count_day_screen.h"
 #include "features/main/main_screen.h"
+#include "features/reports/main_report_host.h"
 #include "features/main/main_sign_in_keys.h"
 #include "features/orders/main_orders_screen.h"
 #include "features/pairing/till_host.h"
@@ -254,6 +255,14 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
         .redirect = mainRedirect(*signIn_),
         .frame = RouteFrame{.kind = QStringLiteral("main"), .section = QStringLiteral("writeOffs")},
         .page = [&main](Router&) -> QWidget* { return new MainWriteOffHost(main); },
+    });
+    routes.push_back(Route{
+        .path = QStringLiteral("/main/reports"),
+        .redirect = mainRedirect(*signIn_),
+        .frame = RouteFrame{.kind = QStringLiteral("main"), .section = QStringLiteral("reports")},
+        .page = [this, &main](Router&) -> QWidget* {
+            return new MainReportHost(main, [this] { return receiptPrinter_->forThisDevice(); });
+        },
     });
     routes.push_back(Route{
         .path = QStringLiteral("/main/receive"),

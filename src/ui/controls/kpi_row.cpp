@@ -14,7 +14,7 @@ constexpr int gap = 20;
 // Places the tiles slot by slot; works out the height a width needs.
 class KpiRowLayout : public HeightForWidthLayout {
 public:
-    KpiRowLayout(QWidget* parent, int minColumns) : HeightForWidthLayout(parent), minColumns_(minColumns) {}
+    KpiRowLayout(QWidget* parent, KpiRow::Columns columns) : HeightForWidthLayout(parent), columns_(std::move(columns)) {}
 
     QSize sizeHint() const override {
         int width = 0;
@@ -34,7 +34,7 @@ private:
     int arrange(const QRect& rect, bool place) const override {
         const int tiles = count();
         if (tiles == 0) return 0;
-        const int columns = KpiRow::columnsFor(rect.width(), tiles, minColumns_);
+        const int columns = std::max(1, columns_(rect.width()));
         const qreal slot = std::max(0.0, (rect.width() - gap * (columns - 1)) / qreal(columns));
         int top = rect.top();
         for (int first = 0; first < tiles; first += columns) {
@@ -61,13 +61,18 @@ private:
         return top - gap - rect.top();
     }
 
-    int minColumns_;
+    KpiRow::Columns columns_;
 };
 
 }  // namespace
 
-KpiRow::KpiRow(const std::vector<QWidget*>& tiles, int minColumns, QWidget* parent) : QWidget(parent) {
-    auto* layout = new KpiRowLayout(this, minColumns);
+KpiRow::KpiRow(const std::vector<QWidget*>& tiles, int minColumns, QWidget* parent)
+    : KpiRow(tiles, [count = static_cast<int>(tiles.size()), minColumns](int width) {
+          return columnsFor(width, count, minColumns);
+      }, parent) {}
+
+KpiRow::KpiRow(const std::vector<QWidget*>& tiles, Columns columns, QWidget* parent) : QWidget(parent) {
+    auto* layout = new KpiRowLayout(this, std::move(columns));
     for (QWidget* tile : tiles) layout->addWidget(tile);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
