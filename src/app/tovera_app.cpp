@@ -402,7 +402,8 @@ QCoro::Task<std::unique_ptr<MainRuntime>> ToveraApp::openRuntime(MainLoginRespon
     CheckpointSchemas schemas =
         CheckpointSchemas::load(std::string(schemaText.constData(), static_cast<std::size_t>(schemaText.size())));
     QCoro::Task<std::unique_ptr<MainRuntime>> opening = openMainRuntime(
-        file, std::move(answer), *mainClient_, std::move(schemas), MainDatabaseKeys(inputs_.secureStore));
+        file, std::move(answer), *mainClient_, std::move(schemas), MainDatabaseKeys(inputs_.secureStore),
+        inputs_.mainEnvironment);
     co_return co_await std::move(opening);
 }
 

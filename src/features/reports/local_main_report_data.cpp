@@ -16,15 +16,14 @@
 #include "main_runtime/reports/main_reports.h"
 #include "main_runtime/reports/management_payouts.h"
 #include "main_runtime/runtime/main_runtime.h"
-#include "main_runtime/runtime/main_sync_health.h"
 #include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
-#include "main_runtime/write/main_execution_authority.h"
 #include "protocol/core/calendar_months.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/wire_json.h"
+#include "protocol/sync/main_store_scope.h"
 #include "transport/main_cloud_client.h"
 
 namespace tovera {
@@ -92,33 +91,17 @@ MainReportSource& LocalMainReportData::source() {
 
 MainShiftCounts& LocalMainReportData::counts() {
     if (counts_) return *counts_;
-    MainRuntime& runtime = live();
-    MainServices& services = runtime.services();
-    const MainExecutionAuthority& execution = runtime.execution();
-    MainShiftCounts::Dependencies dependencies{
-        .clock = [this] { return clock(); },
-        .saleContext = [this]() -> QCoro::Task<MainSaleContext> { return live().mainSaleContext(); },
-        .closingShiftOf = [this](std::string businessDate, std::string from, std::string to) {
-            return closingShift(std::move(businessDate), std::move(from), std::move(to));
-        },
-        .serverCounts = [this](std::string businessDate) { return serverCounts(std::move(businessDate)); },
-        .drain = services.routine().links().drain,
-        .uploadsPaused = [this] { return live().services().syncHealth().uploadsPaused(); },
-        .verifyLease = execution.leaseVerifier(),
-        .verifyContext = [execution](SqliteConnection& db, const MainSaleContext& context) {
-            execution.verifyContext(db, context);
-        },
+    MainServices& services = live().services();
+    MainServices::ClosingShiftOf closingShiftOf = [this](std::string businessDate, std::string from, std::string to) {
+        return closingShift(std::move(businessDate), std::move(from), std::move(to));
     };
-    counts_ = std::make_unique<MainShiftCounts>(services.storage(), services.environment().newId, std::move(dependencies));
+    counts_ = std::make_unique<MainShiftCounts>(services.storage(), services.environment().newId,
+                                                services.shiftCountDependencies(std::move(closingShiftOf)));
     return *counts_;
 }
 
 QCoro::Task<MainPharmacyClock> LocalMainReportData::clock() {
-    MainRuntime& runtime = live();
-    auto job = [execution = runtime.execution()](StorageTransaction& transaction) {
-        return execution.pharmacyClock(transaction.connection());
-    };
-    QCoro::Task<MainPharmacyClock> reading = runtime.services().storage().read(std::move(job));
+    QCoro::Task<MainPharmacyClock> reading = live().services().pharmacyClock();
     co_return co_await std::move(reading);
 }
 
@@ -317,13 +300,6 @@ QCoro::Task<std::vector<ShiftSupplierPayment>> LocalMainReportData::supplierCash
     co_return paid;
 }
 
-QCoro::Task<std::vector<ShiftCount>> LocalMainReportData::serverCounts(std::string businessDate) {
-    MainRuntime& runtime = live();
-    QCoro::Task<Json> reading = runtime.services().client().mainShiftCounts(runtime.services().login(), businessDate);
-    const Json answer = co_await std::move(reading);
-    co_return parseServerShiftCounts(answer);
-}
-
 QCoro::Task<std::optional<ShiftToClose>> LocalMainReportData::shiftToCloseNow() {
     QCoro::Task<std::optional<ShiftToClose>> reading = readShiftToClose(live().services().storage());
     co_return co_await std::move(reading);
@@ -344,7 +320,7 @@ QCoro::Task<CountedCashStatus> LocalMainReportData::status(ClosingShift shift) {
     std::optional<std::vector<ShiftCount>> server;
     if (shift.payoutsLive() && todays) {
         try {
-            QCoro::Task<std::vector<ShiftCount>> reading = serverCounts(shift.businessDay());
+            QCoro::Task<std::vector<ShiftCount>> reading = live().services().serverShiftCounts(shift.businessDay());
             server = co_await std::move(reading);
         } catch (...) {
             logFailure(kTag, std::current_exception());

@@ -70,7 +70,6 @@ private:
     QCoro::Task<Names> names();
     QCoro::Task<std::vector<ShiftSupplierPayment>> supplierCash();
     QCoro::Task<Payouts> payouts(UtcDateTime since);
-    QCoro::Task<std::vector<ShiftCount>> serverCounts(std::string businessDate);
     MainReportSource& source();
     MainShiftCounts& counts();
 
