@@ -90,6 +90,15 @@ std::string plusMonths(std::string_view date, int months) {
     return dayText(year_month_day{target.year(), target.month(), std::min(from.day(), last)});
 }
 
+std::string plusDays(std::string_view date, int count) {
+    return dayText(year_month_day{sys_days{dateOf(date)} + days{count}});
+}
+
+std::string mondayOf(std::string_view date) {
+    const sys_days day{dateOf(date)};
+    return dayText(year_month_day{day - (weekday{day} - Monday)});
+}
+
 int daysBetween(std::string_view from, std::string_view to) {
     return static_cast<int>((sys_days{dateOf(to)} - sys_days{dateOf(from)}).count());
 }

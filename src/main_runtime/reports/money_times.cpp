@@ -1,0 +1,35 @@
+#include "main_runtime/reports/money_times.h"
+
+#include "main_runtime/reports/main_report_source.h"
+#include "protocol/core/calendar_months.h"
+
+namespace tovera {
+
+QCoro::Task<std::vector<BusinessMinute>> mainMoneyTimes(MainStorage& storage, MainPharmacyClock clock,
+                                                        std::string businessDate) {
+    const std::string from = plusDays(businessDate, -30);
+    const MainReportSource source(storage);
+    QCoro::Task<std::vector<ReportOrder>> readingOrders = source.orders(from);
+    std::vector<ReportOrder> orders = co_await std::move(readingOrders);
+    QCoro::Task<std::vector<ReportRefund>> readingRefunds = source.refunds(from, orders);
+    const std::vector<ReportRefund> refunds = co_await std::move(readingRefunds);
+    QCoro::Task<std::vector<ShiftCustomerPayment>> readingPayments = source.customerPayments(from);
+    const std::vector<ShiftCustomerPayment> payments = co_await std::move(readingPayments);
+
+    std::vector<BusinessMinute> times;
+    const auto place = [&](const ProtocolInstant& at) {
+        times.push_back({clock.businessDate(at), clock.minuteOfBusinessDay(at)});
+    };
+    for (const ReportOrder& order : orders) {
+        for (const ReportPayment& payment : order.payments) {
+            if (payment.at) place(*payment.at);
+        }
+    }
+    for (const ReportRefund& refund : refunds) {
+        if (refund.at) place(*refund.at);
+    }
+    for (const ShiftCustomerPayment& payment : payments) place(payment.at);
+    co_return times;
+}
+
+}  // namespace tovera
