@@ -82,6 +82,18 @@ QCoro::Task<ShiftChoices> readChoices(std::shared_ptr<LocalMainReportData> data)
     co_return ShiftChoices{std::move(days), std::move(dayStart)};
 }
 
+// Empties the layout; its widgets go after the current event, since the press
+// that changed the page may come from one of them.
+void dropLater(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
 QWidget* keyed(QWidget* widget, const QString& key) {
     widget->setObjectName(key);
     return widget;
@@ -125,10 +137,14 @@ QCoro::Task<void> MainReportScreen::start() {
         logFailure(kTag, std::current_exception());
     }
     if (!self) co_return;
-    if (required) {
-        co_await self->openShiftToClose(*required);
-    } else {
+    if (!required) {
         co_await self->open(MainReport::sales);
+        co_return;
+    }
+    try {
+        co_await self->openShiftToClose(*required);
+    } catch (...) {
+        logFailure(kTag, std::current_exception());
     }
 }
 
@@ -275,7 +291,7 @@ void MainReportScreen::build() {
                 return holder;
             },
     };
-    replaceHeld(layout_, body_, new PageBody(std::move(setup)));
+    replacePage(layout_, body_, new PageBody(std::move(setup)));
     render();
 }
 
@@ -285,7 +301,7 @@ void MainReportScreen::render() {
     for (std::size_t n = 0; n < kinds_.size(); ++n) kinds_[n]->setSelected(kindInfos()[n].kind == kind_);
 
     if (panel_) panel_->setParent(nullptr);
-    clearLayout(pageLayout_);
+    dropLater(pageLayout_);
     if (shiftToClose_ && kind_ == MainReport::closingShift) {
         auto* notice = new NoticeBanner(
             TvTone::warn,
@@ -353,8 +369,9 @@ QWidget* MainReportScreen::controls() {
 
 QWidget* MainReportScreen::reportArea() {
     const ClosingShift* shift = controller_.loading() ? nullptr : controller_.reportAs<ClosingShift>();
-    if (shift == nullptr || kind_ != MainReport::closingShift || shift != panelShift_) {
-        delete panel_;
+    if (panel_ && (shift == nullptr || kind_ != MainReport::closingShift || shift != panelShift_)) {
+        panel_->deleteLater();
+        panel_ = nullptr;
         panelShift_ = nullptr;
     }
     if (controller_.loading()) {
