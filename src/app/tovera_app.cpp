@@ -3,11 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QResizeEvent>
+#include <QStringList>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/app_configuration.h"
 #include "app/app_routes.h"
+#include "app/shift_close_swap.h"
 #include "app/user_routes.h"
 #include "features/auth/auth_controller.h"
 #include "features/counter/main_counter_screen.h"
@@ -340,6 +342,19 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
                                                    .warehouse = *chosenWarehouse_,
                                                    .signOut = signOut})) {
         routes.push_back(std::move(route));
+    }
+    // The selling sections give way to the shift-close page while a shift must be closed.
+    const QStringList selling{QStringLiteral("sale"),     QStringLiteral("orders"),
+                              QStringLiteral("receiving"), QStringLiteral("supplierReturns"),
+                              QStringLiteral("transferReceiving"), QStringLiteral("returns"),
+                              QStringLiteral("waste"),    QStringLiteral("count")};
+    for (Route& route : routes) {
+        if (route.frame.kind != QStringLiteral("main") || !selling.contains(route.frame.section)) continue;
+        route.page = [&main, page = std::move(route.page)](Router& router) -> QWidget* {
+            return new ShiftCloseSwap(
+                main, [&router, page] { return page(router); },
+                [&router] { router.goLater(QStringLiteral("/main/reports")); });
+        };
     }
     router_ = std::make_unique<Router>(std::move(routes));
     connect(main_.get(), &MainAuthController::runtimeOpenChanged, router_.get(), &Router::refresh);

@@ -50,12 +50,6 @@ int clockField(std::string_view time, std::size_t at) {
 
 int minutesOf(std::string_view time) { return clockField(time, 0) * 60 + clockField(time, 3); }
 
-std::string clockText(int minutes) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02d:%02d", minutes / 60, minutes % 60);
-    return text;
-}
-
 // Instants in time order; equal instants keep their order.
 template <typename Entry>
 std::vector<Entry> byInstant(std::vector<Entry> entries) {
@@ -69,6 +63,12 @@ BranchAmount ofBranch(const std::string& branchId, ReportAmount amount) {
 }
 
 }  // namespace
+
+std::string clockText(int minutes) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d:%02d", minutes / 60, minutes % 60);
+    return text;
+}
 
 int shiftMinute(std::string_view time, std::string_view base) {
     const int difference = (minutesOf(time) - minutesOf(base)) % kMinutesPerDay;

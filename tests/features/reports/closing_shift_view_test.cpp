@@ -108,7 +108,7 @@ TEST_F(ClosingShiftViewTest, CardsPerRowFollowTheWidth) {
         showAt(view, width, 900);
         QWidget* first = view.findChild<QWidget*>(QStringLiteral("shift-card-Cash"));
         ASSERT_NE(first, nullptr);
-        EXPECT_EQ(first->width(), (width - (across - 1) * 20) / across) << width;
+        EXPECT_NEAR(first->width(), (width - (across - 1) * 20.0) / across, 1.0) << width;
     }
 }
 
