@@ -8,7 +8,7 @@
 
 #include "features/printing/closing_shift_slip.h"
 #include "protocol/reports/closing_shift.h"
-#include "ui/controls/kpi_row.h"
+#include "ui/controls/tile_rows_layout.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/panel_shadow.h"
 #include "ui/design/text_view.h"
@@ -234,7 +234,13 @@ ClosingShiftView::ClosingShiftView(const ClosingShift& shift, QWidget* parent) :
         layout->addWidget(empty);
         return;
     }
-    layout->addWidget(new KpiRow(cards(shift), &ClosingShiftView::cardsPerRow));
+    auto* grid = new QWidget;
+    auto* rows = new TileRowsLayout(grid, 20, [](int width, int) { return cardsPerRow(width); });
+    for (QWidget* card : cards(shift)) rows->addWidget(card);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    grid->setSizePolicy(policy);
+    layout->addWidget(grid);
 }
 
 int ClosingShiftView::cardsPerRow(int width) {

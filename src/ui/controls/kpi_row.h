@@ -2,7 +2,6 @@
 
 #include <QWidget>
 
-#include <functional>
 #include <vector>
 
 namespace tovera {
@@ -14,11 +13,7 @@ namespace tovera {
 class KpiRow : public QWidget {
     Q_OBJECT
 public:
-    // Tiles per row at a width, for grids whose rows follow other steps.
-    using Columns = std::function<int(int width)>;
-
     explicit KpiRow(const std::vector<QWidget*>& tiles, int minColumns = 0, QWidget* parent = nullptr);
-    KpiRow(const std::vector<QWidget*>& tiles, Columns columns, QWidget* parent = nullptr);
 
     static int columnsFor(int width, int tiles, int minColumns);
 };
