@@ -24,7 +24,7 @@ using L = ToveraLanguage;
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
-QString show(ReportAmount amount) { return q(amount.show()); }
+QString amountText(ReportAmount amount) { return q(amount.show()); }
 
 QString joined(const QStringList& parts, const QString& between) { return parts.join(between); }
 
@@ -94,7 +94,7 @@ public:
         layout->setContentsMargins(20, 18, 20, 18);
         layout->setSpacing(8);
         layout->addWidget(new TextView(title, {14, QFont::Medium, &ToveraColors::mutedText}));
-        auto* figure = new CardAmount(show(amount), total);
+        auto* figure = new CardAmount(amountText(amount), total);
         figure->setObjectName(QStringLiteral("shift-amount-") + key);
         layout->addWidget(figure);
         if (!detail.isEmpty()) {
@@ -138,20 +138,20 @@ QString methodDetail(const ShiftMethod& method) {
         method.supplierCash() == zero) {
         return {};
     }
-    QStringList parts{L::tr(QStringLiteral("Collected "), QStringLiteral("المحصل ")) + show(method.collected())};
+    QStringList parts{L::tr(QStringLiteral("Collected "), QStringLiteral("المحصل ")) + amountText(method.collected())};
     if (method.customerPayments() != zero) {
         parts << L::tr(QStringLiteral("Customer payments "), QStringLiteral("دفعات العملاء ")) +
-                     show(method.customerPayments());
+                     amountText(method.customerPayments());
     }
     if (method.refunds() != zero) {
-        parts << L::tr(QStringLiteral("Refunds -"), QStringLiteral("المردود -")) + show(method.refunds());
+        parts << L::tr(QStringLiteral("Refunds -"), QStringLiteral("المردود -")) + amountText(method.refunds());
     }
     if (method.payouts() != zero) {
-        parts << L::tr(QStringLiteral("Payouts -"), QStringLiteral("المسحوبات -")) + show(method.payouts());
+        parts << L::tr(QStringLiteral("Payouts -"), QStringLiteral("المسحوبات -")) + amountText(method.payouts());
     }
     if (method.supplierCash() != zero) {
         parts << L::tr(QStringLiteral("Paid to suppliers -"), QStringLiteral("المدفوع للموردين -")) +
-                     show(method.supplierCash());
+                     amountText(method.supplierCash());
     }
     return joined(parts, QStringLiteral(" · "));
 }
@@ -166,7 +166,7 @@ QString isolatedParts(const QStringList& parts) {
 QString payoutsDetail(const ClosingShift& shift) {
     QStringList lines;
     for (const ShiftPayout& payout : shift.payouts()) {
-        QStringList parts{shiftTimeText(q(payout.time())), q(payout.user()), show(payout.amount())};
+        QStringList parts{shiftTimeText(q(payout.time())), q(payout.user()), amountText(payout.amount())};
         if (payout.reason()) parts << q(*payout.reason());
         lines << isolatedParts(parts);
     }
@@ -180,12 +180,12 @@ QString payoutsDetail(const ClosingShift& shift) {
 QString supplierCashDetail(const ClosingShift& shift) {
     QStringList lines;
     for (const ShiftSupplierCash& supplier : shift.supplierCash()) {
-        lines << firstStrongIsolate(q(supplier.supplier())) + QStringLiteral(" · ") + show(supplier.total());
+        lines << firstStrongIsolate(q(supplier.supplier())) + QStringLiteral(" · ") + amountText(supplier.total());
         const bool several = supplier.entries().size() >= 2;
         for (const ShiftSupplierCashEntry& entry : supplier.entries()) {
             QStringList parts{shiftTimeText(q(entry.time)),
                               L::tr(QStringLiteral("invoice "), QStringLiteral("فاتورة ")) + q(entry.number)};
-            if (several) parts << show(entry.amount);
+            if (several) parts << amountText(entry.amount);
             lines << isolatedParts(parts);
         }
     }

@@ -28,7 +28,7 @@ constexpr const char* kSaveFailed = "The count could not be saved. Try again.";
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
-QString show(ReportAmount amount) { return q(amount.show()); }
+QString amountText(ReportAmount amount) { return q(amount.show()); }
 
 StatusChip* chip(const QString& key) {
     auto* made = new StatusChip(QString(), TvTone::warn, true);
@@ -161,7 +161,7 @@ QCoro::Task<void> CountedCashPanel::load() {
     self->status_ = status;
     self->saved_ = status.saved;
     if (self->cash_->text().isEmpty() && status.saved && status.today == self->shift_.businessDay()) {
-        self->cash_->setText(show(status.saved->counted));
+        self->cash_->setText(amountText(status.saved->counted));
     }
     self->render();
 }
@@ -172,14 +172,15 @@ QCoro::Task<void> CountedCashPanel::save() {
     saving_ = true;
     result_.reset();
     render();
-    CountSaveResult result;
+    std::optional<CountSaveResult> answer;
     try {
         QCoro::Task<CountSaveResult> saving = data->save(shift_, cash_->text().toStdString());
-        result = co_await std::move(saving);
+        answer = co_await std::move(saving);
     } catch (...) {
         logFailure("counted_cash_panel", std::current_exception());
-        result = CountSaveResult{CountSaveResult::NotAllowed{kSaveFailed}};
+        answer = CountSaveResult{CountSaveResult::NotAllowed{kSaveFailed}};
     }
+    const CountSaveResult& result = *answer;
     if (!self) co_return;
     self->saving_ = false;
     self->result_ = result;
@@ -202,23 +203,23 @@ std::optional<ReportAmount> CountedCashPanel::counted() const {
 QString CountedCashPanel::heading() const {
     const bool arabic = L::isArabic();
     const ReportAmount zero = ReportAmount::zero();
-    QString line = arabic ? QStringLiteral("النقدية المتوقعة ") + show(shift_.expectedCash()) +
-                                QStringLiteral(" ج.م = المحصل ") + show(shift_.cashTaken())
-                          : QStringLiteral("Expected cash EGP ") + show(shift_.expectedCash()) +
-                                QStringLiteral(" = taken ") + show(shift_.cashTaken());
+    QString line = arabic ? QStringLiteral("النقدية المتوقعة ") + amountText(shift_.expectedCash()) +
+                                QStringLiteral(" ج.م = المحصل ") + amountText(shift_.cashTaken())
+                          : QStringLiteral("Expected cash EGP ") + amountText(shift_.expectedCash()) +
+                                QStringLiteral(" = taken ") + amountText(shift_.cashTaken());
     if (shift_.cashCustomerPayments() != zero) {
         line += (arabic ? QStringLiteral(" (منها دفعات العملاء ") : QStringLiteral(" (with customer payments ")) +
-                show(shift_.cashCustomerPayments()) + u')';
+                amountText(shift_.cashCustomerPayments()) + u')';
     }
     line += u' ' + kMinus + (arabic ? QStringLiteral(" المصروف ") : QStringLiteral(" payouts ")) +
-            show(shift_.payoutTotal());
+            amountText(shift_.payoutTotal());
     const bool suppliers = shift_.supplierCashTotal() != zero;
     if (suppliers) {
         line += u' ' + kMinus + (arabic ? QStringLiteral(" المدفوع للموردين ") : QStringLiteral(" paid to suppliers ")) +
-                show(shift_.supplierCashTotal());
+                amountText(shift_.supplierCashTotal());
     }
     if (shift_.fromOpeningCash() == zero) return line;
-    const QString amount = show(shift_.fromOpeningCash());
+    const QString amount = amountText(shift_.fromOpeningCash());
     QString second;
     if (arabic) {
         second = (suppliers ? QStringLiteral("المصروف والمدفوع للموردين أكبر من النقدية المحصلة بمبلغ ")
@@ -353,10 +354,10 @@ QString CountedCashPanel::difference(ReportAmount difference) {
     const ReportAmount zero = ReportAmount::zero();
     if (difference == zero) return L::tr(QStringLiteral("Exact"), QStringLiteral("مضبوط"));
     if (difference < zero) {
-        const QString amount = show(zero - difference);
+        const QString amount = amountText(zero - difference);
         return L::tr(QStringLiteral("Short EGP ") + amount, QStringLiteral("عجز ") + amount + QStringLiteral(" ج.م"));
     }
-    const QString amount = show(difference);
+    const QString amount = amountText(difference);
     return L::tr(QStringLiteral("Over EGP ") + amount, QStringLiteral("زيادة ") + amount + QStringLiteral(" ج.م"));
 }
 
@@ -367,12 +368,12 @@ QString CountedCashPanel::countWords(const SavedShiftCount& count, bool capital)
     if (d == zero) {
         word = L::tr(QStringLiteral("exact"), QStringLiteral("مضبوط"));
     } else if (d < zero) {
-        word = L::tr(QStringLiteral("short "), QStringLiteral("عجز ")) + show(zero - d);
+        word = L::tr(QStringLiteral("short "), QStringLiteral("عجز ")) + amountText(zero - d);
     } else {
-        word = L::tr(QStringLiteral("over "), QStringLiteral("زيادة ")) + show(d);
+        word = L::tr(QStringLiteral("over "), QStringLiteral("زيادة ")) + amountText(d);
     }
     const QString counted = L::tr(capital ? QStringLiteral("Counted") : QStringLiteral("counted"), QStringLiteral("المعدود"));
-    return counted + u' ' + show(count.counted) + QStringLiteral(" · ") + word;
+    return counted + u' ' + amountText(count.counted) + QStringLiteral(" · ") + word;
 }
 
 QString CountedCashPanel::reasonText(const QString& english) {
