@@ -1,4 +1,6 @@
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
 #include <QTime>
 #include <QTimeEdit>
 
@@ -11,6 +13,7 @@
 #include "support/event_loop_wait.h"
 #include "support/fake_main_payouts.h"
 #include "support/fake_shift_count_service.h"
+#include "support/run_task.h"
 
 namespace tovera::test {
 namespace {

@@ -1,6 +1,7 @@
 #include "features/reports/closing_shift_view.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <algorithm>
