@@ -74,12 +74,12 @@ TEST_F(ClosingShiftViewTest, CardsInOrderWithTheirDetails) {
               QStringList({part("12:00 PM"), part("Mona Adel"), part("250.00"), part("Lunch")}).join(" · ") + "\n" +
                   QStringList({part("12:30 AM"), part("Omar"), part("100.00")}).join(" · "));
     EXPECT_EQ(textOf(view, QStringLiteral("shift-detail-supplier-cash")),
-              QStringList{part("Pharma Supply") + " · 600.00",
+              (QStringList{part("Pharma Supply") + " · 600.00",
                           QStringList({part("9:15 AM"), part("invoice INV-7")}).join(" · "),
                           part("Delta Drugs") + " · 300.00",
                           QStringList({part("10:00 AM"), part("invoice D-1"), part("200.00")}).join(" · "),
                           QStringList({part("2:40 PM"), part("invoice D-2"), part("100.00")}).join(" · ")}
-                  .join("\n"));
+                   .join("\n")));
     EXPECT_EQ(textOf(view, QStringLiteral("shift-detail-total")), QStringLiteral("7 Mar 2026 · 8:00 AM – 3:05 PM"));
 }
 

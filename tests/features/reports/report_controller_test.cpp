@@ -48,7 +48,7 @@ ReportController::Loader throwing(std::exception_ptr failure) {
     };
 }
 
-ProblemFailure problem(int status) { return ProblemFailure(ProblemDetails(status, "refused", std::nullopt)); }
+ProblemFailure problem(int status) { return ProblemFailure(ProblemDetails::fromJson(status, Json::object())); }
 
 class ReportControllerTest : public ::testing::Test {
 protected:
