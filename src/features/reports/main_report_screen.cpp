@@ -262,9 +262,8 @@ void MainReportScreen::build() {
     kinds_.clear();
     auto* toolbar = new QWidget;
     toolbar->setObjectName(QStringLiteral("report-kind"));
-    auto* row = new QHBoxLayout(toolbar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    // The buttons wrap on a narrow window rather than widen the page.
+    auto* row = new WrapLayout(toolbar, 8);
     for (const KindInfo& info : kindInfos()) {
         const MainReport kind = info.kind;
         ToggleButton* button = toggleButton(kind_ == kind, QStringLiteral("report-kind-") + QLatin1String(info.key),
@@ -272,7 +271,6 @@ void MainReportScreen::build() {
         kinds_.push_back(button);
         row->addWidget(button);
     }
-    row->addStretch(1);
     if (page_) page_->setParent(nullptr);
     PageBodySetup setup{
         .title = L::tr(QStringLiteral("Reports"), QStringLiteral("التقارير")),
