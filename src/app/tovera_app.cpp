@@ -3,11 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QResizeEvent>
+#include <QStringList>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/app_configuration.h"
 #include "app/app_routes.h"
+#include "app/shift_close_swap.h"
 #include "app/user_routes.h"
 #include "features/auth/auth_controller.h"
 #include "features/counter/main_counter_screen.h"
@@ -30,6 +32,7 @@
 #include "features/main/main_credential_store.h"
 #include "features/main/main_count_day_screen.h"
 #include "features/main/main_screen.h"
+#include "features/reports/main_report_host.h"
 #include "features/main/main_sign_in_keys.h"
 #include "features/orders/main_orders_screen.h"
 #include "features/pairing/till_host.h"
@@ -259,6 +262,14 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
         .page = [&main](Router&) -> QWidget* { return new MainWriteOffHost(main); },
     });
     routes.push_back(Route{
+        .path = QStringLiteral("/main/reports"),
+        .redirect = mainRedirect(*signIn_),
+        .frame = RouteFrame{.kind = QStringLiteral("main"), .section = QStringLiteral("reports")},
+        .page = [this, &main](Router&) -> QWidget* {
+            return new MainReportHost(main, [this] { return receiptPrinter_->forThisDevice(); });
+        },
+    });
+    routes.push_back(Route{
         .path = QStringLiteral("/main/receive"),
         .redirect = mainRedirect(*signIn_),
         .frame = RouteFrame{.kind = QStringLiteral("main"), .section = QStringLiteral("receiving")},
@@ -335,6 +346,19 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
                                                    .signOut = signOut})) {
         routes.push_back(std::move(route));
     }
+    // The selling sections give way to the shift-close page while a shift must be closed.
+    const QStringList selling{QStringLiteral("sale"),     QStringLiteral("orders"),
+                              QStringLiteral("receiving"), QStringLiteral("supplierReturns"),
+                              QStringLiteral("transferReceiving"), QStringLiteral("returns"),
+                              QStringLiteral("waste"),    QStringLiteral("count")};
+    for (Route& route : routes) {
+        if (route.frame.kind != QStringLiteral("main") || !selling.contains(route.frame.section)) continue;
+        route.page = [&main, page = std::move(route.page)](Router& router) -> QWidget* {
+            return new ShiftCloseSwap(
+                main, [&router, page] { return page(router); },
+                [&router] { router.goLater(QStringLiteral("/main/reports")); });
+        };
+    }
     router_ = std::make_unique<Router>(std::move(routes));
     connect(main_.get(), &MainAuthController::runtimeOpenChanged, router_.get(), &Router::refresh);
     connect(human_.get(), &HumanAuthController::changed, router_.get(), &Router::refresh);
@@ -396,7 +420,8 @@ QCoro::Task<std::unique_ptr<MainRuntime>> ToveraApp::openRuntime(MainLoginRespon
     CheckpointSchemas schemas =
         CheckpointSchemas::load(std::string(schemaText.constData(), static_cast<std::size_t>(schemaText.size())));
     QCoro::Task<std::unique_ptr<MainRuntime>> opening = openMainRuntime(
-        file, std::move(answer), *mainClient_, std::move(schemas), MainDatabaseKeys(inputs_.secureStore));
+        file, std::move(answer), *mainClient_, std::move(schemas), MainDatabaseKeys(inputs_.secureStore),
+        inputs_.mainEnvironment);
     co_return co_await std::move(opening);
 }
 

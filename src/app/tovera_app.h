@@ -10,6 +10,7 @@
 #include <string>
 
 #include "main_runtime/lan/lan_discovery.h"
+#include "main_runtime/runtime/main_runtime_environment.h"
 #include "protocol/sync/main_login.h"
 #include "transport/cloud_transport.h"
 
@@ -64,6 +65,8 @@ struct ToveraAppInputs {
         quint16 discoveryPort = kDiscoveryPort;
     } lan = {};
     QString initialLocation = QStringLiteral("/");
+    // The clocks, scheduler and identifiers of every Main runtime opened; tests set the time.
+    MainRuntimeEnvironment mainEnvironment = MainRuntimeEnvironment::system();
 };
 
 // The root view of the app module. It makes, once, what outlives every screen

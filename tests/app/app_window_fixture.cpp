@@ -33,6 +33,7 @@ void AppWindowTest::startApp() {
         .applicationSupport = path(QStringLiteral("support")),
         .cloud = CloudTransport::Settings{nullptr, cloud_.clientTls()},
         .lan = lan_,
+        .mainEnvironment = mainEnvironment_,
     });
     window_->setContent(app_);
     ASSERT_TRUE(waitUntil([this] { return !app_->mainController().busy(); })) << "the restore did not end";

@@ -62,6 +62,8 @@ protected:
     std::unique_ptr<AppUpdates> updates_;
     // Where the app's Main serves its tills and announces itself.
     ToveraAppInputs::Lan lan_;
+    // The clocks and timers of the Main runtimes the app opens.
+    MainRuntimeEnvironment mainEnvironment_ = MainRuntimeEnvironment::system();
     std::unique_ptr<HostWindow> window_;
     ToveraApp* app_ = nullptr;
 

@@ -179,6 +179,8 @@ FakeAnswer FakeBranchService::upload(const std::string& body) {
         } else if (last != answered_.end() && last->second.status == "REJECTED") {
             // A rejection stands until the script says otherwise.
             answer = last->second;
+        } else if (judge_) {
+            if (std::optional<std::string> code = judge_(envelope)) answer = {"REJECTED", std::move(code)};
         }
         if (answer.status == "APPLIED") {
             applied_.push_back(id);

@@ -47,6 +47,10 @@ public:
     FakeBranchService& operator=(const FakeBranchService&) = delete;
 
     void echoWith(Echo echo) { echo_ = std::move(echo); }
+    // The error code the service rejects a first upload with, or none to apply
+    // it; asked only when no scripted answer is left for the envelope.
+    using Judge = std::function<std::optional<std::string>(const OperationEnvelope&)>;
+    void judgeWith(Judge judge) { judge_ = std::move(judge); }
     // The service's time its receipts report; 2025-03-05T12:00:00Z unless set.
     void serveAt(std::string instant) { servedAt_ = std::move(instant); }
 
@@ -118,6 +122,7 @@ private:
     std::string token_;
     std::string servedAt_ = "2025-03-05T12:00:00Z";
     Echo echo_;
+    Judge judge_;
     bool uploadsPaused_ = false;
     // Each envelope as first received, by id: what its receipts describe.
     std::map<std::string, OperationEnvelope> originals_;

@@ -1,13 +1,10 @@
 #include "features/configuration/new_day_time_panel.h"
 
 #include <QBoxLayout>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QPointer>
-#include <QTimeEdit>
 
 #include "features/auth/user_account_parts.h"
-#include "platform/desktop/dialog_result.h"
+#include "ui/controls/time_picker.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/design/tv_button.h"
@@ -24,28 +21,6 @@ const Words kChangedFirstText = {"Someone changed it first. Here is the newer ti
                                  "غيّره شخص آخر أولًا. هذا هو الوقت الأحدث؛ اختر مجددًا."};
 const Words kSavedText = {"Saved. Main uses it from its next Full Sync.",
                           "تم الحفظ. تستخدمه المحطة الرئيسية من مزامنتها الكاملة التالية."};
-
-// The toolkit's time editor on a 24-hour clock, whatever the computer prefers.
-class TimePicker : public QDialog {
-public:
-    TimePicker(QWidget* parent, QTime initial) : QDialog(parent), edit_(new QTimeEdit(initial, this)) {
-        setObjectName(QStringLiteral("new-day-time-picker"));
-        setWindowTitle(L::tr(QStringLiteral("New-day time"), QStringLiteral("وقت بدء اليوم الجديد")));
-        edit_->setDisplayFormat(QStringLiteral("HH:mm"));
-        edit_->setLayoutDirection(Qt::LeftToRight);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-        auto* column = new QVBoxLayout(this);
-        column->addWidget(edit_);
-        column->addWidget(buttons);
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    }
-
-    QTime chosen() const { return edit_->time(); }
-
-private:
-    QTimeEdit* edit_;
-};
 
 }  // namespace
 
@@ -97,12 +72,10 @@ QCoro::Task<void> NewDayTimePanel::choose() {
     const std::int64_t version = read->rowVersion();
     const QTime initial(shown.section(u':', 0, 0).toInt(), shown.section(u':', 1, 1).toInt());
     const QPointer<NewDayTimePanel> alive(this);
-    QPointer<TimePicker> picker = new TimePicker(window(), initial);
-    picker->open();
-    const int result = co_await dialogResult(picker);
-    const std::optional<QTime> chosen =
-        picker && result == QDialog::Accepted ? std::optional<QTime>(picker->chosen()) : std::nullopt;
-    if (picker) picker->deleteLater();
+    QCoro::Task<std::optional<QTime>> picking =
+        pickTime(this, initial, L::tr(QStringLiteral("New-day time"), QStringLiteral("وقت بدء اليوم الجديد")),
+                 QStringLiteral("new-day-time-picker"));
+    const std::optional<QTime> chosen = co_await std::move(picking);
     if (!chosen || !alive) co_return;
     const QString time = clockText(chosen->hour(), chosen->minute());
     if (time == shown) co_return;

@@ -50,13 +50,6 @@ int clockField(std::string_view time, std::size_t at) {
 
 int minutesOf(std::string_view time) { return clockField(time, 0) * 60 + clockField(time, 3); }
 
-// "HH:MM" of 0 to 1439 minutes.
-std::string clockText(int minutes) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d", minutes / 60, minutes % 60);
-    return text;
-}
-
 // The entries whose instant is in the window, in time order (equal instants
 // keep their order), with the total of their amounts.
 template <typename Entry, typename InWindow>
@@ -77,6 +70,12 @@ BranchAmount ofBranch(const std::string& branchId, ReportAmount amount) {
 }
 
 }  // namespace
+
+std::string clockText(int minutes) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d", minutes / 60, minutes % 60);
+    return text;
+}
 
 int shiftMinute(std::string_view time, std::string_view base) {
     const int difference = (minutesOf(time) - minutesOf(base)) % kMinutesPerDay;

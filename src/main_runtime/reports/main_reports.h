@@ -43,6 +43,9 @@ ClosingShift closingShift(const ClosingShiftInput& input);
 // Minutes from the wall-clock time `base` forward to `time` ("HH:MM" both), 0 to 1439.
 int shiftMinute(std::string_view time, std::string_view base);
 
+// "HH:MM" of a minute of the clock, 0 to 1439.
+std::string clockText(int minutes);
+
 // The first of the 30 business days that end with `today`.
 std::string mainFirstDay(std::string_view today);
 

@@ -7,6 +7,7 @@
 #include "main_runtime/call_center/order_echo.h"
 #include "main_runtime/counts/count_command_owner.h"
 #include "main_runtime/credit/customer_payments.h"
+#include "main_runtime/reports/shift_count_feed_owner.h"
 #include "main_runtime/sales/lot_price_feed_owner.h"
 #include "main_runtime/sales/payment_command.h"
 #include "main_runtime/supplier_returns/supplier_return_feed_owner.h"
@@ -69,6 +70,7 @@ FeedOwners mainFeedOwners(const MainFeedOwnerServices& services) {
         {"WASTE_CANCELLATION/1", ownedBy(services.wasteFeeds, &MainWasteFeedOwner::apply)},
         {"MAIN_SUPPLIER_RETURN/1", ownedBy(services.supplierReturnFeeds, &MainSupplierReturnFeedOwner::apply)},
         {"CALL_CENTER_ORDER_REQUEST/1", ownedBy(services.callCenterOrders, &CallCenterOrderEcho::applyFeed)},
+        {"MAIN_SHIFT_COUNT/1", ownedBy(services.shiftCounts, &MainShiftCountFeedOwner::apply)},
     };
     addFamily(entries, {"2", "3", "4", "5", "6"},
               {"MAIN_RECEIPT_EVENT", "PURCHASE_RECEIPT", "PURCHASE_RECEIPT_LINE", "MANUFACTURING_BATCH",

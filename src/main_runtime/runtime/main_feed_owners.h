@@ -11,6 +11,7 @@ class LotDiscountFeedOwner;
 class LotPriceFeedOwner;
 class MainBusinessDay;
 class MainFeedRouter;
+class MainShiftCountFeedOwner;
 class MainSourceEffectFeedOwner;
 class MainSupplierReturnFeedOwner;
 class MainWasteFeedOwner;
@@ -30,6 +31,7 @@ struct MainFeedOwnerServices {
     const MainWasteFeedOwner& wasteFeeds;
     const MainSupplierReturnFeedOwner& supplierReturnFeeds;
     const CallCenterOrderEcho& callCenterOrders;
+    const MainShiftCountFeedOwner& shiftCounts;
 };
 
 // The Main's table: the explicit keys in their order, then the generated

@@ -99,7 +99,8 @@ void MainServices::wireSync() {
          .customerPayments = customerPaymentFeeds_.set(std::make_unique<CustomerPaymentFeedOwner>(storage_.scope())),
          .wasteFeeds = *wasteFeeds_,
          .supplierReturnFeeds = supplierReturnFeeds_.set(std::make_unique<MainSupplierReturnFeedOwner>(storage_)),
-         .callCenterOrders = callCenterEcho_.set(std::make_unique<CallCenterOrderEcho>(storage_.scope()))})));
+         .callCenterOrders = callCenterEcho_.set(std::make_unique<CallCenterOrderEcho>(storage_.scope())),
+         .shiftCounts = shiftCountFeeds_.set(std::make_unique<MainShiftCountFeedOwner>(storage_))})));
     RoutineUploader& uploader = uploader_.set(
         std::make_unique<RoutineUploader>(SyncStore(storage_), RoutineUploader::uploadWith(client_, login_)));
     routine_.set(RoutineSynchronizer::forMain(
@@ -250,7 +251,11 @@ MainSyncControls& MainServices::controls() {
 MainAutomaticSync& MainServices::automaticSync() {
     return automaticSync_.get([this] {
         const MainShiftCloseCheck& shiftClose = shiftCloseCheck_.get([this] {
-            return std::make_unique<MainShiftCloseCheck>(storage_, *days_, *execution_, MainShiftCloseCheck::Gate{},
+            const MainShiftCloseGate& gate = shiftCloseGate();
+            MainShiftCloseCheck::Gate check = [&gate](std::string businessDate, MainPharmacyClock clock) {
+                return gate.check(std::move(businessDate), std::move(clock));
+            };
+            return std::make_unique<MainShiftCloseCheck>(storage_, *days_, *execution_, std::move(check),
                                                          links_.publish);
         });
         const MainBlockingWorkCheck& blocking = blockingWorkCheck_.get(

@@ -53,6 +53,9 @@
 #include "main_runtime/sync/routine_synchronizer.h"
 #include "main_runtime/sync/routine_uploader.h"
 #include "main_runtime/receiving/purchase_receipt_service.h"
+#include "main_runtime/reports/shift_close_gate.h"
+#include "main_runtime/reports/shift_count.h"
+#include "main_runtime/reports/shift_count_feed_owner.h"
 #include "main_runtime/receiving/receipt_feed_owner.h"
 #include "main_runtime/receiving/transfer_receipt_feed_owner.h"
 #include "main_runtime/receiving/transfer_receiving.h"
@@ -132,6 +135,7 @@ public:
     CatalogueSync& catalogue() const { return *catalogue_; }
     const FeedOwners& feedOwners() const { return *feedOwners_; }
     RoutineSynchronizer& routine() const { return *routine_; }
+    RoutineUploader& uploader() const { return *uploader_; }
     RequiredWorkDiscovery& discovery() const { return *discovery_; }
     DiscoveredFullSyncOwners& owners() const { return *owners_; }
     MainFullSyncCheckpointWork& checkpointWork() const { return *checkpointWork_; }
@@ -170,6 +174,16 @@ public:
     MedicalDownload& medical();
     MainProductCreation& productCreation();
     MainSupplierReturnService& supplierReturns();
+    // The shift-close gate the automatic new-day pass runs.
+    const MainShiftCloseGate& shiftCloseGate();
+    // What a MainShiftCounts needs of this runtime; the shift's figures are the caller's.
+    using ClosingShiftOf = std::function<QCoro::Task<ClosingShift>(std::string businessDate, std::string from,
+                                                                   std::string to)>;
+    MainShiftCounts::Dependencies shiftCountDependencies(ClosingShiftOf closingShiftOf);
+    // The cloud service's counts of a business date.
+    QCoro::Task<std::vector<ShiftCount>> serverShiftCounts(std::string businessDate) const;
+    // The installed pharmacy's clock, read in one job.
+    QCoro::Task<MainPharmacyClock> pharmacyClock() const;
 
 private:
     void wireCommands();
@@ -250,6 +264,7 @@ private:
     ServiceSlot<LotPriceFeedOwner> lotPrices_;
     ServiceSlot<LotDiscountFeedOwner> lotDiscounts_;
     ServiceSlot<CustomerPaymentFeedOwner> customerPaymentFeeds_;
+    ServiceSlot<MainShiftCountFeedOwner> shiftCountFeeds_;
     ServiceSlot<FeedOwners> feedOwners_;
     ServiceSlot<RoutineUploader> uploader_;
     ServiceSlot<RoutineSynchronizer> routine_;
@@ -277,6 +292,7 @@ private:
     FirstUseSlot<MainStatusReader> status_;
     FirstUseSlot<MainDisplayRefresh> display_;
     FirstUseSlot<MainSyncControls> controls_;
+    FirstUseSlot<MainShiftCloseGate> shiftCloseGate_;
     FirstUseSlot<MainShiftCloseCheck> shiftCloseCheck_;
     FirstUseSlot<MainBlockingWorkCheck> blockingWorkCheck_;
     FirstUseSlot<MainAutomaticSync> automaticSync_;

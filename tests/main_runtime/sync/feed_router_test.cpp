@@ -126,15 +126,15 @@ protected:
 
 TEST_F(FeedRouterTest, TheTableKeepsTheExplicitKeysFirstThenTheGeneratedFamiliesInOrder) {
     const std::vector<FeedOwners::Entry>& entries = owners_->entries();
-    ASSERT_EQ(entries.size(), 93u);
+    ASSERT_EQ(entries.size(), 94u);
     const std::vector<std::pair<std::size_t, std::string>> places = {
         {0, "BRANCH_PAYMENT_CONFIGURATION/1"}, {1, "BRANCH_DAY_CONTROL/1"},       {8, "SOURCE_TRANSFER_EFFECT/2"},
         {19, "LOT_PRICE_CHANGE/1"},            {21, "POS_ORDER/2"},               {22, "CUSTOMER_PAYMENT/1"},
         {23, "STOCK_COUNT_ALLOCATION/1"},      {24, "WASTE_OPERATION/1"},         {25, "WASTE_CANCELLATION/1"},
-        {26, "MAIN_SUPPLIER_RETURN/1"},        {27, "CALL_CENTER_ORDER_REQUEST/1"}, {28, "MAIN_RECEIPT_EVENT/2"},
-        {38, "PURCHASE_ORDER_LINE/2"},         {39, "MAIN_RECEIPT_EVENT/3"},      {82, "PURCHASE_ORDER_LINE/6"},
-        {83, "SALE_RETURNS/2"},                {86, "REFUNDS/2"},                 {87, "TRANSFER_RECEIPT/2"},
-        {92, "STOCK_TRANSFER/3"}};
+        {26, "MAIN_SUPPLIER_RETURN/1"},        {27, "CALL_CENTER_ORDER_REQUEST/1"}, {28, "MAIN_SHIFT_COUNT/1"},
+        {29, "MAIN_RECEIPT_EVENT/2"},          {39, "PURCHASE_ORDER_LINE/2"},     {40, "MAIN_RECEIPT_EVENT/3"},
+        {83, "PURCHASE_ORDER_LINE/6"},         {84, "SALE_RETURNS/2"},            {87, "REFUNDS/2"},
+        {88, "TRANSFER_RECEIPT/2"},            {93, "STOCK_TRANSFER/3"}};
     for (const auto& [index, key] : places) EXPECT_EQ(entries[index].first, key) << index;
 
     FeedOwners again({{"A/1", {}}, {"B/1", {}}, {"A/1", [](const BranchChange&, const FeedTransaction&) {}}});

@@ -8,6 +8,7 @@
 #include "main_runtime/call_center/order_echo.h"
 #include "main_runtime/counts/count_command_owner.h"
 #include "main_runtime/credit/customer_payments.h"
+#include "main_runtime/reports/shift_count_feed_owner.h"
 #include "main_runtime/runtime/main_feed_owners.h"
 #include "main_runtime/sales/lot_price_feed_owner.h"
 #include "main_runtime/sales/payment_command.h"
@@ -48,12 +49,12 @@ struct MainFeedServices {
         : paymentCommands(storage, clock, unacknowledged), day(storage), counts(storage, unreadCount, newId, clock),
           prices(storage, clock), discounts(storage),
           customerPayments(storage.scope()), router(std::move(routes)), sourceEffects(storage),
-          waste(storage), supplierReturns(storage), callCenterOrders(storage.scope()) {}
+          waste(storage), supplierReturns(storage), callCenterOrders(storage.scope()), shiftCounts(storage) {}
 
     FeedOwners owners() const {
         return mainFeedOwners(
             {paymentCommands, day, counts, router, sourceEffects, prices, discounts, customerPayments, waste,
-             supplierReturns, callCenterOrders});
+             supplierReturns, callCenterOrders, shiftCounts});
     }
 
     static QCoro::Task<Json> unacknowledged(std::string, std::string) {
@@ -74,6 +75,7 @@ struct MainFeedServices {
     MainWasteFeedOwner waste;
     MainSupplierReturnFeedOwner supplierReturns;
     CallCenterOrderEcho callCenterOrders;
+    MainShiftCountFeedOwner shiftCounts;
 };
 
 }  // namespace tovera::test

@@ -1,0 +1,1 @@
+#include "features/reports/counted_cash_data.h"

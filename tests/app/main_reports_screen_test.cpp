@@ -1,0 +1,113 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QTime>
+#include <QTimeEdit>
+
+#include <gtest/gtest.h>
+
+#include "app/main_sale_window_fixture.h"
+#include "features/reports/filter_button.h"
+#include "features/reports/main_report_screen.h"
+#include "router/router.h"
+#include "support/event_loop_wait.h"
+#include "support/fake_main_payouts.h"
+#include "support/fake_shift_count_service.h"
+#include "support/run_task.h"
+
+namespace tovera::test {
+namespace {
+
+// The Main's Reports page in the app's window, on a freshly installed pharmacy.
+class MainReportsScreenTest : public MainFirstSaleEndToEndTest {
+protected:
+    void openReports() {
+        startApp();
+        ASSERT_NO_FATAL_FAILURE(signInAndInstall());
+        app_->router().go(QStringLiteral("/main/reports"));
+        ASSERT_TRUE(waitUntil([this] { return screen() != nullptr && shown(QStringLiteral("report-loaded")); }))
+            << textOf(QStringLiteral("report-failure")).toStdString();
+    }
+    MainReportScreen* screen() const { return app_->window()->findChild<MainReportScreen*>(); }
+    QString filterLabel(const QString& key) const {
+        auto* button = visible<FilterButton>(key);
+        return button ? button->label() : QString();
+    }
+    void pick(const QString& key, QTime time) {
+        click(key);
+        ASSERT_TRUE(waitUntil([] { return activeTimeEdit() != nullptr; }));
+        activeTimeEdit()->setTime(time);
+        qobject_cast<QDialog*>(activeTimeEdit()->window())->accept();
+    }
+    static QTimeEdit* activeTimeEdit() {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top->objectName() == QStringLiteral("shift-time-picker")) return top->findChild<QTimeEdit*>();
+        }
+        return nullptr;
+    }
+
+    FakeShiftCountService counts_{cloud_, scope_, FakeMainLogin::kToken};
+    FakeMainPayouts payouts_{cloud_, scope_, FakeMainLogin::kToken};
+};
+
+TEST_F(MainReportsScreenTest, OpensOnSalesAndWorksAShiftOutOnlyOnShow) {
+    ASSERT_NO_FATAL_FAILURE(openReports());
+    EXPECT_EQ(screen()->kind(), MainReport::sales);
+    EXPECT_TRUE(visible<QAbstractButton>(QStringLiteral("report-kind-sales"))->isChecked());
+    saveLooks(QStringLiteral("main-reports-sales"));
+
+    click(QStringLiteral("report-kind-expiration"));
+    ASSERT_TRUE(waitUntil([this] { return screen()->kind() == MainReport::expiration && shown(QStringLiteral("report-loaded")); }));
+    saveLooks(QStringLiteral("main-reports-expiration"));
+
+    // The first switch to the closing shift reads the days and starts From at the day start; nothing is loaded.
+    click(QStringLiteral("report-kind-closingShift"));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("shift-show")) && !screen()->days().empty(); }));
+    EXPECT_EQ(screen()->from(), "06:00");
+    EXPECT_EQ(screen()->to(), "15:00");
+    EXPECT_EQ(filterLabel(QStringLiteral("shift-from")), QStringLiteral("6:00 AM"));
+    EXPECT_EQ(filterLabel(QStringLiteral("shift-to")), QStringLiteral("3:00 PM"));
+    EXPECT_FALSE(shown(QStringLiteral("report-loaded")));
+    EXPECT_FALSE(shown(QStringLiteral("shift-print")));
+    EXPECT_EQ(textOf(QStringLiteral("shift-day-hint")),
+              QStringLiteral("The business day runs from 6:00 AM to 6:00 AM the next morning. From and To are clock "
+                             "times inside it, in any order."));
+
+    // The same time at both ends is refused, and only under the closing shift.
+    ASSERT_NO_FATAL_FAILURE(pick(QStringLiteral("shift-to"), QTime(6, 0)));
+    ASSERT_NO_FATAL_FAILURE(pick(QStringLiteral("shift-from"), QTime(9, 30)));
+    ASSERT_NO_FATAL_FAILURE(pick(QStringLiteral("shift-to"), QTime(9, 30)));
+    EXPECT_FALSE(shown(QStringLiteral("report-loaded")));
+    click(QStringLiteral("shift-show"));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("report-failure")); }));
+    EXPECT_EQ(textOf(QStringLiteral("report-failure")), QStringLiteral("Choose a To time different from From."));
+
+    // A real shift loads with its counted-cash panel and a Print button.
+    ASSERT_NO_FATAL_FAILURE(pick(QStringLiteral("shift-to"), QTime(18, 0)));
+    click(QStringLiteral("shift-show"));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("report-loaded")) && shown(QStringLiteral("count-field")); }));
+    EXPECT_TRUE(shown(QStringLiteral("shift-print")));
+    EXPECT_TRUE(shown(QStringLiteral("shift-empty")));
+    click(QStringLiteral("shift-print"));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("report-note")); }));
+    EXPECT_EQ(textOf(QStringLiteral("report-note")),
+              QStringLiteral("Choose a receipt printer first (printer button at the top)."));
+    saveLooks(QStringLiteral("main-reports-closing-shift"));
+
+    // Another kind never shows the shift's figures.
+    click(QStringLiteral("report-kind-sales"));
+    ASSERT_TRUE(waitUntil([this] { return screen()->kind() == MainReport::sales && shown(QStringLiteral("report-loaded")); }));
+    EXPECT_FALSE(shown(QStringLiteral("count-field")));
+    EXPECT_FALSE(shown(QStringLiteral("report-failure")));
+}
+
+TEST_F(MainReportsScreenTest, WithoutARuntimeThePageSaysMainIsUnavailable) {
+    ASSERT_NO_FATAL_FAILURE(openReports());
+    runTask(main().close());
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("main-report-unavailable")); }));
+    EXPECT_EQ(textOf(QStringLiteral("main-report-unavailable")), QStringLiteral("Main is unavailable."));
+    EXPECT_FALSE(shown(QStringLiteral("report-loaded")));
+}
+
+}  // namespace
+}  // namespace tovera::test

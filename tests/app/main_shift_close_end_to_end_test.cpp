@@ -1,0 +1,223 @@
+#include <QApplication>
+#include <QDateTime>
+#include <QDialog>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+#include "app/main_sale_window_fixture.h"
+#include "features/printing/closing_shift_slip.h"
+#include "features/printing/off_screen_render.h"
+#include "features/printing/printed_pictures.h"
+#include "features/printing/receipt_document.h"
+#include "features/reports/local_main_report_data.h"
+#include "main_runtime/runtime/main_runtime.h"
+#include "main_runtime/sales/local_catalogue.h"
+#include "main_runtime/sales/payment_capture.h"
+#include "main_runtime/sales/quote_builder.h"
+#include "main_runtime/sales/sale_catalogue_fixture.h"
+#include "main_runtime/storage/main_storage.h"
+#include "protocol/core/new_id.h"
+#include "protocol/core/utc_text.h"
+#include "protocol/reports/closing_shift.h"
+#include "protocol/sync/operation_envelope.h"
+#include "router/router.h"
+#include "support/fake_main_payouts.h"
+#include "support/fake_shift_count_service.h"
+#include "support/run_task.h"
+
+namespace tovera::test {
+namespace {
+
+using namespace std::chrono;
+
+// The computer's time moved on by what the test sets, as the Main reads it.
+class ShiftedMainClock final : public MainClock {
+public:
+    ProtocolInstant now() const override {
+        const UtcDateTime at = floor<microseconds>(system_clock::now()) + microseconds(offset.load());
+        return ProtocolInstant::parse(utcIsoText(at));
+    }
+    std::atomic<std::int64_t> offset = 0;
+};
+
+// A Main sells for cash, an owner draws a payout, and the day turns: the Main
+// holds the new day until the shift is counted on its reports page, then
+// prints the slip and opens the new day once.
+class MainShiftCloseEndToEndTest : public MainFirstSaleEndToEndTest {
+protected:
+    void SetUp() override {
+        mainEnvironment_.clock = clock_;
+        MainFirstSaleEndToEndTest::SetUp();
+        branch_.judgeWith([this](const OperationEnvelope& envelope) { return counts_.refusal(envelope); });
+        branch_.echoWith([this](const OperationEnvelope& envelope) { return counts_.changes(envelope); });
+    }
+
+    MainRuntime& runtime() const { return *main().runtime(); }
+
+    // One box sold and paid in cash through the order service, as the counter does it.
+    void sellOneBoxForCash() {
+        MainRuntime& main = runtime();
+        const MainSaleContext context = runTask(main.mainSaleContext());
+        MainStorage& storage = main.services().storage();
+        const std::string orderId = newId();
+        const CommercialOrder order = runTask(storage.read([&](StorageTransaction& transaction) {
+            const SaleCatalogueSnapshot catalogue = LocalSaleCatalogue(storage).snapshotInTransaction(transaction);
+            const MainQuoteBuilder builder(catalogue, context.at());
+            return builder.order({.businessDate = context.businessDate(), .customerId = kCustomer, .orderId = orderId,
+                                  .orderNumber = std::nullopt, .orderType = "PICK_UP"},
+                                 {builder.line({.id = newId(), .discount = "0", .saleQuantity = "1",
+                                                .stockId = kCentralStock, .packagingUnitId = kBox})});
+        }));
+        auto step = [&](std::function<QCoro::Task<void>()> action) {
+            const MainRuntimeSnapshot after = runTask(main.execute(std::move(action)));
+            ASSERT_EQ(after.error, nullptr);
+        };
+        step([&]() -> QCoro::Task<void> { co_await main.orders().open(order, context, newId()); });
+        step([&]() -> QCoro::Task<void> { co_await main.orders().approve(context, "1", orderId, newId()); });
+        std::string grand;
+        for (const OperationEnvelope& envelope : runTask(storage.outbox())) {
+            if (envelope.operation().operationType() == "ORDER_APPROVAL" &&
+                envelope.payload().at("order").at("id").get<std::string>() == orderId) {
+                grand = envelope.payload().at("order").at("grand_total").get<std::string>();
+            }
+        }
+        ASSERT_FALSE(grand.empty());
+        cashTaken_ = cashTaken_ + ReportAmount::parse(grand);
+        const EffectivePaymentPolicy policy = runTask(main.paymentCommands().appliedPolicy());
+        const std::string version = policy.effectiveVersion().toWire();
+        step([&]() -> QCoro::Task<void> {
+            std::vector<PaymentCapture> cash{PaymentCapture::cash(grand, context.at().text(), newId())};
+            co_await main.orders().capture(context, "2", orderId, policy.appliedChangeId(), version, std::move(cash),
+                                           newId());
+        });
+        step([&]() -> QCoro::Task<void> {
+            co_await main.orders().closeOrder(context, "3", orderId, policy.appliedChangeId(), version, newId());
+        });
+    }
+
+    // Moves the Main's time a minute past the next day start (06:00 in UTC+2, 04:00 UTC).
+    void turnTheDay() {
+        const auto now = floor<microseconds>(system_clock::now());
+        const auto dayStart = floor<days>(now - hours(4)) + days(1) + hours(4);
+        clock_->offset = duration_cast<microseconds>(dayStart - now + minutes(1)).count();
+    }
+
+    int newDayRuns() const {
+        int runs = 0;
+        for (const FakeFullSyncService::Call& call : fullSync_.calls()) {
+            if (call.name != "request" || !call.runId) continue;
+            const std::optional<FullSyncRun> run = fullSync_.run(*call.runId);
+            if (run && run->reason() == FullSyncReason::newDay) ++runs;
+        }
+        return runs;
+    }
+
+    void choosePrinter() {
+        click(QStringLiteral("main-open-printer"));
+        typeInto(QStringLiteral("printer-lan-address"), printer_.address());
+        click(QStringLiteral("printer-lan-use"));
+        ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("printer-") + printer_.address()); }));
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible()) dialog->accept();
+        }
+    }
+
+    std::shared_ptr<ShiftedMainClock> clock_ = std::make_shared<ShiftedMainClock>();
+    FakeShiftCountService counts_{cloud_, scope_, FakeMainLogin::kToken};
+    FakeMainPayouts payouts_{cloud_, scope_, FakeMainLogin::kToken};
+    ReportAmount cashTaken_ = ReportAmount::zero();
+};
+
+TEST_F(MainShiftCloseEndToEndTest, AnUncountedShiftHoldsTheNewDayUntilItsCashIsCounted) {
+    startApp();
+    ASSERT_NO_FATAL_FAILURE(signInAndInstall());
+    ASSERT_NO_FATAL_FAILURE(choosePrinter());
+    ASSERT_NO_FATAL_FAILURE(sellOneBoxForCash());
+    ASSERT_NO_FATAL_FAILURE(sellOneBoxForCash());
+    const std::string businessDate = runTask(runtime().mainSaleContext()).businessDate();
+    const std::string drawnAt = utcIsoText(floor<microseconds>(system_clock::now()) - seconds(30));
+    payouts_.draw(newId(), "250.00", drawnAt, "Owner", std::string("Petty cash"));
+    app_->router().go(QStringLiteral("/main/sale"));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("counter-search")); }));
+
+    // The day turns: the new-day pass finds money after the last count and holds the day.
+    turnTheDay();
+    branch_.hint("SYNC_CHANGES");
+    ASSERT_TRUE(waitUntil([this] { return main().snapshot() && main().snapshot()->shiftToClose; }))
+        << "no shift was required";
+    EXPECT_EQ(main().snapshot()->shiftToClose->businessDate, businessDate);
+    EXPECT_EQ(main().snapshot()->shiftToClose->from, "06:00");
+    EXPECT_EQ(main().snapshot()->shiftToClose->to, "06:00");
+    EXPECT_EQ(newDayRuns(), 0);
+
+    // The app moves to the reports page; a selling page shows the shift-close page instead.
+    ASSERT_TRUE(waitUntil([this] { return app_->router().location() == QStringLiteral("/main/reports"); }));
+    app_->router().go(QStringLiteral("/main/orders"));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("shift-close-page")); }));
+    click(QStringLiteral("shift-close-open"));
+    ASSERT_TRUE(waitUntil([this] { return app_->router().location() == QStringLiteral("/main/reports"); }));
+
+    // The reports page opens on the required shift and works it out without a press on Show.
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("shift-close-notice")) && shown(QStringLiteral("count-field")); }))
+        << textOf(QStringLiteral("report-failure")).toStdString();
+    EXPECT_TRUE(visible<QAbstractButton>(QStringLiteral("report-kind-closingShift"))->isChecked());
+    const ReportAmount expected = cashTaken_ - ReportAmount::parse("250.00");
+    EXPECT_TRUE(textOf(QStringLiteral("count-expected")).startsWith(
+        QStringLiteral("Expected cash EGP ") + QString::fromStdString(expected.show())))
+        << textOf(QStringLiteral("count-expected")).toStdString();
+    saveLooks(QStringLiteral("main-reports-required-shift"));
+    // The figures the page shows, worked out the same way, for the slip below.
+    LocalMainReportData data(runtime(), []() -> QCoro::Task<ReceiptPrinter*> { co_return nullptr; });
+    const ClosingShift shown = runTask(data.closingShift(businessDate, "06:00", "06:00"));
+    EXPECT_EQ(shown.expectedCash(), expected);
+
+    // The cashier types what the drawer holds and sees the difference.
+    typeInto(QStringLiteral("count-field"), QStringLiteral("15,870.5"));
+    const ReportAmount counted = ReportAmount::parse("15870.50");
+    const ReportAmount over = counted - expected;
+    EXPECT_EQ(textOf(QStringLiteral("count-chip")), QStringLiteral("Over EGP ") + QString::fromStdString(over.show()));
+    saveLooks(QStringLiteral("main-reports-counting"));
+
+    const QString printedBefore = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    click(QStringLiteral("count-save"));
+    ASSERT_TRUE(waitUntil([this] { return counts_.applied().size() == 1 && printer_.jobs().size() == 1; }))
+        << "the count was not uploaded and printed";
+    const QString printedAfter = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    const Json& applied = counts_.applied().front();
+    EXPECT_EQ(applied.at("counted_cash"), "15870.50");
+    EXPECT_EQ(applied.at("expected_cash"), expected.toWire());
+    EXPECT_EQ(applied.at("shift_id"), businessDate + "/06:00-06:00");
+    ASSERT_TRUE(waitUntil([this] { return textOf(QStringLiteral("count-state")).startsWith(QStringLiteral("Saved · ")); }))
+        << textOf(QStringLiteral("count-state")).toStdString();
+    ASSERT_TRUE(waitUntil([this] { return textOf(QStringLiteral("report-note")) == QStringLiteral("Sent to the printer."); }));
+
+    // The slip on the paper is the counted shift's.
+    const QImage paper = FakePrinter::printedPage(printer_.jobs().front());
+    bool matched = false;
+    for (const QString& printedAt : {printedBefore, printedAfter}) {
+        const ReceiptPicture picture = runTask(renderPrintable(
+            [&](double width) {
+                return closingShiftSlip(shown, false, counted,
+                                        ReceiptHeader{QStringLiteral("Tovera Pharmacy"), QStringLiteral("Heliopolis"),
+                                                      std::nullopt, 1},
+                                        printedAt, width);
+            },
+            384));
+        const QImage rendered = printedDots(picture);
+        matched = matched || (paper.size() == rendered.size() && paper == rendered.convertToFormat(paper.format()));
+    }
+    EXPECT_TRUE(matched) << "the paper is not the counted shift's slip";
+
+    // The requirement clears and the new day starts once.
+    ASSERT_TRUE(waitUntil([this] { return main().snapshot() && !main().snapshot()->shiftToClose && newDayRuns() == 1; }))
+        << "the new day did not start";
+    EXPECT_EQ(newDayRuns(), 1);
+}
+
+}  // namespace
+}  // namespace tovera::test
