@@ -13,10 +13,12 @@
 
 #include "main_runtime/reports/shift_count.h"
 #include "main_runtime/reports/shift_count_samples.h"
+#include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/write/write_failures.h"
 #include "main_runtime/write_path_fixture.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/wire_json.h"
+#include "support/refusal.h"
 #include "support/run_task.h"
 
 namespace tovera {
@@ -74,7 +76,7 @@ protected:
             },
             .serverCounts = [this](std::string) -> QCoro::Task<std::vector<ShiftCount>> {
                 if (serverFails_) throw StateError("unreachable");
-                co_return server_;
+                co_return std::vector<ShiftCount>(server_);  // a copy: QCoro moves from what co_return names
             },
             .drain = [this](int limit) -> QCoro::Task<UploadProgress> {
                 EXPECT_EQ(limit, 100);
