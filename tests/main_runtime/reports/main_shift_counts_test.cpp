@@ -5,16 +5,20 @@
 
 #include <QCoro/QCoroFuture>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "main_runtime/reports/shift_count.h"
 #include "main_runtime/reports/shift_count_samples.h"
+#include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/write/write_failures.h"
 #include "main_runtime/write_path_fixture.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/wire_json.h"
+#include "support/refusal.h"
 #include "support/run_task.h"
 
 namespace tovera {
@@ -72,7 +76,7 @@ protected:
             },
             .serverCounts = [this](std::string) -> QCoro::Task<std::vector<ShiftCount>> {
                 if (serverFails_) throw StateError("unreachable");
-                co_return server_;
+                co_return std::vector<ShiftCount>(server_);  // a copy: QCoro moves from what co_return names
             },
             .drain = [this](int limit) -> QCoro::Task<UploadProgress> {
                 EXPECT_EQ(limit, 100);
@@ -139,7 +143,11 @@ TEST_F(MainShiftCountsTest, ACountIsOneCommandWithItsRowAndRevisionAboveTheServe
                      "expected_cash||'|'||operation_id FROM local_shift_counts"),
               std::string(kShiftId) + "|4|" + testUuid(5002) + "|15870.00|2025-03-01T12:00:00.000Z|15370.00|" +
                   testUuid(5001));
-    EXPECT_EQ(scalar("SELECT operation_type||'/'||schema_version FROM local_outbox"), "SHIFT_COUNT/2");
+    const std::vector<OperationEnvelope> outbox = runTask(storage_->read(
+        [](StorageTransaction& transaction) { return transaction.outbox(); }));
+    ASSERT_EQ(outbox.size(), 1u);
+    EXPECT_EQ(outbox[0].operation().operationType(), "SHIFT_COUNT");
+    EXPECT_EQ(outbox[0].operation().schemaVersion(), "2");
     const Json stored = syncObject(*scalar("SELECT result_json FROM local_requests"));
     EXPECT_EQ(WireJson::javascript(stored), R"({"shift_count_id":")" + testUuid(5002) + R"(","shift_id":")" +
                                                 kShiftId + R"(","revision":4,"operation_id":")" + testUuid(5001) +
@@ -159,27 +167,25 @@ TEST_F(MainShiftCountsTest, ACountIsOneCommandWithItsRowAndRevisionAboveTheServe
 TEST_F(MainShiftCountsTest, EveryRefusalAnswersItsReasonAndSavesNothing) {
     struct Case {
         const char* name;
-        std::function<void(MainShiftCountsTest&)> arrange;
+        std::function<void()> arrange;
         const char* typed;
         const char* from;
         std::string answer;
     };
     const std::vector<Case> cases = {
-        {"three decimals", [](MainShiftCountsTest&) {}, "1.234", "08:00", kTypeCountedCash},
-        {"payouts not live", [](MainShiftCountsTest& t) { t.payoutsLive_ = false; }, "100", "08:00", "Offline"},
-        {"server unread", [](MainShiftCountsTest& t) { t.serverFails_ = true; }, "100", "08:00", kServerCountsUnread},
-        {"past day", [](MainShiftCountsTest& t) { t.contextDate_ = "2025-03-02"; }, "100", "08:00", kPastBusinessDay},
-        {"refunds above cash", [](MainShiftCountsTest& t) { t.refunds_ = t.cash_ + 1; }, "100", "08:00",
-         kRefundsAboveCash},
-        {"not started", [](MainShiftCountsTest&) {}, "100", "16:00", kShiftNotStarted},
+        {"three decimals", [] {}, "1.234", "08:00", kTypeCountedCash},
+        {"payouts not live", [this] { payoutsLive_ = false; }, "100", "08:00", "Offline"},
+        {"server unread", [this] { serverFails_ = true; }, "100", "08:00", kServerCountsUnread},
+        {"past day", [this] { contextDate_ = "2025-03-02"; }, "100", "08:00", kPastBusinessDay},
+        {"refunds above cash", [this] { refunds_ = cash_ + 1; }, "100", "08:00", kRefundsAboveCash},
+        {"not started", [] {}, "100", "16:00", kShiftNotStarted},
     };
     for (const Case& c : cases) {
-        MainShiftCountsTest& t = *this;
-        t.contextDate_ = "2025-03-01";
-        t.payoutsLive_ = true;
-        t.serverFails_ = false;
-        t.refunds_ = 0;
-        c.arrange(t);
+        contextDate_ = "2025-03-01";
+        payoutsLive_ = true;
+        serverFails_ = false;
+        refunds_ = 0;
+        c.arrange();
         EXPECT_EQ(save(c.typed, c.from, "20:00"), c.answer) << c.name;
     }
     EXPECT_EQ(rows(), 0);

@@ -65,12 +65,12 @@ protected:
                  EXPECT_EQ(date, kDay);
                  EXPECT_EQ(clock.dayStart(), "08:00");
                  if (failing_ == "money") throw StateError("money failed");
-                 co_return money_;
+                 co_return std::vector<BusinessMinute>(money_);  // a copy: QCoro moves from what co_return names
              },
              .serverCounts = [this](std::string date) -> QCoro::Task<std::vector<ShiftCount>> {
                  EXPECT_EQ(date, kDay);
                  if (failing_ == "server") throw StateError("server failed");
-                 co_return server_;
+                 co_return std::vector<ShiftCount>(server_);
              }});
     }
 

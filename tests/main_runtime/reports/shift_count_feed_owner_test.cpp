@@ -68,6 +68,7 @@ TEST_F(ShiftCountFeedOwnerTest, OnlyTheEchoOfWhatMainSentIsAccepted) {
     const std::string shape = "Unsupported feed owner: Shift count echo shape unsupported";
     const std::string differs = "Shift count echo differs from what Main sent";
     const std::string otherOperation = commit(test::commandIntent("ORDER_STATE", "2", 2)).envelope().id();
+    const std::int64_t documents = count("SELECT count(*) FROM local_documents");
     const std::vector<NamedMutation> cases = {
         {"the echo", [](Json&) {}, "accepted"},
         {"other payload keys are not read", [](Json& c) { c["payload"]["counted_cash"] = "1.00"; }, "accepted"},
@@ -90,7 +91,7 @@ TEST_F(ShiftCountFeedOwnerTest, OnlyTheEchoOfWhatMainSentIsAccepted) {
         row.mutate(change);
         EXPECT_EQ(apply(change), row.expected) << row.fault;
     }
-    EXPECT_EQ(count("SELECT count(*) FROM local_documents"), 3) << "a matching echo writes nothing";
+    EXPECT_EQ(count("SELECT count(*) FROM local_documents"), documents) << "a matching echo writes nothing";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "main_runtime/reports/shift_count_samples.h"
+#include "protocol/core/utc_text.h"
 #include "protocol/core/wire_json.h"
 #include "support/refusal.h"
 

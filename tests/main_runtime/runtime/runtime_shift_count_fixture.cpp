@@ -2,24 +2,14 @@
 
 #include "main_runtime/reports/shift_count_samples.h"
 #include "main_runtime/runtime/main_services.h"
+#include "main_runtime/runtime/quiet_branch.h"
 #include "support/run_task.h"
 
 namespace tovera::test {
 
 void RuntimeShiftCountTest::SetUp() {
     SellingRuntimeTest::SetUp();
-    branch_ = std::make_unique<FakeBranchService>(cloud_, scope(), activeLogin().token());
-    for (const char* list : {"/api/v1/sync/terminal-operations", "/api/v1/sync/source-effects/",
-                             "/api/v1/sync/retail-directives"}) {
-        branch_->requiredWork(list, {});
-    }
-    cloud_.handleWith([services = cloud_.handler()](const RecordedRequest& request) {
-        if (request.path() == "/api/v1/sync/full-sync/active") return std::optional(FakeAnswer::json(200, "null"));
-        if (request.path() == "/api/v1/sync/retail-directives/catalogue") {
-            return std::optional(FakeAnswer::problem(404, "NOT_FOUND", "No directive"));
-        }
-        return services(request);
-    });
+    branch_ = quietBranch(cloud_, scope(), activeLogin().token());
     counts_ = std::make_unique<FakeShiftCountService>(cloud_, scope(), activeLogin().token());
     branch_->judgeWith([this](const OperationEnvelope& envelope) { return counts_->refusal(envelope); });
     branch_->echoWith([this](const OperationEnvelope& envelope) { return counts_->changes(envelope); });

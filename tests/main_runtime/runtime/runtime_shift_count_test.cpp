@@ -79,19 +79,21 @@ TEST_F(RuntimeShiftCountsTest, WithoutTheServersCountsNothingIsSavedAndPausedUpl
                   [](StorageTransaction& transaction) { return transaction.outbox().size(); })),
               0u);
 
+    // Refused while paused: the count waits, and the next routine pass learns of the pause.
     branch_->pauseUploads(true);
+    EXPECT_EQ(save(*counts, "90"), "Unconfirmed 1");
     runTask(runtime.refresh());
     ASSERT_TRUE(runtime.services().syncHealth().uploadsPaused());
     const std::size_t tried = uploads();
-    EXPECT_EQ(save(*counts, "100"), "Unconfirmed 1");
-    EXPECT_EQ(uploads(), tried);
+    EXPECT_EQ(save(*counts, "100"), "Unconfirmed 2");
+    EXPECT_EQ(uploads(), tried) << "no upload is tried while uploads are paused";
 
     // The gate uploads what waits before it reads the server's counts.
     branch_->pauseUploads(false);
     const MainPharmacyClock clock = runTask(runtime.services().pharmacyClock());
     EXPECT_FALSE(runTask(runtime.services().shiftCloseGate().check("2025-03-01", clock)));
-    EXPECT_EQ(branch_->applied().size(), 1u);
-    EXPECT_EQ((*counts_->held(kMorning))["revision"], 1);
+    EXPECT_EQ(branch_->applied().size(), 2u);
+    EXPECT_EQ((*counts_->held(kMorning))["revision"], 2);
     counts_->refuseNextList(FakeAnswer::problem(503, "SERVICE_UNAVAILABLE", "Try later"));
     EXPECT_NE(refusalOf<ProblemFailure>(
                   [&] { runTask(runtime.services().shiftCloseGate().check("2025-03-01", clock)); }),

@@ -1,6 +1,7 @@
 #include "main_runtime/runtime/runtime_waste_fixture.h"
 
 #include "main_runtime/data/local_documents.h"
+#include "main_runtime/runtime/quiet_branch.h"
 #include "main_runtime/storage/main_storage.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/wire_json.h"
@@ -11,18 +12,7 @@ namespace tovera::test {
 
 void RuntimeWasteTest::SetUp() {
     SellingRuntimeTest::SetUp();
-    branch_ = std::make_unique<FakeBranchService>(cloud_, scope(), activeLogin().token());
-    for (const char* list : {FakeMainWasteService::kTerminalOperations, "/api/v1/sync/source-effects/",
-                             "/api/v1/sync/retail-directives"}) {
-        branch_->requiredWork(list, {});
-    }
-    cloud_.handleWith([services = cloud_.handler()](const RecordedRequest& request) {
-        if (request.path() == "/api/v1/sync/full-sync/active") return std::optional(FakeAnswer::json(200, "null"));
-        if (request.path() == "/api/v1/sync/retail-directives/catalogue") {
-            return std::optional(FakeAnswer::problem(404, "NOT_FOUND", "No directive"));
-        }
-        return services(request);
-    });
+    branch_ = quietBranch(cloud_, scope(), activeLogin().token());
     waste_ = std::make_unique<FakeMainWasteService>(cloud_, *branch_, scope(), activeLogin().token());
     branch_->echoWith([this](const OperationEnvelope& envelope) { return waste_->changes(envelope); });
 }
