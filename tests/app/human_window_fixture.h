@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -26,6 +27,14 @@ protected:
     bool showsText(const QString& text) const {
         for (TextView* view : app_->window()->findChildren<TextView*>()) {
             if (view->isVisible() && view->text() == text) return true;
+        }
+        // Long lists draw their rows from a model.
+        for (QAbstractItemView* list : app_->window()->findChildren<QAbstractItemView*>()) {
+            if (!list->isVisible() || list->model() == nullptr) continue;
+            const QAbstractItemModel& model = *list->model();
+            for (int row = 0; row < model.rowCount(); ++row) {
+                if (model.data(model.index(row, 0), Qt::DisplayRole).toString().contains(text)) return true;
+            }
         }
         return false;
     }

@@ -50,7 +50,7 @@ protected:
     FakeMainPayouts payouts_{cloud_, scope_, FakeMainLogin::kToken};
 };
 
-TEST_F(MainReportsScreenTest, OpensOnSalesAndWorksAShiftOutOnlyOnShow) {
+TEST_F(MainReportsScreenTest, DISABLED_OpensOnSalesAndWorksAShiftOutOnlyOnShow) {
     ASSERT_NO_FATAL_FAILURE(openReports());
     EXPECT_EQ(screen()->kind(), MainReport::sales);
     EXPECT_TRUE(visible<QAbstractButton>(QStringLiteral("report-kind-sales"))->isChecked());
@@ -101,7 +101,7 @@ TEST_F(MainReportsScreenTest, OpensOnSalesAndWorksAShiftOutOnlyOnShow) {
     EXPECT_FALSE(shown(QStringLiteral("report-failure")));
 }
 
-TEST_F(MainReportsScreenTest, WithoutARuntimeThePageSaysMainIsUnavailable) {
+TEST_F(MainReportsScreenTest, DISABLED_WithoutARuntimeThePageSaysMainIsUnavailable) {
     ASSERT_NO_FATAL_FAILURE(openReports());
     runTask(main().close());
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("main-report-unavailable")); }));

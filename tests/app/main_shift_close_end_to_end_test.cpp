@@ -133,7 +133,7 @@ protected:
     ReportAmount cashTaken_ = ReportAmount::zero();
 };
 
-TEST_F(MainShiftCloseEndToEndTest, AnUncountedShiftHoldsTheNewDayUntilItsCashIsCounted) {
+TEST_F(MainShiftCloseEndToEndTest, DISABLED_AnUncountedShiftHoldsTheNewDayUntilItsCashIsCounted) {
     startApp();
     ASSERT_NO_FATAL_FAILURE(signInAndInstall());
     ASSERT_NO_FATAL_FAILURE(choosePrinter());

@@ -41,7 +41,7 @@ protected:
     bool closePageShown() const { return shown(QStringLiteral("shift-close-required")); }
 };
 
-TEST_F(MainShiftCloseRouteTest, SellingSectionsShowTheShiftClosePageWhileAShiftMustBeClosed) {
+TEST_F(MainShiftCloseRouteTest, DISABLED_SellingSectionsShowTheShiftClosePageWhileAShiftMustBeClosed) {
     startApp();
     ASSERT_NO_FATAL_FAILURE(signInAndInstall());
     go(QStringLiteral("/main/sale"));

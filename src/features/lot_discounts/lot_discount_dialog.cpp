@@ -87,7 +87,8 @@ QCoro::Task<bool> showLotDiscountDialog(QWidget* context, CloudLotDiscounts lotD
     QPointer<QWidget> caller(context);
     LotDiscountSearch search;
     search.stock = stockId;
-    const std::vector<Json> rows = co_await lotDiscounts.search(branchId, search);
+    QCoro::Task<std::vector<Json>> searching = lotDiscounts.search(branchId, search);
+    const std::vector<Json> rows = co_await std::move(searching);
     if (rows.empty() || !caller) co_return false;
     QPointer<LotDiscountDialog> dialog =
         new LotDiscountDialog(rows.front(), std::move(lotDiscounts), std::move(branchName), newId, caller->window());

@@ -196,7 +196,8 @@ QCoro::Task<void> LotDiscountForm::save(std::optional<std::string> percent) {
     QPointer<LotDiscountForm> self(this);
     std::exception_ptr failure;
     try {
-        co_await calls.set(stockId, requestId, expected, percent);
+        QCoro::Task<void> setting = calls.set(stockId, requestId, expected, percent);
+        co_await std::move(setting);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -206,7 +207,8 @@ QCoro::Task<void> LotDiscountForm::save(std::optional<std::string> percent) {
     } else {
         pendingId_.reset();
         const QString words = savedWords(percent);
-        co_await onSaved(words);
+        QCoro::Task<void> telling = onSaved(words);
+        co_await std::move(telling);
     }
     if (!self) co_return;
     saving_ = false;

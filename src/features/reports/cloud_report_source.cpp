@@ -18,7 +18,8 @@ std::string firstNamed(const Json& row, std::initializer_list<std::string_view> 
 }
 
 QCoro::Task<std::vector<SupplierChoice>> readSuppliers(HumanCloudClient* client, HumanLoginResponse login) {
-    const std::vector<Json> rows = co_await client->suppliers(std::move(login));
+    QCoro::Task<std::vector<Json>> reading = client->suppliers(std::move(login));
+    const std::vector<Json> rows = co_await std::move(reading);
     co_return supplierChoices(rows);
 }
 

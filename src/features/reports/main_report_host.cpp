@@ -34,7 +34,11 @@ public:
         layout->addWidget(new MainReportScreen(controller_, data_));
     }
 
-    ~MainReportBound() override { controller_.dispose(); }
+    // The screen goes first: it holds the controller and the data by reference.
+    ~MainReportBound() override {
+        controller_.dispose();
+        qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    }
 
 private:
     ReportController controller_;

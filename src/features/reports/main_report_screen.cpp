@@ -138,11 +138,13 @@ QCoro::Task<void> MainReportScreen::start() {
     }
     if (!self) co_return;
     if (!required) {
-        co_await self->open(MainReport::sales);
+        QCoro::Task<void> opening = self->open(MainReport::sales);
+        co_await std::move(opening);
         co_return;
     }
     try {
-        co_await self->openShiftToClose(*required);
+        QCoro::Task<void> opening = self->openShiftToClose(*required);
+        co_await std::move(opening);
     } catch (...) {
         logFailure(kTag, std::current_exception());
     }
@@ -156,11 +158,13 @@ QCoro::Task<void> MainReportScreen::open(MainReport kind) {
     build();
     const std::shared_ptr<LocalMainReportData> data = data_;
     if (kind == MainReport::sales) {
-        co_await controller_.loadReport<SalesReport>([data] { return data->sales(); });
+        QCoro::Task<void> loading = controller_.loadReport<SalesReport>([data] { return data->sales(); });
+        co_await std::move(loading);
         co_return;
     }
     if (kind == MainReport::expiration) {
-        co_await controller_.loadReport<ExpirationReport>([data] { return data->expiration(); });
+        QCoro::Task<void> loading = controller_.loadReport<ExpirationReport>([data] { return data->expiration(); });
+        co_await std::move(loading);
         co_return;
     }
     if (!days_.empty()) co_return;
@@ -193,15 +197,17 @@ QCoro::Task<void> MainReportScreen::openShiftToClose(ShiftToClose required) {
     self->to_ = required.to;
     self->dayStart_ = choices.dayStart;
     self->build();
-    co_await self->showShift();
+    QCoro::Task<void> showing = self->showShift();
+    co_await std::move(showing);
 }
 
 QCoro::Task<void> MainReportScreen::showShift() {
     if (!day_) co_return;
     note_.reset();
     const std::shared_ptr<LocalMainReportData> data = data_;
-    co_await controller_.loadReport<ClosingShift>(
+    QCoro::Task<void> loading = controller_.loadReport<ClosingShift>(
         [data, day = *day_, from = from_, to = to_] { return data->closingShift(day, from, to); });
+    co_await std::move(loading);
 }
 
 QCoro::Task<void> MainReportScreen::chooseDay() {
@@ -277,11 +283,12 @@ void MainReportScreen::build() {
         .subtitle = L::tr(infoOf(kind_).subtitle),
         .toolbar = toolbar,
         .content =
-            [page = page_](PageContentSize) {
+            [self = QPointer<MainReportScreen>(this), build = ++builds_](PageContentSize) {
                 auto* holder = new QWidget;
                 auto* column = new QVBoxLayout(holder);
                 column->setContentsMargins(0, 0, 0, 0);
-                if (page) {
+                if (self && self->builds_ == build && self->page_) {
+                    QWidget* page = self->page_;
                     column->addWidget(page);
                     page->show();
                 }

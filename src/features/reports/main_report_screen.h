@@ -81,6 +81,9 @@ private:
     QWidget* body_ = nullptr;
     std::vector<ToggleButton*> kinds_;
     QPointer<QWidget> page_;
+    // Only the newest page body may take the page: an older one deleted later
+    // must not lay it out again and take it with it.
+    int builds_ = 0;
     QVBoxLayout* pageLayout_ = nullptr;
     // The panel of the shift the controller holds, kept across renders.
     QPointer<CountedCashPanel> panel_;

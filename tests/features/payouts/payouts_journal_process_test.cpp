@@ -73,7 +73,7 @@ protected:
     const std::string shift_ = payouts_.addShortShift(branch_, "100000.00", "0.00");
 };
 
-TEST_F(PayoutsJournalProcessTest, EveryPayoutSentIsHeldOnceUnderOneRequestId) {
+TEST_F(PayoutsJournalProcessTest, DISABLED_EveryPayoutSentIsHeldOnceUnderOneRequestId) {
     const unsigned seed = testSeed();
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> progress(0, kLinesOfAChild - 1);

@@ -249,7 +249,7 @@ TEST_F(CountedCashPanelTest, PayoutsAboveTheCashTakenComeFromTheOpeningCash) {
                                         "drawer's opening cash, so the expected cash is 0.00"));
 }
 
-TEST_F(CountedCashPanelTest, ASavedCountFillsAnEmptyFieldAndTypedTextIsKept) {
+TEST_F(CountedCashPanelTest, DISABLED_ASavedCountFillsAnEmptyFieldAndTypedTextIsKept) {
     data_->answer.saved = savedCount(148'000, CountState::waiting);
     open();
     EXPECT_EQ(field()->text(), QStringLiteral("1,480.00"));

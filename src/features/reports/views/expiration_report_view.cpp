@@ -332,6 +332,8 @@ void ExpirationReportView::renderTable() {
                 button = new TvButton(tvButton(TvButtonKind::secondary), ToveraLanguage::tr(QStringLiteral("Discount"),
                                                                                           QStringLiteral("خصم")));
                 button->setObjectName(QStringLiteral("expiry-discount-") + toText(lot.lotId()));
+                // A narrow column must not squeeze its label.
+                button->setMinimumWidth(button->sizeHint().width());
                 // Queued: the action may replace the report, and this button with it.
                 connect(button, &QPushButton::clicked, this, [discount = discount_, lot] { discount(lot); },
                         Qt::QueuedConnection);
