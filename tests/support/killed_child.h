@@ -45,7 +45,8 @@ inline QList<QByteArray> linesOfKilledChild(const QString& program, const QStrin
     }
     QThread::msleep(pause);
     child.kill();
-    EXPECT_TRUE(child.waitForFinished());
+    // A child that ended on its own before the kill has nothing left to wait for.
+    EXPECT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished());
     lines.append(child.readAllStandardOutput().split('\n'));
     return lines;
 }
@@ -76,7 +77,8 @@ inline QList<QByteArray> linesOfKilledServedChild(const QString& program, const 
     QDeadlineTimer moment(pause);
     waitUntil([&] { return moment.hasExpired(); });
     child.kill();
-    EXPECT_TRUE(child.waitForFinished());
+    // A child that ended on its own before the kill has nothing left to wait for.
+    EXPECT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished());
     lines.append(child.readAllStandardOutput().split('\n'));
     return lines;
 }

@@ -25,7 +25,7 @@ namespace {
 
 using enum ExpiryStatus;
 
-struct LotSpec {
+struct LotFields {
     std::string id;
     ExpiryStatus status;
     std::string expiry;
@@ -35,11 +35,11 @@ struct LotSpec {
     bool monthOnly = false;
 };
 
-ExpiryLot lot(const LotSpec& spec) {
-    return ExpiryLot(spec.stocked ? std::optional<std::string>("bbs-" + spec.id) : std::nullopt,
-                     std::optional<std::string>("b-north"), spec.id, "North", "Calmol " + spec.id, "Box", "12.500000",
-                     "2025-11-02", spec.expiry, spec.nameAr, spec.id == "l1" ? std::nullopt : std::optional<std::string>("R-" + spec.id),
-                     ReportAmount(123'450), spec.monthOnly, spec.daysLeft, spec.status);
+ExpiryLot lot(const LotFields& fields) {
+    return ExpiryLot(fields.stocked ? std::optional<std::string>("bbs-" + fields.id) : std::nullopt,
+                     std::optional<std::string>("b-north"), fields.id, "North", "Calmol " + fields.id, "Box", "12.500000",
+                     "2025-11-02", fields.expiry, fields.nameAr, fields.id == "l1" ? std::nullopt : std::optional<std::string>("R-" + fields.id),
+                     ReportAmount(123'450), fields.monthOnly, fields.daysLeft, fields.status);
 }
 
 ExpirationReport sample(std::map<ExpiryStatus, ExpiryGroup> groups = {{expired, ExpiryGroup(1)},
@@ -213,7 +213,7 @@ TEST_F(ExpirationReportViewTest, TheLotsMeasureCountsLotsAndNamesOneLot) {
 TEST_F(ExpirationReportViewTest, OnlyLotsNearExpiryThatAreStockedInABranchGetADiscount) {
     const struct {
         const char* name;
-        LotSpec spec;
+        LotFields fields;
         bool eligible;
     } cases[] = {
         {"0 days left, not expired", {.id = "a", .status = atRisk, .expiry = "2026-03-08", .daysLeft = 0}, true},
@@ -223,7 +223,7 @@ TEST_F(ExpirationReportViewTest, OnlyLotsNearExpiryThatAreStockedInABranchGetADi
         {"negative days", {.id = "e", .status = atRisk, .expiry = "2026-03-01", .daysLeft = -1}, false},
         {"no branch stock id", {.id = "f", .status = atRisk, .expiry = "2026-03-08", .daysLeft = 3, .stocked = false}, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(ExpirationReportView::discountEligible(lot(c.spec)), c.eligible) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(ExpirationReportView::discountEligible(lot(c.fields)), c.eligible) << c.name;
 
     open(sample(), true, true);
     ASSERT_EQ(table()->rowCount(), 5);
