@@ -89,7 +89,9 @@ TEST_F(TransferJournalProcessTest, EveryRestartDecodesTheJournalAndEveryActionIs
     EXPECT_LE(transfersNumbered("TR-B"), 1);
     EXPECT_EQ(transfers_.applied("CREATE"), static_cast<int>(transfers_.transferIds().size()));
     EXPECT_LE(held["CREATE"], 2);
-    EXPECT_LE(held["APPROVE"], 2);
+    // An approval killed before it was sent reads back as not taken and is asked again, so only
+    // the confirmed ones are bounded by the two transfers.
+    EXPECT_LE(confirmed["APPROVE"], 2);
     // What the service applied is exactly what the journal confirmed: nothing missing, nothing twice.
     for (const char* kind : {"CREATE", "RELEASE", "CANCEL", "WAREHOUSE_RECEIVE"}) {
         EXPECT_EQ(transfers_.applied(kind), confirmed[kind]) << kind;
