@@ -12,6 +12,7 @@
 #include "app/shift_close_swap.h"
 #include "app/user_routes.h"
 #include "features/auth/auth_controller.h"
+#include "features/auth/section_gate.h"
 #include "features/counter/main_counter_screen.h"
 #include "features/receiving/main_receiving_screen.h"
 #include "features/transfers/main_transfer_receiving_screen.h"
@@ -32,6 +33,7 @@
 #include "features/main/main_credential_store.h"
 #include "features/main/main_count_day_screen.h"
 #include "features/main/main_screen.h"
+#include "features/reports/human_report_host.h"
 #include "features/reports/main_report_host.h"
 #include "features/main/main_sign_in_keys.h"
 #include "features/orders/main_orders_screen.h"
@@ -247,6 +249,28 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
         .page = [this](Router&) -> QWidget* {
             return new WarehouseSupplierReturnsScreen(*human_, *chosenWarehouse_,
                                                       [this] { return receiptPrinter_->forThisDevice(); });
+        },
+    });
+    routes.push_back(Route{
+        .path = QStringLiteral("/human/reports"),
+        .redirect = userRedirect(*signIn_),
+        .frame = RouteFrame{.kind = QStringLiteral("user"), .section = QStringLiteral("reports")},
+        .page = [this](Router&) -> QWidget* {
+            return new SectionGate(*human_, UserSection::reports, [this] { return new HumanReportHost(*human_); });
+        },
+    });
+    routes.push_back(Route{
+        .path = QStringLiteral("/warehouse/expiration"),
+        .redirect = warehouseRedirect(*signIn_),
+        .frame = RouteFrame{.kind = QStringLiteral("warehouse"), .section = QStringLiteral("expiration")},
+        .page = [this](Router&) -> QWidget* {
+            const auto chosen = [this] {
+                const std::optional<std::string>& id = chosenWarehouse_->id();
+                return id ? std::vector<std::string>{*id} : std::vector<std::string>{};
+            };
+            auto* host = new HumanReportHost(*human_, UserReport::expiration, chosen());
+            connect(chosenWarehouse_.get(), &ChosenWarehouse::changed, host, [host, chosen] { host->setBranchIds(chosen()); });
+            return host;
         },
     });
     routes.push_back(Route{

@@ -1,11 +1,8 @@
 #include "features/reports/report_panel.h"
 
-#include <QStyle>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
-#include "ui/controls/height_for_width_layout.h"
+#include "features/reports/spread_layout.h"
 #include "ui/controls/wrap_layout.h"
 #include "ui/design/text_view.h"
 
@@ -13,69 +10,6 @@ namespace tovera {
 namespace {
 
 constexpr int titleWidest = 620;
-constexpr int itemGap = 16;
-constexpr int runGap = 12;
-
-int heightAt(QLayoutItem* item, int width) {
-    return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
-}
-
-// The heading's wrap spread apart: the title block at the start and the
-// actions at the end of one run when both fit, else each on a run of its own.
-class SpreadLayout : public HeightForWidthLayout {
-public:
-    using HeightForWidthLayout::HeightForWidthLayout;
-
-    QSize sizeHint() const override {
-        int width = 0;
-        for (QLayoutItem* item : shown()) width += (width > 0 ? itemGap : 0) + item->sizeHint().width();
-        return {width, arrange(QRect(0, 0, width, 0), false)};
-    }
-    QSize minimumSize() const override { return {0, 0}; }
-
-protected:
-    int arrange(const QRect& rect, bool place) const override {
-        const std::vector<QLayoutItem*> items = shown();
-        std::vector<int> widths;
-        int total = 0;
-        for (QLayoutItem* item : items) {
-            widths.push_back(std::min(item->sizeHint().width(), rect.width()));
-            total += widths.back();
-        }
-        const bool oneRun = items.size() < 2 || total + itemGap <= rect.width();
-        const Qt::LayoutDirection direction = parentWidget()->layoutDirection();
-        std::vector<int> heights;
-        for (std::size_t i = 0; i < items.size(); ++i) heights.push_back(heightAt(items[i], widths[i]));
-        if (oneRun) {
-            const int height = heights.empty() ? 0 : *std::max_element(heights.begin(), heights.end());
-            for (std::size_t i = 0; place && i < items.size(); ++i) {
-                const bool atEnd = i == 1;
-                const int left = atEnd ? rect.width() - widths[i] : 0;
-                const QRect at(rect.left() + left, rect.top() + (height - heights[i]) / 2, widths[i], heights[i]);
-                items[i]->setGeometry(QStyle::visualRect(direction, rect, at));
-            }
-            return height;
-        }
-        int top = 0;
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            if (place) {
-                const QRect at(rect.left(), rect.top() + top, widths[i], heights[i]);
-                items[i]->setGeometry(QStyle::visualRect(direction, rect, at));
-            }
-            top += heights[i] + runGap;
-        }
-        return top - runGap;
-    }
-
-private:
-    std::vector<QLayoutItem*> shown() const {
-        std::vector<QLayoutItem*> visible;
-        for (QLayoutItem* item : items()) {
-            if (!item->isEmpty()) visible.push_back(item);
-        }
-        return visible;
-    }
-};
 
 QWidget* heightForWidthBox(QWidget* parent) {
     auto* box = new QWidget(parent);
@@ -98,7 +32,7 @@ ReportPanel::ReportPanel(const QString& title, const QString& subtitle, std::vec
 
     heading_ = heightForWidthBox(column);
     heading_->setContentsMargins(0, 0, 0, 0);
-    auto* spread = new SpreadLayout(heading_);
+    auto* spread = new SpreadLayout(heading_, 16, 12);
     auto* titleBlock = heightForWidthBox(heading_);
     titleBlock->setMaximumWidth(titleWidest);
     auto* titleLayout = new QVBoxLayout(titleBlock);

@@ -45,18 +45,24 @@ PeriodDays periodDates(ReportPeriod period, local_days today, const std::optiona
     return {dayText(today), dayText(today)};
 }
 
-QString periodName(ReportPeriod period, const std::optional<std::string>& from, const std::optional<std::string>& to) {
+Words periodWords(ReportPeriod period, const std::optional<std::string>& from, const std::optional<std::string>& to) {
     switch (period) {
-        case ReportPeriod::today: return L::tr(QStringLiteral("Today"), QStringLiteral("اليوم"));
-        case ReportPeriod::thisWeek: return L::tr(QStringLiteral("This week"), QStringLiteral("هذا الأسبوع"));
-        case ReportPeriod::thisMonth: return L::tr(QStringLiteral("This month"), QStringLiteral("هذا الشهر"));
-        case ReportPeriod::thisYear: return L::tr(QStringLiteral("This year"), QStringLiteral("هذا العام"));
+        case ReportPeriod::today: return {QStringLiteral("Today"), QStringLiteral("اليوم")};
+        case ReportPeriod::thisWeek: return {QStringLiteral("This week"), QStringLiteral("هذا الأسبوع")};
+        case ReportPeriod::thisMonth: return {QStringLiteral("This month"), QStringLiteral("هذا الشهر")};
+        case ReportPeriod::thisYear: return {QStringLiteral("This year"), QStringLiteral("هذا العام")};
         case ReportPeriod::dates: break;
     }
-    if (!from || !to) return L::tr(QStringLiteral("Dates…"), QStringLiteral("تواريخ…"));
-    const bool arabic = L::isArabic();
-    return formatBusinessDate(QString::fromStdString(*from), arabic) + QStringLiteral(" – ") +
-           formatBusinessDate(QString::fromStdString(*to), arabic);
+    if (!from || !to) return {QStringLiteral("Dates…"), QStringLiteral("تواريخ…")};
+    const auto days = [&from, &to](bool arabic) {
+        return formatBusinessDate(QString::fromStdString(*from), arabic) + QStringLiteral(" – ") +
+               formatBusinessDate(QString::fromStdString(*to), arabic);
+    };
+    return {days(false), days(true)};
+}
+
+QString periodName(ReportPeriod period, const std::optional<std::string>& from, const std::optional<std::string>& to) {
+    return L::tr(periodWords(period, from, to));
 }
 
 QString branchesLabel(const std::vector<OwnerBranch>& branches, const std::vector<std::string>& selectedIds) {

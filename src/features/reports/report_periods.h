@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "protocol/identity/user_identity.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 
@@ -38,6 +39,11 @@ struct PeriodDays {
 // Monday, a month on its first and a year on 1 January, each ending today;
 // `dates` is the range, or today alone without one.
 PeriodDays periodDates(ReportPeriod period, std::chrono::local_days today, const std::optional<DayRange>& range);
+
+// The period's name in both languages; `dates` shows its two days when both
+// are given, else "Dates…".
+Words periodWords(ReportPeriod period, const std::optional<std::string>& from = std::nullopt,
+                  const std::optional<std::string>& to = std::nullopt);
 
 // The period's name in the language in force; `dates` shows its two days
 // when both are given, else "Dates…".
