@@ -591,6 +591,10 @@ void ReportScreen::renderReport() {
 }
 
 void ReportScreen::dropView() {
+    receivingView_ = nullptr;
+    supplierTab_ = nullptr;
+    transferTab_ = nullptr;
+    receivingCategory_ = nullptr;
     if (!view_) return;
     // After this event: the press that led here may come from inside the view.
     view_->hide();

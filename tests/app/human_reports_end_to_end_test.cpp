@@ -1,0 +1,165 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/human_window_fixture.h"
+#include "features/lot_discounts/discounted_lots_view.h"
+#include "features/reports/branch_picker.h"
+#include "features/reports/report_screen.h"
+#include "features/reports/views/expiration_report_view.h"
+#include "features/reports/views/loyalty_report_view.h"
+#include "features/reports/views/profitability_report_view.h"
+#include "features/reports/views/receiving_report_view.h"
+#include "features/reports/views/sales_report_view.h"
+#include "features/reports/views/transfers_report_view.h"
+#include "support/event_loop_wait.h"
+#include "support/fake_report_service.h"
+#include "support/report_answers.h"
+#include "ui/controls/tv_table.h"
+
+namespace tovera::test {
+namespace {
+
+namespace answers = report_answers;
+
+constexpr char kProductA[] = "a1a1a1a1-1111-4222-8333-444444444444";
+constexpr char kProductB[] = "b2b2b2b2-1111-4222-8333-444444444444";
+constexpr char kStock[] = "5c5c5c5c-1111-4222-8333-444444444444";
+
+// The whole app in its real window: the owner reads every report kind on
+// "/human/reports", filters them, opens received products and changes a lot's
+// discount.
+class HumanReportsEndToEndTest : public HumanWindowTest {
+protected:
+    void SetUp() override {
+        HumanWindowTest::SetUp();
+        reports_.setReport("sales", answers::sales(north_));
+        reports_.setReport("profitability", answers::profitability());
+        reports_.setReport("stock-transfers", answers::transfers());
+        reports_.setReport("receiving", answers::receiving("SUPPLIER", Json::array({answers::receivedProduct(kProductA, "Aspirin"),
+                                                                                     answers::receivedProduct(kProductB, "Brufen")})));
+        reports_.setReport("receiving/product", answers::receivingEntries("Brufen", Json::array({answers::receivingEntry("R-2", "Amal")})));
+        reports_.setReport("expiration", answers::expiration());
+        reports_.setReport("loyalty", answers::loyalty());
+        reports_.addLot(north_, Json{{"branch_batch_stock_id", kStock}, {"product_name", "Calmol"},
+                                     {"batch_number", "B-7"}, {"expiry_date", "2024-04-10"},
+                                     {"box_selling_price", "45.0000"}, {"percent", "10"},
+                                     {"history", Json::array({{{"user_name", "Amal"}}})}});
+    }
+    ReportScreen* screen() const { return app_->window()->findChild<ReportScreen*>(); }
+    bool idle() const {
+        ReportScreen* shownScreen = screen();
+        return shownScreen != nullptr && shown(QStringLiteral("report-apply")) &&
+               visible(QStringLiteral("report-apply"))->isEnabled() && !shownScreen->entriesLoading();
+    }
+    void press(const QString& key) {
+        ASSERT_TRUE(waitUntil([&] { return shown(key) && visible(key)->isEnabled(); })) << key.toStdString();
+        click(key);
+        ASSERT_TRUE(waitUntil([this] { return idle(); }));
+    }
+    template <typename View>
+    bool showing() const {
+        auto* view = app_->window()->findChild<View*>();
+        return view != nullptr && view->isVisible();
+    }
+    void choose(const QString& option) {
+        ASSERT_TRUE(waitUntil([&] {
+            auto* dialog = QApplication::activeModalWidget();
+            return dialog != nullptr && dialog->findChild<QAbstractButton*>(option) != nullptr;
+        })) << option.toStdString();
+        QApplication::activeModalWidget()->findChild<QAbstractButton*>(option)->click();
+        ASSERT_TRUE(waitUntil([this] { return idle(); }));
+    }
+    std::string lastQuery(const std::string& resource) const {
+        for (auto request = cloud_.requests().rbegin(); request != cloud_.requests().rend(); ++request) {
+            if (request->path() == "/api/v1/reports/" + resource) return request->target.substr(request->target.find('?') + 1);
+        }
+        return "none";
+    }
+
+    FakeHumanService service_{cloud_};
+    FakeReportService reports_{cloud_, service_};
+    std::string north_ = service_.branches().front().id;
+    std::string south_ = service_.addBranch("South");
+};
+
+TEST_F(HumanReportsEndToEndTest, TheOwnerReadsEveryKindFiltersThemAndChangesALotDiscount) {
+    click("mode-human");
+    signIn("owner", FakeHumanService::kOwnerPassword);
+    ASSERT_TRUE(waitUntil([this] { return shown("human-nav-reports"); }));
+    click("human-nav-reports");
+    ASSERT_TRUE(waitUntil([this] { return idle() && showing<SalesReportView>(); }));
+    EXPECT_NE(lastQuery("sales").find("branch_ids=" + north_ + "%2C" + south_), std::string::npos) << lastQuery("sales");
+
+    // Each kind loads its own report.
+    press("report-kind-profitability");
+    EXPECT_TRUE(showing<ProfitabilityReportView>());
+    press("report-kind-transfers");
+    EXPECT_TRUE(showing<TransfersReportView>());
+    press("report-kind-receiving");
+    EXPECT_TRUE(showing<ReceivingReportView>());
+    press("report-kind-expiration");
+    EXPECT_TRUE(showing<ExpirationReportView>());
+    press("report-kind-loyalty");
+    EXPECT_TRUE(showing<LoyaltyReportView>());
+    press("report-kind-lotDiscounts");
+    EXPECT_TRUE(showing<DiscountedLotsView>());
+
+    // The period, the branches and the category wait for Apply.
+    press("report-kind-sales");
+    press("report-period");
+    choose("report-period-today");
+    EXPECT_NE(lastQuery("sales").find("from=2024-03-01"), std::string::npos) << "not applied yet";
+    press("report-branches");
+    ASSERT_TRUE(waitUntil([] { return qobject_cast<BranchDialog*>(QApplication::activeModalWidget()) != nullptr; }));
+    auto* branches = qobject_cast<BranchDialog*>(QApplication::activeModalWidget());
+    branches->tap(branches->shownRow(QStringLiteral("report-branch-") +
+                                     QString::fromStdString(human().branches().back().code())));
+    branches->submitButton()->click();
+    press("report-apply");
+    EXPECT_NE(lastQuery("sales").find("branch_ids=" + north_ + "&from=2024-03-15&to=2024-03-15"), std::string::npos)
+        << lastQuery("sales");
+    press("report-kind-profitability");
+    press("report-category");
+    choose("report-category-VITAMIN");
+    press("report-apply");
+    EXPECT_NE(lastQuery("profitability").find("category=VITAMIN"), std::string::npos) << lastQuery("profitability");
+
+    // Product A's entries come late; B, opened meanwhile, is what shows.
+    press("report-kind-receiving");
+    reports_.answerNext("/api/v1/reports/receiving/product",
+                        FakeAnswer::json(200, answers::receivingEntries("Aspirin").dump()).delivered(FakeAnswer::Delivery::held));
+    auto* receiving = app_->window()->findChild<ReceivingReportView*>();
+    ASSERT_NE(receiving, nullptr);
+    ASSERT_NE(receiving->products()->table(), nullptr);
+    receiving->products()->table()->rowAt(0)->tap();
+    ASSERT_TRUE(waitUntil([this] { return cloud_.holding(); }));
+    receiving->products()->table()->rowAt(1)->tap();
+    ASSERT_TRUE(waitUntil([this] { return screen()->entries().has_value(); }));
+    cloud_.releaseHeld();
+    ASSERT_TRUE(waitUntil([this] { return idle(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(screen()->entries()->productName(), "Brufen");
+    EXPECT_TRUE(showsText(QStringLiteral("Amal")));
+
+    // A lot's discount changed from the lot-discount report, which reads the lots again.
+    press("report-kind-lotDiscounts");
+    const std::size_t reads = cloud_.requests().size();
+    press(QStringLiteral("discounted-lot-edit-") + QLatin1String(kStock));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("lot-discount-percent")); }));
+    auto* field = visible<QLineEdit>(QStringLiteral("lot-discount-percent"));
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("20"));
+    click(QStringLiteral("lot-discount-save"));
+    ASSERT_TRUE(waitUntil([&] {
+        return reports_.discountChanges() == 1 && cloud_.requests().size() > reads + 2 && idle();
+    }));
+    EXPECT_EQ(reports_.lot(kStock)->at("percent"), "20");
+    EXPECT_TRUE(showsText(QStringLiteral("20%")));
+}
+
+}  // namespace
+}  // namespace tovera::test
