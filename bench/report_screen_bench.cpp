@@ -1,7 +1,7 @@
 // Switching kinds on the user-account report screen with a loaded report,
-// aiming under 50 ms a switch: the kind button clears the shown report and the
-// next kind's report (profitability of 5,000 products and 365 periods among
-// them) takes its place. The screen has no branches, so nothing goes to the
+// aiming under 50 ms a switch: from the loyalty report, the kind button clears
+// the shown report and the measured kind's report (sales, profitability of
+// 5,000 products and 365 periods, expiration, loyalty) takes its place. The screen has no branches, so nothing goes to the
 // network: the reports are handed to its controller as a read would.
 #include <QAbstractButton>
 #include <QApplication>
@@ -70,20 +70,28 @@ void switchKinds(benchmark::State& state) {
         {UserReport::expiration, ExpirationReport::fromJson(answers::expiration())},
         {UserReport::loyalty, LoyaltyReport::fromJson(answers::loyalty())},
     };
-    std::size_t next = 0;
-    for (auto _ : state) {
-        const Loaded& shown = kinds[next++ % kinds.size()];
-        screen.findChild<QAbstractButton*>(QStringLiteral("report-kind-") + ReportScreen::kindKey(shown.kind))->click();
-        QCoro::Task<void> loading = controller.load([report = shown.report] { return ready(report); });
+    const auto show = [&](const Loaded& loaded) {
+        screen.findChild<QAbstractButton*>(QStringLiteral("report-kind-") + ReportScreen::kindKey(loaded.kind))->click();
+        QCoro::Task<void> loading = controller.load([report = loaded.report] { return ready(report); });
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    // From the loyalty report to the kind measured.
+    const Loaded& from = kinds.back();
+    const Loaded& to = kinds[static_cast<std::size_t>(state.range(1))];
+    for (auto _ : state) {
+        state.PauseTiming();
+        show(from);
+        state.ResumeTiming();
+        show(to);
         benchmark::DoNotOptimize(controller.hasReport());
     }
+    state.SetLabel(ReportScreen::kindKey(to.kind).toStdString());
 }
 
 }  // namespace
 
-BENCHMARK(switchKinds)->Arg(1280)->Arg(480)->Unit(benchmark::kMillisecond);
+BENCHMARK(switchKinds)->ArgsProduct({{1280, 480}, {0, 1, 2, 3}})->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

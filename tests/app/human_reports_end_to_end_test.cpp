@@ -50,28 +50,39 @@ protected:
                                      {"history", Json::array({{{"user_name", "Amal"}}})}});
     }
     ReportScreen* screen() const { return app_->window()->findChild<ReportScreen*>(); }
-    bool idle() const {
-        ReportScreen* shownScreen = screen();
-        return shownScreen != nullptr && shown(QStringLiteral("report-apply")) &&
-               visible(QStringLiteral("report-apply"))->isEnabled() && !shownScreen->entriesLoading();
+    std::size_t reads(const std::string& path) const {
+        std::size_t sent = 0;
+        for (const RecordedRequest& request : cloud_.requests()) sent += request.path() == path ? 1 : 0;
+        return sent;
     }
-    void press(const QString& key) {
+    // Presses a control whose press reads `path`, and waits until the read has been shown.
+    void pressReading(const QString& key, const std::string& path) {
+        const std::size_t before = reads(path);
         ASSERT_TRUE(waitUntil([&] { return shown(key) && visible(key)->isEnabled(); })) << key.toStdString();
         click(key);
-        ASSERT_TRUE(waitUntil([this] { return idle(); }));
+        ASSERT_TRUE(waitUntil([&] { return reads(path) > before && !shown(QStringLiteral("report-busy")); }))
+            << key.toStdString();
+        dropReplacedPages();
+    }
+    void pressKind(const char* kind, const std::string& resource) {
+        pressReading(QStringLiteral("report-kind-") + QLatin1String(kind), "/api/v1/reports/" + resource);
     }
     template <typename View>
     bool showing() const {
-        auto* view = app_->window()->findChild<View*>();
-        return view != nullptr && view->isVisible();
+        for (View* view : app_->window()->findChildren<View*>()) {
+            if (view->isVisible()) return true;
+        }
+        return false;
     }
-    void choose(const QString& option) {
+    // Opens a choice dialog with `key` and picks `option` in it.
+    void choose(const QString& key, const QString& option) {
+        click(key);
         ASSERT_TRUE(waitUntil([&] {
             auto* dialog = QApplication::activeModalWidget();
             return dialog != nullptr && dialog->findChild<QAbstractButton*>(option) != nullptr;
         })) << option.toStdString();
         QApplication::activeModalWidget()->findChild<QAbstractButton*>(option)->click();
-        ASSERT_TRUE(waitUntil([this] { return idle(); }));
+        ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
     }
     std::string lastQuery(const std::string& resource) const {
         for (auto request = cloud_.requests().rbegin(); request != cloud_.requests().rend(); ++request) {
@@ -79,6 +90,7 @@ protected:
         }
         return "none";
     }
+    std::string lots() const { return "/api/v1/inventory/branches/" + north_ + "/lot-discounts"; }
 
     FakeHumanService service_{cloud_};
     FakeReportService reports_{cloud_, service_};
@@ -91,74 +103,79 @@ TEST_F(HumanReportsEndToEndTest, TheOwnerReadsEveryKindFiltersThemAndChangesALot
     signIn("owner", FakeHumanService::kOwnerPassword);
     ASSERT_TRUE(waitUntil([this] { return shown("human-nav-reports"); }));
     click("human-nav-reports");
-    ASSERT_TRUE(waitUntil([this] { return idle() && showing<SalesReportView>(); }));
-    EXPECT_NE(lastQuery("sales").find("branch_ids=" + north_ + "%2C" + south_), std::string::npos) << lastQuery("sales");
+    ASSERT_TRUE(waitUntil([this] { return showing<SalesReportView>() && !shown(QStringLiteral("report-busy")); }));
+    EXPECT_NE(lastQuery("sales").find("branch_ids=" + north_ + "," + south_), std::string::npos) << lastQuery("sales");
 
     // Each kind loads its own report.
-    press("report-kind-profitability");
+    pressKind("profitability", "profitability");
     EXPECT_TRUE(showing<ProfitabilityReportView>());
-    press("report-kind-transfers");
+    pressKind("transfers", "stock-transfers");
     EXPECT_TRUE(showing<TransfersReportView>());
-    press("report-kind-receiving");
+    pressKind("receiving", "receiving");
     EXPECT_TRUE(showing<ReceivingReportView>());
-    press("report-kind-expiration");
+    pressKind("expiration", "expiration");
     EXPECT_TRUE(showing<ExpirationReportView>());
-    press("report-kind-loyalty");
+    pressKind("loyalty", "loyalty");
     EXPECT_TRUE(showing<LoyaltyReportView>());
-    press("report-kind-lotDiscounts");
+    pressReading(QStringLiteral("report-kind-lotDiscounts"), lots());
     EXPECT_TRUE(showing<DiscountedLotsView>());
+    EXPECT_FALSE(showing<LoyaltyReportView>());
 
     // The period, the branches and the category wait for Apply.
-    press("report-kind-sales");
-    press("report-period");
-    choose("report-period-today");
+    pressKind("sales", "sales");
+    choose(QStringLiteral("report-period"), QStringLiteral("report-period-today"));
     EXPECT_NE(lastQuery("sales").find("from=2024-03-01"), std::string::npos) << "not applied yet";
-    press("report-branches");
+    click("report-branches");
     ASSERT_TRUE(waitUntil([] { return qobject_cast<BranchDialog*>(QApplication::activeModalWidget()) != nullptr; }));
     auto* branches = qobject_cast<BranchDialog*>(QApplication::activeModalWidget());
     branches->tap(branches->shownRow(QStringLiteral("report-branch-") +
                                      QString::fromStdString(human().branches().back().code())));
     branches->submitButton()->click();
-    press("report-apply");
+    pressReading(QStringLiteral("report-apply"), "/api/v1/reports/sales");
     EXPECT_NE(lastQuery("sales").find("branch_ids=" + north_ + "&from=2024-03-15&to=2024-03-15"), std::string::npos)
         << lastQuery("sales");
-    press("report-kind-profitability");
-    press("report-category");
-    choose("report-category-VITAMIN");
-    press("report-apply");
+    pressKind("profitability", "profitability");
+    choose(QStringLiteral("report-category"), QStringLiteral("report-category-VITAMIN"));
+    pressReading(QStringLiteral("report-apply"), "/api/v1/reports/profitability");
     EXPECT_NE(lastQuery("profitability").find("category=VITAMIN"), std::string::npos) << lastQuery("profitability");
 
     // Product A's entries come late; B, opened meanwhile, is what shows.
-    press("report-kind-receiving");
+    pressKind("receiving", "receiving");
     reports_.answerNext("/api/v1/reports/receiving/product",
                         FakeAnswer::json(200, answers::receivingEntries("Aspirin").dump()).delivered(FakeAnswer::Delivery::held));
-    auto* receiving = app_->window()->findChild<ReceivingReportView*>();
+    ReceivingReportView* receiving = nullptr;
+    for (auto* view : app_->window()->findChildren<ReceivingReportView*>()) {
+        if (view->isVisible()) receiving = view;
+    }
     ASSERT_NE(receiving, nullptr);
     ASSERT_NE(receiving->products()->table(), nullptr);
     receiving->products()->table()->rowAt(0)->tap();
     ASSERT_TRUE(waitUntil([this] { return cloud_.holding(); }));
     receiving->products()->table()->rowAt(1)->tap();
-    ASSERT_TRUE(waitUntil([this] { return screen()->entries().has_value(); }));
+    ASSERT_TRUE(waitUntil([this] { return screen()->entries().has_value() && !screen()->entriesLoading(); }));
     cloud_.releaseHeld();
-    ASSERT_TRUE(waitUntil([this] { return idle(); }));
-    QApplication::processEvents();
+    ASSERT_TRUE(waitUntil([this] { return reads("/api/v1/reports/receiving/product") == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen()->openedProduct()->productId(), kProductB);
     EXPECT_EQ(screen()->entries()->productName(), "Brufen");
     EXPECT_TRUE(showsText(QStringLiteral("Amal")));
 
     // A lot's discount changed from the lot-discount report, which reads the lots again.
-    press("report-kind-lotDiscounts");
-    const std::size_t reads = cloud_.requests().size();
-    press(QStringLiteral("discounted-lot-edit-") + QLatin1String(kStock));
+    pressReading(QStringLiteral("report-kind-lotDiscounts"), lots());
+    const std::size_t before = reads(lots());
+    click(QStringLiteral("discounted-lot-edit-") + QLatin1String(kStock));
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("lot-discount-percent")); }));
     auto* field = visible<QLineEdit>(QStringLiteral("lot-discount-percent"));
     field->selectAll();
     QTest::keyClicks(field, QStringLiteral("20"));
     click(QStringLiteral("lot-discount-save"));
+    // The dialog's look-up, then the list read again after the change.
     ASSERT_TRUE(waitUntil([&] {
-        return reports_.discountChanges() == 1 && cloud_.requests().size() > reads + 2 && idle();
+        return reports_.discountChanges() == 1 && reads(lots()) >= before + 2 && !shown(QStringLiteral("report-busy")) &&
+               showing<DiscountedLotsView>();
     }));
     EXPECT_EQ(reports_.lot(kStock)->at("percent"), "20");
-    EXPECT_TRUE(showsText(QStringLiteral("20%")));
+    ASSERT_TRUE(waitUntil([this] { return showsText(QStringLiteral("20%")); }));
 }
 
 }  // namespace

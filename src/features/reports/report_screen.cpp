@@ -637,10 +637,15 @@ QWidget* ReportScreen::reportView() {
 }
 
 QWidget* ReportScreen::receivingControls() {
+    // Inset like the view's breadcrumb below it, in a panel that is not.
     auto* controls = new QWidget;
     controls->setObjectName(QStringLiteral("receiving-controls"));
-    auto* spread = new SpreadLayout(controls, 8, 8);
-    auto* tabs = new QWidget;
+    auto* inset = new QVBoxLayout(controls);
+    inset->setContentsMargins(24, 20, 24, 0);
+    auto* row = new QWidget;
+    inset->addWidget(row);
+    auto* spread = new SpreadLayout(row, 8, 8);
+    auto* tabs = new QWidget(row);
     auto* tabRow = new QHBoxLayout(tabs);
     tabRow->setContentsMargins(0, 0, 0, 0);
     tabRow->setSpacing(8);

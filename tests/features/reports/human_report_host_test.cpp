@@ -22,6 +22,8 @@ protected:
         ReportFixture::SetUp();
         reports_.setReport("sales", answers::sales(north_));
         reports_.setReport("expiration", answers::expiration());
+        // One supplier, so that a test can wait for the screen's supplier read to end.
+        reports_.setSuppliers(Json::array({{{"id", "5a5a5a5a-1111-4222-8333-444444444444"}, {"display_name", "Pharma Co"}}}));
     }
     void TearDown() override { host_.reset(); }
 
@@ -32,13 +34,19 @@ protected:
         host_->show();
         settle();
     }
-    void settle() {
+    // Lets the host's screen start: its supplier read and, with `loads`, its first load end.
+    void settle(bool loads = true) {
         QApplication::processEvents();
-        ASSERT_TRUE(waitUntil([this] {
+        ASSERT_TRUE(waitUntil([&] {
             ReportScreen* shown = screen();
-            return shown == nullptr || (!shown->findChild<QWidget*>(QStringLiteral("report-busy"))->isVisibleTo(shown));
+            if (shown == nullptr) return true;
+            if (shown->suppliers().empty()) return false;
+            if (!loads) return true;
+            return shown->applied().has_value() &&
+                   !shown->findChild<QWidget*>(QStringLiteral("report-busy"))->isVisibleTo(shown);
         }));
         QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     ReportScreen* screen() const {
         return host_->page() != nullptr ? qobject_cast<ReportScreen*>(host_->page()->screen()) : nullptr;
@@ -56,6 +64,7 @@ protected:
 TEST_F(HumanReportHostTest, WithoutASignInItAsksForOneAndANewLoginGetsANewScreen) {
     runTask(controller_->logout());
     make();
+    settle(false);
     EXPECT_TRUE(signInShown());
     EXPECT_EQ(screen(), nullptr);
 
@@ -71,7 +80,7 @@ TEST_F(HumanReportHostTest, WithoutASignInItAsksForOneAndANewLoginGetsANewScreen
     EXPECT_NE(host_->page(), first.data()) << "a new sign-in, even as the same user, is another login";
 
     runTask(controller_->logout());
-    settle();
+    settle(false);
     EXPECT_TRUE(signInShown());
 }
 
@@ -100,10 +109,10 @@ TEST_F(HumanReportHostTest, ABranchListLimitsTheBranchesAndAnotherListGetsANewSc
     settle();
     ASSERT_NE(host_->page(), nullptr);
     EXPECT_NE(host_->page(), first.data());
-    EXPECT_EQ(branchesLabel(), QStringLiteral("North"));
+    EXPECT_EQ(branchesLabel(), QString::fromStdString(controller_->branches().front().name()));
 
     host_->setBranchIds(std::vector<std::string>{"99999999-9999-4999-8999-999999999999"});
-    settle();
+    settle(false);
     ASSERT_NE(screen(), nullptr);
     EXPECT_TRUE(screen()->findChild<NoticeBanner*>(QStringLiteral("report-no-branches"))->isVisibleTo(screen()));
 }
@@ -121,7 +130,7 @@ TEST_F(HumanReportHostTest, A401EndsTheSessionAndA403DoesNot) {
     reports_.answerNext("/api/v1/reports/sales", FakeAnswer::problem(401, "UNAUTHENTICATED", "no"));
     runTask(screen()->apply());
     ASSERT_TRUE(waitUntil([this] { return !controller_->signedIn(); }));
-    settle();
+    settle(false);
     EXPECT_TRUE(signInShown());
 }
 

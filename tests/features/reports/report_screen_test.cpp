@@ -15,6 +15,7 @@
 #include "features/reports/report_controller.h"
 #include "features/reports/report_dates_picker.h"
 #include "features/reports/views/expiration_report_view.h"
+#include "features/reports/views/loyalty_report_view.h"
 #include "features/reports/views/sales_report_view.h"
 #include "report_fixture.h"
 #include "report_looks.h"
@@ -40,9 +41,18 @@ Json expiryLot(const std::string& branchId, const std::string& stock) {
     return Json{{"lot_id", "l1"},         {"branch_name", "North"},     {"name", "Calmol"},
                 {"unit_name", "Box"},     {"category", "MEDICINE"},     {"receipt_number", nullptr},
                 {"quantity", "4.000000"}, {"cost", "120.00"},           {"received_at", "2024-01-02"},
-                {"expiry_date", "2024-04-10"}, {"days_left", 26},       {"status", "at_risk"},
+                {"expiry_date", "2024-04-10"}, {"days_left", 26},       {"status", "AT_RISK"},
                 {"branch_id", branchId},  {"branch_batch_stock_id", stock}};
 }
+
+// What a test's screen is given beyond the owner's source and controller.
+struct ScreenSetup {
+    std::optional<std::set<UserReport>> allowed;
+    bool reader = true;
+    bool editor = true;
+    std::optional<UserReport> fixed;
+    std::optional<std::vector<OwnerBranch>> branches;
+};
 
 // The report screen over the fake service, signed in as the owner with the
 // branches North and South.
@@ -64,23 +74,20 @@ protected:
                                      {"batch_number", "B-7"}, {"expiry_date", "2024-04-10"},
                                      {"box_selling_price", "45.0000"}, {"percent", "10"},
                                      {"history", Json::array({{{"user_name", "Amal"}}})}});
+        // One supplier, so that a test can wait for the screen's supplier read to end.
+        reports_.setSuppliers(Json::array({{{"id", kSupplier}, {"display_name", "Pharma Co"}}}));
     }
-    void TearDown() override {
-        screen_.reset();
-        tasks_.clear();
-    }
+    void TearDown() override { screen_.reset(); }
 
-    struct Setup {
-        std::optional<std::set<UserReport>> allowed;
-        bool reader = true;
-        bool editor = true;
-        std::optional<UserReport> fixed;
-        std::optional<std::vector<OwnerBranch>> branches;
-    };
-    // Shows a new screen and waits for what it starts with to end.
-    void open(Setup setup = {}) {
+    // Shows a new screen and waits for what it starts with to end: the
+    // supplier read and, with branches and a kind, the first load.
+    void open(ScreenSetup setup = {}) {
         screen_.reset();
+        // Each screen comes with a controller of its own: this one starts empty again.
+        reportController_.clear();
         const CloudLotDiscounts lots(client_, *controller_->response());
+        const std::size_t supplierReads = count("/api/v1/inventory/suppliers");
+        const bool loads = !setup.branches || !setup.branches->empty();
         screen_ = std::make_unique<ReportScreen>(ReportScreenInputs{
             .allowed = std::move(setup.allowed),
             .lotDiscountReader = setup.reader ? std::optional<CloudLotDiscounts>(lots) : std::nullopt,
@@ -96,18 +103,42 @@ protected:
         });
         screen_->resize(1280, 900);
         screen_->show();
-        settle();
+        ASSERT_TRUE(waitUntil([&] { return count("/api/v1/inventory/suppliers") > supplierReads && !screen_->suppliers().empty(); }));
+        if (loads && !screen_->shownReports().empty()) {
+            ASSERT_TRUE(waitUntil([&] { return screen_->applied().has_value() && !reportController_.loading(); }));
+        }
+        drain();
     }
-    // Lets the screen's reads end.
-    void settle() {
-        const std::size_t before = cloud_.requests().size();
-        waitUntil([&] { return cloud_.requests().size() > before; }, milliseconds(300));
-        ASSERT_TRUE(waitUntil([&] { return !reportController_.loading() && !screen_->entriesLoading(); }));
-        QApplication::processEvents();
-    }
+    // Runs a step of the screen to its end.
     void run(QCoro::Task<void> task) {
-        tasks_.push_back(std::move(task));
-        settle();
+        ASSERT_TRUE(waitUntil([&] { return task.isReady(); }));
+        drain();
+    }
+    // Lets the screen's replaced views go, as the app's own loop does.
+    static void drain() {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Runs a step that opens a dialog, answering the dialog with `answer`.
+    void runWith(QCoro::Task<void> task, const std::function<void()>& answer) {
+        ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
+        answer();
+        run(std::move(task));
+    }
+    // Presses a control whose press reads `path` and waits until that read has ended.
+    void pressReading(const QString& key, const std::string& path) {
+        const std::size_t before = count(path);
+        auto* button = find<QAbstractButton>(key);
+        ASSERT_NE(button, nullptr) << key.toStdString();
+        ASSERT_TRUE(button->isVisibleTo(screen_.get()) && button->isEnabled()) << key.toStdString();
+        button->click();
+        ASSERT_TRUE(waitUntil([&] { return count(path) > before && !reportController_.loading(); })) << key.toStdString();
+        drain();
+    }
+    std::size_t count(const std::string& path) const {
+        std::size_t sent = 0;
+        for (const RecordedRequest& request : cloud_.requests()) sent += request.path() == path ? 1 : 0;
+        return sent;
     }
     template <typename T = QWidget>
     T* find(const QString& key) const {
@@ -117,37 +148,19 @@ protected:
         QWidget* widget = find(key);
         return widget != nullptr && widget->isVisibleTo(screen_.get());
     }
-    void press(const QString& key) {
-        auto* button = find<QAbstractButton>(key);
-        ASSERT_NE(button, nullptr) << key.toStdString();
-        ASSERT_TRUE(button->isEnabled()) << key.toStdString();
-        button->click();
-        settle();
-    }
     // Picks the option of the choice dialog open now.
-    void choose(const QString& dialogKey, const QString& optionKey) {
-        QDialog* dialog = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                if (top->isVisible() && top->objectName() == dialogKey) dialog = qobject_cast<QDialog*>(top);
-            }
-            return dialog != nullptr;
-        }));
+    static void choose(const QString& optionKey) {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
         auto* option = dialog->findChild<QAbstractButton*>(optionKey);
         ASSERT_NE(option, nullptr) << optionKey.toStdString();
         option->click();
-        settle();
     }
-    void dismiss(const QString& dialogKey) {
-        QDialog* dialog = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                if (top->isVisible() && top->objectName() == dialogKey) dialog = qobject_cast<QDialog*>(top);
-            }
-            return dialog != nullptr;
-        }));
-        dialog->reject();
-        settle();
+    static void pickBranch(const OwnerBranch& branch, bool done) {
+        auto* dialog = qobject_cast<BranchDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->tap(dialog->shownRow(QStringLiteral("report-branch-") + QString::fromStdString(branch.code())));
+        if (done) dialog->submitButton()->click();
     }
     QString label(const QString& key) const { return find<FilterButton>(key)->label(); }
     // The queries sent to a report resource, in order.
@@ -176,7 +189,6 @@ protected:
 
     ReportController reportController_{[] { return true; }};
     std::unique_ptr<ReportScreen> screen_;
-    std::vector<QCoro::Task<void>> tasks_;
     std::optional<DayRange> pickedRange_;
     std::optional<DayRange> pickedFrom_;
 };
@@ -189,7 +201,8 @@ TEST_F(ReportScreenTest, OpensOnTheFirstKindAndLoadsItOnceAfterTheFirstFrame) {
                                                     "report-kind-loyalty"}));
     EXPECT_EQ(screen_->kind(), UserReport::sales);
     EXPECT_EQ(reportReads(), 1);
-    EXPECT_EQ(queries("sales").front().find("branch_ids=" + north_ + "%2C" + south_) != std::string::npos, true)
+    ASSERT_EQ(queries("sales").size(), 1u);
+    EXPECT_NE(queries("sales").front().find("branch_ids=" + north_ + "," + south_), std::string::npos)
         << queries("sales").front();
     // The period counts from the pharmacy's business date, 15 March 2024.
     EXPECT_NE(queries("sales").front().find("from=2024-03-01&to=2024-03-15"), std::string::npos) << queries("sales").front();
@@ -200,6 +213,15 @@ TEST_F(ReportScreenTest, OpensOnTheFirstKindAndLoadsItOnceAfterTheFirstFrame) {
     EXPECT_FALSE(shown(QStringLiteral("report-supplier")));
     EXPECT_FALSE(shown(QStringLiteral("report-failure")));
     EXPECT_FALSE(shown(QStringLiteral("report-no-branches")));
+
+    // The kind buttons and Apply read again; the kind's button is the selected one.
+    pressReading(QStringLiteral("report-kind-loyalty"), "/api/v1/reports/loyalty");
+    EXPECT_TRUE(find<ToggleButton>(QStringLiteral("report-kind-loyalty"))->selected());
+    EXPECT_FALSE(find<ToggleButton>(QStringLiteral("report-kind-sales"))->selected());
+    EXPECT_NE(screen_->findChild<LoyaltyReportView*>(), nullptr);
+    EXPECT_EQ(screen_->findChild<SalesReportView*>(), nullptr);
+    pressReading(QStringLiteral("report-apply"), "/api/v1/reports/loyalty");
+    EXPECT_EQ(queries("loyalty").size(), 2u);
 }
 
 TEST_F(ReportScreenTest, WithoutBranchesNothingLoadsAndAKindOnlyClears) {
@@ -209,10 +231,11 @@ TEST_F(ReportScreenTest, WithoutBranchesNothingLoadsAndAKindOnlyClears) {
               QStringLiteral("This user account has no branches to report on."));
     EXPECT_FALSE(find(QStringLiteral("report-branches"))->isEnabled());
     EXPECT_FALSE(find(QStringLiteral("report-apply"))->isEnabled());
-    press(QStringLiteral("report-kind-loyalty"));
+    run(screen_->selectKind(UserReport::loyalty));
     run(screen_->apply());
     EXPECT_EQ(screen_->kind(), UserReport::loyalty);
     EXPECT_EQ(reportReads(), 0);
+    EXPECT_EQ(count("/api/v1/reports/today"), 0u);
     EXPECT_FALSE(screen_->applied().has_value());
 }
 
@@ -239,162 +262,152 @@ TEST_F(ReportScreenTest, TheFixedExpirationReportOfOneBranchHasNoPeriod) {
     EXPECT_EQ(label(QStringLiteral("report-category")), QStringLiteral("Category"));
     ASSERT_EQ(queries("expiration").size(), 1u);
     EXPECT_EQ(queries("expiration").front().find("from="), std::string::npos) << queries("expiration").front();
-    // One branch applied: no branch column.
-    auto* view = screen_->findChild<ExpirationReportView*>();
-    ASSERT_NE(view, nullptr);
-    const std::string name = controller_->branches().front().name();
-    EXPECT_NE(screen_->findChild<QWidget*>(QStringLiteral("page-title")), nullptr);
-    bool titled = false;
-    bool subtitled = false;
-    for (auto* text : screen_->findChildren<TextView*>()) {
-        titled = titled || text->text() == QStringLiteral("Expiration report");
-        subtitled = subtitled || text->text() == QStringLiteral("Lots of ") + QString::fromStdString(name) +
-                                                     QStringLiteral(" by how soon they expire.");
-    }
-    EXPECT_TRUE(titled);
-    EXPECT_TRUE(subtitled);
+    EXPECT_NE(screen_->findChild<ExpirationReportView*>(), nullptr);
+    const QString name = QString::fromStdString(controller_->branches().front().name());
+    QStringList texts;
+    for (auto* text : screen_->findChildren<TextView*>()) texts << text->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Expiration report")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Lots of ") + name + QStringLiteral(" by how soon they expire.")))
+        << texts.join(u'|').toStdString();
 }
 
 TEST_F(ReportScreenTest, TheCategoryStaysForLoyaltyAndGoesForSalesAndTransfers) {
     open();
-    press(QStringLiteral("report-kind-profitability"));
+    run(screen_->selectKind(UserReport::profitability));
     ASSERT_TRUE(shown(QStringLiteral("report-category")));
-    press(QStringLiteral("report-category"));
-    choose(QStringLiteral("report-category-dialog"), QStringLiteral("report-category-VITAMIN"));
+    runWith(screen_->chooseCategory(false), [] { choose(QStringLiteral("report-category-VITAMIN")); });
     EXPECT_EQ(label(QStringLiteral("report-category")), QStringLiteral("Vitamins"));
     EXPECT_EQ(queries("profitability").size(), 1u) << "a toolbar category waits for Apply";
-    press(QStringLiteral("report-apply"));
+    run(screen_->apply());
     EXPECT_NE(queries("profitability").back().find("category=VITAMIN"), std::string::npos);
 
-    press(QStringLiteral("report-kind-loyalty"));
+    run(screen_->selectKind(UserReport::loyalty));
     EXPECT_NE(queries("loyalty").back().find("category=VITAMIN"), std::string::npos) << queries("loyalty").back();
-    for (const char* kind : {"report-kind-sales", "report-kind-transfers"}) {
-        press(QStringLiteral("report-kind-loyalty"));
-        press(QString::fromLatin1(kind));
-        EXPECT_FALSE(screen_->category().has_value()) << kind;
+    for (const UserReport dropping : {UserReport::sales, UserReport::transfers}) {
+        run(screen_->selectKind(UserReport::loyalty));
+        EXPECT_TRUE(screen_->category().has_value());
+        run(screen_->selectKind(dropping));
+        EXPECT_FALSE(screen_->category().has_value()) << ReportScreen::kindKey(dropping).toStdString();
+        runWith(screen_->chooseCategory(false), [] { choose(QStringLiteral("report-category-VITAMIN")); });
     }
-    press(QStringLiteral("report-kind-loyalty"));
+    runWith(screen_->chooseCategory(false), [] { choose(QStringLiteral("report-category-all")); });
+    run(screen_->selectKind(UserReport::loyalty));
     EXPECT_EQ(queries("loyalty").back().find("category="), std::string::npos) << queries("loyalty").back();
 }
 
 TEST_F(ReportScreenTest, ASupplierStaysChosenWhenTheSourceTurnsToTransfers) {
-    reports_.setSuppliers(Json::array({{{"id", kSupplier}, {"display_name", "Pharma Co"}}}));
     open();
-    press(QStringLiteral("report-kind-receiving"));
+    run(screen_->selectKind(UserReport::receiving));
     EXPECT_EQ(label(QStringLiteral("report-supplier")), QStringLiteral("All suppliers"));
-    press(QStringLiteral("report-supplier"));
-    choose(QStringLiteral("report-supplier-dialog"), QStringLiteral("report-supplier-all"));
-    EXPECT_FALSE(screen_->supplierId().has_value());
-    press(QStringLiteral("report-supplier"));
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    QAbstractButton* pharma = nullptr;
-    for (auto* button : dialog->findChildren<QAbstractButton*>()) {
-        if (button->text() == QStringLiteral("Pharma Co")) pharma = button;
-    }
-    ASSERT_NE(pharma, nullptr);
-    pharma->click();
-    settle();
+    runWith(screen_->chooseSupplier(), [] {
+        QAbstractButton* pharma = nullptr;
+        for (auto* button : QApplication::activeModalWidget()->findChildren<QAbstractButton*>()) {
+            if (button->text() == QStringLiteral("Pharma Co")) pharma = button;
+        }
+        ASSERT_NE(pharma, nullptr);
+        pharma->click();
+    });
     EXPECT_EQ(label(QStringLiteral("report-supplier")), QStringLiteral("Pharma Co"));
+    EXPECT_EQ(queries("receiving").size(), 1u) << "a supplier choice waits for Apply";
 
     // The source's tab applies at once; the supplier button hides but the choice stays.
     reports_.setReport("receiving", answers::receiving("TRANSFER"));
-    press(QStringLiteral("receiving-tab-TRANSFER"));
+    pressReading(QStringLiteral("receiving-tab-TRANSFER"), "/api/v1/reports/receiving");
     EXPECT_EQ(screen_->receivingSource(), ReceivingSource::transfer);
     EXPECT_FALSE(shown(QStringLiteral("report-supplier")));
     EXPECT_EQ(screen_->supplierId(), kSupplier);
     EXPECT_NE(queries("receiving").back().find(std::string("supplier_id=") + kSupplier), std::string::npos)
         << queries("receiving").back();
     EXPECT_TRUE(find<ToggleButton>(QStringLiteral("receiving-tab-TRANSFER"))->selected());
+    EXPECT_FALSE(find<ToggleButton>(QStringLiteral("receiving-tab-SUPPLIER"))->selected());
+
+    runWith(screen_->chooseSupplier(), [] { choose(QStringLiteral("report-supplier-all")); });
+    EXPECT_FALSE(screen_->supplierId().has_value());
 }
 
 TEST_F(ReportScreenTest, TheOneBranchChoiceIsKeptApartFromTheManyBranchChoice) {
     open();
-    press(QStringLiteral("report-kind-transfers"));
+    run(screen_->selectKind(UserReport::transfers));
     EXPECT_EQ(screen_->selection(), std::vector<std::string>{north_});
-    EXPECT_EQ(label(QStringLiteral("report-branches")), QStringLiteral("North"));
+    EXPECT_EQ(label(QStringLiteral("report-branches")), QString::fromStdString(controller_->branches().front().name()));
     EXPECT_NE(queries("stock-transfers").back().find("branch_id=" + north_), std::string::npos);
 
-    press(QStringLiteral("report-branches"));
-    auto* dialog = qobject_cast<BranchDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->selectAll(), nullptr) << "a one-branch kind picks one";
-    dialog->tap(dialog->shownRow(QStringLiteral("report-branch-") +
-                                 QString::fromStdString(controller_->branches().back().code())));
-    settle();
+    runWith(screen_->chooseBranches(), [this] {
+        EXPECT_EQ(qobject_cast<BranchDialog*>(QApplication::activeModalWidget())->selectAll(), nullptr)
+            << "a one-branch kind picks one";
+        pickBranch(controller_->branches().back(), false);
+    });
     EXPECT_EQ(screen_->selection(), std::vector<std::string>{south_});
     EXPECT_EQ(queries("stock-transfers").size(), 1u) << "a branch choice waits for Apply";
 
-    press(QStringLiteral("report-kind-sales"));
+    run(screen_->selectKind(UserReport::sales));
     EXPECT_EQ(screen_->selection(), (std::vector<std::string>{north_, south_}));
-    press(QStringLiteral("report-kind-receiving"));
+    run(screen_->selectKind(UserReport::receiving));
     EXPECT_EQ(screen_->selection(), std::vector<std::string>{south_});
 }
 
 TEST_F(ReportScreenTest, DatesCancelledKeepThePeriodAndARangeShowsItsDays) {
     open();
-    press(QStringLiteral("report-period"));
-    choose(QStringLiteral("report-period-dialog"), QStringLiteral("report-period-thisWeek"));
+    runWith(screen_->choosePeriod(), [] { choose(QStringLiteral("report-period-thisWeek")); });
     EXPECT_EQ(screen_->period(), ReportPeriod::thisWeek);
     EXPECT_EQ(label(QStringLiteral("report-period")), QStringLiteral("This week"));
+    EXPECT_EQ(queries("sales").size(), 1u) << "a period waits for Apply";
 
-    press(QStringLiteral("report-period"));
-    choose(QStringLiteral("report-period-dialog"), QStringLiteral("report-period-dates"));
+    runWith(screen_->choosePeriod(), [] { choose(QStringLiteral("report-period-dates")); });
     EXPECT_EQ(screen_->period(), ReportPeriod::thisWeek) << "a cancelled picker changes nothing";
     EXPECT_FALSE(pickedFrom_.has_value());
 
     const DayRange march{local_days{2024y / March / 2}, local_days{2024y / March / 9}};
     pickedRange_ = march;
-    press(QStringLiteral("report-period"));
-    choose(QStringLiteral("report-period-dialog"), QStringLiteral("report-period-dates"));
+    runWith(screen_->choosePeriod(), [] { choose(QStringLiteral("report-period-dates")); });
     EXPECT_EQ(screen_->period(), ReportPeriod::dates);
-    EXPECT_EQ(label(QStringLiteral("report-period")), QStringLiteral("2 March 2024 – 9 March 2024"));
-    press(QStringLiteral("report-apply"));
+    EXPECT_EQ(label(QStringLiteral("report-period")), QStringLiteral("2 Mar 2024 – 9 Mar 2024"));
+    run(screen_->apply());
     EXPECT_NE(queries("sales").back().find("from=2024-03-02&to=2024-03-09"), std::string::npos);
 
-    // The picker starts from the range chosen before; another period keeps it unused.
-    press(QStringLiteral("report-period"));
-    choose(QStringLiteral("report-period-dialog"), QStringLiteral("report-period-dates"));
+    // The picker starts from the range chosen before; another period leaves the range unused.
+    runWith(screen_->choosePeriod(), [] { choose(QStringLiteral("report-period-dates")); });
     ASSERT_TRUE(pickedFrom_.has_value());
     EXPECT_EQ(pickedFrom_->start, march.start);
-    press(QStringLiteral("report-period"));
-    choose(QStringLiteral("report-period-dialog"), QStringLiteral("report-period-today"));
+    runWith(screen_->choosePeriod(), [] { choose(QStringLiteral("report-period-today")); });
     EXPECT_EQ(label(QStringLiteral("report-period")), QStringLiteral("Today"));
     EXPECT_TRUE(screen_->range().has_value());
 }
 
 TEST_F(ReportScreenTest, TheReceivingCategoryLoadsAtOnce) {
     open();
-    press(QStringLiteral("report-kind-receiving"));
-    const std::size_t before = queries("receiving").size();
+    run(screen_->selectKind(UserReport::receiving));
     auto* controls = find(QStringLiteral("receiving-controls"));
     ASSERT_NE(controls, nullptr);
     auto* category = controls->findChild<FilterButton*>(QStringLiteral("report-category"));
     ASSERT_NE(category, nullptr);
+    const std::size_t before = queries("receiving").size();
     category->click();
-    choose(QStringLiteral("report-category-dialog"), QStringLiteral("report-category-SKINCARE"));
-    ASSERT_EQ(queries("receiving").size(), before + 1);
+    ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
+    choose(QStringLiteral("report-category-SKINCARE"));
+    ASSERT_TRUE(waitUntil([&] { return queries("receiving").size() == before + 1 && !reportController_.loading(); }));
     EXPECT_NE(queries("receiving").back().find("category=SKINCARE"), std::string::npos);
 }
 
 TEST_F(ReportScreenTest, AProductOpenedLaterWinsOverTheLateEntriesOfTheFirst) {
     open();
-    press(QStringLiteral("report-kind-receiving"));
+    run(screen_->selectKind(UserReport::receiving));
     reports_.answerNext("/api/v1/reports/receiving/product",
                         FakeAnswer::json(200, answers::receivingEntries("Aspirin").dump()).delivered(FakeAnswer::Delivery::held));
     const ReceivingReport* report = reportController_.reportAs<ReceivingReport>();
     ASSERT_NE(report, nullptr);
-    tasks_.push_back(screen_->openProduct(report->products().at(0)));
+    QCoro::Task<void> first = screen_->openProduct(report->products().at(0));
     ASSERT_TRUE(waitUntil([this] { return cloud_.holding(); }));
     EXPECT_TRUE(screen_->entriesLoading());
-    run(screen_->openProduct(report->products().at(1)));
-    ASSERT_TRUE(screen_->entries().has_value());
+    QCoro::Task<void> second = screen_->openProduct(report->products().at(1));
+    ASSERT_TRUE(waitUntil([this] { return screen_->entries().has_value(); }));
     EXPECT_EQ(screen_->entries()->productName(), "Brufen");
     cloud_.releaseHeld();
-    ASSERT_TRUE(waitUntil([this] { return tasks_.front().isReady(); }));
-    QApplication::processEvents();
+    run(std::move(first));
+    run(std::move(second));
     EXPECT_EQ(screen_->openedProduct()->productId(), kProductB);
     EXPECT_EQ(screen_->entries()->productName(), "Brufen") << "A's late answer is dropped";
+    EXPECT_FALSE(screen_->entriesLoading());
 
     // A failed read closes the product; back closes it too.
     reports_.answerNext("/api/v1/reports/receiving/product", FakeAnswer::problem(500, "BOOM", "no"));
@@ -402,6 +415,7 @@ TEST_F(ReportScreenTest, AProductOpenedLaterWinsOverTheLateEntriesOfTheFirst) {
     EXPECT_FALSE(screen_->openedProduct().has_value());
     EXPECT_FALSE(screen_->entriesLoading());
     run(screen_->openProduct(report->products().at(1)));
+    EXPECT_TRUE(screen_->openedProduct().has_value());
     screen_->back();
     EXPECT_FALSE(screen_->openedProduct().has_value());
     EXPECT_FALSE(screen_->entries().has_value());
@@ -411,17 +425,20 @@ TEST_F(ReportScreenTest, TheLotDiscountReportAsksForTheOneBranchAloneAndEditsOnl
     for (const bool editor : {true, false}) {
         SCOPED_TRACE(editor ? "editor" : "no editor");
         open({.editor = editor});
-        press(QStringLiteral("report-kind-profitability"));
-        press(QStringLiteral("report-category"));
-        choose(QStringLiteral("report-category-dialog"), QStringLiteral("report-category-MEDICINE"));
-        press(QStringLiteral("report-kind-lotDiscounts"));
+        run(screen_->selectKind(UserReport::profitability));
+        runWith(screen_->chooseCategory(false), [] { choose(QStringLiteral("report-category-MEDICINE")); });
+        run(screen_->selectKind(UserReport::lotDiscounts));
         EXPECT_EQ(cloud_.requests().back().target, "/api/v1/inventory/branches/" + north_ + "/lot-discounts?discounted=1");
         EXPECT_FALSE(shown(QStringLiteral("report-period")));
+        EXPECT_FALSE(shown(QStringLiteral("report-category")));
         ASSERT_NE(screen_->findChild<DiscountedLotsView*>(), nullptr);
         EXPECT_TRUE(shown(QStringLiteral("discounted-lot-") + QLatin1String(kStock)));
         EXPECT_EQ(shown(QStringLiteral("discounted-lot-edit-") + QLatin1String(kStock)), editor);
+        QStringList texts;
+        for (auto* text : screen_->findChildren<TextView*>()) texts << text->text();
+        EXPECT_TRUE(texts.contains(QStringLiteral("1 lot · what sells now"))) << texts.join(u'|').toStdString();
 
-        press(QStringLiteral("report-kind-expiration"));
+        run(screen_->selectKind(UserReport::expiration));
         ASSERT_NE(screen_->findChild<ExpirationReportView*>(), nullptr);
         EXPECT_EQ(shown(QStringLiteral("expiry-discount-l1")), editor);
     }
@@ -429,23 +446,16 @@ TEST_F(ReportScreenTest, TheLotDiscountReportAsksForTheOneBranchAloneAndEditsOnl
 
 TEST_F(ReportScreenTest, TheExpirationViewShowsItsBranchColumnOnlyForSeveralBranches) {
     open();
-    press(QStringLiteral("report-kind-expiration"));
-    // Both branches applied: the lot table has the branch column ("Branch").
     const auto branchColumn = [this] {
         for (auto* text : screen_->findChild<ExpirationReportView*>()->findChildren<TextView*>()) {
             if (text->text() == QStringLiteral("Branch") && text->isVisibleTo(screen_.get())) return true;
         }
         return false;
     };
+    run(screen_->selectKind(UserReport::expiration));
     EXPECT_TRUE(branchColumn());
-    press(QStringLiteral("report-branches"));
-    auto* dialog = qobject_cast<BranchDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    dialog->tap(dialog->shownRow(QStringLiteral("report-branch-") +
-                                 QString::fromStdString(controller_->branches().back().code())));
-    dialog->submitButton()->click();
-    settle();
-    press(QStringLiteral("report-apply"));
+    runWith(screen_->chooseBranches(), [this] { pickBranch(controller_->branches().back(), true); });
+    run(screen_->apply());
     EXPECT_EQ(screen_->applied()->branchIds(), std::vector<std::string>{north_});
     EXPECT_FALSE(branchColumn());
 }
@@ -464,30 +474,39 @@ TEST_F(ReportScreenTest, FailuresShowTheirWordsAndAKindClearsThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words.toStdString());
         reports_.answerNext("/api/v1/reports/sales", c.answer);
-        press(QStringLiteral("report-apply"));
+        run(screen_->apply());
         EXPECT_TRUE(shown(QStringLiteral("report-failure")));
         EXPECT_EQ(find<NoticeBanner>(QStringLiteral("report-failure"))->detail()->text(), c.words);
         EXPECT_EQ(screen_->findChild<SalesReportView*>(), nullptr);
-        press(QStringLiteral("report-kind-sales"));
-        EXPECT_FALSE(shown(QStringLiteral("report-failure")));
+        reports_.answerNext("/api/v1/reports/sales",
+                            FakeAnswer::json(200, answers::sales(north_).dump()).delivered(FakeAnswer::Delivery::held));
+        QCoro::Task<void> clearing = screen_->selectKind(UserReport::sales);
+        EXPECT_FALSE(shown(QStringLiteral("report-failure"))) << "a kind button clears the failure";
+        ASSERT_TRUE(waitUntil([this] { return cloud_.holding(); }));
+        EXPECT_TRUE(shown(QStringLiteral("report-busy")));
+        EXPECT_FALSE(find(QStringLiteral("report-kind-sales"))->isEnabled());
+        EXPECT_FALSE(find(QStringLiteral("report-apply"))->isEnabled());
+        EXPECT_TRUE(find(QStringLiteral("report-period"))->isEnabled()) << "the filters stay usable";
+        cloud_.releaseHeld();
+        run(std::move(clearing));
+        EXPECT_NE(screen_->findChild<SalesReportView*>(), nullptr);
     }
 }
 
 TEST_F(ReportScreenTest, ADiscountChangedFromTheExpirationReportAppliesAgain) {
     open();
-    press(QStringLiteral("report-kind-expiration"));
+    run(screen_->selectKind(UserReport::expiration));
     const std::size_t before = queries("expiration").size();
-    press(QStringLiteral("expiry-discount-l1"));
-    QDialog* dialog = nullptr;
+    find<QAbstractButton>(QStringLiteral("expiry-discount-l1"))->click();
+    QLineEdit* field = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        return dialog != nullptr;
+        QWidget* dialog = QApplication::activeModalWidget();
+        field = dialog != nullptr ? dialog->findChild<QLineEdit*>(QStringLiteral("lot-discount-percent")) : nullptr;
+        return field != nullptr;
     }));
-    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("lot-discount-percent"));
-    ASSERT_NE(field, nullptr);
     field->selectAll();
     QTest::keyClicks(field, QStringLiteral("15"));
-    auto* save = dialog->findChild<QAbstractButton*>(QStringLiteral("lot-discount-save"));
+    auto* save = QApplication::activeModalWidget()->findChild<QAbstractButton*>(QStringLiteral("lot-discount-save"));
     ASSERT_NE(save, nullptr);
     save->click();
     ASSERT_TRUE(waitUntil([&] { return queries("expiration").size() == before + 1 && !reportController_.loading(); }));
@@ -527,7 +546,7 @@ TEST_F(ReportScreenTest, Images) {
     };
     open();
     for (const UserReport kind : screen_->shownReports()) {
-        press(QStringLiteral("report-kind-") + ReportScreen::kindKey(kind));
+        run(screen_->selectKind(kind));
         EXPECT_TRUE(shown(QStringLiteral("report-loaded")));
         save(QStringLiteral("human-reports-") + ReportScreen::kindKey(kind));
     }
