@@ -4,15 +4,13 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListView>
-#include <QPointer>
 #include <QSignalBlocker>
 #include <QSortFilterProxyModel>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <memory>
 
-#include "platform/desktop/dialog_result.h"
+#include "features/reports/accepted_answer.h"
 #include "ui/controls/icon_glyph.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
@@ -193,15 +191,10 @@ void BranchDialog::refresh() {
 
 QCoro::Task<std::optional<std::vector<std::string>>> pickBranches(QWidget* context, std::vector<OwnerBranch> branches,
                                                                    std::vector<std::string> selectedIds, bool single) {
-    QPointer<BranchDialog> dialog = new BranchDialog(std::move(branches), selectedIds, single, context->window());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    // Read when it closes accepted: the dialog may be gone by the time the answer is taken.
-    auto picked = std::make_shared<std::optional<std::vector<std::string>>>();
-    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, picked] { *picked = dialog->picked(); });
-    dialog->open();
-    const int result = co_await dialogResult(dialog);
-    if (result != QDialog::Accepted) co_return std::nullopt;
-    co_return *picked;
+    QCoro::Task<std::optional<std::vector<std::string>>> picking = acceptedAnswer<std::vector<std::string>, BranchDialog>(
+        new BranchDialog(std::move(branches), selectedIds, single, context->window()),
+        [](BranchDialog& dialog) -> std::optional<std::vector<std::string>> { return dialog.picked(); });
+    co_return co_await std::move(picking);
 }
 
 }  // namespace tovera

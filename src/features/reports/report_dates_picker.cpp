@@ -1,15 +1,13 @@
 #include "features/reports/report_dates_picker.h"
 
 #include <QCalendarWidget>
-#include <QPointer>
 #include <QTextCharFormat>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <chrono>
-#include <memory>
 
-#include "platform/desktop/dialog_result.h"
+#include "features/reports/accepted_answer.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/display_formats.h"
@@ -94,6 +92,10 @@ std::optional<DayRange> ReportDatesDialog::chosen() const {
 
 void ReportDatesDialog::refresh() {
     const ToveraColors& colours = ToveraColors::of();
+    // Every weekday in the text colour, weekends too, rather than the toolkit's red.
+    QTextCharFormat plain;
+    plain.setForeground(colours.text);
+    for (int day = Qt::Monday; day <= Qt::Sunday; ++day) calendar_->setWeekdayTextFormat(static_cast<Qt::DayOfWeek>(day), plain);
     calendar_->setDateTextFormat(QDate(), QTextCharFormat());
     QTextCharFormat picked;
     picked.setBackground(colours.softAccent);
@@ -115,15 +117,10 @@ void ReportDatesDialog::refresh() {
 }
 
 QCoro::Task<std::optional<DayRange>> pickReportDates(QWidget* context, std::optional<DayRange> range) {
-    QPointer<ReportDatesDialog> dialog = new ReportDatesDialog(range, QDate::currentDate(), context->window());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    // Read when it closes accepted: the dialog may be gone by the time the answer is taken.
-    auto chosen = std::make_shared<std::optional<DayRange>>();
-    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, chosen] { *chosen = dialog->chosen(); });
-    dialog->open();
-    const int result = co_await dialogResult(dialog);
-    if (result != QDialog::Accepted) co_return std::nullopt;
-    co_return *chosen;
+    QCoro::Task<std::optional<DayRange>> picking = acceptedAnswer<DayRange, ReportDatesDialog>(
+        new ReportDatesDialog(range, QDate::currentDate(), context->window()),
+        [](ReportDatesDialog& dialog) { return dialog.chosen(); });
+    co_return co_await std::move(picking);
 }
 
 }  // namespace tovera
