@@ -521,8 +521,8 @@ protected:
     void TearDown() override {
         window_.reset();
         controller_.reset();
-        if (runtime_ != nullptr) runTask(runtime_->close());
-        runtime_ = nullptr;
+        if (runtime_) runTask(runtime_->close());
+        runtime_.reset();
         suppliers_.reset();
         products_.reset();
         receiving_.reset();
