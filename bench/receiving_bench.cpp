@@ -11,11 +11,11 @@
 
 #include <map>
 #include <memory>
-#include <time.h>
 #include <unistd.h>
 
 #include "bench_catalogue.h"
 #include "bench_files.h"
+#include "worker_cpu.h"
 #include "main_runtime/receiving/purchase_receipt_service.h"
 #include "main_runtime/receiving/receipt_feed_owner.h"
 #include "main_runtime/receiving/receipt_samples.h"
@@ -130,15 +130,6 @@ void PurchaseReceiptOf100Lines(benchmark::State& state) {
     runTask(main.storage->close());
 }
 
-// The CPU time the storage worker thread has used so far, read by a job on that thread.
-double workerCpuMs(MainStorage& storage) {
-    return runTask(storage.read([](StorageTransaction&) {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-    }));
-}
-
 void ReceiptEchoPageOf100(benchmark::State& state) {
     constexpr int products = 2000;
     ReceivingMain main(products, 1);
@@ -161,11 +152,11 @@ void ReceiptEchoPageOf100(benchmark::State& state) {
         state.PauseTiming();
         const std::vector<Json> page(changes.begin() + since, changes.begin() + since + kPage);
         BranchFeedPage fed = feedPage(since, page);
-        const double workerBefore = workerCpuMs(*main.storage);
+        const double workerBefore = bench::workerCpuMs(*main.storage);
         state.ResumeTiming();
         runTask(feeds.applier.apply(std::move(fed)));
         state.PauseTiming();
-        workerMs += workerCpuMs(*main.storage) - workerBefore;
+        workerMs += bench::workerCpuMs(*main.storage) - workerBefore;
         state.ResumeTiming();
         since += kPage;
     }

@@ -144,35 +144,58 @@ public:
         if (found == rows_.end()) found = rows_.emplace(name, snapshot_.records(kind)).first;
         return found->second;
     }
-    StockSettings::DatasetRecords records() {
-        return [this](std::string_view kind) { return of(kind); };
+    // The rows of the kind whose member is the text, in catalogue order; each kind and member is filed once.
+    const std::vector<const Json*>& with(std::string_view kind, const char* member, const std::string& text) {
+        static const std::vector<const Json*> kNone;
+        const std::string name = std::string(kind) + '/' + member;
+        auto filed = filed_.find(name);
+        if (filed == filed_.end()) {
+            std::unordered_map<std::string, std::vector<const Json*>> byText;
+            for (const Json& row : of(kind)) {
+                if (const std::string* value = textMember(row, member)) byText[*value].push_back(&row);
+            }
+            filed = filed_.emplace(name, std::move(byText)).first;
+        }
+        const auto found = filed->second.find(text);
+        return found == filed->second.end() ? kNone : found->second;
     }
 
 private:
     const SaleCatalogueSnapshot& snapshot_;
     std::map<std::string, std::vector<Json>> rows_;
+    std::map<std::string, std::unordered_map<std::string, std::vector<const Json*>>> filed_;
 };
 
-// Stock settings of a product row from its own rows only, so a read over
-// many products never scans the whole catalogue per product.
+std::vector<Json> copiesOf(const std::vector<const Json*>& rows) {
+    std::vector<Json> copies;
+    copies.reserve(rows.size());
+    for (const Json* row : rows) copies.push_back(*row);
+    return copies;
+}
+
+// What StockSettings reads of one product: the product rows and batches given,
+// every other kind whole, so settings over many products never copy the
+// whole catalogue per product.
+StockSettings::DatasetRecords productRecords(CatalogueRows& rows, std::vector<const Json*> centrals,
+                                             std::vector<const Json*> owns, std::vector<const Json*> batches) {
+    return [&rows, centrals = std::move(centrals), owns = std::move(owns),
+            batches = std::move(batches)](std::string_view kind) -> std::vector<Json> {
+        if (kind == "catalog.central_products") return copiesOf(centrals);
+        if (kind == "catalog.pharmacy_products") return copiesOf(owns);
+        if (kind == "catalog.manufacturing_batches") return copiesOf(batches);
+        return rows.of(kind);
+    };
+}
+
+// Stock settings of a product row from its own rows only; none when they cannot be read.
 std::optional<StockSettings> settingsOf(const Json& row, const Json* central, const std::vector<const Json*>& batches,
                                         CatalogueRows& rows) {
     const std::string* centralId = textMember(row, "product_id");
     try {
-        return StockSettings::of(centralId != nullptr ? "CENTRAL" : "PHARMACY",
-                                 centralId != nullptr ? *centralId : lenientText(row, "id"),
-                                 [&](std::string_view kind) -> std::vector<Json> {
-                                     if (kind == "catalog.central_products") {
-                                         return central != nullptr ? std::vector<Json>{*central} : std::vector<Json>{};
-                                     }
-                                     if (kind == "catalog.pharmacy_products") return {row};
-                                     if (kind == "catalog.manufacturing_batches") {
-                                         std::vector<Json> own;
-                                         for (const Json* batch : batches) own.push_back(*batch);
-                                         return own;
-                                     }
-                                     return rows.of(kind);
-                                 });
+        return StockSettings::of(
+            centralId != nullptr ? "CENTRAL" : "PHARMACY", centralId != nullptr ? *centralId : lenientText(row, "id"),
+            productRecords(rows, central != nullptr ? std::vector<const Json*>{central} : std::vector<const Json*>{},
+                           {&row}, batches));
     } catch (const StateError&) {
         return std::nullopt;
     }
@@ -281,8 +304,9 @@ class ReceiptBuilder {
 public:
     ReceiptBuilder(const SaleCatalogueSnapshot& snapshot, SqliteConnection& db, const MainSaleContext& context,
                    const IdMaker& newId)
-        : snapshot_(snapshot), db_(db), context_(context), newId_(newId), rows_(snapshot),
-          removed_(removedUnitsIn(db, snapshot.scope())) {}
+        : snapshot_(snapshot), context_(context), newId_(newId), rows_(snapshot),
+          removed_(removedUnitsIn(db, snapshot.scope())),
+          setUp_(setUpIds(db, rows_.of("inventory.item_initializations"), snapshot.scope())) {}
 
     std::string build(const std::string& actionId, const ReceivingDraft& draft) {
         Json lines = Json::array();
@@ -327,9 +351,9 @@ private:
     const Json& productRow(const std::string& productId) {
         const Json* found = nullptr;
         int count = 0;
-        for (const Json& row : rows_.of("catalog.pharmacy_products")) {
-            if (memberIs(row, "id", productId) && memberIs(row, "pharmacy_id", snapshot_.scope().pharmacyId())) {
-                found = &row;
+        for (const Json* row : rows_.with("catalog.pharmacy_products", "id", productId)) {
+            if (memberIs(*row, "pharmacy_id", snapshot_.scope().pharmacyId())) {
+                found = row;
                 ++count;
             }
         }
@@ -338,29 +362,24 @@ private:
     }
 
     const Json& unitRow(const std::string& unitId) {
-        const Json* found = nullptr;
-        int count = 0;
-        for (const Json& row : rows_.of("catalog.packaging_units")) {
-            if (memberIs(row, "id", unitId)) {
-                found = &row;
-                ++count;
-            }
-        }
-        if (count != 1) throw StateError("One packaging unit required");
-        return *found;
+        const std::vector<const Json*>& found = rows_.with("catalog.packaging_units", "id", unitId);
+        if (found.size() != 1) throw StateError("One packaging unit required");
+        return *found.front();
     }
 
     std::vector<const Json*> matchingBatches(const ReceivingLineDraft& line, const StockSettings& settings,
                                              bool central, const std::string& referenceId) {
+        constexpr const char* kBatches = "catalog.manufacturing_batches";
+        if (!line.batchNumber) {
+            std::vector<const Json*> matching = rows_.with(kBatches, "id", *settings.noBatchId);
+            if (matching.size() > 1) throw StateError("Ambiguous original batch identity");
+            return matching;
+        }
         std::vector<const Json*> matching;
-        for (const Json& batch : rows_.of("catalog.manufacturing_batches")) {
-            if (!line.batchNumber) {
-                if (memberIs(batch, "id", *settings.noBatchId)) matching.push_back(&batch);
-            } else if (memberIs(batch, "batch_number", *line.batchNumber) &&
-                       (central ? memberIs(batch, "product_id", referenceId)
-                                : memberIs(batch, "pharmacy_product_id", referenceId) &&
-                                      memberIs(batch, "local_pharmacy_id", snapshot_.scope().pharmacyId()))) {
-                matching.push_back(&batch);
+        for (const Json* batch : rows_.with(kBatches, central ? "product_id" : "pharmacy_product_id", referenceId)) {
+            if (memberIs(*batch, "batch_number", *line.batchNumber) &&
+                (central || memberIs(*batch, "local_pharmacy_id", snapshot_.scope().pharmacyId()))) {
+                matching.push_back(batch);
             }
         }
         if (matching.size() > 1) throw StateError("Ambiguous original batch identity");
@@ -372,17 +391,11 @@ private:
         if (const auto known = identities_.find(key); known != identities_.end()) return known->second;
         LotIdentity identity;
         identity.batch = matching.empty() ? newId_() : lenientText(*matching.front(), "id");
-        const Json* stock = nullptr;
-        int stocks = 0;
-        for (const Json& row : rows_.of("inventory.branch_batch_stocks")) {
-            if (memberIs(row, "manufacturing_batch_id", identity.batch)) {
-                stock = &row;
-                ++stocks;
-            }
-        }
-        if (stocks > 1) throw StateError("Ambiguous batch stock");
-        if (stock != nullptr) {
-            identity.stock = lenientText(*stock, "id");
+        const std::vector<const Json*>& stocks =
+            rows_.with("inventory.branch_batch_stocks", "manufacturing_batch_id", identity.batch);
+        if (stocks.size() > 1) throw StateError("Ambiguous batch stock");
+        if (!stocks.empty()) {
+            identity.stock = lenientText(*stocks.front(), "id");
         } else {
             identity.stock = newId_();
             identity.fresh = true;
@@ -404,7 +417,12 @@ private:
         const LineAmounts amounts = lineAmounts(line, *factor);
         if (removed_.contains(line.packagingUnitId)) throw StateError("UNIT_REMOVED: receive in another unit");
 
-        const StockSettings settings = StockSettings::of(scope, referenceId, rows_.records());
+        const StockSettings settings = StockSettings::of(
+            scope, referenceId,
+            productRecords(rows_, rows_.with("catalog.central_products", "id", referenceId),
+                           rows_.with("catalog.pharmacy_products", "id", referenceId),
+                           rows_.with("catalog.manufacturing_batches", central ? "product_id" : "pharmacy_product_id",
+                                      referenceId)));
         if (!line.batchNumber && !settings.noBatchId) {
             throw StateError("This product has no batch numbers on Main yet; synchronize first");
         }
@@ -419,7 +437,7 @@ private:
 
         const std::string key = scope + "|" + referenceId + "|" + (line.batchNumber ? "B:" + *line.batchNumber : "-");
         const LotIdentity& identity = identityFor(key, matching, line);
-        const bool setUp = MainReceivingBackend::initialized(snapshot_, db_, line.productId);
+        const bool setUp = setUp_.contains(line.productId);
         if (setUp && identity.fresh && !identity.price) throw StateError("A new batch needs its BOX selling price");
 
         Json object{{"id", newId_()},
@@ -474,11 +492,11 @@ private:
     }
 
     const SaleCatalogueSnapshot& snapshot_;
-    SqliteConnection& db_;
     const MainSaleContext& context_;
     const IdMaker& newId_;
     CatalogueRows rows_;
     std::set<std::string> removed_;
+    std::set<std::string> setUp_;
     std::map<std::string, LotIdentity> identities_;
     std::vector<Item> items_;
 };

@@ -4,9 +4,9 @@
 #include <QFuture>
 #include <QGridLayout>
 #include <QLineEdit>
-#include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include "features/receiving/medicine_picker_model.h"
 #include "features/receiving/receiving_controller.h"
 #include "features/receiving/receiving_line_rules.h"
 #include "features/receiving/receiving_page_parts.h"
@@ -29,9 +29,6 @@ using receiving::column;
 using receiving::q;
 
 namespace {
-
-const QString kNewProduct = QStringLiteral("__new_product__");
-const QString kNoMatch = QStringLiteral("__no_match__");
 
 // The row's flag is the boolean false (a missing flag counts as true).
 bool isFalse(const Json& row, const char* key) {
@@ -204,13 +201,20 @@ QWidget* ReceivingScreen::medicinePicker(const ReceivingView& view) {
     picker_->setMinimumContentsLength(8);
     picker_->setMaxVisibleItems(320 / 40);
     picker_->setEnabled(!frozen());
-    fillPicker(view);
+    std::vector<MedicinePickerModel::Medicine> medicines;
+    for (const Json* row : receiving::byName(view.products)) {
+        medicines.push_back({receiving::productName(*row), q(textOrNone(*row, "id").value_or("")),
+                             NamePair(textOrNone(*row, "name").value_or(""), textOrNone(*row, "name_ar"))});
+    }
+    pickerModel_ = new MedicinePickerModel(std::move(medicines), picker_);
+    picker_->setModel(pickerModel_);
+    fillPicker();
     QComboBox* box = picker_;
     connect(box, &QComboBox::activated, box, [this, box](int index) {
         if (frozen()) return;
         const QString value = box->itemData(index).toString();
-        if (value == kNoMatch) return;
-        if (value == kNewProduct) {
+        if (value == MedicinePickerModel::kNoMatch) return;
+        if (value == MedicinePickerModel::kNewProduct) {
             const std::optional<QString> name = medicineQuery_.isEmpty() ? std::nullopt : std::optional(medicineQuery_);
             // A fresh picker: the search typed so far goes.
             ++pickerRound_;
@@ -234,28 +238,10 @@ QWidget* ReceivingScreen::medicinePicker(const ReceivingView& view) {
     return labeledField(ToveraLanguage::tr("Medicine", "الدواء"), picker);
 }
 
-void ReceivingScreen::fillPicker(const ReceivingView& view) {
+void ReceivingScreen::fillPicker() {
     if (picker_ == nullptr) return;
     medicineQuery_ = medicineSearch_->text().trimmed();
-    const QString search = medicineQuery_.toLower();
-    picker_->clear();
-    for (const Json* row : receiving::byName(view.products)) {
-        if (!search.isEmpty()) {
-            const NamePair names(textOrNone(*row, "name").value_or(""), textOrNone(*row, "name_ar"));
-            if (!names.holds(search.toStdString())) continue;
-        }
-        picker_->addItem(receiving::productName(*row), q(textOrNone(*row, "id").value_or("")));
-    }
-    if (picker_->count() == 0 && !search.isEmpty()) {
-        picker_->addItem(ToveraLanguage::tr(QStringLiteral("No medicine matches \"") + medicineQuery_ + QStringLiteral("\"."),
-                                            QStringLiteral("لا يوجد دواء يطابق «") + medicineQuery_ + QStringLiteral("».")),
-                         kNoMatch);
-        if (auto* model = qobject_cast<QStandardItemModel*>(picker_->model())) model->item(0)->setEnabled(false);
-    }
-    picker_->addItem(ToveraLanguage::tr("Not in the list? Add a new product", "غير موجود في القائمة؟ أضف منتجًا جديدًا"),
-                     kNewProduct);
-    picker_->setItemData(picker_->count() - 1, ToveraLanguage::tr("Opens the product form", "يفتح نموذج المنتج"),
-                         Qt::ToolTipRole);
+    pickerModel_->search(medicineQuery_);
     picker_->setCurrentIndex(productId_ ? picker_->findData(q(*productId_)) : -1);
 }
 

@@ -114,9 +114,7 @@ ReceivingScreen::ReceivingScreen(Inputs inputs, QWidget* parent) : QWidget(paren
         QCoro::Task<void> scanning = scan(text);
         Q_UNUSED(scanning);
     });
-    connect(medicineSearch_, &QLineEdit::textEdited, this, [this] {
-        if (inputs_.controller.view()) fillPicker(*inputs_.controller.view());
-    });
+    connect(medicineSearch_, &QLineEdit::textEdited, this, [this] { fillPicker(); });
 
     for (QLineEdit* kept : {numberField_, batchField_, quantityField_, bonusField_, costField_, expiryField_,
                             boxPriceField_, invoiceTotalField_, cashPaidField_, scannerField_, medicineSearch_}) {
@@ -238,6 +236,7 @@ void ReceivingScreen::render() {
         inPagePopup_->hide();
     }
     picker_ = nullptr;
+    pickerModel_ = nullptr;
     escape_->setEnabled(batchAnswer_ != nullptr || reviewing_);
     ReceivingController& controller = inputs_.controller;
     QWidget* next = nullptr;

@@ -26,6 +26,7 @@ class QVBoxLayout;
 namespace tovera {
 
 class MainProductAddBackend;
+class MedicinePickerModel;
 class ReceivingController;
 class ScannedCode;
 class Scheduler;
@@ -98,7 +99,8 @@ private:
     // The line form.
     QWidget* lineForm(const ReceivingView& view, const Settled& settled);
     QWidget* medicinePicker(const ReceivingView& view);
-    void fillPicker(const ReceivingView& view);
+    // Filters the picker by the search typed.
+    void fillPicker();
     QWidget* batchQuestion();
     void answer(std::optional<std::string> batch);
     QWidget* input(QLineEdit* field, const QString& key, const QString& english, const QString& arabic);
@@ -136,6 +138,7 @@ private:
     QLineEdit* scannerField_;
     QLineEdit* medicineSearch_;
     QComboBox* picker_ = nullptr;
+    MedicinePickerModel* pickerModel_ = nullptr;
     std::vector<ReceivingLineDraft> draftLines_;
     bool hasNumber_ = false;
     QString medicineQuery_;

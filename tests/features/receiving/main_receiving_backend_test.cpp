@@ -151,7 +151,7 @@ protected:
             std::erase_if(records.kinds["inventory.item_initializations"],
                           [](const Json& row) { return row.at("pharmacy_product_id") == kOwnProduct; });
         }));
-        runtime_ = &attachRuntime();
+        attachRuntime();
     }
 };
 

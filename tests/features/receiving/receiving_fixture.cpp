@@ -28,48 +28,11 @@ SeededMainDatabase PurchaseReceivingTest::receivingSeed() {
 
 void PurchaseReceivingTest::SetUp() {
     SellingRuntimeTest::SetUp(receivingSeed());
-    runtime_ = &attachRuntime();
-}
-
-void PurchaseReceivingTest::TearDown() {
-    if (runtime_ != nullptr) runTask(runtime_->close());
-    SellingRuntimeTest::TearDown();
+    attachRuntime();
 }
 
 std::unique_ptr<ReceivingController> PurchaseReceivingTest::controller() {
     return std::make_unique<ReceivingController>(std::make_unique<MainReceivingBackend>(*runtime_));
-}
-
-ReceivingLineDraft PurchaseReceivingTest::boxes(const std::string& quantity) {
-    ReceivingLineDraft line;
-    line.productId = kAdoption;
-    line.packagingUnitId = kBox;
-    line.paidQuantity = quantity;
-    line.paidUnitCost = "30.0000";
-    line.typedCost = "30";
-    line.costUnitId = kBox;
-    line.batchNumber = "LOT-1";
-    line.expiry = "2027-03";
-    return line;
-}
-
-ReceivingLineDraft PurchaseReceivingTest::jars() {
-    ReceivingLineDraft line;
-    line.productId = kOwnProduct;
-    line.packagingUnitId = kOwnUnit;
-    line.paidQuantity = "3";
-    line.paidUnitCost = "4.0000";
-    line.typedCost = "4";
-    line.costUnitId = kOwnUnit;
-    return line;
-}
-
-ReceivingDraft PurchaseReceivingTest::invoice(std::vector<ReceivingLineDraft> lines, const std::string& number) {
-    ReceivingDraft draft;
-    draft.invoiceNumber = number;
-    draft.supplierId = kReceivingSupplier;
-    draft.lines = std::move(lines);
-    return draft;
 }
 
 Json PurchaseReceivingTest::payloadOf(const ReceivingAction& action) {

@@ -477,6 +477,9 @@ TEST_F(ReceivingScreenTest, ThePickerSearchesBothNamesAndOffersANewProductWithTh
     type(QStringLiteral("receive-product-search"), QStringLiteral("amox"));
     EXPECT_EQ(entries(), (QStringList{QStringLiteral("No medicine matches \"amox\"."),
                                       QStringLiteral("Not in the list? Add a new product")}));
+    const QAbstractItemModel* offered = find<QComboBox>(QStringLiteral("receive-product"))->model();
+    EXPECT_FALSE(offered->flags(offered->index(0, 0)).testFlag(Qt::ItemIsEnabled)) << "the no-match entry";
+    EXPECT_EQ(offered->index(1, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("Opens the product form"));
     choose(QStringLiteral("receive-product"), "__new_product__");
     ASSERT_TRUE(waitUntil([this] { return dialog(QStringLiteral("new-product-dialog")) != nullptr; }));
     QWidget* popup = dialog(QStringLiteral("new-product-dialog"));
@@ -521,8 +524,8 @@ protected:
     void TearDown() override {
         window_.reset();
         controller_.reset();
-        if (runtime_ != nullptr) runTask(runtime_->close());
-        runtime_ = nullptr;
+        if (runtime_) runTask(runtime_->close());
+        runtime_.reset();
         suppliers_.reset();
         products_.reset();
         receiving_.reset();

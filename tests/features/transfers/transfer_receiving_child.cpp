@@ -25,23 +25,10 @@
 #include "main_runtime/receiving/receipt_samples.h"
 #include "main_runtime/runtime/attached_child_runtime.h"
 #include "main_runtime/storage_child.h"
-#include "support/refusal.h"
+#include "support/told_step.h"
 
 using namespace tovera;
 using namespace tovera::test;
-
-namespace {
-
-bool stepped(const TransferReceivingController& controller, const std::string& step, const std::string& what = {}) {
-    if (controller.error()) {
-        tellParent("failed " + step + " " + messageOf(controller.error()));
-        return false;
-    }
-    tellParent(what.empty() ? step : step + " " + what);
-    return true;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -64,17 +51,17 @@ int main(int argc, char** argv) {
     TransferReceivingController controller(std::make_unique<MainTransferReceivingBackend>(runtime),
                                            [&actions] { return countedId(0x4, ++actions); });
     runTask(controller.load());
-    if (stepped(controller, "loaded")) {
+    if (toldStep(controller.error(), "loaded")) {
         for (unsigned long long receipt = 0; receipt < receipts; ++receipt) {
             runTask(controller.inspect(receipt_samples::kTransfer));
-            if (!stepped(controller, "inspected")) break;
+            if (!toldStep(controller.error(), "inspected")) break;
             runTask(controller.review({"RCV-" + std::to_string(first) + "-" + std::to_string(receipt),
                                        {{receipt_samples::kCentralAllocation, "0.250000"}},
                                        {}}));
-            if (!stepped(controller, "reviewed", controller.pending() ? controller.pending()->id() : "")) break;
+            if (!toldStep(controller.error(), "reviewed", controller.pending() ? controller.pending()->id() : "")) break;
             const std::string id = controller.pending()->id();
             runTask(controller.confirm());
-            if (!stepped(controller, "confirmed", id)) break;
+            if (!toldStep(controller.error(), "confirmed", id)) break;
         }
     }
     controller.dispose();

@@ -11,13 +11,14 @@
 #include <iostream>
 #include <random>
 #include <set>
+#include <vector>
 
-#include "protocol/core/decode.h"
 #include "protocol/core/wire_json.h"
+#include "support/kill_rounds.h"
 #include "support/killed_child.h"
+#include "support/recorded_receipts.h"
 #include "support/refusal.h"
 #include "support/run_task.h"
-#include "support/test_seed.h"
 #include "transfer_receiving_fixture.h"
 
 namespace tovera::test {
@@ -82,18 +83,8 @@ protected:
             EXPECT_EQ(messageOf(screen->error()), "none");
             EXPECT_FALSE(screen->pending());
         }
-        std::set<std::string> recorded;
-        std::set<std::string> actions;
-        for (const Json& entry : screen->history()) {
-            EXPECT_TRUE(recorded.insert(parseJsonText(entry.at("raw_result").get<std::string>())
-                                            .at("operation_id")
-                                            .get<std::string>())
-                            .second);
-            actions.insert(entry.at("action").at("id").get<std::string>());
-        }
         const std::vector<std::string> outbox = receiptsInOutbox();
-        EXPECT_EQ(outbox.size(), screen->history().size());
-        EXPECT_EQ(std::set<std::string>(outbox.begin(), outbox.end()), recorded);
+        const std::set<std::string> actions = expectEachReceiptRecordedOnce(screen->history(), outbox);
         for (const std::string& id : confirmed_) EXPECT_TRUE(actions.contains(id)) << id;
         receipts_ = outbox.size();
         screen->dispose();
@@ -110,17 +101,13 @@ protected:
 };
 
 TEST_F(TransferReceivingProcessTest, EveryRestartOpensInTheSavedPhaseAndCommitsEachReceiptOnce) {
-    std::mt19937 random(testSeed());
-    std::uniform_int_distribution<int> progress(0, kLinesOfAChild);
     // A step takes some hundred milliseconds here: the kill falls anywhere in it.
-    std::uniform_int_distribution<int> pause(0, 400);
-    int closed = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        closed += killedReceiver(100 + static_cast<unsigned long long>(round), progress(random), pause(random)) ? 1 : 0;
-        settleAndCheck();
-        if (HasFailure()) break;
-    }
+    const int closed = killRounds(
+        kRounds, kLinesOfAChild, 400,
+        [this](int round, int progress, int pause) {
+            return killedReceiver(100 + static_cast<unsigned long long>(round), progress, pause);
+        },
+        [this](std::mt19937&) { settleAndCheck(); });
     std::cout << kRounds << " children (" << closed << " closed before their kill); " << receipts_
               << " receipts, " << recovered_ << " recovered while executing (" << recoveredCommitted_
               << " already committed), " << confirmedHere_ << " confirmed after review" << std::endl;

@@ -14,7 +14,7 @@
 namespace tovera::test {
 void PaidReturnTest::SetUp() {
     SellingRuntimeTest::SetUp();
-    runtime_ = &openRuntime();
+    openRuntime();
     returns_.emplace(cloud_, runtime_->services().storage().scope(), activeLogin().token(), kSession,
                      [this] { return UtcDateTime{std::chrono::microseconds{clock_->now().microseconds()}}; });
 }

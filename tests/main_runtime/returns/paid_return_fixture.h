@@ -35,7 +35,6 @@ protected:
     std::vector<std::string> historyOf(const std::string& returnId);
     std::vector<OperationEnvelope> returnsInOutbox();
 
-    MainRuntime* runtime_ = nullptr;
     std::optional<FakeReturnService> returns_;
 };
 

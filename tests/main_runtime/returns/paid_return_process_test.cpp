@@ -52,9 +52,8 @@ protected:
     QList<QByteArray> runChild(const std::string& orderId, const std::string& requestId, int progress, int pause,
                                int lostCall) {
         const std::string key = runTask(keys().read(file())).value();
-        runTask(MainRuntimeTest::runtime_->close());
-        MainRuntimeTest::runtime_.reset();
-        runtime_ = nullptr;
+        runTask(runtime_->close());
+        runtime_.reset();
         const FakeCloud::Handler services = cloud_.handler();
         int calls = 0;
         cloud_.handleWith([&](const RecordedRequest& request) {
@@ -70,7 +69,7 @@ protected:
              QString::fromStdString(requestId)},
             pause, progress, key);
         cloud_.handleWith(services);
-        runtime_ = &openRuntime();
+        openRuntime();
         return lines;
     }
 
