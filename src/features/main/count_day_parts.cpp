@@ -183,19 +183,24 @@ std::vector<StatusChip*> checks(const CountDayFacts& facts) {
     return chips;
 }
 
-KpiTile* reviewTile(const StockCountReadback* count) {
+struct TileWords {
+    QString value;
+    QString label;
+    std::optional<TvTone> tone;
+};
+
+TileWords reviewTile(const StockCountReadback* count) {
     const QString label = words(u"Count review on the user account", u"مراجعة الجرد على حساب المستخدم");
-    if (!count) return new KpiTile(words(u"No Count", u"لا يوجد جرد"), label);
+    if (!count) return {words(u"No Count", u"لا يوجد جرد"), label, std::nullopt};
     const std::string& status = count->status();
-    if (status == "DRAFT") return new KpiTile(words(u"Counting on Main", u"الإدخال على المحطة الرئيسية"), label, TvTone::warn);
-    if (status == "PENDING_REVIEW") return new KpiTile(words(u"Waiting for review", u"بانتظار المراجعة"), label, TvTone::warn);
+    if (status == "DRAFT") return {words(u"Counting on Main", u"الإدخال على المحطة الرئيسية"), label, TvTone::warn};
+    if (status == "PENDING_REVIEW") return {words(u"Waiting for review", u"بانتظار المراجعة"), label, TvTone::warn};
     if (status == "PENDING_TERMINAL_APPLY") {
-        return new KpiTile(words(u"Approved · applies at next sync", u"معتمد · يُطبق في المزامنة التالية"), label,
-                           TvTone::warn);
+        return {words(u"Approved · applies at next sync", u"معتمد · يُطبق في المزامنة التالية"), label, TvTone::warn};
     }
-    if (status == "CONFIRMED") return new KpiTile(words(u"Applied", u"مطبق"), label, TvTone::ok);
-    if (status == "CANCELLED") return new KpiTile(words(u"Cancelled", u"ملغى"), label);
-    return new KpiTile(words(u"In progress", u"جارٍ"), label, TvTone::warn);
+    if (status == "CONFIRMED") return {words(u"Applied", u"مطبق"), label, TvTone::ok};
+    if (status == "CANCELLED") return {words(u"Cancelled", u"ملغى"), label, std::nullopt};
+    return {words(u"In progress", u"جارٍ"), label, TvTone::warn};
 }
 
 QString businessDate(const CountDayFacts& facts) {
@@ -239,31 +244,42 @@ bool CountDayFacts::countBlocksBusiness() const {
 }
 std::string CountDayFacts::recommendedType() const { return dayRecorded() ? "FULL" : "INITIAL"; }
 
-std::vector<QWidget*> countDayTiles(const CountDayFacts& facts) {
-    std::vector<QWidget*> tiles;
-    if (const StockCountReadback* count = facts.count()) {
-        tiles.push_back(new KpiTile(countTypeWords(count->type()),
-                                    words(u"Active Count", u"الجرد النشط") + QStringLiteral(" · ") +
-                                        countStatusWords(count->status()),
-                                    TvTone::warn));
-    } else {
-        tiles.push_back(new KpiTile(businessDate(facts),
-                                    facts.dayRecorded() ? words(u"Recorded business day · open", u"يوم العمل المسجل · مفتوح")
-                                                        : words(u"Recorded business day", u"يوم العمل المسجل"),
-                                    facts.dayRecorded() ? TvTone::ok : TvTone::warn));
+std::vector<KpiTile*> countDayTiles(const CountDayFacts& facts) {
+    std::vector<KpiTile*> tiles;
+    for (const char* key : {"count-day-tile", "count-review-tile", "count-blocked-tile"}) {
+        tiles.push_back(new KpiTile(QString(), QString()));
+        tiles.back()->setObjectName(QString::fromLatin1(key));
     }
-    tiles.push_back(reviewTile(facts.count()));
+    fillCountDayTiles(tiles, facts);
+    return tiles;
+}
+
+void fillCountDayTiles(const std::vector<KpiTile*>& tiles, const CountDayFacts& facts) {
+    std::vector<TileWords> shown;
+    if (const StockCountReadback* count = facts.count()) {
+        shown.push_back({countTypeWords(count->type()),
+                         words(u"Active Count", u"الجرد النشط") + QStringLiteral(" · ") + countStatusWords(count->status()),
+                         TvTone::warn});
+    } else {
+        shown.push_back({businessDate(facts),
+                         facts.dayRecorded() ? words(u"Recorded business day · open", u"يوم العمل المسجل · مفتوح")
+                                             : words(u"Recorded business day", u"يوم العمل المسجل"),
+                         facts.dayRecorded() ? TvTone::ok : TvTone::warn});
+    }
+    shown.push_back(reviewTile(facts.count()));
     if (facts.countBlocksBusiness()) {
-        tiles.push_back(new KpiTile(words(u"Blocked", u"متوقف"), words(u"Sales, receiving, returns", u"البيع والاستلام والمرتجعات"),
-                                    TvTone::error));
+        shown.push_back({words(u"Blocked", u"متوقف"), words(u"Sales, receiving, returns", u"البيع والاستلام والمرتجعات"),
+                         TvTone::error});
     } else {
         const bool can = facts.canStart();
-        tiles.push_back(new KpiTile(can ? words(u"Ready", u"جاهزة") : words(u"Not ready", u"غير جاهزة"),
-                                    words(u"Count start blockers", u"موانع بدء الجرد"), can ? TvTone::ok : TvTone::warn));
+        shown.push_back({can ? words(u"Ready", u"جاهزة") : words(u"Not ready", u"غير جاهزة"),
+                         words(u"Count start blockers", u"موانع بدء الجرد"), can ? TvTone::ok : TvTone::warn});
     }
-    const char* keys[] = {"count-day-tile", "count-review-tile", "count-blocked-tile"};
-    for (std::size_t n = 0; n < tiles.size(); ++n) tiles[n]->setObjectName(QString::fromLatin1(keys[n]));
-    return tiles;
+    for (std::size_t n = 0; n < tiles.size() && n < shown.size(); ++n) {
+        tiles[n]->setValue(shown[n].value);
+        tiles[n]->setLabel(shown[n].label);
+        tiles[n]->setTone(shown[n].tone);
+    }
 }
 
 QWidget* countStartPanel(const CountDayFacts& facts, const std::function<BusyButton::Action(std::string)>& begin) {

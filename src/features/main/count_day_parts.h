@@ -33,9 +33,13 @@ struct CountDayFacts {
     std::string recommendedType() const;
 };
 
+class KpiTile;
+
 // The page's three figure tiles: the day or the active count, its review, and
 // whether business is blocked or a count could start.
-std::vector<QWidget*> countDayTiles(const CountDayFacts& facts);
+std::vector<KpiTile*> countDayTiles(const CountDayFacts& facts);
+// Writes the facts into tiles made by countDayTiles, in place.
+void fillCountDayTiles(const std::vector<KpiTile*>& tiles, const CountDayFacts& facts);
 
 // "Start a Count": the INITIAL and FULL cards, then the checks in their order.
 // `begin` gives the action of a type's button.

@@ -9,8 +9,10 @@
 #include "features/main/main_auth_controller.h"
 #include "features/main/main_page_parts.h"
 #include "main_runtime/runtime/main_runtime_snapshot.h"
+#include "ui/controls/kpi_tile.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/design/tovera_look.h"
+#include "ui/held_slot.h"
 #include "ui/layout_helpers.h"
 #include "ui/page_body.h"
 #include "ui/tovera_language.h"
@@ -30,6 +32,13 @@ BusyButton::Action run(MainAuthController& controller, std::function<QCoro::Task
     };
 }
 
+// Deleted after the current event: a press inside may still be running.
+void dropLater(QWidget* widget) {
+    if (!widget) return;
+    widget->hide();
+    widget->deleteLater();
+}
+
 CountDayFacts factsOf(const MainAuthController& controller) {
     return {.snapshot = controller.snapshot() ? &*controller.snapshot() : nullptr,
             .busy = controller.busy(),
@@ -43,7 +52,10 @@ MainCountDayScreen::MainCountDayScreen(MainAuthController& controller, ProductLi
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     connect(&controller_, &MainAuthController::changed, this, [this] { refresh(); });
-    onLookChanged(this, [this] { refresh(); });
+    onLookChanged(this, [this] {
+        frame_.reset();
+        refresh();
+    });
     refresh();
 }
 
@@ -51,13 +63,13 @@ CountEditorPanel* MainCountDayScreen::editor() {
     const CountDayFacts facts = factsOf(controller_);
     const StockCountReadback* count = facts.count();
     if (!count) {
-        if (editor_) editor_->deleteLater();
+        dropLater(editor_);
         editorKey_.clear();
         return nullptr;
     }
     const QString key = QString::fromStdString(count->id() + "/" + count->rowVersion().toWire());
     if (!editor_ || key != editorKey_) {
-        if (editor_) editor_->deleteLater();
+        dropLater(editor_);
         editor_ = new CountEditorPanel(controller_);
         editorKey_ = key;
     }
@@ -67,7 +79,7 @@ CountEditorPanel* MainCountDayScreen::editor() {
 
 StartingStockPanel* MainCountDayScreen::startingStock(bool entering) {
     if (!entering) {
-        if (startingStock_) startingStock_->deleteLater();
+        dropLater(startingStock_);
         startingStock_ = nullptr;
         return nullptr;
     }
@@ -75,15 +87,38 @@ StartingStockPanel* MainCountDayScreen::startingStock(bool entering) {
     return startingStock_;
 }
 
-void MainCountDayScreen::refresh() {
-    // The editor outlives each rebuild: it keeps what was typed for this row version.
+void MainCountDayScreen::keepPanels() {
+    // The editor and the starting stock outlive each frame: they keep what was typed for this row version.
     for (QWidget* kept : {static_cast<QWidget*>(editor_.data()), static_cast<QWidget*>(startingStock_.data())}) {
         if (!kept) continue;
         kept->hide();
         kept->setParent(this);
     }
+}
+
+void MainCountDayScreen::refresh() {
     const CountDayFacts facts = factsOf(controller_);
     editor();
+    std::vector<QWidget*> notices;
+    if (controller_.uploadsPaused()) notices.push_back(uploadsPausedNotice());
+    for (QWidget* notice : mainFailureNotices(controller_)) notices.push_back(notice);
+    const FrameShape shape{.notices = !notices.empty()};
+    if (frame_ != shape) buildFrame(shape);
+    if (notices_) {
+        auto* shown = new QWidget;
+        auto* column = new QVBoxLayout(shown);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(16);
+        for (QWidget* notice : notices) column->addWidget(notice);
+        notices_->hold(shown);
+    }
+    fillCountDayTiles(tiles_, facts);
+    fillContent();
+}
+
+void MainCountDayScreen::buildFrame(FrameShape shape) {
+    keepPanels();
+    frame_ = shape;
     PageBodySetup setup;
     setup.title = ToveraLanguage::tr(QStringLiteral("Count and day"), QStringLiteral("الجرد ويوم العمل"));
     setup.subtitle = ToveraLanguage::tr(
@@ -92,11 +127,13 @@ void MainCountDayScreen::refresh() {
         QStringLiteral("ابدأ جردًا حصريًا فقط عندما يكون الفرع جاهزًا. الجرد يوقف كل أعمال الفرع الأخرى حتى يُطبق."));
     setup.titleKey = QStringLiteral("count-day-title");
     setup.scrollKey = QStringLiteral("count-day-scroll");
-    if (controller_.uploadsPaused()) setup.notices.push_back(uploadsPausedNotice());
-    for (QWidget* notice : mainFailureNotices(controller_)) setup.notices.push_back(notice);
-    setup.kpis = countDayTiles(facts);
+    notices_ = shape.notices ? new HeldSlot : nullptr;
+    if (notices_) setup.notices.push_back(notices_);
+    tiles_ = countDayTiles(factsOf(controller_));
+    setup.kpis.assign(tiles_.begin(), tiles_.end());
     setup.wideWidth = kWideFrom;
     setup.fillWithNotices = true;
+    content_ = nullptr;
     QPointer<MainCountDayScreen> self(this);
     setup.content = [self](PageContentSize size) -> QWidget* {
         if (!self) return new QWidget;
@@ -106,8 +143,19 @@ void MainCountDayScreen::refresh() {
 }
 
 QWidget* MainCountDayScreen::content(PageContentSize size) {
-    const bool wide = size.wide;
-    const int fillHeight = size.fillHeight;
+    size_ = size;
+    columns_ = new HeldSlot;
+    auto* made = new QWidget;
+    contentLayout_ = new QVBoxLayout(made);
+    contentLayout_->setContentsMargins(0, 0, 0, 0);
+    contentLayout_->setSpacing(kPanelGap);
+    content_ = made;
+    fillContent();
+    return made;
+}
+
+void MainCountDayScreen::fillContent() {
+    if (!content_) return;
     const CountDayFacts facts = factsOf(controller_);
     MainAuthController& controller = controller_;
     const auto begin = [&controller](std::string type) {
@@ -118,31 +166,36 @@ QWidget* MainCountDayScreen::content(PageContentSize size) {
         facts,
         run(controller, [](MainAuthController& c) -> QCoro::Task<void> { co_await c.synchronize(FullSyncReason::newDay); }),
         run(controller, [](MainAuthController& c) { return c.refreshHeldCountProof(); }));
-    const StockCountReadback* count = facts.count();
     // Without a count the two panels fill a wide page; with one they keep their
     // own height so that the editor below stays in reach.
-    QWidget* columns = panelColumns({{760, start}, {448, day}}, wide, wide && !count ? fillHeight : 0);
+    const bool fills = size_.wide && !facts.count();
+    columns_->hold(panelColumns({{760, start}, {448, day}}, size_.wide, fills ? size_.fillHeight : 0));
 
-    auto* made = new QWidget;
-    auto* layout = new QVBoxLayout(made);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(kPanelGap);
+    const StockCountReadback* count = facts.count();
     const bool enteringStartingStock = count && count->type() == "INITIAL" && count->status() == "DRAFT";
+    std::vector<QWidget*> order;
     if (StartingStockPanel* panel = startingStock(enteringStartingStock)) {
-        panel->setPlace(controller_.runtime() != nullptr, size.width);
-        layout->addWidget(panel);
-        panel->show();
+        panel->setPlace(controller_.runtime() != nullptr, size_.width);
+        order.push_back(panel);
     }
     if (enteringStartingStock && editor_) {
-        layout->addWidget(editor_);
-        layout->addWidget(columns);
+        order.push_back(editor_);
+        order.push_back(columns_);
     } else {
-        layout->addWidget(columns);
-        if (editor_) layout->addWidget(editor_);
+        order.push_back(columns_);
+        if (editor_) order.push_back(editor_);
     }
-    if (editor_) editor_->show();
-    layout->addStretch(1);
-    return made;
+    // Laid out again only when the panels or their order moved.
+    std::vector<QWidget*> placed;
+    for (int n = 0; n < contentLayout_->count(); ++n) {
+        if (QWidget* widget = contentLayout_->itemAt(n)->widget()) placed.push_back(widget);
+    }
+    if (placed != order) {
+        while (QLayoutItem* item = contentLayout_->takeAt(0)) delete item;
+        for (QWidget* widget : order) contentLayout_->addWidget(widget);
+        contentLayout_->addStretch(1);
+    }
+    for (QWidget* widget : order) widget->show();
 }
 
 }  // namespace tovera

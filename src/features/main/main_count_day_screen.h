@@ -4,6 +4,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+#include <vector>
+
 #include "features/main/starting_stock_entry.h"
 #include "ui/page_body.h"
 
@@ -12,13 +15,17 @@ class QVBoxLayout;
 namespace tovera {
 
 class CountEditorPanel;
+class HeldSlot;
+class KpiTile;
 class StartingStockPanel;
 class MainAuthController;
 
 // The page at "/main/count": starts an exclusive Count, follows it through
 // entry, review and application, and opens the next business day. It keeps
 // no state of its own beyond the count editor of the count's row version in
-// view: it rebuilds from the controller on every change of it.
+// view. Its frame (title, tiles, content) is built once per look, width
+// and shape; a change of the controller writes the tiles in place and draws
+// again only the notices and the start and day panels, in their places.
 class MainCountDayScreen : public QWidget {
     Q_OBJECT
 public:
@@ -26,8 +33,19 @@ public:
     explicit MainCountDayScreen(MainAuthController& controller, ProductLinkMaker links = {}, QWidget* parent = nullptr);
 
 private:
+    // What the frame is built for; another shape builds it again.
+    struct FrameShape {
+        bool notices = false;
+        bool operator==(const FrameShape&) const = default;
+    };
+
     void refresh();
+    void buildFrame(FrameShape shape);
     QWidget* content(PageContentSize size);
+    // The start and day panels anew in their place, and the kept panels in their order.
+    void fillContent();
+    // Takes the kept panels out of a frame about to go.
+    void keepPanels();
     // The editor of the current count's id and row version; a new one when either moved.
     CountEditorPanel* editor();
     // The starting stock panel while the first Count is in entry; it keeps what it said about the files.
@@ -37,6 +55,14 @@ private:
     ProductLinkMaker links_;
     QVBoxLayout* layout_;
     QWidget* body_ = nullptr;
+    std::optional<FrameShape> frame_;
+    std::vector<KpiTile*> tiles_;
+    HeldSlot* notices_ = nullptr;
+    // The content the frame built for its width, with the place of the start and day panels.
+    PageContentSize size_;
+    QPointer<QWidget> content_;
+    QVBoxLayout* contentLayout_ = nullptr;
+    HeldSlot* columns_ = nullptr;
     QPointer<CountEditorPanel> editor_;
     QString editorKey_;
     QPointer<StartingStockPanel> startingStock_;

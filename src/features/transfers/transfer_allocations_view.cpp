@@ -17,6 +17,7 @@ constexpr int kBelow = 12;
 // Left of the window's height above the rows: the page's heading, the detail's heading and its facts.
 constexpr int kAboveRows = 420;
 constexpr int kRowsAtLeast = 240;
+constexpr std::size_t kWidthsKept = 8;
 
 QString heading() { return ToveraLanguage::tr(QStringLiteral("Set aside at source"), QStringLiteral("المحجوز في المصدر")); }
 
@@ -55,6 +56,9 @@ QSize TransferAllocationDelegate::sizeHint(const QStyleOptionViewItem& option, c
     const auto* model = qobject_cast<const TransferAllocationsModel*>(index.model());
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
     const int width = view ? view->viewport()->width() : option.rect.width();
+    if (const auto* allocations = qobject_cast<const TransferAllocationsView*>(view); allocations && model) {
+        return {width, allocations->rowHeight(index.row(), width)};
+    }
     return {width, model ? heightAt(model->row(index.row()), width) : 0};
 }
 
@@ -96,7 +100,7 @@ TransferAllocationsView::TransferAllocationsView(TransferAllocationsModel& model
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     const auto forget = [this] {
-        measured_.reset();
+        measured_.clear();
         updateGeometry();
     };
     connect(&model_, &QAbstractItemModel::modelReset, this, forget);
@@ -107,14 +111,27 @@ TransferAllocationsView::TransferAllocationsView(TransferAllocationsModel& model
     });
 }
 
-int TransferAllocationsView::heightForWidth(int width) const {
-    if (!measured_ || measured_->first != width) {
-        int rows = 0;
-        for (int n = 0; n < model_.rowCount(); ++n) rows += delegate_->heightAt(model_.row(n), width);
-        measured_ = std::pair{width, rows};
+const TransferAllocationsView::Measured& TransferAllocationsView::measuredAt(int width) const {
+    if (const auto known = measured_.find(width); known != measured_.end()) return known->second;
+    // A window dragged wider and narrower leaves widths it will not ask again.
+    if (measured_.size() >= kWidthsKept) measured_.clear();
+    Measured made;
+    made.rows.reserve(static_cast<std::size_t>(model_.rowCount()));
+    for (int n = 0; n < model_.rowCount(); ++n) {
+        made.rows.push_back(delegate_->heightAt(model_.row(n), width));
+        made.total += made.rows.back();
     }
+    return measured_.emplace(width, std::move(made)).first->second;
+}
+
+int TransferAllocationsView::rowHeight(int row, int width) const {
+    const Measured& measured = measuredAt(width);
+    return row >= 0 && row < static_cast<int>(measured.rows.size()) ? measured.rows[static_cast<std::size_t>(row)] : 0;
+}
+
+int TransferAllocationsView::heightForWidth(int width) const {
     const int cap = std::max(kRowsAtLeast, window()->height() - kAboveRows);
-    return std::min(cap, measured_->second);
+    return std::min(cap, measuredAt(width).total);
 }
 
 QSize TransferAllocationsView::sizeHint() const { return {width(), heightForWidth(width())}; }

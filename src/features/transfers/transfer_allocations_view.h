@@ -3,7 +3,8 @@
 #include <QAbstractItemDelegate>
 #include <QListView>
 
-#include <optional>
+#include <map>
+#include <vector>
 
 #include "ui/kept_rows_model.h"
 
@@ -58,12 +59,21 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
+    // The height of a row at a width, measured once until the rows or the look change.
+    int rowHeight(int row, int width) const;
 
 private:
+    // The rows' heights and their sum at one width.
+    struct Measured {
+        std::vector<int> rows;
+        int total = 0;
+    };
+    const Measured& measuredAt(int width) const;
+
     TransferAllocationsModel& model_;
     TransferAllocationDelegate* delegate_;
-    // The rows' whole height at a width, until the rows or the look change.
-    mutable std::optional<std::pair<int, int>> measured_;
+    // By width: the layouts ask at several widths, and the view lays out every row on each resize.
+    mutable std::map<int, Measured> measured_;
 };
 
 }  // namespace tovera

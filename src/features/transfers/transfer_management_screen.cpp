@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -29,6 +30,7 @@
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/display_formats.h"
+#include "ui/held_slot.h"
 #include "ui/layout_helpers.h"
 
 namespace tovera {
@@ -112,16 +114,29 @@ TransferManagementScreen::TransferManagementScreen(TransferManagementController&
       listModel_(new TransferListModel(this)),
       list_(new TransferListView(*listModel_, this)),
       allocationsModel_(new TransferAllocationsModel(this)),
-      allocations_(new TransferAllocationsView(*allocationsModel_, this)) {
+      allocations_(new TransferAllocationsView(*allocationsModel_, this)),
+      releaseBox_(new QComboBox(this)) {
     setObjectName(QStringLiteral("transfer-management-screen"));
     layout_->setContentsMargins(0, 0, 0, 0);
     list_->hide();
     allocations_->hide();
+    releaseBox_->hide();
+    releaseBox_->setObjectName(QStringLiteral("transfer-release-allocation"));
+    releaseBox_->setMinimumHeight(44);
+    releaseBox_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    releaseBox_->setMinimumContentsLength(8);
+    connect(releaseBox_, &QComboBox::activated, this, [this](int index) {
+        state_.releaseAllocation = releaseBox_->itemData(index).toString().toStdString();
+        QTimer::singleShot(0, this, &TransferManagementScreen::render);
+    });
     connect(list_, &TransferListView::tapped, this, [this](const std::string& id) {
         if (!controller_.busy()) openTransfer(id);
     });
     connect(&controller_, &TransferManagementController::changed, this, &TransferManagementScreen::render);
-    onLookChanged(this, [this] { render(); });
+    onLookChanged(this, [this] {
+        frame_.reset();
+        render();
+    });
     render();
     const QPointer<TransferManagementScreen> shown(this);
     QTimer::singleShot(0, this, [this, shown] {
@@ -240,7 +255,8 @@ std::vector<TransferManagementScreen::Choice> TransferManagementScreen::choices(
 // ---- Drawing ----
 
 void TransferManagementScreen::keepViews() {
-    for (QWidget* kept : {static_cast<QWidget*>(list_), static_cast<QWidget*>(allocations_)}) {
+    for (QWidget* kept : {static_cast<QWidget*>(list_), static_cast<QWidget*>(allocations_),
+                          static_cast<QWidget*>(releaseBox_)}) {
         kept->hide();
         kept->setParent(this);
     }
@@ -249,41 +265,83 @@ void TransferManagementScreen::keepViews() {
 void TransferManagementScreen::render() {
     state_.takeBackFields(this);
     keepViews();
-    PageBodySetup setup;
     const std::optional<std::string>& code = controller_.problemCode();
-    if (state_.requesting) {
+    std::optional<QString> failure;
+    if (state_.requesting && state_.localFailure) {
+        failure = *state_.localFailure;
+    } else if (code) {
+        failure = transfer_words::error(*code, controller_.problem());
+    }
+    const FrameShape shape{.requesting = state_.requesting, .notices = failure.has_value()};
+    if (frame_ != shape) buildFrame(shape);
+    if (failure) notices_->hold(userFailure(*failure, QStringLiteral("transfer-failure")));
+    toolbar_->hold(state_.requesting ? panels_->routeRow() : listToolbar());
+    static_cast<PageBody*>(body_)->setBusy(controller_.busy());
+    fillContent();
+    if (!state_.requesting) openByItself();
+}
+
+void TransferManagementScreen::buildFrame(FrameShape shape) {
+    frame_ = shape;
+    PageBodySetup setup;
+    if (shape.requesting) {
         setup.title = L::tr(QStringLiteral("Request transfer"), QStringLiteral("طلب تحويل"));
         setup.subtitle = L::tr(QStringLiteral("Build the request line by line. Nothing moves until the source approves "
                                               "and dispatches."),
                                QStringLiteral("أنشئ الطلب سطرًا سطرًا. لا شيء يتحرك حتى يعتمد المصدر ويرسل."));
-        if (state_.localFailure) {
-            setup.notices.push_back(userFailure(*state_.localFailure, QStringLiteral("transfer-failure")));
-        } else if (code) {
-            setup.notices.push_back(userFailure(transfer_words::error(*code, controller_.problem()),
-                                                QStringLiteral("transfer-failure")));
-        }
-        setup.toolbar = panels_->routeRow();
     } else {
         setup.title = L::tr(QStringLiteral("Transfers"), QStringLiteral("التحويلات"));
         setup.subtitle = L::tr(QStringLiteral("Approve, dispatch and receive the transfers of this warehouse."),
                                QStringLiteral("اعتمد وأرسل واستلم تحويلات هذا المخزن."));
-        if (code) {
-            setup.notices.push_back(userFailure(transfer_words::error(*code, controller_.problem()),
-                                                QStringLiteral("transfer-failure")));
-        }
-        setup.toolbar = listToolbar();
     }
+    notices_ = shape.notices ? new HeldSlot : nullptr;
+    if (notices_) setup.notices.push_back(notices_);
+    toolbar_ = new HeldSlot;
+    setup.toolbar = toolbar_;
     setup.titleKey = QStringLiteral("transfer-management-title");
     setup.busy = controller_.busy();
+    content_ = nullptr;
     setup.content = [this](PageContentSize size) { return content(size); };
     replacePage(layout_, body_, new PageBody(std::move(setup)));
-    if (!state_.requesting) openByItself();
 }
 
 QWidget* TransferManagementScreen::content(PageContentSize size) {
-    const int mainWidth = size.wide ? (size.width - kPanelGap) * kMainFlex / (kMainFlex + kSideFlex) : size.width;
+    // The kept views leave the content about to go before the new one takes them.
+    state_.takeBackFields(this);
+    keepViews();
+    size_ = size;
+    columns_ = new HeldSlot;
+    columns_->installEventFilter(this);
+    content_ = columns_;
+    fillContent();
+    return columns_;
+}
+
+bool TransferManagementScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == content_ && event->type() == QEvent::Resize) {
+        const int width = static_cast<QResizeEvent*>(event)->size().width();
+        if (width != size_.width) {
+            size_.width = width;
+            if (!redrawQueued_) {
+                redrawQueued_ = true;
+                QTimer::singleShot(0, this, [this] {
+                    redrawQueued_ = false;
+                    render();
+                });
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TransferManagementScreen::fillContent() {
+    if (!content_) return;
+    const int mainWidth =
+        size_.wide ? (size_.width - kPanelGap) * kMainFlex / (kMainFlex + kSideFlex) : size_.width;
     if (!state_.requesting) {
-        return panelColumns({{kMainFlex, transfersPanel(mainWidth)}, {kSideFlex, detailPanel()}}, size.wide, 0);
+        QWidget* transfers = transfersPanel(mainWidth);
+        columns_->hold(panelColumns({{kMainFlex, transfers}, {kSideFlex, detailPanel()}}, size_.wide, 0));
+        return;
     }
     auto* side = new QWidget;
     auto* column = new QVBoxLayout(side);
@@ -292,7 +350,7 @@ QWidget* TransferManagementScreen::content(PageContentSize size) {
     column->addWidget(panels_->confirmPanel());
     column->addWidget(detailPanel());
     column->addStretch(1);
-    return panelColumns({{kMainFlex, panels_->addLinePanel(mainWidth)}, {kSideFlex, side}}, size.wide, 0);
+    columns_->hold(panelColumns({{kMainFlex, panels_->addLinePanel(mainWidth)}, {kSideFlex, side}}, size_.wide, 0));
 }
 
 QWidget* TransferManagementScreen::listToolbar() {
@@ -517,6 +575,31 @@ void TransferManagementScreen::drawDetail(std::vector<QWidget*>& children) {
     drawActions(children);
 }
 
+QComboBox* TransferManagementScreen::releaseChoice(const StockTransferDetail& detail) {
+    const TransferDetailUnits units(controller_.detail());
+    std::vector<std::pair<QString, QString>> items;
+    int current = -1;
+    for (const Json& allocation : detail.allocations()) {
+        const std::optional<std::string> id = idOf(allocation);
+        if (!id) continue;
+        if (state_.releaseAllocation == *id) current = static_cast<int>(items.size());
+        items.emplace_back(transfer_words::expiry(member(allocation, "effective_expiry_date")) + kDot +
+                               units.inUnit(allocation, member(allocation, "remaining_quantity")),
+                           text(*id));
+    }
+    bool same = releaseBox_->count() == static_cast<int>(items.size());
+    for (int n = 0; same && n < releaseBox_->count(); ++n) {
+        same = releaseBox_->itemText(n) == items[n].first && releaseBox_->itemData(n).toString() == items[n].second;
+    }
+    if (!same) {
+        releaseBox_->clear();
+        for (const auto& [words, id] : items) releaseBox_->addItem(words, id);
+    }
+    releaseBox_->setCurrentIndex(current);
+    releaseBox_->setEnabled(controller_.canRelease());
+    return releaseBox_;
+}
+
 void TransferManagementScreen::drawActions(std::vector<QWidget*>& children) {
     const StockTransferDetail& detail = *controller_.detail();
     const TransferDetailUnits units(controller_.detail());
@@ -555,28 +638,10 @@ void TransferManagementScreen::drawActions(std::vector<QWidget*>& children) {
                                                          "المتبقي أدناه."))));
     }
     if (!detail.allocations().empty()) {
-        auto* allocations = new QComboBox;
-        allocations->setObjectName(QStringLiteral("transfer-release-allocation"));
-        allocations->setMinimumHeight(44);
-        allocations->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        allocations->setMinimumContentsLength(8);
-        int current = -1;
-        for (const Json& allocation : detail.allocations()) {
-            const std::optional<std::string> id = idOf(allocation);
-            if (!id) continue;
-            allocations->addItem(transfer_words::expiry(member(allocation, "effective_expiry_date")) + kDot +
-                                     units.inUnit(allocation, member(allocation, "remaining_quantity")),
-                                 text(*id));
-            if (state_.releaseAllocation == *id) current = allocations->count() - 1;
-        }
-        allocations->setCurrentIndex(current);
-        allocations->setEnabled(controller_.canRelease());
-        connect(allocations, &QComboBox::activated, this, [this, allocations](int index) {
-            state_.releaseAllocation = allocations->itemData(index).toString().toStdString();
-            QTimer::singleShot(0, this, &TransferManagementScreen::render);
-        });
+        QComboBox* allocations = releaseChoice(detail);
         children.push_back(labeledField(L::tr(QStringLiteral("Allocation to release"), QStringLiteral("التخصيص المطلوب تحريره")),
                                         allocations));
+        allocations->show();
         children.push_back(transferField(state_.releaseQuantityText,
                                          L::tr(QStringLiteral("Quantity to release"), QStringLiteral("الكمية المطلوب تحريرها")),
                                          {.enabled = controller_.canRelease(), .numeric = true}));
@@ -589,7 +654,9 @@ void TransferManagementScreen::drawActions(std::vector<QWidget*>& children) {
                                     state_.reasonText->text().toStdString());
             })}));
     }
-    if (controller_.canReceive()) {
+    // Read once: it decodes the whole detail.
+    const bool receivable = controller_.canReceive();
+    if (receivable) {
         auto* partial = new QCheckBox(L::tr(QStringLiteral("Choose partial allocation quantities"),
                                             QStringLiteral("اختيار كميات جزئية من التخصيصات")));
         partial->setObjectName(QStringLiteral("transfer-receive-partial"));
@@ -615,14 +682,14 @@ void TransferManagementScreen::drawActions(std::vector<QWidget*>& children) {
     }
     children.push_back(transferField(state_.receiptNumberText,
                                      L::tr(QStringLiteral("Warehouse receipt number"), QStringLiteral("رقم استلام المستودع")),
-                                     {.enabled = controller_.canReceive()}));
+                                     {.enabled = receivable}));
     const QString receiveLabel =
         state_.partialReceipt ? L::tr(QStringLiteral("Receive selected quantities at Warehouse"),
                                       QStringLiteral("استلام الكميات المحددة في المستودع"))
                               : L::tr(QStringLiteral("Receive full remainder at Warehouse"),
                                       QStringLiteral("استلام المتبقي كاملًا في المستودع"));
     auto* receiving = busyAction(receiveLabel, QStringLiteral("transfer-warehouse-receive"), TvButtonKind::primary,
-                                 controller_.canReceive(), [this]() -> QCoro::Task<void> {
+                                 receivable, [this]() -> QCoro::Task<void> {
                                      QCoro::Task<void> received = receive();
                                      co_await std::move(received);
                                  });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -14,10 +15,13 @@
 #include "features/transfers/transfer_page_state.h"
 #include "ui/page_body.h"
 
+class QComboBox;
 class QVBoxLayout;
 
 namespace tovera {
 
+class HeldSlot;
+class StockTransferDetail;
 class TransferAllocationsModel;
 class TransferAllocationsView;
 class TransferListItem;
@@ -30,8 +34,10 @@ class TransferRequestPanels;
 // transfer's detail and next steps, and the request page on which a new
 // transfer is built. It holds no rule of its own; it draws its controller
 // again on every change and adds only the words and the units it shows. The
-// transfer list and the open transfer's allocations are models with views,
-// kept across drawings: a change updates only the rows whose words changed.
+// page's frame is built once per look and shape, and a change refills its
+// places (notices, toolbar, the two panels). The transfer list and the open
+// transfer's allocations are models with views and the release choice is one
+// box, all kept across drawings: a change updates only what changed.
 class TransferManagementScreen : public QWidget {
     Q_OBJECT
 public:
@@ -60,16 +66,32 @@ public:
     // The route of a row: source place → destination place.
     QString routeOf(const TransferListItem& row) const;
 
+protected:
+    // A new width of the content draws the panels again for it, once per event round.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     friend class TransferRequestPanels;
 
+    // What the frame is built for; another shape builds it again.
+    struct FrameShape {
+        bool requesting = false;
+        bool notices = false;
+        bool operator==(const FrameShape&) const = default;
+    };
+
     void render();
+    void buildFrame(FrameShape shape);
     QWidget* content(PageContentSize size);
+    // The two panels drawn again in their place.
+    void fillContent();
     QWidget* listToolbar();
     QWidget* transfersPanel(int width);
     QWidget* detailPanel();
     void drawDetail(std::vector<QWidget*>& children);
     void drawActions(std::vector<QWidget*>& children);
+    // The kept release box with the allocations of `detail`, its items changed only when they differ.
+    QComboBox* releaseChoice(const StockTransferDetail& detail);
     QWidget* chooser();
     void openByItself();
     QString place(const std::optional<std::string>& name, const std::string& id) const;
@@ -83,10 +105,19 @@ private:
     std::unique_ptr<TransferRequestPanels> panels_;
     QVBoxLayout* layout_;
     QWidget* body_ = nullptr;
+    std::optional<FrameShape> frame_;
+    HeldSlot* notices_ = nullptr;
+    HeldSlot* toolbar_ = nullptr;
+    // The content the frame built for its width: the place of the two panels.
+    PageContentSize size_;
+    QPointer<QWidget> content_;
+    HeldSlot* columns_ = nullptr;
+    bool redrawQueued_ = false;
     TransferListModel* listModel_;
     TransferListView* list_;
     TransferAllocationsModel* allocationsModel_;
     TransferAllocationsView* allocations_;
+    QComboBox* releaseBox_;
 };
 
 }  // namespace tovera

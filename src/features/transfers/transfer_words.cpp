@@ -162,20 +162,22 @@ QString TransferDetailUnits::requested(const Json& line) {
 std::optional<TransferUnit> TransferDetailUnits::unitOf(const std::string& allocationId) const {
     if (!detail_) return std::nullopt;
     for (const Json& allocation : detail_->allocations()) {
-        if (idOf(allocation) != allocationId) continue;
-        const Json* lineId = member(allocation, "transfer_line_id");
-        if (!lineId || !lineId->is_string()) return std::nullopt;
-        for (const Json& line : detail_->lines()) {
-            if (idOf(line) == lineId->get<std::string>()) return TransferUnit::of(line);
-        }
-        return std::nullopt;
+        if (idOf(allocation) == allocationId) return unitOfLine(allocation);
+    }
+    return std::nullopt;
+}
+
+std::optional<TransferUnit> TransferDetailUnits::unitOfLine(const Json& allocation) const {
+    const Json* lineId = member(allocation, "transfer_line_id");
+    if (!detail_ || !lineId || !lineId->is_string()) return std::nullopt;
+    for (const Json& line : detail_->lines()) {
+        if (idOf(line) == lineId->get<std::string>()) return TransferUnit::of(line);
     }
     return std::nullopt;
 }
 
 QString TransferDetailUnits::inUnit(const Json& allocation, const Json* base) const {
-    const std::optional<std::string> id = idOf(allocation);
-    const std::optional<TransferUnit> unit = id ? unitOf(*id) : std::nullopt;
+    const std::optional<TransferUnit> unit = idOf(allocation) ? unitOfLine(allocation) : std::nullopt;
     if (unit) return QString::fromStdString(unit->fromBase(base ? *base : Json()) + " " + unit->name());
     return transfer_words::units(base) + QStringLiteral(" ") + transfer_words::baseUnits();
 }

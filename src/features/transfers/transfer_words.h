@@ -55,6 +55,9 @@ public:
     std::string toBase(const std::string& allocationId, const QString& typed) const;
 
 private:
+    // The unit of the allocation's own line, found without looking the allocation up again.
+    std::optional<TransferUnit> unitOfLine(const Json& allocation) const;
+
     const std::optional<StockTransferDetail>& detail_;
 };
 

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -26,6 +28,7 @@
 #include "support/run_task.h"
 #include "support/screen_images.h"
 #include "ui/controls/fitted_text.h"
+#include "ui/controls/kpi_tile.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/design/tv_button.h"
@@ -113,7 +116,7 @@ TEST_F(CountDayPartsTest, EachSnapshotStateShowsItsTilesChecksAndButtons) {
         std::vector<std::string> log;
         QWidget page;
         auto* layout = new QVBoxLayout(&page);
-        std::vector<QWidget*> tiles = countDayTiles(facts);
+        std::vector<KpiTile*> tiles = countDayTiles(facts);
         for (QWidget* tile : tiles) layout->addWidget(tile);
         layout->addWidget(countStartPanel(facts, [&log](std::string type) { return pressed(log, type); }));
         layout->addWidget(businessDayPanel(facts, pressed(log, "open"), pressed(log, "again")));
@@ -352,6 +355,48 @@ TEST_F(MainCountDayScreenTest, TheLinesAreListedAndTheChosenLineKeepsWhatWasType
     settleBlocks();
     ASSERT_NE(field(QStringLiteral("count-quantity-") + first), nullptr);
     EXPECT_EQ(field(QStringLiteral("count-quantity-") + first)->text(), "4.5");
+}
+
+TEST_F(MainCountDayScreenTest, ANotificationKeepsThePageFrameAndWritesItsTilesInPlace) {
+    ASSERT_NO_FATAL_FAILURE(startCount("INITIAL"));
+    runTask(controller_->recordCountLine(CountEntryRequest({}, newId(), rowVersion(), false, std::nullopt, "2", kStock)));
+    runTask(controller_->readCount());
+    open();
+    window_->resize(1280, 600);
+    const auto settle = [] {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    };
+    settle();
+    const QPointer<TextView> title = window_->findChild<TextView*>(QStringLiteral("count-day-title"));
+    const QPointer<QScrollArea> scroll = window_->findChild<QScrollArea*>(QStringLiteral("count-day-scroll"));
+    const QPointer<KpiTile> review = window_->findChild<KpiTile*>(QStringLiteral("count-review-tile"));
+    const QPointer<KpiTile> day = window_->findChild<KpiTile*>(QStringLiteral("count-day-tile"));
+    ASSERT_TRUE(title && scroll && review && day);
+    EXPECT_EQ(review->value()->text(), "Counting on Main");
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+    const int scrolled = scroll->verticalScrollBar()->value();
+
+    // A plain notification: the same frame, still where the user scrolled it.
+    emit controller_->changed();
+    settle();
+    EXPECT_TRUE(title && scroll && review && day);
+    EXPECT_EQ(window_->findChildren<QScrollArea*>(QStringLiteral("count-day-scroll")).size(), 1);
+    ASSERT_TRUE(scroll);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), scrolled);
+
+    // Finishing moves the Count to review: the same tiles say so, under the same title.
+    runTask(controller_->sealCount());
+    settle();
+    ASSERT_EQ(controller_->snapshot()->count->status(), "PENDING_REVIEW");
+    ASSERT_TRUE(title && review && day);
+    EXPECT_EQ(title->text(), "Count and day");
+    EXPECT_EQ(review->value()->text(), "Waiting for review");
+    EXPECT_EQ(day->value()->text(), "Starting stock count");
+    EXPECT_NE(textsOf(*window_).find("Waiting for Count review"), std::string::npos);
+    EXPECT_EQ(window_->findChildren<KpiTile*>(QStringLiteral("count-review-tile")).size(), 1);
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <memory>
 
@@ -342,6 +345,57 @@ TEST_F(TransferScreenTest, AReleaseOfAQuantityThatDoesNotConvertIsRefusedBeforeI
     // The same view shows the released quantity once the transfer is read again.
     EXPECT_EQ(find<TransferAllocationsView>(QStringLiteral("transfer-allocations")), allocations);
     EXPECT_TRUE(rows->row(0).progress.contains("Released: 2")) << rows->row(0).progress.toStdString();
+}
+
+TEST_F(TransferScreenTest, ANotificationKeepsThePageFrameAndTheReleaseChoiceWhereTheyAre) {
+    const std::string id = transfers_.addTransfer(downtown_, harbour_, "IN_TRANSIT", {"5.000000", "4.000000"}, true);
+    show(warehouse_, {480, 700});
+    click(QStringLiteral("warehouse-transfers-all"));
+    ASSERT_NO_FATAL_FAILURE(tapRow(id));
+    ASSERT_TRUE(waitUntil([this] { return manage().detail().has_value() && !manage().busy(); }));
+    settle();
+    const std::string allocation = manage().detail()->allocations()[0]["id"];
+    const QPointer<TextView> title = find<TextView>(QStringLiteral("transfer-management-title"));
+    const QPointer<QScrollArea> scroll = find<QScrollArea>(QStringLiteral("page-body-scroll"));
+    const QPointer<QComboBox> box = find<QComboBox>(QStringLiteral("transfer-release-allocation"));
+    ASSERT_TRUE(title && scroll && box);
+    ASSERT_EQ(box->count(), 2);
+    EXPECT_TRUE(box->itemText(0).endsWith("5 base units")) << box->itemText(0).toStdString();
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+    const int scrolled = scroll->verticalScrollBar()->value();
+
+    // A plain notification: the same frame and box, still where the user scrolled the page.
+    emit manage().changed();
+    settle();
+    ASSERT_TRUE(title && scroll && box);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(screen_->findChildren<QComboBox*>(QStringLiteral("transfer-release-allocation")).size(), 1);
+
+    // A release changes the remainder: the same box shows it and keeps the allocation chosen.
+    pick(QStringLiteral("transfer-release-allocation"), allocation);
+    type(QStringLiteral("transfer-release-quantity"), QStringLiteral("2"));
+    type(QStringLiteral("transfer-reason"), QStringLiteral("Damaged on the way"));
+    click(QStringLiteral("transfer-release"));
+    EXPECT_EQ(code(), "none");
+    ASSERT_TRUE(title && box);
+    EXPECT_EQ(title->text(), "Transfers");
+    EXPECT_TRUE(box->isVisibleTo(screen_.get()));
+    EXPECT_TRUE(box->itemText(0).endsWith("3 base units")) << box->itemText(0).toStdString();
+    EXPECT_TRUE(box->itemText(1).endsWith("4 base units")) << box->itemText(1).toStdString();
+    EXPECT_EQ(box->currentData().toString().toStdString(), allocation);
+
+    // The kept frame follows a new width by itself: the list takes two columns under 560.
+    const auto narrowRows = [this] {
+        const auto* rows = list() ? qobject_cast<TransferRowDelegate*>(list()->view()->itemDelegate()) : nullptr;
+        return rows && rows->narrow();
+    };
+    ASSERT_NE(list(), nullptr);
+    EXPECT_TRUE(narrowRows());
+    screen_->resize(800, 700);
+    EXPECT_TRUE(waitUntil([&] { return list() && !narrowRows(); }));
+    screen_->resize(480, 700);
+    EXPECT_TRUE(waitUntil([&] { return narrowRows(); }));
 }
 
 class TransferRequestTest : public TransferScreenTest {
