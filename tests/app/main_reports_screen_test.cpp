@@ -105,13 +105,5 @@ TEST_F(MainReportsScreenTest, OpensOnSalesAndWorksAShiftOutOnlyOnShow) {
     EXPECT_FALSE(shown(QStringLiteral("report-failure")));
 }
 
-TEST_F(MainReportsScreenTest, DISABLED_WithoutARuntimeThePageSaysMainIsUnavailable) {
-    ASSERT_NO_FATAL_FAILURE(openReports());
-    runTask(main().close());
-    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("main-report-unavailable")); }));
-    EXPECT_EQ(textOf(QStringLiteral("main-report-unavailable")), QStringLiteral("Main is unavailable."));
-    EXPECT_FALSE(shown(QStringLiteral("report-loaded")));
-}
-
 }  // namespace
 }  // namespace tovera::test
