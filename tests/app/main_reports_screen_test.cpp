@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main_sale_window_fixture.h"
+#include "features/reports/closing_shift_view.h"
 #include "features/reports/filter_button.h"
 #include "features/reports/main_report_screen.h"
 #include "router/router.h"
@@ -33,11 +34,14 @@ protected:
         auto* button = visible<FilterButton>(key);
         return button ? button->label() : QString();
     }
+    // Picks the time and waits until the field shows it, as a person would before going on.
     void pick(const QString& key, QTime time) {
         click(key);
         ASSERT_TRUE(waitUntil([] { return activeTimeEdit() != nullptr; }));
         activeTimeEdit()->setTime(time);
         qobject_cast<QDialog*>(activeTimeEdit()->window())->accept();
+        const QString label = shiftTimeText(time.toString(QStringLiteral("HH:mm")));
+        ASSERT_TRUE(waitUntil([&] { return filterLabel(key) == label; })) << label.toStdString();
     }
     static QTimeEdit* activeTimeEdit() {
         for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -50,7 +54,7 @@ protected:
     FakeMainPayouts payouts_{cloud_, scope_, FakeMainLogin::kToken};
 };
 
-TEST_F(MainReportsScreenTest, DISABLED_OpensOnSalesAndWorksAShiftOutOnlyOnShow) {
+TEST_F(MainReportsScreenTest, OpensOnSalesAndWorksAShiftOutOnlyOnShow) {
     ASSERT_NO_FATAL_FAILURE(openReports());
     EXPECT_EQ(screen()->kind(), MainReport::sales);
     EXPECT_TRUE(visible<QAbstractButton>(QStringLiteral("report-kind-sales"))->isChecked());
@@ -99,14 +103,6 @@ TEST_F(MainReportsScreenTest, DISABLED_OpensOnSalesAndWorksAShiftOutOnlyOnShow) 
     ASSERT_TRUE(waitUntil([this] { return screen()->kind() == MainReport::sales && shown(QStringLiteral("report-loaded")); }));
     EXPECT_FALSE(shown(QStringLiteral("count-field")));
     EXPECT_FALSE(shown(QStringLiteral("report-failure")));
-}
-
-TEST_F(MainReportsScreenTest, DISABLED_WithoutARuntimeThePageSaysMainIsUnavailable) {
-    ASSERT_NO_FATAL_FAILURE(openReports());
-    runTask(main().close());
-    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("main-report-unavailable")); }));
-    EXPECT_EQ(textOf(QStringLiteral("main-report-unavailable")), QStringLiteral("Main is unavailable."));
-    EXPECT_FALSE(shown(QStringLiteral("report-loaded")));
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QLineEdit>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <set>
 
 #include "app/main_sale_window_fixture.h"
 #include "features/printing/closing_shift_slip.h"
@@ -29,18 +31,21 @@
 #include "support/fake_main_payouts.h"
 #include "support/fake_shift_count_service.h"
 #include "support/run_task.h"
+#include "support/seeded_pharmacy.h"
 
 namespace tovera::test {
 namespace {
 
 using namespace std::chrono;
 
-// The computer's time moved on by what the test sets, as the Main reads it.
+// The computer's time moved by what the test sets, as the Main and the fakes read it.
 class ShiftedMainClock final : public MainClock {
 public:
-    ProtocolInstant now() const override {
-        const UtcDateTime at = floor<microseconds>(system_clock::now()) + microseconds(offset.load());
-        return ProtocolInstant::parse(utcIsoText(at));
+    ProtocolInstant now() const override { return ProtocolInstant::parse(utcIsoText(at())); }
+    UtcDateTime at() const { return floor<microseconds>(system_clock::now()) + microseconds(offset.load()); }
+    // Moves the clock so that it reads `instant` now.
+    void set(UtcDateTime instant) {
+        offset = duration_cast<microseconds>(instant - floor<microseconds>(system_clock::now())).count();
     }
     std::atomic<std::int64_t> offset = 0;
 };
@@ -50,9 +55,24 @@ public:
 // prints the slip and opens the new day once.
 class MainShiftCloseEndToEndTest : public MainFirstSaleEndToEndTest {
 protected:
+    // The test's world runs on the shifted clock, which starts 20 minutes before
+    // the pharmacy's next day start (06:00 in UTC+2, 04:00 UTC), so the day turns
+    // when the test says and at no other time of the computer's day.
     void SetUp() override {
+        const auto now = floor<microseconds>(system_clock::now());
+        nextDayStart_ = floor<days>(now - hours(4)) + days(1) + hours(4);
+        clock_->set(nextDayStart_ - minutes(20));
         mainEnvironment_.clock = clock_;
         MainFirstSaleEndToEndTest::SetUp();
+        login_.issueAt([clock = clock_] { return system_clock::time_point(clock->at()); });
+        fullSync_.completeAt(utcIsoText(clock_->at()));
+        branch_.serveAt(utcIsoText(clock_->at()));
+        fullSync_.checkpointContent([this](CheckpointPages& pages) {
+            const QDateTime now = QDateTime::fromMSecsSinceEpoch(
+                duration_cast<milliseconds>(clock_->at().time_since_epoch()).count(), QTimeZone::utc());
+            pages = pharmacyCheckpoint(capturedContext(scope_, pages), seed_, branch_.revision(), tills_,
+                                       paymentTerminal_, now);
+        });
         branch_.judgeWith([this](const OperationEnvelope& envelope) { return counts_.refusal(envelope); });
         branch_.echoWith([this](const OperationEnvelope& envelope) { return counts_.changes(envelope); });
     }
@@ -100,21 +120,18 @@ protected:
         });
     }
 
-    // Moves the Main's time a minute past the next day start (06:00 in UTC+2, 04:00 UTC).
-    void turnTheDay() {
-        const auto now = floor<microseconds>(system_clock::now());
-        const auto dayStart = floor<days>(now - hours(4)) + days(1) + hours(4);
-        clock_->offset = duration_cast<microseconds>(dayStart - now + minutes(1)).count();
-    }
+    // Moves the clock a minute past the next day start.
+    void turnTheDay() { clock_->set(nextDayStart_ + minutes(1)); }
 
+    // The runs the Main asked for to open a new day; a request names no run, the calls after it do.
     int newDayRuns() const {
-        int runs = 0;
+        std::set<std::string> runs;
         for (const FakeFullSyncService::Call& call : fullSync_.calls()) {
-            if (call.name != "request" || !call.runId) continue;
+            if (!call.runId) continue;
             const std::optional<FullSyncRun> run = fullSync_.run(*call.runId);
-            if (run && run->reason() == FullSyncReason::newDay) ++runs;
+            if (run && run->reason() == FullSyncReason::newDay) runs.insert(*call.runId);
         }
-        return runs;
+        return static_cast<int>(runs.size());
     }
 
     void choosePrinter() {
@@ -128,20 +145,21 @@ protected:
     }
 
     std::shared_ptr<ShiftedMainClock> clock_ = std::make_shared<ShiftedMainClock>();
+    UtcDateTime nextDayStart_;
     FakeShiftCountService counts_{cloud_, scope_, FakeMainLogin::kToken};
     FakeMainPayouts payouts_{cloud_, scope_, FakeMainLogin::kToken};
     ReportAmount cashTaken_ = ReportAmount::zero();
 };
 
-TEST_F(MainShiftCloseEndToEndTest, DISABLED_AnUncountedShiftHoldsTheNewDayUntilItsCashIsCounted) {
+TEST_F(MainShiftCloseEndToEndTest, AnUncountedShiftHoldsTheNewDayUntilItsCashIsCounted) {
     startApp();
     ASSERT_NO_FATAL_FAILURE(signInAndInstall());
     ASSERT_NO_FATAL_FAILURE(choosePrinter());
     ASSERT_NO_FATAL_FAILURE(sellOneBoxForCash());
     ASSERT_NO_FATAL_FAILURE(sellOneBoxForCash());
     const std::string businessDate = runTask(runtime().mainSaleContext()).businessDate();
-    const std::string drawnAt = utcIsoText(floor<microseconds>(system_clock::now()) - seconds(30));
-    payouts_.draw(newId(), "250.00", drawnAt, "Owner", std::string("Petty cash"));
+    const std::string drawnAt = utcIsoText(clock_->at() - seconds(30));
+    payouts_.draw(newId(), "25.00", drawnAt, "Owner", std::string("Petty cash"));
     app_->router().go(QStringLiteral("/main/sale"));
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("counter-search")); }));
 
@@ -166,7 +184,7 @@ TEST_F(MainShiftCloseEndToEndTest, DISABLED_AnUncountedShiftHoldsTheNewDayUntilI
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("shift-close-notice")) && shown(QStringLiteral("count-field")); }))
         << textOf(QStringLiteral("report-failure")).toStdString();
     EXPECT_TRUE(visible<QAbstractButton>(QStringLiteral("report-kind-closingShift"))->isChecked());
-    const ReportAmount expected = cashTaken_ - ReportAmount::parse("250.00");
+    const ReportAmount expected = cashTaken_ - ReportAmount::parse("25.00");
     EXPECT_TRUE(textOf(QStringLiteral("count-expected")).startsWith(
         QStringLiteral("Expected cash EGP ") + QString::fromStdString(expected.show())))
         << textOf(QStringLiteral("count-expected")).toStdString();

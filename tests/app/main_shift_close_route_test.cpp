@@ -9,6 +9,7 @@
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/write/shift_close_gate.h"
 #include "router/router.h"
+#include "router/router_view.h"
 #include "support/run_task.h"
 
 namespace tovera::test {
@@ -19,8 +20,14 @@ namespace {
 // page in place of its own until the requirement is cleared.
 class MainShiftCloseRouteTest : public MainFirstSaleEndToEndTest {
 protected:
+    // Goes there and waits until the frame shows the route's page: the frame
+    // lays out its new arrangement on a later turn of the event loop.
     void go(const QString& location) {
         app_->router().go(location);
+        auto* view = app_->window()->findChild<RouterView*>();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(waitUntil([view] { return view->page() != nullptr && view->page()->isVisible(); }))
+            << location.toStdString();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // Writes or clears the requirement and lets the Main publish its state.
@@ -41,10 +48,10 @@ protected:
     bool closePageShown() const { return shown(QStringLiteral("shift-close-required")); }
 };
 
-TEST_F(MainShiftCloseRouteTest, DISABLED_SellingSectionsShowTheShiftClosePageWhileAShiftMustBeClosed) {
+TEST_F(MainShiftCloseRouteTest, SellingSectionsShowTheShiftClosePageWhileAShiftMustBeClosed) {
     startApp();
     ASSERT_NO_FATAL_FAILURE(signInAndInstall());
-    go(QStringLiteral("/main/sale"));
+    ASSERT_NO_FATAL_FAILURE(go(QStringLiteral("/main/sale")));
     ASSERT_TRUE(waitUntil([this] { return app_->window()->findChild<MainCounterScreen*>() != nullptr; }));
     EXPECT_FALSE(closePageShown());
 
@@ -56,23 +63,23 @@ TEST_F(MainShiftCloseRouteTest, DISABLED_SellingSectionsShowTheShiftClosePageWhi
                                  "/main/supplier-returns", "/main/transfers/receive", "/main/returns", "/main/waste",
                                  "/main/count"}) {
         SCOPED_TRACE(location);
-        go(QString::fromLatin1(location));
+        ASSERT_NO_FATAL_FAILURE(go(QString::fromLatin1(location)));
         EXPECT_EQ(app_->router().location(), QString::fromLatin1(location));
         EXPECT_TRUE(closePageShown());
         auto* swap = app_->window()->findChild<ShiftCloseSwap*>();
         ASSERT_NE(swap, nullptr);
         EXPECT_EQ(swap->page(), nullptr) << "the selling page is not made while it cannot show";
     }
-    go(QStringLiteral("/main/write-offs"));
+    ASSERT_NO_FATAL_FAILURE(go(QStringLiteral("/main/write-offs")));
     EXPECT_FALSE(closePageShown()) << "only the selling sections give way";
     EXPECT_EQ(app_->window()->findChild<ShiftCloseSwap*>(), nullptr);
 
-    go(QStringLiteral("/main/sale"));
+    ASSERT_NO_FATAL_FAILURE(go(QStringLiteral("/main/sale")));
     EXPECT_NO_FATAL_FAILURE(saveLooks(QStringLiteral("main-shift-close")));
     click(QStringLiteral("shift-close-open"));
     EXPECT_TRUE(waitUntil([this] { return app_->router().location() == QStringLiteral("/main/reports"); }));
 
-    go(QStringLiteral("/main/sale"));
+    ASSERT_NO_FATAL_FAILURE(go(QStringLiteral("/main/sale")));
     ASSERT_NO_FATAL_FAILURE(requireClose(false));
     EXPECT_FALSE(closePageShown());
     EXPECT_NE(app_->window()->findChild<MainCounterScreen*>(), nullptr) << "the counter comes back in its place";

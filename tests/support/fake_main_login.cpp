@@ -38,7 +38,7 @@ FakeAnswer FakeMainLogin::answer(const RecordedRequest& request) {
         return refusal;
     }
     const Json sent = Json::parse(request.body);
-    const auto issued = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()).time_since_epoch();
+    const auto issued = std::chrono::floor<std::chrono::seconds>(now_()).time_since_epoch();
     const Json claims{{"sub", scope_.terminalId()},
                       {"principalType", "TERMINAL"},
                       {"terminalRole", "MAIN"},

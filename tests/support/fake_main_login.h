@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <string>
 
 #include "protocol/sync/main_store_scope.h"
@@ -32,6 +34,8 @@ public:
     void holdNextAnswer() { holdNext_ = true; }
     // Accepted logins open a session whose first setup is still to run.
     void requireBootstrap() { bootstrapState_ = "REQUIRED"; }
+    // Tokens are issued at this clock's time in place of the computer's.
+    void issueAt(std::function<std::chrono::system_clock::time_point()> now) { now_ = std::move(now); }
     // The session every accepted login opens.
     const std::string& sessionId() const noexcept { return sessionId_; }
     int logins() const noexcept { return logins_; }
@@ -48,6 +52,7 @@ private:
     int logins_ = 0;
     bool holdNext_ = false;
     std::string bootstrapState_ = "READY";
+    std::function<std::chrono::system_clock::time_point()> now_ = [] { return std::chrono::system_clock::now(); };
 };
 
 }  // namespace tovera::test

@@ -245,10 +245,10 @@ Json pharmacyLotDiscount() {
 
 CheckpointPages pharmacyCheckpoint(const CheckpointContext& context, const SeededMainDatabase& seed,
                                    std::int64_t branchRevision, const std::vector<Json>& tills,
-                                   const std::optional<std::string>& paymentTerminal) {
+                                   const std::optional<std::string>& paymentTerminal, const QDateTime& now) {
     const MainStoreScope scope = SeededMainDatabase::scope();
     // The pharmacy's day starts at 06:00 in UTC+2: today's business date is the UTC date four hours ago.
-    const QDateTime dayStart = QDateTime::currentDateTimeUtc().addSecs(-4 * 3600);
+    const QDateTime dayStart = now.toUTC().addSecs(-4 * 3600);
     const std::string today = dayStart.date().toString(Qt::ISODate).toStdString();
     const std::string openedAt = today + "T04:00:00Z";
     std::vector<Json> terminals{Json{{"id", scope.terminalId()},

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -67,10 +69,11 @@ Json pharmacyLotDiscount();
 // The pharmacy as the cloud captures it for the seed's Main: the seed's rows
 // with every dataset field, the pharmacy and branch with their names, the Main
 // with its tills, payments under the branch policy (on a Payment terminal when
-// one is named) and today's open day.
+// one is named) and the open day of `now` (by default the computer's clock).
 CheckpointPages pharmacyCheckpoint(const CheckpointContext& context, const SeededMainDatabase& seed,
                                    std::int64_t branchRevision, const std::vector<Json>& tills = {},
-                                   const std::optional<std::string>& paymentTerminal = std::nullopt);
+                                   const std::optional<std::string>& paymentTerminal = std::nullopt,
+                                   const QDateTime& now = QDateTime::currentDateTimeUtc());
 
 // The context of the checkpoint a capture is answering, read from the pages it made.
 CheckpointContext capturedContext(const MainStoreScope& scope, const CheckpointPages& pages);

@@ -9,6 +9,7 @@
 #include "features/reports/report_controller.h"
 #include "main_runtime/runtime/main_runtime.h"
 #include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
 #include "ui/layout_helpers.h"
 #include "ui/tovera_language.h"
 
@@ -52,7 +53,14 @@ MainReportHost::MainReportHost(MainAuthController& main, LocalMainReportData::Pr
     setObjectName(QStringLiteral("main-report-host"));
     layout_->setContentsMargins(0, 0, 0, 0);
     connect(&main_, &MainAuthController::changed, this, &MainReportHost::render);
+    onLookChanged(this, [this] {
+        if (unavailable_) unavailable_->setText(unavailableText());
+    });
     render();
+}
+
+QString MainReportHost::unavailableText() {
+    return ToveraLanguage::tr(QStringLiteral("Main is unavailable."), QStringLiteral("المحطة الرئيسية غير متاحة."));
 }
 
 void MainReportHost::render() {
@@ -60,12 +68,11 @@ void MainReportHost::render() {
     if (shown_ != nullptr && runtime == runtime_) return;
     runtime_ = runtime;
     if (runtime == nullptr) {
-        auto* unavailable = new TextView(
-            ToveraLanguage::tr(QStringLiteral("Main is unavailable."), QStringLiteral("المحطة الرئيسية غير متاحة.")),
-            TvTextStyle{15, QFont::Normal, &ToveraColors::mutedText});
+        auto* unavailable = new TextView(unavailableText(), TvTextStyle{15, QFont::Normal, &ToveraColors::mutedText});
         unavailable->setObjectName(QStringLiteral("main-report-unavailable"));
         unavailable->setAlignment(Qt::AlignHCenter);
         replaceHeld(layout_, shown_, unavailable, Qt::AlignCenter);
+        unavailable_ = unavailable;
         return;
     }
     replaceHeld(layout_, shown_, new MainReportBound(main_, *runtime, printer_));

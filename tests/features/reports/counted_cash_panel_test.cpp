@@ -55,7 +55,9 @@ public:
     QCoro::Task<CountedCashStatus> status(ClosingShift) override {
         ++statusReads;
         if (statusFails) throw StateError("Storage is closed");
-        co_return answer;
+        // A copy: co_return of a member moves from it, and the next read would find it emptied.
+        CountedCashStatus copy = answer;
+        co_return copy;
     }
     QCoro::Task<CountSaveResult> save(ClosingShift, std::string counted) override {
         saved.push_back(counted);
@@ -64,7 +66,8 @@ public:
             co_await open;
         }
         if (saveFails) throw std::runtime_error("disk");
-        co_return saveAnswer;
+        CountSaveResult copy = saveAnswer;
+        co_return copy;
     }
     void routineCycle() { emit changes(); }
 };
@@ -249,7 +252,7 @@ TEST_F(CountedCashPanelTest, PayoutsAboveTheCashTakenComeFromTheOpeningCash) {
                                         "drawer's opening cash, so the expected cash is 0.00"));
 }
 
-TEST_F(CountedCashPanelTest, DISABLED_ASavedCountFillsAnEmptyFieldAndTypedTextIsKept) {
+TEST_F(CountedCashPanelTest, ASavedCountFillsAnEmptyFieldAndTypedTextIsKept) {
     data_->answer.saved = savedCount(148'000, CountState::waiting);
     open();
     EXPECT_EQ(field()->text(), QStringLiteral("1,480.00"));
