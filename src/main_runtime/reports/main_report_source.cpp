@@ -123,7 +123,7 @@ private:
 // The text form of a JSON text picked out by the database; absent is null.
 std::string pickedText(const std::optional<std::string>& json) { return json ? reportText(parseJsonText(*json)) : "null"; }
 
-// Fails as decoding them fails when any local order document is not a JSON object.
+// Fails, as reading the documents themselves did, when a local order document is no JSON object.
 void requireReadableOrders(SqliteConnection& db) {
     auto undated = db.prepare(std::string(kUndatedOrders) + " AND r.problem='document'");
     undated.bindText(1, "MAIN_LOCAL_ORDER");
