@@ -13,13 +13,14 @@ namespace {
 // reads. local_documents is told apart by kind below; main_metadata is read
 // through its checkpoint and incorporated sequence, never its last sequence.
 // A pending receipt is read with its outbox row, which is written with it.
-constexpr std::array<std::string_view, 12> kOrderTables{
+constexpr std::array<std::string_view, 13> kOrderTables{
     "local_documents",          "main_metadata",
     "local_outbox",             "local_requests",
     "local_sale_intents",       "local_payment_captures",
     "local_order_numbers",      "local_order_number_days",
     "local_order_number_marks", "local_unmarked_order_documents",
-    "local_unmarked_order_rows", "local_runtime_state"};
+    "local_unmarked_order_rows", "local_runtime_state",
+    "local_report_orders"};
 // A sale's stock effects: read by the stock figures only.
 constexpr std::array<std::string_view, 2> kStockTables{"local_effects", "local_bucket_effects"};
 

@@ -9,9 +9,12 @@
 #include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/sales/lot_reader.h"
 #include "main_runtime/sales/sale_catalogue.h"
+#include "main_runtime/sales/sale_lot_rows.h"
 #include "main_runtime/storage/main_storage.h"
+#include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/waste/write_off_log.h"
 #include "protocol/core/calendar_months.h"
+#include "protocol/core/decode.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/members.h"
 
@@ -94,6 +97,25 @@ std::string shownQuantity(std::string text) {
     return text;
 }
 
+// The installed lot rows whose lots may fall in the window, by record key:
+// those whose expiry date lies from 31 days before `from` (a month lot's
+// expiry may move to its month's last day) to `horizon`, and those of lots a
+// projection may have moved.
+std::vector<Json> windowLotRows(SqliteConnection& db, const std::string& from, const std::string& horizon) {
+    auto rows = db.prepare(
+        "SELECT record_key,raw_json FROM local_replica_rows WHERE checkpoint_id=(SELECT checkpoint_id FROM "
+        "main_metadata WHERE id=1) AND kind='inventory.inventory_lots' "
+        "AND json_extract(raw_json,'$.effective_expiry_date') BETWEEN ? AND ? UNION "
+        "SELECT record_key,raw_json FROM local_replica_rows WHERE checkpoint_id=(SELECT checkpoint_id FROM "
+        "main_metadata WHERE id=1) AND kind='inventory.inventory_lots' "
+        "AND lower(json_extract(raw_json,'$.id')) IN (SELECT lower(id) FROM local_documents WHERE kind='INVENTORY_LOT') "
+        "ORDER BY record_key");
+    rows.bindText(1, plusDays(from, -31)).bindText(2, horizon);
+    std::vector<Json> lots;
+    while (rows.step()) lots.push_back(syncObject(rows.text(1)));
+    return lots;
+}
+
 // A lot of the window, before the catalogue names it.
 struct WindowLot {
     const FefoLot* lot;
@@ -116,7 +138,9 @@ std::vector<ExpiryLot> expiringLots(MainStorage& storage, const StorageTransacti
     const std::string soon = plusMonths(today, 1);
     const std::string horizon = plusMonths(today, 2);
     const MainSaleLots saleLots(storage);
-    const SaleLotRows rows = MainSaleLots::rows(transaction);
+    std::optional<SaleLotRows> narrowed =
+        saleLotRowsAmong(transaction, windowLotRows(transaction.connection(), from, horizon));
+    const SaleLotRows rows = narrowed ? std::move(*narrowed) : MainSaleLots::rows(transaction);
     const std::vector<std::string> stockIds = rows.stockIds(storage.scope().pharmacyId(), storage.scope().branchId());
     const SaleLotStates states(transaction, rows.lotIds(stockIds));
     std::vector<std::vector<FefoLot>> stockLots;

@@ -22,22 +22,45 @@ namespace {
 
 constexpr std::string_view kTag = "main_report_source";
 
-// The parts of the local orders the reports read, picked out by the database
-// so that only they are decoded here: whether commercial and order_id are
-// text, the order inside commercial, the receipt's payments and each
-// allocation's quantity and cost. Orders the reports skip (another status, no
-// receipt object, an earlier text business date) never leave it.
-constexpr std::string_view kLocalOrders =
-    "SELECT json_type(raw_json,'$.commercial'), (raw_json->>'$.commercial')->'$.order', "
-    "json_type(raw_json,'$.order_id'), raw_json->>'$.order_id', raw_json->'$.receipt.payments', "
-    "(SELECT json_group_array(json_array(a.value->'$.base_unit_quantity', a.value->'$.unit_cost_snapshot')) "
-    "FROM json_each(raw_json,'$.allocations') a WHERE json_type(raw_json,'$.allocations')='array') "
-    "FROM local_documents WHERE kind='MAIN_LOCAL_ORDER' "
-    "AND raw_json->>'$.status' IN ('CLOSED','RETURNED_PARTIALLY','RETURNED_FULLY') "
-    "AND json_type(raw_json,'$.receipt')='object' "
-    "AND NOT (json_type(raw_json,'$.commercial')='text' "
-    "AND json_type(raw_json->>'$.commercial','$.order.business_date')='text' "
-    "AND (raw_json->>'$.commercial')->>'$.order.business_date'<?)";
+// The report columns the storage keeps beside every order document, of the
+// documents in force from a date: closed local orders with a receipt object
+// and echoed orders of a closed status and a text id, in day order. Orders of
+// an earlier text business date never leave the database.
+constexpr std::string_view kDatedLocalOrders =
+    "SELECT problem,order_id,day,order_type,grand_total,tax_total,discount_total,delivery_fee,payments,cost_pairs "
+    "FROM local_report_orders WHERE kind='MAIN_LOCAL_ORDER' AND day>=? "
+    "AND status IN ('CLOSED','RETURNED_PARTIALLY','RETURNED_FULLY') AND receipt";
+constexpr std::string_view kDatedEchoes =
+    "SELECT r.order_id,d.raw_json FROM local_report_orders r JOIN local_documents d ON d.kind=r.kind AND d.id=r.id "
+    "WHERE r.kind='POS_ORDER' AND r.day>=? AND r.status IN ('CLOSED','RETURNED_PARTIALLY','RETURNED_FULLY') "
+    "AND r.order_id IS NOT NULL";
+// Documents of one kind whose date cannot be compared: each fails a check of
+// the reports when they read it.
+constexpr std::string_view kUndatedOrders =
+    "SELECT r.problem,r.status IN ('CLOSED','RETURNED_PARTIALLY','RETURNED_FULLY'),r.receipt,r.order_id,d.raw_json "
+    "FROM local_report_orders r JOIN local_documents d ON d.kind=r.kind AND d.id=r.id "
+    "WHERE r.kind=? AND r.day='' AND r.problem IS NOT NULL AND r.problem<>'order_id'";
+
+// The orders of one source from `first` on in order of their ids, as the
+// documents are kept.
+void byId(std::vector<ReportOrder>& orders, std::size_t first) {
+    std::stable_sort(orders.begin() + static_cast<std::ptrdiff_t>(first), orders.end(),
+                     [](const ReportOrder& a, const ReportOrder& b) { return a.id < b.id; });
+}
+
+// What SQLite reports for JSON functions over text that is no JSON.
+[[noreturn]] void throwMalformedJson() {
+    constexpr int sqliteError = 1;
+    throw SqliteError(sqliteError, "malformed JSON");
+}
+
+// The failure of a local order document whose report columns name a problem.
+[[noreturn]] void failLocalOrder(std::string_view problem) {
+    if (problem == "document" || problem == "json") throwMalformedJson();
+    if (problem == "commercial") throw FormatException("Expected string commercial");
+    if (problem == "order") throw FormatException("Expected object order");
+    throw FormatException("Expected string " + std::string(problem));
+}
 
 bool isReportStatus(const Json& status) { return isOneOf(&status, {"CLOSED", "RETURNED_PARTIALLY", "RETURNED_FULLY"}); }
 
@@ -57,6 +80,12 @@ const Json& listOrEmpty(const Json& object, std::string_view key) {
 ReportAmount deliveryFeeOf(const Json& order) {
     const Json* fee = findMember(order, "delivery_fee");
     return fee != nullptr && fee->is_object() ? amountOf(*fee, "price") : ReportAmount::zero();
+}
+
+// The amount of a report column: zero where the document held no text.
+ReportAmount amountIn(const SqliteStatement& row, int column) {
+    const std::optional<std::string> text = row.optionalText(column);
+    return text ? ReportAmount::parse(*text) : ReportAmount::zero();
 }
 
 std::string orderTypeOf(const Json& order) { return textOrNone(order, "order_type").value_or("PICK_UP"); }
@@ -94,12 +123,41 @@ private:
 // The text form of a JSON text picked out by the database; absent is null.
 std::string pickedText(const std::optional<std::string>& json) { return json ? reportText(parseJsonText(*json)) : "null"; }
 
+// Fails, as reading the documents themselves did, when a local order document is no JSON object.
+void requireReadableOrders(SqliteConnection& db) {
+    auto undated = db.prepare(std::string(kUndatedOrders) + " AND r.problem='document'");
+    undated.bindText(1, "MAIN_LOCAL_ORDER");
+    if (undated.step()) throwMalformedJson();
+}
+
+// Nothing when every undated local order is one the reports skip.
+void failUndatedLocalOrders(SqliteConnection& db) {
+    auto undated = db.prepare(kUndatedOrders);
+    undated.bindText(1, "MAIN_LOCAL_ORDER");
+    while (undated.step()) {
+        const std::string problem = undated.text(0);
+        if (problem == "document" || (undated.int64(1) == 1 && undated.int64(2) == 1)) failLocalOrder(problem);
+    }
+}
+
+// Nothing when every undated echo is one the reports skip: unread, of another
+// status or of an order already counted.
+void failUndatedEchoes(SqliteConnection& db, const std::unordered_set<std::string>& seen) {
+    auto undated = db.prepare(kUndatedOrders);
+    undated.bindText(1, "POS_ORDER");
+    while (undated.step()) {
+        const Json document = syncObject(undated.text(4));
+        const std::optional<std::string> id = undated.optionalText(3);
+        if (undated.int64(1) == 1 && id && !seen.contains(*id)) stringField(document, "business_date");
+    }
+}
+
 // The name of every payment object of every local receipt, by its id, in reading order.
 PaymentNames::Names receiptPaymentNames(SqliteConnection& db) {
+    requireReadableOrders(db);
     auto payments = db.prepare(
         "SELECT p.value->'$.id', json_type(p.value,'$.name'), p.value->>'$.name', p.value->'$.method' "
-        "FROM local_documents d, json_each(d.raw_json,'$.receipt.payments') p WHERE d.kind='MAIN_LOCAL_ORDER' "
-        "AND json_type(d.raw_json,'$.receipt')='object' AND json_type(d.raw_json,'$.receipt.payments')='array' "
+        "FROM local_report_orders d, json_each(d.payments) p WHERE d.kind='MAIN_LOCAL_ORDER' AND d.receipt "
         "AND p.type='object'");
     PaymentNames::Names names;
     while (payments.step()) {
@@ -236,22 +294,26 @@ std::vector<ReportOrder> MainReportSource::ordersIn(const StorageTransaction& tr
     const auto add = [&](ReportOrder order) {
         if (seen.insert(order.id).second) orders.push_back(std::move(order));
     };
+    const auto sharesInputs = [](const Json& payments) {
+        std::vector<ShiftPaymentShare> inputs;
+        for (const Json& payment : payments) {
+            inputs.push_back({amountOf(payment, "amount"), instant(memberOrNull(payment, "captured_at")),
+                              stringField(payment, "id"), reportText(memberOrNull(payment, "method"))});
+        }
+        return inputs;
+    };
 
-    auto local = transaction.connection().prepare(kLocalOrders);
+    SqliteConnection& db = transaction.connection();
+    failUndatedLocalOrders(db);
+    auto local = db.prepare(kDatedLocalOrders);
     local.bindText(1, from);
     while (local.step()) {
-        if (local.optionalText(0) != "text") throw FormatException("Expected string commercial");
-        const std::optional<std::string> orderText = local.optionalText(1);
-        const Json order = orderText ? parseJsonText(*orderText) : Json();
-        if (!order.is_object()) throw FormatException("Expected object order");
-        std::string businessDate = stringField(order, "business_date");
-        if (local.optionalText(2) != "text") throw FormatException("Expected string order_id");
-        std::string id = local.text(3);
-        if (businessDate < from || seen.contains(id)) continue;
-        const ReportAmount grandTotal = amountOf(order, "grand_total");
-        const std::optional<std::string> paymentsText = local.optionalText(4);
-        Json payments = paymentsText ? parseJsonText(*paymentsText) : Json::array();
-        if (!payments.is_array()) payments = Json::array();
+        if (const std::optional<std::string> problem = local.optionalText(0)) failLocalOrder(*problem);
+        std::string id = local.text(1);
+        if (seen.contains(id)) continue;
+        const ReportAmount grandTotal = amountIn(local, 4);
+        const std::optional<std::string> paymentsText = local.optionalText(8);
+        const Json payments = paymentsText ? parseJsonText(*paymentsText) : Json::array();
         bool allShares = true;
         for (const Json& payment : payments) allShares = allShares && textMember(payment, "share") != nullptr;
         std::vector<ReportPayment> shares;
@@ -262,34 +324,31 @@ std::vector<ReportOrder> MainReportSource::ordersIn(const StorageTransaction& tr
                                   amountOf(payment, "share"), instant(memberOrNull(payment, "captured_at"))});
             }
         } else {
-            std::vector<ShiftPaymentShare> inputs;
-            for (const Json& payment : payments) {
-                inputs.push_back({amountOf(payment, "amount"), instant(memberOrNull(payment, "captured_at")),
-                                  stringField(payment, "id"), reportText(memberOrNull(payment, "method"))});
-            }
-            shares = sharesOf(grandTotal, inputs);
+            shares = sharesOf(grandTotal, sharesInputs(payments));
         }
-        const std::optional<std::string> costPairs = local.optionalText(5);
-        add({std::move(id), std::move(businessDate), orderTypeOf(order), grandTotal, amountOf(order, "tax_total"),
-             amountOf(order, "discount_total"), costOf(costPairs ? parseJsonText(*costPairs) : Json::array()),
-             deliveryFeeOf(order), std::move(shares)});
+        const std::optional<std::string> costPairs = local.optionalText(9);
+        add({std::move(id), local.text(2), local.optionalText(3).value_or("PICK_UP"), grandTotal, amountIn(local, 5),
+             amountIn(local, 6), costOf(costPairs ? parseJsonText(*costPairs) : Json::array()), amountIn(local, 7),
+             std::move(shares)});
     }
 
-    for (const Json& document : documents(transaction, "POS_ORDER")) {
-        const std::string* id = textMember(document, "id");
-        if (id == nullptr || seen.contains(*id) || !isReportStatus(memberOrNull(document, "status"))) continue;
-        std::string businessDate = stringField(document, "business_date");
-        if (businessDate < from) continue;
+    byId(orders, 0);
+
+    const std::size_t echoesFrom = orders.size();
+    failUndatedEchoes(db, seen);
+    auto echoes = db.prepare(kDatedEchoes);
+    echoes.bindText(1, from);
+    while (echoes.step()) {
+        // The echoes of the Main's own orders are never decoded.
+        if (seen.contains(echoes.text(0))) continue;
+        const Json document = syncObject(echoes.text(1));
         const ReportAmount grandTotal = amountOf(document, "grand_total");
-        std::vector<ShiftPaymentShare> inputs;
-        for (const Json& payment : listOrEmpty(document, "captured_payments")) {
-            inputs.push_back({amountOf(payment, "amount"), instant(memberOrNull(payment, "captured_at")),
-                              stringField(payment, "id"), reportText(memberOrNull(payment, "method"))});
-        }
-        add({*id, std::move(businessDate), orderTypeOf(document), grandTotal, amountOf(document, "tax_total"),
-             amountOf(document, "discount_total"), cost(findMember(document, "allocations")),
-             deliveryFeeOf(document), sharesOf(grandTotal, inputs)});
+        add({stringField(document, "id"), stringField(document, "business_date"), orderTypeOf(document), grandTotal,
+             amountOf(document, "tax_total"), amountOf(document, "discount_total"),
+             cost(findMember(document, "allocations")), deliveryFeeOf(document),
+             sharesOf(grandTotal, sharesInputs(listOrEmpty(document, "captured_payments")))});
     }
+    byId(orders, echoesFrom);
 
     const auto installed =
         replica(transaction, {"pos.pos_orders", "pos.payments", "pos.order_lines", "pos.sale_allocations"});

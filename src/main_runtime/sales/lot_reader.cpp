@@ -6,6 +6,7 @@
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/sales/bucket_overlay.h"
 #include "main_runtime/sales/local_catalogue.h"
+#include "main_runtime/sales/sale_lot_rows.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/decode.h"
@@ -172,6 +173,15 @@ SaleLotRows MainSaleLots::rows(const StorageTransaction& transaction,
                   lotKind, RowMember::stockId, stockIds)
             : rowsWithPendingReceipts(db, lotKind);
     return groupedRows(stockRowsOf(db, stockIds), std::move(lots), db);
+}
+
+std::optional<SaleLotRows> saleLotRowsAmong(const StorageTransaction& transaction, std::vector<Json> installedLots) {
+    SqliteConnection& db = transaction.connection();
+    if (!pendingReceiptRows(db, "inventory.inventory_lots").empty()) return std::nullopt;
+    std::vector<std::string> stockIds = stocksOf(installedLots);
+    std::sort(stockIds.begin(), stockIds.end());
+    stockIds.erase(std::unique(stockIds.begin(), stockIds.end()), stockIds.end());
+    return groupedRows(stockRowsOf(db, stockIds), std::move(installedLots), db);
 }
 
 std::vector<FefoLot> MainSaleLots::loadFrom(const StorageTransaction& transaction, const SaleLotRows& rows,

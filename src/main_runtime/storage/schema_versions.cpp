@@ -463,11 +463,74 @@ constexpr std::string_view version27[] = {
     "AND checkpoint_id=(SELECT checkpoint_id FROM main_metadata WHERE id=1)",
 };
 
+// What the Main's own reports read of each order document, kept beside it by
+// triggers in the same statement that writes it, so that a report reads the
+// orders of its days in one pass over their rows instead of decoding every
+// document. A value the reports read only when it is text is kept only when it
+// is text; `problem` names the first check a document fails. Rows are found by
+// business day; those the reports must look at whatever the date (every
+// problem but order_id) have the day ''. An upgraded file fills it from the
+// documents it holds.
+//
+// Lots are found by the expiry date their row gives, for the expiration report.
+constexpr std::string_view version28[] = {
+    "CREATE TABLE local_report_orders(kind TEXT NOT NULL,day TEXT NOT NULL,id TEXT NOT NULL,problem TEXT,status,"
+    "receipt INTEGER NOT NULL,order_id TEXT,order_type TEXT,grand_total TEXT,tax_total TEXT,discount_total TEXT,"
+    "delivery_fee TEXT,payments TEXT,cost_pairs TEXT,PRIMARY KEY(kind,id))",
+    "CREATE INDEX local_report_orders_day ON local_report_orders(kind,day)",
+    "CREATE VIEW local_report_order_view AS SELECT kind,coalesce(business_date,'') AS day,id,problem,status,receipt,"
+    "order_id,order_type,grand_total,tax_total,discount_total,delivery_fee,payments,cost_pairs FROM (SELECT kind,id,"
+    "CASE WHEN NOT readable THEN 'document' "
+    "WHEN kind='POS_ORDER' THEN iif(json_type(d,'$.business_date')='text',NULL,'business_date') "
+    "WHEN commercial IS NOT 'text' THEN 'commercial' "
+    "WHEN o IS NULL AND NOT json_valid(d->>'$.commercial') THEN 'json' "
+    "WHEN json_type(o) IS NOT 'object' THEN 'order' "
+    "WHEN json_type(o,'$.business_date') IS NOT 'text' THEN 'business_date' "
+    "WHEN json_type(d,'$.order_id') IS NOT 'text' THEN 'order_id' END AS problem,"
+    "d->>'$.status' AS status,json_type(d,'$.receipt') IS 'object' AS receipt,"
+    "CASE WHEN kind='POS_ORDER' THEN iif(json_type(d,'$.business_date')='text',d->>'$.business_date',NULL) "
+    "WHEN json_type(o,'$.business_date')='text' THEN o->>'$.business_date' END AS business_date,"
+    "CASE WHEN kind='POS_ORDER' THEN iif(json_type(d,'$.id')='text',d->>'$.id',NULL) "
+    "WHEN json_type(d,'$.order_id')='text' THEN d->>'$.order_id' END AS order_id,"
+    "iif(json_type(o,'$.order_type')='text',o->>'$.order_type',NULL) AS order_type,"
+    "iif(json_type(o,'$.grand_total')='text',o->>'$.grand_total',NULL) AS grand_total,"
+    "iif(json_type(o,'$.tax_total')='text',o->>'$.tax_total',NULL) AS tax_total,"
+    "iif(json_type(o,'$.discount_total')='text',o->>'$.discount_total',NULL) AS discount_total,"
+    "iif(json_type(o,'$.delivery_fee')='object' AND json_type(o,'$.delivery_fee.price')='text',"
+    "o->>'$.delivery_fee.price',NULL) AS delivery_fee,"
+    "iif(json_type(d,'$.receipt')='object' AND json_type(d,'$.receipt.payments')='array',"
+    "d->'$.receipt.payments',NULL) AS payments,"
+    "(SELECT json_group_array(json_array(a.value->'$.base_unit_quantity',a.value->'$.unit_cost_snapshot')) "
+    "FROM json_each(d,'$.allocations') a WHERE json_type(d,'$.allocations')='array') AS cost_pairs "
+    "FROM (SELECT kind,id,readable,d,json_type(d,'$.commercial') AS commercial,"
+    "CASE WHEN kind='MAIN_LOCAL_ORDER' AND json_type(d,'$.commercial')='text' AND json_valid(d->>'$.commercial') "
+    "THEN (d->>'$.commercial')->'$.order' END AS o "
+    "FROM (SELECT kind,id,readable,iif(readable,raw_json,'{}') AS d "
+    "FROM (SELECT kind,id,raw_json,CASE WHEN json_valid(raw_json) THEN json_type(raw_json)='object' ELSE 0 END "
+    "AS readable FROM local_documents WHERE kind IN ('MAIN_LOCAL_ORDER','POS_ORDER')))))",
+    "CREATE TRIGGER report_order_document AFTER INSERT ON local_documents "
+    "WHEN NEW.kind IN ('MAIN_LOCAL_ORDER','POS_ORDER') BEGIN "
+    "INSERT OR REPLACE INTO local_report_orders SELECT * FROM local_report_order_view "
+    "WHERE kind=NEW.kind AND id=NEW.id; END",
+    "CREATE TRIGGER report_order_document_change AFTER UPDATE OF kind,id,raw_json ON local_documents "
+    "WHEN OLD.kind IN ('MAIN_LOCAL_ORDER','POS_ORDER') OR NEW.kind IN ('MAIN_LOCAL_ORDER','POS_ORDER') BEGIN "
+    "DELETE FROM local_report_orders WHERE kind=OLD.kind AND id=OLD.id; "
+    "INSERT OR REPLACE INTO local_report_orders SELECT * FROM local_report_order_view "
+    "WHERE kind=NEW.kind AND id=NEW.id; END",
+    "CREATE TRIGGER report_order_document_removal AFTER DELETE ON local_documents "
+    "WHEN OLD.kind IN ('MAIN_LOCAL_ORDER','POS_ORDER') BEGIN "
+    "DELETE FROM local_report_orders WHERE kind=OLD.kind AND id=OLD.id; END",
+    "INSERT INTO local_report_orders SELECT * FROM local_report_order_view",
+    "CREATE INDEX local_replica_rows_expiry ON "
+    "local_replica_rows(checkpoint_id,json_extract(raw_json,'$.effective_expiry_date')) "
+    "WHERE kind='inventory.inventory_lots'",
+};
+
 constexpr std::array<std::span<const std::string_view>, mainSchemaVersion> versions = {
     version1,  version2,  version3,  version4,  version5,  version6,  version7,  version8,
     version9,  version10, version11, version12, version13, version14, version15, version16,
     version17, version18, version19, version20, version21, version22, version23, version24,
-    version25, version26, version27,
+    version25, version26, version27, version28,
 };
 
 }  // namespace

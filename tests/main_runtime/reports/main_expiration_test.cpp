@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -158,6 +159,25 @@ TEST_F(MainExpirationTest, ListsTheLotsOfTheWindowByStatusWithQuantitiesCostAndW
         EXPECT_EQ(quiet.values().at(status), ReportAmount::zero());
     }
     EXPECT_EQ(report.weeks().back().lots().at(ExpiryStatus::expirySoon), 1);
+}
+
+// The report finds lots by the expiry their installed rows give; a newer
+// projection of a lot moves it into or out of the window all the same.
+TEST_F(MainExpirationTest, ANewerLotProjectionMovesItsLotIntoOrOutOfTheWindow) {
+    const auto projected = [](unsigned long long n, const char* expiry) {
+        Json lot = SeededMainDatabase::lot(lotId(n), kCentralStock, expiry, "1.000000");
+        lot["row_version"] = "2";
+        return lot;
+    };
+    putDocument("INVENTORY_LOT", lotId(4), projected(4, "2025-04-25"));
+    putDocument("INVENTORY_LOT", lotId(2), projected(2, "2026-01-31"));
+    const ExpirationReport report = runTask(mainExpirationReport(*storage_, "Zamalek", kToday));
+    std::vector<std::string> listed;
+    for (const ExpiryLot& lot : report.lots()) listed.push_back(lot.lotId() + " " + lot.expiryDate());
+    EXPECT_NE(std::find(listed.begin(), listed.end(), lotId(4) + " 2025-04-25"), listed.end());
+    EXPECT_EQ(std::find_if(listed.begin(), listed.end(), [](const std::string& lot) { return lot.starts_with(lotId(2)); }),
+              listed.end());
+    EXPECT_EQ(listed.size(), 10u);
 }
 
 ExpiryLot lotExpiring(const std::string& expiry, ExpiryStatus status, const char* cost) {

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "main_runtime/data/local_documents.h"
 #include "main_runtime/sales/payment_fixture.h"
+#include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/wire_json.h"
 #include "support/run_task.h"
@@ -217,6 +219,174 @@ TEST_F(MainReportSourceTest, AMalformedRecordFailsTheWholeRead) {
     putOrder(localOrder(countedId(0x70, 1), "CLOSED", kFrom, {payment("c", "CASH", "1.0000")}));
     installRow("pos.pos_orders", Json{{"id", 7}, {"status", "CLOSED"}});
     EXPECT_EQ(ordersFailure(), "Expected string id");
+}
+
+// Documents the reports cannot date still fail the read, or are skipped where
+// the reports never look at them.
+TEST_F(MainReportSourceTest, UndatableOrderDocumentsFailTheReadOnlyWhereTheyAreRead) {
+    struct Case {
+        const char* name;
+        const char* kind;
+        std::string document;
+        const char* failure;
+    };
+    const std::string id = countedId(0x70, 1);
+    const auto local = [&](const char* status, const Json& commercial, const Json& orderId) {
+        Json document = localOrder(id, status, kFrom, Json::array());
+        document["commercial"] = commercial;
+        document["order_id"] = orderId;
+        return WireJson::javascript(document);
+    };
+    const auto echo = [&](const char* status, const Json& businessDate) {
+        return WireJson::javascript(Json{{"id", id}, {"status", status}, {"business_date", businessDate}});
+    };
+    const std::string undatedOrder = WireJson::javascript(Json{{"order", {{"business_date", 20250301}}}});
+    const std::string earlier = WireJson::javascript(Json{{"order", {{"business_date", "2025-02-28"}}}});
+    const Case cases[] = {
+        {"not JSON at all", "MAIN_LOCAL_ORDER", "{\"status\":", "malformed JSON"},
+        {"commercial not JSON", "MAIN_LOCAL_ORDER", local("CLOSED", "{order", id), "malformed JSON"},
+        {"commercial not JSON, not closed", "MAIN_LOCAL_ORDER", local("APPROVED", "{order", id), "done"},
+        {"order not an object", "MAIN_LOCAL_ORDER", local("CLOSED", "{\"order\":[]}", id), "Expected object order"},
+        {"business date not text", "MAIN_LOCAL_ORDER", local("CLOSED", undatedOrder, id),
+         "Expected string business_date"},
+        {"order id not text", "MAIN_LOCAL_ORDER", local("RETURNED_FULLY", WireJson::javascript(Json{{"order", {{"business_date", kFrom}}}}), 7),
+         "Expected string order_id"},
+        {"order id not text, earlier", "MAIN_LOCAL_ORDER", local("CLOSED", earlier, 7), "done"},
+        {"echo not an object", "POS_ORDER", "[\"x\"]", "Expected direct Full Sync object"},
+        {"echo date not text", "POS_ORDER", echo("CLOSED", nullptr), "Expected string business_date"},
+        {"echo date not text, not closed", "POS_ORDER", echo("OPEN", nullptr), "done"},
+    };
+    const auto only = [&](const char* kind, const std::string& document) {
+        inJob([&](StorageTransaction& transaction) {
+            transaction.connection().exec("DELETE FROM local_documents WHERE kind IN ('MAIN_LOCAL_ORDER','POS_ORDER')");
+            LocalDocuments(transaction.connection()).put(kind, id, document);
+        });
+    };
+    for (const Case& c : cases) {
+        only(c.kind, c.document);
+        EXPECT_EQ(ordersFailure(), c.failure) << c.name;
+    }
+    // The echo of an order the Main recorded itself is never read.
+    only("POS_ORDER", echo("CLOSED", nullptr));
+    putOrder(localOrder(id, "CLOSED", kFrom, Json::array()));
+    EXPECT_EQ(ordersFailure(), "done");
+}
+
+std::vector<std::string> rowsOfTable(StorageTransaction& transaction, const char* query) {
+    std::vector<std::string> rows;
+    auto statement = transaction.connection().prepare(query);
+    while (statement.step()) {
+        std::string row;
+        for (int column = 0; column < statement.columnCount(); ++column) {
+            row += statement.optionalText(column).value_or("NULL") + "|";
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+constexpr const char* kReportRows = "SELECT * FROM local_report_orders ORDER BY kind,id";
+
+// A file of the release before the report columns: its upgrade fills them
+// from the documents it holds, as writing those documents now would.
+TEST_F(MainReportSourceTest, AnUpgradedDatabaseGivesTheSameOrdersAsDocumentsWrittenSince) {
+    inJob([](StorageTransaction& transaction) {
+        transaction.connection().exec(
+            "DROP TRIGGER report_order_document; DROP TRIGGER report_order_document_change;"
+            "DROP TRIGGER report_order_document_removal; DROP VIEW local_report_order_view;"
+            "DROP TABLE local_report_orders; DROP INDEX local_replica_rows_expiry; PRAGMA user_version=27");
+    });
+    Json shares = payment("v", "CARD", "80.0000");
+    shares["share"] = "80.0000";
+    shares["name"] = "Visa";
+    const std::vector<std::pair<std::string, Json>> documents = {
+        {"MAIN_LOCAL_ORDER", localOrder(countedId(0x70, 1), "CLOSED", kFrom,
+                                        {payment("c", "CASH", "100.0000"), payment("w", "CARD", "50.0000")},
+                                        {allocation("2.000000", "1.5000"), allocation("1.500000", 3)})},
+        {"MAIN_LOCAL_ORDER", localOrder(countedId(0x70, 2), "RETURNED_PARTIALLY", "2025-03-04", {shares})},
+        {"MAIN_LOCAL_ORDER", localOrder(countedId(0x70, 3), "APPROVED", kFrom, Json::array())},
+        {"MAIN_LOCAL_ORDER", localOrder(countedId(0x70, 4), "CLOSED", "2025-02-28", Json::array())},
+        {"POS_ORDER", Json{{"id", countedId(0x70, 1)}, {"status", "CLOSED"}, {"business_date", kFrom}}},
+        {"POS_ORDER", Json{{"id", countedId(0x70, 5)},
+                           {"status", "CLOSED"},
+                           {"business_date", "2025-03-02"},
+                           {"grand_total", "30.0000"},
+                           {"captured_payments", {payment("e1", "CASH", "40.0000", "2025-03-02T09:00:00Z")}}}},
+    };
+    for (const auto& [kind, document] : documents) {
+        putDocument(kind, document.contains("order_id") ? document.at("order_id") : document.at("id"), document);
+    }
+    reopen();
+
+    const std::vector<ReportOrder> upgraded = orders();
+    std::vector<std::string> filled;
+    inJob([&](StorageTransaction& transaction) { filled = rowsOfTable(transaction, kReportRows); });
+    for (const auto& [kind, document] : documents) {
+        inJob([&, kind = kind, document = document](StorageTransaction& transaction) {
+            const std::string id = document.contains("order_id") ? document.at("order_id") : document.at("id");
+            transaction.connection().prepare("DELETE FROM local_documents WHERE kind=? AND id=?")
+                .bindText(1, kind).bindText(2, id).run();
+            LocalDocuments(transaction.connection()).add(kind, id, WireJson::javascript(document));
+        });
+    }
+    std::vector<std::string> written;
+    inJob([&](StorageTransaction& transaction) { written = rowsOfTable(transaction, kReportRows); });
+    EXPECT_EQ(filled.size(), documents.size());
+    EXPECT_EQ(filled, written);
+
+    const std::vector<ReportOrder> current = orders();
+    ASSERT_EQ(upgraded.size(), 3u);
+    ASSERT_EQ(current.size(), upgraded.size());
+    for (std::size_t at = 0; at < upgraded.size(); ++at) {
+        EXPECT_EQ(upgraded[at].id, current[at].id);
+        EXPECT_EQ(upgraded[at].businessDate, current[at].businessDate);
+        EXPECT_EQ(upgraded[at].grandTotal, current[at].grandTotal);
+        EXPECT_EQ(upgraded[at].cost, current[at].cost);
+        EXPECT_EQ(paymentsOf(upgraded[at]), paymentsOf(current[at]));
+    }
+    EXPECT_EQ(upgraded[0].id, countedId(0x70, 1));
+    EXPECT_EQ(upgraded[0].cost, amount("7.50"));
+    EXPECT_EQ(upgraded[0].deliveryFee, amount("10.00"));
+    EXPECT_EQ(paymentsOf(upgraded[0]), (std::vector<std::string>{"c Cash 70.00 2025-03-01T10:00:00Z",
+                                                                 "w Other payment 50.00 2025-03-01T10:00:00Z"}));
+    EXPECT_EQ(paymentsOf(upgraded[1]), (std::vector<std::string>{"v Visa 80.00 2025-03-01T10:00:00Z"}));
+    EXPECT_EQ(upgraded[2].id, countedId(0x70, 5));
+    EXPECT_EQ(paymentsOf(upgraded[2]), (std::vector<std::string>{"e1 Cash 30.00 2025-03-02T09:00:00Z"}));
+}
+
+// The report columns are written, changed and removed in the statement that
+// writes the document, so a failing job leaves neither.
+TEST_F(MainReportSourceTest, AnOrderAndItsReportColumnsAreWrittenAndUndoneTogether) {
+    const std::string id = countedId(0x70, 1);
+    const auto columns = [&](StorageTransaction& transaction) {
+        auto statement = transaction.connection().prepare(
+            "SELECT status,day,grand_total FROM local_report_orders WHERE kind='MAIN_LOCAL_ORDER' AND id=?");
+        statement.bindText(1, id);
+        return statement.step() ? statement.text(0) + " " + statement.text(1) + " " + statement.text(2)
+                                : std::string("none");
+    };
+    const Json closed = localOrder(id, "CLOSED", kFrom, Json::array());
+    EXPECT_THROW(inJob([&](StorageTransaction& transaction) {
+                     LocalDocuments(transaction.connection()).add("MAIN_LOCAL_ORDER", id, WireJson::javascript(closed));
+                     EXPECT_EQ(columns(transaction), "CLOSED 2025-03-01 120.0000");
+                     throw StateError("Stopped");
+                 }),
+                 StateError);
+    inJob([&](StorageTransaction& transaction) {
+        EXPECT_FALSE(LocalDocuments(transaction.connection()).one("MAIN_LOCAL_ORDER", id));
+        EXPECT_EQ(columns(transaction), "none");
+    });
+    EXPECT_TRUE(orders().empty());
+
+    putOrder(closed);
+    EXPECT_EQ(orders().size(), 1u);
+    putOrder(localOrder(id, "APPROVED", kFrom, Json::array()));
+    EXPECT_TRUE(orders().empty());
+    inJob([&](StorageTransaction& transaction) {
+        EXPECT_EQ(columns(transaction), "APPROVED 2025-03-01 120.0000");
+        transaction.connection().exec("DELETE FROM local_documents WHERE kind='MAIN_LOCAL_ORDER'");
+        EXPECT_EQ(columns(transaction), "none");
+    });
 }
 
 Json localReturn(const std::string& id, const std::string& order, const std::string& day, Json intent,

@@ -32,10 +32,10 @@ int userVersion(SqliteConnection& db) { return static_cast<int>(countOf(db, "PRA
 
 // The version and the number of tables, triggers and indexes of a current file.
 void expectWholeCurrentSchema(SqliteConnection& db) {
-    EXPECT_EQ(userVersion(db), 27);
-    EXPECT_EQ(countOf(db, tablesQuery), 69);
-    EXPECT_EQ(countOf(db, triggersQuery), 49);
-    EXPECT_EQ(countOf(db, indexesQuery), 23);
+    EXPECT_EQ(userVersion(db), 28);
+    EXPECT_EQ(countOf(db, tablesQuery), 70);
+    EXPECT_EQ(countOf(db, triggersQuery), 52);
+    EXPECT_EQ(countOf(db, indexesQuery), 25);
 }
 
 // Every schema object a person or a statement created, by name.
@@ -188,12 +188,14 @@ TEST_F(StorageDatabaseTest, EachVersionAddsItsOwnObjects) {
         {"local_replica_rows_batch", "local_receipt_metadata_stock"},
         {"local_order_number_marks", "local_unmarked_order_documents", "local_unmarked_order_rows",
          "unmarked_order_document", "unmarked_order_document_change", "unmarked_order_row"},
+        {"local_report_orders", "local_report_orders_day", "local_report_order_view", "report_order_document",
+         "report_order_document_change", "report_order_document_removal", "local_replica_rows_expiry"},
     };
-    ASSERT_EQ(added.size(), 27u);
+    ASSERT_EQ(added.size(), 28u);
 
     auto db = openFile("stepwise.sqlite");
     Names before;
-    for (int version = 1; version <= 27; ++version) {
+    for (int version = 1; version <= 28; ++version) {
         for (const std::string_view statement : mainSchemaStatements(version)) db.exec(statement);
         const Names after = objectNames(db);
         Names fresh;
@@ -209,11 +211,11 @@ TEST_F(StorageDatabaseTest, EveryEarlierVersionUpgradesToTheSameSchemaAsANewFile
     StorageDatabase::migrate(reference);
     const auto expected = schemaOf(reference);
 
-    for (int from = 1; from <= 26; ++from) {
+    for (int from = 1; from <= 27; ++from) {
         auto db = openFile(("v" + std::to_string(from) + ".sqlite").c_str());
         buildAtVersion(db, from);
         StorageDatabase::migrate(db);
-        EXPECT_EQ(userVersion(db), 27) << "from " << from;
+        EXPECT_EQ(userVersion(db), 28) << "from " << from;
         EXPECT_EQ(schemaOf(db), expected) << "from " << from;
         EXPECT_EQ(countOf(db, "PRAGMA foreign_keys"), 1) << "from " << from;
     }
@@ -415,7 +417,7 @@ TEST_F(StorageDatabaseTest, MedicalUpgradeAfterASwapKeepsEveryIndexOnItsTable) {
     db.exec("ALTER TABLE local_medical_products_next RENAME TO local_medical_products");
     db.exec("ALTER TABLE local_medical_products_old RENAME TO local_medical_products_next");
     StorageDatabase::migrate(db);
-    EXPECT_EQ(countOf(db, indexesQuery), 23);
+    EXPECT_EQ(countOf(db, indexesQuery), 25);
     EXPECT_EQ(countOf(db, "SELECT count(*) FROM local_medical_products_next WHERE product_id='live' "
                           "AND name_ar IS NULL"),
               1);
@@ -425,7 +427,7 @@ TEST_F(StorageDatabaseTest, MedicalUpgradeAfterASwapKeepsEveryIndexOnItsTable) {
 }
 
 TEST_F(StorageDatabaseTest, VersionsOutsideTheKnownRangeAreRefusedUnchanged) {
-    for (const int version : {28, 100, -1}) {
+    for (const int version : {29, 100, -1}) {
         auto db = openFile(("future" + std::to_string(version) + ".sqlite").c_str());
         db.exec("CREATE TABLE kept(id INTEGER)");
         db.exec("PRAGMA user_version = " + std::to_string(version));
@@ -439,7 +441,7 @@ TEST_F(StorageDatabaseTest, VersionsOutsideTheKnownRangeAreRefusedUnchanged) {
         EXPECT_EQ(countOf(db, "SELECT count(*) FROM sqlite_master"), 1);
         EXPECT_FALSE(db.inTransaction());
     }
-    for (const auto& [from, to] : {std::pair{0, 27}, {27, 27}, {26, 28}, {5, 4}}) {
+    for (const auto& [from, to] : {std::pair{0, 28}, {28, 28}, {27, 29}, {5, 4}}) {
         EXPECT_THROW(StorageDatabase::upgradeStatements(from, to), UnsupportedError) << from << "->" << to;
     }
 }
@@ -454,7 +456,7 @@ TEST_F(StorageDatabaseTest, CurrentFileOpensWithoutRunningAnyStep) {
     auto reopened = openFile("current.sqlite");
     EXPECT_EQ(countOf(reopened, "PRAGMA foreign_keys"), 0);
     StorageDatabase::migrate(reopened);
-    EXPECT_EQ(countOf(reopened, tablesQuery), 68);
+    EXPECT_EQ(countOf(reopened, tablesQuery), 69);
     EXPECT_EQ(countOf(reopened, "PRAGMA foreign_keys"), 1);
 }
 
@@ -474,8 +476,8 @@ TEST_F(StorageDatabaseTest, FailingUpgradeKeepsNothingAndTheStoredVersion) {
     // Once the obstacle is gone the next open tries again and succeeds.
     db.exec("DROP TABLE local_shift_counts");
     StorageDatabase::migrate(db);
-    EXPECT_EQ(userVersion(db), 27);
-    EXPECT_EQ(countOf(db, tablesQuery), 69);
+    EXPECT_EQ(userVersion(db), 28);
+    EXPECT_EQ(countOf(db, tablesQuery), 70);
 }
 
 // ---- Keys, references and evidence protection of a current file ----
