@@ -1,10 +1,23 @@
 #include "features/counter/counter_catalogue_index.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "features/counter/counter_screen_state.h"
 
 namespace tovera {
+namespace {
+
+bool sameChoice(const CounterChoice& a, const CounterChoice& b) {
+    const auto fields = [](const CounterChoice& c) {
+        return std::tie(c.stockId, c.unitId, c.name, c.unit, c.price, c.available, c.codes, c.blocked, c.batch,
+                        c.firstExpiry, c.factor, c.storagePlace, c.productId, c.unitName, c.localProductId, c.nameAr,
+                        c.lotPercent);
+    };
+    return fields(a) == fields(b);
+}
+
+}  // namespace
 
 CounterCatalogueIndex::CounterCatalogueIndex(const std::vector<CounterChoice>& choices) : rows_(productRows(choices)) {
     lowered_.reserve(rows_.size());
@@ -21,6 +34,12 @@ CounterCatalogueIndex::CounterCatalogueIndex(const std::vector<CounterChoice>& c
 
 void CounterCatalogueIndex::use(const std::shared_ptr<const CounterView>& view) {
     if (view == view_) return;
+    // An order's edit reads the view again with the same choices: the rows stay.
+    if (view && view_ && view->alternativesEnabled == view_->alternativesEnabled &&
+        std::equal(view->choices.begin(), view->choices.end(), view_->choices.begin(), view_->choices.end(), sameChoice)) {
+        view_ = view;
+        return;
+    }
     const int generation = generation_ + 1;
     *this = view ? CounterCatalogueIndex(view->choices) : CounterCatalogueIndex();
     view_ = view;

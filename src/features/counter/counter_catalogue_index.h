@@ -20,7 +20,7 @@ public:
     CounterCatalogueIndex() = default;
     explicit CounterCatalogueIndex(const std::vector<CounterChoice>& choices);
 
-    // Made again only when the view is another one.
+    // Made again only when another view brings other choices.
     void use(const std::shared_ptr<const CounterView>& view);
 
     // The rows the search keeps, in catalogue order, at most `most`: lower-cased
@@ -31,7 +31,7 @@ public:
     // does, so the tables widen their action column.
     const std::function<bool(const CounterChoice&)>& offers() const noexcept { return offers_; }
     bool widened() const noexcept { return widened_; }
-    // Raised each time the index is made for another view.
+    // Raised each time the index is made again.
     int generation() const noexcept { return generation_; }
 
 private:

@@ -150,31 +150,29 @@ void CounterCataloguePanel::render(const CounterView& view, const CataloguePanel
                                      index_.widened() ? "w" : "", view.alternativesEnabled ? "a" : "",
                                      view.choices.empty() ? "0" : ""}
                              .join(QChar(0x1f));
-    QStringList ids;
-    for (const auto& row : rows) ids << idsOf(row.shown());
-    if (ids != shownIds_ || index_.generation() != shownGeneration_) {
-        // Only a new view or other rows can change what the rows say.
-        shownIds_ = ids;
-        shownGeneration_ = index_.generation();
-        shownContent_.clear();
-        for (const auto& row : rows)
-            for (const auto& choice : row.choices()) shownContent_ += QString::fromStdString(choice.toJson().dump());
-    }
-    // What the rows, the count and the hits show.
-    QStringList signature{shownContent_, QString::number(total), state_.hitsStale ? "s" : "", state_.hitsFromScan ? "f" : "", "|"};
+    // What the rows, the count and the hits show: only other choices or other rows change what the rows say.
+    QStringList signature{QString::number(index_.generation()), QString::number(total), state_.hitsStale ? "s" : "",
+                          state_.hitsFromScan ? "f" : "", "|"};
+    for (const auto& row : rows) signature << idsOf(row.shown());
+    signature << "|";
     for (const auto& hit : state_.hits) signature << fromStd(hit.productId);
     const QString joined = signature.join(QChar(0x1f));
     const bool sameForm = shown_ != nullptr && form == form_;
     if (sameForm && joined == signature_) {
         for (const auto& [button, sellable] : adds_)
             if (button) button->setEnabled(input.editable && sellable);
-        if (table_) table_->setRows(tableRows(view, tableRows_, compact_, input.editable));
+        // Only the Add buttons follow the order's lock.
+        if (table_ && input.editable != tableEditable_) {
+            tableEditable_ = input.editable;
+            table_->setRows(tableRows(view, tableRows_, compact_, input.editable));
+        }
         return;
     }
     signature_ = joined;
     if (sameForm && table_) {
         // A keystroke: the kept table takes the new rows, the count and the hits follow.
         tableRows_ = rows;
+        tableEditable_ = input.editable;
         table_->setRows(tableRows(view, rows, compact_, input.editable));
         if (count_) count_->setText(countText(rows.size(), total));
         fillHits(rows, false);
@@ -249,6 +247,7 @@ QWidget* CounterCataloguePanel::body(const CounterView& view, const std::vector<
         compact_ = state_.config().onTill;
         table_ = table(compact_, index_.widened());
         tableRows_ = rows;
+        tableEditable_ = input.editable;
         table_->setRows(tableRows(view, rows, compact_, input.editable));
         column->addWidget(table_);
     }

@@ -113,12 +113,9 @@ private:
     QPointer<TvRowsTable> table_;
     std::vector<CounterProductRow> tableRows_;
     bool compact_ = false;
+    bool tableEditable_ = false;
     QPointer<TextView> count_;
     QPointer<QWidget> hitsHolder_;
-    // The shown rows' ids and choices, as of the index generation they were read in.
-    QStringList shownIds_;
-    int shownGeneration_ = -1;
-    QString shownContent_;
 };
 
 }  // namespace tovera

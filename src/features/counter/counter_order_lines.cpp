@@ -116,14 +116,15 @@ void CounterOrderLines::render(const CounterView& view, const CounterOrder& orde
     const QString currency = QString::fromStdString(view.currency);
     std::set<std::string> shown;
     int index = 0;
+    const std::vector<const CounterChoice*> choices = choicesOf(view, order.lines());
     for (const CounterOrderLine& line : order.lines()) {
+        const CounterChoice* choice = choices[static_cast<std::size_t>(index)];
         const std::string id = line.id().value_or(std::to_string(index));
         shown.insert(id);
         Row& row = rowFor(id);
         // The layout follows the order's own order of lines.
         column_->insertWidget(index++, row.widget);
-        const CounterChoice* choice = choiceOf(view, line);
-        QStringList detail{quantityLine(view, line)};
+        QStringList detail{quantityLine(line, choice)};
         std::optional<QString> near;
         if (choice != nullptr) {
             if (choice->batch) detail << CounterScreenState::iso(QString::fromStdString(*choice->batch));

@@ -40,10 +40,26 @@ const CounterChoice* choiceOf(const CounterView& view, const CounterOrderLine& l
     return found == view.choices.end() ? nullptr : &*found;
 }
 
-QString quantityLine(const CounterView& view, const CounterOrderLine& line) {
+std::vector<const CounterChoice*> choicesOf(const CounterView& view, const std::vector<CounterOrderLine>& lines) {
+    std::vector<const CounterChoice*> found(lines.size(), nullptr);
+    std::size_t left = lines.size();
+    for (auto choice = view.choices.begin(); choice != view.choices.end() && left > 0; ++choice) {
+        for (std::size_t at = 0; at < lines.size(); ++at) {
+            if (found[at] == nullptr && lines[at].branchBatchStockId() == choice->stockId &&
+                lines[at].packagingUnitId() == choice->unitId) {
+                found[at] = &*choice;
+                --left;
+            }
+        }
+    }
+    return found;
+}
+
+QString quantityLine(const CounterView& view, const CounterOrderLine& line) { return quantityLine(line, choiceOf(view, line)); }
+
+QString quantityLine(const CounterOrderLine& line, const CounterChoice* choice) {
     const bool arabic = ToveraLanguage::isArabic();
     const QString quantity = CounterScreenState::iso(displayDecimal(q(line.saleQuantity()), 0));
-    const CounterChoice* choice = choiceOf(view, line);
     const QString unit = choice == nullptr || !choice->unitName
                              ? unitWord(arabic, q(line.saleUnitCode()))
                              : unitWord(arabic, QString::fromStdString(choice->unit), qOpt(choice->unitName));
@@ -59,8 +75,8 @@ void CounterReviewPanel::render(const CounterView& view, const CounterOrder& ord
     // Made again only when the order, its choices, the width class, the height or the language change.
     QString shown = QString::fromStdString(order.order().dump()) + (narrow ? u'n' : u'w') +
                     (ToveraLanguage::isArabic() ? u'a' : u'e') + QString::number(minHeight);
-    for (const auto& line : order.lines())
-        if (const CounterChoice* choice = choiceOf(view, line))
+    for (const CounterChoice* choice : choicesOf(view, order.lines()))
+        if (choice != nullptr)
             shown += QString::fromStdString(choice->batch.value_or("") + choice->firstExpiry.value_or("") +
                                             choice->factor.value_or("") + choice->unitName.value_or(""));
     if (shown == shown_ && panel_ != nullptr) return;
@@ -91,10 +107,12 @@ QWidget* CounterReviewPanel::rows(const CounterView& view, const CounterOrder& o
         std::optional<QString> base;
     };
     std::vector<Row> rows;
-    for (const auto& line : order.lines()) {
-        const CounterChoice* choice = choiceOf(view, line);
+    const std::vector<const CounterChoice*> choices = choicesOf(view, order.lines());
+    for (std::size_t at = 0; at < order.lines().size(); ++at) {
+        const CounterOrderLine& line = order.lines()[at];
+        const CounterChoice* choice = choices[at];
         const std::optional<QString> base = baseUnits(line, choice);
-        const QString quantity = quantityLine(view, line);
+        const QString quantity = quantityLine(line, choice);
         Row row;
         row.key = QStringLiteral("counter-review-") + q(line.id());
         row.name = QString::fromStdString(line.shownName(arabic));

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <vector>
+
 #include "protocol/counter/counter_view.h"
 #include "protocol/sales/counter_order_view.h"
 
@@ -13,8 +15,11 @@ namespace tovera {
 
 // The view's choice of the line's stock and unit, or none.
 const CounterChoice* choiceOf(const CounterView& view, const CounterOrderLine& line);
+// The choice of each line, in the lines' order, found in one pass over the view's choices.
+std::vector<const CounterChoice*> choicesOf(const CounterView& view, const std::vector<CounterOrderLine>& lines);
 // The line's quantity and unit: "2 × Box".
 QString quantityLine(const CounterView& view, const CounterOrderLine& line);
+QString quantityLine(const CounterOrderLine& line, const CounterChoice* choice);
 
 // Once an order is approved: the lots the Main allocated to each line, with
 // the base units they take.

@@ -3,6 +3,9 @@
 #include <QDate>
 #include <QDialog>
 
+#include <functional>
+#include <memory>
+
 #include "counter_screen_fixture.h"
 #include "features/counter/counter_catalogue_cells.h"
 #include "features/counter/counter_catalogue_panel.h"
@@ -46,6 +49,63 @@ TEST_F(CounterCatalogueTest, RowsMatchTheUntrimmedSearchAndAtMostAHundredShow) {
     EXPECT_EQ(shownText(window(), "counter-catalogue-count"), QStringLiteral("Showing 100 of 150 medicines · Type to narrow"));
     EXPECT_NE(cataloguePart("counter-add-s-99-u-1"), nullptr);
     EXPECT_EQ(cataloguePart("counter-add-s-100-u-1"), nullptr);
+}
+
+TEST_F(CounterCatalogueTest, AViewWithTheSameChoicesKeepsTheRowsAndAnyChangedFieldMakesThemAgain) {
+    CounterChoice base = choiceOf("s-1", "u-1", "Panadol", "p-1", {"C1"});
+    base.blocked = "NO_AVAILABLE_STOCK";
+    base.batch = "B1";
+    base.firstExpiry = "2030-01-01";
+    base.factor = "2.000000";
+    base.storagePlace = "Shelf 1";
+    base.unitName = "Box";
+    base.nameAr = "بنادول";
+    base.lotPercent = "10";
+    const auto viewOf = [](CounterChoice choice, bool alternatives = true) {
+        auto view = std::make_shared<CounterView>();
+        view->choices = {std::move(choice)};
+        view->alternativesEnabled = alternatives;
+        return std::shared_ptr<const CounterView>(std::move(view));
+    };
+    CounterCatalogueIndex index;
+    index.use(viewOf(base));
+    const int first = index.generation();
+    index.use(viewOf(base));
+    EXPECT_EQ(index.generation(), first);
+    EXPECT_TRUE(index.offers()(index.matching({}, 1).front().shown()));
+
+    using Change = std::function<void(CounterChoice&)>;
+    const std::vector<std::pair<const char*, Change>> changes{
+        {"stock", [](CounterChoice& c) { c.stockId = "s-2"; }},
+        {"unit id", [](CounterChoice& c) { c.unitId = "u-2"; }},
+        {"name", [](CounterChoice& c) { c.name = "Panadol Extra"; }},
+        {"unit", [](CounterChoice& c) { c.unit = "STRIP"; }},
+        {"price", [](CounterChoice& c) { c.price = "9.0000"; }},
+        {"available", [](CounterChoice& c) { c.available = "1.000000"; }},
+        {"codes", [](CounterChoice& c) { c.codes = {"C2"}; }},
+        {"blocked", [](CounterChoice& c) { c.blocked.reset(); }},
+        {"batch", [](CounterChoice& c) { c.batch = "B2"; }},
+        {"expiry", [](CounterChoice& c) { c.firstExpiry = "2031-01-01"; }},
+        {"factor", [](CounterChoice& c) { c.factor = "3.000000"; }},
+        {"place", [](CounterChoice& c) { c.storagePlace.reset(); }},
+        {"product", [](CounterChoice& c) { c.productId = "p-2"; }},
+        {"unit name", [](CounterChoice& c) { c.unitName = "Strip"; }},
+        {"local product", [](CounterChoice& c) { c.localProductId = "l-1"; }},
+        {"arabic name", [](CounterChoice& c) { c.nameAr.reset(); }},
+        {"lot percent", [](CounterChoice& c) { c.lotPercent = "20"; }},
+    };
+    for (const auto& [field, change] : changes) {
+        CounterChoice changed = base;
+        change(changed);
+        const int before = index.generation();
+        index.use(viewOf(changed));
+        EXPECT_GT(index.generation(), before) << field;
+        EXPECT_EQ(index.matching({}, 1).front().shown().toJson(), changed.toJson()) << field;
+        index.use(viewOf(base));
+    }
+    // The alternatives switch changes what the rows offer, with the same choices.
+    index.use(viewOf(base, false));
+    EXPECT_FALSE(index.offers()(index.matching({}, 1).front().shown()));
 }
 
 TEST_F(CounterCatalogueTest, AvailabilityIsWholeUnitsWhenTheUnitHasAFactor) {
