@@ -84,6 +84,9 @@ ShortPayoutForm::ShortPayoutForm(Json shift, std::vector<Json> categories, Categ
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(inner);
+    // On the dialog's own surface: the scroll area would paint its own behind the fields.
+    scroll->viewport()->setAutoFillBackground(false);
+    inner->setAutoFillBackground(false);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
