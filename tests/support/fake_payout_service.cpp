@@ -132,24 +132,13 @@ std::optional<FakeAnswer> FakePayoutService::handle(const RecordedRequest& reque
         call = "categories";
     }
     if (call.empty()) return next_ ? next_(request) : std::nullopt;
-    if (const auto refusal = refusals_.find(call); refusal != refusals_.end()) {
-        FakeAnswer refused = refusal->second;
-        refusals_.erase(refusal);
-        return refused;
-    }
-    const std::string bearer = request.header("Authorization").value_or("");
-    const FakeHumanService::Account* user =
-        bearer.starts_with("Bearer ") ? users_.holderOf(bearer.substr(7)) : nullptr;
+    if (std::optional<FakeAnswer> refused = script_.takeRefusal(call)) return *refused;
+    const FakeHumanService::Account* user = bearerUser(users_, request);
     if (user == nullptr) return FakeAnswer::problem(401, "UNAUTHENTICATED", "Bearer token required");
     if ((call == "list" || call == "draw") && !users_.worksIn(*user, target)) {
         return FakeAnswer::problem(403, "FORBIDDEN", "Branch not open to this user");
     }
-    FakeAnswer answer = serve(call, target, request, *user);
-    if (lost_[call]) {
-        lost_[call] = false;
-        answer.delivered(FakeAnswer::Delivery::closeAfterRequest);
-    }
-    return answer;
+    return script_.deliver(call, serve(call, target, request, *user));
 }
 
 FakeAnswer FakePayoutService::serve(const std::string& call, const std::string& target, const RecordedRequest& request,

@@ -9,6 +9,7 @@
 #include "protocol/core/json.h"
 #include "support/fake_cloud.h"
 #include "support/fake_human_service.h"
+#include "support/scripted_calls.h"
 
 namespace tovera::test {
 
@@ -36,9 +37,9 @@ public:
     std::string addShortShift(const std::string& branchId, std::string expected, std::string counted,
                               std::string businessDate = "2024-05-01");
     // The next call of this name ("list", "draw", "checks", "dismiss", "categories") does its work and its answer is lost.
-    void loseNextAnswer(std::string call) { lost_[std::move(call)] = true; }
+    void loseNextAnswer(std::string call) { script_.loseNextAnswer(std::move(call)); }
     // The next call of this name gets `answer` and changes nothing.
-    void refuseNext(std::string call, FakeAnswer answer) { refusals_.insert_or_assign(std::move(call), std::move(answer)); }
+    void refuseNext(std::string call, FakeAnswer answer) { script_.refuseNext(std::move(call), std::move(answer)); }
 
     // Every payout made, in the order made.
     const std::vector<Json>& payouts() const { return payouts_; }
@@ -75,8 +76,7 @@ private:
     std::vector<Json> drawBodies_;
     // Payouts by lower-case request id, with the branch and body that made them.
     std::map<std::string, std::pair<std::string, Json>> byRequest_;
-    std::map<std::string, FakeAnswer> refusals_;
-    std::map<std::string, bool> lost_;
+    ScriptedCalls script_;
     int nextId_ = 1;
 };
 

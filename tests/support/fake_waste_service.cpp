@@ -108,23 +108,12 @@ std::optional<FakeAnswer> FakeWasteService::handle(const RecordedRequest& reques
     }
     if (call.empty()) return next_ ? next_(request) : std::nullopt;
     ++calls_[call];
-    if (const auto refusal = refusals_.find(call); refusal != refusals_.end()) {
-        FakeAnswer refused = refusal->second;
-        refusals_.erase(refusal);
-        return refused;
-    }
-    const std::string bearer = request.header("Authorization").value_or("");
-    const FakeHumanService::Account* user =
-        bearer.starts_with("Bearer ") ? users_.holderOf(bearer.substr(7)) : nullptr;
+    if (std::optional<FakeAnswer> refused = script_.takeRefusal(call)) return *refused;
+    const FakeHumanService::Account* user = bearerUser(users_, request);
     if (user == nullptr) return FakeAnswer::problem(401, "UNAUTHENTICATED", "Bearer token required");
     const bool opens = user->owner || std::find(user->sections.begin(), user->sections.end(), "waste") != user->sections.end();
     if (!opens) return FakeAnswer::problem(403, "FORBIDDEN", "Waste section required");
-    FakeAnswer answer = serve(call, branchId, id, request, *user);
-    if (lost_[call]) {
-        lost_[call] = false;
-        answer.delivered(FakeAnswer::Delivery::closeAfterRequest);
-    }
-    return answer;
+    return script_.deliver(call, serve(call, branchId, id, request, *user));
 }
 
 FakeAnswer FakeWasteService::serve(const std::string& call, const std::string& branchId, const std::string& id,

@@ -8,6 +8,7 @@
 #include "protocol/core/json.h"
 #include "support/fake_cloud.h"
 #include "support/fake_human_service.h"
+#include "support/scripted_calls.h"
 
 namespace tovera::test {
 
@@ -34,9 +35,9 @@ public:
     void failMainCommand(const std::string& wasteId);
     // The next call of this name ("lots", "recent", "read", "create",
     // "confirm", "cancel", "retry") gets `answer` before any work.
-    void refuseNext(std::string call, FakeAnswer answer) { refusals_.insert_or_assign(std::move(call), std::move(answer)); }
+    void refuseNext(std::string call, FakeAnswer answer) { script_.refuseNext(std::move(call), std::move(answer)); }
     // The next call of this name does its work and its answer is lost.
-    void loseNextAnswer(std::string call) { lost_[std::move(call)] = true; }
+    void loseNextAnswer(std::string call) { script_.loseNextAnswer(std::move(call)); }
 
     std::optional<Json> waste(const std::string& id) const;
     // Every Waste, in the order made.
@@ -65,8 +66,7 @@ private:
     // Decisions by lower-case request id, with the body that made them.
     std::map<std::string, std::pair<std::string, Json>> decisions_;
     std::map<std::string, Json> commands_;
-    std::map<std::string, FakeAnswer> refusals_;
-    std::map<std::string, bool> lost_;
+    ScriptedCalls script_;
     std::map<std::string, int> calls_;
     int made_ = 0;
 };

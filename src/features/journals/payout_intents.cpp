@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "features/journals/journal_requests.h"
 #include "features/journals/journal_scope.h"
 #include "protocol/core/members.h"
-#include "protocol/core/problem_details.h"
 #include "protocol/identity/user_identity.h"
 
 namespace tovera {
@@ -23,30 +23,6 @@ std::optional<std::string> optionalText(const Json& entry, const char* key) {
     if (value == nullptr) return std::nullopt;
     if (!value->is_string()) throw FormatException(kDiffers);
     return value->get<std::string>();
-}
-
-// One try of a payout: the service's answer, or the failure, which settles
-// the payout too when the service refused it outright.
-struct Try {
-    std::optional<Json> answer;
-    std::exception_ptr failure;
-    bool answered = false;
-};
-
-QCoro::Task<Try> tryOnce(PayoutRequest request, HumanPayoutIntents::Send sender) {
-    Try tried;
-    try {
-        QCoro::Task<Json> sending = sender(std::move(request));
-        Json answer = co_await std::move(sending);
-        tried.answer = std::move(answer);
-        tried.answered = true;
-    } catch (const ProblemFailure& refused) {
-        tried.failure = std::current_exception();
-        tried.answered = refusedOutright(refused.problem().status());
-    } catch (...) {
-        tried.failure = std::current_exception();
-    }
-    co_return tried;
 }
 
 // Whether the branch's payouts list the request; a list that cannot be read
@@ -108,18 +84,8 @@ struct HumanPayoutIntents::Document {
         return kept;
     }
 
-    std::optional<std::size_t> indexOf(const std::string& requestId) {
-        for (std::size_t at = 0; at < payouts().size(); ++at) {
-            if (sameIdText(payouts().at(at).at("request_id").get<std::string>(), requestId)) return at;
-        }
-        return std::nullopt;
-    }
-
-    bool drop(const std::string& requestId) {
-        const std::optional<std::size_t> index = indexOf(requestId);
-        if (index) payouts().erase(payouts().begin() + static_cast<std::ptrdiff_t>(*index));
-        return index.has_value();
-    }
+    std::optional<std::size_t> indexOf(const std::string& requestId) { return requestIndex(payouts(), requestId); }
+    bool drop(const std::string& requestId) { return dropRequest(payouts(), requestId); }
 };
 
 HumanPayoutIntents::HumanPayoutIntents(SecureStore& store, std::string origin)
@@ -155,8 +121,8 @@ QCoro::Task<bool> HumanPayoutIntents::settleKept(Document& document, std::functi
         QCoro::Task<bool> looking = listed(request, list);
         bool settled = co_await std::move(looking);
         if (!settled) {
-            QCoro::Task<Try> trying = tryOnce(request, sender);
-            const Try tried = co_await std::move(trying);
+            QCoro::Task<RequestTry> trying = tryOnce(request, sender);
+            const RequestTry tried = co_await std::move(trying);
             settled = tried.answered;
             if (!settled) inDoubt = tried.failure;
         }
@@ -196,8 +162,8 @@ QCoro::Task<Json> HumanPayoutIntents::send(HumanLoginResponse login, PayoutReque
     }
     QCoro::Task<Json> keeping = documents_.writeAndHold(document.key, document.json);
     document.json = co_await std::move(keeping);
-    QCoro::Task<Try> trying = tryOnce(std::move(request), std::move(sender));
-    Try tried = co_await std::move(trying);
+    QCoro::Task<RequestTry> trying = tryOnce(std::move(request), std::move(sender));
+    RequestTry tried = co_await std::move(trying);
     if (tried.answered && document.drop(requestId)) {
         QCoro::Task<void> settled = documents_.write(document.key, std::move(document.json));
         co_await std::move(settled);

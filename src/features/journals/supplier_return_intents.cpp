@@ -1,8 +1,8 @@
 #include "features/journals/supplier_return_intents.h"
 
+#include "features/journals/journal_requests.h"
 #include "features/journals/journal_scope.h"
 #include "protocol/core/members.h"
-#include "protocol/core/problem_details.h"
 #include "protocol/identity/user_identity.h"
 
 namespace tovera {
@@ -19,30 +19,6 @@ void checkEntry(const Json& entry) {
     requireUuidId(requestIdOf(entry));
 }
 
-// One try of a kept body: the service's answer, or the failure, which is an
-// answer too when the service refused the return outright.
-struct Try {
-    std::optional<Json> answer;
-    std::exception_ptr failure;
-    bool answered = false;
-};
-
-QCoro::Task<Try> tryOnce(Json body, SupplierReturnIntents::Send sender) {
-    Try tried;
-    try {
-        QCoro::Task<Json> sending = sender(std::move(body));
-        Json answer = co_await std::move(sending);
-        tried.answer = std::move(answer);
-        tried.answered = true;
-    } catch (const ProblemFailure& refused) {
-        tried.failure = std::current_exception();
-        tried.answered = refusedOutright(refused.problem().status());
-    } catch (...) {
-        tried.failure = std::current_exception();
-    }
-    co_return tried;
-}
-
 }  // namespace
 
 struct SupplierReturnIntents::Document {
@@ -52,18 +28,8 @@ struct SupplierReturnIntents::Document {
     Json& returns() { return json[kEntries]; }
 
     // Drops the return kept under the request id; whether one was.
-    bool drop(const std::string& requestId) {
-        const std::optional<std::size_t> index = indexOf(requestId);
-        if (index) returns().erase(returns().begin() + static_cast<std::ptrdiff_t>(*index));
-        return index.has_value();
-    }
-
-    std::optional<std::size_t> indexOf(const std::string& requestId) {
-        for (std::size_t at = 0; at < returns().size(); ++at) {
-            if (sameIdText(requestIdOf(returns().at(at)), requestId)) return at;
-        }
-        return std::nullopt;
-    }
+    bool drop(const std::string& requestId) { return dropRequest(returns(), requestId); }
+    std::optional<std::size_t> indexOf(const std::string& requestId) { return requestIndex(returns(), requestId); }
 };
 
 SupplierReturnIntents::SupplierReturnIntents(SecureStore& store, std::string origin)
@@ -96,8 +62,8 @@ QCoro::Task<Json> SupplierReturnIntents::send(HumanLoginResponse login, std::str
     QCoro::Task<Json> keeping = documents_.writeAndHold(document.key, document.json);
     document.json = co_await std::move(keeping);
     const std::string requestId = requestIdOf(body);
-    QCoro::Task<Try> trying = tryOnce(std::move(body), std::move(sender));
-    Try tried = co_await std::move(trying);
+    QCoro::Task<RequestTry> trying = tryOnce(std::move(body), std::move(sender));
+    RequestTry tried = co_await std::move(trying);
     if (tried.answered && document.drop(requestId)) {
         QCoro::Task<void> settling = documents_.write(document.key, std::move(document.json));
         co_await std::move(settling);
@@ -117,8 +83,8 @@ QCoro::Task<void> SupplierReturnIntents::resend(HumanLoginResponse login, std::s
     while (!document.returns().empty()) {
         Json body = document.returns().front();
         const std::string requestId = requestIdOf(body);
-        QCoro::Task<Try> trying = tryOnce(std::move(body), sender);
-        const Try tried = co_await std::move(trying);
+        QCoro::Task<RequestTry> trying = tryOnce(std::move(body), sender);
+        const RequestTry tried = co_await std::move(trying);
         // Unanswered, it and those after it wait for the next time.
         if (!tried.answered) break;
         changed = document.drop(requestId) || changed;

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "features/lot_discounts/lot_helpers.h"
@@ -107,7 +108,13 @@ LotDiscountForm::LotDiscountForm(Json lot, CloudLotDiscounts lotDiscounts, OnSav
     });
     refreshWords();
     onLookChanged(this, [this] { refreshWords(); });
-    field_->setFocus(Qt::OtherFocusReason);
+}
+
+void LotDiscountForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Given on showing, not when built: the form is moved into its dialog
+    // after, and a move takes the focus from what it holds.
+    if (!event->spontaneous()) field_->setFocus(Qt::OtherFocusReason);
 }
 
 std::optional<std::string> LotDiscountForm::current() const { return textOrNone(lot_, "percent"); }

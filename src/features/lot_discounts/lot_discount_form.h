@@ -37,6 +37,9 @@ public:
     bool saving() const noexcept { return saving_; }
     const std::optional<std::string>& pendingRequestId() const noexcept { return pendingId_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QCoro::Task<void> save(std::optional<std::string> percent);
     QString savedWords(const std::optional<std::string>& percent) const;

@@ -35,6 +35,8 @@ class ManagementPayoutsPage : public QWidget {
 public:
     explicit ManagementPayoutsPage(ManagementPayoutsController& controller, QWidget* parent = nullptr);
 
+    ManagementPayoutsController& controller() const noexcept { return controller_; }
+
     // The failure's words in the language in force, "" without one.
     QString failureText() const;
 

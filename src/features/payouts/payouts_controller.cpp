@@ -91,6 +91,22 @@ void ManagementPayoutsController::dispose() {
     disconnect(this, nullptr, nullptr, nullptr);
 }
 
+void ManagementPayoutsController::release() {
+    dispose();
+    released_ = true;
+    if (idle()) deleteLater();
+}
+
+ManagementPayoutsController::Running::Running(ManagementPayoutsController& controller) : controller_(&controller) {
+    ++controller.running_;
+}
+
+ManagementPayoutsController::Running::~Running() {
+    if (!controller_) return;
+    --controller_->running_;
+    if (controller_->released_ && controller_->idle()) controller_->deleteLater();
+}
+
 HumanPayoutIntents::List ManagementPayoutsController::lister() const {
     return [cloud = cloud_](std::string branchId) { return cloud.list(std::move(branchId)); };
 }
@@ -103,6 +119,7 @@ HumanPayoutIntents::Send ManagementPayoutsController::sender() const {
 }
 
 QCoro::Task<void> ManagementPayoutsController::start() {
+    const Running running(*this);
     if (branches_.size() == 1) chosen_ = branches_.front().id();
     QPointer<ManagementPayoutsController> self(this);
     QCoro::Task<void> categories = loadCategories();
@@ -135,6 +152,7 @@ QCoro::Task<void> ManagementPayoutsController::start() {
 }
 
 QCoro::Task<void> ManagementPayoutsController::restorePending() {
+    const Running running(*this);
     QPointer<ManagementPayoutsController> self(this);
     std::vector<PayoutRequest> kept;
     try {
@@ -171,6 +189,7 @@ QCoro::Task<void> ManagementPayoutsController::choose(std::string branchId) {
 }
 
 QCoro::Task<void> ManagementPayoutsController::load() {
+    const Running running(*this);
     if (!chosen_ || disposed_) co_return;
     QPointer<ManagementPayoutsController> self(this);
     const std::string branch = *chosen_;
@@ -190,6 +209,7 @@ QCoro::Task<void> ManagementPayoutsController::load() {
 }
 
 QCoro::Task<void> ManagementPayoutsController::loadCategories() {
+    const Running running(*this);
     QPointer<ManagementPayoutsController> self(this);
     categoriesPending_ = true;
     categoriesDone_ = std::make_shared<QPromise<void>>();
@@ -215,6 +235,7 @@ QCoro::Task<void> ManagementPayoutsController::categoriesSettled() {
 }
 
 QCoro::Task<void> ManagementPayoutsController::loadChecks() {
+    const Running running(*this);
     QPointer<ManagementPayoutsController> self(this);
     try {
         QCoro::Task<PayoutChecks> reading = cloud_.checks();
@@ -234,6 +255,7 @@ void ManagementPayoutsController::forgetPendingDraw() {
 }
 
 QCoro::Task<void> ManagementPayoutsController::settleEditedDraw() {
+    const Running running(*this);
     QPointer<ManagementPayoutsController> self(this);
     const CloudPayouts cloud = cloud_;
     bool settled = false;
@@ -286,6 +308,7 @@ void ManagementPayoutsController::toggleCategory(const std::string& id) {
 QCoro::Task<void> ManagementPayoutsController::draw() {
     const std::optional<std::string> amount = this->amount();
     if (!chosen_ || !amount || busy_ || disposed_) co_return;
+    const Running running(*this);
     QPointer<ManagementPayoutsController> self(this);
     if (!pendingDraw_) pendingDraw_ = newId_();
     busy_ = true;
@@ -325,6 +348,7 @@ QCoro::Task<void> ManagementPayoutsController::draw() {
 
 QCoro::Task<void> ManagementPayoutsController::dismiss(std::string differenceId) {
     if (busy_ || disposed_) co_return;
+    const Running running(*this);
     QPointer<ManagementPayoutsController> self(this);
     busy_ = true;
     failure_ = nullptr;
@@ -350,6 +374,7 @@ QCoro::Task<void> ManagementPayoutsController::recordShort(Json shift, ShortPayo
     // The dialog lets only a valid amount through; nothing else is ever sent.
     const std::optional<std::string> amount = validAmount(QString::fromStdString(choice.amount));
     if (busy_ || disposed_ || !amount) co_return;
+    const Running running(*this);
     QPointer<ManagementPayoutsController> self(this);
     const std::string shiftId = memberText(shift, "shift_id").value_or("");
     const bool same = pendingShort_ && pendingShort_->shiftId == shiftId && pendingShort_->amount == *amount &&

@@ -2,6 +2,7 @@
 
 #include <QFuture>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -51,7 +52,9 @@ struct ShortRecorded {
 // the user's branches, with the busy flag that serialises the user's
 // operations. Every payout goes through the payout journal, which settles one
 // left in doubt (by an earlier failure or run) before anything else of its
-// kind goes out. Results that arrive after `dispose` change nothing.
+// kind goes out. Results that arrive after `dispose` change nothing; a
+// released controller goes once its last call to the service has ended, so
+// none is left waiting on a client that goes after it.
 class ManagementPayoutsController : public QObject {
     Q_OBJECT
 public:
@@ -87,6 +90,8 @@ public:
     const QString& amountText() const noexcept { return amount_; }
     const QString& reasonText() const noexcept { return reason_; }
     bool disposed() const noexcept { return disposed_; }
+    // No call of it to the service is under way.
+    bool idle() const noexcept { return running_ == 0; }
 
     std::optional<std::string> amount() const { return validAmount(amount_); }
     bool canDraw() const { return !busy_ && chosen_ && amount(); }
@@ -115,11 +120,25 @@ public:
     // Completes once no categories load is pending.
     QCoro::Task<void> categoriesSettled();
     void dispose();
+    // Disposes it and deletes it once idle.
+    void release();
 
 signals:
     void changed();
 
 private:
+    // Held by each step while it runs; the last to end lets a released controller go.
+    class Running {
+    public:
+        explicit Running(ManagementPayoutsController& controller);
+        ~Running();
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+
+    private:
+        QPointer<ManagementPayoutsController> controller_;
+    };
+
     void notify();
     HumanPayoutIntents::List lister() const;
     HumanPayoutIntents::Send sender() const;
@@ -152,6 +171,8 @@ private:
     QString amount_;
     QString reason_;
     bool disposed_ = false;
+    int running_ = 0;
+    bool released_ = false;
 };
 
 }  // namespace tovera

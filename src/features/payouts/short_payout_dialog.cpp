@@ -26,6 +26,9 @@ QString memberWords(const Json& row, const char* key) {
     return QString::fromStdString(ManagementPayoutsController::memberText(row, key).value_or(""));
 }
 
+// Content taller than this scrolls.
+constexpr int kTallest = 480;
+
 // The window's width less 128, between 240 and 440.
 int dialogWidth(QWidget* context) { return std::clamp(context->window()->width() - 128, 240, 440); }
 
@@ -81,11 +84,18 @@ ShortPayoutForm::ShortPayoutForm(Json shift, std::vector<Json> categories, Categ
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(inner);
+    // On the dialog's own surface: the scroll area would paint its own behind the fields.
+    scroll->viewport()->setAutoFillBackground(false);
+    inner->setAutoFillBackground(false);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
-    inner->setFixedWidth(width);
-    scroll->setMinimumHeight(std::min(inner->sizeHint().height() + 8, 480));
+    // As tall as the content at the dialog's width, with room for the warning
+    // so that typing never brings a scroll bar over the fields; only content
+    // past the tallest scrolls, and then the bar takes its width from it.
+    int height = column->totalHeightForWidth(width);
+    if (tooMuch_->isHidden()) height += column->spacing() + tooMuch_->heightForWidth(width);
+    scroll->setFixedHeight(std::min(height, kTallest));
     connect(amount_, &QLineEdit::textEdited, this, [this] { refresh(); });
     connect(reason_, &QLineEdit::textEdited, this, [this] { refresh(); });
 }

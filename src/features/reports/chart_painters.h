@@ -31,17 +31,22 @@ struct ChartInk {
     static ChartInk current();
 };
 
+// What a chart painter draws with besides its data: the colours, the
+// direction and the selected place.
+struct ChartFrame {
+    ChartInk ink;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    std::optional<int> selected;
+};
+
 // Draws a line chart and finds its points: the value axis in the leading
 // gutter (on the right in right-to-left), one polyline per series, the
 // selected point ringed under a guide, and the thinned bottom labels.
-class LinePainter {
+class LinePainter : public ChartFrame {
 public:
     std::vector<ChartSeries> series;
     std::vector<QString> labels;
     double max = 4;
-    ChartInk ink;
-    Qt::LayoutDirection direction = Qt::LeftToRight;
-    std::optional<int> selected;
 
     // niceMax of the largest value of all series.
     static double scaleFor(const std::vector<ChartSeries>& series);
@@ -56,7 +61,7 @@ public:
 
 // Draws a stacked bar chart, optionally with a percent line on a second axis
 // at the trailing side, and finds its bars.
-class BarPainter {
+class BarPainter : public ChartFrame {
 public:
     std::vector<QString> labels;
     std::vector<std::vector<double>> stacks;
@@ -64,9 +69,6 @@ public:
     std::optional<std::vector<double>> percents;
     QColor percentColor;
     double max = 4;
-    ChartInk ink;
-    Qt::LayoutDirection direction = Qt::LeftToRight;
-    std::optional<int> selected;
 
     // niceMax of the largest stack sum, the sums starting from 0.
     static double scaleFor(const std::vector<std::vector<double>>& stacks);

@@ -1,8 +1,12 @@
 #include "features/reports/chart_touch.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QWidget>
+
+#include "ui/design/tovera_look.h"
 
 namespace tovera {
 
@@ -43,6 +47,64 @@ bool ChartTouch::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     return false;
+}
+
+PointedChart::PointedChart(ChartFrame& frame, int height, QWidget* parent)
+    : QWidget(parent), frame_(frame), card_(new ChartPointCard(this)) {
+    setFixedHeight(height);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    touch_ = new ChartTouch(
+        this, [this](QPointF position) { select(indexAt(position)); }, [this] { select(std::nullopt); });
+    onLookChanged(this, [this] {
+        takeLook();
+        showCard();
+        update();
+    });
+}
+
+void PointedChart::takeLook() { frame_.ink = ChartInk::current(); }
+
+void PointedChart::redo(int places) {
+    frame_.direction = layoutDirection();
+    if (frame_.selected && *frame_.selected >= places) frame_.selected.reset();
+    takeLook();
+    showCard();
+    update();
+}
+
+void PointedChart::select(std::optional<int> index) {
+    if (index == frame_.selected) return;
+    frame_.selected = index;
+    showCard();
+    update();
+}
+
+void PointedChart::showCard() {
+    if (!frame_.selected) {
+        card_->hide();
+        return;
+    }
+    ChartCardOf card = cardOf(*frame_.selected);
+    card_->show(card.title, std::move(card.rows), card.anchor, size());
+}
+
+void PointedChart::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintChart(painter);
+}
+
+void PointedChart::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    showCard();
+}
+
+void PointedChart::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        frame_.direction = layoutDirection();
+        showCard();
+        update();
+    }
 }
 
 }  // namespace tovera

@@ -1,17 +1,13 @@
 #pragma once
 
-#include <QWidget>
-
 #include <functional>
 #include <optional>
 #include <vector>
 
 #include "features/reports/chart_painters.h"
+#include "features/reports/chart_touch.h"
 
 namespace tovera {
-
-class ChartPointCard;
-class ChartTouch;
 
 // What a bar chart shows: per label a stack of segments from the bottom up,
 // segment j in colors[j mod colors.size()] (never empty) named names[j] when
@@ -30,7 +26,7 @@ struct BarChartData {
 // A stacked bar chart 240 px high. The mouse or a tap selects the bar under
 // it and shows its values in a card; a tap on a bar also reports its index to
 // `onTap`. Mirrored right to left.
-class ReportBarChart : public QWidget {
+class ReportBarChart : public PointedChart {
     Q_OBJECT
 public:
     static constexpr int chartHeight = 240;
@@ -41,26 +37,21 @@ public:
     // New data; a selection past the new labels is cleared.
     void setData(BarChartData data, std::function<QString(double)> valueText, std::function<void(int)> onTap = {});
 
-    std::optional<int> selected() const noexcept { return painter_.selected; }
     const BarPainter& painter() const noexcept { return painter_; }
-    ChartPointCard* pointCard() const noexcept { return card_; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    std::optional<int> indexAt(QPointF position) const override;
+    ChartCardOf cardOf(int index) const override;
+    void paintChart(QPainter& painter) const override;
+    void takeLook() override;
 
 private:
-    void select(std::optional<int> index);
     void tapped(QPointF position);
-    void showCard();
 
     BarChartData data_;
     BarPainter painter_;
     std::function<QString(double)> valueText_;
     std::function<void(int)> onTap_;
-    ChartTouch* touch_;
-    ChartPointCard* card_;
 };
 
 }  // namespace tovera

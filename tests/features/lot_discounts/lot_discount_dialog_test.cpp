@@ -72,7 +72,7 @@ TEST_F(LotDiscountDialogTest, ALotTheServiceNoLongerListsAnswersFalseWithoutADia
               "/api/v1/inventory/branches/" + north_ + "/lot-discounts?stock=7e7e7e7e-1111-4222-8333-444444444444");
 }
 
-TEST_F(LotDiscountDialogTest, DISABLED_SavesADifferentPercentAndClosesTrue) {
+TEST_F(LotDiscountDialogTest, SavesADifferentPercentAndClosesTrue) {
     QPointer<LotDiscountDialog> dialog = open(kStock);
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->findChild<TextView*>(QStringLiteral("lot-discount-now"))->text(), QStringLiteral("10%"));

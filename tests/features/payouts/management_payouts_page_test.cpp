@@ -2,7 +2,10 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -11,6 +14,7 @@
 #include "features/journals/payout_intents.h"
 #include "features/payouts/management_payouts_host.h"
 #include "features/payouts/management_payouts_page.h"
+#include "features/payouts/payouts_controller.h"
 #include "support/event_loop_wait.h"
 #include "support/fake_payout_service.h"
 #include "support/screen_images.h"
@@ -30,8 +34,15 @@ protected:
         controller_ = std::make_unique<HumanAuthController>(&client_, store_, HumanJournals{.payouts = &journal_});
     }
     void TearDown() override {
+        // The page's controller goes once its last call has ended, before the client goes.
+        QPointer<ManagementPayoutsController> controller;
+        if (host_ && host_->page() != nullptr) {
+            if (auto* page = qobject_cast<ManagementPayoutsPage*>(host_->page()->screen())) controller = &page->controller();
+        }
         host_.reset();
+        EXPECT_TRUE(waitUntil([&] { return controller.isNull() || controller->idle(); }));
         settle();
+        EXPECT_TRUE(controller.isNull());
         ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
     }
     void openPage(int width = 1400) {
@@ -63,6 +74,17 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return shown(key) && find(key)->isEnabled(); })) << key.toStdString();
         qobject_cast<QPushButton*>(find(key))->click();
         settle();
+    }
+    // The reason field stands whole in the dialog's scroll area, with no bar over it.
+    static void expectReasonInView(QDialog& dialog) {
+        auto* scroll = dialog.findChild<QScrollArea*>();
+        auto* reason = dialog.findChild<QLineEdit*>(QStringLiteral("short-payout-reason"));
+        ASSERT_TRUE(scroll != nullptr && reason != nullptr);
+        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+        const QRect inView(reason->mapTo(scroll->viewport(), QPoint()), reason->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(inView))
+            << inView.right() << " of " << scroll->viewport()->width() << ", " << inView.bottom() << " of "
+            << scroll->viewport()->height();
     }
     QString notice(const QString& key) const {
         auto* banner = find<NoticeBanner>(key);
@@ -98,7 +120,7 @@ TEST_F(ManagementPayoutsPageTest, TheFormDrawsAConfirmedAmountAndTheChecksPanelH
     EXPECT_EQ(find<QLineEdit>("payout-amount")->text(), QString()) << "the form is cleared";
 }
 
-TEST_F(ManagementPayoutsPageTest, DISABLED_AnUnreachableDrawShowsItsWordsAndAUserWithoutABranchOnlyTheNote) {
+TEST_F(ManagementPayoutsPageTest, AnUnreachableDrawShowsItsWordsAndAUserWithoutABranchOnlyTheNote) {
     signInOwner();
     openPage();
     type("payout-amount", "30");
@@ -180,7 +202,13 @@ TEST_F(ManagementPayoutsPageTest, ImagesOfThePayoutsPageWithItsChecksAndTheShort
                 auto* dialog = find<QDialog>("short-payout-dialog");
                 settle();
                 expectTextsWhole(*dialog);
+                expectReasonInView(*dialog);
                 EXPECT_TRUE(saveScreenImage(dialog, "payouts-short-dialog", QString::fromLatin1(form)));
+                type("short-payout-amount", "5000");
+                settle();
+                EXPECT_TRUE(find("short-payout-too-much")->isVisible());
+                expectReasonInView(*dialog);
+                EXPECT_TRUE(saveScreenImage(dialog, "payouts-short-dialog-too-much", QString::fromLatin1(form)));
                 dialog->reject();
                 settle();
             }

@@ -18,8 +18,8 @@
 #include "features/payouts/payouts_controller.h"
 #include "main_runtime/storage_child.h"
 #include "protocol/core/problem_details.h"
-#include "support/fake_human_service.h"
 #include "support/file_secure_store.h"
+#include "support/owner_child.h"
 #include "support/run_task.h"
 #include "support/served_child.h"
 #include "transport/human_cloud_client.h"
@@ -58,13 +58,7 @@ int main(int argc, char** argv) {
     HumanCloudClient client(origin, CloudTransport::Settings{nullptr, *tls});
     HumanPayoutIntents journal(store, origin);
     HumanAuthController session(&client, store, HumanJournals{.payouts = &journal});
-    tellParent("open");
-    runTask(session.login({FakeHumanService::kAccountNumber, FakeHumanService::kOwnerName, FakeHumanService::kOwnerPassword}));
-    if (!session.signedIn()) {
-        tellParent("failed login");
-        return 1;
-    }
-    tellParent("in");
+    if (!signInOwnerForParent(session)) return 1;
     ManagementPayoutsController payouts(CloudPayouts(client, *session.response()), journal, session.branches());
     runTask(payouts.start());
     report(payouts, "settled");

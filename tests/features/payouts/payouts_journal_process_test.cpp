@@ -16,6 +16,7 @@
 #include "features/payouts/payouts_controller.h"
 #include "protocol/core/problem_details.h"
 #include "protocol/core/text.h"
+#include "support/event_loop_wait.h"
 #include "support/fake_human_service.h"
 #include "support/fake_payout_service.h"
 #include "support/file_secure_store.h"
@@ -46,7 +47,11 @@ protected:
                                                                     session.branches());
             runTask(payouts->start());
         }
-        ~Session() { payouts->dispose(); }
+        // Its calls still under way end before the client goes.
+        ~Session() {
+            payouts->dispose();
+            EXPECT_TRUE(waitUntil([&] { return payouts->idle(); }));
+        }
 
         FileSecureStore store;
         HumanCloudClient client;
@@ -73,7 +78,7 @@ protected:
     const std::string shift_ = payouts_.addShortShift(branch_, "100000.00", "0.00");
 };
 
-TEST_F(PayoutsJournalProcessTest, DISABLED_EveryPayoutSentIsHeldOnceUnderOneRequestId) {
+TEST_F(PayoutsJournalProcessTest, EveryPayoutSentIsHeldOnceUnderOneRequestId) {
     const unsigned seed = testSeed();
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> progress(0, kLinesOfAChild - 1);

@@ -23,8 +23,8 @@
 #include "protocol/core/decode.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/members.h"
-#include "support/fake_human_service.h"
 #include "support/file_secure_store.h"
+#include "support/owner_child.h"
 #include "support/run_task.h"
 #include "support/served_child.h"
 #include "transport/human_cloud_client.h"
@@ -76,13 +76,7 @@ int main(int argc, char** argv) {
     HumanCloudClient client(origin, CloudTransport::Settings{nullptr, *tls});
     HumanWasteIntents journal(store, origin);
     HumanAuthController session(&client, store, HumanJournals{.waste = &journal});
-    tellParent("open");
-    runTask(session.login({FakeHumanService::kAccountNumber, FakeHumanService::kOwnerName, FakeHumanService::kOwnerPassword}));
-    if (!session.signedIn()) {
-        tellParent("failed login");
-        return 1;
-    }
-    tellParent("in");
+    if (!signInOwnerForParent(session)) return 1;
     HumanWasteController waste(client, journal, bindLogin(session, session.response()));
     runTask(waste.loadHistory());
     if (!waste.historyLoaded()) {

@@ -53,7 +53,7 @@ TEST_F(TransfersReportViewTest, BarsScaleToTheLargestValueOfAllRoutes) {
     EXPECT_EQ(zero.routes().front()->barWidths(1000), (std::pair<double, double>{0, 0}));
 }
 
-TEST_F(TransfersReportViewTest, DISABLED_ATapShowsOnlyTheRoutesLinesAndASecondTapClearsIt) {
+TEST_F(TransfersReportViewTest, ATapShowsOnlyTheRoutesLinesAndASecondTapClearsIt) {
     TransfersReportView view(reportOf(twoRoutes(), Json::array({answers::transferLine("T-1", "North", "South"),
                                                                  answers::transferLine("T-2", "South", "East"),
                                                                  answers::transferLine("T-3", "North", "South")})));
@@ -75,11 +75,15 @@ TEST_F(TransfersReportViewTest, DISABLED_ATapShowsOnlyTheRoutesLinesAndASecondTa
     EXPECT_FALSE(north->faint());
     EXPECT_EQ(shownRows(view), 3);
 
+    // A route without lines: the table says so once the tap has been shown, and the routes stay.
     TransfersReportView orphan(reportOf(twoRoutes(), Json::array({answers::transferLine("T-1", "North", "South")})));
     showAt(orphan, 1200, 1000);
-    orphan.tapRoute(QStringLiteral("South → East"));
+    EXPECT_FALSE(showsEmptyText(orphan));
+    QTest::mouseClick(orphan.findChild<TransferRouteBars*>(QStringLiteral("transfers-route-South-East")), Qt::LeftButton);
+    settle();
     EXPECT_TRUE(showsEmptyText(orphan));
-    EXPECT_EQ(orphan.routes().size(), 2u) << "the routes stay";
+    ASSERT_EQ(orphan.routes().size(), 2u);
+    for (TransferRouteBars* route : orphan.routes()) EXPECT_TRUE(route->isVisible()) << route->routeText().toStdString();
 }
 
 TEST_F(TransfersReportViewTest, BiggestGapsComeFirstAndTheModeLeavesBarsAndTilesAlone) {
