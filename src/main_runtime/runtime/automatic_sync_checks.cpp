@@ -32,10 +32,10 @@ QCoro::Task<bool> MainShiftCloseCheck::required() const {
         logFailure("main_runtime", std::current_exception());
         co_return true;
     }
-    if (!shift) co_return false;
+    // The gate clears a stored requirement as well as writing one: the status follows both.
     QCoro::Task<void> publishing = publish_();
     co_await std::move(publishing);
-    co_return true;
+    co_return shift.has_value();
 }
 
 QCoro::Task<bool> MainBlockingWorkCheck::pending() const {

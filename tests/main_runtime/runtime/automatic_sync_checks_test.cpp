@@ -67,7 +67,7 @@ protected:
     GateCalls calls_;
 };
 
-TEST_F(AutomaticSyncChecksTest, AShiftIsRequiredWhenTheGateNamesOneOrFailsAndIsPublishedOnlyWhenNamed) {
+TEST_F(AutomaticSyncChecksTest, AShiftIsRequiredWhenTheGateNamesOneOrFailsAndIsPublishedWheneverTheGateAnswers) {
     const struct {
         const char* name;
         std::optional<ShiftToClose> shift;
@@ -77,7 +77,7 @@ TEST_F(AutomaticSyncChecksTest, AShiftIsRequiredWhenTheGateNamesOneOrFailsAndIsP
         std::size_t logged;
     } cases[] = {
         {"a shift to close", kShift, false, true, 1, 0},
-        {"none", std::nullopt, false, false, 0, 0},
+        {"none", std::nullopt, false, false, 1, 0},
         {"gate failed", std::nullopt, true, true, 0, 1},
     };
     for (const auto& row : cases) {
@@ -98,22 +98,28 @@ TEST_F(AutomaticSyncChecksTest, AShiftIsRequiredWhenTheGateNamesOneOrFailsAndIsP
     EXPECT_TRUE(calls_.dates.empty());
 }
 
-TEST_F(AutomaticSyncChecksTest, ANewDayDueWhileAShiftMustBeClosedStartsNothingAndPublishesTheShift) {
+TEST_F(AutomaticSyncChecksTest, ANewDayDueWhileAShiftMustBeClosedStartsNothingAndPublishesTheShiftUntilItIsCleared) {
     test::ManualClock clock;
     const MainSyncHealth health(clock);
     const MainServerClock serverClock;
     const MainStatusReader status(*storage_, login(1740816000, 1740902400), MainBusinessDay(*storage_), health,
                                   serverClock, {}, {});
     std::optional<MainRuntimeSnapshot> published;
-    // Stores the requirement as the shift-close gate does.
-    MainShiftCloseCheck::Gate storing = [this](std::string, MainPharmacyClock) -> QCoro::Task<std::optional<ShiftToClose>> {
-        auto job = [](StorageTransaction& transaction) {
+    bool owed = true;
+    // Stores or clears the requirement as the shift-close gate does.
+    MainShiftCloseCheck::Gate storing = [this, &owed](std::string,
+                                                      MainPharmacyClock) -> QCoro::Task<std::optional<ShiftToClose>> {
+        auto job = [owed](StorageTransaction& transaction) {
+            if (!owed) {
+                ScreenStates::removeInTransaction(transaction.connection(), kCloseShiftRequiredKey);
+                return;
+            }
             ScreenStates::saveInTransaction(
                 transaction.connection(), kCloseShiftRequiredKey,
                 Json{{"business_date", kShift.businessDate}, {"from", kShift.from}, {"to", kShift.to}});
         };
         co_await storage_->serialized(std::move(job));
-        co_return kShift;
+        co_return owed ? std::optional(kShift) : std::nullopt;
     };
     const MainShiftCloseCheck shiftCheck(*storage_, MainBusinessDay(*storage_), authority(), storing,
                                          [&]() -> QCoro::Task<void> { published = co_await status.read(nullptr); });
@@ -133,6 +139,12 @@ TEST_F(AutomaticSyncChecksTest, ANewDayDueWhileAShiftMustBeClosedStartsNothingAn
     ASSERT_TRUE(published && published->shiftToClose);
     EXPECT_EQ(published->shiftToClose->businessDate, kShift.businessDate);
     EXPECT_EQ(published->shiftToClose->to, kShift.to);
+
+    // Counted while the new day could not run: the selling pages must not stay on the shift-close page.
+    owed = false;
+    EXPECT_FALSE(runTask(shiftCheck.required()));
+    ASSERT_TRUE(published);
+    EXPECT_FALSE(published->shiftToClose);
 }
 
 TEST_F(AutomaticSyncChecksTest, UnresolvedDirectivesBlockTheBranch) {

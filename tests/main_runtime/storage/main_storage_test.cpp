@@ -8,6 +8,7 @@
 
 #include <future>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "main_runtime/data/local_documents.h"
@@ -315,7 +316,7 @@ TEST_F(MainStorageTest, PlainFileOfAnEarlierBuildIsEncryptedOnOpen) {
     EXPECT_EQ(runTask(storage->read([](StorageTransaction& transaction) {
                   return scalar(transaction, "PRAGMA user_version");
               })),
-              "27");
+              std::to_string(mainSchemaVersion));
     runTask(storage->close());
 }
 
