@@ -6,7 +6,9 @@ tovera_npm_archive(SQLCIPHER_DIR
     VERSION 4.5.5
     INTEGRITY sha512-Ebi6aNWlh5qr2fWGaHVvahCBRZtbs63hStQmUOIA8zhfiJT3S0ZgQ0Oby0Pwh12DWP2uRs03am1LFuxgcdegoQ==)
 
-add_library(tovera_sqlcipher STATIC "${SQLCIPHER_DIR}/src/sqlite3.c")
+# Of the layers' kind: one copy of SQLite per process, since a second copy
+# would not see the first one's file locks.
+add_library(tovera_sqlcipher ${TOVERA_LAYER_KIND} "${SQLCIPHER_DIR}/src/sqlite3.c")
 target_include_directories(tovera_sqlcipher SYSTEM PUBLIC "${SQLCIPHER_DIR}/src")
 target_compile_definitions(tovera_sqlcipher
     PUBLIC SQLITE_HAS_CODEC

@@ -18,6 +18,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -75,7 +76,10 @@ int main(int argc, char** argv) {
         schemas);
     MainRuntime& runtime = child.runtime();
     test::tellParent("open");
-    const MainRuntimeSnapshot done = test::runTask(test::performFullSyncRequest(runtime, request, requestId));
+    // A whole every-kind run can take over a minute under the sanitizers on a loaded
+    // machine; the parent decides what counts as a hang.
+    const MainRuntimeSnapshot done =
+        test::runTask(test::performFullSyncRequest(runtime, request, requestId), std::chrono::minutes(10));
     test::tellParent(done.error ? "failed " + failureSummary(done.error) : "done");
     test::runTask(runtime.close());
 }
