@@ -24,16 +24,19 @@ constexpr std::string_view kTag = "main_report_source";
 
 // The report columns the storage keeps beside every order document, of the
 // documents in force from a date: closed local orders with a receipt object
-// and echoed orders of a closed status and a text id, in day order. Orders of
-// an earlier text business date never leave the database.
+// and echoed orders of a closed status and a text id. Orders of an earlier
+// text business date never leave the database. The rows of the days are
+// picked by the day index and then read in the order they are stored, which
+// visits each page once however the days interleave.
 constexpr std::string_view kDatedLocalOrders =
     "SELECT problem,order_id,day,order_type,grand_total,tax_total,discount_total,delivery_fee,payments,cost_pairs "
-    "FROM local_report_orders WHERE kind='MAIN_LOCAL_ORDER' AND day>=? "
+    "FROM local_report_orders WHERE rowid IN (SELECT rowid FROM local_report_orders "
+    "WHERE kind='MAIN_LOCAL_ORDER' AND day>=?) "
     "AND status IN ('CLOSED','RETURNED_PARTIALLY','RETURNED_FULLY') AND receipt";
 constexpr std::string_view kDatedEchoes =
-    "SELECT r.order_id,d.raw_json FROM local_report_orders r JOIN local_documents d ON d.kind=r.kind AND d.id=r.id "
-    "WHERE r.kind='POS_ORDER' AND r.day>=? AND r.status IN ('CLOSED','RETURNED_PARTIALLY','RETURNED_FULLY') "
-    "AND r.order_id IS NOT NULL";
+    "SELECT order_id,id FROM local_report_orders WHERE rowid IN (SELECT rowid FROM local_report_orders "
+    "WHERE kind='POS_ORDER' AND day>=?) AND status IN ('CLOSED','RETURNED_PARTIALLY','RETURNED_FULLY') "
+    "AND order_id IS NOT NULL";
 // Documents of one kind whose date cannot be compared: each fails a check of
 // the reports when they read it.
 constexpr std::string_view kUndatedOrders =
@@ -42,10 +45,16 @@ constexpr std::string_view kUndatedOrders =
     "WHERE r.kind=? AND r.day='' AND r.problem IS NOT NULL AND r.problem<>'order_id'";
 
 // The orders of one source from `first` on in order of their ids, as the
-// documents are kept.
+// documents are kept. Ids are unique, so a permutation of indices is sorted
+// instead of the orders themselves.
 void byId(std::vector<ReportOrder>& orders, std::size_t first) {
-    std::stable_sort(orders.begin() + static_cast<std::ptrdiff_t>(first), orders.end(),
-                     [](const ReportOrder& a, const ReportOrder& b) { return a.id < b.id; });
+    std::vector<std::size_t> at(orders.size() - first);
+    for (std::size_t n = 0; n < at.size(); ++n) at[n] = first + n;
+    std::sort(at.begin(), at.end(), [&orders](std::size_t a, std::size_t b) { return orders[a].id < orders[b].id; });
+    std::vector<ReportOrder> sorted;
+    sorted.reserve(at.size());
+    for (const std::size_t n : at) sorted.push_back(std::move(orders[n]));
+    std::move(sorted.begin(), sorted.end(), orders.begin() + static_cast<std::ptrdiff_t>(first));
 }
 
 // What SQLite reports for JSON functions over text that is no JSON.
@@ -91,21 +100,23 @@ ReportAmount amountIn(const SqliteStatement& row, int column) {
 std::string orderTypeOf(const Json& order) { return textOrNone(order, "order_type").value_or("PICK_UP"); }
 
 // Payment method names by payment id: first those of the orders read, then,
-// only when an id is not among them, those of every local receipt, read once
-// on the first such id.
+// only when an id is not among them, those of every local receipt. Each map
+// is built on the first lookup that needs it: most refunds name none.
 class PaymentNames {
 public:
     using Names = std::vector<std::pair<std::string, std::string>>;
 
     PaymentNames(const std::vector<ReportOrder>& orders, std::function<Names()> receiptNames)
-        : receiptNames_(std::move(receiptNames)) {
-        for (const ReportOrder& order : orders) {
-            for (const ReportPayment& payment : order.payments) fromOrders_[payment.id] = payment.name;
-        }
-    }
+        : orders_(orders), receiptNames_(std::move(receiptNames)) {}
 
     std::optional<std::string> of(const std::string& paymentId) {
-        if (const auto found = fromOrders_.find(paymentId); found != fromOrders_.end()) return found->second;
+        if (!fromOrders_) {
+            fromOrders_.emplace();
+            for (const ReportOrder& order : orders_) {
+                for (const ReportPayment& payment : order.payments) (*fromOrders_)[payment.id] = payment.name;
+            }
+        }
+        if (const auto found = fromOrders_->find(paymentId); found != fromOrders_->end()) return found->second;
         if (!fromReceipts_) {
             fromReceipts_.emplace();
             for (auto& [id, name] : receiptNames_()) fromReceipts_->emplace(std::move(id), std::move(name));
@@ -115,7 +126,8 @@ public:
     }
 
 private:
-    std::unordered_map<std::string, std::string> fromOrders_;
+    const std::vector<ReportOrder>& orders_;
+    std::optional<std::unordered_map<std::string, std::string>> fromOrders_;
     std::optional<std::unordered_map<std::string, std::string>> fromReceipts_;
     std::function<Names()> receiptNames_;
 };
@@ -338,10 +350,13 @@ std::vector<ReportOrder> MainReportSource::ordersIn(const StorageTransaction& tr
     failUndatedEchoes(db, seen);
     auto echoes = db.prepare(kDatedEchoes);
     echoes.bindText(1, from);
+    const LocalDocuments stored(db);
     while (echoes.step()) {
-        // The echoes of the Main's own orders are never decoded.
+        // The echoes of the Main's own orders are never read.
         if (seen.contains(echoes.text(0))) continue;
-        const Json document = syncObject(echoes.text(1));
+        const std::optional<std::string> text = stored.one("POS_ORDER", echoes.text(1));
+        if (!text) continue;
+        const Json document = syncObject(*text);
         const ReportAmount grandTotal = amountOf(document, "grand_total");
         add({stringField(document, "id"), stringField(document, "business_date"), orderTypeOf(document), grandTotal,
              amountOf(document, "tax_total"), amountOf(document, "discount_total"),
