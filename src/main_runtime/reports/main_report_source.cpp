@@ -132,6 +132,129 @@ private:
     std::function<Names()> receiptNames_;
 };
 
+// The members the reports read of one receipt payment, each text or absent.
+struct PlainPayment {
+    std::string id;
+    std::optional<std::string> share;
+    std::optional<std::string> name;
+    std::optional<std::string> method;
+    std::optional<std::string> amount;
+    std::optional<std::string> capturedAt;
+};
+
+// Reads a receipt's payments without building their document, which is most
+// of the time of a long report, when they are what the order service writes:
+// a list of flat objects with a text id, whose members read are text. Any
+// other shape is left to the full decoding, which also gives its failures.
+class PlainPaymentsReader final : public nlohmann::json_sax<Json> {
+public:
+    static std::optional<std::vector<PlainPayment>> read(std::string_view text) {
+        // Lone surrogates are decoded apart from the parser.
+        if (text.find("\\u") != std::string_view::npos) return std::nullopt;
+        PlainPaymentsReader reader;
+        if (!Json::sax_parse(text, &reader) || reader.depth_ != 0) return std::nullopt;
+        return std::move(reader.payments_);
+    }
+
+    bool null() override { return scalar(); }
+    bool boolean(bool) override { return scalar(); }
+    bool number_integer(number_integer_t) override { return scalar(); }
+    bool number_unsigned(number_unsigned_t) override { return scalar(); }
+    bool number_float(number_float_t, const string_t&) override { return scalar(); }
+    bool binary(binary_t&) override { return false; }
+    bool string(string_t& value) override {
+        if (depth_ != 2) return false;
+        // A later equal key replaces the value, as decoding does.
+        if (member_ != nullptr) *member_ = value;
+        return true;
+    }
+    bool start_object(std::size_t) override {
+        if (depth_ != 1) return false;
+        depth_ = 2;
+        current_ = {};
+        id_.reset();
+        return true;
+    }
+    bool key(string_t& key) override {
+        member_ = key == "id"            ? &id_
+                  : key == "share"       ? &current_.share
+                  : key == "name"        ? &current_.name
+                  : key == "method"      ? &current_.method
+                  : key == "amount"      ? &current_.amount
+                  : key == "captured_at" ? &current_.capturedAt
+                                         : nullptr;
+        return true;
+    }
+    bool end_object() override {
+        if (!id_) return false;
+        current_.id = std::move(*id_);
+        payments_.push_back(std::move(current_));
+        depth_ = 1;
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        if (depth_ != 0) return false;
+        depth_ = 1;
+        return true;
+    }
+    bool end_array() override {
+        depth_ = 0;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    // Only members that are not read may hold other values than text.
+    bool scalar() const { return depth_ == 2 && member_ == nullptr; }
+
+    int depth_ = 0;
+    std::optional<std::string>* member_ = nullptr;
+    std::optional<std::string> id_;
+    PlainPayment current_;
+    std::vector<PlainPayment> payments_;
+};
+
+// A readable time, or none (logged) for text that is no instant.
+std::optional<ProtocolInstant> instantOf(const std::string& text) {
+    try {
+        return ProtocolInstant::parse(text);
+    } catch (const std::exception& error) {
+        logFailure(kTag, error);
+    }
+    try {
+        return ProtocolInstant::parseResponse(text);
+    } catch (const std::exception& error) {
+        logFailure(kTag, error);
+    }
+    return std::nullopt;
+}
+
+std::vector<ReportPayment> plainShares(ReportAmount grandTotal, std::vector<PlainPayment> payments) {
+    const auto amount = [](const std::optional<std::string>& text) {
+        return text ? ReportAmount::parse(*text) : ReportAmount::zero();
+    };
+    const auto at = [](const std::optional<std::string>& text) {
+        return text ? instantOf(*text) : std::nullopt;
+    };
+    // An absent method reads as the text of null, as with decoded payments.
+    const auto method = [](const PlainPayment& payment) { return payment.method.value_or("null"); };
+    const bool allShares = std::all_of(payments.begin(), payments.end(),
+                                       [](const PlainPayment& payment) { return payment.share.has_value(); });
+    std::vector<ReportPayment> shares;
+    if (allShares) {
+        for (PlainPayment& payment : payments) {
+            std::string name = MainReportSource::methodOf(payment.name, method(payment));
+            shares.push_back({std::move(payment.id), std::move(name), amount(payment.share), at(payment.capturedAt)});
+        }
+        return shares;
+    }
+    std::vector<ShiftPaymentShare> inputs;
+    for (PlainPayment& payment : payments) {
+        inputs.push_back({amount(payment.amount), at(payment.capturedAt), std::move(payment.id), method(payment)});
+    }
+    return MainReportSource::sharesOf(grandTotal, inputs);
+}
+
 // The text form of a JSON text picked out by the database; absent is null.
 std::string pickedText(const std::optional<std::string>& json) { return json ? reportText(parseJsonText(*json)) : "null"; }
 
@@ -238,18 +361,7 @@ std::vector<ReportPayment> MainReportSource::sharesOf(ReportAmount grandTotal,
 
 std::optional<ProtocolInstant> MainReportSource::instant(const Json& value) {
     if (!value.is_string()) return std::nullopt;
-    const std::string& text = value.get_ref<const std::string&>();
-    try {
-        return ProtocolInstant::parse(text);
-    } catch (const std::exception& error) {
-        logFailure(kTag, error);
-    }
-    try {
-        return ProtocolInstant::parseResponse(text);
-    } catch (const std::exception& error) {
-        logFailure(kTag, error);
-    }
-    return std::nullopt;
+    return instantOf(value.get_ref<const std::string&>());
 }
 
 ReportAmount MainReportSource::cost(const Json* allocations) {
@@ -325,11 +437,15 @@ std::vector<ReportOrder> MainReportSource::ordersIn(const StorageTransaction& tr
         if (seen.contains(id)) continue;
         const ReportAmount grandTotal = amountIn(local, 4);
         const std::optional<std::string> paymentsText = local.optionalText(8);
-        const Json payments = paymentsText ? parseJsonText(*paymentsText) : Json::array();
+        std::optional<std::vector<PlainPayment>> plain =
+            paymentsText ? PlainPaymentsReader::read(*paymentsText) : std::vector<PlainPayment>{};
+        const Json payments = plain ? Json::array() : parseJsonText(*paymentsText);
         bool allShares = true;
         for (const Json& payment : payments) allShares = allShares && textMember(payment, "share") != nullptr;
         std::vector<ReportPayment> shares;
-        if (allShares) {
+        if (plain) {
+            shares = plainShares(grandTotal, std::move(*plain));
+        } else if (allShares) {
             for (const Json& payment : payments) {
                 shares.push_back({stringField(payment, "id"),
                                   methodOf(textOrNone(payment, "name"), reportText(memberOrNull(payment, "method"))),
