@@ -100,21 +100,47 @@ std::string shownQuantity(std::string text) {
 // The installed lot rows whose lots may fall in the window, by record key:
 // those whose expiry date lies from 31 days before `from` (a month lot's
 // expiry may move to its month's last day) to `horizon`, and those of lots a
-// projection may have moved.
+// projection may have moved. The indexes pick the rows, which are then read in
+// the order they are stored.
 std::vector<Json> windowLotRows(SqliteConnection& db, const std::string& from, const std::string& horizon) {
     auto rows = db.prepare(
-        "SELECT record_key,raw_json FROM local_replica_rows WHERE checkpoint_id=(SELECT checkpoint_id FROM "
-        "main_metadata WHERE id=1) AND kind='inventory.inventory_lots' "
-        "AND json_extract(raw_json,'$.effective_expiry_date') BETWEEN ? AND ? UNION "
-        "SELECT record_key,raw_json FROM local_replica_rows WHERE checkpoint_id=(SELECT checkpoint_id FROM "
-        "main_metadata WHERE id=1) AND kind='inventory.inventory_lots' "
-        "AND lower(json_extract(raw_json,'$.id')) IN (SELECT lower(id) FROM local_documents WHERE kind='INVENTORY_LOT') "
-        "ORDER BY record_key");
+        "SELECT record_key,raw_json FROM local_replica_rows WHERE rowid IN ("
+        "SELECT rowid FROM local_replica_rows WHERE checkpoint_id=(SELECT checkpoint_id FROM main_metadata WHERE id=1) "
+        "AND kind='inventory.inventory_lots' AND json_extract(raw_json,'$.effective_expiry_date') BETWEEN ? AND ? "
+        "UNION ALL SELECT rowid FROM local_replica_rows WHERE lower(json_extract(raw_json,'$.id')) IN "
+        "(SELECT lower(id) FROM local_documents WHERE kind='INVENTORY_LOT')) "
+        "AND +checkpoint_id=(SELECT checkpoint_id FROM main_metadata WHERE id=1) "
+        "AND +kind='inventory.inventory_lots' ORDER BY record_key");
     rows.bindText(1, plusDays(from, -31)).bindText(2, horizon);
     std::vector<Json> lots;
     while (rows.step()) lots.push_back(syncObject(rows.text(1)));
     return lots;
 }
+
+// The names of the medicine of each lot row. They follow from the row's stock
+// alone, and many lots share a stock, so each stock is looked up once.
+class MedicineNames {
+public:
+    explicit MedicineNames(const SaleCatalogueSnapshot& snapshot) : snapshot_(snapshot) {}
+
+    const NamePair& of(const Json* lotRow) {
+        const std::string* stock = lotRow == nullptr ? nullptr : textMember(*lotRow, "branch_batch_stock_id");
+        if (stock == nullptr) {
+            if (!unstocked_) {
+                unstocked_.emplace(
+                    WriteOffLog::medicine(snapshot_, lotRow ? std::optional<Json>(*lotRow) : std::nullopt));
+            }
+            return *unstocked_;
+        }
+        if (const auto found = byStock_.find(*stock); found != byStock_.end()) return found->second;
+        return byStock_.emplace(*stock, WriteOffLog::medicine(snapshot_, *lotRow)).first->second;
+    }
+
+private:
+    const SaleCatalogueSnapshot& snapshot_;
+    std::unordered_map<std::string, NamePair> byStock_;
+    std::optional<NamePair> unstocked_;
+};
 
 // A lot of the window, before the catalogue names it.
 struct WindowLot {
@@ -199,23 +225,24 @@ std::vector<ExpiryLot> expiringLots(MainStorage& storage, const StorageTransacti
         }
     }
 
+    MedicineNames medicines(snapshot);
     std::vector<ExpiryLot> lots;
     lots.reserve(window.size());
     for (const WindowLot& entry : window) {
         const FefoLot& lot = *entry.lot;
         const auto row = lotRows.find(lot.lotId());
-        const std::optional<Json> lotRow = row == lotRows.end() ? std::nullopt : std::optional<Json>(row->second);
-        const NamePair names = WriteOffLog::medicine(snapshot, lotRow);
+        const Json* lotRow = row == lotRows.end() ? nullptr : &row->second;
+        const NamePair& names = medicines.of(lotRow);
         const std::string quantityText = Quantity::fromUnits(entry.quantity).toWire();
         const ReportAmount cost = reportCents(sumProductsCents({{quantityText, lot.cost().toWire()}}));
         const std::string& received = lot.receivedAt().text();
         if (received.size() < 10) throw FormatException("Expected a received instant");
         const auto receipt = receiptNumbers.find(lot.lotId());
         lots.emplace_back(std::nullopt, std::nullopt, lot.lotId(), branchName, names.englishName(),
-                          unitOf(stocks, batches, byProduct, byPharmacyProduct, lotRow ? &*lotRow : nullptr),
+                          unitOf(stocks, batches, byProduct, byPharmacyProduct, lotRow),
                           shownQuantity(quantityText), received.substr(0, 10), entry.expiry, names.arabicName(),
                           receipt == receiptNumbers.end() ? std::nullopt : receipt->second, cost,
-                          lotRow && memberIs(*lotRow, "expiry_precision", "MONTH"), daysBetween(today, entry.expiry),
+                          lotRow != nullptr && memberIs(*lotRow, "expiry_precision", "MONTH"), daysBetween(today, entry.expiry),
                           entry.status);
     }
     std::stable_sort(lots.begin(), lots.end(),

@@ -24,16 +24,19 @@ constexpr std::string_view kTag = "main_report_source";
 
 // The report columns the storage keeps beside every order document, of the
 // documents in force from a date: closed local orders with a receipt object
-// and echoed orders of a closed status and a text id, in day order. Orders of
-// an earlier text business date never leave the database.
+// and echoed orders of a closed status and a text id. Orders of an earlier
+// text business date never leave the database. The rows of the days are
+// picked by the day index and then read in the order they are stored, which
+// visits each page once however the days interleave.
 constexpr std::string_view kDatedLocalOrders =
     "SELECT problem,order_id,day,order_type,grand_total,tax_total,discount_total,delivery_fee,payments,cost_pairs "
-    "FROM local_report_orders WHERE kind='MAIN_LOCAL_ORDER' AND day>=? "
+    "FROM local_report_orders WHERE rowid IN (SELECT rowid FROM local_report_orders "
+    "WHERE kind='MAIN_LOCAL_ORDER' AND day>=?) "
     "AND status IN ('CLOSED','RETURNED_PARTIALLY','RETURNED_FULLY') AND receipt";
 constexpr std::string_view kDatedEchoes =
-    "SELECT r.order_id,d.raw_json FROM local_report_orders r JOIN local_documents d ON d.kind=r.kind AND d.id=r.id "
-    "WHERE r.kind='POS_ORDER' AND r.day>=? AND r.status IN ('CLOSED','RETURNED_PARTIALLY','RETURNED_FULLY') "
-    "AND r.order_id IS NOT NULL";
+    "SELECT order_id,id FROM local_report_orders WHERE rowid IN (SELECT rowid FROM local_report_orders "
+    "WHERE kind='POS_ORDER' AND day>=?) AND status IN ('CLOSED','RETURNED_PARTIALLY','RETURNED_FULLY') "
+    "AND order_id IS NOT NULL";
 // Documents of one kind whose date cannot be compared: each fails a check of
 // the reports when they read it.
 constexpr std::string_view kUndatedOrders =
@@ -42,10 +45,16 @@ constexpr std::string_view kUndatedOrders =
     "WHERE r.kind=? AND r.day='' AND r.problem IS NOT NULL AND r.problem<>'order_id'";
 
 // The orders of one source from `first` on in order of their ids, as the
-// documents are kept.
+// documents are kept. Ids are unique, so a permutation of indices is sorted
+// instead of the orders themselves.
 void byId(std::vector<ReportOrder>& orders, std::size_t first) {
-    std::stable_sort(orders.begin() + static_cast<std::ptrdiff_t>(first), orders.end(),
-                     [](const ReportOrder& a, const ReportOrder& b) { return a.id < b.id; });
+    std::vector<std::size_t> at(orders.size() - first);
+    for (std::size_t n = 0; n < at.size(); ++n) at[n] = first + n;
+    std::sort(at.begin(), at.end(), [&orders](std::size_t a, std::size_t b) { return orders[a].id < orders[b].id; });
+    std::vector<ReportOrder> sorted;
+    sorted.reserve(at.size());
+    for (const std::size_t n : at) sorted.push_back(std::move(orders[n]));
+    std::move(sorted.begin(), sorted.end(), orders.begin() + static_cast<std::ptrdiff_t>(first));
 }
 
 // What SQLite reports for JSON functions over text that is no JSON.
@@ -91,21 +100,23 @@ ReportAmount amountIn(const SqliteStatement& row, int column) {
 std::string orderTypeOf(const Json& order) { return textOrNone(order, "order_type").value_or("PICK_UP"); }
 
 // Payment method names by payment id: first those of the orders read, then,
-// only when an id is not among them, those of every local receipt, read once
-// on the first such id.
+// only when an id is not among them, those of every local receipt. Each map
+// is built on the first lookup that needs it: most refunds name none.
 class PaymentNames {
 public:
     using Names = std::vector<std::pair<std::string, std::string>>;
 
     PaymentNames(const std::vector<ReportOrder>& orders, std::function<Names()> receiptNames)
-        : receiptNames_(std::move(receiptNames)) {
-        for (const ReportOrder& order : orders) {
-            for (const ReportPayment& payment : order.payments) fromOrders_[payment.id] = payment.name;
-        }
-    }
+        : orders_(orders), receiptNames_(std::move(receiptNames)) {}
 
     std::optional<std::string> of(const std::string& paymentId) {
-        if (const auto found = fromOrders_.find(paymentId); found != fromOrders_.end()) return found->second;
+        if (!fromOrders_) {
+            fromOrders_.emplace();
+            for (const ReportOrder& order : orders_) {
+                for (const ReportPayment& payment : order.payments) (*fromOrders_)[payment.id] = payment.name;
+            }
+        }
+        if (const auto found = fromOrders_->find(paymentId); found != fromOrders_->end()) return found->second;
         if (!fromReceipts_) {
             fromReceipts_.emplace();
             for (auto& [id, name] : receiptNames_()) fromReceipts_->emplace(std::move(id), std::move(name));
@@ -115,10 +126,134 @@ public:
     }
 
 private:
-    std::unordered_map<std::string, std::string> fromOrders_;
+    const std::vector<ReportOrder>& orders_;
+    std::optional<std::unordered_map<std::string, std::string>> fromOrders_;
     std::optional<std::unordered_map<std::string, std::string>> fromReceipts_;
     std::function<Names()> receiptNames_;
 };
+
+// The members the reports read of one receipt payment, each text or absent.
+struct PlainPayment {
+    std::string id;
+    std::optional<std::string> share;
+    std::optional<std::string> name;
+    std::optional<std::string> method;
+    std::optional<std::string> amount;
+    std::optional<std::string> capturedAt;
+};
+
+// Reads a receipt's payments without building their document, which is most
+// of the time of a long report, when they are what the order service writes:
+// a list of flat objects with a text id, whose members read are text. Any
+// other shape is left to the full decoding, which also gives its failures.
+class PlainPaymentsReader final : public nlohmann::json_sax<Json> {
+public:
+    static std::optional<std::vector<PlainPayment>> read(std::string_view text) {
+        // Lone surrogates are decoded apart from the parser.
+        if (text.find("\\u") != std::string_view::npos) return std::nullopt;
+        PlainPaymentsReader reader;
+        if (!Json::sax_parse(text, &reader) || reader.depth_ != 0) return std::nullopt;
+        return std::move(reader.payments_);
+    }
+
+    bool null() override { return scalar(); }
+    bool boolean(bool) override { return scalar(); }
+    bool number_integer(number_integer_t) override { return scalar(); }
+    bool number_unsigned(number_unsigned_t) override { return scalar(); }
+    bool number_float(number_float_t, const string_t&) override { return scalar(); }
+    bool binary(binary_t&) override { return false; }
+    bool string(string_t& value) override {
+        if (depth_ != 2) return false;
+        // A later equal key replaces the value, as decoding does.
+        if (member_ != nullptr) *member_ = value;
+        return true;
+    }
+    bool start_object(std::size_t) override {
+        if (depth_ != 1) return false;
+        depth_ = 2;
+        current_ = {};
+        id_.reset();
+        return true;
+    }
+    bool key(string_t& key) override {
+        member_ = key == "id"            ? &id_
+                  : key == "share"       ? &current_.share
+                  : key == "name"        ? &current_.name
+                  : key == "method"      ? &current_.method
+                  : key == "amount"      ? &current_.amount
+                  : key == "captured_at" ? &current_.capturedAt
+                                         : nullptr;
+        return true;
+    }
+    bool end_object() override {
+        if (!id_) return false;
+        current_.id = std::move(*id_);
+        payments_.push_back(std::move(current_));
+        depth_ = 1;
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        if (depth_ != 0) return false;
+        depth_ = 1;
+        return true;
+    }
+    bool end_array() override {
+        depth_ = 0;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    // Only members that are not read may hold other values than text.
+    bool scalar() const { return depth_ == 2 && member_ == nullptr; }
+
+    int depth_ = 0;
+    std::optional<std::string>* member_ = nullptr;
+    std::optional<std::string> id_;
+    PlainPayment current_;
+    std::vector<PlainPayment> payments_;
+};
+
+// A readable time, or none (logged) for text that is no instant.
+std::optional<ProtocolInstant> instantOf(const std::string& text) {
+    try {
+        return ProtocolInstant::parse(text);
+    } catch (const std::exception& error) {
+        logFailure(kTag, error);
+    }
+    try {
+        return ProtocolInstant::parseResponse(text);
+    } catch (const std::exception& error) {
+        logFailure(kTag, error);
+    }
+    return std::nullopt;
+}
+
+std::vector<ReportPayment> plainShares(ReportAmount grandTotal, std::vector<PlainPayment> payments) {
+    const auto amount = [](const std::optional<std::string>& text) {
+        return text ? ReportAmount::parse(*text) : ReportAmount::zero();
+    };
+    const auto at = [](const std::optional<std::string>& text) {
+        return text ? instantOf(*text) : std::nullopt;
+    };
+    // An absent method reads as the text of null, as with decoded payments.
+    const auto method = [](const PlainPayment& payment) { return payment.method.value_or("null"); };
+    const bool allShares = std::all_of(payments.begin(), payments.end(),
+                                       [](const PlainPayment& payment) { return payment.share.has_value(); });
+    std::vector<ReportPayment> shares;
+    if (allShares) {
+        for (PlainPayment& payment : payments) {
+            std::string name = MainReportSource::methodOf(payment.name, method(payment));
+            shares.push_back({std::move(payment.id), std::move(name), amount(payment.share), at(payment.capturedAt)});
+        }
+        return shares;
+    }
+    std::vector<ShiftPaymentShare> inputs;
+    for (PlainPayment& payment : payments) {
+        inputs.push_back({amount(payment.amount), at(payment.capturedAt), std::move(payment.id), method(payment)});
+    }
+    return MainReportSource::sharesOf(grandTotal, inputs);
+}
 
 // The text form of a JSON text picked out by the database; absent is null.
 std::string pickedText(const std::optional<std::string>& json) { return json ? reportText(parseJsonText(*json)) : "null"; }
@@ -226,18 +361,7 @@ std::vector<ReportPayment> MainReportSource::sharesOf(ReportAmount grandTotal,
 
 std::optional<ProtocolInstant> MainReportSource::instant(const Json& value) {
     if (!value.is_string()) return std::nullopt;
-    const std::string& text = value.get_ref<const std::string&>();
-    try {
-        return ProtocolInstant::parse(text);
-    } catch (const std::exception& error) {
-        logFailure(kTag, error);
-    }
-    try {
-        return ProtocolInstant::parseResponse(text);
-    } catch (const std::exception& error) {
-        logFailure(kTag, error);
-    }
-    return std::nullopt;
+    return instantOf(value.get_ref<const std::string&>());
 }
 
 ReportAmount MainReportSource::cost(const Json* allocations) {
@@ -313,11 +437,15 @@ std::vector<ReportOrder> MainReportSource::ordersIn(const StorageTransaction& tr
         if (seen.contains(id)) continue;
         const ReportAmount grandTotal = amountIn(local, 4);
         const std::optional<std::string> paymentsText = local.optionalText(8);
-        const Json payments = paymentsText ? parseJsonText(*paymentsText) : Json::array();
+        std::optional<std::vector<PlainPayment>> plain =
+            paymentsText ? PlainPaymentsReader::read(*paymentsText) : std::vector<PlainPayment>{};
+        const Json payments = plain ? Json::array() : parseJsonText(*paymentsText);
         bool allShares = true;
         for (const Json& payment : payments) allShares = allShares && textMember(payment, "share") != nullptr;
         std::vector<ReportPayment> shares;
-        if (allShares) {
+        if (plain) {
+            shares = plainShares(grandTotal, std::move(*plain));
+        } else if (allShares) {
             for (const Json& payment : payments) {
                 shares.push_back({stringField(payment, "id"),
                                   methodOf(textOrNone(payment, "name"), reportText(memberOrNull(payment, "method"))),
@@ -338,10 +466,13 @@ std::vector<ReportOrder> MainReportSource::ordersIn(const StorageTransaction& tr
     failUndatedEchoes(db, seen);
     auto echoes = db.prepare(kDatedEchoes);
     echoes.bindText(1, from);
+    const LocalDocuments stored(db);
     while (echoes.step()) {
-        // The echoes of the Main's own orders are never decoded.
+        // The echoes of the Main's own orders are never read.
         if (seen.contains(echoes.text(0))) continue;
-        const Json document = syncObject(echoes.text(1));
+        const std::optional<std::string> text = stored.one("POS_ORDER", echoes.text(1));
+        if (!text) continue;
+        const Json document = syncObject(*text);
         const ReportAmount grandTotal = amountOf(document, "grand_total");
         add({stringField(document, "id"), stringField(document, "business_date"), orderTypeOf(document), grandTotal,
              amountOf(document, "tax_total"), amountOf(document, "discount_total"),

@@ -180,12 +180,17 @@ SalesReport mainSalesReport(const std::string& branchId, const std::string& bran
     ReportAmount cost = ReportAmount::zero();
     ReportAmount deliveryFees = ReportAmount::zero();
     ReportAmount returns = ReportAmount::zero();
+    // Only the orders some refund returns to are remembered, for their cost.
     std::unordered_map<std::string, const ReportOrder*> remembered;
+    for (const ReportRefund& refund : refunds) remembered.emplace(refund.originalOrderId, nullptr);
 
     for (const ReportOrder& order : orders) {
         const auto day = dayIndex.find(order.businessDate);
         if (day == dayIndex.end()) continue;
-        remembered[order.id] = &order;
+        if (!remembered.empty()) {
+            const auto returned = remembered.find(order.id);
+            if (returned != remembered.end()) returned->second = &order;
+        }
         const ReportAmount net = order.grandTotal - order.deliveryFee;
         byDay[day->second] = byDay[day->second] + net;
         gross = gross + net;
@@ -206,7 +211,7 @@ SalesReport mainSalesReport(const std::string& branchId, const std::string& bran
         withoutTax = withoutTax + (refund.taxTotal - returned);
         deliveryFees = deliveryFees - refund.deliveryFeeRefund;
         const auto found = remembered.find(refund.originalOrderId);
-        if (found == remembered.end()) continue;
+        if (found == remembered.end() || found->second == nullptr) continue;
         const ReportOrder& order = *found->second;
         const ReportAmount net = order.grandTotal - order.deliveryFee;
         if (net.hundredths() < 1) continue;

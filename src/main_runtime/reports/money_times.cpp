@@ -11,10 +11,6 @@ QCoro::Task<std::vector<BusinessMinute>> mainMoneyTimes(MainStorage& storage, Ma
     const MainReportSource source(storage);
     QCoro::Task<std::vector<ReportOrder>> readingOrders = source.orders(from);
     std::vector<ReportOrder> orders = co_await std::move(readingOrders);
-    QCoro::Task<std::vector<ReportRefund>> readingRefunds = source.refunds(from, orders);
-    const std::vector<ReportRefund> refunds = co_await std::move(readingRefunds);
-    QCoro::Task<std::vector<ShiftCustomerPayment>> readingPayments = source.customerPayments(from);
-    const std::vector<ShiftCustomerPayment> payments = co_await std::move(readingPayments);
 
     std::vector<BusinessMinute> times;
     const auto place = [&](const ProtocolInstant& at) {
@@ -25,6 +21,12 @@ QCoro::Task<std::vector<BusinessMinute>> mainMoneyTimes(MainStorage& storage, Ma
             if (payment.at) place(*payment.at);
         }
     }
+    // The orders are placed already: the refunds read takes them rather than a copy.
+    QCoro::Task<std::vector<ReportRefund>> readingRefunds = source.refunds(from, std::move(orders));
+    const std::vector<ReportRefund> refunds = co_await std::move(readingRefunds);
+    QCoro::Task<std::vector<ShiftCustomerPayment>> readingPayments = source.customerPayments(from);
+    const std::vector<ShiftCustomerPayment> payments = co_await std::move(readingPayments);
+
     for (const ReportRefund& refund : refunds) {
         if (refund.at) place(*refund.at);
     }

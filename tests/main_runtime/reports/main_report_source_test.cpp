@@ -209,6 +209,52 @@ TEST_F(MainReportSourceTest, ReceiptSharesKeepTheirMethodNames) {
     EXPECT_EQ(found[0].cost, ReportAmount::zero());
 }
 
+// Receipt payments of any shape read as their decoded document says, whether
+// or not they are the flat objects of text the order service writes.
+TEST_F(MainReportSourceTest, ReceiptPaymentsOfEveryShapeReadAsTheirDocument) {
+    struct Case {
+        const char* name;
+        const char* payments;
+        std::vector<std::string> shares;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"shares with escaped and Arabic names",
+         R"([{"id":"v","method":"CARD","amount":"80.0000","share":"80.0000","name":"Visa \"Gold\""},)"
+         R"({"id":"c","method":"CASH","amount":"50.0000","share":"40.0000","name":"نقدي","kind":null}])",
+         {"v Visa \"Gold\" 80.00 -", "c نقدي 40.00 -"}, "done"},
+        {"one share missing", R"([{"id":"v","method":"CARD","amount":"80.0000","share":"80.0000","name":"Visa"},)"
+                              R"({"id":"c","method":"CASH","amount":"50.0000","captured_at":"2025-03-01T10:00:00Z"}])",
+         {"v Other payment 80.00 -", "c Cash 40.00 2025-03-01T10:00:00Z"}, "done"},
+        {"an amount that is no text", R"([{"id":"c","method":"CASH","amount":100}])", {"c Cash 0.00 -"}, "done"},
+        {"a method that is no text", R"([{"id":"c","method":1,"amount":"130.0000"}])", {"c Other payment 130.00 -"},
+         "done"},
+        {"a time that is no text", R"([{"id":"c","method":"CASH","amount":"120.0000","captured_at":5}])",
+         {"c Cash 120.00 -"}, "done"},
+        {"a nested member not read", R"([{"id":"c","method":"CASH","amount":"150.0000","card":{"last4":"1234"}}])",
+         {"c Cash 120.00 -"}, "done"},
+        {"a payment without an id", R"([{"method":"CASH","amount":"120.0000"}])", {}, "Expected string id"},
+        {"an id that is no text", R"([{"id":3,"method":"CASH","amount":"120.0000","share":"120.0000"}])", {},
+         "Expected string id"},
+        {"an entry that is no object", R"(["x"])", {}, "Expected string id"},
+        {"a malformed share", R"([{"id":"c","method":"CASH","amount":"1.0000","share":"1.00000"}])", {},
+         "Expected an amount, got 1.00000"},
+    };
+    const std::string id = countedId(0x70, 1);
+    const std::string document = WireJson::javascript(localOrder(id, "CLOSED", kFrom, Json::array()));
+    const std::string empty = "\"payments\":[]";
+    ASSERT_NE(document.find(empty), std::string::npos);
+    for (const Case& c : cases) {
+        std::string text = document;
+        text.replace(text.find(empty), empty.size(), std::string("\"payments\":") + c.payments);
+        inJob([&](StorageTransaction& transaction) {
+            LocalDocuments(transaction.connection()).put("MAIN_LOCAL_ORDER", id, text);
+        });
+        EXPECT_EQ(ordersFailure(), c.failure) << c.name;
+        if (std::string(c.failure) == "done") EXPECT_EQ(paymentsOf(orders().at(0)), c.shares) << c.name;
+    }
+}
+
 TEST_F(MainReportSourceTest, AMalformedRecordFailsTheWholeRead) {
     Json odd = localOrder(countedId(0x70, 1), "CLOSED", kFrom, {payment("c", "CASH", "1.00000")});
     putOrder(odd);
