@@ -238,7 +238,8 @@ TEST_F(MainShiftCloseEndToEndTest, AnUncountedShiftHoldsTheNewDayUntilItsCashIsC
 
     // The requirement clears and the new day starts once.
     ASSERT_TRUE(waitUntil([this] { return main().snapshot() && !main().snapshot()->shiftToClose && newDayRuns() == 1; }))
-        << "the new day did not start";
+        << "the new day did not start: " << newDayRuns() << " new-day runs, a shift to close "
+        << (main().snapshot() && main().snapshot()->shiftToClose) << ", the Main busy " << main().busy();
     EXPECT_EQ(newDayRuns(), 1);
 }
 
