@@ -23,6 +23,7 @@
 #include "main_runtime/sales/quote_builder.h"
 #include "main_runtime/sales/sale_catalogue_fixture.h"
 #include "main_runtime/storage/main_storage.h"
+#include "protocol/core/failure_log.h"
 #include "protocol/core/new_id.h"
 #include "protocol/core/utc_text.h"
 #include "protocol/reports/closing_shift.h"
@@ -239,7 +240,8 @@ TEST_F(MainShiftCloseEndToEndTest, AnUncountedShiftHoldsTheNewDayUntilItsCashIsC
     // The requirement clears and the new day starts once.
     ASSERT_TRUE(waitUntil([this] { return main().snapshot() && !main().snapshot()->shiftToClose && newDayRuns() == 1; }))
         << "the new day did not start: " << newDayRuns() << " new-day runs, a shift to close "
-        << (main().snapshot() && main().snapshot()->shiftToClose) << ", the Main busy " << main().busy();
+        << (main().snapshot() && main().snapshot()->shiftToClose) << ", the Main busy " << main().busy()
+        << ", its error " << (main().snapshot() && main().snapshot()->error ? failureSummary(main().snapshot()->error) : "none");
     EXPECT_EQ(newDayRuns(), 1);
 }
 
