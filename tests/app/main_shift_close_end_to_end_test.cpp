@@ -23,6 +23,7 @@
 #include "main_runtime/sales/quote_builder.h"
 #include "main_runtime/sales/sale_catalogue_fixture.h"
 #include "main_runtime/storage/main_storage.h"
+#include "protocol/core/failure_log.h"
 #include "protocol/core/new_id.h"
 #include "protocol/core/utc_text.h"
 #include "protocol/reports/closing_shift.h"
@@ -32,6 +33,7 @@
 #include "support/fake_shift_count_service.h"
 #include "support/run_task.h"
 #include "support/seeded_pharmacy.h"
+#include "support/tickable_scheduler.h"
 
 namespace tovera::test {
 namespace {
@@ -57,12 +59,14 @@ class MainShiftCloseEndToEndTest : public MainFirstSaleEndToEndTest {
 protected:
     // The test's world runs on the shifted clock, which starts 20 minutes before
     // the pharmacy's next day start (06:00 in UTC+2, 04:00 UTC), so the day turns
-    // when the test says and at no other time of the computer's day.
+    // when the test says and at no other time of the computer's day. The Main's
+    // periodic wake, which notices the turn, comes when the test says as well.
     void SetUp() override {
         const auto now = floor<microseconds>(system_clock::now());
         nextDayStart_ = floor<days>(now - hours(4)) + days(1) + hours(4);
         clock_->set(nextDayStart_ - minutes(20));
         mainEnvironment_.clock = clock_;
+        mainEnvironment_.scheduler = mainTimers_;
         MainFirstSaleEndToEndTest::SetUp();
         login_.issueAt([clock = clock_] { return system_clock::time_point(clock->at()); });
         fullSync_.completeAt(utcIsoText(clock_->at()));
@@ -145,14 +149,14 @@ protected:
     }
 
     std::shared_ptr<ShiftedMainClock> clock_ = std::make_shared<ShiftedMainClock>();
+    std::shared_ptr<TickableScheduler> mainTimers_ = std::make_shared<TickableScheduler>();
     UtcDateTime nextDayStart_;
     FakeShiftCountService counts_{cloud_, scope_, FakeMainLogin::kToken};
     FakeMainPayouts payouts_{cloud_, scope_, FakeMainLogin::kToken};
     ReportAmount cashTaken_ = ReportAmount::zero();
 };
 
-// Set aside: after the day turns, the sync hint never reaches a runtime pass, so the new-day check never runs.
-TEST_F(MainShiftCloseEndToEndTest, DISABLED_AnUncountedShiftHoldsTheNewDayUntilItsCashIsCounted) {
+TEST_F(MainShiftCloseEndToEndTest, AnUncountedShiftHoldsTheNewDayUntilItsCashIsCounted) {
     startApp();
     ASSERT_NO_FATAL_FAILURE(signInAndInstall());
     ASSERT_NO_FATAL_FAILURE(choosePrinter());
@@ -164,9 +168,10 @@ TEST_F(MainShiftCloseEndToEndTest, DISABLED_AnUncountedShiftHoldsTheNewDayUntilI
     app_->router().go(QStringLiteral("/main/sale"));
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("counter-search")); }));
 
-    // The day turns: the new-day pass finds money after the last count and holds the day.
+    // The day turns and the Main's wake comes (a sync hint wakes only routine sync): the new-day pass finds
+    // money after the last count and holds the day.
     turnTheDay();
-    branch_.hint("SYNC_CHANGES");
+    ASSERT_EQ(mainTimers_->tick(MainRuntime::kWakePeriod), 1);
     ASSERT_TRUE(waitUntil([this] { return main().snapshot() && main().snapshot()->shiftToClose; }))
         << "no shift was required";
     EXPECT_EQ(main().snapshot()->shiftToClose->businessDate, businessDate);
@@ -234,7 +239,9 @@ TEST_F(MainShiftCloseEndToEndTest, DISABLED_AnUncountedShiftHoldsTheNewDayUntilI
 
     // The requirement clears and the new day starts once.
     ASSERT_TRUE(waitUntil([this] { return main().snapshot() && !main().snapshot()->shiftToClose && newDayRuns() == 1; }))
-        << "the new day did not start";
+        << "the new day did not start: " << newDayRuns() << " new-day runs, a shift to close "
+        << (main().snapshot() && main().snapshot()->shiftToClose) << ", the Main busy " << main().busy()
+        << ", its error " << (main().snapshot() && main().snapshot()->error ? failureSummary(main().snapshot()->error) : "none");
     EXPECT_EQ(newDayRuns(), 1);
 }
 

@@ -21,6 +21,28 @@ MainAutomaticSync::MainAutomaticSync(Links links, Checks checks, const Clock& cl
     : links_(std::move(links)), checks_(std::move(checks)), newDayWait_(clock), expiryWait_(clock) {}
 
 QCoro::Task<void> MainAutomaticSync::newDay() {
+    // Two tries at once would both pass the checks; the later one's Full Sync
+    // would then be refused as a day no longer due, and fail the Main's status.
+    if (newDayRunning_) {
+        newDayAgain_ = true;
+        co_return;
+    }
+    newDayRunning_ = true;
+    std::exception_ptr failure;
+    do {
+        newDayAgain_ = false;
+        try {
+            QCoro::Task<void> once = newDayOnce();
+            co_await std::move(once);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    } while (!failure && newDayAgain_);
+    newDayRunning_ = false;
+    if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> MainAutomaticSync::newDayOnce() {
     if (links_.isClosed() || newDayWait_.waiting()) co_return;
     QCoro::Task<MainRuntimeSnapshot> reading = links_.snapshot();
     const MainRuntimeSnapshot snapshot = co_await std::move(reading);

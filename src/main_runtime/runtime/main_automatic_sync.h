@@ -47,17 +47,22 @@ public:
 
     MainAutomaticSync(Links links, Checks checks, const Clock& clock);
 
+    // One at a time: asked while it runs, the running job looks once more
+    // when its try ends, since what it checked (a shift count) may have changed.
     QCoro::Task<void> newDay();
     // Yields to a due new day, which goes first.
     QCoro::Task<void> applyExpiry();
 
 private:
+    QCoro::Task<void> newDayOnce();
     QCoro::Task<bool> synchronized(FullSyncReason reason);
 
     Links links_;
     Checks checks_;
     RefusedTryWait newDayWait_;
     RefusedTryWait expiryWait_;
+    bool newDayRunning_ = false;
+    bool newDayAgain_ = false;
 };
 
 }  // namespace tovera

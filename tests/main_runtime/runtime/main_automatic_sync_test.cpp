@@ -1,5 +1,8 @@
 #include "main_runtime/runtime/main_automatic_sync.h"
 
+#include <QCoro/QCoroFuture>
+#include <QPromise>
+
 #include <gtest/gtest.h>
 
 #include "protocol/core/failures.h"
@@ -84,6 +87,47 @@ TEST_F(MainAutomaticSyncTest, ADueNewDayStartsItsFullSyncUnlessHeldOrAShiftMustB
     snapshot_.gates["DAY"] = "day-1";
     runTask(jobs_.newDay());
     EXPECT_EQ(started_, std::vector<FullSyncReason>{FullSyncReason::newDay}) << "the DAY gate holds only the expiry job";
+}
+
+// A new day asked for while another try is still checking, as a saved shift
+// count does while the periodic pass runs: the two never race to a Full Sync,
+// and the later ask is not lost when the running try found a shift to close.
+TEST_F(MainAutomaticSyncTest, ANewDayAskedForDuringATryIsLookedAtOnceMoreAfterIt) {
+    struct Case {
+        const char* name;
+        std::vector<bool> shiftFirst;  // what each look at the shift to close answers
+        int looks;
+    };
+    const Case cases[] = {
+        {"both would start it", {false, false}, 1},
+        {"the count comes during the first look", {true, false}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        started_.clear();
+        newDayDue_ = true;
+        QPromise<void> answer;
+        answer.start();
+        int looks = 0;
+        MainAutomaticSync::Check shiftFirst = [&, future = answer.future()]() -> QCoro::Task<bool> {
+            const bool required = c.shiftFirst.at(looks++);
+            co_await future;
+            co_return required;
+        };
+        MainAutomaticSync::Links opening = links();
+        opening.synchronize = [this, record = opening.synchronize](FullSyncReason reason) {
+            newDayDue_ = false;
+            return record(reason);
+        };
+        MainAutomaticSync jobs(opening, {answering(newDayDue_), shiftFirst, answering(blocking_)}, clock_);
+        QCoro::Task<void> first = jobs.newDay();
+        QCoro::Task<void> second = jobs.newDay();
+        answer.finish();
+        runTask(std::move(first));
+        runTask(std::move(second));
+        EXPECT_EQ(started_, std::vector<FullSyncReason>{FullSyncReason::newDay});
+        EXPECT_EQ(looks, c.looks);
+    }
 }
 
 TEST_F(MainAutomaticSyncTest, BlockingWorkStartsAUserFullSyncOnceTheDayGateIsGoneAndNoNewDayIsDue) {
