@@ -9,7 +9,9 @@
 
 #include <QCoreApplication>
 
+#include <chrono>
 #include <memory>
+#include <vector>
 
 #include "bench_catalogue.h"
 #include "bench_main.h"
@@ -119,24 +121,33 @@ BENCHMARK(InspectThirtyLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Action ids stay new across the runs of the benchmark.
 int made = 0;
 
+// Ten receipts of the same transfer, none sent, so each later one is checked
+// against more earlier ones: the first and the tenth are reported apart.
 void ReviewAndConfirmThirtyLines(benchmark::State& state) {
     TransferReceivingController controller(std::make_unique<MainTransferReceivingBackend>(*theMain().runtime),
                                            [] { return countedId(0x70, ++made); });
     runTask(controller.load(), std::chrono::minutes(5));
+    std::vector<double> receiptMs;
     for (auto _ : state) {
         state.PauseTiming();
         runTask(controller.inspect(kTransfer), std::chrono::minutes(5));
         state.ResumeTiming();
+        const auto started = std::chrono::steady_clock::now();
         runTask(controller.review(oneOfEachLine(made)), std::chrono::minutes(5));
         runTask(controller.confirm(), std::chrono::minutes(5));
+        receiptMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
         if (controller.error() || controller.pending()) {
             state.SkipWithError(messageOf(controller.error()).c_str());
             break;
         }
     }
+    if (!receiptMs.empty()) {
+        state.counters["first_ms"] = receiptMs.front();
+        state.counters["last_ms"] = receiptMs.back();
+    }
     state.counters["receipts"] = double(controller.history().size());
 }
-BENCHMARK(ReviewAndConfirmThirtyLines)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReviewAndConfirmThirtyLines)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
