@@ -17,12 +17,14 @@
 #include "bench_main.h"
 #include "features/transfers/main_transfer_receiving_backend.h"
 #include "features/transfers/transfer_receiving_controller.h"
+#include "main_runtime/storage/main_storage.h"
 #include "main_runtime/runtime/selling_runtime_fixture.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/wire_json.h"
 #include "support/fake_receiving_service.h"
 #include "support/refusal.h"
 #include "support/run_task.h"
+#include "worker_cpu.h"
 
 namespace {
 
@@ -127,15 +129,21 @@ void ReviewAndConfirmThirtyLines(benchmark::State& state) {
     TransferReceivingController controller(std::make_unique<MainTransferReceivingBackend>(*theMain().runtime),
                                            [] { return countedId(0x70, ++made); });
     runTask(controller.load(), std::chrono::minutes(5));
+    MainStorage& storage = theMain().runtime->services().storage();
     std::vector<double> receiptMs;
+    std::vector<double> receiptCpuMs;
     for (auto _ : state) {
         state.PauseTiming();
         runTask(controller.inspect(kTransfer), std::chrono::minutes(5));
+        const double cpuBefore = bench::workerCpuMs(storage);
         state.ResumeTiming();
         const auto started = std::chrono::steady_clock::now();
         runTask(controller.review(oneOfEachLine(made)), std::chrono::minutes(5));
         runTask(controller.confirm(), std::chrono::minutes(5));
         receiptMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+        state.PauseTiming();
+        receiptCpuMs.push_back(bench::workerCpuMs(storage) - cpuBefore);
+        state.ResumeTiming();
         if (controller.error() || controller.pending()) {
             state.SkipWithError(messageOf(controller.error()).c_str());
             break;
@@ -144,6 +152,9 @@ void ReviewAndConfirmThirtyLines(benchmark::State& state) {
     if (!receiptMs.empty()) {
         state.counters["first_ms"] = receiptMs.front();
         state.counters["last_ms"] = receiptMs.back();
+        // The storage worker's CPU time, steadier than wall time on a loaded machine.
+        state.counters["first_worker_cpu_ms"] = receiptCpuMs.front();
+        state.counters["last_worker_cpu_ms"] = receiptCpuMs.back();
     }
     state.counters["receipts"] = double(controller.history().size());
 }

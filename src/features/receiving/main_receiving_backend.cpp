@@ -533,7 +533,8 @@ std::string MainReceivingBackend::uploadState(SqliteConnection& db, const std::s
 
 bool MainReceivingBackend::initialized(const SaleCatalogueSnapshot& snapshot, SqliteConnection& db,
                                        const std::string& pharmacyProductId) {
-    for (const Json& row : *snapshot.decodedRecords("inventory.item_initializations")) {
+    const auto initializations = snapshot.decodedRecords("inventory.item_initializations");
+    for (const Json& row : *initializations) {
         if (memberIs(row, "pharmacy_product_id", pharmacyProductId) &&
             memberIs(row, "pharmacy_id", snapshot.scope().pharmacyId()) &&
             memberIs(row, "branch_id", snapshot.scope().branchId())) {
