@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench_catalogue.h"
 #include "bench_keys.h"
@@ -60,6 +61,10 @@ public:
     explicit ReceivingMain(int products) : products(products) {
         SellingRuntimeTest::SetUp(receivingCatalogue(products));
         attachRuntime();
+        MainReceivingBackend backend(*runtime_);
+        const auto started = std::chrono::steady_clock::now();
+        runTask(backend.read(), std::chrono::minutes(5));
+        firstReadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     }
     ~ReceivingMain() override { TearDown(); }
     void TestBody() override {}
@@ -89,6 +94,7 @@ public:
     }
 
     const int products;
+    double firstReadMs = 0;
 };
 
 // Closed at the end of main, while the application still runs.
@@ -113,6 +119,8 @@ void ReadTheView(benchmark::State& state) {
         }
     }
     state.counters["worker_cpu_ms"] = (bench::workerCpuMs(storage) - before) / double(state.iterations());
+    // The Main's first read decodes the catalogue; later ones reuse it.
+    state.counters["first_read_ms"] = main.firstReadMs;
     state.counters["products"] = double(main.products);
 }
 BENCHMARK(ReadTheView)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -128,22 +136,30 @@ void ConfirmFiftyLines(benchmark::State& state) {
     runTask(controller.load(), std::chrono::minutes(5));
     MainStorage& storage = main.runtime().services().storage();
     const double before = bench::workerCpuMs(storage);
+    std::vector<double> receiptMs;
     for (auto _ : state) {
         state.PauseTiming();
         ReceivingDraft draft = main.invoice(++invoices);
         state.ResumeTiming();
+        const auto started = std::chrono::steady_clock::now();
         runTask(controller.confirm(std::move(draft)), std::chrono::minutes(5));
+        receiptMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
         if (controller.failure() || controller.pending()) {
             state.SkipWithError(messageOf(controller.failure()).c_str());
             break;
         }
+    }
+    // None is sent, so each later receipt lies over the catalogue beside the earlier ones.
+    if (!receiptMs.empty()) {
+        state.counters["first_ms"] = receiptMs.front();
+        state.counters["last_ms"] = receiptMs.back();
     }
     // Paused work aside, the worker does the confirm's reads and writes.
     state.counters["worker_cpu_ms"] = (bench::workerCpuMs(storage) - before) / double(state.iterations());
     state.counters["receipts"] = double(controller.history().size());
     controller.dispose();
 }
-BENCHMARK(ConfirmFiftyLines)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ConfirmFiftyLines)->Arg(2000)->Arg(20000)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The receiving screen in a 1280 x 1000 window; each key types a letter into
 // the picker's search or takes it away again, so the entries alternate

@@ -9,18 +9,22 @@
 
 #include <QCoreApplication>
 
+#include <chrono>
 #include <memory>
+#include <vector>
 
 #include "bench_catalogue.h"
 #include "bench_main.h"
 #include "features/transfers/main_transfer_receiving_backend.h"
 #include "features/transfers/transfer_receiving_controller.h"
+#include "main_runtime/storage/main_storage.h"
 #include "main_runtime/runtime/selling_runtime_fixture.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/wire_json.h"
 #include "support/fake_receiving_service.h"
 #include "support/refusal.h"
 #include "support/run_task.h"
+#include "worker_cpu.h"
 
 namespace {
 
@@ -119,24 +123,42 @@ BENCHMARK(InspectThirtyLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Action ids stay new across the runs of the benchmark.
 int made = 0;
 
+// Ten receipts of the same transfer, none sent, so each later one is checked
+// against more earlier ones: the first and the tenth are reported apart.
 void ReviewAndConfirmThirtyLines(benchmark::State& state) {
     TransferReceivingController controller(std::make_unique<MainTransferReceivingBackend>(*theMain().runtime),
                                            [] { return countedId(0x70, ++made); });
     runTask(controller.load(), std::chrono::minutes(5));
+    MainStorage& storage = theMain().runtime->services().storage();
+    std::vector<double> receiptMs;
+    std::vector<double> receiptCpuMs;
     for (auto _ : state) {
         state.PauseTiming();
         runTask(controller.inspect(kTransfer), std::chrono::minutes(5));
+        const double cpuBefore = bench::workerCpuMs(storage);
         state.ResumeTiming();
+        const auto started = std::chrono::steady_clock::now();
         runTask(controller.review(oneOfEachLine(made)), std::chrono::minutes(5));
         runTask(controller.confirm(), std::chrono::minutes(5));
+        receiptMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+        state.PauseTiming();
+        receiptCpuMs.push_back(bench::workerCpuMs(storage) - cpuBefore);
+        state.ResumeTiming();
         if (controller.error() || controller.pending()) {
             state.SkipWithError(messageOf(controller.error()).c_str());
             break;
         }
     }
+    if (!receiptMs.empty()) {
+        state.counters["first_ms"] = receiptMs.front();
+        state.counters["last_ms"] = receiptMs.back();
+        // The storage worker's CPU time, steadier than wall time on a loaded machine.
+        state.counters["first_worker_cpu_ms"] = receiptCpuMs.front();
+        state.counters["last_worker_cpu_ms"] = receiptCpuMs.back();
+    }
     state.counters["receipts"] = double(controller.history().size());
 }
-BENCHMARK(ReviewAndConfirmThirtyLines)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReviewAndConfirmThirtyLines)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <map>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -141,8 +142,8 @@ public:
     const std::vector<Json>& of(std::string_view kind) {
         const std::string name(kind);
         auto found = rows_.find(name);
-        if (found == rows_.end()) found = rows_.emplace(name, snapshot_.records(kind)).first;
-        return found->second;
+        if (found == rows_.end()) found = rows_.emplace(name, snapshot_.decodedRecords(kind)).first;
+        return *found->second;
     }
     // The rows of the kind whose member is the text, in catalogue order; each kind and member is filed once.
     const std::vector<const Json*>& with(std::string_view kind, const char* member, const std::string& text) {
@@ -162,7 +163,7 @@ public:
 
 private:
     const SaleCatalogueSnapshot& snapshot_;
-    std::map<std::string, std::vector<Json>> rows_;
+    std::map<std::string, std::shared_ptr<const std::vector<Json>>> rows_;
     std::map<std::string, std::unordered_map<std::string, std::vector<const Json*>>> filed_;
 };
 
@@ -532,7 +533,8 @@ std::string MainReceivingBackend::uploadState(SqliteConnection& db, const std::s
 
 bool MainReceivingBackend::initialized(const SaleCatalogueSnapshot& snapshot, SqliteConnection& db,
                                        const std::string& pharmacyProductId) {
-    for (const Json& row : snapshot.records("inventory.item_initializations")) {
+    const auto initializations = snapshot.decodedRecords("inventory.item_initializations");
+    for (const Json& row : *initializations) {
         if (memberIs(row, "pharmacy_product_id", pharmacyProductId) &&
             memberIs(row, "pharmacy_id", snapshot.scope().pharmacyId()) &&
             memberIs(row, "branch_id", snapshot.scope().branchId())) {
@@ -544,19 +546,19 @@ bool MainReceivingBackend::initialized(const SaleCatalogueSnapshot& snapshot, Sq
 
 std::set<std::string> MainReceivingBackend::initializedProducts(const SaleCatalogueSnapshot& snapshot,
                                                                 SqliteConnection& db) {
-    return setUpIds(db, snapshot.records("inventory.item_initializations"), snapshot.scope());
+    return setUpIds(db, *snapshot.decodedRecords("inventory.item_initializations"), snapshot.scope());
 }
 
 std::optional<std::string> MainReceivingBackend::knownPrice(const SaleCatalogueSnapshot& snapshot,
                                                             const Json& productRow, const std::string& branchId) {
-    const std::vector<Json> batches = snapshot.records("catalog.manufacturing_batches");
-    const std::vector<Json> stocks = snapshot.records("inventory.branch_batch_stocks");
+    const auto batches = snapshot.decodedRecords("catalog.manufacturing_batches");
+    const auto stocks = snapshot.decodedRecords("inventory.branch_batch_stocks");
     const std::string key = productKey(productRow);
     std::vector<const Json*> own;
-    for (const Json& batch : batches) {
+    for (const Json& batch : *batches) {
         if (batchKey(batch) == key) own.push_back(&batch);
     }
-    return knownPriceOf(own, pointersTo(stocks), branchId);
+    return knownPriceOf(own, pointersTo(*stocks), branchId);
 }
 
 QCoro::Task<ReceivingView> MainReceivingBackend::read() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -44,8 +45,8 @@ public:
 
     const std::vector<Json>& rows(std::string_view kind) const {
         auto found = rows_.find(kind);
-        if (found == rows_.end()) found = rows_.emplace(std::string(kind), snapshot_.records(kind)).first;
-        return found->second;
+        if (found == rows_.end()) found = rows_.emplace(std::string(kind), snapshot_.decodedRecords(kind)).first;
+        return *found->second;
     }
 
     // The rows of the kind whose member is the text `value`.
@@ -76,7 +77,7 @@ public:
 private:
     static inline const Rows kNone;
     const SaleCatalogueSnapshot& snapshot_;
-    mutable std::map<std::string, std::vector<Json>, std::less<>> rows_;
+    mutable std::map<std::string, std::shared_ptr<const std::vector<Json>>, std::less<>> rows_;
     mutable std::map<std::string, std::map<std::string, Rows, std::less<>>> indexes_;
 };
 

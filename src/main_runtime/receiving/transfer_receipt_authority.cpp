@@ -49,10 +49,13 @@ std::map<std::string, BigInteger> pendingReceived(SqliteConnection& db, const st
     auto metadata = db.prepare("SELECT incorporated_sequence FROM main_metadata WHERE id=1");
     const ProtocolInt64 incorporated = ProtocolInt64::parse(metadata.step() ? metadata.text(0) : std::string("0"));
     std::map<std::string, BigInteger> received;
+    // Only this transfer's receipts are decoded; the text match is rechecked on the decoded document.
     auto documents = db.prepare(
         "SELECT d.raw_json,o.operation_id,o.local_sequence FROM local_documents d JOIN local_outbox o "
-        "ON o.operation_id=json_extract(d.raw_json,'$.operation_id') WHERE d.kind=?");
+        "ON o.operation_id=json_extract(d.raw_json,'$.operation_id') "
+        "WHERE d.kind=? AND json_extract(d.raw_json,'$.stock_transfer_id')=?");
     documents.bindText(1, kReceiptKind);
+    documents.bindText(2, transferId);
     while (documents.step()) {
         if (ProtocolInt64::parse(documents.text(2)).compareTo(incorporated) <= 0) continue;
         if (applied.contains(documents.text(1))) continue;
@@ -115,8 +118,10 @@ std::vector<TransferInboundPlan> MainTransferReceiptAuthority::verify(const Stor
         return soleWithId(detail.lines(), stringField(allocation, "transfer_line_id"),
                        "One original transfer line required");
     };
-    const std::vector<Json> stocks = snapshot.records(kStocks);
-    const std::vector<Json> pharmacyProducts = snapshot.records("catalog.pharmacy_products");
+    const auto stockRows = snapshot.decodedRecords(kStocks);
+    const auto productRecords = snapshot.decodedRecords("catalog.pharmacy_products");
+    const std::vector<Json>& stocks = *stockRows;
+    const std::vector<Json>& pharmacyProducts = *productRecords;
     const std::vector<Json> recalls = snapshot.records("inventory.batch_recalls");
     const std::optional<InitializationManifest>& manifest = payload.initialization();
     ReceiptWalk walk;
@@ -236,7 +241,8 @@ std::vector<TransferInboundPlan> MainTransferReceiptAuthority::verify(const Stor
                 throw UnsupportedError("First-item MONTH transfer expiry alignment remains unresolved");
             }
             std::set<std::string> productStocks;
-            for (const Json& other : snapshot.records(kBatches)) {
+            const auto batchRows = snapshot.decodedRecords(kBatches);
+            for (const Json& other : *batchRows) {
                 const bool ofProduct = product.own ? memberIs(other, "pharmacy_product_id", product.id)
                                                    : memberIs(other, "product_id", product.id);
                 if (!ofProduct) continue;
@@ -248,7 +254,8 @@ std::vector<TransferInboundPlan> MainTransferReceiptAuthority::verify(const Stor
                     productStocks.insert(stringField(stock, "id"));
                 }
             }
-            for (const Json& lot : snapshot.records(kLots)) {
+            const auto lotRows = snapshot.decodedRecords(kLots);
+            for (const Json& lot : *lotRows) {
                 const std::string* stock = textMember(lot, "branch_batch_stock_id");
                 if (stock != nullptr && productStocks.contains(*stock)) {
                     throw StateError("Transfer initialization cannot replace existing raw stock/history");

@@ -1,6 +1,5 @@
 #include "main_runtime/sales/held_row_lookups.h"
 
-#include "main_runtime/catalogue/current_rows.h"
 #include "main_runtime/storage/sqlite_connection.h"
 
 namespace tovera {
@@ -10,25 +9,12 @@ namespace {
 // catalogue asks more, and past the bound they are read afresh.
 constexpr std::size_t kHeldAnswers = 4096;
 
-std::optional<std::string> installedCheckpoint(SqliteConnection& db) {
-    auto statement = db.prepare("SELECT checkpoint_id FROM main_metadata WHERE id=1");
-    return statement.step() ? statement.optionalText(0) : std::nullopt;
-}
-
-std::int64_t otherConnectionsCommits(SqliteConnection& db) {
-    auto statement = db.prepare("PRAGMA data_version");
-    statement.step();
-    return statement.int64(0);
-}
-
 }  // namespace
 
 HeldRowLookups* HeldRowLookups::of(SqliteConnection& db) {
     if (db.inWriteTransaction()) return nullptr;
     HeldRowLookups& held = db.attached<HeldRowLookups>();
-    Inputs inputs{db.rowWrites("local_replica_rows"),   db.rowWrites("local_catalogue_rows"),
-                  db.rowWrites("local_initialization_items"), catalogueVersion(db),
-                  installedCheckpoint(db),                otherConnectionsCommits(db)};
+    Inputs inputs{InstalledRowsStamp::of(db), db.rowWrites("local_initialization_items")};
     if (held.inputs_ != inputs) {
         held.answers_.clear();
         held.inputs_ = std::move(inputs);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "main_runtime/sales/installed_rows_stamp.h"
+
 namespace tovera {
 
 class SqliteConnection;
@@ -29,12 +31,8 @@ public:
 
 private:
     struct Inputs {
-        std::uint64_t checkpointRowWrites = 0;
-        std::uint64_t catalogueRowWrites = 0;
+        InstalledRowsStamp rows;
         std::uint64_t initializationWrites = 0;
-        std::int64_t catalogueVersion = 0;
-        std::optional<std::string> checkpointId;
-        std::int64_t otherCommits = 0;
         friend bool operator==(const Inputs&, const Inputs&) = default;
     };
 

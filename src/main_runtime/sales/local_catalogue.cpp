@@ -8,6 +8,7 @@
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/data/main_display.h"
 #include "main_runtime/loyalty/loyalty_settings.h"
+#include "main_runtime/sales/decoded_rows.h"
 #include "main_runtime/sales/held_row_lookups.h"
 #include "main_runtime/sales/lot_change_readers.h"
 #include "main_runtime/storage/main_storage.h"
@@ -30,6 +31,9 @@ public:
         : db_(db), separate_(separateCatalogueInstalled(db)), held_(HeldRowLookups::of(db)) {}
 
     Texts all(std::string_view kind) const override { return textsOf(storedRowsOf(db_, separate_, kind)); }
+    std::shared_ptr<const std::vector<Json>> decodedAll(std::string_view kind) const override {
+        return DecodedRows::of(db_, kind, [&] { return all(kind); });
+    }
     Texts where(std::string_view kind, RowMember member, const Texts& values) const override {
         const auto read = [&] { return textsOf(storedRowsOf(db_, separate_, kind, member, values)); };
         if (!held_) return read();
@@ -87,8 +91,10 @@ public:
     void replace(const std::string& kind, std::string text) {
         Texts& texts = records_[kind];
         if (const std::optional<std::string> id = saleRecordId(text)) {
-            std::erase_if(texts, [&](const std::string& held) { return saleRecordId(held) == id; });
-            ids_[kind].insert(*id);
+            // Every held text with an id has it filed, so only a filed id can be replaced.
+            if (!ids_[kind].insert(*id).second) {
+                std::erase_if(texts, [&](const std::string& held) { return saleRecordId(held) == id; });
+            }
         }
         texts.push_back(std::move(text));
     }
@@ -214,13 +220,16 @@ SaleCatalogueSnapshot LocalSaleCatalogue::snapshotInTransaction(const StorageTra
     addWalkInCustomer(db, scope, laidOver);
     addNewDocuments(db, {"MAIN_TERMINAL_SUPPLIER"}, "inventory.suppliers", laidOver);
 
+    std::set<std::string, std::less<>> adjustedKinds;
+    if (!priceChanges.empty()) adjustedKinds.insert("inventory.branch_batch_stocks");
+    if (!customerChanges.empty()) adjustedKinds.insert("pos.customers");
     // The installed stocks and customers get the same changes as they are read.
     auto adjust = [priceChanges, changes = std::move(customerChanges), zone = &zone_](std::string_view kind,
                                                                                          Texts& texts) {
         if (kind == "inventory.branch_batch_stocks") overlayLotPrices(texts, priceChanges);
         if (kind == "pos.customers") applyCustomerChanges(changes, *zone, texts);
     };
-    SaleRecords records(installed, laidOver.take(), std::move(adjust));
+    SaleRecords records(installed, laidOver.take(), std::move(adjust), std::move(adjustedKinds));
 
     std::vector<Json> lotDiscountRows;
     for (const std::string& text : records.all("inventory.lot_discounts")) lotDiscountRows.push_back(syncObject(text));

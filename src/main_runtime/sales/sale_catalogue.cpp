@@ -47,12 +47,10 @@ SaleCatalogueSnapshot::SaleCatalogueSnapshot(MainStoreScope scope, std::string c
       lotPriceChanges_(std::move(lotPriceChanges)), lotDiscounts_(std::move(lotDiscounts)),
       medicinesAllowed_(medicinesAllowed) {}
 
-std::vector<Json> SaleCatalogueSnapshot::records(std::string_view kind) const {
-    std::vector<Json> decoded;
-    for (const std::string& text : records_.all(kind)) {
-        decoded.push_back(syncObject(text));
-    }
-    return decoded;
+std::vector<Json> SaleCatalogueSnapshot::records(std::string_view kind) const { return *records_.decoded(kind); }
+
+std::shared_ptr<const std::vector<Json>> SaleCatalogueSnapshot::decodedRecords(std::string_view kind) const {
+    return records_.decoded(kind);
 }
 
 std::optional<Json> SaleCatalogueSnapshot::soleById(std::string_view kind, const std::string& id) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -91,8 +92,11 @@ public:
     // The loyalty programme's medicines switch, carried for the callers.
     bool medicinesAllowed() const noexcept { return medicinesAllowed_; }
 
-    // Every record of the kind, decoded afresh.
+    // Every record of the kind, as a copy of decodedRecords.
     std::vector<Json> records(std::string_view kind) const;
+    // Every record of the kind decoded, shared: the installed ones are kept
+    // beside the connection while they cannot have moved.
+    std::shared_ptr<const std::vector<Json>> decodedRecords(std::string_view kind) const;
     // The one packaging unit of the id (any case); none for none or several.
     std::optional<Json> recordById(const std::string& packagingUnitId) const;
     // The records of the kind whose id is among the ids, ignoring case.

@@ -38,9 +38,16 @@ std::optional<std::string> saleRecordId(const std::string& text) { return textOr
 SaleRecords::SaleRecords(RecordsByKind held, const std::vector<Json>& initializationItems)
     : held_(std::move(held)), initializationItems_(initializationItems) {}
 
+std::shared_ptr<const std::vector<Json>> StoredSaleRows::decodedAll(std::string_view kind) const {
+    auto rows = std::make_shared<std::vector<Json>>();
+    for (const std::string& text : all(kind)) rows->push_back(syncObject(text));
+    return rows;
+}
+
 SaleRecords::SaleRecords(std::shared_ptr<const StoredSaleRows> stored, RecordsByKind laidOver,
-                         StoredAdjustment adjustStored)
-    : stored_(std::move(stored)), held_(std::move(laidOver)), adjustStored_(std::move(adjustStored)) {
+                         StoredAdjustment adjustStored, std::set<std::string, std::less<>> adjustedKinds)
+    : stored_(std::move(stored)), held_(std::move(laidOver)), adjustStored_(std::move(adjustStored)),
+      adjustedKinds_(std::move(adjustedKinds)) {
     for (const auto& [kind, texts] : held_) {
         std::set<std::string>& ids = heldIds_[kind];
         for (const std::string& text : texts) {
@@ -52,6 +59,16 @@ SaleRecords::SaleRecords(std::shared_ptr<const StoredSaleRows> stored, RecordsBy
 const std::vector<std::string>& SaleRecords::heldOf(std::string_view kind) const {
     const auto found = held_.find(kind);
     return found == held_.end() ? kNoTexts : found->second;
+}
+
+const std::vector<Json>& SaleRecords::heldDecodedOf(std::string_view kind) const {
+    auto found = heldDecoded_.find(kind);
+    if (found == heldDecoded_.end()) {
+        std::vector<Json> decoded;
+        for (const std::string& text : heldOf(kind)) decoded.push_back(syncObject(text));
+        found = heldDecoded_.emplace(std::string(kind), std::move(decoded)).first;
+    }
+    return found->second;
 }
 
 // The stored texts no held record replaces, adjusted.
@@ -73,13 +90,40 @@ std::vector<std::string> SaleRecords::all(std::string_view kind) const {
     return texts;
 }
 
+std::shared_ptr<const std::vector<Json>> SaleRecords::decoded(std::string_view kind) const {
+    const std::vector<std::string>& held = heldOf(kind);
+    std::shared_ptr<const std::vector<Json>> stored;
+    if (stored_ && adjustStored_ && adjustedKinds_.contains(kind)) {
+        auto adjusted = std::make_shared<std::vector<Json>>();
+        for (const std::string& text : storedOnly(kind, stored_->all(kind))) adjusted->push_back(syncObject(text));
+        stored = std::move(adjusted);
+    } else if (stored_) {
+        stored = stored_->decodedAll(kind);
+    }
+    if (stored && held.empty()) return stored;
+    auto rows = std::make_shared<std::vector<Json>>();
+    if (stored) {
+        const auto replaced = heldIds_.find(kind);
+        rows->reserve(stored->size() + held.size());
+        for (const Json& row : *stored) {
+            const std::optional<std::string> id = replaced != heldIds_.end() ? textOrNone(row, "id") : std::nullopt;
+            if (!id || !replaced->second.contains(*id)) rows->push_back(row);
+        }
+    }
+    const std::vector<Json>& heldRows = heldDecodedOf(kind);
+    rows->insert(rows->end(), heldRows.begin(), heldRows.end());
+    return rows;
+}
+
 std::vector<std::string> SaleRecords::where(std::string_view kind, RowMember member,
                                             const std::vector<std::string>& values) const {
     if (values.empty()) return {};
     std::vector<std::string> texts =
         stored_ ? storedOnly(kind, stored_->where(kind, member, values)) : std::vector<std::string>{};
-    for (const std::string& text : heldOf(kind)) {
-        if (saleRecordMatches(syncObject(text), member, values)) texts.push_back(text);
+    const std::vector<std::string>& held = heldOf(kind);
+    const std::vector<Json>& decoded = heldDecodedOf(kind);
+    for (std::size_t index = 0; index < held.size(); ++index) {
+        if (saleRecordMatches(decoded[index], member, values)) texts.push_back(held[index]);
     }
     return texts;
 }

@@ -26,6 +26,8 @@ public:
     // The local initialization items of the product, each as
     // {"product_id", "operation_id", "raw"}.
     virtual std::vector<Json> initializationItemsOf(const std::string& pharmacyProductId) const = 0;
+    // Every row of the kind decoded, possibly shared with earlier readers.
+    virtual std::shared_ptr<const std::vector<Json>> decodedAll(std::string_view kind) const;
 };
 
 // The records a sale catalogue reads: either all held, or stored rows with
@@ -38,20 +40,29 @@ public:
     using StoredAdjustment = std::function<void(std::string_view kind, std::vector<std::string>& texts)>;
 
     SaleRecords(RecordsByKind held, const std::vector<Json>& initializationItems);
-    SaleRecords(std::shared_ptr<const StoredSaleRows> stored, RecordsByKind laidOver, StoredAdjustment adjustStored);
+    // `adjustedKinds` are those the adjustment may change; the stored rows of
+    // the others are shared decoded as they are.
+    SaleRecords(std::shared_ptr<const StoredSaleRows> stored, RecordsByKind laidOver, StoredAdjustment adjustStored,
+                std::set<std::string, std::less<>> adjustedKinds);
 
     std::vector<std::string> all(std::string_view kind) const;
+    // The records of all(), decoded; shared while no held record or adjustment changes the stored ones.
+    std::shared_ptr<const std::vector<Json>> decoded(std::string_view kind) const;
     std::vector<std::string> where(std::string_view kind, RowMember member,
                                    const std::vector<std::string>& values) const;
     std::vector<Json> initializationItemsOf(const std::string& pharmacyProductId) const;
 
 private:
     const std::vector<std::string>& heldOf(std::string_view kind) const;
+    // heldOf decoded, once per kind.
+    const std::vector<Json>& heldDecodedOf(std::string_view kind) const;
     std::vector<std::string> storedOnly(std::string_view kind, std::vector<std::string> texts) const;
 
     std::shared_ptr<const StoredSaleRows> stored_;
     RecordsByKind held_;
     StoredAdjustment adjustStored_;
+    std::set<std::string, std::less<>> adjustedKinds_;
+    mutable std::map<std::string, std::vector<Json>, std::less<>> heldDecoded_;
     std::map<std::string, std::set<std::string>, std::less<>> heldIds_;
     std::vector<Json> initializationItems_;
 };

@@ -214,6 +214,41 @@ TEST_F(LocalSaleCatalogueTest, ReadsTheCheckpointGenerationInForceAtEachRead) {
     EXPECT_THROW(fromSnapshot([](const SaleCatalogueSnapshot& snap) { return snap.customer(kCustomer); }), StateError);
 }
 
+// The decoded installed rows are kept across reads, so every way they can
+// move must reach the next read: a commit, the job's own write, a rollback.
+TEST_F(LocalSaleCatalogueTest, KeptDecodedRowsFollowEveryWriteOfTheInstalledRows) {
+    install();
+    const auto decodedLots = [this] {
+        return fromSnapshot([](const SaleCatalogueSnapshot& snap) { return snap.decodedRecords("inventory.inventory_lots"); });
+    };
+    const auto markLots = [](StorageTransaction& transaction, const std::string& mark) {
+        transaction.connection()
+            .prepare("UPDATE local_replica_rows SET raw_json=json_set(raw_json,'$.mark',?) WHERE kind='inventory.inventory_lots'")
+            .bindText(1, mark)
+            .run();
+    };
+    const auto markOf = [](const std::vector<Json>& lots) { return lots.front().value("mark", std::string("none")); };
+
+    const auto first = decodedLots();
+    EXPECT_EQ(first, decodedLots()) << "read again while unchanged";
+    EXPECT_EQ(markOf(*first), "none");
+
+    inJob([&](StorageTransaction& transaction) { markLots(transaction, "committed"); });
+    EXPECT_EQ(markOf(*decodedLots()), "committed");
+
+    EXPECT_THROW(inJob([&](StorageTransaction& transaction) {
+                     markLots(transaction, "rolled back");
+                     EXPECT_EQ(markOf(catalogue().snapshotInTransaction(transaction).records("inventory.inventory_lots")),
+                               "rolled back")
+                         << "the job's own write";
+                     throw StateError("roll back");
+                 }),
+                 StateError);
+    const auto after = decodedLots();
+    EXPECT_EQ(markOf(*after), "committed");
+    EXPECT_EQ(after->size(), first->size());
+}
+
 TEST_F(LocalSaleCatalogueTest, AMainDisplayThatIsNotAnObjectReadsAsNone) {
     inJob([](StorageTransaction& transaction) {
         transaction.connection()

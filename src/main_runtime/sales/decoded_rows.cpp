@@ -1,0 +1,23 @@
+#include "main_runtime/sales/decoded_rows.h"
+
+#include "main_runtime/storage/sqlite_connection.h"
+#include "protocol/core/decode.h"
+
+namespace tovera {
+
+DecodedRows::Rows DecodedRows::of(SqliteConnection& db, std::string_view kind, const Read& read) {
+    DecodedRows& held = db.attached<DecodedRows>();
+    InstalledRowsStamp stamp = InstalledRowsStamp::of(db);
+    if (held.stamp_ != stamp) {
+        held.kinds_.clear();
+        held.stamp_ = std::move(stamp);
+    }
+    if (const auto found = held.kinds_.find(kind); found != held.kinds_.end()) return found->second;
+    auto rows = std::make_shared<std::vector<Json>>();
+    std::vector<std::string> texts = read();
+    rows->reserve(texts.size());
+    for (const std::string& text : texts) rows->push_back(syncObject(text));
+    return held.kinds_.emplace(std::string(kind), std::move(rows)).first->second;
+}
+
+}  // namespace tovera
