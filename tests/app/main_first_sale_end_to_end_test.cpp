@@ -87,7 +87,6 @@ TEST_F(MainFirstSaleEndToEndTest, AMainInstallsItsPharmacyAndSellsOneOrderFromSc
     counterSettles();
     const QString line = orderLines().front();
     EXPECT_TRUE(textOf(line).contains(QStringLiteral("1001"))) << textOf(line).toStdString();
-    saveLooks(QStringLiteral("main-sale-lines"), kSaleWide, kSaleNarrow);
 
     // A later batch, read from its GS1 code, must wait while the earlier one is on the shelf.
     wedgeScan(QString::fromStdString("01" + kGtin + "102002"));
@@ -96,6 +95,8 @@ TEST_F(MainFirstSaleEndToEndTest, AMainInstallsItsPharmacyAndSellsOneOrderFromSc
         << noticeText().toStdString();
     EXPECT_FALSE(shown(QStringLiteral("counter-quantity")));
     EXPECT_EQ(orderLines().size(), 1u);
+    counterSettles();
+    saveLooks(QStringLiteral("main-sale-lines"), kSaleWide, kSaleNarrow);
 
     // Approve; the review names the lot that was taken.
     click(QStringLiteral("counter-approve"));
