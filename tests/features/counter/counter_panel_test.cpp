@@ -217,7 +217,7 @@ TEST_F(CounterPanelTest, ALineRenderedAgainKeepsWhatItShowsAndFollowsEachChange)
     };
     const std::vector<Change> changes{
         {"quantity", "sale_quantity", "3.000000", QStringLiteral("3 × ")},
-        {"total", "line_total", "150.0000", QStringLiteral("EGP 150.00")},
+        {"total", "line_total", "150.0000", QStringLiteral("150.00")},
         {"name", "name", "Brufen", QStringLiteral("Brufen")},
         {"note", "medicine_no_discount", false, QString()},
     };
