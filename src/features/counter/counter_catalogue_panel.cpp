@@ -325,7 +325,6 @@ std::vector<TvRowData> CounterCataloguePanel::shownRows(const CounterView& view,
 
 std::vector<TvRowData> CounterCataloguePanel::tableRows(const CounterView& view, const std::vector<CounterProductRow>& rows,
                                                         bool compact, bool editable) const {
-    const auto& offers = index_.offers();
     const bool arabic = ToveraLanguage::isArabic();
     const TvTextStyle title{.size = 15, .weight = QFont::DemiBold};
     const TvTextStyle detail{.size = 13, .color = &ToveraColors::mutedText};
@@ -348,15 +347,7 @@ std::vector<TvRowData> CounterCataloguePanel::tableRows(const CounterView& view,
                                                                         CounterScreenState::style(14), Qt::LeftToRight)}});
         TvRowCell actions;
         TvCellLine buttons{.wrap = true};
-        if (offers(choice)) {
-            TvCellPart alternatives = TvCellPart::buttonOf(QStringLiteral("counter-alternatives-") + ids,
-                                                           ToveraLanguage::tr("Alternatives", "البدائل"),
-                                                           CounterCatalogue::alternativesStyle());
-            alternatives.toolTip = CounterCatalogue::alternativesTip(name);
-            buttons.parts.push_back(std::move(alternatives));
-        }
-        buttons.parts.push_back(TvCellPart::buttonOf(QStringLiteral("counter-add-") + ids, ToveraLanguage::tr("Add", "إضافة"),
-                                                     CounterCatalogue::addStyle(), editable && !row.units().empty()));
+        addButtons(row, editable, buttons);
         actions.lines.push_back(std::move(buttons));
         actions.spacing = 8;
         TvRowData line{.key = QStringLiteral("stock-") + ids};
@@ -385,6 +376,20 @@ std::vector<TvRowData> CounterCataloguePanel::tableRows(const CounterView& view,
         shown.push_back(std::move(line));
     }
     return shown;
+}
+
+void CounterCataloguePanel::addButtons(const CounterProductRow& row, bool editable, TvCellLine& line) const {
+    const CounterChoice& choice = row.shown();
+    const QString ids = idsOf(choice);
+    if (index_.offers()(choice)) {
+        TvCellPart alternatives = TvCellPart::buttonOf(QStringLiteral("counter-alternatives-") + ids,
+                                                       ToveraLanguage::tr("Alternatives", "البدائل"),
+                                                       CounterCatalogue::alternativesStyle());
+        alternatives.toolTip = CounterCatalogue::alternativesTip(fromStd(choice.shownName(ToveraLanguage::isArabic())));
+        line.parts.push_back(std::move(alternatives));
+    }
+    line.parts.push_back(TvCellPart::buttonOf(QStringLiteral("counter-add-") + ids, ToveraLanguage::tr("Add", "إضافة"),
+                                              CounterCatalogue::addStyle(), editable && !row.units().empty()));
 }
 
 TvRowCell CounterCataloguePanel::nameCell(const CounterChoice& choice, TvRowCell cell) const {
@@ -513,15 +518,7 @@ TvRowData CounterCataloguePanel::cardRow(const CounterView& view, const CounterP
     TvCellPart room = TvCellPart::textOf(QString(), quiet);
     room.stretch = true;
     bottom.parts.push_back(std::move(room));
-    if (index_.offers()(choice)) {
-        TvCellPart alternatives = TvCellPart::buttonOf(QStringLiteral("counter-alternatives-") + ids,
-                                                       ToveraLanguage::tr("Alternatives", "البدائل"),
-                                                       CounterCatalogue::alternativesStyle());
-        alternatives.toolTip = CounterCatalogue::alternativesTip(name);
-        bottom.parts.push_back(std::move(alternatives));
-    }
-    bottom.parts.push_back(TvCellPart::buttonOf(QStringLiteral("counter-add-") + ids, ToveraLanguage::tr("Add", "إضافة"),
-                                                CounterCatalogue::addStyle(), editable && !row.units().empty()));
+    addButtons(row, editable, bottom);
     card.lines.push_back(std::move(bottom));
     return {.key = QStringLiteral("stock-") + ids, .cells = {std::move(card)}};
 }

@@ -25,6 +25,7 @@ class CounterScreenState;
 class PanelHeading;
 class TextView;
 class TvRowsTable;
+struct TvCellLine;
 struct TvRowCell;
 struct TvRowData;
 
@@ -94,6 +95,8 @@ private:
     std::vector<TvRowData> tableRows(const CounterView& view, const std::vector<CounterProductRow>& rows, bool compact,
                                      bool editable) const;
     TvRowData cardRow(const CounterView& view, const CounterProductRow& row, bool editable) const;
+    // A row's Alternatives, when offered, and its Add, at the end of `line`.
+    void addButtons(const CounterProductRow& row, bool editable, TvCellLine& line) const;
     TvRowCell nameCell(const CounterChoice& choice, TvRowCell cell) const;
     TvRowCell priceCell(const CounterChoice& choice, const std::optional<QString>& currency) const;
     void pressed(const QString& rowKey, const QString& partKey);
