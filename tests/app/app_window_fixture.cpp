@@ -47,15 +47,14 @@ void AppWindowTest::stopApp() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void AppWindowTest::saveLooks(const QString& name) {
+void AppWindowTest::saveLooks(const QString& name, QSize wide, QSize narrow) {
     struct Look {
         bool arabic;
         bool dark;
     };
     for (const Look look : {Look{false, false}, Look{false, true}, Look{true, false}, Look{true, true}}) {
         ASSERT_TRUE(useLook(*preferences_, look.arabic, look.dark));
-        for (const auto& [variant, size] : {std::pair{QStringLiteral("wide"), QSize(1280, 720)},
-                                            std::pair{QStringLiteral("narrow"), QSize(420, 860)}}) {
+        for (const auto& [variant, size] : {std::pair{QStringLiteral("wide"), wide}, std::pair{QStringLiteral("narrow"), narrow}}) {
             EXPECT_TRUE(resizeForImage(*window_, size));
             EXPECT_TRUE(saveScreenImage(window_.get(), name, variant));
             expectButtonLabelsFit(*window_);

@@ -45,6 +45,9 @@ namespace {
 
 // A network printer's paper unless its card says otherwise: 58 mm.
 constexpr int kPaperDots = 384;
+// The sale's window images: the counter's two forms.
+constexpr QSize kSaleWide(1100, 760);
+constexpr QSize kSaleNarrow(640, 900);
 
 TEST_F(MainFirstSaleEndToEndTest, AMainInstallsItsPharmacyAndSellsOneOrderFromScanToPrintedReceipt) {
     startApp();
@@ -64,6 +67,8 @@ TEST_F(MainFirstSaleEndToEndTest, AMainInstallsItsPharmacyAndSellsOneOrderFromSc
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("counter-search")); })) << "the counter did not load";
     EXPECT_FALSE(shown(QStringLiteral("printer-panel")));
     ASSERT_FALSE(shown(QStringLiteral("counter-blocked"))) << textOf(QStringLiteral("counter-blocked")).toStdString();
+    counterSettles();
+    saveLooks(QStringLiteral("main-sale-empty"), kSaleWide, kSaleNarrow);
 
     ASSERT_NO_FATAL_FAILURE(newCustomerPickingUp());
     counterSettles();
@@ -90,6 +95,8 @@ TEST_F(MainFirstSaleEndToEndTest, AMainInstallsItsPharmacyAndSellsOneOrderFromSc
         << noticeText().toStdString();
     EXPECT_FALSE(shown(QStringLiteral("counter-quantity")));
     EXPECT_EQ(orderLines().size(), 1u);
+    counterSettles();
+    saveLooks(QStringLiteral("main-sale-lines"), kSaleWide, kSaleNarrow);
 
     // Approve; the review names the lot that was taken.
     click(QStringLiteral("counter-approve"));
@@ -100,6 +107,8 @@ TEST_F(MainFirstSaleEndToEndTest, AMainInstallsItsPharmacyAndSellsOneOrderFromSc
 
     // Cash pays 50.00 of it from a 100.00 note, Card the rest.
     click(QStringLiteral("counter-take-payment"));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("payment-amount-0")); }));
+    saveLooks(QStringLiteral("main-sale-payment"), kSaleWide, kSaleNarrow);
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("payment-amount-0")); }));
     auto* method = visible<QComboBox>(QStringLiteral("payment-method-0"));
     ASSERT_NE(method, nullptr);
@@ -131,7 +140,7 @@ TEST_F(MainFirstSaleEndToEndTest, AMainInstallsItsPharmacyAndSellsOneOrderFromSc
     const QImage rendered = printedDots(expected);
     EXPECT_EQ(printed.size(), rendered.size());
     EXPECT_TRUE(printed == rendered.convertToFormat(printed.format())) << "the paper is not the closed order's receipt";
-    saveLooks(QStringLiteral("main-sale-paid"));
+    saveLooks(QStringLiteral("main-sale-paid"), kSaleWide, kSaleNarrow);
 
     // The sale's commands reach the cloud and the bar says so.
     ASSERT_TRUE(waitUntil([this] { return barChips().contains(QStringLiteral("Synced")); }))

@@ -13,8 +13,6 @@
 #include "features/counter/product_medical_sheet.h"
 #include "features/counter/sale_notice.h"
 #include "protocol/core/exact_values.h"
-#include "ui/controls/fitted_text.h"
-#include "ui/controls/icon_glyph.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/display_formats.h"
@@ -45,16 +43,6 @@ protected:
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     }
 };
-
-// A fitted text pushed to the end edge; it still shrinks when the cell is narrow.
-QWidget* endAligned(QWidget* text) {
-    auto* holder = new QWidget;
-    auto* row = new QHBoxLayout(holder);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addStretch(1);
-    row->addWidget(text, 0, Qt::AlignVCenter);
-    return holder;
-}
 
 }  // namespace
 
@@ -94,22 +82,6 @@ QString CounterCatalogue::availableIn(const CounterChoice& choice) {
     return displayDecimal(fromStd(choice.available), 0);
 }
 
-QWidget* CounterCatalogue::amount(const QString& text, bool money, bool bold) {
-    auto* fitted = new FittedText(text, CounterScreenState::style(14, &ToveraColors::text, bold ? QFont::Bold : QFont::Normal));
-    fitted->setTextDirection(money ? moneyDirection() : Qt::LeftToRight);
-    return endAligned(fitted);
-}
-
-QWidget* CounterCatalogue::brandLine(const QString& text) {
-    return endAligned(new FittedText(text, CounterScreenState::style(12, &ToveraColors::brand, QFont::DemiBold)));
-}
-
-QWidget* CounterCatalogue::availableCell(const CounterChoice& choice) {
-    if (!choice.blocked) return amount(availableIn(choice));
-    return endAligned(new FittedText(ToveraLanguage::tr("No stock", "نفد المخزون"),
-                                     CounterScreenState::style(14, &ToveraColors::mutedText)));
-}
-
 QWidget* CounterCatalogue::cutName(const QString& name) {
     auto* text = new TextView(name, CounterScreenState::style(14, &ToveraColors::text, QFont::Bold));
     text->setMaxLines(2);
@@ -141,19 +113,6 @@ QString CounterCatalogue::alternativesTip(const QString& name) {
     return ToveraLanguage::tr("Alternatives for %1", "بدائل %1").arg(firstStrongIsolate(name));
 }
 
-QWidget* CounterCatalogue::placeLine(const QString& place, const CounterChoice& choice) {
-    auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("counter-place-") + fromStd(choice.stockId + "-" + choice.unitId));
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    layout->addWidget(new IconGlyph(QStringLiteral("place"), 14, &ToveraColors::brand, IconGlyph::Form::outlined));
-    auto* text = new TextView(place, CounterScreenState::style(12, &ToveraColors::brand, QFont::Bold));
-    text->setMaxLines(1);
-    layout->addWidget(text, 1);
-    return row;
-}
-
 QWidget* CounterCatalogue::card(QWidget* trailing, QWidget* details, const QString& key,
                                 const std::vector<QWidget*>& lines) {
     auto* box = new CardBox;
@@ -171,27 +130,6 @@ QWidget* CounterCatalogue::card(QWidget* trailing, QWidget* details, const QStri
         column->addLayout(bottom);
     }
     return box;
-}
-
-QWidget* CounterCatalogue::nameCell(const CounterChoice& choice, QWidget* child) {
-    const std::optional<std::string> productId = choice.productId ? choice.productId : choice.localProductId;
-    if (!choice.storagePlace && !productId) return child;
-    auto* cell = new QWidget;
-    auto* column = new QVBoxLayout(cell);
-    column->setContentsMargins(0, 4, 0, 4);
-    column->setSpacing(2);
-    column->addWidget(child);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(8);
-    if (choice.storagePlace) row->addWidget(placeLine(fromStd(*choice.storagePlace), choice), 1);
-    if (productId) {
-        const QString ids = fromStd(choice.stockId + "-" + choice.unitId);
-        row->addWidget(detailsLink(QStringLiteral("counter-details-") + ids, fromStd(*productId),
-                                   fromStd(choice.shownName(ToveraLanguage::isArabic())), QStringLiteral("stock-") + ids));
-    }
-    row->addStretch(choice.storagePlace ? 0 : 1);
-    column->addLayout(row);
-    return cell;
 }
 
 QWidget* CounterCatalogue::detailsLink(const QString& key, const QString& productId, const QString& name,

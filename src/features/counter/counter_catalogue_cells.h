@@ -33,22 +33,14 @@ public:
     static QString unitsIn(const CounterChoice& choice, const QString& count);
     // Whole units when the choice has a factor above zero, else the base quantity.
     static QString availableIn(const CounterChoice& choice);
-    static QWidget* availableCell(const CounterChoice& choice);
-    // One line that shrinks to fit, end-aligned; right to left only for money in Arabic.
-    static QWidget* amount(const QString& text, bool money = false, bool bold = false);
-    // One end-aligned line in the brand colour that shrinks to fit, in the page's direction.
-    static QWidget* brandLine(const QString& text);
     static QWidget* cutName(const QString& name);
     static TvButtonStyle pillStyle(TvButtonKind kind);
     static TvButtonStyle addStyle() { return pillStyle(TvButtonKind::primary); }
     static TvButtonStyle alternativesStyle();
     static QString alternativesTip(const QString& name);
-    // The pin icon and the storage place in the brand colour.
-    static QWidget* placeLine(const QString& place, const CounterChoice& choice);
     // A rounded card: its lines, then the details control at the start and the trailing one at the end.
     static QWidget* card(QWidget* trailing, QWidget* details, const QString& key, const std::vector<QWidget*>& lines);
 
-    QWidget* nameCell(const CounterChoice& choice, QWidget* child);
     QWidget* detailsLink(const QString& key, const QString& productId, const QString& name,
                          const std::optional<QString>& rowKey, bool tall = false);
     // Reads a product's medical details through the controller while the counter is open.

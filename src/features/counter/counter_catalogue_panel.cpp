@@ -18,7 +18,6 @@
 #include "ui/controls/panel_heading.h"
 #include "ui/controls/tovera_panel.h"
 #include "ui/controls/tv_rows_table.h"
-#include "ui/controls/wrap_layout.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/design/tv_button.h"
@@ -159,12 +158,10 @@ void CounterCataloguePanel::render(const CounterView& view, const CataloguePanel
     const QString joined = signature.join(QChar(0x1f));
     const bool sameForm = shown_ != nullptr && form == form_;
     if (sameForm && joined == signature_) {
-        for (const auto& [button, sellable] : adds_)
-            if (button) button->setEnabled(input.editable && sellable);
         // Only the Add buttons follow the order's lock.
         if (table_ && input.editable != tableEditable_) {
             tableEditable_ = input.editable;
-            table_->setRows(tableRows(view, tableRows_, compact_, input.editable));
+            table_->setRows(shownRows(view, tableRows_, input.editable));
         }
         return;
     }
@@ -173,13 +170,12 @@ void CounterCataloguePanel::render(const CounterView& view, const CataloguePanel
         // A keystroke: the kept table takes the new rows, the count and the hits follow.
         tableRows_ = rows;
         tableEditable_ = input.editable;
-        table_->setRows(tableRows(view, rows, compact_, input.editable));
+        table_->setRows(shownRows(view, rows, input.editable));
         if (count_) count_->setText(countText(rows.size(), total));
-        fillHits(rows, false);
+        fillHits(rows, cards_);
         return;
     }
     form_ = form;
-    adds_.clear();
     table_ = nullptr;
     count_ = nullptr;
     hitsHolder_ = nullptr;
@@ -239,16 +235,14 @@ QWidget* CounterCataloguePanel::body(const CounterView& view, const std::vector<
         empty->setObjectName(QStringLiteral("counter-no-medicines"));
         empty->setContentsMargins(input.narrow ? 0 : 20, 8, 20, 8);
         column->addWidget(empty);
-    } else if (input.narrow) {
-        const auto& offers = index_.offers();
-        for (const auto& row : rows)
-            column->addWidget(choiceCard(view, row, add(row, offers(row.shown()), input.editable)));
     } else {
+        cards_ = input.narrow;
         compact_ = state_.config().onTill;
         table_ = table(compact_, index_.widened());
+        if (cards_) table_->setCards({});
         tableRows_ = rows;
         tableEditable_ = input.editable;
-        table_->setRows(tableRows(view, rows, compact_, input.editable));
+        table_->setRows(shownRows(view, rows, input.editable));
         column->addWidget(table_);
     }
     hitsHolder_ = new QWidget;
@@ -298,7 +292,9 @@ void CounterCataloguePanel::fillHits(const std::vector<CounterProductRow>& rows,
 
 TvRowsTable* CounterCataloguePanel::table(bool compact, bool widened) {
     std::vector<TvColumn> columns;
-    if (compact) {
+    if (cards_) {
+        columns = {{QString(), 1, false}};
+    } else if (compact) {
         columns = {{ToveraLanguage::tr("Medicine", "الدواء"), widened ? 210 : 250, false},
                    {ToveraLanguage::tr("Unit", "الوحدة"), widened ? 90 : 110, false},
                    {ToveraLanguage::tr("Avail.", "المتاح"), 80, true},
@@ -312,15 +308,23 @@ TvRowsTable* CounterCataloguePanel::table(bool compact, bool widened) {
                    {QString(), widened ? 180 : 100, true},
                    {QString(), 16, false}};
     }
-    auto* shown = new TvRowsTable(std::move(columns), compact ? 64 : 66);
+    auto* shown = new TvRowsTable(std::move(columns), cards_ ? 0 : compact ? 64 : 66);
     shown->setObjectName(QStringLiteral("counter-catalogue-table"));
     connect(shown, &TvRowsTable::partPressed, this, &CounterCataloguePanel::pressed);
     return shown;
 }
 
+std::vector<TvRowData> CounterCataloguePanel::shownRows(const CounterView& view, const std::vector<CounterProductRow>& rows,
+                                                        bool editable) const {
+    if (!cards_) return tableRows(view, rows, compact_, editable);
+    std::vector<TvRowData> shown;
+    shown.reserve(rows.size());
+    for (const auto& row : rows) shown.push_back(cardRow(view, row, editable));
+    return shown;
+}
+
 std::vector<TvRowData> CounterCataloguePanel::tableRows(const CounterView& view, const std::vector<CounterProductRow>& rows,
                                                         bool compact, bool editable) const {
-    const auto& offers = index_.offers();
     const bool arabic = ToveraLanguage::isArabic();
     const TvTextStyle title{.size = 15, .weight = QFont::DemiBold};
     const TvTextStyle detail{.size = 13, .color = &ToveraColors::mutedText};
@@ -343,15 +347,7 @@ std::vector<TvRowData> CounterCataloguePanel::tableRows(const CounterView& view,
                                                                         CounterScreenState::style(14), Qt::LeftToRight)}});
         TvRowCell actions;
         TvCellLine buttons{.wrap = true};
-        if (offers(choice)) {
-            TvCellPart alternatives = TvCellPart::buttonOf(QStringLiteral("counter-alternatives-") + ids,
-                                                           ToveraLanguage::tr("Alternatives", "البدائل"),
-                                                           CounterCatalogue::alternativesStyle());
-            alternatives.toolTip = CounterCatalogue::alternativesTip(name);
-            buttons.parts.push_back(std::move(alternatives));
-        }
-        buttons.parts.push_back(TvCellPart::buttonOf(QStringLiteral("counter-add-") + ids, ToveraLanguage::tr("Add", "إضافة"),
-                                                     CounterCatalogue::addStyle(), editable && !row.units().empty()));
+        addButtons(row, editable, buttons);
         actions.lines.push_back(std::move(buttons));
         actions.spacing = 8;
         TvRowData line{.key = QStringLiteral("stock-") + ids};
@@ -380,6 +376,20 @@ std::vector<TvRowData> CounterCataloguePanel::tableRows(const CounterView& view,
         shown.push_back(std::move(line));
     }
     return shown;
+}
+
+void CounterCataloguePanel::addButtons(const CounterProductRow& row, bool editable, TvCellLine& line) const {
+    const CounterChoice& choice = row.shown();
+    const QString ids = idsOf(choice);
+    if (index_.offers()(choice)) {
+        TvCellPart alternatives = TvCellPart::buttonOf(QStringLiteral("counter-alternatives-") + ids,
+                                                       ToveraLanguage::tr("Alternatives", "البدائل"),
+                                                       CounterCatalogue::alternativesStyle());
+        alternatives.toolTip = CounterCatalogue::alternativesTip(fromStd(choice.shownName(ToveraLanguage::isArabic())));
+        line.parts.push_back(std::move(alternatives));
+    }
+    line.parts.push_back(TvCellPart::buttonOf(QStringLiteral("counter-add-") + ids, ToveraLanguage::tr("Add", "إضافة"),
+                                              CounterCatalogue::addStyle(), editable && !row.units().empty()));
 }
 
 TvRowCell CounterCataloguePanel::nameCell(const CounterChoice& choice, TvRowCell cell) const {
@@ -449,27 +459,6 @@ void CounterCataloguePanel::pressed(const QString& rowKey, const QString& partKe
     }
 }
 
-QWidget* CounterCataloguePanel::add(const CounterProductRow& row, bool offered, bool editable) {
-    const CounterChoice& choice = row.shown();
-    auto* button = new TvButton(CounterCatalogue::addStyle(), ToveraLanguage::tr("Add", "إضافة"));
-    button->setObjectName(QStringLiteral("counter-add-") + idsOf(choice));
-    button->setEnabled(editable && !row.units().empty());
-    adds_.emplace_back(button, !row.units().empty());
-    QPointer<CounterScan> scan = &scan_;
-    connect(button, &QPushButton::clicked, button, [scan, row] {
-        if (scan) runCounterStep(scan->addProduct(row));
-    });
-    if (!offered) return button;
-    auto* wrap = new QWidget;
-    auto* layout = new WrapLayout(wrap, 8);
-    layout->setAlignment(Qt::AlignTrailing);
-    layout->addWidget(cells_.alternativesButton(QStringLiteral("counter-alternatives-") + idsOf(choice),
-                                                fromStd(choice.productId.value_or("")),
-                                                fromStd(choice.shownName(ToveraLanguage::isArabic()))));
-    layout->addWidget(button);
-    return wrap;
-}
-
 QString CounterCataloguePanel::rowUnits(const CounterProductRow& row) {
     QStringList units;
     for (const auto& choice : row.unitNames()) units << CounterCatalogue::unitOf(choice);
@@ -484,45 +473,54 @@ QString CounterCataloguePanel::rowBatches(const CounterProductRow& row) {
         .arg(QString::number(batches), CounterScreenState::expiry(fromStd(shown.firstExpiry)));
 }
 
-QWidget* CounterCataloguePanel::priceWidget(const CounterChoice& choice, const std::optional<QString>& currency) {
+TvRowData CounterCataloguePanel::cardRow(const CounterView& view, const CounterProductRow& row, bool editable) const {
+    const CounterChoice& choice = row.shown();
+    const QString ids = idsOf(choice);
+    const QString name = fromStd(choice.shownName(ToveraLanguage::isArabic()));
+    const TvTextStyle quiet = CounterScreenState::style(13, &ToveraColors::mutedText);
+    TvRowCell card{.spacing = 4, .key = QStringLiteral("counter-card-") + ids};
     const QString price = fromStd(choice.priceAfter());
     const bool discounted = choice.lotPercent.has_value();
-    QWidget* shown = currency ? CounterCatalogue::amount(CounterScreenState::money(*currency, price), true, discounted)
-                              : CounterCatalogue::amount(displayDecimal(price), false, discounted);
-    if (!discounted) return shown;
-    auto* cell = new QWidget;
-    cell->setObjectName(QStringLiteral("lot-discount-") + idsOf(choice));
-    state_.rowKey(cell->objectName());
-    auto* column = new QVBoxLayout(cell);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-    column->addWidget(shown);
-    column->addWidget(CounterCatalogue::brandLine(lotWasLabel(choice)));
-    return cell;
-}
-
-QWidget* CounterCataloguePanel::choiceCard(const CounterView& view, const CounterProductRow& row, QWidget* add) {
-    const CounterChoice& choice = row.shown();
-    const bool arabic = ToveraLanguage::isArabic();
-    std::vector<QWidget*> lines;
-    auto* first = new QWidget;
-    auto* top = new QHBoxLayout(first);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(8);
-    auto* name = new TextView(fromStd(choice.shownName(arabic)), CounterScreenState::style(15, &ToveraColors::text, QFont::Bold));
-    top->addWidget(name, 1);
-    top->addWidget(priceWidget(choice, fromStd(view.currency)));
-    lines.push_back(first);
-    lines.push_back(muted(choice.blocked ? rowUnits(row) : rowUnits(row) + " · " + rowBatches(row)));
-    lines.push_back(muted(choice.blocked ? ToveraLanguage::tr("No stock", "نفد المخزون")
-                                         : ToveraLanguage::tr("%1 available", "%1 متاح").arg(CounterCatalogue::availableIn(choice))));
-    if (choice.storagePlace) lines.push_back(CounterCatalogue::placeLine(fromStd(*choice.storagePlace), choice));
-    const std::optional<std::string> productId = choice.productId ? choice.productId : choice.localProductId;
-    QWidget* details = productId ? cells_.detailsLink(QStringLiteral("counter-details-") + idsOf(choice),
-                                                      fromStd(*productId), fromStd(choice.shownName(arabic)),
-                                                      std::nullopt, true)
-                                 : nullptr;
-    return CounterCatalogue::card(add, details, QStringLiteral("counter-card-") + idsOf(choice), lines);
+    TvCellPart amount = TvCellPart::fittedOf(CounterScreenState::money(fromStd(view.currency), price),
+                                             CounterScreenState::style(14, &ToveraColors::text, discounted ? QFont::Bold : QFont::Normal),
+                                             moneyDirection());
+    if (discounted) amount.key = QStringLiteral("lot-discount-") + ids;
+    TvCellPart title = TvCellPart::textOf(name, CounterScreenState::style(15, &ToveraColors::text, QFont::Bold), 0);
+    title.stretch = true;
+    card.lines.push_back({.parts = {std::move(title), std::move(amount)}});
+    if (discounted) {
+        // The was-price under the price, at the end edge.
+        const TvTextStyle brand = CounterScreenState::style(12, &ToveraColors::brand, QFont::DemiBold);
+        TvCellPart room = TvCellPart::textOf(QString(), brand);
+        room.stretch = true;
+        card.lines.push_back({.parts = {std::move(room), TvCellPart::fittedOf(lotWasLabel(choice), brand)}});
+    }
+    card.lines.push_back({.parts = {TvCellPart::textOf(choice.blocked ? rowUnits(row) : rowUnits(row) + " · " + rowBatches(row), quiet, 0)}});
+    card.lines.push_back({.parts = {TvCellPart::textOf(
+                              choice.blocked ? ToveraLanguage::tr("No stock", "نفد المخزون")
+                                             : ToveraLanguage::tr("%1 available", "%1 متاح").arg(CounterCatalogue::availableIn(choice)),
+                              quiet, 0)}});
+    if (choice.storagePlace) {
+        TvCellLine place{.spacing = 4};
+        place.parts.push_back(TvCellPart::iconOf(QStringLiteral("place"), 14, &ToveraColors::brand));
+        TvCellPart text = TvCellPart::textOf(fromStd(*choice.storagePlace), CounterScreenState::style(12, &ToveraColors::brand, QFont::Bold));
+        text.key = QStringLiteral("counter-place-") + ids;
+        text.stretch = true;
+        place.parts.push_back(std::move(text));
+        card.lines.push_back(std::move(place));
+    }
+    TvCellLine bottom;
+    if (choice.productId || choice.localProductId) {
+        TvCellPart details = TvCellPart::buttonOf(QStringLiteral("counter-details-") + ids, productDetailsLabel(), productDetailsStyle(false));
+        details.toolTip = productDetailsTip(name);
+        bottom.parts.push_back(std::move(details));
+    }
+    TvCellPart room = TvCellPart::textOf(QString(), quiet);
+    room.stretch = true;
+    bottom.parts.push_back(std::move(room));
+    addButtons(row, editable, bottom);
+    card.lines.push_back(std::move(bottom));
+    return {.key = QStringLiteral("stock-") + ids, .cells = {std::move(card)}};
 }
 
 }  // namespace tovera

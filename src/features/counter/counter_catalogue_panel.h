@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QPointer>
-#include <QPushButton>
 #include <QString>
 #include <QWidget>
 
@@ -26,6 +25,7 @@ class CounterScreenState;
 class PanelHeading;
 class TextView;
 class TvRowsTable;
+struct TvCellLine;
 struct TvRowCell;
 struct TvRowData;
 
@@ -90,28 +90,29 @@ private:
     // The hits of products without stock here, after the rows; the keys of both kept.
     void fillHits(const std::vector<CounterProductRow>& rows, bool narrow);
     TvRowsTable* table(bool compact, bool widened);
+    // The rows in the built form: table rows, or cards when narrow.
+    std::vector<TvRowData> shownRows(const CounterView& view, const std::vector<CounterProductRow>& rows, bool editable) const;
     std::vector<TvRowData> tableRows(const CounterView& view, const std::vector<CounterProductRow>& rows, bool compact,
                                      bool editable) const;
+    TvRowData cardRow(const CounterView& view, const CounterProductRow& row, bool editable) const;
+    // A row's Alternatives, when offered, and its Add, at the end of `line`.
+    void addButtons(const CounterProductRow& row, bool editable, TvCellLine& line) const;
     TvRowCell nameCell(const CounterChoice& choice, TvRowCell cell) const;
     TvRowCell priceCell(const CounterChoice& choice, const std::optional<QString>& currency) const;
     void pressed(const QString& rowKey, const QString& partKey);
-    QWidget* choiceCard(const CounterView& view, const CounterProductRow& row, QWidget* add);
-    QWidget* add(const CounterProductRow& row, bool offered, bool editable);
-    QWidget* priceWidget(const CounterChoice& choice, const std::optional<QString>& currency);
     CounterScreenState& state_;
     CounterScan& scan_;
     CounterCatalogue& cells_;
     QVBoxLayout* layout_;
     QWidget* shown_ = nullptr;
     CounterCatalogueIndex index_;
-    // The narrow cards' Add and whether the row has a sellable unit: enabled again as the order opens and closes.
-    std::vector<std::pair<QPointer<QPushButton>, bool>> adds_;
     // What the built panel's form depends on, and what its rows and hits show.
     QString form_;
     QString signature_;
-    // The wide table, its rows as shown, and the parts it updates in place.
+    // The table (cards when narrow), its rows as shown, and the parts it updates in place.
     QPointer<TvRowsTable> table_;
     std::vector<CounterProductRow> tableRows_;
+    bool cards_ = false;
     bool compact_ = false;
     bool tableEditable_ = false;
     QPointer<TextView> count_;

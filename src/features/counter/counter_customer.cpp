@@ -224,7 +224,10 @@ CounterCustomerChoice::CounterCustomerChoice(CounterScreenState& state, CounterO
         state_.customerId = id.toStdString();
         state_.notify();
     });
-    column->addWidget(labeledField(ToveraLanguage::tr("Customer", "العميل"), customers_));
+    QWidget* field = labeledField(ToveraLanguage::tr("Customer", "العميل"), customers_);
+    // Its words follow a change of language in render.
+    label_ = field->findChild<TextView*>(QString(), Qt::FindDirectChildrenOnly);
+    column->addWidget(field);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     newCustomer_ = new TvButton(tvButton(TvButtonKind::secondary), ToveraLanguage::tr("New customer", "عميل جديد"));
@@ -259,6 +262,9 @@ void CounterCustomerChoice::render(const CounterView& view, bool locked) {
     renderCustomers(view);
     const bool walkIn = walkInCustomerId(view.customers).has_value();
     customers_->setEnabled(!locked);
+    const QString label = ToveraLanguage::tr("Customer", "العميل");
+    if (label_ != nullptr) label_->setText(label);
+    customers_->setAccessibleName(label);
     newCustomer_->setText(ToveraLanguage::tr("New customer", "عميل جديد"));
     newCustomer_->setEnabled(!locked && !state_.config().paymentTerminal);
     changeCustomer_->setText(ToveraLanguage::tr("Change phone and ID", "تعديل الهاتف والهوية"));

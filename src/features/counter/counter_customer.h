@@ -70,6 +70,7 @@ private:
     QComboBox* customers_;
     TvButton* newCustomer_;
     TvButton* changeCustomer_;
+    TextView* label_ = nullptr;
     TextView* help_;
     OrderTypeField* type_;
     QVBoxLayout* feeHolder_;

@@ -61,6 +61,9 @@ struct CounterOrderLines::Row {
     QVBoxLayout* notes;
     FittedText* total;
     TvButton* remove;
+    // What the row shows now, and its Remove: a line that shows the same is left alone.
+    QString shown;
+    QString removal;
 };
 
 CounterOrderLines::CounterOrderLines(CounterScreenState& state, QWidget* parent)
@@ -123,7 +126,8 @@ void CounterOrderLines::render(const CounterView& view, const CounterOrder& orde
         shown.insert(id);
         Row& row = rowFor(id);
         // The layout follows the order's own order of lines.
-        column_->insertWidget(index++, row.widget);
+        if (column_->indexOf(row.widget) != index) column_->insertWidget(index, row.widget);
+        ++index;
         QStringList detail{quantityLine(line, choice)};
         std::optional<QString> near;
         if (choice != nullptr) {
@@ -132,22 +136,36 @@ void CounterOrderLines::render(const CounterView& view, const CounterOrder& orde
                                                                 : std::nullopt);
             if (near) detail << *near;
         }
-        row.name->setText(QString::fromStdString(line.shownName(arabic)));
-        row.detail->setText(detail.join(QStringLiteral(" · ")));
+        // The Remove button comes and goes with every busy step; the texts stay.
+        const QString label = ToveraLanguage::tr(QStringLiteral("Remove"), QStringLiteral("حذف"));
+        const int inset = editable ? removeInset() - 14 : 10;
+        const QString removal = label + QChar(0x1f) + QString::number(inset) + (editable ? u'e' : u'-');
+        if (removal != row.removal) {
+            row.removal = removal;
+            row.remove->setText(label);
+            row.remove->setObjectName(QStringLiteral("counter-remove-") + QString::fromStdString(id));
+            row.remove->setVisible(editable);
+            // The button's label sits 14 px above its own bottom edge; the rest of the inset is the row's.
+            static_cast<QGridLayout*>(row.widget->layout())->setContentsMargins(24, 10, 24, inset);
+        }
+        const std::vector<CounterLineNote> notes = counterLineNotes(line);
+        QStringList shownNow{QString::fromStdString(line.shownName(arabic)), detail.join(QStringLiteral(" · ")),
+                             near ? QStringLiteral("n") : QString(), CounterScreenState::money(currency, q(line.lineTotal()))};
+        for (const CounterLineNote& note : notes) shownNow << note.key << note.text << (note.brand ? QStringLiteral("b") : QString());
+        const QString joined = shownNow.join(QChar(0x1f));
+        if (joined == row.shown) continue;
+        row.shown = joined;
+        row.name->setText(shownNow[0]);
+        row.detail->setText(shownNow[1]);
         row.detail->setTextStyle(TvTextStyle{13, QFont::Normal, near ? TvColor(&ToveraColors::accent) : TvColor(&ToveraColors::mutedText)});
         clearLayout(row.notes);
-        for (const CounterLineNote& note : counterLineNotes(line)) {
+        for (const CounterLineNote& note : notes) {
             auto* text = new TextView(note.text, TvTextStyle{13, QFont::Normal,
                                                              note.brand ? TvColor(&ToveraColors::brand) : TvColor(&ToveraColors::mutedText)});
             text->setObjectName(note.key);
             row.notes->addWidget(text);
         }
-        row.total->setText(CounterScreenState::money(currency, q(line.lineTotal())));
-        row.remove->setText(ToveraLanguage::tr(QStringLiteral("Remove"), QStringLiteral("حذف")));
-        row.remove->setObjectName(QStringLiteral("counter-remove-") + QString::fromStdString(id));
-        row.remove->setVisible(editable);
-        // The button's label sits 14 px above its own bottom edge; the rest of the inset is the row's.
-        static_cast<QGridLayout*>(row.widget->layout())->setContentsMargins(24, 10, 24, editable ? removeInset() - 14 : 10);
+        row.total->setText(shownNow[3]);
     }
     for (auto it = rows_.begin(); it != rows_.end();) {
         if (shown.contains(it->first)) {

@@ -125,9 +125,6 @@ CounterOrderPanel::CounterOrderPanel(CounterScreenState& state, CounterOrderStar
     connect(changeCustomer_, &QPushButton::clicked, this, [this] {
         if (customerId_) runCounterStep(start_.changeCustomer(*customerId_));
     });
-    connect(&state_.controller(), &CounterController::changed, this, [this] { render(minHeight_); });
-    connect(&state_, &CounterScreenState::changed, this, [this] { render(minHeight_); });
-    onLookChanged(this, [this] { render(minHeight_); });
 }
 
 void CounterOrderPanel::render(int minHeight) {

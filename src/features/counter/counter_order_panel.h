@@ -27,8 +27,8 @@ class TvButton;
 
 // The order beside the working area: its number, status and customer, the
 // insurance, type, warnings, lines and totals, and the buttons that move it
-// on. Made once; a render updates what it keeps and refreshes itself on every
-// change of the controller or the screen state.
+// on. Made once; a render updates what it keeps. The page that holds it
+// renders it once per change, so it has no connections of its own.
 class CounterOrderPanel final : public QWidget {
     Q_OBJECT
 

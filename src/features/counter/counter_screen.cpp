@@ -279,6 +279,8 @@ void CounterScreen::renderPage(const CounterView& view) {
     toggles_->render(view);
     if (paymentPage_ != nullptr) {
         paymentPage_->render();
+        // Hidden here, its actions still follow the order, so none of them can act.
+        orderPanel_->render(0);
         return;
     }
     if (secondaryPage_ != nullptr) {

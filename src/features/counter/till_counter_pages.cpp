@@ -459,11 +459,6 @@ CounterPaymentPage::CounterPaymentPage(CounterScreenState& state, CounterPayment
       outer_(new QVBoxLayout(this)) {
     outer_->setContentsMargins(0, 0, 0, 0);
     setObjectName(QStringLiteral("counter-payment-page"));
-    connect(&state_.controller(), &CounterController::changed, this, [this] { render(); });
-    connect(&state_, &CounterScreenState::changed, this, [this] { render(); });
-    onLookChanged(this, [this] {
-        render();
-    });
 }
 
 bool CounterPaymentPage::fills() const { return width() >= 720 && height() >= 480; }
@@ -529,8 +524,6 @@ CounterSecondaryPage::CounterSecondaryPage(CounterScreenState& state, Parts part
     if (parts_.catalogue != nullptr) column->addWidget(parts_.catalogue);
     if (parts_.paidPanel != nullptr) column->addWidget(parts_.paidPanel);
     column->addStretch(1);
-    connect(&state_.controller(), &CounterController::changed, this, [this] { render(); });
-    connect(&state_, &CounterScreenState::changed, this, [this] { render(); });
 }
 
 void CounterSecondaryPage::resizeEvent(QResizeEvent* event) {

@@ -107,6 +107,7 @@ class CounterPaymentPage final : public QWidget {
 
 public:
     CounterPaymentPage(CounterScreenState& state, CounterPaymentActions& actions, QWidget* notices, QWidget* parent = nullptr);
+    // The screen renders it on each change.
     void render();
     bool fills() const;
 
@@ -144,6 +145,7 @@ public:
     };
 
     CounterSecondaryPage(CounterScreenState& state, Parts parts, QWidget* parent = nullptr);
+    // The screen renders it on each change.
     void render();
     bool wide() const { return width() >= 720; }
 

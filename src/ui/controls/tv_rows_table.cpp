@@ -169,10 +169,12 @@ std::vector<std::pair<int, int>> TvRowsDelegate::columnPlaces(int width) const {
     std::vector<std::pair<int, int>> placed;
     if (columns_.empty()) return placed;
     const int count = static_cast<int>(columns_.size());
-    const int room = std::max(0, width - 2 * kCellSpacing - (count - 1) * kCellSpacing);
+    // A card's padding is its edge.
+    const int edge = cards_ ? 0 : kCellSpacing;
+    const int room = std::max(0, width - 2 * edge - (count - 1) * kCellSpacing);
     const int flexSum = std::accumulate(columns_.begin(), columns_.end(), 0,
                                         [](int sum, const TvColumn& column) { return sum + std::max(1, column.flex); });
-    int x = kCellSpacing;
+    int x = edge;
     int given = 0;
     int flexSoFar = 0;
     for (const TvColumn& column : columns_) {
@@ -282,17 +284,26 @@ int TvRowsDelegate::cellHeight(const TvRowCell& cell, int room, Qt::LayoutDirect
     return height;
 }
 
+QRect TvRowsDelegate::content(const QRect& row) const {
+    if (!cards_) return row;
+    const QMargins& padding = cards_->padding;
+    return row.adjusted(padding.left(), padding.top(), -padding.right(), -padding.bottom() - cards_->gap);
+}
+
 int TvRowsDelegate::rowHeight(const TvRowData& row, int width, Qt::LayoutDirection direction) const {
     if (uniform_) return rowHeight_;
-    const auto placed = columnPlaces(width);
+    const int inner = cards_ ? width - cards_->padding.left() - cards_->padding.right() : width;
+    const int around = cards_ ? cards_->padding.top() + cards_->padding.bottom() + cards_->gap : 2 * kCellMargin;
+    const auto placed = columnPlaces(inner);
     int height = rowHeight_;
     for (std::size_t i = 0; i < row.cells.size() && i < placed.size(); ++i) {
-        height = std::max(height, cellHeight(row.cells[i], placed[i].second, direction) + 2 * kCellMargin);
+        height = std::max(height, cellHeight(row.cells[i], placed[i].second, direction) + around);
     }
     return height;
 }
 
-std::vector<TvPlacedPart> TvRowsDelegate::place(const TvRowData& row, const QRect& rect, Qt::LayoutDirection direction) const {
+std::vector<TvPlacedPart> TvRowsDelegate::place(const TvRowData& row, const QRect& whole, Qt::LayoutDirection direction) const {
+    const QRect rect = content(whole);
     std::vector<TvPlacedPart> placed;
     const auto columnSlots = columnPlaces(rect.width());
     for (std::size_t c = 0; c < row.cells.size() && c < columnSlots.size(); ++c) {
@@ -350,12 +361,20 @@ void TvRowsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     const TvRowData& row = model_.row(index.row());
     const QRect rect = option.rect;
     const ToveraColors& colours = ToveraColors::of();
-    if (row.selected) {
+    if (cards_) {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(colours.line, 1));
+        painter->setBrush(colours.surface);
+        painter->drawRoundedRect(QRectF(rect.adjusted(0, 0, 0, -cards_->gap)).adjusted(0.5, 0.5, -0.5, -0.5), cards_->radius,
+                                 cards_->radius);
+        painter->restore();
+    } else if (row.selected) {
         painter->fillRect(rect, colours.softAccent);
         const int markX = option.direction == Qt::RightToLeft ? rect.right() + 1 - kSelectionMark : rect.left();
         painter->fillRect(QRect(markX, rect.top(), kSelectionMark, rect.height()), colours.brand);
     }
-    painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), colours.line);
+    if (!cards_) painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), colours.line);
     // Through an image: a widget rendered straight onto another widget's painter lands off its place.
     const qreal ratio = painter->device()->devicePixelRatioF();
     QImage image(rect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
@@ -442,6 +461,13 @@ void TvRowsTable::setColumns(std::vector<TvColumn> columns) {
     buildHeader();
     QResizeEvent resize(size(), size());
     resizeEvent(&resize);
+    view_->doItemsLayout();
+    fitHeight();
+}
+
+void TvRowsTable::setCards(TvRowCards cards) {
+    header_->hide();
+    delegate_->setCards(cards);
     view_->doItemsLayout();
     fitHeight();
 }

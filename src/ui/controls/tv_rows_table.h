@@ -3,6 +3,7 @@
 #include <QAbstractItemDelegate>
 #include <QAbstractListModel>
 #include <QHash>
+#include <QMargins>
 #include <QWidget>
 
 #include <memory>
@@ -82,6 +83,14 @@ struct TvRowData {
     bool tappable = false;
 };
 
+// Rows drawn as rounded cards one under another, as narrow forms show them:
+// the cells sit inside the padding, and a gap follows each card.
+struct TvRowCards {
+    QMargins padding{14, 12, 14, 8};
+    int gap = 8;
+    qreal radius = 12;
+};
+
 // The rows of a TvRowsTable. Rows read again under the same keys in the same
 // order change in place; other keys reset the model.
 class TvRowsModel : public QAbstractListModel {
@@ -139,6 +148,7 @@ public:
     void setWidth(int width) { width_ = width; }
     // Texts are measured anew (another text size or language).
     void forgetHeights() { heights_.clear(); }
+    void setCards(std::optional<TvRowCards> cards) { cards_ = cards; }
 
 private:
     struct Line {
@@ -150,12 +160,15 @@ private:
     QSize measure(const TvCellPart& part, int room, Qt::LayoutDirection direction) const;
     QWidget* stamp(const TvCellPart& part, QSize size, Qt::LayoutDirection direction) const;
     int cellHeight(const TvRowCell& cell, int room, Qt::LayoutDirection direction) const;
+    // Where a row's cells go: the whole row, or inside its card.
+    QRect content(const QRect& row) const;
 
     const TvRowsModel& model_;
     std::vector<TvColumn> columns_;
     int rowHeight_;
     bool uniform_;
     int width_ = 400;
+    std::optional<TvRowCards> cards_;
     mutable QHash<QString, int> heights_;
     std::unique_ptr<QWidget> stamps_;
     TextView* text_;
@@ -180,6 +193,8 @@ public:
     void setColumnLabels(const QStringList& labels);
     // Other columns: header and rows follow.
     void setColumns(std::vector<TvColumn> columns);
+    // The rows as cards, without the header.
+    void setCards(TvRowCards cards);
 
     const TvRowsModel& model() const noexcept { return *model_; }
     QListView* view() const noexcept { return view_; }

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QLineEdit>
 
 #include <functional>
 #include <memory>
@@ -159,46 +160,67 @@ TEST_F(CounterCatalogueTest, AProductWithNothingSaleableOffersAlternativesBeside
     EXPECT_EQ(cataloguePart("counter-alternatives-s-1-u-1"), nullptr);
 }
 
+// The wide table and the narrow cards are drawn rows of one kept table.
 TEST_F(CounterCatalogueTest, TheDrawnRowShowsItsTextsFromTheWritingSideAndItsAddAsksTheQuantity) {
-    for (const bool arabic : {false, true}) {
-        SCOPED_TRACE(arabic ? "ar" : "en");
-        restart();
-        show(arabic ? "ar" : "en", false);
-        CounterChoice panadol = choiceOf("s-1", "u-1", "Panadol", "p-1");
-        panadol.nameAr = "بنادول";
-        panadol.storagePlace = "Shelf A";
-        backend.nextView.choices = {panadol};
-        backend.nextView.order = orderOf();
-        open();
-        auto* table = keyed<TvRowsTable>(window(), "counter-catalogue-table");
-        ASSERT_NE(table, nullptr);
-        ASSERT_EQ(table->model().rowCount(), 1);
-        EXPECT_TRUE(table->model().data(table->model().index(0), Qt::DisplayRole).toString().startsWith(
-            arabic ? QStringLiteral("بنادول") : QStringLiteral("Panadol")));
-        EXPECT_EQ(table->model().textOf(0, "counter-place-s-1-u-1"), QStringLiteral("Shelf A"));
+    for (const bool narrow : {false, true})
+        for (const bool arabic : {false, true}) {
+            SCOPED_TRACE(std::string(arabic ? "ar" : "en") + (narrow ? " narrow" : " wide"));
+            restart();
+            show(arabic ? "ar" : "en", false);
+            CounterChoice panadol = choiceOf("s-1", "u-1", "Panadol", "p-1");
+            panadol.nameAr = "بنادول";
+            panadol.storagePlace = "Shelf A";
+            panadol.lotPercent = "10";
+            backend.nextView.choices = {panadol, choiceOf("s-2", "u-1", "Brufen", "p-2")};
+            backend.nextView.order = orderOf();
+            open({}, narrow ? QSize(420, 900) : QSize(1200, 900));
+            auto* table = keyed<TvRowsTable>(window(), "counter-catalogue-table");
+            ASSERT_NE(table, nullptr);
+            ASSERT_EQ(table->model().rowCount(), 2);
+            EXPECT_EQ(keyed<QWidget>(window(), "counter-card-s-1-u-1"), nullptr) << "a card is drawn, not a widget";
+            EXPECT_TRUE(table->model().data(table->model().index(0), Qt::DisplayRole).toString().startsWith(
+                arabic ? QStringLiteral("بنادول") : QStringLiteral("Panadol")));
+            EXPECT_EQ(table->model().textOf(0, "counter-place-s-1-u-1"), QStringLiteral("Shelf A"));
+            EXPECT_TRUE(table->model().textOf(0, "lot-discount-s-1-u-1").contains(QStringLiteral("22.50")))
+                << table->model().textOf(0, "lot-discount-s-1-u-1").toStdString();
+            if (narrow) {
+                const QString card = table->model().textOf(0, "counter-card-s-1-u-1");
+                EXPECT_TRUE(card.contains(arabic ? QStringLiteral("12 متاح") : QStringLiteral("12 available"))) << card.toStdString();
+                EXPECT_NE(table->model().part(0, "counter-details-s-1-u-1"), nullptr);
+            }
 
-        // The name's slot holds ink at the start side, and Add sits at the end side.
-        const QRect row = *table->rowRect("stock-s-1-u-1");
-        const QImage image = table->view()->viewport()->grab().toImage();
-        const QRgb background = image.pixel(row.center().x(), row.top() + 2);
-        const auto inked = [&](int from, int to) {
-            for (int x = from; x < to; ++x)
-                for (int y = row.top() + 4; y < row.bottom() - 4; ++y)
-                    if (image.pixel(x, y) != background) return true;
-            return false;
-        };
-        const int fifth = row.width() / 5;
-        EXPECT_TRUE(arabic ? inked(row.right() - fifth, row.right()) : inked(row.left(), row.left() + fifth));
-        const QRect add = *table->partRect("stock-s-1-u-1", "counter-add-s-1-u-1");
-        EXPECT_EQ(add.center().x() > row.center().x(), !arabic);
-        EXPECT_TRUE(inked(add.left(), add.right()));
+            // The name's slot holds ink at the start side, and Add sits at the end side.
+            const QRect row = *table->rowRect("stock-s-1-u-1");
+            const QImage image = table->view()->viewport()->grab().toImage();
+            const QRgb background = image.pixel(row.center().x(), row.top() + 2);
+            const auto inked = [&](int from, int to) {
+                for (int x = from; x < to; ++x)
+                    for (int y = row.top() + 4; y < row.bottom() - 4; ++y)
+                        if (image.pixel(x, y) != background) return true;
+                return false;
+            };
+            const int fifth = row.width() / 5;
+            EXPECT_TRUE(arabic ? inked(row.right() - fifth, row.right()) : inked(row.left(), row.left() + fifth));
+            const QRect add = *table->partRect("stock-s-1-u-1", "counter-add-s-1-u-1");
+            EXPECT_EQ(add.center().x() > row.center().x(), !arabic);
+            EXPECT_TRUE(inked(add.left(), add.right()));
 
-        clickCataloguePart("counter-add-s-1-u-1");
-        auto* dialog = openDialog<QDialog>(QStringLiteral("counter-fields"));
-        ASSERT_NE(dialog, nullptr) << "the drawn Add asks the quantity";
-        dialog->reject();
-        settle();
-    }
+            // Typing keeps the table and gives it the matching rows.
+            auto* search = keyed<QLineEdit>(window(), "counter-search");
+            typeInto(search, QStringLiteral("Bru"));
+            settle();
+            EXPECT_EQ(keyed<TvRowsTable>(window(), "counter-catalogue-table"), table);
+            ASSERT_EQ(table->model().rowCount(), 1);
+            EXPECT_EQ(table->model().row(0).key, QStringLiteral("stock-s-2-u-1"));
+            typeInto(search, QString());
+            settle();
+
+            clickCataloguePart("counter-add-s-1-u-1");
+            auto* dialog = openDialog<QDialog>(QStringLiteral("counter-fields"));
+            ASSERT_NE(dialog, nullptr) << "the drawn Add asks the quantity";
+            dialog->reject();
+            settle();
+        }
 }
 
 TEST_F(CounterCatalogueTest, HitsOfShownProductsHideAfterTypingAndStaleHitsAreDimmed) {

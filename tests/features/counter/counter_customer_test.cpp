@@ -5,6 +5,8 @@
 #include "counter_screen_fixture.h"
 #include "features/counter/counter_customer.h"
 #include "transport/lan_failures.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tv_button.h"
 
 namespace tovera::test {
 namespace {
@@ -37,6 +39,21 @@ TEST_F(CounterCustomerTest, TheDraftListsSavedCustomersOnlyAndTellsWhetherAWalkI
     settle();
     EXPECT_EQ(customers()->placeholderText(), QString());
     EXPECT_EQ(screen().scan().customerFor(controller().view().get()), std::nullopt);
+}
+
+// A language chosen while the draft shows changes every one of its words.
+TEST_F(CounterCustomerTest, TheDraftsWordsFollowALanguageChosenWhileItShows) {
+    backend.nextView.customers = {walkInCustomer(), namedCustomer("c-mona", "Mona")};
+    open();
+    const auto label = [this] { return customers()->parentWidget()->findChild<TextView*>(QString(), Qt::FindDirectChildrenOnly); };
+    ASSERT_NE(label(), nullptr);
+    EXPECT_EQ(label()->text(), QStringLiteral("Customer"));
+    show("ar", false);
+    settle();
+    EXPECT_EQ(label()->text(), QStringLiteral("العميل"));
+    EXPECT_EQ(customers()->accessibleName(), QStringLiteral("العميل"));
+    EXPECT_EQ(customers()->placeholderText(), QStringLiteral("بيع بدون عميل"));
+    EXPECT_EQ(keyed<TvButton>(window(), "counter-new-customer")->text(), QStringLiteral("عميل جديد"));
 }
 
 TEST_F(CounterCustomerTest, StartingTheOrderSendsTheChoicesAndKeepsOnlyTheCustomer) {

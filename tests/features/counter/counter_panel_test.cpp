@@ -22,6 +22,7 @@
 #include "protocol/core/failures.h"
 #include "support/event_loop_wait.h"
 #include "transport/lan_failures.h"
+#include "ui/controls/fitted_text.h"
 #include "ui/controls/status_chip.h"
 #include "ui/controls/tv_table.h"
 #include "ui/controls_fixture.h"
@@ -181,6 +182,59 @@ TEST_F(CounterPanelTest, RemoveSendsTheCartWithoutThatLine) {
 
     lines.render(*controller.view(), *controller.view()->order, false);
     EXPECT_TRUE(lines.findChild<TvButton*>(QStringLiteral("counter-remove-line-2"))->isHidden());
+}
+
+// Every busy step renders the lines twice: what did not change stays as it is,
+// and anything that did shows.
+TEST_F(CounterPanelTest, ALineRenderedAgainKeepsWhatItShowsAndFollowsEachChange) {
+    const auto order = [](Json line) { return panelOrder("OPEN", "100.0000", "0.0000", Json::array({std::move(line)})); };
+    Json medicine = panelLine("line-1", "stock-1", "unit-1", "2.000000", "100.0000");
+    medicine["medicine_no_discount"] = true;
+    show(order(medicine));
+    CounterOrderLines lines(state);
+    lines.render(*controller.view(), *controller.view()->order, true);
+    auto* note = lines.findChild<TextView*>(QStringLiteral("counter-line-medicine-line-1"));
+    ASSERT_NE(note, nullptr);
+    const auto texts = [&] {
+        QStringList all;
+        for (const TextView* text : lines.findChildren<TextView*>()) all << text->text();
+        for (const FittedText* text : lines.findChildren<FittedText*>()) all << text->text();
+        return all.join(QStringLiteral(" | "));
+    };
+
+    // Busy and back: the Remove button follows, the note is the same widget.
+    lines.render(*controller.view(), *controller.view()->order, false);
+    EXPECT_TRUE(lines.findChild<TvButton*>(QStringLiteral("counter-remove-line-1"))->isHidden());
+    lines.render(*controller.view(), *controller.view()->order, true);
+    EXPECT_FALSE(lines.findChild<TvButton*>(QStringLiteral("counter-remove-line-1"))->isHidden());
+    EXPECT_EQ(lines.findChild<TextView*>(QStringLiteral("counter-line-medicine-line-1")), note);
+
+    struct Change {
+        const char* what;
+        const char* key;
+        Json value;
+        QString shows;
+    };
+    const std::vector<Change> changes{
+        {"quantity", "sale_quantity", "3.000000", QStringLiteral("3 × ")},
+        {"total", "line_total", "150.0000", QStringLiteral("150.00")},
+        {"name", "name", "Brufen", QStringLiteral("Brufen")},
+        {"note", "medicine_no_discount", false, QString()},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        Json changed = medicine;
+        changed[change.key] = change.value;
+        show(order(changed));
+        lines.render(*controller.view(), *controller.view()->order, true);
+        if (change.shows.isEmpty()) {
+            EXPECT_EQ(lines.findChild<TextView*>(QStringLiteral("counter-line-medicine-line-1")), nullptr);
+        } else {
+            EXPECT_TRUE(texts().contains(change.shows)) << texts().toStdString();
+        }
+        show(order(medicine));
+        lines.render(*controller.view(), *controller.view()->order, true);
+    }
 }
 
 TEST_F(CounterPanelTest, TheReviewShowsTheLotsAndTheirBaseUnits) {

@@ -37,9 +37,17 @@ protected:
         view.choices = {panadol, brufen, gone};
         return view;
     }
+    // Its figures as the Main reports them: a 5.00 discount off two boxes at 25.00.
     static CounterOrder openOrder() {
-        return orderOf("OPEN", Json::array({lineOf("l-1", "s-1", "u-box", "2")}),
-                       {{"customer_name", "Mona Adel"}, {"grand_total", "45.0000"}});
+        Json line = lineOf("l-1", "s-1", "u-box", "2");
+        line["sale_unit_code_snapshot"] = "BOX";
+        line["line_total"] = "45.0000";
+        return orderOf("OPEN", Json::array({line}),
+                       {{"customer_name", "Mona Adel"},
+                        {"subtotal", "45.0000"},
+                        {"discount_total", "5.0000"},
+                        {"tax_total", "0.0000"},
+                        {"grand_total", "45.0000"}});
     }
     static std::vector<CatalogueHit> hits() {
         CatalogueHit hit;
