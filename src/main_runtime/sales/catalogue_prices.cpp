@@ -35,11 +35,21 @@ std::vector<Json> SaleCatalogueSnapshot::unitsOf(const std::optional<std::string
 Money SaleCatalogueSnapshot::sellingPrice(std::string_view source, const std::string& stockId,
                                           const std::string& packagingUnitId,
                                           const std::optional<Money>& boxPrice) const {
+    PriceKey key{std::string(source), stockId, packagingUnitId,
+                 boxPrice ? std::optional(boxPrice->units()) : std::nullopt};
+    if (const auto found = prices_.find(key); found != prices_.end()) return found->second;
+    Money price = priceOf(source, stockId, packagingUnitId, boxPrice);
+    prices_.emplace(std::move(key), price);
+    return price;
+}
+
+Money SaleCatalogueSnapshot::priceOf(std::string_view source, const std::string& stockId,
+                                     const std::string& packagingUnitId, const std::optional<Money>& boxPrice) const {
     if (source != "BRANCH_PRICE" && source != "PRINTED_PRICE") {
         throw UnsupportedError("Sale requires a supported selling price source");
     }
     const SaleCatalogueLine sold = line(stockId, packagingUnitId);
-    const auto centralId = nullableString(sold.product(), "product_id");
+    const std::optional<std::string>& centralId = sold.centralProductId();
     std::vector<Json> boxUnits;
     std::vector<Json> baseUnits;
     for (const Json& unit : unitsOf(centralId, sold.pharmacyProductId())) {

@@ -43,7 +43,7 @@ Json effectiveRule(const std::string& ruleId, const Json& rule, const Json& assi
 
 ResolvedTaxRules SaleCatalogueSnapshot::taxRules(const SaleCatalogueLine& line, const ProtocolInstant& instant) const {
     requireOwnView(line);
-    const auto centralId = nullableString(line.product(), "product_id");
+    const std::optional<std::string>& centralId = line.centralProductId();
     std::vector<Json> assignments;
     if (centralId) {
         assignments = recordsByMember("catalog.product_tax_rules", RowMember::productId, {*centralId});

@@ -176,9 +176,10 @@ SaleCatalogueLine SaleCatalogueSnapshot::readLine(const std::string& stockId,
         unitName = std::string(trimWhiteSpace(displayName->get_ref<const std::string&>()));
     }
     const bool isInitialized = initialized(productId);
+    std::optional<std::string> centralProductId = nullableString(product, "product_id");
     return SaleCatalogueLine({std::move(productId), checkpointId_, scope_.key(), std::move(unitCode),
-                              WireJson::javascript(product), std::move(unitName), std::move(factor),
-                              std::move(boxPrice), isInitialized});
+                              WireJson::javascript(product), std::move(centralProductId), std::move(unitName),
+                              std::move(factor), std::move(boxPrice), isInitialized});
 }
 
 void SaleCatalogueSnapshot::requireOwnView(const SaleCatalogueLine& line) const {

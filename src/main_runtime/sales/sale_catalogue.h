@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,8 @@ public:
         std::string scopeKey;
         std::string saleUnitCode;
         std::string productJson;
+        // The product record's "product_id": the central product of an adoption, none for an own product.
+        std::optional<std::string> centralProductId;
         std::optional<std::string> unitName;
         Quantity conversionFactor;
         std::optional<Money> boxSellingPrice;
@@ -41,6 +44,7 @@ public:
     const std::string& saleUnitCode() const noexcept { return fields_.saleUnitCode; }
     // The pharmacy product record, decoded afresh.
     Json product() const;
+    const std::optional<std::string>& centralProductId() const noexcept { return fields_.centralProductId; }
     const std::optional<std::string>& unitName() const noexcept { return fields_.unitName; }
     // Base units in one sale unit, always positive.
     const Quantity& conversionFactor() const noexcept { return fields_.conversionFactor; }
@@ -137,6 +141,8 @@ private:
     std::vector<Json> unitsOf(const std::optional<std::string>& centralId, const std::optional<std::string>& localId) const;
     SaleCatalogueLine readLine(const std::string& stockId, const std::string& packagingUnitId) const;
     void requireOwnView(const SaleCatalogueLine& line) const;
+    Money priceOf(std::string_view source, const std::string& stockId, const std::string& packagingUnitId,
+                  const std::optional<Money>& boxPrice) const;
     bool initializedByServer(const std::string& pharmacyProductId) const;
     bool initializedLocally(const std::string& pharmacyProductId) const;
     Json productOfBatch(const Json& batch) const;
@@ -153,6 +159,10 @@ private:
     // By stock and unit id, a few hundred at most.
     mutable std::map<std::pair<std::string, std::string>, SaleCatalogueLine> lines_;
     mutable std::optional<ProductNames> productNames_;
+    // Selling prices by source, stock, unit and given box price: a sale asks
+    // each line's price when quoting it and again when verifying it.
+    using PriceKey = std::tuple<std::string, std::string, std::string, std::optional<BigInteger>>;
+    mutable std::map<PriceKey, Money> prices_;
 };
 
 }  // namespace tovera
