@@ -96,7 +96,9 @@ int ReportTable::heightForWidth(int width) const {
 
 QSize ReportTable::sizeHint() const {
     const QSize hint = content_ != nullptr ? content_->sizeHint() : QSize();
-    return {hint.width(), heightForWidth(hint.width())};
+    // Once laid out, the height at the width it has: at the hint's width every row would be laid out once more.
+    const int width = testAttribute(Qt::WA_Resized) && this->width() > 0 ? this->width() : hint.width();
+    return {hint.width(), heightForWidth(width)};
 }
 
 QSize ReportTable::minimumSizeHint() const { return {0, 0}; }
