@@ -1,6 +1,8 @@
 #include "features/journals/transfer_intents.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <utility>
 
 #include "features/journals/journal_scope.h"
@@ -16,6 +18,7 @@ namespace tovera {
 
 namespace {
 
+constexpr const char* kUnsafeValue = "Unsafe JSON value; protocol decimals and int64 must be strings";
 constexpr std::array<std::string_view, 6> kKinds = {"CREATE", "APPROVE", "DISPATCH",
                                                    "CANCEL", "RELEASE", "WAREHOUSE_RECEIVE"};
 
@@ -175,6 +178,38 @@ auto replayOfTransfer(Send send) {
     };
 }
 
+// Refuses what writing the entry as text and reading it back would refuse, without doing either:
+// a number the text form cannot carry, or nesting too deep. The document around it parsed already.
+void requireTextForm(const Json& entry) {
+    constexpr std::int64_t largestSafe = 9007199254740991;  // 2^53 - 1
+    std::vector<std::pair<const Json*, int>> open{{&entry, 1}};
+    int deepest = 0;
+    while (!open.empty()) {
+        const auto [value, depth] = open.back();
+        open.pop_back();
+        switch (value->type()) {
+        case Json::value_t::number_integer: {
+            const auto number = value->get<std::int64_t>();
+            if (number < -largestSafe || number > largestSafe) throw FormatException(kUnsafeValue);
+            break;
+        }
+        case Json::value_t::number_unsigned:
+            if (value->get<std::uint64_t>() > std::uint64_t(largestSafe)) throw FormatException(kUnsafeValue);
+            break;
+        case Json::value_t::number_float:
+        case Json::value_t::binary:
+        case Json::value_t::discarded: throw FormatException(kUnsafeValue);
+        case Json::value_t::array:
+        case Json::value_t::object:
+            deepest = std::max(deepest, depth);
+            for (const Json& item : *value) open.emplace_back(&item, depth + 1);
+            break;
+        default: break;
+        }
+    }
+    if (deepest > kMaxJsonDepth) throw FormatException("Invalid JSON text: nested too deeply");
+}
+
 void setAnswer(Json& entry, const std::string& text) {
     entry["raw_response"] = text;
     setState(entry, "RECEIVED_UNVERIFIED", Json{{"state", "RECEIVED_UNVERIFIED"}, {"raw_response", text}});
@@ -182,8 +217,10 @@ void setAnswer(Json& entry, const std::string& text) {
 
 }  // namespace
 
-StoredTransferIntent::StoredTransferIntent(const Json& entry) : text_(WireJson::javascript(entry)) {
-    const Json object = syncObject(text_);
+StoredTransferIntent::StoredTransferIntent(const Json& entry) : entry_(entry) {
+    requireTextForm(entry_);
+    if (!entry_.is_object()) throw FormatException("Expected direct Full Sync object");
+    const Json& object = entry_;
     id_ = uuidField(object, "id");
     kind_ = stringField(object, "kind");
     state_ = stringField(object, "state");
@@ -207,7 +244,7 @@ StoredTransferIntent::StoredTransferIntent(const Json& entry) : text_(WireJson::
     }
 }
 
-Json StoredTransferIntent::toJson() const { return syncObject(text_); }
+Json StoredTransferIntent::toJson() const { return entry_; }
 
 struct HumanTransferIntents::Document {
     std::string key;

@@ -37,14 +37,14 @@ public:
     const std::string& rawRequest() const noexcept { return rawRequest_; }
     const std::optional<std::string>& transferId() const noexcept { return transferId_; }
     const std::optional<std::string>& rawResponse() const noexcept { return rawResponse_; }
-    // The entry decoded afresh from its kept text.
+    // The entry as it was read.
     Json toJson() const;
 
     bool settled() const noexcept { return state_ == "CONFIRMED" || state_ == "REJECTED"; }
     const std::optional<Refusal>& refusal() const noexcept { return refusal_; }
 
 private:
-    std::string text_;
+    Json entry_;
     std::string id_;
     std::string kind_;
     std::string state_;

@@ -96,19 +96,29 @@ int ReportTable::heightForWidth(int width) const {
 
 QSize ReportTable::sizeHint() const {
     const QSize hint = content_ != nullptr ? content_->sizeHint() : QSize();
-    return {hint.width(), heightForWidth(hint.width())};
+    // Once laid out, the height at the width it has: at the hint's width every row would be laid out once more.
+    const int width = testAttribute(Qt::WA_Resized) && this->width() > 0 ? this->width() : hint.width();
+    return {hint.width(), heightForWidth(width)};
 }
 
 QSize ReportTable::minimumSizeHint() const { return {0, 0}; }
 
 void ReportTable::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if ((event->size().width() >= wideWidth) != wide_) build();
+    if (waiting_ || (event->size().width() >= wideWidth) != wide_) build();
+}
+
+void ReportTable::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (waiting_) build();
 }
 
 void ReportTable::build() {
-    // Before its first layout the table has no width of its own: it starts wide, the common case.
-    if (testAttribute(Qt::WA_Resized) || isVisible()) wide_ = width() >= wideWidth;
+    // Before its first layout the table has no width of its own: the rows wait for one, so that a
+    // narrow table is not made wide first.
+    waiting_ = !testAttribute(Qt::WA_Resized) && !isVisible();
+    if (waiting_) return;
+    wide_ = width() >= wideWidth;
     delete content_;
     content_ = nullptr;
     table_ = nullptr;

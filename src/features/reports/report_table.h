@@ -52,6 +52,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void build();
@@ -63,6 +64,7 @@ private:
     int rowLimit_;
     std::function<void(int)> onTap_;
     bool wide_;
+    bool waiting_ = false;
     QVBoxLayout* layout_;
     QWidget* content_ = nullptr;
     TvTable* table_ = nullptr;

@@ -35,11 +35,14 @@ std::vector<TvColumn> transferColumns(bool narrow) {
     return {{request, 3}, {L::tr(QStringLiteral("Route"), QStringLiteral("المسار")), 4}, {state, 3, true}};
 }
 
-// Lays the drawing out now: its texts changed since it was last painted.
+// Lays the drawing out now: its texts changed since it was last painted. Inner
+// layouts go first: a cell's size is cached by the layout around it until the
+// cell's own layout has run, so outer first would size each row like the row
+// painted before it.
 void layOutNow(QWidget* drawing) {
     const QList<QLayout*> layouts = drawing->findChildren<QLayout*>();
     for (QLayout* layout : layouts) layout->invalidate();
-    for (QLayout* layout : layouts) layout->activate();
+    for (auto layout = layouts.crbegin(); layout != layouts.crend(); ++layout) (*layout)->activate();
 }
 
 }  // namespace
@@ -85,31 +88,37 @@ QSize TransferRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QM
     return {option.rect.width(), rowHeight()};
 }
 
-void TransferRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+QWidget* TransferRowDelegate::drawing(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const auto* model = qobject_cast<const TransferListModel*>(index.model());
-    if (!model) return;
+    if (!model) return nullptr;
     const TransferListModel::Row& row = model->row(index.row());
-    const QRect target = option.rect;
-    const ToveraColors& colours = ToveraColors::of();
-    if (row.selected) {
-        painter->fillRect(target, colours.softAccent);
-        const int markX = option.direction == Qt::RightToLeft ? target.right() - kSelectionMark + 1 : target.left();
-        painter->fillRect(QRect(markX, target.top(), kSelectionMark, target.height()), colours.brand);
-    }
     request_->setTitle(row.number);
     request_->setDetail(narrow_ ? row.route + kDot + row.day : row.day);
     if (route_) route_->setText(row.route);
     state_->setLabel(row.state);
     state_->setTone(row.tone);
     if (drawing_->layoutDirection() != option.direction) drawing_->setLayoutDirection(option.direction);
-    drawing_->resize(target.size());
+    drawing_->resize(option.rect.size());
     layOutNow(drawing_.get());
+    return drawing_.get();
+}
+
+void TransferRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QWidget* drawn = drawing(option, index);
+    if (!drawn) return;
+    const QRect target = option.rect;
+    const ToveraColors& colours = ToveraColors::of();
+    if (static_cast<const TransferListModel*>(index.model())->row(index.row()).selected) {
+        painter->fillRect(target, colours.softAccent);
+        const int markX = option.direction == Qt::RightToLeft ? target.right() - kSelectionMark + 1 : target.left();
+        painter->fillRect(QRect(markX, target.top(), kSelectionMark, target.height()), colours.brand);
+    }
     // Through an image: a widget rendered straight onto another widget's painter lands off its place.
     const qreal ratio = painter->device()->devicePixelRatioF();
     QImage image(target.size() * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
-    drawing_->render(&image, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::DrawWindowBackground);
+    drawn->render(&image, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::DrawWindowBackground);
     painter->drawImage(target.topLeft(), image);
 }
 

@@ -65,6 +65,8 @@ public:
     int rowHeight() const;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The one row drawing, filled and laid out for the row at `option.rect`: what paint renders.
+    QWidget* drawing(const QStyleOptionViewItem& option, const QModelIndex& index) const;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:

@@ -58,6 +58,11 @@ const TextView::Laid& TextView::layOut(int width) const {
     for (const auto& [laidWidth, laid] : laidOut_) {
         if (laidWidth == width) return laid;
     }
+    // Any width the natural lines fit in breaks the text as no bound does.
+    if (width != unbounded) {
+        const Laid& natural = layOut(unbounded);
+        if (width >= qCeil(natural.widest) && (maxLines_ == 0 || natural.lines.size() <= maxLines_)) return natural;
+    }
     if (laidOut_.size() == widthsKept) laidOut_.erase(laidOut_.begin());
     laidOut_.emplace_back(width, layOutAnew(width));
     return laidOut_.back().second;

@@ -474,6 +474,37 @@ TEST_F(HumanTransferIntentsTest, AStoredDocumentThatDiffersIsNeverUsed) {
         store(document);
         EXPECT_EQ(formatRefusal([&] { list(); }), c.expected) << c.fault;
     }
+
+    // Stored text no writer of ours makes: an entry is refused as its text form would be read.
+    const std::string text = WireJson::javascript(good);
+    const std::string kind = R"("kind":"CREATE")";
+    ASSERT_NE(text.find(kind), std::string::npos);
+    const auto edited = [&](const std::string& member) {
+        std::string changed = text;
+        return changed.replace(changed.find(kind), kind.size(), kind + R"(,"note":)" + member);
+    };
+    const struct {
+        const char* fault;
+        std::string text;
+        const char* expected;
+    } texts[] = {
+        {"a fraction", edited("1.5"), "Unsafe JSON value; protocol decimals and int64 must be strings"},
+        {"an integer past 2^53", edited("9007199254740992"), "Unsafe JSON value; protocol decimals and int64 must be strings"},
+        {"a negative one past it", edited("-9007199254740992"), "Unsafe JSON value; protocol decimals and int64 must be strings"},
+        {"nesting past the limit", edited(std::string(512, '[') + std::string(512, ']')), "Invalid JSON text: nested too deeply"},
+        {"an entry that is no object", R"({"version":1,"scope":)" + WireJson::javascript(good.at("scope")) + R"(,"actions":[7]})",
+         "Expected direct Full Sync object"},
+    };
+    for (const auto& c : texts) {
+        runTask(SecureHumanPaymentIntentStore(*memory_, HumanTransferIntents::kJournal).write(key(), c.text));
+        EXPECT_EQ(formatRefusal([&] { list(); }), c.expected) << c.fault;
+    }
+    // At the depth limit (the entry's own braces count) and at the largest safe integer it still reads.
+    runTask(SecureHumanPaymentIntentStore(*memory_, HumanTransferIntents::kJournal)
+                .write(key(), edited(std::string(511, '[') + std::string(511, ']'))));
+    EXPECT_EQ(formatRefusal([&] { list(); }), "accepted");
+    runTask(SecureHumanPaymentIntentStore(*memory_, HumanTransferIntents::kJournal).write(key(), edited("-9007199254740991")));
+    EXPECT_EQ(formatRefusal([&] { list(); }), "accepted");
 }
 
 }  // namespace

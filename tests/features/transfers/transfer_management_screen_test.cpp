@@ -140,6 +140,55 @@ TEST(TransferDetailUnitsTest, QuantitiesShowInTheLineUnitCutNotRoundedAndTypedOn
     }
 }
 
+// The list paints every row through one kept drawing: each row must take the
+// sizes of its own texts, never those of the row painted before it.
+TEST(TransferRowDelegateTest, EveryRowIsLaidOutForItsOwnTextsWhicheverRowCameBefore) {
+    english();
+    TransferListModel model;
+    model.setRows({{.id = "a", .number = QStringLiteral("TR-0000014"), .day = QStringLiteral("1 Mar 2025"),
+                    .route = QStringLiteral("Downtown → Central store"), .state = QStringLiteral("Waiting for receipt"),
+                    .tone = TvTone::accent, .selected = true},
+                   {.id = "b", .number = QStringLiteral("TR-0000011"), .day = QStringLiteral("1 Mar 2025"),
+                    .route = QStringLiteral("Central store → Harbour"), .state = QStringLiteral("Waiting for approval"),
+                    .tone = TvTone::accent},
+                   {.id = "c", .number = QStringLiteral("TR-1"), .day = QStringLiteral("2 Mar 2025"),
+                    .route = QStringLiteral("Harbour → Downtown"), .state = QStringLiteral("Received"), .tone = TvTone::ok}});
+    struct Laid {
+        int numberWidth;
+        int numberNeeds;
+        int chipWidth;
+    };
+    for (const bool narrow : {false, true}) {
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, narrow ? 480 : 1100, 76);
+        option.direction = Qt::LeftToRight;
+        const auto laidOut = [&](TransferRowDelegate& delegate, int row) {
+            // As between two paints of the list: what the last layout posted has run.
+            QCoreApplication::processEvents();
+            QWidget* drawn = delegate.drawing(option, model.index(row));
+            Laid laid{-1, 0, drawn->findChild<StatusChip*>()->width()};
+            for (TextView* text : drawn->findChildren<TextView*>()) {
+                if (text->text() == model.row(row).number) laid = {text->width(), text->sizeHint().width(), laid.chipWidth};
+            }
+            return laid;
+        };
+        std::vector<Laid> alone;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            TransferRowDelegate fresh;
+            fresh.setNarrow(narrow);
+            alone.push_back(laidOut(fresh, row));
+        }
+        TransferRowDelegate shared;
+        shared.setNarrow(narrow);
+        for (const int row : {1, 0, 2, 0, 1, 2, 1}) {
+            const Laid laid = laidOut(shared, row);
+            EXPECT_GE(laid.numberWidth, laid.numberNeeds) << "row " << row << (narrow ? " narrow" : " wide");
+            EXPECT_EQ(laid.chipWidth, alone[std::size_t(row)].chipWidth) << "row " << row << (narrow ? " narrow" : " wide");
+        }
+        EXPECT_NE(alone[0].chipWidth, alone[1].chipWidth) << "the chips must differ for the check to mean anything";
+    }
+}
+
 class TransferScreenTest : public TransferFixture {
 protected:
     void SetUp() override {

@@ -52,16 +52,10 @@ std::vector<TvColumn> columns() {
             numeric({QStringLiteral("Growth"), QStringLiteral("النمو")})};
 }
 
-// The growth chip at the end of its cell, or "—".
+// The growth chip, or "—"; the numeric column puts either at the end of its cell.
 QWidget* growthCell(const std::optional<double>& growth) {
     if (!growth) return cell(QStringLiteral("—"), true);
-    auto* holder = new QWidget;
-    auto* row = new QHBoxLayout(holder);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addStretch(1);
-    row->addWidget(new StatusChip(ProfitabilityReportView::growthText(*growth),
-                                  ProfitabilityReportView::growthTone(*growth)));
-    return holder;
+    return new StatusChip(ProfitabilityReportView::growthText(*growth), ProfitabilityReportView::growthTone(*growth));
 }
 
 std::vector<QWidget*> productCells(const ProfitProduct& product) {
