@@ -26,6 +26,7 @@
 #include "ui/design/tovera_look.h"
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
+#include "ui/kept_page_content.h"
 #include "ui/page_body.h"
 #include "ui/tovera_language.h"
 
@@ -282,19 +283,9 @@ void MainReportScreen::build() {
         .title = L::tr(QStringLiteral("Reports"), QStringLiteral("التقارير")),
         .subtitle = L::tr(infoOf(kind_).subtitle),
         .toolbar = toolbar,
-        .content =
-            [self = QPointer<MainReportScreen>(this), build = ++builds_](PageContentSize) {
-                auto* holder = new QWidget;
-                auto* column = new QVBoxLayout(holder);
-                column->setContentsMargins(0, 0, 0, 0);
-                if (self && self->builds_ == build && self->page_) {
-                    QWidget* page = self->page_;
-                    column->addWidget(page);
-                    page->show();
-                }
-                column->addStretch(1);
-                return holder;
-            },
+        .content = keptPageContent([self = QPointer<MainReportScreen>(this), build = ++builds_]() -> QWidget* {
+            return self && self->builds_ == build ? self->page_.data() : nullptr;
+        }),
     };
     replacePage(layout_, body_, new PageBody(std::move(setup)));
     render();

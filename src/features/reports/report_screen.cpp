@@ -32,6 +32,7 @@
 #include "ui/controls/wrap_layout.h"
 #include "ui/design/tovera_look.h"
 #include "ui/layout_helpers.h"
+#include "ui/kept_page_content.h"
 #include "ui/page_body.h"
 #include "ui/tovera_language.h"
 
@@ -513,18 +514,9 @@ void ReportScreen::build() {
         .toolbarFirst = true,
         .topPadding = 17,
         .toolbarGap = 24,
-        .content =
-            [self = QPointer<ReportScreen>(this), build = ++builds_](PageContentSize) {
-                auto* holder = new QWidget;
-                auto* column = new QVBoxLayout(holder);
-                column->setContentsMargins(0, 0, 0, 0);
-                if (self && self->builds_ == build && self->content_) {
-                    column->addWidget(self->content_);
-                    self->content_->show();
-                }
-                column->addStretch(1);
-                return holder;
-            },
+        .content = keptPageContent([self = QPointer<ReportScreen>(this), build = ++builds_]() -> QWidget* {
+            return self && self->builds_ == build ? self->content_.data() : nullptr;
+        }),
     };
     replacePage(layout_, body_, new PageBody(std::move(setup)));
     toolbar_->show();

@@ -223,7 +223,10 @@ TEST_F(LocalSaleCatalogueTest, KeptDecodedRowsFollowEveryWriteOfTheInstalledRows
     };
     const auto markLots = [](StorageTransaction& transaction, const std::string& mark) {
         transaction.connection()
-            .prepare("UPDATE local_replica_rows SET raw_json=json_set(raw_json,'$.mark',?) WHERE kind='inventory.inventory_lots'")
+            // Installed rows are never updated in place: written again, as a reinstall does.
+            .prepare("INSERT OR REPLACE INTO local_replica_rows(checkpoint_id,kind,record_key,raw_json) "
+                     "SELECT checkpoint_id,kind,record_key,json_set(raw_json,'$.mark',?) FROM local_replica_rows "
+                     "WHERE kind='inventory.inventory_lots'")
             .bindText(1, mark)
             .run();
     };
