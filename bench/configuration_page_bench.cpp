@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "bench_main.h"
+#include "screen_bench_main.h"
 #include "features/auth/auth_controller.h"
 #include "features/configuration/pharmacy_configuration_page.h"
 #include "support/event_loop_wait.h"
@@ -17,7 +17,6 @@
 #include "support/fake_human_service.h"
 #include "support/memory_secure_store.h"
 #include "support/run_task.h"
-#include "ui/design/embedded_fonts.h"
 
 namespace {
 
@@ -64,9 +63,4 @@ void configurationPage(benchmark::State& state) {
 // Width and branches; one branch shows what the pharmacy-wide panels cost on their own.
 BENCHMARK(configurationPage)->Args({1400, 50})->Args({520, 50})->Args({1400, 1})->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    tovera::registerEmbeddedFonts();
-    return bench::runBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return bench::runScreenBenchmarks(argc, argv); }

@@ -13,14 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "bench_main.h"
+#include "screen_bench_main.h"
 #include "features/main/count_editor_panel.h"
 #include "features/main/main_count_fixture.h"
 #include "main_runtime/runtime/main_runtime.h"
 #include "main_runtime/storage/main_storage.h"
 #include "protocol/core/new_id.h"
 #include "support/run_task.h"
-#include "ui/design/embedded_fonts.h"
 
 namespace {
 
@@ -133,10 +132,5 @@ BENCHMARK(NotificationRefresh)->Iterations(20)->Unit(benchmark::kMillisecond)->U
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    tovera::registerEmbeddedFonts();
-    const int result = tovera::bench::runBenchmarks(argc, argv);
-    countingMain.reset();
-    return result;
+    return tovera::bench::runScreenBenchmarks(argc, argv, [] { countingMain.reset(); });
 }

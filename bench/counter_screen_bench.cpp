@@ -16,7 +16,7 @@
 
 #include "bench_catalogue.h"
 #include "bench_keys.h"
-#include "bench_main.h"
+#include "screen_bench_main.h"
 #include "features/counter/counter_controller.h"
 #include "features/counter/counter_edits.h"
 #include "features/counter/counter_screen.h"
@@ -29,7 +29,6 @@
 #include "support/manual_scheduler.h"
 #include "support/run_task.h"
 #include "support/wedge_scan.h"
-#include "ui/design/embedded_fonts.h"
 #include "ui/design/tv_button.h"
 
 namespace {
@@ -309,10 +308,5 @@ BENCHMARK(bannerOf45InAWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    tovera::registerEmbeddedFonts();
-    const int result = bench::runBenchmarks(argc, argv);
-    sellingMain.reset();
-    return result;
+    return bench::runScreenBenchmarks(argc, argv, [] { sellingMain.reset(); });
 }

@@ -5,11 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench_main.h"
+#include "screen_bench_main.h"
 #include "features/printing/escpos_raster.h"
 #include "features/printing/off_screen_render.h"
 #include "features/printing/receipt_samples.h"
-#include "ui/design/embedded_fonts.h"
 
 namespace {
 
@@ -32,9 +31,4 @@ BENCHMARK(rasterise)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    tovera::registerEmbeddedFonts();
-    return tovera::bench::runBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return tovera::bench::runScreenBenchmarks(argc, argv); }

@@ -5,10 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench_main.h"
+#include "screen_bench_main.h"
 #include "features/reports/views/profitability_report_view.h"
 #include "support/report_answers.h"
-#include "ui/design/embedded_fonts.h"
 
 namespace {
 
@@ -45,9 +44,4 @@ void profitabilityView(benchmark::State& state) {
 
 BENCHMARK(profitabilityView)->Arg(1280)->Arg(480)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    tovera::registerEmbeddedFonts();
-    return bench::runBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return bench::runScreenBenchmarks(argc, argv); }

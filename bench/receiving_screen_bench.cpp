@@ -19,7 +19,7 @@
 
 #include "bench_catalogue.h"
 #include "bench_keys.h"
-#include "bench_main.h"
+#include "screen_bench_main.h"
 #include "worker_cpu.h"
 #include "features/receiving/main_receiving_backend.h"
 #include "features/receiving/receiving_controller.h"
@@ -29,7 +29,6 @@
 #include "support/event_loop_wait.h"
 #include "support/refusal.h"
 #include "support/run_task.h"
-#include "ui/design/embedded_fonts.h"
 
 namespace {
 
@@ -199,10 +198,5 @@ BENCHMARK(PickerKey)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseR
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    tovera::registerEmbeddedFonts();
-    const int result = bench::runBenchmarks(argc, argv);
-    mains.clear();
-    return result;
+    return bench::runScreenBenchmarks(argc, argv, [] { mains.clear(); });
 }

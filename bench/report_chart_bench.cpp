@@ -9,9 +9,8 @@
 
 #include <cmath>
 
-#include "bench_main.h"
+#include "screen_bench_main.h"
 #include "features/reports/report_line_chart.h"
-#include "ui/design/embedded_fonts.h"
 
 namespace {
 
@@ -45,9 +44,4 @@ void yearChart(benchmark::State& state) {
 
 BENCHMARK(yearChart)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    tovera::registerEmbeddedFonts();
-    return tovera::bench::runBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return tovera::bench::runScreenBenchmarks(argc, argv); }

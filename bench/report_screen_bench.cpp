@@ -10,13 +10,12 @@
 
 #include <any>
 
-#include "bench_main.h"
+#include "screen_bench_main.h"
 #include "features/reports/cloud_report_source.h"
 #include "features/reports/report_controller.h"
 #include "features/reports/report_screen.h"
 #include "support/report_answers.h"
 #include "transport/human_cloud_client.h"
-#include "ui/design/embedded_fonts.h"
 
 namespace {
 
@@ -93,9 +92,4 @@ void switchKinds(benchmark::State& state) {
 
 BENCHMARK(switchKinds)->ArgsProduct({{1280, 480}, {0, 1, 2, 3}})->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    tovera::registerEmbeddedFonts();
-    return bench::runBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return bench::runScreenBenchmarks(argc, argv); }

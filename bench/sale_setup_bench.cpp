@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "bench_main.h"
+#include "screen_bench_main.h"
 #include "features/auth/auth_controller.h"
 #include "features/journals/payment_intents.h"
 #include "features/journals/recall_intents.h"
@@ -24,7 +24,6 @@
 #include "support/memory_secure_store.h"
 #include "support/run_task.h"
 #include "transport/human_cloud_client.h"
-#include "ui/design/embedded_fonts.h"
 
 namespace {
 
@@ -121,9 +120,4 @@ void savedRecallsPanel(benchmark::State& state) {
 BENCHMARK(fallbackSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(savedRecallsPanel)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    tovera::registerEmbeddedFonts();
-    return tovera::bench::runBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return tovera::bench::runScreenBenchmarks(argc, argv); }

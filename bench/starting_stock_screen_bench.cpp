@@ -7,7 +7,7 @@
 
 #include <stdexcept>
 
-#include "bench_main.h"
+#include "screen_bench_main.h"
 #include "features/main/main_acquisition_repository.h"
 #include "features/main/main_acquisition_store.h"
 #include "features/main/main_auth_controller.h"
@@ -16,7 +16,6 @@
 #include "main_runtime/runtime/main_runtime.h"
 #include "main_runtime/storage/main_database_cipher.h"
 #include "support/memory_secure_store.h"
-#include "ui/design/embedded_fonts.h"
 #include "ui/design/tv_button.h"
 
 namespace {
@@ -76,9 +75,4 @@ BENCHMARK(readAndList)->Arg(1280)->Arg(560)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    tovera::registerEmbeddedFonts();
-    return tovera::bench::runBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return tovera::bench::runScreenBenchmarks(argc, argv); }

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "bench_keys.h"
-#include "bench_main.h"
+#include "screen_bench_main.h"
 #include "features/counter/counter_controller.h"
 #include "features/counter/scripted_counter_backend.h"
 #include "features/orders/main_orders_screen.h"
@@ -22,7 +22,6 @@
 #include "support/manual_scheduler.h"
 #include "support/run_task.h"
 #include "transport/lan_counter_client.h"
-#include "ui/design/embedded_fonts.h"
 
 namespace {
 
@@ -152,10 +151,5 @@ BENCHMARK(OrdersSearchKeystroke)->Arg(5000)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    tovera::registerEmbeddedFonts();
-    const int result = bench::runBenchmarks(argc, argv);
-    selling.reset();
-    return result;
+    return bench::runScreenBenchmarks(argc, argv, [] { selling.reset(); });
 }

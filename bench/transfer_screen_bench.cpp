@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_main.h"
+#include "screen_bench_main.h"
 #include "features/auth/login_bound_page.h"
 #include "features/journals/payment_intents.h"
 #include "features/journals/transfer_intents.h"
@@ -22,7 +22,6 @@
 #include "support/fake_transfer_service.h"
 #include "support/memory_secure_store.h"
 #include "support/run_task.h"
-#include "ui/design/embedded_fonts.h"
 
 namespace {
 
@@ -99,9 +98,4 @@ void transferDetail(benchmark::State& state) { layOut(state, 0, 200); }
 BENCHMARK(transferList)->Arg(1280)->Arg(480)->Unit(benchmark::kMillisecond);
 BENCHMARK(transferDetail)->Arg(1280)->Arg(480)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    tovera::registerEmbeddedFonts();
-    return bench::runBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return bench::runScreenBenchmarks(argc, argv); }

@@ -9,13 +9,12 @@
 #include <memory>
 #include <set>
 
-#include "bench_main.h"
+#include "screen_bench_main.h"
 #include "features/auth/overview_insights.h"
 #include "features/auth/user_accounts_screen.h"
 #include "frames/user_frame.h"
 #include "platform/preferences_store.h"
 #include "ui/app_preferences.h"
-#include "ui/design/embedded_fonts.h"
 
 namespace {
 
@@ -167,9 +166,4 @@ BENCHMARK(frameWithOverview)->Unit(benchmark::kMillisecond);
 BENCHMARK(accountsPage)->Arg(1280)->Arg(480)->Unit(benchmark::kMillisecond);
 BENCHMARK(accountsPageOneChanged)->Arg(1280)->Arg(480)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    tovera::registerEmbeddedFonts();
-    return bench::runBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return bench::runScreenBenchmarks(argc, argv); }

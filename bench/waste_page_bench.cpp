@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "bench_main.h"
+#include "screen_bench_main.h"
 #include "features/auth/auth_controller.h"
 #include "features/auth/login_bound_page.h"
 #include "features/journals/payment_intents.h"
@@ -22,7 +22,6 @@
 #include "support/fake_waste_service.h"
 #include "support/memory_secure_store.h"
 #include "support/run_task.h"
-#include "ui/design/embedded_fonts.h"
 
 namespace {
 
@@ -104,9 +103,4 @@ void performOnJournal(benchmark::State& state) {
 BENCHMARK(wastePage)->Arg(1280)->Arg(480)->Unit(benchmark::kMillisecond);
 BENCHMARK(performOnJournal)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    tovera::registerEmbeddedFonts();
-    return bench::runBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return bench::runScreenBenchmarks(argc, argv); }
