@@ -8,6 +8,7 @@
 #include "features/payouts/payouts_controller.h"
 #include "protocol/core/problem_details.h"
 #include "protocol/core/text.h"
+#include "support/event_loop_wait.h"
 #include "support/fake_payout_service.h"
 
 namespace tovera::test {
@@ -38,6 +39,8 @@ protected:
         payouts_ = std::make_unique<ManagementPayoutsController>(CloudPayouts(client_, *controller_->response()),
                                                                  journal_, retail());
         runTask(payouts_->start());
+        // The categories and checks are read beside the start: wait for them as a user would.
+        EXPECT_TRUE(waitUntil([this] { return payouts_->idle(); }));
         return *payouts_;
     }
     std::optional<int> failureStatus() const {
