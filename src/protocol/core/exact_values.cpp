@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <optional>
 
 #include "protocol/core/failures.h"
 #include "protocol/core/shapes.h"
@@ -32,6 +33,54 @@ ScaledUnits readDecimal(std::string_view text) {
         units = -units;
     }
     return {std::move(units), static_cast<unsigned>(parts->fractionDigits.size())};
+}
+
+// The units of decimal text of at most 18 digits, as money and quantities
+// are, with its scale in `scale`; none for other text.
+std::optional<std::int64_t> smallUnits(std::string_view text, unsigned& scale) {
+    constexpr std::size_t kDigits = 18;
+    const auto parts = matchDecimal(trimWhiteSpace(text), {.minus = true});
+    if (!parts || parts->integerDigits.size() + parts->fractionDigits.size() > kDigits) {
+        return std::nullopt;
+    }
+    std::int64_t units = 0;
+    for (const std::string_view digits : {parts->integerDigits, parts->fractionDigits}) {
+        for (const char c : digits) units = units * 10 + (c - '0');
+    }
+    scale = static_cast<unsigned>(parts->fractionDigits.size());
+    return parts->negative ? -units : units;
+}
+
+bool scaledUp(__int128& units, unsigned by) {
+    for (; by > 0; --by) {
+        if (__builtin_mul_overflow(units, 10, &units)) return false;
+    }
+    return true;
+}
+
+// sumProductsCents in 128 bits, which is most of a long report's arithmetic;
+// none when an operand is longer or a step would overflow, and big integers
+// then do it.
+std::optional<BigInteger> smallSumProductsCents(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    __int128 sum = 0;
+    unsigned scale = 0;
+    for (const auto& [left, right] : pairs) {
+        unsigned leftScale = 0;
+        unsigned rightScale = 0;
+        const std::optional<std::int64_t> a = smallUnits(left, leftScale);
+        const std::optional<std::int64_t> b = smallUnits(right, rightScale);
+        if (!a || !b) return std::nullopt;
+        __int128 product = static_cast<__int128>(*a) * *b;
+        const unsigned productScale = leftScale + rightScale;
+        if (productScale > scale) {
+            if (!scaledUp(sum, productScale - scale)) return std::nullopt;
+            scale = productScale;
+        } else if (!scaledUp(product, scale - productScale)) {
+            return std::nullopt;
+        }
+        if (__builtin_add_overflow(sum, product, &sum)) return std::nullopt;
+    }
+    return roundUnits(BigInteger(sum), static_cast<int>(scale), 2, Rounding::halfAwayFromZero);
 }
 
 BigInteger atScale(const ScaledUnits& value, unsigned scale) {
@@ -139,6 +188,7 @@ int compareDecimals(std::string_view left, std::string_view right) {
 }
 
 BigInteger sumProductsCents(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    if (std::optional<BigInteger> small = smallSumProductsCents(pairs)) return std::move(*small);
     std::vector<ScaledUnits> products;
     products.reserve(pairs.size());
     unsigned scale = 0;

@@ -98,6 +98,27 @@ TEST(ExactDecimal, SumProductsCentsRoundsHalfAwayFromZero) {
     EXPECT_EQ(formatRefusal([] { sumProductsCents(Pairs{{"1", "x"}}); }), "Expected decimal text");
 }
 
+// Sums that fit in 128 bits and those that do not give the same exact cents.
+TEST(ExactDecimal, SumProductsCentsIsExactAtAnySize) {
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    const std::string nines(18, '9');
+    const std::string tiny = "0." + std::string(17, '0') + "1";
+    struct Case {
+        const char* name;
+        Pairs pairs;
+        const char* cents;
+    };
+    const Case cases[] = {
+        {"the largest 18-digit operands", {{nines, nines}}, "99999999999999999800000000000000000100"},
+        {"a 19-digit operand", {{"1234567890123456789", "1"}}, "123456789012345678900"},
+        {"a sum past 128 bits", {{"0.01", "1"}, {nines, nines}, {nines, nines}}, "199999999999999999600000000000000000201"},
+        {"a finer scale that no longer fits", {{nines, nines}, {tiny, tiny}}, "99999999999999999800000000000000000100"},
+        {"a tie below zero at a finer scale", {{"-0.125", "1"}, {"0.12", "1"}}, "-1"},
+        {"white space around the operands", {{" 2.5 ", "\t4"}}, "1000"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sumProductsCents(c.pairs).str(), c.cents) << c.name;
+}
+
 TEST(ExactDecimal, RoundingRulesOnTiesNegativesAndFractions) {
     // units at scale 3 to scale 1: {units, half up, half away from zero, floor}
     for (const auto& [units, halfUp, awayFromZero, floor] : std::vector<std::tuple<int, int, int, int>>{
