@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "main_runtime/data/local_documents.h"
+#include "main_runtime/reports/plain_json_reader.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/decode.h"
@@ -132,88 +133,6 @@ private:
     std::function<Names()> receiptNames_;
 };
 
-// The members the reports read of one receipt payment, each text or absent.
-struct PlainPayment {
-    std::string id;
-    std::optional<std::string> share;
-    std::optional<std::string> name;
-    std::optional<std::string> method;
-    std::optional<std::string> amount;
-    std::optional<std::string> capturedAt;
-};
-
-// Reads a receipt's payments without building their document, which is most
-// of the time of a long report, when they are what the order service writes:
-// a list of flat objects with a text id, whose members read are text. Any
-// other shape is left to the full decoding, which also gives its failures.
-class PlainPaymentsReader final : public nlohmann::json_sax<Json> {
-public:
-    static std::optional<std::vector<PlainPayment>> read(std::string_view text) {
-        // Lone surrogates are decoded apart from the parser.
-        if (text.find("\\u") != std::string_view::npos) return std::nullopt;
-        PlainPaymentsReader reader;
-        if (!Json::sax_parse(text, &reader) || reader.depth_ != 0) return std::nullopt;
-        return std::move(reader.payments_);
-    }
-
-    bool null() override { return scalar(); }
-    bool boolean(bool) override { return scalar(); }
-    bool number_integer(number_integer_t) override { return scalar(); }
-    bool number_unsigned(number_unsigned_t) override { return scalar(); }
-    bool number_float(number_float_t, const string_t&) override { return scalar(); }
-    bool binary(binary_t&) override { return false; }
-    bool string(string_t& value) override {
-        if (depth_ != 2) return false;
-        // A later equal key replaces the value, as decoding does.
-        if (member_ != nullptr) *member_ = value;
-        return true;
-    }
-    bool start_object(std::size_t) override {
-        if (depth_ != 1) return false;
-        depth_ = 2;
-        current_ = {};
-        id_.reset();
-        return true;
-    }
-    bool key(string_t& key) override {
-        member_ = key == "id"            ? &id_
-                  : key == "share"       ? &current_.share
-                  : key == "name"        ? &current_.name
-                  : key == "method"      ? &current_.method
-                  : key == "amount"      ? &current_.amount
-                  : key == "captured_at" ? &current_.capturedAt
-                                         : nullptr;
-        return true;
-    }
-    bool end_object() override {
-        if (!id_) return false;
-        current_.id = std::move(*id_);
-        payments_.push_back(std::move(current_));
-        depth_ = 1;
-        return true;
-    }
-    bool start_array(std::size_t) override {
-        if (depth_ != 0) return false;
-        depth_ = 1;
-        return true;
-    }
-    bool end_array() override {
-        depth_ = 0;
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-
-private:
-    // Only members that are not read may hold other values than text.
-    bool scalar() const { return depth_ == 2 && member_ == nullptr; }
-
-    int depth_ = 0;
-    std::optional<std::string>* member_ = nullptr;
-    std::optional<std::string> id_;
-    PlainPayment current_;
-    std::vector<PlainPayment> payments_;
-};
-
 // A readable time, or none (logged) for text that is no instant.
 std::optional<ProtocolInstant> instantOf(const std::string& text) {
     try {
@@ -253,6 +172,11 @@ std::vector<ReportPayment> plainShares(ReportAmount grandTotal, std::vector<Plai
         inputs.push_back({amount(payment.amount), at(payment.capturedAt), std::move(payment.id), method(payment)});
     }
     return MainReportSource::sharesOf(grandTotal, inputs);
+}
+
+// What stock of these (quantity, unit cost) texts cost.
+ReportAmount costOfTexts(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    return pairs.empty() ? ReportAmount::zero() : reportCents(sumProductsCents(pairs));
 }
 
 // The text form of a JSON text picked out by the database; absent is null.
@@ -375,11 +299,10 @@ ReportAmount MainReportSource::cost(const Json* allocations) {
 }
 
 ReportAmount MainReportSource::costOf(const Json& pairs) {
-    if (pairs.empty()) return ReportAmount::zero();
     std::vector<std::pair<std::string, std::string>> texts;
     texts.reserve(pairs.size());
     for (const Json& pair : pairs) texts.emplace_back(reportText(pair.at(0)), reportText(pair.at(1)));
-    return reportCents(sumProductsCents(texts));
+    return costOfTexts(texts);
 }
 
 std::vector<Json> MainReportSource::documents(const StorageTransaction& transaction, std::string_view kind) {
@@ -427,6 +350,14 @@ std::vector<ReportOrder> MainReportSource::ordersIn(const StorageTransaction& tr
         return inputs;
     };
 
+    // The pairs as the storage writes them are read without building their document.
+    const auto costIn = [](const SqliteStatement& row, int column) {
+        const std::optional<std::string> text = row.optionalText(column);
+        if (!text) return ReportAmount::zero();
+        const std::optional<std::vector<std::pair<std::string, std::string>>> pairs = plainTextPairs(*text);
+        return pairs ? costOfTexts(*pairs) : costOf(parseJsonText(*text));
+    };
+
     SqliteConnection& db = transaction.connection();
     failUndatedLocalOrders(db);
     auto local = db.prepare(kDatedLocalOrders);
@@ -438,7 +369,7 @@ std::vector<ReportOrder> MainReportSource::ordersIn(const StorageTransaction& tr
         const ReportAmount grandTotal = amountIn(local, 4);
         const std::optional<std::string> paymentsText = local.optionalText(8);
         std::optional<std::vector<PlainPayment>> plain =
-            paymentsText ? PlainPaymentsReader::read(*paymentsText) : std::vector<PlainPayment>{};
+            paymentsText ? plainPayments(*paymentsText) : std::vector<PlainPayment>{};
         const Json payments = plain ? Json::array() : parseJsonText(*paymentsText);
         bool allShares = true;
         for (const Json& payment : payments) allShares = allShares && textMember(payment, "share") != nullptr;
@@ -454,10 +385,8 @@ std::vector<ReportOrder> MainReportSource::ordersIn(const StorageTransaction& tr
         } else {
             shares = sharesOf(grandTotal, sharesInputs(payments));
         }
-        const std::optional<std::string> costPairs = local.optionalText(9);
         add({std::move(id), local.text(2), local.optionalText(3).value_or("PICK_UP"), grandTotal, amountIn(local, 5),
-             amountIn(local, 6), costOf(costPairs ? parseJsonText(*costPairs) : Json::array()), amountIn(local, 7),
-             std::move(shares)});
+             amountIn(local, 6), costIn(local, 9), amountIn(local, 7), std::move(shares)});
     }
 
     byId(orders, 0);

@@ -239,6 +239,15 @@ TEST_F(MainReportSourceTest, ReceiptPaymentsOfEveryShapeReadAsTheirDocument) {
         {"an entry that is no object", R"(["x"])", {}, "Expected string id"},
         {"a malformed share", R"([{"id":"c","method":"CASH","amount":"1.0000","share":"1.00000"}])", {},
          "Expected an amount, got 1.00000"},
+        {"null members and plain values", R"([{"id":"c","method":"CASH","amount":"90.0000","share":"90.0000",)"
+                                          R"("name":null,"provider":null,"tries":-2.50,"ok":true}])",
+         {"c Cash 90.00 -"}, "done"},
+        {"a later equal key", R"([{"id":"c","method":"CARD","amount":"70.0000","method":"CASH"}])", {"c Cash 70.00 -"},
+         "done"},
+        {"escapes and spaces", "[ {\"id\" : \"v\", \"method\":\"CARD\",\"amount\":\"80.0000\",\"share\":\"80.0000\","
+                               "\"name\":\"Visa\\n\\/Gold\"} ]",
+         {"v Visa\n/Gold 80.00 -"}, "done"},
+        {"a null id", R"([{"id":null,"method":"CASH","amount":"120.0000"}])", {}, "Expected string id"},
     };
     const std::string id = countedId(0x70, 1);
     const std::string document = WireJson::javascript(localOrder(id, "CLOSED", kFrom, Json::array()));
@@ -252,6 +261,27 @@ TEST_F(MainReportSourceTest, ReceiptPaymentsOfEveryShapeReadAsTheirDocument) {
         });
         EXPECT_EQ(ordersFailure(), c.failure) << c.name;
         if (std::string(c.failure) == "done") EXPECT_EQ(paymentsOf(orders().at(0)), c.shares) << c.name;
+    }
+}
+
+TEST_F(MainReportSourceTest, AllocationCostsOfEveryShapeReadAsTheirDocument) {
+    struct Case {
+        const char* name;
+        Json allocations;
+        const char* cost;
+    };
+    const Case cases[] = {
+        {"texts", {allocation("2.000000", "1.5000"), allocation("0.500000", "0.0150")}, "3.01"},
+        {"a number", {allocation("1.500000", 3)}, "4.50"},
+        {"escaped text", {allocation("1.000000", "2.25\n")}, "2.25"},
+        {"none", Json::array(), "0.00"},
+        {"a missing cost", {Json{{"base_unit_quantity", "1.000000"}}}, "Expected decimal text"},
+        {"a cost that is no decimal", {allocation("1.000000", "abc")}, "Expected decimal text"},
+    };
+    for (const Case& c : cases) {
+        putOrder(localOrder(countedId(0x70, 1), "CLOSED", kFrom, Json::array(), c.allocations));
+        const std::string failure = ordersFailure();
+        EXPECT_EQ(failure == "done" ? orders().at(0).cost.toWire() : failure, c.cost) << c.name;
     }
 }
 
