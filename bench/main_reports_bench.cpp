@@ -23,6 +23,7 @@
 #include "protocol/core/wire_json.h"
 #include "support/run_task.h"
 #include "support/seeded_main_database.h"
+#include "worker_cpu.h"
 
 namespace {
 
@@ -177,6 +178,7 @@ MainStorage& salesStorage() {
 void ClosingShiftOf100000Sales(benchmark::State& state) {
     MainStorage& storage = salesStorage();
     const MainPharmacyClock clock(kPharmacyClock);
+    const double before = bench::workerCpuMs(storage);
     for (auto _ : state) {
         const MainReportSource source(storage);
         ClosingShiftInput input;
@@ -193,11 +195,13 @@ void ClosingShiftOf100000Sales(benchmark::State& state) {
         const ClosingShift shift = closingShift(input);
         if (shift.methods().empty()) state.SkipWithError("no shift figures");
     }
+    state.counters["worker_cpu_ms"] = (bench::workerCpuMs(storage) - before) / double(state.iterations());
     state.counters["sales"] = kSales;
 }
 
 void SalesOf30DaysOver100000Sales(benchmark::State& state) {
     MainStorage& storage = salesStorage();
+    const double before = bench::workerCpuMs(storage);
     for (auto _ : state) {
         const MainReportSource source(storage);
         const std::string first = mainFirstDay(kToday);
@@ -208,25 +212,30 @@ void SalesOf30DaysOver100000Sales(benchmark::State& state) {
             state.SkipWithError("sales missing");
         }
     }
+    state.counters["worker_cpu_ms"] = (bench::workerCpuMs(storage) - before) / double(state.iterations());
     state.counters["sales"] = kSales;
 }
 
 void MoneyTimesOver100000Sales(benchmark::State& state) {
     MainStorage& storage = salesStorage();
     const MainPharmacyClock clock(kPharmacyClock);
+    const double before = bench::workerCpuMs(storage);
     for (auto _ : state) {
         const std::vector<BusinessMinute> times = test::runTask(mainMoneyTimes(storage, clock, kToday));
         if (times.size() < kSales) state.SkipWithError("money times missing");
     }
+    state.counters["worker_cpu_ms"] = (bench::workerCpuMs(storage) - before) / double(state.iterations());
     state.counters["sales"] = kSales;
 }
 
 void ExpirationOver100000Lots(benchmark::State& state) {
     LotsMain main(kLots);
+    const double before = bench::workerCpuMs(main.storage());
     for (auto _ : state) {
         const ExpirationReport report = test::runTask(mainExpirationReport(main.storage(), "Branch", kToday));
         if (report.lots().empty()) state.SkipWithError("expiring lots missing");
     }
+    state.counters["worker_cpu_ms"] = (bench::workerCpuMs(main.storage()) - before) / double(state.iterations());
     state.counters["lots"] = kLots;
 }
 
