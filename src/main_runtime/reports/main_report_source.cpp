@@ -34,6 +34,8 @@ constexpr std::string_view kDatedLocalOrders =
     "FROM local_report_orders WHERE rowid IN (SELECT rowid FROM local_report_orders "
     "WHERE kind='MAIN_LOCAL_ORDER' AND day>=?) "
     "AND status IN ('CLOSED','RETURNED_PARTIALLY','RETURNED_FULLY') AND receipt";
+constexpr std::string_view kLocalOrderRows =
+    "SELECT count(*) FROM local_report_orders WHERE kind='MAIN_LOCAL_ORDER' AND day>=?";
 constexpr std::string_view kDatedEchoes =
     "SELECT order_id,id FROM local_report_orders WHERE rowid IN (SELECT rowid FROM local_report_orders "
     "WHERE kind='POS_ORDER' AND day>=?) AND status IN ('CLOSED','RETURNED_PARTIALLY','RETURNED_FULLY') "
@@ -360,6 +362,13 @@ std::vector<ReportOrder> MainReportSource::ordersIn(const StorageTransaction& tr
 
     SqliteConnection& db = transaction.connection();
     failUndatedLocalOrders(db);
+    // Room for every local order at once: growing by steps rehashes the ids and moves the orders again and again.
+    auto counting = db.prepare(kLocalOrderRows);
+    counting.bindText(1, from);
+    counting.step();
+    const auto rows = static_cast<std::size_t>(counting.int64(0));
+    orders.reserve(rows);
+    seen.reserve(rows);
     auto local = db.prepare(kDatedLocalOrders);
     local.bindText(1, from);
     while (local.step()) {
