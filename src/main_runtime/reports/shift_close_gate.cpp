@@ -61,7 +61,8 @@ QCoro::Task<std::optional<ShiftToClose>> MainShiftCloseGate::check(std::string b
     auto reading = [businessDate](StorageTransaction& transaction) {
         return localCountedShifts(transaction.connection(), businessDate);
     };
-    std::vector<std::string> local = co_await storage_.read(std::move(reading));
+    QCoro::Task<std::vector<std::string>> localReading = storage_.read(std::move(reading));
+    std::vector<std::string> local = co_await std::move(localReading);
     std::set<std::string> counted(local.begin(), local.end());
     for (const ShiftCount& count : server) counted.insert(count.shiftId);
     const std::string dayStart = clock.dayStart();
@@ -75,7 +76,8 @@ QCoro::Task<std::optional<ShiftToClose>> MainShiftCloseGate::check(std::string b
         ScreenStates::saveInTransaction(transaction.connection(), kCloseShiftRequiredKey,
                                         Json{{"business_date", businessDate}, {"from", *from}, {"to", dayStart}});
     };
-    co_await storage_.serialized(std::move(storing));
+    QCoro::Task<void> storingRequirement = storage_.serialized(std::move(storing));
+    co_await std::move(storingRequirement);
     if (!from) co_return std::nullopt;
     co_return ShiftToClose{businessDate, *from, dayStart};
 }

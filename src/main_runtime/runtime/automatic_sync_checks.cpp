@@ -24,12 +24,13 @@ QCoro::Task<bool> MainShiftCloseCheck::required() const {
         auto job = [execution = execution_](StorageTransaction& transaction) {
             return execution.pharmacyClock(transaction.connection());
         };
-        MainPharmacyClock clock = co_await storage_.read(std::move(job));
+        QCoro::Task<MainPharmacyClock> reading = storage_.read(std::move(job));
+        MainPharmacyClock clock = co_await std::move(reading);
         QCoro::Task<std::optional<ShiftToClose>> checking = gate_(day->control.businessDate(), std::move(clock));
         shift = co_await std::move(checking);
     } catch (...) {
         // While the shift state is unknown the day does not turn.
-        logFailure("main_runtime", std::current_exception());
+        logFailure("automatic_sync_checks", std::current_exception());
         co_return true;
     }
     // The gate clears a stored requirement as well as writing one: the status follows both.

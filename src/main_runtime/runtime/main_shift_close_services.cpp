@@ -16,7 +16,8 @@ QCoro::Task<MainPharmacyClock> MainServices::pharmacyClock() const {
     auto job = [authority = *execution_](StorageTransaction& transaction) {
         return authority.pharmacyClock(transaction.connection());
     };
-    co_return co_await storage_.read(std::move(job));
+    QCoro::Task<MainPharmacyClock> reading = storage_.read(std::move(job));
+    co_return co_await std::move(reading);
 }
 
 MainShiftCounts::Dependencies MainServices::shiftCountDependencies(ClosingShiftOf closingShiftOf) {
