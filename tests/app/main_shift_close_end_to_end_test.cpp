@@ -148,6 +148,18 @@ protected:
         }
     }
 
+    // The logged failures from `first` on, as "channel: summary" lines.
+    std::string loggedSince(std::size_t first) const {
+        const std::vector<FailureLogEntry> entries = failures_.entries();
+        std::string lines;
+        for (std::size_t at = first; at < entries.size(); ++at) {
+            lines += "\n  " + entries[at].channel + ": " + entries[at].summary;
+        }
+        return lines.empty() ? "none" : lines;
+    }
+
+    // A failure the new day meets on its way is logged, not shown: the last wait names them.
+    FailureLogCapture failures_;
     std::shared_ptr<ShiftedMainClock> clock_ = std::make_shared<ShiftedMainClock>();
     std::shared_ptr<TickableScheduler> mainTimers_ = std::make_shared<TickableScheduler>();
     UtcDateTime nextDayStart_;
@@ -208,6 +220,7 @@ TEST_F(MainShiftCloseEndToEndTest, AnUncountedShiftHoldsTheNewDayUntilItsCashIsC
     saveLooks(QStringLiteral("main-reports-counting"));
 
     const QString printedBefore = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    const std::size_t failuresBeforeSave = failures_.entries().size();
     click(QStringLiteral("count-save"));
     ASSERT_TRUE(waitUntil([this] { return counts_.applied().size() == 1 && printer_.jobs().size() == 1; }))
         << "the count was not uploaded and printed";
@@ -241,7 +254,8 @@ TEST_F(MainShiftCloseEndToEndTest, AnUncountedShiftHoldsTheNewDayUntilItsCashIsC
     ASSERT_TRUE(waitUntil([this] { return main().snapshot() && !main().snapshot()->shiftToClose && newDayRuns() == 1; }))
         << "the new day did not start: " << newDayRuns() << " new-day runs, a shift to close "
         << (main().snapshot() && main().snapshot()->shiftToClose) << ", the Main busy " << main().busy()
-        << ", its error " << (main().snapshot() && main().snapshot()->error ? failureSummary(main().snapshot()->error) : "none");
+        << ", its error " << (main().snapshot() && main().snapshot()->error ? failureSummary(main().snapshot()->error) : "none")
+        << ", failures logged since the save: " << loggedSince(failuresBeforeSave);
     EXPECT_EQ(newDayRuns(), 1);
 }
 
