@@ -2,7 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
+#include <QImage>
 
 #include <algorithm>
 #include <cmath>
@@ -213,9 +213,7 @@ void BarPainter::paint(QPainter& painter, QSizeF size) const {
     if (selected && *selected >= 0 && *selected < static_cast<int>(labels.size())) {
         painter.fillRect(QRectF(center(*selected, size) - slot / 2, 0, slot, bottom), withOpacity(ink.label, 0.08));
     }
-    // One path per colour: a year of bars fills in a few calls rather than one each.
-    std::vector<QPainterPath> fills(colors.size());
-    for (QPainterPath& fill : fills) fill.setFillRule(Qt::WindingFill);
+    painter.setPen(Qt::NoPen);
     for (int i = 0; i < static_cast<int>(labels.size()) && i < static_cast<int>(stacks.size()) && !colors.empty(); ++i) {
         const double middle = center(i, size);
         const std::vector<double>& stack = stacks[static_cast<std::size_t>(i)];
@@ -226,39 +224,44 @@ void BarPainter::paint(QPainter& painter, QSizeF size) const {
             const bool top = std::all_of(stack.begin() + static_cast<std::ptrdiff_t>(j) + 1, stack.end(),
                                          [](double later) { return later <= 0; });
             const QRectF box(middle - barWidth / 2, base - height, barWidth, height);
-            QPainterPath& shape = fills[j % colors.size()];
-            if (top) {
-                const double radius = std::min(3.0, std::min(box.width(), box.height()) / 2);
-                shape.moveTo(box.bottomLeft());
-                shape.lineTo(box.left(), box.top() + radius);
-                shape.quadTo(box.topLeft(), QPointF(box.left() + radius, box.top()));
-                shape.lineTo(box.right() - radius, box.top());
-                shape.quadTo(box.topRight(), QPointF(box.right(), box.top() + radius));
-                shape.lineTo(box.bottomRight());
-                shape.closeSubpath();
+            const QColor& colour = colors[j % colors.size()];
+            const double radius = std::min(3.0, std::min(box.width(), box.height()) / 2);
+            // Rects are the painter's fast fill; a rounding under a pixel would not show, so only wider tops get it.
+            if (top && radius >= 1) {
+                painter.fillRect(box.adjusted(0, radius, 0, 0), colour);
+                painter.setBrush(colour);
+                painter.drawRoundedRect(QRectF(box.left(), box.top(), box.width(), 2 * radius), radius, radius);
+                painter.setBrush(Qt::NoBrush);
             } else {
-                shape.addRect(box);
+                painter.fillRect(box, colour);
             }
             base -= height;
         }
     }
-    for (std::size_t k = 0; k < fills.size(); ++k) {
-        if (!fills[k].isEmpty()) painter.fillPath(fills[k], colors[k]);
-    }
     if (percents && !percents->empty()) {
         QPolygonF line;
-        QPainterPath dots;
-        dots.setFillRule(Qt::WindingFill);
         for (std::size_t i = 0; i < percents->size(); ++i) {
             const double share = std::clamp((*percents)[i], 0.0, 100.0);
             line.append({center(static_cast<int>(i), size), bottom - share / 100 * room});
-            dots.addEllipse(line.back(), 3.5, 3.5);
         }
         painter.setPen(QPen(percentColor, 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawPolyline(line);
-        painter.setPen(Qt::NoPen);
-        painter.fillPath(dots, percentColor);
+        // One dot drawn once and stamped at every point: a year of ellipses each laid out anew is slow.
+        constexpr double dotRadius = 3.5;
+        const qreal ratio = painter.device()->devicePixelRatioF();
+        const int side = static_cast<int>(std::ceil(2 * dotRadius)) + 2;
+        QImage dot(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
+        dot.setDevicePixelRatio(ratio);
+        dot.fill(Qt::transparent);
+        {
+            QPainter stamp(&dot);
+            stamp.setRenderHint(QPainter::Antialiasing);
+            stamp.setPen(Qt::NoPen);
+            stamp.setBrush(percentColor);
+            stamp.drawEllipse(QPointF(side / 2.0, side / 2.0), dotRadius, dotRadius);
+        }
+        for (const QPointF& point : line) painter.drawImage(point - QPointF(side / 2.0, side / 2.0), dot);
     }
     paintLabels(painter, size, labels, [this, size](int i) { return center(i, size); }, ink.label, direction);
 }
