@@ -153,7 +153,8 @@ TEST_F(HumanReportsEndToEndTest, TheOwnerReadsEveryKindFiltersThemAndChangesALot
     ASSERT_NE(receiving->products()->table(), nullptr);
     ASSERT_TRUE(clickRow(*receiving->products()->table()->view(), TvRowsModel::kKeyRole, QStringLiteral("report-row-0")));
     ASSERT_TRUE(waitUntil([this] { return cloud_.holding(); }));
-    ASSERT_TRUE(clickRow(*receiving->products()->table()->view(), TvRowsModel::kKeyRole, QStringLiteral("report-row-1")));
+    // A's entries are still loading, so the list is hidden: B's row is tapped straight.
+    emit receiving->products()->table()->rowTapped(QStringLiteral("report-row-1"));
     ASSERT_TRUE(waitUntil([this] { return screen()->entries().has_value() && !screen()->entriesLoading(); }));
     cloud_.releaseHeld();
     ASSERT_TRUE(waitUntil([this] { return reads("/api/v1/reports/receiving/product") == 2; }));
