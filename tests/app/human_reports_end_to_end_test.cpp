@@ -1,6 +1,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QListView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "features/reports/views/transfers_report_view.h"
 #include "support/event_loop_wait.h"
 #include "support/fake_report_service.h"
+#include "support/list_rows.h"
 #include "support/report_answers.h"
 #include "ui/controls/tv_table.h"
 
@@ -149,9 +151,10 @@ TEST_F(HumanReportsEndToEndTest, TheOwnerReadsEveryKindFiltersThemAndChangesALot
     }
     ASSERT_NE(receiving, nullptr);
     ASSERT_NE(receiving->products()->table(), nullptr);
-    receiving->products()->table()->rowAt(0)->tap();
+    ASSERT_TRUE(clickRow(*receiving->products()->table()->view(), TvRowsModel::kKeyRole, QStringLiteral("report-row-0")));
     ASSERT_TRUE(waitUntil([this] { return cloud_.holding(); }));
-    receiving->products()->table()->rowAt(1)->tap();
+    // A's entries are still loading, so the list is hidden: B's row is tapped straight.
+    emit receiving->products()->table()->rowTapped(QStringLiteral("report-row-1"));
     ASSERT_TRUE(waitUntil([this] { return screen()->entries().has_value() && !screen()->entriesLoading(); }));
     cloud_.releaseHeld();
     ASSERT_TRUE(waitUntil([this] { return reads("/api/v1/reports/receiving/product") == 2; }));

@@ -2,7 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
+#include <QImage>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +15,8 @@ namespace tovera {
 namespace {
 
 double plotBottom(QSizeF size) { return size.height() - chart::labelBand; }
+// From the zero line to the top grid line.
+double plotHeight(QSizeF size) { return plotBottom(size) - chart::plotTop; }
 
 QFont chartFont() { return TvTextStyle{.size = chart::fontSize}.font(); }
 
@@ -35,7 +37,7 @@ void paintAxis(QPainter& painter, QSizeF size, const ChartInk& ink, Qt::LayoutDi
     painter.setFont(font);
     painter.setLayoutDirection(Qt::LeftToRight);
     for (int i = 0; i <= 4; ++i) {
-        const double y = bottom - bottom * i / 4;
+        const double y = bottom - plotHeight(size) * i / 4;
         painter.setPen(QPen(ink.grid, 1));
         const double from = rtl ? gap : chart::leadingGutter;
         const double to = rtl ? width - chart::leadingGutter : width - gap;
@@ -96,8 +98,7 @@ double LinePainter::x(int index, QSizeF size) const {
 }
 
 double LinePainter::y(QSizeF size, double value) const {
-    const double bottom = plotBottom(size);
-    return bottom - std::clamp(value, 0.0, max) / max * bottom;
+    return plotBottom(size) - std::clamp(value, 0.0, max) / max * plotHeight(size);
 }
 
 QPointF LinePainter::pointAt(int index, QSizeF size) const {
@@ -191,8 +192,7 @@ double BarPainter::topAt(int index, QSizeF size) const {
     if (index >= 0 && index < static_cast<int>(stacks.size())) {
         for (const double value : stacks[static_cast<std::size_t>(index)]) sum += value;
     }
-    const double bottom = plotBottom(size);
-    return bottom - sum / max * bottom;
+    return plotBottom(size) - sum / max * plotHeight(size);
 }
 
 std::optional<int> BarPainter::indexAt(QPointF position, QSizeF size) const {
@@ -208,34 +208,30 @@ void BarPainter::paint(QPainter& painter, QSizeF size) const {
     painter.setRenderHint(QPainter::Antialiasing);
     paintAxis(painter, size, ink, direction, max, gap(), percents.has_value());
     const double bottom = plotBottom(size);
+    const double room = plotHeight(size);
     const auto [barWidth, slot] = geometry(size);
+    if (selected && *selected >= 0 && *selected < static_cast<int>(labels.size())) {
+        painter.fillRect(QRectF(center(*selected, size) - slot / 2, 0, slot, bottom), withOpacity(ink.label, 0.08));
+    }
     painter.setPen(Qt::NoPen);
-    for (int i = 0; i < static_cast<int>(labels.size()); ++i) {
+    for (int i = 0; i < static_cast<int>(labels.size()) && i < static_cast<int>(stacks.size()) && !colors.empty(); ++i) {
         const double middle = center(i, size);
-        if (selected == i) {
-            painter.fillRect(QRectF(middle - slot / 2, 0, slot, bottom), withOpacity(ink.label, 0.08));
-        }
-        if (i >= static_cast<int>(stacks.size()) || colors.empty()) continue;
         const std::vector<double>& stack = stacks[static_cast<std::size_t>(i)];
         double base = bottom;
         for (std::size_t j = 0; j < stack.size(); ++j) {
-            const double height = stack[j] / max * bottom;
+            const double height = stack[j] / max * room;
             if (height < 0.5) continue;
             const bool top = std::all_of(stack.begin() + static_cast<std::ptrdiff_t>(j) + 1, stack.end(),
                                          [](double later) { return later <= 0; });
             const QRectF box(middle - barWidth / 2, base - height, barWidth, height);
             const QColor& colour = colors[j % colors.size()];
-            if (top) {
-                QPainterPath shape;
-                const double radius = std::min(3.0, std::min(box.width(), box.height()) / 2);
-                shape.moveTo(box.bottomLeft());
-                shape.lineTo(box.left(), box.top() + radius);
-                shape.quadTo(box.topLeft(), QPointF(box.left() + radius, box.top()));
-                shape.lineTo(box.right() - radius, box.top());
-                shape.quadTo(box.topRight(), QPointF(box.right(), box.top() + radius));
-                shape.lineTo(box.bottomRight());
-                shape.closeSubpath();
-                painter.fillPath(shape, colour);
+            const double radius = std::min(3.0, std::min(box.width(), box.height()) / 2);
+            // Rects are the painter's fast fill; a rounding under a pixel would not show, so only wider tops get it.
+            if (top && radius >= 1) {
+                painter.fillRect(box.adjusted(0, radius, 0, 0), colour);
+                painter.setBrush(colour);
+                painter.drawRoundedRect(QRectF(box.left(), box.top(), box.width(), 2 * radius), radius, radius);
+                painter.setBrush(Qt::NoBrush);
             } else {
                 painter.fillRect(box, colour);
             }
@@ -246,14 +242,26 @@ void BarPainter::paint(QPainter& painter, QSizeF size) const {
         QPolygonF line;
         for (std::size_t i = 0; i < percents->size(); ++i) {
             const double share = std::clamp((*percents)[i], 0.0, 100.0);
-            line.append({center(static_cast<int>(i), size), bottom - share / 100 * bottom});
+            line.append({center(static_cast<int>(i), size), bottom - share / 100 * room});
         }
         painter.setPen(QPen(percentColor, 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawPolyline(line);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(percentColor);
-        for (const QPointF& point : line) painter.drawEllipse(point, 3.5, 3.5);
+        // One dot drawn once and stamped at every point: a year of ellipses each laid out anew is slow.
+        constexpr double dotRadius = 3.5;
+        const qreal ratio = painter.device()->devicePixelRatioF();
+        const int side = static_cast<int>(std::ceil(2 * dotRadius)) + 2;
+        QImage dot(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
+        dot.setDevicePixelRatio(ratio);
+        dot.fill(Qt::transparent);
+        {
+            QPainter stamp(&dot);
+            stamp.setRenderHint(QPainter::Antialiasing);
+            stamp.setPen(Qt::NoPen);
+            stamp.setBrush(percentColor);
+            stamp.drawEllipse(QPointF(side / 2.0, side / 2.0), dotRadius, dotRadius);
+        }
+        for (const QPointF& point : line) painter.drawImage(point - QPointF(side / 2.0, side / 2.0), dot);
     }
     paintLabels(painter, size, labels, [this, size](int i) { return center(i, size); }, ink.label, direction);
 }

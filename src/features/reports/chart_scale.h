@@ -24,6 +24,8 @@ inline constexpr int leadingGutter = 56;
 inline constexpr int trailingGap = 12;
 inline constexpr int percentTrailingGap = 44;
 inline constexpr int labelBand = 24;
+// Room above the top grid line for the upper half of its number.
+inline constexpr int plotTop = 8;
 inline constexpr int labelGap = 6;
 inline constexpr int labelSlotSpace = 12;
 inline constexpr int mostLabels = 10;

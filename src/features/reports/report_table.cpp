@@ -64,14 +64,29 @@ private:
 
 QString rowKey(int index) { return QStringLiteral("report-row-") + QString::number(index); }
 
+bool sameColumns(const std::vector<TvColumn>& a, const std::vector<TvColumn>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TvColumn& x, const TvColumn& y) {
+        return x.label == y.label && x.flex == y.flex && x.numeric == y.numeric;
+    });
+}
+
 }  // namespace
+
+TvRowCell cell(const QString& text, bool ltr, bool strong) {
+    TvCellPart part = TvCellPart::textOf(text, {.size = 15, .weight = strong ? QFont::DemiBold : QFont::Normal}, 2);
+    if (ltr) part.direction = Qt::LeftToRight;
+    return {.lines = {{.parts = {std::move(part)}}}};
+}
+
+TvRowCell titleCell(const QString& title, const QString& detail) {
+    return {.lines = {{.parts = {TvCellPart::textOf(title, {.size = 15, .weight = QFont::DemiBold}, 2)}},
+                      {.parts = {TvCellPart::textOf(detail, {.size = 13, .color = &ToveraColors::mutedText}, 2)}}}};
+}
 
 ReportTable::ReportTable(std::vector<TvColumn> columns, ReportRows rows, int rowLimit, std::function<void(int)> onTap,
                          QWidget* parent)
     : QWidget(parent), columns_(std::move(columns)), rows_(std::move(rows)), rowLimit_(rowLimit),
-      onTap_(std::move(onTap)), wide_(true), layout_(new QVBoxLayout(this)) {
-    layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->setSpacing(0);
+      onTap_(std::move(onTap)), wide_(true) {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -106,6 +121,13 @@ QSize ReportTable::minimumSizeHint() const { return {0, 0}; }
 void ReportTable::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (waiting_ || (event->size().width() >= wideWidth) != wide_) build();
+    if (content_ != nullptr) content_->setGeometry(rect());
+}
+
+bool ReportTable::event(QEvent* event) {
+    // Without a layout of its own, the content's new height reaches the layout around as a request.
+    if (event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QWidget::event(event);
 }
 
 void ReportTable::showEvent(QShowEvent* event) {
@@ -119,26 +141,54 @@ void ReportTable::build() {
     waiting_ = !testAttribute(Qt::WA_Resized) && !isVisible();
     if (waiting_) return;
     wide_ = width() >= wideWidth;
-    delete content_;
-    content_ = nullptr;
-    table_ = nullptr;
+    QWidget* const previous = content_;
     const int shown = std::clamp(rowLimit_, 0, std::max(0, rows_.count));
-    if (rows_.count <= 0) {
-        content_ = emptyText();
-    } else if (wide_) {
-        std::vector<TvTableRow> rows;
-        for (int i = 0; i < shown; ++i) {
-            TvTableRow row{.key = rowKey(i), .cells = rows_.cells(i)};
-            if (onTap_) row.onTap = [tap = onTap_, i] { tap(i); };
-            rows.push_back(std::move(row));
-        }
-        table_ = new TvTable(columns_, std::move(rows), rowHeight);
+    if (rows_.count > 0 && wide_) {
+        fillTable(shown);
         content_ = table_;
     } else {
-        content_ = cards(shown);
+        content_ = rows_.count <= 0 ? emptyText() : cards(shown);
     }
-    layout_->addWidget(content_);
+    if (previous != content_) {
+        if (previous != nullptr && previous == table_) table_ = nullptr;
+        delete previous;
+        content_->setParent(this);
+        content_->setGeometry(rect());
+        content_->show();
+        // The layouts around kept the old content's height for this width; one asked before the posted
+        // relayouts run must see the new one.
+        for (QWidget* widget = this; widget != nullptr && !widget->isWindow(); widget = widget->parentWidget()) {
+            widget->updateGeometry();
+        }
+    }
     updateGeometry();
+}
+
+void ReportTable::fillTable(int shown) {
+    if (table_ == nullptr) {
+        table_ = new TvRowsTable(columns_, rowHeight, false, this);
+        // Measured at the width it will have, not at a new widget's default.
+        table_->resize(width(), 0);
+        connect(table_, &TvRowsTable::rowTapped, this, &ReportTable::tapped);
+        connect(table_, &TvRowsTable::partPressed, this, [this](const QString& rowKey) { tapped(rowKey); });
+        tableColumns_ = columns_;
+    } else if (!sameColumns(tableColumns_, columns_)) {
+        table_->setColumns(columns_);
+        tableColumns_ = columns_;
+    }
+    std::vector<TvRowData> rows;
+    rows.reserve(static_cast<std::size_t>(shown));
+    for (int i = 0; i < shown; ++i) {
+        rows.push_back({.key = rowKey(i), .cells = rows_.cells(i), .tappable = static_cast<bool>(onTap_)});
+    }
+    table_->setRows(std::move(rows));
+}
+
+void ReportTable::tapped(const QString& rowKey) {
+    bool known = false;
+    const int index = rowKey.mid(QStringLiteral("report-row-").size()).toInt(&known);
+    // Queued: the action may replace the report, and this table with it, while the view still handles the press.
+    if (known && onTap_) QMetaObject::invokeMethod(this, [tap = onTap_, index] { tap(index); }, Qt::QueuedConnection);
 }
 
 QWidget* ReportTable::emptyText() const {

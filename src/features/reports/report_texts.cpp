@@ -2,7 +2,6 @@
 
 #include <QStringList>
 
-#include "ui/design/text_view.h"
 #include "ui/display_formats.h"
 #include "ui/problem_text.h"
 #include "ui/tovera_language.h"
@@ -34,13 +33,6 @@ QString chartLabel(const QString& period) {
 
 QString instantText(const ProtocolInstant& instant, bool arabic) {
     return formatLocalDate(instant, arabic) + QStringLiteral(" · ") + formatLocalTime(instant);
-}
-
-TextView* cell(const QString& text, bool ltr, bool strong) {
-    auto* view = new TextView(text, {.size = 15, .weight = strong ? QFont::DemiBold : QFont::Normal});
-    view->setMaxLines(2);
-    if (ltr) view->setTextDirection(Qt::LeftToRight);
-    return view;
 }
 
 }  // namespace tovera

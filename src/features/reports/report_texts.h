@@ -9,7 +9,6 @@
 namespace tovera {
 
 class ProtocolInstant;
-class TextView;
 
 // The texts every report view writes the same way.
 
@@ -24,8 +23,5 @@ QString orderTypeName(const std::string& code);
 QString chartLabel(const QString& period);
 // The device's local date and time of an instant: "5 Mar 2026 · 14:07".
 QString instantText(const ProtocolInstant& instant, bool arabic);
-// A table cell: 15 px (weight 600 when `strong`), at most two lines; left to
-// right when `ltr` (numbers and money), else in the page's direction.
-TextView* cell(const QString& text, bool ltr = false, bool strong = false);
 
 }  // namespace tovera

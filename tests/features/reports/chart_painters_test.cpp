@@ -47,8 +47,8 @@ TEST(ChartPaintersTest, LinePositionsRunFromTheGutterAndMirrorRightToLeft) {
     LinePainter scaled = lineOf(3);
     scaled.max = 4;
     EXPECT_DOUBLE_EQ(scaled.y(lineSize, 0), 236);
-    EXPECT_DOUBLE_EQ(scaled.y(lineSize, 2), 118);
-    EXPECT_DOUBLE_EQ(scaled.y(lineSize, 9), 0);
+    EXPECT_DOUBLE_EQ(scaled.y(lineSize, 2), 122);
+    EXPECT_DOUBLE_EQ(scaled.y(lineSize, 9), 8) << "the top grid line leaves room for its number";
     EXPECT_DOUBLE_EQ(scaled.y(lineSize, -3), 236);
 
     // The card points at the highest value there, at least 0.
@@ -113,7 +113,7 @@ TEST(ChartPaintersTest, BarSlotsShareTheWidthBesideTheGutterAndThePercentAxis) {
     // Tops follow the stack sums; a bar without a stack stands at the plot bottom.
     BarPainter tops = barsOf({{1, 2}, {}});
     tops.labels.push_back(QStringLiteral("no stack"));
-    EXPECT_DOUBLE_EQ(tops.topAt(0, barSize), 216 - 3.0 / 4 * 216);
+    EXPECT_DOUBLE_EQ(tops.topAt(0, barSize), 216 - 3.0 / 4 * 208);
     EXPECT_DOUBLE_EQ(tops.topAt(1, barSize), 216);
     EXPECT_DOUBLE_EQ(tops.topAt(2, barSize), 216);
 
@@ -191,13 +191,13 @@ TEST(ChartPaintersTest, TheValueAxisStandsInTheLeadingGutterOfEitherDirection) {
 }
 
 TEST(ChartPaintersTest, AHairlineSegmentIsNotDrawnAndLeavesTheOneBelowSquare) {
-    // Scale 200: the 0.1 segment would be 0.1 px high. The bar runs from x 304 to 340, its top at y 108.
+    // Scale 200: the 0.1 segment would be 0.1 px high. The bar runs from x 304 to 340, its top at y 112.
     const auto cornerPainted = [](std::vector<double> stack) {
         BarPainter bars = barsOf({std::move(stack)});
         bars.max = 200;
         bars.ink = {QColor(Qt::white), QColor(Qt::white), QColor(Qt::white)};
         const QImage image = painted([&](QPainter& p, QSizeF size) { bars.paint(p, size); }, QSize(600, 240));
-        return image.pixelColor(304, 108) == QColor(Qt::red);
+        return image.pixelColor(304, 112) == QColor(Qt::red);
     };
     EXPECT_TRUE(cornerPainted({100, 0.1}));
     // The stack's last drawn segment, or one under nothing but values at 0 or below, is rounded at the top.

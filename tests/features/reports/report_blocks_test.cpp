@@ -1,4 +1,5 @@
 #include <QLabel>
+#include <QListView>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -14,6 +15,7 @@
 #include "features/reports/report_texts.h"
 #include "features/reports/report_tiles.h"
 #include "protocol/core/exact_values.h"
+#include "support/list_rows.h"
 #include "ui/controls/tap_feedback.h"
 #include "ui/controls_fixture.h"
 #include "ui/design/text_view.h"
@@ -84,12 +86,14 @@ TEST_F(ReportBlocksTest, InstantTextIsTheDevicesLocalDateAndTime) {
 }
 
 TEST_F(ReportBlocksTest, MoneyCellsAreLeftToRightAndCutAtTwoLines) {
-    std::unique_ptr<TextView> plain(cell(QStringLiteral("Calmol")));
-    std::unique_ptr<TextView> figure(cell(QStringLiteral("1,250.00"), true, true));
-    EXPECT_EQ(plain->maxLines(), 2);
-    EXPECT_EQ(plain->textStyle().weight, QFont::Normal);
-    EXPECT_EQ(figure->textStyle().weight, QFont::DemiBold);
-    EXPECT_EQ(figure->textStyle().size, 15);
+    const TvCellPart plain = cell(QStringLiteral("Calmol")).lines.at(0).parts.at(0);
+    const TvCellPart figure = cell(QStringLiteral("1,250.00"), true, true).lines.at(0).parts.at(0);
+    EXPECT_EQ(plain.maxLines, 2);
+    EXPECT_EQ(plain.direction, std::nullopt);
+    EXPECT_EQ(plain.style.weight, QFont::Normal);
+    EXPECT_EQ(figure.direction, Qt::LeftToRight);
+    EXPECT_EQ(figure.style.weight, QFont::DemiBold);
+    EXPECT_EQ(figure.style.size, 15);
 }
 
 // A table of n rows, each cell naming its row, in a window of a width.
@@ -99,7 +103,7 @@ public:
         table = new ReportTable(
             {{QStringLiteral("Name"), 2}, {QStringLiteral("Amount"), 1, true}},
             {.count = rows,
-             .cells = [](int i) { return std::vector<QWidget*>{plainText(QString::number(i)), plainText(QStringLiteral("9"))}; },
+             .cells = [](int i) { return std::vector<TvRowCell>{cell(QString::number(i)), cell(QStringLiteral("9"))}; },
              .card = [](int i) { return ReportCard{QString::number(i), QStringLiteral("detail"), QStringLiteral("9"), {}}; }},
             limit, std::move(onTap));
         auto* layout = new QVBoxLayout(&window);
@@ -111,6 +115,7 @@ public:
     }
 
     QStringList keys() const {
+        if (table->table() != nullptr) return rowKeysOf(*table->table()->view(), TvRowsModel::kKeyRole);
         QStringList found;
         for (QWidget* row : window.findChildren<QWidget*>()) {
             if (row->objectName().startsWith(QStringLiteral("report-row-"))) found << row->objectName();
@@ -158,7 +163,7 @@ TEST_F(ReportBlocksTest, TablesAreDataTablesFrom720AndCardsBelow) {
         EXPECT_EQ(shown.table->wide(), c.wide);
         EXPECT_EQ(shown.table->table() != nullptr, c.wide && c.rows > 0);
         if (shown.table->table() != nullptr) {
-            EXPECT_EQ(shown.table->table()->rowCount(), c.shown);
+            EXPECT_EQ(shown.table->table()->model().rowCount(), c.shown);
         }
         QStringList keys = shown.keys();
         keys.sort();
@@ -173,7 +178,8 @@ TEST_F(ReportBlocksTest, ATableTurnsIntoCardsAndBackAsItsWidthCrosses720) {
     std::vector<int> tapped;
     TableWindow shown(4, 50, 1000, [&tapped](int i) { tapped.push_back(i); });
     ASSERT_TRUE(shown.table->wide());
-    shown.table->table()->rowAt(2)->tap();
+    ASSERT_TRUE(clickRow(*shown.table->table()->view(), TvRowsModel::kKeyRole, QStringLiteral("report-row-2")));
+    settle();
     shown.window.resize(600, 4000);
     settle();
     EXPECT_FALSE(shown.table->wide());
@@ -187,7 +193,31 @@ TEST_F(ReportBlocksTest, ATableTurnsIntoCardsAndBackAsItsWidthCrosses720) {
     EXPECT_EQ(tapped, std::vector<int>{2});
 
     TableWindow still(4, 50, 1000);
-    EXPECT_FALSE(still.table->table()->rowAt(0)->tappable());
+    EXPECT_FALSE(still.table->table()->model().row(0).tappable);
+}
+
+TEST_F(ReportBlocksTest, AWideTableKeepsItsViewAcrossNewRowsAndColumns) {
+    TableWindow shown(4, 50, 1000);
+    TvRowsTable* kept = shown.table->table();
+    ASSERT_NE(kept, nullptr);
+    const auto rows = [](int count) {
+        return ReportRows{.count = count,
+                          .cells = [](int i) { return std::vector<TvRowCell>{cell(QStringLiteral("new ") + QString::number(i))}; },
+                          .card = [](int) { return ReportCard{}; }};
+    };
+    shown.table->setRows({{QStringLiteral("Name"), 2}, {QStringLiteral("Amount"), 1, true}}, rows(6), 50);
+    settle();
+    EXPECT_EQ(shown.table->table(), kept);
+    EXPECT_EQ(shown.keys(), rowKeys(6));
+    EXPECT_EQ(kept->model().data(kept->model().index(5), Qt::DisplayRole).toString(), QStringLiteral("new 5"));
+
+    shown.table->setRows({{QStringLiteral("Product"), 1}}, rows(2), 50);
+    settle();
+    EXPECT_EQ(shown.table->table(), kept);
+    QStringList labels;
+    for (TextView* text : kept->header()->findChildren<TextView*>()) labels << text->text();
+    EXPECT_EQ(labels, QStringList{QStringLiteral("Product")});
+    EXPECT_GE(kept->view()->height(), 2 * 60) << "the view is as high as its rows";
 }
 
 TEST_F(ReportBlocksTest, TileRowsFollowTheWidth) {

@@ -19,7 +19,9 @@
 #include "features/reports/views/sales_report_view.h"
 #include "report_fixture.h"
 #include "report_looks.h"
+#include "features/reports/report_table.h"
 #include "support/event_loop_wait.h"
+#include "support/rows_table_parts.h"
 #include "support/screen_images.h"
 #include "ui/controls/action_styles.h"
 #include "ui/controls/notice_banner.h"
@@ -440,7 +442,9 @@ TEST_F(ReportScreenTest, TheLotDiscountReportAsksForTheOneBranchAloneAndEditsOnl
 
         run(screen_->selectKind(UserReport::expiration));
         ASSERT_NE(screen_->findChild<ExpirationReportView*>(), nullptr);
-        EXPECT_EQ(shown(QStringLiteral("expiry-discount-l1")), editor);
+        const TvRowsTable* lots = screen_->findChild<ExpirationReportView*>()->findChild<ReportTable*>()->table();
+        ASSERT_NE(lots, nullptr);
+        EXPECT_EQ(partRectIn(*lots, QStringLiteral("expiry-discount-l1")).has_value(), editor);
     }
 }
 
@@ -497,7 +501,8 @@ TEST_F(ReportScreenTest, ADiscountChangedFromTheExpirationReportAppliesAgain) {
     open();
     run(screen_->selectKind(UserReport::expiration));
     const std::size_t before = queries("expiration").size();
-    find<QAbstractButton>(QStringLiteral("expiry-discount-l1"))->click();
+    ASSERT_TRUE(clickPart(*screen_->findChild<ExpirationReportView*>()->findChild<ReportTable*>()->table(),
+                          QStringLiteral("expiry-discount-l1")));
     QLineEdit* field = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         QWidget* dialog = QApplication::activeModalWidget();

@@ -14,8 +14,6 @@
 #include "features/reports/report_texts.h"
 #include "features/reports/report_tiles.h"
 #include "ui/controls/action_styles.h"
-#include "ui/controls/status_chip.h"
-#include "ui/controls/two_line.h"
 #include "ui/controls/wrap_layout.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
@@ -307,7 +305,8 @@ void ExpirationReportView::renderTable() {
     columns.push_back({tr("Expiry date", "تاريخ الانتهاء"), 2});
     columns.push_back({tr("Days left", "الأيام المتبقية"), 2, true});
     columns.push_back({tr("Status", "الحالة"), 2});
-    if (discount_) columns.push_back({QString(), 2, true});
+    // Room for the whole "Discount" button at 720 px and up.
+    if (discount_) columns.push_back({QString(), 3, true});
 
     const auto lotAt = [this](int row) -> const ExpiryLot& {
         return report_.lots()[static_cast<std::size_t>(shown_[static_cast<std::size_t>(row)])];
@@ -317,7 +316,7 @@ void ExpirationReportView::renderTable() {
     rows.cells = [this, lotAt](int row) {
         const ExpiryLot& lot = lotAt(row);
         const bool arabic = ToveraLanguage::isArabic();
-        std::vector<QWidget*> cells{new TwoLine(toText(lot.nameIn(arabic)), toText(lot.unitName()))};
+        std::vector<TvRowCell> cells{titleCell(toText(lot.nameIn(arabic)), toText(lot.unitName()))};
         if (showBranch_) cells.push_back(cell(toText(lot.branchName())));
         cells.push_back(cell(lot.receiptNumber() ? toText(*lot.receiptNumber()) : QStringLiteral("—")));
         cells.push_back(cell(quantityText(lot), true));
@@ -325,20 +324,13 @@ void ExpirationReportView::renderTable() {
         cells.push_back(cell(formatBusinessDate(toText(lot.receivedAt()), arabic)));
         cells.push_back(cell(expiryText(lot)));
         cells.push_back(cell(daysLeft(static_cast<int>(lot.daysLeft()))));
-        cells.push_back(new StatusChip(statusName(lot.status()), chipTone(lot.status())));
-        if (discount_) {
-            TvButton* button = nullptr;
-            if (discountEligible(lot)) {
-                button = new TvButton(tvButton(TvButtonKind::secondary), ToveraLanguage::tr(QStringLiteral("Discount"),
-                                                                                          QStringLiteral("خصم")));
-                button->setObjectName(QStringLiteral("expiry-discount-") + toText(lot.lotId()));
-                // A narrow column must not squeeze its label.
-                button->setMinimumWidth(button->sizeHint().width());
-                // Queued: the action may replace the report, and this button with it.
-                connect(button, &QPushButton::clicked, this, [discount = discount_, lot] { discount(lot); },
-                        Qt::QueuedConnection);
-            }
-            cells.push_back(button);
+        cells.push_back({.lines = {{.parts = {TvCellPart::chipOf(statusName(lot.status()), chipTone(lot.status()))}}}});
+        if (discount_ && discountEligible(lot)) {
+            // Its press is the row's tap.
+            cells.push_back({.lines = {{.parts = {TvCellPart::buttonOf(
+                                 QStringLiteral("expiry-discount-") + toText(lot.lotId()),
+                                 ToveraLanguage::tr(QStringLiteral("Discount"), QStringLiteral("خصم")),
+                                 tvButton(TvButtonKind::secondary))}}}});
         }
         return cells;
     };

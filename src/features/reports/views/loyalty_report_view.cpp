@@ -36,9 +36,9 @@ std::vector<TvColumn> columns() {
             {L::tr(expiredWords()), 2, true}};
 }
 
-std::vector<QWidget*> rowCells(const LoyaltyReportRow& row) {
+std::vector<TvRowCell> rowCells(const LoyaltyReportRow& row) {
     const std::vector<QString> texts = LoyaltyReportView::cellTexts(row);
-    std::vector<QWidget*> cells{cell(texts[0])};
+    std::vector<TvRowCell> cells{cell(texts[0])};
     for (std::size_t i = 1; i < texts.size(); ++i) cells.push_back(cell(texts[i], true));
     return cells;
 }

@@ -13,8 +13,6 @@
 #include "features/reports/report_texts.h"
 #include "features/reports/report_tiles.h"
 #include "ui/controls/action_styles.h"
-#include "ui/controls/status_chip.h"
-#include "ui/controls/two_line.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/display_formats.h"
@@ -53,14 +51,15 @@ std::vector<TvColumn> columns() {
 }
 
 // The growth chip, or "—"; the numeric column puts either at the end of its cell.
-QWidget* growthCell(const std::optional<double>& growth) {
+TvRowCell growthCell(const std::optional<double>& growth) {
     if (!growth) return cell(QStringLiteral("—"), true);
-    return new StatusChip(ProfitabilityReportView::growthText(*growth), ProfitabilityReportView::growthTone(*growth));
+    return {.lines = {{.parts = {TvCellPart::chipOf(ProfitabilityReportView::growthText(*growth),
+                                                    ProfitabilityReportView::growthTone(*growth))}}}};
 }
 
-std::vector<QWidget*> productCells(const ProfitProduct& product) {
+std::vector<TvRowCell> productCells(const ProfitProduct& product) {
     const QString detail = text(product.unitName()) + QStringLiteral(" · ") + categoryName(product.category());
-    return {new TwoLine(text(product.name()), detail),
+    return {titleCell(text(product.name()), detail),
             cell(displayDecimal(text(product.quantity()), 0), true),
             cell(text(product.averagePrice().show()), true),
             cell(text(product.averageCost().show()), true),

@@ -8,7 +8,6 @@
 #include "features/reports/report_texts.h"
 #include "features/reports/report_tiles.h"
 #include "ui/controls/tv_spinner.h"
-#include "ui/controls/two_line.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/design/tv_button.h"
@@ -67,8 +66,8 @@ std::vector<TvColumn> entryColumns(ReceivingSource source) {
             {L::tr(QStringLiteral("Total cost"), QStringLiteral("إجمالي التكلفة")), 1, true}};
 }
 
-std::vector<QWidget*> productCells(const ReceivedProduct& product) {
-    return {new TwoLine(text(product.name()), text(product.unitName())), cell(categoryName(product.category())),
+std::vector<TvRowCell> productCells(const ReceivedProduct& product) {
+    return {titleCell(text(product.name()), text(product.unitName())), cell(categoryName(product.category())),
             cell(quantity(product.quantity()), true), cell(text(product.averageCost().show()), true),
             cell(text(product.totalValue().show()), true, true)};
 }
@@ -78,7 +77,7 @@ QString receivedBy(const std::string& who) {
     return text(who);
 }
 
-std::vector<QWidget*> entryCells(const ReceivingEntry& entry) {
+std::vector<TvRowCell> entryCells(const ReceivingEntry& entry) {
     return {cell(text(entry.reference()), true, true),
             cell(formatBusinessDate(text(entry.date()), L::isArabic())),
             cell(receivedBy(entry.receivedBy())),

@@ -13,7 +13,6 @@
 #include "features/reports/report_texts.h"
 #include "features/reports/report_tiles.h"
 #include "ui/controls/action_styles.h"
-#include "ui/controls/two_line.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/design/tovera_theme.h"
@@ -61,29 +60,21 @@ std::vector<TvColumn> columns() {
             numeric(differenceWords())};
 }
 
-QWidget* figureCell(const QuantityValue& figure, Show show) {
+TvRowCell figureCell(const QuantityValue& figure, Show show) {
     if (show == Show::value) return cell(money(figure.value()), true);
     if (show == Show::quantity) return cell(quantity(figure.quantity()), true);
-    auto* holder = new QWidget;
-    auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-    TextView* amount = cell(quantity(figure.quantity()), true);
-    TextView* value = cell(money(figure.value()), true);
-    value->setTextStyle({.size = 13, .color = &ToveraColors::mutedText});
-    for (TextView* part : {amount, value}) {
-        part->setAlignment(Qt::AlignTrailing);
-        column->addWidget(part);
-    }
-    return holder;
+    TvRowCell both = cell(quantity(figure.quantity()), true);
+    TvCellPart value = TvCellPart::textOf(money(figure.value()), {.size = 13, .color = &ToveraColors::mutedText}, 2);
+    value.direction = Qt::LeftToRight;
+    both.lines.push_back({.parts = {std::move(value)}});
+    for (TvCellLine& line : both.lines) line.parts.front().alignment = Qt::AlignTrailing;
+    return both;
 }
 
-std::vector<QWidget*> lineCells(const TransferLine& line, Show show) {
-    TextView* from = cell(text(line.fromBranch()));
-    TextView* to = cell(text(line.toBranch()));
-    return {new TwoLine(text(line.name()), text(line.transferNumber()) + QStringLiteral(" · ") + text(line.unitName())),
-            from,
-            to,
+std::vector<TvRowCell> lineCells(const TransferLine& line, Show show) {
+    return {titleCell(text(line.name()), text(line.transferNumber()) + QStringLiteral(" · ") + text(line.unitName())),
+            cell(text(line.fromBranch())),
+            cell(text(line.toBranch())),
             figureCell(line.requested(), show),
             figureCell(line.approved(), show),
             figureCell(line.received(), show),

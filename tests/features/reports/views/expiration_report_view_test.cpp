@@ -17,7 +17,8 @@
 #include "features/reports/report_tiles.h"
 #include "support/screen_images.h"
 #include "ui/controls/action_styles.h"
-#include "ui/controls/tv_table.h"
+#include "support/list_rows.h"
+#include "support/rows_table_parts.h"
 #include "ui/controls_fixture.h"
 
 namespace tovera::test {
@@ -94,7 +95,14 @@ protected:
         }
         return ids;
     }
-    TvTable* table() const { return window_->findChild<ReportTable*>()->table(); }
+    TvRowsTable* table() const { return window_->findChild<ReportTable*>()->table(); }
+    bool hasDiscount(const char* lot) const {
+        return partRectIn(*table(), QStringLiteral("expiry-discount-") + QLatin1String(lot)).has_value();
+    }
+    void tapRow(int row) {
+        ASSERT_TRUE(clickRow(*table()->view(), TvRowsModel::kKeyRole, QStringLiteral("report-row-") + QString::number(row)));
+        settle();
+    }
 
     std::unique_ptr<QWidget> window_;
     ExpirationReportView* view_ = nullptr;
@@ -160,7 +168,7 @@ TEST_F(ExpirationReportViewTest, TappingAWeekNarrowsTheTableAndTappingItAgainOrS
     settle();
     EXPECT_EQ(view_->selectedWeek(), "2026-03-02");
     EXPECT_EQ(shownLots(), (QStringList{"l2", "l5"}));
-    EXPECT_EQ(table()->rowCount(), 2);
+    EXPECT_EQ(table()->model().rowCount(), 2);
     auto* clear = find<QAbstractButton>(QStringLiteral("expiry-week-clear"));
     ASSERT_TRUE(clear->isVisible());
     EXPECT_EQ(clear->text(), QStringLiteral("Week of 2 Mar 2026 · Show all"));
@@ -226,15 +234,16 @@ TEST_F(ExpirationReportViewTest, OnlyLotsNearExpiryThatAreStockedInABranchGetADi
     for (const auto& c : cases) EXPECT_EQ(ExpirationReportView::discountEligible(lot(c.fields)), c.eligible) << c.name;
 
     open(sample(), true, true);
-    ASSERT_EQ(table()->rowCount(), 5);
-    EXPECT_EQ(find<QWidget>(QStringLiteral("expiry-discount-l1")), nullptr);
-    EXPECT_NE(find<QWidget>(QStringLiteral("expiry-discount-l2")), nullptr);
-    EXPECT_EQ(find<QWidget>(QStringLiteral("expiry-discount-l3")), nullptr);
-    EXPECT_EQ(find<QWidget>(QStringLiteral("expiry-discount-l4")), nullptr);
-    press(QStringLiteral("expiry-discount-l5"));
-    table()->rowAt(0)->tap();
-    table()->rowAt(2)->tap();
-    table()->rowAt(1)->tap();
+    ASSERT_EQ(table()->model().rowCount(), 5);
+    EXPECT_FALSE(hasDiscount("l1"));
+    EXPECT_TRUE(hasDiscount("l2"));
+    EXPECT_FALSE(hasDiscount("l3"));
+    EXPECT_FALSE(hasDiscount("l4"));
+    ASSERT_TRUE(clickPart(*table(), QStringLiteral("expiry-discount-l5")));
+    settle();
+    tapRow(0);
+    tapRow(2);
+    tapRow(1);
     EXPECT_EQ(discounted_, (std::vector<std::string>{"l5", "l2"}));
     // Branch column and discount column: ten header labels.
     EXPECT_EQ(table()->header()->findChildren<TextView*>().size(), 10);
@@ -243,8 +252,8 @@ TEST_F(ExpirationReportViewTest, OnlyLotsNearExpiryThatAreStockedInABranchGetADi
 TEST_F(ExpirationReportViewTest, WithoutADiscountActionThereIsNoLastColumnAndRowsDoNothing) {
     open(sample(), false);
     EXPECT_EQ(table()->header()->findChildren<TextView*>().size(), 8);
-    EXPECT_FALSE(table()->rowAt(1)->tappable());
-    EXPECT_EQ(find<QWidget>(QStringLiteral("expiry-discount-l2")), nullptr);
+    EXPECT_FALSE(table()->model().row(1).tappable);
+    EXPECT_FALSE(hasDiscount("l2"));
 }
 
 TEST_F(ExpirationReportViewTest, ABlankArabicNameShowsTheNameAndCardsTellTheExpiry) {

@@ -75,7 +75,7 @@ TEST_F(LoyaltyReportViewTest, ListsTheFirstFiftyRows) {
     LoyaltyReportView view(reportOf(rows));
     showAt(view, 1200, 900);
     ASSERT_NE(view.table()->table(), nullptr);
-    EXPECT_EQ(view.table()->table()->rowCount(), 50);
+    EXPECT_EQ(view.table()->table()->model().rowCount(), 50);
     LoyaltyReportView empty(reportOf(Json::array()));
     showAt(empty, 1200, 900);
     bool emptyText = false;

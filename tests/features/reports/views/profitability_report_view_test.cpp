@@ -5,7 +5,7 @@
 #include "support/report_answers.h"
 #include "support/screen_images.h"
 #include "ui/controls/action_styles.h"
-#include "ui/controls/status_chip.h"
+#include "support/rows_table_parts.h"
 #include "ui/controls_fixture.h"
 #include "ui/look_fixture.h"
 
@@ -26,7 +26,7 @@ Json manyProducts(int count) {
 
 // The rows the table shows, wide.
 int shownRows(ProfitabilityReportView& view) {
-    return view.table()->table() != nullptr ? view.table()->table()->rowCount() : -1;
+    return view.table()->table() != nullptr ? view.table()->table()->model().rowCount() : -1;
 }
 
 class ProfitabilityReportViewTest : public LookTest {};
@@ -126,10 +126,15 @@ TEST_F(ProfitabilityReportViewTest, TheTogglesSwitchTheChartAndItsLegend) {
     EXPECT_FALSE(overTime->selected());
     EXPECT_EQ(view.legend()->items().size(), 2u);
     EXPECT_EQ(view.chart()->painter().labels.size(), 2u);
-    const auto chips = view.findChildren<StatusChip*>();
+    std::vector<TvCellPart> chips;
+    const TvRowsModel& rows = view.table()->table()->model();
+    for (int row = 0; row < rows.rowCount(); ++row)
+        for (const TvCellPart& part : rows.row(row).cells.back().lines.at(0).parts)
+            if (part.kind == TvCellPart::Kind::chip) chips.push_back(part);
     ASSERT_EQ(chips.size(), 1u);
-    EXPECT_EQ(chips.front()->label()->text(), QStringLiteral("+0.0%"));
-    EXPECT_EQ(chips.front()->tone(), TvTone::ok);
+    EXPECT_EQ(chips.front().text, QStringLiteral("+0.0%"));
+    EXPECT_EQ(chips.front().tone, TvTone::ok);
+    EXPECT_EQ(drawnTexts(view).count(QStringLiteral("—")), 1) << "no growth: a dash in its place";
 }
 
 TEST_F(ProfitabilityReportViewTest, Images) {

@@ -1,7 +1,9 @@
 #include "features/reports/views/receiving_report_view.h"
 
 #include "../report_looks.h"
+#include "support/list_rows.h"
 #include "support/report_answers.h"
+#include "support/rows_table_parts.h"
 #include "ui/controls/tv_spinner.h"
 #include "ui/controls_fixture.h"
 #include "ui/design/text_view.h"
@@ -27,7 +29,7 @@ ReceivingEntries entriesOf() {
 }
 
 QStringList texts(QWidget& view) {
-    QStringList shown;
+    QStringList shown = drawnTexts(view);
     for (TextView* text : view.findChildren<TextView*>()) {
         if (text->isVisibleTo(&view)) shown << text->text();
     }
@@ -83,7 +85,9 @@ TEST_F(ReceivingReportViewTest, LoadingShowsProgressAndTheProductListsBreadcrumb
     EXPECT_EQ(backs_, 1);
     loading->setEntries(std::nullopt, false);
     EXPECT_TRUE(loading->products()->isVisible());
-    loading->products()->table()->rowAt(1)->tap();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(clickRow(*loading->products()->table()->view(), TvRowsModel::kKeyRole, QStringLiteral("report-row-1")));
+    QCoreApplication::processEvents();
     EXPECT_EQ(opened_, std::vector<std::string>{"Vitamin C 1"});
 }
 
@@ -102,7 +106,7 @@ TEST_F(ReceivingReportViewTest, TheMainReadsInArabicInTheTableButNotInTheCard) {
 
 TEST_F(ReceivingReportViewTest, ListsTheFirstFiftyProductsOrTheEmptyText) {
     auto many = view(reportOf("SUPPLIER", 60), std::nullopt, false);
-    EXPECT_EQ(many->products()->table()->rowCount(), 50);
+    EXPECT_EQ(many->products()->table()->model().rowCount(), 50);
     auto none = view(reportOf("SUPPLIER", 0), std::nullopt, false);
     EXPECT_TRUE(texts(*none).contains(QStringLiteral("Nothing in this period.")));
 }

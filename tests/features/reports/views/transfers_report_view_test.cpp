@@ -24,7 +24,7 @@ Json twoRoutes() {
 }
 
 int shownRows(TransfersReportView& view) {
-    return view.table()->table() != nullptr ? view.table()->table()->rowCount() : -1;
+    return view.table()->table() != nullptr ? view.table()->table()->model().rowCount() : -1;
 }
 
 bool showsEmptyText(QWidget& view) {

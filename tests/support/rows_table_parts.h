@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QListView>
+#include <QStringList>
+#include <QTest>
+
+#include <optional>
+
+#include "ui/controls/tv_rows_table.h"
+
+namespace tovera::test {
+
+// Where the first row holding a part keyed `key` draws it; none when no row has it.
+inline std::optional<QRect> partRectIn(const TvRowsTable& table, const QString& key) {
+    for (int row = 0; row < table.model().rowCount(); ++row) {
+        if (table.model().part(row, key) != nullptr) return table.partRect(table.model().row(row).key, key);
+    }
+    return std::nullopt;
+}
+
+// The texts the tables under `root` draw in their rows, row by row, part by part.
+inline QStringList drawnTexts(const QWidget& root) {
+    QStringList texts;
+    for (const TvRowsTable* table : root.findChildren<TvRowsTable*>()) {
+        for (int row = 0; row < table->model().rowCount(); ++row) {
+            for (const TvRowCell& cell : table->model().row(row).cells)
+                for (const TvCellLine& line : cell.lines)
+                    for (const TvCellPart& part : line.parts)
+                        if (part.kind != TvCellPart::Kind::icon) texts << part.text;
+        }
+    }
+    return texts;
+}
+
+// Clicks the part keyed `key` where the table draws it, as a person does; false when no row has it.
+inline bool clickPart(TvRowsTable& table, const QString& key) {
+    const std::optional<QRect> rect = partRectIn(table, key);
+    if (!rect || rect->isEmpty()) return false;
+    QTest::mouseClick(table.view()->viewport(), Qt::LeftButton, {}, rect->center());
+    return true;
+}
+
+}  // namespace tovera::test
