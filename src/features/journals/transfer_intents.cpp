@@ -386,8 +386,9 @@ QCoro::Task<StoredTransferIntent> HumanTransferIntents::perform(HumanLoginRespon
             QCoro::Task<void> failing = fail(document, failure, refused.has_value());
             co_await std::move(failing);
         }
-        // Kept with its check's outcome in one write: checking sends nothing, so no step comes between.
         setAnswer(document.actions()[*index], *answer);
+        QCoro::Task<void> recording = save(document);
+        co_await std::move(recording);
     }
     std::exception_ptr mismatch;
     try {
@@ -529,6 +530,8 @@ QCoro::Task<StoredTransferIntent> HumanTransferIntents::recoverOriginal(HumanLog
         }
         if (answer) {
             setAnswer(document.actions()[*index], *answer);
+            QCoro::Task<void> recording = save(document);
+            co_await std::move(recording);
             try {
                 verifyResponse(StoredTransferIntent(document.actions().at(*index)), session);
             } catch (...) {
