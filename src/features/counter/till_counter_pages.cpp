@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <set>
@@ -53,8 +54,25 @@ TvButtonStyle tillButton(TvButtonKind kind) {
     return style;
 }
 
+// A scroll area whose content keeps clear of the vertical bar while the bar
+// shows, so the cards' end edge is not drawn under it.
+class ClearOfBarScroll final : public QScrollArea {
+public:
+    ClearOfBarScroll() { verticalScrollBar()->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == verticalScrollBar() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+            setViewportMargins(0, 0, event->type() == QEvent::Show ? kBarGap : 0, 0);
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    static constexpr int kBarGap = 8;
+};
+
 QScrollArea* plainScroll() {
-    auto* scroll = new QScrollArea;
+    auto* scroll = new ClearOfBarScroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
