@@ -62,13 +62,23 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == verticalScrollBar() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
-            setViewportMargins(0, 0, event->type() == QEvent::Show ? kBarGap : 0, 0);
+        if (watched == verticalScrollBar() && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) clearBar();
         return QScrollArea::eventFilter(watched, event);
+    }
+
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::LayoutDirectionChange) clearBar();
+        QScrollArea::changeEvent(event);
     }
 
 private:
     static constexpr int kBarGap = 8;
+
+    // The margins are not mirrored: the gap goes on the bar's side.
+    void clearBar() {
+        const int gap = verticalScrollBar()->isVisibleTo(this) ? kBarGap : 0;
+        setViewportMargins(isRightToLeft() ? gap : 0, 0, isRightToLeft() ? 0 : gap, 0);
+    }
 };
 
 QScrollArea* plainScroll() {
