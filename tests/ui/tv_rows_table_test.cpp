@@ -158,5 +158,61 @@ TEST_F(RowsTableTest, TheTableIsAsHighAsItsRowsAndReplacingThemFromATapIsSafe) {
     EXPECT_EQ(table.view()->height(), 56);
 }
 
+TEST_F(RowsTableTest, RowHeightsFollowChangedTextsAndWidthsButNotButtonsEnabledInPlace) {
+    TvRowsTable table(columns(), 64);
+    // A name without a line limit, so its row grows with it.
+    const auto named = [](const QString& key, const QString& name) {
+        TvRowData row = rowOf(key, QString());
+        row.cells[0].lines[0].parts[0].maxLines = 0;
+        row.cells[0].lines[0].parts[0].text = name;
+        return row;
+    };
+    const QString longName = QStringLiteral("Panadol Extra Advance with Optizorb, film-coated tablets for fast relief of "
+                                            "headache, toothache, period pain and the aches of a cold. ")
+                                 .repeated(3);
+    table.setRows({named(QStringLiteral("a"), QStringLiteral("Panadol")), named(QStringLiteral("b"), QStringLiteral("Brufen"))});
+    showAt(table, 700, 400);
+    settle();
+    const int shortRows = table.view()->height();
+
+    // Same keys, a name that wraps: the kept heights are not reused.
+    table.setRows({named(QStringLiteral("a"), longName), named(QStringLiteral("b"), QStringLiteral("Brufen"))});
+    settle();
+    const int wrapped = table.view()->height();
+    EXPECT_GT(wrapped, shortRows);
+    EXPECT_EQ(table.rowRect(QStringLiteral("b"))->top(), table.rowRect(QStringLiteral("a"))->bottom() + 1);
+
+    // Narrower, the name takes more lines again.
+    table.resize(420, 400);
+    settle();
+    EXPECT_GT(table.view()->height(), wrapped);
+    const int narrow = table.view()->height();
+
+    QSignalSpy resets(&table.model(), &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&table.model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy presses(&table, &TvRowsTable::partPressed);
+    const QRect add = *table.partRect(QStringLiteral("b"), QStringLiteral("add-b"));
+    table.setButtonsEnabled({{QStringLiteral("add-b"), false}, {QStringLiteral("add-x"), true}});
+    settle();
+    EXPECT_TRUE(resets.isEmpty());
+    ASSERT_EQ(changes.size(), 1) << "only the row whose button changed";
+    EXPECT_EQ(changes.at(0).at(0).value<QModelIndex>().row(), 1);
+    EXPECT_EQ(changes.at(0).at(1).value<QModelIndex>().row(), 1);
+    EXPECT_EQ(table.model().data(table.model().index(1), TvRowsModel::kEnabledButtonsRole).toStringList(), QStringList());
+    EXPECT_EQ(table.model().data(table.model().index(0), TvRowsModel::kEnabledButtonsRole).toStringList(),
+              QStringList{QStringLiteral("add-a")});
+    EXPECT_EQ(table.view()->height(), narrow);
+    EXPECT_EQ(*table.partRect(QStringLiteral("b"), QStringLiteral("add-b")), add);
+    QTest::mouseClick(table.view()->viewport(), Qt::LeftButton, {}, add.center());
+    EXPECT_TRUE(presses.isEmpty()) << "a button disabled in place takes no press";
+
+    table.setButtonsEnabled({{QStringLiteral("add-b"), false}});
+    EXPECT_EQ(changes.size(), 1) << "nothing changed, nothing reported";
+    table.setButtonsEnabled({{QStringLiteral("add-b"), true}});
+    QTest::mouseClick(table.view()->viewport(), Qt::LeftButton, {}, add.center());
+    ASSERT_EQ(presses.size(), 1);
+    EXPECT_EQ(presses.at(0).at(1).toString(), QStringLiteral("add-b"));
+}
+
 }  // namespace
 }  // namespace tovera

@@ -1,6 +1,7 @@
 #include "features/counter/counter_catalogue_panel.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListView>
@@ -35,6 +36,10 @@ std::optional<QString> fromStd(const std::optional<std::string>& text) {
 }
 
 QString idsOf(const CounterChoice& choice) { return fromStd(choice.stockId + "-" + choice.unitId); }
+
+QString addKey(const CounterChoice& choice) { return QStringLiteral("counter-add-") + idsOf(choice); }
+
+bool addEnabled(const CounterProductRow& row, bool editable) { return editable && !row.units().empty(); }
 
 QString countText(std::size_t shown, std::size_t total) {
     return ToveraLanguage::tr("Showing %1 of %2 medicines · Type to narrow", "يعرض %1 من %2 دواء · اكتب للتصفية")
@@ -158,10 +163,12 @@ void CounterCataloguePanel::render(const CounterView& view, const CataloguePanel
     const QString joined = signature.join(QChar(0x1f));
     const bool sameForm = shown_ != nullptr && form == form_;
     if (sameForm && joined == signature_) {
-        // Only the Add buttons follow the order's lock.
+        // Only the Add buttons follow the order's lock; the rows keep their sizes.
         if (table_ && input.editable != tableEditable_) {
             tableEditable_ = input.editable;
-            table_->setRows(shownRows(view, tableRows_, input.editable));
+            QHash<QString, bool> adds;
+            for (const auto& row : tableRows_) adds.insert(addKey(row.shown()), addEnabled(row, input.editable));
+            table_->setButtonsEnabled(adds);
         }
         return;
     }
@@ -388,8 +395,8 @@ void CounterCataloguePanel::addButtons(const CounterProductRow& row, bool editab
         alternatives.toolTip = CounterCatalogue::alternativesTip(fromStd(choice.shownName(ToveraLanguage::isArabic())));
         line.parts.push_back(std::move(alternatives));
     }
-    line.parts.push_back(TvCellPart::buttonOf(QStringLiteral("counter-add-") + ids, ToveraLanguage::tr("Add", "إضافة"),
-                                              CounterCatalogue::addStyle(), editable && !row.units().empty()));
+    line.parts.push_back(TvCellPart::buttonOf(addKey(choice), ToveraLanguage::tr("Add", "إضافة"), CounterCatalogue::addStyle(),
+                                              addEnabled(row, editable)));
 }
 
 TvRowCell CounterCataloguePanel::nameCell(const CounterChoice& choice, TvRowCell cell) const {

@@ -117,6 +117,11 @@ void CounterOrderLines::render(const CounterView& view, const CounterOrder& orde
     order_ = order;
     const bool arabic = ToveraLanguage::isArabic();
     const QString currency = QString::fromStdString(view.currency);
+    // Shown one by one, each Remove would lay the whole page out again at once;
+    // shown again with the lines, the page is laid out once.
+    const bool regroup = isVisible() && !rows_.empty() && editable != removesShown_;
+    if (regroup) hide();
+    removesShown_ = editable;
     std::set<std::string> shown;
     int index = 0;
     const std::vector<const CounterChoice*> choices = choicesOf(view, order.lines());
@@ -176,6 +181,7 @@ void CounterOrderLines::render(const CounterView& view, const CounterOrder& orde
         delete it->second;
         it = rows_.erase(it);
     }
+    if (regroup) show();
 }
 
 void CounterOrderLines::remove(const std::string& lineId) {

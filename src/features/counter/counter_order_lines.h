@@ -44,6 +44,7 @@ private:
     QVBoxLayout* column_;
     std::map<std::string, Row*> rows_;
     std::optional<CounterOrder> order_;
+    bool removesShown_ = false;
 };
 
 }  // namespace tovera

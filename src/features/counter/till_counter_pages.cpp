@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <set>
@@ -53,8 +54,35 @@ TvButtonStyle tillButton(TvButtonKind kind) {
     return style;
 }
 
+// A scroll area whose content keeps clear of the vertical bar while the bar
+// shows, so the cards' end edge is not drawn under it.
+class ClearOfBarScroll final : public QScrollArea {
+public:
+    ClearOfBarScroll() { verticalScrollBar()->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == verticalScrollBar() && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) clearBar();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::LayoutDirectionChange) clearBar();
+        QScrollArea::changeEvent(event);
+    }
+
+private:
+    static constexpr int kBarGap = 8;
+
+    // The margins are not mirrored: the gap goes on the bar's side.
+    void clearBar() {
+        const int gap = verticalScrollBar()->isVisibleTo(this) ? kBarGap : 0;
+        setViewportMargins(isRightToLeft() ? gap : 0, 0, isRightToLeft() ? 0 : gap, 0);
+    }
+};
+
 QScrollArea* plainScroll() {
-    auto* scroll = new QScrollArea;
+    auto* scroll = new ClearOfBarScroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

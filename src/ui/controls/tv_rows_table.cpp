@@ -12,6 +12,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <bit>
+#include <cstdint>
 #include <numeric>
 
 #include "ui/controls/fitted_text.h"
@@ -32,6 +34,15 @@ constexpr qsizetype kHeightsKept = 20000;
 QString partText(const TvCellPart& part) {
     return part.kind == TvCellPart::Kind::icon ? QString() : part.text;
 }
+
+// A number in a measuring signature, as its bits, without formatting it.
+void appendNumber(QString& signature, std::uint64_t bits) {
+    for (int shift = 48; shift >= 0; shift -= 16) signature += QChar(static_cast<char16_t>((bits >> shift) & 0xffff));
+}
+
+void appendNumber(QString& signature, int number) { appendNumber(signature, static_cast<std::uint64_t>(number)); }
+
+void appendNumber(QString& signature, qreal number) { appendNumber(signature, std::bit_cast<std::uint64_t>(number)); }
 
 void forEachPart(const TvRowData& row, const auto& visit) {
     for (const TvRowCell& cell : row.cells)
@@ -101,6 +112,13 @@ QVariant TvRowsModel::data(const QModelIndex& index, int role) const {
     const TvRowData& shown = row(index.row());
     if (role == kKeyRole) return shown.key;
     if (role == kSelectedRole) return shown.selected;
+    if (role == kEnabledButtonsRole) {
+        QStringList keys;
+        forEachPart(shown, [&](const TvRowCell&, const TvCellPart& part) {
+            if (part.kind == TvCellPart::Kind::button && part.enabled) keys << part.key;
+        });
+        return keys;
+    }
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         QStringList texts;
         forEachPart(shown, [&](const TvRowCell&, const TvCellPart& part) {
@@ -123,6 +141,24 @@ void TvRowsModel::setRows(std::vector<TvRowData> rows) {
     }
     rows_ = std::move(rows);
     if (!rows_.empty()) emit dataChanged(index(0), index(static_cast<int>(rows_.size()) - 1));
+}
+
+void TvRowsModel::setButtonsEnabled(const QHash<QString, bool>& enabledByKey) {
+    std::optional<int> first;
+    int last = 0;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        for (TvRowCell& cell : rows_[i].cells)
+            for (TvCellLine& line : cell.lines)
+                for (TvCellPart& part : line.parts) {
+                    if (part.kind != TvCellPart::Kind::button) continue;
+                    const auto wanted = enabledByKey.constFind(part.key);
+                    if (wanted == enabledByKey.constEnd() || *wanted == part.enabled) continue;
+                    part.enabled = *wanted;
+                    if (!first) first = static_cast<int>(i);
+                    last = static_cast<int>(i);
+                }
+    }
+    if (first) emit dataChanged(index(*first), index(last), {kEnabledButtonsRole});
 }
 
 std::optional<int> TvRowsModel::rowKeyed(const QString& key) const {
@@ -161,9 +197,34 @@ TvRowsDelegate::TvRowsDelegate(const TvRowsModel& model, std::vector<TvColumn> c
     stamps_->setAttribute(Qt::WA_QuitOnClose, false);
     stamps_->resize(1, 1);
     stamps_->show();
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] { rowHeights_.clear(); });
+    connect(&model_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
+                if (roles != QList<int>{TvRowsModel::kEnabledButtonsRole}) forgetRowHeights(first.row(), last.row());
+            });
 }
 
 TvRowsDelegate::~TvRowsDelegate() = default;
+
+void TvRowsDelegate::setColumns(std::vector<TvColumn> columns) {
+    columns_ = std::move(columns);
+    rowHeights_.clear();
+}
+
+void TvRowsDelegate::forgetHeights() {
+    heights_.clear();
+    rowHeights_.clear();
+}
+
+void TvRowsDelegate::setCards(std::optional<TvRowCards> cards) {
+    cards_ = cards;
+    rowHeights_.clear();
+}
+
+void TvRowsDelegate::forgetRowHeights(int first, int last) const {
+    for (int row = std::max(0, first); row <= last && row < static_cast<int>(rowHeights_.size()); ++row)
+        rowHeights_[static_cast<std::size_t>(row)] = -1;
+}
 
 std::vector<std::pair<int, int>> TvRowsDelegate::columnPlaces(int width) const {
     std::vector<std::pair<int, int>> placed;
@@ -261,14 +322,22 @@ std::vector<TvRowsDelegate::Line> TvRowsDelegate::linesOf(const TvRowCell& cell,
 
 int TvRowsDelegate::cellHeight(const TvRowCell& cell, int room, Qt::LayoutDirection direction) const {
     // Rows read again mostly show cells already measured: each is measured once per width.
-    QString signature = QString::number(room) + (direction == Qt::RightToLeft ? u'r' : u'l');
+    // Fixed-width numbers, then each text after its length, so no two cells share a signature.
+    QString signature;
+    signature.reserve(128);
+    appendNumber(signature, room);
+    signature += direction == Qt::RightToLeft ? u'r' : u'l';
     for (const TvCellLine& line : cell.lines) {
-        signature += QChar(line.wrap ? 0x1d : 0x1e);
+        signature += line.wrap ? u'w' : u'-';
+        appendNumber(signature, static_cast<int>(line.parts.size()));
         for (const TvCellPart& part : line.parts) {
-            signature += QChar(0x1f) + QString::number(static_cast<int>(part.kind)) + u':' + QString::number(part.maxLines) +
-                         u':' + QString::number(part.style.size) + u':' + QString::number(part.style.weight) + u':' +
-                         QString::number(part.iconSize) + u':' + QString::number(part.button.minimumHeight) + u':' +
-                         QString::number(part.button.fontSize) + u':' + QString::number(part.stretch) + u':' + part.text;
+            for (const int number : {static_cast<int>(part.kind), part.maxLines, static_cast<int>(part.style.weight),
+                                     part.iconSize, part.button.minimumHeight, static_cast<int>(part.stretch),
+                                     static_cast<int>(part.text.size())})
+                appendNumber(signature, number);
+            appendNumber(signature, part.style.size);
+            appendNumber(signature, part.button.fontSize);
+            signature += part.text;
         }
     }
     if (const auto known = heights_.constFind(signature); known != heights_.constEnd()) return *known;
@@ -290,8 +359,19 @@ QRect TvRowsDelegate::content(const QRect& row) const {
     return row.adjusted(padding.left(), padding.top(), -padding.right(), -padding.bottom() - cards_->gap);
 }
 
-int TvRowsDelegate::rowHeight(const TvRowData& row, int width, Qt::LayoutDirection direction) const {
+int TvRowsDelegate::rowHeight(int row, int width, Qt::LayoutDirection direction) const {
     if (uniform_) return rowHeight_;
+    if (rowHeightsAt_ != std::pair(width, direction)) {
+        rowHeightsAt_ = {width, direction};
+        rowHeights_.clear();
+    }
+    rowHeights_.resize(static_cast<std::size_t>(model_.rowCount()), -1);
+    int& known = rowHeights_[static_cast<std::size_t>(row)];
+    if (known < 0) known = measuredHeight(model_.row(row), width, direction);
+    return known;
+}
+
+int TvRowsDelegate::measuredHeight(const TvRowData& row, int width, Qt::LayoutDirection direction) const {
     const int inner = cards_ ? width - cards_->padding.left() - cards_->padding.right() : width;
     const int around = cards_ ? cards_->padding.top() + cards_->padding.bottom() + cards_->gap : 2 * kCellMargin;
     const auto placed = columnPlaces(inner);
@@ -389,7 +469,7 @@ void TvRowsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
 }
 
 QSize TvRowsDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    return {width_, rowHeight(model_.row(index.row()), width_, option.direction)};
+    return {width_, rowHeight(index.row(), width_, option.direction)};
 }
 
 TvRowsTable::TvRowsTable(std::vector<TvColumn> columns, int rowHeight, bool uniform, QWidget* parent)
@@ -418,12 +498,15 @@ TvRowsTable::TvRowsTable(std::vector<TvColumn> columns, int rowHeight, bool unif
     layout->addStretch(1);
     buildHeader();
     connect(model_.get(), &QAbstractItemModel::modelReset, this, [this] { fitHeight(); });
-    connect(model_.get(), &QAbstractItemModel::dataChanged, this, [this] {
-        // Rows changed in place may need other heights.
-        if (!uniform_) view_->doItemsLayout();
-        fitHeight();
-        view_->viewport()->update();
-    });
+    connect(model_.get(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                // Rows changed in place may need other heights; buttons enabled or not keep theirs.
+                if (roles != QList<int>{TvRowsModel::kEnabledButtonsRole}) {
+                    if (!uniform_) view_->doItemsLayout();
+                    fitHeight();
+                }
+                view_->viewport()->update();
+            });
     onLookChanged(this, [this] {
         delegate_->forgetHeights();
         header_->update();
@@ -449,6 +532,8 @@ void TvRowsTable::buildHeader() {
 }
 
 void TvRowsTable::setRows(std::vector<TvRowData> rows) { model_->setRows(std::move(rows)); }
+
+void TvRowsTable::setButtonsEnabled(const QHash<QString, bool>& enabledByKey) { model_->setButtonsEnabled(enabledByKey); }
 
 void TvRowsTable::setColumnLabels(const QStringList& labels) {
     for (std::size_t i = 0; i < headerLabels_.size() && i < static_cast<std::size_t>(labels.size()); ++i) {
@@ -477,7 +562,7 @@ int TvRowsTable::rowsHeight(int width) const {
     if (count == 0) return 0;
     if (uniform_) return count * rowHeight_;
     int height = 0;
-    for (int row = 0; row < count; ++row) height += delegate_->rowHeight(model_->row(row), width, layoutDirection());
+    for (int row = 0; row < count; ++row) height += delegate_->rowHeight(row, width, layoutDirection());
     return height;
 }
 

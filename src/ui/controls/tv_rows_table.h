@@ -99,6 +99,8 @@ public:
     // The row's key.
     static constexpr int kKeyRole = Qt::UserRole + 1;
     static constexpr int kSelectedRole = Qt::UserRole + 2;
+    // The keys of the row's enabled buttons; changed alone, the rows keep their sizes.
+    static constexpr int kEnabledButtonsRole = Qt::UserRole + 3;
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -107,6 +109,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
     void setRows(std::vector<TvRowData> rows);
+    // The buttons under these keys enabled or not, everything else as it is.
+    void setButtonsEnabled(const QHash<QString, bool>& enabledByKey);
     const TvRowData& row(int index) const { return rows_.at(static_cast<std::size_t>(index)); }
     std::optional<int> rowKeyed(const QString& key) const;
     // The part of a row under this key, if any.
@@ -138,17 +142,18 @@ public:
 
     // The parts of a row drawn in `rect`, mirrored for right to left.
     std::vector<TvPlacedPart> place(const TvRowData& row, const QRect& rect, Qt::LayoutDirection direction) const;
-    // The row's height at `width`: at least the row height, more where its cells need it.
-    int rowHeight(const TvRowData& row, int width, Qt::LayoutDirection direction) const;
+    // The model's row's height at `width`: at least the row height, more where
+    // its cells need it. Kept per row until its rows, the width or the look change.
+    int rowHeight(int row, int width, Qt::LayoutDirection direction) const;
     // The start edges and widths of the column slots, left to right in logical order.
     std::vector<std::pair<int, int>> columnPlaces(int width) const;
     const std::vector<TvColumn>& columns() const noexcept { return columns_; }
-    void setColumns(std::vector<TvColumn> columns) { columns_ = std::move(columns); }
+    void setColumns(std::vector<TvColumn> columns);
     // The width rows are measured at: the view's.
     void setWidth(int width) { width_ = width; }
     // Texts are measured anew (another text size or language).
-    void forgetHeights() { heights_.clear(); }
-    void setCards(std::optional<TvRowCards> cards) { cards_ = cards; }
+    void forgetHeights();
+    void setCards(std::optional<TvRowCards> cards);
 
 private:
     struct Line {
@@ -160,6 +165,8 @@ private:
     QSize measure(const TvCellPart& part, int room, Qt::LayoutDirection direction) const;
     QWidget* stamp(const TvCellPart& part, QSize size, Qt::LayoutDirection direction) const;
     int cellHeight(const TvRowCell& cell, int room, Qt::LayoutDirection direction) const;
+    int measuredHeight(const TvRowData& row, int width, Qt::LayoutDirection direction) const;
+    void forgetRowHeights(int first, int last) const;
     // Where a row's cells go: the whole row, or inside its card.
     QRect content(const QRect& row) const;
 
@@ -170,6 +177,9 @@ private:
     int width_ = 400;
     std::optional<TvRowCards> cards_;
     mutable QHash<QString, int> heights_;
+    // Each model row's height at rowHeightsAt_ (-1 when not measured yet).
+    mutable std::vector<int> rowHeights_;
+    mutable std::pair<int, Qt::LayoutDirection> rowHeightsAt_{-1, Qt::LeftToRight};
     std::unique_ptr<QWidget> stamps_;
     TextView* text_;
     FittedText* fitted_;
@@ -189,6 +199,8 @@ public:
     ~TvRowsTable() override;
 
     void setRows(std::vector<TvRowData> rows);
+    // Only these buttons' enabled states change, so no row is measured again.
+    void setButtonsEnabled(const QHash<QString, bool>& enabledByKey);
     // New header labels (a language change); the rows stay.
     void setColumnLabels(const QStringList& labels);
     // Other columns: header and rows follow.

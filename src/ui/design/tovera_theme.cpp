@@ -90,6 +90,16 @@ QString ToveraTheme::styleSheet(const ToveraTextScaler& scaler) const {
                  " { border: 2px solid %1; padding: 11px 15px; }\n")
                  .arg(css(c.red));
     sheet += QStringLiteral("%1:disabled { color: %2; }\n").arg(fields, css(c.mutedText));
+    // The drop-down mark at the field's end, in place of the base style's
+    // bevelled button: a small triangle made of the arrow's borders. Its sides
+    // are in the field's own fill, since only opaque sides cut the top border's ends.
+    sheet += QStringLiteral(
+                 "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 40px;"
+                 " border: none; background: transparent; }\n"
+                 "QComboBox::down-arrow { width: 0; height: 0; border-style: solid; border-width: 6px 5px 0 5px;"
+                 " border-color: %1 %2 %2 %2; }\n"
+                 "QComboBox::down-arrow:disabled { border-top-color: %3; }\n")
+                 .arg(css(c.mutedText), css(c.surface), css(c.line));
     // Scroll bars: 8 px, round, the thumb muted at 60 % until hovered or dragged.
     sheet += QStringLiteral(
                  "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }\n"
