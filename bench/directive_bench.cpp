@@ -1,10 +1,12 @@
 // Retail directives applied by the directive owner inside a reconciling Full
 // Sync: the B+1 commit of a recall over 500 lots and of a 1,000-line supplier
-// return, each beside a bare branch writer command writing the same effects in
-// the same run. Goal: within 1.5 times the bare command. Both are timed from
-// the start of the commit's body to the storage's signal that the command
-// committed; the owner's whole application (boundary checks, drain proof,
-// effect identities, the commit, upload and acknowledgement) is shown beside.
+// return, each beside a bare branch writer command writing the same effects,
+// in the same application payload, in the same run. Goal: within 1.5 times the
+// bare command. Both are timed from the start of the commit's body to the
+// storage's signal that the command committed, in wall time and in the storage
+// worker's CPU time (commit_worker_cpu_ms); the owner's whole application
+// (boundary checks, drain proof, effect identities, the commit, upload and
+// acknowledgement) is shown beside.
 // Then the recall feed owner checking and keeping the recall's echoes in pages
 // of 100. Goal: at least 2,000 changes a second.
 
@@ -13,16 +15,20 @@
 #include <QCoreApplication>
 #include <QObject>
 
-#include <atomic>
+#include <pthread.h>
+#include <time.h>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "bench_main.h"
+#include "worker_cpu.h"
 #include "main_runtime/directives/directive_owner_fixture.h"
 #include "main_runtime/directives/recall_feed_owner.h"
 #include "main_runtime/storage/main_storage.h"
@@ -55,20 +61,48 @@ std::int64_t steadyNanos() {
         .count();
 }
 
+std::int64_t cpuNanos(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Where a commit's body started, in wall time and in the CPU time of the thread it runs on, so
+// that the storage's signal can tell both once the command has committed.
+struct CommitStart {
+    std::int64_t wall = 0;
+    std::int64_t cpu = 0;
+    clockid_t thread{};
+
+    static CommitStart here() {
+        CommitStart start;
+        pthread_getcpuclockid(pthread_self(), &start.thread);
+        start.wall = steadyNanos();
+        start.cpu = cpuNanos(start.thread);
+        return start;
+    }
+};
+
 // The owner's clock, noting when it was last read: the last reading before a
 // commit is the admission that opens the commit's body.
 class NotingClock final : public MainClock {
 public:
     explicit NotingClock(std::shared_ptr<const MainClock> clock) : clock_(std::move(clock)) {}
     ProtocolInstant now() const override {
-        lastRead_.store(steadyNanos());
+        const CommitStart start = CommitStart::here();
+        const std::lock_guard lock(mutex_);
+        lastRead_ = start;
         return clock_->now();
     }
-    std::int64_t lastRead() const { return lastRead_.load(); }
+    CommitStart lastRead() const {
+        const std::lock_guard lock(mutex_);
+        return lastRead_;
+    }
 
 private:
     std::shared_ptr<const MainClock> clock_;
-    mutable std::atomic<std::int64_t> lastRead_{0};
+    mutable std::mutex mutex_;
+    mutable CommitStart lastRead_;
 };
 
 // A Main in a reconciling USER Full Sync against the in-process directive service.
@@ -78,8 +112,10 @@ public:
         ownerClock_ = noting_;
         SetUp();
         QObject::connect(storage_.get(), &MainStorage::committed, [this] {
-            const std::int64_t start = commitStart_ < 0 ? noting_->lastRead() : commitStart_.load();
-            commitNanos_ = steadyNanos() - start;
+            const CommitStart start = ownerCommits_ ? noting_->lastRead() : bareStart_;
+            commitNanos_ = steadyNanos() - start.wall;
+            // The worker has finished the command's transaction and waits for the next job.
+            commitCpuNanos_ = cpuNanos(start.thread) - start.cpu;
         });
     }
     ~DirectiveMain() override { TearDown(); }
@@ -140,12 +176,11 @@ public:
         return offer("SUPPLIER_RETURN", payload, test::testUuid(nextId()));
     }
 
-    // The directive applied by the owner, and the seconds its commit took.
-    std::pair<StoredLocalResult, double> applied(const RemoteRequiredWork& work) {
+    // The directive applied by the owner; its commit's times are then committedSeconds and committedCpuMs.
+    StoredLocalResult applied(const RemoteRequiredWork& work) {
         // The owner's commit starts at its clock's last reading before the storage signals it.
-        commitStart_ = -1;
-        StoredLocalResult result = test::runTask(owner_->apply(work, permit()), std::chrono::minutes(5));
-        return {std::move(result), committedSeconds()};
+        ownerCommits_ = true;
+        return test::runTask(owner_->apply(work, permit()), std::chrono::minutes(5));
     }
     void frozen(const RemoteRequiredWork& work) { prepareDrain({work}); }
 
@@ -163,16 +198,20 @@ public:
         return {directive, boundary};
     }
 
-    // The same effects through a bare command of the branch writer in the held slot; the seconds it took.
-    double bareCommand(const std::pair<std::string, std::string>& slot, const Json& effects) {
+    // The application's effects through a bare command of the branch writer in the held slot, the
+    // application its payload and result; its times are then committedSeconds and committedCpuMs.
+    void bareCommand(const std::pair<std::string, std::string>& slot, Json application) {
         const MainCommitIntent intent{slot.first, MainRecallDirectiveOwner::kActor, test::testUuid(nextId()),
                                       SupportedOperation::parse("RETAIL_DIRECTIVE_APPLICATION", "1"),
                                       Json{{"directive_id", slot.first}}};
-        const Json application{{"directive_id", slot.first}, {"boundary_id", slot.second}, {"effects", effects}};
+        application["directive_id"] = slot.first;
+        application["intent_id"] = slot.first;
+        application["boundary_id"] = slot.second;
+        ownerCommits_ = false;
         commit(
             intent,
             [this, application](const MainTransaction& transaction) {
-                commitStart_ = steadyNanos();
+                bareStart_ = CommitStart::here();
                 for (const Json& effect : application.at("effects")) {
                     transaction.addDirectiveEffect(stringField(effect, "movement_id"),
                                                    stringField(effect, "inventory_lot_id"),
@@ -182,7 +221,6 @@ public:
                 return CommitProjection{application, application};
             },
             [](StorageTransaction&, const std::string&) {}, permit());
-        return committedSeconds();
     }
 
     // Echoes of earlier uploads are left out of the next echoesOf.
@@ -205,13 +243,16 @@ public:
     }
 
     MainStorage& storage() { return *storage_; }
+    double committedSeconds() const { return double(commitNanos_) / 1e9; }
+    double committedCpuMs() const { return double(commitCpuNanos_) / 1e6; }
 
 private:
-    double committedSeconds() const { return double(commitNanos_) / 1e9; }
-
     std::shared_ptr<NotingClock> noting_ = std::make_shared<NotingClock>(clock_);
-    std::atomic<std::int64_t> commitStart_{0};
+    bool ownerCommits_ = true;
+    // Written on the storage worker inside the bare body, read after the commit.
+    CommitStart bareStart_;
     std::int64_t commitNanos_ = 0;
+    std::int64_t commitCpuNanos_ = 0;
 };
 
 // The Mains of the run, made once: one applies the directives, one runs the bare commands, one
@@ -224,23 +265,22 @@ DirectiveMain& mainFor(const std::string& role) {
     return *found;
 }
 
-// The effects the owner committed for each kind, kept for the bare commands.
-std::map<std::string, Json>& committedEffects() {
-    static std::map<std::string, Json> effects;
-    return effects;
+// The application the owner committed for each kind, kept for the bare commands.
+std::map<std::string, Json>& committedApplications() {
+    static std::map<std::string, Json> applications;
+    return applications;
 }
 
-// Each bare effect gets fresh ids on lots of its own Main.
-Json bareEffects(DirectiveMain& main, const Json& effects, const std::string& quarantine) {
+// The application with fresh effect ids on lots of the bare command's own Main.
+Json bareApplication(DirectiveMain& main, Json application, const std::string& quarantine) {
+    Json& effects = application.at("effects");
     const std::vector<std::string> lots = main.newBatch(static_cast<int>(effects.size()), quarantine).second;
-    Json fresh = Json::array();
     for (std::size_t n = 0; n < effects.size(); ++n) {
-        Json effect = effects.at(n);
-        effect["movement_id"] = test::testUuid(nextId());
-        effect["inventory_lot_id"] = lots.at(n);
-        fresh.push_back(std::move(effect));
+        effects.at(n)["line_id"] = test::testUuid(nextId());
+        effects.at(n)["movement_id"] = test::testUuid(nextId());
+        effects.at(n)["inventory_lot_id"] = lots.at(n);
     }
-    return fresh;
+    return application;
 }
 
 // Applies one freshly frozen directive of `kind`, offered by `offer`, per pass; its commit is the time.
@@ -248,16 +288,19 @@ void DirectiveCommit(benchmark::State& state, const std::string& kind,
                      const std::function<RemoteRequiredWork(DirectiveMain&)>& offer) {
     DirectiveMain& main = mainFor("owner");
     double applying = 0;
+    double cpuMs = 0;
     for (auto _ : state) {
         const RemoteRequiredWork work = offer(main);
         main.frozen(work);
         const auto started = std::chrono::steady_clock::now();
-        const auto [result, commit] = main.applied(work);
+        const StoredLocalResult result = main.applied(work);
         applying += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        state.SetIterationTime(commit);
-        committedEffects()[kind] = syncObject(result.resultJson()).at("application").at("effects");
+        state.SetIterationTime(main.committedSeconds());
+        cpuMs += main.committedCpuMs();
+        committedApplications()[kind] = syncObject(result.resultJson()).at("application");
     }
-    state.counters["effects"] = double(committedEffects()[kind].size());
+    state.counters["effects"] = double(committedApplications()[kind].at("effects").size());
+    state.counters["commit_worker_cpu_ms"] = cpuMs / double(state.iterations());
     state.counters["whole_apply_ms"] = applying * 1000 / double(state.iterations());
 }
 
@@ -274,13 +317,17 @@ void SupplierReturnCommit(benchmark::State& state) {
 
 void BareCommand(benchmark::State& state, const std::string& kind, const std::string& quarantine) {
     DirectiveMain& main = mainFor("bare");
-    const Json& effects = committedEffects().at(kind);
+    const Json& application = committedApplications().at(kind);
+    double cpuMs = 0;
     for (auto _ : state) {
-        const Json fresh = bareEffects(main, effects, quarantine);
+        Json fresh = bareApplication(main, application, quarantine);
         const std::pair<std::string, std::string> slot = main.heldSlot();
-        state.SetIterationTime(main.bareCommand(slot, fresh));
+        main.bareCommand(slot, std::move(fresh));
+        state.SetIterationTime(main.committedSeconds());
+        cpuMs += main.committedCpuMs();
     }
-    state.counters["effects"] = double(effects.size());
+    state.counters["effects"] = double(application.at("effects").size());
+    state.counters["commit_worker_cpu_ms"] = cpuMs / double(state.iterations());
 }
 
 void BareRecallCommand(benchmark::State& state) { BareCommand(state, "RECALL", "0.000000"); }
@@ -293,8 +340,9 @@ void RecallEchoPages(benchmark::State& state) {
     const RemoteRequiredWork work = main.recallOf(main.newBatch(kRecallLots, "0.000000").first);
     main.frozen(work);
     main.forgetEchoes();
-    const std::vector<BranchChange> changes = main.echoesOf(main.applied(work).first);
+    const std::vector<BranchChange> changes = main.echoesOf(main.applied(work));
     const MainRecallFeedOwner owner(main.storage());
+    const double cpuBefore = bench::workerCpuMs(main.storage());
     for (auto _ : state) {
         for (std::size_t first = 0; first < changes.size(); first += kPage) {
             auto page = [&](StorageTransaction& transaction) {
@@ -304,8 +352,11 @@ void RecallEchoPages(benchmark::State& state) {
             test::runTask(main.storage().serialized(page), std::chrono::minutes(5));
         }
     }
+    const double cpuMs = bench::workerCpuMs(main.storage()) - cpuBefore;
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(changes.size()));
     state.counters["changes"] = double(changes.size());
+    state.counters["worker_cpu_changes_per_s"] =
+        double(state.iterations()) * double(changes.size()) * 1000 / cpuMs;
 }
 
 BENCHMARK(RecallCommit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);

@@ -166,7 +166,7 @@ CommitProjection MainRecallDirectiveOwner::commitBody(const MainTransaction& tra
         if (stored == retained.end()) throw StateError("New directive lot needs retained effect identity before execution");
         return syncObject(stored->second);
     };
-    const DirectivePlan plan = rules.plan(store, now, directiveId, effectIds, lots.acted, payload);
+    DirectivePlan plan = rules.plan(store, now, directiveId, effectIds, lots.acted, payload);
 
     Json application{{"directive_id", directiveId},
                      {"intent_id", directiveId},
@@ -175,12 +175,12 @@ CommitProjection MainRecallDirectiveOwner::commitBody(const MainTransaction& tra
                      {"expected_retry_count", request.expectedRetryCount()}};
     for (const auto& [key, value] : dayFields.items()) application[key] = value;
     application["applied_at"] = now.text();
-    application["outcome"] = plan.outcome;
-    application["document"] = plan.document;
-    application["effects"] = Json(plan.effects);
+    application["outcome"] = std::move(plan.outcome);
+    application["document"] = std::move(plan.document);
+    application["effects"] = Json(std::move(plan.effects));
     RetailDirectiveApplication(application, rules.kind());
 
-    for (const Json& effect : plan.effects) {
+    for (const Json& effect : application.at("effects")) {
         const std::string quantity = stringField(effect, "base_unit_quantity");
         transaction.addDirectiveEffect(stringField(effect, "movement_id"), stringField(effect, "inventory_lot_id"),
                                        stringField(effect, "movement_type"), Quantity(quantity));
@@ -195,7 +195,7 @@ CommitProjection MainRecallDirectiveOwner::commitBody(const MainTransaction& tra
                      {"stock_before", stockBefore(lots.ofTheirStocks)},
                      {"local_state", "APPLIED_PENDING_UPLOAD"}};
     transaction.putDocument(localApplicationKind(rules.kind()), directiveId, WireJson::javascript(local));
-    return CommitProjection{application, local};
+    return CommitProjection{std::move(application), std::move(local)};
 }
 
 void MainRecallDirectiveOwner::requireResult(const DirectiveKindRules& rules, const std::string& answer,

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <string>
 
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/directives/directive_evidence.h"
@@ -26,23 +28,38 @@ bool isSentOrPending(const RetailDirectiveRecovery& recovery) {
     return recovery.state() == "PENDING" || recovery.state() == "SENT";
 }
 
+// The envelopes the last range read restored, by their exact stored bytes.
+struct RestoredRange {
+    std::map<std::string, OperationEnvelope, std::less<>> byBytes;
+};
+
 // Only the rows in the range are restored: the outbox keeps every envelope the Main ever wrote, and the
-// stored sequence column is the envelope's own (the outbox is immutable).
+// stored sequence column is the envelope's own (the outbox is immutable). The boundary, the drain proof
+// and the commit read the same range again and again; bytes restored by the last read are not parsed
+// and hashed again.
 std::vector<OperationEnvelope> envelopesBetween(const StorageTransaction& transaction, std::int64_t after,
                                                 std::int64_t through) {
-    auto rows = transaction.connection().prepare(
+    SqliteConnection& db = transaction.connection();
+    auto rows = db.prepare(
         "SELECT envelope FROM local_outbox WHERE CAST(local_sequence AS INTEGER)>? "
         "AND CAST(local_sequence AS INTEGER)<=?");
     rows.bindInt64(1, after).bindInt64(2, through);
+    RestoredRange& last = db.attached<RestoredRange>();
+    RestoredRange current;
     std::vector<OperationEnvelope> found;
     while (rows.step()) {
-        OperationEnvelope envelope = OperationEnvelope::restore(rows.blob(0));
+        std::string bytes = rows.blob(0);
+        const auto kept = last.byBytes.find(bytes);
+        OperationEnvelope envelope =
+            kept != last.byBytes.end() ? kept->second : OperationEnvelope::restore(bytes);
+        current.byBytes.emplace(std::move(bytes), envelope);
         const std::int64_t sequence = envelope.localSequence().value();
         if (sequence > after && sequence <= through) found.push_back(std::move(envelope));
     }
     std::sort(found.begin(), found.end(), [](const OperationEnvelope& left, const OperationEnvelope& right) {
         return left.localSequence().value() < right.localSequence().value();
     });
+    last = std::move(current);
     return found;
 }
 

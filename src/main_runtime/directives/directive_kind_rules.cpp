@@ -1,6 +1,7 @@
 #include "main_runtime/directives/directive_kind_rules.h"
 
 #include <algorithm>
+#include <set>
 
 #include "main_runtime/directives/expiry_directive_rules.h"
 #include "main_runtime/directives/supplier_return_directive_rules.h"
@@ -133,6 +134,23 @@ std::vector<Json> rowsWhere(const DirectiveRowsByKind& rows, const std::string& 
     return found;
 }
 
+std::vector<Json> recordsWithIds(const SaleCatalogueSnapshot& snapshot, std::string_view kind,
+                                 const std::vector<std::string>& ids) {
+    const std::set<std::string> wanted(ids.begin(), ids.end());
+    // The index read ignores case; the directive's ids are matched exactly.
+    std::vector<Json> found = snapshot.recordsById(kind, ids);
+    std::erase_if(found, [&wanted](const Json& row) {
+        const Json* id = findMember(row, "id");
+        return id == nullptr || !id->is_string() || !wanted.contains(id->get_ref<const std::string&>());
+    });
+    return found;
+}
+
+std::vector<Json> recordsWithId(const SaleCatalogueSnapshot& snapshot, std::string_view kind, const Json& id) {
+    if (!id.is_string()) return {};
+    return recordsWithIds(snapshot, kind, {id.get<std::string>()});
+}
+
 std::vector<FefoLot> byLotId(std::vector<FefoLot> lots) {
     std::stable_sort(lots.begin(), lots.end(),
                      [](const FefoLot& left, const FefoLot& right) { return compareUtf16(left.lotId(), right.lotId()) < 0; });
@@ -191,15 +209,10 @@ void RecallDirectiveRules::validate(const RetailDirectiveRecovery& recovery) con
 
 DirectiveLots RecallDirectiveRules::lots(const DirectiveStore& store, const Json& payload) const {
     const SaleCatalogueSnapshot& snapshot = store.catalogue();
-    const Json& batchId = memberOrNull(payload, "manufacturing_batch_id");
-    std::vector<Json> stocks;
-    for (const Json& row : snapshot.records("inventory.branch_batch_stocks")) {
-        if (memberOrNull(row, "manufacturing_batch_id") == batchId) stocks.push_back(row);
-    }
-    std::vector<Json> batches;
-    for (const Json& row : snapshot.records("catalog.manufacturing_batches")) {
-        if (memberOrNull(row, "id") == batchId) batches.push_back(row);
-    }
+    const std::string batchId = stringField(payload, "manufacturing_batch_id");
+    const std::vector<Json> stocks =
+        snapshot.recordsByMember("inventory.branch_batch_stocks", RowMember::batchId, {batchId});
+    const std::vector<Json> batches = recordsWithIds(snapshot, "catalog.manufacturing_batches", {batchId});
     const MainStoreScope& scope = store.scope();
     if (stocks.size() != 1 || batches.size() != 1 || !memberIs(stocks.front(), "pharmacy_id", scope.pharmacyId()) ||
         !memberIs(stocks.front(), "branch_id", scope.branchId())) {

@@ -103,6 +103,13 @@ bool sameMoneyMember(const Json& row, std::string_view key, const Json& expected
 std::vector<Json> rowsWhere(const DirectiveRowsByKind& rows, const std::string& kind, std::string_view member,
                             const Json& value);
 
+// The catalogue records of the kind whose "id" is one of the ids exactly, in
+// the kind's order, read through the id index rather than the whole kind.
+std::vector<Json> recordsWithIds(const SaleCatalogueSnapshot& snapshot, std::string_view kind,
+                                 const std::vector<std::string>& ids);
+// The same for one id; none when the id is not text.
+std::vector<Json> recordsWithId(const SaleCatalogueSnapshot& snapshot, std::string_view kind, const Json& id);
+
 // The lots sorted by inventory lot id, ascending by code unit.
 std::vector<FefoLot> byLotId(std::vector<FefoLot> lots);
 

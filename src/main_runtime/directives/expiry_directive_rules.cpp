@@ -25,14 +25,6 @@ void requireFixedManual(bool holds) {
     if (!holds) throw FormatException("Original fixed manual expiry required");
 }
 
-std::vector<Json> rowsWithId(const std::vector<Json>& rows, const Json& id) {
-    std::vector<Json> found;
-    for (const Json& row : rows) {
-        if (memberOrNull(row, "id") == id) found.push_back(row);
-    }
-    return found;
-}
-
 }  // namespace
 
 MainPharmacyClock installedPharmacyClock(const DirectiveStore& store) {
@@ -91,11 +83,10 @@ void ExpiryDirectiveRules::validate(const RetailDirectiveRecovery& recovery) con
 DirectiveLots ExpiryDirectiveRules::lots(const DirectiveStore& store, const Json& payload) const {
     const SaleCatalogueSnapshot& snapshot = store.catalogue();
     const std::vector<Json> stocks =
-        rowsWithId(snapshot.records("inventory.branch_batch_stocks"), payload.at("branch_batch_stock_id"));
+        recordsWithId(snapshot, "inventory.branch_batch_stocks", payload.at("branch_batch_stock_id"));
     const std::vector<Json> batches =
-        rowsWithId(snapshot.records("catalog.manufacturing_batches"), payload.at("manufacturing_batch_id"));
-    const std::vector<Json> lotRows =
-        rowsWithId(snapshot.records("inventory.inventory_lots"), payload.at("inventory_lot_id"));
+        recordsWithId(snapshot, "catalog.manufacturing_batches", payload.at("manufacturing_batch_id"));
+    const std::vector<Json> lotRows = recordsWithId(snapshot, "inventory.inventory_lots", payload.at("inventory_lot_id"));
     if (lotRows.size() == 1 && !LotExpiry::read(lotRows.front()).effectiveDate()) throw StateError(kNoExpiry);
     const MainStoreScope& scope = store.scope();
     const auto sameAsPayload = [&payload](const Json& row, const char* key) {

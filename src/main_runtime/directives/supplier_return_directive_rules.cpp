@@ -34,14 +34,6 @@ void validateLine(const Json& line) {
     requireLine(!reason.empty() && utf16Length(reason) <= 2000);
 }
 
-std::vector<Json> rowsWithId(const std::vector<Json>& rows, const Json& id) {
-    std::vector<Json> found;
-    for (const Json& row : rows) {
-        if (memberOrNull(row, "id") == id) found.push_back(row);
-    }
-    return found;
-}
-
 }  // namespace
 
 void SupplierReturnDirectiveRules::validate(const RetailDirectiveRecovery& recovery) const {
@@ -62,27 +54,23 @@ DirectiveLots SupplierReturnDirectiveRules::lots(const DirectiveStore& store, co
     const SaleCatalogueSnapshot& snapshot = store.catalogue();
     std::set<std::string> wanted;
     for (const Json& line : payload.at("lines")) wanted.insert(stringField(line, "inventory_lot_id"));
-    std::vector<Json> lotRows;
-    for (const Json& row : snapshot.records("inventory.inventory_lots")) {
-        const Json& id = memberOrNull(row, "id");
-        if (id.is_string() && wanted.contains(id.get<std::string>())) lotRows.push_back(row);
-    }
+    const std::vector<Json> lotRows =
+        recordsWithIds(snapshot, "inventory.inventory_lots", std::vector<std::string>(wanted.begin(), wanted.end()));
     if (lotRows.size() != wanted.size()) throw StateError("Supplier return lot is not installed on this Main");
 
     const MainStoreScope& scope = store.scope();
-    const std::vector<Json> allStocks = snapshot.records("inventory.branch_batch_stocks");
-    const std::vector<Json> allBatches = snapshot.records("catalog.manufacturing_batches");
     std::set<std::string> seenStocks;
     DirectiveLots lots;
     for (const Json& lotRow : lotRows) {
         const std::string stockId = stringField(lotRow, "branch_batch_stock_id");
         if (!seenStocks.insert(stockId).second) continue;
-        const std::vector<Json> stocks = rowsWithId(allStocks, stockId);
+        const std::vector<Json> stocks = recordsWithIds(snapshot, "inventory.branch_batch_stocks", {stockId});
         if (stocks.size() != 1 || !memberIs(stocks.front(), "pharmacy_id", scope.pharmacyId()) ||
             !memberIs(stocks.front(), "branch_id", scope.branchId())) {
             throw StateError("Supplier return stock is outside this branch");
         }
-        const std::vector<Json> batches = rowsWithId(allBatches, memberOrNull(stocks.front(), "manufacturing_batch_id"));
+        const std::vector<Json> batches = recordsWithId(snapshot, "catalog.manufacturing_batches",
+                                                        memberOrNull(stocks.front(), "manufacturing_batch_id"));
         if (batches.size() != 1) throw StateError("Supplier return batch metadata required");
         requireInitializedItem(store, snapshot, batches.front(), "Supplier return");
         addStockLots(lots, stockLots(store, stockId),
@@ -121,15 +109,21 @@ DirectivePlan SupplierReturnDirectiveRules::plan(const DirectiveStore& store, co
         return plan;
     }
 
-    const std::vector<Json> stocks = store.catalogue().records("inventory.branch_batch_stocks");
+    // Each stock's batch once, by stock id: a thousand lines share a few stocks.
+    std::map<std::string, std::string> batchOfStock;
+    const auto batchOf = [&store, &batchOfStock](const std::string& stockId) -> const std::string& {
+        auto found = batchOfStock.find(stockId);
+        if (found != batchOfStock.end()) return found->second;
+        const std::vector<Json> stock = recordsWithIds(store.catalogue(), "inventory.branch_batch_stocks", {stockId});
+        if (stock.size() != 1) throw StateError("Supplier return stock is outside this branch");
+        return batchOfStock.emplace(stockId, stringField(stock.front(), "manufacturing_batch_id")).first->second;
+    };
     const std::string returnId = stringField(effectIds("header"), "line_id");
     for (std::size_t index = 0; index < lines.size(); ++index) {
         const Json& line = lines[index];
         const FefoLot& lot = lotOf(line);
-        const std::vector<Json> stock = rowsWithId(stocks, lot.stockId());
-        if (stock.size() != 1) throw StateError("Supplier return stock is outside this branch");
-        Json effect = directiveEffect(effectIds("line/" + std::to_string(index)), lot,
-                                      stringField(stock.front(), "manufacturing_batch_id"), returnId,
+        const std::string& batchId = batchOf(lot.stockId());
+        Json effect = directiveEffect(effectIds("line/" + std::to_string(index)), lot, batchId, returnId,
                                       Quantity(stringField(line, "base_unit_quantity")), instant,
                                       "SUPPLIER_RETURN_OUT", "QUARANTINE", "OUTSIDE");
         effect["unit_cost_snapshot"] = Money(stringField(line, "unit_cost_snapshot")).toWire();

@@ -239,6 +239,18 @@ TEST_F(DrainedRecallOwnerTest, TheWorkThroughTheBoundaryMustBeAppliedFirst) {
     EXPECT_EQ(apply(work).envelope().localSequence().value(), 2);
 }
 
+TEST_F(DrainedRecallOwnerTest, AnEnvelopeThroughTheBoundaryChangedSinceTheLastProofIsReadAgain) {
+    addLot(kLotA, "10.000000");
+    const RemoteRequiredWork work = offer("RECALL", recallPayload());
+    uploads_ = false;
+    EXPECT_EQ(refusalOf([&] { apply(work); }), "StateError: Drain original work through B before Recall");
+    exec("DROP TRIGGER immutable_outbox");
+    exec("UPDATE local_outbox SET envelope=json_set(CAST(envelope AS TEXT),'$.payload.changed',1) "
+         "WHERE local_sequence='1'");
+    EXPECT_EQ(refusalOf([&] { apply(work); }), "FormatException: Envelope integrity mismatch");
+    EXPECT_EQ(lastSequence(), 1);
+}
+
 // A Main whose order at sequence 1 was committed after the Full Sync paused at 0.
 class UnpausedRecallOwnerTest : public RecallOwnerTest {
 protected:
