@@ -5,6 +5,7 @@
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/sales/lot_reader.h"
 #include "main_runtime/sales/local_catalogue.h"
+#include "main_runtime/sales/sale_lot_rows.h"
 #include "main_runtime/sales/sale_catalogue.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/waste/write_off_log.h"
@@ -33,7 +34,10 @@ QCoro::Task<std::vector<NearExpiryLot>> MainNearExpiry::load(std::string today) 
     auto inWindow = [storage, today](StorageTransaction& transaction) {
         const std::string last = plusMonths(today, kWindowMonths);
         const MainSaleLots saleLots(*storage);
-        const SaleLotRows rows = MainSaleLots::rows(transaction);
+        // A month lot stored as its month's 1st sells until the month's last day.
+        std::optional<SaleLotRows> narrowed =
+            saleLotRowsAmong(transaction, installedLotRowsExpiring(transaction, plusDays(today, -31), last));
+        const SaleLotRows rows = narrowed ? std::move(*narrowed) : MainSaleLots::rows(transaction);
         const std::vector<std::string> stockIds = rows.stockIds(storage->scope().pharmacyId(), storage->scope().branchId());
         const SaleLotStates states(transaction, rows.lotIds(stockIds));
         std::vector<WindowLot> found;
