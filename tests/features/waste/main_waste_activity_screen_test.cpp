@@ -189,14 +189,15 @@ TEST_F(MainWasteActivityScreenTest, VoidsTheMainSettledAndAnUploadTheServiceRefu
     ASSERT_NO_FATAL_FAILURE(syncUntil("Synced"));
     EXPECT_EQ(chip("main-waste-detail-state"), "Voided by user");
     EXPECT_EQ(text("main-waste-detail-void"), "Voided");
-    EXPECT_EQ(text("main-waste-detail-main"), "Taken out of stock") << "the void itself was applied";
+    EXPECT_EQ(text("main-waste-detail-main"), "Taken out of stock") << "any applied command reads so, a void too";
     EXPECT_EQ(working(), "40.000000") << "nothing was written off";
     tapRow(kActivityCommand);
     EXPECT_EQ(chip("main-waste-detail-state"), "Voided by user") << "the original is cancelled on the server";
     EXPECT_EQ(text("main-waste-detail-main"), "Not applied yet");
     EXPECT_FALSE(shown("main-waste-detail-void"));
     click("main-waste-filter-voided");
-    EXPECT_TRUE(shown(QStringLiteral("main-waste-row-") + QString::fromStdString(voidCommand)));
+    tapRow(voidCommand);
+    EXPECT_EQ(text("main-waste-detail-void"), "Voided") << "the void's row is still there under its filter";
     shoot("voided");
     click("main-waste-filter-all");
 
