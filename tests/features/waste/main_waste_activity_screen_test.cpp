@@ -175,8 +175,11 @@ TEST_F(MainWasteActivityScreenTest, VoidsTheMainSettledAndAnUploadTheServiceRefu
     const std::string lateVoidCommand = countedId(0x82, 4);
     const std::string refusedWaste = countedId(0x81, 3);
     const std::string refusedCommand = countedId(0x82, 5);
-    // Presses "Refresh synchronization", as often as the passes take, until the chosen row's sync words read `sync`.
-    const auto syncUntil = [this](const QString& sync) {
+    // Presses "Refresh synchronization", chooses the command's row, and presses on, as often as the passes
+    // take, until its sync words read `sync`.
+    const auto follow = [this](const std::string& command, const QString& sync) {
+        click("main-waste-sync");
+        ASSERT_NO_FATAL_FAILURE(tapRow(command));
         for (int press = 0; press < 4 && chip("main-waste-detail-sync") != sync; ++press) click("main-waste-sync");
         ASSERT_EQ(chip("main-waste-detail-sync"), sync);
     };
@@ -184,9 +187,7 @@ TEST_F(MainWasteActivityScreenTest, VoidsTheMainSettledAndAnUploadTheServiceRefu
     // Cancelled in the back office before the Main applied it.
     waste_->waste(kActivityWaste, kActivityCommand, lateLot(), "6.000000");
     waste_->cancel(kActivityWaste, kActivityCommand, voidCommand, countedId(0x83, 1));
-    click("main-waste-sync");
-    ASSERT_NO_FATAL_FAILURE(tapRow(voidCommand));
-    ASSERT_NO_FATAL_FAILURE(syncUntil("Synced"));
+    ASSERT_NO_FATAL_FAILURE(follow(voidCommand, "Synced"));
     EXPECT_EQ(chip("main-waste-detail-state"), "Voided by user");
     EXPECT_EQ(text("main-waste-detail-void"), "Voided");
     EXPECT_EQ(text("main-waste-detail-main"), "Taken out of stock") << "any applied command reads so, a void too";
@@ -203,13 +204,9 @@ TEST_F(MainWasteActivityScreenTest, VoidsTheMainSettledAndAnUploadTheServiceRefu
 
     // Cancelled only after the Main had written it off: the void comes too late.
     waste_->waste(kLaterWaste, kLaterCommand, lateLot(), "6.000000");
-    click("main-waste-sync");
-    ASSERT_NO_FATAL_FAILURE(tapRow(kLaterCommand));
-    ASSERT_NO_FATAL_FAILURE(syncUntil("Synced"));
+    ASSERT_NO_FATAL_FAILURE(follow(kLaterCommand, "Synced"));
     waste_->cancel(kLaterWaste, kLaterCommand, lateVoidCommand, countedId(0x83, 2));
-    click("main-waste-sync");
-    ASSERT_NO_FATAL_FAILURE(tapRow(lateVoidCommand));
-    ASSERT_NO_FATAL_FAILURE(syncUntil("Synced"));
+    ASSERT_NO_FATAL_FAILURE(follow(lateVoidCommand, "Synced"));
     EXPECT_EQ(chip("main-waste-detail-state"), "Void came too late · executed");
     EXPECT_EQ(text("main-waste-detail-void"), "Too late: the Waste was already executed");
     EXPECT_EQ(working(), "34.000000") << "the write-off stands";
@@ -225,9 +222,7 @@ TEST_F(MainWasteActivityScreenTest, VoidsTheMainSettledAndAnUploadTheServiceRefu
         return std::nullopt;
     });
     waste_->waste(refusedWaste, refusedCommand, lateLot(), "4.000000");
-    click("main-waste-sync");
-    ASSERT_NO_FATAL_FAILURE(tapRow(refusedCommand));
-    ASSERT_NO_FATAL_FAILURE(syncUntil("Sync refused"));
+    ASSERT_NO_FATAL_FAILURE(follow(refusedCommand, "Sync refused"));
     EXPECT_EQ(chip("main-waste-detail-state"), "Executed · waiting to upload");
     EXPECT_EQ(text("main-waste-detail-main"), "Taken out of stock");
     EXPECT_FALSE(shown("main-waste-failure")) << "a refused upload is not a failed attempt";
