@@ -12,6 +12,7 @@
 
 #include "bench_catalogue.h"
 #include "bench_main.h"
+#include "worker_cpu.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/waste/main_waste_activity_read.h"
@@ -120,11 +121,13 @@ void BM_WasteActivityRead(benchmark::State& state) {
     if (!main_) main_ = std::make_unique<WasteMain>();
     MainStorage& storage = *main_->storage;
     std::size_t rows = 0;
+    const double workerBefore = bench::workerCpuMs(storage);
     for (auto _ : state) {
         auto read = [&storage](StorageTransaction& transaction) { return readMainWasteActivity(storage, transaction); };
         rows = runTask(storage.serialized(std::move(read))).size();
     }
     state.counters["rows"] = static_cast<double>(rows);
+    state.counters["worker_cpu_ms"] = (bench::workerCpuMs(storage) - workerBefore) / double(state.iterations());
     state.SetLabel("goal < 200 ms");
 }
 BENCHMARK(BM_WasteActivityRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);

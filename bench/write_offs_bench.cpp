@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench_main.h"
+#include "worker_cpu.h"
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/directives/directive_fixture.h"
 #include "main_runtime/storage/sqlite_connection.h"
@@ -98,21 +99,25 @@ public:
 void WriteOffLogOf1000Directives(benchmark::State& state) {
     WriteOffMain main(kNearLots);
     main.addDirectives(kDirectives);
+    const double workerBefore = bench::workerCpuMs(main.storage());
     for (auto _ : state) {
         const std::vector<WriteOffRecord> records = test::runTask(WriteOffLog(main.storage()).load());
         if (records.size() != kDirectives) state.SkipWithError("records missing");
     }
     state.counters["directives"] = kDirectives;
+    state.counters["worker_cpu_ms"] = (bench::workerCpuMs(main.storage()) - workerBefore) / double(state.iterations());
 }
 
 void NearExpiryOver100000Lots(benchmark::State& state) {
     WriteOffMain main(kLots);
     MainNearExpiry near(main.storage());
+    const double workerBefore = bench::workerCpuMs(main.storage());
     for (auto _ : state) {
         const std::vector<NearExpiryLot> lots = test::runTask(near.load("2025-03-10"));
         if (lots.size() != kNearLots) state.SkipWithError("near-expiry lots missing");
     }
     state.counters["lots"] = kLots;
+    state.counters["worker_cpu_ms"] = (bench::workerCpuMs(main.storage()) - workerBefore) / double(state.iterations());
 }
 
 BENCHMARK(WriteOffLogOf1000Directives)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -1,6 +1,7 @@
 #include "main_runtime/sales/lot_reader.h"
 
 #include <algorithm>
+#include <set>
 
 #include "main_runtime/catalogue/current_rows.h"
 #include "main_runtime/data/local_documents.h"
@@ -39,10 +40,13 @@ std::vector<Json> pendingReceiptRows(SqliteConnection& db, const std::string& ki
 // The installed rows, then the pending receipts' rows whose id no earlier row has.
 std::vector<Json> rowsWithPendingReceipts(SqliteConnection& db, const std::string& kind) {
     std::vector<Json> rows = installedRowsOf(db, kind);
-    for (Json& row : pendingReceiptRows(db, kind)) {
-        const Json& id = memberOrNull(row, "id");
-        const bool known = std::any_of(rows.begin(), rows.end(), [&](const Json& r) { return memberOrNull(r, "id") == id; });
-        if (!known) rows.push_back(std::move(row));
+    std::vector<Json> pending = pendingReceiptRows(db, kind);
+    if (pending.empty()) return rows;
+    // JSON's order holds equal ids equivalent, so the set answers what == would.
+    std::set<Json> ids;
+    for (const Json& row : rows) ids.insert(memberOrNull(row, "id"));
+    for (Json& row : pending) {
+        if (ids.insert(memberOrNull(row, "id")).second) rows.push_back(std::move(row));
     }
     return rows;
 }
@@ -182,6 +186,23 @@ std::optional<SaleLotRows> saleLotRowsAmong(const StorageTransaction& transactio
     std::sort(stockIds.begin(), stockIds.end());
     stockIds.erase(std::unique(stockIds.begin(), stockIds.end()), stockIds.end());
     return groupedRows(stockRowsOf(db, stockIds), std::move(installedLots), db);
+}
+
+std::vector<Json> installedLotRowsExpiring(const StorageTransaction& transaction, const std::string& from,
+                                           const std::string& to) {
+    // The expiry index picks the rows, which are then read in the order they are stored.
+    auto rows = transaction.connection().prepare(
+        "SELECT raw_json FROM local_replica_rows WHERE rowid IN ("
+        "SELECT rowid FROM local_replica_rows WHERE checkpoint_id=(SELECT checkpoint_id FROM main_metadata WHERE id=1) "
+        "AND kind='inventory.inventory_lots' AND json_extract(raw_json,'$.effective_expiry_date') BETWEEN ? AND ? "
+        "UNION ALL SELECT rowid FROM local_replica_rows WHERE lower(json_extract(raw_json,'$.id')) IN "
+        "(SELECT lower(id) FROM local_documents WHERE kind='INVENTORY_LOT')) "
+        "AND +checkpoint_id=(SELECT checkpoint_id FROM main_metadata WHERE id=1) "
+        "AND +kind='inventory.inventory_lots' ORDER BY record_key");
+    rows.bindText(1, from).bindText(2, to);
+    std::vector<Json> lots;
+    while (rows.step()) lots.push_back(syncObject(rows.text(0)));
+    return lots;
 }
 
 std::vector<FefoLot> MainSaleLots::loadFrom(const StorageTransaction& transaction, const SaleLotRows& rows,

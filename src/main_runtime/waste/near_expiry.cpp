@@ -1,13 +1,15 @@
 #include "main_runtime/waste/near_expiry.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/sales/lot_reader.h"
 #include "main_runtime/sales/local_catalogue.h"
+#include "main_runtime/sales/sale_lot_rows.h"
 #include "main_runtime/sales/sale_catalogue.h"
 #include "main_runtime/storage/main_storage.h"
-#include "main_runtime/waste/write_off_log.h"
+#include "main_runtime/waste/lot_medicine.h"
 #include "protocol/core/calendar_months.h"
 #include "protocol/core/members.h"
 #include "protocol/core/text.h"
@@ -33,7 +35,10 @@ QCoro::Task<std::vector<NearExpiryLot>> MainNearExpiry::load(std::string today) 
     auto inWindow = [storage, today](StorageTransaction& transaction) {
         const std::string last = plusMonths(today, kWindowMonths);
         const MainSaleLots saleLots(*storage);
-        const SaleLotRows rows = MainSaleLots::rows(transaction);
+        // A month lot stored as its month's 1st sells until the month's last day.
+        std::optional<SaleLotRows> narrowed =
+            saleLotRowsAmong(transaction, installedLotRowsExpiring(transaction, plusDays(today, -31), last));
+        const SaleLotRows rows = narrowed ? std::move(*narrowed) : MainSaleLots::rows(transaction);
         const std::vector<std::string> stockIds = rows.stockIds(storage->scope().pharmacyId(), storage->scope().branchId());
         const SaleLotStates states(transaction, rows.lotIds(stockIds));
         std::vector<WindowLot> found;
@@ -53,16 +58,26 @@ QCoro::Task<std::vector<NearExpiryLot>> MainNearExpiry::load(std::string today) 
 
     auto named = [storage, today, window](StorageTransaction& transaction) {
         const SaleCatalogueSnapshot snapshot = LocalSaleCatalogue(*storage).snapshotInTransaction(transaction);
+        std::vector<std::string> ids;
+        ids.reserve(window.size());
+        for (const WindowLot& lot : window) ids.push_back(lot.lotId);
+        // The id lookup ignores case; a lot's row is the first whose id is exactly its own.
+        std::unordered_map<std::string, Json> rowsById;
+        for (Json& row : snapshot.recordsById("inventory.inventory_lots", ids)) {
+            if (const std::string* id = textMember(row, "id")) rowsById.try_emplace(*id, std::move(row));
+        }
+        LotMedicine medicine(snapshot);
         std::vector<NearExpiryLot> lots;
         lots.reserve(window.size());
         for (const WindowLot& lot : window) {
-            const std::optional<Json> row = WriteOffLog::find(snapshot, "inventory.inventory_lots", lot.lotId);
-            NamePair names = WriteOffLog::medicine(snapshot, row);
+            const auto found = rowsById.find(lot.lotId);
+            const Json* row = found == rowsById.end() ? nullptr : &found->second;
+            const LotMedicine::Named& named = medicine.of(row);
             lots.emplace_back(NearExpiryLot::Fields{
                 .lotId = lot.lotId,
-                .name = names.englishName(),
-                .nameAr = names.arabicName(),
-                .batch = WriteOffLog::batchNumberOf(snapshot, row),
+                .name = named.names.englishName(),
+                .nameAr = named.names.arabicName(),
+                .batch = named.batch,
                 .expiresOn = lot.expiresOn,
                 .monthOnly = row && memberIs(*row, "expiry_precision", "MONTH"),
                 .available = lot.available,

@@ -6,6 +6,7 @@
 #include "features/waste/main_waste_activity_fixture.h"
 #include "features/waste/main_waste_activity_screen.h"
 #include "protocol/core/failures.h"
+#include "protocol/core/members.h"
 #include "support/event_loop_wait.h"
 #include "support/run_task.h"
 #include "support/screen_images.h"
@@ -167,6 +168,65 @@ TEST_F(MainWasteActivityScreenTest, AFailingSynchronizationShowsTheNoticeUntilAL
     click("main-waste-read");
     EXPECT_FALSE(shown("main-waste-unavailable"));
     EXPECT_TRUE(shown(QStringLiteral("main-waste-row-") + QString::fromStdString(kActivityCommand)));
+}
+
+TEST_F(MainWasteActivityScreenTest, VoidsTheMainSettledAndAnUploadTheServiceRefusedShowAsTheyStand) {
+    const std::string voidCommand = countedId(0x82, 3);
+    const std::string lateVoidCommand = countedId(0x82, 4);
+    const std::string refusedWaste = countedId(0x81, 3);
+    const std::string refusedCommand = countedId(0x82, 5);
+    // Presses "Refresh synchronization", chooses the command's row, and presses on, as often as the passes
+    // take, until its sync words read `sync`.
+    const auto follow = [this](const std::string& command, const QString& sync) {
+        click("main-waste-sync");
+        ASSERT_NO_FATAL_FAILURE(tapRow(command));
+        for (int press = 0; press < 4 && chip("main-waste-detail-sync") != sync; ++press) click("main-waste-sync");
+        ASSERT_EQ(chip("main-waste-detail-sync"), sync);
+    };
+
+    // Cancelled in the back office before the Main applied it.
+    waste_->waste(kActivityWaste, kActivityCommand, lateLot(), "6.000000");
+    waste_->cancel(kActivityWaste, kActivityCommand, voidCommand, countedId(0x83, 1));
+    ASSERT_NO_FATAL_FAILURE(follow(voidCommand, "Synced"));
+    EXPECT_EQ(chip("main-waste-detail-state"), "Voided by user");
+    EXPECT_EQ(text("main-waste-detail-void"), "Voided");
+    EXPECT_EQ(text("main-waste-detail-main"), "Taken out of stock") << "any applied command reads so, a void too";
+    EXPECT_EQ(working(), "40.000000") << "nothing was written off";
+    tapRow(kActivityCommand);
+    EXPECT_EQ(chip("main-waste-detail-state"), "Voided by user") << "the original is cancelled on the server";
+    EXPECT_EQ(text("main-waste-detail-main"), "Not applied yet");
+    EXPECT_FALSE(shown("main-waste-detail-void"));
+    click("main-waste-filter-voided");
+    tapRow(voidCommand);
+    EXPECT_EQ(text("main-waste-detail-void"), "Voided") << "the void's row is still there under its filter";
+    shoot("voided");
+    click("main-waste-filter-all");
+
+    // Cancelled only after the Main had written it off: the void comes too late.
+    waste_->waste(kLaterWaste, kLaterCommand, lateLot(), "6.000000");
+    ASSERT_NO_FATAL_FAILURE(follow(kLaterCommand, "Synced"));
+    waste_->cancel(kLaterWaste, kLaterCommand, lateVoidCommand, countedId(0x83, 2));
+    ASSERT_NO_FATAL_FAILURE(follow(lateVoidCommand, "Synced"));
+    EXPECT_EQ(chip("main-waste-detail-state"), "Void came too late · executed");
+    EXPECT_EQ(text("main-waste-detail-void"), "Too late: the Waste was already executed");
+    EXPECT_EQ(working(), "34.000000") << "the write-off stands";
+    click("main-waste-filter-executed");
+    EXPECT_EQ(chip("main-waste-detail-state"), "Void came too late · executed") << "listed as executed";
+    EXPECT_FALSE(shown(QStringLiteral("main-waste-row-") + QString::fromStdString(voidCommand)));
+    shoot("too-late");
+    click("main-waste-filter-all");
+
+    // Applied here, but the service refuses its upload.
+    branch_->judgeWith([refusedCommand](const OperationEnvelope& envelope) -> std::optional<std::string> {
+        if (textOrNone(envelope.payload(), "command_id") == refusedCommand) return "WASTE_LOT_MISMATCH";
+        return std::nullopt;
+    });
+    waste_->waste(refusedWaste, refusedCommand, lateLot(), "4.000000");
+    ASSERT_NO_FATAL_FAILURE(follow(refusedCommand, "Sync refused"));
+    EXPECT_EQ(chip("main-waste-detail-state"), "Executed · waiting to upload");
+    EXPECT_EQ(text("main-waste-detail-main"), "Taken out of stock");
+    EXPECT_FALSE(shown("main-waste-failure")) << "a refused upload is not a failed attempt";
+    shoot("sync-refused");
 }
 
 }  // namespace

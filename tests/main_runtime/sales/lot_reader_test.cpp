@@ -159,6 +159,48 @@ TEST_F(SaleLotsTest, PendingBucketEffectsCountFromTheBaseRow) {
     EXPECT_EQ(failureOf(), "Pending bucket effects exceed their original baseline");
 }
 
+TEST_F(SaleLotsTest, ReceiptLotsJoinUntilTheCheckpointHoldsThemAndNeverReplaceAnEarlierRow) {
+    seed.incorporatedThrough("2");
+    install();
+    const std::string received = countedId(9, 10);
+    const std::string incorporated = countedId(9, 11);
+    struct Receipt {
+        std::string key;
+        Json row;
+        int sequence;
+    };
+    const std::vector<Receipt> receipts = {
+        {incorporated, SeededMainDatabase::lot(incorporated, kCentralStock, "2026-01-31", "1.000000"), 2},
+        {received, SeededMainDatabase::lot(received, kCentralStock, "2026-02-28", "1.000000"), 3},
+        {kEarlyLot, SeededMainDatabase::lot(kEarlyLot, kCentralStock, "2027-01-31", "1.000000"), 4},
+        {received + "-again", SeededMainDatabase::lot(received, kCentralStock, "2027-02-28", "1.000000"), 5},
+    };
+    inJob([&](StorageTransaction& transaction) {
+        SqliteConnection& db = transaction.connection();
+        for (const Receipt& receipt : receipts) {
+            const std::string operation = countedId(7, receipt.sequence);
+            db.prepare("INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES(?,?,'{}')")
+                .bindText(1, operation)
+                .bindText(2, std::to_string(receipt.sequence))
+                .run();
+            db.prepare("INSERT INTO local_receipt_metadata(kind,id,raw_json,operation_id) "
+                       "VALUES('inventory.inventory_lots',?,?,?)")
+                .bindText(1, receipt.key)
+                .bindText(2, WireJson::javascript(receipt.row))
+                .bindText(3, operation)
+                .run();
+        }
+    });
+
+    const std::vector<FefoLot> lots = load();
+    std::vector<std::string> ids;
+    for (const FefoLot& lot : lots) ids.push_back(lot.lotId());
+    EXPECT_EQ(ids, (std::vector<std::string>{kEarlyLot, kMiddleLot, kLateLot, received}))
+        << "installed rows first, then the one pending receipt lot, once";
+    EXPECT_EQ(lotOf(lots, kEarlyLot).expiry(), std::optional<std::string>("2026-03-31")) << "the installed row wins";
+    EXPECT_EQ(lotOf(lots, received).expiry(), std::optional<std::string>("2026-02-28")) << "the earlier receipt wins";
+}
+
 TEST_F(SaleLotsTest, AStockMustBeOneRowOfThisBranch) {
     seed.change([](SaleCatalogueRecords& records) {
         records.record("inventory.branch_batch_stocks", kOwnStock)["branch_id"] = sample::kBranch;

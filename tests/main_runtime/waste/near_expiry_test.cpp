@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "main_runtime/data/local_documents.h"
 #include "main_runtime/directives/directive_fixture.h"
 #include "main_runtime/storage/sqlite_connection.h"
+#include "protocol/core/wire_json.h"
 #include "support/run_task.h"
 #include "support/seeded_main_database.h"
 
@@ -87,6 +89,24 @@ TEST_F(MainNearExpiryTest, TheWindowRunsFromTomorrowToTheSameDayTwoMonthsOn) {
     ids.clear();
     for (const NearExpiryLot& each : load("2025-12-31")) ids.push_back(each.lotId());
     EXPECT_EQ(ids, (std::vector<std::string>{testUuid(2010)}));
+}
+
+TEST_F(MainNearExpiryTest, ANewerProjectionMovesALotIntoOrOutOfTheWindow) {
+    Json movedIn = lot(1, "2026-01-31");
+    Json movedOut = lot(2, "2025-04-01");
+    lot(3, "2025-04-02");
+    movedIn["effective_expiry_date"] = movedIn["original_expiry_value"] = "2025-03-20";
+    movedOut["effective_expiry_date"] = movedOut["original_expiry_value"] = "2026-04-01";
+    inJob([&](StorageTransaction& transaction) {
+        const LocalDocuments documents(transaction.connection());
+        for (Json* projected : {&movedIn, &movedOut}) {
+            (*projected)["row_version"] = "2";
+            documents.put("INVENTORY_LOT", projected->at("id").get<std::string>(), WireJson::javascript(*projected));
+        }
+    });
+    std::vector<std::string> listed;
+    for (const NearExpiryLot& each : load()) listed.push_back(each.lotId() + " " + each.expiresOn());
+    EXPECT_EQ(listed, (std::vector<std::string>{testUuid(2001) + " 2025-03-20", testUuid(2003) + " 2025-04-02"}));
 }
 
 TEST_F(MainNearExpiryTest, LotsOfOneDateGoByNameTheUnnamedFirstAndOtherBranchesNeverShow) {
