@@ -11,8 +11,7 @@
 #include "main_runtime/sales/sale_catalogue.h"
 #include "main_runtime/sales/sale_lot_rows.h"
 #include "main_runtime/storage/main_storage.h"
-#include "main_runtime/storage/sqlite_connection.h"
-#include "main_runtime/waste/write_off_log.h"
+#include "main_runtime/waste/lot_medicine.h"
 #include "protocol/core/calendar_months.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/failure_log.h"
@@ -97,51 +96,6 @@ std::string shownQuantity(std::string text) {
     return text;
 }
 
-// The installed lot rows whose lots may fall in the window, by record key:
-// those whose expiry date lies from 31 days before `from` (a month lot's
-// expiry may move to its month's last day) to `horizon`, and those of lots a
-// projection may have moved. The indexes pick the rows, which are then read in
-// the order they are stored.
-std::vector<Json> windowLotRows(SqliteConnection& db, const std::string& from, const std::string& horizon) {
-    auto rows = db.prepare(
-        "SELECT record_key,raw_json FROM local_replica_rows WHERE rowid IN ("
-        "SELECT rowid FROM local_replica_rows WHERE checkpoint_id=(SELECT checkpoint_id FROM main_metadata WHERE id=1) "
-        "AND kind='inventory.inventory_lots' AND json_extract(raw_json,'$.effective_expiry_date') BETWEEN ? AND ? "
-        "UNION ALL SELECT rowid FROM local_replica_rows WHERE lower(json_extract(raw_json,'$.id')) IN "
-        "(SELECT lower(id) FROM local_documents WHERE kind='INVENTORY_LOT')) "
-        "AND +checkpoint_id=(SELECT checkpoint_id FROM main_metadata WHERE id=1) "
-        "AND +kind='inventory.inventory_lots' ORDER BY record_key");
-    rows.bindText(1, plusDays(from, -31)).bindText(2, horizon);
-    std::vector<Json> lots;
-    while (rows.step()) lots.push_back(syncObject(rows.text(1)));
-    return lots;
-}
-
-// The names of the medicine of each lot row. They follow from the row's stock
-// alone, and many lots share a stock, so each stock is looked up once.
-class MedicineNames {
-public:
-    explicit MedicineNames(const SaleCatalogueSnapshot& snapshot) : snapshot_(snapshot) {}
-
-    const NamePair& of(const Json* lotRow) {
-        const std::string* stock = lotRow == nullptr ? nullptr : textMember(*lotRow, "branch_batch_stock_id");
-        if (stock == nullptr) {
-            if (!unstocked_) {
-                unstocked_.emplace(
-                    WriteOffLog::medicine(snapshot_, lotRow ? std::optional<Json>(*lotRow) : std::nullopt));
-            }
-            return *unstocked_;
-        }
-        if (const auto found = byStock_.find(*stock); found != byStock_.end()) return found->second;
-        return byStock_.emplace(*stock, WriteOffLog::medicine(snapshot_, *lotRow)).first->second;
-    }
-
-private:
-    const SaleCatalogueSnapshot& snapshot_;
-    std::unordered_map<std::string, NamePair> byStock_;
-    std::optional<NamePair> unstocked_;
-};
-
 // A lot of the window, before the catalogue names it.
 struct WindowLot {
     const FefoLot* lot;
@@ -164,8 +118,9 @@ std::vector<ExpiryLot> expiringLots(MainStorage& storage, const StorageTransacti
     const std::string soon = plusMonths(today, 1);
     const std::string horizon = plusMonths(today, 2);
     const MainSaleLots saleLots(storage);
+    // A month lot stored as its month's first day sells until the month's last day.
     std::optional<SaleLotRows> narrowed =
-        saleLotRowsAmong(transaction, windowLotRows(transaction.connection(), from, horizon));
+        saleLotRowsAmong(transaction, installedLotRowsExpiring(transaction, plusDays(from, -31), horizon));
     const SaleLotRows rows = narrowed ? std::move(*narrowed) : MainSaleLots::rows(transaction);
     const std::vector<std::string> stockIds = rows.stockIds(storage.scope().pharmacyId(), storage.scope().branchId());
     const SaleLotStates states(transaction, rows.lotIds(stockIds));
@@ -225,14 +180,14 @@ std::vector<ExpiryLot> expiringLots(MainStorage& storage, const StorageTransacti
         }
     }
 
-    MedicineNames medicines(snapshot);
+    LotMedicine medicines(snapshot);
     std::vector<ExpiryLot> lots;
     lots.reserve(window.size());
     for (const WindowLot& entry : window) {
         const FefoLot& lot = *entry.lot;
         const auto row = lotRows.find(lot.lotId());
         const Json* lotRow = row == lotRows.end() ? nullptr : &row->second;
-        const NamePair& names = medicines.of(lotRow);
+        const NamePair& names = medicines.of(lotRow).names;
         const std::string quantityText = Quantity::fromUnits(entry.quantity).toWire();
         const ReportAmount cost = reportCents(sumProductsCents({{quantityText, lot.cost().toWire()}}));
         const std::string& received = lot.receivedAt().text();
