@@ -4,7 +4,8 @@
 // catalogue, saved in the screen state, committed, recorded and the view read
 // again), each aiming under 1 s; and one key typed into the medicine picker's
 // search of the receiving screen, its entries filtered again, aiming under
-// 50 ms.
+// 50 ms. The first read after opening also reports the resident memory it
+// leaves behind, which is what the Main keeps of the decoded catalogue.
 #include <QApplication>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -12,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +21,7 @@
 
 #include "bench_catalogue.h"
 #include "bench_keys.h"
+#include "resident_memory.h"
 #include "screen_bench_main.h"
 #include "worker_cpu.h"
 #include "features/receiving/main_receiving_backend.h"
@@ -61,9 +64,19 @@ public:
         SellingRuntimeTest::SetUp(receivingCatalogue(products));
         attachRuntime();
         MainReceivingBackend backend(*runtime_);
+        MainStorage& storage = runtime_->services().storage();
+        // Memory freed by the seeding is given back first, so the growth is what the read keeps.
+        malloc_trim(0);
+        residentBeforeKib = bench::residentKib("VmRSS:");
+        bench::resetPeakResident();
+        const double cpuBefore = bench::workerCpuMs(storage);
         const auto started = std::chrono::steady_clock::now();
         runTask(backend.read(), std::chrono::minutes(5));
         firstReadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        firstReadCpuMs = bench::workerCpuMs(storage) - cpuBefore;
+        residentPeakKib = bench::residentKib("VmHWM:");
+        malloc_trim(0);
+        residentAfterKib = bench::residentKib("VmRSS:");
     }
     ~ReceivingMain() override { TearDown(); }
     void TestBody() override {}
@@ -94,6 +107,10 @@ public:
 
     const int products;
     double firstReadMs = 0;
+    double firstReadCpuMs = 0;
+    long residentBeforeKib = 0;
+    long residentPeakKib = 0;
+    long residentAfterKib = 0;
 };
 
 // Closed at the end of main, while the application still runs.
@@ -120,6 +137,10 @@ void ReadTheView(benchmark::State& state) {
     state.counters["worker_cpu_ms"] = (bench::workerCpuMs(storage) - before) / double(state.iterations());
     // The Main's first read decodes the catalogue; later ones reuse it.
     state.counters["first_read_ms"] = main.firstReadMs;
+    state.counters["first_read_worker_cpu_ms"] = main.firstReadCpuMs;
+    state.counters["resident_before_MiB"] = double(main.residentBeforeKib) / 1024;
+    state.counters["resident_peak_MiB"] = double(main.residentPeakKib) / 1024;
+    state.counters["resident_after_MiB"] = double(main.residentAfterKib) / 1024;
     state.counters["products"] = double(main.products);
 }
 BENCHMARK(ReadTheView)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -157,6 +178,9 @@ void ConfirmFiftyLines(benchmark::State& state) {
     state.counters["worker_cpu_ms"] = (bench::workerCpuMs(storage) - before) / double(state.iterations());
     state.counters["receipts"] = double(controller.history().size());
     controller.dispose();
+    // What the Main keeps once receipts have been prepared and checked against the catalogue.
+    malloc_trim(0);
+    state.counters["resident_after_MiB"] = double(bench::residentKib("VmRSS:")) / 1024;
 }
 BENCHMARK(ConfirmFiftyLines)->Arg(2000)->Arg(20000)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 

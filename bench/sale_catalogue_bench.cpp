@@ -8,13 +8,13 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include <fstream>
 #include <unistd.h>
 #include <map>
 #include <memory>
 
 #include "bench_catalogue.h"
 #include "bench_main.h"
+#include "resident_memory.h"
 #include "main_runtime/loyalty/loyalty_snapshot.h"
 #include "main_runtime/sales/catalogue_authority.h"
 #include "main_runtime/sales/local_catalogue.h"
@@ -69,17 +69,6 @@ BenchMain& mainOf(int products) {
     if (!found) found = std::make_unique<BenchMain>(products);
     return *found;
 }
-
-// Resident memory of this process in KiB: now, and at its peak since the last reset.
-long residentKib(std::string_view field) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with(field)) return std::stol(line.substr(field.size()));
-    }
-    return 0;
-}
-
-void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void SnapshotInTransaction(benchmark::State& state) {
     MainStorage& storage = *mainOf(int(state.range(0))).storage;
@@ -210,12 +199,12 @@ void FirstOrderAfterOpen(benchmark::State& state) {
         const std::vector<BenchOrder> orders = ordersOf(*main.storage, products, 1, orderIssued, sold++);
         main.reopen();
         MainOrderService service = orderServiceOf(*main.storage, orderIssued);
-        const long before = residentKib("VmRSS:");
-        resetPeakResident();
+        const long before = bench::residentKib("VmRSS:");
+        bench::resetPeakResident();
         state.ResumeTiming();
         openEditApprove(service, orders.front());
         state.PauseTiming();
-        addedMiB = std::max(addedMiB, double(residentKib("VmHWM:") - before) / 1024);
+        addedMiB = std::max(addedMiB, double(bench::residentKib("VmHWM:") - before) / 1024);
         state.ResumeTiming();
     }
     state.counters["added_peak_MiB"] = addedMiB;

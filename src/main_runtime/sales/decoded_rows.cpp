@@ -1,7 +1,7 @@
 #include "main_runtime/sales/decoded_rows.h"
 
+#include "main_runtime/sales/flat_rows.h"
 #include "main_runtime/storage/sqlite_connection.h"
-#include "protocol/core/decode.h"
 
 namespace tovera {
 
@@ -16,7 +16,7 @@ DecodedRows::Rows DecodedRows::of(SqliteConnection& db, std::string_view kind, c
     auto rows = std::make_shared<std::vector<Json>>();
     std::vector<std::string> texts = read();
     rows->reserve(texts.size());
-    for (const std::string& text : texts) rows->push_back(syncObject(text));
+    for (const std::string& text : texts) rows->push_back(decodedRow(text));
     return held.kinds_.emplace(std::string(kind), std::move(rows)).first->second;
 }
 

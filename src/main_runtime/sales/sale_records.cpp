@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "protocol/core/decode.h"
+#include "main_runtime/sales/flat_rows.h"
 #include "protocol/core/members.h"
 #include "protocol/core/text.h"
 
@@ -33,14 +33,14 @@ bool saleRecordMatches(const Json& record, RowMember member, const std::vector<s
     return std::any_of(values.begin(), values.end(), [&](const std::string& id) { return lowerAscii(id) == lower; });
 }
 
-std::optional<std::string> saleRecordId(const std::string& text) { return textOrNone(syncObject(text), "id"); }
+std::optional<std::string> saleRecordId(const std::string& text) { return textOrNone(decodedRow(text), "id"); }
 
 SaleRecords::SaleRecords(RecordsByKind held, const std::vector<Json>& initializationItems)
     : held_(std::move(held)), initializationItems_(initializationItems) {}
 
 std::shared_ptr<const std::vector<Json>> StoredSaleRows::decodedAll(std::string_view kind) const {
     auto rows = std::make_shared<std::vector<Json>>();
-    for (const std::string& text : all(kind)) rows->push_back(syncObject(text));
+    for (const std::string& text : all(kind)) rows->push_back(decodedRow(text));
     return rows;
 }
 
@@ -65,7 +65,7 @@ const std::vector<Json>& SaleRecords::heldDecodedOf(std::string_view kind) const
     auto found = heldDecoded_.find(kind);
     if (found == heldDecoded_.end()) {
         std::vector<Json> decoded;
-        for (const std::string& text : heldOf(kind)) decoded.push_back(syncObject(text));
+        for (const std::string& text : heldOf(kind)) decoded.push_back(decodedRow(text));
         found = heldDecoded_.emplace(std::string(kind), std::move(decoded)).first;
     }
     return found->second;
@@ -95,7 +95,7 @@ std::shared_ptr<const std::vector<Json>> SaleRecords::decoded(std::string_view k
     std::shared_ptr<const std::vector<Json>> stored;
     if (stored_ && adjustStored_ && adjustedKinds_.contains(kind)) {
         auto adjusted = std::make_shared<std::vector<Json>>();
-        for (const std::string& text : storedOnly(kind, stored_->all(kind))) adjusted->push_back(syncObject(text));
+        for (const std::string& text : storedOnly(kind, stored_->all(kind))) adjusted->push_back(decodedRow(text));
         stored = std::move(adjusted);
     } else if (stored_) {
         stored = stored_->decodedAll(kind);
