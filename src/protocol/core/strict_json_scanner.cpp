@@ -1,0 +1,92 @@
+#include "protocol/core/strict_json_scanner.h"
+
+#include "protocol/core/text.h"
+
+namespace tovera {
+
+bool StrictJsonScanner::take(char expected) {
+    space();
+    if (at_ == text_.size() || text_[at_] != expected) return false;
+    ++at_;
+    return true;
+}
+
+bool StrictJsonScanner::next(char expected) {
+    space();
+    return at_ < text_.size() && text_[at_] == expected;
+}
+
+bool StrictJsonScanner::atEnd() {
+    space();
+    return at_ == text_.size();
+}
+
+void StrictJsonScanner::space() {
+    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r')) {
+        ++at_;
+    }
+}
+
+bool StrictJsonScanner::digits() {
+    const std::size_t first = at_;
+    while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
+    return at_ > first;
+}
+
+bool StrictJsonScanner::string(std::string& text) {
+    if (!take('"')) return false;
+    text.clear();
+    bool wide = false;
+    while (at_ < text_.size()) {
+        const std::size_t first = at_;
+        while (at_ < text_.size() && text_[at_] != '"' && text_[at_] != '\\' &&
+               static_cast<unsigned char>(text_[at_]) >= 0x20) {
+            wide = wide || static_cast<unsigned char>(text_[at_]) >= 0x80;
+            ++at_;
+        }
+        text.append(text_.substr(first, at_ - first));
+        if (at_ == text_.size() || static_cast<unsigned char>(text_[at_]) < 0x20) return false;
+        if (text_[at_++] == '"') return !wide || isValidUtf8(text);
+        if (at_ == text_.size()) return false;
+        switch (text_[at_++]) {
+            case '"': text += '"'; break;
+            case '\\': text += '\\'; break;
+            case '/': text += '/'; break;
+            case 'b': text += '\b'; break;
+            case 'f': text += '\f'; break;
+            case 'n': text += '\n'; break;
+            case 'r': text += '\r'; break;
+            case 't': text += '\t'; break;
+            default: return false;
+        }
+    }
+    return false;
+}
+
+StrictJsonScanner::Scalar StrictJsonScanner::scalar() {
+    space();
+    const std::string_view rest = text_.substr(at_);
+    for (const auto& [literal, kind] : {std::pair{std::string_view("null"), Scalar::null},
+                                        std::pair{std::string_view("true"), Scalar::yes},
+                                        std::pair{std::string_view("false"), Scalar::no}}) {
+        if (!rest.starts_with(literal)) continue;
+        at_ += literal.size();
+        return kind;
+    }
+    const std::size_t first = at_;
+    if (at_ < text_.size() && text_[at_] == '-') ++at_;
+    if (at_ < text_.size() && text_[at_] == '0') {
+        ++at_;
+    } else if (!digits()) {
+        return Scalar::none;
+    }
+    if (at_ < text_.size() && text_[at_] == '.') {
+        ++at_;
+        if (!digits()) return Scalar::none;
+    }
+    constexpr std::size_t kLongestNumber = 40;
+    if (at_ < text_.size() && (text_[at_] == 'e' || text_[at_] == 'E')) return Scalar::none;
+    return at_ - first <= kLongestNumber ? Scalar::number : Scalar::none;
+}
+
+}  // namespace tovera
