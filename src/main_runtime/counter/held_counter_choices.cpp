@@ -67,7 +67,7 @@ bool HeldCounterChoices::servesAt(const Inputs& inputs, const ProtocolInstant& a
     });
 }
 
-std::vector<CounterChoice> HeldCounterChoices::of(SqliteConnection& db, const std::string& calendarDate,
+CounterChoices HeldCounterChoices::of(SqliteConnection& db, const std::string& calendarDate,
                                                   const ProtocolInstant& at, const Makers& makers) {
     if (db.inWriteTransaction()) return makers.stocked(makers.catalogue());
     HeldCounterChoices& held = db.attached<HeldCounterChoices>();
