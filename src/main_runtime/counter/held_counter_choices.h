@@ -48,8 +48,8 @@ public:
 
     // The held choices of the connection, each part made again when stale;
     // the same list while neither part is.
-    static CounterChoices of(SqliteConnection& db, const std::string& calendarDate,
-                                         const ProtocolInstant& at, const Makers& makers);
+    static CounterChoices of(SqliteConnection& db, const std::string& calendarDate, const ProtocolInstant& at,
+                             const Makers& makers);
 
     // What the kept choices in one of the units take from the catalogue, while
     // it is still fresh; none when nothing fresh is kept. Makes nothing.

@@ -21,9 +21,9 @@ namespace tovera {
 
 struct CounterView {
     std::vector<CounterCustomer> customers;
-    CounterChoices choices;  // grouped by product, the box unit first
-    std::vector<CounterOrder> orders;    // newest first
-    std::optional<CounterOrder> order;   // none for a new sale
+    CounterChoices choices;             // grouped by product, the box unit first
+    std::vector<CounterOrder> orders;   // newest first
+    std::optional<CounterOrder> order;  // none for a new sale
     std::string currency;
     std::optional<std::string> blocked;  // "MAIN_BLOCKED" when the Main cannot sell now
     std::optional<std::string> pharmacyName;
