@@ -36,7 +36,8 @@ void CounterCatalogueIndex::use(const std::shared_ptr<const CounterView>& view) 
     if (view == view_) return;
     // An order's edit reads the view again with the same choices: the rows stay.
     if (view && view_ && view->alternativesEnabled == view_->alternativesEnabled &&
-        std::equal(view->choices.begin(), view->choices.end(), view_->choices.begin(), view_->choices.end(), sameChoice)) {
+        (view->choices.sameAs(view_->choices) ||
+         std::equal(view->choices.begin(), view->choices.end(), view_->choices.begin(), view_->choices.end(), sameChoice))) {
         view_ = view;
         return;
     }

@@ -361,9 +361,9 @@ std::vector<CounterChoice> withStock(const std::vector<CataloguedChoice>& catalo
 
 }  // namespace
 
-std::vector<CounterChoice> counterChoices(const StorageTransaction& transaction, MainStorage& storage,
-                                          const SaleCatalogueSnapshot& snapshot, const MainSaleContext& context,
-                                          const std::optional<std::set<std::string>>& units) {
+CounterChoices counterChoices(const StorageTransaction& transaction, MainStorage& storage,
+                              const SaleCatalogueSnapshot& snapshot, const MainSaleContext& context,
+                              const std::optional<std::set<std::string>>& units) {
     const MainSaleLots saleLots(storage);
     if (units) {
         // The parts the view keeps serve while fresh, so a check of a cart reads only its stocks.

@@ -22,9 +22,9 @@ class StorageTransaction;
 
 // The counter choices of the branch's stocks, or (at least) those in one of
 // `units` of the stocks offering one, grouped and box first as the view lists them.
-std::vector<CounterChoice> counterChoices(const StorageTransaction& transaction, MainStorage& storage,
-                                          const SaleCatalogueSnapshot& snapshot, const MainSaleContext& context,
-                                          const std::optional<std::set<std::string>>& units);
+CounterChoices counterChoices(const StorageTransaction& transaction, MainStorage& storage,
+                              const SaleCatalogueSnapshot& snapshot, const MainSaleContext& context,
+                              const std::optional<std::set<std::string>>& units);
 
 // On unless the display document says exactly false.
 bool forceFirstExpiryFirstOut(const std::optional<Json>& display);

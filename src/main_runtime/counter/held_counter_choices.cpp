@@ -67,8 +67,8 @@ bool HeldCounterChoices::servesAt(const Inputs& inputs, const ProtocolInstant& a
     });
 }
 
-std::vector<CounterChoice> HeldCounterChoices::of(SqliteConnection& db, const std::string& calendarDate,
-                                                  const ProtocolInstant& at, const Makers& makers) {
+CounterChoices HeldCounterChoices::of(SqliteConnection& db, const std::string& calendarDate, const ProtocolInstant& at,
+                                      const Makers& makers) {
     if (db.inWriteTransaction()) return makers.stocked(makers.catalogue());
     HeldCounterChoices& held = db.attached<HeldCounterChoices>();
     const auto [catalogueInputs, stockInputs] = inputsOf(db, calendarDate);

@@ -11,6 +11,7 @@
 
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/exact_values.h"
+#include "protocol/counter/counter_choices.h"
 #include "protocol/sales/counter_wire.h"
 
 namespace tovera {
@@ -45,9 +46,10 @@ public:
         TaxBoundaries taxBoundaries;
     };
 
-    // The held choices of the connection, each part made again when stale.
-    static std::vector<CounterChoice> of(SqliteConnection& db, const std::string& calendarDate,
-                                         const ProtocolInstant& at, const Makers& makers);
+    // The held choices of the connection, each part made again when stale;
+    // the same list while neither part is.
+    static CounterChoices of(SqliteConnection& db, const std::string& calendarDate, const ProtocolInstant& at,
+                             const Makers& makers);
 
     // What the kept choices in one of the units take from the catalogue, while
     // it is still fresh; none when nothing fresh is kept. Makes nothing.
@@ -78,7 +80,7 @@ private:
     // Where each unit's choices stand in catalogued_, so a cart's check reads only its own.
     std::unordered_multimap<std::string, std::size_t> placesOfUnit_;
     std::optional<Inputs> stockInputs_;
-    std::vector<CounterChoice> choices_;
+    CounterChoices choices_;
 };
 
 }  // namespace tovera

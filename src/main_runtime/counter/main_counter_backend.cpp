@@ -264,37 +264,44 @@ QCoro::Task<Json> MainCounterBackend::commercial(const CounterPreparation& prepa
         throw FormatException("Order type must be Pick-up or Delivery");
     }
 
-    std::string businessDate = context.businessDate();
-    std::optional<std::string> orderNumber;
-    std::optional<DeliveryFee> keptFee;
-    if (edit) {
-        auto job = [&orderId](StorageTransaction& transaction) { return storedOrder(transaction.connection(), orderId); };
-        const std::optional<Json> stored = co_await storage.read(std::move(job));
-        if (!stored) throw StateError("Known local order required");
-        const Json header = CommercialOrder(Json::parse(stringField(*stored, "commercial"))).toJson().at("order");
-        businessDate = stringField(header, "business_date");
-        orderNumber = textOrNone(header, "order_number");
-        if (const Json* fee = findMember(header, "delivery_fee"); fee && !fee->is_null()) {
-            keptFee = DeliveryFee::fromJson(*fee);
-        }
-    } else {
-        orderNumber =
-            co_await MainOrderNumbers(storage).allocate(priced.branchCode, businessDate, orderId, preparation.actionId);
+    // An OPEN's number commits on its own first: the action carries it.
+    std::optional<std::string> drawn;
+    if (!edit) {
+        drawn = co_await MainOrderNumbers(storage).allocate(priced.branchCode, context.businessDate(), orderId,
+                                                            preparation.actionId);
     }
 
-    std::optional<DeliveryFee> fee;
-    if (orderType == "DELIVERY") {
-        if (preparation.deliveryFeeId || !keptFee) {
-            const std::optional<Json> display = co_await readMainDisplay(storage);
-            std::vector<DeliveryFee> offered;
-            if (display && display->contains("delivery_fees")) offered = DeliveryFee::listOf(display->at("delivery_fees"));
-            fee = resolveDeliveryFee(offered, preparation.deliveryFeeId);
-        } else {
-            fee = keptFee;
-        }
-    }
-
+    // What an EDIT keeps of its stored order, the fee and the priced lines, in one read.
     auto ordering = [&](StorageTransaction& transaction) {
+        SqliteConnection& db = transaction.connection();
+        std::string businessDate = context.businessDate();
+        std::optional<std::string> orderNumber = drawn;
+        std::optional<DeliveryFee> keptFee;
+        if (edit) {
+            const std::optional<Json> stored = storedOrder(db, orderId);
+            if (!stored) throw StateError("Known local order required");
+            const Json header = CommercialOrder(Json::parse(stringField(*stored, "commercial"))).toJson().at("order");
+            businessDate = stringField(header, "business_date");
+            orderNumber = textOrNone(header, "order_number");
+            if (const Json* fee = findMember(header, "delivery_fee"); fee && !fee->is_null()) {
+                keptFee = DeliveryFee::fromJson(*fee);
+            }
+        }
+
+        std::optional<DeliveryFee> fee;
+        if (orderType == "DELIVERY") {
+            if (preparation.deliveryFeeId || !keptFee) {
+                const std::optional<Json> display = readMainDisplay(db, storage.scope());
+                std::vector<DeliveryFee> offered;
+                if (display && display->contains("delivery_fees")) {
+                    offered = DeliveryFee::listOf(display->at("delivery_fees"));
+                }
+                fee = resolveDeliveryFee(offered, preparation.deliveryFeeId);
+            } else {
+                fee = keptFee;
+            }
+        }
+
         const SaleCatalogueSnapshot snapshot = LocalSaleCatalogue(storage).snapshotInTransaction(transaction);
         const MainQuoteBuilder builder(snapshot, context.at());
         const std::vector<QuotedSaleLine> lines = priceCounterLines(

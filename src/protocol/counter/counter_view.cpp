@@ -26,7 +26,7 @@ Json counterViewToJson(const CounterView& view) {
     Json orders = Json::array();
     for (const CounterOrder& order : view.orders) orders.push_back(order.order());
     return {{"customers", std::move(customers)},
-            {"choices", jsonListOf(view.choices)},
+            {"choices", jsonListOf(view.choices.list())},
             {"orders", std::move(orders)},
             {"order", view.order ? view.order->order() : Json(nullptr)},
             {"currency", view.currency},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "protocol/core/json.h"
+#include "protocol/counter/counter_choices.h"
 #include "protocol/medical/interaction_warning.h"
 #include "protocol/sales/counter_order_view.h"
 #include "protocol/sales/counter_wire.h"
@@ -20,9 +21,9 @@ namespace tovera {
 
 struct CounterView {
     std::vector<CounterCustomer> customers;
-    std::vector<CounterChoice> choices;  // grouped by product, the box unit first
-    std::vector<CounterOrder> orders;    // newest first
-    std::optional<CounterOrder> order;   // none for a new sale
+    CounterChoices choices;             // grouped by product, the box unit first
+    std::vector<CounterOrder> orders;   // newest first
+    std::optional<CounterOrder> order;  // none for a new sale
     std::string currency;
     std::optional<std::string> blocked;  // "MAIN_BLOCKED" when the Main cannot sell now
     std::optional<std::string> pharmacyName;

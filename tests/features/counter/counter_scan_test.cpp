@@ -148,8 +148,9 @@ TEST_F(CounterScanTest, EnterTellsCodesFromWordsAndAnEmptyEnterDoesNothing) {
 TEST_F(CounterScanTest, Gs1BatchesAreCheckedAndTheEarlierBatchMustSellFirst) {
     backend.nextView.order = orderOf();
     backend.nextView.forceFirstExpiryFirstOut = true;
-    backend.nextView.choices = {panadol("s-1", "B1", "2031-01-01"), panadol("s-2", "B2", "2031-06-01")};
-    for (auto& choice : backend.nextView.choices) choice.factor = "1.000000";
+    std::vector<CounterChoice> choices{panadol("s-1", "B1", "2031-01-01"), panadol("s-2", "B2", "2031-06-01")};
+    for (auto& choice : choices) choice.factor = "1.000000";
+    backend.nextView.choices = std::move(choices);
     open();
     const QString gs1 = QString::fromStdString("(01)" + kGtin + "(17)310601(10)");
     scan(gs1 + "B9");
@@ -172,7 +173,9 @@ TEST_F(CounterScanTest, Gs1BatchesAreCheckedAndTheEarlierBatchMustSellFirst) {
 
 TEST_F(CounterScanTest, AQuantityOfZeroRemovesTheLineOrIsRefused) {
     backend.nextView.order = orderOf("OPEN", Json::array({lineOf("l-1", "s-1", "u-box", "3")}));
-    backend.nextView.choices.push_back(choiceOf("s-9", "u-box", "Brufen", "p-9", {"5012345678900"}));
+    std::vector<CounterChoice> choices = backend.nextView.choices;
+    choices.push_back(choiceOf("s-9", "u-box", "Brufen", "p-9", {"5012345678900"}));
+    backend.nextView.choices = std::move(choices);
     open();
     scan(kEan);
     auto* dialog = openDialog<QWidget>(QStringLiteral("counter-fields"));

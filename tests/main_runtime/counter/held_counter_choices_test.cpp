@@ -53,7 +53,7 @@ protected:
                     return std::vector<ProtocolInstant>{at("2026-05-02T12:00:00Z"), at("2026-05-03T00:00:00+02:00")};
                 },
         };
-        return HeldCounterChoices::of(db_, date, at(instant), makers).front().name;
+        return HeldCounterChoices::of(db_, date, at(instant), makers)[0].name;
     }
 
     SqliteConnection db_ = SqliteConnection::open(":memory:");

@@ -371,6 +371,25 @@ TEST_F(MainCounterBackendTest, TheNextViewShowsEachStepOfASaleAndWhatItTakes) {
     }
 }
 
+// The screen tells a new view's choices from the last ones by identity first,
+// so reads that nothing moved hand out the very same list, and a read after a
+// stock change a list of its own.
+TEST_F(MainCounterBackendTest, ReadsThatNothingMovedShareOneListOfChoices) {
+    MainCounterBackend main(counterServices(open()));
+    const CounterView first = runTask(main.read(std::nullopt));
+    const CounterAction opened = runTask(main.prepare(openSale(nextAction(), {box(kCentralStock)})));
+    runTask(main.execute(opened));
+    const CounterView afterOpen = runTask(main.read(opened.orderId()));
+    EXPECT_TRUE(afterOpen.order);
+    EXPECT_TRUE(afterOpen.choices.sameAs(first.choices));
+    EXPECT_FALSE(first.choices.empty());
+
+    approvedSale(main, {box(kCentralStock)});
+    const CounterView afterSale = runTask(main.read(std::nullopt));
+    EXPECT_FALSE(afterSale.choices.sameAs(first.choices));
+    EXPECT_EQ(afterSale.choices.size(), first.choices.size());
+}
+
 TEST_F(MainCounterBackendTest, OnlyTheNamedPaymentTerminalTakesPaymentOnceThePolicyIsOn) {
     MainRuntime& runtime = open();
     MainCounterBackend main(counterServices(runtime));
