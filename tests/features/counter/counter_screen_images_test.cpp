@@ -73,7 +73,9 @@ protected:
         ASSERT_TRUE(resizeForImage(window(), size));
         EXPECT_TRUE(showing(window(), "counter-search"));
         expectButtonLabelsFit(window());
-        if (save) ASSERT_TRUE(saveScreenImage(&window(), "counter-" + name, size.width() < 640 ? "narrow" : "wide"));
+        if (save) {
+            ASSERT_TRUE(saveScreenImage(&window(), "counter-" + name, size.width() < 640 ? "narrow" : "wide"));
+        }
     }
 };
 

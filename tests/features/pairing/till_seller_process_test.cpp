@@ -82,7 +82,9 @@ protected:
     // Notes what the child said; true when it ran to its end.
     bool noted(const QList<QByteArray>& lines) {
         EXPECT_FALSE(lines.isEmpty());
-        if (!lines.isEmpty()) EXPECT_EQ(lines.front(), "paired");
+        if (!lines.isEmpty()) {
+            EXPECT_EQ(lines.front(), "paired");
+        }
         bool closed = false;
         for (const QByteArray& line : lines) {
             EXPECT_FALSE(line.startsWith("failed ")) << line.toStdString();
