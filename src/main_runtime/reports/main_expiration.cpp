@@ -187,7 +187,7 @@ std::vector<ExpiryLot> expiringLots(MainStorage& storage, const StorageTransacti
         const FefoLot& lot = *entry.lot;
         const auto row = lotRows.find(lot.lotId());
         const Json* lotRow = row == lotRows.end() ? nullptr : &row->second;
-        const NamePair& names = medicines.of(lotRow).names;
+        const NamePair& names = medicines.names(lotRow);
         const std::string quantityText = Quantity::fromUnits(entry.quantity).toWire();
         const ReportAmount cost = reportCents(sumProductsCents({{quantityText, lot.cost().toWire()}}));
         const std::string& received = lot.receivedAt().text();

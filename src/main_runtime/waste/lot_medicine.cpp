@@ -4,19 +4,29 @@
 #include "protocol/core/members.h"
 
 namespace tovera {
+namespace {
 
-const LotMedicine::Named& LotMedicine::of(const Json* lotRow) {
-    const auto named = [&] {
-        const std::optional<Json> row = lotRow ? std::optional<Json>(*lotRow) : std::nullopt;
-        return Named{WriteOffLog::medicine(snapshot_, row), WriteOffLog::batchNumberOf(snapshot_, row)};
-    };
+std::optional<Json> rowOf(const Json* lotRow) { return lotRow ? std::optional<Json>(*lotRow) : std::nullopt; }
+
+}  // namespace
+
+template <typename Value, typename Make>
+const Value& LotMedicine::of(ByStock<Value>& cache, const Json* lotRow, Make make) {
     const std::string* stock = lotRow ? textMember(*lotRow, "branch_batch_stock_id") : nullptr;
     if (stock == nullptr) {
-        if (!unstocked_) unstocked_.emplace(named());
-        return *unstocked_;
+        if (!cache.unstocked) cache.unstocked.emplace(make());
+        return *cache.unstocked;
     }
-    if (const auto found = byStock_.find(*stock); found != byStock_.end()) return found->second;
-    return byStock_.emplace(*stock, named()).first->second;
+    if (const auto found = cache.known.find(*stock); found != cache.known.end()) return found->second;
+    return cache.known.emplace(*stock, make()).first->second;
+}
+
+const NamePair& LotMedicine::names(const Json* lotRow) {
+    return of(names_, lotRow, [&] { return WriteOffLog::medicine(snapshot_, rowOf(lotRow)); });
+}
+
+const std::optional<std::string>& LotMedicine::batch(const Json* lotRow) {
+    return of(batches_, lotRow, [&] { return WriteOffLog::batchNumberOf(snapshot_, rowOf(lotRow)); });
 }
 
 }  // namespace tovera

@@ -72,12 +72,12 @@ QCoro::Task<std::vector<NearExpiryLot>> MainNearExpiry::load(std::string today) 
         for (const WindowLot& lot : window) {
             const auto found = rowsById.find(lot.lotId);
             const Json* row = found == rowsById.end() ? nullptr : &found->second;
-            const LotMedicine::Named& named = medicine.of(row);
+            const NamePair& names = medicine.names(row);
             lots.emplace_back(NearExpiryLot::Fields{
                 .lotId = lot.lotId,
-                .name = named.names.englishName(),
-                .nameAr = named.names.arabicName(),
-                .batch = named.batch,
+                .name = names.englishName(),
+                .nameAr = names.arabicName(),
+                .batch = medicine.batch(row),
                 .expiresOn = lot.expiresOn,
                 .monthOnly = row && memberIs(*row, "expiry_precision", "MONTH"),
                 .available = lot.available,
