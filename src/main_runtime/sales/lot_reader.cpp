@@ -6,6 +6,7 @@
 #include "main_runtime/catalogue/current_rows.h"
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/sales/bucket_overlay.h"
+#include "main_runtime/sales/flat_rows.h"
 #include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/sales/sale_lot_rows.h"
 #include "main_runtime/storage/main_storage.h"
@@ -19,7 +20,7 @@ namespace {
 
 std::vector<Json> installedRowsOf(SqliteConnection& db, const std::string& kind) {
     std::vector<Json> rows;
-    for (const ReplicaRow& row : currentRows(db, std::vector<std::string>{kind})) rows.push_back(syncObject(row.rawJson));
+    for (const ReplicaRow& row : currentRows(db, std::vector<std::string>{kind})) rows.push_back(decodedRow(row.rawJson));
     return rows;
 }
 
@@ -58,7 +59,7 @@ std::vector<Json> stockRowsOf(SqliteConnection& db, const std::vector<std::strin
     if (!pendingReceiptRows(db, kind).empty()) return rowsWithPendingReceipts(db, kind);
     std::vector<Json> rows;
     for (const ReplicaRow& row : storedRowsOf(db, separateCatalogueInstalled(db), kind, RowMember::id, stockIds)) {
-        Json stock = syncObject(row.rawJson);
+        Json stock = decodedRow(row.rawJson);
         // The index finds the id in any letter case; a stock is its own id's text exactly.
         const bool exact = std::any_of(stockIds.begin(), stockIds.end(),
                                        [&](const std::string& id) { return memberIs(stock, "id", id); });
@@ -201,7 +202,7 @@ std::vector<Json> installedLotRowsExpiring(const StorageTransaction& transaction
         "AND +kind='inventory.inventory_lots' ORDER BY record_key");
     rows.bindText(1, from).bindText(2, to);
     std::vector<Json> lots;
-    while (rows.step()) lots.push_back(syncObject(rows.text(0)));
+    while (rows.step()) lots.push_back(decodedRow(rows.text(0)));
     return lots;
 }
 
