@@ -366,7 +366,10 @@ CounterChoices counterChoices(const StorageTransaction& transaction, MainStorage
                               const std::optional<std::set<std::string>>& units) {
     const MainSaleLots saleLots(storage);
     if (units) {
-        // The parts the view keeps serve while fresh, so a check of a cart reads only its stocks.
+        // The parts the view keeps serve while fresh, so a check of a cart reads only its stocks, or none.
+        if (auto stocked = HeldCounterChoices::stockedIn(transaction.connection(), context.calendarDate(), context.at(), *units)) {
+            return std::move(*stocked);
+        }
         if (auto kept = HeldCounterChoices::keptIn(transaction.connection(), context.calendarDate(), context.at(), *units)) {
             std::set<std::string> stockIds;
             for (const CataloguedChoice& part : *kept) stockIds.insert(part.choice.stockId);

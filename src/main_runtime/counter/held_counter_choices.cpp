@@ -30,6 +30,18 @@ std::uint64_t otherDocumentWrites(SqliteConnection& db) {
                                         "MAIN_LAN_PREPARED_ACTION"});
 }
 
+// The places listed for the units, in the order of the list they stand in.
+std::vector<std::size_t> placesOf(const std::unordered_multimap<std::string, std::size_t>& placesOfUnit,
+                                  const std::set<std::string>& units) {
+    std::vector<std::size_t> places;
+    for (const std::string& unit : units) {
+        const auto [first, last] = placesOfUnit.equal_range(unit);
+        for (auto found = first; found != last; ++found) places.push_back(found->second);
+    }
+    std::sort(places.begin(), places.end());
+    return places;
+}
+
 }  // namespace
 
 std::pair<HeldCounterChoices::Inputs, HeldCounterChoices::Inputs> HeldCounterChoices::inputsOf(
@@ -87,6 +99,7 @@ CounterChoices HeldCounterChoices::of(SqliteConnection& db, const std::string& c
     }
     if (held.stockInputs_ != stockInputs) {
         held.stockInputs_.reset();
+        held.stockedPlacesOfUnit_.clear();
         held.choices_ = makers.stocked(held.catalogued_);
         held.stockInputs_ = stockInputs;
     }
@@ -100,16 +113,29 @@ std::optional<std::vector<CataloguedChoice>> HeldCounterChoices::keptIn(SqliteCo
     if (db.inWriteTransaction()) return std::nullopt;
     const HeldCounterChoices& held = db.attached<HeldCounterChoices>();
     if (!held.servesAt(inputsOf(db, calendarDate).first, at)) return std::nullopt;
-    std::vector<std::size_t> places;
-    for (const std::string& unit : units) {
-        const auto [first, last] = held.placesOfUnit_.equal_range(unit);
-        for (auto found = first; found != last; ++found) places.push_back(found->second);
-    }
-    std::sort(places.begin(), places.end());
+    const std::vector<std::size_t> places = placesOf(held.placesOfUnit_, units);
     std::vector<CataloguedChoice> kept;
     kept.reserve(places.size());
     for (const std::size_t place : places) kept.push_back(held.catalogued_[place]);
     return kept;
+}
+
+std::optional<std::vector<CounterChoice>> HeldCounterChoices::stockedIn(SqliteConnection& db,
+                                                                        const std::string& calendarDate,
+                                                                        const ProtocolInstant& at,
+                                                                        const std::set<std::string>& units) {
+    if (db.inWriteTransaction()) return std::nullopt;
+    HeldCounterChoices& held = db.attached<HeldCounterChoices>();
+    const auto [catalogueInputs, stockInputs] = inputsOf(db, calendarDate);
+    if (!held.servesAt(catalogueInputs, at) || held.stockInputs_ != stockInputs) return std::nullopt;
+    if (held.stockedPlacesOfUnit_.empty()) {
+        for (std::size_t place = 0; place < held.choices_.size(); ++place) {
+            held.stockedPlacesOfUnit_.emplace(held.choices_[place].unitId, place);
+        }
+    }
+    std::vector<CounterChoice> stocked;
+    for (const std::size_t place : placesOf(held.stockedPlacesOfUnit_, units)) stocked.push_back(held.choices_[place]);
+    return stocked;
 }
 
 }  // namespace tovera

@@ -57,6 +57,13 @@ public:
                                                                const ProtocolInstant& at,
                                                                const std::set<std::string>& units);
 
+    // The held choices in one of the units, with their stock figures, while
+    // both parts are still fresh: what a cart's check of a counter that has
+    // just read its view needs, read from no lot. Makes nothing.
+    static std::optional<std::vector<CounterChoice>> stockedIn(SqliteConnection& db, const std::string& calendarDate,
+                                                               const ProtocolInstant& at,
+                                                               const std::set<std::string>& units);
+
 private:
     struct Inputs {
         SqliteConnection::WritesBeside writes;
@@ -81,6 +88,8 @@ private:
     std::unordered_multimap<std::string, std::size_t> placesOfUnit_;
     std::optional<Inputs> stockInputs_;
     CounterChoices choices_;
+    // Where each unit's choices stand in choices_, made when first asked for.
+    std::unordered_multimap<std::string, std::size_t> stockedPlacesOfUnit_;
 };
 
 }  // namespace tovera
