@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "main_runtime/data/local_documents.h"
@@ -154,7 +155,8 @@ TEST_F(HeldCounterChoicesTest, ChoicesReadInsideAWriteAreMadeAfreshAndNotKept) {
 }
 
 // A cart's check takes the kept choices of its units only, in the order they
-// were made, and nothing once what they were made from has moved.
+// were made: with their stock figures while those are fresh too, and nothing
+// once what they were made from has moved.
 TEST_F(HeldCounterChoicesTest, ACartTakesTheKeptChoicesOfItsUnitsInTheirOrder) {
     const HeldCounterChoices::Makers makers{
         .catalogue =
@@ -168,22 +170,53 @@ TEST_F(HeldCounterChoicesTest, ACartTakesTheKeptChoicesOfItsUnitsInTheirOrder) {
                 }
                 return made;
             },
-        .stocked = [](const std::vector<CataloguedChoice>&) { return std::vector<CounterChoice>{}; },
+        // Stocking drops the bottle and lists the rest in another order.
+        .stocked =
+            [](const std::vector<CataloguedChoice>& catalogued) {
+                std::vector<CounterChoice> stocked;
+                for (const std::size_t place : {4, 2, 0, 1}) {
+                    stocked.push_back(catalogued[place].choice);
+                    stocked.back().name += "s";
+                }
+                return stocked;
+            },
         .taxBoundaries = [] { return std::vector<ProtocolInstant>{}; },
     };
     const ProtocolInstant now = at("2026-05-01T10:00:00Z");
+    const auto names = [](const auto& choices) {
+        std::vector<std::string> found;
+        for (const auto& choice : choices) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(choice)>, CataloguedChoice>) {
+                found.push_back(choice.choice.name);
+            } else {
+                found.push_back(choice.name);
+            }
+        }
+        return found;
+    };
     EXPECT_FALSE(HeldCounterChoices::keptIn(db_, "2026-05-01", now, {"box"})) << "nothing kept yet";
+    EXPECT_FALSE(HeldCounterChoices::stockedIn(db_, "2026-05-01", now, {"box"})) << "nothing kept yet";
     HeldCounterChoices::of(db_, "2026-05-01", now, makers);
 
     const auto kept = HeldCounterChoices::keptIn(db_, "2026-05-01", now, {"strip", "box"});
     ASSERT_TRUE(kept);
-    std::vector<std::string> names;
-    for (const CataloguedChoice& part : *kept) names.push_back(part.choice.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"0", "1", "2", "4"}));
+    EXPECT_EQ(names(*kept), (std::vector<std::string>{"0", "1", "2", "4"}));
     EXPECT_TRUE(HeldCounterChoices::keptIn(db_, "2026-05-01", now, {"ampoule"})->empty());
+    const auto stocked = HeldCounterChoices::stockedIn(db_, "2026-05-01", now, {"strip", "bottle"});
+    ASSERT_TRUE(stocked);
+    EXPECT_EQ(names(*stocked), (std::vector<std::string>{"4s", "1s"}));
+    EXPECT_EQ(names(*HeldCounterChoices::stockedIn(db_, "2026-05-01", now, {"box"})),
+              (std::vector<std::string>{"2s", "0s"}));
+
+    db_.exec("INSERT INTO local_effects VALUES(NULL)");
+    EXPECT_FALSE(HeldCounterChoices::stockedIn(db_, "2026-05-01", now, {"box"})) << "a stock figure may have moved";
+    EXPECT_TRUE(HeldCounterChoices::keptIn(db_, "2026-05-01", now, {"box"}));
+    HeldCounterChoices::of(db_, "2026-05-01", now, makers);
+    EXPECT_TRUE(HeldCounterChoices::stockedIn(db_, "2026-05-01", now, {"box"})) << "made again";
 
     db_.exec("INSERT INTO t(id) VALUES(1)");
     EXPECT_FALSE(HeldCounterChoices::keptIn(db_, "2026-05-01", now, {"box"})) << "a catalogue row may have moved";
+    EXPECT_FALSE(HeldCounterChoices::stockedIn(db_, "2026-05-01", now, {"box"})) << "a catalogue row may have moved";
 }
 
 }  // namespace

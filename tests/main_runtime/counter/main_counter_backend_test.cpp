@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "main_runtime/counter/counter_refusals.h"
 #include "main_runtime/counter/counter_runtime_fixture.h"
 #include "main_runtime/data/local_documents.h"
@@ -156,9 +158,13 @@ TEST_F(MainCounterBackendTest, ACartTakingALaterBatchIsRefusedWhileTheEarlierHas
               "Sell batch B-EARLY first: it expires 2026-03-31");
 }
 
-// After a view the check works from the choices the view keeps: it must
-// still see each price and stock change made since.
-TEST_F(MainCounterBackendTest, ACheckAfterAViewSeesWhatChangedSince) {
+// After a view the check works from the choices the view keeps, with their
+// stock figures while nothing moved them: it must still see each price and
+// stock change made since, whether or not a view was read just before it.
+class CounterCheckAfterAViewTest : public MainCounterBackendTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(CounterCheckAfterAViewTest, SeesWhatChangedSince) {
+    const bool viewBeforeEachChange = GetParam();
     MainCounterBackend backend(counterServices(open()));
     runTask(backend.read(std::nullopt));
     const auto refusedWith = [&] {
@@ -169,22 +175,32 @@ TEST_F(MainCounterBackendTest, ACheckAfterAViewSeesWhatChangedSince) {
             return refused.choice().stockId.substr(34) + " " + refused.choice().price + " " + refused.choice().available;
         }
     };
+    const auto change = [&](const std::function<void()>& step) {
+        if (viewBeforeEachChange) runTask(backend.read(std::nullopt));
+        step();
+    };
     EXPECT_EQ(refusedWith(), "01 50.0000 90.000000");
-    inRuntime([](SqliteConnection& db) {
-        LocalDocuments(db).add("LOT_PRICE_CHANGE", "1",
-                               WireJson::javascript({{"branch_batch_stock_id", kCentralStock},
-                                                     {"old_price", "50.0000"},
-                                                     {"new_price", "61.0000"},
-                                                     {"row_version", "5"},
-                                                     {"applied_at", "2025-03-01T08:00:00Z"}}));
+    change([&] {
+        inRuntime([](SqliteConnection& db) {
+            LocalDocuments(db).add("LOT_PRICE_CHANGE", "1",
+                                   WireJson::javascript({{"branch_batch_stock_id", kCentralStock},
+                                                         {"old_price", "50.0000"},
+                                                         {"new_price", "61.0000"},
+                                                         {"row_version", "5"},
+                                                         {"applied_at", "2025-03-01T08:00:00Z"}}));
+        });
     });
     EXPECT_EQ(refusedWith(), "01 61.0000 90.000000");
-    approvedSale(backend, {box(kCentralStock)});
+    change([&] { approvedSale(backend, {box(kCentralStock)}); });
     EXPECT_EQ(refusedWith(), "01 61.0000 70.000000");
     // Three more boxes leave less than one.
-    approvedSale(backend, {box(kCentralStock, "3")});
+    change([&] { approvedSale(backend, {box(kCentralStock, "3")}); });
     EXPECT_EQ(refusedWith(), "accepted");
 }
+
+INSTANTIATE_TEST_SUITE_P(ViewReads, CounterCheckAfterAViewTest, testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "AViewBeforeEachChange" : "OneViewFirst");
+});
 
 TEST_F(MainCounterBackendTest, TheViewOffersEveryStockedUnitAndStillListsOrdersWhenTheMainCannotSell) {
     MainRuntime& runtime = open();
