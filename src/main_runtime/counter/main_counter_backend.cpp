@@ -327,6 +327,7 @@ QCoro::Task<Json> MainCounterBackend::commercial(const CounterPreparation& prepa
         };
         co_await storage.serialized(std::move(job));
     }
+    prepared_ = order;
     co_return Json(order.storedText());
 }
 
@@ -342,7 +343,13 @@ QCoro::Task<CounterResult> MainCounterBackend::execute(CounterAction action) {
     }
     std::optional<CommercialOrder> commercial;
     if (const Json* text = findMember(object, "commercial"); text && !text->is_null()) {
-        commercial.emplace(Json::parse(stringField(object, "commercial")));
+        const std::string written = stringField(object, "commercial");
+        // What was prepared here and comes back unchanged needs no second reading.
+        if (prepared_ && prepared_->storedText() == written) {
+            commercial = *prepared_;
+        } else {
+            commercial.emplace(Json::parse(written));
+        }
     }
     const std::string& kind = action.kind();
     const std::string& id = action.id();

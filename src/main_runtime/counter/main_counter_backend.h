@@ -11,6 +11,7 @@
 #include "main_runtime/counter/counter_line_pricing.h"
 #include "main_runtime/counter/counter_medical_advice.h"
 #include "main_runtime/counter/counter_services.h"
+#include "main_runtime/sales/commercial_order.h"
 #include "main_runtime/write/main_sale_context.h"
 #include "transport/counter_backend.h"
 
@@ -86,6 +87,9 @@ private:
     CounterServices services_;
     std::optional<std::string> childTerminalId_;
     std::shared_ptr<const CounterMedicalAdvice> medical_;
+    // The commercial order of the last OPEN or EDIT prepared here, which its
+    // execution takes again when the action carries it as written.
+    std::optional<CommercialOrder> prepared_;
 };
 
 }  // namespace tovera

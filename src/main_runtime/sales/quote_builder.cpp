@@ -32,13 +32,19 @@ Json QuotedSaleLine::toJson() const { return parseJsonText(text_); }
 
 MainQuoteBuilder::SoldLine MainQuoteBuilder::soldLine(const SaleLineRequest& request) const {
     requireUuidId(request.id);
-    SaleCatalogueLine sold = catalogue_.line(request.stockId, request.packagingUnitId);
-    catalogue_.requireInitialized(sold);
-    const std::optional<Money> insuredBox =
-        request.insurancePrice ? std::optional(Money::fromUnits(insuranceLineFigures(*request.insurancePrice)))
-                               : std::nullopt;
-    Money unitPrice = catalogue_.sellingPrice("BRANCH_PRICE", request.stockId, request.packagingUnitId, insuredBox);
-    return SoldLine{std::move(sold), std::move(unitPrice), Quantity(request.saleQuantity).toWire()};
+    PricedKey key{request.stockId, request.packagingUnitId,
+                  request.insurancePrice ? std::optional(request.insurancePrice->dump()) : std::nullopt};
+    auto found = priced_.find(key);
+    if (found == priced_.end()) {
+        SaleCatalogueLine sold = catalogue_.line(request.stockId, request.packagingUnitId);
+        catalogue_.requireInitialized(sold);
+        const std::optional<Money> insuredBox =
+            request.insurancePrice ? std::optional(Money::fromUnits(insuranceLineFigures(*request.insurancePrice)))
+                                   : std::nullopt;
+        Money unitPrice = catalogue_.sellingPrice("BRANCH_PRICE", request.stockId, request.packagingUnitId, insuredBox);
+        found = priced_.emplace(std::move(key), Priced{std::move(sold), std::move(unitPrice)}).first;
+    }
+    return SoldLine{found->second.sold, found->second.unitPrice, Quantity(request.saleQuantity).toWire()};
 }
 
 BigInteger MainQuoteBuilder::quotedSubtotal(const SaleLineRequest& request) const {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "main_runtime/sales/commercial_order.h"
@@ -75,8 +77,17 @@ private:
     };
     SoldLine soldLine(const SaleLineRequest& request) const;
 
+    struct Priced {
+        SaleCatalogueLine sold;
+        Money unitPrice;
+    };
+    // Stock, unit and insurance price as written: what a line's subtotal and
+    // its quote both read from the catalogue, read once.
+    using PricedKey = std::tuple<std::string, std::string, std::optional<std::string>>;
+
     const SaleCatalogueSnapshot& catalogue_;
     ProtocolInstant instant_;
+    mutable std::map<PricedKey, Priced> priced_;
 };
 
 }  // namespace tovera
