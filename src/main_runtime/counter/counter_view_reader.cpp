@@ -249,7 +249,9 @@ Json orderRow(SqliteConnection& db, const SaleCatalogueSnapshot& snapshot, const
     const Json document = Json::parse(stored.rawJson);
     if (!document.is_object()) throw FormatException("Expected direct Full Sync object");
     const CommercialOrder commercial(Json::parse(stringField(document, "commercial")));
-    const Json order = commercial.toJson().at("order");
+    // Decoded once for the header and the lines.
+    const Json written = commercial.toJson();
+    const Json& order = written.at("order");
     if (!order.is_object()) throw FormatException("Expected object order");
     const auto customerId = textOrNone(order, "customer_id");
     const Json* customer = nullptr;
@@ -278,7 +280,7 @@ Json orderRow(SqliteConnection& db, const SaleCatalogueSnapshot& snapshot, const
     row["sync_operations"] = sync.syncOperations;
     row["sync_pending"] = sync.syncPending;
     Json lines = Json::array();
-    for (Json line : commercial.lines()) {
+    for (Json line : written.at("lines")) {
         try {
             const SaleCatalogueLine sold =
                 snapshot.line(stringField(line, "branch_batch_stock_id"), stringField(line, "packaging_unit_id"));
