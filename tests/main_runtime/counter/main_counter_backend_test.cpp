@@ -20,6 +20,17 @@ namespace {
 class MainCounterBackendTest : public CounterRuntimeTest {
 protected:
     std::size_t outboxSize() { return runTask(runtime_->services().storage().outbox()).size(); }
+    // The central stock's price from 50 to 61.
+    void raiseCentralPrice() {
+        inRuntime([](SqliteConnection& db) {
+            LocalDocuments(db).add("LOT_PRICE_CHANGE", "1",
+                                   WireJson::javascript({{"branch_batch_stock_id", kCentralStock},
+                                                         {"old_price", "50.0000"},
+                                                         {"new_price", "61.0000"},
+                                                         {"row_version", "5"},
+                                                         {"applied_at", "2025-03-01T08:00:00Z"}}));
+        });
+    }
     void removePolicy() {
         inRuntime([](SqliteConnection& db) {
             db.exec("DELETE FROM local_replica_rows WHERE kind='pos.branch_payment_policy'");
@@ -180,16 +191,7 @@ TEST_P(CounterCheckAfterAViewTest, SeesWhatChangedSince) {
         step();
     };
     EXPECT_EQ(refusedWith(), "01 50.0000 90.000000");
-    change([&] {
-        inRuntime([](SqliteConnection& db) {
-            LocalDocuments(db).add("LOT_PRICE_CHANGE", "1",
-                                   WireJson::javascript({{"branch_batch_stock_id", kCentralStock},
-                                                         {"old_price", "50.0000"},
-                                                         {"new_price", "61.0000"},
-                                                         {"row_version", "5"},
-                                                         {"applied_at", "2025-03-01T08:00:00Z"}}));
-        });
-    });
+    change([&] { raiseCentralPrice(); });
     EXPECT_EQ(refusedWith(), "01 61.0000 90.000000");
     change([&] { approvedSale(backend, {box(kCentralStock)}); });
     EXPECT_EQ(refusedWith(), "01 61.0000 70.000000");
@@ -368,16 +370,7 @@ TEST_F(MainCounterBackendTest, TheNextViewShowsEachStepOfASaleAndWhatItTakes) {
         {"another order taking the stock", [&] { orderId = approvedSale(main, {box(kCentralStock)}); },
          "APPROVED v2 x1.000000 paid 0.0000 | 50.0000 30.000000"},
         {"a price document after the order's writes",
-         [&] {
-             inRuntime([](SqliteConnection& db) {
-                 LocalDocuments(db).add("LOT_PRICE_CHANGE", "1",
-                                        WireJson::javascript({{"branch_batch_stock_id", kCentralStock},
-                                                              {"old_price", "50.0000"},
-                                                              {"new_price", "61.0000"},
-                                                              {"row_version", "5"},
-                                                              {"applied_at", "2025-03-01T08:00:00Z"}}));
-             });
-         },
+         [&] { raiseCentralPrice(); },
          "APPROVED v2 x1.000000 paid 0.0000 | 61.0000 30.000000"},
     };
     for (const Case& c : cases) {
