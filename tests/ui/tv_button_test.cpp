@@ -209,6 +209,47 @@ TEST_F(TvButtonWidget, AWrappingStyleTakesTwoLinesWithinItsMaximumWidth) {
     EXPECT_EQ(button.heightForWidth(140), std::max(48, twoLines));
 }
 
+// The rows of the label's ink inside the shape's border.
+int inkHeight(TvButton& button) {
+    const QImage image = button.grab().toImage();
+    const QColor fill = image.pixelColor(4, image.height() / 2);
+    int first = image.height();
+    int last = -1;
+    for (int y = 4; y < image.height() - 4; ++y) {
+        for (int x = 4; x < image.width() - 4; ++x) {
+            if (image.pixelColor(x, y) != fill) {
+                first = std::min(first, y);
+                last = std::max(last, y);
+            }
+        }
+    }
+    return last - first + 1;
+}
+
+// Arabic labels draw a pixel or two wider than their advance: the room for a wrapping label counts that.
+TEST_F(TvButtonWidget, AWrappingLabelThatFitsItsRoomIsDrawnOnOneLine) {
+    struct Case {
+        const char* locale;
+        const char* label;
+        bool oneLine;
+    };
+    for (const Case& c : {Case{"en", "Over time", true}, Case{"en", "Best sellers", true}, Case{"ar", "عبر الوقت", true},
+                          Case{"ar", "الأكثر مبيعًا", true}, Case{"ar", "تضمين الأدوية غير المتوفرة في المخزون", false}}) {
+        show(c.locale, false);
+        TvButtonStyle style = tvButton(TvButtonKind::secondary);
+        style.fontSize = 14;
+        style.minimumWidth = 120;
+        style.maximumWidth = 120;
+        style.minimumHeight = 60;
+        style.maxLines = 2;
+        style.paddingStart = style.paddingEnd = 12;
+        TvButton button(style, QString::fromUtf8(c.label));
+        button.resize(button.sizeHint());
+        const int line = QFontMetrics(ToveraDesign::font(14, QFont::DemiBold)).lineSpacing();
+        EXPECT_EQ(inkHeight(button) <= line, c.oneLine) << c.label << ": " << inkHeight(button) << " px of ink";
+    }
+}
+
 TEST_F(TvButtonWidget, APaddedTapTargetKeepsTheShapeCentredInFortyEight) {
     TvButtonStyle style = tvButton(TvButtonKind::secondary);
     style.minimumHeight = 40;
