@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QListView>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -142,6 +143,69 @@ TEST_F(RowsTableTest, PressesReachTheButtonOrTheRowAndKeysTapTheCurrentRow) {
     QTest::keyClick(table.view(), Qt::Key_Return);
     ASSERT_EQ(taps.size(), 2);
     EXPECT_EQ(taps.at(1).at(0).toString(), QStringLiteral("a"));
+}
+
+// `base` under the text colour at `strength`, as the tap feedback lays it over a row.
+QColor tinted(const QColor& base, qreal strength) {
+    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    pixel.fill(base);
+    QColor ink = ToveraColors::of().text;
+    ink.setAlphaF(strength);
+    QPainter(&pixel).fillRect(pixel.rect(), ink);
+    return pixel.pixelColor(0, 0);
+}
+
+TEST_F(RowsTableTest, ATappableRowTakesTheTextColourAtEightPercentHoveredAndTwelvePressed) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        show("en", dark);
+        QWidget holder;
+        holder.setAutoFillBackground(true);
+        auto* table = new TvRowsTable(columns(), 64);
+        auto* layout = new QVBoxLayout(&holder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(table);
+        TvRowData still = rowOf(QStringLiteral("c"), QStringLiteral("Brufen"));
+        still.tappable = false;
+        table->setRows({rowOf(QStringLiteral("a"), QStringLiteral("Panadol")), rowOf(QStringLiteral("b"), QStringLiteral("Brufen")), still});
+        showAt(holder, 700, 300);
+        QWidget* viewport = table->view()->viewport();
+        // A blank corner of each row, away from its texts and its bottom line.
+        const auto corner = [&](const char* key) { return table->rowRect(QString::fromLatin1(key))->topLeft() + QPoint(2, 2); };
+        const auto colourAt = [&](const char* key) {
+            return holder.grab().toImage().pixelColor(viewport->mapTo(&holder, corner(key)));
+        };
+        const QColor plain = colourAt("a");
+        ASSERT_EQ(colourAt("b"), plain);
+        ASSERT_EQ(colourAt("c"), plain);
+        const QColor hovered = tinted(plain, 0.08);
+        const QColor pressed = tinted(plain, 0.12);
+        ASSERT_NE(hovered, plain);
+
+        QTest::mouseMove(viewport, corner("a"));
+        EXPECT_EQ(colourAt("a"), hovered);
+        EXPECT_EQ(colourAt("b"), plain);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, corner("a"));
+        EXPECT_EQ(colourAt("a"), pressed);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, corner("a"));
+
+        QTest::mouseMove(viewport, corner("b"));
+        EXPECT_EQ(colourAt("a"), plain) << "the feedback leaves the row it was on";
+        EXPECT_EQ(colourAt("b"), hovered);
+        const QPoint add = table->partRect(QStringLiteral("b"), QStringLiteral("add-b"))->center();
+        QTest::mouseMove(viewport, add);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, add);
+        EXPECT_EQ(colourAt("b"), hovered) << "a press on a button is the button's";
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, add);
+
+        QTest::mouseMove(viewport, corner("c"));
+        QTest::mousePress(viewport, Qt::LeftButton, {}, corner("c"));
+        EXPECT_EQ(colourAt("c"), plain) << "a row that is no tap target shows no feedback";
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, corner("c"));
+
+        table->setRows({rowOf(QStringLiteral("x"), QStringLiteral("Panadol")), rowOf(QStringLiteral("b"), QStringLiteral("Brufen"))});
+        EXPECT_EQ(colourAt("b"), plain) << "other rows start without feedback";
+    }
 }
 
 TEST_F(RowsTableTest, TheTableIsAsHighAsItsRowsAndReplacingThemFromATapIsSafe) {

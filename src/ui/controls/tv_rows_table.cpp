@@ -7,6 +7,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolTip>
@@ -19,6 +20,7 @@
 #include "ui/controls/fitted_text.h"
 #include "ui/controls/icon_glyph.h"
 #include "ui/controls/status_chip.h"
+#include "ui/controls/tap_feedback.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 
@@ -219,6 +221,11 @@ void TvRowsDelegate::forgetHeights() {
 void TvRowsDelegate::setCards(std::optional<TvRowCards> cards) {
     cards_ = cards;
     rowHeights_.clear();
+}
+
+void TvRowsDelegate::setTint(int row, const QColor& overlay) {
+    tintedRow_ = row;
+    tint_ = overlay;
 }
 
 void TvRowsDelegate::forgetRowHeights(int first, int last) const {
@@ -441,20 +448,26 @@ void TvRowsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     const TvRowData& row = model_.row(index.row());
     const QRect rect = option.rect;
     const ToveraColors& colours = ToveraColors::of();
+    const bool tinted = index.row() == tintedRow_ && tint_.alpha() > 0;
     if (cards_) {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(QPen(colours.line, 1));
-        painter->setBrush(colours.surface);
-        painter->drawRoundedRect(QRectF(rect.adjusted(0, 0, 0, -cards_->gap)).adjusted(0.5, 0.5, -0.5, -0.5), cards_->radius,
-                                 cards_->radius);
+        QPainterPath card;
+        card.addRoundedRect(QRectF(rect.adjusted(0, 0, 0, -cards_->gap)).adjusted(0.5, 0.5, -0.5, -0.5), cards_->radius,
+                            cards_->radius);
+        painter->fillPath(card, colours.surface);
+        if (tinted) painter->fillPath(card, tint_);
+        painter->strokePath(card, QPen(colours.line, 1));
         painter->restore();
-    } else if (row.selected) {
-        painter->fillRect(rect, colours.softAccent);
-        const int markX = option.direction == Qt::RightToLeft ? rect.right() + 1 - kSelectionMark : rect.left();
-        painter->fillRect(QRect(markX, rect.top(), kSelectionMark, rect.height()), colours.brand);
+    } else {
+        if (row.selected) {
+            painter->fillRect(rect, colours.softAccent);
+            const int markX = option.direction == Qt::RightToLeft ? rect.right() + 1 - kSelectionMark : rect.left();
+            painter->fillRect(QRect(markX, rect.top(), kSelectionMark, rect.height()), colours.brand);
+        }
+        if (tinted) painter->fillRect(rect, tint_);
+        painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), colours.line);
     }
-    if (!cards_) painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), colours.line);
     // Through an image: a widget rendered straight onto another widget's painter lands off its place.
     const qreal ratio = painter->device()->devicePixelRatioF();
     QImage image(rect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
@@ -475,7 +488,8 @@ QSize TvRowsDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelI
 TvRowsTable::TvRowsTable(std::vector<TvColumn> columns, int rowHeight, bool uniform, QWidget* parent)
     : QWidget(parent), model_(std::make_unique<TvRowsModel>()),
       delegate_(new TvRowsDelegate(*model_, std::move(columns), rowHeight, uniform, this)), rowHeight_(rowHeight),
-      uniform_(uniform), header_(new RowsHeader(this)), view_(new QListView(this)) {
+      uniform_(uniform), header_(new RowsHeader(this)), view_(new QListView(this)),
+      tint_(new TapTint([this] { tintChanged(); }, this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -497,7 +511,12 @@ TvRowsTable::TvRowsTable(std::vector<TvColumn> columns, int rowHeight, bool unif
     layout->addWidget(view_);
     layout->addStretch(1);
     buildHeader();
-    connect(model_.get(), &QAbstractItemModel::modelReset, this, [this] { fitHeight(); });
+    connect(model_.get(), &QAbstractItemModel::modelReset, this, [this] {
+        // Other rows: the feedback's row number no longer names the row it was on.
+        tintedRow_ = -1;
+        showFeedback(-1, -1, false);
+        fitHeight();
+    });
     connect(model_.get(), &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
                 // Rows changed in place may need other heights; buttons enabled or not keep theirs.
@@ -508,6 +527,7 @@ TvRowsTable::TvRowsTable(std::vector<TvColumn> columns, int rowHeight, bool unif
                 view_->viewport()->update();
             });
     onLookChanged(this, [this] {
+        tintChanged();
         delegate_->forgetHeights();
         header_->update();
         view_->doItemsLayout();
@@ -615,6 +635,29 @@ const TvCellPart* TvRowsTable::partAt(const QPoint& at, int* row) const {
     return nullptr;
 }
 
+void TvRowsTable::showFeedback(int hovered, int pressed, bool animated) {
+    hoveredRow_ = hovered;
+    pressedRow_ = pressed;
+    const int shown = pressed >= 0 ? pressed : hovered;
+    // Onto another row at once; only the row it stays on eases.
+    const bool moved = shown >= 0 && shown != tintedRow_;
+    if (moved) {
+        updateRow(tintedRow_);
+        tintedRow_ = shown;
+    }
+    tint_->set(tintedRow_ >= 0 && pressed == tintedRow_, tintedRow_ >= 0 && hovered == tintedRow_, animated && !moved);
+    if (moved) tintChanged();
+}
+
+void TvRowsTable::tintChanged() {
+    delegate_->setTint(tintedRow_, tint_->overlay(ToveraColors::of().text));
+    updateRow(tintedRow_);
+}
+
+void TvRowsTable::updateRow(int row) {
+    if (row >= 0 && row < model_->rowCount()) view_->viewport()->update(view_->visualRect(model_->index(row)));
+}
+
 bool TvRowsTable::eventFilter(QObject* watched, QEvent* event) {
     if (watched == view_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -626,9 +669,20 @@ bool TvRowsTable::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     if (watched != view_->viewport()) return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton) return false;
+        int row = -1;
+        const TvCellPart* part = partAt(mouse->position().toPoint(), &row);
+        // A button's press is the button's, not the row's.
+        const bool onRow = row >= 0 && model_->row(row).tappable && (part == nullptr || part->kind != TvCellPart::Kind::button);
+        showFeedback(hoveredRow_, onRow ? row : -1, false);
+        return false;
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::LeftButton) return false;
+        showFeedback(hoveredRow_, -1, true);
         int row = -1;
         const TvCellPart* part = partAt(mouse->position().toPoint(), &row);
         if (row < 0) return false;
@@ -644,9 +698,14 @@ bool TvRowsTable::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseMove) {
         int row = -1;
         const TvCellPart* part = partAt(static_cast<QMouseEvent*>(event)->position().toPoint(), &row);
-        const bool pointing = (part != nullptr && part->kind == TvCellPart::Kind::button && part->enabled) ||
-                              (row >= 0 && model_->row(row).tappable);
+        const bool tappable = row >= 0 && model_->row(row).tappable;
+        const bool pointing = (part != nullptr && part->kind == TvCellPart::Kind::button && part->enabled) || tappable;
         view_->viewport()->setCursor(pointing ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        showFeedback(tappable ? row : -1, pressedRow_, true);
+        return false;
+    }
+    if (event->type() == QEvent::Leave) {
+        showFeedback(-1, pressedRow_, true);
         return false;
     }
     if (event->type() == QEvent::ToolTip) {

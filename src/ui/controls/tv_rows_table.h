@@ -22,6 +22,7 @@ namespace tovera {
 class FittedText;
 class IconGlyph;
 class StatusChip;
+class TapTint;
 class TextView;
 
 // One drawn piece of a table cell. A button's key is what a press on it reports.
@@ -154,6 +155,8 @@ public:
     // Texts are measured anew (another text size or language).
     void forgetHeights();
     void setCards(std::optional<TvRowCards> cards);
+    // The tap feedback drawn over one row (-1: none).
+    void setTint(int row, const QColor& overlay);
 
 private:
     struct Line {
@@ -176,6 +179,8 @@ private:
     bool uniform_;
     int width_ = 400;
     std::optional<TvRowCards> cards_;
+    int tintedRow_ = -1;
+    QColor tint_;
     mutable QHash<QString, int> heights_;
     // Each model row's height at rowHeightsAt_ (-1 when not measured yet).
     mutable std::vector<int> rowHeights_;
@@ -191,7 +196,7 @@ private:
 // A table of columns with relative widths drawn from a model: a header row,
 // then the rows, each at least `rowHeight` high (exactly, with `uniform`). Its
 // view is as high as all its rows at the table's width; only the rows in sight
-// are drawn.
+// are drawn. A tappable row shows the tap feedback while hovered or pressed.
 class TvRowsTable : public QWidget {
     Q_OBJECT
 public:
@@ -229,6 +234,10 @@ private:
     int rowsHeight(int width) const;
     void fitHeight();
     const TvCellPart* partAt(const QPoint& at, int* row) const;
+    // The feedback follows the pressed row, else the hovered one (-1: none).
+    void showFeedback(int hovered, int pressed, bool animated);
+    void tintChanged();
+    void updateRow(int row);
 
     std::unique_ptr<TvRowsModel> model_;
     TvRowsDelegate* delegate_;
@@ -237,6 +246,10 @@ private:
     QWidget* header_;
     std::vector<TextView*> headerLabels_;
     QListView* view_;
+    TapTint* tint_;
+    int tintedRow_ = -1;
+    int hoveredRow_ = -1;
+    int pressedRow_ = -1;
 };
 
 }  // namespace tovera
