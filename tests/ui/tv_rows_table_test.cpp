@@ -278,5 +278,38 @@ TEST_F(RowsTableTest, RowHeightsFollowChangedTextsAndWidthsButNotButtonsEnabledI
     EXPECT_EQ(presses.at(0).at(1).toString(), QStringLiteral("add-b"));
 }
 
+// Parts are drawn once and kept: what is drawn again must still follow the part's state, the theme and its text.
+TEST_F(RowsTableTest, KeptDrawingsFollowButtonStatesTheThemeAndTexts) {
+    TvRowsTable table(columns(), 64);
+    table.setRows({rowOf(QStringLiteral("a"), QStringLiteral("Panadol"))});
+    showAt(table, 700, 300);
+    settle();
+    QWidget* viewport = table.view()->viewport();
+    const auto drawnAt = [&](const QRect& rect) {
+        settle();
+        return viewport->grab(rect).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const QRect add = *table.partRect(QStringLiteral("a"), QStringLiteral("add-a"));
+    const QRect name = *table.rowRect(QStringLiteral("a")) & QRect(0, 0, 200, 10000);
+    const QImage enabled = drawnAt(add);
+    const QImage panadol = drawnAt(name);
+
+    table.setButtonsEnabled({{QStringLiteral("add-a"), false}});
+    const QImage disabled = drawnAt(add);
+    EXPECT_NE(disabled, enabled);
+    table.setButtonsEnabled({{QStringLiteral("add-a"), true}});
+    EXPECT_EQ(drawnAt(add), enabled);
+
+    show("en", true);
+    EXPECT_NE(drawnAt(add), enabled) << "another theme draws the same part anew";
+    show("en", false);
+    EXPECT_EQ(drawnAt(add), enabled);
+
+    table.setRows({rowOf(QStringLiteral("a"), QStringLiteral("Brufen"))});
+    EXPECT_NE(drawnAt(name), panadol);
+    table.setRows({rowOf(QStringLiteral("a"), QStringLiteral("Panadol"))});
+    EXPECT_EQ(drawnAt(name), panadol);
+}
+
 }  // namespace
 }  // namespace tovera

@@ -32,6 +32,8 @@ constexpr int kHeaderMinimum = 40;
 constexpr int kSelectionMark = 3;
 constexpr int kCellMargin = 4;
 constexpr qsizetype kHeightsKept = 20000;
+// Kilobytes of drawn parts kept: the rows of a few screens.
+constexpr qsizetype kImagesKeptKb = 24 * 1024;
 
 QString partText(const TvCellPart& part) {
     return part.kind == TvCellPart::Kind::icon ? QString() : part.text;
@@ -45,6 +47,33 @@ void appendNumber(QString& signature, std::uint64_t bits) {
 void appendNumber(QString& signature, int number) { appendNumber(signature, static_cast<std::uint64_t>(number)); }
 
 void appendNumber(QString& signature, qreal number) { appendNumber(signature, std::bit_cast<std::uint64_t>(number)); }
+
+void appendColour(QString& signature, const QColor& colour) { appendNumber(signature, static_cast<std::uint64_t>(colour.rgba64())); }
+
+// Everything a part's drawing reads, with its colours as the palette in force resolves them; the fonts
+// follow the look, on whose change the drawn parts are forgotten.
+QString drawnSignature(const TvCellPart& part, QSize size, Qt::LayoutDirection direction, qreal ratio) {
+    QString signature;
+    signature.reserve(64 + part.text.size());
+    const ToveraColors& colours = ToveraColors::of();
+    const TvButtonStyle& button = part.button;
+    const TvButtonStates states{.disabled = !part.enabled};
+    for (const int number : {static_cast<int>(part.kind), size.width(), size.height(), static_cast<int>(direction),
+                             part.maxLines, part.direction ? static_cast<int>(*part.direction) : -1,
+                             static_cast<int>(part.alignment), static_cast<int>(part.style.weight), static_cast<int>(part.tone),
+                             part.iconSize, static_cast<int>(part.enabled), static_cast<int>(button.kind),
+                             static_cast<int>(button.transparent), static_cast<int>(button.bordered), button.minimumWidth,
+                             button.minimumHeight, button.maximumWidth.value_or(-1), static_cast<int>(button.paddedTapTarget),
+                             button.paddingStart, button.paddingEnd, static_cast<int>(button.fontWeight), button.radius,
+                             button.maxLines, static_cast<int>(part.text.size())})
+        appendNumber(signature, number);
+    for (const qreal number : {ratio, part.style.size, button.fontSize}) appendNumber(signature, number);
+    appendColour(signature, part.style.color.resolve(colours));
+    appendColour(signature, button.backgroundFor(states, colours));
+    appendColour(signature, button.foregroundFor(states, colours));
+    signature += part.text;
+    return signature;
+}
 
 void forEachPart(const TvRowData& row, const auto& visit) {
     for (const TvRowCell& cell : row.cells)
@@ -199,6 +228,7 @@ TvRowsDelegate::TvRowsDelegate(const TvRowsModel& model, std::vector<TvColumn> c
     stamps_->setAttribute(Qt::WA_QuitOnClose, false);
     stamps_->resize(1, 1);
     stamps_->show();
+    images_.setMaxCost(kImagesKeptKb);
     connect(&model_, &QAbstractItemModel::modelReset, this, [this] { rowHeights_.clear(); });
     connect(&model_, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
@@ -216,6 +246,7 @@ void TvRowsDelegate::setColumns(std::vector<TvColumn> columns) {
 void TvRowsDelegate::forgetHeights() {
     heights_.clear();
     rowHeights_.clear();
+    images_.clear();
 }
 
 void TvRowsDelegate::setCards(std::optional<TvRowCards> cards) {
@@ -297,6 +328,20 @@ QWidget* TvRowsDelegate::stamp(const TvCellPart& part, QSize size, Qt::LayoutDir
         if (chosen->layout() != nullptr) chosen->layout()->activate();
     }
     return chosen;
+}
+
+const QImage& TvRowsDelegate::drawn(const TvCellPart& part, QSize size, Qt::LayoutDirection direction, qreal ratio) const {
+    const QString signature = drawnSignature(part, size, direction, ratio);
+    if (const QImage* known = images_.object(signature)) return *known;
+    auto* image = new QImage(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image->setDevicePixelRatio(ratio);
+    image->fill(Qt::transparent);
+    // Through an image: a widget rendered straight onto another widget's painter lands off its place.
+    stamp(part, size, direction)->render(image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const qsizetype kilobytes = std::max<qsizetype>(1, image->sizeInBytes() / 1024);
+    const QImage& kept = *image;
+    images_.insert(signature, image, kilobytes);
+    return kept;
 }
 
 QSize TvRowsDelegate::measure(const TvCellPart& part, int room, Qt::LayoutDirection direction) const {
@@ -468,17 +513,11 @@ void TvRowsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         if (tinted) painter->fillRect(rect, tint_);
         painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), colours.line);
     }
-    // Through an image: a widget rendered straight onto another widget's painter lands off its place.
     const qreal ratio = painter->device()->devicePixelRatioF();
-    QImage image(rect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    for (const TvPlacedPart& placed : place(row, QRect(QPoint(0, 0), rect.size()), option.direction)) {
+    for (const TvPlacedPart& placed : place(row, rect, option.direction)) {
         if (placed.rect.isEmpty()) continue;
-        QWidget* shown = stamp(*placed.part, placed.rect.size(), option.direction);
-        shown->render(&image, placed.rect.topLeft(), QRegion(), QWidget::DrawChildren);
+        painter->drawImage(placed.rect.topLeft(), drawn(*placed.part, placed.rect.size(), option.direction, ratio));
     }
-    painter->drawImage(rect.topLeft(), image);
 }
 
 QSize TvRowsDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -2,7 +2,9 @@
 
 #include <QAbstractItemDelegate>
 #include <QAbstractListModel>
+#include <QCache>
 #include <QHash>
+#include <QImage>
 #include <QMargins>
 #include <QWidget>
 
@@ -152,7 +154,7 @@ public:
     void setColumns(std::vector<TvColumn> columns);
     // The width rows are measured at: the view's.
     void setWidth(int width) { width_ = width; }
-    // Texts are measured anew (another text size or language).
+    // Texts are measured and drawn anew (another text size, language or theme).
     void forgetHeights();
     void setCards(std::optional<TvRowCards> cards);
     // The tap feedback drawn over one row (-1: none).
@@ -167,6 +169,8 @@ private:
     std::vector<Line> linesOf(const TvRowCell& cell, int room, Qt::LayoutDirection direction) const;
     QSize measure(const TvCellPart& part, int room, Qt::LayoutDirection direction) const;
     QWidget* stamp(const TvCellPart& part, QSize size, Qt::LayoutDirection direction) const;
+    // The part drawn at `size`, kept under what it shows: rows painted again mostly show parts drawn before.
+    const QImage& drawn(const TvCellPart& part, QSize size, Qt::LayoutDirection direction, qreal ratio) const;
     int cellHeight(const TvRowCell& cell, int room, Qt::LayoutDirection direction) const;
     int measuredHeight(const TvRowData& row, int width, Qt::LayoutDirection direction) const;
     void forgetRowHeights(int first, int last) const;
@@ -182,6 +186,7 @@ private:
     int tintedRow_ = -1;
     QColor tint_;
     mutable QHash<QString, int> heights_;
+    mutable QCache<QString, QImage> images_;
     // Each model row's height at rowHeightsAt_ (-1 when not measured yet).
     mutable std::vector<int> rowHeights_;
     mutable std::pair<int, Qt::LayoutDirection> rowHeightsAt_{-1, Qt::LeftToRight};
