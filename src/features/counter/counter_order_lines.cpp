@@ -114,7 +114,7 @@ CounterOrderLines::Row& CounterOrderLines::rowFor(const std::string& lineId) {
 }
 
 void CounterOrderLines::render(const CounterView& view, const CounterOrder& order, bool editable) {
-    order_ = order;
+    order_.keep(state_, order);
     const bool arabic = ToveraLanguage::isArabic();
     const QString currency = QString::fromStdString(view.currency);
     // Shown one by one, each Remove would lay all lines, and the page, out again at once: while they
@@ -191,7 +191,7 @@ void CounterOrderLines::remove(const std::string& lineId) {
     if (!order_ || !state_.editable()) return;
     CounterCart cart;
     try {
-        cart = CounterEdits::cartOf(order_);
+        cart = CounterEdits::cartOf(*order_);
     } catch (const std::exception& failure) {
         logFailure("counter_screen", failure);
         return;

@@ -15,6 +15,7 @@
 
 #include "features/printing/receipt_document.h"
 #include "protocol/counter/counter_view.h"
+#include "features/counter/shown_order.h"
 #include "protocol/sales/counter_order_view.h"
 #include "protocol/sales/payment_line.h"
 #include "ui/design/tv_button.h"
@@ -58,6 +59,7 @@ public:
     NoticeBanner* noMethods() const;
     NoticeBanner* notPayingHere() const;
     void wordNoMethods(NoticeBanner& notice) const;
+    const CounterScreenState& state() const noexcept { return state_; }
     void wordNotPayingHere(NoticeBanner& notice) const;
 
 signals:
@@ -86,7 +88,7 @@ private:
     CounterPaymentActions& actions_;
     TvButton* button_;
     NoticeBanner* notice_ = nullptr;
-    std::optional<CounterOrder> order_;
+    ShownOrder order_;
 };
 
 // "Print receipt", busy while a print runs; each press queues one print.
@@ -101,7 +103,7 @@ private:
     CounterPaymentActions& actions_;
     const CounterScreenState& state_;
     BusyButton* button_;
-    std::optional<CounterOrder> order_;
+    ShownOrder order_;
 };
 
 }  // namespace tovera
