@@ -140,22 +140,25 @@ TEST_F(TvButtonWidget, FitsItsLabelAndKeepsTheMinimumSize) {
     EXPECT_GT(wide.sizeHint().width(), text + 40) << "the label grows with the text size";
 }
 
-// The width of the label's ink: the columns where some pixel differs from the fill.
-int inkWidth(TvButton& button) {
+// How far the label's ink reaches across or down: the columns or rows where some pixel differs from the fill.
+int inkExtent(TvButton& button, Qt::Orientation orientation) {
     const QImage image = button.grab().toImage();
     const QColor fill = image.pixelColor(2, image.height() / 2);
-    int first = image.width();
+    int first = image.width() + image.height();
     int last = -1;
     for (int x = 4; x < image.width() - 4; ++x) {
         for (int y = 4; y < image.height() - 4; ++y) {
             if (image.pixelColor(x, y) != fill) {
-                first = std::min(first, x);
-                last = std::max(last, x);
+                const int at = orientation == Qt::Horizontal ? x : y;
+                first = std::min(first, at);
+                last = std::max(last, at);
             }
         }
     }
     return last - first + 1;
 }
+
+int inkWidth(TvButton& button) { return inkExtent(button, Qt::Horizontal); }
 
 TEST_F(TvButtonWidget, AtItsOwnSizeAButtonShowsItsWholeLabelInBothLanguages) {
     for (const char* locale : {"en", "ar"}) {
@@ -209,23 +212,6 @@ TEST_F(TvButtonWidget, AWrappingStyleTakesTwoLinesWithinItsMaximumWidth) {
     EXPECT_EQ(button.heightForWidth(140), std::max(48, twoLines));
 }
 
-// The rows of the label's ink inside the shape's border.
-int inkHeight(TvButton& button) {
-    const QImage image = button.grab().toImage();
-    const QColor fill = image.pixelColor(4, image.height() / 2);
-    int first = image.height();
-    int last = -1;
-    for (int y = 4; y < image.height() - 4; ++y) {
-        for (int x = 4; x < image.width() - 4; ++x) {
-            if (image.pixelColor(x, y) != fill) {
-                first = std::min(first, y);
-                last = std::max(last, y);
-            }
-        }
-    }
-    return last - first + 1;
-}
-
 // Arabic labels draw a pixel or two wider than their advance: the room for a wrapping label counts that.
 TEST_F(TvButtonWidget, AWrappingLabelThatFitsItsRoomIsDrawnOnOneLine) {
     struct Case {
@@ -246,7 +232,8 @@ TEST_F(TvButtonWidget, AWrappingLabelThatFitsItsRoomIsDrawnOnOneLine) {
         TvButton button(style, QString::fromUtf8(c.label));
         button.resize(button.sizeHint());
         const int line = QFontMetrics(ToveraDesign::font(14, QFont::DemiBold)).lineSpacing();
-        EXPECT_EQ(inkHeight(button) <= line, c.oneLine) << c.label << ": " << inkHeight(button) << " px of ink";
+        const int ink = inkExtent(button, Qt::Vertical);
+        EXPECT_EQ(ink <= line, c.oneLine) << c.label << ": " << ink << " px of ink";
     }
 }
 
