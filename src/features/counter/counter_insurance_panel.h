@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "protocol/counter/counter_view.h"
 #include "features/counter/shown_order.h"
+#include "protocol/counter/counter_view.h"
 #include "protocol/sales/counter_order_view.h"
 #include "protocol/sales/credit_context.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/counter/counter_view.h"
 #include "features/counter/shown_order.h"
+#include "protocol/counter/counter_view.h"
 #include "protocol/sales/counter_order_view.h"
 
 class QVBoxLayout;

@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "protocol/counter/counter_view.h"
 #include "features/counter/shown_order.h"
+#include "protocol/counter/counter_view.h"
 #include "protocol/sales/counter_order_view.h"
 
 class QVBoxLayout;

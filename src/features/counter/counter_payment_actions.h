@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "features/counter/shown_order.h"
 #include "features/printing/receipt_document.h"
 #include "protocol/counter/counter_view.h"
-#include "features/counter/shown_order.h"
 #include "protocol/sales/counter_order_view.h"
 #include "protocol/sales/payment_line.h"
 #include "ui/design/tv_button.h"
@@ -59,8 +59,8 @@ public:
     NoticeBanner* noMethods() const;
     NoticeBanner* notPayingHere() const;
     void wordNoMethods(NoticeBanner& notice) const;
-    const CounterScreenState& state() const noexcept { return state_; }
     void wordNotPayingHere(NoticeBanner& notice) const;
+    const CounterScreenState& state() const noexcept { return state_; }
 
 signals:
     // A print started or ended.
