@@ -140,22 +140,25 @@ TEST_F(TvButtonWidget, FitsItsLabelAndKeepsTheMinimumSize) {
     EXPECT_GT(wide.sizeHint().width(), text + 40) << "the label grows with the text size";
 }
 
-// The width of the label's ink: the columns where some pixel differs from the fill.
-int inkWidth(TvButton& button) {
+// How far the label's ink reaches across or down: the columns or rows where some pixel differs from the fill.
+int inkExtent(TvButton& button, Qt::Orientation orientation) {
     const QImage image = button.grab().toImage();
     const QColor fill = image.pixelColor(2, image.height() / 2);
-    int first = image.width();
+    int first = image.width() + image.height();
     int last = -1;
     for (int x = 4; x < image.width() - 4; ++x) {
         for (int y = 4; y < image.height() - 4; ++y) {
             if (image.pixelColor(x, y) != fill) {
-                first = std::min(first, x);
-                last = std::max(last, x);
+                const int at = orientation == Qt::Horizontal ? x : y;
+                first = std::min(first, at);
+                last = std::max(last, at);
             }
         }
     }
     return last - first + 1;
 }
+
+int inkWidth(TvButton& button) { return inkExtent(button, Qt::Horizontal); }
 
 TEST_F(TvButtonWidget, AtItsOwnSizeAButtonShowsItsWholeLabelInBothLanguages) {
     for (const char* locale : {"en", "ar"}) {
@@ -207,6 +210,31 @@ TEST_F(TvButtonWidget, AWrappingStyleTakesTwoLinesWithinItsMaximumWidth) {
     const QFontMetrics metrics(ToveraDesign::font(15, QFont::DemiBold));
     const int twoLines = metrics.lineSpacing() + metrics.height();
     EXPECT_EQ(button.heightForWidth(140), std::max(48, twoLines));
+}
+
+// Arabic labels draw a pixel or two wider than their advance: the room for a wrapping label counts that.
+TEST_F(TvButtonWidget, AWrappingLabelThatFitsItsRoomIsDrawnOnOneLine) {
+    struct Case {
+        const char* locale;
+        const char* label;
+        bool oneLine;
+    };
+    for (const Case& c : {Case{"en", "Over time", true}, Case{"en", "Best sellers", true}, Case{"ar", "عبر الوقت", true},
+                          Case{"ar", "الأكثر مبيعًا", true}, Case{"ar", "تضمين الأدوية غير المتوفرة في المخزون", false}}) {
+        show(c.locale, false);
+        TvButtonStyle style = tvButton(TvButtonKind::secondary);
+        style.fontSize = 14;
+        style.minimumWidth = 120;
+        style.maximumWidth = 120;
+        style.minimumHeight = 60;
+        style.maxLines = 2;
+        style.paddingStart = style.paddingEnd = 12;
+        TvButton button(style, QString::fromUtf8(c.label));
+        button.resize(button.sizeHint());
+        const int line = QFontMetrics(ToveraDesign::font(14, QFont::DemiBold)).lineSpacing();
+        const int ink = inkExtent(button, Qt::Vertical);
+        EXPECT_EQ(ink <= line, c.oneLine) << c.label << ": " << ink << " px of ink";
+    }
 }
 
 TEST_F(TvButtonWidget, APaddedTapTargetKeepsTheShapeCentredInFortyEight) {

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QListView>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -144,6 +145,69 @@ TEST_F(RowsTableTest, PressesReachTheButtonOrTheRowAndKeysTapTheCurrentRow) {
     EXPECT_EQ(taps.at(1).at(0).toString(), QStringLiteral("a"));
 }
 
+// `base` under the text colour at `strength`, as the tap feedback lays it over a row.
+QColor tinted(const QColor& base, qreal strength) {
+    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    pixel.fill(base);
+    QColor ink = ToveraColors::of().text;
+    ink.setAlphaF(strength);
+    QPainter(&pixel).fillRect(pixel.rect(), ink);
+    return pixel.pixelColor(0, 0);
+}
+
+TEST_F(RowsTableTest, ATappableRowTakesTheTextColourAtEightPercentHoveredAndTwelvePressed) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        show("en", dark);
+        QWidget holder;
+        holder.setAutoFillBackground(true);
+        auto* table = new TvRowsTable(columns(), 64);
+        auto* layout = new QVBoxLayout(&holder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(table);
+        TvRowData still = rowOf(QStringLiteral("c"), QStringLiteral("Brufen"));
+        still.tappable = false;
+        table->setRows({rowOf(QStringLiteral("a"), QStringLiteral("Panadol")), rowOf(QStringLiteral("b"), QStringLiteral("Brufen")), still});
+        showAt(holder, 700, 300);
+        QWidget* viewport = table->view()->viewport();
+        // A blank corner of each row, away from its texts and its bottom line.
+        const auto corner = [&](const char* key) { return table->rowRect(QString::fromLatin1(key))->topLeft() + QPoint(2, 2); };
+        const auto colourAt = [&](const char* key) {
+            return holder.grab().toImage().pixelColor(viewport->mapTo(&holder, corner(key)));
+        };
+        const QColor plain = colourAt("a");
+        ASSERT_EQ(colourAt("b"), plain);
+        ASSERT_EQ(colourAt("c"), plain);
+        const QColor hovered = tinted(plain, 0.08);
+        const QColor pressed = tinted(plain, 0.12);
+        ASSERT_NE(hovered, plain);
+
+        QTest::mouseMove(viewport, corner("a"));
+        EXPECT_EQ(colourAt("a"), hovered);
+        EXPECT_EQ(colourAt("b"), plain);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, corner("a"));
+        EXPECT_EQ(colourAt("a"), pressed);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, corner("a"));
+
+        QTest::mouseMove(viewport, corner("b"));
+        EXPECT_EQ(colourAt("a"), plain) << "the feedback leaves the row it was on";
+        EXPECT_EQ(colourAt("b"), hovered);
+        const QPoint add = table->partRect(QStringLiteral("b"), QStringLiteral("add-b"))->center();
+        QTest::mouseMove(viewport, add);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, add);
+        EXPECT_EQ(colourAt("b"), hovered) << "a press on a button is the button's";
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, add);
+
+        QTest::mouseMove(viewport, corner("c"));
+        QTest::mousePress(viewport, Qt::LeftButton, {}, corner("c"));
+        EXPECT_EQ(colourAt("c"), plain) << "a row that is no tap target shows no feedback";
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, corner("c"));
+
+        table->setRows({rowOf(QStringLiteral("x"), QStringLiteral("Panadol")), rowOf(QStringLiteral("b"), QStringLiteral("Brufen"))});
+        EXPECT_EQ(colourAt("b"), plain) << "other rows start without feedback";
+    }
+}
+
 TEST_F(RowsTableTest, TheTableIsAsHighAsItsRowsAndReplacingThemFromATapIsSafe) {
     TvRowsTable table(columns(), 56, true);
     std::vector<TvRowData> rows;
@@ -212,6 +276,39 @@ TEST_F(RowsTableTest, RowHeightsFollowChangedTextsAndWidthsButNotButtonsEnabledI
     QTest::mouseClick(table.view()->viewport(), Qt::LeftButton, {}, add.center());
     ASSERT_EQ(presses.size(), 1);
     EXPECT_EQ(presses.at(0).at(1).toString(), QStringLiteral("add-b"));
+}
+
+// Parts are drawn once and kept: what is drawn again must still follow the part's state, the theme and its text.
+TEST_F(RowsTableTest, KeptDrawingsFollowButtonStatesTheThemeAndTexts) {
+    TvRowsTable table(columns(), 64);
+    table.setRows({rowOf(QStringLiteral("a"), QStringLiteral("Panadol"))});
+    showAt(table, 700, 300);
+    settle();
+    QWidget* viewport = table.view()->viewport();
+    const auto drawnAt = [&](const QRect& rect) {
+        settle();
+        return viewport->grab(rect).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const QRect add = *table.partRect(QStringLiteral("a"), QStringLiteral("add-a"));
+    const QRect name = *table.rowRect(QStringLiteral("a")) & QRect(0, 0, 200, 10000);
+    const QImage enabled = drawnAt(add);
+    const QImage panadol = drawnAt(name);
+
+    table.setButtonsEnabled({{QStringLiteral("add-a"), false}});
+    const QImage disabled = drawnAt(add);
+    EXPECT_NE(disabled, enabled);
+    table.setButtonsEnabled({{QStringLiteral("add-a"), true}});
+    EXPECT_EQ(drawnAt(add), enabled);
+
+    show("en", true);
+    EXPECT_NE(drawnAt(add), enabled) << "another theme draws the same part anew";
+    show("en", false);
+    EXPECT_EQ(drawnAt(add), enabled);
+
+    table.setRows({rowOf(QStringLiteral("a"), QStringLiteral("Brufen"))});
+    EXPECT_NE(drawnAt(name), panadol);
+    table.setRows({rowOf(QStringLiteral("a"), QStringLiteral("Panadol"))});
+    EXPECT_EQ(drawnAt(name), panadol);
 }
 
 }  // namespace

@@ -36,10 +36,19 @@ public:
 
 private:
     bool matches(std::size_t row, const QString& lowered, const std::string& typed) const;
+    // The first row from `row` on whose words or codes hold the text; rows_.size() when none does.
+    std::size_t nextWordMatch(std::size_t row, const QString& lowered) const;
+    std::size_t nextCodeMatch(std::size_t row, const std::string& typed) const;
 
     std::shared_ptr<const CounterView> view_;
     std::vector<CounterProductRow> rows_;
     std::vector<std::vector<QString>> lowered_;  // per row: the names and places of its choices
+    // Every row's words, and apart its codes, one after another, each ended by kEnd, so that a search
+    // runs over each text once; row i's part starts at wordsAt_[i] and codesAt_[i].
+    QString words_;
+    std::string codes_;
+    std::vector<qsizetype> wordsAt_;
+    std::vector<std::size_t> codesAt_;
     std::function<bool(const CounterChoice&)> offers_ = [](const CounterChoice&) { return false; };
     bool widened_ = false;
     int generation_ = 0;

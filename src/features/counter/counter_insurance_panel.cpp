@@ -142,7 +142,7 @@ void CounterInsuranceSection::render(const CounterView& view, const CounterOrder
                          !(order.walkIn() && !current) && !offered.empty();
     setVisible(applies);
     if (!applies) return;
-    order_ = order;
+    order_.keep(state_, order);
     current_ = current;
     editable_ = editable && order.status() == OrderState::open;
 

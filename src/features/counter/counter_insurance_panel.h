@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "features/counter/shown_order.h"
 #include "protocol/counter/counter_view.h"
 #include "protocol/sales/counter_order_view.h"
 #include "protocol/sales/credit_context.h"
@@ -58,7 +59,7 @@ private:
     TextView* choosingLabel_;
     TextView* copayLabel_;
     TextView* lockedLabel_;
-    std::optional<CounterOrder> order_;
+    ShownOrder order_;
     std::optional<InsuranceChoice> current_;
     bool editable_ = false;
 };

@@ -66,7 +66,7 @@ CloseOrderButton::CloseOrderButton(CounterScreenState& state, CounterPaymentActi
 }
 
 void CloseOrderButton::render(const CounterOrder& order, bool locked, bool large) {
-    order_ = order;
+    order_.keep(state_, order);
     button_->setButtonStyle(large ? tvButton(TvButtonKind::primary, true) : tvButton(TvButtonKind::secondary));
     button_->setText(ToveraLanguage::tr(QStringLiteral("Close order"), QStringLiteral("إغلاق الطلب")));
     button_->setEnabled(!locked);
@@ -113,7 +113,7 @@ CounterOrderActions::CounterOrderActions(CounterScreenState& state, CounterPayme
 
 void CounterOrderActions::render(const CounterView& view, const std::optional<CounterOrder>& order, bool locked) {
     using enum CounterControl;
-    order_ = order;
+    order_.keep(state_, order);
     const CounterController& controller = state_.controller();
     const bool drafting = !controller.busy() && !controller.pending();
     const std::vector<CounterControl> controls = counterControls(order, state_.config().onTill, view.paysHere);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "features/counter/shown_order.h"
 #include "protocol/counter/counter_view.h"
 #include "protocol/sales/counter_order_view.h"
 
@@ -52,7 +53,7 @@ private:
     CounterScreenState& state_;
     CounterPaymentActions& actions_;
     TvButton* button_;
-    std::optional<CounterOrder> order_;
+    ShownOrder order_;
 };
 
 // The buttons that move the order on; made once, shown as the state asks.
@@ -73,7 +74,7 @@ private:
     CounterScreenState& state_;
     CounterPaymentActions& actions_;
     Start start_;
-    std::optional<CounterOrder> order_;
+    ShownOrder order_;
     TvButton* startOrder_;
     TvButton* approve_;
     TvButton* decline_;

@@ -114,13 +114,13 @@ CounterOrderLines::Row& CounterOrderLines::rowFor(const std::string& lineId) {
 }
 
 void CounterOrderLines::render(const CounterView& view, const CounterOrder& order, bool editable) {
-    order_ = order;
+    order_.keep(state_, order);
     const bool arabic = ToveraLanguage::isArabic();
     const QString currency = QString::fromStdString(view.currency);
-    // Shown one by one, each Remove would lay the whole page out again at once;
-    // shown again with the lines, the page is laid out once.
+    // Shown one by one, each Remove would lay all lines, and the page, out again at once: while they
+    // change the lines' layout waits, and lays them out once after.
     const bool regroup = isVisible() && !rows_.empty() && editable != removesShown_;
-    if (regroup) hide();
+    if (regroup) column_->setEnabled(false);
     removesShown_ = editable;
     std::set<std::string> shown;
     int index = 0;
@@ -181,14 +181,17 @@ void CounterOrderLines::render(const CounterView& view, const CounterOrder& orde
         delete it->second;
         it = rows_.erase(it);
     }
-    if (regroup) show();
+    if (regroup) {
+        column_->setEnabled(true);
+        column_->invalidate();
+    }
 }
 
 void CounterOrderLines::remove(const std::string& lineId) {
     if (!order_ || !state_.editable()) return;
     CounterCart cart;
     try {
-        cart = CounterEdits::cartOf(order_);
+        cart = CounterEdits::cartOf(*order_);
     } catch (const std::exception& failure) {
         logFailure("counter_screen", failure);
         return;

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "features/counter/shown_order.h"
 #include "protocol/counter/counter_view.h"
 #include "protocol/sales/counter_order_view.h"
 
@@ -43,7 +44,7 @@ private:
     CounterScreenState& state_;
     QVBoxLayout* column_;
     std::map<std::string, Row*> rows_;
-    std::optional<CounterOrder> order_;
+    ShownOrder order_;
     bool removesShown_ = false;
 };
 

@@ -336,7 +336,7 @@ TakePaymentButton::TakePaymentButton(CounterPaymentActions& actions, QWidget* pa
 }
 
 void TakePaymentButton::render(const CounterView& view, const CounterOrder& order, bool busy, const TvButtonStyle& style) {
-    order_ = order;
+    order_.keep(actions_.state(), order);
     button_->setButtonStyle(style);
     button_->setText(takePaymentWords());
     const bool methods = view.paymentMethods.has_value();
@@ -372,7 +372,7 @@ PrintReceiptButton::PrintReceiptButton(CounterPaymentActions& actions, const Cou
 }
 
 void PrintReceiptButton::render(const CounterOrder& order) {
-    order_ = order;
+    order_.keep(state_, order);
     button_->setLabel(ToveraLanguage::tr(QStringLiteral("Print receipt"), QStringLiteral("طباعة الإيصال")));
     button_->setBusy(state_.printing);
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "features/counter/shown_order.h"
 #include "features/printing/receipt_document.h"
 #include "protocol/counter/counter_view.h"
 #include "protocol/sales/counter_order_view.h"
@@ -59,6 +60,7 @@ public:
     NoticeBanner* notPayingHere() const;
     void wordNoMethods(NoticeBanner& notice) const;
     void wordNotPayingHere(NoticeBanner& notice) const;
+    const CounterScreenState& state() const noexcept { return state_; }
 
 signals:
     // A print started or ended.
@@ -86,7 +88,7 @@ private:
     CounterPaymentActions& actions_;
     TvButton* button_;
     NoticeBanner* notice_ = nullptr;
-    std::optional<CounterOrder> order_;
+    ShownOrder order_;
 };
 
 // "Print receipt", busy while a print runs; each press queues one print.
@@ -101,7 +103,7 @@ private:
     CounterPaymentActions& actions_;
     const CounterScreenState& state_;
     BusyButton* button_;
-    std::optional<CounterOrder> order_;
+    ShownOrder order_;
 };
 
 }  // namespace tovera

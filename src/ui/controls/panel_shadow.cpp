@@ -133,7 +133,15 @@ void drawNineParts(QPainter& painter, const QRectF& target, const QPixmap& image
             const QRectF to(target.x() + targetX[column], target.y() + targetY[row], targetW[column], targetH[row]);
             const QRectF from(sourceX[column] * ratio, sourceY[row] * ratio, sourceW[column] * ratio,
                               sourceH[row] * ratio);
-            painter.drawPixmap(to, image, from);
+            if (to.size() == from.size() / ratio) {
+                painter.drawPixmap(to, image, from);
+                continue;
+            }
+            // A stretched edge is the same along its length: repeated as it is, it needs no scaling of the
+            // whole tall or wide edge.
+            QPixmap strip = image.copy(from.toRect());
+            strip.setDevicePixelRatio(ratio);
+            painter.drawTiledPixmap(to, strip);
         }
     }
 }

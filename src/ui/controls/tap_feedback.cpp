@@ -16,12 +16,39 @@ constexpr int fadeMs = 200;
 
 }  // namespace
 
-TapFeedback::TapFeedback(QWidget* target) : QObject(target), target_(target), fade_(new QVariantAnimation(this)) {
+TapTint::TapTint(std::function<void()> changed, QObject* parent)
+    : QObject(parent), changed_(std::move(changed)), fade_(new QVariantAnimation(this)) {
     fade_->setDuration(fadeMs);
     connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         strength_ = value.toReal();
-        target_->update();
+        changed_();
     });
+}
+
+void TapTint::set(bool pressed, bool hovered, bool animated) {
+    const qreal goal = pressed ? pressedStrength : hovered ? hoveredStrength : 0;
+    // Already there or easing there (a pointer moving within the target).
+    if (goal == goal_ && (animated || fade_->state() != QAbstractAnimation::Running)) return;
+    goal_ = goal;
+    fade_->stop();
+    if (!animated || goal > strength_) {
+        strength_ = goal;
+        changed_();
+        return;
+    }
+    fade_->setStartValue(strength_);
+    fade_->setEndValue(goal);
+    fade_->start();
+}
+
+QColor TapTint::overlay(const QColor& ink) const {
+    QColor colour = ink;
+    colour.setAlphaF(ink.alphaF() * strength_);
+    return colour;
+}
+
+TapFeedback::TapFeedback(QWidget* target)
+    : QObject(target), target_(target), tint_(new TapTint([target] { target->update(); }, this)) {
     target_->setAttribute(Qt::WA_Hover);
     target_->installEventFilter(this);
     setAction({});
@@ -39,11 +66,7 @@ void TapFeedback::setAction(std::function<void()> action) {
     settle(false);
 }
 
-QColor TapFeedback::overlay(const QColor& ink) const {
-    QColor colour = ink;
-    colour.setAlphaF(ink.alphaF() * strength_);
-    return colour;
-}
+QColor TapFeedback::overlay(const QColor& ink) const { return tint_->overlay(ink); }
 
 bool TapFeedback::eventFilter(QObject* watched, QEvent* event) {
     if (watched != target_ || !tappable()) return false;
@@ -80,19 +103,7 @@ bool TapFeedback::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-void TapFeedback::settle(bool animated) {
-    const qreal goal = !tappable() ? 0 : pressed_ ? pressedStrength : hovered_ ? hoveredStrength : 0;
-    fade_->stop();
-    // A press shows at once; everything else eases over the fade.
-    if (!animated || goal > strength_) {
-        strength_ = goal;
-        target_->update();
-        return;
-    }
-    fade_->setStartValue(strength_);
-    fade_->setEndValue(goal);
-    fade_->start();
-}
+void TapFeedback::settle(bool animated) { tint_->set(tappable() && pressed_, tappable() && hovered_, animated); }
 
 void TapFeedback::tap() {
     // Delivered to the application, so the action may delete the target.

@@ -10,6 +10,25 @@ class QWidget;
 
 namespace tovera {
 
+// How strongly a tap target shows its feedback: 12 % pressed, else 8 % hovered,
+// else none. A stronger state shows at once; a weaker one eases over 200 ms.
+// `changed` runs each time the strength moves.
+class TapTint : public QObject {
+    Q_OBJECT
+public:
+    TapTint(std::function<void()> changed, QObject* parent);
+
+    void set(bool pressed, bool hovered, bool animated);
+    // `ink` at the current strength.
+    QColor overlay(const QColor& ink) const;
+
+private:
+    std::function<void()> changed_;
+    QVariantAnimation* fade_;
+    qreal strength_ = 0;
+    qreal goal_ = 0;
+};
+
 // Makes a whole widget the tap target of an action: a click, or Space or Enter
 // while it has the focus, runs the action after the event is done (so the
 // action may rebuild or remove the widget). While pressed the target shows an
@@ -34,10 +53,9 @@ private:
 
     QWidget* target_;
     std::function<void()> action_;
-    QVariantAnimation* fade_;
+    TapTint* tint_;
     bool pressed_ = false;
     bool hovered_ = false;
-    qreal strength_ = 0;
 };
 
 }  // namespace tovera

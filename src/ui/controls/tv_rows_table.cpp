@@ -7,6 +7,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolTip>
@@ -19,6 +20,7 @@
 #include "ui/controls/fitted_text.h"
 #include "ui/controls/icon_glyph.h"
 #include "ui/controls/status_chip.h"
+#include "ui/controls/tap_feedback.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 
@@ -30,6 +32,8 @@ constexpr int kHeaderMinimum = 40;
 constexpr int kSelectionMark = 3;
 constexpr int kCellMargin = 4;
 constexpr qsizetype kHeightsKept = 20000;
+// Kilobytes of drawn parts kept: the rows of a few screens.
+constexpr qsizetype kImagesKeptKb = 24 * 1024;
 
 QString partText(const TvCellPart& part) {
     return part.kind == TvCellPart::Kind::icon ? QString() : part.text;
@@ -43,6 +47,33 @@ void appendNumber(QString& signature, std::uint64_t bits) {
 void appendNumber(QString& signature, int number) { appendNumber(signature, static_cast<std::uint64_t>(number)); }
 
 void appendNumber(QString& signature, qreal number) { appendNumber(signature, std::bit_cast<std::uint64_t>(number)); }
+
+void appendColour(QString& signature, const QColor& colour) { appendNumber(signature, static_cast<std::uint64_t>(colour.rgba64())); }
+
+// Everything a part's drawing reads, with its colours as the palette in force resolves them; the fonts
+// follow the look, on whose change the drawn parts are forgotten.
+QString drawnSignature(const TvCellPart& part, QSize size, Qt::LayoutDirection direction, qreal ratio) {
+    QString signature;
+    signature.reserve(64 + part.text.size());
+    const ToveraColors& colours = ToveraColors::of();
+    const TvButtonStyle& button = part.button;
+    const TvButtonStates states{.disabled = !part.enabled};
+    for (const int number : {static_cast<int>(part.kind), size.width(), size.height(), static_cast<int>(direction),
+                             part.maxLines, part.direction ? static_cast<int>(*part.direction) : -1,
+                             static_cast<int>(part.alignment), static_cast<int>(part.style.weight), static_cast<int>(part.tone),
+                             part.iconSize, static_cast<int>(part.enabled), static_cast<int>(button.kind),
+                             static_cast<int>(button.transparent), static_cast<int>(button.bordered), button.minimumWidth,
+                             button.minimumHeight, button.maximumWidth.value_or(-1), static_cast<int>(button.paddedTapTarget),
+                             button.paddingStart, button.paddingEnd, static_cast<int>(button.fontWeight), button.radius,
+                             button.maxLines, static_cast<int>(part.text.size())})
+        appendNumber(signature, number);
+    for (const qreal number : {ratio, part.style.size, button.fontSize}) appendNumber(signature, number);
+    appendColour(signature, part.style.color.resolve(colours));
+    appendColour(signature, button.backgroundFor(states, colours));
+    appendColour(signature, button.foregroundFor(states, colours));
+    signature += part.text;
+    return signature;
+}
 
 void forEachPart(const TvRowData& row, const auto& visit) {
     for (const TvRowCell& cell : row.cells)
@@ -197,6 +228,7 @@ TvRowsDelegate::TvRowsDelegate(const TvRowsModel& model, std::vector<TvColumn> c
     stamps_->setAttribute(Qt::WA_QuitOnClose, false);
     stamps_->resize(1, 1);
     stamps_->show();
+    images_.setMaxCost(kImagesKeptKb);
     connect(&model_, &QAbstractItemModel::modelReset, this, [this] { rowHeights_.clear(); });
     connect(&model_, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
@@ -214,11 +246,17 @@ void TvRowsDelegate::setColumns(std::vector<TvColumn> columns) {
 void TvRowsDelegate::forgetHeights() {
     heights_.clear();
     rowHeights_.clear();
+    images_.clear();
 }
 
 void TvRowsDelegate::setCards(std::optional<TvRowCards> cards) {
     cards_ = cards;
     rowHeights_.clear();
+}
+
+void TvRowsDelegate::setTint(int row, const QColor& overlay) {
+    tintedRow_ = row;
+    tint_ = overlay;
 }
 
 void TvRowsDelegate::forgetRowHeights(int first, int last) const {
@@ -290,6 +328,20 @@ QWidget* TvRowsDelegate::stamp(const TvCellPart& part, QSize size, Qt::LayoutDir
         if (chosen->layout() != nullptr) chosen->layout()->activate();
     }
     return chosen;
+}
+
+const QImage& TvRowsDelegate::drawn(const TvCellPart& part, QSize size, Qt::LayoutDirection direction, qreal ratio) const {
+    const QString signature = drawnSignature(part, size, direction, ratio);
+    if (const QImage* known = images_.object(signature)) return *known;
+    auto* image = new QImage(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image->setDevicePixelRatio(ratio);
+    image->fill(Qt::transparent);
+    // Through an image: a widget rendered straight onto another widget's painter lands off its place.
+    stamp(part, size, direction)->render(image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const qsizetype kilobytes = std::max<qsizetype>(1, image->sizeInBytes() / 1024);
+    const QImage& kept = *image;
+    images_.insert(signature, image, kilobytes);
+    return kept;
 }
 
 QSize TvRowsDelegate::measure(const TvCellPart& part, int room, Qt::LayoutDirection direction) const {
@@ -441,31 +493,31 @@ void TvRowsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     const TvRowData& row = model_.row(index.row());
     const QRect rect = option.rect;
     const ToveraColors& colours = ToveraColors::of();
+    const bool tinted = index.row() == tintedRow_ && tint_.alpha() > 0;
     if (cards_) {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(QPen(colours.line, 1));
-        painter->setBrush(colours.surface);
-        painter->drawRoundedRect(QRectF(rect.adjusted(0, 0, 0, -cards_->gap)).adjusted(0.5, 0.5, -0.5, -0.5), cards_->radius,
-                                 cards_->radius);
+        QPainterPath card;
+        card.addRoundedRect(QRectF(rect.adjusted(0, 0, 0, -cards_->gap)).adjusted(0.5, 0.5, -0.5, -0.5), cards_->radius,
+                            cards_->radius);
+        painter->fillPath(card, colours.surface);
+        if (tinted) painter->fillPath(card, tint_);
+        painter->strokePath(card, QPen(colours.line, 1));
         painter->restore();
-    } else if (row.selected) {
-        painter->fillRect(rect, colours.softAccent);
-        const int markX = option.direction == Qt::RightToLeft ? rect.right() + 1 - kSelectionMark : rect.left();
-        painter->fillRect(QRect(markX, rect.top(), kSelectionMark, rect.height()), colours.brand);
+    } else {
+        if (row.selected) {
+            painter->fillRect(rect, colours.softAccent);
+            const int markX = option.direction == Qt::RightToLeft ? rect.right() + 1 - kSelectionMark : rect.left();
+            painter->fillRect(QRect(markX, rect.top(), kSelectionMark, rect.height()), colours.brand);
+        }
+        if (tinted) painter->fillRect(rect, tint_);
+        painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), colours.line);
     }
-    if (!cards_) painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), colours.line);
-    // Through an image: a widget rendered straight onto another widget's painter lands off its place.
     const qreal ratio = painter->device()->devicePixelRatioF();
-    QImage image(rect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    for (const TvPlacedPart& placed : place(row, QRect(QPoint(0, 0), rect.size()), option.direction)) {
+    for (const TvPlacedPart& placed : place(row, rect, option.direction)) {
         if (placed.rect.isEmpty()) continue;
-        QWidget* shown = stamp(*placed.part, placed.rect.size(), option.direction);
-        shown->render(&image, placed.rect.topLeft(), QRegion(), QWidget::DrawChildren);
+        painter->drawImage(placed.rect.topLeft(), drawn(*placed.part, placed.rect.size(), option.direction, ratio));
     }
-    painter->drawImage(rect.topLeft(), image);
 }
 
 QSize TvRowsDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -475,7 +527,8 @@ QSize TvRowsDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelI
 TvRowsTable::TvRowsTable(std::vector<TvColumn> columns, int rowHeight, bool uniform, QWidget* parent)
     : QWidget(parent), model_(std::make_unique<TvRowsModel>()),
       delegate_(new TvRowsDelegate(*model_, std::move(columns), rowHeight, uniform, this)), rowHeight_(rowHeight),
-      uniform_(uniform), header_(new RowsHeader(this)), view_(new QListView(this)) {
+      uniform_(uniform), header_(new RowsHeader(this)), view_(new QListView(this)),
+      tint_(new TapTint([this] { tintChanged(); }, this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -497,7 +550,12 @@ TvRowsTable::TvRowsTable(std::vector<TvColumn> columns, int rowHeight, bool unif
     layout->addWidget(view_);
     layout->addStretch(1);
     buildHeader();
-    connect(model_.get(), &QAbstractItemModel::modelReset, this, [this] { fitHeight(); });
+    connect(model_.get(), &QAbstractItemModel::modelReset, this, [this] {
+        // Other rows: the feedback's row number no longer names the row it was on.
+        tintedRow_ = -1;
+        showFeedback(-1, -1, false);
+        fitHeight();
+    });
     connect(model_.get(), &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
                 // Rows changed in place may need other heights; buttons enabled or not keep theirs.
@@ -508,6 +566,7 @@ TvRowsTable::TvRowsTable(std::vector<TvColumn> columns, int rowHeight, bool unif
                 view_->viewport()->update();
             });
     onLookChanged(this, [this] {
+        tintChanged();
         delegate_->forgetHeights();
         header_->update();
         view_->doItemsLayout();
@@ -615,6 +674,29 @@ const TvCellPart* TvRowsTable::partAt(const QPoint& at, int* row) const {
     return nullptr;
 }
 
+void TvRowsTable::showFeedback(int hovered, int pressed, bool animated) {
+    hoveredRow_ = hovered;
+    pressedRow_ = pressed;
+    const int shown = pressed >= 0 ? pressed : hovered;
+    // Onto another row at once; only the row it stays on eases.
+    const bool moved = shown >= 0 && shown != tintedRow_;
+    if (moved) {
+        updateRow(tintedRow_);
+        tintedRow_ = shown;
+    }
+    tint_->set(tintedRow_ >= 0 && pressed == tintedRow_, tintedRow_ >= 0 && hovered == tintedRow_, animated && !moved);
+    if (moved) tintChanged();
+}
+
+void TvRowsTable::tintChanged() {
+    delegate_->setTint(tintedRow_, tint_->overlay(ToveraColors::of().text));
+    updateRow(tintedRow_);
+}
+
+void TvRowsTable::updateRow(int row) {
+    if (row >= 0 && row < model_->rowCount()) view_->viewport()->update(view_->visualRect(model_->index(row)));
+}
+
 bool TvRowsTable::eventFilter(QObject* watched, QEvent* event) {
     if (watched == view_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -626,9 +708,20 @@ bool TvRowsTable::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     if (watched != view_->viewport()) return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton) return false;
+        int row = -1;
+        const TvCellPart* part = partAt(mouse->position().toPoint(), &row);
+        // A button's press is the button's, not the row's.
+        const bool onRow = row >= 0 && model_->row(row).tappable && (part == nullptr || part->kind != TvCellPart::Kind::button);
+        showFeedback(hoveredRow_, onRow ? row : -1, false);
+        return false;
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::LeftButton) return false;
+        showFeedback(hoveredRow_, -1, true);
         int row = -1;
         const TvCellPart* part = partAt(mouse->position().toPoint(), &row);
         if (row < 0) return false;
@@ -644,9 +737,14 @@ bool TvRowsTable::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseMove) {
         int row = -1;
         const TvCellPart* part = partAt(static_cast<QMouseEvent*>(event)->position().toPoint(), &row);
-        const bool pointing = (part != nullptr && part->kind == TvCellPart::Kind::button && part->enabled) ||
-                              (row >= 0 && model_->row(row).tappable);
+        const bool tappable = row >= 0 && model_->row(row).tappable;
+        const bool pointing = (part != nullptr && part->kind == TvCellPart::Kind::button && part->enabled) || tappable;
         view_->viewport()->setCursor(pointing ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        showFeedback(tappable ? row : -1, pressedRow_, true);
+        return false;
+    }
+    if (event->type() == QEvent::Leave) {
+        showFeedback(-1, pressedRow_, true);
         return false;
     }
     if (event->type() == QEvent::ToolTip) {

@@ -2,7 +2,9 @@
 
 #include <QAbstractItemDelegate>
 #include <QAbstractListModel>
+#include <QCache>
 #include <QHash>
+#include <QImage>
 #include <QMargins>
 #include <QWidget>
 
@@ -22,6 +24,7 @@ namespace tovera {
 class FittedText;
 class IconGlyph;
 class StatusChip;
+class TapTint;
 class TextView;
 
 // One drawn piece of a table cell. A button's key is what a press on it reports.
@@ -151,9 +154,11 @@ public:
     void setColumns(std::vector<TvColumn> columns);
     // The width rows are measured at: the view's.
     void setWidth(int width) { width_ = width; }
-    // Texts are measured anew (another text size or language).
+    // Texts are measured and drawn anew (another text size, language or theme).
     void forgetHeights();
     void setCards(std::optional<TvRowCards> cards);
+    // The tap feedback drawn over one row (-1: none).
+    void setTint(int row, const QColor& overlay);
 
 private:
     struct Line {
@@ -164,6 +169,8 @@ private:
     std::vector<Line> linesOf(const TvRowCell& cell, int room, Qt::LayoutDirection direction) const;
     QSize measure(const TvCellPart& part, int room, Qt::LayoutDirection direction) const;
     QWidget* stamp(const TvCellPart& part, QSize size, Qt::LayoutDirection direction) const;
+    // The part drawn at `size`, kept under what it shows: rows painted again mostly show parts drawn before.
+    const QImage& drawn(const TvCellPart& part, QSize size, Qt::LayoutDirection direction, qreal ratio) const;
     int cellHeight(const TvRowCell& cell, int room, Qt::LayoutDirection direction) const;
     int measuredHeight(const TvRowData& row, int width, Qt::LayoutDirection direction) const;
     void forgetRowHeights(int first, int last) const;
@@ -176,7 +183,10 @@ private:
     bool uniform_;
     int width_ = 400;
     std::optional<TvRowCards> cards_;
+    int tintedRow_ = -1;
+    QColor tint_;
     mutable QHash<QString, int> heights_;
+    mutable QCache<QString, QImage> images_;
     // Each model row's height at rowHeightsAt_ (-1 when not measured yet).
     mutable std::vector<int> rowHeights_;
     mutable std::pair<int, Qt::LayoutDirection> rowHeightsAt_{-1, Qt::LeftToRight};
@@ -191,7 +201,7 @@ private:
 // A table of columns with relative widths drawn from a model: a header row,
 // then the rows, each at least `rowHeight` high (exactly, with `uniform`). Its
 // view is as high as all its rows at the table's width; only the rows in sight
-// are drawn.
+// are drawn. A tappable row shows the tap feedback while hovered or pressed.
 class TvRowsTable : public QWidget {
     Q_OBJECT
 public:
@@ -229,6 +239,10 @@ private:
     int rowsHeight(int width) const;
     void fitHeight();
     const TvCellPart* partAt(const QPoint& at, int* row) const;
+    // The feedback follows the pressed row, else the hovered one (-1: none).
+    void showFeedback(int hovered, int pressed, bool animated);
+    void tintChanged();
+    void updateRow(int row);
 
     std::unique_ptr<TvRowsModel> model_;
     TvRowsDelegate* delegate_;
@@ -237,6 +251,10 @@ private:
     QWidget* header_;
     std::vector<TextView*> headerLabels_;
     QListView* view_;
+    TapTint* tint_;
+    int tintedRow_ = -1;
+    int hoveredRow_ = -1;
+    int pressedRow_ = -1;
 };
 
 }  // namespace tovera

@@ -141,7 +141,13 @@ QSize TvButton::leadingSize() const {
 int TvButton::leadingSpace() const { return leading_ ? leadingSize().width() + leadingGap : 0; }
 
 int TvButton::naturalLabelWidth() const {
-    return qCeil(QFontMetricsF(labelFont()).horizontalAdvance(text()));
+    const int advance = qCeil(QFontMetricsF(labelFont()).horizontalAdvance(text()));
+    if (style_.maxLines <= 1) return advance;
+    // A wrapping label breaks once its drawn line, bearings included, passes the room: the advance
+    // alone can be a pixel short (Arabic), which wrapped one-line labels.
+    const QRect line = QFontMetrics(labelFont()).boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX),
+                                                              Qt::TextSingleLine, text());
+    return std::max(advance, line.width());
 }
 
 int TvButton::labelWidthFor(int buttonWidth) const {

@@ -30,6 +30,8 @@ TEST_F(CounterCatalogueTest, RowsMatchTheUntrimmedSearchAndAtMostAHundredShow) {
     choices[7].nameAr = "بانادول";
     choices[8].storagePlace = "Shelf PAN-2";
     choices[9].codes = {"AbC-9"};
+    choices[5].name = "Xq syrup";
+    choices[20].codes = {"XQ-1"};
     const CounterCatalogueIndex index(choices);
     EXPECT_EQ(index.matching({}, CounterCataloguePanel::kMostRows).size(), 100u);
     EXPECT_EQ(index.total(), 150u);
@@ -44,6 +46,12 @@ TEST_F(CounterCatalogueTest, RowsMatchTheUntrimmedSearchAndAtMostAHundredShow) {
     EXPECT_EQ(shownFor(QStringLiteral("بانا")), std::vector<std::string>{"s-7"});
     EXPECT_EQ(shownFor("AbC"), std::vector<std::string>{"s-9"});
     EXPECT_TRUE(shownFor("abc-9").empty());
+    EXPECT_EQ(shownFor("XQ"), (std::vector<std::string>{"s-5", "s-20"})) << "names and codes found in catalogue order";
+    // Texts are searched one after another: a search never runs from one word or code into the next.
+    EXPECT_TRUE(shownFor(QStringLiteral("extra") + QChar(0) + QStringLiteral("ب")).empty());
+    EXPECT_TRUE(shownFor(QStringLiteral("pan-2") + QChar(0) + QStringLiteral("medicine")).empty());
+    EXPECT_TRUE(shownFor(QStringLiteral("C1") + QChar(0) + QStringLiteral("C")).empty());
+    EXPECT_EQ(index.matching(QStringLiteral("medicine 1"), 3).size(), 3u);
 
     backend.nextView.choices = choices;
     open();

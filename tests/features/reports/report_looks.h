@@ -29,8 +29,9 @@ inline void inEveryLook(const std::function<void(bool arabic, bool dark)>& step)
 }
 
 // Shows the view at 480 and 1280 px wide, as tall as it needs, checks that
-// its buttons and texts fit, and saves both images.
-inline void saveNarrowAndWide(QWidget& view, const QString& name) {
+// its buttons and texts fit, and saves both images; `posed` runs on the
+// laid-out view before each image (a pointer put on a row).
+inline void saveNarrowAndWide(QWidget& view, const QString& name, const std::function<void()>& posed = {}) {
     for (const auto& [width, form] : {std::pair{480, "narrow"}, std::pair{1280, "wide"}}) {
         SCOPED_TRACE(form);
         view.resize(width, 400);
@@ -42,6 +43,7 @@ inline void saveNarrowAndWide(QWidget& view, const QString& name) {
         EXPECT_TRUE(resizeForImage(view, QSize(width, height)));
         expectButtonLabelsFit(view);
         expectTextsWhole(view);
+        if (posed) posed();
         EXPECT_TRUE(saveScreenImage(&view, name, QString::fromLatin1(form)));
     }
 }

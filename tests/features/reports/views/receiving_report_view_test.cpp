@@ -10,6 +10,9 @@
 #include "ui/design/tv_button.h"
 #include "ui/look_fixture.h"
 
+#include <QListView>
+#include <QMouseEvent>
+
 namespace tovera::test {
 namespace {
 
@@ -119,6 +122,21 @@ TEST_F(ReceivingReportViewTest, Images) {
         saveNarrowAndWide(entries, QStringLiteral("receiving-report-entries"));
         ReceivingReportView loading(reportOf("TRANSFER", 3), nullptr, std::nullopt, true, {}, {});
         saveNarrowAndWide(loading, QStringLiteral("receiving-report-loading"));
+        // Rows that open a product, the pointer on the second: a move over the table's view, a hover on a card.
+        ReceivingReportView opening(reportOf("SUPPLIER", 3), nullptr, std::nullopt, false, [](const ReceivedProduct&) {}, {});
+        saveNarrowAndWide(opening, QStringLiteral("receiving-report-hovered"), [&opening] {
+            QWidget* target = opening.findChild<QWidget*>(QStringLiteral("report-row-1"));
+            QPoint at = target != nullptr ? target->rect().center() : QPoint();
+            if (TvRowsTable* table = opening.products()->table()) {
+                target = table->view()->viewport();
+                at = table->rowRect(QStringLiteral("report-row-1"))->center();
+            }
+            ASSERT_NE(target, nullptr);
+            QMouseEvent move(QEvent::MouseMove, at, target->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &move);
+            QHoverEvent enter(QEvent::HoverEnter, at, target->mapToGlobal(at), QPointF(-1, -1));
+            QCoreApplication::sendEvent(target, &enter);
+        });
     });
 }
 
