@@ -180,7 +180,7 @@ Json directiveEffect(const Json& identity, const FefoLot& lot, const std::string
     // Appended member by member: a braced list copies each of a thousand effects' values twice.
     Json effect = Json::object();
     Json::object_t& members = effect.get_ref<Json::object_t&>();
-    members.reserve(14);
+    members.reserve(16);  // with room for the kind's own members
     members.emplace_back("line_id", memberOrNull(identity, "line_id"));
     members.emplace_back("movement_id", memberOrNull(identity, "movement_id"));
     members.emplace_back("inventory_lot_id", lot.lotId());
