@@ -6,7 +6,8 @@
 // storage's signal that the command committed, in wall time and in the storage
 // worker's CPU time (commit_worker_cpu_ms); the owner's whole application
 // (boundary checks, drain proof, effect identities, the commit, upload and
-// acknowledgement) is shown beside.
+// acknowledgement) is shown beside. Each commit runs on a Main of its own, as a
+// Main stands once a checkpoint has incorporated its earlier applications.
 // Then the recall feed owner checking and keeping the recall's echoes in pages
 // of 100. Goal: at least 2,000 changes a second.
 
@@ -255,15 +256,8 @@ private:
     std::int64_t commitCpuNanos_ = 0;
 };
 
-// The Mains of the run, made once: one applies the directives, one runs the bare commands, one
-// checks echoes. They close before the application ends.
-std::map<std::string, std::unique_ptr<DirectiveMain>> mains;
-
-DirectiveMain& mainFor(const std::string& role) {
-    std::unique_ptr<DirectiveMain>& found = mains[role];
-    if (!found) found = std::make_unique<DirectiveMain>();
-    return *found;
-}
+// The Main that checks echoes, made once; it closes before the application ends.
+std::unique_ptr<DirectiveMain> echoMain;
 
 // The application the owner committed for each kind, kept for the bare commands.
 std::map<std::string, Json>& committedApplications() {
@@ -286,10 +280,13 @@ Json bareApplication(DirectiveMain& main, Json application, const std::string& q
 // Applies one freshly frozen directive of `kind`, offered by `offer`, per pass; its commit is the time.
 void DirectiveCommit(benchmark::State& state, const std::string& kind,
                      const std::function<RemoteRequiredWork(DirectiveMain&)>& offer) {
-    DirectiveMain& main = mainFor("owner");
     double applying = 0;
     double cpuMs = 0;
     for (auto _ : state) {
+        // Each directive on a Main of its own: a real Main's Full Sync ends with a checkpoint that
+        // incorporates its applications, so the next drain proof does not read them again.
+        const auto fresh = std::make_unique<DirectiveMain>();
+        DirectiveMain& main = *fresh;
         const RemoteRequiredWork work = offer(main);
         main.frozen(work);
         const auto started = std::chrono::steady_clock::now();
@@ -316,10 +313,12 @@ void SupplierReturnCommit(benchmark::State& state) {
 }
 
 void BareCommand(benchmark::State& state, const std::string& kind, const std::string& quarantine) {
-    DirectiveMain& main = mainFor("bare");
     const Json& application = committedApplications().at(kind);
     double cpuMs = 0;
     for (auto _ : state) {
+        // A Main of its own too, as the owner's commits have.
+        const auto own = std::make_unique<DirectiveMain>();
+        DirectiveMain& main = *own;
         Json fresh = bareApplication(main, application, quarantine);
         const std::pair<std::string, std::string> slot = main.heldSlot();
         main.bareCommand(slot, std::move(fresh));
@@ -336,7 +335,8 @@ void BareSupplierReturnCommand(benchmark::State& state) { BareCommand(state, "SU
 // The recall's echoes (its root and request, a line and a movement per lot, then each lot and the
 // stock) checked and kept in pages of 100, each page one write transaction.
 void RecallEchoPages(benchmark::State& state) {
-    DirectiveMain& main = mainFor("echo");
+    echoMain = std::make_unique<DirectiveMain>();
+    DirectiveMain& main = *echoMain;
     const RemoteRequiredWork work = main.recallOf(main.newBatch(kRecallLots, "0.000000").first);
     main.frozen(work);
     main.forgetEchoes();
@@ -370,6 +370,6 @@ BENCHMARK(RecallEchoPages)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     const int status = bench::runBenchmarks(argc, argv);
-    mains.clear();
+    echoMain.reset();
     return status;
 }

@@ -3,6 +3,7 @@
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/directives/directive_evidence.h"
 #include "main_runtime/directives/recall_owner.h"
+#include "main_runtime/sales/flat_rows.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/write/main_clock.h"
@@ -52,14 +53,19 @@ bool classified(const std::exception_ptr& failure) {
 Json stockBefore(const std::vector<FefoLot>& lots) {
     Json entries = Json::array();
     for (const FefoLot& lot : byLotId(lots)) {
-        entries.push_back(Json{{"lot_id", lot.lotId()},
-                               {"stock_id", lot.stockId()},
-                               {"physical", lot.physical().toWire()},
-                               {"hold", lot.onHold().toWire()},
-                               {"quarantine", lot.quarantine().toWire()},
-                               {"cost", lot.cost().toWire()},
-                               {"expiry", textOrNull(lot.expiry())},
-                               {"received_at", lot.receivedAt().text()}});
+        // Appended member by member, as a braced list copies every value twice.
+        Json entry = Json::object();
+        Json::object_t& members = entry.get_ref<Json::object_t&>();
+        members.reserve(8);
+        members.emplace_back("lot_id", lot.lotId());
+        members.emplace_back("stock_id", lot.stockId());
+        members.emplace_back("physical", lot.physical().toWire());
+        members.emplace_back("hold", lot.onHold().toWire());
+        members.emplace_back("quarantine", lot.quarantine().toWire());
+        members.emplace_back("cost", lot.cost().toWire());
+        members.emplace_back("expiry", textOrNull(lot.expiry()));
+        members.emplace_back("received_at", lot.receivedAt().text());
+        entries.push_back(std::move(entry));
     }
     return entries;
 }
@@ -153,7 +159,7 @@ CommitProjection MainRecallDirectiveOwner::commitBody(const MainTransaction& tra
     if (now.compareTo(request.capturedAt()) < 0) throw StateError("Recall application precedes boundary");
 
     const DirectiveKindRules& rules = rulesFor(work.operationType());
-    const Json intent = recovery.intent();
+    Json intent = recovery.intent();
     const Json& payload = objectField(intent, "payload");
     const DirectiveStore store{storage_, storage};
     const DirectiveLots lots = rules.lots(store, payload);
@@ -164,7 +170,7 @@ CommitProjection MainRecallDirectiveOwner::commitBody(const MainTransaction& tra
     const DirectiveEffectIds effectIds = [&retained](const std::string& key) {
         const auto stored = retained.find(key);
         if (stored == retained.end()) throw StateError("New directive lot needs retained effect identity before execution");
-        return syncObject(stored->second);
+        return decodedRow(stored->second);
     };
     DirectivePlan plan = rules.plan(store, now, directiveId, effectIds, lots.acted, payload);
 
@@ -178,24 +184,33 @@ CommitProjection MainRecallDirectiveOwner::commitBody(const MainTransaction& tra
     application["outcome"] = std::move(plan.outcome);
     application["document"] = std::move(plan.document);
     application["effects"] = Json(std::move(plan.effects));
-    RetailDirectiveApplication(application, rules.kind());
+    // Appended member by member, so that nothing of the application or the manifest is copied.
+    Json local = Json::object();
+    Json::object_t& members = local.get_ref<Json::object_t&>();
+    members.reserve(9);
+    members.emplace_back("kind", rules.kind());
+    members.emplace_back("directive_id", directiveId);
+    members.emplace_back("directive_identity", work.identityText());
+    // Nothing reads the manifest after this.
+    members.emplace_back("manifest", std::move(intent.at("payload")));
+    members.emplace_back("requested_by_user_id", memberOrNull(intent, "requested_by_user_id"));
+    members.emplace_back("boundary_request", request.toJson());
+    members.emplace_back("application", std::move(application));
+    members.emplace_back("stock_before", stockBefore(lots.ofTheirStocks));
+    members.emplace_back("local_state", "APPLIED_PENDING_UPLOAD");
+    // Written once: the text is both the document and the stored result, and
+    // writing it refuses an unsafe value before the application is read.
+    std::string localText = WireJson::javascript(local);
+    Json& written = local.at("application");
+    RetailDirectiveApplication::check(written, rules.kind());
 
-    for (const Json& effect : application.at("effects")) {
+    for (const Json& effect : written.at("effects")) {
         const std::string quantity = stringField(effect, "base_unit_quantity");
         transaction.addDirectiveEffect(stringField(effect, "movement_id"), stringField(effect, "inventory_lot_id"),
                                        stringField(effect, "movement_type"), Quantity(quantity));
     }
-    const Json local{{"kind", rules.kind()},
-                     {"directive_id", directiveId},
-                     {"directive_identity", work.identityText()},
-                     {"manifest", payload},
-                     {"requested_by_user_id", memberOrNull(intent, "requested_by_user_id")},
-                     {"boundary_request", request.toJson()},
-                     {"application", application},
-                     {"stock_before", stockBefore(lots.ofTheirStocks)},
-                     {"local_state", "APPLIED_PENDING_UPLOAD"}};
-    transaction.putDocument(localApplicationKind(rules.kind()), directiveId, WireJson::javascript(local));
-    return CommitProjection{std::move(application), std::move(local)};
+    transaction.putDocument(localApplicationKind(rules.kind()), directiveId, localText);
+    return CommitProjection{.application = std::move(written), .result = {}, .resultText = std::move(localText)};
 }
 
 void MainRecallDirectiveOwner::requireResult(const DirectiveKindRules& rules, const std::string& answer,

@@ -68,7 +68,7 @@ void requireInitializedItem(const DirectiveStore& store, const SaleCatalogueSnap
     }
     if (pharmacyProduct.is_null() == product.is_null()) throw StateError(labelled(label, " batch ancestry differs"));
     std::vector<Json> candidates;
-    for (const Json& row : snapshot.records("catalog.pharmacy_products")) {
+    for (const Json& row : *snapshot.decodedRecords("catalog.pharmacy_products")) {
         if (!memberIs(row, "pharmacy_id", scope.pharmacyId())) continue;
         const bool central = !product.is_null() && memberOrNull(row, "product_id") == product;
         const bool own = !pharmacyProduct.is_null() && memberOrNull(row, "id") == pharmacyProduct &&
@@ -77,7 +77,7 @@ void requireInitializedItem(const DirectiveStore& store, const SaleCatalogueSnap
     }
     if (candidates.size() != 1) throw StateError(labelled(label, " product identity unavailable"));
     const std::string id = uuidField(candidates.front(), "id");
-    for (const Json& row : snapshot.records("inventory.item_initializations")) {
+    for (const Json& row : *snapshot.decodedRecords("inventory.item_initializations")) {
         if (memberIs(row, "pharmacy_product_id", id) && memberIs(row, "branch_id", scope.branchId()) &&
             memberIs(row, "pharmacy_id", scope.pharmacyId())) {
             return;
@@ -177,17 +177,22 @@ void addStockLots(DirectiveLots& lots, std::vector<FefoLot> ofStock, const std::
 Json directiveEffect(const Json& identity, const FefoLot& lot, const std::string& batchId,
                      const std::string& correlationId, const Quantity& quantity, const ProtocolInstant& instant,
                      std::string_view movementType, std::string_view fromBucket, std::string_view toBucket) {
-    return Json{{"line_id", memberOrNull(identity, "line_id")},
-                {"movement_id", memberOrNull(identity, "movement_id")},
-                {"inventory_lot_id", lot.lotId()},
-                {"branch_batch_stock_id", lot.stockId()},
-                {"manufacturing_batch_id", batchId},
-                {"movement_correlation_id", correlationId},
-                {"base_unit_quantity", quantity.toWire()},
-                {"occurred_at", instant.text()},
-                {"movement_type", movementType},
-                {"from_bucket", fromBucket},
-                {"to_bucket", toBucket}};
+    // Appended member by member: a braced list copies each of a thousand effects' values twice.
+    Json effect = Json::object();
+    Json::object_t& members = effect.get_ref<Json::object_t&>();
+    members.reserve(16);  // with room for the kind's own members
+    members.emplace_back("line_id", memberOrNull(identity, "line_id"));
+    members.emplace_back("movement_id", memberOrNull(identity, "movement_id"));
+    members.emplace_back("inventory_lot_id", lot.lotId());
+    members.emplace_back("branch_batch_stock_id", lot.stockId());
+    members.emplace_back("manufacturing_batch_id", batchId);
+    members.emplace_back("movement_correlation_id", correlationId);
+    members.emplace_back("base_unit_quantity", quantity.toWire());
+    members.emplace_back("occurred_at", instant.text());
+    members.emplace_back("movement_type", movementType);
+    members.emplace_back("from_bucket", fromBucket);
+    members.emplace_back("to_bucket", toBucket);
+    return effect;
 }
 
 std::vector<std::string> RecallDirectiveRules::rootKinds() const {

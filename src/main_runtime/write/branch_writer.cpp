@@ -106,7 +106,7 @@ public:
                      !sameMember(projection.application, slot->object, "boundary_id"))) {
             throw StateError("Directive payload differs from its original sequence slot");
         }
-        return {write(db, sequence, projection), true};
+        return {write(db, sequence, std::move(projection)), true};
     }
 
 private:
@@ -165,12 +165,12 @@ private:
         return ProtocolInt64::parse(next.str(), true);
     }
 
-    StoredLocalResult write(SqliteConnection& db, const ProtocolInt64& sequence,
-                            const CommitProjection& projection) const {
+    StoredLocalResult write(SqliteConnection& db, const ProtocolInt64& sequence, CommitProjection projection) const {
         OperationEnvelope envelope =
             OperationEnvelope::create(intent_.operationId, scope_.pharmacyId(), scope_.branchId(),
                                       scope_.terminalId(), sequence, intent_.operation, projection.application);
-        std::string resultText = WireJson::javascript(projection.result);
+        std::string resultText = projection.resultText ? std::move(*projection.resultText)
+                                                       : WireJson::javascript(projection.result);
         db.prepare("INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES(?,?,?)")
             .bindText(1, intent_.operationId)
             .bindText(2, sequence.toWire())

@@ -37,6 +37,9 @@ struct MainCommitIntent {
 struct CommitProjection {
     Json application;
     Json result;
+    // The result's text when the body has written it already; it is then
+    // stored as it is and `result` is not read.
+    std::optional<std::string> resultText;
 };
 
 // Runs on the storage's worker inside the command's transaction.

@@ -139,6 +139,10 @@ private:
 RetailDirectiveApplication::RetailDirectiveApplication(const Json& object, std::string kind)
     : FrozenRecord(object), fields_(read(object, std::move(kind))) {}
 
+void RetailDirectiveApplication::check(const Json& writtenObject, std::string kind) {
+    read(writtenObject, std::move(kind));
+}
+
 RetailDirectiveApplication::Fields RetailDirectiveApplication::read(const Json& object, std::string kind) {
     receiptFields(object,
                   {"directive_id", "intent_id", "payload_hash", "boundary_id", "expected_retry_count", "business_date",

@@ -14,6 +14,9 @@ namespace tovera {
 class RetailDirectiveApplication : public FrozenRecord {
 public:
     RetailDirectiveApplication(const Json& object, std::string kind);
+    // Refuses what the constructor refuses of an object whose values the
+    // writer has already taken, without writing it again.
+    static void check(const Json& writtenObject, std::string kind);
 
     const std::string& kind() const noexcept { return fields_.kind; }
     const std::string& directiveId() const noexcept { return fields_.directiveId; }

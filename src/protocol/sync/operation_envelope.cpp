@@ -8,6 +8,7 @@
 #include "protocol/core/failures.h"
 #include "protocol/core/shapes.h"
 #include "protocol/core/members.h"
+#include "protocol/core/sha256.h"
 #include "protocol/core/wire_json.h"
 
 namespace tovera {
@@ -62,6 +63,13 @@ bool hasExactlyEnvelopeKeys(const Json& envelope) {
                        [&](std::string_view key) { return envelope.contains(key); });
 }
 
+// Whether the value nests lists and objects more than `room` deep.
+bool deeperThan(const Json& value, int room) {
+    if (!value.is_structured()) return false;
+    if (room == 0) return true;
+    return std::any_of(value.begin(), value.end(), [room](const Json& item) { return deeperThan(item, room - 1); });
+}
+
 }  // namespace
 
 SupportedOperation SupportedOperation::parse(std::string_view operationType, std::string_view schemaVersion) {
@@ -94,17 +102,36 @@ OperationEnvelope::OperationEnvelope(std::string bytes, std::string id, std::str
 OperationEnvelope OperationEnvelope::create(std::string id, std::string pharmacyId, std::string branchId,
                                             std::string terminalId, const ProtocolInt64& localSequence,
                                             const SupportedOperation& operation, const Json& payload) {
-    Json envelope = Json::object();
-    envelope["id"] = std::move(id);
-    envelope["pharmacy_id"] = std::move(pharmacyId);
-    envelope["branch_id"] = std::move(branchId);
-    envelope["terminal_id"] = std::move(terminalId);
-    envelope["local_sequence"] = localSequence.toWire();
-    envelope["operation_type"] = operation.operationType();
-    envelope["schema_version"] = operation.schemaVersion();
-    envelope["payload_hash"] = WireJson::bundleHash(payload);
-    envelope["payload"] = payload;
-    return restore(WireJson::javascript(envelope));
+    // The payload is written and hashed once; the envelope's text is its header's
+    // text with the payload's appended, which is what writing the whole would give.
+    const std::string payloadText = WireJson::javascript(payload);
+    Json header = Json::object();
+    header["id"] = std::move(id);
+    header["pharmacy_id"] = std::move(pharmacyId);
+    header["branch_id"] = std::move(branchId);
+    header["terminal_id"] = std::move(terminalId);
+    header["local_sequence"] = localSequence.toWire();
+    header["operation_type"] = operation.operationType();
+    header["schema_version"] = operation.schemaVersion();
+    header["payload_hash"] = sha256Hex(payloadText);
+    std::string bytes = WireJson::javascript(header);
+    bytes.pop_back();
+    bytes.reserve(bytes.size() + payloadText.size() + 12);
+    bytes += R"(,"payload":)";
+    bytes += payloadText;
+    bytes += '}';
+
+    // What restore would refuse of these bytes, in its order, without reading them back.
+    if (deeperThan(payload, kMaxJsonDepth - 1)) throw FormatException("Invalid JSON text: nested too deeply");
+    if (!payload.is_object()) throw FormatException("Expected object payload");
+    std::string checkedId = uuidField(header, "id");
+    std::string checkedPharmacy = uuidField(header, "pharmacy_id");
+    std::string checkedBranch = uuidField(header, "branch_id");
+    std::string checkedTerminal = uuidField(header, "terminal_id");
+    const ProtocolInt64 sequence = int64Field(header, "local_sequence", true);
+    return OperationEnvelope(std::move(bytes), std::move(checkedId), std::move(checkedPharmacy),
+                             std::move(checkedBranch), std::move(checkedTerminal),
+                             stringField(header, "payload_hash"), sequence, operation);
 }
 
 OperationEnvelope OperationEnvelope::restore(std::string_view bytes) {

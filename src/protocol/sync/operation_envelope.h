@@ -43,7 +43,7 @@ private:
 // checks them again.
 class OperationEnvelope {
 public:
-    // Writes the envelope and restores it from its own bytes.
+    // Writes the envelope; refuses exactly what restoring its bytes would refuse.
     static OperationEnvelope create(std::string id, std::string pharmacyId, std::string branchId,
                                     std::string terminalId, const ProtocolInt64& localSequence,
                                     const SupportedOperation& operation, const Json& payload);

@@ -70,6 +70,18 @@ TEST_F(BranchWriterTest, CommitsEnvelopeResultAndSequenceAndAnswersARetryFromThe
     EXPECT_EQ(committedEvents_, 1);
 }
 
+TEST_F(BranchWriterTest, AResultTextTheBodyWroteIsStoredAndAnsweredAsItIs) {
+    const MainCommitIntent intent = commandIntent("ORDER_STATE", "2", 1);
+    const std::string text = R"({"z":"1","a":["x"]})";
+    const StoredLocalResult first = commit(intent, [&text](const MainTransaction&) {
+        return CommitProjection{.application = Json{{"a", "1"}}, .result = Json{{"not", "read"}}, .resultText = text};
+    });
+    EXPECT_EQ(first.resultJson(), text);
+    EXPECT_EQ(scalar("SELECT result_json FROM local_requests"), text);
+    EXPECT_EQ(first.envelope().payload(), (Json{{"a", "1"}}));
+    EXPECT_EQ(commit(intent).resultJson(), text);
+}
+
 TEST_F(BranchWriterTest, AReusedRequestIdWithAnotherIntentIsAConflictAndAnotherActorIsANewCommand) {
     MainCommitIntent intent = commandIntent("ORDER_PAYMENT", "2", 1);
     intent.intent = Json{{"a", 1}, {"b", "x"}};

@@ -185,6 +185,65 @@ TEST(OperationEnvelope, CreateRefusesWhatRestoreWouldRefuse) {
               "Protocol integer out of range");
 }
 
+// The envelope as a whole object written and then restored from its bytes, or its refusal.
+std::string writtenWhole(const std::string& id, const Json& payload) {
+    std::string bytes;
+    const std::string refusal = formatRefusal([&] {
+        Json envelope = Json::object();
+        envelope["id"] = id;
+        envelope["pharmacy_id"] = kPharmacy;
+        envelope["branch_id"] = kBranch;
+        envelope["terminal_id"] = kTerminal;
+        envelope["local_sequence"] = "7";
+        envelope["operation_type"] = "RETAIL_DIRECTIVE_APPLICATION";
+        envelope["schema_version"] = "1";
+        envelope["payload_hash"] = WireJson::bundleHash(payload);
+        envelope["payload"] = payload;
+        bytes = OperationEnvelope::restore(WireJson::javascript(envelope)).wireBytes();
+    });
+    return refusal == "accepted" ? bytes : refusal;
+}
+
+Json nested(int depth) {
+    Json value = "leaf";
+    for (int level = 1; level < depth; ++level) value = Json::array({value});
+    return Json{{"deep", value}};
+}
+
+TEST(OperationEnvelope, CreateGivesTheBytesAndRefusalsOfTheWholeEnvelopeWrittenAndRestored) {
+    const std::string lone = "\xED\xA0\xBD";  // the WTF-8 form of U+D83D
+    const std::string marker = "\xEF\xB7\x90";  // U+FDD0, which the reader uses to mark lone surrogates
+    const struct {
+        const char* name;
+        std::string id;
+        Json payload;
+    } cases[] = {
+        {"sample", kId, samplePayload()},
+        {"empty", kId, Json::object()},
+        {"texts to escape", kId, {{"q\"\\", "\b\f\n\r\t\x01\x7f"}, {"é", "\xF0\x9F\x98\x80"}}},
+        {"lone surrogates in keys and values", kId, {{"k" + lone, "v" + lone}, {"m", marker + lone + marker}}},
+        {"index keys nested", kId, {{"x", {{"7", 1}, {"a", 2}, {"0", Json::array({{{"3", nullptr}, {"1", true}}})}}}}},
+        {"deepest kept", kId, nested(511)},
+        {"one level too deep", kId, nested(512)},
+        {"list payload", kId, Json::array({1})},
+        {"unsafe integer", kId, {{"n", 9007199254740992LL}}},
+        {"malformed text", kId, {{"t", "\xC3"}}},
+        {"foreign id", "order-1", samplePayload()},
+        {"list payload before foreign id", "order-1", Json::array()},
+    };
+    for (const auto& c : cases) {
+        std::string created;
+        const std::string refusal = formatRefusal([&] {
+            created = OperationEnvelope::create(c.id, kPharmacy, kBranch, kTerminal, ProtocolInt64::parse("7"),
+                                                SupportedOperation::parse("RETAIL_DIRECTIVE_APPLICATION", "1"),
+                                                c.payload)
+                          .wireBytes();
+        });
+        EXPECT_EQ(refusal == "accepted" ? created : refusal, writtenWhole(c.id, c.payload)) << c.name;
+    }
+    EXPECT_EQ(writtenWhole(kId, nested(512)), "Invalid JSON text: nested too deeply");
+}
+
 TEST(SupportedOperation, AdmitsExactlyTheTwentyThreePairs) {
     const std::vector<std::pair<const char*, std::vector<const char*>>> table = {
         {"ORDER_STATE", {"2"}},
