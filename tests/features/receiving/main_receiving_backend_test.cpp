@@ -189,15 +189,16 @@ TEST_F(FirstReceiptTest, OnlyInstalledInitializationsOfThisBranchSetAProductUp) 
         }));
     };
     EXPECT_EQ(ownInitialized(), false);
-    const Json here{{"pharmacy_product_id", kOwnProduct}, {"pharmacy_id", sample::kPharmacyId},
-                    {"branch_id", sample::kBranchId}, {"application_id", countedId(8, 7)},
+    const MainStoreScope& scope = runtime_->services().storage().scope();
+    const Json here{{"pharmacy_product_id", kOwnProduct}, {"pharmacy_id", scope.pharmacyId()},
+                    {"branch_id", scope.branchId()}, {"application_id", countedId(8, 7)},
                     {"total_opening_quantity", "1.000000"}};
     Json elsewhere = here;
     elsewhere["branch_id"] = countedId(0xb, 9);
     Json foreign = here;
     foreign["pharmacy_id"] = countedId(0xa, 9);
     Json untyped = here;
-    untyped["branch_id"] = Json::array({sample::kBranchId});
+    untyped["branch_id"] = Json::array({scope.branchId()});
     for (const Json& row : {elsewhere, foreign, untyped}) install(row);
     EXPECT_EQ(ownInitialized(), false);
     // What the earlier reads held is read again once the installed rows moved.

@@ -51,7 +51,7 @@ TEST(ProductNames, SnapshotsOfOtherRowsNameFromTheirOwnRows) {
         SaleCatalogueRecords records;
         for (unsigned n = 1; n <= kCentrals; ++n) {
             records.kinds["catalog.central_products"].push_back(
-                {{"id", countedId(0xc, n)}, {"canonical_name", prefix + std::to_string(n)}});
+                {{"id", countedId(0xe0, n)}, {"canonical_name", prefix + std::to_string(n)}});
         }
         records.kinds["catalog.product_names"] = {namesRow(kAdoption, nullptr, prefix + "adopted", nullptr)};
         records.record("catalog.pharmacy_products", kOwnProduct)["local_name"] = prefix + "cream";
@@ -63,8 +63,8 @@ TEST(ProductNames, SnapshotsOfOtherRowsNameFromTheirOwnRows) {
     const auto second = secondRecords.snapshot();
     for (int round = 0; round < 2; ++round) {
         for (unsigned n = 1; n <= kCentrals; ++n) {
-            EXPECT_EQ(first.productNames().englishOf(countedId(0xc, n), std::nullopt), "First " + std::to_string(n));
-            EXPECT_EQ(second.productNames().englishOf(countedId(0xc, n), std::nullopt), "Second " + std::to_string(n));
+            EXPECT_EQ(first.productNames().englishOf(countedId(0xe0, n), std::nullopt), "First " + std::to_string(n));
+            EXPECT_EQ(second.productNames().englishOf(countedId(0xe0, n), std::nullopt), "Second " + std::to_string(n));
         }
         EXPECT_EQ(first.productNames().englishOf(std::nullopt, kOwnProduct), "First cream");
         EXPECT_EQ(second.productNames().englishOf(std::nullopt, kOwnProduct), "Second cream");
