@@ -20,6 +20,7 @@
 #include "main_runtime/runtime/main_runtime.h"
 #include "main_runtime/runtime/sync_progress.h"
 #include "main_runtime/sales/fefo.h"
+#include "main_runtime/sales/installed_initializations.h"
 #include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/sales/sale_catalogue.h"
 #include "main_runtime/storage/main_storage.h"
@@ -121,16 +122,10 @@ std::set<std::string> removedUnitsIn(SqliteConnection& db, const MainStoreScope&
     return removed;
 }
 
-std::set<std::string> setUpIds(SqliteConnection& db, const std::vector<Json>& initializations,
-                                const MainStoreScope& scope) {
+std::set<std::string> setUpIds(SqliteConnection& db, const MainStoreScope& scope) {
     std::set<std::string> ids = ReceivingRecords(db).setUpHereIds();
-    for (const Json& row : initializations) {
-        const std::string* product = textMember(row, "pharmacy_product_id");
-        if (product != nullptr && memberIs(row, "pharmacy_id", scope.pharmacyId()) &&
-            memberIs(row, "branch_id", scope.branchId())) {
-            ids.insert(*product);
-        }
-    }
+    const std::shared_ptr<const std::set<std::string>> installed = installedInitializedProducts(db, scope);
+    ids.insert(installed->begin(), installed->end());
     return ids;
 }
 
@@ -167,36 +162,16 @@ private:
     std::map<std::string, std::unordered_map<std::string, std::vector<const Json*>>> filed_;
 };
 
-std::vector<Json> copiesOf(const std::vector<const Json*>& rows) {
-    std::vector<Json> copies;
-    copies.reserve(rows.size());
-    for (const Json* row : rows) copies.push_back(*row);
-    return copies;
-}
-
-// What StockSettings reads of one product: the product rows and batches given,
-// every other kind whole, so settings over many products never copy the
-// whole catalogue per product.
-StockSettings::DatasetRecords productRecords(CatalogueRows& rows, std::vector<const Json*> centrals,
-                                             std::vector<const Json*> owns, std::vector<const Json*> batches) {
-    return [&rows, centrals = std::move(centrals), owns = std::move(owns),
-            batches = std::move(batches)](std::string_view kind) -> std::vector<Json> {
-        if (kind == "catalog.central_products") return copiesOf(centrals);
-        if (kind == "catalog.pharmacy_products") return copiesOf(owns);
-        if (kind == "catalog.manufacturing_batches") return copiesOf(batches);
-        return rows.of(kind);
-    };
-}
-
 // Stock settings of a product row from its own rows only; none when they cannot be read.
-std::optional<StockSettings> settingsOf(const Json& row, const Json* central, const std::vector<const Json*>& batches,
-                                        CatalogueRows& rows) {
+std::optional<StockSettings> settingsOf(const Json& row, const Json* central, const std::vector<const Json*>& batches) {
     const std::string* centralId = textMember(row, "product_id");
     try {
-        return StockSettings::of(
-            centralId != nullptr ? "CENTRAL" : "PHARMACY", centralId != nullptr ? *centralId : lenientText(row, "id"),
-            productRecords(rows, central != nullptr ? std::vector<const Json*>{central} : std::vector<const Json*>{},
-                           {&row}, batches));
+        if (centralId != nullptr) {
+            std::vector<const Json*> centrals;
+            if (central != nullptr) centrals.push_back(central);
+            return StockSettings::of("CENTRAL", *centralId, centrals, batches);
+        }
+        return StockSettings::of("PHARMACY", lenientText(row, "id"), {&row}, batches);
     } catch (const StateError&) {
         return std::nullopt;
     }
@@ -216,14 +191,16 @@ std::vector<Json> viewProducts(const SaleCatalogueSnapshot& snapshot, CatalogueR
     for (const Json& central : rows.of("catalog.central_products")) {
         if (const std::string* id = textMember(central, "id")) centralById.emplace(*id, &central);
     }
-    const std::set<std::string> setUp = setUpIds(db, rows.of("inventory.item_initializations"), scope);
+    const std::set<std::string> setUp = setUpIds(db, scope);
     const ProductCodeIndex codes(rows.of("catalog.product_identifiers"), scope.pharmacyId(),
                                  rows.of("catalog.pharmacy_product_identifiers"));
     const ProductNames& names = snapshot.productNames();
 
     static const std::vector<const Json*> kNone;
+    const std::vector<Json>& productRows = rows.of("catalog.pharmacy_products");
     std::vector<Json> products;
-    for (const Json& row : rows.of("catalog.pharmacy_products")) {
+    products.reserve(productRows.size());
+    for (const Json& row : productRows) {
         if (!memberIs(row, "pharmacy_id", scope.pharmacyId()) || !memberIs(row, "status", "ACTIVE")) continue;
         const auto group = batchesByKey.find(productKey(row));
         const std::vector<const Json*>& batches = group == batchesByKey.end() ? kNone : group->second;
@@ -246,7 +223,7 @@ std::vector<Json> viewProducts(const SaleCatalogueSnapshot& snapshot, CatalogueR
         const std::string* centralId = textMember(row, "product_id");
         const auto central = centralId != nullptr ? centralById.find(*centralId) : centralById.end();
         const std::optional<StockSettings> settings =
-            settingsOf(row, central != centralById.end() ? central->second : nullptr, batches, rows);
+            settingsOf(row, central != centralById.end() ? central->second : nullptr, batches);
         entry["has_batch_numbers"] = settings ? settings->hasBatchNumbers : true;
         entry["has_expiry"] = settings ? settings->hasExpiry : true;
         entry["codes"] = codes.of(row);
@@ -307,7 +284,7 @@ public:
                    const IdMaker& newId)
         : snapshot_(snapshot), context_(context), newId_(newId), rows_(snapshot),
           removed_(removedUnitsIn(db, snapshot.scope())),
-          setUp_(setUpIds(db, rows_.of("inventory.item_initializations"), snapshot.scope())) {}
+          setUp_(setUpIds(db, snapshot.scope())) {}
 
     std::string build(const std::string& actionId, const ReceivingDraft& draft) {
         Json lines = Json::array();
@@ -420,10 +397,8 @@ private:
 
         const StockSettings settings = StockSettings::of(
             scope, referenceId,
-            productRecords(rows_, rows_.with("catalog.central_products", "id", referenceId),
-                           rows_.with("catalog.pharmacy_products", "id", referenceId),
-                           rows_.with("catalog.manufacturing_batches", central ? "product_id" : "pharmacy_product_id",
-                                      referenceId)));
+            rows_.with(central ? "catalog.central_products" : "catalog.pharmacy_products", "id", referenceId),
+            rows_.with("catalog.manufacturing_batches", central ? "product_id" : "pharmacy_product_id", referenceId));
         if (!line.batchNumber && !settings.noBatchId) {
             throw StateError("This product has no batch numbers on Main yet; synchronize first");
         }
@@ -533,20 +508,13 @@ std::string MainReceivingBackend::uploadState(SqliteConnection& db, const std::s
 
 bool MainReceivingBackend::initialized(const SaleCatalogueSnapshot& snapshot, SqliteConnection& db,
                                        const std::string& pharmacyProductId) {
-    const auto initializations = snapshot.decodedRecords("inventory.item_initializations");
-    for (const Json& row : *initializations) {
-        if (memberIs(row, "pharmacy_product_id", pharmacyProductId) &&
-            memberIs(row, "pharmacy_id", snapshot.scope().pharmacyId()) &&
-            memberIs(row, "branch_id", snapshot.scope().branchId())) {
-            return true;
-        }
-    }
-    return ReceivingRecords(db).setUpHere(pharmacyProductId);
+    return installedInitializedProducts(db, snapshot.scope())->contains(pharmacyProductId) ||
+           ReceivingRecords(db).setUpHere(pharmacyProductId);
 }
 
 std::set<std::string> MainReceivingBackend::initializedProducts(const SaleCatalogueSnapshot& snapshot,
                                                                 SqliteConnection& db) {
-    return setUpIds(db, *snapshot.decodedRecords("inventory.item_initializations"), snapshot.scope());
+    return setUpIds(db, snapshot.scope());
 }
 
 std::optional<std::string> MainReceivingBackend::knownPrice(const SaleCatalogueSnapshot& snapshot,
@@ -584,7 +552,9 @@ QCoro::Task<ReceivingView> MainReceivingBackend::read() {
             }
         }
         const std::set<std::string> removed = removedUnitsIn(db, scope);
-        for (Json unit : rows.of("catalog.packaging_units")) {
+        const std::vector<Json>& units = rows.of("catalog.packaging_units");
+        view.units.reserve(units.size());
+        for (Json unit : units) {
             const std::string* id = textMember(unit, "id");
             if (id != nullptr && removed.contains(*id)) unit["removed"] = true;
             view.units.push_back(std::move(unit));

@@ -1,5 +1,7 @@
 #include "main_runtime/catalogue/product_names.h"
 
+#include <cstddef>
+
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
 #include "protocol/core/text.h"
@@ -17,11 +19,30 @@ std::optional<std::string> nonBlankText(const Json* value) {
     return value->get<std::string>();
 }
 
-void fileUnder(std::map<std::string, Json>& map, const Json* key, const Json& row) {
+void fileUnder(std::unordered_map<std::string, std::size_t>& map, const Json* key, std::size_t index) {
     if (key != nullptr && key->is_string()) {
-        map.insert_or_assign(lowerAscii(key->get_ref<const std::string&>()), row);
+        map.insert_or_assign(lowerAscii(key->get_ref<const std::string&>()), index);
     }
 }
+
+// What was built from the rows given last on this thread, while they are the
+// same rows: the snapshots of one installed state share their decoded rows.
+template <class Value>
+class BuiltPerRows {
+public:
+    template <class Build>
+    std::shared_ptr<const Value> of(const ProductNames::Rows& rows, const Build& build) {
+        if (!value_ || source_.lock() != rows) {
+            value_ = std::make_shared<const Value>(build(*rows));
+            source_ = rows;
+        }
+        return value_;
+    }
+
+private:
+    std::weak_ptr<const std::vector<Json>> source_;
+    std::shared_ptr<const Value> value_;
+};
 
 // Past this many central names asked one by one, the rest are read all at once.
 constexpr std::size_t kCentralNamesOneByOne = 64;
@@ -34,10 +55,24 @@ std::optional<std::pair<std::string, std::string>> centralIdAndName(const Json& 
     return std::pair(id->get<std::string>(), name->get<std::string>());
 }
 
-std::optional<std::string> lookUp(const std::map<std::string, std::string>& map, const std::string& id) {
+std::optional<std::string> lookUp(const ProductNames::NameMap& map, const std::string& id) {
     const auto found = map.find(lowerAscii(id));
     return found == map.end() ? std::nullopt : std::optional(found->second);
 }
+
+}  // namespace
+
+// Positions in the names rows, so that the index holds no rows of its own.
+struct ProductNames::RowIndex {
+    std::unordered_map<std::string, std::size_t> byPharmacyProduct;
+    std::unordered_map<std::string, std::size_t> byCentralProduct;
+};
+
+namespace {
+
+thread_local BuiltPerRows<ProductNames::RowIndex> namesRowIndexes;
+thread_local BuiltPerRows<ProductNames::NameMap> centralNameMaps;
+thread_local BuiltPerRows<ProductNames::NameMap> ownNameMaps;
 
 }  // namespace
 
@@ -50,56 +85,65 @@ bool NamePair::holds(const std::string& search) const {
            (arabicName_ && lowerAscii(*arabicName_).find(search) != std::string::npos);
 }
 
-ProductNames ProductNames::lazy(Records centralRows, RecordsOf centralRowsOf, const std::vector<Json>& namesRows,
-                                Records ownRows) {
+ProductNames ProductNames::lazy(Records centralRows, RecordsOf centralRowsOf, Rows namesRows, Records ownRows) {
     ProductNames names(std::move(centralRows), std::move(centralRowsOf), std::move(ownRows));
-    for (const Json& row : namesRows) {
-        fileUnder(names.byPharmacyProduct_, findMember(row, "pharmacy_product_id"), row);
-        fileUnder(names.byCentralProduct_, findMember(row, "central_product_id"), row);
-    }
+    names.namesRows_ = std::move(namesRows);
+    names.rows_ = namesRowIndexes.of(names.namesRows_, [](const std::vector<Json>& rows) {
+        RowIndex index;
+        for (std::size_t at = 0; at < rows.size(); ++at) {
+            fileUnder(index.byPharmacyProduct, findMember(rows[at], "pharmacy_product_id"), at);
+            fileUnder(index.byCentralProduct, findMember(rows[at], "central_product_id"), at);
+        }
+        return index;
+    });
     return names;
 }
 
 const Json* ProductNames::row(const std::optional<std::string>& productId,
                               const std::optional<std::string>& centralId) const {
     if (productId) {
-        const auto found = byPharmacyProduct_.find(lowerAscii(*productId));
-        if (found != byPharmacyProduct_.end()) {
-            return &found->second;
+        const auto found = rows_->byPharmacyProduct.find(lowerAscii(*productId));
+        if (found != rows_->byPharmacyProduct.end()) {
+            return &(*namesRows_)[found->second];
         }
     }
     if (centralId) {
-        const auto found = byCentralProduct_.find(lowerAscii(*centralId));
-        if (found != byCentralProduct_.end()) {
-            return &found->second;
+        const auto found = rows_->byCentralProduct.find(lowerAscii(*centralId));
+        if (found != rows_->byCentralProduct.end()) {
+            return &(*namesRows_)[found->second];
         }
     }
     return nullptr;
 }
 
-const std::map<std::string, std::string>& ProductNames::own() const {
+const ProductNames::NameMap& ProductNames::own() const {
     if (!own_) {
-        std::map<std::string, std::string> names;
-        for (const Json& record : ownRows_()) {
-            const Json* id = findMember(record, "id");
-            const Json* product = findMember(record, "product_id");
-            const auto name = nonBlankText(findMember(record, "local_name"));
-            if (id && id->is_string() && (product == nullptr || product->is_null()) && name) {
-                names.emplace(lowerAscii(id->get_ref<const std::string&>()), *name);
+        own_ = ownNameMaps.of(ownRows_(), [](const std::vector<Json>& rows) {
+            NameMap names;
+            for (const Json& record : rows) {
+                const Json* id = findMember(record, "id");
+                const Json* product = findMember(record, "product_id");
+                auto name = nonBlankText(findMember(record, "local_name"));
+                if (id && id->is_string() && (product == nullptr || product->is_null()) && name) {
+                    names.emplace(lowerAscii(id->get_ref<const std::string&>()), std::move(*name));
+                }
             }
-        }
-        own_ = std::move(names);
+            return names;
+        });
     }
     return *own_;
 }
 
-const std::map<std::string, std::string>& ProductNames::central() const {
+const ProductNames::NameMap& ProductNames::central() const {
     if (!central_) {
-        std::map<std::string, std::string> names;
-        for (const Json& record : centralRows_()) {
-            if (auto found = centralIdAndName(record)) names.emplace(lowerAscii(found->first), std::move(found->second));
-        }
-        central_ = std::move(names);
+        central_ = centralNameMaps.of(centralRows_(), [](const std::vector<Json>& rows) {
+            NameMap names;
+            names.reserve(rows.size());
+            for (const Json& record : rows) {
+                if (auto found = centralIdAndName(record)) names.emplace(lowerAscii(found->first), std::move(found->second));
+            }
+            return names;
+        });
     }
     return *central_;
 }

@@ -2,8 +2,10 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "protocol/core/json.h"
@@ -33,13 +35,18 @@ private:
 // catalogue's name, then an own product's local name.
 class ProductNames {
 public:
-    using Records = std::function<std::vector<Json>()>;
+    // Decoded rows, shared with the catalogue that holds them; never changed.
+    using Rows = std::shared_ptr<const std::vector<Json>>;
+    using Records = std::function<Rows()>;
     // The records of one id, ignoring ASCII case, in the order Records gives them.
     using RecordsOf = std::function<std::vector<Json>(const std::string& id)>;
+    // Names by lower-case id.
+    using NameMap = std::unordered_map<std::string, std::string>;
+    // Names rows by lower-case pharmacy and central product id.
+    struct RowIndex;
 
     // A few central names are read product by product, many all at once.
-    static ProductNames lazy(Records centralRows, RecordsOf centralRowsOf, const std::vector<Json>& namesRows,
-                             Records ownRows);
+    static ProductNames lazy(Records centralRows, RecordsOf centralRowsOf, Rows namesRows, Records ownRows);
 
     std::optional<std::string> englishOf(const std::optional<std::string>& centralId,
                                          const std::optional<std::string>& productId) const;
@@ -57,17 +64,18 @@ private:
         : centralRows_(std::move(centralRows)), centralRowsOf_(std::move(centralRowsOf)), ownRows_(std::move(ownRows)) {}
 
     const Json* row(const std::optional<std::string>& productId, const std::optional<std::string>& centralId) const;
-    const std::map<std::string, std::string>& own() const;
-    const std::map<std::string, std::string>& central() const;
+    const NameMap& own() const;
+    const NameMap& central() const;
     std::optional<std::string> centralName(const std::string& centralId) const;
 
-    std::map<std::string, Json> byPharmacyProduct_;
-    std::map<std::string, Json> byCentralProduct_;
+    // The maps are built once per rows given, and shared by every snapshot of them.
+    Rows namesRows_;
+    std::shared_ptr<const RowIndex> rows_;
     Records centralRows_;
     RecordsOf centralRowsOf_;
     Records ownRows_;
-    mutable std::optional<std::map<std::string, std::string>> own_;
-    mutable std::optional<std::map<std::string, std::string>> central_;
+    mutable std::shared_ptr<const NameMap> own_;
+    mutable std::shared_ptr<const NameMap> central_;
     // Central names read one by one, by lower-case id, until central_ is read.
     mutable std::map<std::string, std::optional<std::string>> centralOneByOne_;
 };

@@ -26,15 +26,18 @@ bool flaggedNoBatch(const Json& batch) {
     return member != batch.end() && member->is_boolean() && member->get<bool>();
 }
 
-}  // namespace
+const Json& rowOf(const Json& row) { return row; }
+const Json& rowOf(const Json* row) { return *row; }
 
-StockSettings StockSettings::of(std::string_view catalogScope, std::string_view productId,
-                                const DatasetRecords& records) {
+// Over held rows or pointers to them alike.
+template <class Rows>
+StockSettings settingsOver(std::string_view catalogScope, std::string_view productId, const Rows& products,
+                           const Rows& batches) {
     const bool central = catalogScope == "CENTRAL";
 
     const Json* product = nullptr;
-    const std::vector<Json> products = records(central ? "catalog.central_products" : "catalog.pharmacy_products");
-    for (const Json& row : products) {
+    for (const auto& held : products) {
+        const Json& row = rowOf(held);
         if (!textEquals(row, "id", productId)) continue;
         if (product != nullptr) throw StateError("One catalogue product required");
         product = &row;
@@ -42,7 +45,8 @@ StockSettings StockSettings::of(std::string_view catalogScope, std::string_view 
     if (product == nullptr) throw StateError("One catalogue product required");
 
     std::optional<std::string> noBatchId;
-    for (const Json& batch : records("catalog.manufacturing_batches")) {
+    for (const auto& held : batches) {
+        const Json& batch = rowOf(held);
         if (!flaggedNoBatch(batch)) continue;
         const bool ofProduct = central ? textEquals(batch, "product_id", productId)
                                        : isAbsentOrNull(batch, "product_id") &&
@@ -58,6 +62,20 @@ StockSettings StockSettings::of(std::string_view catalogScope, std::string_view 
         .hasExpiry = flagSet(*product, central ? "has_expiry" : "local_has_expiry"),
         .noBatchId = std::move(noBatchId),
     };
+}
+
+}  // namespace
+
+StockSettings StockSettings::of(std::string_view catalogScope, std::string_view productId,
+                                const DatasetRecords& records) {
+    const std::vector<Json> products =
+        records(catalogScope == "CENTRAL" ? "catalog.central_products" : "catalog.pharmacy_products");
+    return settingsOver(catalogScope, productId, products, records("catalog.manufacturing_batches"));
+}
+
+StockSettings StockSettings::of(std::string_view catalogScope, std::string_view productId,
+                                const std::vector<const Json*>& products, const std::vector<const Json*>& batches) {
+    return settingsOver(catalogScope, productId, products, batches);
 }
 
 }  // namespace tovera

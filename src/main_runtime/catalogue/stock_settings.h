@@ -26,6 +26,9 @@ struct StockSettings {
     // most one of its batches is flagged no_batch_number. Nothing is cached.
     static StockSettings of(std::string_view catalogScope, std::string_view productId,
                             const DatasetRecords& records);
+    // The same over rows the caller already holds: the scope's product rows and the batches.
+    static StockSettings of(std::string_view catalogScope, std::string_view productId,
+                            const std::vector<const Json*>& products, const std::vector<const Json*>& batches);
 };
 
 }  // namespace tovera

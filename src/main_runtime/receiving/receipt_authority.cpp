@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 #include "main_runtime/catalogue/stock_settings.h"
 #include "main_runtime/data/local_documents.h"
@@ -54,7 +55,7 @@ public:
         const std::string key = std::string(kind) + "\n" + std::string(member);
         auto index = indexes_.find(key);
         if (index == indexes_.end()) {
-            std::map<std::string, Rows, std::less<>> built;
+            std::unordered_map<std::string, Rows> built;
             for (const Json& row : rows(kind)) {
                 if (const std::string* text = textMember(row, member)) built[*text].push_back(&row);
             }
@@ -78,15 +79,8 @@ private:
     static inline const Rows kNone;
     const SaleCatalogueSnapshot& snapshot_;
     mutable std::map<std::string, std::shared_ptr<const std::vector<Json>>, std::less<>> rows_;
-    mutable std::map<std::string, std::map<std::string, Rows, std::less<>>> indexes_;
+    mutable std::map<std::string, std::unordered_map<std::string, Rows>> indexes_;
 };
-
-std::vector<Json> copies(const RowCache::Rows& rows) {
-    std::vector<Json> copied;
-    copied.reserve(rows.size());
-    for (const Json* row : rows) copied.push_back(*row);
-    return copied;
-}
 
 // The line's product as the catalogue rows name it: for "PHARMACY" the
 // pharmacy's own product, for "CENTRAL" a central one.
@@ -152,11 +146,12 @@ public:
             throw StateError("Receipt packaging ancestry/conversion differs");
         }
         const Json batch = batchOf(line, product);
-        // The settings read only the product's own rows, which the indexes give without copying the catalogue.
-        const StockSettings settings = StockSettings::of(line.kind(), line.productId(), [&](std::string_view kind) {
-            return copies(kind == kBatches ? cache_.where(kBatches, product.member(), line.productId())
-                                           : cache_.where(kind, "id", line.productId()));
-        });
+        // The settings read only the product's own rows, which the indexes give.
+        const StockSettings settings = StockSettings::of(
+            line.kind(), line.productId(),
+            cache_.where(line.kind() == "CENTRAL" ? "catalog.central_products" : "catalog.pharmacy_products", "id",
+                         line.productId()),
+            cache_.where(kBatches, product.member(), line.productId()));
         if (!line.batchNumber() && !memberIsTrue(batch, "no_batch_number")) {
             throw StateError("Stock without a batch number needs the server batch");
         }

@@ -26,10 +26,23 @@ public:
 
     // The kind's rows as `read` gives their texts, decoded; held until the stamp moves.
     static Rows of(SqliteConnection& db, std::string_view kind, const Read& read);
+    // What `make` reads of the installed rows, held under the name like the rows.
+    template <typename Value>
+    static std::shared_ptr<const Value> held(SqliteConnection& db, std::string_view name,
+                                             const std::function<Value()>& make) {
+        const auto made = [&]() -> std::shared_ptr<const void> { return std::make_shared<const Value>(make()); };
+        return std::static_pointer_cast<const Value>(heldValue(db, name, made));
+    }
 
 private:
+    static std::shared_ptr<const void> heldValue(SqliteConnection& db, std::string_view name,
+                                                 const std::function<std::shared_ptr<const void>()>& make);
+    // The held state of the connection, emptied when the stamp has moved.
+    static DecodedRows& current(SqliteConnection& db);
+
     std::optional<InstalledRowsStamp> stamp_;
     std::map<std::string, Rows, std::less<>> kinds_;
+    std::map<std::string, std::shared_ptr<const void>, std::less<>> values_;
 };
 
 }  // namespace tovera

@@ -301,12 +301,12 @@ std::optional<std::string> SaleCatalogueSnapshot::lotDiscount(const std::string&
 
 const ProductNames& SaleCatalogueSnapshot::productNames() const {
     if (!productNames_) {
-        productNames_ = ProductNames::lazy([this] { return records("catalog.central_products"); },
+        productNames_ = ProductNames::lazy([this] { return decodedRecords("catalog.central_products"); },
                                            [this](const std::string& id) {
                                                return recordsById("catalog.central_products", {id});
                                            },
-                                           records("catalog.product_names"),
-                                           [this] { return records("catalog.pharmacy_products"); });
+                                           decodedRecords("catalog.product_names"),
+                                           [this] { return decodedRecords("catalog.pharmacy_products"); });
     }
     return *productNames_;
 }

@@ -6,6 +6,7 @@
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/storage/main_storage.h"
 #include "protocol/core/failure_log.h"
+#include "protocol/core/wire_json.h"
 #include "protocol/sync/bundle_receipt.h"
 #include "support/refusal.h"
 #include "support/run_task.h"
@@ -172,6 +173,40 @@ TEST_F(FirstReceiptTest, TheFirstReceiptOfAProductCarriesItsPriceInTheInitializa
     EXPECT_EQ(item.at("lots")[0].at("box_selling_price"), "12.5000");
     EXPECT_EQ(item.at("lots")[1].at("source_line_id"), payload.at("lines")[1].at("id"));
     EXPECT_EQ(item.at("lots")[1].at("unit_acquisition_cost"), "0.6667");
+}
+
+TEST_F(FirstReceiptTest, OnlyInstalledInitializationsOfThisBranchSetAProductUp) {
+    const auto ownInitialized = [&] { return productOf(runTask(backend().read()), kOwnProduct).at("initialized"); };
+    const auto install = [&](const Json& row) {
+        runTask(runtime_->services().storage().serialized([row](StorageTransaction& transaction) {
+            transaction.connection()
+                .prepare("INSERT INTO local_replica_rows(checkpoint_id,kind,record_key,raw_json) VALUES(?,?,?,?)")
+                .bindText(1, kCheckpoint)
+                .bindText(2, "inventory.item_initializations")
+                .bindText(3, WireJson::canonicalHash(row))
+                .bindText(4, WireJson::javascript(row))
+                .run();
+        }));
+    };
+    EXPECT_EQ(ownInitialized(), false);
+    const MainStoreScope& scope = runtime_->services().storage().scope();
+    const Json here{{"pharmacy_product_id", kOwnProduct}, {"pharmacy_id", scope.pharmacyId()},
+                    {"branch_id", scope.branchId()}, {"application_id", countedId(8, 7)},
+                    {"total_opening_quantity", "1.000000"}};
+    Json elsewhere = here;
+    elsewhere["branch_id"] = countedId(0xb, 9);
+    Json foreign = here;
+    foreign["pharmacy_id"] = countedId(0xa, 9);
+    Json untyped = here;
+    untyped["branch_id"] = Json::array({scope.branchId()});
+    for (const Json& row : {elsewhere, foreign, untyped}) install(row);
+    EXPECT_EQ(ownInitialized(), false);
+    // What the earlier reads held is read again once the installed rows moved.
+    install(here);
+    EXPECT_EQ(ownInitialized(), true);
+    ReceivingLineDraft priced = jars();
+    priced.boxSellingPrice = "12.5";
+    EXPECT_FALSE(payloadOf(prepared(invoice({priced}))).contains("initialization_manifest"));
 }
 
 TEST_F(FirstReceiptTest, PrepareRefusesWhatCannotBeReceivedWithTheTextsTheScreenMatches) {

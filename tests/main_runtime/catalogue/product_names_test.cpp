@@ -42,6 +42,37 @@ TEST(ProductNames, OwnRowsFirstThenTheCentralNameThenTheLocalName) {
     EXPECT_THROW(names.english({{"id", 5}}), TypeError);
 }
 
+// Names are filed once per rows read and kept between snapshots: snapshots
+// of other rows, alive side by side, must each keep their own names, also
+// past the point where the whole central catalogue is read at once.
+TEST(ProductNames, SnapshotsOfOtherRowsNameFromTheirOwnRows) {
+    constexpr unsigned kCentrals = 70;
+    const auto recordsNamed = [](const std::string& prefix) {
+        SaleCatalogueRecords records;
+        for (unsigned n = 1; n <= kCentrals; ++n) {
+            records.kinds["catalog.central_products"].push_back(
+                {{"id", countedId(0xe0, n)}, {"canonical_name", prefix + std::to_string(n)}});
+        }
+        records.kinds["catalog.product_names"] = {namesRow(kAdoption, nullptr, prefix + "adopted", nullptr)};
+        records.record("catalog.pharmacy_products", kOwnProduct)["local_name"] = prefix + "cream";
+        return records;
+    };
+    SaleCatalogueRecords firstRecords = recordsNamed("First ");
+    SaleCatalogueRecords secondRecords = recordsNamed("Second ");
+    const auto first = firstRecords.snapshot();
+    const auto second = secondRecords.snapshot();
+    for (int round = 0; round < 2; ++round) {
+        for (unsigned n = 1; n <= kCentrals; ++n) {
+            EXPECT_EQ(first.productNames().englishOf(countedId(0xe0, n), std::nullopt), "First " + std::to_string(n));
+            EXPECT_EQ(second.productNames().englishOf(countedId(0xe0, n), std::nullopt), "Second " + std::to_string(n));
+        }
+        EXPECT_EQ(first.productNames().englishOf(std::nullopt, kOwnProduct), "First cream");
+        EXPECT_EQ(second.productNames().englishOf(std::nullopt, kOwnProduct), "Second cream");
+        EXPECT_EQ(first.productNames().englishOf(std::nullopt, kAdoption), "First adopted");
+        EXPECT_EQ(second.productNames().englishOf(std::nullopt, kAdoption), "Second adopted");
+    }
+}
+
 TEST(ProductNames, NamePairsPickTheLanguageAndMatchLowerCase) {
     const NamePair pair("Calmol Extra", "كالمول");
     EXPECT_TRUE(pair.holds("extra"));
