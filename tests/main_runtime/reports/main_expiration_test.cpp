@@ -12,7 +12,7 @@
 #include "main_runtime/sales/sale_lot_rows.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
-#include "protocol/core/wire_json.h"
+#include "support/pending_receipt.h"
 #include "support/run_task.h"
 #include "support/seeded_main_database.h"
 
@@ -94,16 +94,7 @@ protected:
         inJob([&](StorageTransaction& transaction) {
             SqliteConnection& db = transaction.connection();
             const std::string operation = countedId(0x65, static_cast<unsigned long long>(sequence));
-            db.prepare("INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES(?,?,'{}')")
-                .bindText(1, operation)
-                .bindText(2, std::to_string(sequence))
-                .run();
-            db.prepare("INSERT INTO local_receipt_metadata(kind,id,raw_json,operation_id) VALUES(?,?,?,?)")
-                .bindText(1, kind)
-                .bindText(2, row.at("id").get<std::string>())
-                .bindText(3, WireJson::javascript(row))
-                .bindText(4, operation)
-                .run();
+            putPendingReceipt(db, kind, row, operation, sequence);
             if (lotDelta == nullptr) return;
             db.prepare("INSERT INTO local_effects(effect_id,lot_id,delta,local_sequence,operation_id) VALUES(?,?,?,?,?)")
                 .bindText(1, countedId(0x66, static_cast<unsigned long long>(sequence)))
