@@ -154,14 +154,14 @@ std::vector<ExpiryLot> expiringLots(MainStorage& storage, const StorageTransacti
     // Without a pending lot receipt the catalogue's lot rows are the installed
     // rows read above. A pending receipt's row may stand for any lot, so then
     // the catalogue's own row of each lot is read.
-    RowsById receiptLotRows;
+    RowsById catalogueLotRows;
     if (!narrowed) {
         std::vector<std::string> windowIds;
         for (const WindowLot& entry : window) windowIds.push_back(entry.lot->lotId());
-        receiptLotRows = byId(recordsOf(snapshot, "inventory.inventory_lots", windowIds), true);
+        catalogueLotRows = byId(recordsOf(snapshot, "inventory.inventory_lots", windowIds), true);
         for (WindowLot& entry : window) {
-            const auto found = receiptLotRows.find(entry.lot->lotId());
-            entry.row = found == receiptLotRows.end() ? nullptr : &found->second;
+            const auto found = catalogueLotRows.find(entry.lot->lotId());
+            entry.row = found == catalogueLotRows.end() ? nullptr : &found->second;
         }
     }
 
