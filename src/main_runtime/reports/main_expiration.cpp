@@ -99,6 +99,8 @@ std::string shownQuantity(std::string text) {
 // A lot of the window, before the catalogue names it.
 struct WindowLot {
     const FefoLot* lot;
+    // Its lot row as the catalogue holds it; none when it holds none.
+    const Json* row;
     std::string expiry;
     ExpiryStatus status;
     BigInteger quantity;
@@ -126,12 +128,14 @@ std::vector<ExpiryLot> expiringLots(MainStorage& storage, const StorageTransacti
     const SaleLotStates states(transaction, rows.lotIds(stockIds));
     std::vector<std::vector<FefoLot>> stockLots;
     std::vector<WindowLot> window;
-    std::vector<std::string> windowIds;
     for (const std::string& stockId : stockIds) {
         stockLots.push_back(saleLots.loadFrom(rows, states, stockId));
     }
-    for (const std::vector<FefoLot>& lots : stockLots) {
-        for (const FefoLot& lot : lots) {
+    for (std::size_t stock = 0; stock < stockIds.size(); ++stock) {
+        const std::vector<FefoLot>& lots = stockLots[stock];
+        const auto group = rows.lots.find(stockIds[stock]);
+        for (std::size_t at = 0; at < lots.size(); ++at) {
+            const FefoLot& lot = lots[at];
             std::optional<std::string> expiry = lot.sellsUntil(today);
             if (!expiry || *expiry < from || *expiry > horizon) continue;
             const ExpiryStatus status = *expiry <= today ? ExpiryStatus::expired
@@ -142,17 +146,33 @@ std::vector<ExpiryLot> expiringLots(MainStorage& storage, const StorageTransacti
                 if (const auto found = writtenOff.find(lot.lotId()); found != writtenOff.end()) quantity += found->second;
             }
             if (quantity <= 0) continue;
-            window.push_back({&lot, std::move(*expiry), status, std::move(quantity)});
-            windowIds.push_back(lot.lotId());
+            // loadFrom gives one lot per row of its stock, in the rows' order.
+            window.push_back({&lot, &group->second[at], std::move(*expiry), status, std::move(quantity)});
+        }
+    }
+
+    // Without a pending lot receipt the catalogue's lot rows are the installed
+    // rows read above. A pending receipt's row may stand for any lot, so then
+    // the catalogue's own row of each lot is read.
+    RowsById catalogueLotRows;
+    if (!narrowed) {
+        std::vector<std::string> windowIds;
+        for (const WindowLot& entry : window) windowIds.push_back(entry.lot->lotId());
+        catalogueLotRows = byId(recordsOf(snapshot, "inventory.inventory_lots", windowIds), true);
+        for (WindowLot& entry : window) {
+            const auto found = catalogueLotRows.find(entry.lot->lotId());
+            entry.row = found == catalogueLotRows.end() ? nullptr : &found->second;
         }
     }
 
     // Only the rows the window's lots lead to are read.
-    const RowsById lotRows = byId(recordsOf(snapshot, "inventory.inventory_lots", windowIds), true);
     std::vector<std::string> stockRowIds;
-    for (const auto& [id, row] : lotRows) {
-        if (const std::string* stock = textMember(row, "branch_batch_stock_id")) stockRowIds.push_back(*stock);
+    for (const WindowLot& entry : window) {
+        const std::string* stock = entry.row ? textMember(*entry.row, "branch_batch_stock_id") : nullptr;
+        if (stock != nullptr && (stockRowIds.empty() || stockRowIds.back() != *stock)) stockRowIds.push_back(*stock);
     }
+    std::sort(stockRowIds.begin(), stockRowIds.end());
+    stockRowIds.erase(std::unique(stockRowIds.begin(), stockRowIds.end()), stockRowIds.end());
     const RowsById stocks = byId(recordsOf(snapshot, "inventory.branch_batch_stocks", stockRowIds), false);
     std::vector<std::string> batchIds;
     for (const auto& [id, row] : stocks) {
@@ -180,13 +200,15 @@ std::vector<ExpiryLot> expiringLots(MainStorage& storage, const StorageTransacti
         }
     }
 
+    // Sorted here, where a lot is still small to move.
+    std::stable_sort(window.begin(), window.end(),
+                     [](const WindowLot& a, const WindowLot& b) { return a.expiry < b.expiry; });
     LotMedicine medicines(snapshot);
     std::vector<ExpiryLot> lots;
     lots.reserve(window.size());
     for (const WindowLot& entry : window) {
         const FefoLot& lot = *entry.lot;
-        const auto row = lotRows.find(lot.lotId());
-        const Json* lotRow = row == lotRows.end() ? nullptr : &row->second;
+        const Json* lotRow = entry.row;
         const NamePair& names = medicines.names(lotRow);
         const std::string quantityText = Quantity::fromUnits(entry.quantity).toWire();
         const ReportAmount cost = reportCents(sumProductsCents({{quantityText, lot.cost().toWire()}}));
@@ -200,8 +222,6 @@ std::vector<ExpiryLot> expiringLots(MainStorage& storage, const StorageTransacti
                           lotRow != nullptr && memberIs(*lotRow, "expiry_precision", "MONTH"), daysBetween(today, entry.expiry),
                           entry.status);
     }
-    std::stable_sort(lots.begin(), lots.end(),
-                     [](const ExpiryLot& a, const ExpiryLot& b) { return a.expiryDate() < b.expiryDate(); });
     return lots;
 }
 

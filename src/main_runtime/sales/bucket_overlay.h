@@ -1,11 +1,12 @@
 #pragma once
 
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "main_runtime/storage/lot_local_rows.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/json.h"
 
@@ -20,6 +21,8 @@ class StorageTransaction;
 class MainBucketOverlay {
 public:
     MainBucketOverlay(const StorageTransaction& transaction, const std::vector<std::string>& lotIds);
+    // From rows already read, shared with the lots' working quantities.
+    explicit MainBucketOverlay(std::shared_ptr<const LotLocalRows> rows) : rows_(std::move(rows)) {}
 
     // (on hold, quarantine) of one of the lots read, whose id the base row carries.
     std::pair<Quantity, Quantity> of(const Json& baseRow, const Json& projectedRow,
@@ -31,22 +34,7 @@ public:
                                                  const std::optional<ProtocolInt64>& throughSequence = std::nullopt);
 
 private:
-    struct Application {
-        std::string holdDelta;
-        std::string afterSequence;
-    };
-    struct Effect {
-        std::string holdDelta;
-        std::string quarantineDelta;
-        std::string localSequence;
-    };
-    struct LotRows {
-        std::vector<Application> applications;
-        std::vector<Effect> effects;
-    };
-
-    ProtocolInt64 incorporated_;
-    std::map<std::string, LotRows> lots_;
+    std::shared_ptr<const LotLocalRows> rows_;
 };
 
 }  // namespace tovera

@@ -142,9 +142,13 @@ std::vector<std::string> SaleLotRows::lotIds(const std::optional<std::vector<std
 }
 
 SaleLotStates::SaleLotStates(const StorageTransaction& transaction, const std::vector<std::string>& lotIds)
+    : SaleLotStates(transaction, lotIds, std::make_shared<const LotLocalRows>(transaction, lotIds)) {}
+
+SaleLotStates::SaleLotStates(const StorageTransaction& transaction, const std::vector<std::string>& lotIds,
+                             const std::shared_ptr<const LotLocalRows>& local)
     : projections(LocalDocuments(transaction.connection()).some("INVENTORY_LOT", lotIds)),
-      buckets(transaction, lotIds),
-      working(transaction, lotIds) {}
+      buckets(local),
+      working(local) {}
 
 std::vector<std::string> stocksOf(const std::vector<Json>& lines) {
     std::vector<std::string> stocks;

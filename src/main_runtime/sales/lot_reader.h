@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,11 @@ struct SaleLotStates {
     std::map<std::string, std::string> projections;
     MainBucketOverlay buckets;
     WorkingQuantities working;
+
+private:
+    // Buckets and working quantities read the lots' local rows once between them.
+    SaleLotStates(const StorageTransaction& transaction, const std::vector<std::string>& lotIds,
+                  const std::shared_ptr<const LotLocalRows>& local);
 };
 
 // The stocks order lines sell from, as far as they name them in text.

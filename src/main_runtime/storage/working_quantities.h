@@ -1,11 +1,10 @@
 #pragma once
 
-#include <map>
-#include <optional>
+#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "main_runtime/storage/lot_local_rows.h"
 #include "protocol/core/exact_values.h"
 
 namespace tovera {
@@ -18,21 +17,15 @@ class StorageTransaction;
 class WorkingQuantities {
 public:
     WorkingQuantities(const StorageTransaction& transaction, const std::vector<std::string>& lotIds);
+    // From rows already read, shared with the lots' bucket overlay.
+    explicit WorkingQuantities(std::shared_ptr<const LotLocalRows> rows) : rows_(std::move(rows)) {}
 
     // One of the lots read. A stored figure that does not parse fails here,
     // for its own lot only.
     Quantity of(const std::string& lotId) const;
 
 private:
-    struct LotRows {
-        std::optional<std::string> baseline;
-        // (delta, local sequence) of the lot's local effects.
-        std::vector<std::pair<std::string, std::string>> effects;
-        std::vector<std::string> sourceDeltas;
-    };
-
-    ProtocolInt64 boundary_;
-    std::map<std::string, LotRows> lots_;
+    std::shared_ptr<const LotLocalRows> rows_;
 };
 
 }  // namespace tovera

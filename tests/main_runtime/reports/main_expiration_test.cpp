@@ -7,6 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "main_runtime/sales/local_catalogue.h"
+#include "main_runtime/sales/sale_catalogue.h"
+#include "main_runtime/sales/sale_lot_rows.h"
+#include "main_runtime/storage/main_storage.h"
+#include "main_runtime/storage/sqlite_connection.h"
+#include "support/pending_receipt.h"
 #include "support/run_task.h"
 #include "support/seeded_main_database.h"
 
@@ -80,6 +86,24 @@ protected:
                 SaleCatalogueRecords::stock(kNoUnitStock, kNoUnitBatch, "9.0000"));
         });
         install();
+    }
+
+    // A received row the installed checkpoint does not hold yet, with what the
+    // receipt added to its lot when it is one.
+    void addPendingReceipt(const std::string& kind, const Json& row, int sequence, const char* lotDelta = nullptr) {
+        inJob([&](StorageTransaction& transaction) {
+            SqliteConnection& db = transaction.connection();
+            const std::string operation = countedId(0x65, static_cast<unsigned long long>(sequence));
+            putPendingReceipt(db, kind, row, operation, sequence);
+            if (lotDelta == nullptr) return;
+            db.prepare("INSERT INTO local_effects(effect_id,lot_id,delta,local_sequence,operation_id) VALUES(?,?,?,?,?)")
+                .bindText(1, countedId(0x66, static_cast<unsigned long long>(sequence)))
+                .bindText(2, row.at("id").get<std::string>())
+                .bindText(3, lotDelta)
+                .bindText(4, std::to_string(sequence))
+                .bindText(5, operation)
+                .run();
+        });
     }
 };
 
@@ -178,6 +202,55 @@ TEST_F(MainExpirationTest, ANewerLotProjectionMovesItsLotIntoOrOutOfTheWindow) {
     EXPECT_EQ(std::find_if(listed.begin(), listed.end(), [](const std::string& lot) { return lot.starts_with(lotId(2)); }),
               listed.end());
     EXPECT_EQ(listed.size(), 10u);
+}
+
+// The report names its lots from the lot rows it has read already, which holds
+// only while the catalogue lays nothing over installed lot rows: its other
+// overlays (receipts of other kinds, newer lot projections) leave them alone.
+TEST_F(MainExpirationTest, WithoutAPendingLotReceiptTheCatalogueLotRowsAreTheInstalledOnes) {
+    Json stock = SaleCatalogueRecords::stock(kOwnStock, kOwnBatch, "99.0000");
+    addPendingReceipt("inventory.branch_batch_stocks", stock, 1);
+    addPendingReceipt("inventory.purchase_receipts",
+                      {{"id", countedId(0x63, 2)}, {"supplier_id", nullptr}, {"receipt_number", "PR-8"}}, 2);
+    Json projection = SeededMainDatabase::lot(lotId(4), kCentralStock, "2025-04-25", "1.000000");
+    projection["row_version"] = "2";
+    putDocument("INVENTORY_LOT", lotId(4), projection);
+
+    inJob([&](StorageTransaction& transaction) {
+        const std::vector<Json> installed = installedLotRowsExpiring(transaction, "0000-01-01", "9999-12-31");
+        ASSERT_TRUE(saleLotRowsAmong(transaction, installed));
+        std::vector<std::string> ids;
+        for (const Json& row : installed) ids.push_back(row.at("id").get<std::string>());
+        ASSERT_EQ(ids.size(), 13u);
+        const SaleCatalogueSnapshot snapshot = LocalSaleCatalogue(*storage_).snapshotInTransaction(transaction);
+        EXPECT_EQ(snapshot.recordsById("inventory.inventory_lots", ids), installed);
+    });
+}
+
+TEST_F(MainExpirationTest, APendingLotReceiptIsListedFromItsReceivedRow) {
+    Json received = SeededMainDatabase::lot(lotId(20), kOwnStock, "2025-03-01", "0.000000");
+    received["expiry_precision"] = "MONTH";
+    received["original_expiry_value"] = "2025-03";
+    received["received_at"] = "2025-02-27T09:00:00Z";
+    addPendingReceipt("inventory.inventory_lots", received, 1, "3.000000");
+
+    const ExpirationReport report = runTask(mainExpirationReport(*storage_, "Zamalek", kToday));
+    ASSERT_EQ(report.lots().size(), 11u);
+    const auto listed = std::find_if(report.lots().begin(), report.lots().end(),
+                                     [](const ExpiryLot& lot) { return lot.lotId() == lotId(20); });
+    ASSERT_NE(listed, report.lots().end());
+    EXPECT_EQ(listed->expiryDate(), "2025-03-31");
+    EXPECT_EQ(listed->status(), ExpiryStatus::atRisk);
+    EXPECT_EQ(listed->quantity(), "3");
+    EXPECT_EQ(listed->cost(), ReportAmount::parse("4.50"));
+    EXPECT_EQ(listed->receivedAt(), "2025-02-27");
+    EXPECT_TRUE(listed->monthOnly());
+    EXPECT_EQ(listed->name(), "Own cream");
+    EXPECT_EQ(listed->unitName(), " Jar ");
+    // The installed lots keep their own rows beside it.
+    EXPECT_EQ(report.lots()[3].name(), "Calmol");
+    EXPECT_EQ(report.lots()[3].unitName(), "TABLET");
+    EXPECT_EQ(report.groups().at(ExpiryStatus::atRisk).lots(), 4);
 }
 
 ExpiryLot lotExpiring(const std::string& expiry, ExpiryStatus status, const char* cost) {

@@ -6,6 +6,7 @@
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/write_path_fixture.h"
 #include "protocol/core/wire_json.h"
+#include "support/pending_receipt.h"
 #include "support/run_task.h"
 #include "support/seeded_main_database.h"
 
@@ -37,19 +38,7 @@ protected:
     // A receipt row of a command at `sequence`.
     void recordReceipt(const std::string& kind, const Json& row, int sequence) {
         inJob([=](StorageTransaction& transaction) {
-            SqliteConnection& db = transaction.connection();
-            const std::string operation = countedId(7, sequence);
-            db.prepare("INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES(?,?,?)")
-                .bindText(1, operation)
-                .bindText(2, std::to_string(sequence))
-                .bindBlob(3, "{}")
-                .run();
-            db.prepare("INSERT INTO local_receipt_metadata(kind,id,raw_json,operation_id) VALUES(?,?,?,?)")
-                .bindText(1, kind)
-                .bindText(2, row.at("id").get<std::string>())
-                .bindText(3, WireJson::javascript(row))
-                .bindText(4, operation)
-                .run();
+            putPendingReceipt(transaction.connection(), kind, row, countedId(7, sequence), sequence);
         });
     }
 

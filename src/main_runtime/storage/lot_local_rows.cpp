@@ -1,0 +1,55 @@
+#include "main_runtime/storage/lot_local_rows.h"
+
+#include "main_runtime/storage/main_storage.h"
+#include "main_runtime/storage/sqlite_connection.h"
+#include "main_runtime/storage/text_set.h"
+
+namespace tovera {
+namespace {
+
+ProtocolInt64 incorporatedSequence(SqliteConnection& db) {
+    auto metadata = db.prepare("SELECT incorporated_sequence FROM main_metadata WHERE id=1");
+    return ProtocolInt64::parse(metadata.step() ? metadata.text(0) : std::string());
+}
+
+}  // namespace
+
+LotLocalRows::LotLocalRows(const StorageTransaction& transaction, const std::vector<std::string>& lotIds)
+    : incorporated_(incorporatedSequence(transaction.connection())) {
+    SqliteConnection& db = transaction.connection();
+    lots_.reserve(lotIds.size());
+    for (const std::string& id : lotIds) lots_[id];
+    const std::string ids = textSet(lotIds);
+
+    auto baselines = db.prepare(std::string("SELECT lot_id,quantity FROM stock_baselines WHERE lot_id ") + kInTextSet);
+    baselines.bindText(1, ids);
+    while (baselines.step()) lots_.at(baselines.text(0)).baseline = baselines.text(1);
+
+    // A bucket effect is the bucket part of one local effect (both keyed by effect id).
+    auto effects = db.prepare(
+        std::string("SELECT e.lot_id,e.delta,e.local_sequence,b.hold_delta,b.quarantine_delta FROM local_effects e "
+                    "LEFT JOIN local_bucket_effects b ON b.effect_id=e.effect_id WHERE e.lot_id ") +
+        kInTextSet);
+    effects.bindText(1, ids);
+    while (effects.step()) {
+        lots_.at(effects.text(0)).effects.push_back(
+            {effects.text(1), effects.text(2), effects.optionalText(3), effects.optionalText(4)});
+    }
+
+    auto sourceEffects = db.prepare(
+        std::string("SELECT a.lot_id,a.physical_delta,a.hold_delta,a.after_sequence "
+                    "FROM local_source_effect_applications a WHERE a.lot_id ") +
+        kInTextSet +
+        " AND NOT EXISTS "
+        "(SELECT 1 FROM local_replica_rows r JOIN main_metadata m ON m.checkpoint_id=r.checkpoint_id "
+        "WHERE m.id=1 AND r.kind='sync.incorporated_source_effects' "
+        "AND json_extract(r.raw_json,'$.id')=a.effect_id "
+        "AND json_extract(r.raw_json,'$.payload_hash')=a.payload_hash)");
+    sourceEffects.bindText(1, ids);
+    while (sourceEffects.step()) {
+        lots_.at(sourceEffects.text(0))
+            .sourceEffects.push_back({sourceEffects.text(1), sourceEffects.text(2), sourceEffects.text(3)});
+    }
+}
+
+}  // namespace tovera
