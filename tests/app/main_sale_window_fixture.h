@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/app_window_fixture.h"
+#include "features/counter/counter_controller.h"
 #include "features/counter/counter_screen.h"
 #include "features/main/main_auth_controller.h"
 #include "router/router.h"
@@ -79,8 +80,11 @@ protected:
 
     // The counter's busy bar is gone: its last step has ended.
     void counterSettles() {
-        ASSERT_TRUE(waitUntil([this] { return counterScreen() != nullptr && !shown(QStringLiteral("counter-busy")); }))
-            << "the counter stays busy";
+        // A scan while the controller is busy is dropped without a word, so its own flag decides, not only the bar.
+        ASSERT_TRUE(waitUntil([this] {
+            return counterScreen() != nullptr && !counterScreen()->state().controller().busy() &&
+                   !shown(QStringLiteral("counter-busy"));
+        })) << "the counter stays busy";
     }
 
     QString textOf(const QString& key) const {
@@ -123,6 +127,9 @@ protected:
         typeInto(QStringLiteral("customer-form-phone"), QStringLiteral("01001234567"));
         click(QStringLiteral("customer-form-save"));
         ASSERT_TRUE(waitUntil([this] { return customers_.created() == 1 && !shown(QStringLiteral("customer-form-dialog")); }));
+        // The cloud made the customer; the counter has chosen it once it offers to change its phone and ID.
+        ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("counter-change-customer")); }))
+            << "the new customer was not chosen";
         click(QStringLiteral("order-type-PICK_UP"));
     }
 
