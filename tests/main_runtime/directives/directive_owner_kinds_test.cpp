@@ -87,7 +87,8 @@ TEST_F(DirectiveOwnerKindsTest, EachKindCommitsItsDocumentAtTheNextSequenceAndIs
 }
 
 // The texts a Main wrote before are what later readers and the service hold:
-// the local document, the stored result and the envelope keep their bytes.
+// the local document, the stored result and the envelope keep their bytes
+// (the hashes are of the texts as this Main has always written them).
 TEST_F(DirectiveOwnerKindsTest, TheDocumentResultAndEnvelopeKeepTheirBytes) {
     const std::string otherStock = testUuid(1830);
     const std::string otherBatch = testUuid(1831);
@@ -105,10 +106,12 @@ TEST_F(DirectiveOwnerKindsTest, TheDocumentResultAndEnvelopeKeepTheirBytes) {
     };
     // A recall over the first stock; a return over lots of both stocks, each with a lot it does not name.
     const std::vector<Case> cases{
-        {"a recall", "RECALL", recallPayload(), "", ""},
+        {"a recall", "RECALL", recallPayload(), "78088e2cdef0beec9d79b9ed7bf42f0d5f8f15e519c8949b2cceeb3ee6c66891",
+         "70964553083e0603a2b92a6ae9cc4502a96124185e942534f16ac6986017c9d8"},
         {"a supplier return", "SUPPLIER_RETURN",
          returnPayload({returnLine(testUuid(1800), "1"), returnLine(kLotB, "2"), returnLine(testUuid(1800), "0.5")}),
-         "", ""},
+         "03432068e23d6b7f4205972136193eaeba4c151ea022e1c76d2ca355caff7fb5",
+         "fffc6873bc090cc4cf5124b61f7836c8495b6cba69e522fef23f372b3879d7a6"},
     };
     for (std::size_t n = 0; n < cases.size(); ++n) {
         const Case& c = cases[n];
