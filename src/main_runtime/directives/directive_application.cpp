@@ -52,7 +52,8 @@ bool classified(const std::exception_ptr& failure) {
 
 Json stockBefore(const std::vector<FefoLot>& lots) {
     Json entries = Json::array();
-    for (const FefoLot& lot : byLotId(lots)) {
+    for (const std::size_t index : lotIdOrder(lots)) {
+        const FefoLot& lot = lots[index];
         // Appended member by member, as a braced list copies every value twice.
         Json entry = Json::object();
         Json::object_t& members = entry.get_ref<Json::object_t&>();
@@ -102,7 +103,9 @@ QCoro::Task<StoredLocalResult> MainRecallDirectiveOwner::applyNow(RemoteRequired
     auto proveDrain = [request](StorageTransaction& transaction) { drained(transaction, request); };
     co_await storage_.read(std::move(proveDrain));
     const Json dayFields = co_await day(work, permit);
-    const Json payload = objectField(recovery.intent(), "payload");
+    // Read once here, not inside the serialised commit.
+    const Json directiveIntent = recovery.intent();
+    const Json payload = objectField(directiveIntent, "payload");
     co_await seedIds(work, payload, permit);
 
     MainCommitIntent commitIntent{
@@ -112,8 +115,9 @@ QCoro::Task<StoredLocalResult> MainRecallDirectiveOwner::applyNow(RemoteRequired
         .operation = SupportedOperation::parse("RETAIL_DIRECTIVE_APPLICATION", "1"),
         .intent = Json{{"directive_identity", work.identityText()}, {"boundary_request", request.toJson()}}};
     auto admitted = std::make_shared<bool>(false);
-    CommitBody body = [this, work, permit, recovery, intent, dayFields, admitted](const MainTransaction& transaction) {
-        return commitBody(transaction, work, permit, recovery, intent, dayFields, *admitted);
+    CommitBody body = [this, work, permit, directiveIntent, intent, dayFields,
+                       admitted](const MainTransaction& transaction) {
+        return commitBody(transaction, work, permit, directiveIntent, intent, dayFields, *admitted);
     };
     std::exception_ptr failure;
     std::optional<StoredLocalResult> committed;
@@ -142,8 +146,8 @@ QCoro::Task<StoredLocalResult> MainRecallDirectiveOwner::applyNow(RemoteRequired
 CommitProjection MainRecallDirectiveOwner::commitBody(const MainTransaction& transaction,
                                                       const RemoteRequiredWork& work,
                                                       const FullSyncTechnicalPermit& permit,
-                                                      const RetailDirectiveRecovery& recovery,
-                                                      const Json& boundaryIntent, const Json& dayFields,
+                                                      const Json& directiveIntent, const Json& boundaryIntent,
+                                                      const Json& dayFields,
                                                       bool& admitted) const {
     const StorageTransaction& storage = transaction.storage();
     const ProtocolInstant now = clock_->now();
@@ -159,8 +163,7 @@ CommitProjection MainRecallDirectiveOwner::commitBody(const MainTransaction& tra
     if (now.compareTo(request.capturedAt()) < 0) throw StateError("Recall application precedes boundary");
 
     const DirectiveKindRules& rules = rulesFor(work.operationType());
-    Json intent = recovery.intent();
-    const Json& payload = objectField(intent, "payload");
+    const Json& payload = objectField(directiveIntent, "payload");
     const DirectiveStore store{storage_, storage};
     const DirectiveLots lots = rules.lots(store, payload);
 
@@ -184,16 +187,15 @@ CommitProjection MainRecallDirectiveOwner::commitBody(const MainTransaction& tra
     application["outcome"] = std::move(plan.outcome);
     application["document"] = std::move(plan.document);
     application["effects"] = Json(std::move(plan.effects));
-    // Appended member by member, so that nothing of the application or the manifest is copied.
+    // Appended member by member, so that nothing of the application is copied.
     Json local = Json::object();
     Json::object_t& members = local.get_ref<Json::object_t&>();
     members.reserve(9);
     members.emplace_back("kind", rules.kind());
     members.emplace_back("directive_id", directiveId);
     members.emplace_back("directive_identity", work.identityText());
-    // Nothing reads the manifest after this.
-    members.emplace_back("manifest", std::move(intent.at("payload")));
-    members.emplace_back("requested_by_user_id", memberOrNull(intent, "requested_by_user_id"));
+    members.emplace_back("manifest", payload);
+    members.emplace_back("requested_by_user_id", memberOrNull(directiveIntent, "requested_by_user_id"));
     members.emplace_back("boundary_request", request.toJson());
     members.emplace_back("application", std::move(application));
     members.emplace_back("stock_before", stockBefore(lots.ofTheirStocks));

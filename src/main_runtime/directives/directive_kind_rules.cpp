@@ -151,10 +151,21 @@ std::vector<Json> recordsWithId(const SaleCatalogueSnapshot& snapshot, std::stri
     return recordsWithIds(snapshot, kind, {id.get<std::string>()});
 }
 
+std::vector<std::size_t> lotIdOrder(const std::vector<FefoLot>& lots) {
+    // Positions are sorted, not lots: a lot's exact figures make it costly to move.
+    std::vector<std::size_t> order(lots.size());
+    for (std::size_t index = 0; index < order.size(); ++index) order[index] = index;
+    std::stable_sort(order.begin(), order.end(), [&lots](std::size_t left, std::size_t right) {
+        return compareUtf16(lots[left].lotId(), lots[right].lotId()) < 0;
+    });
+    return order;
+}
+
 std::vector<FefoLot> byLotId(std::vector<FefoLot> lots) {
-    std::stable_sort(lots.begin(), lots.end(),
-                     [](const FefoLot& left, const FefoLot& right) { return compareUtf16(left.lotId(), right.lotId()) < 0; });
-    return lots;
+    std::vector<FefoLot> sorted;
+    sorted.reserve(lots.size());
+    for (const std::size_t index : lotIdOrder(lots)) sorted.push_back(std::move(lots[index]));
+    return sorted;
 }
 
 std::vector<FefoLot> stockLots(const DirectiveStore& store, const std::string& stockId) {

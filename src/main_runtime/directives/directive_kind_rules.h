@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -110,6 +111,8 @@ std::vector<Json> recordsWithIds(const SaleCatalogueSnapshot& snapshot, std::str
 // The same for one id; none when the id is not text.
 std::vector<Json> recordsWithId(const SaleCatalogueSnapshot& snapshot, std::string_view kind, const Json& id);
 
+// The positions of the lots in ascending inventory lot id by code unit, ties in their given order.
+std::vector<std::size_t> lotIdOrder(const std::vector<FefoLot>& lots);
 // The lots sorted by inventory lot id, ascending by code unit.
 std::vector<FefoLot> byLotId(std::vector<FefoLot> lots);
 

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "main_runtime/sales/local_catalogue.h"
+#include "main_runtime/sales/sale_lot_rows.h"
 #include "main_runtime/storage/main_storage.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
@@ -54,16 +55,14 @@ DirectiveLots SupplierReturnDirectiveRules::lots(const DirectiveStore& store, co
     const SaleCatalogueSnapshot& snapshot = store.catalogue();
     std::set<std::string> wanted;
     for (const Json& line : payload.at("lines")) wanted.insert(stringField(line, "inventory_lot_id"));
-    const std::vector<Json> lotRows =
-        recordsWithIds(snapshot, "inventory.inventory_lots", std::vector<std::string>(wanted.begin(), wanted.end()));
-    if (lotRows.size() != wanted.size()) throw StateError("Supplier return lot is not installed on this Main");
+    const std::vector<std::string> wantedIds(wanted.begin(), wanted.end());
 
     const MainStoreScope& scope = store.scope();
     std::set<std::string> seenStocks;
     DirectiveLots lots;
-    for (const Json& lotRow : lotRows) {
-        const std::string stockId = stringField(lotRow, "branch_batch_stock_id");
-        if (!seenStocks.insert(stockId).second) continue;
+    // Each stock of the lots once, in the order their lots are found.
+    const auto addStock = [&](const std::string& stockId) {
+        if (!seenStocks.insert(stockId).second) return;
         const std::vector<Json> stocks = recordsWithIds(snapshot, "inventory.branch_batch_stocks", {stockId});
         if (stocks.size() != 1 || !memberIs(stocks.front(), "pharmacy_id", scope.pharmacyId()) ||
             !memberIs(stocks.front(), "branch_id", scope.branchId())) {
@@ -75,6 +74,15 @@ DirectiveLots SupplierReturnDirectiveRules::lots(const DirectiveStore& store, co
         requireInitializedItem(store, snapshot, batches.front(), "Supplier return");
         addStockLots(lots, stockLots(store, stockId),
                      [&wanted](const FefoLot& lot) { return wanted.contains(lot.lotId()); });
+    };
+    // The stocks' lot read decodes the named lots again, so they are first read only for their stocks.
+    if (const std::optional<std::vector<InstalledLotStock>> named = installedLotStocks(store.transaction, wantedIds)) {
+        if (named->size() != wanted.size()) throw StateError("Supplier return lot is not installed on this Main");
+        for (const InstalledLotStock& lot : *named) addStock(lot.stockId);
+    } else {
+        const std::vector<Json> lotRows = recordsWithIds(snapshot, "inventory.inventory_lots", wantedIds);
+        if (lotRows.size() != wanted.size()) throw StateError("Supplier return lot is not installed on this Main");
+        for (const Json& lotRow : lotRows) addStock(stringField(lotRow, "branch_batch_stock_id"));
     }
     lots.acted = byLotId(std::move(lots.acted));
     return lots;

@@ -13,6 +13,8 @@
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/members.h"
+#include "protocol/core/shapes.h"
+#include "protocol/core/text.h"
 #include "protocol/receiving/lot_expiry.h"
 
 namespace tovera {
@@ -208,6 +210,39 @@ std::vector<Json> installedLotRowsExpiring(const StorageTransaction& transaction
     std::vector<Json> lots;
     while (rows.step()) lots.push_back(decodedRow(rows.text(0)));
     return lots;
+}
+
+std::optional<std::vector<InstalledLotStock>> installedLotStocks(const StorageTransaction& transaction,
+                                                                 const std::vector<std::string>& lotIds) {
+    SqliteConnection& db = transaction.connection();
+    const std::string kind = "inventory.inventory_lots";
+    if (!pendingReceiptRows(db, kind).empty()) return std::nullopt;
+    std::vector<InstalledLotStock> found;
+    if (lotIds.empty()) return found;
+    // The rows and order of the catalogue's read by id; SQLite reads the two members out of each row.
+    std::string sql =
+        "SELECT json_extract(raw_json,'$.id'),json_type(raw_json,'$.branch_batch_stock_id'),"
+        "json_extract(raw_json,'$.branch_batch_stock_id') FROM local_replica_rows WHERE "
+        "+local_replica_rows.checkpoint_id=(SELECT checkpoint_id FROM main_metadata WHERE id=1) AND +kind=? "
+        "AND lower(json_extract(raw_json,'$.id')) IN (?";
+    for (std::size_t n = 1; n < lotIds.size(); ++n) sql += ",?";
+    sql += ") AND json_type(raw_json,'$.id')='text' ORDER BY record_key";
+    auto rows = db.prepare(sql);
+    rows.bindText(1, kind);
+    int index = 2;
+    for (const std::string& id : lotIds) rows.bindText(index++, lowerAscii(id));
+    // The index read ignores case; the ids are matched exactly.
+    const std::set<std::string> wanted(lotIds.begin(), lotIds.end());
+    while (rows.step()) {
+        std::string lotId = rows.text(0);
+        if (!wanted.contains(lotId)) continue;
+        std::optional<std::string> stockId = rows.optionalText(2);
+        if (rows.optionalText(1) != std::optional<std::string>("text") || !stockId || !isUuidText(*stockId)) {
+            return std::nullopt;
+        }
+        found.push_back({std::move(lotId), std::move(*stockId)});
+    }
+    return found;
 }
 
 std::vector<FefoLot> MainSaleLots::loadFrom(const StorageTransaction& transaction, const SaleLotRows& rows,

@@ -16,6 +16,19 @@ class StorageTransaction;
 // them. None while a lot receipt is pending, whose rows may stand for any lot.
 std::optional<SaleLotRows> saleLotRowsAmong(const StorageTransaction& transaction, std::vector<Json> installedLots);
 
+// An installed lot and the branch stock it names.
+struct InstalledLotStock {
+    std::string lotId;
+    std::string stockId;
+};
+
+// The installed lot rows whose id is exactly one of `lotIds`, as the sale
+// catalogue's id read finds them and in its order, with only their stock read
+// out of each. None while a lot receipt is pending (its rows are laid over the
+// installed ones) or when a found row's stock is not a UUID text.
+std::optional<std::vector<InstalledLotStock>> installedLotStocks(const StorageTransaction& transaction,
+                                                                 const std::vector<std::string>& lotIds);
+
 // The installed lot rows whose stored expiry date lies from `from` to `to`
 // (yyyy-MM-dd), with those of every lot a newer projection may have moved
 // elsewhere, in stored order.

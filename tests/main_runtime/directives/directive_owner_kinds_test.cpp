@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "main_runtime/directives/directive_evidence.h"
 #include "main_runtime/directives/directive_owner_fixture.h"
 #include "main_runtime/sales/lot_reader.h"
 #include "protocol/core/decode.h"
+#include "protocol/core/sha256.h"
 #include "support/run_task.h"
 
 namespace tovera::test {
@@ -82,6 +84,45 @@ TEST_F(DirectiveOwnerKindsTest, EachKindCommitsItsDocumentAtTheNextSequenceAndIs
         EXPECT_EQ(slot(), "none");
     }
     EXPECT_EQ(service_.count("ack"), static_cast<int>(cases.size()));
+}
+
+// The texts a Main wrote before are what later readers and the service hold:
+// the local document, the stored result and the envelope keep their bytes
+// (the hashes are of the texts as this Main has always written them).
+TEST_F(DirectiveOwnerKindsTest, TheDocumentResultAndEnvelopeKeepTheirBytes) {
+    const std::string otherStock = testUuid(1830);
+    const std::string otherBatch = testUuid(1831);
+    addStock(otherStock, otherBatch);
+    addLot(kLotB, "6.000000", "0.000000", "3.000000", "2025-06-01");
+    addLot(testUuid(1803), "2.000000", "1.000000", "0.000000", "2025-04-01", otherStock);
+    addLot(kLotA, "10.000000", "0.000000", "4.000000");
+    addLot(testUuid(1800), "5.000000", "0.000000", "1.000000", "2025-05-01", otherStock);
+    struct Case {
+        const char* name;
+        std::string kind;
+        Json payload;
+        std::string documentHash;
+        std::string envelopeHash;
+    };
+    // A recall over the first stock; a return over lots of both stocks, each with a lot it does not name.
+    const std::vector<Case> cases{
+        {"a recall", "RECALL", recallPayload(), "78088e2cdef0beec9d79b9ed7bf42f0d5f8f15e519c8949b2cceeb3ee6c66891",
+         "70964553083e0603a2b92a6ae9cc4502a96124185e942534f16ac6986017c9d8"},
+        {"a supplier return", "SUPPLIER_RETURN",
+         returnPayload({returnLine(testUuid(1800), "1"), returnLine(kLotB, "2"), returnLine(testUuid(1800), "0.5")}),
+         "03432068e23d6b7f4205972136193eaeba4c151ea022e1c76d2ca355caff7fb5",
+         "fffc6873bc090cc4cf5124b61f7836c8495b6cba69e522fef23f372b3879d7a6"},
+    };
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        const Case& c = cases[n];
+        SCOPED_TRACE(c.name);
+        const std::string id = testUuid(1840 + static_cast<int>(n));
+        const StoredLocalResult result = apply(offer(c.kind, c.payload, id));
+        const std::string text = document(localApplicationKind(c.kind), id).value();
+        EXPECT_EQ(result.resultJson(), text);
+        EXPECT_EQ(sha256Hex(text), c.documentHash) << text;
+        EXPECT_EQ(sha256Hex(result.envelope().wireBytes()), c.envelopeHash) << result.envelope().wireBytes();
+    }
 }
 
 }  // namespace

@@ -5,8 +5,12 @@
 #include "main_runtime/directives/directive_fixture.h"
 #include "main_runtime/directives/supplier_return_directive_rules.h"
 #include "main_runtime/sales/tax_fixtures.h"
+#include "main_runtime/storage/main_storage.h"
+#include "main_runtime/storage/sqlite_connection.h"
+#include "protocol/core/wire_json.h"
 #include "protocol/directives/directive_recovery.h"
 #include "support/refusal.h"
+#include "support/seeded_main_database.h"
 
 namespace tovera::test {
 namespace {
@@ -93,6 +97,54 @@ TEST_F(SupplierReturnRulesTest, LotsMustBeInstalledOnThisBranch) {
     addLot(kLotB, "10.000000", "0.000000", "0.000000", "2025-03-01", kOtherStock);
     EXPECT_EQ(lotsRefusal(rules_, returnPayload(Json::array({line(kLotA, "1"), line(kLotB, "1")}))),
               "StateError: Supplier return stock is outside this branch");
+}
+
+// The lots' stocks are checked in the catalogue's order of the lots (record key), whatever the
+// lines' or the ids' order, and a lot is only its own id's exact text; the same while a lot
+// receipt is pending, when the lots are read through the catalogue.
+TEST_F(SupplierReturnRulesTest, NamedLotsAreFoundExactlyAndTheirStocksCheckedInTheCataloguesOrder) {
+    const std::string outsideStock = kOtherStock;
+    const std::string unbatchedStock = testUuid(1533);
+    const std::string lowerId = "abcdef00-0000-4000-8000-000000001535";
+    const std::string upperId = "ABCDEF00-0000-4000-8000-000000001535";
+    addReplicaRow(kCheckpoint, "inventory.branch_batch_stocks",
+                  Json{{"id", outsideStock}, {"pharmacy_id", scope().pharmacyId()}, {"branch_id", testUuid(1520)},
+                       {"manufacturing_batch_id", kBatch}});
+    addReplicaRow(kCheckpoint, "inventory.branch_batch_stocks",
+                  Json{{"id", unbatchedStock}, {"pharmacy_id", scope().pharmacyId()}, {"branch_id", scope().branchId()},
+                       {"manufacturing_batch_id", testUuid(1534)}});
+    const auto lotRow = [this](const std::string& id, const std::string& stock) {
+        Json lot = SeededMainDatabase::lot(id, stock, "2025-03-01", "10.000000");
+        lot["pharmacy_id"] = scope().pharmacyId();
+        lot["branch_id"] = scope().branchId();
+        return lot;
+    };
+    addReplicaRow(kCheckpoint, "inventory.inventory_lots", lotRow(testUuid(1532), outsideStock), "k1");
+    addReplicaRow(kCheckpoint, "inventory.inventory_lots", lotRow(testUuid(1531), unbatchedStock), "k2");
+    addReplicaRow(kCheckpoint, "inventory.inventory_lots", lotRow(upperId, kStock), "k3");
+
+    const Json bothStocks = returnPayload(Json::array({line(testUuid(1531), "1"), line(testUuid(1532), "1")}));
+    const Json otherCase = returnPayload(Json::array({line(lowerId, "1")}));
+    const auto refusals = [&] {
+        return std::vector<std::string>{lotsRefusal(rules_, bothStocks), lotsRefusal(rules_, otherCase)};
+    };
+    const std::vector<std::string> expected{"StateError: Supplier return stock is outside this branch",
+                                            "StateError: Supplier return lot is not installed on this Main"};
+    EXPECT_EQ(refusals(), expected) << "installed lots only";
+
+    inJob([&](StorageTransaction& transaction) {
+        SqliteConnection& db = transaction.connection();
+        db.prepare("INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES(?,'7','{}')")
+            .bindText(1, testUuid(1536))
+            .run();
+        db.prepare("INSERT INTO local_receipt_metadata(kind,id,raw_json,operation_id) "
+                   "VALUES('inventory.inventory_lots',?,?,?)")
+            .bindText(1, testUuid(1537))
+            .bindText(2, WireJson::javascript(lotRow(testUuid(1537), kStock)))
+            .bindText(3, testUuid(1536))
+            .run();
+    });
+    EXPECT_EQ(refusals(), expected) << "a lot receipt pending";
 }
 
 TEST_F(SupplierReturnRulesTest, ValidatesTheHeaderAndEveryLine) {
