@@ -211,7 +211,10 @@ std::vector<ExpiryLot> expiringLots(MainStorage& storage, const StorageTransacti
         const Json* lotRow = entry.row;
         const NamePair& names = medicines.names(lotRow);
         const std::string quantityText = Quantity::fromUnits(entry.quantity).toWire();
-        const ReportAmount cost = reportCents(sumProductsCents({{quantityText, lot.cost().toWire()}}));
+        // In hundredths, half away from zero, as a sum of products is.
+        const ReportAmount cost = reportCents(roundUnits(entry.quantity * lot.cost().units(),
+                                                         Quantity::kScale + Money::kScale, 2,
+                                                         Rounding::halfAwayFromZero));
         const std::string& received = lot.receivedAt().text();
         if (received.size() < 10) throw FormatException("Expected a received instant");
         const auto receipt = receiptNumbers.find(lot.lotId());

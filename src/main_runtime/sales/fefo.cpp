@@ -19,14 +19,34 @@ bool expiredOn(const FefoLot& lot, const std::string& date) {
     return until && compareUtf16(*until, date) <= 0;
 }
 
+// A figure read from anything but its text still keeps to its kind's digits.
+template <typename Decimal>
+Decimal withinDigits(Decimal value) {
+    static const BigInteger limit = boost::multiprecision::pow(BigInteger(10), Decimal::kDigits);
+    if (boost::multiprecision::abs(value.units()) >= limit) throw FormatException("Excess decimal precision");
+    return value;
+}
+
 }  // namespace
 
-FefoLot::FefoLot(const Texts& texts) : FefoLot(texts, texts.physical) {}
+FefoLot::FefoLot(const Texts& texts)
+    : FefoLot(Values{.lotId = texts.lotId,
+                     .stockId = texts.stockId,
+                     .expiry = texts.expiry,
+                     .receivedAt = ProtocolInstant::parseResponse(texts.receivedAt),
+                     .cost = Money(texts.cost),
+                     .physical = Quantity(texts.physical),
+                     .onHold = Quantity(texts.onHold),
+                     .quarantine = Quantity(texts.quarantine),
+                     .sellable = texts.sellable,
+                     .monthOnly = texts.monthOnly}) {}
 
-FefoLot::FefoLot(const Texts& texts, const std::string& physical)
-    : lotId_(texts.lotId), stockId_(texts.stockId), expiry_(texts.expiry),
-      receivedAt_(ProtocolInstant::parseResponse(texts.receivedAt)), cost_(texts.cost), physical_(physical),
-      onHold_(texts.onHold), quarantine_(texts.quarantine), sellable_(texts.sellable), monthOnly_(texts.monthOnly) {
+FefoLot::FefoLot(Values values)
+    : lotId_(std::move(values.lotId)), stockId_(std::move(values.stockId)), expiry_(std::move(values.expiry)),
+      receivedAt_(std::move(values.receivedAt)), cost_(withinDigits(std::move(values.cost))),
+      physical_(withinDigits(std::move(values.physical))), onHold_(withinDigits(std::move(values.onHold))),
+      quarantine_(withinDigits(std::move(values.quarantine))), sellable_(values.sellable),
+      monthOnly_(values.monthOnly) {
     requireUuidId(lotId_);
     requireUuidId(stockId_);
     if (expiry_) {
@@ -50,8 +70,8 @@ std::optional<std::string> FefoLot::sellsUntil(std::string_view date) const {
 std::optional<std::string> FefoLot::sellOrderDate() const { return LotExpiry::sellOrderDate(expiry_, monthOnly_); }
 
 FefoLot FefoLot::withPhysical(const std::string& quantity) const {
-    return FefoLot({lotId_, stockId_, expiry_, receivedAt_.text(), cost_.toWire(), quantity, onHold_.toWire(),
-                    quarantine_.toWire(), sellable_, monthOnly_});
+    return FefoLot(Values{lotId_, stockId_, expiry_, receivedAt_, cost_, Quantity(quantity), onHold_, quarantine_,
+                          sellable_, monthOnly_});
 }
 
 InsufficientFefoStock::InsufficientFefoStock(std::string stockId, Quantity requested, Quantity available)

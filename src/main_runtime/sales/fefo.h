@@ -25,8 +25,23 @@ public:
         bool sellable = true;
         bool monthOnly = false;
     };
+    // The same lot from figures already read.
+    struct Values {
+        std::string lotId;
+        std::string stockId;
+        std::optional<std::string> expiry;
+        ProtocolInstant receivedAt;
+        Money cost;
+        Quantity physical;
+        Quantity onHold;
+        Quantity quarantine;
+        bool sellable = true;
+        bool monthOnly = false;
+    };
     // "Invalid FEFO lot buckets/cost" for a negative figure or held stock above physical.
     explicit FefoLot(const Texts& texts);
+    // As from texts: a figure beyond its digits fails as its text would.
+    explicit FefoLot(Values values);
 
     const std::string& lotId() const noexcept { return lotId_; }
     const std::string& stockId() const noexcept { return stockId_; }
@@ -46,8 +61,6 @@ public:
     FefoLot withPhysical(const std::string& quantity) const;
 
 private:
-    FefoLot(const Texts& texts, const std::string& physical);
-
     std::string lotId_;
     std::string stockId_;
     std::optional<std::string> expiry_;

@@ -27,12 +27,21 @@ bool flatValue(StrictJsonScanner& json, Json& value) {
     return false;
 }
 
+std::size_t memberEstimate(std::string_view text) {
+    std::size_t members = 0;
+    for (std::size_t at = text.find("\":"); at != std::string_view::npos; at = text.find("\":", at + 2)) ++members;
+    return members;
+}
+
 // The flat object the text holds; none for any other text.
 std::optional<Json> flatObject(std::string_view text) {
     StrictJsonScanner json(text);
     if (!json.take('{')) return std::nullopt;
     Json row = Json::object();
     auto& object = *row.get_ptr<Json::object_t*>();
+    // Room for the members up front: growing step by step copies every const
+    // key again. A stored key ends in `":`, which a text value seldom holds.
+    object.reserve(memberEstimate(text));
     if (!json.take('}')) {
         std::string key;
         do {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
 
 #include "main_runtime/catalogue/current_rows.h"
 #include "main_runtime/data/local_documents.h"
@@ -189,9 +190,12 @@ SaleLotRows MainSaleLots::rows(const StorageTransaction& transaction,
 std::optional<SaleLotRows> saleLotRowsAmong(const StorageTransaction& transaction, std::vector<Json> installedLots) {
     SqliteConnection& db = transaction.connection();
     if (!pendingReceiptRows(db, "inventory.inventory_lots").empty()) return std::nullopt;
-    std::vector<std::string> stockIds = stocksOf(installedLots);
-    std::sort(stockIds.begin(), stockIds.end());
-    stockIds.erase(std::unique(stockIds.begin(), stockIds.end()), stockIds.end());
+    // Many lots share a stock: each id is copied once.
+    std::set<std::string_view> distinct;
+    for (const Json& lot : installedLots) {
+        if (const std::string* stock = textMember(lot, "branch_batch_stock_id")) distinct.insert(*stock);
+    }
+    const std::vector<std::string> stockIds(distinct.begin(), distinct.end());
     return groupedRows(stockRowsOf(db, stockIds), std::move(installedLots), db);
 }
 
@@ -264,23 +268,27 @@ std::vector<FefoLot> MainSaleLots::loadFrom(const SaleLotRows& rows, const SaleL
     std::vector<FefoLot> lots;
     const auto group = rows.lots.find(stockId);
     if (group == rows.lots.end()) return lots;
+    lots.reserve(group->second.size());
     for (const Json& row : group->second) {
-        const std::string lotId = stringField(row, "id");
+        std::string lotId = stringField(row, "id");
         requireUuidId(lotId);
         Json merged;
         const Json& current = currentRowOf(states, row, lotId, stockId, merged);
-        const auto [onHold, quarantine] = states.buckets.of(row, current);
+        auto [onHold, quarantine] = states.buckets.of(row, current);
         const LotExpiry expiry = LotExpiry::read(current);
-        lots.emplace_back(FefoLot::Texts{.lotId = lotId,
-                                         .stockId = stockId,
-                                         .expiry = expiry.effectiveDate(),
-                                         .receivedAt = stringField(current, "received_at"),
-                                         .cost = stringField(current, "unit_acquisition_cost"),
-                                         .physical = states.working.of(lotId).toWire(),
-                                         .onHold = onHold.toWire(),
-                                         .quarantine = quarantine.toWire(),
-                                         .sellable = sellable,
-                                         .monthOnly = expiry.isMonth()});
+        const std::string received = stringField(current, "received_at");
+        const std::string cost = stringField(current, "unit_acquisition_cost");
+        Quantity physical = states.working.of(lotId);
+        lots.emplace_back(FefoLot::Values{.lotId = std::move(lotId),
+                                          .stockId = stockId,
+                                          .expiry = expiry.effectiveDate(),
+                                          .receivedAt = ProtocolInstant::parseResponse(received),
+                                          .cost = Money(cost),
+                                          .physical = std::move(physical),
+                                          .onHold = std::move(onHold),
+                                          .quarantine = std::move(quarantine),
+                                          .sellable = sellable,
+                                          .monthOnly = expiry.isMonth()});
     }
     return lots;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "main_runtime/sales/sale_catalogue_fixture.h"
@@ -105,6 +106,63 @@ TEST(FefoLot, RefusesBucketsBeyondItsPhysicalStock) {
     EXPECT_EQ(formatRefusal([&] { FefoLot{texts}; }), "Invalid FEFO lot buckets/cost");
     texts.cost = "0.00001";
     EXPECT_EQ(formatRefusal([&] { FefoLot{texts}; }), "Excess decimal scale");
+}
+
+// Figures read elsewhere meet the checks of the texts they stand for: a lot
+// built either way is refused with the same message, or is the same lot.
+TEST(FefoLot, FiguresAlreadyReadMeetTheChecksOfTheirTexts) {
+    const auto valuesOf = [](const FefoLot::Texts& texts) {
+        // Read with room to spare, so only the lot can refuse too many digits.
+        const auto units = [](const std::string& text, int scale) { return ExactDecimal::parseUnits(text, scale, 40); };
+        return FefoLot::Values{.lotId = texts.lotId,
+                               .stockId = texts.stockId,
+                               .expiry = texts.expiry,
+                               .receivedAt = ProtocolInstant::parseResponse(texts.receivedAt),
+                               .cost = Money::fromUnits(units(texts.cost, Money::kScale)),
+                               .physical = Quantity::fromUnits(units(texts.physical, Quantity::kScale)),
+                               .onHold = Quantity::fromUnits(units(texts.onHold, Quantity::kScale)),
+                               .quarantine = Quantity::fromUnits(units(texts.quarantine, Quantity::kScale)),
+                               .sellable = texts.sellable,
+                               .monthOnly = texts.monthOnly};
+    };
+    const FefoLot::Texts valid{.lotId = countedId(0xa, 1), .stockId = kStock, .expiry = "2025-02-01",
+                               .receivedAt = "2024-01-01 08:00:00+02", .cost = "1.25", .physical = "5",
+                               .onHold = "3", .quarantine = "2", .sellable = false, .monthOnly = true};
+    struct Case {
+        const char* name;
+        std::function<void(FefoLot::Texts&)> change;
+        const char* refusal;
+    };
+    const std::vector<Case> cases = {
+        {"valid", [](FefoLot::Texts&) {}, "accepted"},
+        {"lot id", [](FefoLot::Texts& t) { t.lotId = "lot-1"; }, "Expected UUID id"},
+        {"stock id", [](FefoLot::Texts& t) { t.stockId = ""; }, "Expected UUID id"},
+        {"expiry", [](FefoLot::Texts& t) { t.expiry = "2025-02-29"; }, "Invalid calendar date"},
+        {"negative cost", [](FefoLot::Texts& t) { t.cost = "-0.0001"; }, "Invalid FEFO lot buckets/cost"},
+        {"negative quarantine", [](FefoLot::Texts& t) { t.quarantine = "-1"; }, "Invalid FEFO lot buckets/cost"},
+        {"held above physical", [](FefoLot::Texts& t) { t.onHold = "3.000001"; }, "Invalid FEFO lot buckets/cost"},
+        {"cost digits", [](FefoLot::Texts& t) { t.cost = "1000000000000000"; }, "Excess decimal precision"},
+        {"held digits", [](FefoLot::Texts& t) { t.onHold = "-100000000000000"; }, "Excess decimal precision"},
+        {"physical digits", [](FefoLot::Texts& t) { t.physical = "100000000000000"; }, "Excess decimal precision"},
+    };
+    for (const Case& c : cases) {
+        FefoLot::Texts texts = valid;
+        c.change(texts);
+        EXPECT_EQ(formatRefusal([&] { FefoLot{texts}; }), c.refusal) << c.name;
+        EXPECT_EQ(formatRefusal([&] { FefoLot{valuesOf(texts)}; }), c.refusal) << c.name;
+    }
+    const FefoLot fromTexts(valid);
+    const FefoLot fromValues(valuesOf(valid));
+    for (const FefoLot* lot : {&fromTexts, &fromValues}) {
+        EXPECT_EQ(lot->lotId() + " " + lot->stockId() + " " + lot->expiry().value_or("none"),
+                  valid.lotId + " " + kStock + " 2025-02-01");
+        EXPECT_EQ(lot->receivedAt().microseconds(), fromTexts.receivedAt().microseconds());
+        EXPECT_EQ(lot->cost().toWire() + " " + lot->physical().toWire() + " " + lot->onHold().toWire() + " " +
+                      lot->quarantine().toWire(),
+                  "1.2500 5.000000 3.000000 2.000000");
+        EXPECT_FALSE(lot->sellable());
+        EXPECT_TRUE(lot->monthOnly());
+    }
 }
 
 TEST(Fefo, BaseQuantitiesAreExactAtSixDecimals) {

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "main_runtime/sales/bucket_overlay.h"
 #include "main_runtime/sales/counter_stock.h"
+#include "main_runtime/sales/sale_lot_rows.h"
 #include "main_runtime/storage/sqlite_connection.h"
+#include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
 #include "support/run_task.h"
 #include "support/seeded_main_database.h"
@@ -296,6 +300,33 @@ TEST_F(SaleLotsTest, AnUnreadableFigureFailsOnlyItsOwnStock) {
     }));
     EXPECT_EQ(central, 3u);
     EXPECT_NE(own, "loaded");
+}
+
+// The rows of an expiry window come as every installed row does, whatever
+// order they were written in, so lots of one date keep their order.
+TEST_F(SaleLotsTest, ExpiringRowsKeepTheStoredOrderOfAllRows) {
+    install();
+    for (int n = 8; n >= 1; --n) {
+        const std::string expiry = n % 3 == 0 ? "2027-05-01" : "2026-06-30";
+        installRow("inventory.inventory_lots",
+                   SeededMainDatabase::lot(countedId(9, 0x20 + n), kCentralStock, expiry, "1.000000"));
+    }
+    const auto [expiring, stored] = runTask(storage_->read([](StorageTransaction& transaction) {
+        const std::optional<SaleLotRows> among =
+            saleLotRowsAmong(transaction, installedLotRowsExpiring(transaction, "2026-01-01", "2026-12-31"));
+        std::vector<std::string> window;
+        for (const Json& row : among.value().lots.at(kCentralStock)) window.push_back(stringField(row, "id"));
+        const SaleLotRows rows = MainSaleLots::rows(transaction);
+        std::vector<std::string> all;
+        for (const Json& row : rows.lots.at(kCentralStock)) {
+            const std::string expiry = stringField(row, "effective_expiry_date");
+            if (expiry >= "2026-01-01" && expiry <= "2026-12-31") all.push_back(stringField(row, "id"));
+        }
+        return std::pair(window, all);
+    }));
+    EXPECT_GE(expiring.size(), 6u);
+    EXPECT_EQ(expiring, stored);
+    EXPECT_TRUE(std::is_sorted(expiring.begin(), expiring.end()));
 }
 
 }  // namespace
