@@ -250,7 +250,9 @@ QCoro::Task<CounterAction> MainCounterBackend::prepare(CounterPreparation prepar
         action["capture"] =
             PaymentCapture::cash(*preparation.amount, frontend.context.at().text(), newId()).toJson();
     }
-    co_return CounterAction(action);
+    CounterAction prepared(action);
+    preparedAction_.emplace(prepared.text(), std::move(action));
+    co_return prepared;
 }
 
 QCoro::Task<Json> MainCounterBackend::commercial(const CounterPreparation& preparation, MainSaleContext context,
@@ -332,7 +334,8 @@ QCoro::Task<Json> MainCounterBackend::commercial(const CounterPreparation& prepa
 }
 
 QCoro::Task<CounterResult> MainCounterBackend::execute(CounterAction action) {
-    const Json object = action.toJson();
+    const bool asPrepared = preparedAction_ && preparedAction_->first == action.text();
+    const Json object = asPrepared ? preparedAction_->second : action.toJson();
     const MainSaleContext context = saleContextFromJson(object);
     if (services_.closed()) throw StateError("Runtime closed");
     // A paired terminal sends its prepared action back: only its own may run here.

@@ -7,12 +7,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "main_runtime/counter/counter_line_pricing.h"
 #include "main_runtime/counter/counter_medical_advice.h"
 #include "main_runtime/counter/counter_services.h"
 #include "main_runtime/sales/commercial_order.h"
 #include "main_runtime/write/main_sale_context.h"
+#include "protocol/core/json.h"
 #include "transport/counter_backend.h"
 
 namespace tovera {
@@ -90,6 +92,9 @@ private:
     // The commercial order of the last OPEN or EDIT prepared here, which its
     // execution takes again when the action carries it as written.
     std::optional<CommercialOrder> prepared_;
+    // The last action prepared here, as written and the object it was written
+    // from, which its execution reads instead of the text again.
+    std::optional<std::pair<std::string, Json>> preparedAction_;
 };
 
 }  // namespace tovera

@@ -76,7 +76,7 @@ struct Totals {
     BigInteger lineTotal = 0;
 };
 
-void addLine(const Json& line, std::set<std::string>& ids, Totals& totals) {
+void addLine(const Json& line, const TaxSnapshot* read, std::set<std::string>& ids, Totals& totals) {
     if (!line.is_object()) {
         throw FormatException("Expected commercial line object");
     }
@@ -105,7 +105,8 @@ void addLine(const Json& line, std::set<std::string>& ids, Totals& totals) {
         throw FormatException("Explicit tax snapshot array required");
     }
     const auto snapshot = TaxSnapshot::decode(*entries, stringField(line, "line_total"),
-                                              stringField(line, "sale_quantity"), stringField(line, "unit_price_snapshot"));
+                                              stringField(line, "sale_quantity"), stringField(line, "unit_price_snapshot"),
+                                              read);
     BigInteger subtotal = quoted;
     BigInteger tax = 0;
     if (snapshot) {
@@ -133,7 +134,7 @@ void addLine(const Json& line, std::set<std::string>& ids, Totals& totals) {
     totals.lineTotal += lineTotal;
 }
 
-std::string validatedId(const Json& order) {
+std::string validatedId(const Json& order, const std::vector<const TaxSnapshot*>& readSnapshots) {
     constexpr std::string_view topKeys[] = {"order", "lines"};
     requireKeys(order, topKeys, topKeys);
     const Json& header = objectField(order, "order");
@@ -159,8 +160,8 @@ std::string validatedId(const Json& order) {
     }
     std::set<std::string> ids{lowerAscii(id)};
     Totals totals;
-    for (const Json& line : lines) {
-        addLine(line, ids, totals);
+    for (std::size_t at = 0; at < lines.size(); ++at) {
+        addLine(lines[at], at < readSnapshots.size() ? readSnapshots[at] : nullptr, ids, totals);
     }
     const BigInteger fees = fee ? fee->units() : BigInteger(0);
     const std::pair<const char*, BigInteger> expected[] = {{"subtotal", totals.subtotal},
@@ -177,7 +178,10 @@ std::string validatedId(const Json& order) {
 
 }  // namespace
 
-CommercialOrder::CommercialOrder(const Json& order) : FrozenRecord(order), id_(validatedId(toJson())) {}
+CommercialOrder::CommercialOrder(const Json& order) : CommercialOrder(order, {}) {}
+
+CommercialOrder::CommercialOrder(const Json& order, const std::vector<const TaxSnapshot*>& readSnapshots)
+    : FrozenRecord(order), id_(validatedId(toJson(), readSnapshots)) {}
 
 std::vector<Json> CommercialOrder::lines() const {
     const Json order = toJson();

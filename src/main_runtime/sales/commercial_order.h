@@ -9,11 +9,17 @@
 
 namespace tovera {
 
+class TaxSnapshot;
+
 // The validated order with its lines, as the order service keeps, commits and
 // uploads it: every line's figures and taxes and the order totals add up.
 class CommercialOrder : public FrozenRecord {
 public:
     explicit CommercialOrder(const Json& order);
+    // An order whose line at each place may carry a tax snapshot already read
+    // (none past the end or where null): the same checks, without reading
+    // those entries again.
+    CommercialOrder(const Json& order, const std::vector<const TaxSnapshot*>& readSnapshots);
 
     const std::string& id() const noexcept { return id_; }
     std::vector<Json> lines() const;

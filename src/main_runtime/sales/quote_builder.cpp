@@ -28,6 +28,15 @@ BigInteger lotShare(const BigInteger& lot, const BigInteger& quoted, const BigIn
 
 }  // namespace
 
+QuotedSaleLine::QuotedSaleLine(Json object, std::string scopeKey, TaxLineResult result, ResolvedTaxRules rules,
+                               TaxSnapshot snapshot)
+    : object_(std::move(object)),
+      text_(WireJson::javascript(object_)),
+      scopeKey_(std::move(scopeKey)),
+      result_(std::move(result)),
+      rules_(std::move(rules)),
+      snapshot_(std::move(snapshot)) {}
+
 Json QuotedSaleLine::toJson() const { return parseJsonText(text_); }
 
 MainQuoteBuilder::SoldLine MainQuoteBuilder::soldLine(const SaleLineRequest& request) const {
@@ -98,7 +107,7 @@ QuotedSaleLine MainQuoteBuilder::line(const SaleLineRequest& request) const {
     if (request.insurancePrice) {
         object["insurance_price"] = *request.insurancePrice;
     }
-    return QuotedSaleLine(WireJson::javascript(object), catalogue_.scope().key(), std::move(result), std::move(rules));
+    return QuotedSaleLine(std::move(object), catalogue_.scope().key(), std::move(result), std::move(rules), snapshot);
 }
 
 CommercialOrder MainQuoteBuilder::order(const SaleOrderRequest& request, const std::vector<QuotedSaleLine>& lines) const {
@@ -116,6 +125,7 @@ CommercialOrder MainQuoteBuilder::order(const SaleOrderRequest& request, const s
     BigInteger tax = 0;
     BigInteger lineTotals = 0;
     Json quoted = Json::array();
+    std::vector<const TaxSnapshot*> snapshots;
     for (const QuotedSaleLine& line : lines) {
         if (line.scopeKey() != catalogue_.scope().key() || line.rules().checkpointId() != catalogue_.checkpointId() ||
             line.rules().evaluatedAt() != evaluatedAt) {
@@ -126,7 +136,9 @@ CommercialOrder MainQuoteBuilder::order(const SaleOrderRequest& request, const s
         discount += moneyOf(figures, "net_discount");
         tax += moneyOf(figures, "tax_total");
         lineTotals += moneyOf(figures, "line_total");
-        quoted.push_back(line.toJson());
+        // The same text as the line's, which is written from this object.
+        quoted.push_back(line.object_);
+        snapshots.push_back(&line.snapshot_);
     }
     Json header = Json::object();
     header["id"] = request.orderId;
@@ -143,7 +155,7 @@ CommercialOrder MainQuoteBuilder::order(const SaleOrderRequest& request, const s
     header["discount_total"] = moneyText(discount);
     header["tax_total"] = moneyText(tax);
     header["grand_total"] = moneyText(lineTotals + (request.deliveryFee ? request.deliveryFee->units() : BigInteger(0)));
-    return CommercialOrder(Json{{"order", std::move(header)}, {"lines", std::move(quoted)}});
+    return CommercialOrder(Json{{"order", std::move(header)}, {"lines", std::move(quoted)}}, snapshots);
 }
 
 }  // namespace tovera

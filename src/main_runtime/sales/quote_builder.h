@@ -9,6 +9,7 @@
 #include "main_runtime/sales/commercial_order.h"
 #include "main_runtime/sales/sale_catalogue.h"
 #include "main_runtime/sales/tax_engine.h"
+#include "main_runtime/sales/tax_snapshot.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/json.h"
 #include "protocol/sales/delivery_fee.h"
@@ -18,8 +19,8 @@ namespace tovera {
 // One priced order line with what it was priced from.
 class QuotedSaleLine {
 public:
-    QuotedSaleLine(std::string text, std::string scopeKey, TaxLineResult result, ResolvedTaxRules rules)
-        : text_(std::move(text)), scopeKey_(std::move(scopeKey)), result_(std::move(result)), rules_(std::move(rules)) {}
+    QuotedSaleLine(Json object, std::string scopeKey, TaxLineResult result, ResolvedTaxRules rules,
+                   TaxSnapshot snapshot);
 
     const std::string& text() const noexcept { return text_; }
     const std::string& scopeKey() const noexcept { return scopeKey_; }
@@ -28,10 +29,16 @@ public:
     Json toJson() const;
 
 private:
+    friend class MainQuoteBuilder;
+
+    // The object the text is written from, and its tax snapshot as read when
+    // it was made: the order takes both as they are.
+    Json object_;
     std::string text_;
     std::string scopeKey_;
     TaxLineResult result_;
     ResolvedTaxRules rules_;
+    TaxSnapshot snapshot_;
 };
 
 // What the counter asks to sell on one line.

@@ -62,6 +62,16 @@ bool sameAnchor(std::string_view anchor, const Json& fresh, int scale, int digit
            ExactDecimal::parseUnits(fresh.get_ref<const std::string&>(), scale, digits);
 }
 
+// The owning line's figures must be the result's.
+void requireAnchors(const Json& figures, std::string_view lineTotal, std::string_view saleQuantity,
+                    std::string_view unitPrice) {
+    if (!sameAnchor(saleQuantity, figures.at("quantity"), Quantity::kScale, Quantity::kDigits) ||
+        !sameAnchor(unitPrice, figures.at("unit_price"), Money::kScale, Money::kDigits) ||
+        !sameAnchor(lineTotal, figures.at("line_total"), Money::kScale, Money::kDigits)) {
+        throw FormatException("Tax snapshot differs from owning line anchors");
+    }
+}
+
 }  // namespace
 
 TaxSnapshot TaxSnapshot::encode(const TaxLineResult& result, const Json& context) {
@@ -86,7 +96,18 @@ TaxSnapshot TaxSnapshot::encode(const TaxLineResult& result, const Json& context
 
 std::optional<TaxSnapshot> TaxSnapshot::decode(const Json& entries, std::string_view lineTotal,
                                                std::string_view saleQuantity, std::string_view unitPrice) {
-    const Json copy = parseJsonText(WireJson::javascript(entries));
+    return decode(entries, lineTotal, saleQuantity, unitPrice, nullptr);
+}
+
+std::optional<TaxSnapshot> TaxSnapshot::decode(const Json& entries, std::string_view lineTotal,
+                                               std::string_view saleQuantity, std::string_view unitPrice,
+                                               const TaxSnapshot* known) {
+    const std::string written = WireJson::javascript(entries);
+    if (known != nullptr && written == known->text_) {
+        requireAnchors(known->result_.toJson(), lineTotal, saleQuantity, unitPrice);
+        return *known;
+    }
+    const Json copy = parseJsonText(written);
     if (!copy.is_array()) {
         throw FormatException("Tax snapshot entries must be objects");
     }
@@ -130,11 +151,7 @@ std::optional<TaxSnapshot> TaxSnapshot::decode(const Json& entries, std::string_
     if (WireJson::canonical(rules) != WireJson::canonical(figures.at("applied_rules"))) {
         throw FormatException("Tax rule snapshots differ from exact original calculation");
     }
-    if (!sameAnchor(saleQuantity, figures.at("quantity"), Quantity::kScale, Quantity::kDigits) ||
-        !sameAnchor(unitPrice, figures.at("unit_price"), Money::kScale, Money::kDigits) ||
-        !sameAnchor(lineTotal, figures.at("line_total"), Money::kScale, Money::kDigits)) {
-        throw FormatException("Tax snapshot differs from owning line anchors");
-    }
+    requireAnchors(figures, lineTotal, saleQuantity, unitPrice);
     return TaxSnapshot(WireJson::javascript(copy), std::move(fresh));
 }
 

@@ -128,6 +128,52 @@ TEST(MainQuoteBuilder, AssemblesTheOrderFromItsLines) {
     EXPECT_FALSE(empty.toJson().at("order").contains("order_number"));
 }
 
+// The builder hands the order its lines' snapshots as read; the order takes
+// one only where the line's entries are written exactly so, and checks the
+// line around it all the same.
+TEST(MainQuoteBuilder, AnOrderTakesASnapshotAlreadyReadOnlyForItsOwnEntries) {
+    const auto catalogue = tenPoundTablets().snapshot();
+    const MainQuoteBuilder builder(catalogue, kSaleInstant);
+    const std::vector<QuotedSaleLine> lines{builder.line(tablets("3", "1.0000", 1)), builder.line(tablets("1", "0", 2))};
+    const CommercialOrder built = builder.order(pickUp(), lines);
+    EXPECT_EQ(built.storedText(), CommercialOrder(built.toJson()).storedText());
+
+    std::vector<TaxSnapshot> read;
+    for (const Json& line : built.lines()) {
+        read.push_back(*TaxSnapshot::decode(line.at("tax_snapshot"), line.at("line_total").get<std::string>(),
+                                            line.at("sale_quantity").get<std::string>(),
+                                            line.at("unit_price_snapshot").get<std::string>()));
+    }
+    const std::vector<const TaxSnapshot*> own{&read[0], &read[1]};
+    const std::vector<const TaxSnapshot*> swapped{&read[1], &read[0]};
+    struct Case {
+        const char* fault;
+        std::function<void(Json&)> mutate;
+        const std::vector<const TaxSnapshot*>* known;
+        const char* expected;
+    };
+    const std::vector<Case> cases{
+        {"as built, its own snapshots", [](Json&) {}, &own, "accepted"},
+        {"as built, each the other line's snapshot", [](Json&) {}, &swapped, "accepted"},
+        {"a line total one unit up", [](Json& o) { o["lines"][0]["line_total"] = "30.4501"; }, &own,
+         "Tax snapshot differs from owning line anchors"},
+        {"a unit price changed", [](Json& o) { o["lines"][1]["unit_price_snapshot"] = "11.0000"; }, &own,
+         "Tax snapshot differs from owning line anchors"},
+        {"a summary figure changed", [](Json& o) { o["lines"][0]["tax_snapshot"][0]["net_amount"] = "25.4387"; }, &own,
+         "Versioned tax net_amount differs from exact calculation"},
+        {"the other line's entries", [](Json& o) { o["lines"][0]["tax_snapshot"] = o["lines"][1]["tax_snapshot"]; },
+         &own, "Tax snapshot differs from owning line anchors"},
+        {"a discount off its snapshot", [](Json& o) { o["lines"][0]["discount_snapshot"]["amount"] = "0.0000"; }, &own,
+         "Versioned tax discount differs from owning snapshot"},
+    };
+    for (const Case& c : cases) {
+        Json order = built.toJson();
+        c.mutate(order);
+        EXPECT_EQ(formatRefusal([&] { (void)CommercialOrder(order, *c.known); }), c.expected) << c.fault;
+        EXPECT_EQ(formatRefusal([&] { (void)CommercialOrder(order); }), c.expected) << c.fault;
+    }
+}
+
 TEST(MainQuoteBuilder, RefusesOrdersItCannotAssemble) {
     SaleCatalogueRecords records = tenPoundTablets();
     records.kinds["pos.customers"][0]["status"] = "BLOCKED";

@@ -28,8 +28,9 @@ Json mixedRules() {
 }
 
 std::string decodeRefusal(const Json& entries, const std::string& lineTotal = "30.4500",
-                          const std::string& quantity = "3", const std::string& price = "10.0000") {
-    return formatRefusal([&] { TaxSnapshot::decode(entries, lineTotal, quantity, price); });
+                          const std::string& quantity = "3", const std::string& price = "10.0000",
+                          const TaxSnapshot* known = nullptr) {
+    return formatRefusal([&] { TaxSnapshot::decode(entries, lineTotal, quantity, price, known); });
 }
 
 TEST(TaxSnapshot, EncodesSummaryAndRulesAndReadsThemBack) {
@@ -102,22 +103,35 @@ TEST(TaxSnapshot, RefusesTamperedEvidenceWithTheFirstDifference) {
         {"rule entries swapped", [](Json& e) { std::swap(e[1], e[2]); },
          "Tax rule snapshots differ from exact original calculation"},
     };
-    const Json valid = snapshotAt("10.0000", mixedRules()).toJson();
-    for (const test::NamedMutation& c : cases) {
-        Json entries = valid;
-        c.mutate(entries);
-        EXPECT_EQ(decodeRefusal(entries), c.expected) << c.fault;
+    // Entries already read answer only for the very text they were read from.
+    const TaxSnapshot written = snapshotAt("10.0000", mixedRules());
+    const Json valid = written.toJson();
+    for (const TaxSnapshot* known : {static_cast<const TaxSnapshot*>(nullptr), &written}) {
+        for (const test::NamedMutation& c : cases) {
+            Json entries = valid;
+            c.mutate(entries);
+            EXPECT_EQ(decodeRefusal(entries, "30.4500", "3", "10.0000", known), c.expected) << c.fault;
+        }
     }
 }
 
 TEST(TaxSnapshot, AConsistentSnapshotMustStillMatchItsOwningLine) {
-    const Json valid = snapshotAt("10.0000", mixedRules()).toJson();
-    EXPECT_EQ(decodeRefusal(valid, "30.4501"), "Tax snapshot differs from owning line anchors");
-    EXPECT_EQ(decodeRefusal(valid, "30.4500", "3.000001"), "Tax snapshot differs from owning line anchors");
-    // Re-priced evidence that agrees with itself answers to the line's unit price.
-    const Json repriced = snapshotAt("11.0000", mixedRules()).toJson();
-    EXPECT_EQ(decodeRefusal(repriced, repriced[0].at("line_total")), "Tax snapshot differs from owning line anchors");
-    EXPECT_EQ(decodeRefusal(valid, "30.4500", "3", "ten"), "Expected decimal text");
+    const TaxSnapshot written = snapshotAt("10.0000", mixedRules());
+    const TaxSnapshot rewritten = snapshotAt("11.0000", mixedRules());
+    const Json valid = written.toJson();
+    const Json repriced = rewritten.toJson();
+    // Read before or not, the anchors are checked again.
+    for (const bool read : {false, true}) {
+        const TaxSnapshot* known = read ? &written : nullptr;
+        EXPECT_EQ(decodeRefusal(valid, "30.4501", "3", "10.0000", known), "Tax snapshot differs from owning line anchors");
+        EXPECT_EQ(decodeRefusal(valid, "30.4500", "3.000001", "10.0000", known),
+                  "Tax snapshot differs from owning line anchors");
+        EXPECT_EQ(decodeRefusal(valid, "30.4500", "3", "ten", known), "Expected decimal text");
+        // Re-priced evidence that agrees with itself answers to the line's unit price.
+        EXPECT_EQ(decodeRefusal(repriced, repriced[0].at("line_total"), "3", "10.0000", read ? &rewritten : nullptr),
+                  "Tax snapshot differs from owning line anchors");
+        EXPECT_EQ(decodeRefusal(valid, "30.45", "3.000000", "10", known), "accepted");
+    }
 }
 
 TEST(CanonicalTaxInstant, WritesUtcWithSixFractionDigits) {
