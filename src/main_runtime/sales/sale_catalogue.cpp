@@ -24,6 +24,14 @@ void requireAll(std::initializer_list<bool> checks, const char* message) {
     }
 }
 
+// The category a product record gives its stocks: its own, else its local one.
+std::optional<std::string> categoryOf(const Json& product) {
+    const Json* value = findMember(product, "category");
+    if (value == nullptr || value->is_null()) value = findMember(product, "local_category");
+    if (value != nullptr && value->is_string()) return value->get<std::string>();
+    return std::nullopt;
+}
+
 // A Quantity text of zero or more.
 bool nonNegativeQuantity(const Json& object, std::string_view key) {
     return Quantity(stringField(object, key)).units().sign() >= 0;
@@ -133,6 +141,8 @@ SaleCatalogueLine SaleCatalogueSnapshot::readLine(const std::string& stockId,
     if (absentOrNull(batch, "product_id")) {
         const std::string ownId = uuidField(batch, "pharmacy_product_id");
         product = one("catalog.pharmacy_products", ownId);
+        // Its stock's category is of the same records: a sale asks for it next.
+        categoryCache_.try_emplace(lowerAscii(stockId), categoryOf(product));
         requireAll({memberIs(batch, "local_pharmacy_id", pharmacy), memberIs(batch, "catalog_scope", "PHARMACY"),
                     memberIs(product, "pharmacy_id", pharmacy), absentOrNull(product, "product_id"),
                     memberIs(product, "catalog_scope", "PHARMACY"), memberIs(unit, "pharmacy_product_id", ownId),
@@ -141,7 +151,9 @@ SaleCatalogueLine SaleCatalogueSnapshot::readLine(const std::string& stockId,
                    "Local product/batch/packaging ancestry differs");
     } else {
         const std::string centralId = uuidField(batch, "product_id");
-        if (!memberIs(one("catalog.central_products", centralId), "status", "ACTIVE")) {
+        const Json central = one("catalog.central_products", centralId);
+        categoryCache_.try_emplace(lowerAscii(stockId), categoryOf(central));
+        if (!memberIs(central, "status", "ACTIVE")) {
             throw StateError("Central product is not active");
         }
         const std::vector<std::string> adoptions = adoptionsOf(centralId);
@@ -262,14 +274,7 @@ std::optional<std::string> SaleCatalogueSnapshot::categoryOfStock(const std::str
     }
     std::optional<std::string> category;
     try {
-        const Json product = productOfBatch(batchOfStock(stockId));
-        const Json* value = findMember(product, "category");
-        if (value == nullptr || value->is_null()) {
-            value = findMember(product, "local_category");
-        }
-        if (value != nullptr && value->is_string()) {
-            category = value->get<std::string>();
-        }
+        category = categoryOf(productOfBatch(batchOfStock(stockId)));
     } catch (const std::exception&) {
         category.reset();
     }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "main_runtime/sales/sale_catalogue_fixture.h"
 
@@ -158,6 +160,53 @@ TEST(SaleCatalogueSnapshot, AnswersCustomersCategoriesAndUnits) {
     EXPECT_TRUE(snapshot.recordById(upperAscii(kBox)).has_value());
     EXPECT_EQ(snapshot.recordsById("catalog.packaging_units", {kBox, upperAscii(kTablet)}).size(), 2u);
     EXPECT_TRUE(snapshot.recordsById("catalog.packaging_units", {}).empty());
+}
+
+// A line's read answers its stock's category from the records it decodes: the
+// answer is the same whether the line was read first, and whether it was sold.
+TEST(SaleCatalogueSnapshot, AStockHasOneCategoryWhetherItsLineIsReadFirstOrNot) {
+    struct Case {
+        const char* name;
+        std::string stockId;
+        std::string unitId;
+        std::function<void(SaleCatalogueRecords&)> change;
+        std::optional<std::string> category;
+    };
+    const auto unchanged = [](SaleCatalogueRecords&) {};
+    const std::vector<Case> cases{
+        {"an adoption takes the central product's", kCentralStock, kBox, unchanged, "MEDICINE"},
+        {"asked in capitals", upperAscii(kCentralStock), kBox, unchanged, "MEDICINE"},
+        {"an own product's local one", kOwnStock, kOwnUnit, unchanged, "COSMETIC"},
+        {"an own product's own before its local one", kOwnStock, kOwnUnit,
+         [](SaleCatalogueRecords& r) { r.record("catalog.pharmacy_products", kOwnProduct)["category"] = "MEDICINE"; },
+         "MEDICINE"},
+        {"a central product's local one", kCentralStock, kStrip,
+         [](SaleCatalogueRecords& r) {
+             Json& central = r.record("catalog.central_products", kCentralProduct);
+             central["category"] = nullptr;
+             central["local_category"] = "DEVICE";
+         },
+         "DEVICE"},
+        {"none", kCentralStock, kBox,
+         [](SaleCatalogueRecords& r) { r.record("catalog.central_products", kCentralProduct).erase("category"); },
+         std::nullopt},
+        {"a line refused for an inactive product", kCentralStock, kBox,
+         [](SaleCatalogueRecords& r) { r.record("catalog.central_products", kCentralProduct)["status"] = "RETIRED"; },
+         "MEDICINE"},
+        {"a line refused for its unit", kOwnStock, kOwnUnit,
+         [](SaleCatalogueRecords& r) { r.record("catalog.packaging_units", kOwnUnit)["is_sellable"] = false; },
+         "COSMETIC"},
+    };
+    for (const Case& c : cases) {
+        for (const bool lineFirst : {false, true}) {
+            SaleCatalogueRecords records;
+            c.change(records);
+            const auto snapshot = records.snapshot();
+            if (lineFirst) refusalOf([&] { snapshot.line(c.stockId, c.unitId); });
+            EXPECT_EQ(snapshot.categoryOfStock(c.stockId), c.category) << c.name << (lineFirst ? ", line first" : "");
+            EXPECT_EQ(snapshot.categoryOfStock(upperAscii(c.stockId)), c.category) << c.name;
+        }
+    }
 }
 
 TEST(SaleCatalogueSnapshot, FindsRecordsByTheExactTextOfAMember) {
