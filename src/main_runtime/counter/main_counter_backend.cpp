@@ -227,8 +227,10 @@ QCoro::Task<CounterAction> MainCounterBackend::prepare(CounterPreparation prepar
                 {"order_id", orderId},
                 {"context", saleContextToJson(frontend.context)},
                 {"expected_version", textOrNull(preparation.expectedVersion)}};
+    std::optional<CommercialOrder> order;
     if (kind == "OPEN" || kind == "EDIT") {
-        action["commercial"] = co_await commercial(preparation, frontend.context, orderId, *frontend.pricing);
+        order = co_await commercial(preparation, frontend.context, orderId, *frontend.pricing);
+        action["commercial"] = order->storedText();
     }
     if (paymentKind(kind)) {
         const EffectivePaymentPolicy policy = co_await services_.payments.appliedPolicy();
@@ -251,12 +253,13 @@ QCoro::Task<CounterAction> MainCounterBackend::prepare(CounterPreparation prepar
             PaymentCapture::cash(*preparation.amount, frontend.context.at().text(), newId()).toJson();
     }
     CounterAction prepared(action);
-    preparedAction_.emplace(prepared.text(), std::move(action));
+    prepared_ = PreparedAction{prepared.text(), std::move(action), std::move(order)};
     co_return prepared;
 }
 
-QCoro::Task<Json> MainCounterBackend::commercial(const CounterPreparation& preparation, MainSaleContext context,
-                                                 std::string orderId, CounterPricing priced) {
+QCoro::Task<CommercialOrder> MainCounterBackend::commercial(const CounterPreparation& preparation,
+                                                            MainSaleContext context, std::string orderId,
+                                                            CounterPricing priced) {
     MainStorage& storage = services_.storage;
     const bool edit = preparation.kind == "EDIT";
     const std::optional<InsurancePricing>& insurance = priced.insurance;
@@ -329,13 +332,13 @@ QCoro::Task<Json> MainCounterBackend::commercial(const CounterPreparation& prepa
         };
         co_await storage.serialized(std::move(job));
     }
-    prepared_ = order;
-    co_return Json(order.storedText());
+    co_return order;
 }
 
 QCoro::Task<CounterResult> MainCounterBackend::execute(CounterAction action) {
-    const bool asPrepared = preparedAction_ && preparedAction_->first == action.text();
-    const Json object = asPrepared ? preparedAction_->second : action.toJson();
+    // What was prepared here and comes back unchanged needs no second reading.
+    const bool asPrepared = prepared_ && prepared_->text == action.text();
+    const Json object = asPrepared ? prepared_->object : action.toJson();
     const MainSaleContext context = saleContextFromJson(object);
     if (services_.closed()) throw StateError("Runtime closed");
     // A paired terminal sends its prepared action back: only its own may run here.
@@ -345,14 +348,10 @@ QCoro::Task<CounterResult> MainCounterBackend::execute(CounterAction action) {
         throw StateError("Counter action belongs to another frontend");
     }
     std::optional<CommercialOrder> commercial;
-    if (const Json* text = findMember(object, "commercial"); text && !text->is_null()) {
-        const std::string written = stringField(object, "commercial");
-        // What was prepared here and comes back unchanged needs no second reading.
-        if (prepared_ && prepared_->storedText() == written) {
-            commercial = *prepared_;
-        } else {
-            commercial.emplace(Json::parse(written));
-        }
+    if (asPrepared) {
+        commercial = prepared_->commercial;
+    } else if (const Json* text = findMember(object, "commercial"); text && !text->is_null()) {
+        commercial.emplace(Json::parse(stringField(object, "commercial")));
     }
     const std::string& kind = action.kind();
     const std::string& id = action.id();

@@ -83,18 +83,22 @@ private:
     QCoro::Task<MainSaleContext> saleContext() const;
     // A child's role check of the customer operations.
     QCoro::Task<void> requireSeller(std::string refusal) const;
-    QCoro::Task<Json> commercial(const CounterPreparation& preparation, MainSaleContext context, std::string orderId,
-                                 CounterPricing priced);
+    QCoro::Task<CommercialOrder> commercial(const CounterPreparation& preparation, MainSaleContext context,
+                                            std::string orderId, CounterPricing priced);
+
+    // The last action prepared here: its text, the object it was written
+    // from and the commercial order of an OPEN or EDIT, which its execution
+    // takes again when the action comes back as written.
+    struct PreparedAction {
+        std::string text;
+        Json object;
+        std::optional<CommercialOrder> commercial;
+    };
 
     CounterServices services_;
     std::optional<std::string> childTerminalId_;
     std::shared_ptr<const CounterMedicalAdvice> medical_;
-    // The commercial order of the last OPEN or EDIT prepared here, which its
-    // execution takes again when the action carries it as written.
-    std::optional<CommercialOrder> prepared_;
-    // The last action prepared here, as written and the object it was written
-    // from, which its execution reads instead of the text again.
-    std::optional<std::pair<std::string, Json>> preparedAction_;
+    std::optional<PreparedAction> prepared_;
 };
 
 }  // namespace tovera
