@@ -359,10 +359,10 @@ void RecallEchoPages(benchmark::State& state) {
         double(state.iterations()) * double(changes.size()) * 1000 / cpuMs;
 }
 
-BENCHMARK(RecallCommit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BareRecallCommand)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(SupplierReturnCommit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BareSupplierReturnCommand)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(RecallCommit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
+BENCHMARK(BareRecallCommand)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
+BENCHMARK(SupplierReturnCommit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
+BENCHMARK(BareSupplierReturnCommand)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
 BENCHMARK(RecallEchoPages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <map>
 #include <set>
+#include <string_view>
+#include <vector>
 
 #include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/sales/sale_lot_rows.h"
@@ -91,23 +93,26 @@ DirectiveLots SupplierReturnDirectiveRules::lots(const DirectiveStore& store, co
 DirectivePlan SupplierReturnDirectiveRules::plan(const DirectiveStore& store, const ProtocolInstant& instant,
                                                  const std::string&, const DirectiveEffectIds& effectIds,
                                                  const std::vector<FefoLot>& lots, const Json& payload) const {
-    std::map<std::string, const FefoLot*> byId;
+    std::map<std::string_view, const FefoLot*> byId;
     for (const FefoLot& lot : lots) byId.emplace(lot.lotId(), &lot);
-    const auto lotOf = [&byId](const Json& line) -> const FefoLot& {
-        const auto found = byId.find(stringField(line, "inventory_lot_id"));
-        if (found == byId.end()) throw StateError("Supplier return lot is not installed on this Main");
-        return *found->second;
-    };
-    std::map<std::string, BigInteger> taken;
+    // Each line's quantity is read once, and its lot once it is first needed.
     const Json& lines = payload.at("lines");
+    std::vector<Quantity> quantities;
+    quantities.reserve(lines.size());
+    std::map<std::string, BigInteger> taken;
     for (const Json& line : lines) {
-        taken[stringField(line, "inventory_lot_id")] += Quantity(stringField(line, "base_unit_quantity")).units();
+        quantities.emplace_back(stringField(line, "base_unit_quantity"));
+        taken[stringField(line, "inventory_lot_id")] += quantities.back().units();
     }
 
     DirectivePlan plan;
     plan.document = payload;
+    std::vector<const FefoLot*> lineLots;
+    lineLots.reserve(lines.size());
     for (const Json& line : lines) {
-        const FefoLot& lot = lotOf(line);
+        const auto found = byId.find(stringField(line, "inventory_lot_id"));
+        if (found == byId.end()) throw StateError("Supplier return lot is not installed on this Main");
+        const FefoLot& lot = *lineLots.emplace_back(found->second);
         if (taken.at(lot.lotId()) <= lot.quarantine().units()) continue;
         plan.document["supplier_return_id"] = nullptr;
         plan.document["confirmed_at"] = nullptr;
@@ -129,11 +134,10 @@ DirectivePlan SupplierReturnDirectiveRules::plan(const DirectiveStore& store, co
     const std::string returnId = stringField(effectIds("header"), "line_id");
     for (std::size_t index = 0; index < lines.size(); ++index) {
         const Json& line = lines[index];
-        const FefoLot& lot = lotOf(line);
+        const FefoLot& lot = *lineLots[index];
         const std::string& batchId = batchOf(lot.stockId());
         Json effect = directiveEffect(effectIds("line/" + std::to_string(index)), lot, batchId, returnId,
-                                      Quantity(stringField(line, "base_unit_quantity")), instant,
-                                      "SUPPLIER_RETURN_OUT", "QUARANTINE", "OUTSIDE");
+                                      quantities[index], instant, "SUPPLIER_RETURN_OUT", "QUARANTINE", "OUTSIDE");
         effect["unit_cost_snapshot"] = Money(stringField(line, "unit_cost_snapshot")).toWire();
         effect["reason"] = line.at("reason");
         plan.effects.push_back(std::move(effect));
