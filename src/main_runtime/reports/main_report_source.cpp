@@ -26,16 +26,27 @@ constexpr std::string_view kTag = "main_report_source";
 // The report columns the storage keeps beside every order document, of the
 // documents in force from a date: closed local orders with a receipt object
 // and echoed orders of a closed status and a text id. Orders of an earlier
-// text business date never leave the database. The rows of the days are
-// picked by the day index and then read in the order they are stored, which
-// visits each page once however the days interleave.
+// text business date never leave the database. Either query reads the rows in
+// the order they are stored, which visits each page once however the days
+// interleave: the rows of the days picked by the day index, or, where they are
+// most of the rows from the first of them on (orders are written day after
+// day), every row from that one.
 constexpr std::string_view kDatedLocalOrders =
     "SELECT problem,order_id,day,order_type,grand_total,tax_total,discount_total,delivery_fee,payments,cost_pairs "
     "FROM local_report_orders WHERE rowid IN (SELECT rowid FROM local_report_orders "
     "WHERE kind='MAIN_LOCAL_ORDER' AND day>=?) "
     "AND status IN ('CLOSED','RETURNED_PARTIALLY','RETURNED_FULLY') AND receipt";
+// The unary pluses keep the day index out: the rows are read by rowid.
+constexpr std::string_view kLocalOrdersOnward =
+    "SELECT problem,order_id,day,order_type,grand_total,tax_total,discount_total,delivery_fee,payments,cost_pairs "
+    "FROM local_report_orders WHERE rowid>=? AND +kind='MAIN_LOCAL_ORDER' AND +day>=? "
+    "AND status IN ('CLOSED','RETURNED_PARTIALLY','RETURNED_FULLY') AND receipt ORDER BY rowid";
+// How many local orders are dated from the date, the first of them, and the last row.
 constexpr std::string_view kLocalOrderRows =
-    "SELECT count(*) FROM local_report_orders WHERE kind='MAIN_LOCAL_ORDER' AND day>=?";
+    "SELECT count(*),min(rowid),(SELECT max(rowid) FROM local_report_orders) FROM local_report_orders "
+    "WHERE kind='MAIN_LOCAL_ORDER' AND day>=?";
+// Reading up to this many rows for each dated one costs less than picking them.
+constexpr std::int64_t kRowsReadPerPick = 3;
 constexpr std::string_view kDatedEchoes =
     "SELECT order_id,id FROM local_report_orders WHERE rowid IN (SELECT rowid FROM local_report_orders "
     "WHERE kind='POS_ORDER' AND day>=?) AND status IN ('CLOSED','RETURNED_PARTIALLY','RETURNED_FULLY') "
@@ -47,18 +58,108 @@ constexpr std::string_view kUndatedOrders =
     "FROM local_report_orders r JOIN local_documents d ON d.kind=r.kind AND d.id=r.id "
     "WHERE r.kind=? AND r.day='' AND r.problem IS NOT NULL AND r.problem<>'order_id'";
 
+// How many first bytes the ids of the orders from `first` on all share.
+std::size_t sharedStart(const std::vector<ReportOrder>& orders, std::size_t first) {
+    const std::string_view start = orders[first].id;
+    std::size_t shared = start.size();
+    for (std::size_t at = first + 1; at < orders.size() && shared > 0; ++at) {
+        const std::string_view id = orders[at].id;
+        shared = static_cast<std::size_t>(
+            std::mismatch(start.begin(), start.begin() + static_cast<std::ptrdiff_t>(std::min(shared, id.size())),
+                          id.begin())
+                .first -
+            start.begin());
+    }
+    return shared;
+}
+
+// Eight bytes of a text from `from` as one number, zeros past its end: texts
+// that share their first `from` bytes compare as these do unless they are equal.
+std::uint64_t keyOf(std::string_view text, std::size_t from) {
+    std::uint64_t key = 0;
+    for (std::size_t at = from; at < from + sizeof key; ++at) {
+        key = key << 8 | (at < text.size() ? static_cast<unsigned char>(text[at]) : 0U);
+    }
+    return key;
+}
+
 // The orders of one source from `first` on in order of their ids, as the
-// documents are kept. Ids are unique, so a permutation of indices is sorted
-// instead of the orders themselves.
+// documents are kept. Ids are unique, so keys of the bytes where they start
+// to differ (counted ids share a long start) are sorted instead of the orders
+// themselves, and most comparisons read no id.
 void byId(std::vector<ReportOrder>& orders, std::size_t first) {
-    std::vector<std::size_t> at(orders.size() - first);
-    for (std::size_t n = 0; n < at.size(); ++n) at[n] = first + n;
-    std::sort(at.begin(), at.end(), [&orders](std::size_t a, std::size_t b) { return orders[a].id < orders[b].id; });
+    if (first == orders.size()) return;
+    struct Key {
+        std::uint64_t bytes;
+        std::size_t at;
+    };
+    const std::size_t shared = sharedStart(orders, first);
+    std::vector<Key> keys;
+    keys.reserve(orders.size() - first);
+    for (std::size_t at = first; at < orders.size(); ++at) keys.push_back({keyOf(orders[at].id, shared), at});
+    std::sort(keys.begin(), keys.end(), [&orders](const Key& a, const Key& b) {
+        return a.bytes != b.bytes ? a.bytes < b.bytes : orders[a.at].id < orders[b.at].id;
+    });
     std::vector<ReportOrder> sorted;
-    sorted.reserve(at.size());
-    for (const std::size_t n : at) sorted.push_back(std::move(orders[n]));
+    sorted.reserve(keys.size());
+    for (const Key& key : keys) sorted.push_back(std::move(orders[key.at]));
     std::move(sorted.begin(), sorted.end(), orders.begin() + static_cast<std::ptrdiff_t>(first));
 }
+
+// The ids of the orders read so far, as places in their list: no id is
+// copied, and a look-up is a probe of one flat table whose slots keep part of
+// the hash, so other ids are rarely read.
+class OrderIds {
+public:
+    explicit OrderIds(const std::vector<ReportOrder>& orders) : orders_(orders) {}
+
+    void reserve(std::size_t count) {
+        if (count * 2 > slots_.size()) grow(count * 2);
+    }
+    bool contains(std::string_view id) const {
+        return !slots_.empty() && slots_[slotOf(id, std::hash<std::string_view>{}(id))].place != 0;
+    }
+    // The order last added to the list, whose id is not among them yet.
+    void addLast() {
+        reserve(count_ + 1);
+        put(orders_.size() - 1);
+        ++count_;
+    }
+    // After the orders changed places.
+    void renumber() { grow(slots_.size()); }
+
+private:
+    struct Slot {
+        // One past the order's place; 0 for none.
+        std::uint32_t place = 0;
+        std::uint32_t hash = 0;
+    };
+
+    std::size_t slotOf(std::string_view id, std::size_t hash) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            const Slot& slot = slots_[at];
+            if (slot.place == 0) return at;
+            if (slot.hash == static_cast<std::uint32_t>(hash) && orders_[slot.place - 1].id == id) return at;
+        }
+    }
+    void put(std::size_t place) {
+        const std::size_t hash = std::hash<std::string_view>{}(orders_[place].id);
+        slots_[slotOf(orders_[place].id, hash)] = {static_cast<std::uint32_t>(place + 1),
+                                                   static_cast<std::uint32_t>(hash)};
+    }
+    // A table of at least `size` slots, a power of two, holding the first count_ orders.
+    void grow(std::size_t size) {
+        std::size_t capacity = 16;
+        while (capacity < size) capacity *= 2;
+        slots_.assign(capacity, Slot{});
+        for (std::size_t place = 0; place < count_; ++place) put(place);
+    }
+
+    const std::vector<ReportOrder>& orders_;
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
 
 // What SQLite reports for JSON functions over text that is no JSON.
 [[noreturn]] void throwMalformedJson() {
@@ -173,7 +274,7 @@ std::vector<ReportPayment> plainShares(ReportAmount grandTotal, std::vector<Plai
     for (PlainPayment& payment : payments) {
         inputs.push_back({amount(payment.amount), at(payment.capturedAt), std::move(payment.id), method(payment)});
     }
-    return MainReportSource::sharesOf(grandTotal, inputs);
+    return MainReportSource::sharesOf(grandTotal, std::move(inputs));
 }
 
 // What stock of these (quantity, unit cost) texts cost.
@@ -203,7 +304,7 @@ void failUndatedLocalOrders(SqliteConnection& db) {
 
 // Nothing when every undated echo is one the reports skip: unread, of another
 // status or of an order already counted.
-void failUndatedEchoes(SqliteConnection& db, const std::unordered_set<std::string>& seen) {
+void failUndatedEchoes(SqliteConnection& db, const OrderIds& seen) {
     auto undated = db.prepare(kUndatedOrders);
     undated.bindText(1, "POS_ORDER");
     while (undated.step()) {
@@ -267,20 +368,20 @@ std::string MainReportSource::methodOf(const std::optional<std::string>& name, s
 }
 
 std::vector<ReportPayment> MainReportSource::sharesOf(ReportAmount grandTotal,
-                                                      const std::vector<ShiftPaymentShare>& payments) {
+                                                      std::vector<ShiftPaymentShare> payments) {
     ReportAmount paid = ReportAmount::zero();
     for (const ShiftPaymentShare& payment : payments) paid = paid + payment.amount;
     ReportAmount change = paid > grandTotal ? paid - grandTotal : ReportAmount::zero();
     std::vector<ReportPayment> shares;
     shares.reserve(payments.size());
-    for (const ShiftPaymentShare& payment : payments) {
+    for (ShiftPaymentShare& payment : payments) {
         if (payment.method != "CASH") {
-            shares.push_back({payment.id, "Other payment", payment.amount, payment.at});
+            shares.push_back({std::move(payment.id), "Other payment", payment.amount, payment.at});
             continue;
         }
         const ReportAmount taken = std::min(payment.amount, change);
         change = change - taken;
-        shares.push_back({payment.id, "Cash", payment.amount - taken, payment.at});
+        shares.push_back({std::move(payment.id), "Cash", payment.amount - taken, payment.at});
     }
     return shares;
 }
@@ -339,9 +440,11 @@ std::vector<std::pair<std::string, std::vector<Json>>> MainReportSource::replica
 
 std::vector<ReportOrder> MainReportSource::ordersIn(const StorageTransaction& transaction, const std::string& from) {
     std::vector<ReportOrder> orders;
-    std::unordered_set<std::string> seen;
+    OrderIds seen(orders);
     const auto add = [&](ReportOrder order) {
-        if (seen.insert(order.id).second) orders.push_back(std::move(order));
+        if (seen.contains(order.id)) return;
+        orders.push_back(std::move(order));
+        seen.addLast();
     };
     const auto sharesInputs = [](const Json& payments) {
         std::vector<ShiftPaymentShare> inputs;
@@ -366,11 +469,17 @@ std::vector<ReportOrder> MainReportSource::ordersIn(const StorageTransaction& tr
     auto counting = db.prepare(kLocalOrderRows);
     counting.bindText(1, from);
     counting.step();
-    const auto rows = static_cast<std::size_t>(counting.int64(0));
-    orders.reserve(rows);
-    seen.reserve(rows);
-    auto local = db.prepare(kDatedLocalOrders);
-    local.bindText(1, from);
+    const std::int64_t dated = counting.int64(0);
+    orders.reserve(static_cast<std::size_t>(dated));
+    seen.reserve(static_cast<std::size_t>(dated));
+    const std::int64_t firstRow = dated == 0 ? 0 : counting.int64(1);
+    const bool onward = dated > 0 && (counting.int64(2) - firstRow) / kRowsReadPerPick < dated;
+    auto local = db.prepare(onward ? kLocalOrdersOnward : kDatedLocalOrders);
+    if (onward) {
+        local.bindInt64(1, firstRow).bindText(2, from);
+    } else {
+        local.bindText(1, from);
+    }
     while (local.step()) {
         if (const std::optional<std::string> problem = local.optionalText(0)) failLocalOrder(*problem);
         std::string id = local.text(1);
@@ -399,6 +508,7 @@ std::vector<ReportOrder> MainReportSource::ordersIn(const StorageTransaction& tr
     }
 
     byId(orders, 0);
+    seen.renumber();
 
     const std::size_t echoesFrom = orders.size();
     failUndatedEchoes(db, seen);
@@ -417,7 +527,11 @@ std::vector<ReportOrder> MainReportSource::ordersIn(const StorageTransaction& tr
              cost(findMember(document, "allocations")), deliveryFeeOf(document),
              sharesOf(grandTotal, sharesInputs(listOrEmpty(document, "captured_payments")))});
     }
-    byId(orders, echoesFrom);
+    // Most echoes are of the Main's own orders: then nothing changes places.
+    if (orders.size() > echoesFrom) {
+        byId(orders, echoesFrom);
+        seen.renumber();
+    }
 
     const auto installed =
         replica(transaction, {"pos.pos_orders", "pos.payments", "pos.order_lines", "pos.sale_allocations"});
@@ -452,7 +566,7 @@ std::vector<ReportOrder> MainReportSource::ordersIn(const StorageTransaction& tr
         const auto sold = allocations.find(id);
         add({std::move(id), std::move(businessDate), orderTypeOf(row), grandTotal, amountOf(row, "tax_total"),
              amountOf(row, "discount_total"), cost(sold == allocations.end() ? nullptr : &sold->second),
-             ReportAmount::zero(), sharesOf(grandTotal, inputs)});
+             ReportAmount::zero(), sharesOf(grandTotal, std::move(inputs))});
     }
     return orders;
 }

@@ -84,7 +84,7 @@ public:
     // Payments as shares of `grandTotal`: change comes out of the cash payments
     // first, in order, and what they cannot absorb is dropped. Named "Cash" or
     // "Other payment" only.
-    static std::vector<ReportPayment> sharesOf(ReportAmount grandTotal, const std::vector<ShiftPaymentShare>& payments);
+    static std::vector<ReportPayment> sharesOf(ReportAmount grandTotal, std::vector<ShiftPaymentShare> payments);
     // `name` when given, else "Cash" for the "CASH" method and "Other payment" otherwise.
     static std::string methodOf(const std::optional<std::string>& name, std::string_view method);
 

@@ -30,7 +30,7 @@ std::optional<PlainPayment> payment(StrictJsonScanner& json) {
             std::optional<std::string>* member = memberOf(payment, id, key);
             if (json.next('"')) {
                 if (!json.string(value)) return std::nullopt;
-                if (member != nullptr) *member = value;
+                if (member != nullptr) *member = std::move(value);
                 continue;
             }
             const StrictJsonScanner::Scalar scalar = json.scalar();

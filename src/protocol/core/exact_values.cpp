@@ -80,7 +80,19 @@ std::optional<BigInteger> smallSumProductsCents(const std::vector<std::pair<std:
         }
         if (__builtin_add_overflow(sum, product, &sum)) return std::nullopt;
     }
-    return roundUnits(BigInteger(sum), static_cast<int>(scale), 2, Rounding::halfAwayFromZero);
+    if (scale <= 2) {
+        if (!scaledUp(sum, 2 - scale)) return std::nullopt;
+        return BigInteger(sum);
+    }
+    // Half away from zero on the magnitude; scales of two 18-digit operands stay below 10^38.
+    __int128 step = 1;
+    if (!scaledUp(step, scale - 2)) return std::nullopt;
+    const bool negative = sum < 0;
+    const unsigned __int128 magnitude = negative ? 0 - static_cast<unsigned __int128>(sum) : sum;
+    const auto divisor = static_cast<unsigned __int128>(step);
+    const unsigned __int128 rest = magnitude % divisor;
+    const auto cents = static_cast<__int128>(magnitude / divisor + (rest >= divisor - rest ? 1 : 0));
+    return BigInteger(negative ? -cents : cents);
 }
 
 BigInteger atScale(const ScaledUnits& value, unsigned scale) {

@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "protocol/core/decimal_text.h"
-#include "protocol/core/exact_values.h"
 #include "protocol/core/members.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/shapes.h"
@@ -31,10 +30,20 @@ ReportAmount ReportAmount::parse(std::string_view text) {
     if (!parts) {
         throw refuse();
     }
-    std::string digits(parts->integerDigits);
-    digits += parts->fractionDigits;
-    const int scale = static_cast<int>(parts->fractionDigits.size());
-    const BigInteger cents = roundUnits(integerFromDigits(digits), scale, 2, Rounding::halfAwayFromZero);
+    // At most 21 digits are exact in 128 bits: reports parse amounts by the
+    // hundred thousand, and big integers would be most of their time.
+    unsigned __int128 cents = 0;
+    for (const std::string_view digits : {parts->integerDigits, parts->fractionDigits}) {
+        for (const char digit : digits) cents = cents * 10 + static_cast<unsigned>(digit - '0');
+    }
+    const std::size_t scale = parts->fractionDigits.size();
+    if (scale < 2) {
+        cents *= scale == 0 ? 100 : 10;
+    } else if (scale > 2) {
+        // Half away from zero, on the magnitude.
+        const unsigned __int128 step = scale == 3 ? 10 : 100;
+        cents = (cents + step / 2) / step;
+    }
     if (cents > kLargestMagnitude) {
         throw refuse();
     }

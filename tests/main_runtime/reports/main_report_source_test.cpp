@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,45 @@ TEST_F(MainReportSourceTest, EachOrderCountsOnceFromItsFirstSourceAndOnlyClosedO
     EXPECT_EQ(later[0].id, local);
     EXPECT_EQ(later[0].grandTotal, amount("9.99"));
     EXPECT_EQ(orders("2025-02-28").size(), 4u);
+}
+
+// However the orders of the dates lie among older ones as stored, each is read
+// once, in order of its id, and no older one is.
+TEST_F(MainReportSourceTest, OrdersOfTheDatesReadAlikeWhereverOlderOnesAreStored) {
+    const struct {
+        const char* name;
+        int olderBefore;
+        int olderBetween;
+    } cases[] = {
+        {"older ones before the first, one between", 20, 1},
+        {"many older ones between", 0, 20},
+    };
+    std::vector<std::string> expected;
+    unsigned long long next = 1;
+    const auto putOlder = [&](int count) {
+        for (int n = 0; n < count; ++n) {
+            putOrder(localOrder(countedId(0x71, next++), "CLOSED", "2025-02-28", Json::array()));
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        putOlder(c.olderBefore);
+        // Stored with the larger id first.
+        const std::string later = countedId(0x70, 1000 + next);
+        const std::string earlier = countedId(0x70, next);
+        putOrder(localOrder(later, "CLOSED", kFrom, Json::array()));
+        putOlder(c.olderBetween);
+        putOrder(localOrder(earlier, "RETURNED_PARTIALLY", "2025-03-02", Json::array()));
+        expected.insert(expected.end(), {later, earlier});
+        std::sort(expected.begin(), expected.end());
+
+        std::vector<std::string> ids;
+        for (const ReportOrder& order : orders()) {
+            ids.push_back(order.id);
+            EXPECT_EQ(order.grandTotal, amount("120.00")) << order.id;
+        }
+        EXPECT_EQ(ids, expected);
+    }
 }
 
 TEST_F(MainReportSourceTest, ReceiptSharesKeepTheirMethodNames) {

@@ -114,6 +114,9 @@ TEST(ExactDecimal, SumProductsCentsIsExactAtAnySize) {
         {"a sum past 128 bits", {{"0.01", "1"}, {nines, nines}, {nines, nines}}, "199999999999999999600000000000000000201"},
         {"a finer scale that no longer fits", {{nines, nines}, {tiny, tiny}}, "99999999999999999800000000000000000100"},
         {"a tie below zero at a finer scale", {{"-0.125", "1"}, {"0.12", "1"}}, "-1"},
+        {"a tie five places past the cents", {{"0.00125", "4"}, {"0.0000001", "0"}}, "1"},
+        {"just under a tie below zero", {{"-0.001249", "4"}}, "0"},
+        {"a tie eighteen places down", {{"0.00000000000000005", "100000000000000.0"}}, "1"},
         {"white space around the operands", {{" 2.5 ", "\t4"}}, "1000"},
     };
     for (const Case& c : cases) EXPECT_EQ(sumProductsCents(c.pairs).str(), c.cents) << c.name;

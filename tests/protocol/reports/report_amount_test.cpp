@@ -40,8 +40,10 @@ TEST(ReportAmount, RefusesOtherTextsNamingThem) {
 TEST(ReportAmount, RefusesAValueBeyondTheSixtyFourBitRange) {
     // 17 whole digits can hold about 10^19 hundredths; the largest amount is 92233720368547758.07.
     EXPECT_EQ(ReportAmount::parse("92233720368547758.07").hundredths(), std::numeric_limits<std::int64_t>::max());
-    EXPECT_EQ(formatRefusal([] { ReportAmount::parse("92233720368547758.08"); }),
-              "Expected an amount, got 92233720368547758.08");
+    EXPECT_EQ(ReportAmount::parse("92233720368547758.0749").hundredths(), std::numeric_limits<std::int64_t>::max());
+    for (const char* text : {"92233720368547758.08", "92233720368547758.075", "99999999999999999.9999"}) {
+        EXPECT_EQ(formatRefusal([&] { ReportAmount::parse(text); }), std::string("Expected an amount, got ") + text);
+    }
     EXPECT_EQ(formatRefusal([] { ReportAmount::parse("-99999999999999999"); }),
               "Expected an amount, got -99999999999999999");
 }
