@@ -201,15 +201,17 @@ std::optional<SaleLotRows> saleLotRowsAmong(const StorageTransaction& transactio
 
 std::vector<Json> installedLotRowsExpiring(const StorageTransaction& transaction, const std::string& from,
                                            const std::string& to) {
-    // The expiry index picks the rows, which are then read in the order they are stored.
+    // The window's rows are read out of the expiry index, which holds them; the
+    // rows of projected lots stored outside the window are found by id.
     auto rows = transaction.connection().prepare(
-        "SELECT raw_json FROM local_replica_rows WHERE rowid IN ("
-        "SELECT rowid FROM local_replica_rows WHERE checkpoint_id=(SELECT checkpoint_id FROM main_metadata WHERE id=1) "
-        "AND kind='inventory.inventory_lots' AND json_extract(raw_json,'$.effective_expiry_date') BETWEEN ? AND ? "
-        "UNION ALL SELECT rowid FROM local_replica_rows WHERE lower(json_extract(raw_json,'$.id')) IN "
-        "(SELECT lower(id) FROM local_documents WHERE kind='INVENTORY_LOT')) "
+        "SELECT raw_json FROM (SELECT record_key,raw_json FROM local_replica_rows "
+        "WHERE checkpoint_id=(SELECT checkpoint_id FROM main_metadata WHERE id=1) "
+        "AND kind='inventory.inventory_lots' AND json_extract(raw_json,'$.effective_expiry_date') BETWEEN ?1 AND ?2 "
+        "UNION ALL SELECT record_key,raw_json FROM local_replica_rows "
+        "WHERE lower(json_extract(raw_json,'$.id')) IN (SELECT lower(id) FROM local_documents WHERE kind='INVENTORY_LOT') "
         "AND +checkpoint_id=(SELECT checkpoint_id FROM main_metadata WHERE id=1) "
-        "AND +kind='inventory.inventory_lots' ORDER BY record_key");
+        "AND +kind='inventory.inventory_lots' "
+        "AND (json_extract(raw_json,'$.effective_expiry_date') BETWEEN ?1 AND ?2) IS NOT 1) ORDER BY record_key");
     rows.bindText(1, from).bindText(2, to);
     std::vector<Json> lots;
     while (rows.step()) lots.push_back(decodedRow(rows.text(0)));

@@ -526,11 +526,21 @@ constexpr std::string_view version28[] = {
     "WHERE kind='inventory.inventory_lots'",
 };
 
+// An expiry window's lots are read out of the index alone: it holds the rows
+// themselves in expiry order, so a window spread over the whole lot table reads
+// only its own entries instead of every page of the table.
+constexpr std::string_view version29[] = {
+    "DROP INDEX local_replica_rows_expiry",
+    "CREATE INDEX local_replica_rows_expiring ON "
+    "local_replica_rows(checkpoint_id,json_extract(raw_json,'$.effective_expiry_date'),record_key,raw_json) "
+    "WHERE kind='inventory.inventory_lots'",
+};
+
 constexpr std::array<std::span<const std::string_view>, mainSchemaVersion> versions = {
     version1,  version2,  version3,  version4,  version5,  version6,  version7,  version8,
     version9,  version10, version11, version12, version13, version14, version15, version16,
     version17, version18, version19, version20, version21, version22, version23, version24,
-    version25, version26, version27, version28,
+    version25, version26, version27, version28, version29,
 };
 
 }  // namespace

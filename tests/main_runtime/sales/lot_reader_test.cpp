@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "main_runtime/sales/bucket_overlay.h"
 #include "main_runtime/sales/counter_stock.h"
@@ -327,6 +329,83 @@ TEST_F(SaleLotsTest, ExpiringRowsKeepTheStoredOrderOfAllRows) {
     EXPECT_GE(expiring.size(), 6u);
     EXPECT_EQ(expiring, stored);
     EXPECT_TRUE(std::is_sorted(expiring.begin(), expiring.end()));
+}
+
+// An expiring read's rows: those stored inside the window, ends included, and
+// every projected lot's wherever its row is stored, each once and in key order.
+TEST_F(SaleLotsTest, ExpiringRowsAreTheWindowsAndEveryProjectedLotOnce) {
+    struct Case {
+        std::optional<std::string> expiry;
+        bool projected;
+        bool read;
+    };
+    const std::vector<Case> cases = {
+        {"2031-01-01", false, true},   // the window's first day
+        {"2031-12-31", false, true},   // its last day
+        {"2030-12-31", false, false},  // the day before
+        {"2032-01-01", false, false},  // the day after
+        {"2031-06-15", true, true},    // projected and stored inside: still once
+        {"2029-02-01", true, true},    // projected, stored outside
+        {std::nullopt, false, false},  // no expiry
+        {std::nullopt, true, true},    // no expiry, projected
+    };
+    install();
+    std::vector<std::string> expected;
+    // Written last first, so that key order is not the order of writing.
+    for (std::size_t n = cases.size(); n-- > 0;) {
+        const Case& lot = cases[n];
+        const std::string id = countedId(9, 0xa0 + n);
+        Json row = SeededMainDatabase::lot(id, kCentralStock, lot.expiry.value_or(""), "1.000000");
+        if (!lot.expiry) {
+            row["effective_expiry_date"] = nullptr;
+            row["original_expiry_value"] = nullptr;
+            row["expiry_precision"] = "NONE";
+        }
+        installRow("inventory.inventory_lots", row);
+        // The document's id is matched ignoring letter case, as lot ids are.
+        std::string upper = id;
+        for (char& c : upper) c = c >= 'a' && c <= 'f' ? char(c - 'a' + 'A') : c;
+        if (lot.projected) putDocument("INVENTORY_LOT", upper, row);
+        if (lot.read) expected.insert(expected.begin(), id);
+    }
+    const std::vector<std::string> read = runTask(storage_->read([](StorageTransaction& transaction) {
+        std::vector<std::string> ids;
+        for (const Json& row : installedLotRowsExpiring(transaction, "2031-01-01", "2031-12-31")) {
+            ids.push_back(stringField(row, "id"));
+        }
+        return ids;
+    }));
+    EXPECT_EQ(read, expected);
+}
+
+// A file of the schema before the lots' covering index gets it on open and
+// reads its expiring lots as before.
+TEST_F(SaleLotsTest, AnUpgradedFileReadsItsExpiringLotsThroughTheNewIndex) {
+    install();
+    inJob([](StorageTransaction& transaction) {
+        SqliteConnection& db = transaction.connection();
+        db.exec("DROP INDEX local_replica_rows_expiring");
+        db.exec("CREATE INDEX local_replica_rows_expiry ON "
+                "local_replica_rows(checkpoint_id,json_extract(raw_json,'$.effective_expiry_date')) "
+                "WHERE kind='inventory.inventory_lots'");
+        db.exec("PRAGMA user_version = 28");
+    });
+    reopen();
+    const auto [ids, indexes] = runTask(storage_->read([](StorageTransaction& transaction) {
+        std::vector<std::string> lots;
+        for (const Json& row : installedLotRowsExpiring(transaction, "2026-01-01", "2026-06-30")) {
+            lots.push_back(stringField(row, "id"));
+        }
+        std::vector<std::string> names;
+        auto index = transaction.connection().prepare(
+            "SELECT name FROM sqlite_master WHERE type='index' AND name LIKE 'local_replica_rows_expir%'");
+        while (index.step()) names.push_back(index.text(0));
+        return std::pair(lots, names);
+    }));
+    std::vector<std::string> expected = {kEarlyLot, kMiddleLot};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(indexes, std::vector<std::string>{"local_replica_rows_expiring"});
 }
 
 }  // namespace

@@ -232,7 +232,7 @@ TEST_F(OrderNumbersTest, AnUpgradedDatabaseNumbersAsBefore) {
         SqliteConnection& db = transaction.connection();
         db.exec("DROP TRIGGER report_order_document; DROP TRIGGER report_order_document_change;"
                 "DROP TRIGGER report_order_document_removal; DROP VIEW local_report_order_view;"
-                "DROP TABLE local_report_orders; DROP INDEX local_replica_rows_expiry;");
+                "DROP TABLE local_report_orders; DROP INDEX local_replica_rows_expiring;");
         db.exec("DROP TRIGGER unmarked_order_document; DROP TRIGGER unmarked_order_document_change;"
                 "DROP TRIGGER unmarked_order_row; DROP TABLE local_order_number_marks;"
                 "DROP TABLE local_unmarked_order_documents; DROP TABLE local_unmarked_order_rows;"

@@ -32,7 +32,7 @@ int userVersion(SqliteConnection& db) { return static_cast<int>(countOf(db, "PRA
 
 // The version and the number of tables, triggers and indexes of a current file.
 void expectWholeCurrentSchema(SqliteConnection& db) {
-    EXPECT_EQ(userVersion(db), 28);
+    EXPECT_EQ(userVersion(db), 29);
     EXPECT_EQ(countOf(db, tablesQuery), 70);
     EXPECT_EQ(countOf(db, triggersQuery), 52);
     EXPECT_EQ(countOf(db, indexesQuery), 25);
@@ -190,12 +190,13 @@ TEST_F(StorageDatabaseTest, EachVersionAddsItsOwnObjects) {
          "unmarked_order_document", "unmarked_order_document_change", "unmarked_order_row"},
         {"local_report_orders", "local_report_orders_day", "local_report_order_view", "report_order_document",
          "report_order_document_change", "report_order_document_removal", "local_replica_rows_expiry"},
+        {"local_replica_rows_expiring"},
     };
-    ASSERT_EQ(added.size(), 28u);
+    ASSERT_EQ(added.size(), 29u);
 
     auto db = openFile("stepwise.sqlite");
     Names before;
-    for (int version = 1; version <= 28; ++version) {
+    for (int version = 1; version <= 29; ++version) {
         for (const std::string_view statement : mainSchemaStatements(version)) db.exec(statement);
         const Names after = objectNames(db);
         Names fresh;
@@ -211,11 +212,11 @@ TEST_F(StorageDatabaseTest, EveryEarlierVersionUpgradesToTheSameSchemaAsANewFile
     StorageDatabase::migrate(reference);
     const auto expected = schemaOf(reference);
 
-    for (int from = 1; from <= 27; ++from) {
+    for (int from = 1; from <= 28; ++from) {
         auto db = openFile(("v" + std::to_string(from) + ".sqlite").c_str());
         buildAtVersion(db, from);
         StorageDatabase::migrate(db);
-        EXPECT_EQ(userVersion(db), 28) << "from " << from;
+        EXPECT_EQ(userVersion(db), 29) << "from " << from;
         EXPECT_EQ(schemaOf(db), expected) << "from " << from;
         EXPECT_EQ(countOf(db, "PRAGMA foreign_keys"), 1) << "from " << from;
     }
@@ -427,7 +428,7 @@ TEST_F(StorageDatabaseTest, MedicalUpgradeAfterASwapKeepsEveryIndexOnItsTable) {
 }
 
 TEST_F(StorageDatabaseTest, VersionsOutsideTheKnownRangeAreRefusedUnchanged) {
-    for (const int version : {29, 100, -1}) {
+    for (const int version : {30, 100, -1}) {
         auto db = openFile(("future" + std::to_string(version) + ".sqlite").c_str());
         db.exec("CREATE TABLE kept(id INTEGER)");
         db.exec("PRAGMA user_version = " + std::to_string(version));
@@ -441,7 +442,7 @@ TEST_F(StorageDatabaseTest, VersionsOutsideTheKnownRangeAreRefusedUnchanged) {
         EXPECT_EQ(countOf(db, "SELECT count(*) FROM sqlite_master"), 1);
         EXPECT_FALSE(db.inTransaction());
     }
-    for (const auto& [from, to] : {std::pair{0, 28}, {28, 28}, {27, 29}, {5, 4}}) {
+    for (const auto& [from, to] : {std::pair{0, 29}, {29, 29}, {28, 30}, {5, 4}}) {
         EXPECT_THROW(StorageDatabase::upgradeStatements(from, to), UnsupportedError) << from << "->" << to;
     }
 }
@@ -476,7 +477,7 @@ TEST_F(StorageDatabaseTest, FailingUpgradeKeepsNothingAndTheStoredVersion) {
     // Once the obstacle is gone the next open tries again and succeeds.
     db.exec("DROP TABLE local_shift_counts");
     StorageDatabase::migrate(db);
-    EXPECT_EQ(userVersion(db), 28);
+    EXPECT_EQ(userVersion(db), 29);
     EXPECT_EQ(countOf(db, tablesQuery), 70);
 }
 
