@@ -9,13 +9,17 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <regex>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "bench_files.h"
 #include "finished_sales.h"
 #include "main_runtime/full_sync/staging_fixture.h"
 #include "main_runtime/main_login_sample.h"
 #include "main_runtime/runtime/open_main_runtime.h"
+#include "main_runtime/storage/schema_versions.h"
 #include "support/memory_secure_store.h"
 #include "support/run_task.h"
 #include "support/seeded_main_database.h"
@@ -107,6 +111,22 @@ void ColdStorageOpenToFirstRead(benchmark::State& state) {
     }
 }
 
+// A file of `version` again: what the later versions create is dropped,
+// newest first, so that opening it runs every later version's steps.
+void putBackTo(SqliteConnection& db, int version) {
+    static const std::regex created(R"(^CREATE (?:UNIQUE )?(INDEX|TABLE|TRIGGER|VIEW) (\w+))");
+    for (int later = mainSchemaVersion; later > version; --later) {
+        const std::span<const std::string_view> statements = mainSchemaStatements(later);
+        for (auto statement = statements.rbegin(); statement != statements.rend(); ++statement) {
+            std::match_results<std::string_view::const_iterator> match;
+            if (std::regex_search(statement->begin(), statement->end(), match, created)) {
+                db.exec("DROP " + match[1].str() + " IF EXISTS " + match[2].str());
+            }
+        }
+    }
+    db.exec("PRAGMA user_version=" + std::to_string(version));
+}
+
 // The one-time cost of the read indexes on a year of sales: a version 24 file
 // opened by this build, which adds them as it migrates.
 void UpgradeOfAVersion24File(benchmark::State& state) {
@@ -115,11 +135,7 @@ void UpgradeOfAVersion24File(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto current = runTask(MainStorage::open(main.file, SeededMainDatabase::scope(), main.keys), kLongJob);
-        runTask(current->serialized([](StorageTransaction& transaction) {
-            transaction.connection().exec(
-                "DROP INDEX local_outbox_unapplied; DROP INDEX local_payment_captures_order; "
-                "DROP INDEX local_requests_order; PRAGMA user_version=24");
-        }));
+        runTask(current->serialized([](StorageTransaction& transaction) { putBackTo(transaction.connection(), 24); }));
         runTask(current->close());
         state.ResumeTiming();
         auto upgraded = runTask(MainStorage::open(main.file, SeededMainDatabase::scope(), main.keys), kLongJob);
