@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,6 +34,14 @@ struct CounterPricing {
     std::optional<InsurancePricing> insurance;
     // The code the order's number starts with.
     std::string branchCode;
+};
+
+// An OPEN's or EDIT's order priced in the transaction of its checks, or why
+// it could not be: that failure is raised where the pricing stands, after an
+// OPEN has drawn its number.
+struct CounterPricedOrder {
+    std::optional<CheckedSaleOrder> order;
+    std::exception_ptr failure;
 };
 
 // The insurance pricing the order's chosen company asks for, or none;

@@ -57,6 +57,7 @@ struct Frontend {
     // The batch the cart must take first.
     std::optional<CounterChoice> sellFirst;
     std::optional<CounterPricing> pricing;
+    CounterPricedOrder order;
     // Of the catalogue reads, raised where their checks stand.
     std::exception_ptr failure;
 };
@@ -97,8 +98,60 @@ void saveInsuranceDocument(SqliteConnection& db, const std::string& orderId, con
     }
 }
 
-// The sell-first check of an OPEN, EDIT or APPROVE, then what an OPEN or EDIT
-// is priced with, from one catalogue read.
+bool knownOrderType(const std::optional<std::string>& orderType) {
+    return orderType == "PICK_UP" || orderType == "DELIVERY";
+}
+
+// The order of an OPEN or EDIT, checked against the catalogue it is priced
+// from: what an EDIT keeps of its stored order, the fee and the priced lines.
+// An OPEN's number is drawn once the order is checked.
+CheckedSaleOrder priceOrder(const StorageTransaction& transaction, MainStorage& storage,
+                            const SaleCatalogueSnapshot& snapshot, const CounterPreparation& preparation,
+                            const MainSaleContext& context, const std::string& orderId, const CounterPricing& pricing) {
+    SqliteConnection& db = transaction.connection();
+    const std::string& orderType = *preparation.orderType;
+    std::string businessDate = context.businessDate();
+    std::optional<std::string> orderNumber;
+    std::optional<DeliveryFee> keptFee;
+    if (preparation.kind == "EDIT") {
+        const std::optional<Json> stored = storedOrder(db, orderId);
+        if (!stored) throw StateError("Known local order required");
+        const Json header = CommercialOrder(Json::parse(stringField(*stored, "commercial"))).toJson().at("order");
+        businessDate = stringField(header, "business_date");
+        orderNumber = textOrNone(header, "order_number");
+        if (const Json* fee = findMember(header, "delivery_fee"); fee && !fee->is_null()) {
+            keptFee = DeliveryFee::fromJson(*fee);
+        }
+    }
+
+    std::optional<DeliveryFee> fee;
+    if (orderType == "DELIVERY") {
+        if (preparation.deliveryFeeId || !keptFee) {
+            const std::optional<Json> display = readMainDisplay(db, storage.scope());
+            std::vector<DeliveryFee> offered;
+            if (display && display->contains("delivery_fees")) {
+                offered = DeliveryFee::listOf(display->at("delivery_fees"));
+            }
+            fee = resolveDeliveryFee(offered, preparation.deliveryFeeId);
+        } else {
+            fee = keptFee;
+        }
+    }
+
+    const MainQuoteBuilder builder(snapshot, context.at());
+    std::vector<QuotedSaleLine> lines = priceCounterLines(
+        snapshot, builder, preparation.lines, customerRecord(snapshot, *preparation.customerId), pricing.insurance);
+    return builder.checkedOrder({.businessDate = std::move(businessDate),
+                                 .customerId = *preparation.customerId,
+                                 .deliveryFee = std::move(fee),
+                                 .orderId = orderId,
+                                 .orderNumber = std::move(orderNumber),
+                                 .orderType = orderType},
+                                std::move(lines));
+}
+
+// The sell-first check of an OPEN, EDIT or APPROVE, then the pricing of an
+// OPEN or EDIT with its customer and order type given, from one catalogue read.
 void readCatalogue(const StorageTransaction& transaction, MainStorage& storage, const CounterPreparation& preparation,
                    const std::string& orderId, Frontend& frontend) {
     SqliteConnection& db = transaction.connection();
@@ -126,6 +179,14 @@ void readCatalogue(const StorageTransaction& transaction, MainStorage& storage, 
     }
     CounterPricing pricing{.branchCode = branchCode(snapshot)};
     if (kind == "EDIT") pricing.insurance = insurancePricing(db, snapshot, orderId);
+    if (preparation.customerId && knownOrderType(preparation.orderType)) {
+        try {
+            frontend.order.order =
+                priceOrder(transaction, storage, snapshot, preparation, frontend.context, orderId, pricing);
+        } catch (...) {
+            frontend.order.failure = std::current_exception();
+        }
+    }
     frontend.pricing = std::move(pricing);
 }
 
@@ -214,7 +275,7 @@ QCoro::Task<CounterAction> MainCounterBackend::prepare(CounterPreparation prepar
         }
         return frontend;
     };
-    const Frontend frontend = co_await storage.read(std::move(job));
+    Frontend frontend = co_await storage.read(std::move(job));
     if (frontend.role == "PAYMENT" && !paymentKind(kind)) {
         throw FrontendRoleRefused("A Payment frontend cannot prepare " + kind);
     }
@@ -229,7 +290,8 @@ QCoro::Task<CounterAction> MainCounterBackend::prepare(CounterPreparation prepar
                 {"expected_version", textOrNull(preparation.expectedVersion)}};
     std::optional<CommercialOrder> order;
     if (kind == "OPEN" || kind == "EDIT") {
-        order = co_await commercial(preparation, frontend.context, orderId, *frontend.pricing);
+        order = co_await commercial(preparation, frontend.context, orderId, *frontend.pricing,
+                                    std::move(frontend.order));
         action["commercial"] = order->storedText();
     }
     if (paymentKind(kind)) {
@@ -259,69 +321,22 @@ QCoro::Task<CounterAction> MainCounterBackend::prepare(CounterPreparation prepar
 
 QCoro::Task<CommercialOrder> MainCounterBackend::commercial(const CounterPreparation& preparation,
                                                             MainSaleContext context, std::string orderId,
-                                                            CounterPricing priced) {
+                                                            CounterPricing priced, CounterPricedOrder order) {
     MainStorage& storage = services_.storage;
-    const bool edit = preparation.kind == "EDIT";
     const std::optional<InsurancePricing>& insurance = priced.insurance;
     if (!preparation.customerId) throw StateError("Actual customer selection required");
-    const std::string orderType = preparation.orderType.value_or("");
-    if (orderType != "PICK_UP" && orderType != "DELIVERY") {
-        throw FormatException("Order type must be Pick-up or Delivery");
-    }
+    if (!knownOrderType(preparation.orderType)) throw FormatException("Order type must be Pick-up or Delivery");
 
     // An OPEN's number commits on its own first: the action carries it.
     std::optional<std::string> drawn;
-    if (!edit) {
+    if (preparation.kind != "EDIT") {
         drawn = co_await MainOrderNumbers(storage).allocate(priced.branchCode, context.businessDate(), orderId,
                                                             preparation.actionId);
     }
-
-    // What an EDIT keeps of its stored order, the fee and the priced lines, in one read.
-    auto ordering = [&](StorageTransaction& transaction) {
-        SqliteConnection& db = transaction.connection();
-        std::string businessDate = context.businessDate();
-        std::optional<std::string> orderNumber = drawn;
-        std::optional<DeliveryFee> keptFee;
-        if (edit) {
-            const std::optional<Json> stored = storedOrder(db, orderId);
-            if (!stored) throw StateError("Known local order required");
-            const Json header = CommercialOrder(Json::parse(stringField(*stored, "commercial"))).toJson().at("order");
-            businessDate = stringField(header, "business_date");
-            orderNumber = textOrNone(header, "order_number");
-            if (const Json* fee = findMember(header, "delivery_fee"); fee && !fee->is_null()) {
-                keptFee = DeliveryFee::fromJson(*fee);
-            }
-        }
-
-        std::optional<DeliveryFee> fee;
-        if (orderType == "DELIVERY") {
-            if (preparation.deliveryFeeId || !keptFee) {
-                const std::optional<Json> display = readMainDisplay(db, storage.scope());
-                std::vector<DeliveryFee> offered;
-                if (display && display->contains("delivery_fees")) {
-                    offered = DeliveryFee::listOf(display->at("delivery_fees"));
-                }
-                fee = resolveDeliveryFee(offered, preparation.deliveryFeeId);
-            } else {
-                fee = keptFee;
-            }
-        }
-
-        const SaleCatalogueSnapshot snapshot = LocalSaleCatalogue(storage).snapshotInTransaction(transaction);
-        const MainQuoteBuilder builder(snapshot, context.at());
-        const std::vector<QuotedSaleLine> lines = priceCounterLines(
-            snapshot, builder, preparation.lines, customerRecord(snapshot, *preparation.customerId), insurance);
-        return builder.order({.businessDate = businessDate,
-                              .customerId = *preparation.customerId,
-                              .deliveryFee = fee,
-                              .orderId = orderId,
-                              .orderNumber = orderNumber,
-                              .orderType = orderType},
-                             lines);
-    };
-    const CommercialOrder order = co_await storage.read(std::move(ordering));
+    if (order.failure) std::rethrow_exception(order.failure);
+    const CommercialOrder commercial = order.order->order(drawn);
     if (insurance) {
-        const std::vector<Json> priced = order.lines();
+        const std::vector<Json> priced = commercial.lines();
         const CreditCompany company = insurance->company;
         const std::string requestId = preparation.actionId;
         auto job = [&](StorageTransaction& transaction) {
@@ -332,7 +347,7 @@ QCoro::Task<CommercialOrder> MainCounterBackend::commercial(const CounterPrepara
         };
         co_await storage.serialized(std::move(job));
     }
-    co_return order;
+    co_return commercial;
 }
 
 QCoro::Task<CounterResult> MainCounterBackend::execute(CounterAction action) {

@@ -84,7 +84,7 @@ private:
     // A child's role check of the customer operations.
     QCoro::Task<void> requireSeller(std::string refusal) const;
     QCoro::Task<CommercialOrder> commercial(const CounterPreparation& preparation, MainSaleContext context,
-                                            std::string orderId, CounterPricing priced);
+                                            std::string orderId, CounterPricing priced, CounterPricedOrder order);
 
     // The last action prepared here: its text, the object it was written
     // from and the commercial order of an OPEN or EDIT, which its execution

@@ -26,6 +26,43 @@ BigInteger lotShare(const BigInteger& lot, const BigInteger& quoted, const BigIn
     return lot >= quoted ? net : roundQuotient(net * lot, quoted, Rounding::halfAwayFromZero);
 }
 
+// The order of checked lines, with its header and totals.
+CommercialOrder composedOrder(const SaleOrderRequest& request, const std::string& orderType,
+                              const std::vector<QuotedSaleLine>& lines) {
+    BigInteger subtotal = 0;
+    BigInteger discount = 0;
+    BigInteger tax = 0;
+    BigInteger lineTotals = 0;
+    Json quoted = Json::array();
+    std::vector<const TaxSnapshot*> snapshots;
+    for (const QuotedSaleLine& line : lines) {
+        const Json figures = line.result().toJson();
+        subtotal += moneyOf(figures, "net_subtotal");
+        discount += moneyOf(figures, "net_discount");
+        tax += moneyOf(figures, "tax_total");
+        lineTotals += moneyOf(figures, "line_total");
+        // The same text as the line's, which is written from this object.
+        quoted.push_back(line.object());
+        snapshots.push_back(&line.snapshot());
+    }
+    Json header = Json::object();
+    header["id"] = request.orderId;
+    header["customer_id"] = request.customerId;
+    header["business_date"] = request.businessDate;
+    if (request.orderNumber) {
+        header["order_number"] = *request.orderNumber;
+    }
+    header["order_type"] = orderType;
+    if (request.deliveryFee) {
+        header["delivery_fee"] = request.deliveryFee->toJson();
+    }
+    header["subtotal"] = moneyText(subtotal);
+    header["discount_total"] = moneyText(discount);
+    header["tax_total"] = moneyText(tax);
+    header["grand_total"] = moneyText(lineTotals + (request.deliveryFee ? request.deliveryFee->units() : BigInteger(0)));
+    return CommercialOrder(Json{{"order", std::move(header)}, {"lines", std::move(quoted)}}, snapshots);
+}
+
 }  // namespace
 
 QuotedSaleLine::QuotedSaleLine(Json object, std::string scopeKey, TaxLineResult result, ResolvedTaxRules rules,
@@ -110,8 +147,8 @@ QuotedSaleLine MainQuoteBuilder::line(const SaleLineRequest& request) const {
     return QuotedSaleLine(std::move(object), catalogue_.scope().key(), std::move(result), std::move(rules), snapshot);
 }
 
-CommercialOrder MainQuoteBuilder::order(const SaleOrderRequest& request, const std::vector<QuotedSaleLine>& lines) const {
-    const std::string orderType = pickUpOrDelivery(Json(request.orderType));
+std::string MainQuoteBuilder::checked(const SaleOrderRequest& request, const std::vector<QuotedSaleLine>& lines) const {
+    std::string orderType = pickUpOrDelivery(Json(request.orderType));
     if (request.deliveryFee && orderType != "DELIVERY") {
         throw ArgumentError("Only a Delivery order carries a fee");
     }
@@ -120,42 +157,29 @@ CommercialOrder MainQuoteBuilder::order(const SaleOrderRequest& request, const s
     catalogue_.customer(request.customerId);
 
     const std::string evaluatedAt = canonicalTaxInstant(instant_);
-    BigInteger subtotal = 0;
-    BigInteger discount = 0;
-    BigInteger tax = 0;
-    BigInteger lineTotals = 0;
-    Json quoted = Json::array();
-    std::vector<const TaxSnapshot*> snapshots;
     for (const QuotedSaleLine& line : lines) {
         if (line.scopeKey() != catalogue_.scope().key() || line.rules().checkpointId() != catalogue_.checkpointId() ||
             line.rules().evaluatedAt() != evaluatedAt) {
             throw StateError("Quoted line belongs to another scope/checkpoint/evaluation");
         }
-        const Json figures = line.result().toJson();
-        subtotal += moneyOf(figures, "net_subtotal");
-        discount += moneyOf(figures, "net_discount");
-        tax += moneyOf(figures, "tax_total");
-        lineTotals += moneyOf(figures, "line_total");
-        // The same text as the line's, which is written from this object.
-        quoted.push_back(line.object_);
-        snapshots.push_back(&line.snapshot_);
     }
-    Json header = Json::object();
-    header["id"] = request.orderId;
-    header["customer_id"] = request.customerId;
-    header["business_date"] = request.businessDate;
-    if (request.orderNumber) {
-        header["order_number"] = *request.orderNumber;
-    }
-    header["order_type"] = orderType;
-    if (request.deliveryFee) {
-        header["delivery_fee"] = request.deliveryFee->toJson();
-    }
-    header["subtotal"] = moneyText(subtotal);
-    header["discount_total"] = moneyText(discount);
-    header["tax_total"] = moneyText(tax);
-    header["grand_total"] = moneyText(lineTotals + (request.deliveryFee ? request.deliveryFee->units() : BigInteger(0)));
-    return CommercialOrder(Json{{"order", std::move(header)}, {"lines", std::move(quoted)}}, snapshots);
+    return orderType;
+}
+
+CommercialOrder MainQuoteBuilder::order(const SaleOrderRequest& request, const std::vector<QuotedSaleLine>& lines) const {
+    return composedOrder(request, checked(request, lines), lines);
+}
+
+CheckedSaleOrder MainQuoteBuilder::checkedOrder(SaleOrderRequest request, std::vector<QuotedSaleLine> lines) const {
+    std::string orderType = checked(request, lines);
+    return CheckedSaleOrder(std::move(request), std::move(orderType), std::move(lines));
+}
+
+CommercialOrder CheckedSaleOrder::order(const std::optional<std::string>& drawnNumber) const {
+    if (!drawnNumber) return composedOrder(request_, orderType_, lines_);
+    SaleOrderRequest numbered = request_;
+    numbered.orderNumber = drawnNumber;
+    return composedOrder(numbered, orderType_, lines_);
 }
 
 }  // namespace tovera

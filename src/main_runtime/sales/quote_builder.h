@@ -23,16 +23,17 @@ public:
                    TaxSnapshot snapshot);
 
     const std::string& text() const noexcept { return text_; }
+    // The object the text is written from.
+    const Json& object() const noexcept { return object_; }
+    const TaxSnapshot& snapshot() const noexcept { return snapshot_; }
     const std::string& scopeKey() const noexcept { return scopeKey_; }
     const TaxLineResult& result() const noexcept { return result_; }
     const ResolvedTaxRules& rules() const noexcept { return rules_; }
     Json toJson() const;
 
 private:
-    friend class MainQuoteBuilder;
-
-    // The object the text is written from, and its tax snapshot as read when
-    // it was made: the order takes both as they are.
+    // The order takes the object and its tax snapshot, as read when the line
+    // was made, as they are.
     Json object_;
     std::string text_;
     std::string scopeKey_;
@@ -64,6 +65,24 @@ struct SaleOrderRequest {
     std::string orderType;  // "PICK_UP" or "DELIVERY"
 };
 
+// An order's request and lines, checked against the catalogue view they
+// were priced in: the order is written from them alone, after that view is
+// gone, with a number drawn only once its lines are priced.
+class CheckedSaleOrder {
+public:
+    // With `drawnNumber` in place of the request's number when given.
+    CommercialOrder order(const std::optional<std::string>& drawnNumber = std::nullopt) const;
+
+private:
+    friend class MainQuoteBuilder;
+    CheckedSaleOrder(SaleOrderRequest request, std::string orderType, std::vector<QuotedSaleLine> lines)
+        : request_(std::move(request)), orderType_(std::move(orderType)), lines_(std::move(lines)) {}
+
+    SaleOrderRequest request_;
+    std::string orderType_;
+    std::vector<QuotedSaleLine> lines_;
+};
+
 // Prices one order against one catalogue view at the sale instant.
 class MainQuoteBuilder {
 public:
@@ -75,8 +94,13 @@ public:
     // its stock, unit and quantity, without working out its tax.
     BigInteger quotedSubtotal(const SaleLineRequest& request) const;
     CommercialOrder order(const SaleOrderRequest& request, const std::vector<QuotedSaleLine>& lines) const;
+    // What `order` checks of the request and its lines, kept to write the order from later.
+    CheckedSaleOrder checkedOrder(SaleOrderRequest request, std::vector<QuotedSaleLine> lines) const;
 
 private:
+    // The request's order type, once the request and the lines belong to this view.
+    std::string checked(const SaleOrderRequest& request, const std::vector<QuotedSaleLine>& lines) const;
+
     struct SoldLine {
         SaleCatalogueLine sold;
         Money unitPrice;

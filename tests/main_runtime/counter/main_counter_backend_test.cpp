@@ -102,6 +102,29 @@ TEST_F(MainCounterBackendTest, RefusesWhatItCannotPrepareWithItsOwnWords) {
     EXPECT_EQ(outboxSize(), 0u);
 }
 
+// An OPEN draws its number once its checks pass and before its lines are
+// priced: a refused OPEN draws none, one whose pricing fails keeps its own.
+TEST_F(MainCounterBackendTest, AnOpenDrawsItsNumberAfterItsChecksAndBeforeItsPricing) {
+    MainCounterBackend backend(counterServices(open()));
+    CounterPreparation noCustomer = openSale(nextAction(), {box(kCentralStock)});
+    noCustomer.customerId.reset();
+    struct Case {
+        CounterPreparation preparation;
+        std::string refusal;
+    };
+    const std::vector<Case> cases{
+        {openSale(nextAction(), {box(kLaterStock)}), "Sell batch B-EARLY first: it expires 2026-03-31"},
+        {noCustomer, "Actual customer selection required"},
+        {openSale(nextAction(), {box(countedId(0xa, 99))}),
+         "Exactly one installed inventory.branch_batch_stocks record required"},
+    };
+    for (const Case& row : cases) EXPECT_EQ(outcome(backend.prepare(row.preparation)), row.refusal);
+
+    const CounterAction opened = runTask(backend.prepare(openSale(nextAction(), {box(kCentralStock)})));
+    const Json commercial = Json::parse(opened.toJson().at("commercial").get<std::string>());
+    EXPECT_EQ(commercial.at("order").at("order_number"), kBranchCode + "-20250301-000002");
+}
+
 TEST_F(MainCounterBackendTest, DeclineAndApproveCarryOnlyTheirIdentityContextAndVersion) {
     MainCounterBackend backend(counterServices(open()));
     for (const char* kind : {"DECLINE", "APPROVE"}) {
