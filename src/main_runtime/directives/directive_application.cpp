@@ -71,6 +71,28 @@ Json stockBefore(const std::vector<FefoLot>& lots) {
     return entries;
 }
 
+// An object's text written member by member, each value as WireJson writes
+// it, so that a value written already is carried as it is. Its keys are never
+// array indexes, which WireJson would write first.
+class ObjectText {
+public:
+    ObjectText& member(std::string_view key, const Json& value) { return written(key, WireJson::javascript(value)); }
+    ObjectText& written(std::string_view key, std::string_view valueText) {
+        text_ += text_.empty() ? '{' : ',';
+        text_ += WireJson::javascript(Json(std::string(key)));
+        text_ += ':';
+        text_ += valueText;
+        return *this;
+    }
+    std::string take() {
+        text_ += text_.empty() ? "{}" : "}";
+        return std::move(text_);
+    }
+
+private:
+    std::string text_;
+};
+
 bool appliedUpload(SqliteConnection& db, const OperationEnvelope& envelope) {
     const std::optional<BundleReceipt> receipt = SyncStore::receiptInTransaction(db, envelope.id());
     if (!receipt || !receipt->isApplied()) return false;
@@ -187,32 +209,33 @@ CommitProjection MainRecallDirectiveOwner::commitBody(const MainTransaction& tra
     application["outcome"] = std::move(plan.outcome);
     application["document"] = std::move(plan.document);
     application["effects"] = Json(std::move(plan.effects));
-    // Appended member by member, so that nothing of the application is copied.
-    Json local = Json::object();
-    Json::object_t& members = local.get_ref<Json::object_t&>();
-    members.reserve(9);
-    members.emplace_back("kind", rules.kind());
-    members.emplace_back("directive_id", directiveId);
-    members.emplace_back("directive_identity", work.identityText());
-    members.emplace_back("manifest", payload);
-    members.emplace_back("requested_by_user_id", memberOrNull(directiveIntent, "requested_by_user_id"));
-    members.emplace_back("boundary_request", request.toJson());
-    members.emplace_back("application", std::move(application));
-    members.emplace_back("stock_before", stockBefore(lots.ofTheirStocks));
-    members.emplace_back("local_state", "APPLIED_PENDING_UPLOAD");
-    // Written once: the text is both the document and the stored result, and
-    // writing it refuses an unsafe value before the application is read.
-    std::string localText = WireJson::javascript(local);
-    Json& written = local.at("application");
-    RetailDirectiveApplication::check(written, rules.kind());
+    // Written once: the application's text is the envelope's payload and a
+    // member of the text that is both the document and the stored result.
+    // Writing refuses an unsafe value before the application is read.
+    ObjectText local;
+    local.member("kind", rules.kind())
+        .member("directive_id", directiveId)
+        .member("directive_identity", work.identityText())
+        .member("manifest", payload)
+        .member("requested_by_user_id", memberOrNull(directiveIntent, "requested_by_user_id"))
+        .member("boundary_request", request.toJson());
+    std::string applicationText = WireJson::javascript(application);
+    local.written("application", applicationText)
+        .member("stock_before", stockBefore(lots.ofTheirStocks))
+        .member("local_state", "APPLIED_PENDING_UPLOAD");
+    std::string localText = local.take();
+    RetailDirectiveApplication::check(application, rules.kind());
 
-    for (const Json& effect : written.at("effects")) {
+    for (const Json& effect : application.at("effects")) {
         const std::string quantity = stringField(effect, "base_unit_quantity");
         transaction.addDirectiveEffect(stringField(effect, "movement_id"), stringField(effect, "inventory_lot_id"),
                                        stringField(effect, "movement_type"), Quantity(quantity));
     }
     transaction.putDocument(localApplicationKind(rules.kind()), directiveId, localText);
-    return CommitProjection{.application = std::move(written), .result = {}, .resultText = std::move(localText)};
+    return CommitProjection{.application = std::move(application),
+                            .result = {},
+                            .resultText = std::move(localText),
+                            .applicationText = std::move(applicationText)};
 }
 
 void MainRecallDirectiveOwner::requireResult(const DirectiveKindRules& rules, const std::string& answer,

@@ -168,7 +168,8 @@ private:
     StoredLocalResult write(SqliteConnection& db, const ProtocolInt64& sequence, CommitProjection projection) const {
         OperationEnvelope envelope =
             OperationEnvelope::create(intent_.operationId, scope_.pharmacyId(), scope_.branchId(),
-                                      scope_.terminalId(), sequence, intent_.operation, projection.application);
+                                      scope_.terminalId(), sequence, intent_.operation, projection.application,
+                                      std::move(projection.applicationText));
         std::string resultText = projection.resultText ? std::move(*projection.resultText)
                                                        : WireJson::javascript(projection.result);
         db.prepare("INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES(?,?,?)")

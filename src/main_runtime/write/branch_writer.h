@@ -40,6 +40,9 @@ struct CommitProjection {
     // The result's text when the body has written it already; it is then
     // stored as it is and `result` is not read.
     std::optional<std::string> resultText;
+    // The application's text as WireJson::javascript writes it, when the body
+    // has written it already; the envelope then carries it as it is.
+    std::optional<std::string> applicationText;
 };
 
 // Runs on the storage's worker inside the command's transaction.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,9 +45,12 @@ private:
 class OperationEnvelope {
 public:
     // Writes the envelope; refuses exactly what restoring its bytes would refuse.
+    // `writtenPayload`, when given, is the payload as WireJson::javascript
+    // writes it, so that a caller that has written it already does not write it again.
     static OperationEnvelope create(std::string id, std::string pharmacyId, std::string branchId,
                                     std::string terminalId, const ProtocolInt64& localSequence,
-                                    const SupportedOperation& operation, const Json& payload);
+                                    const SupportedOperation& operation, const Json& payload,
+                                    std::optional<std::string> writtenPayload = std::nullopt);
     static OperationEnvelope restore(std::string_view bytes);
 
     // The UTF-8 envelope text exactly as restored: what the outbox stores and
