@@ -14,7 +14,10 @@ QCoro::Task<std::vector<BusinessMinute>> mainMoneyTimes(MainStorage& storage, Ma
     QCoro::Task<std::vector<ShiftCustomerPayment>> readingPayments = source.customerPayments(from);
     const std::vector<ShiftCustomerPayment> payments = co_await std::move(readingPayments);
 
+    std::size_t count = sales.refunds.size() + payments.size();
+    for (const ReportOrder& order : sales.orders) count += order.payments.size();
     std::vector<BusinessMinute> times;
+    times.reserve(count);
     const auto place = [&](const ProtocolInstant& at) {
         times.push_back({clock.businessDate(at), clock.minuteOfBusinessDay(at)});
     };
