@@ -183,8 +183,9 @@ void ClosingShiftOf100000Sales(benchmark::State& state) {
         const MainReportSource source(storage);
         ClosingShiftInput input;
         input.businessDate = kToday;
-        input.orders = test::runTask(source.orders(kToday));
-        input.refunds = test::runTask(source.refunds(kToday, input.orders));
+        ReportSales sales = test::runTask(source.sales(kToday));
+        input.orders = std::move(sales.orders);
+        input.refunds = std::move(sales.refunds);
         input.customerPayments = test::runTask(source.customerPayments(kToday));
         input.dayStart = clock.dayStart();
         input.from = "06:00";
@@ -205,10 +206,10 @@ void SalesOf30DaysOver100000Sales(benchmark::State& state) {
     for (auto _ : state) {
         const MainReportSource source(storage);
         const std::string first = mainFirstDay(kToday);
-        const std::vector<ReportOrder> orders = test::runTask(source.orders(first));
-        const std::vector<ReportRefund> refunds = test::runTask(source.refunds(first, orders));
-        const SalesReport report = mainSalesReport(test::sample::kBranchId, "Branch", orders, refunds, kToday);
-        if (report.series().at(0).points().size() != 30 || orders.size() != kSales) {
+        const ReportSales sales = test::runTask(source.sales(first));
+        const SalesReport report =
+            mainSalesReport(test::sample::kBranchId, "Branch", sales.orders, sales.refunds, kToday);
+        if (report.series().at(0).points().size() != 30 || sales.orders.size() != kSales) {
             state.SkipWithError("sales missing");
         }
     }

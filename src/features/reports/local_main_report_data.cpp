@@ -148,13 +148,12 @@ QCoro::Task<SalesReport> LocalMainReportData::sales() {
     QCoro::Task<std::string> dating = today();
     const std::string day = co_await std::move(dating);
     const std::string first = mainFirstDay(day);
-    QCoro::Task<std::vector<ReportOrder>> ordering = source().orders(first);
-    std::vector<ReportOrder> orders = co_await std::move(ordering);
-    QCoro::Task<std::vector<ReportRefund>> refunding = source().refunds(first, orders);
-    std::vector<ReportRefund> refunds = co_await std::move(refunding);
+    QCoro::Task<ReportSales> reading = source().sales(first);
+    const ReportSales sold = co_await std::move(reading);
     QCoro::Task<Names> naming = names();
     const Names named = co_await std::move(naming);
-    co_return mainSalesReport(live().services().storage().scope().branchId(), named.branch, orders, refunds, day);
+    co_return mainSalesReport(live().services().storage().scope().branchId(), named.branch, sold.orders, sold.refunds,
+                              day);
 }
 
 QCoro::Task<ExpirationReport> LocalMainReportData::expiration() {
@@ -171,13 +170,11 @@ QCoro::Task<std::vector<std::string>> LocalMainReportData::shiftDays() {
     QCoro::Task<std::string> dating = today();
     const std::string day = co_await std::move(dating);
     const std::string first = mainFirstDay(day);
-    QCoro::Task<std::vector<ReportOrder>> ordering = source().orders(first);
-    std::vector<ReportOrder> orders = co_await std::move(ordering);
-    QCoro::Task<std::vector<ReportRefund>> refunding = source().refunds(first, orders);
-    const std::vector<ReportRefund> refunds = co_await std::move(refunding);
+    QCoro::Task<ReportSales> reading = source().sales(first);
+    const ReportSales sold = co_await std::move(reading);
     std::set<std::string, std::greater<>> days{day};
-    for (const ReportOrder& order : orders) days.insert(order.businessDate);
-    for (const ReportRefund& refund : refunds) days.insert(refund.businessDate);
+    for (const ReportOrder& order : sold.orders) days.insert(order.businessDate);
+    for (const ReportRefund& refund : sold.refunds) days.insert(refund.businessDate);
     co_return std::vector<std::string>(days.begin(), days.end());
 }
 
@@ -185,10 +182,8 @@ QCoro::Task<ClosingShift> LocalMainReportData::closingShift(std::string business
     QCoro::Task<MainPharmacyClock> reading = clock();
     const MainPharmacyClock pharmacy = co_await std::move(reading);
     const std::string first = plusDays(businessDate, -30);
-    QCoro::Task<std::vector<ReportOrder>> ordering = source().orders(first);
-    std::vector<ReportOrder> orders = co_await std::move(ordering);
-    QCoro::Task<std::vector<ReportRefund>> refunding = source().refunds(first, orders);
-    std::vector<ReportRefund> refunds = co_await std::move(refunding);
+    QCoro::Task<ReportSales> selling = source().sales(first);
+    ReportSales sold = co_await std::move(selling);
     QCoro::Task<Payouts> drawing = payouts(shiftOpenedAt(businessDate, from, to, pharmacy));
     Payouts drawn = co_await std::move(drawing);
     QCoro::Task<std::vector<ShiftCustomerPayment>> paying = source().customerPayments(first);
@@ -200,10 +195,10 @@ QCoro::Task<ClosingShift> LocalMainReportData::closingShift(std::string business
         .customerPayments = std::move(customerPayments),
         .dayStart = pharmacy.dayStart(),
         .from = from,
-        .orders = std::move(orders),
+        .orders = std::move(sold.orders),
         .payouts = std::move(drawn.entries),
         .payoutsLive = drawn.online,
-        .refunds = std::move(refunds),
+        .refunds = std::move(sold.refunds),
         .supplierCash = std::move(suppliers),
         .slotOf =
             [pharmacy](const ProtocolInstant& at) {

@@ -637,12 +637,13 @@ QCoro::Task<std::vector<ReportOrder>> MainReportSource::orders(std::string from)
     co_return co_await std::move(reading);
 }
 
-QCoro::Task<std::vector<ReportRefund>> MainReportSource::refunds(std::string from,
-                                                                 std::vector<ReportOrder> orders) const {
-    auto job = [from, orders = std::move(orders)](StorageTransaction& transaction) {
-        return refundsIn(transaction, from, orders);
+QCoro::Task<ReportSales> MainReportSource::sales(std::string from) const {
+    auto job = [from](StorageTransaction& transaction) {
+        ReportSales sales{.orders = ordersIn(transaction, from), .refunds = {}};
+        sales.refunds = refundsIn(transaction, from, sales.orders);
+        return sales;
     };
-    QCoro::Task<std::vector<ReportRefund>> reading = storage_.read(std::move(job));
+    QCoro::Task<ReportSales> reading = storage_.read(std::move(job));
     co_return co_await std::move(reading);
 }
 

@@ -59,6 +59,12 @@ struct ReportRefund {
     std::vector<ReportRefundLine> lines;
 };
 
+// The closed sales of a period with the confirmed paid returns of its dates.
+struct ReportSales {
+    std::vector<ReportOrder> orders;
+    std::vector<ReportRefund> refunds;
+};
+
 // A text as it is, any other JSON value as its JSON text.
 std::string reportText(const Json& value);
 
@@ -75,9 +81,10 @@ public:
 
     // Closed, partly or fully returned sales of business date `from` or later, each once.
     QCoro::Task<std::vector<ReportOrder>> orders(std::string from) const;
-    // Confirmed paid returns of business date `from` or later; `orders` (those of
-    // the same `from`) name the payment methods refunds went back to.
-    QCoro::Task<std::vector<ReportRefund>> refunds(std::string from, std::vector<ReportOrder> orders) const;
+    // The same orders with the confirmed paid returns of business date `from`
+    // or later, in one read job: the orders name the payment methods refunds
+    // went back to, and are not copied into a second job for it.
+    QCoro::Task<ReportSales> sales(std::string from) const;
     // The Main's customer-account payments of business date `from` or later.
     QCoro::Task<std::vector<ShiftCustomerPayment>> customerPayments(std::string from) const;
 

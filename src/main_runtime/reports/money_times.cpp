@@ -9,25 +9,24 @@ QCoro::Task<std::vector<BusinessMinute>> mainMoneyTimes(MainStorage& storage, Ma
                                                         std::string businessDate) {
     const std::string from = plusDays(businessDate, -30);
     const MainReportSource source(storage);
-    QCoro::Task<std::vector<ReportOrder>> readingOrders = source.orders(from);
-    std::vector<ReportOrder> orders = co_await std::move(readingOrders);
+    QCoro::Task<ReportSales> reading = source.sales(from);
+    const ReportSales sales = co_await std::move(reading);
+    QCoro::Task<std::vector<ShiftCustomerPayment>> readingPayments = source.customerPayments(from);
+    const std::vector<ShiftCustomerPayment> payments = co_await std::move(readingPayments);
 
+    std::size_t count = sales.refunds.size() + payments.size();
+    for (const ReportOrder& order : sales.orders) count += order.payments.size();
     std::vector<BusinessMinute> times;
+    times.reserve(count);
     const auto place = [&](const ProtocolInstant& at) {
         times.push_back({clock.businessDate(at), clock.minuteOfBusinessDay(at)});
     };
-    for (const ReportOrder& order : orders) {
+    for (const ReportOrder& order : sales.orders) {
         for (const ReportPayment& payment : order.payments) {
             if (payment.at) place(*payment.at);
         }
     }
-    // The orders are placed already: the refunds read takes them rather than a copy.
-    QCoro::Task<std::vector<ReportRefund>> readingRefunds = source.refunds(from, std::move(orders));
-    const std::vector<ReportRefund> refunds = co_await std::move(readingRefunds);
-    QCoro::Task<std::vector<ShiftCustomerPayment>> readingPayments = source.customerPayments(from);
-    const std::vector<ShiftCustomerPayment> payments = co_await std::move(readingPayments);
-
-    for (const ReportRefund& refund : refunds) {
+    for (const ReportRefund& refund : sales.refunds) {
         if (refund.at) place(*refund.at);
     }
     for (const ShiftCustomerPayment& payment : payments) place(payment.at);

@@ -104,9 +104,7 @@ protected:
     std::vector<ReportOrder> orders(const std::string& from = kFrom) {
         return runTask(MainReportSource(*storage_).orders(from));
     }
-    std::vector<ReportRefund> refunds(const std::vector<ReportOrder>& known, const std::string& from = kFrom) {
-        return runTask(MainReportSource(*storage_).refunds(from, known));
-    }
+    ReportSales sales(const std::string& from = kFrom) { return runTask(MainReportSource(*storage_).sales(from)); }
     std::string ordersFailure() {
         try {
             orders();
@@ -558,8 +556,11 @@ TEST_F(MainReportSourceTest, RefundsArePaidOutBySplitOrAsOneCashLine) {
     installRow("pos.refunds", refundRow("f2", "c1", "COMPLETED", "CASH", nullptr, "2025-03-03T09:30:00Z"));
     installRow("pos.refunds", refundRow("f3", "c1", "COMPLETED", "CARD", "unknown", nullptr));
 
-    const std::vector<ReportOrder> known = orders();
-    const std::vector<ReportRefund> found = refunds(known);
+    const ReportSales read = sales();
+    // The orders the refunds were named from come back with them; the older open one is no sale of the period.
+    ASSERT_EQ(read.orders.size(), 1u);
+    EXPECT_EQ(read.orders[0].id, order);
+    const std::vector<ReportRefund>& found = read.refunds;
     ASSERT_EQ(found.size(), 4u);
     EXPECT_EQ(found[0].originalOrderId, order);
     EXPECT_EQ(found[0].businessDate, kFrom);
