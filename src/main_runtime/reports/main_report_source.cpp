@@ -631,12 +631,6 @@ std::vector<ReportRefund> MainReportSource::refundsIn(const StorageTransaction& 
     return refunds;
 }
 
-QCoro::Task<std::vector<ReportOrder>> MainReportSource::orders(std::string from) const {
-    auto job = [from](StorageTransaction& transaction) { return ordersIn(transaction, from); };
-    QCoro::Task<std::vector<ReportOrder>> reading = storage_.read(std::move(job));
-    co_return co_await std::move(reading);
-}
-
 QCoro::Task<ReportSales> MainReportSource::sales(std::string from) const {
     auto job = [from](StorageTransaction& transaction) {
         ReportSales sales{.orders = ordersIn(transaction, from), .refunds = {}};

@@ -79,11 +79,9 @@ class MainReportSource {
 public:
     explicit MainReportSource(MainStorage& storage) : storage_(storage) {}
 
-    // Closed, partly or fully returned sales of business date `from` or later, each once.
-    QCoro::Task<std::vector<ReportOrder>> orders(std::string from) const;
-    // The same orders with the confirmed paid returns of business date `from`
-    // or later, in one read job: the orders name the payment methods refunds
-    // went back to, and are not copied into a second job for it.
+    // Closed, partly or fully returned sales of business date `from` or later,
+    // each once, with the confirmed paid returns of those dates, in one read
+    // job: the orders name the payment methods refunds went back to.
     QCoro::Task<ReportSales> sales(std::string from) const;
     // The Main's customer-account payments of business date `from` or later.
     QCoro::Task<std::vector<ShiftCustomerPayment>> customerPayments(std::string from) const;

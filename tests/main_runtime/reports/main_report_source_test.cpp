@@ -101,10 +101,8 @@ protected:
         install();
     }
 
-    std::vector<ReportOrder> orders(const std::string& from = kFrom) {
-        return runTask(MainReportSource(*storage_).orders(from));
-    }
     ReportSales sales(const std::string& from = kFrom) { return runTask(MainReportSource(*storage_).sales(from)); }
+    std::vector<ReportOrder> orders(const std::string& from = kFrom) { return sales(from).orders; }
     std::string ordersFailure() {
         try {
             orders();
@@ -600,7 +598,7 @@ TEST_F(MainReportSourceTest, CustomerPaymentsAreReadStrictlyFromTheDate) {
 // Sales closed through the order service, read back as the reports see them.
 class ReportedSaleTest : public PaymentEventTest {
 protected:
-    std::vector<ReportOrder> orders() { return runTask(MainReportSource(*storage_).orders("2025-03-01")); }
+    std::vector<ReportOrder> orders() { return runTask(MainReportSource(*storage_).sales("2025-03-01")).orders; }
 };
 
 TEST_F(ReportedSaleTest, ChangeOfACashSaleComesOffTheFirstCashPayment) {
@@ -634,7 +632,7 @@ TEST_F(ReportedSaleTest, MethodSharesKeepTheNamesOfTheirMethods) {
     EXPECT_EQ(found[0].payments[1].name, "Cash");
     EXPECT_EQ(found[0].payments[1].share, amount("1.00"));
     // Only closed sales count: an approved one is left out.
-    EXPECT_EQ(runTask(MainReportSource(*storage_).orders("2025-03-02")).size(), 0u);
+    EXPECT_EQ(runTask(MainReportSource(*storage_).sales("2025-03-02")).orders.size(), 0u);
 }
 
 }  // namespace
