@@ -90,8 +90,10 @@ TaxSnapshot TaxSnapshot::encode(const TaxLineResult& result, const Json& context
         rule["schema_version"] = 1;
         entries.push_back(std::move(rule));
     }
-    return *decode(entries, figures.at("line_total").get<std::string>(), figures.at("quantity").get<std::string>(),
-                   figures.at("unit_price").get<std::string>());
+    // The entries are read as their text would read back, without writing and parsing it.
+    std::string written = WireJson::javascript(entries);
+    return *proven(std::move(entries), std::move(written), figures.at("line_total").get<std::string>(),
+                   figures.at("quantity").get<std::string>(), figures.at("unit_price").get<std::string>());
 }
 
 std::optional<TaxSnapshot> TaxSnapshot::decode(const Json& entries, std::string_view lineTotal,
@@ -102,17 +104,22 @@ std::optional<TaxSnapshot> TaxSnapshot::decode(const Json& entries, std::string_
 std::optional<TaxSnapshot> TaxSnapshot::decode(const Json& entries, std::string_view lineTotal,
                                                std::string_view saleQuantity, std::string_view unitPrice,
                                                const TaxSnapshot* known) {
-    const std::string written = WireJson::javascript(entries);
+    std::string written = WireJson::javascript(entries);
     if (known != nullptr && written == known->text_) {
         requireAnchors(known->result_.toJson(), lineTotal, saleQuantity, unitPrice);
         return *known;
     }
-    const Json copy = parseJsonText(written);
-    if (!copy.is_array()) {
+    Json copy = parseJsonText(written);
+    return proven(std::move(copy), std::move(written), lineTotal, saleQuantity, unitPrice);
+}
+
+std::optional<TaxSnapshot> TaxSnapshot::proven(Json entries, std::string written, std::string_view lineTotal,
+                                               std::string_view saleQuantity, std::string_view unitPrice) {
+    if (!entries.is_array()) {
         throw FormatException("Tax snapshot entries must be objects");
     }
     bool versioned = false;
-    for (const Json& entry : copy) {
+    for (const Json& entry : entries) {
         if (!entry.is_object()) {
             throw FormatException("Tax snapshot entries must be objects");
         }
@@ -121,7 +128,7 @@ std::optional<TaxSnapshot> TaxSnapshot::decode(const Json& entries, std::string_
     if (!versioned) {
         return std::nullopt;
     }
-    const Json& summary = copy.front();
+    const Json& summary = entries.front();
     if (!memberIs(summary, "kind", "TAX_LINE_SUMMARY") || !isVersionOne(summary) || summary.contains("applied_rules")) {
         throw FormatException("Version1 tax summary required at index0");
     }
@@ -131,8 +138,8 @@ std::optional<TaxSnapshot> TaxSnapshot::decode(const Json& entries, std::string_
         throw FormatException("Unknown tax price source");
     }
     Json rules = Json::array();
-    for (std::size_t at = 1; at < copy.size(); ++at) {
-        rules.push_back(ruleOfEntry(copy[at], evaluatedAt));
+    for (std::size_t at = 1; at < entries.size(); ++at) {
+        rules.push_back(ruleOfEntry(entries[at], evaluatedAt));
     }
 
     Json input = Json::object();
@@ -152,10 +159,9 @@ std::optional<TaxSnapshot> TaxSnapshot::decode(const Json& entries, std::string_
         throw FormatException("Tax rule snapshots differ from exact original calculation");
     }
     requireAnchors(figures, lineTotal, saleQuantity, unitPrice);
-    return TaxSnapshot(WireJson::javascript(copy), std::move(fresh));
+    // The writer's text of what it reads back from its own text is that text.
+    return TaxSnapshot(std::move(written), std::move(entries), std::move(fresh));
 }
-
-Json TaxSnapshot::toJson() const { return parseJsonText(text_); }
 
 std::string canonicalTaxInstant(const ProtocolInstant& instant) {
     using namespace std::chrono;

@@ -30,12 +30,18 @@ public:
 
     const std::string& text() const noexcept { return text_; }
     const TaxLineResult& result() const noexcept { return result_; }
-    Json toJson() const;
+    // The entries as read, handed out as a fresh copy.
+    Json toJson() const { return read_; }
 
 private:
-    TaxSnapshot(std::string text, TaxLineResult result) : text_(std::move(text)), result_(std::move(result)) {}
+    TaxSnapshot(std::string text, Json read, TaxLineResult result)
+        : text_(std::move(text)), read_(std::move(read)), result_(std::move(result)) {}
+    // The reading of entries that are what `written`, their writer's text, reads back as.
+    static std::optional<TaxSnapshot> proven(Json entries, std::string written, std::string_view lineTotal,
+                                             std::string_view saleQuantity, std::string_view unitPrice);
 
     std::string text_;
+    Json read_;
     TaxLineResult result_;
 };
 

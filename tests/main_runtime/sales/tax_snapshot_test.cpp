@@ -5,6 +5,8 @@
 #include <functional>
 
 #include "main_runtime/sales/tax_fixtures.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/wire_json.h"
 #include "support/refusal.h"
 
 namespace tovera {
@@ -52,6 +54,38 @@ TEST(TaxSnapshot, EncodesSummaryAndRulesAndReadsThemBack) {
 
     const TaxSnapshot untaxed = snapshotAt("10.0000", Json::array());
     EXPECT_TRUE(TaxSnapshot::decode(untaxed.toJson(), "29.0000", "3", "10").has_value());
+}
+
+// A fresh result is proven as its entries would read back from their text:
+// the same entries and text as reading that text gives, and the same refusals.
+TEST(TaxSnapshot, EncodingReadsItsEntriesAsTheirTextReadsBack) {
+    const TaxLineResult result =
+        ExactTaxEngine::calculate(TaxLineInput::fromJson(taxInput("3", "10.0000", "1.0000", mixedRules())));
+    const TaxSnapshot snapshot = TaxSnapshot::encode(result, kContext);
+    EXPECT_EQ(snapshot.text(), WireJson::javascript(snapshot.toJson()));
+    EXPECT_EQ(snapshot.toJson(), parseJsonText(snapshot.text()));
+    const auto read = TaxSnapshot::decode(parseJsonText(snapshot.text()), "30.4500", "3", "10.0000");
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->text(), snapshot.text());
+    EXPECT_EQ(read->toJson(), snapshot.toJson());
+    EXPECT_EQ(read->result().text(), snapshot.result().text());
+
+    const std::vector<std::pair<Json, std::string>> contexts{
+        {kContext, "accepted"},
+        {{{"evaluated_at", "2024-05-01T09:30:00.000000Z"}, {"price_source", "PRINTED_PRICE"}}, "accepted"},
+        {{{"evaluated_at", "2024-05-01T09:30:00Z"}, {"price_source", "BRANCH_PRICE"}},
+         "Canonical UTC microsecond tax instant required"},
+        {{{"evaluated_at", "2024-05-01T09:30:00.000000Z"}, {"price_source", "LIST_PRICE"}}, "Unknown tax price source"},
+        {{{"evaluated_at", "2023-05-01T09:30:00.000000Z"}, {"price_source", "BRANCH_PRICE"}},
+         "Tax rule outside original half-open evaluation interval"},
+        {"BRANCH_PRICE", "Expected object context"},
+    };
+    for (const auto& [context, expected] : contexts) {
+        Json entries = snapshot.toJson();
+        entries[0]["context"] = context;
+        EXPECT_EQ(formatRefusal([&] { TaxSnapshot::encode(result, context); }), expected) << context.dump();
+        EXPECT_EQ(decodeRefusal(entries), expected) << context.dump();
+    }
 }
 
 TEST(TaxSnapshot, LegacyEvidenceIsLeftToTheCaller) {
