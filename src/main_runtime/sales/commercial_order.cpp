@@ -178,10 +178,11 @@ std::string validatedId(const Json& order, const std::vector<const TaxSnapshot*>
 
 }  // namespace
 
-CommercialOrder::CommercialOrder(const Json& order) : CommercialOrder(order, {}) {}
+CommercialOrder::CommercialOrder(const Json& order) : FrozenRecord(order), id_(validatedId(toJson(), {})) {}
 
+// Its stored text reads back as the object itself, so the object is checked without reading that text.
 CommercialOrder::CommercialOrder(const Json& order, const std::vector<const TaxSnapshot*>& readSnapshots)
-    : FrozenRecord(order), id_(validatedId(toJson(), readSnapshots)) {}
+    : FrozenRecord(order), id_(validatedId(order, readSnapshots)) {}
 
 std::vector<Json> CommercialOrder::lines() const {
     const Json order = toJson();

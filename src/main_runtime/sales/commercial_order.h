@@ -16,9 +16,9 @@ class TaxSnapshot;
 class CommercialOrder : public FrozenRecord {
 public:
     explicit CommercialOrder(const Json& order);
-    // An order whose line at each place may carry a tax snapshot already read
-    // (none past the end or where null): the same checks, without reading
-    // those entries again.
+    // An order composed here of quoted lines, whose line at each place may
+    // carry a tax snapshot already read (none past the end or where null): the
+    // same checks, without reading those entries or the order's text again.
     CommercialOrder(const Json& order, const std::vector<const TaxSnapshot*>& readSnapshots);
 
     const std::string& id() const noexcept { return id_; }

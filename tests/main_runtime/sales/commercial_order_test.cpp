@@ -106,6 +106,11 @@ TEST(CommercialOrder, RefusesOrdersThatDoNotAddUp) {
         Json order = valid;
         c.mutate(order);
         EXPECT_EQ(formatRefusal([&] { CommercialOrder{order}; }), c.expected) << c.fault;
+        // Checked on the object itself, as an order composed here is: the same answer and text.
+        EXPECT_EQ(formatRefusal([&] { (void)CommercialOrder(order, {}); }), c.expected) << c.fault;
+        if (c.expected == "accepted") {
+            EXPECT_EQ(CommercialOrder(order, {}).storedText(), CommercialOrder(order).storedText()) << c.fault;
+        }
     }
 }
 
