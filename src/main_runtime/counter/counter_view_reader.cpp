@@ -191,7 +191,7 @@ private:
             std::string shown(trimWhiteSpace(*line.unitName()));
             if (!shown.empty()) choice.unitName = std::move(shown);
         }
-        choice.price = quote.toJson().at("unit_price_snapshot").get<std::string>();
+        choice.price = quote.object().at("unit_price_snapshot").get<std::string>();
         choice.codes = codes_.of(product);
         if (const auto batchId = textOrNone(stock, "manufacturing_batch_id")) {
             if (const auto number = batchNumbers_.find(*batchId); number != batchNumbers_.end()) {
