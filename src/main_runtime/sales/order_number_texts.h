@@ -11,6 +11,7 @@ namespace tovera {
 
 // The highest counter of each order-number prefix ("<branch code>-<YYYYMMDD>-").
 using PrefixCounters = std::map<std::string, BigInteger>;
+// Keeps the higher of the prefix's counter and `counter`.
 void raiseCounter(PrefixCounters& counters, const std::string& prefix, const BigInteger& counter);
 
 // The numbers a stored order text holds: its own, its order's and its
