@@ -2,46 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
-#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "main_runtime/sales/order_number_texts.h"
 #include "main_runtime/storage/sqlite_connection.h"
-#include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/json.h"
-#include "protocol/core/members.h"
 
 namespace tovera {
 namespace {
-
-using PrefixCounters = std::map<std::string, BigInteger>;
-
-void raise(PrefixCounters& counters, const std::string& prefix, const BigInteger& counter) {
-    const auto [found, added] = counters.try_emplace(prefix, counter);
-    if (!added) found->second = std::max(found->second, counter);
-}
-
-// Collects the numbers of `object`, its order and its commercial order. A
-// number belongs to the prefix that ends at its last dash when only digits
-// follow: exactly the prefix it is counted under when that prefix is numbered.
-void collectNumbers(const Json& object, PrefixCounters& counters) {
-    if (const std::optional<std::string> number = textOrNone(object, "order_number")) {
-        const std::size_t dash = number->rfind('-');
-        const std::string_view rest =
-            dash == std::string::npos ? std::string_view() : std::string_view(*number).substr(dash + 1);
-        if (!rest.empty() && rest.find_first_not_of("0123456789") == std::string_view::npos) {
-            raise(counters, number->substr(0, dash + 1), integerFromDigits(rest));
-        }
-    }
-    if (const Json* order = findMember(object, "order"); order != nullptr && order->is_object()) {
-        collectNumbers(*order, counters);
-    }
-    if (const std::optional<std::string> commercial = textOrNone(object, "commercial")) {
-        collectNumbers(syncObject(*commercial), counters);
-    }
-}
 
 // Whether a stored text holding a value that starts with `prefix` holds the
 // prefix as it stands, at any depth of nesting: the JSON writers escape no
@@ -61,12 +30,12 @@ public:
     bool takeIn(const std::string& text) {
         PrefixCounters found;
         try {
-            collectNumbers(syncObject(text), found);
+            found = orderNumbersOf(text);
         } catch (const ToveraFailure&) {
             if (!narrowed_ || text.find(prefix_) != std::string::npos) throw;
             return false;
         }
-        for (const auto& [prefix, counter] : found) raise(counters_, prefix, counter);
+        for (const auto& [prefix, counter] : found) raiseCounter(counters_, prefix, counter);
         return true;
     }
 

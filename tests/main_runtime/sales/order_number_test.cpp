@@ -222,6 +222,38 @@ TEST_F(OrderNumbersTest, CountsPastNumbersWrittenSinceTheLastOne) {
     EXPECT_EQ(allocate(order(5), request(5)), "CAI01-20250301-000071");
 }
 
+// A number takes every listed text it read off the list, and only those: what it
+// could not read, and a row of a checkpoint that is not installed, stay listed.
+TEST_F(OrderNumbersTest, KeepsListedOnlyWhatItDidNotTakeIn) {
+    install();
+    allocate(order(1), request(1));
+    const auto listed = [this] {
+        return countRows("SELECT count(*) FROM local_unmarked_order_documents") * 10 +
+               countRows("SELECT count(*) FROM local_unmarked_order_rows");
+    };
+    EXPECT_EQ(listed(), 0);
+
+    putDocument("POS_ORDER", order(20), {{"order_number", "CAI01-20250301-000040"}});
+    putDocument("POS_ORDER", order(21), {{"order_number", "CAI01-20250301-000030"}});
+    inJob([](StorageTransaction& transaction) {
+        transaction.connection().exec(
+            "INSERT INTO local_documents(kind,id,raw_json) VALUES('POS_ORDER','unread','[\"CAI01-20250305-\"]');"
+            "INSERT INTO local_checkpoint_stage(id,raw_manifest) VALUES('other','{}');"
+            "INSERT INTO local_checkpoint_installations(checkpoint_id,installed_at) VALUES('other','t');"
+            "INSERT INTO local_replica_rows(checkpoint_id,kind,record_key,raw_json) "
+            "VALUES('other','pos.pos_orders','k','{\"order_number\":\"CAI01-20250301-000090\"}')");
+    });
+    installRow("pos.orders", {{"id", order(22)}, {"order_number", "CAI01-20250301-000050"}});
+    EXPECT_EQ(listed(), 32);
+    EXPECT_EQ(allocate(order(2), request(2)), "CAI01-20250301-000051");
+    EXPECT_EQ(listed(), 11);
+    EXPECT_EQ(countRows("SELECT count(*) FROM local_unmarked_order_documents WHERE id='unread'"), 1);
+
+    putDocument("POS_ORDER", "unread", {{"order_number", "CAI01-20250305-000004"}});
+    EXPECT_EQ(allocate(order(3), request(3), "2025-03-05"), "CAI01-20250305-000005");
+    EXPECT_EQ(listed(), 1);
+}
+
 // A file of the release before the marks: its stored orders are read once at
 // the first number after the upgrade.
 TEST_F(OrderNumbersTest, AnUpgradedDatabaseNumbersAsBefore) {
