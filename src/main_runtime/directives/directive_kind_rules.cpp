@@ -170,7 +170,7 @@ std::vector<FefoLot> byLotId(std::vector<FefoLot> lots) {
 
 std::vector<FefoLot> stockLots(const DirectiveStore& store, const std::string& stockId) {
     const MainSaleLots reader(store.storage);
-    const SaleLotRows rows = reader.rows(store.transaction, {stockId});
+    const SaleLotRows rows = MainSaleLots::rows(store.transaction, store.catalogue(), {stockId});
     return reader.loadFrom(store.transaction, rows, stockId);
 }
 
@@ -204,6 +204,10 @@ Json directiveEffect(const Json& identity, const FefoLot& lot, const std::string
     members.emplace_back("from_bucket", fromBucket);
     members.emplace_back("to_bucket", toBucket);
     return effect;
+}
+
+void addEffectMember(Json& effect, std::string_view key, Json value) {
+    effect.get_ref<Json::object_t&>().emplace_back(std::string(key), std::move(value));
 }
 
 std::vector<std::string> RecallDirectiveRules::rootKinds() const {
@@ -252,8 +256,8 @@ DirectivePlan RecallDirectiveRules::plan(const DirectiveStore& store, const Prot
         if (available.units().is_zero()) continue;
         Json effect = directiveEffect(effectIds(lot.lotId()), lot, batchId, recallId, available, instant,
                                       "RECALL_QUARANTINE", "AVAILABLE", "QUARANTINE");
-        effect["unit_cost_snapshot"] = lot.cost().toWire();
-        effect["reason"] = payload.at("reason");
+        addEffectMember(effect, "unit_cost_snapshot", lot.cost().toWire());
+        addEffectMember(effect, "reason", payload.at("reason"));
         plan.effects.push_back(std::move(effect));
     }
     plan.outcome = plan.effects.empty() ? "NO_STOCK_EFFECT" : "APPLIED";
