@@ -174,14 +174,25 @@ std::vector<FefoLot> stockLots(const DirectiveStore& store, const std::string& s
     return reader.loadFrom(store.transaction, rows, stockId);
 }
 
+namespace {
+
+// Room for `more` lots, growing as push_back would: a lot's exact figures make moving it costly.
+void makeRoom(std::vector<FefoLot>& lots, std::size_t more) {
+    const std::size_t needed = lots.size() + more;
+    if (lots.capacity() < needed) lots.reserve(std::max(needed, 2 * lots.capacity()));
+}
+
+}  // namespace
+
 void addStockLots(DirectiveLots& lots, std::vector<FefoLot> ofStock, const std::function<bool(const FefoLot&)>& acts) {
-    bool any = false;
-    for (const FefoLot& lot : ofStock) {
-        if (!acts(lot)) continue;
-        lots.acted.push_back(lot);
-        any = true;
+    std::vector<std::size_t> picked;
+    for (std::size_t index = 0; index < ofStock.size(); ++index) {
+        if (acts(ofStock[index])) picked.push_back(index);
     }
-    if (!any) return;
+    if (picked.empty()) return;
+    makeRoom(lots.acted, picked.size());
+    for (const std::size_t index : picked) lots.acted.push_back(ofStock[index]);
+    makeRoom(lots.ofTheirStocks, ofStock.size());
     for (FefoLot& lot : ofStock) lots.ofTheirStocks.push_back(std::move(lot));
 }
 
