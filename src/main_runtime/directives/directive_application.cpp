@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <exception>
+#include <string_view>
 
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/directives/directive_evidence.h"
@@ -50,25 +52,20 @@ bool classified(const std::exception_ptr& failure) {
     }
 }
 
-Json stockBefore(const std::vector<FefoLot>& lots) {
-    Json entries = Json::array();
-    for (const std::size_t index : lotIdOrder(lots)) {
-        const FefoLot& lot = lots[index];
-        // Appended member by member, as a braced list copies every value twice.
-        Json entry = Json::object();
-        Json::object_t& members = entry.get_ref<Json::object_t&>();
-        members.reserve(8);
-        members.emplace_back("lot_id", lot.lotId());
-        members.emplace_back("stock_id", lot.stockId());
-        members.emplace_back("physical", lot.physical().toWire());
-        members.emplace_back("hold", lot.onHold().toWire());
-        members.emplace_back("quarantine", lot.quarantine().toWire());
-        members.emplace_back("cost", lot.cost().toWire());
-        members.emplace_back("expiry", textOrNull(lot.expiry()));
-        members.emplace_back("received_at", lot.receivedAt().text());
-        entries.push_back(std::move(entry));
+// A text value as WireJson writes it: in quotes as it is when it holds only
+// printable ASCII without quotes or backslashes, else through WireJson.
+void appendText(std::string& out, std::string_view value) {
+    const bool plain = std::all_of(value.begin(), value.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
+    });
+    if (!plain) {
+        out += WireJson::javascript(Json(std::string(value)));
+        return;
     }
-    return entries;
+    out += '"';
+    out += value;
+    out += '"';
 }
 
 // An object's text written member by member, each value as WireJson writes
@@ -77,11 +74,12 @@ Json stockBefore(const std::vector<FefoLot>& lots) {
 class ObjectText {
 public:
     ObjectText& member(std::string_view key, const Json& value) { return written(key, WireJson::javascript(value)); }
+    ObjectText& text(std::string_view key, std::string_view value) {
+        appendText(keyed(key), value);
+        return *this;
+    }
     ObjectText& written(std::string_view key, std::string_view valueText) {
-        text_ += text_.empty() ? '{' : ',';
-        text_ += WireJson::javascript(Json(std::string(key)));
-        text_ += ':';
-        text_ += valueText;
+        keyed(key) += valueText;
         return *this;
     }
     std::string take() {
@@ -90,8 +88,40 @@ public:
     }
 
 private:
+    std::string& keyed(std::string_view key) {
+        text_ += text_.empty() ? '{' : ',';
+        appendText(text_, key);
+        text_ += ':';
+        return text_;
+    }
+
     std::string text_;
 };
+
+// Every lot of the acted stocks in lot id order, written straight to text: a
+// thousand lots built as JSON first cost more than the writing itself.
+std::string stockBefore(const std::vector<FefoLot>& lots) {
+    std::string entries = "[";
+    for (const std::size_t index : lotIdOrder(lots)) {
+        const FefoLot& lot = lots[index];
+        if (entries.size() > 1) entries += ',';
+        ObjectText entry;
+        entry.text("lot_id", lot.lotId())
+            .text("stock_id", lot.stockId())
+            .text("physical", lot.physical().toWire())
+            .text("hold", lot.onHold().toWire())
+            .text("quarantine", lot.quarantine().toWire())
+            .text("cost", lot.cost().toWire());
+        if (lot.expiry()) {
+            entry.text("expiry", *lot.expiry());
+        } else {
+            entry.written("expiry", "null");
+        }
+        entries += entry.text("received_at", lot.receivedAt().text()).take();
+    }
+    entries += ']';
+    return entries;
+}
 
 bool appliedUpload(SqliteConnection& db, const OperationEnvelope& envelope) {
     const std::optional<BundleReceipt> receipt = SyncStore::receiptInTransaction(db, envelope.id());
@@ -221,7 +251,7 @@ CommitProjection MainRecallDirectiveOwner::commitBody(const MainTransaction& tra
         .member("boundary_request", request.toJson());
     std::string applicationText = WireJson::javascript(application);
     local.written("application", applicationText)
-        .member("stock_before", stockBefore(lots.ofTheirStocks))
+        .written("stock_before", stockBefore(lots.ofTheirStocks))
         .member("local_state", "APPLIED_PENDING_UPLOAD");
     std::string localText = local.take();
     RetailDirectiveApplication::check(application, rules.kind());

@@ -170,18 +170,29 @@ std::vector<FefoLot> byLotId(std::vector<FefoLot> lots) {
 
 std::vector<FefoLot> stockLots(const DirectiveStore& store, const std::string& stockId) {
     const MainSaleLots reader(store.storage);
-    const SaleLotRows rows = reader.rows(store.transaction, {stockId});
+    const SaleLotRows rows = MainSaleLots::rows(store.transaction, store.catalogue(), {stockId});
     return reader.loadFrom(store.transaction, rows, stockId);
 }
 
+namespace {
+
+// Room for `more` lots, growing as push_back would: a lot's exact figures make moving it costly.
+void makeRoom(std::vector<FefoLot>& lots, std::size_t more) {
+    const std::size_t needed = lots.size() + more;
+    if (lots.capacity() < needed) lots.reserve(std::max(needed, 2 * lots.capacity()));
+}
+
+}  // namespace
+
 void addStockLots(DirectiveLots& lots, std::vector<FefoLot> ofStock, const std::function<bool(const FefoLot&)>& acts) {
-    bool any = false;
-    for (const FefoLot& lot : ofStock) {
-        if (!acts(lot)) continue;
-        lots.acted.push_back(lot);
-        any = true;
+    std::vector<std::size_t> picked;
+    for (std::size_t index = 0; index < ofStock.size(); ++index) {
+        if (acts(ofStock[index])) picked.push_back(index);
     }
-    if (!any) return;
+    if (picked.empty()) return;
+    makeRoom(lots.acted, picked.size());
+    for (const std::size_t index : picked) lots.acted.push_back(ofStock[index]);
+    makeRoom(lots.ofTheirStocks, ofStock.size());
     for (FefoLot& lot : ofStock) lots.ofTheirStocks.push_back(std::move(lot));
 }
 
@@ -204,6 +215,10 @@ Json directiveEffect(const Json& identity, const FefoLot& lot, const std::string
     members.emplace_back("from_bucket", fromBucket);
     members.emplace_back("to_bucket", toBucket);
     return effect;
+}
+
+void addEffectMember(Json& effect, std::string_view key, Json value) {
+    effect.get_ref<Json::object_t&>().emplace_back(std::string(key), std::move(value));
 }
 
 std::vector<std::string> RecallDirectiveRules::rootKinds() const {
@@ -252,8 +267,8 @@ DirectivePlan RecallDirectiveRules::plan(const DirectiveStore& store, const Prot
         if (available.units().is_zero()) continue;
         Json effect = directiveEffect(effectIds(lot.lotId()), lot, batchId, recallId, available, instant,
                                       "RECALL_QUARANTINE", "AVAILABLE", "QUARANTINE");
-        effect["unit_cost_snapshot"] = lot.cost().toWire();
-        effect["reason"] = payload.at("reason");
+        addEffectMember(effect, "unit_cost_snapshot", lot.cost().toWire());
+        addEffectMember(effect, "reason", payload.at("reason"));
         plan.effects.push_back(std::move(effect));
     }
     plan.outcome = plan.effects.empty() ? "NO_STOCK_EFFECT" : "APPLIED";

@@ -127,6 +127,9 @@ Json directiveEffect(const Json& identity, const FefoLot& lot, const std::string
                      const std::string& correlationId, const Quantity& quantity, const ProtocolInstant& instant,
                      std::string_view movementType, std::string_view fromBucket, std::string_view toBucket);
 
+// Appends a kind's own member, which the effect does not have yet, without looking for it first.
+void addEffectMember(Json& effect, std::string_view key, Json value);
+
 // The rules of RECALL: quarantine what is available on every lot of a batch.
 class RecallDirectiveRules final : public DirectiveKindRules {
 public:

@@ -142,9 +142,9 @@ DirectivePlan ExpiryDirectiveRules::plan(const DirectiveStore& store, const Prot
     Json effect = directiveEffect(identity, lot, stringField(payload, "manufacturing_batch_id"),
                                   stringField(identity, "line_id"), quantity, instant, "EXPIRY_OUT", "AVAILABLE",
                                   "OUTSIDE");
-    effect["unit_cost_snapshot"] = lot.cost().toWire();
+    addEffectMember(effect, "unit_cost_snapshot", lot.cost().toWire());
     for (const char* key : {"effective_expiry_date", "expiry_precision", "original_expiry_value"}) {
-        effect[key] = payload.at(key);
+        addEffectMember(effect, key, payload.at(key));
     }
     plan.effects.push_back(std::move(effect));
     plan.outcome = "APPLIED";

@@ -138,8 +138,8 @@ DirectivePlan SupplierReturnDirectiveRules::plan(const DirectiveStore& store, co
         const std::string& batchId = batchOf(lot.stockId());
         Json effect = directiveEffect(effectIds("line/" + std::to_string(index)), lot, batchId, returnId,
                                       quantities[index], instant, "SUPPLIER_RETURN_OUT", "QUARANTINE", "OUTSIDE");
-        effect["unit_cost_snapshot"] = Money(stringField(line, "unit_cost_snapshot")).toWire();
-        effect["reason"] = line.at("reason");
+        addEffectMember(effect, "unit_cost_snapshot", Money(stringField(line, "unit_cost_snapshot")).toWire());
+        addEffectMember(effect, "reason", line.at("reason"));
         plan.effects.push_back(std::move(effect));
     }
     plan.document["supplier_return_id"] = returnId;

@@ -114,6 +114,20 @@ SaleLotRows groupedRows(std::vector<Json> stocks, std::vector<Json> lots, Sqlite
     return rows;
 }
 
+// The rows of the stocks; `catalogue` gives the transaction's sale catalogue,
+// read only while no lot receipt is pending.
+template <typename Catalogue>
+SaleLotRows rowsOfStocks(const StorageTransaction& transaction, const std::vector<std::string>& stockIds,
+                         const Catalogue& catalogue) {
+    SqliteConnection& db = transaction.connection();
+    const std::string lotKind = "inventory.inventory_lots";
+    // Without pending lot receipts the catalogue's lot records are the installed rows, found by stock.
+    std::vector<Json> lots = pendingReceiptRows(db, lotKind).empty()
+                                 ? catalogue().recordsByMember(lotKind, RowMember::stockId, stockIds)
+                                 : rowsWithPendingReceipts(db, lotKind);
+    return groupedRows(stockRowsOf(db, stockIds), std::move(lots), db);
+}
+
 }  // namespace
 
 std::vector<std::string> SaleLotRows::stockIds(const std::string& pharmacyId, const std::string& branchId) const {
@@ -176,15 +190,13 @@ SaleLotRows MainSaleLots::rows(const StorageTransaction& transaction) {
 
 SaleLotRows MainSaleLots::rows(const StorageTransaction& transaction,
                                const std::vector<std::string>& stockIds) const {
-    SqliteConnection& db = transaction.connection();
-    const std::string lotKind = "inventory.inventory_lots";
-    // Without pending lot receipts the catalogue's lot records are the installed rows, found by stock.
-    std::vector<Json> lots =
-        pendingReceiptRows(db, lotKind).empty()
-            ? LocalSaleCatalogue(storage_).snapshotInTransaction(transaction).recordsByMember(
-                  lotKind, RowMember::stockId, stockIds)
-            : rowsWithPendingReceipts(db, lotKind);
-    return groupedRows(stockRowsOf(db, stockIds), std::move(lots), db);
+    const auto catalogue = [&] { return LocalSaleCatalogue(storage_).snapshotInTransaction(transaction); };
+    return rowsOfStocks(transaction, stockIds, catalogue);
+}
+
+SaleLotRows MainSaleLots::rows(const StorageTransaction& transaction, const SaleCatalogueSnapshot& catalogue,
+                               const std::vector<std::string>& stockIds) {
+    return rowsOfStocks(transaction, stockIds, [&]() -> const SaleCatalogueSnapshot& { return catalogue; });
 }
 
 std::optional<SaleLotRows> saleLotRowsAmong(const StorageTransaction& transaction, std::vector<Json> installedLots) {

@@ -16,6 +16,7 @@
 namespace tovera {
 
 class MainStorage;
+class SaleCatalogueSnapshot;
 class StorageTransaction;
 
 // The rows sale lots are built from, read once for any number of stocks: the
@@ -67,6 +68,9 @@ public:
     static SaleLotRows rows(const StorageTransaction& transaction);
     // The same for the given stocks only; what loadFrom gives for them is unchanged.
     SaleLotRows rows(const StorageTransaction& transaction, const std::vector<std::string>& stockIds) const;
+    // The same from the transaction's catalogue snapshot, which the caller has taken already.
+    static SaleLotRows rows(const StorageTransaction& transaction, const SaleCatalogueSnapshot& catalogue,
+                            const std::vector<std::string>& stockIds);
     // One lot per lot row of the stock, in the rows' order.
     std::vector<FefoLot> loadFrom(const StorageTransaction& transaction, const SaleLotRows& rows,
                                   const std::string& stockId) const;

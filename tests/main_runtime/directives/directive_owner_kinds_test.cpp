@@ -10,7 +10,9 @@
 #include "main_runtime/sales/lot_reader.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/sha256.h"
+#include "protocol/core/wire_json.h"
 #include "support/run_task.h"
+#include "support/seeded_main_database.h"
 
 namespace tovera::test {
 namespace {
@@ -123,6 +125,32 @@ TEST_F(DirectiveOwnerKindsTest, TheDocumentResultAndEnvelopeKeepTheirBytes) {
         EXPECT_EQ(sha256Hex(text), c.documentHash) << text;
         EXPECT_EQ(sha256Hex(result.envelope().wireBytes()), c.envelopeHash) << result.envelope().wireBytes();
     }
+}
+
+// The lots before the commit are written straight to text: each entry is what
+// writing its lot as JSON gives, a lot without expiry with a null one.
+TEST_F(DirectiveOwnerKindsTest, TheStockBeforeIsWhatWritingItsLotsAsJsonGives) {
+    addLot(kLotA, "10.000000", "0.000000", "4.000000");
+    Json undated = SeededMainDatabase::lot(kLotB, kStock, "2025-06-01", "6.000000");
+    undated["pharmacy_id"] = scope().pharmacyId();
+    undated["branch_id"] = scope().branchId();
+    undated["on_hold_projection"] = "1.000000";
+    undated["quarantine_projection"] = "2.000000";
+    undated["effective_expiry_date"] = nullptr;
+    undated["expiry_precision"] = "NONE";
+    undated["original_expiry_value"] = nullptr;
+    addReplicaRow(kCheckpoint, "inventory.inventory_lots", undated);
+    exec("INSERT INTO stock_baselines(lot_id,quantity) VALUES('" + kLotB + "','6.000000')");
+    const std::string id = testUuid(1850);
+    apply(offer("RECALL", recallPayload(), id));
+    const std::string text = document(localApplicationKind("RECALL"), id).value();
+    const Json stored = syncObject(text);
+    const Json& before = stored.at("stock_before");
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_EQ(before.at(0).at("expiry"), "2025-03-01");
+    EXPECT_TRUE(before.at(1).at("expiry").is_null());
+    EXPECT_EQ(before.at(1).at("hold"), "1.000000");
+    EXPECT_NE(text.find("\"stock_before\":" + WireJson::javascript(before) + ","), std::string::npos) << text;
 }
 
 }  // namespace
