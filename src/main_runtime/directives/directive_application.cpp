@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <exception>
 #include <string_view>
 
@@ -16,6 +15,7 @@
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
+#include "protocol/core/wire_text.h"
 #include "protocol/directives/retail_directive_application.h"
 #include "protocol/sync/bundle_receipt.h"
 
@@ -52,22 +52,6 @@ bool classified(const std::exception_ptr& failure) {
     }
 }
 
-// A text value as WireJson writes it: in quotes as it is when it holds only
-// printable ASCII without quotes or backslashes, else through WireJson.
-void appendText(std::string& out, std::string_view value) {
-    const bool plain = std::all_of(value.begin(), value.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
-    });
-    if (!plain) {
-        out += WireJson::javascript(Json(std::string(value)));
-        return;
-    }
-    out += '"';
-    out += value;
-    out += '"';
-}
-
 // An object's text written member by member, each value as WireJson writes
 // it, so that a value written already is carried as it is. Its keys are never
 // array indexes, which WireJson would write first.
@@ -75,7 +59,7 @@ class ObjectText {
 public:
     ObjectText& member(std::string_view key, const Json& value) { return written(key, WireJson::javascript(value)); }
     ObjectText& text(std::string_view key, std::string_view value) {
-        appendText(keyed(key), value);
+        appendWireText(keyed(key), value);
         return *this;
     }
     ObjectText& written(std::string_view key, std::string_view valueText) {
@@ -90,7 +74,7 @@ public:
 private:
     std::string& keyed(std::string_view key) {
         text_ += text_.empty() ? '{' : ',';
-        appendText(text_, key);
+        appendWireText(text_, key);
         text_ += ':';
         return text_;
     }

@@ -1,4 +1,5 @@
 #include "protocol/core/wire_json.h"
+#include "protocol/core/wire_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -42,6 +43,13 @@ bool indexKey(std::string_view key, std::uint32_t& index) {
     return true;
 }
 
+void appendUnitEscape(std::string& out, char32_t unit) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const char escape[6] = {'\\', 'u', kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF],
+                            kHex[(unit >> 4) & 0xF], kHex[unit & 0xF]};
+    out.append(escape, sizeof escape);
+}
+
 class Encoder {
 public:
     explicit Encoder(bool sorted) : sorted_(sorted) {}
@@ -71,7 +79,7 @@ private:
             out_ += value.get<bool>() ? "true" : "false";
             return;
         case Json::value_t::string:
-            writeString(value.get_ref<const std::string&>());
+            appendWireText(out_, value.get_ref<const std::string&>());
             return;
         case Json::value_t::number_integer: {
             const auto number = value.get<std::int64_t>();
@@ -143,7 +151,7 @@ private:
                 out_ += ',';
             }
             first = false;
-            writeString(member.first);
+            appendWireText(out_, member.first);
             out_ += ':';
             encode(member.second, depth + 1);
         };
@@ -163,65 +171,58 @@ private:
         out_.append(digits, end);
     }
 
-    void writeUnitEscape(char32_t unit) {
-        static constexpr char kHex[] = "0123456789abcdef";
-        const char escape[6] = {'\\', 'u', kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF],
-                                kHex[(unit >> 4) & 0xF], kHex[unit & 0xF]};
-        out_.append(escape, sizeof escape);
-    }
-
-    void writeString(std::string_view text) {
-        out_ += '"';
-        std::size_t plainFrom = 0;
-        const auto flushPlain = [&](std::size_t upTo) { out_.append(text.data() + plainFrom, upTo - plainFrom); };
-        for (std::size_t at = 0; at < text.size();) {
-            const auto byte = static_cast<unsigned char>(text[at]);
-            if (byte >= 0x20 && byte != '"' && byte != '\\' && byte < 0x80) {
-                ++at;
-                continue;
-            }
-            if (byte >= 0x80) {
-                const DecodedCodePoint point = decodeCodePoint(text, at);
-                if (!point.wellFormed) {
-                    throw FormatException("Malformed UTF-8 text");
-                }
-                if (point.value >= 0xD800 && point.value <= 0xDFFF) {
-                    if (point.value <= 0xDBFF && at + 3 < text.size()) {
-                        const DecodedCodePoint next = decodeCodePoint(text, at + 3);
-                        if (next.value >= 0xDC00 && next.value <= 0xDFFF) {
-                            throw FormatException("Malformed UTF-8 text");  // a pair must be written in four bytes
-                        }
-                    }
-                    flushPlain(at);
-                    writeUnitEscape(point.value);
-                    plainFrom = at + point.length;
-                }
-                at += point.length;
-                continue;
-            }
-            flushPlain(at);
-            switch (byte) {
-            case '"': out_ += "\\\""; break;
-            case '\\': out_ += "\\\\"; break;
-            case '\b': out_ += "\\b"; break;
-            case '\t': out_ += "\\t"; break;
-            case '\n': out_ += "\\n"; break;
-            case '\f': out_ += "\\f"; break;
-            case '\r': out_ += "\\r"; break;
-            default: writeUnitEscape(byte); break;
-            }
-            plainFrom = ++at;
-        }
-        flushPlain(text.size());
-        out_ += '"';
-    }
-
     bool sorted_;
     std::string out_;
     std::vector<Scratch> scratch_;
 };
 
 }  // namespace
+
+void appendWireText(std::string& out, std::string_view text) {
+    out += '"';
+    std::size_t plainFrom = 0;
+    const auto flushPlain = [&](std::size_t upTo) { out.append(text.data() + plainFrom, upTo - plainFrom); };
+    for (std::size_t at = 0; at < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte >= 0x20 && byte != '"' && byte != '\\' && byte < 0x80) {
+            ++at;
+            continue;
+        }
+        if (byte >= 0x80) {
+            const DecodedCodePoint point = decodeCodePoint(text, at);
+            if (!point.wellFormed) {
+                throw FormatException("Malformed UTF-8 text");
+            }
+            if (point.value >= 0xD800 && point.value <= 0xDFFF) {
+                if (point.value <= 0xDBFF && at + 3 < text.size()) {
+                    const DecodedCodePoint next = decodeCodePoint(text, at + 3);
+                    if (next.value >= 0xDC00 && next.value <= 0xDFFF) {
+                        throw FormatException("Malformed UTF-8 text");  // a pair must be written in four bytes
+                    }
+                }
+                flushPlain(at);
+                appendUnitEscape(out, point.value);
+                plainFrom = at + point.length;
+            }
+            at += point.length;
+            continue;
+        }
+        flushPlain(at);
+        switch (byte) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\f': out += "\\f"; break;
+        case '\r': out += "\\r"; break;
+        default: appendUnitEscape(out, byte); break;
+        }
+        plainFrom = ++at;
+    }
+    flushPlain(text.size());
+    out += '"';
+}
 
 std::string WireJson::canonical(const Json& value) { return Encoder(true).take(value); }
 
