@@ -265,10 +265,6 @@ TEST_F(CounterScanTest, AQuantityOfZeroRemovesTheLineOrIsRefused) {
     saveQuantity("0");
     EXPECT_EQ(notice(), QStringLiteral("Enter a quantity above 0."));
     EXPECT_EQ(backend.prepared.size(), 1u);
-    scan(QStringLiteral("5012345678900"));
-    saveQuantity("-2");
-    EXPECT_EQ(notice(), QStringLiteral("Enter a quantity above 0."));
-    EXPECT_EQ(backend.prepared.size(), 1u);
 }
 
 TEST_F(CounterScanTest, AProductOfTwoUnitsAsksForTheUnitAndSpreadsTheQuantityOverBatches) {

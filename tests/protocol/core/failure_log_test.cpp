@@ -65,11 +65,11 @@ TEST(FailureLog, SaysWhatFailedInTheSystemsOwnWordsAndWhereItWasLogged) {
     const std::string at = "failure_log_test.cpp:";
     const struct {
         const char* summary;
-        const char* message;
+        std::string message;
         int line;
     } expected[] = {
         {"StateError", "Main runtime is closed", line},
-        {"DayCountRequired", DayCountRequired().what(), line + 1},
+        {"DayCountRequired", DayCountRequired().message(), line + 1},
         {"Opening failed: StateError", "Main storage is locked", line + 2},
         {"std::runtime_error", "", line + 3},
         {"ProblemDetails 409 CONFLICT", "", line + 4},
