@@ -116,7 +116,8 @@ TEST_F(AlternativesTest, CandidatesFollowTheMedicalProductsAsTheyMove) {
     medical();
     const auto offered = [this] {
         std::vector<std::string> ids;
-        for (const AlternativeGroup& group : find(kAsked).groups()) {
+        const AlternativesAnswer answer = find(kAsked);
+        for (const AlternativeGroup& group : answer.groups()) {
             for (const AlternativeItem& item : group.items()) ids.push_back(item.product().productId());
         }
         return ids;
