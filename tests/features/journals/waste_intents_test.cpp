@@ -324,5 +324,31 @@ TEST_F(HumanWasteIntentsTest, ACreationInDoubtIsSettledFromTheBranchsWasteNeverB
               "Only an unanswered Waste creation is settled from the branch's Waste");
 }
 
+TEST_F(HumanWasteIntentsTest, OnlyACreationInDoubtIsSettledNeverOneWithoutAnAnswerThatIsNotInDoubt) {
+    const std::string kFourth = "66666666-6666-4666-8666-666666666664";
+    const std::string kOtherWaste = "e0000000-0000-4000-8000-000000000007";
+    // Never sent: nothing of it reached the service, so no Waste there is its.
+    EXPECT_ANY_THROW(perform(kFirst, "CREATE", createBody(), []() -> WasteActionResponse { throw WasteActionNotSent(); }));
+    // Settled as never made: a Waste found later is another user's.
+    EXPECT_ANY_THROW(perform(kSecond, "CREATE", createBody(), []() -> WasteActionResponse { refuse(503); }));
+    ASSERT_EQ(runTask(intents_.settleCreation(loginOf(), kSecond, std::nullopt)).state(), "NOT_CREATED");
+    // Refused outright: the service said it made nothing.
+    EXPECT_ANY_THROW(perform(kFourth, "CREATE", createBody(), []() -> WasteActionResponse { refuse(422); }));
+    for (const auto& [id, state] : {std::pair{kFirst, "NOT_SENT"}, std::pair{kSecond, "NOT_CREATED"},
+                                    std::pair{kFourth, "REJECTED"}}) {
+        SCOPED_TRACE(state);
+        const std::size_t index = id == kFirst ? 0 : id == kSecond ? 1 : 2;
+        ASSERT_EQ(entry(index).at("state"), state);
+        const Json before = entry(index);
+        EXPECT_EQ(refusalOf<StateError>([&] {
+                      runTask(intents_.settleCreation(loginOf(), id, wasteIn("DRAFT", "2.500", kOtherWaste)));
+                  }),
+                  "Only an unanswered Waste creation is settled from the branch's Waste");
+        EXPECT_EQ(refusalOf<StateError>([&] { runTask(intents_.settleCreation(loginOf(), id, std::nullopt)); }),
+                  "Only an unanswered Waste creation is settled from the branch's Waste");
+        EXPECT_EQ(WireJson::javascript(entry(index)), WireJson::javascript(before)) << "a refused settlement writes nothing";
+    }
+}
+
 }  // namespace
 }  // namespace tovera::test
