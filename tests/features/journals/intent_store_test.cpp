@@ -69,8 +69,9 @@ TEST(SecureHumanPaymentIntentStore, AWriteCutShortLeavesTheOldTextReadable) {
     memory.failing = "tovera.human.payment.v1.k";
     EXPECT_EQ(refusalOf<SecureStoreRefused>([&] { runTask(store.write("k", std::string(4000, 'b'))); }),
               "Secure storage refused the write");
-    EXPECT_EQ(runTask(store.read("k")), first);
     EXPECT_GT(memory.size(), kept);
+    EXPECT_EQ(runTask(store.read("k")), first);
+    EXPECT_EQ(memory.size(), kept) << "the parts the cut write left are gone";
 
     memory.failing.clear();
     runTask(store.write("k", "{}"));

@@ -334,19 +334,22 @@ TEST_F(HumanWasteIntentsTest, OnlyACreationInDoubtIsSettledNeverOneWithoutAnAnsw
     ASSERT_EQ(runTask(intents_.settleCreation(loginOf(), kSecond, std::nullopt)).state(), "NOT_CREATED");
     // Refused outright: the service said it made nothing.
     EXPECT_ANY_THROW(perform(kFourth, "CREATE", createBody(), []() -> WasteActionResponse { refuse(422); }));
-    for (const auto& [id, state] : {std::pair{kFirst, "NOT_SENT"}, std::pair{kSecond, "NOT_CREATED"},
-                                    std::pair{kFourth, "REJECTED"}}) {
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {kFirst, "NOT_SENT"}, {kSecond, "NOT_CREATED"}, {kFourth, "REJECTED"}};
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        const auto& [id, state] = rows[index];
         SCOPED_TRACE(state);
-        const std::size_t index = id == kFirst ? 0 : id == kSecond ? 1 : 2;
-        ASSERT_EQ(entry(index).at("state"), state);
-        const Json before = entry(index);
+        ASSERT_EQ(list().at(index).state(), state);
+        // Each write names new parts, so an unchanged entry means nothing was written.
+        const std::optional<std::string> before = memory_.entry(entryKey());
         EXPECT_EQ(refusalOf<StateError>([&] {
                       runTask(intents_.settleCreation(loginOf(), id, wasteIn("DRAFT", "2.500", kOtherWaste)));
                   }),
                   "Only an unanswered Waste creation is settled from the branch's Waste");
         EXPECT_EQ(refusalOf<StateError>([&] { runTask(intents_.settleCreation(loginOf(), id, std::nullopt)); }),
                   "Only an unanswered Waste creation is settled from the branch's Waste");
-        EXPECT_EQ(WireJson::javascript(entry(index)), WireJson::javascript(before)) << "a refused settlement writes nothing";
+        EXPECT_EQ(memory_.entry(entryKey()), before) << "a refused settlement writes nothing";
+        EXPECT_EQ(list().at(index).state(), state);
     }
 }
 
