@@ -265,7 +265,7 @@ TEST_F(FullSyncServiceTest, UploadsArePausedWhileACompletedRunHoldsTheBranch) {
     const Outcome held = outcomeOf([&] { runTask(client_.upload(written, login_)); });
     ASSERT_TRUE(held.problem);
     EXPECT_TRUE(held.problem->uploadsPaused());
-    EXPECT_EQ(branch.uploadsOf(written.id()), 0);
+    EXPECT_EQ(branch.applied(), std::vector<std::string>{drained.id()});
 
     runTask(client_.startCount(login_, CountStartRequest(succeeded.id(), newId(), kBranch, "FULL", {})));
     EXPECT_EQ(runTask(client_.upload(written, login_)).status(), "APPLIED") << "the spent proof holds nothing";
