@@ -90,7 +90,11 @@ public:
         if (peer_.empty()) return std::nullopt;
         return peer_;
     }
-    std::size_t held() const { return flow_.held() + static_cast<std::size_t>(socket_->bytesAvailable()) + unsent(); }
+    std::size_t requestBytes() const { return flow_.held() + static_cast<std::size_t>(socket_->bytesAvailable()); }
+    // Answer bytes the terminal has not taken, plain or already encrypted.
+    std::size_t unsent() const {
+        return static_cast<std::size_t>(socket_->bytesToWrite() + socket_->encryptedBytesToWrite());
+    }
 
     // Completes once the whole body is here, or is cancelled when the connection goes.
     QFuture<void> awaitBody() {
@@ -135,11 +139,6 @@ private:
         pull();
         next();
         settle();
-    }
-
-    // Answer bytes the terminal has not taken, plain or already encrypted.
-    std::size_t unsent() const {
-        return static_cast<std::size_t>(socket_->bytesToWrite() + socket_->encryptedBytesToWrite());
     }
 
     // Moves what the flow has room for from the socket.
@@ -234,22 +233,25 @@ void MainLanHost::close() {
     if (!server_) return;
     server_->close();
     delete std::exchange(server_, nullptr);
-    for (Connection* connection : findChildren<Connection*>(Qt::FindDirectChildrenOnly)) delete connection;
+    const QObjectList owned = children();
+    for (QObject* child : owned) delete dynamic_cast<Connection*>(child);
 }
 
 MainLanHost::Held MainLanHost::held() const {
     Held held;
     for (const Connection* connection : connections()) {
         ++held.connections;
-        held.bytes += connection->held();
+        held.requestBytes += connection->requestBytes();
+        held.answerBytes += connection->unsent();
     }
     return held;
 }
 
 std::vector<const MainLanHost::Connection*> MainLanHost::connections() const {
     std::vector<const Connection*> here;
-    for (const Connection* connection : findChildren<Connection*>(Qt::FindDirectChildrenOnly)) {
-        if (connection->here()) here.push_back(connection);
+    for (const QObject* child : children()) {
+        const auto* connection = dynamic_cast<const Connection*>(child);
+        if (connection && connection->here()) here.push_back(connection);
     }
     return here;
 }

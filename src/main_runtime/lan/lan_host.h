@@ -66,7 +66,8 @@ public:
     // What the host holds for its terminals now.
     struct Held {
         std::size_t connections = 0;
-        std::size_t bytes = 0;
+        std::size_t requestBytes = 0;  // received, not yet taken by a request
+        std::size_t answerBytes = 0;   // written, not yet taken by the terminal
     };
 
     explicit MainLanHost(Parts parts, QObject* parent = nullptr);

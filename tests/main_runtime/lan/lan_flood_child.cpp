@@ -56,8 +56,12 @@ private:
         return socket;
     }
 
-    QSslSocket* encrypted() {
+    QSslSocket* encrypted(qint64 readBuffer = 0) {
         auto* socket = bound<QSslSocket>();
+        if (readBuffer > 0) {
+            socket->setReadBufferSize(readBuffer);
+            socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, QVariant(readBuffer));
+        }
         socket->setPeerVerifyMode(QSslSocket::VerifyNone);
         socket->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port_);
         return socket;
@@ -84,7 +88,8 @@ private:
 
     void pipeline(int count) {
         for (QTcpSocket* socket : silent_) socket->abort();
-        pipelining_ = encrypted();
+        // Reads no answer: neither this process nor its network buffers take more than a few bytes of them.
+        pipelining_ = encrypted(4096);
         connect(pipelining_, &QSslSocket::encrypted, this, [this, count] {
             std::string requests;
             requests.reserve(kStatus.size() * static_cast<std::size_t>(count));

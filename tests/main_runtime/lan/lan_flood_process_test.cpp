@@ -14,10 +14,12 @@
 namespace tovera::test {
 namespace {
 
-// The flow's waiting bytes, as many again in the socket's read buffer, the
-// unsent answers and one TLS record of slack.
-constexpr std::size_t kHeldPerConnection =
-    2 * LanRequestFlow::kMaxWaitingBytes + LanRequestFlow::kMaxUnsentBytes + 32 * 1024;
+// Held for one connection at the most: the flow's waiting bytes and as many
+// in each of the socket's two read buffers (encrypted and decrypted), and the
+// untaken answers with the last one written; each with a TLS record of slack.
+constexpr std::size_t kSlack = 32 * 1024;
+constexpr std::size_t kRequestBytesPerConnection = 3 * LanRequestFlow::kMaxWaitingBytes + kSlack;
+constexpr std::size_t kAnswerBytesPerConnection = LanRequestFlow::kMaxUnsentBytes + kSlack;
 
 class LanFloodProcessTest : public LanHostTest {
 protected:
@@ -43,7 +45,8 @@ protected:
         const LanAnswer answer = call("GET", "/local/v1/view", {{"authorization", bearer_}});
         EXPECT_EQ(answer.status, 200) << answer.body;
         const MainLanHost::Held held = host_->held();
-        EXPECT_LE(held.bytes, held.connections * kHeldPerConnection);
+        EXPECT_LE(held.requestBytes, held.connections * kRequestBytesPerConnection);
+        EXPECT_LE(held.answerBytes, held.connections * kAnswerBytesPerConnection);
     }
 
     QProcess child_;
@@ -61,18 +64,22 @@ TEST_F(LanFloodProcessTest, APairedTillIsServedWhileAnotherComputerFloodsTheHost
 
     tell("pipeline 255000");
     expectLine("pipelining");
-    // The pipelining connection has stopped at its bound of answers it leaves untaken.
-    ASSERT_TRUE(waitUntil([&] { return host_->held().bytes > LanRequestFlow::kMaxUnsentBytes; }, std::chrono::seconds(60)));
+    // The pipelining connection has come to its bound of answers it leaves untaken.
+    ASSERT_TRUE(waitUntil([&] { return host_->held().answerBytes > LanRequestFlow::kMaxUnsentBytes; },
+                          std::chrono::seconds(60)));
     tillIsServed();
     tillIsServed();
+    // Its answers left untaken, it goes once the terminal has had its time to take them.
+    scheduler_.advance(MainLanHost::kIdleLimit);
+    ASSERT_TRUE(waitUntil([&] { return host_->held().connections == 0; }));
 
     tell("trickle");
     expectLine("trickling");
-    ASSERT_TRUE(waitUntil([&] { return host_->held().bytes == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return host_->held().requestBytes == 1; }));
     scheduler_.advance(MainLanHost::kRequestLimit - std::chrono::seconds(1));
     tell("byte");
     expectLine("sent");
-    ASSERT_TRUE(waitUntil([&] { return host_->held().bytes == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return host_->held().requestBytes == 2; }));
     tillIsServed();
     scheduler_.advance(std::chrono::seconds(1));
     expectLine("dropped");

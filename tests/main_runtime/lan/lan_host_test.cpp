@@ -131,10 +131,10 @@ TEST_F(MainLanHostTest, ARequestTricklingInIsDroppedAtItsLimitCountedFromItsFirs
         socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), host_->port());
         EXPECT_TRUE(waitUntil([&] { return socket.isEncrypted(); }));
         socket.write(QByteArray::fromStdString(head + first));
-        EXPECT_TRUE(waitUntil([&] { return host_->held().bytes == first.size(); }));
+        EXPECT_TRUE(waitUntil([&] { return host_->held().requestBytes == first.size(); }));
         scheduler_.advance(MainLanHost::kRequestLimit - std::chrono::seconds(1));
         socket.write(QByteArray::fromStdString(later));
-        EXPECT_TRUE(waitUntil([&] { return host_->held().bytes == first.size() + later.size(); }));
+        EXPECT_TRUE(waitUntil([&] { return host_->held().requestBytes == first.size() + later.size(); }));
         EXPECT_EQ(host_->held().connections, 1u);
         scheduler_.advance(std::chrono::seconds(1));
         EXPECT_EQ(host_->held().connections, 0u);
