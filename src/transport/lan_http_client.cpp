@@ -11,6 +11,7 @@
 
 #include "protocol/core/failures.h"
 #include "protocol/core/sha256.h"
+#include "transport/answer_limit.h"
 #include "transport/lan_failures.h"
 
 namespace tovera {
@@ -30,6 +31,7 @@ public:
         connect(reply, &QNetworkReply::encrypted, this, [this] { recheck(); });
         connect(reply, &QNetworkReply::requestSent, this, [this] { nextWait(opened_); });
         connect(reply, &QNetworkReply::metaDataChanged, this, [this] { nextWait(headRead_); });
+        connect(reply, &QNetworkReply::readyRead, this, [this] { readBody(); });
         connect(reply, &QNetworkReply::finished, this, [this] { end(); });
         connect(reply, &QObject::destroyed, this, [this] { end(); });
     }
@@ -53,6 +55,8 @@ public:
 
     // The answer, or the failure that stands for it.
     LanAnswer answer() {
+        readBody();
+        if (bodyLimit_.exceeded()) throw MainLanDisconnected("response too large");
         if (timedOut_) throw MainLanDisconnected("timed out");
         if (certificateRefused_) throw MainLanDisconnected(kCertificateRefused);
         if (!reply_) throw MainLanDisconnected("connection closed");
@@ -66,11 +70,18 @@ public:
                               error == QNetworkReply::ProtocolInvalidOperationError ||
                               error >= QNetworkReply::InternalServerError;
         if (!answered || !status.isValid()) throw MainLanDisconnected(reply_->errorString().toStdString());
-        const QByteArray body = reply_->readAll();
-        return LanAnswer{status.toInt(), body.toStdString()};
+        return LanAnswer{status.toInt(), std::move(body_)};
     }
 
 private:
+    // The body is taken as it comes, so the reply never buffers more than the limit.
+    void readBody() {
+        if (!reply_) return;
+        const QByteArray bytes = reply_->readAll();
+        if (bytes.isEmpty() || !bodyLimit_.admit(*reply_, static_cast<std::size_t>(bytes.size()))) return;
+        body_.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    }
+
     QSslCertificate peer(const QList<QSslError>& errors = {}) const {
         const QSslCertificate certificate = reply_->sslConfiguration().peerCertificate();
         if (!certificate.isNull()) return certificate;
@@ -132,6 +143,8 @@ private:
     std::chrono::milliseconds timeout_;
     std::shared_ptr<CertificatePin> pin_;
     std::unique_ptr<ScheduledTimeOut> timeOut_;
+    AnswerLimit bodyLimit_{LanHttpClient::kAnswerLimit};
+    std::string body_;
     bool opened_ = false;
     bool headRead_ = false;
     bool finished_ = false;

@@ -55,9 +55,12 @@ struct LanAnswer {
 // three waits of `timeout` each: opening (connection and TLS), the answer's
 // head, and its whole body. Under a pin the certificate is checked when the
 // platform's verification refuses it and again once encrypted, before any
-// request byte leaves. Every failure is a MainLanDisconnected.
+// request byte leaves. An answer's body is read up to the answer limit.
+// Every failure is a MainLanDisconnected.
 class LanHttpClient {
 public:
+    static constexpr std::size_t kAnswerLimit = 16u * 1024u * 1024u;
+
     explicit LanHttpClient(std::shared_ptr<TransportClock> clock = {});
     ~LanHttpClient();
 

@@ -86,13 +86,9 @@ void ReplyWatch::readBody() {
     if (!reply_) return;
     readHead();
     const QByteArray bytes = reply_->readAll();
-    if (bytes.isEmpty() || oversized_) return;
-    bodyRead_ += static_cast<std::size_t>(bytes.size());
-    if (bodyRead_ > bodyLimit_) {
-        oversized_ = true;
+    if (bytes.isEmpty() || bodyLimit_.exceeded()) return;
+    if (!bodyLimit_.admit(*reply_, static_cast<std::size_t>(bytes.size()))) {
         chunks_.clear();
-        // Read at its end, the reply has nothing left to abort.
-        if (reply_->isRunning()) reply_->abort();
         return;
     }
     chunks_.emplace_back(bytes.constData(), static_cast<std::size_t>(bytes.size()));
@@ -105,7 +101,7 @@ void ReplyWatch::finish() {
     timeOut_.reset();
     const QNetworkReply::NetworkError error = reply_->error();
     if (!breaksExchange(error)) readBody();
-    if (oversized_) {
+    if (bodyLimit_.exceeded()) {
         failure_ = TransportFailure::Kind::oversized;
     } else if (timedOut_) {
         failure_ = TransportFailure::Kind::timedOut;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "transport/answer_limit.h"
 #include "transport/http_exchange.h"
 #include "transport/transport_clock.h"
 
@@ -60,8 +61,7 @@ private:
     bool receiveTimeOut_;
     WallTime sentAt_;
     HeadObserver observer_;
-    std::size_t bodyLimit_;
-    std::size_t bodyRead_ = 0;
+    AnswerLimit bodyLimit_;
     std::optional<HttpAnswerHead> head_;
     std::deque<std::string> chunks_;
     std::unique_ptr<ScheduledTimeOut> timeOut_;
@@ -69,7 +69,6 @@ private:
     bool connected_ = false;
     bool finished_ = false;
     bool timedOut_ = false;
-    bool oversized_ = false;
     bool cancelled_ = false;
     std::coroutine_handle<> waiter_;
     bool resumePosted_ = false;

@@ -237,6 +237,17 @@ TEST_F(LanCounterTest, AnswersThatAreNoObjectAreDisconnectionsAndRefusalsCarryTh
     EXPECT_EQ(main_.requestCount(), 4u);
 }
 
+TEST_F(LanCounterTest, AnAnswerIsReadUpToItsLimit) {
+    LanCounterBackend lan = backend();
+    const std::string padding(LanHttpClient::kAnswerLimit - WireJson::javascript(Json{{"id", kOrder}}).size(), ' ');
+    const std::string whole = R"({"id":")" + kOrder + "\"" + padding + "}";
+    ASSERT_EQ(whole.size(), LanHttpClient::kAnswerLimit);
+    main_.answer(FakeAnswer::json(200, whole));
+    main_.answer(FakeAnswer::json(200, whole + " "));
+    EXPECT_EQ(runTask(lan.readCustomer(kOrder)).at("id"), kOrder);
+    EXPECT_EQ(outcomeOf([&] { runTask(lan.readCustomer(kOrder)); }).message, "Main is not reachable: response too large");
+}
+
 TEST_F(LanCounterTest, AMainWithAnotherCertificateFailsEveryCallBeforeAnyRequestIsSent) {
     LanCounterBackend lan = backend();
     main_.answer(jsonAnswer({{"id", kOrder}}));

@@ -66,6 +66,11 @@ TEST_F(HttpReleaseFeedTest, FailuresOfTheFetch) {
         {"redirect", {.status = 302}, "latest.json answered with status 302"},
         {"not an object", {.chunks = {"[1]"}}, "latest.json is not an object"},
         {"no version", {.chunks = {R"({"version":"1.8"})"}}, "latest.json has no version"},
+        // Past its limit over two chunks, a manifest is no answer.
+        {"too large",
+         {.chunks = {QByteArray::fromStdString(test::manifestFor("1.8.0").dump()),
+                     QByteArray(HttpReleaseFeed::kAnswerLimit, ' ')}},
+         "latest.json could not be fetched"},
     };
     for (const Case& c : cases) {
         answer(c.answer);

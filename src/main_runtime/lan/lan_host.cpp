@@ -1,7 +1,9 @@
 #include "main_runtime/lan/lan_host.h"
 
-#include <QSslServer>
 #include <QSslSocket>
+#include <QTcpServer>
+
+#include <algorithm>
 
 #include <QCoro/QCoroFuture>
 
@@ -48,42 +50,70 @@ bool segmentsAre(const std::vector<std::string>& route, std::initializer_list<st
 
 }  // namespace
 
-// One terminal's connection: its bytes cut into requests, one served at a
-// time, and the idle bound while the terminal is the one to speak.
+// The listening socket: every connection it takes goes to the host's own
+// rules, so none waits in the server's pending queue.
+class MainLanHost::Listener final : public QTcpServer {
+public:
+    explicit Listener(MainLanHost& host) : QTcpServer(&host), host_(host) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override { host_.admit(descriptor); }
+
+private:
+    MainLanHost& host_;
+};
+
+// One terminal's connection: its TLS handshake, its bytes cut into requests
+// served one at a time within the bounds of its flow, and the deadline of
+// whoever's turn it is.
 class MainLanHost::Connection final : public QObject {
 public:
-    Connection(MainLanHost& host, QSslSocket* socket) : QObject(&host), host_(host), socket_(socket) {
+    Connection(MainLanHost& host, QSslSocket* socket, std::string peer)
+        : QObject(&host), host_(host), socket_(socket), peer_(std::move(peer)) {
         socket_->setParent(this);
-        connect(socket_, &QSslSocket::readyRead, this, &Connection::read);
-        connect(socket_, &QSslSocket::disconnected, this, &QObject::deleteLater);
-        connect(socket_, &QSslSocket::errorOccurred, this, &QObject::deleteLater);
-        armIdle();
-        read();
+        // Bytes the flow has no room for stay in the network's buffers, not in ours.
+        socket_->setReadBufferSize(static_cast<qint64>(LanRequestFlow::kMaxWaitingBytes));
+        connect(socket_, &QSslSocket::encrypted, this, &Connection::progress);
+        connect(socket_, &QSslSocket::readyRead, this, &Connection::progress);
+        connect(socket_, &QSslSocket::encryptedBytesWritten, this, &Connection::progress);
+        connect(socket_, &QSslSocket::disconnected, this, &Connection::leave);
+        connect(socket_, &QSslSocket::errorOccurred, this, &Connection::leave);
+        deadline_ = host_.parts_.scheduler.once(kHandshakeLimit, [this] { drop(); });
+        socket_->setSslConfiguration(host_.securityContext_);
+        socket_->startServerEncryption();
     }
 
+    // Until it is gone, waiting for its deletion; only those still here count.
+    bool here() const noexcept { return !gone_; }
+    const std::string& peer() const noexcept { return peer_; }
     std::optional<std::string> remoteAddress() const {
-        const QHostAddress address = socket_->peerAddress();
-        if (address.isNull()) return std::nullopt;
-        return address.toString().toStdString();
+        if (peer_.empty()) return std::nullopt;
+        return peer_;
+    }
+    std::size_t requestBytes() const { return flow_.held() + static_cast<std::size_t>(socket_->bytesAvailable()); }
+    // Answer bytes the terminal has not taken, plain or already encrypted.
+    std::size_t unsent() const {
+        return static_cast<std::size_t>(socket_->bytesToWrite() + socket_->encryptedBytesToWrite());
     }
 
     // Completes once the whole body is here, or is cancelled when the connection goes.
-    QFuture<void> awaitBody(std::size_t length) {
-        bodyLength_ = length;
+    QFuture<void> awaitBody() {
+        flow_.expectBody();
         bodyArrived_ = std::make_unique<QPromise<void>>();
         bodyArrived_->start();
         QFuture<void> arrived = bodyArrived_->future();
-        settleBody();
+        pull();
+        settle();
         return arrived;
     }
     std::string takeBody() {
-        bodyTaken_ = true;
-        return reader_.take(bodyLength_);
+        std::string body = flow_.takeBody();
+        pull();
+        return body;
     }
 
     void write(int status, const Json& body, bool keepAlive) {
-        // A body left unread cannot be told from the next request: the connection ends after the answer.
-        const bool keep = keepAlive && (head_.contentLength == 0 || bodyTaken_);
+        const bool keep = flow_.answered(keepAlive);
         const std::string text = WireJson::javascript(body);
         std::string bytes = "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) + "\r\n";
         bytes += "content-type: application/json; charset=utf-8\r\n";
@@ -92,77 +122,87 @@ public:
         bytes += keep ? "connection: keep-alive\r\n\r\n" : "connection: close\r\n\r\n";
         bytes += text;
         socket_->write(bytes.data(), static_cast<qint64>(bytes.size()));
-        serving_ = false;
+        flow_.setUnsent(unsent());
+        settle();
         if (!keep) {
-            closing_ = true;
             socket_->disconnectFromHost();
             return;
         }
-        armIdle();
-        QMetaObject::invokeMethod(this, [this] { next(); }, Qt::QueuedConnection);
+        // The next request waits for the event loop, so one pipelining terminal never starves the others.
+        QMetaObject::invokeMethod(this, [this] { progress(); }, Qt::QueuedConnection);
     }
 
 private:
-    void read() {
-        const QByteArray bytes = socket_->readAll();
-        if (closing_) return;
-        if (!bytes.isEmpty()) armIdle();
-        reader_.append(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-        if (serving_) {
-            settleBody();
-            return;
-        }
+    void progress() {
+        if (!socket_->isEncrypted()) return;
+        flow_.setUnsent(unsent());
+        pull();
         next();
+        settle();
     }
 
-    void next() {
-        if (serving_ || closing_) return;
-        std::optional<LanRequestHead> head;
-        try {
-            head = reader_.nextHead();
-        } catch (const FormatException&) {
-            head_ = LanRequestHead{};
-            write(400, invalidRequest().toJson(), false);
-            return;
+    // Moves what the flow has room for from the socket.
+    void pull() {
+        const std::size_t room = flow_.room();
+        if (room > 0 && socket_->bytesAvailable() > 0) {
+            const QByteArray bytes = socket_->read(static_cast<qint64>(room));
+            flow_.received(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         }
-        if (!head) return;
-        serving_ = true;
-        bodyTaken_ = false;
-        bodyArrived_.reset();
-        head_ = *head;
-        host_.serve(QPointer<Connection>(this), std::move(*head));
-    }
-
-    void settleBody() {
-        if (bodyArrived_ && reader_.buffered() >= bodyLength_) {
+        if (bodyArrived_ && flow_.bodyHere()) {
             bodyArrived_->finish();
             bodyArrived_.reset();
         }
     }
 
-    // The terminal's turn to speak: before a head, or while a body is coming.
-    bool terminalsTurn() const { return !serving_ || bodyArrived_ != nullptr; }
+    void next() {
+        std::optional<LanRequestHead> head;
+        try {
+            head = flow_.nextHead();
+        } catch (const FormatException&) {
+            write(400, invalidRequest().toJson(), false);
+            return;
+        }
+        if (!head) return;
+        bodyArrived_.reset();
+        host_.serve(QPointer<Connection>(this), std::move(*head));
+    }
 
-    void armIdle() {
-        idle_ = host_.parts_.scheduler.once(kIdleLimit, [this] {
-            if (terminalsTurn()) {
-                socket_->abort();
-            } else {
-                armIdle();
-            }
-        });
+    // A fresh deadline whenever the turn passes; none while the Main works.
+    void settle() {
+        const LanRequestFlow::Turn turn = flow_.turn();
+        if (turn == turn_ && watched_) return;
+        watched_ = true;
+        turn_ = turn;
+        switch (turn) {
+            case LanRequestFlow::Turn::main: deadline_.reset(); return;
+            case LanRequestFlow::Turn::terminalSending: return arm(kRequestLimit);
+            case LanRequestFlow::Turn::terminalIdle:
+            case LanRequestFlow::Turn::terminalReading: return arm(kIdleLimit);
+        }
+    }
+
+    void arm(std::chrono::seconds limit) { deadline_ = host_.parts_.scheduler.once(limit, [this] { drop(); }); }
+
+    void drop() {
+        deadline_.reset();
+        socket_->abort();
+        leave();
+    }
+
+    void leave() {
+        gone_ = true;
+        deleteLater();
     }
 
     MainLanHost& host_;
     QSslSocket* socket_;
-    LanRequestReader reader_;
-    LanRequestHead head_;
-    bool serving_ = false;
-    bool closing_ = false;
-    bool bodyTaken_ = false;
-    std::size_t bodyLength_ = 0;
+    std::string peer_;
+    LanRequestFlow flow_;
+    LanRequestFlow::Turn turn_ = LanRequestFlow::Turn::terminalIdle;
+    bool watched_ = false;  // a turn's deadline has replaced the handshake's
+    bool gone_ = false;
     std::unique_ptr<QPromise<void>> bodyArrived_;
-    std::unique_ptr<ScheduledTimer> idle_;
+    std::unique_ptr<ScheduledTimer> deadline_;
 };
 
 MainLanHost::MainLanHost(Parts parts, QObject* parent) : QObject(parent), parts_(std::move(parts)) {}
@@ -171,15 +211,15 @@ MainLanHost::~MainLanHost() { close(); }
 
 void MainLanHost::start(const QHostAddress& address, quint16 port, const QSslConfiguration& securityContext) {
     if (server_) throw StateError("Host already started");
-    auto* server = new QSslServer(this);
-    server->setSslConfiguration(securityContext);
-    server->setHandshakeTimeout(kHandshakeLimitMs);
-    connect(server, &QTcpServer::pendingConnectionAvailable, this, &MainLanHost::accept);
+    auto* server = new Listener(*this);
+    connect(server, &QTcpServer::acceptError, this,
+            [this](QAbstractSocket::SocketError error) { acceptFailed(static_cast<int>(error)); });
     if (!server->listen(address, port)) {
         const std::string reason = server->errorString().toStdString();
         delete server;
         throw StateError("LAN service could not listen: " + reason);
     }
+    securityContext_ = securityContext;
     server_ = server;
 }
 
@@ -189,17 +229,63 @@ quint16 MainLanHost::port() const {
 }
 
 void MainLanHost::close() {
+    resume_.reset();
     if (!server_) return;
     server_->close();
     delete std::exchange(server_, nullptr);
-    for (Connection* connection : findChildren<Connection*>(Qt::FindDirectChildrenOnly)) delete connection;
+    const QObjectList owned = children();
+    for (QObject* child : owned) delete dynamic_cast<Connection*>(child);
 }
 
-void MainLanHost::accept() {
-    while (server_ && server_->hasPendingConnections()) {
-        auto* socket = qobject_cast<QSslSocket*>(server_->nextPendingConnection());
-        if (socket) new Connection(*this, socket);
+MainLanHost::Held MainLanHost::held() const {
+    Held held;
+    for (const Connection* connection : connections()) {
+        ++held.connections;
+        held.requestBytes += connection->requestBytes();
+        held.answerBytes += connection->unsent();
     }
+    return held;
+}
+
+std::vector<const MainLanHost::Connection*> MainLanHost::connections() const {
+    std::vector<const Connection*> here;
+    for (const QObject* child : children()) {
+        const auto* connection = dynamic_cast<const Connection*>(child);
+        if (connection && connection->here()) here.push_back(connection);
+    }
+    return here;
+}
+
+void MainLanHost::admit(qintptr descriptor) {
+    auto socket = std::make_unique<QSslSocket>();
+    if (!socket->setSocketDescriptor(descriptor)) return;
+    const std::string peer = socket->peerAddress().toString().toStdString();
+    const std::vector<const Connection*> open = connections();
+    const auto fromPeer = static_cast<std::size_t>(
+        std::count_if(open.begin(), open.end(), [&](const Connection* c) { return c->peer() == peer; }));
+    if (open.size() >= kMaxConnections || fromPeer >= kMaxConnectionsPerAddress) {
+        socket->abort();
+        return;
+    }
+    new Connection(*this, socket.release(), peer);
+}
+
+void MainLanHost::acceptFailed(int error) {
+    if (!server_) return;
+    // Out of descriptors or memory, or a terminal that reset before it was
+    // taken: the server paused itself, and accepting goes on shortly.
+    const auto kind = static_cast<QAbstractSocket::SocketError>(error);
+    if (kind == QAbstractSocket::SocketResourceError || kind == QAbstractSocket::NetworkError ||
+        kind == QAbstractSocket::TemporaryError) {
+        resume_ = parts_.scheduler.once(kAcceptPause, [this] {
+            if (server_) server_->resumeAccepting();
+        });
+        return;
+    }
+    // The listening socket itself failed: no terminal can connect any more.
+    const std::string reason = server_->errorString().toStdString();
+    server_->close();
+    if (parts_.stopped) parts_.stopped(std::make_exception_ptr(StateError("LAN service stopped: " + reason)));
 }
 
 QCoro::Task<void> MainLanHost::serve(QPointer<Connection> connection, LanRequestHead head) {
@@ -227,13 +313,13 @@ QCoro::Task<MainLanHost::Answer> MainLanHost::answer(QPointer<Connection> connec
     co_return answer;
 }
 
-QCoro::Task<Json> MainLanHost::body(QPointer<Connection> connection, LanRequestHead head) {
+QCoro::Task<Json> MainLanHost::body(QPointer<Connection> connection, LanRequestHead head, std::size_t limit) {
     if (!isJsonContentType(head.header("content-type"))) {
         throw LanProblem(415, "JSON_REQUIRED", "application/json required");
     }
-    if (head.contentLength > kMaxBodyBytes) throw LanProblem(413, "TOO_LARGE", "Request body too large");
+    if (head.contentLength > limit) throw LanProblem(413, "TOO_LARGE", "Request body too large");
     if (!connection) throw TerminalGone("Terminal went away");
-    QFuture<void> arrived = connection->awaitBody(head.contentLength);
+    QFuture<void> arrived = connection->awaitBody();
     co_await arrived;
     if (!connection || !arrived.isFinished() || arrived.isCanceled()) throw TerminalGone("Terminal went away");
     const std::string bytes = connection->takeBody();
@@ -254,7 +340,7 @@ QCoro::Task<Json> MainLanHost::route(QPointer<Connection> connection, LanRequest
 
     if (method == "GET" && segmentsAre(route, {"status"})) co_return counter->status();
     if (method == "POST" && segmentsAre(route, {"pair"})) {
-        QCoro::Task<Json> reading = body(connection, head);
+        QCoro::Task<Json> reading = body(connection, head, kMaxPairingBodyBytes);
         Json request = co_await std::move(reading);
         const std::optional<std::string> address = connection ? connection->remoteAddress() : std::nullopt;
         QCoro::Task<Json> checking = pairing->pair(std::move(request), address);

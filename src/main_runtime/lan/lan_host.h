@@ -8,13 +8,16 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "main_runtime/lan/lan_request.h"
 #include "protocol/core/json.h"
 
-class QSslServer;
+class QTcpServer;
 
 namespace tovera {
 
@@ -22,6 +25,7 @@ class LanSessionTable;
 class MainLanCounterService;
 class MainLanPairing;
 class Scheduler;
+class ScheduledTimer;
 
 // The Main's HTTPS service for the branch's Secondary and Payment terminals
 // under "/local/v1/": the route table, the body rules and one JSON answer for
@@ -29,18 +33,41 @@ class Scheduler;
 // the pairing's and the session table's. Served only with the Main's own
 // certificate; every route but status and pair needs a bearer session,
 // checked before anything else of the request is looked at.
+//
+// Connections are taken under the host's own rules, none of which needs a
+// session: a cap in total and per peer address, a deadline for the TLS
+// handshake, for a whole request head and body and for a terminal to take
+// its answers, and bounded bytes waiting on each connection.
 class MainLanHost final : public QObject {
 public:
     static constexpr std::size_t kMaxBodyBytes = 1'048'576;
-    // A kept-alive or half-sent connection the terminal leaves silent this long is dropped.
+    // The pairing route is open without a session: its small body is all it reads.
+    static constexpr std::size_t kMaxPairingBodyBytes = 4096;
+    static constexpr std::size_t kMaxConnections = 64;
+    static constexpr std::size_t kMaxConnectionsPerAddress = 16;
+    static constexpr std::chrono::seconds kHandshakeLimit{10};
+    // A kept-alive connection left silent this long, or one whose answers are left untaken, is dropped.
     static constexpr std::chrono::seconds kIdleLimit{30};
-    static constexpr int kHandshakeLimitMs = 10'000;
+    // From its first byte, a request's whole head and body arrive within this.
+    static constexpr std::chrono::seconds kRequestLimit{30};
+    // After an accept failed for want of resources, accepting resumes this much later.
+    static constexpr std::chrono::seconds kAcceptPause{1};
 
     struct Parts {
         std::shared_ptr<MainLanCounterService> counter;
         LanSessionTable& sessions;
         std::shared_ptr<MainLanPairing> pairing;
         Scheduler& scheduler;
+        // Told once, from the server's own signal, when the host can take no
+        // more connections; the host must not be destroyed inside it.
+        std::function<void(std::exception_ptr)> stopped = {};
+    };
+
+    // What the host holds for its terminals now.
+    struct Held {
+        std::size_t connections = 0;
+        std::size_t requestBytes = 0;  // received, not yet taken by a request
+        std::size_t answerBytes = 0;   // written, not yet taken by the terminal
     };
 
     explicit MainLanHost(Parts parts, QObject* parent = nullptr);
@@ -52,23 +79,29 @@ public:
     quint16 port() const;
     // Drops every open connection; safe when not started.
     void close();
+    Held held() const;
 
 private:
     class Connection;
+    class Listener;
     struct Answer {
         int status = 200;
         Json body;
     };
 
-    void accept();
+    std::vector<const Connection*> connections() const;
+    void admit(qintptr descriptor);
+    void acceptFailed(int error);
     QCoro::Task<void> serve(QPointer<Connection> connection, LanRequestHead head);
     QCoro::Task<Answer> answer(QPointer<Connection> connection, LanRequestHead head);
     QCoro::Task<Json> route(QPointer<Connection> connection, LanRequestHead head);
-    // 415, then 413, then the whole body as a JSON object.
-    QCoro::Task<Json> body(QPointer<Connection> connection, LanRequestHead head);
+    // 415, then 413 past `limit`, then the whole body as a JSON object.
+    QCoro::Task<Json> body(QPointer<Connection> connection, LanRequestHead head, std::size_t limit = kMaxBodyBytes);
 
     Parts parts_;
-    QSslServer* server_ = nullptr;
+    QTcpServer* server_ = nullptr;
+    QSslConfiguration securityContext_;
+    std::unique_ptr<ScheduledTimer> resume_;
 };
 
 }  // namespace tovera

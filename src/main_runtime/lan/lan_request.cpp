@@ -137,6 +137,49 @@ std::string LanRequestReader::take(std::size_t count) {
     return bytes;
 }
 
+std::size_t LanRequestFlow::room() const noexcept {
+    if (overUnsent()) return 0;
+    std::size_t allowed = kMaxWaitingBytes;
+    if (served_ && bodyExpected_ && !bodyTaken_) allowed += served_->contentLength;
+    return allowed > reader_.buffered() ? allowed - reader_.buffered() : 0;
+}
+
+void LanRequestFlow::received(std::string_view bytes) { reader_.append(bytes); }
+
+std::optional<LanRequestHead> LanRequestFlow::nextHead() {
+    if (served_ || overUnsent()) return std::nullopt;
+    std::optional<LanRequestHead> head = reader_.nextHead();
+    if (head) {
+        served_ = *head;
+        bodyExpected_ = false;
+        bodyTaken_ = false;
+    }
+    return head;
+}
+
+bool LanRequestFlow::bodyHere() const noexcept {
+    return served_ && (bodyTaken_ || reader_.buffered() >= served_->contentLength);
+}
+
+std::string LanRequestFlow::takeBody() {
+    if (!served_ || bodyTaken_) return {};
+    bodyTaken_ = true;
+    return reader_.take(served_->contentLength);
+}
+
+bool LanRequestFlow::answered(bool keepAlive) {
+    const bool keep = keepAlive && served_ && (served_->contentLength == 0 || bodyTaken_);
+    served_.reset();
+    closing_ = closing_ || !keep;
+    return keep;
+}
+
+LanRequestFlow::Turn LanRequestFlow::turn() const noexcept {
+    if (overUnsent()) return Turn::terminalReading;
+    if (served_) return bodyHere() ? Turn::main : Turn::terminalSending;
+    return reader_.buffered() == 0 ? Turn::terminalIdle : Turn::terminalSending;
+}
+
 LanTarget LanTarget::parse(std::string_view target) {
     LanTarget parsed;
     const std::size_t mark = target.find('?');

@@ -45,6 +45,54 @@ private:
     std::string buffer_;
 };
 
+// One connection's requests in turn, over plain bytes: how much may still be
+// read from the terminal, the next head to serve and whose turn it is. What a
+// connection holds stays bounded however a terminal pipelines requests or
+// leaves its answers unread: past the bounds nothing more is read or served
+// until the terminal takes its answers.
+class LanRequestFlow {
+public:
+    // Request bytes held beyond the body of the request being served.
+    static constexpr std::size_t kMaxWaitingBytes = 64 * 1024;
+    // Answer bytes the terminal has not taken, past which no request is read or served.
+    static constexpr std::size_t kMaxUnsentBytes = 64 * 1024;
+
+    enum class Turn {
+        terminalIdle,     // nothing of a next request has come
+        terminalSending,  // part of a request has come: its head or its body is still missing
+        main,             // the Main works on the served request
+        terminalReading,  // the terminal has answers to take first, or the connection is closing
+    };
+
+    // How many bytes may be read from the terminal now.
+    std::size_t room() const noexcept;
+    // At most room() bytes.
+    void received(std::string_view bytes);
+    // The next head, once nothing is served, the answers are taken down to
+    // their bound and a whole head is here; FormatException as the reader's.
+    std::optional<LanRequestHead> nextHead();
+    // The served request's body will be read: room is made for it.
+    void expectBody() noexcept { bodyExpected_ = true; }
+    bool bodyHere() const noexcept;
+    std::string takeBody();
+    // The served request is answered. Whether the connection stays: a body
+    // left unread cannot be told from the next request, so it ends.
+    bool answered(bool keepAlive);
+    void setUnsent(std::size_t bytes) noexcept { unsent_ = bytes; }
+    Turn turn() const noexcept;
+    std::size_t held() const noexcept { return reader_.buffered(); }
+
+private:
+    bool overUnsent() const noexcept { return closing_ || unsent_ > kMaxUnsentBytes; }
+
+    LanRequestReader reader_;
+    std::optional<LanRequestHead> served_;
+    bool bodyExpected_ = false;
+    bool bodyTaken_ = false;
+    bool closing_ = false;
+    std::size_t unsent_ = 0;
+};
+
 // A request target's path split into percent-decoded segments (the leading
 // "/" gives none of its own) and its query parameters, "+" read as a space;
 // FormatException "Invalid request target" for a malformed escape or UTF-8.

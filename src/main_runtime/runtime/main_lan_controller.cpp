@@ -143,8 +143,10 @@ QCoro::Task<void> MainLanController::start(int port) {
     emit changed();
     QPointer<MainLanController> self(this);
     const int generation = generation_;
-    auto host = std::make_unique<MainLanHost>(
-        MainLanHost::Parts{parts_.service, parts_.sessions, parts_.pairing, parts_.scheduler});
+    auto host = std::make_unique<MainLanHost>(MainLanHost::Parts{
+        parts_.service, parts_.sessions, parts_.pairing, parts_.scheduler,
+        [this, generation](std::exception_ptr failure) { servingStopped(generation, std::move(failure)); }},
+        this);
     std::exception_ptr failure;
     try {
         QCoro::Task<LanIdentity> reading = parts_.identity();
@@ -211,6 +213,21 @@ QCoro::Task<void> MainLanController::stop() {
         if (parts_.keepScreenOn) co_await parts_.keepScreenOn(false);
     }
     if (self) emit changed();
+}
+
+void MainLanController::servingStopped(int generation, std::exception_ptr failure) {
+    // Later, so the host is not closed inside its own server's signal.
+    parts_.scheduler.post(this, [this, generation, failure = std::move(failure)] {
+        if (generation_ != generation || !host_) return;
+        endServing(failure);
+    });
+}
+
+QCoro::Task<void> MainLanController::endServing(std::exception_ptr failure) {
+    QPointer<MainLanController> self(this);
+    QCoro::Task<void> stopping = stop();
+    co_await std::move(stopping);
+    if (self) setStartFailure(std::move(failure));
 }
 
 QCoro::Task<void> MainLanController::close() {

@@ -112,6 +112,10 @@ signals:
 private:
     QCoro::Task<std::string> shownName();
     QCoro::Task<void> announceOn(int port);
+    // The host of that start can take no more connections: it stops as by
+    // stop(), and its failure shows as the start's.
+    void servingStopped(int generation, std::exception_ptr failure);
+    QCoro::Task<void> endServing(std::exception_ptr failure);
 
     Parts parts_;
     std::unique_ptr<MainLanHost> host_;

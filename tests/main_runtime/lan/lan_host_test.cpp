@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <algorithm>
 
 #include "main_runtime/lan/lan_host_fixture.h"
 #include "main_runtime/lan/lan_sessions.h"
@@ -11,6 +15,8 @@
 #include "protocol/core/members.h"
 #include "protocol/core/text.h"
 #include "support/event_loop_wait.h"
+#include "support/refusal.h"
+#include "transport/lan_failures.h"
 
 namespace tovera::test {
 namespace {
@@ -75,6 +81,11 @@ TEST_F(MainLanHostTest, ChecksTheSessionBeforeAnyRouteAndEachRouteItsInput) {
         {"POST", "/local/v1/actions", json, "{\"id\":\"\xff\"}", "400 INVALID_REQUEST"},
         {"POST", "/local/v1/actions", json, "{\"id\":" + std::string(1'048'568, ' ') + "1}", "400 INVALID_REQUEST"},
         {"POST", "/local/v1/pair", {{"content-type", "application/json"}}, "{}", "400 INVALID_REQUEST"},
+        // The pairing route needs no session: it reads a small body only.
+        {"POST", "/local/v1/pair", {{"content-type", "application/json"}},
+         "{" + std::string(MainLanHost::kMaxPairingBodyBytes - 2, ' ') + "}", "400 INVALID_REQUEST"},
+        {"POST", "/local/v1/pair", {{"content-type", "application/json"}},
+         "{" + std::string(MainLanHost::kMaxPairingBodyBytes - 1, ' ') + "}", "413 TOO_LARGE"},
     };
     for (const Case& row : cases) {
         const LanAnswer answer = call(row.verb, row.path, row.headers, row.body);
@@ -112,17 +123,113 @@ TEST_F(MainLanHostTest, AnswersOverlongBodiesAndHeadsAtOnceAndClosesTheConnectio
               std::string::npos);
 }
 
-TEST_F(MainLanHostTest, DropsAConnectionLeftSilent) {
+TEST_F(MainLanHostTest, ARequestTricklingInIsDroppedAtItsLimitCountedFromItsFirstByte) {
+    // `first` and `later` stay held: bytes of a head still missing its end, or of a body.
+    const auto trickled = [&](const std::string& head, const std::string& first, const std::string& later) {
+        QSslSocket socket;
+        socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), host_->port());
+        EXPECT_TRUE(waitUntil([&] { return socket.isEncrypted(); }));
+        socket.write(QByteArray::fromStdString(head + first));
+        EXPECT_TRUE(waitUntil([&] { return host_->held().requestBytes == first.size(); }));
+        scheduler_.advance(MainLanHost::kRequestLimit - std::chrono::seconds(1));
+        socket.write(QByteArray::fromStdString(later));
+        EXPECT_TRUE(waitUntil([&] { return host_->held().requestBytes == first.size() + later.size(); }));
+        EXPECT_EQ(host_->held().connections, 1u);
+        scheduler_.advance(std::chrono::seconds(1));
+        EXPECT_EQ(host_->held().connections, 0u);
+        EXPECT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }));
+    };
+    trickled("", "G", "E");
+    trickled("POST /local/v1/pair HTTP/1.1\r\ncontent-type: application/json\r\ncontent-length: 10\r\n\r\n",
+             "{\"a\"", ":1");
+}
+
+TEST_F(MainLanHostTest, TakesConnectionsUnderItsCapsAndDropsThoseThatNeverStartTls) {
+    std::vector<std::unique_ptr<QTcpSocket>> silent;
+    const auto open = [&](const QString& source, std::size_t count) {
+        for (std::size_t n = 0; n < count; ++n) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->bind(QHostAddress(source));
+            socket->connectToHost(QHostAddress(QHostAddress::LocalHost), host_->port());
+            silent.push_back(std::move(socket));
+        }
+    };
+    const auto taken = [&](std::size_t connections, std::size_t refused) {
+        return waitUntil([&] {
+            const auto closed = std::count_if(silent.begin(), silent.end(), [](const auto& socket) {
+                return socket->state() == QAbstractSocket::UnconnectedState;
+            });
+            return host_->held().connections == connections &&
+                   static_cast<std::size_t>(closed) == refused;
+        });
+    };
+    constexpr std::size_t perAddress = MainLanHost::kMaxConnectionsPerAddress;
+    open(QStringLiteral("127.0.0.2"), perAddress + 3);
+    ASSERT_TRUE(taken(perAddress, 3));
+    // Three more addresses fill the host; a fourth finds no room.
+    for (std::size_t address = 3; address <= MainLanHost::kMaxConnections / perAddress + 2; ++address) {
+        open(QStringLiteral("127.0.0.%1").arg(address), perAddress);
+    }
+    ASSERT_TRUE(taken(MainLanHost::kMaxConnections, 3 + perAddress));
+    EXPECT_THROW(call("GET", "/local/v1/status"), MainLanDisconnected);
+
+    scheduler_.advance(MainLanHost::kHandshakeLimit);
+    ASSERT_TRUE(taken(0, silent.size()));
+    EXPECT_EQ(call("GET", "/local/v1/status").status, 200);
+}
+
+TEST_F(MainLanHostTest, AcceptingResumesAfterAResourceFailureAndAFailedListenerStopsTheService) {
+    std::vector<std::string> stopped;
+    host_ = std::make_unique<MainLanHost>(MainLanHost::Parts{
+        counter_, sessions(), pairing_, scheduler_,
+        [&](std::exception_ptr failure) { stopped.push_back(messageOf(failure)); }});
+    host_->start(QHostAddress(QHostAddress::LocalHost), 0, identity_->securityContext());
+    auto* listener = host_->findChild<QTcpServer*>();
+    ASSERT_NE(listener, nullptr);
+
+    // As the server does when accept fails: it pauses and says why.
+    const auto acceptFails = [&](QAbstractSocket::SocketError error) {
+        listener->pauseAccepting();
+        emit listener->acceptError(error);
+    };
+    for (const QAbstractSocket::SocketError error : {QAbstractSocket::SocketResourceError, QAbstractSocket::NetworkError}) {
+        acceptFails(error);
+        scheduler_.advance(MainLanHost::kAcceptPause);
+        EXPECT_EQ(call("GET", "/local/v1/status").status, 200) << error;
+    }
+    EXPECT_TRUE(stopped.empty());
+    acceptFails(QAbstractSocket::UnknownSocketError);
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_EQ(stopped[0].rfind("LAN service stopped: ", 0), 0u) << stopped[0];
+    EXPECT_FALSE(listener->isListening());
+}
+
+TEST_F(MainLanHostTest, DropsAKeptAliveConnectionLeftSilentAndOneThatNeverStartsTls) {
     QSslSocket socket;
     socket.setPeerVerifyMode(QSslSocket::VerifyNone);
-    const std::size_t timers = scheduler_.activeTimers();
     socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), host_->port());
-    ASSERT_TRUE(waitUntil([&] { return socket.isEncrypted() && scheduler_.activeTimers() > timers; }));
-    socket.write("GET /local/v1/status HTTP/1.1\r\n");
+    ASSERT_TRUE(waitUntil([&] { return socket.isEncrypted(); }));
+    socket.write("GET /local/v1/status HTTP/1.1\r\n\r\n");
+    std::string answer;
+    ASSERT_TRUE(waitUntil([&] {
+        answer += socket.readAll().toStdString();
+        return answer.ends_with(R"("ready":true})");
+    }));
     scheduler_.advance(MainLanHost::kIdleLimit - std::chrono::seconds(1));
-    EXPECT_EQ(socket.state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(host_->held().connections, 1u);
     scheduler_.advance(std::chrono::seconds(1));
+    EXPECT_EQ(host_->held().connections, 0u);
     EXPECT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }));
+
+    QTcpSocket plain;
+    plain.connectToHost(QHostAddress(QHostAddress::LocalHost), host_->port());
+    ASSERT_TRUE(waitUntil([&] { return host_->held().connections == 1; }));
+    scheduler_.advance(MainLanHost::kHandshakeLimit - std::chrono::seconds(1));
+    EXPECT_EQ(host_->held().connections, 1u);
+    scheduler_.advance(std::chrono::seconds(1));
+    EXPECT_EQ(host_->held().connections, 0u);
+    EXPECT_TRUE(waitUntil([&] { return plain.state() == QAbstractSocket::UnconnectedState; }));
 }
 
 TEST_F(MainLanHostTest, AnUnexpectedFailureIsOne500ProblemAndLogsItsTypeOnly) {

@@ -15,7 +15,9 @@
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/wire_json.h"
+#include "support/event_loop_wait.h"
 #include "support/memory_secure_store.h"
+#include "support/refusal.h"
 #include "support/run_task.h"
 
 namespace tovera::test {
@@ -226,6 +228,36 @@ TEST_F(MainLanControllerTest, AFailedStartIsKeptUntilTheNextStartAndAnnouncement
     EXPECT_EQ(announced_[0].name, "Nile · Maadi");
     runTask(controller.stop());
     EXPECT_TRUE(announced_[0].stopped);
+}
+
+TEST_F(MainLanControllerTest, AHostWhoseListenerFailsStopsServingAndItsFailureShows) {
+    open();
+    const LanIdentity identity = LanIdentity::generate(utc_);
+    MainLanController controller(parts([identity]() -> QCoro::Task<LanIdentity> { co_return identity; }));
+    runTask(controller.start(0));
+    ASSERT_TRUE(controller.serving());
+    controller.sessions().open({kChild, "SECONDARY"});
+    int notified = 0;
+    QObject::connect(&controller, &MainLanController::changed, [&] { ++notified; });
+
+    auto* listener = controller.findChild<QTcpServer*>();
+    ASSERT_NE(listener, nullptr);
+    // As the server does when its listening socket fails.
+    listener->pauseAccepting();
+    emit listener->acceptError(QAbstractSocket::UnknownSocketError);
+    scheduler_.runPosted();
+    ASSERT_TRUE(waitUntil([&] { return !controller.serving() && controller.startFailure(); }));
+    EXPECT_EQ(messageOf(controller.startFailure()).rfind("LAN service stopped: ", 0), 0u);
+    EXPECT_GT(notified, 0);
+    EXPECT_TRUE(controller.sessions().active().empty());
+    EXPECT_EQ(screen_, (std::vector<bool>{true, false}));
+    ASSERT_EQ(announced_.size(), 1u);
+    EXPECT_TRUE(announced_[0].stopped);
+
+    runTask(controller.start(0));
+    EXPECT_TRUE(controller.serving());
+    EXPECT_FALSE(controller.startFailure());
+    runTask(controller.stop());
 }
 
 TEST_F(MainLanControllerTest, AnIssueFailureIsKeptAndTheAnswerIsNone) {

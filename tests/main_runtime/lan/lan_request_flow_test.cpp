@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "main_runtime/lan/lan_request.h"
+
+namespace tovera::test {
+namespace {
+
+using Turn = LanRequestFlow::Turn;
+
+const std::string kStatus = "GET /local/v1/status HTTP/1.1\r\n\r\n";
+
+std::string post(std::size_t length) {
+    return "POST /local/v1/actions HTTP/1.1\r\ncontent-type: application/json\r\ncontent-length: " +
+           std::to_string(length) + "\r\n\r\n";
+}
+
+TEST(LanRequestFlowTest, ServesOnePipelinedRequestAtATimeAndReadsNothingPastItsBounds) {
+    LanRequestFlow flow;
+    EXPECT_EQ(flow.turn(), Turn::terminalIdle);
+    std::string pipelined;
+    while (pipelined.size() < 3 * LanRequestFlow::kMaxWaitingBytes) pipelined += kStatus;
+    ASSERT_EQ(flow.room(), LanRequestFlow::kMaxWaitingBytes);
+    flow.received(std::string_view(pipelined).substr(0, flow.room()));
+    EXPECT_EQ(flow.room(), 0u);
+    EXPECT_EQ(flow.turn(), Turn::terminalSending);
+
+    ASSERT_TRUE(flow.nextHead());
+    EXPECT_FALSE(flow.nextHead());
+    EXPECT_EQ(flow.turn(), Turn::main);
+    EXPECT_EQ(flow.room(), kStatus.size());
+    EXPECT_TRUE(flow.answered(true));
+
+    // Answers left untaken past their bound: nothing more is read or served.
+    flow.setUnsent(LanRequestFlow::kMaxUnsentBytes + 1);
+    EXPECT_EQ(flow.room(), 0u);
+    EXPECT_FALSE(flow.nextHead());
+    EXPECT_EQ(flow.turn(), Turn::terminalReading);
+    flow.setUnsent(LanRequestFlow::kMaxUnsentBytes);
+    EXPECT_TRUE(flow.nextHead());
+}
+
+TEST(LanRequestFlowTest, MakesRoomForABodyOnlyWhenItIsReadAndEndsAConnectionThatLeftOne) {
+    const std::size_t length = 3 * LanRequestFlow::kMaxWaitingBytes;
+    LanRequestFlow flow;
+    flow.received(post(length));
+    ASSERT_TRUE(flow.nextHead());
+    EXPECT_EQ(flow.turn(), Turn::terminalSending);
+    EXPECT_EQ(flow.room(), LanRequestFlow::kMaxWaitingBytes);
+    flow.expectBody();
+    EXPECT_EQ(flow.room(), length + LanRequestFlow::kMaxWaitingBytes);
+    flow.received(std::string(length, ' '));
+    EXPECT_TRUE(flow.bodyHere());
+    EXPECT_EQ(flow.turn(), Turn::main);
+    EXPECT_EQ(flow.takeBody().size(), length);
+    EXPECT_TRUE(flow.answered(true));
+    EXPECT_EQ(flow.turn(), Turn::terminalIdle);
+
+    // Refused before its body was read: the body cannot be told from a next request.
+    flow.received(post(10) + "0123456789");
+    ASSERT_TRUE(flow.nextHead());
+    EXPECT_FALSE(flow.answered(true));
+    EXPECT_EQ(flow.turn(), Turn::terminalReading);
+    EXPECT_EQ(flow.room(), 0u);
+    EXPECT_FALSE(flow.nextHead());
+}
+
+}  // namespace
+}  // namespace tovera::test
