@@ -1,9 +1,11 @@
 #include "protocol/core/members.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "protocol/core/failures.h"
+#include "protocol/core/json_number_text.h"
 #include "protocol/core/shapes.h"
 #include "protocol/core/text.h"
 
@@ -377,6 +379,64 @@ std::vector<std::string> textListField(const Json& object, std::string_view key)
         texts.push_back(element.get<std::string>());
     }
     return texts;
+}
+
+std::int64_t whole(const Json& value) {
+    if (value.is_number_integer()) {
+        if (value.is_number_unsigned()) {
+            const auto unsignedValue = value.get<std::uint64_t>();
+            const auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+            return static_cast<std::int64_t>(std::min(unsignedValue, largest));
+        }
+        return value.get<std::int64_t>();
+    }
+    if (!value.is_number_float()) {
+        return 0;
+    }
+    const double cut = std::trunc(value.get<double>());
+    // 2^63 is exact in a double; anything at or past it is held to the range.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (cut >= kLimit) return std::numeric_limits<std::int64_t>::max();
+    if (cut < -kLimit) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(cut);
+}
+
+std::optional<std::int64_t> optionalWhole(const Json& value) {
+    return value.is_number() ? std::optional(whole(value)) : std::nullopt;
+}
+
+const Json& obj(const Json& value) {
+    static const Json empty = Json::object();
+    return value.is_object() ? value : empty;
+}
+
+std::vector<const Json*> objs(const Json& value) {
+    std::vector<const Json*> objects;
+    if (value.is_array()) {
+        objects.reserve(value.size());
+        for (const Json& element : value) {
+            objects.push_back(&obj(element));
+        }
+    }
+    return objects;
+}
+
+std::string textMemberOrEmpty(const Json& object, std::string_view key) {
+    const std::string* text = textMember(object, key);
+    return text != nullptr ? *text : std::string();
+}
+
+std::string textOrNumberText(const Json& object, std::string_view key) {
+    const Json& value = memberOrNull(object, key);
+    if (value.is_number()) {
+        return jsonNumberText(value);
+    }
+    return value.is_string() ? value.get<std::string>() : std::string();
+}
+
+std::string amountTextOrZero(const Json& object, std::string_view key) {
+    const std::string* text = textMember(object, key);
+    return text != nullptr && !text->empty() ? *text : std::string("0");
 }
 
 }  // namespace tovera

@@ -190,6 +190,50 @@ ProtocolInstant responseInstantField(const Json& object, std::string_view key);
 // When the key is present, null included: responseInstantField.
 void checkResponseInstantWhenPresent(const Json& object, std::string_view key);
 
+// ---- Lenient readers of the accounting answers (never throw) ----
+
+// An integer unchanged, any other number cut toward zero (held to the 64-bit
+// range), anything else (a number written as text included) 0.
+std::int64_t whole(const Json& value);
+
+// whole of a number; none for anything else.
+std::optional<std::int64_t> optionalWhole(const Json& value);
+
+// The value when it is an object, else the shared empty object. Refers into `value`.
+const Json& obj(const Json& value);
+
+// One entry per element of a list, each read by obj; anything else, no entries.
+std::vector<const Json*> objs(const Json& value);
+
+// The member's text, else the empty text.
+std::string textMemberOrEmpty(const Json& object, std::string_view key);
+
+// The member's text, a number as its decimal text (jsonNumberText), else the empty text.
+std::string textOrNumberText(const Json& object, std::string_view key);
+
+// The member's text when it is one and not empty, else "0".
+std::string amountTextOrZero(const Json& object, std::string_view key);
+
+// Every entry of objs of the member decoded as a record, in order.
+template <typename Record>
+std::vector<Record> recordsAt(const Json& object, std::string_view key) {
+    std::vector<Record> records;
+    for (const Json* element : objs(memberOrNull(object, key))) {
+        records.push_back(Record::fromJson(*element));
+    }
+    return records;
+}
+
+// The member decoded as a record when it is an object; else none.
+template <typename Record>
+std::optional<Record> recordAt(const Json& object, std::string_view key) {
+    const Json* value = findMember(object, key);
+    if (value == nullptr || !value->is_object()) {
+        return std::nullopt;
+    }
+    return Record::fromJson(*value);
+}
+
 // ---- Objects and lists ----
 
 // The value when it is an object, else "Expected <noun>".
