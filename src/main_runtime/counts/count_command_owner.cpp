@@ -307,12 +307,12 @@ QCoro::Task<std::optional<StoredLocalResult>> CountCommandOwner::applyNow(Remote
     const int version = item.payloadVersion();
     const std::string commandId = item.id();
     const std::string detailText = detail.storedText();
-    CommitBody body = [=](const MainTransaction& transaction) {
+    CommitBody body = [=, this](const MainTransaction& transaction) {
         requireCountGate(transaction.connection(), countId);
         if (version == 2) {
             CountInitialization(payload).commit(transaction, scope, appliedAt, commandId);
         } else if (apply) {
-            CountAdjustment(payload).commit(transaction, scope, commandId);
+            CountAdjustment(payload).commit(transaction, storage_, commandId);
         }
         transaction.putDocument(kApplicationKind, commandId, WireJson::javascript(record));
         transaction.putDocument(kCountKind, countId, detailText);

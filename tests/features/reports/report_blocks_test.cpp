@@ -353,11 +353,18 @@ TEST_F(ReportBlocksTest, ThePageBodyPutsItsPanelsSideBySideFrom964AndFillsTheWin
 
 TEST_F(ReportBlocksTest, APageBodyClosedBeforeItsHeaderIsMeasuredStoresNothing) {
     auto page = std::make_unique<PageWindow>(1200);
+    // The list outlives the page, so what a late measurement would store shows on it.
+    std::unique_ptr<QLabel> list(page->list);
+    list->setParent(nullptr);
+    const int filled = list->minimumHeight();
+    ASSERT_GT(filled, 0);
     page->header->setFixedHeight(300);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    ASSERT_EQ(page->header->height(), 300);
+    ASSERT_EQ(page->body->headerHeight(), 120) << "the new height waits for its measurement";
     page.reset();
     settle();
-    SUCCEED();
+    EXPECT_EQ(list->minimumHeight(), filled);
 }
 
 }  // namespace
