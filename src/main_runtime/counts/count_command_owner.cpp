@@ -389,7 +389,8 @@ void CountCommandOwner::applyInventoryFeed(const BranchChange& change, const Fee
         if (findMember(payload, "initialization_manifest") != nullptr) {
             bool any = false;
             const Money price(stringField(p, "box_selling_price"));
-            for (const InitializationLot& lot : CountInitialization(payload).lots()) {
+            const CountInitialization initialization(payload);
+            for (const InitializationLot& lot : initialization.lots()) {
                 if (lot.stockId() != change.entityId()) continue;
                 any = true;
                 conflictUnless(memberIs(p, "manufacturing_batch_id", lot.batchId()) &&

@@ -423,7 +423,10 @@ QCoro::Task<StoredLocalResult> MainPaidReturnService::execute(std::string return
     } catch (...) {
         refused = std::current_exception();
     }
-    if (stale->load()) co_await giveUpClaim(returnId);
+    if (stale->load()) {
+        QCoro::Task<void> givingUp = giveUpClaim(returnId);
+        co_await std::move(givingUp);
+    }
     std::rethrow_exception(refused);
 }
 

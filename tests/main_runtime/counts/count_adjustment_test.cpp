@@ -7,6 +7,7 @@
 #include "main_runtime/write/main_transaction.h"
 #include "main_runtime/write_path_fixture.h"
 #include "protocol/core/failures.h"
+#include "protocol/core/wire_json.h"
 #include "support/refusal.h"
 
 namespace tovera {
@@ -89,7 +90,8 @@ class CountAdjustmentCommitTest : public test::WritePathTest {
 protected:
     void SetUp() override {
         WritePathTest::SetUp();
-        installCheckpoint(kCheckpoint, "{}");
+        installCheckpoint(kCheckpoint, WireJson::javascript(test::sealedManifest(scope(), kCheckpoint, testUuid(670010),
+                                                                               testUuid(670011), 0, "0")));
         const MainStoreScope s = scope();
         addReplicaRow(kCheckpoint, "inventory.branch_batch_stocks",
                       {{"id", kStock}, {"pharmacy_id", s.pharmacyId()}, {"branch_id", s.branchId()},
@@ -99,7 +101,8 @@ protected:
         addReplicaRow(kCheckpoint, "catalog.pharmacy_products",
                       {{"id", kProduct}, {"product_id", kCentral}, {"pharmacy_id", s.pharmacyId()}});
         addReplicaRow(kCheckpoint, "inventory.item_initializations",
-                      {{"pharmacy_product_id", kProduct}, {"pharmacy_id", s.pharmacyId()}, {"branch_id", s.branchId()}});
+                      {{"id", testUuid(670009)}, {"pharmacy_product_id", kProduct}, {"pharmacy_id", s.pharmacyId()},
+                       {"branch_id", s.branchId()}});
         addReplicaRow(kCheckpoint, "inventory.inventory_lots",
                       {{"id", kLot}, {"branch_batch_stock_id", kStock}, {"effective_expiry_date", "2030-01-31"},
                        {"expiry_precision", "DAY"}, {"original_expiry_value", "2030-01-31"},
