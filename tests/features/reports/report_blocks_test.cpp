@@ -358,9 +358,8 @@ TEST_F(ReportBlocksTest, APageBodyClosedBeforeItsHeaderIsMeasuredStoresNothing) 
     list->setParent(nullptr);
     const int filled = list->minimumHeight();
     ASSERT_GT(filled, 0);
-    page->header->setFixedHeight(300);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    ASSERT_EQ(page->header->height(), 300);
+    // Resized while shown, the header is measured only once the event loop runs again.
+    page->header->resize(page->header->width(), 300);
     ASSERT_EQ(page->body->headerHeight(), 120) << "the new height waits for its measurement";
     page.reset();
     settle();

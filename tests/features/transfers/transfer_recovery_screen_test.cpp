@@ -180,11 +180,12 @@ TEST_F(TransferActivityTest, LooksOfTheSavedActions) {
     const QString english = outcomeOf(receipt);
     EXPECT_EQ(english, "Outcome not confirmed");
     ToveraLook::instance().apply(QLocale(QStringLiteral("ar")), false);
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_FALSE(outcomeOf(receipt).isEmpty());
     EXPECT_NE(outcomeOf(receipt), english) << "the outcome is worded in Arabic too";
 
     saveLooks(*screen_, QStringLiteral("transfers_activity"));
+    settle();
     EXPECT_EQ(outcomeOf(receipt), english) << "back in English";
     EXPECT_EQ(records(), 2);
     ASSERT_NE(recoverButton(receipt), nullptr);
