@@ -8,6 +8,7 @@
 #include "protocol/core/decimal_text.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/text.h"
+#include "ui/counted_words.h"
 #include "ui/tovera_language.h"
 
 namespace tovera {
@@ -100,6 +101,18 @@ QString monthName(int month, bool arabic) {
     return arabic ? arabicNames[month - 1] : english[month - 1];
 }
 
+QString weekdayName(int day, bool arabic) {
+    static const std::array<QString, 7> english = {QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"),
+                                                   QStringLiteral("Thu"), QStringLiteral("Fri"), QStringLiteral("Sat"),
+                                                   QStringLiteral("Sun")};
+    static const std::array<QString, 7> arabicNames = {QStringLiteral("الاثنين"), QStringLiteral("الثلاثاء"),
+                                                       QStringLiteral("الأربعاء"), QStringLiteral("الخميس"),
+                                                       QStringLiteral("الجمعة"),  QStringLiteral("السبت"),
+                                                       QStringLiteral("الأحد")};
+    if (day < 1 || day > 7) return {};
+    return arabic ? arabicNames[day - 1] : english[day - 1];
+}
+
 QString formatBusinessDate(const QString& day, bool arabic) {
     if (day.size() != 10 || !startsWithIsoDay(day)) return day;
     const QStringView text(day);
@@ -137,12 +150,9 @@ QString formatLocalDayTime(const ProtocolInstant& instant, bool arabic) {
 QString daysLeft(int days) {
     if (days < 0) return ToveraLanguage::tr(QStringLiteral("Expired"), QStringLiteral("منتهي الصلاحية"));
     if (days == 0) return ToveraLanguage::tr(QStringLiteral("Today"), QStringLiteral("اليوم"));
-    if (days == 1) return ToveraLanguage::tr(QStringLiteral("1 day"), QStringLiteral("يوم واحد"));
-    const QString count = QString::number(days);
-    const QString english = count + QStringLiteral(" days");
-    if (days == 2) return ToveraLanguage::tr(english, QStringLiteral("يومان"));
-    if (days <= 10) return ToveraLanguage::tr(english, count + QStringLiteral(" أيام"));
-    return ToveraLanguage::tr(english, count + QStringLiteral(" يومًا"));
+    return counted(days, {QStringLiteral("1 day"), QStringLiteral("%1 days")},
+                   {QStringLiteral("يوم واحد"), QStringLiteral("يومان"), QStringLiteral("%1 أيام"),
+                    QStringLiteral("%1 يومًا"), QStringLiteral("%1 يوم")});
 }
 
 QString firstStrongIsolate(const QString& text) { return QChar(0x2068) + text + QChar(0x2069); }

@@ -33,6 +33,7 @@
 #include "ui/controls/status_chip.h"
 #include "ui/controls/tovera_panel.h"
 #include "ui/controls/wrap_layout.h"
+#include "ui/counted_words.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/display_formats.h"

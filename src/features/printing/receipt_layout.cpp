@@ -94,7 +94,7 @@ QWidget* orderBox(const ReceiptPaper& paper, const ReceiptDocument::Fields& fiel
 QWidget* linesTable(const ReceiptPaper& paper, const ReceiptDocument::Fields& fields) {
     auto* table = new PaperTable({3.6, 2.0, 2.0, 2.4}, paper.scaled(2), paper.scaled(3));
     table->setObjectName(QStringLiteral("receipt-lines"));
-    table->addRow({paper.cell(paper.t(u"Name", u"الإسم"), true), paper.cell(paper.t(u"Unit", u"الوحدة"), true),
+    table->addRow({paper.cell(paper.t(u"Name", u"الاسم"), true), paper.cell(paper.t(u"Unit", u"الوحدة"), true),
                    paper.cell(paper.t(u"Qty", u"الكمية"), true, false, true),
                    paper.cell(paper.t(u"Total", u"إجمالي السعر"), true)});
     for (const ReceiptLine& line : fields.lines) {

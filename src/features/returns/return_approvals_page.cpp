@@ -282,7 +282,7 @@ QWidget* ReturnApprovalsPage::entry(const ReturnRequest& request, bool waiting) 
     auto* heading = new QHBoxLayout;
     heading->setSpacing(12);
     heading->addWidget(new TextView(title(request), {.size = 15, .weight = QFont::Bold}), 1);
-    heading->addWidget(ltrText(money(request.grandTotal()), {.size = 15, .weight = QFont::Bold}), 0, Qt::AlignTop);
+    heading->addWidget(isolatedText(money(request.grandTotal()), {.size = 15, .weight = QFont::Bold}), 0, Qt::AlignTop);
     column->addLayout(heading);
     for (const ReturnRequestLine& part : request.lines()) column->addWidget(userMuted(line(part)));
     column->addWidget(userMuted(refunds(request), QStringLiteral("return-request-refunds-") + id));

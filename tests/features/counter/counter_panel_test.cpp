@@ -26,6 +26,7 @@
 #include "ui/controls/status_chip.h"
 #include "ui/controls/tv_table.h"
 #include "ui/controls_fixture.h"
+#include "ui/counted_words.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tv_button.h"
 
@@ -360,9 +361,9 @@ TEST(TillOrderCount, CountsInBothLanguages) {
                                            {10, "10 orders", "10 طلبات"},
                                            {11, "11 orders", "11 طلبًا"}}) {
         ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
-        EXPECT_EQ(tillOrderCount(row.count), QString::fromUtf8(row.english));
+        EXPECT_EQ(ordersCount(row.count), QString::fromUtf8(row.english));
         ToveraLook::instance().apply(QLocale(QStringLiteral("ar")), false);
-        EXPECT_EQ(tillOrderCount(row.count), QString::fromUtf8(row.arabic));
+        EXPECT_EQ(ordersCount(row.count), QString::fromUtf8(row.arabic));
     }
     ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
 }

@@ -301,8 +301,8 @@ TEST_F(SupplierReturnsPageTest, TheSlipIsPrintedAfterTheReturnAndAgainFromTheHis
 }
 
 TEST(SupplierReturnTexts, UnitsTimesAndHeaders) {
-    EXPECT_EQ(SupplierReturnsPage::inUnit(Quantity("25"), ReturnUnit("u", "BOX", Quantity("10"))), "2.5 BOX");
-    EXPECT_EQ(SupplierReturnsPage::inUnit(Quantity("7"), ReturnUnit("u", "PACK", Quantity("3"))), "2.333333 PACK");
+    EXPECT_EQ(SupplierReturnsPage::inUnit(Quantity("25"), ReturnUnit("u", "BOX", Quantity("10"))), "2.5 \u2068boxes\u2069");
+    EXPECT_EQ(SupplierReturnsPage::inUnit(Quantity("7"), ReturnUnit("u", "PACK", Quantity("3"))), "2.333333 \u2068packs\u2069");
     EXPECT_EQ(SupplierReturnsPage::inUnit(Quantity("1250.5"), std::nullopt), "1,250.5");
     EXPECT_EQ(SupplierReturnsPage::when("yesterday"), "yesterday");
     EXPECT_EQ(SupplierReturnsPage::when("2026-12-19T09:05:00Z"),

@@ -15,6 +15,7 @@
 #include "features/reports/report_tiles.h"
 #include "ui/controls/action_styles.h"
 #include "ui/controls/wrap_layout.h"
+#include "ui/counted_words.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/display_formats.h"
@@ -191,7 +192,10 @@ QString ExpirationReportView::statusName(ExpiryStatus status) {
 }
 
 QString ExpirationReportView::lotsUnit(std::int64_t lots) {
-    return ToveraLanguage::tr(lots == 1 ? QStringLiteral("lot") : QStringLiteral("lots"), QStringLiteral("تشغيلات"));
+    // The word alone, after the figure: the number is drawn apart from it.
+    return counted(lots, {QStringLiteral("lot"), QStringLiteral("lots")},
+                   {QStringLiteral("تشغيلة"), QStringLiteral("تشغيلة"), QStringLiteral("تشغيلات"), QStringLiteral("تشغيلة"),
+                    QStringLiteral("تشغيلة")});
 }
 
 void ExpirationReportView::setStatus(std::optional<ExpiryStatus> status) {
