@@ -7,6 +7,7 @@
 
 #include "protocol/core/decimal_text.h"
 #include "protocol/core/exact_values.h"
+#include "protocol/core/failures.h"
 #include "protocol/core/text.h"
 #include "ui/counted_words.h"
 #include "ui/tovera_language.h"
@@ -75,6 +76,17 @@ QString groupDigits(const QString& text) { return QString::fromStdString(groupDi
 
 QString displayDecimal(const QString& text, int fraction) {
     return QString::fromStdString(readableDecimalText(text.toStdString(), fraction));
+}
+
+QString roundedMoney(const QString& amount) {
+    constexpr int kShownScale = 2;
+    try {
+        const BigInteger units = ExactDecimal::parseUnits(trimmedText(amount).toStdString(), Money::kScale, Money::kDigits);
+        const BigInteger shown = roundUnits(units, Money::kScale, kShownScale, Rounding::halfAwayFromZero);
+        return QString::fromStdString(moneyText(roundUnits(shown, kShownScale, Money::kScale, Rounding::halfAwayFromZero)));
+    } catch (const FormatException&) {
+        return amount;
+    }
 }
 
 QString displayMoney(const QString& currency, const QString& amount, bool arabic) {

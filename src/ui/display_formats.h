@@ -21,6 +21,10 @@ QString displayDecimal(const QString& text, int fraction = 2);
 // "," between groups of three of an all-ASCII-digit text: 1234 -> 1,234.
 QString groupDigits(const QString& text);
 
+// Money at the two places an order shows, halves away from zero, as money
+// text: "8.7719" -> "8.7700". A text that is not money comes back unchanged.
+QString roundedMoney(const QString& amount);
+
 // English: the currency code, a space, the amount. Arabic: the amount, a space,
 // the currency, "EGP" written "ج.م". An absent amount (the empty text) shows
 // as empty.

@@ -437,7 +437,7 @@ QWidget* CounterTillPaymentPanel::foot(const CounterView& view, const CounterOrd
         closeLarge_ = true;
         column->addWidget(close_);
     } else if (payable) {
-        auto* take = new TvButton(tillButton(TvButtonKind::approve), ToveraLanguage::tr(QStringLiteral("Take payment"), QStringLiteral("تحصيل الدفع")));
+        auto* take = new TvButton(tillButton(TvButtonKind::primary), ToveraLanguage::tr(QStringLiteral("Take payment"), QStringLiteral("تحصيل الدفع")));
         take->setObjectName(QStringLiteral("counter-take-payment"));
         take->setProperty("ready", view.paymentMethods.has_value());
         const std::string id = order.orderId().value_or(std::string());

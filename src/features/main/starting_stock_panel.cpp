@@ -361,7 +361,7 @@ void StartingStockPanel::rebuild() {
         auto* importButton = new BusyButton(
             ToveraLanguage::tr(QStringLiteral("Import %1 previewed rows").arg(previewed),
                                QStringLiteral("استيراد %1 صفوف تمت معاينتها").arg(previewed)),
-            TvButtonKind::approve, usable ? BusyButton::Action([self]() -> QCoro::Task<void> {
+            TvButtonKind::primary, usable ? BusyButton::Action([self]() -> QCoro::Task<void> {
                 if (!self) co_return;
                 // The same preview goes to the service under one identity, however often it is pressed.
                 if (!self->importId_) self->importId_ = newId();

@@ -285,7 +285,7 @@ QWidget* ReceivingScreen::confirmPanel(const ReceivingView& view, bool locked, i
         actions.push_back(reviewButton);
         if (!locked && !draftLines_.empty() && blocker) actions.push_back(noteText(*blocker, QStringLiteral("receive-review-blocked")));
     } else {
-        actions.push_back(button(actionStyle(TvButtonKind::approve, 48), ToveraLanguage::tr("Confirm receipt", "تأكيد الاستلام"),
+        actions.push_back(button(actionStyle(TvButtonKind::primary, 48), ToveraLanguage::tr("Confirm receipt", "تأكيد الاستلام"),
                                  QStringLiteral("receive-confirm"),
                                  [this] {
                                      QCoro::Task<void> confirming = confirm();

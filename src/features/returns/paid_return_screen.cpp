@@ -977,7 +977,7 @@ QWidget* PaidReturnScreen::activeActions(const Json& active) {
     }
     if (!recording_ && open) {
         const bool canExecute = !controller.busy() && !controller.view()->problemCode() && executable && (!moneyBack || refundConfirmed_);
-        parts.push_back(button(TvButtonKind::approve,
+        parts.push_back(button(TvButtonKind::primary,
                                stage == u"STARTED" ? ToveraLanguage::tr("Finish the saved return", "إكمال المرتجع المحفوظ")
                                                    : ToveraLanguage::tr("Record refund and restore stock", "تسجيل المسترد واستعادة المخزون"),
                                QStringLiteral("return-execute"),
@@ -1287,7 +1287,7 @@ QCoro::Task<void> PaidReturnScreen::confirmAndRecord() {
                                                             .confirmKey = QStringLiteral("return-confirm-record"),
                                                             .cancelLabel = ToveraLanguage::tr("Not now", "ليس الآن"),
                                                             .cancelKey = QStringLiteral("return-confirm-cancel"),
-                                                            .confirmStyle = actionStyle(TvButtonKind::approve),
+                                                            .confirmStyle = actionStyle(TvButtonKind::primary),
                                                             .messageStyle = TvTextStyle{15},
                                                             .key = QStringLiteral("return-confirm-refund")});
     const bool confirmed = co_await std::move(asking);

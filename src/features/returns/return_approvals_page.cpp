@@ -57,7 +57,7 @@ QCoro::Task<std::optional<QString>> askRefusalReason(QWidget* context) {
                       .width = 420,
                       .cancelLabel = L::tr(QStringLiteral("Keep it waiting"), QStringLiteral("إبقاؤه منتظرًا")),
                       .submitKey = QStringLiteral("return-refuse-confirm"),
-                      .submitStyle = tvButton(TvButtonKind::decline)};
+                      .submitStyle = tvButton(TvButtonKind::delete_)};
     // The field dies with the dialog, so its text is taken when the dialog is submitted.
     auto given = std::make_shared<QString>();
     QPointer<TvFormDialog> dialog = new TvFormDialog(
@@ -288,7 +288,7 @@ QWidget* ReturnApprovalsPage::entry(const ReturnRequest& request, bool waiting) 
     column->addWidget(userMuted(refunds(request), QStringLiteral("return-request-refunds-") + id));
 
     if (waiting) {
-        auto* approve = new TvButton(tvButton(TvButtonKind::approve), L::tr(QStringLiteral("Approve"), QStringLiteral("موافقة")));
+        auto* approve = new TvButton(tvButton(TvButtonKind::primary), L::tr(QStringLiteral("Approve"), QStringLiteral("موافقة")));
         approve->setObjectName(QStringLiteral("return-approve-") + id);
         auto* refuse = new TvButton(tvButton(TvButtonKind::secondary), L::tr(QStringLiteral("Refuse"), QStringLiteral("رفض")));
         refuse->setObjectName(QStringLiteral("return-refuse-") + id);

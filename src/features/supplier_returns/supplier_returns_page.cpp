@@ -408,7 +408,7 @@ QWidget* SupplierReturnsPage::lineCard(std::size_t position) {
         parts.push_back(fieldRow({labeledField(bilingual("Product", "المنتج"), product), labeledField(bilingual("Batch", "التشغيلة"), batchChoice)}));
     }
     if (lines_.size() >= 2) {
-        auto* remove = new TvButton(tvButton(TvButtonKind::delete_), bilingual("Remove", "إزالة"));
+        auto* remove = new TvButton(tvButton(TvButtonKind::secondary), bilingual("Remove", "إزالة"));
         remove->setObjectName(QStringLiteral("supplier-return-remove-") + at);
         connect(remove, &QPushButton::clicked, this, [this, position] { removeLine(position); });
         parts.push_back(row({remove}));

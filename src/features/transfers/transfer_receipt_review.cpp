@@ -230,7 +230,7 @@ std::vector<QWidget*> TransferReceivingScreen::actions(bool isLocked) {
         line->addWidget(arrivedBox_, 0, Qt::AlignTop);
         line->addWidget(new TextView(words, TvTextStyle{14}), 1);
         return {tick,
-                button(actionStyle(TvButtonKind::approve, 52, 15), ToveraLanguage::tr("Confirm receipt", "تأكيد الاستلام"),
+                button(actionStyle(TvButtonKind::primary, 52, 15), ToveraLanguage::tr("Confirm receipt", "تأكيد الاستلام"),
                        QStringLiteral("transfer-confirm"), run(&TransferReceivingController::confirm), ready && arrived_),
                 button(actionStyle(TvButtonKind::ghost, 44, 14), ToveraLanguage::tr("Back to details", "العودة للتفاصيل"),
                        QStringLiteral("transfer-cancel-review"), run(&TransferReceivingController::cancelReview), ready)};
