@@ -367,7 +367,7 @@ QWidget* CounterTillPaymentPanel::lines(const CounterView& view, const CounterOr
         row->setSpacing(12);
         QString quantity = displayDecimal(q(line.saleQuantity()), 0);
         if (arabic) quantity = ltrIsolate(quantity);
-        row->addWidget(new TextView(quantity + QStringLiteral(" × ") + q(line.shownName(arabic)), TvTextStyle{14}), 1);
+        row->addWidget(new TextView(quantity + QStringLiteral(" × ") + firstStrongIsolate(q(line.shownName(arabic))), TvTextStyle{14}), 1);
         auto* total = new TextView(displayMoney(q(view.currency), q(line.lineTotal()), arabic), TvTextStyle{14, QFont::DemiBold});
         total->setTextDirection(moneyDirection());
         row->addWidget(total, 0, Qt::AlignTop);

@@ -581,7 +581,7 @@ QWidget* MainOrdersView::detailPanel(const CounterOrder& order, const CounterVie
             quantity = ltrIsolate(quantity);
             if (!batch.isEmpty()) batch = ltrIsolate(batch);
         }
-        QString label = quantity + QStringLiteral(" × ") + name;
+        QString label = quantity + QStringLiteral(" × ") + firstStrongIsolate(name);
         if (!batch.isEmpty()) label += QStringLiteral(" · ") + batch;
         column->addWidget(amountRow(label, money(currency, line.lineTotal())));
     }

@@ -156,8 +156,8 @@ QString SupplierReturnsPage::when(const QString& value) {
 QString SupplierReturnsPage::inUnit(const Quantity& quantity, const std::optional<ReturnUnit>& unit) {
     if (!unit) return displayDecimal(text(quantity.toWire()), 0);
     const BigInteger shown = quantity.units() * 1000000 / unit->factor().units();
-    const QString count = displayDecimal(text(Quantity::fromUnits(shown).toWire()), 0);
-    return count + u' ' + firstStrongIsolate(unitCountWord(count, ToveraLanguage::isArabic(), text(unit->name()), std::nullopt));
+    return countedUnit(displayDecimal(text(Quantity::fromUnits(shown).toWire()), 0), ToveraLanguage::isArabic(),
+                       text(unit->name()));
 }
 
 Words SupplierReturnsPage::words(const std::optional<std::string>& code) {

@@ -20,6 +20,7 @@
 #include "ui/design/tovera_look.h"
 #include "ui/display_formats.h"
 #include "ui/tovera_language.h"
+#include "ui/unit_words.h"
 
 namespace tovera {
 namespace {
@@ -320,7 +321,7 @@ void ExpirationReportView::renderTable() {
     rows.cells = [this, lotAt](int row) {
         const ExpiryLot& lot = lotAt(row);
         const bool arabic = ToveraLanguage::isArabic();
-        std::vector<TvRowCell> cells{titleCell(toText(lot.nameIn(arabic)), toText(lot.unitName()))};
+        std::vector<TvRowCell> cells{titleCell(toText(lot.nameIn(arabic)), unitWord(arabic, toText(lot.unitName())))};
         if (showBranch_) cells.push_back(cell(toText(lot.branchName())));
         cells.push_back(cell(lot.receiptNumber() ? toText(*lot.receiptNumber()) : QStringLiteral("—")));
         cells.push_back(cell(quantityText(lot), true));
@@ -341,8 +342,8 @@ void ExpirationReportView::renderTable() {
     rows.card = [lotAt](int row) {
         const ExpiryLot& lot = lotAt(row);
         return ReportCard{.title = toText(lot.nameIn(ToveraLanguage::isArabic())),
-                          .detail = quantityText(lot) + u' ' + toText(lot.unitName()) + QStringLiteral(" · ") +
-                                    expiryText(lot),
+                          .detail = countedUnit(quantityText(lot), ToveraLanguage::isArabic(), toText(lot.unitName())) +
+                                    QStringLiteral(" · ") + expiryText(lot),
                           .figure = statusName(lot.status()),
                           .note = money(lot.cost())};
     };
