@@ -117,10 +117,10 @@ QString weekdayName(int day, bool arabic) {
     static const std::array<QString, 7> english = {QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"),
                                                    QStringLiteral("Thu"), QStringLiteral("Fri"), QStringLiteral("Sat"),
                                                    QStringLiteral("Sun")};
-    static const std::array<QString, 7> arabicNames = {QStringLiteral("الاثنين"), QStringLiteral("الثلاثاء"),
-                                                       QStringLiteral("الأربعاء"), QStringLiteral("الخميس"),
-                                                       QStringLiteral("الجمعة"),  QStringLiteral("السبت"),
-                                                       QStringLiteral("الأحد")};
+    static const std::array<QString, 7> arabicNames = {QStringLiteral("إثنين"), QStringLiteral("ثلاثاء"),
+                                                       QStringLiteral("أربعاء"), QStringLiteral("خميس"),
+                                                       QStringLiteral("جمعة"),  QStringLiteral("سبت"),
+                                                       QStringLiteral("أحد")};
     if (day < 1 || day > 7) return {};
     return arabic ? arabicNames[day - 1] : english[day - 1];
 }

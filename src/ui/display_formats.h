@@ -33,7 +33,8 @@ QString displayMoney(const QString& currency, const Money& amount, bool arabic);
 
 // "Jan" .. "Dec" or "يناير" .. "ديسمبر"; `month` runs from 1 to 12.
 QString monthName(int month, bool arabic);
-// "Mon" .. "Sun" or "الاثنين" .. "الأحد"; `day` runs from 1 (Monday) to 7.
+// The short names over a calendar's columns: "Mon" .. "Sun" or "إثنين" ..
+// "أحد"; `day` runs from 1 (Monday) to 7.
 QString weekdayName(int day, bool arabic);
 
 // A real "YYYY-MM-DD" day as "7 Mar 2025" / "7 مارس 2025".

@@ -35,6 +35,7 @@
 #include "ui/counted_words.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
+#include "ui/design/window_rules.h"
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
 #include "ui/page_body.h"
@@ -153,7 +154,7 @@ MainOrdersView::MainOrdersView(Inputs inputs, QWidget* parent)
     : QWidget(parent), inputs_(std::move(inputs)), filter_(inputs_.filter) {
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 17, 24, 24);
+    column->setContentsMargins(0, 17, 0, 24);
     column->setSpacing(16);
     column->addWidget(pageTitle(ToveraLanguage::tr(QStringLiteral("Orders"), QStringLiteral("الطلبات")),
                                 ToveraLanguage::tr(QStringLiteral("Every order of this branch, including Call Center "
@@ -231,6 +232,9 @@ void MainOrdersView::resizeEvent(QResizeEvent* event) {
 void MainOrdersView::arrange() {
     // Side by side in the proportion 820 to 388 when wide; one above the other, each at its own height, otherwise.
     const bool wide = width() >= kSideBySideFrom;
+    // The page's side inset, as every page body keeps its title and cards.
+    const int side = pageSide(this);
+    layout_->setContentsMargins(side, 17, side, 24);
     content_->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     content_->setStretch(0, wide ? 820 : 0);
     content_->setStretch(1, wide ? 388 : 0);
@@ -386,7 +390,7 @@ void MainOrdersView::render() {
     const std::shared_ptr<const CounterView>& view = controller.view();
     const std::vector<std::size_t> shown = shownRows();
     listHeading_->setText(ToveraLanguage::tr(ordersFilterRow(filter_).label) + QStringLiteral(" · ") +
-                          ordersCount(shown.size()));
+                          ordersCount(static_cast<std::int64_t>(shown.size())));
     listEmpty_->setVisible(shown.empty());
     table_->setVisible(!shown.empty());
     const CounterOrder* detail = detailOrder(shown);

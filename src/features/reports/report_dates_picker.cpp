@@ -65,6 +65,7 @@ ReportDatesDialog::ReportDatesDialog(std::optional<DayRange> range, QDate today,
         calendar_->setSelectedDate(today_);
     }
     connect(calendar_, &TvCalendar::clicked, this, &ReportDatesDialog::pick);
+    calendar_->setFocus();
     setOnSubmit([](TvFormDialog& dialog) { dialog.accept(); });
     onLookChanged(this, [this] { refresh(); });
     refresh();

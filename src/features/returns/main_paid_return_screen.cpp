@@ -88,6 +88,7 @@ QCoro::Task<std::optional<QString>> pickBusinessDay(QWidget* context, QString cu
     const QDate initial = QDate::fromString(current, Qt::ISODate);
     calendar->setSelectedDate(initial.isValid() ? initial : QDate::fromString(days.last(), Qt::ISODate));
     layout->addWidget(calendar);
+    calendar->setFocus();
 
     auto promise = std::make_shared<QPromise<std::optional<QString>>>();
     promise->start();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "ui/controls/action_styles.h"
 #include "ui/controls/icon_glyph.h"
 #include "ui/controls/tv_calendar.h"
 #include "ui/controls/tv_dialogs.h"
@@ -19,15 +20,6 @@ namespace {
 constexpr int pickSize = 40;
 constexpr int pickInset = 4;
 
-TvButtonStyle pickStyle() {
-    TvButtonStyle style = tvButton(TvButtonKind::ghost);
-    style.minimumWidth = pickSize;
-    style.minimumHeight = pickSize;
-    style.paddingStart = 0;
-    style.paddingEnd = 0;
-    return style;
-}
-
 // The kit's calendar with a confirm and a cancel button; choosing a day
 // with a double tap or Enter confirms it too.
 class DatePicker : public TvFormDialog {
@@ -40,6 +32,7 @@ public:
         calendar_->setSelectedDate(initial);
         calendar_->setToday(QDate::currentDate());
         connect(calendar_, &TvCalendar::activated, this, &QDialog::accept);
+        calendar_->setFocus();
     }
 
     QDate chosen() const { return calendar_->selectedDate(); }
@@ -57,7 +50,7 @@ private:
 }  // namespace
 
 TvDateField::TvDateField(const QString& key, std::optional<QDate> lastDate, QWidget* parent)
-    : QWidget(parent), edit_(new QLineEdit(this)), pick_(new TvButton(pickStyle(), {}, edit_)), lastDate_(lastDate) {
+    : QWidget(parent), edit_(new QLineEdit(this)), pick_(new TvButton(iconButtonStyle(pickSize), {}, edit_)), lastDate_(lastDate) {
     // A day reads left to right on every page; the calendar button stays at
     // the end of the page's writing direction.
     edit_->setLayoutDirection(Qt::LeftToRight);

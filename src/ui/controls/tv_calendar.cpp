@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "ui/controls/action_styles.h"
 #include "ui/controls/icon_glyph.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
@@ -26,17 +27,8 @@ constexpr int kNamesHeight = 28;
 constexpr int kWeeks = 6;
 constexpr int kTurnSize = 40;
 
-TvButtonStyle turnStyle() {
-    TvButtonStyle style = tvButton(TvButtonKind::ghost);
-    style.minimumWidth = kTurnSize;
-    style.minimumHeight = kTurnSize;
-    style.paddingStart = 0;
-    style.paddingEnd = 0;
-    return style;
-}
-
 TvButton* turnButton(const QString& key, QWidget* parent) {
-    auto* button = new TvButton(turnStyle(), {}, parent);
+    auto* button = new TvButton(iconButtonStyle(kTurnSize), {}, parent);
     button->setObjectName(key);
     button->setLeading(new IconGlyph(QStringLiteral("chevron_left"), 22, &ToveraColors::text));
     return button;
@@ -185,6 +177,8 @@ TvCalendar::TvCalendar(QWidget* parent)
     column->setSpacing(4);
     column->addLayout(heading);
     column->addWidget(days_, 0, Qt::AlignHCenter);
+    // Focus goes to the days, where the keys move the selection.
+    setFocusProxy(days_);
     connect(previous_, &QPushButton::clicked, this, [this] {
         const QDate month = shown_.addMonths(-1);
         showMonth(month.year(), month.month());
