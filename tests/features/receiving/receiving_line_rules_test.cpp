@@ -178,7 +178,7 @@ TEST_F(ReceivingLineRules, NamesSortInTheLanguageInForceAndKnownPricesLoseTheirT
     const std::vector<const Json*> english = byName(view_.products);
     EXPECT_EQ(english[0]->at("id"), "pp-2") << "amber before Amoxil, case folded";
     EXPECT_EQ(bonusLabel(unit(view_, std::string("box"))), QStringLiteral("Bonus boxes"));
-    EXPECT_EQ(bonusLabel(unit(view_, std::string("strip"))), QStringLiteral("Bonus (Strip · 10)"));
+    EXPECT_EQ(bonusLabel(unit(view_, std::string("strip"))), QStringLiteral("Bonus (\u2068Strip\u2069 · 10)"));
     EXPECT_EQ(shortPrice("12.5000"), QStringLiteral("12.5"));
     EXPECT_EQ(shortPrice("30.0000"), QStringLiteral("30"));
     EXPECT_EQ(shortPrice("300"), QStringLiteral("300"));

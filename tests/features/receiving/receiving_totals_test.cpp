@@ -59,7 +59,7 @@ TEST_F(ReceivingTotals, ABonusSpreadsThePaidAmountOverEveryBoxReceived) {
 
     ReceivingLineDraft strips = line;
     strips.packagingUnitId = "strip";
-    EXPECT_EQ(*bonusBasis(view_, strips), QStringLiteral("12 × Strip · 10 · 83.3333 a Strip · 10 (1,000.00 ÷ 12)"));
+    EXPECT_EQ(*bonusBasis(view_, strips), QStringLiteral("12 × \u2068Strip\u2069 · 10 · 83.3333 a \u2068Strip\u2069 · 10 (1,000.00 ÷ 12)"));
 
     ReceivingLineDraft plain = line;
     plain.bonusQuantity = "0";

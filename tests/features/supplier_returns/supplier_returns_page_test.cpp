@@ -278,7 +278,7 @@ TEST_F(SupplierReturnsPageTest, TheSlipIsPrintedAfterTheReturnAndAgainFromTheHis
     EXPECT_NE(first->findChild<TextView*>(), nullptr);
     QStringList details;
     for (TextView* view : first->findChildren<TextView*>()) details << view->text();
-    EXPECT_TRUE(details.contains("Nile Pharma · 1 line · Waiting to upload")) << details.join("|").toStdString();
+    EXPECT_TRUE(details.contains(QStringLiteral("\u2068Nile Pharma\u2069 · 1 line · Waiting to upload"))) << details.join("|").toStdString();
 
     ASSERT_TRUE(press("supplier-return-search-go"));
     ASSERT_TRUE(press("supplier-return-pick-s-1/" + QString::fromStdString(kSupplier)));
