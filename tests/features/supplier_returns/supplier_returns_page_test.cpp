@@ -413,7 +413,7 @@ TEST_F(MainSupplierReturnsTest, AReturnFromQuarantineIsRecordedPrintedAndReprint
     ASSERT_TRUE(driver.click("supplier-return-from-quarantine-0"));
     ASSERT_TRUE(waitUntil([&] { return driver.shown("supplier-return-unit-0"); }));
     auto* unit = driver.visible<QComboBox>("supplier-return-unit-0");
-    choose(unit, "TABLET");
+    choose(unit, "Tablet");
     ASSERT_TRUE(driver.typeInto("supplier-return-quantity-0", "4"));
     ASSERT_TRUE(driver.click("supplier-return-confirm"));
     ASSERT_TRUE(idle());
