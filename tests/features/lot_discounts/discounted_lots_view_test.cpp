@@ -99,7 +99,7 @@ TEST(DiscountedLotsViewTest, CardsBelow720AndTheEmptyTextWithoutLots) {
     QWidget* card = view.findChild<QWidget*>(QStringLiteral("discounted-lot-s1"));
     ASSERT_NE(card, nullptr);
     const QStringList texts = textsOf(card);
-    EXPECT_TRUE(texts.contains(QStringLiteral("B-7 · 10 Apr 2024"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("\u2068B-7\u2069 · 10 Apr 2024"))) << texts.join(u'|').toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("Amal")));
     EXPECT_NE(card->findChild<QAbstractButton*>(QStringLiteral("discounted-lot-edit-s1")), nullptr);
 
