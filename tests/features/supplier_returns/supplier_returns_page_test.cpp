@@ -186,14 +186,14 @@ TEST_F(SupplierReturnsPageTest, ALineShowsItsRoomCostAndTotalAndOnlyACoveredQuan
     ASSERT_TRUE(press("supplier-return-pick-s-2/" + supplier));
     EXPECT_TRUE(visible("supplier-return-from-quarantine-0"));
     EXPECT_FALSE(visible("supplier-return-from-available-0"));
-    EXPECT_EQ(shown("supplier-return-room-0"), "In quarantine: 0.5 BOX");
+    EXPECT_EQ(shown("supplier-return-room-0"), QStringLiteral("In quarantine: 0.5 \u2068boxes\u2069"));
     EXPECT_FALSE(visible("supplier-return-remove-0")) << "one line has no Remove";
     ASSERT_TRUE(press("supplier-return-cancel"));
 
     ASSERT_TRUE(press("supplier-return-pick-s-1/" + supplier));
     EXPECT_TRUE(visible("supplier-return-from-available-0"));
     EXPECT_FALSE(visible("supplier-return-from-quarantine-0"));
-    EXPECT_EQ(shown("supplier-return-room-0"), "Available: 3 BOX");
+    EXPECT_EQ(shown("supplier-return-room-0"), QStringLiteral("Available: 3 \u2068boxes\u2069"));
     EXPECT_EQ(keyed<QLineEdit>(*page_, "supplier-return-cost-0")->text(), "EGP 20.00");
     EXPECT_FALSE(enabled("supplier-return-confirm"));
 
