@@ -233,12 +233,12 @@ QCoro::Task<Json> AccountingHttp::remove(std::string path) const {
 }
 
 QCoro::Task<std::string> AccountingHttp::download(std::string path, AccountingQuery query) const {
-    AccountingQuery sent{{"lang", RequestLanguage::code()}};
+    AccountingQuery withLanguage{{"lang", RequestLanguage::code()}};
     for (auto& entry : query) {
-        if (entry.first == "lang") sent.front().second = entry.second;
-        else sent.push_back(std::move(entry));
+        if (entry.first == "lang") withLanguage.front().second = entry.second;
+        else withLanguage.push_back(std::move(entry));
     }
-    Call call{"GET", std::move(path), std::move(sent)};
+    Call call{"GET", std::move(path), std::move(withLanguage)};
     call.bytes = true;
     QCoro::Task<HttpAnswer> sent = send(std::move(call));
     HttpAnswer answer = co_await std::move(sent);

@@ -8,7 +8,7 @@
 #include "ui/display_formats.h"
 #include "ui/tovera_language.h"
 
-namespace tovera {
+namespace tovera::accounting {
 
 QString money(const AccountingScope& scope, const QString& amount) {
     return accountingMoney(scope.workspace().currency(), amount, ToveraLanguage::isArabic());
@@ -54,4 +54,4 @@ bool validAmount(const QString& text) {
     return amount.match(trimmedText(text)).hasMatch() && units(text) > 0;
 }
 
-}  // namespace tovera
+}  // namespace tovera::accounting

@@ -7,8 +7,11 @@
 #include "protocol/core/exact_values.h"
 
 namespace tovera {
-
 class AccountingScope;
+}
+
+// The accounting kit's words; other areas have namesakes of their own.
+namespace tovera::accounting {
 
 // A wire amount with the scope's currency in the language in force.
 QString money(const AccountingScope& scope, const QString& amount);
@@ -27,4 +30,4 @@ BigInteger units(const QString& text);
 // Digits with at most two decimals, no sign or grouping, above zero.
 bool validAmount(const QString& text);
 
-}  // namespace tovera
+}  // namespace tovera::accounting

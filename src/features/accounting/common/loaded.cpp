@@ -10,7 +10,7 @@
 #include "ui/layout_helpers.h"
 #include "ui/tovera_language.h"
 
-namespace tovera {
+namespace tovera::accounting {
 namespace {
 
 QCoro::Task<void> runFromClick(QPointer<LoadedBody> body) {
@@ -121,4 +121,4 @@ void LoadedBody::refresh(bool rebuild) {
     content_->setBusy(busy_);
 }
 
-}  // namespace tovera
+}  // namespace tovera::accounting

@@ -15,8 +15,11 @@
 class QVBoxLayout;
 
 namespace tovera {
-
 class BusyBar;
+}
+
+// The accounting kit's loader; the settings pages have a namesake of their own.
+namespace tovera::accounting {
 
 // Thrown by a load to show its own words in place of "This page could not be read".
 class LoadFailure : public ToveraFailure {
@@ -91,4 +94,4 @@ LoadedBody* loaded(std::function<QCoro::Task<T>()> load, std::function<QWidget*(
         parent);
 }
 
-}  // namespace tovera
+}  // namespace tovera::accounting

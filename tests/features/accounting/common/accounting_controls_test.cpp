@@ -27,6 +27,8 @@
 namespace tovera::test {
 namespace {
 
+using namespace accounting;
+
 using Kind = AccountingFailure::Kind;
 
 // Work that ends, with a value or a failure, when the test says so.

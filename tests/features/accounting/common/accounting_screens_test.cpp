@@ -12,11 +12,14 @@
 #include "support/run_task.h"
 #include "support/screen_images.h"
 #include "ui/design/text_view.h"
+#include "ui/display_formats.h"
 #include "ui/look_fixture.h"
 #include "ui/tovera_language.h"
 
 namespace tovera::test {
 namespace {
+
+using namespace accounting;
 
 QWidget* column(const std::vector<QWidget*>& children, int width) {
     auto* holder = new QWidget;
@@ -67,7 +70,7 @@ TEST_F(AccountingScreens, TheSharedControlsInBothLanguagesAndThemes) {
             std::unique_ptr<QWidget> crumbs(column(
                 {new AccountingBreadcrumb({Crumb{{}, QStringLiteral("Accounting"), QStringLiteral("المحاسبة"), QStringLiteral("/accounting")},
                                            Crumb{{}, QStringLiteral("Suppliers"), QStringLiteral("الموردون"), QStringLiteral("/accounting/suppliers")},
-                                           Crumb{{}, QStringLiteral("Bill 2024-000123"), QStringLiteral("فاتورة 2024-000123"), std::nullopt}},
+                                           Crumb{{}, QStringLiteral("Bill 2024-000123"), QStringLiteral("فاتورة ") + ltrIsolate(QStringLiteral("2024-000123")), std::nullopt}},
                                           {}),
                  new AccountingBreadcrumb({Crumb{{}, QStringLiteral("Accounting"), QStringLiteral("المحاسبة"), QStringLiteral("/accounting")},
                                            Crumb{{}, QStringLiteral("Banks and cash with a long name"), QStringLiteral("البنوك والنقدية باسم طويل جدًا"), QStringLiteral("/accounting/banks")},

@@ -5,7 +5,7 @@
 #include "features/accounting/common/accounting_scope.h"
 #include "ui/look_fixture.h"
 
-namespace tovera {
+namespace tovera::accounting {
 namespace {
 
 TEST(AccountingWords, UnitsReadTypedAmountsInTenThousandthsWithoutRounding) {
@@ -51,4 +51,4 @@ TEST_F(AccountingWordsInLanguages, MoneyShowsTheScopesCurrency) {
 }
 
 }  // namespace
-}  // namespace tovera
+}  // namespace tovera::accounting
