@@ -69,20 +69,34 @@ BigInteger thousandths(const Figure& figure) {
 
 // Whole part grouped in threes, then the two decimals.
 QString groupedHundredths(const BigInteger& hundredths) {
-    std::string digits = hundredths <= BigInteger(UINT64_MAX)
-                             ? std::to_string(static_cast<std::uint64_t>(hundredths))
-                             : hundredths.str();
-    if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
-    const std::size_t whole = digits.size() - 2;
-    QString shown;
-    shown.reserve(static_cast<qsizetype>(digits.size() + whole / 3 + 1));
-    for (std::size_t at = 0; at < whole; ++at) {
-        if (at > 0 && (whole - at) % 3 == 0) shown.append(u',');
-        shown.append(QChar(digits[at]));
+    static const BigInteger kLargestSmall(UINT64_MAX);
+    char small[24];
+    std::string large;
+    std::string_view digits;
+    if (hundredths <= kLargestSmall) {
+        auto value = static_cast<std::uint64_t>(hundredths);
+        char* end = small + sizeof small;
+        char* at = end;
+        do {
+            *--at = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        while (end - at < 3) *--at = '0';
+        digits = std::string_view(at, static_cast<std::size_t>(end - at));
+    } else {
+        large = hundredths.str();
+        digits = large;
     }
-    shown.append(u'.');
-    shown.append(QChar(digits[whole]));
-    shown.append(QChar(digits[whole + 1]));
+    const std::size_t whole = digits.size() - 2;
+    QString shown(static_cast<qsizetype>(digits.size() + 1 + (whole - 1) / 3), Qt::Uninitialized);
+    QChar* out = shown.data();
+    for (std::size_t at = 0; at < whole; ++at) {
+        if (at > 0 && (whole - at) % 3 == 0) *out++ = u',';
+        *out++ = QChar(digits[at]);
+    }
+    *out++ = u'.';
+    *out++ = QChar(digits[whole]);
+    *out = QChar(digits[whole + 1]);
     return shown;
 }
 
@@ -91,7 +105,9 @@ QString groupedHundredths(const BigInteger& hundredths) {
 QString accountingAmount(const QString& text) {
     const std::optional<Figure> figure = readFigure(trimmed(text));
     if (!figure) return text;
-    const BigInteger hundredths = roundUnits(thousandths(*figure), 3, 2, Rounding::halfAwayFromZero);
+    static const BigInteger kTen(10);
+    // Thousandths to hundredths by the protocol's one rounding of this rule.
+    const BigInteger hundredths = roundQuotient(thousandths(*figure), kTen, Rounding::halfAwayFromZero);
     QString shown = groupedHundredths(hundredths);
     if (figure->minus && hundredths != 0) shown.prepend(u'-');
     return shown;
