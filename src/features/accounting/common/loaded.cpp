@@ -4,7 +4,6 @@
 #include <QVBoxLayout>
 
 #include "features/accounting/common/state_panels.h"
-#include "ui/controls/action_styles.h"
 #include "ui/controls/busy_bar.h"
 #include "ui/controls/tv_spinner.h"
 #include "ui/layout_helpers.h"
@@ -27,17 +26,13 @@ AccountingStatePanel* brokenPanel(const std::exception_ptr& error, std::function
         title = {failure.english(), failure.arabic()};
     } catch (...) {
     }
-    auto* button = new TvButton(actionStyle(TvButtonKind::secondary, 48),
-                                ToveraLanguage::tr(QStringLiteral("Try again"), QStringLiteral("حاول مرة أخرى")));
-    button->setObjectName(QStringLiteral("accounting-retry"));
-    QObject::connect(button, &QPushButton::clicked, button, std::move(retry));
     return new AccountingStatePanel(
         {.key = QStringLiteral("accounting-load-failed"),
          .icon = QStringLiteral("warning"),
          .title = ToveraLanguage::tr(title),
          .text = ToveraLanguage::tr(QStringLiteral("Nothing was saved. Go back and open it again, or try again."),
                                     QStringLiteral("لم يُحفظ شيء. ارجع وافتحها مرة أخرى، أو حاول مرة أخرى.")),
-         .actions = {button},
+         .actions = {retryButton(TvButtonKind::secondary, std::move(retry))},
          .tone = TvTone::warn});
 }
 

@@ -16,20 +16,6 @@
 #include "ui/tovera_language.h"
 
 namespace tovera {
-namespace {
-
-TvButton* retryButton(TvButtonKind kind, Retry retry) {
-    auto* button = new TvButton(actionStyle(kind, 48),
-                                ToveraLanguage::tr(QStringLiteral("Try again"), QStringLiteral("حاول مرة أخرى")));
-    button->setObjectName(QStringLiteral("accounting-retry"));
-    QObject::connect(button, &QPushButton::clicked, button, [retry = std::move(retry)] {
-        if (retry) retry();
-    });
-    return button;
-}
-
-}  // namespace
-
 AccountingStatePanel::AccountingStatePanel(Setup setup, QWidget* parent) : QWidget(parent) {
     setObjectName(setup.key);
     auto* body = new QWidget;
@@ -64,6 +50,16 @@ AccountingStatePanel::AccountingStatePanel(Setup setup, QWidget* parent) : QWidg
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(cappedWidth(body, 760, false));
     outer->addStretch(1);
+}
+
+TvButton* retryButton(TvButtonKind kind, Retry retry) {
+    auto* button = new TvButton(actionStyle(kind, 48),
+                                ToveraLanguage::tr(QStringLiteral("Try again"), QStringLiteral("حاول مرة أخرى")));
+    button->setObjectName(QStringLiteral("accounting-retry"));
+    QObject::connect(button, &QPushButton::clicked, button, [retry = std::move(retry)] {
+        if (retry) retry();
+    });
+    return button;
 }
 
 AccountingStatePanel* notSetUpPanel(bool mayStart, std::function<void()> start) {

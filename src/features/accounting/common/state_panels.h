@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "ui/design/tv_button.h"
 #include "ui/design/tv_tone.h"
 
 namespace tovera {
@@ -31,6 +32,9 @@ public:
 };
 
 using Retry = std::function<void()>;
+
+// "Try again", keyed "accounting-retry", in the page action style.
+TvButton* retryButton(TvButtonKind kind, Retry retry);
 
 // Accounting not started: the owner may start it here, anyone else is told to ask the owner.
 AccountingStatePanel* notSetUpPanel(bool mayStart, std::function<void()> start = {});
