@@ -55,7 +55,9 @@ void passAtTheDesk(AppPreferences& preferences, QWidget& window, const QString& 
     for (const Look look : {Look{false, false}, Look{false, true}, Look{true, false}, Look{true, true}}) {
         ASSERT_TRUE(useLook(preferences, look.arabic, look.dark));
         for (const QSize size : kDeskSizes) {
-            SCOPED_TRACE((name + u' ' + sizeName(size) + (look.arabic ? u" ar" : u" en") + (look.dark ? u" dark" : u" light"))
+            SCOPED_TRACE(QStringLiteral("%1 %2 %3 %4")
+                             .arg(name, sizeName(size), QLatin1String(look.arabic ? "ar" : "en"),
+                                  QLatin1String(look.dark ? "dark" : "light"))
                              .toStdString());
             ASSERT_TRUE(resizeForImage(window, size));
             ASSERT_TRUE(waitUntil([&window] { return settled(window); })) << "the page stays busy";
@@ -80,8 +82,12 @@ TEST_F(MainDeskPassTest, EveryMainPageFitsTheDeskWindows) {
     app_->router().go(QStringLiteral("/main/sale"));
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("counter-search")); })) << "the counter did not load";
     counterSettles();
+    ASSERT_NO_FATAL_FAILURE(newCustomerPickingUp());
+    counterSettles();
     wedgeScan(QString::fromStdString(kGtin));
-    click(QStringLiteral("counter-unit-") + QString::fromStdString(kBox));
+    const QString unit = QStringLiteral("counter-unit-") + QString::fromStdString(kBox);
+    ASSERT_TRUE(waitUntil([&] { return shown(unit); })) << "the scan offered no unit";
+    click(unit);
     typeInto(QStringLiteral("counter-quantity"), QStringLiteral("2"));
     click(QStringLiteral("counter-save-line"));
     ASSERT_TRUE(waitUntil([this] { return orderLines().size() == 1; })) << "no line was added";

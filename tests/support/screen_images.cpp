@@ -88,7 +88,9 @@ QRect shownPart(const QWidget& widget, bool throughScrolls) {
         const bool viewport = up->parentWidget() != nullptr &&
                               qobject_cast<const QAbstractScrollArea*>(up->parentWidget()) != nullptr &&
                               static_cast<const QAbstractScrollArea*>(up->parentWidget())->viewport() == up;
-        if (!viewport || throughScrolls) shown &= QRect(up->mapTo(window, QPoint()), up->size());
+        // What a scrolling area hides is scrolled away, not cut.
+        if (viewport && !throughScrolls) break;
+        shown &= QRect(up->mapTo(window, QPoint()), up->size());
         if (up == window) break;
     }
     return shown;
