@@ -113,13 +113,12 @@ CounterOrderPanel::CounterOrderPanel(CounterScreenState& state, CounterOrderStar
     // The number goes under the title when the panel is too narrow for both on one line.
     auto* heading = new QWidget;
     auto* headingFlow = new WrapLayout(heading, 8);
-    headingFlow->setContentsMargins(24, 0, 24, 0);
     headingFlow->addWidget(title_);
     QFont numberFont = TvTextStyle{14, QFont::DemiBold}.font();
     number_->setFont(numberFont);
     number_->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     headingFlow->addWidget(number_);
-    column->addWidget(heading);
+    column->addWidget(inset(heading));
     chip_->setObjectName(QStringLiteral("counter-order-status"));
     column->addWidget(inset(chip_, 8, 12), 0, Qt::AlignLeading);
     chipGap_->setFixedHeight(16);
