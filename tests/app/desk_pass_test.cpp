@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -43,6 +44,10 @@ void expectSidebarReachable(QWidget& window) {
     sidebar->verticalScrollBar()->setValue(0);
 }
 
+// What a route change or a new look replaced goes now, as the app's own loop
+// would have let it; kept, every old page would follow each look change too.
+void dropReplaced() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
 // Shows the window at every desk size in every language and theme, saves
 // each image, checks that texts are whole and uncut and that the top bar's
 // parts stand apart, then runs `more` for the page's own checks.
@@ -54,12 +59,14 @@ void passAtTheDesk(AppPreferences& preferences, QWidget& window, const QString& 
     };
     for (const Look look : {Look{false, false}, Look{false, true}, Look{true, false}, Look{true, true}}) {
         ASSERT_TRUE(useLook(preferences, look.arabic, look.dark));
+        dropReplaced();
         for (const QSize size : kDeskSizes) {
             SCOPED_TRACE(QStringLiteral("%1 %2 %3 %4")
                              .arg(name, sizeName(size), QLatin1String(look.arabic ? "ar" : "en"),
                                   QLatin1String(look.dark ? "dark" : "light"))
                              .toStdString());
             ASSERT_TRUE(resizeForImage(window, size));
+            dropReplaced();
             ASSERT_TRUE(waitUntil([&window] { return settled(window); })) << "the page stays busy";
             EXPECT_TRUE(saveScreenImage(&window, QStringLiteral("desk-") + name, sizeName(size)));
             expectTextsWhole(window);
@@ -95,6 +102,7 @@ TEST_F(MainDeskPassTest, EveryMainPageFitsTheDeskWindows) {
 
     for (const MainSectionInfo& section : mainSections()) {
         app_->router().go(section.route);
+        dropReplaced();
         ASSERT_TRUE(waitUntil([this] { return !main().busy(); }));
         const bool sale = section.section == MainSection::sale;
         ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, QStringLiteral("main-") + section.name, [&] {
