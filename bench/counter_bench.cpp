@@ -38,10 +38,10 @@ constexpr int kFinishedOrders = 100000;
 // The counter's selling Main, open for the whole run.
 class CounterMain final : public CounterRuntimeTest {
 public:
-    explicit CounterMain(int products) {
+    explicit CounterMain(int products, int finishedOrders = kFinishedOrders) {
         CounterRuntimeTest::SetUp(bench::catalogueOf(products, kLots / products));
         runtime = &open();
-        inRuntime(writeFinishedOrders);
+        inRuntime([finishedOrders](SqliteConnection& db) { writeFinishedOrders(db, finishedOrders); });
     }
     ~CounterMain() override { TearDown(); }
     void TestBody() override {}
@@ -60,9 +60,9 @@ public:
 
 private:
     // Finished orders spread over a year of earlier days, each with its commercial order.
-    static void writeFinishedOrders(SqliteConnection& db) {
+    static void writeFinishedOrders(SqliteConnection& db, int count) {
         auto insert = db.prepare("INSERT INTO local_documents(kind,id,raw_json) VALUES('POS_ORDER',?,?)");
-        for (int order = 1; order <= kFinishedOrders; ++order) {
+        for (int order = 1; order <= count; ++order) {
             const std::string id = countedId(0x7, order);
             const std::string number =
                 "CAI01-" + std::to_string(20000101 + order / 10 % 28 + order / 280 % 12 * 100) + "-0000" +
@@ -146,6 +146,30 @@ void OrderNumberOfAnOpen(benchmark::State& state) {
     }
 }
 
+// A Main of its own without the history, so that only its own orders count and they reach no other figure.
+std::unique_ptr<CounterMain> ordersMain;
+int storedOrders = 0;
+
+void CounterViewWithStoredOrders(benchmark::State& state) {
+    constexpr int kProducts = 2000;
+    if (!ordersMain) ordersMain = std::make_unique<CounterMain>(kProducts, 0);
+    MainCounterBackend backend(counterServices(*ordersMain->runtime));
+    const std::vector<CounterCartLine> cart = ordersMain->lines(kProducts);
+    for (; storedOrders < int(state.range(0)); ++storedOrders) {
+        const CounterAction opened = runTask(backend.prepare({.kind = "OPEN",
+                                                              .actionId = ordersMain->action(),
+                                                              .customerId = kCustomer,
+                                                              .lines = {cart[std::size_t(storedOrders) % cart.size()]},
+                                                              .orderType = "PICK_UP"}),
+                                              std::chrono::minutes(5));
+        runTask(backend.execute(opened), std::chrono::minutes(5));
+    }
+    std::size_t listed = runTask(backend.read(std::nullopt), std::chrono::minutes(5)).orders.size();
+    for (auto _ : state) listed = runTask(backend.read(std::nullopt), std::chrono::minutes(5)).orders.size();
+    state.counters["orders"] = double(listed);
+    state.SetLabel("goal: under 5 ms, flat in the number of orders");
+}
+
 void TenLineOpenThroughTheOrderService(benchmark::State& state) {
     const int products = int(state.range(0));
     CounterMain& main = mainOf(products);
@@ -208,6 +232,14 @@ BENCHMARK(TenLineOpenThroughTheOrderService)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+// Ascending, so that each figure adds the orders it lacks to the ones before.
+BENCHMARK(CounterViewWithStoredOrders)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 }  // namespace
 
@@ -215,5 +247,6 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     const int result = bench::runBenchmarks(argc, argv);
     mains.clear();
+    ordersMain.reset();
     return result;
 }

@@ -175,6 +175,7 @@ void FindAlternatives(benchmark::State& state) {
         for (const AlternativeGroup& group : answer.groups()) offered += group.items().size();
     }
     state.counters["offered"] = double(offered);
+    state.SetLabel("goal: under 20 ms per call");
 }
 
 void OrderWarnings10(benchmark::State& state) {

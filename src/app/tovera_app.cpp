@@ -260,20 +260,6 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
         },
     });
     routes.push_back(Route{
-        .path = QStringLiteral("/warehouse/expiration"),
-        .redirect = warehouseRedirect(*signIn_),
-        .frame = RouteFrame{.kind = QStringLiteral("warehouse"), .section = QStringLiteral("expiration")},
-        .page = [this](Router&) -> QWidget* {
-            const auto chosen = [this] {
-                const std::optional<std::string>& id = chosenWarehouse_->id();
-                return id ? std::vector<std::string>{*id} : std::vector<std::string>{};
-            };
-            auto* host = new HumanReportHost(*human_, UserReport::expiration, chosen());
-            connect(chosenWarehouse_.get(), &ChosenWarehouse::changed, host, [host, chosen] { host->setBranchIds(chosen()); });
-            return host;
-        },
-    });
-    routes.push_back(Route{
         .path = QStringLiteral("/main/waste"),
         .redirect = mainRedirect(*signIn_),
         .frame = RouteFrame{.kind = QStringLiteral("main"), .section = QStringLiteral("waste")},

@@ -2,6 +2,10 @@
 
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <optional>
+#include <string>
+
 #include "features/auth/auth_controller.h"
 #include "features/auth/human_screen.h"
 #include "features/auth/section_gate.h"
@@ -12,6 +16,7 @@
 #include "features/inbox/inbox_unread_watch.h"
 #include "features/payouts/management_payouts_host.h"
 #include "features/recall/recall_host.h"
+#include "features/reports/human_report_host.h"
 #include "features/returns/return_approvals_page.h"
 #include "features/sale_setup/sale_setup_host.h"
 #include "features/transfers/transfer_hosts.h"
@@ -29,65 +34,81 @@ RouteFrame userFrame(UserSection section) {
     return {.kind = QStringLiteral("user"), .section = userSectionInfo(section).name};
 }
 
-// The warehouse workspace's start: the sign-in page until a user with a
-// client is signed in, then the notice of an account without a warehouse.
-// The pages of a chosen warehouse come with the warehouse workspace.
-class WarehouseHome : public QWidget {
+// The body of a warehouse page, rebuilt for each warehouse shown: the chosen
+// warehouse when it is one of the account's active warehouses, else the
+// first of them, which then becomes the choice; with none, the notice of an
+// account that works in no warehouse. Signed out, or without a client, it
+// shows what `signedOut` makes (nothing on the pages the redirects close).
+class WarehouseBody : public QWidget {
 public:
-    WarehouseHome(UserRouteInputs inputs, Router& router) : inputs_(std::move(inputs)), router_(router) {
+    using Page = std::function<QWidget*(const std::string& warehouseId)>;
+
+    WarehouseBody(HumanAuthController& controller, ChosenWarehouse& warehouse, Page page,
+                  std::function<QWidget*()> signedOut = {})
+        : controller_(controller), warehouse_(warehouse), page_(std::move(page)), signedOut_(std::move(signedOut)) {
         layout_ = new QVBoxLayout(this);
         layout_->setContentsMargins(0, 0, 0, 0);
-        connect(&inputs_.controller, &HumanAuthController::changed, this, [this] { refresh(); });
+        connect(&controller_, &HumanAuthController::changed, this, [this] { refresh(); });
+        connect(&warehouse_, &ChosenWarehouse::changed, this, [this] { refresh(); });
         refresh();
     }
 
 private:
+    struct Shown {
+        bool open = false;
+        std::optional<std::string> warehouseId;
+        bool operator==(const Shown&) const = default;
+    };
+
     void refresh() {
-        HumanAuthController& controller = inputs_.controller;
-        const bool open = controller.signedIn() && controller.client() != nullptr;
-        const std::vector<OwnerBranch> warehouses = warehousesOf(controller.branches());
-        const int wanted = !open ? 0 : warehouses.empty() ? 1 : 2;
-        if (open && !warehouses.empty()) {
-            const bool known = std::any_of(warehouses.begin(), warehouses.end(), [this](const OwnerBranch& b) {
-                return inputs_.warehouse.id() == b.id();
-            });
-            if (!known) inputs_.warehouse.choose(warehouses.front().id());
+        const bool open = controller_.signedIn() && controller_.client() != nullptr;
+        const std::vector<OwnerBranch> warehouses = open ? warehousesOf(controller_.branches()) : std::vector<OwnerBranch>{};
+        const auto chosen = std::find_if(warehouses.begin(), warehouses.end(), [this](const OwnerBranch& branch) {
+            return warehouse_.id() == branch.id();
+        });
+        if (chosen == warehouses.end() && !warehouses.empty()) {
+            // The choice's change shows the page.
+            warehouse_.choose(warehouses.front().id());
+            return;
         }
-        if (wanted == shown_) return;
+        const Shown wanted{.open = open,
+                           .warehouseId = chosen == warehouses.end() ? std::nullopt : std::optional(chosen->id())};
+        if (shown_ && *shown_ == wanted) return;
         shown_ = wanted;
-        QWidget* next = nullptr;
-        if (wanted == 0) {
-            Router* router = &router_;
-            next = new HumanScreen(HumanScreenSetup{.controller = controller,
-                                                    .preferences = inputs_.preferences,
-                                                    .warehouse = true,
-                                                    .leave = [router] { router->goLater(QStringLiteral("/")); },
-                                                    .navigate = [router](const QString& r) { router->goLater(r); }});
-        } else if (wanted == 1) {
-            auto* notice = new NoticeBanner(
-                TvTone::warn,
-                ToveraLanguage::tr(QStringLiteral("This user account works in no warehouse."),
-                                   QStringLiteral("حساب المستخدم هذا لا يعمل في أي مخزن.")),
-                ToveraLanguage::tr(QStringLiteral("The owner gives it a warehouse in User accounts."),
-                                   QStringLiteral("يمنحه المالك مخزنًا من حسابات المستخدمين.")));
-            notice->setObjectName(QStringLiteral("warehouse-none"));
-            next = new QWidget;
-            auto* column = new QVBoxLayout(next);
-            column->setContentsMargins(32, 32, 32, 32);
-            column->addWidget(notice);
-            column->addStretch(1);
-        } else {
-            next = new QWidget;
-        }
-        replacePage(layout_, page_, next);
+        QWidget* next = !open                ? (signedOut_ ? signedOut_() : new QWidget)
+                        : wanted.warehouseId ? page_(*wanted.warehouseId)
+                                             : noWarehouseNotice();
+        replacePage(layout_, held_, next);
     }
 
-    UserRouteInputs inputs_;
-    Router& router_;
+    static QWidget* noWarehouseNotice() {
+        auto* notice = new NoticeBanner(
+            TvTone::warn,
+            ToveraLanguage::tr(QStringLiteral("This user account works in no warehouse."),
+                               QStringLiteral("حساب المستخدم هذا لا يعمل في أي مخزن.")),
+            ToveraLanguage::tr(QStringLiteral("The owner gives it a warehouse in User accounts."),
+                               QStringLiteral("يمنحه المالك مخزنًا من حسابات المستخدمين.")));
+        notice->setObjectName(QStringLiteral("warehouse-none"));
+        auto* holder = new QWidget;
+        auto* column = new QVBoxLayout(holder);
+        column->setContentsMargins(32, 32, 32, 32);
+        column->addWidget(notice);
+        column->addStretch(1);
+        return holder;
+    }
+
+    HumanAuthController& controller_;
+    ChosenWarehouse& warehouse_;
+    Page page_;
+    std::function<QWidget*()> signedOut_;
     QVBoxLayout* layout_;
-    QWidget* page_ = nullptr;
-    int shown_ = -1;
+    QWidget* held_ = nullptr;
+    std::optional<Shown> shown_;
 };
+
+RouteFrame warehouseFrame(const char* section) {
+    return {.kind = QStringLiteral("warehouse"), .section = QLatin1String(section)};
+}
 
 }  // namespace
 
@@ -140,7 +161,10 @@ std::vector<Route> userRoutes(UserRouteInputs inputs) {
         {.path = QStringLiteral("/human/configuration"),
          .redirect = userWithClientRedirect(inputs.signIn),
          .frame = userFrame(UserSection::configuration),
-         .page = [&controller](Router&) -> QWidget* { return new PharmacyConfigurationPage(controller); }},
+         .page = [&controller](Router&) -> QWidget* {
+             return new SectionGate(controller, UserSection::configuration,
+                                    [&controller] { return new PharmacyConfigurationPage(controller); });
+         }},
         {.path = QStringLiteral("/human/count-review"),
          .redirect = userRedirect(inputs.signIn),
          .frame = userFrame(UserSection::countReview),
@@ -177,8 +201,20 @@ std::vector<Route> userRoutes(UserRouteInputs inputs) {
                                     [&controller] { return new HumanRecallHost(controller); });
          }},
         {.path = QStringLiteral("/warehouse"),
-         .frame = {.kind = QStringLiteral("warehouse"), .section = QStringLiteral("stock")},
-         .page = [inputs](Router& router) -> QWidget* { return new WarehouseHome(inputs, router); }},
+         .frame = warehouseFrame("stock"),
+         .page = [&controller, &preferences, &warehouse = inputs.warehouse](Router& router) -> QWidget* {
+             // The stock pages of a chosen warehouse come with the warehouse workspace.
+             return new WarehouseBody(
+                 controller, warehouse, [](const std::string&) { return new QWidget; },
+                 [&controller, &preferences, &router] {
+                     return new HumanScreen(
+                         HumanScreenSetup{.controller = controller,
+                                          .preferences = preferences,
+                                          .warehouse = true,
+                                          .leave = [&router] { router.goLater(QStringLiteral("/")); },
+                                          .navigate = [&router](const QString& r) { router.goLater(r); }});
+                 });
+         }},
         {.path = QStringLiteral("/human/transfers"),
          .redirect = userRedirect(inputs.signIn),
          .frame = userFrame(UserSection::transfers),
@@ -198,16 +234,33 @@ std::vector<Route> userRoutes(UserRouteInputs inputs) {
          }},
         {.path = QStringLiteral("/warehouse/transfers"),
          .redirect = warehouseRedirect(inputs.signIn),
-         .frame = {.kind = QStringLiteral("warehouse"), .section = QStringLiteral("transfers")},
+         .frame = warehouseFrame("transfers"),
          .page = [&controller, &warehouse = inputs.warehouse](Router& router) -> QWidget* {
-             return new TransferManagementHost(controller, warehouse.id(),
-                                               [&router](const QString& r) { router.goLater(r); });
+             return new SectionGate(controller, UserSection::transfers, [&controller, &warehouse, &router] {
+                 return new WarehouseBody(controller, warehouse, [&controller, &router](const std::string& id) {
+                     return new TransferManagementHost(controller, id,
+                                                       [&router](const QString& r) { router.goLater(r); });
+                 });
+             });
          }},
         {.path = QStringLiteral("/warehouse/transfers/activity"),
          .redirect = warehouseRedirect(inputs.signIn),
-         .frame = {.kind = QStringLiteral("warehouse"), .section = QStringLiteral("transfers")},
-         .page = [&controller](Router& router) -> QWidget* {
-             return new TransferRecoveryHost(controller, true, [&router](const QString& r) { router.goLater(r); });
+         .frame = warehouseFrame("transfers"),
+         .page = [&controller, &warehouse = inputs.warehouse](Router& router) -> QWidget* {
+             return new SectionGate(controller, UserSection::transfers, [&controller, &warehouse, &router] {
+                 return new WarehouseBody(controller, warehouse, [&controller, &router](const std::string&) {
+                     return new TransferRecoveryHost(controller, true,
+                                                     [&router](const QString& r) { router.goLater(r); });
+                 });
+             });
+         }},
+        {.path = QStringLiteral("/warehouse/expiration"),
+         .redirect = warehouseRedirect(inputs.signIn),
+         .frame = warehouseFrame("expiration"),
+         .page = [&controller, &warehouse = inputs.warehouse](Router&) -> QWidget* {
+             return new WarehouseBody(controller, warehouse, [&controller](const std::string& id) {
+                 return new HumanReportHost(controller, UserReport::expiration, std::vector<std::string>{id});
+             });
          }},
         {.path = QStringLiteral("/human/payouts"),
          .redirect = userRedirect(inputs.signIn),

@@ -49,7 +49,7 @@ struct UserRouteInputs {
 };
 
 // "/human", "/human/user-accounts", "/human/configuration", "/warehouse", the transfer routes of
-// both workspaces and "/accounting".
+// both workspaces, "/warehouse/expiration" and "/accounting".
 std::vector<Route> userRoutes(UserRouteInputs inputs);
 
 }  // namespace tovera

@@ -30,7 +30,7 @@ void StickyFooter::paintEvent(QPaintEvent*) {
 
 void StickyFooter::retranslate() {
     line_->setText(ToveraLanguage::tr(QStringLiteral("Tovera POS · sells offline and syncs with the cloud when online"),
-                                      QStringLiteral("Tovera POS · يبيع دون اتصال ويزامن مع السحابة عند الاتصال")));
+                                      QStringLiteral("توفيرا · يبيع دون اتصال ويزامن مع السحابة عند الاتصال")));
 }
 
 }  // namespace tovera

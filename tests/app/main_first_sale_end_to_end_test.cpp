@@ -69,6 +69,9 @@ TEST_F(MainFirstSaleEndToEndTest, AMainInstallsItsPharmacyAndSellsOneOrderFromSc
     ASSERT_FALSE(shown(QStringLiteral("counter-blocked"))) << textOf(QStringLiteral("counter-blocked")).toStdString();
     counterSettles();
     saveLooks(QStringLiteral("main-sale-empty"), kSaleWide, kSaleNarrow);
+    // With the credit snapshot in, still no "Customer payment": the Main has no such page to open.
+    ASSERT_TRUE(counterScreen()->state().view()->creditSnapshot);
+    EXPECT_FALSE(shown(QStringLiteral("counter-customer-payment")));
 
     ASSERT_NO_FATAL_FAILURE(newCustomerPickingUp());
     counterSettles();

@@ -80,7 +80,7 @@ protected:
 
     // The counter's busy bar is gone: its last step has ended.
     void counterSettles() {
-        // A scan while the controller is busy is dropped without a word, so its own flag decides, not only the bar.
+        // The counter's own flag decides, not only the bar: the next step starts from a settled view.
         ASSERT_TRUE(waitUntil([this] {
             return counterScreen() != nullptr && !counterScreen()->state().controller().busy() &&
                    !shown(QStringLiteral("counter-busy"));

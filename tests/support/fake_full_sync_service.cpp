@@ -1,5 +1,7 @@
 #include "support/fake_full_sync_service.h"
 
+#include <algorithm>
+
 #include <stdexcept>
 
 #include "protocol/core/failures.h"
@@ -8,6 +10,7 @@
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
 #include "protocol/full_sync/checkpoint_context.h"
+#include "support/fake_branch_service.h"
 
 namespace tovera::test {
 namespace {
@@ -78,6 +81,9 @@ std::vector<std::string> FakeFullSyncService::callNames() const {
 }
 
 std::optional<FakeAnswer> FakeFullSyncService::handle(const RecordedRequest& request) {
+    if (request.method == "POST" && request.path() == FakeBranchService::kBundles && holdsUploads()) {
+        return problem(503, "UPLOADS_PAUSED", "A completed Full Sync holds the branch until its proof is spent");
+    }
     const std::optional<Route> routed = route(request);
     if (!routed) return next_ ? next_(request) : std::nullopt;
     FakeAnswer answer;
@@ -409,6 +415,10 @@ FakeFullSyncService::Run* FakeFullSyncService::find(const std::string& runId) {
 
 const FakeFullSyncService::Run* FakeFullSyncService::find(const std::string& runId) const {
     return const_cast<FakeFullSyncService*>(this)->find(runId);
+}
+
+bool FakeFullSyncService::holdsUploads() const {
+    return std::any_of(runs_.begin(), runs_.end(), [](const Run& run) { return run.state == "SUCCEEDED" && run.holdsGate(); });
 }
 
 bool FakeFullSyncService::gateHeld() const {

@@ -23,7 +23,8 @@ namespace tovera::test {
 // opening, Count start). Every call is idempotent by its identity, as the real
 // service is: a run request by its run id, a pause and a completion by their
 // hash, a retry, failure or refresh by its request id, a consumer by its
-// request id. It refuses a call without the Main's bearer token. Requests to
+// request id. It refuses a call without the Main's bearer token, and an
+// upload while a completed run holds the branch. Requests to
 // other routes go on to the handler set before this service, then to the
 // cloud's script.
 class FakeFullSyncService {
@@ -161,6 +162,9 @@ private:
     Run* find(const std::string& runId);
     const Run* find(const std::string& runId) const;
     bool gateHeld() const;
+    // A completed run whose proof waits for its business step holds the
+    // branch's uploads: its outbox was empty, and nothing may be written.
+    bool holdsUploads() const;
     FakeAnswer runAnswer(int status, const Run& run) const;
     Json runJson(const Run& run) const;
 

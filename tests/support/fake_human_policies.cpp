@@ -152,6 +152,12 @@ FakeAnswer FakeHumanService::paymentConfiguration(const RecordedRequest& request
     }
     if (request.method != "POST") return FakeAnswer::problem(405, "METHOD_NOT_ALLOWED", "Method not allowed");
     const std::optional<Json> body = objectBody(request);
+    if (body) {
+        if (std::optional<FakeAnswer> unknown = unknownField(
+                *body, {"change_id", "expected_effective_version", "enabled", "payment_terminal_id"})) {
+            return *unknown;
+        }
+    }
     const auto given = [&](const char* key) { return body && body->contains(key); };
     if (!given("change_id") || !(*body)["change_id"].is_string() || !given("enabled") || !(*body)["enabled"].is_boolean() ||
         !given("expected_effective_version") || !(*body)["expected_effective_version"].is_string()) {
@@ -208,6 +214,11 @@ FakeAnswer FakeHumanService::countPolicyRoute(const RecordedRequest& request, co
     }
     if (request.method != "POST") return FakeAnswer::problem(405, "METHOD_NOT_ALLOWED", "Method not allowed");
     const std::optional<Json> body = objectBody(request);
+    if (body) {
+        if (std::optional<FakeAnswer> unknown = unknownField(*body, {"policy", "is_active", "expected_row_version"})) {
+            return *unknown;
+        }
+    }
     const auto text = [&](const char* key) -> std::optional<std::string> {
         if (!body || !body->contains(key) || !(*body)[key].is_string()) return std::nullopt;
         return (*body)[key].get<std::string>();
@@ -261,11 +272,15 @@ bool FakeHumanService::servesCounts(const std::string& path) const {
     return branch && std::any_of(branches_.begin(), branches_.end(), [&](const Branch& b) { return b.id == *branch; });
 }
 
-std::optional<FakeAnswer> FakeHumanService::countReviewRoute(const RecordedRequest& request) {
+std::optional<FakeAnswer> FakeHumanService::countReviewRoute(const RecordedRequest& request, const Account& caller) {
     const std::string path = request.path();
     if (!servesCounts(path)) return std::nullopt;
+    if (!opens(caller, "count_review")) return FakeAnswer::problem(403, "FORBIDDEN", "Count review section required");
     if (const auto count = countPathOf(path)) {
         Json& row = reviewCounts_.at(count->first);
+        if (!worksIn(caller, row.at("branch_id").get<std::string>())) {
+            return FakeAnswer::problem(403, "FORBIDDEN", "Branch not open to this user");
+        }
         if (count->second.empty() && request.method == "GET") return jsonAnswer(200, row);
         if (request.method == "POST" && count->second == "/approve") return decideCount(request, row, "APPROVE");
         if (request.method == "POST" && count->second == "/cancel") return decideCount(request, row, "CANCEL");
@@ -275,6 +290,7 @@ std::optional<FakeAnswer> FakeHumanService::countReviewRoute(const RecordedReque
         return FakeAnswer::problem(400, "VALIDATION_FAILED", "Status filter required");
     }
     const std::string branchId = *segmentBetween(path, kBranchesPath, "/counts");
+    if (!worksIn(caller, branchId)) return FakeAnswer::problem(403, "FORBIDDEN", "Branch not open to this user");
     Json counts = Json::array();
     for (const auto& [id, row] : reviewCounts_) {
         if (row.at("branch_id") != branchId || row.at("status") != "PENDING_REVIEW") continue;
@@ -287,6 +303,9 @@ std::optional<FakeAnswer> FakeHumanService::countReviewRoute(const RecordedReque
 
 FakeAnswer FakeHumanService::decideCount(const RecordedRequest& request, Json& count, const std::string& decision) {
     const std::optional<Json> body = objectBody(request);
+    if (body) {
+        if (std::optional<FakeAnswer> unknown = unknownField(*body, {"expected_row_version", "reason"})) return *unknown;
+    }
     const Json* expected = body ? findMember(*body, "expected_row_version") : nullptr;
     if (expected == nullptr || !expected->is_string()) {
         return FakeAnswer::problem(400, "VALIDATION_FAILED", "Expected row version required");
@@ -303,7 +322,7 @@ FakeAnswer FakeHumanService::decideCount(const RecordedRequest& request, Json& c
     return jsonAnswer(200, count);
 }
 
-std::optional<FakeAnswer> FakeHumanService::switchSettingRoute(const RecordedRequest& request) {
+std::optional<FakeAnswer> FakeHumanService::switchSettingRoute(const RecordedRequest& request, const Account& caller) {
     const std::string path = request.path();
     const std::map<std::string, std::pair<std::string, Json>> known = {
         {pharmacyPath() + "/first-expiry-first-out", {"force_first_expiry_first_out", true}},
@@ -313,12 +332,15 @@ std::optional<FakeAnswer> FakeHumanService::switchSettingRoute(const RecordedReq
     };
     const auto setting = known.find(path);
     if (setting == known.end()) return std::nullopt;
+    if (!opens(caller, "configuration")) return FakeAnswer::problem(403, "FORBIDDEN", "Configuration section required");
     const auto& [key, initial] = setting->second;
     Json& stored = switchSettings_.try_emplace(path, Json{{key, initial}, {"row_version", 1}}).first->second;
     if (request.method == "GET") return jsonAnswer(200, stored);
     if (request.method != "PATCH") return FakeAnswer::problem(405, "METHOD", "Not allowed");
     const Json body = Json::parse(request.body, nullptr, false);
-    if (!body.is_object() || !body.contains(key) || body.at(key).type() != initial.type() ||
+    if (!body.is_object()) return FakeAnswer::problem(400, "VALIDATION", "Bad setting");
+    if (std::optional<FakeAnswer> unknown = unknownField(body, {key.c_str(), "expected_row_version"})) return *unknown;
+    if (!body.contains(key) || body.at(key).type() != initial.type() ||
         (initial.is_string() && !isClockTime(body.at(key).get<std::string>()))) {
         return FakeAnswer::problem(400, "VALIDATION", "Bad setting");
     }

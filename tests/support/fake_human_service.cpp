@@ -132,24 +132,21 @@ std::optional<FakeAnswer> FakeHumanService::handle(const RecordedRequest& reques
                       (path.starts_with("/api/v1/inventory/branches/") && path.ends_with("/count-policy")) ||
                       servesCounts(path) || servesSettings(path);
     if (!ours) return next_ ? next_(request) : std::nullopt;
-    if (const auto refusal = refusals_.find(path); refusal != refusals_.end()) {
-        FakeAnswer answer = refusal->second;
-        refusals_.erase(refusal);
-        return answer;
-    }
     FakeAnswer answer = [&] {
-        if (path == kLogin) return login(request);
+        if (path == kLogin) {
+            std::optional<FakeAnswer> refused = takeRefusal(path);
+            return refused ? *refused : login(request);
+        }
         const std::optional<std::string> bearer = request.header("Authorization");
         const std::string token = bearer && bearer->starts_with("Bearer ") ? bearer->substr(7) : std::string();
-        const auto holder = tokens_.find(token);
-        if (holder == tokens_.end()) {
+        const Account* caller = holderOf(token);
+        if (caller == nullptr) {
             if (revoked_.count(token) != 0 && revokedByPlatform_) {
                 return FakeAnswer::problem(401, "SIGNED_OUT_BY_PLATFORM", "Signed out by the platform");
             }
             return FakeAnswer::problem(401, "UNAUTHENTICATED", "Bearer token required");
         }
-        const auto caller = std::find_if(accounts_.begin(), accounts_.end(),
-                                         [&](const Account& account) { return account.id == holder->second; });
+        if (std::optional<FakeAnswer> refused = takeRefusal(path)) return *refused;
         return route(request, *caller);
     }();
     if (const auto how = deliveries_.find(path); how != deliveries_.end()) {
@@ -159,45 +156,36 @@ std::optional<FakeAnswer> FakeHumanService::handle(const RecordedRequest& reques
     return answer;
 }
 
+std::optional<FakeAnswer> FakeHumanService::takeRefusal(const std::string& path) {
+    const auto refusal = refusals_.find(path);
+    if (refusal == refusals_.end()) return std::nullopt;
+    FakeAnswer answer = refusal->second;
+    refusals_.erase(refusal);
+    return answer;
+}
+
+bool FakeHumanService::opens(const Account& user, const std::string& section) {
+    return user.owner || std::find(user.sections.begin(), user.sections.end(), section) != user.sections.end();
+}
+
+std::optional<FakeAnswer> unknownField(const Json& body, std::initializer_list<const char*> known) {
+    for (const auto& [key, value] : body.items()) {
+        if (std::none_of(known.begin(), known.end(), [&key](const char* name) { return key == name; })) {
+            return FakeAnswer::problem(400, "VALIDATION_FAILED", "Unknown field " + key);
+        }
+    }
+    return std::nullopt;
+}
+
 FakeAnswer FakeHumanService::route(const RecordedRequest& request, const Account& caller) {
     const std::string path = request.path();
     if (path == kSections && request.method == "GET") return sections(caller);
     if (path == kInbox && request.method == "GET") return inbox();
-    if (path == kOverview && request.method == "GET") {
-        if (request.target.find(std::string("pharmacy_id=") + kPharmacy) == std::string::npos) {
-            return FakeAnswer::problem(403, "FORBIDDEN", "Another pharmacy");
-        }
-        if (overview_) return jsonAnswer(200, *overview_);
-        return jsonAnswer(200, {{"branch_id", nullptr},
-                                {"from_date", "2024-04-25"},
-                                {"to_date", "2024-05-01"},
-                                {"sales",
-                                 {{"orders_count", 12},
-                                  {"gross_sales", "1250.5000"},
-                                  {"returns_count", 1},
-                                  {"returns_total", "40.0000"},
-                                  {"net_sales", "1210.5000"}}},
-                                {"sales_by_day", Json::array({{{"business_date", "2024-04-30"},
-                                                               {"orders_count", 5},
-                                                               {"gross_sales", "500.0000"},
-                                                               {"returns_total", "0.0000"}},
-                                                              {{"business_date", "2024-05-01"},
-                                                               {"orders_count", 7},
-                                                               {"gross_sales", "750.5000"},
-                                                               {"returns_total", "40.0000"}}})},
-                                {"inventory", Json::array({{{"movement_type", "SALE_OUT"},
-                                                            {"transactions", 12},
-                                                            {"base_quantity", "30.000000"}}})},
-                                {"recent", Json::array({{{"movement_type", "SALE_OUT"},
-                                                         {"occurred_at", "2024-05-01T10:15:00Z"},
-                                                         {"product_name", "Panadol"},
-                                                         {"products", 3},
-                                                         {"base_quantity", "4.000000"}}})}});
-    }
+    if (path == kOverview && request.method == "GET") return overview(request, caller);
     if (std::optional<FakeAnswer> policy = policyRoute(request, caller)) return *policy;
-    if (std::optional<FakeAnswer> review = countReviewRoute(request)) return *review;
-    if (std::optional<FakeAnswer> setting = switchSettingRoute(request)) return *setting;
-    if (std::optional<FakeAnswer> setting = settingsRoute(request)) return *setting;
+    if (std::optional<FakeAnswer> review = countReviewRoute(request, caller)) return *review;
+    if (std::optional<FakeAnswer> setting = switchSettingRoute(request, caller)) return *setting;
+    if (std::optional<FakeAnswer> setting = settingsRoute(request, caller)) return *setting;
     const std::string pharmacy = pharmacyPath();
     if (!path.starts_with(pharmacy + "/") && path != pharmacy) {
         return FakeAnswer::problem(403, "FORBIDDEN", "Another pharmacy");
@@ -224,6 +212,11 @@ FakeAnswer FakeHumanService::route(const RecordedRequest& request, const Account
 FakeAnswer FakeHumanService::login(const RecordedRequest& request) {
     const std::optional<Json> body = bodyOf(request);
     const auto refused = [] { return FakeAnswer::problem(401, "INVALID_CREDENTIALS", "Invalid credentials"); };
+    if (body) {
+        if (std::optional<FakeAnswer> unknown = unknownField(*body, {"accountNumber", "username", "password"})) {
+            return *unknown;
+        }
+    }
     if (!body || text(*body, "accountNumber") != kAccountNumber) return refused();
     const std::optional<std::string> username = text(*body, "username");
     const Account* holder = username ? account(*username) : nullptr;
@@ -251,6 +244,12 @@ FakeAnswer FakeHumanService::sections(const Account& caller) const {
 
 FakeAnswer FakeHumanService::addAccount(const RecordedRequest& request) {
     const std::optional<Json> body = bodyOf(request);
+    if (body) {
+        if (std::optional<FakeAnswer> unknown =
+                unknownField(*body, {"username", "displayName", "password", "sections", "branchIds", "overview"})) {
+            return *unknown;
+        }
+    }
     const std::optional<std::string> username = body ? text(*body, "username") : std::nullopt;
     if (!username) return FakeAnswer::problem(400, "VALIDATION_FAILED", "Username required");
     if (account(*username) != nullptr) return FakeAnswer::problem(409, "USERNAME_TAKEN", "Username taken");
@@ -268,6 +267,10 @@ FakeAnswer FakeHumanService::changeAccount(const RecordedRequest& request, const
     const std::optional<Json> body = bodyOf(request);
     if (found == accounts_.end() || found->owner) return FakeAnswer::problem(404, "NOT_FOUND", "No such account");
     if (!body) return FakeAnswer::problem(400, "VALIDATION_FAILED", "Body required");
+    if (std::optional<FakeAnswer> unknown =
+            unknownField(*body, {"displayName", "password", "sections", "overview", "branchIds", "status"})) {
+        return *unknown;
+    }
     if (const auto name = text(*body, "displayName")) found->displayName = *name;
     if (const auto password = text(*body, "password")) found->password = *password;
     if (const auto status = text(*body, "status")) found->status = *status;
@@ -297,6 +300,44 @@ FakeAnswer FakeHumanService::inbox() const {
                         {"read_at", nullptr}});
     }
     return jsonAnswer(200, list);
+}
+
+FakeAnswer FakeHumanService::overview(const RecordedRequest& request, const Account& caller) const {
+    if (request.target.find(std::string("pharmacy_id=") + kPharmacy) == std::string::npos) {
+        return FakeAnswer::problem(403, "FORBIDDEN", "Another pharmacy");
+    }
+    if (!opens(caller, "overview")) return FakeAnswer::problem(403, "FORBIDDEN", "Overview section required");
+    const std::size_t branch = request.target.find("branch_id=");
+    if (branch != std::string::npos &&
+        !worksIn(caller, request.target.substr(branch + 10, request.target.find('&', branch) - branch - 10))) {
+        return FakeAnswer::problem(403, "FORBIDDEN", "Branch not open to this user");
+    }
+    if (overview_) return jsonAnswer(200, *overview_);
+    return jsonAnswer(200, {{"branch_id", nullptr},
+                            {"from_date", "2024-04-25"},
+                            {"to_date", "2024-05-01"},
+                            {"sales",
+                             {{"orders_count", 12},
+                              {"gross_sales", "1250.5000"},
+                              {"returns_count", 1},
+                              {"returns_total", "40.0000"},
+                              {"net_sales", "1210.5000"}}},
+                            {"sales_by_day", Json::array({{{"business_date", "2024-04-30"},
+                                                           {"orders_count", 5},
+                                                           {"gross_sales", "500.0000"},
+                                                           {"returns_total", "0.0000"}},
+                                                          {{"business_date", "2024-05-01"},
+                                                           {"orders_count", 7},
+                                                           {"gross_sales", "750.5000"},
+                                                           {"returns_total", "40.0000"}}})},
+                            {"inventory", Json::array({{{"movement_type", "SALE_OUT"},
+                                                        {"transactions", 12},
+                                                        {"base_quantity", "30.000000"}}})},
+                            {"recent", Json::array({{{"movement_type", "SALE_OUT"},
+                                                     {"occurred_at", "2024-05-01T10:15:00Z"},
+                                                     {"product_name", "Panadol"},
+                                                     {"products", 3},
+                                                     {"base_quantity", "4.000000"}}})}});
 }
 
 Json FakeHumanService::branchJson(const Branch& branch) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
@@ -17,7 +18,10 @@ namespace tovera::test {
 // accounts with passwords, sections and branches, and the branches
 // themselves. It signs accounts in with tokens it issues and can revoke, and
 // checks on every call the bearer token and that the path's pharmacy is the
-// token's. Owner routes answer 403 to staff; a taken user name answers 409.
+// token's. Owner routes answer 403 to staff, as do the overview, count review
+// and pharmacy settings to an account without their section or outside the
+// branch; a request field the route does not know answers 400; a taken user
+// name answers 409. A scripted refusal is served only to a valid token.
 // Requests to other routes go on to the handler set before it, then the script.
 class FakeHumanService {
 public:
@@ -99,6 +103,8 @@ public:
     const Account* holderOf(const std::string& token) const;
     // The branch is one of the pharmacy's and the owner's or the user's.
     bool worksIn(const Account& user, const std::string& branchId) const;
+    // The owner opens every section, staff those ticked for them.
+    static bool opens(const Account& user, const std::string& section);
 
     // Every token issued so far, in order.
     const std::vector<std::string>& issuedTokens() const { return issued_; }
@@ -110,7 +116,7 @@ public:
     // The next request to `path` (exact, without query) is applied and its
     // answer delivered `how` (closeAfterRequest: applied, answer lost).
     void deliverNext(std::string path, FakeAnswer::Delivery how) { deliveries_[std::move(path)] = how; }
-    // The next request to `path` gets `answer` and changes nothing.
+    // The next request to `path` with a valid token gets `answer` and changes nothing.
     void refuseNext(std::string path, FakeAnswer answer) { refusals_.insert_or_assign(std::move(path), std::move(answer)); }
 
     // Unread notifications the inbox lists.
@@ -165,6 +171,8 @@ public:
 
 private:
     std::optional<FakeAnswer> handle(const RecordedRequest& request);
+    // The refusal scripted for the path, taken; none when there is none.
+    std::optional<FakeAnswer> takeRefusal(const std::string& path);
     // Whether the path is a branch's count list or a count of this service;
     // the Main's own counts go on to the next handler.
     bool servesCounts(const std::string& path) const;
@@ -174,6 +182,7 @@ private:
     FakeAnswer addAccount(const RecordedRequest& request);
     FakeAnswer changeAccount(const RecordedRequest& request, const std::string& id);
     FakeAnswer inbox() const;
+    FakeAnswer overview(const RecordedRequest& request, const Account& caller) const;
     Json branchJson(const Branch& branch) const;
     Json accountJson(const Account& account) const;
     Json userJson(const Account& account) const;
@@ -187,13 +196,14 @@ private:
     Json paymentChangeJson(const std::string& branchId, const PaymentPolicy& policy, const PaymentChange& change) const;
     Json countPolicyJson(const std::optional<std::string>& branchId, const CountPolicy& policy) const;
     // A pharmacy-wide switch kept with a row version, or none for another path.
-    std::optional<FakeAnswer> switchSettingRoute(const RecordedRequest& request);
+    // The pharmacy settings need the configuration section.
+    std::optional<FakeAnswer> switchSettingRoute(const RecordedRequest& request, const Account& caller);
     // The answer of a count review route, or none for another path.
-    std::optional<FakeAnswer> countReviewRoute(const RecordedRequest& request);
+    std::optional<FakeAnswer> countReviewRoute(const RecordedRequest& request, const Account& caller);
     FakeAnswer decideCount(const RecordedRequest& request, Json& count, const std::string& decision);
     // The medical switches and the delivery fees, or none for another path.
     bool servesSettings(const std::string& path) const;
-    std::optional<FakeAnswer> settingsRoute(const RecordedRequest& request);
+    std::optional<FakeAnswer> settingsRoute(const RecordedRequest& request, const Account& caller);
     FakeAnswer medicalFeaturesRoute(const std::string& method, const Json& body);
     // A fee is added once per request id; an overlap among fees in use is refused.
     FakeAnswer addFee(const Json& body);
@@ -229,5 +239,8 @@ private:
     // Request id to the body it came with and the fee it made.
     std::map<std::string, std::pair<Json, std::string>> feeRequests_;
 };
+
+// The 400 a service answers a body with a member it does not know, or none.
+std::optional<FakeAnswer> unknownField(const Json& body, std::initializer_list<const char*> known);
 
 }  // namespace tovera::test

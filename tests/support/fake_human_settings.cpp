@@ -77,9 +77,10 @@ std::optional<FakeAnswer> FakeHumanService::feeOverlap(const Json& fee) const {
     return std::nullopt;
 }
 
-std::optional<FakeAnswer> FakeHumanService::settingsRoute(const RecordedRequest& request) {
+std::optional<FakeAnswer> FakeHumanService::settingsRoute(const RecordedRequest& request, const Account& caller) {
     const std::string path = request.path();
     if (!servesSettings(path)) return std::nullopt;
+    if (!opens(caller, "configuration")) return FakeAnswer::problem(403, "FORBIDDEN", "Configuration section required");
     const Json body = request.method == "GET" ? Json::object() : Json::parse(request.body, nullptr, false);
     if (!body.is_object()) return FakeAnswer::problem(400, "VALIDATION", "Object required");
     if (path == medicalFeaturesPath()) return medicalFeaturesRoute(request.method, body);
@@ -116,6 +117,9 @@ FakeAnswer FakeHumanService::medicalFeaturesRoute(const std::string& method, con
 }
 
 FakeAnswer FakeHumanService::addFee(const Json& body) {
+    if (std::optional<FakeAnswer> unknown = unknownField(body, {"request_id", "name", "price", "from_km", "to_km"})) {
+        return *unknown;
+    }
     if (!isText(body, "request_id") || !isText(body, "name") || !isText(body, "price") || !body.contains("from_km") ||
         !body.contains("to_km") || !validRange(body.at("from_km"), body.at("to_km")) ||
         body.at("name").get<std::string>().empty()) {
@@ -137,6 +141,10 @@ FakeAnswer FakeHumanService::addFee(const Json& body) {
 }
 
 FakeAnswer FakeHumanService::changeFee(Json& fee, const Json& body) {
+    if (std::optional<FakeAnswer> unknown =
+            unknownField(body, {"name", "price", "status", "from_km", "to_km", "expected_row_version"})) {
+        return *unknown;
+    }
     if (body.value("expected_row_version", Json()) != fee.at("row_version")) {
         return FakeAnswer::problem(409, "ROW_VERSION_CONFLICT", "Changed first");
     }

@@ -6,6 +6,7 @@
 
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
+#include "support/scripted_calls.h"
 
 namespace tovera::test {
 
@@ -85,10 +86,6 @@ std::optional<ReportRules> rulesOf(const std::string& resource) {
     return std::nullopt;
 }
 
-bool opens(const FakeHumanService::Account& user, const std::string& section) {
-    return user.owner || std::find(user.sections.begin(), user.sections.end(), section) != user.sections.end();
-}
-
 bool sameStock(const Json& row, const std::string& stockId) {
     const auto found = row.find("branch_batch_stock_id");
     return found != row.end() && found->is_string() && lowerAscii(found->get<std::string>()) == lowerAscii(stockId);
@@ -125,15 +122,13 @@ std::optional<FakeAnswer> FakeReportService::handle(const RecordedRequest& reque
     const bool lotList = request.method == "GET" && path.starts_with(kBranches) && path.ends_with("/lot-discounts");
     const bool change = request.method == "PUT" && path.starts_with(kLotDiscounts);
     if (!report && !suppliers && !lotList && !change) return next_ ? next_(request) : std::nullopt;
+    const FakeHumanService::Account* user = bearerUser(users_, request);
+    if (user == nullptr) return FakeAnswer::problem(401, "UNAUTHENTICATED", "Bearer token required");
     if (const auto scripted = scripted_.find(path); scripted != scripted_.end()) {
         FakeAnswer answer = scripted->second;
         scripted_.erase(scripted);
         return answer;
     }
-    const std::string bearer = request.header("Authorization").value_or("");
-    const FakeHumanService::Account* user =
-        bearer.starts_with("Bearer ") ? users_.holderOf(bearer.substr(7)) : nullptr;
-    if (user == nullptr) return FakeAnswer::problem(401, "UNAUTHENTICATED", "Bearer token required");
     if (suppliers) {
         if (request.target != "/api/v1/inventory/suppliers?q=&limit=200") return invalid("q and limit required");
         return jsonAnswer(200, suppliers_);
@@ -156,7 +151,7 @@ FakeAnswer FakeReportService::report(const RecordedRequest& request, const std::
     }
     const std::optional<ReportRules> rules = rulesOf(resource);
     if (!rules) return FakeAnswer::problem(404, "NOT_FOUND", "No such report");
-    if (!opens(user, rules->section)) return forbidden("Report section required");
+    if (!FakeHumanService::opens(user, rules->section)) return forbidden("Report section required");
 
     std::vector<std::string> expected = {"pharmacy_id", rules->oneBranch ? "branch_id" : "branch_ids"};
     if (rules->source) expected.push_back("source");

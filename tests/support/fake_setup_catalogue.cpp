@@ -8,6 +8,7 @@
 
 #include "protocol/core/wire_json.h"
 #include "support/fake_human_service.h"
+#include "support/scripted_calls.h"
 
 namespace tovera::test {
 
@@ -144,15 +145,23 @@ std::optional<FakeAnswer> FakeSetupCatalogue::handle(const RecordedRequest& requ
     const bool ours = path.starts_with(std::string(kCatalog) + "/pharmacies/") || path.starts_with(std::string(kCatalog) + "/products") ||
                       path.starts_with(std::string(kCatalog) + "/lookup/gtin/") || path.starts_with(recallsPath());
     if (!ours) return next_ ? next_(request) : std::nullopt;
+    const FakeHumanService::Account* caller = bearerUser(human_, request);
+    if (caller == nullptr) return FakeAnswer::problem(401, "UNAUTHORIZED", "Sign in again");
     if (const auto refusal = refusals_.find(path); refusal != refusals_.end()) {
         FakeAnswer answer = refusal->second;
         refusals_.erase(refusal);
         return answer;
     }
-    const std::optional<std::string> bearer = request.header("Authorization");
-    const FakeHumanService::Account* caller =
-        bearer && bearer->starts_with("Bearer ") ? human_.holderOf(bearer->substr(7)) : nullptr;
-    if (caller == nullptr) return FakeAnswer::problem(401, "UNAUTHORIZED", "Sign in again");
+    // The pharmacy's own products are the setup section's, the recalls the
+    // recall section's; the central catalogue reads are open to every account.
+    if (path.starts_with(recallsPath()) && !FakeHumanService::opens(*caller, "recall")) {
+        return FakeAnswer::problem(403, "FORBIDDEN", "Recall section required");
+    }
+    const std::string pharmacy = std::string(kCatalog) + "/pharmacies/" + FakeHumanService::kPharmacy;
+    const bool own = path.starts_with(pharmacy + "/products") || path.starts_with(pharmacy + "/local-products");
+    if (own && !FakeHumanService::opens(*caller, "setup")) {
+        return FakeAnswer::problem(403, "FORBIDDEN", "Setup section required");
+    }
     FakeAnswer answer = route(request, caller->id);
     if (lost_.erase(path) != 0) answer.delivered(FakeAnswer::Delivery::closeAfterRequest);
     return answer;

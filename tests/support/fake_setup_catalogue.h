@@ -16,7 +16,8 @@ class FakeHumanService;
 // The pharmacy's own catalogue, its names of central products, batches and
 // recalls, served beside a FakeHumanService (set up after it, handing every
 // other route on). Each call needs a live token of that service and its
-// pharmacy. A packaging unit or product creation answers 201 with what it
+// pharmacy; the pharmacy's products need the setup section, the recalls the
+// recall section. A scripted refusal is served only to a live token. A packaging unit or product creation answers 201 with what it
 // made; a unit code taken on the product answers 409. A recall is made once
 // per request_id: the same body again answers 201 with the first recall,
 // another body under it 409.

@@ -6,6 +6,7 @@
 #include "protocol/core/exact_values.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
+#include "support/scripted_calls.h"
 
 namespace tovera::test {
 namespace {
@@ -55,15 +56,13 @@ std::optional<FakeAnswer> FakeSupplierReturnService::handle(const RecordedReques
         branchId = queryItem(request.target, "branch_id").value_or("");
     }
     if (call.empty()) return next_ ? next_(request) : std::nullopt;
+    const FakeHumanService::Account* user = bearerUser(users_, request);
+    if (user == nullptr) return FakeAnswer::problem(401, "UNAUTHENTICATED", "Bearer token required");
     if (const auto refusal = refusals_.find(call); refusal != refusals_.end()) {
         FakeAnswer refused = refusal->second;
         refusals_.erase(refusal);
         return refused;
     }
-    const std::string bearer = request.header("Authorization").value_or("");
-    const FakeHumanService::Account* user =
-        bearer.starts_with("Bearer ") ? users_.holderOf(bearer.substr(7)) : nullptr;
-    if (user == nullptr) return FakeAnswer::problem(401, "UNAUTHENTICATED", "Bearer token required");
     if (!users_.worksIn(*user, branchId)) return FakeAnswer::problem(403, "FORBIDDEN", "Branch not open to this user");
     FakeAnswer answer = serve(call, branchId, request);
     if (lost_[call]) {

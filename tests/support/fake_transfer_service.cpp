@@ -7,6 +7,7 @@
 #include "protocol/core/exact_values.h"
 #include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
+#include "support/scripted_calls.h"
 
 namespace tovera::test {
 
@@ -162,15 +163,17 @@ std::optional<FakeAnswer> FakeTransferService::handle(const RecordedRequest& req
     if (!path.starts_with(kTransfers) && !path.starts_with(kCatalogProducts) && path != localProducts()) {
         return next_ ? next_(request) : std::nullopt;
     }
+    const FakeHumanService::Account* caller = bearerUser(accounts_, request);
+    if (caller == nullptr) return FakeAnswer::problem(401, "UNAUTHENTICATED", "Bearer token required");
     if (const auto refusal = refusals_.find(path); refusal != refusals_.end()) {
         FakeAnswer answer = refusal->second;
         refusals_.erase(refusal);
         return answer;
     }
-    const std::optional<std::string> bearer = request.header("Authorization");
-    const FakeHumanService::Account* caller =
-        bearer && bearer->starts_with("Bearer ") ? accounts_.holderOf(bearer->substr(7)) : nullptr;
-    FakeAnswer answer = caller ? route(request, *caller) : FakeAnswer::problem(401, "UNAUTHENTICATED", "Bearer token required");
+    if (path.starts_with(kTransfers) && !FakeHumanService::opens(*caller, "transfers")) {
+        return FakeAnswer::problem(403, "FORBIDDEN", "Transfers section required");
+    }
+    FakeAnswer answer = route(request, *caller);
     if (const auto how = deliveries_.find(path); how != deliveries_.end()) {
         answer.delivery = how->second;
         deliveries_.erase(how);
@@ -186,7 +189,13 @@ FakeAnswer FakeTransferService::route(const RecordedRequest& request, const Fake
     if (path == kTransfers && request.method == "GET") {
         Json rows = Json::array();
         for (auto id = order_.rbegin(); id != order_.rend() && rows.size() < 100; ++id) {
-            rows.push_back(listRow(transfers_.at(*id).row));
+            const Json& row = transfers_.at(*id).row;
+            // Only the transfers of the caller's branches are listed.
+            if (!accounts_.worksIn(caller, textAt(row, "source_branch_id")) &&
+                !accounts_.worksIn(caller, textAt(row, "destination_branch_id"))) {
+                continue;
+            }
+            rows.push_back(listRow(row));
         }
         return jsonAnswer(200, {{"items", rows}});
     }
@@ -311,6 +320,9 @@ FakeAnswer FakeTransferService::act(Transfer& transfer, const std::string& actio
     if (!body) return invalid("Object body required");
     Json& row = transfer.row;
     const std::string status = textAt(row, "status");
+    if ((action == "/approve" || action == "/dispatch") && !accounts_.worksIn(caller, textAt(row, "source_branch_id"))) {
+        return FakeAnswer::problem(403, "FORBIDDEN", "Source branch not open to this user");
+    }
     if (action == "/approve") {
         if (!body->empty()) return invalid("Empty body required");
         if (status != "DRAFT") return conflict("Only a draft is approved");

@@ -19,7 +19,9 @@ namespace tovera::test {
 // state. A creation is recognised by its request number (the same body gets
 // the first transfer, another 409), a release or cancellation by its `id` and a
 // receipt by warehouse and number, so a request sent again is applied once.
-// Other routes go on to the handler that was there before.
+// The transfer routes need the transfers section; the list holds only the
+// transfers of the caller's branches, and approval and dispatch need the
+// source branch. Other routes go on to the handler that was there before.
 class FakeTransferService {
 public:
     struct Product {
@@ -55,7 +57,7 @@ public:
 
     // The next request to `path` (exact) is applied and its answer delivered `how`.
     void deliverNext(std::string path, FakeAnswer::Delivery how) { deliveries_[std::move(path)] = how; }
-    // The next request to `path` gets `answer` and changes nothing.
+    // The next request to `path` with a valid token gets `answer` and changes nothing.
     void refuseNext(std::string path, FakeAnswer answer) { refusals_.insert_or_assign(std::move(path), std::move(answer)); }
     // The path of a transfer route: "" for the transfer, else "/approve", "/receive", ...
     static std::string path(const std::string& transferId, const std::string& rest = "");

@@ -108,11 +108,10 @@ std::optional<FakeAnswer> FakeWasteService::handle(const RecordedRequest& reques
     }
     if (call.empty()) return next_ ? next_(request) : std::nullopt;
     ++calls_[call];
-    if (std::optional<FakeAnswer> refused = script_.takeRefusal(call)) return *refused;
     const FakeHumanService::Account* user = bearerUser(users_, request);
     if (user == nullptr) return FakeAnswer::problem(401, "UNAUTHENTICATED", "Bearer token required");
-    const bool opens = user->owner || std::find(user->sections.begin(), user->sections.end(), "waste") != user->sections.end();
-    if (!opens) return FakeAnswer::problem(403, "FORBIDDEN", "Waste section required");
+    if (std::optional<FakeAnswer> refused = script_.takeRefusal(call)) return *refused;
+    if (!FakeHumanService::opens(*user, "waste")) return FakeAnswer::problem(403, "FORBIDDEN", "Waste section required");
     return script_.deliver(call, serve(call, branchId, id, request, *user));
 }
 

@@ -249,6 +249,29 @@ TEST_F(FullSyncServiceTest, RoutesOfOtherServicesGoOnToTheHandlerSetBefore) {
     EXPECT_EQ(branch.applied(), std::vector<std::string>{envelope.id()});
 }
 
+TEST_F(FullSyncServiceTest, UploadsArePausedWhileACompletedRunHoldsTheBranch) {
+    FakeBranchService branch(cloud_, kScope, kToken);
+    FakeFullSyncService both(cloud_, kScope, kSession, kToken);
+    const FullSyncContext context = contextFor(FullSyncReason::count);
+    runTask(client_.requestFullSync(login_, context));
+    const OperationEnvelope drained = envelopeOf(kBranch);
+    EXPECT_EQ(runTask(client_.upload(drained, login_)).status(), "APPLIED") << "the run's own drain goes up";
+    const FullSyncRun succeeded = reconcile(context, 0);
+    ASSERT_TRUE(succeeded.gateHeld());
+
+    const OperationEnvelope written =
+        OperationEnvelope::create(newId(), kPharmacy, kBranch, kTerminal, ProtocolInt64::parse("8"),
+                                  SupportedOperation::parse("ORDER_CLOSURE", "3"), {{"order_id", "o-2"}});
+    const Outcome held = outcomeOf([&] { runTask(client_.upload(written, login_)); });
+    ASSERT_TRUE(held.problem);
+    EXPECT_TRUE(held.problem->uploadsPaused());
+    EXPECT_EQ(branch.applied(), std::vector<std::string>{drained.id()});
+
+    runTask(client_.startCount(login_, CountStartRequest(succeeded.id(), newId(), kBranch, "FULL", {})));
+    EXPECT_EQ(runTask(client_.upload(written, login_)).status(), "APPLIED") << "the spent proof holds nothing";
+    EXPECT_EQ(branch.applied(), (std::vector<std::string>{drained.id(), written.id()}));
+}
+
 TEST_F(FullSyncServiceTest, ACallWithoutTheBearerIsRefusedAndChangesNothing) {
     const FullSyncContext context = contextFor(FullSyncReason::user);
     CloudTransport bare(settings());

@@ -15,6 +15,7 @@
 #include "ui/preferences_fixture.h"
 #include "ui/service_address_notice.h"
 #include "ui/split_auth_page.h"
+#include "ui/sticky_footer.h"
 #include "ui/theme_locale_buttons.h"
 
 namespace tovera {
@@ -145,6 +146,20 @@ TEST_F(PageBodyTest, TheMissingServiceAddressIsWordedInBothLanguages) {
         showAt(*banner, 420, 120);
         test::expectTextsWhole(*banner);
         EXPECT_TRUE(test::saveScreenImage(banner.get(), QStringLiteral("service-address-missing")));
+    }
+}
+
+TEST_F(PageBodyTest, TheFooterNamesTheProductInEachLanguagesOwnLetters) {
+    auto preferences = loadFollowed(file());
+    for (bool arabic : {false, true}) {
+        ASSERT_TRUE(test::useLook(*preferences, arabic, false));
+        StickyFooter footer;
+        const QString line = footer.findChild<TextView*>()->text();
+        EXPECT_TRUE(line.startsWith(arabic ? QStringLiteral("توفيرا · ") : QStringLiteral("Tovera POS · ")))
+            << line.toStdString();
+        if (arabic) {
+            for (const QChar letter : line) EXPECT_FALSE(letter.isLetter() && letter.unicode() < 0x80) << line.toStdString();
+        }
     }
 }
 

@@ -220,8 +220,8 @@ QCoro::Task<void> HumanAuthController::logout() {
 QCoro::Task<void> HumanAuthController::settle(int generation, std::optional<ProblemDetails> problem) {
     QPointer<HumanAuthController> self(this);
     if (problem) {
-        QCoro::Task<void> handling = endOrKeep(generation, std::move(*problem));
-        co_await std::move(handling);
+        QCoro::Task<int> handling = endOrKeep(generation, std::move(*problem));
+        generation = co_await std::move(handling);
         if (!self) co_return;
     }
     if (current(generation)) {
@@ -230,22 +230,28 @@ QCoro::Task<void> HumanAuthController::settle(int generation, std::optional<Prob
     }
 }
 
-QCoro::Task<void> HumanAuthController::endOrKeep(int generation, ProblemDetails problem) {
-    if (!current(generation)) co_return;
+QCoro::Task<int> HumanAuthController::endOrKeep(int generation, ProblemDetails problem) {
+    if (!current(generation)) co_return generation;
     if (problem.status() != 401) {
         failure_ = AuthFailure(std::nullopt, problem);
-        co_return;
+        co_return generation;
     }
+    // The session ends as a sign-out does: every flow of it still waiting is
+    // overtaken, so none of its answers lands and none of its changes goes out.
+    generation = ++generation_;
+    busy_ = false;
     const std::optional<AuthClientError> reason =
         response_ ? std::optional(AuthClientError::reauthenticationRequired) : std::nullopt;
     response_.reset();
     branches_ = {};
+    sections_.reset();
     clearPayment();
     failure_ = AuthFailure(reason, problem);
     QPointer<HumanAuthController> self(this);
     QCoro::Task<bool> clearing = clearStoredToken();
     const bool removed = co_await std::move(clearing);
     if (!removed && self && current(generation)) failure_ = AuthFailure(reason, problem, true);
+    co_return generation;
 }
 
 QCoro::Task<bool> HumanAuthController::clearStoredToken() {
@@ -264,7 +270,7 @@ QCoro::Task<void> HumanAuthController::handleSetupAuthentication(Login login, Pr
     // A page of an earlier session, or a refusal the page handles itself.
     if (disposed_ || !login || login != response_ || problem.status() != 401) co_return;
     QPointer<HumanAuthController> self(this);
-    QCoro::Task<void> handling = endOrKeep(generation_, std::move(problem));
+    QCoro::Task<int> handling = endOrKeep(generation_, std::move(problem));
     co_await std::move(handling);
     if (self) notify();
 }

@@ -154,7 +154,9 @@ private:
     // Ends an operation of `generation`: its refusal, if any, ends or keeps
     // the session first, then the busy state clears.
     QCoro::Task<void> settle(int generation, std::optional<ProblemDetails> problem);
-    QCoro::Task<void> endOrKeep(int generation, ProblemDetails problem);
+    // Keeps a refusal as the failure, or on a 401 ends the session and every
+    // flow of it; returns the generation in force afterwards.
+    QCoro::Task<int> endOrKeep(int generation, ProblemDetails problem);
     // Removes the stored token; false, logged, when the vault fails.
     QCoro::Task<bool> clearStoredToken();
     // Turns a policy flow's failure into the shown one; a service problem is

@@ -14,8 +14,11 @@ namespace {
 
 BigInteger strictMoney(const std::string& text) { return ExactDecimal::parseUnits(text, Money::kScale, Money::kDigits); }
 
+// Six places at most and never below 0: a minus typed into the quantity is no quantity at all.
 BigInteger strictQuantity(const std::string& text) {
-    return ExactDecimal::parseUnits(text, Quantity::kScale, Quantity::kDigits);
+    BigInteger units = ExactDecimal::parseUnits(text, Quantity::kScale, Quantity::kDigits);
+    if (units < 0) throw FormatException("Quantity below 0");
+    return units;
 }
 
 const std::string& required(const std::optional<std::string>& value) {
@@ -29,6 +32,15 @@ BigInteger CounterEdits::sum(const std::vector<BigInteger>& values) {
     BigInteger total = 0;
     for (const BigInteger& value : values) total += value;
     return total;
+}
+
+bool CounterEdits::readsAsQuantity(const std::string& text) {
+    try {
+        strictQuantity(text);
+        return true;
+    } catch (const FormatException&) {
+        return false;
+    }
 }
 
 CounterCart CounterEdits::cartOf(const std::optional<CounterOrder>& order) {
@@ -65,7 +77,7 @@ std::optional<CounterCart> CounterEdits::quantityEdit(const CounterCart& cart, c
     } catch (const FormatException&) {
         return std::nullopt;
     }
-    if (units <= 0) {
+    if (units == 0) {
         if (!existing) return std::nullopt;
         return without(cart, existing);
     }

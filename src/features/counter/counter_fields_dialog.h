@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -19,9 +20,11 @@ struct CounterFields {
     QString quantityText;
     QString discount;  // handed back unchanged
     QString unitLabel;
+    // Where a wedge scan made while the dialog is open goes: never into the quantity.
+    std::function<void(const QString& code)> onScan;
 };
 
-// The dialog itself; accepted with "Save line", rejected with "Cancel".
+// The dialog itself; accepted with "Save line" or Enter, rejected with "Cancel".
 TvFormDialog* counterFieldsDialog(const CounterFields& fields, QWidget* parent);
 
 // None when cancelled; else exactly "quantity" (the field's text as typed, not

@@ -263,7 +263,8 @@ QCoro::Task<void> CounterPaymentActions::printOne(CounterOrder order, bool autom
             QCoro::Task<bool> printing = printer->print(ReceiptDocument::fromOrder(order.order(), currency, header), arabic);
             printed = co_await std::move(printing);
         }
-        if (!printed && !automatic)
+        // A receipt printed by itself hints only once; the button always says why nothing printed.
+        if (!printed && (!automatic || (printer != nullptr && printer->takeChoiceHint())))
             message = ToveraLanguage::tr(QStringLiteral("Choose a printer first: open Printer and pick this device's printer."),
                                          QStringLiteral("اختر طابعة أولاً: افتح الطابعة واختر طابعة هذا الجهاز."));
     } catch (const std::exception& failure) {

@@ -1,6 +1,9 @@
 #include "features/counter/counter_scan.h"
 
+#include <QTimer>
+
 #include <map>
+#include <utility>
 
 #include "features/counter/counter_catalogue_cells.h"
 #include "features/counter/counter_choice_dialog.h"
@@ -32,10 +35,17 @@ QString optionPrice(const CounterChoice& choice, const QString& currency) {
     return firstStrongIsolate(currency.isEmpty() ? displayDecimal(price) : CounterScreenState::money(currency, price));
 }
 
+QString waitForTheStep() {
+    return ToveraLanguage::tr("Wait for the current step to finish, then add the medicine.",
+                              "انتظر حتى تنتهي الخطوة الحالية، ثم أضف الدواء.");
+}
+
 }  // namespace
 
 CounterScan::CounterScan(CounterScreenState& state, CounterOrderStart& start, QObject* parent)
-    : QObject(parent), state_(state), start_(start) {}
+    : QObject(parent), state_(state), start_(start) {
+    connect(&state_.controller(), &CounterController::changed, this, &CounterScan::takeUpHeldLater);
+}
 
 CounterScan::~CounterScan() = default;
 
@@ -57,8 +67,7 @@ std::optional<QString> CounterScan::cannotAdd() const {
             "The last action is not finished yet. Check what happened before adding medicines.",
             "الإجراء الأخير لم يكتمل بعد. تحقق مما حدث قبل إضافة الأدوية.");
     if (counter.busy())
-        return ToveraLanguage::tr("Wait for the current step to finish, then add the medicine.",
-                                  "انتظر حتى تنتهي الخطوة الحالية، ثم أضف الدواء.");
+        return waitForTheStep();
     if (openOrder(view)) return std::nullopt;
     return ToveraLanguage::tr("Start an open order to add medicines.", "ابدأ طلبًا مفتوحًا لإضافة الأدوية.");
 }
@@ -87,9 +96,61 @@ QString CounterScan::sellFirstText(const std::optional<std::string>& batch,
         .arg(fromStd(*batch), *date);
 }
 
+void CounterScan::sayQuantityAboveZero() { say(ToveraLanguage::tr("Enter a quantity above 0.", "أدخل كمية أكبر من 0.")); }
+
 void CounterScan::saySellFirst(const CounterChoice& choice) { say(sellFirstText(choice.batch, choice.firstExpiry)); }
 
+// Counts one step of the counter for as long as its coroutine runs.
+class CounterScan::Running {
+public:
+    explicit Running(CounterScan& scan) : scan_(&scan) { ++scan.steps_; }
+    ~Running() {
+        if (!scan_) return;
+        --scan_->steps_;
+        scan_->takeUpHeldLater();
+    }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+private:
+    QPointer<CounterScan> scan_;
+};
+
+bool CounterScan::stepRunning() const { return steps_ > 0 || state_.controller().busy(); }
+
 QCoro::Task<void> CounterScan::scan(QString text) {
+    if (stepRunning()) {
+        if (held_) {
+            say(waitForTheStep());
+        } else {
+            held_ = std::move(text);
+        }
+        co_return;
+    }
+    const Running running(*this);
+    QCoro::Task<void> scanning = scanNow(std::move(text));
+    co_await std::move(scanning);
+}
+
+void CounterScan::takeUpHeldLater() {
+    if (!held_) return;
+    QTimer::singleShot(0, this, [this] {
+        if (!held_ || stepRunning()) return;
+        if (!state_.mounted()) {
+            held_.reset();
+            return;
+        }
+        runCounterStep(scan(*std::exchange(held_, std::nullopt)));
+    });
+}
+
+std::function<void(const QString&)> CounterScan::scansMeanwhile() {
+    return [self = QPointer<CounterScan>(this)](const QString& code) {
+        if (self) runCounterStep(self->scan(code));
+    };
+}
+
+QCoro::Task<void> CounterScan::scanNow(QString text) {
     QPointer<CounterScan> self = this;
     state_.search.clear();
     dropHits();
@@ -273,6 +334,7 @@ void CounterScan::searchToTop() {
 }
 
 QCoro::Task<void> CounterScan::addProduct(CounterProductRow row) {
+    const Running running(*this);
     if (auto refusal = cannotAdd()) {
         say(*refusal);
         co_return;
@@ -355,10 +417,14 @@ QCoro::Task<void> CounterScan::quantityEarliest(std::vector<CounterChoice> choic
     const CounterCart cart = CounterEdits::cartOf(view->order);
     const CounterEdits::UnitStart start = CounterEdits::unitStart(cart, choices.front().unitId);
     CounterFields fields{fromStd(choices.front().shownName(ToveraLanguage::isArabic())), fromStd(start.quantity),
-                         fromStd(start.discount), CounterCatalogue::unitOf(choices.front())};
+                         fromStd(start.discount), CounterCatalogue::unitOf(choices.front()), scansMeanwhile()};
     const auto typed = co_await showCounterFields(state_.screen, std::move(fields));
     if (!typed || !shown(self)) co_return;
     const std::string quantityText = typed->at(QStringLiteral("quantity")).toStdString();
+    if (!CounterEdits::readsAsQuantity(quantityText)) {
+        sayQuantityAboveZero();
+        co_return;
+    }
     const auto lines =
         CounterEdits::earliestExpiryEdit(cart, choices, typed->at(QStringLiteral("discount")).toStdString(), quantityText);
     if (!lines) {
@@ -386,6 +452,7 @@ QCoro::Task<void> CounterScan::namedBatch(CounterChoice choice, std::vector<Coun
 }
 
 QCoro::Task<void> CounterScan::addBatch(CounterChoice choice, std::optional<QString> title) {
+    const Running running(*this);
     const CounterView* view = state_.view();
     if (view != nullptr && view->forceFirstExpiryFirstOut) {
         CounterCart lines = CounterEdits::cartOf(view->order);
@@ -406,13 +473,14 @@ QCoro::Task<void> CounterScan::quantity(CounterChoice choice, std::optional<QStr
     const CounterCartLine* line = CounterEdits::lineOf(cart, choice);
     CounterFields fields{title.value_or(fromStd(choice.shownName(ToveraLanguage::isArabic()))),
                          line ? fromStd(line->quantity) : QStringLiteral("1"),
-                         line ? fromStd(line->discount) : QStringLiteral("0"), CounterCatalogue::unitOf(choice)};
+                         line ? fromStd(line->discount) : QStringLiteral("0"), CounterCatalogue::unitOf(choice),
+                         scansMeanwhile()};
     const auto typed = co_await showCounterFields(state_.screen, std::move(fields));
     if (!typed || !shown(self)) co_return;
     const auto lines = CounterEdits::quantityEdit(cart, choice, typed->at(QStringLiteral("discount")).toStdString(),
                                                   typed->at(QStringLiteral("quantity")).toStdString());
     if (!lines) {
-        say(ToveraLanguage::tr("Enter a quantity above 0.", "أدخل كمية أكبر من 0."));
+        sayQuantityAboveZero();
         co_return;
     }
     co_await sendEdit(*lines);

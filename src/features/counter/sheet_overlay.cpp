@@ -12,6 +12,8 @@
 
 #include <QCoro/QCoroFuture>
 
+#include "ui/controls/window_overlay.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -68,6 +70,8 @@ QColor sheetBackdrop() {
 SheetOverlay::SheetOverlay(QWidget* window, QWidget* sheet, QColor backdrop, Place place, Motion motion)
     : QWidget(window), sheet_(sheet), backdrop_(backdrop), place_(std::move(place)), motion_(motion) {
     setObjectName(QStringLiteral("sheet-overlay"));
+    // The scanner under an open sheet must not reach the order below it.
+    markWindowOverlay(*this);
     setAccessibleName(tr("Dismiss"));
     sheet_->setParent(this);
     setGeometry(window->rect());
@@ -76,6 +80,9 @@ SheetOverlay::SheetOverlay(QWidget* window, QWidget* sheet, QColor backdrop, Pla
     relayout();
     show();
     raise();
+    // Keys go to the sheet, not to a field left focused under it.
+    setFocusPolicy(Qt::StrongFocus);
+    setFocus(Qt::PopupFocusReason);
     enter(motion);
 }
 

@@ -1,5 +1,7 @@
 #include "features/journals/intent_store.h"
 
+#include <algorithm>
+
 #include "platform/secure_store.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/new_id.h"
@@ -31,6 +33,10 @@ std::vector<std::string> partNames(const std::string& entry, const std::optional
     return names;
 }
 
+std::string partsHead(const std::string& writeId, std::size_t count) {
+    return std::string(kPartsMark) + writeId + ":" + std::to_string(count);
+}
+
 }  // namespace
 
 std::vector<std::string> utf8Pieces(const std::string& text, std::size_t limit) {
@@ -46,8 +52,31 @@ std::vector<std::string> utf8Pieces(const std::string& text, std::size_t limit) 
     return pieces;
 }
 
+QCoro::Task<void> SecureHumanPaymentIntentStore::removeLeftParts(const std::string& entry) const {
+    SecureStore& store = *store_;
+    QCoro::Task<std::optional<std::string>> readingSpare = store.read(spareName(entry));
+    const std::optional<std::string> spare = co_await std::move(readingSpare);
+    if (!spare) co_return;
+    QCoro::Task<std::optional<std::string>> readingHead = store.read(entry);
+    const std::vector<std::string> kept = partNames(entry, co_await std::move(readingHead));
+    std::size_t start = 0;
+    while (start < spare->size()) {
+        const std::size_t end = std::min(spare->find('\n', start), spare->size());
+        for (const std::string& name : partNames(entry, spare->substr(start, end - start))) {
+            if (std::find(kept.begin(), kept.end(), name) != kept.end()) continue;
+            QCoro::Task<void> removing = store.remove(name);
+            co_await std::move(removing);
+        }
+        start = end + 1;
+    }
+    QCoro::Task<void> removingSpare = store.remove(spareName(entry));
+    co_await std::move(removingSpare);
+}
+
 QCoro::Task<std::optional<std::string>> SecureHumanPaymentIntentStore::read(std::string key) const {
     SecureStore& store = *store_;
+    QCoro::Task<void> tidying = removeLeftParts(entryName(key));
+    co_await std::move(tidying);
     QCoro::Task<std::optional<std::string>> reading = store.read(entryName(key));
     std::optional<std::string> head = co_await std::move(reading);
     const std::vector<std::string> names = partNames(entryName(key), head);
@@ -65,23 +94,39 @@ QCoro::Task<std::optional<std::string>> SecureHumanPaymentIntentStore::read(std:
 QCoro::Task<void> SecureHumanPaymentIntentStore::write(std::string key, std::string text) const {
     SecureStore& store = *store_;
     const std::string entry = entryName(key);
+    QCoro::Task<void> tidying = removeLeftParts(entry);
+    co_await std::move(tidying);
     QCoro::Task<std::optional<std::string>> reading = store.read(entry);
-    const std::vector<std::string> replaced = partNames(entry, co_await std::move(reading));
+    const std::optional<std::string> old = co_await std::move(reading);
+    const std::vector<std::string> replaced = partNames(entry, old);
     std::string head = std::move(text);
-    if (head.size() > kWholeUpTo || head.starts_with(kPartsMark)) {
-        const std::string writeId = newId();
-        std::vector<std::string> pieces = utf8Pieces(head, kWholeUpTo);
-        for (std::size_t index = 0; index < pieces.size(); ++index) {
-            QCoro::Task<void> writing = store.write(partName(entry, writeId, index), std::move(pieces[index]));
-            co_await std::move(writing);
-        }
-        head = std::string(kPartsMark) + writeId + ":" + std::to_string(pieces.size());
+    const bool inParts = head.size() > kWholeUpTo || head.starts_with(kPartsMark);
+    const std::string writeId = inParts ? newId() : std::string();
+    std::vector<std::string> pieces = inParts ? utf8Pieces(head, kWholeUpTo) : std::vector<std::string>{};
+    // Until the old parts are gone, the spare entry names every part this
+    // write may leave behind: the new ones while the entry still names the
+    // old, the old ones once it names the new.
+    const bool spares = inParts || !replaced.empty();
+    if (spares) {
+        std::string spare = replaced.empty() ? std::string() : *old;
+        if (inParts) spare += (spare.empty() ? "" : "\n") + partsHead(writeId, pieces.size());
+        QCoro::Task<void> noting = store.write(spareName(entry), std::move(spare));
+        co_await std::move(noting);
     }
+    for (std::size_t index = 0; index < pieces.size(); ++index) {
+        QCoro::Task<void> writing = store.write(partName(entry, writeId, index), std::move(pieces[index]));
+        co_await std::move(writing);
+    }
+    if (inParts) head = partsHead(writeId, pieces.size());
     QCoro::Task<void> writingHead = store.write(entry, std::move(head));
     co_await std::move(writingHead);
     for (const std::string& name : replaced) {
         QCoro::Task<void> removing = store.remove(name);
         co_await std::move(removing);
+    }
+    if (spares) {
+        QCoro::Task<void> clearing = store.remove(spareName(entry));
+        co_await std::move(clearing);
     }
 }
 

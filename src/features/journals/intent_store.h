@@ -15,7 +15,9 @@ class SecureStore;
 // while a journal's document grows with every request, so a longer text is
 // kept in parts under fresh names with the entry naming them; a write puts
 // the parts first, then the entry, then drops the parts it replaced, so a
-// write cut short leaves the previous text readable.
+// write cut short leaves the previous text readable. The parts such a write
+// leaves behind are named in a spare entry and removed at the next read or
+// write of the key.
 class SecureHumanPaymentIntentStore {
 public:
     // The longest text an entry holds itself, in UTF-8 bytes.
@@ -33,6 +35,9 @@ public:
 
 private:
     std::string entryName(const std::string& key) const { return journalName_ + "." + key; }
+    static std::string spareName(const std::string& entry) { return entry + ".spare"; }
+    // Removes the parts an earlier write cut short left that the entry does not name.
+    QCoro::Task<void> removeLeftParts(const std::string& entry) const;
 
     SecureStore* store_;
     std::string journalName_;

@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <QCoro/QCoroTask>
 
@@ -37,9 +38,14 @@ public:
     QCoro::Task<bool> print(ReceiptDocument document, bool arabic);
     QCoro::Task<bool> printWidget(PrintableBuilder slip);
 
+    // True the first time only: a print nobody asked for, made while no printer
+    // is chosen, says once where the printer is chosen rather than at every sale.
+    bool takeChoiceHint() noexcept { return !std::exchange(choiceHinted_, true); }
+
 private:
     std::shared_ptr<PrinterSettings> settings_;
     std::shared_ptr<PrinterLink> links_;
+    bool choiceHinted_ = false;
 };
 
 // The device's receipt printer, made once from the stored choice at the

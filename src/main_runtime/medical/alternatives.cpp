@@ -175,6 +175,26 @@ private:
     std::set<std::string> requested_;
 };
 
+template <typename Value>
+std::vector<std::string> keysOf(const std::map<std::string, Value>& map) {
+    std::vector<std::string> keys;
+    keys.reserve(map.size());
+    for (const auto& [key, value] : map) keys.push_back(key);
+    return keys;
+}
+
+// The records of the kind by id compared exactly as stored, a later record of an id replacing an earlier one.
+std::map<std::string, Json> recordsByExactId(const SaleCatalogueSnapshot& snapshot, std::string_view kind,
+                                             const std::vector<std::string>& ids) {
+    const std::set<std::string> wanted(ids.begin(), ids.end());
+    std::map<std::string, Json> byId;
+    for (Json& record : snapshot.recordsById(kind, ids)) {
+        const std::string* id = textMember(record, "id");
+        if (id && wanted.contains(*id)) byId.insert_or_assign(*id, std::move(record));
+    }
+    return byId;
+}
+
 // A candidate that can be sold here today, with its stocks in sell order.
 struct Offered {
     std::string centralId;
@@ -210,10 +230,7 @@ AlternativesAnswer findAlternatives(const StorageTransaction& transaction, const
                                     const SaleCatalogueSnapshot& snapshot, const std::string& today,
                                     const std::string& askedId) {
     const MainStoreScope& scope = snapshot.scope();
-    std::map<std::string, Json> centralById;
-    for (Json& record : snapshot.records("catalog.central_products")) {
-        if (const std::string* id = textMember(record, "id")) centralById.insert_or_assign(*id, std::move(record));
-    }
+    std::map<std::string, Json> centralById = recordsByExactId(snapshot, "catalog.central_products", {askedId});
     const auto asked = centralById.find(askedId);
     if (asked == centralById.end() || !countedText(asked->second, "canonical_name")) throw UnknownAlternativesProduct();
     const ProductNames& productNames = snapshot.productNames();
@@ -238,32 +255,25 @@ AlternativesAnswer findAlternatives(const StorageTransaction& transaction, const
     const CandidateProduct askedInput = names.rankInput(askedId, askedRow);
     if (!hasMedicalData(askedInput)) return AlternativesAnswer(askedCard, {}, "NO_MEDICAL_DATA");
 
-    const std::set<std::string> askedIngredients = [&] {
-        std::set<std::string> ids;
-        for (const RankIngredient& ingredient : askedInput.ingredients) ids.insert(ingredient.ingredientId);
-        return ids;
-    }();
-    const std::set<std::string> askedEffects(askedInput.effectIds.begin(), askedInput.effectIds.end());
-    const MedicalRowsById<MedicalProduct> ofUsageType = store.productsOfUsageType(*askedInput.usageType);
+    std::vector<std::string> askedIngredients;
+    for (const RankIngredient& ingredient : askedInput.ingredients) askedIngredients.push_back(ingredient.ingredientId);
+    const MedicalRowsById<MedicalProduct> sharing =
+        store.productsSharing(*askedInput.usageType, askedIngredients, askedInput.effectIds);
     std::map<std::string, const MedicalProduct*> candidates;
-    for (const auto& [id, product] : ofUsageType) {
-        if (id == askedId) continue;
-        const bool sharesIngredient =
-            std::any_of(product.ingredients().begin(), product.ingredients().end(),
-                        [&](const MedicalProductIngredient& entry) { return askedIngredients.contains(entry.ingredientId()); });
-        const bool sharesEffect = std::any_of(product.effectIds().begin(), product.effectIds().end(),
-                                              [&](const std::string& effect) { return askedEffects.contains(effect); });
-        if (sharesIngredient || sharesEffect) candidates.emplace(id, &product);
+    for (const auto& [id, product] : sharing) {
+        if (id != askedId) candidates.emplace(id, &product);
     }
+    const std::vector<std::string> candidateIds = keysOf(candidates);
 
     std::map<std::string, std::vector<Json>> copiesOf;
-    for (Json& record : snapshot.records("catalog.pharmacy_products")) {
+    for (Json& record : snapshot.recordsByMember("catalog.pharmacy_products", RowMember::productId, candidateIds)) {
         const std::string* product = textMember(record, "product_id");
         if (product && candidates.contains(*product) && isText(record, "pharmacy_id", scope.pharmacyId()) &&
             isText(record, "catalog_scope", "CENTRAL")) {
             copiesOf[*product].push_back(std::move(record));
         }
     }
+    centralById.merge(recordsByExactId(snapshot, "catalog.central_products", keysOf(copiesOf)));
     std::map<std::string, std::string> qualifying;
     for (const auto& [id, copies] : copiesOf) {
         const auto central = centralById.find(id);
@@ -274,17 +284,20 @@ AlternativesAnswer findAlternatives(const StorageTransaction& transaction, const
         }
         qualifying.emplace(id, *textMember(copies[0], "id"));
     }
+    const std::vector<std::string> qualifyingIds = keysOf(qualifying);
 
     std::map<std::string, std::vector<Unit>> unitsOf;
-    for (const Json& record : snapshot.records("catalog.packaging_units")) {
+    for (const Json& record : snapshot.recordsByMember("catalog.packaging_units", RowMember::productId, qualifyingIds)) {
         const std::string* product = textMember(record, "product_id");
         if (!product || !qualifying.contains(*product) || !isCentral(record)) continue;
         if (std::optional<Unit> unit = Unit::read(record)) unitsOf[*product].push_back(std::move(*unit));
     }
     for (auto& [id, units] : unitsOf) std::sort(units.begin(), units.end(), Unit::largestFirst);
 
+    std::vector<std::string> batchProducts = qualifyingIds;
+    batchProducts.push_back(askedId);
     std::map<std::string, std::string> productOfBatch;
-    for (const Json& record : snapshot.records("catalog.manufacturing_batches")) {
+    for (const Json& record : snapshot.recordsByMember("catalog.manufacturing_batches", RowMember::productId, batchProducts)) {
         const std::string* product = textMember(record, "product_id");
         const std::string* id = textMember(record, "id");
         if (id && product && (qualifying.contains(*product) || *product == askedId) && isCentral(record)) {
@@ -292,17 +305,20 @@ AlternativesAnswer findAlternatives(const StorageTransaction& transaction, const
         }
     }
     std::map<std::string, std::vector<Json>> stocksOf;
-    for (Json& record : snapshot.records("inventory.branch_batch_stocks")) {
+    std::vector<std::string> stockIds;
+    for (Json& record :
+         snapshot.recordsByMember("inventory.branch_batch_stocks", RowMember::batchId, keysOf(productOfBatch))) {
         const std::string* batch = textMember(record, "manufacturing_batch_id");
         if (!batch || !isText(record, "pharmacy_id", scope.pharmacyId()) || !isText(record, "branch_id", scope.branchId())) {
             continue;
         }
         if (const auto product = productOfBatch.find(*batch); product != productOfBatch.end()) {
+            if (const std::string* id = textMember(record, "id")) stockIds.push_back(*id);
             stocksOf[product->second].push_back(std::move(record));
         }
     }
 
-    CounterStock counterStock(transaction, saleLots, today);
+    CounterStock counterStock(transaction, saleLots, today, std::move(stockIds));
     std::vector<Offered> offered;
     for (const auto& [id, pharmacyProductId] : qualifying) {
         const std::vector<Unit>& units = unitsOf[id];

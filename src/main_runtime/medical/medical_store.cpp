@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "main_runtime/medical/medical_product_links.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/iso_date_time.h"
@@ -160,6 +161,14 @@ MedicalRowsById<MedicalProduct> MedicalStore::productsOfUsageType(const std::str
     MedicalRowsById<MedicalProduct> rows;
     readRows(statement, {"effect_ids", "ingredients"}, rows);
     return rows;
+}
+
+MedicalRowsById<MedicalProduct> MedicalStore::productsSharing(const std::string& code,
+                                                              const std::vector<std::string>& ingredientIds,
+                                                              const std::vector<std::string>& effectIds) const {
+    const MedicalProductLinks& links =
+        MedicalProductLinks::held(db(), code, [&] { return MedicalProductLinks(productsOfUsageType(code)); });
+    return products(links.sharing(ingredientIds, effectIds));
 }
 
 InteractionKnowledge MedicalStore::knowledge(const std::vector<std::string>& effectIds,

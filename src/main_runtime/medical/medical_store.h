@@ -54,6 +54,10 @@ public:
     // By position, then code.
     std::vector<MedicalUsageType> usageTypes() const;
     MedicalRowsById<MedicalProduct> productsOfUsageType(const std::string& code) const;
+    // The products of productsOfUsageType that name one of the ingredients or effects, in its order,
+    // found through the links of the usage type held beside the connection and read by id.
+    MedicalRowsById<MedicalProduct> productsSharing(const std::string& code, const std::vector<std::string>& ingredientIds,
+                                                    const std::vector<std::string>& effectIds) const;
 
     // The rules whose subject is one of the ingredients and whose object is one
     // of the ingredients or effects, with the roles and tags of the ingredients.

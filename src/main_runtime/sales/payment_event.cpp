@@ -286,7 +286,8 @@ PaymentEventBody::Totals PaymentEventBody::checkCaptures(const MainTransaction& 
     if (request_.closing && sharesOf(totals.all) < approval.grandTotal) {
         throw StateError("Insufficient captured payment to close order");
     }
-    if (totals.captured >= approval.grandTotal && anyInsurancePrice(approval.lines) &&
+    // Cash handed over with change pays only its share: the order is covered once the shares are.
+    if (sharesOf(totals.all) >= approval.grandTotal && anyInsurancePrice(approval.lines) &&
         !anyInsuranceCapture(totals.all)) {
         throw CreditPaymentRefused("INSURANCE_PRICE_WITHOUT_INSURANCE");
     }

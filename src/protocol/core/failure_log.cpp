@@ -19,8 +19,12 @@ namespace {
 
 class StandardErrorSink final : public FailureLogSink {
 public:
-    void write(const std::string& channel, const std::string& summary) noexcept override {
-        std::fprintf(stderr, "%s: %s\n", channel.c_str(), summary.c_str());
+    void write(const FailureLogEntry& entry) noexcept override {
+        try {
+            std::fprintf(stderr, "%s\n", entry.line().c_str());
+        } catch (...) {
+            // Logging never changes the caller's flow.
+        }
     }
 };
 
@@ -74,9 +78,40 @@ std::string summaryOf(const std::exception& error) {
 // and for what is not a std::exception.
 constexpr const char* kUnsummarised = "unknown failure";
 
-void writeEntry(std::string_view tag, const std::string& summary) noexcept {
+// The words of the system's own failures, written in this program; a problem's
+// words come from the service and another failure's from a library or the
+// system, so neither is logged.
+std::string ownWordsOf(const std::exception& error) {
+    const auto* failure = dynamic_cast<const ToveraFailure*>(&error);
+    if (failure == nullptr || dynamic_cast<const ProblemFailure*>(&error) != nullptr) return {};
+    return failure->message();
+}
+
+std::string ownWordsOf(const std::exception_ptr& error) {
+    if (!error) return {};
     try {
-        currentSink()->write("tovera." + std::string(tag), summary);
+        std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        return ownWordsOf(failure);
+    } catch (...) {
+        return {};
+    }
+}
+
+std::string placeOf(const char* file, int line) {
+    const std::string_view path(file == nullptr ? "" : file);
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    return std::string(name) + ":" + std::to_string(line);
+}
+
+// Every part is made inside: a failure to make it leaves the log as it was.
+template <typename Make>
+void writeEntry(std::string_view tag, const char* file, int line, Make make) noexcept {
+    try {
+        FailureLogEntry entry{"tovera." + std::string(tag), {}, {}, placeOf(file, line)};
+        make(entry);
+        currentSink()->write(entry);
     } catch (...) {
         // Logging never changes the caller's flow.
     }
@@ -114,35 +149,44 @@ std::string failureSummary(const std::exception_ptr& error) noexcept {
     }
 }
 
-void logNote(std::string_view tag, std::string_view note) noexcept {
-    try {
-        writeEntry(tag, std::string(note));
-    } catch (...) {
-    }
+std::string FailureLogEntry::line() const {
+    std::string text = channel + ": " + summary;
+    if (!message.empty()) text += ": " + message;
+    return text + " (" + place + ")";
 }
 
-void logFailure(std::string_view tag, const std::exception& error) noexcept {
-    writeEntry(tag, failureSummary(error));
+void logNote(std::string_view tag, std::string_view note, const char* file, int line) noexcept {
+    writeEntry(tag, file, line, [&](FailureLogEntry& entry) { entry.summary = note; });
 }
 
-void logFailure(std::string_view tag, const std::exception_ptr& error) noexcept {
-    writeEntry(tag, failureSummary(error));
+void logFailure(std::string_view tag, const std::exception& error, const char* file, int line) noexcept {
+    writeEntry(tag, file, line, [&](FailureLogEntry& entry) {
+        entry.summary = failureSummary(error);
+        entry.message = ownWordsOf(error);
+    });
 }
 
-void logFailure(std::string_view tag, std::string_view sentence, const std::exception_ptr& error) noexcept {
-    try {
-        writeEntry(tag, std::string(sentence) + ": " + failureSummary(error));
-    } catch (...) {
-        // Logging never changes the caller's flow.
-    }
+void logFailure(std::string_view tag, const std::exception_ptr& error, const char* file, int line) noexcept {
+    writeEntry(tag, file, line, [&](FailureLogEntry& entry) {
+        entry.summary = failureSummary(error);
+        entry.message = ownWordsOf(error);
+    });
+}
+
+void logFailure(std::string_view tag, std::string_view sentence, const std::exception_ptr& error, const char* file,
+                int line) noexcept {
+    writeEntry(tag, file, line, [&](FailureLogEntry& entry) {
+        entry.summary = std::string(sentence) + ": " + failureSummary(error);
+        entry.message = ownWordsOf(error);
+    });
 }
 
 class FailureLogCapture::Sink final : public FailureLogSink {
 public:
-    void write(const std::string& channel, const std::string& summary) noexcept override {
+    void write(const FailureLogEntry& entry) noexcept override {
         try {
             const std::lock_guard lock(mutex_);
-            entries_.push_back({channel, summary});
+            entries_.push_back(entry);
         } catch (...) {
             // A test that runs out of memory fails on its own.
         }

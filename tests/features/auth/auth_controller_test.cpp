@@ -183,6 +183,33 @@ TEST_F(HumanAuthControllerTest, HandedBackProblemsEndOnlyTheCurrentSessionOnA401
     EXPECT_EQ(english(), "Session expired or revoked. Please sign in again.\nRemoving the stored credential also failed.");
 }
 
+TEST_F(HumanAuthControllerTest, A401HandedBackEndsTheOwnerFlowStillWaitingAsASignOutDoes) {
+    signInOwner();
+    const std::string branch = service_.branches().front().id;
+    service_.deliverNext("/api/v1/pos/branches/" + branch + "/payment-configuration", FakeAnswer::Delivery::held);
+    QCoro::Task<void> reading = controller_->readPaymentConfiguration(branch);
+    ASSERT_TRUE(waitUntil([this] { return cloud_.holding(); }));
+    ASSERT_TRUE(controller_->busy());
+    runTask(controller_->handleSetupAuthentication(controller_->response(),
+                                                   ProblemDetails::fromJson(401, {{"code", "UNAUTHENTICATED"}})));
+    EXPECT_FALSE(controller_->signedIn());
+    EXPECT_FALSE(controller_->busy());
+    EXPECT_FALSE(controller_->sections()) << "the ended login's sections are forgotten";
+    EXPECT_FALSE(controller_->paymentBranch());
+
+    // A new sign-in goes ahead at once, and the old flow's answer lands nowhere.
+    signInOwner();
+    const HumanAuthController::Login fresh = controller_->response();
+    QSignalSpy changes(controller_.get(), &HumanAuthController::changed);
+    cloud_.releaseHeld();
+    runTask(std::move(reading));
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(controller_->response(), fresh);
+    EXPECT_FALSE(controller_->paymentConfiguration());
+    EXPECT_FALSE(controller_->paymentBranch());
+    EXPECT_FALSE(controller_->failure());
+}
+
 TEST_F(HumanAuthControllerTest, BranchRefreshReadsTheListAgainAndKeepsTheSessionOnARefusal) {
     signInOwner();
     service_.addBranch("Harbour");

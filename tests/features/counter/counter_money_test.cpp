@@ -120,7 +120,7 @@ TEST(CounterEdits, QuantityEditMovesTheLineLastKeepsItsIdAndZeroRemoves) {
         {"blanks are trimmed", kStockB, kBox, "  2.5 ", std::vector<std::string>{"l1=1.000000", "l3=3.000000", "l2=2.5"}},
         {"a new unit goes last", kStockA, kStrip, "1", std::vector<std::string>{"l1=1.000000", "l2=2.000000", "l3=3.000000", "new=1"}},
         {"zero removes, the rest keep their order", kStockB, kBox, "0", std::vector<std::string>{"l1=1.000000", "l3=3.000000"}},
-        {"below zero removes too", kStockC, kStrip, "-1", std::vector<std::string>{"l1=1.000000", "l2=2.000000"}},
+        {"below zero is no quantity and removes nothing", kStockC, kStrip, "-1", std::nullopt},
         {"zero without a line sends nothing", kStockC, kBox, "0", std::nullopt},
         {"letters send nothing", kStockA, kBox, "two", std::nullopt},
         {"a seventh decimal sends nothing", kStockA, kBox, "1.0000001", std::nullopt},

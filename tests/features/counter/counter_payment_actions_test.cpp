@@ -92,20 +92,26 @@ TEST_F(CounterPaymentActionsTest, PrintsRunOneAfterAnotherInTheOrderAsked) {
     EXPECT_FALSE(state.printing);
 }
 
-TEST_F(CounterPaymentActionsTest, WithoutAPrinterOnlyTheButtonSaysSo) {
+TEST_F(CounterPaymentActionsTest, WithNoPrinterChosenTheAutomaticReceiptSaysOnceWhereToChooseOne) {
     show(paidOrder("100.0000", "100.0000"));
     const CounterOrder order = *controller.view()->order;
-    const auto printed = [](QFuture<void> queue) { ASSERT_TRUE(waitUntil([&] { return queue.isFinished(); })); };
-
-    for (const bool none : {false, true}) {
-        SCOPED_TRACE(none ? "no printer on this device" : "no printer chosen");
-        noPrinter = none;
-        printed(actions->printReceipt(order, true));
-        EXPECT_EQ(noticeText(notices), QString());
-        printed(actions->printReceipt(order));
-        EXPECT_EQ(noticeText(notices), QStringLiteral("Choose a printer first: open Printer and pick this device's printer."));
+    const QString choose = QStringLiteral("Choose a printer first: open Printer and pick this device's printer.");
+    const auto printed = [&](bool automatic) {
         notices.show({}, std::nullopt, TvTone::neutral);
-    }
+        QFuture<void> queue = actions->printReceipt(order, automatic);
+        EXPECT_TRUE(waitUntil([&] { return queue.isFinished(); }));
+        return noticeText(notices);
+    };
+
+    // A device without printing says nothing by itself; the button still says why.
+    noPrinter = true;
+    EXPECT_EQ(printed(true), QString());
+    EXPECT_EQ(printed(false), choose);
+
+    noPrinter = false;
+    EXPECT_EQ(printed(true), choose) << "the first day's first receipt";
+    EXPECT_EQ(printed(true), QString()) << "not at every sale";
+    EXPECT_EQ(printed(false), choose);
     EXPECT_TRUE(link->sent.empty());
 }
 

@@ -5,6 +5,8 @@
 
 #include "counter_screen_fixture.h"
 #include "features/counter/counter_choice_dialog.h"
+#include "features/counter/sheet_overlay.h"
+#include "support/wedge_scan.h"
 
 namespace tovera::test {
 namespace {
@@ -13,6 +15,7 @@ using std::chrono::milliseconds;
 
 const std::string kGtin = "09501101530003";
 const QString kEan = QStringLiteral("9501101530003");
+const QString kBrufen = QStringLiteral("5012345678900");
 
 class CounterScanTest : public CounterScreenTest {
 protected:
@@ -43,6 +46,14 @@ protected:
         settle();
     }
     QLineEdit* searchBox() { return keyed<QLineEdit>(window(), "counter-search"); }
+    // The view's Panadol, and a Brufen box to scan beside it.
+    void twoProducts() {
+        backend.nextView.order = orderOf();
+        std::vector<CounterChoice> choices = backend.nextView.choices;
+        choices.push_back(choiceOf("s-9", "u-box", "Brufen", "p-9", {kBrufen.toStdString()}));
+        backend.nextView.choices = std::move(choices);
+    }
+    ulong at_ = 1'000;
 };
 
 TEST_F(CounterScanTest, AScanWithNoOrderAsksForTheCustomerAndTheTypeThenOpensAndAddsTheProduct) {
@@ -85,16 +96,6 @@ TEST_F(CounterScanTest, AScanThatCannotAddSaysWhyOnlyWhenTheCashierCanActOnIt) {
     EXPECT_FALSE(quantityAsked());
 
     open();
-    backend.readGate = CallGate();
-    runCounterStep(controller().refresh());
-    ASSERT_TRUE(controller().busy());
-    scan(kEan);
-    EXPECT_EQ(notice(), QString());
-    EXPECT_FALSE(quantityAsked());
-    backend.readGate->open();
-    settle();
-    backend.readGate.reset();
-
     // An EDIT in doubt would be dropped after the dialog: the scan says so first.
     backend.executeFails = [] { throw CounterTimedOut("no answer"); };
     runTask(controller().perform({.kind = "EDIT", .customerId = "c-walk", .reviewedVersion = "3"}));
@@ -107,6 +108,81 @@ TEST_F(CounterScanTest, AScanThatCannotAddSaysWhyOnlyWhenTheCashierCanActOnIt) {
     EXPECT_FALSE(add->enabled);
     clickCataloguePart("counter-add-s-1-u-box");
     EXPECT_FALSE(quantityAsked()) << "a disabled Add takes no press";
+}
+
+TEST_F(CounterScanTest, AScanWhileTheCounterIsBusyIsKeptAndTakenUpWhenTheStepEnds) {
+    twoProducts();
+    open();
+    backend.readGate = CallGate();
+    runCounterStep(controller().refresh());
+    ASSERT_TRUE(controller().busy());
+    scan(kEan);
+    EXPECT_EQ(notice(), QString());
+    EXPECT_EQ(screen().scan().heldScan(), kEan);
+    // Only one scan is kept; the next one is told, never dropped without a word.
+    scan(kBrufen);
+    EXPECT_EQ(notice(), QStringLiteral("Wait for the current step to finish, then add the medicine."));
+    EXPECT_EQ(screen().scan().heldScan(), kEan);
+    EXPECT_FALSE(quantityAsked());
+
+    backend.readGate->open();
+    backend.readGate.reset();
+    settle();
+    settle();
+    ASSERT_TRUE(quantityAsked()) << "the kept scan goes on once the read ends";
+    EXPECT_FALSE(screen().scan().heldScan());
+    saveQuantity("2");
+    ASSERT_EQ(preparedKinds(), std::vector<std::string>{"EDIT"});
+    ASSERT_EQ(backend.prepared[0].lines.size(), 1u);
+    EXPECT_EQ(backend.prepared[0].lines[0].stockId, "s-1");
+}
+
+TEST_F(CounterScanTest, EnterSavesTheLineAndABoxScannedWhileTheQuantityIsAskedComesNext) {
+    twoProducts();
+    open();
+    scan(kEan);
+    auto* dialog = openDialog<QDialog>(QStringLiteral("counter-fields"));
+    ASSERT_NE(dialog, nullptr);
+    auto* quantity = keyed<QLineEdit>(*dialog, "counter-quantity");
+    typeInto(quantity, QStringLiteral("2"));
+    quantity->setFocus();
+    settle();
+
+    // The scanner types into the focused quantity and ends with Enter.
+    wedgeScan(*dialog->windowHandle(), kBrufen, at_);
+    settle();
+    EXPECT_TRUE(dialog->isVisible()) << "the scan's Enter closed the dialog";
+    EXPECT_EQ(quantity->text(), QStringLiteral("2"));
+    EXPECT_TRUE(backend.prepared.empty());
+
+    QTest::keyClick(quantity, Qt::Key_Return);
+    settle();
+    settle();
+    ASSERT_EQ(preparedKinds(), std::vector<std::string>{"EDIT"});
+    ASSERT_EQ(backend.prepared[0].lines.size(), 1u);
+    EXPECT_EQ(backend.prepared[0].lines[0].stockId, "s-1");
+    EXPECT_EQ(backend.prepared[0].lines[0].quantity, "2");
+    ASSERT_TRUE(quantityAsked()) << "the box scanned meanwhile was lost";
+    saveQuantity("1");
+    ASSERT_EQ(backend.prepared.size(), 2u);
+    EXPECT_EQ(backend.prepared[1].lines.back().stockId, "s-9");
+}
+
+TEST_F(CounterScanTest, ASheetOverTheCounterKeepsTheScannerFromTheOrderBelow) {
+    backend.nextView.order = orderOf();
+    open();
+    // Not even through the search box left focused under it.
+    searchBox()->setFocus();
+    settle();
+    auto* sheet = new SheetOverlay(
+        &window(), new QWidget, sheetBackdrop(), [](const QSize&, QWidget&) { return QRect(0, 0, 300, 300); },
+        SheetOverlay::Motion::fadeIn);
+    wedgeScan(*window().windowHandle(), kEan, at_);
+    EXPECT_FALSE(quantityAsked()) << "the scan reached the order under the sheet";
+    delete sheet;
+    wedgeScan(*window().windowHandle(), kEan, at_);
+    EXPECT_TRUE(quantityAsked());
+    dismissQuantity();
 }
 
 TEST_F(CounterScanTest, TheBlockedViewTakesNoScanAndSaysNothing) {
@@ -211,6 +287,13 @@ TEST_F(CounterScanTest, AProductOfTwoUnitsAsksForTheUnitAndSpreadsTheQuantityOve
     settle();
     saveQuantity("30");
     EXPECT_TRUE(notice().startsWith(QStringLiteral("Only 24 "))) << notice().toStdString();
+    EXPECT_TRUE(backend.prepared.empty());
+    // A negative quantity is no quantity, not a shortage of stock.
+    scan(kEan);
+    keyed<QPushButton>(*openDialog<CounterChoiceDialog>(QStringLiteral("counter-choice")), "counter-unit-u-strip")->click();
+    settle();
+    saveQuantity("-2");
+    EXPECT_EQ(notice(), QStringLiteral("Enter a quantity above 0."));
     EXPECT_TRUE(backend.prepared.empty());
 
     scan(kEan);

@@ -69,12 +69,45 @@ TEST(SecureHumanPaymentIntentStore, AWriteCutShortLeavesTheOldTextReadable) {
     memory.failing = "tovera.human.payment.v1.k";
     EXPECT_EQ(refusalOf<SecureStoreRefused>([&] { runTask(store.write("k", std::string(4000, 'b'))); }),
               "Secure storage refused the write");
-    EXPECT_EQ(runTask(store.read("k")), first);
     EXPECT_GT(memory.size(), kept);
+    EXPECT_EQ(runTask(store.read("k")), first);
+    EXPECT_EQ(memory.size(), kept) << "the parts the cut write left are gone";
 
     memory.failing.clear();
     runTask(store.write("k", "{}"));
     EXPECT_EQ(runTask(store.read("k")), "{}");
+}
+
+TEST(SecureHumanPaymentIntentStore, PartsAWriteCutShortLeftAreRemovedAtTheNextOpen) {
+    const std::string first(3 * SecureHumanPaymentIntentStore::kWholeUpTo, 'a');
+    const std::string second(2 * SecureHumanPaymentIntentStore::kWholeUpTo, 'b');
+    struct Case {
+        const char* cut;
+        bool afterEntry;
+    };
+    for (const Case& c : {Case{"before the entry names the new parts", false},
+                          Case{"before the old parts are removed", true}}) {
+        SCOPED_TRACE(c.cut);
+        FailingEntryStore memory;
+        runTask(SecureHumanPaymentIntentStore(memory, "tovera.human.payment.v1").write("k", first));
+        ASSERT_EQ(memory.size(), 4u);
+        if (c.afterEntry) {
+            memory.setRemovesFail(true);
+        } else {
+            memory.failing = "tovera.human.payment.v1.k";
+        }
+        EXPECT_ANY_THROW(runTask(SecureHumanPaymentIntentStore(memory, "tovera.human.payment.v1").write("k", second)));
+        EXPECT_GT(memory.size(), 6u) << "both texts' parts are kept";
+        memory.failing.clear();
+        memory.setRemovesFail(false);
+
+        // Opened again, as after a restart: only the text the entry names and its parts are left.
+        const SecureHumanPaymentIntentStore reopened(memory, "tovera.human.payment.v1");
+        EXPECT_EQ(runTask(reopened.read("k")), c.afterEntry ? second : first);
+        EXPECT_EQ(memory.size(), c.afterEntry ? 3u : 4u);
+        runTask(reopened.write("k", "{}"));
+        EXPECT_EQ(memory.size(), 1u);
+    }
 }
 
 TEST(JournalScope, KeysSeparateServersUsersAndThePharmacyDefault) {

@@ -324,5 +324,34 @@ TEST_F(HumanWasteIntentsTest, ACreationInDoubtIsSettledFromTheBranchsWasteNeverB
               "Only an unanswered Waste creation is settled from the branch's Waste");
 }
 
+TEST_F(HumanWasteIntentsTest, OnlyACreationInDoubtIsSettledNeverOneWithoutAnAnswerThatIsNotInDoubt) {
+    const std::string kFourth = "66666666-6666-4666-8666-666666666664";
+    const std::string kOtherWaste = "e0000000-0000-4000-8000-000000000007";
+    // Never sent: nothing of it reached the service, so no Waste there is its.
+    EXPECT_ANY_THROW(perform(kFirst, "CREATE", createBody(), []() -> WasteActionResponse { throw WasteActionNotSent(); }));
+    // Settled as never made: a Waste found later is another user's.
+    EXPECT_ANY_THROW(perform(kSecond, "CREATE", createBody(), []() -> WasteActionResponse { refuse(503); }));
+    ASSERT_EQ(runTask(intents_.settleCreation(loginOf(), kSecond, std::nullopt)).state(), "NOT_CREATED");
+    // Refused outright: the service said it made nothing.
+    EXPECT_ANY_THROW(perform(kFourth, "CREATE", createBody(), []() -> WasteActionResponse { refuse(422); }));
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {kFirst, "NOT_SENT"}, {kSecond, "NOT_CREATED"}, {kFourth, "REJECTED"}};
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        const auto& [id, state] = rows[index];
+        SCOPED_TRACE(state);
+        ASSERT_EQ(list().at(index).state(), state);
+        // Each write names new parts, so an unchanged entry means nothing was written.
+        const std::optional<std::string> before = memory_.entry(entryKey());
+        EXPECT_EQ(refusalOf<StateError>([&] {
+                      runTask(intents_.settleCreation(loginOf(), id, wasteIn("DRAFT", "2.500", kOtherWaste)));
+                  }),
+                  "Only an unanswered Waste creation is settled from the branch's Waste");
+        EXPECT_EQ(refusalOf<StateError>([&] { runTask(intents_.settleCreation(loginOf(), id, std::nullopt)); }),
+                  "Only an unanswered Waste creation is settled from the branch's Waste");
+        EXPECT_EQ(memory_.entry(entryKey()), before) << "a refused settlement writes nothing";
+        EXPECT_EQ(list().at(index).state(), state);
+    }
+}
+
 }  // namespace
 }  // namespace tovera::test

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "main_runtime/medical/medical_fixture.h"
+#include "main_runtime/medical/medical_staging.h"
 #include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/sales/lot_reader.h"
+#include "main_runtime/storage/sqlite_connection.h"
 #include "support/run_task.h"
 #include "support/seeded_main_database.h"
 
@@ -106,6 +108,53 @@ TEST_F(AlternativesTest, ReasonsAndRefusals) {
     EXPECT_EQ(noData.asked().ingredients().size(), 1u);
     EXPECT_THROW(find(kOwnProduct), UnknownAlternativesProduct);
     EXPECT_THROW(find(countedId(0xc, 99)), UnknownAlternativesProduct);
+}
+
+// The candidates are looked up through links held beside the connection: what
+// a write, a rolled-back write or a swapped-in part leaves must show at once.
+TEST_F(AlternativesTest, CandidatesFollowTheMedicalProductsAsTheyMove) {
+    medical();
+    const auto offered = [this] {
+        std::vector<std::string> ids;
+        const AlternativesAnswer answer = find(kAsked);
+        for (const AlternativeGroup& group : answer.groups()) {
+            for (const AlternativeItem& item : group.items()) ids.push_back(item.product().productId());
+        }
+        return ids;
+    };
+    const std::vector<std::string> calmol{kCentralProduct};
+    ASSERT_EQ(offered(), calmol);
+    const std::string unlinked = "UPDATE local_medical_products SET ingredients='[]',effect_ids='[]' WHERE product_id='" +
+                                 kCentralProduct + "'";
+    inJob([&](StorageTransaction& transaction) { transaction.connection().exec(unlinked); });
+    EXPECT_TRUE(offered().empty()) << "a write to the products";
+
+    const std::string linked = "UPDATE local_medical_products SET ingredients=(SELECT ingredients FROM "
+                               "local_medical_products WHERE product_id='" + kNoStock + "') WHERE product_id='" +
+                               kCentralProduct + "'";
+    EXPECT_THROW(runTask(storage_->serialized([&](StorageTransaction& transaction) {
+                     transaction.connection().exec(linked);
+                     const SaleCatalogueSnapshot snapshot = LocalSaleCatalogue(*storage_).snapshotInTransaction(transaction);
+                     if (findAlternatives(transaction, MainSaleLots(*storage_), snapshot, "2025-03-01", kAsked)
+                             .groups()[0]
+                             .items()
+                             .empty()) {
+                         throw std::logic_error("the write inside the job is not seen");
+                     }
+                     throw std::runtime_error("rolled back");
+                 })),
+                 std::runtime_error);
+    EXPECT_TRUE(offered().empty()) << "a rolled-back write";
+
+    inJob([&](StorageTransaction& transaction) {
+        SqliteConnection& db = transaction.connection();
+        db.exec("INSERT INTO local_medical_products_next SELECT * FROM local_medical_products");
+        db.exec("UPDATE local_medical_products_next SET ingredients=(SELECT ingredients FROM local_medical_products "
+                "WHERE product_id='" + kNoStock + "') WHERE product_id='" + kCentralProduct + "'");
+        StagedPart part{"PRODUCTS", "v2", medicalTablesOf("PRODUCTS"), {4}, {}, 0};
+        swapStagedPart(db, part, "2024-03-02T10:00:00.000000Z");
+    });
+    EXPECT_EQ(offered(), calmol) << "a part swapped in";
 }
 
 }  // namespace

@@ -52,6 +52,18 @@ TEST_F(MedicalStoreTest, ReadsByIdInAskedOrderLeavingOutMissingAndBrokenRows) {
     EXPECT_EQ(keysOf(store_.productsOfUsageType("ORAL")), std::vector<std::string>{"p-1"});
 }
 
+TEST_F(MedicalStoreTest, ProductsSharingAnIngredientOrAnEffectStayInTheirUsageType) {
+    fixture_.product("p-1", "ORAL", {}, {{"i-1"}})
+        .product("p-2", "TOPICAL", {"e-1"}, {{"i-1"}})
+        .product("p-3", "ORAL", {"e-1"}, {{"i-2"}})
+        .product("p-4", "ORAL", {"e-2"}, {{"i-2"}})
+        .product("p-5", "ORAL", {"e-1"}, {{"i-1"}, {"i-3"}});
+    EXPECT_EQ(keysOf(store_.productsSharing("ORAL", {"i-1", "i-3"}, {"e-1"})),
+              (std::vector<std::string>{"p-1", "p-3", "p-5"}));
+    EXPECT_EQ(keysOf(store_.productsSharing("TOPICAL", {"i-2"}, {"e-1"})), std::vector<std::string>{"p-2"});
+    EXPECT_TRUE(store_.productsSharing("ORAL", {"i-9"}, {}).empty());
+}
+
 TEST_F(MedicalStoreTest, ReadsMoreIdsThanOneStatementTakes) {
     std::vector<std::string> ids;
     for (int at = 0; at < 1203; ++at) {

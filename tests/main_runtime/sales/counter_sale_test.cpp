@@ -95,10 +95,15 @@ TEST_F(PaymentEventTest, AnInsurancePricedOrderNeedsAnInsuranceCaptureOnceItIsCo
     EXPECT_EQ(failureOf([&] { return service_->capture(at("09:40:00"), "2", kPaidOrder, std::nullopt, "0",
                                                        {cash(grandPlus(0), 1)}, requestId(1)); }),
               "CreditPaymentRefused: INSURANCE_PRICE_WITHOUT_INSURANCE");
+    // The copay handed over as the whole total in cash pays only its share: the company's share still comes.
+    const Json drawer = methodObject(4, "Cash");
+    const StoredLocalResult copay =
+        pay({share(drawer, grandPlus(0), "1.0000", 1, std::nullopt, "09:35:00", true)}, "2", 2);
+    EXPECT_EQ(Json::parse(copay.resultJson()).at("status"), "PAYMENT_PENDING");
     const Json insurer = methodObject(3, "Insurance", "DEFERRED_COLLECTION");
     const Json insurance{{"insurance", {{"company_id", countedId(0x1e, 1)}, {"copay_percent", "20"}}}};
-    pay({cash("1.0000", 1), share(insurer, grandPlus(-10000), grandPlus(-10000), 2, insurance)}, "2", 2);
-    EXPECT_EQ(Json::parse(close("3", 3).resultJson()).at("status"), "CLOSED");
+    pay({share(insurer, grandPlus(-10000), grandPlus(-10000), 2, insurance, "09:41:00")}, "3", 3, at("09:42:00"));
+    EXPECT_EQ(Json::parse(close("4", 4).resultJson()).at("status"), "CLOSED");
 }
 
 }  // namespace

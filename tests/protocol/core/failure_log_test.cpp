@@ -51,9 +51,44 @@ TEST(FailureLog, WritesOneEntryOnTheTaggedChannel) {
     EXPECT_EQ(entries[1].summary, "ProblemDetails 409 CONFLICT");
 }
 
+TEST(FailureLog, SaysWhatFailedInTheSystemsOwnWordsAndWhereItWasLogged) {
+    const FailureLogCapture capture;
+    const int line = __LINE__ + 1;
+    logFailure("main_runtime", StateError("Main runtime is closed"));
+    logFailure("main_runtime", std::make_exception_ptr(DayCountRequired()));
+    logFailure("main_runtime", "Opening failed", std::make_exception_ptr(StateError("Main storage is locked")));
+    logFailure("lan_host", std::runtime_error("order 42 of Mona Salem"));
+    logFailure("sync", std::make_exception_ptr(problem(409, {{"code", "CONFLICT"}, {"detail", "Customer Samir"}})));
+    logNote("medical", "Medical data kept");
+    const auto entries = capture.entries();
+    ASSERT_EQ(entries.size(), 6u);
+    const std::string at = "failure_log_test.cpp:";
+    const struct {
+        const char* summary;
+        std::string message;
+        int line;
+    } expected[] = {
+        {"StateError", "Main runtime is closed", line},
+        {"DayCountRequired", DayCountRequired().message(), line + 1},
+        {"Opening failed: StateError", "Main storage is locked", line + 2},
+        {"std::runtime_error", "", line + 3},
+        {"ProblemDetails 409 CONFLICT", "", line + 4},
+        {"Medical data kept", "", line + 5},
+    };
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        SCOPED_TRACE(expected[index].summary);
+        EXPECT_EQ(entries[index].summary, expected[index].summary);
+        EXPECT_EQ(entries[index].message, expected[index].message);
+        EXPECT_EQ(entries[index].place, at + std::to_string(expected[index].line));
+    }
+    EXPECT_EQ(entries[0].line(),
+              "tovera.main_runtime: StateError: Main runtime is closed (" + at + std::to_string(line) + ")");
+    EXPECT_EQ(entries[3].line(), "tovera.lan_host: std::runtime_error (" + at + std::to_string(line + 3) + ")");
+}
+
 class CountingSink final : public FailureLogSink {
 public:
-    void write(const std::string&, const std::string&) noexcept override { ++writes; }
+    void write(const FailureLogEntry&) noexcept override { ++writes; }
     int writes = 0;
 };
 
