@@ -1,8 +1,11 @@
 #include "support/fake_count_service.h"
 
+#include <map>
 #include <stdexcept>
+#include <utility>
 
 #include "protocol/core/decode.h"
+#include "protocol/core/exact_values.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
 #include "protocol/core/new_id.h"
@@ -342,6 +345,16 @@ Json movementIds(const Json& payload) {
     return ids;
 }
 
+// A lot or stock holding `quantity`, all of it available, at its first version.
+Json withBuckets(Json row, const Json& quantity) {
+    row["physical_on_hand_projection"] = quantity;
+    row["on_hold_projection"] = "0.000000";
+    row["quarantine_projection"] = "0.000000";
+    row["available_quantity"] = quantity;
+    row["row_version"] = "1";
+    return row;
+}
+
 Json echo(const std::string& type, const Json& entityId, Json payload) {
     return {{"entity_type", type}, {"entity_id", entityId}, {"schema_version", "1"}, {"payload", std::move(payload)}};
 }
@@ -456,6 +469,44 @@ std::vector<Json> initialCountApplicationEchoes(const MainStoreScope& scope, con
                                 {"to_bucket", in ? "PHYSICAL_ON_HAND" : "OUTSIDE"},
                                 {"base_unit_quantity", allocation.at("allocated_base_quantity")},
                                 {"occurred_at", occurredAt}}));
+        changes.push_back(echo("STOCK_COUNT_ALLOCATION", allocation.at("id"),
+                               scopedRow({{"id", allocation.at("id")},
+                                          {"stock_count_line_id", allocation.at("stock_count_line_id")},
+                                          {"inventory_lot_id", allocation.at("inventory_lot_id")},
+                                          {"branch_batch_stock_id", allocation.at("branch_batch_stock_id")},
+                                          {"direction", allocation.at("direction")},
+                                          {"is_new_lot", allocation.at("is_new_lot")},
+                                          {"allocated_base_quantity", allocation.at("allocated_base_quantity")},
+                                          {"adjustment_movement_id", allocation.at("movement_id")}},
+                                         scope)));
+        // Each lot of an initial count is new: it holds what was counted into it.
+        changes.push_back(echo("INVENTORY_LOT", allocation.at("inventory_lot_id"),
+                               scopedRow(withBuckets({{"id", allocation.at("inventory_lot_id")},
+                                                      {"branch_batch_stock_id", allocation.at("branch_batch_stock_id")},
+                                                      {"unit_acquisition_cost", allocation.at("unit_acquisition_cost")},
+                                                      {"effective_expiry_date", allocation.at("effective_expiry_date")},
+                                                      {"expiry_precision", allocation.at("expiry_precision")},
+                                                      {"original_expiry_value", allocation.at("original_expiry_value")}},
+                                                     allocation.at("allocated_base_quantity")),
+                                         scope)));
+    }
+    // Each stock once, holding what its lots hold.
+    std::map<std::string, std::pair<BigInteger, const Json*>> stocks;
+    for (const Json& item : decision.at("initialization_manifest").at("items")) {
+        for (const Json& lot : item.at("lots")) {
+            auto& held = stocks.try_emplace(lot.at("branch_batch_stock_id").get<std::string>(), BigInteger(0), &lot)
+                             .first->second;
+            held.first += Quantity(lot.at("opening_quantity").get<std::string>()).units();
+        }
+    }
+    for (const auto& [stockId, held] : stocks) {
+        const auto& [units, lot] = held;
+        changes.push_back(echo("BRANCH_BATCH_STOCK", stockId,
+                               scopedRow(withBuckets({{"id", stockId},
+                                                      {"manufacturing_batch_id", lot->at("manufacturing_batch_id")},
+                                                      {"box_selling_price", lot->at("box_selling_price")}},
+                                                     Quantity::fromUnits(units).toWire()),
+                                         scope)));
     }
     return changes;
 }

@@ -112,7 +112,8 @@ std::map<std::string, std::vector<Json>> confirmedInitialCountRows(const MainSto
                                                                    const OperationEnvelope& application);
 
 // The changes the service's feed echoes for that application: its outcome,
-// the command acknowledged, and one movement per allocation of `decision`.
+// the command acknowledged, one movement, allocation and lot per allocation of
+// `decision`, and each stock of its manifest once.
 std::vector<Json> initialCountApplicationEchoes(const MainStoreScope& scope, const std::string& countId,
                                                 const Json& decision, const OperationEnvelope& application);
 

@@ -1,11 +1,14 @@
 #include "main_runtime/counts/count_adjustment.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
 #include <unordered_map>
 
 #include "main_runtime/catalogue/current_rows.h"
+#include "main_runtime/sales/fefo.h"
+#include "main_runtime/sales/lot_reader.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/write/main_transaction.h"
 #include "protocol/core/decode.h"
@@ -65,11 +68,6 @@ const Json& onlyOne(const std::vector<const Json*>& rows, const char* message) {
     return *rows.front();
 }
 
-BigInteger projection(const Json& lot, std::string_view key) {
-    const std::string* text = textMember(lot, key);
-    return text == nullptr ? BigInteger(0) : Quantity(*text).units();
-}
-
 bool sameExpiry(const Json& lot, const Json& allocation) {
     for (const std::string_view key : {"effective_expiry_date", "expiry_precision", "original_expiry_value"}) {
         if (WireJson::javascript(memberOrNull(lot, key)) != WireJson::javascript(memberOrNull(allocation, key))) {
@@ -123,10 +121,11 @@ CountAdjustment::CountAdjustment(Json payload) : payload_(std::move(payload)) {
     if (allocationIds.size() != allocations->size()) refuse("Count has orphan allocations");
 }
 
-void CountAdjustment::commit(const MainTransaction& transaction, const MainStoreScope& scope,
-                             std::string_view commandId) const {
+void CountAdjustment::commit(const MainTransaction& transaction, MainStorage& main, std::string_view commandId) const {
     SqliteConnection& db = transaction.connection();
     const StorageTransaction& storage = transaction.storage();
+    const MainStoreScope& scope = main.scope();
+    const MainSaleLots saleLots(main);
     const std::vector<Json> stocks = rowsOf(db, "inventory.branch_batch_stocks");
     const std::vector<Json> lots = rowsOf(db, "inventory.inventory_lots");
     const std::vector<Json> batches = rowsOf(db, "catalog.manufacturing_batches");
@@ -201,8 +200,15 @@ void CountAdjustment::commit(const MainTransaction& transaction, const MainStore
         if (memberIs(allocation, "direction", "OUT")) {
             BigInteger& out = outByLot[lotId];
             out += quantityOf(allocation, "allocated_base_quantity");
-            const BigInteger available =
-                working - projection(lot, "on_hold_projection") - projection(lot, "quarantine_projection");
+            // Held and quarantined as the hold owner sees them: the local effects
+            // not yet in the checkpoint count too, so a count never takes held stock.
+            const std::string stockId = stringField(allocation, "branch_batch_stock_id");
+            const std::vector<FefoLot> stockLots =
+                saleLots.loadFrom(storage, saleLots.rows(storage, {stockId}), stockId);
+            const auto current = std::find_if(stockLots.begin(), stockLots.end(),
+                                              [&](const FefoLot& candidate) { return candidate.lotId() == lotId; });
+            if (current == stockLots.end()) throw StateError("Count lot provenance changed");
+            const BigInteger available = working - current->onHold().units() - current->quarantine().units();
             if (out > available) throw StateError("Count deduction exceeds currently available stock");
         }
     }

@@ -6,7 +6,7 @@
 
 namespace tovera {
 
-class MainStoreScope;
+class MainStorage;
 class MainTransaction;
 
 // An approved count as stock movements: each allocation moves one lot by its
@@ -20,9 +20,9 @@ public:
 
     const Json& payload() const noexcept { return payload_; }
 
-    // Inside the command's transaction: the count still matches the Main's
-    // stock and lots, then one stock effect and one lot document per allocation.
-    void commit(const MainTransaction& transaction, const MainStoreScope& scope, std::string_view commandId) const;
+    // Inside the command's transaction of `storage`: the count still matches the
+    // Main's stock and lots, then one stock effect and one lot document per allocation.
+    void commit(const MainTransaction& transaction, MainStorage& storage, std::string_view commandId) const;
 
 private:
     Json payload_;

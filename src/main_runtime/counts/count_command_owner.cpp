@@ -307,12 +307,12 @@ QCoro::Task<std::optional<StoredLocalResult>> CountCommandOwner::applyNow(Remote
     const int version = item.payloadVersion();
     const std::string commandId = item.id();
     const std::string detailText = detail.storedText();
-    CommitBody body = [=](const MainTransaction& transaction) {
+    CommitBody body = [=, this](const MainTransaction& transaction) {
         requireCountGate(transaction.connection(), countId);
         if (version == 2) {
             CountInitialization(payload).commit(transaction, scope, appliedAt, commandId);
         } else if (apply) {
-            CountAdjustment(payload).commit(transaction, scope, commandId);
+            CountAdjustment(payload).commit(transaction, storage_, commandId);
         }
         transaction.putDocument(kApplicationKind, commandId, WireJson::javascript(record));
         transaction.putDocument(kCountKind, countId, detailText);
@@ -389,7 +389,8 @@ void CountCommandOwner::applyInventoryFeed(const BranchChange& change, const Fee
         if (findMember(payload, "initialization_manifest") != nullptr) {
             bool any = false;
             const Money price(stringField(p, "box_selling_price"));
-            for (const InitializationLot& lot : CountInitialization(payload).lots()) {
+            const CountInitialization initialization(payload);
+            for (const InitializationLot& lot : initialization.lots()) {
                 if (lot.stockId() != change.entityId()) continue;
                 any = true;
                 conflictUnless(memberIs(p, "manufacturing_batch_id", lot.batchId()) &&

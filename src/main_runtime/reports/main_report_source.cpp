@@ -584,13 +584,16 @@ std::vector<ReportRefund> MainReportSource::refundsIn(const StorageTransaction& 
         std::string originalOrderId = stringField(document, "original_order_id");
         std::string returnId = stringField(document, "return_id");
         if (businessDate < from) continue;
-        const ReportAmount amount = amountOf(document, "refund_amount");
+        const ReportAmount paidOut = amountOf(document, "refund_amount");
         std::optional<ProtocolInstant> at = instant(isAbsentOrNull(document, "confirmed_at")
                                                         ? memberOrNull(payload, "confirmed_at")
                                                         : document.at("confirmed_at"));
         const Json* quote = findMember(payload, "quote");
-        const ReportAmount deliveryFeeRefund =
-            quote != nullptr && quote->is_object() ? amountOf(*quote, "delivery_fee_refund") : ReportAmount::zero();
+        const bool quoted = quote != nullptr && quote->is_object();
+        const ReportAmount deliveryFeeRefund = quoted ? amountOf(*quote, "delivery_fee_refund") : ReportAmount::zero();
+        // What came back counts at its grand total, as a checkpoint's return does; the
+        // account, insurer and points shares of it were never paid out of the drawer.
+        const ReportAmount amount = quoted ? amountOf(*quote, "grand_total") : paidOut;
         std::vector<ReportRefundLine> lines;
         const Json* split = findMember(intent, "refund_split");
         if (memberIs(intent, "refund_method", "ORDER_PAYMENTS") && split != nullptr && split->is_array()) {
@@ -599,7 +602,7 @@ std::vector<ReportRefund> MainReportSource::refundsIn(const StorageTransaction& 
                                  amountOf(entry, "amount")});
             }
         } else {
-            lines.push_back({"Cash", amount});
+            lines.push_back({"Cash", paidOut});
         }
         local.insert(std::move(returnId));
         refunds.push_back({std::move(originalOrderId), std::move(businessDate), std::move(at), amount,

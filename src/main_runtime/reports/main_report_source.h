@@ -53,6 +53,7 @@ struct ReportRefund {
     std::string originalOrderId;
     std::string businessDate;
     std::optional<ProtocolInstant> at;
+    // What came back, at the return's grand total; `lines` hold the money paid out.
     ReportAmount amount;
     ReportAmount taxTotal;
     ReportAmount deliveryFeeRefund;

@@ -1,6 +1,8 @@
 #include "main_runtime/returns/paid_return_service.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/returns/original_return_sale.h"
@@ -11,8 +13,10 @@
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/write/main_transaction.h"
 #include "protocol/core/decode.h"
+#include "protocol/core/failure_log.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
+#include "protocol/core/new_id.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
 #include "protocol/returns/paid_return_approval.h"
@@ -351,17 +355,28 @@ QCoro::Task<StoredLocalResult> MainPaidReturnService::execute(std::string return
                              .operationId = eventId,
                              .operation = SupportedOperation::parse("SALE_RETURN", schemaOf(intentJson, quote)),
                              .intent = Json{{"raw_payload", payload}}};
-    CommitBody body = [workflow = &workflow_, ports = ports_, returnId, payload, intent,
-                       quote](const MainTransaction& transaction) {
+    // Set when the Main's own evidence refuses the frozen return: it can never
+    // commit, so its claim is given up rather than left to block the day.
+    const auto stale = std::make_shared<std::atomic_bool>(false);
+    CommitBody body = [workflow = &workflow_, ports = ports_, returnId, payload, intent, quote,
+                       stale](const MainTransaction& transaction) {
         SqliteConnection& db = transaction.connection();
         const std::optional<StoredPaidReturn> current = workflow->stateIn(db, returnId);
         if (!current || current->stage() != "STARTED" || current->claimPayload() != payload) {
             throw StateError("Original claimed return required");
         }
         const MainSaleContext now = ports.contextInTransaction(db);
-        ports.verifyReturn(transaction.storage(), now, intent);
-        const OriginalReturnSale sale = ports.loadSale(transaction.storage(), intent);
-        validate(sale, intent, quote);
+        const OriginalReturnSale sale = [&] {
+            try {
+                ports.verifyReturn(transaction.storage(), now, intent);
+                OriginalReturnSale loaded = ports.loadSale(transaction.storage(), intent);
+                validate(loaded, intent, quote);
+                return loaded;
+            } catch (const ToveraFailure&) {
+                stale->store(true);
+                throw;
+            }
+        }();
 
         const Json intentJson = intent.toJson();
         const Json quoteJson = quote.toJson();
@@ -402,7 +417,29 @@ QCoro::Task<StoredLocalResult> MainPaidReturnService::execute(std::string return
         return CommitProjection{application, result};
     };
     BranchWriter writer(storage_, ports_.verifyLease);
-    co_return co_await writer.commit(std::move(command), std::move(body));
+    std::exception_ptr refused;
+    try {
+        co_return co_await writer.commit(std::move(command), std::move(body));
+    } catch (...) {
+        refused = std::current_exception();
+    }
+    if (stale->load()) {
+        QCoro::Task<void> givingUp = giveUpClaim(returnId);
+        co_await std::move(givingUp);
+    }
+    std::rethrow_exception(refused);
+}
+
+QCoro::Task<void> MainPaidReturnService::giveUpClaim(std::string returnId) {
+    // The commit rolled back whole, so nothing of the return is on the Main: it is
+    // cancelled as before a commit. A lost answer leaves it for Check the result.
+    try {
+        QCoro::Task<PaidReturnPreparation> cancelling = workflow_.cancel(returnId, newId());
+        co_await std::move(cancelling);
+    } catch (...) {
+        logFailure("paid_return_service", "Cancelling a return its sale no longer supports failed",
+                   std::current_exception());
+    }
 }
 
 }  // namespace tovera

@@ -52,6 +52,8 @@ public:
 
 private:
     QCoro::Task<std::string> frozenPayload(std::string returnId, std::string authorizationId, std::string startedAt);
+    // Cancels a claimed return whose commit its sale refused.
+    QCoro::Task<void> giveUpClaim(std::string returnId);
 
     MainStorage& storage_;
     PaidReturnWorkflow& workflow_;

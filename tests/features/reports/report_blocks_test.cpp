@@ -353,11 +353,17 @@ TEST_F(ReportBlocksTest, ThePageBodyPutsItsPanelsSideBySideFrom964AndFillsTheWin
 
 TEST_F(ReportBlocksTest, APageBodyClosedBeforeItsHeaderIsMeasuredStoresNothing) {
     auto page = std::make_unique<PageWindow>(1200);
-    page->header->setFixedHeight(300);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The list outlives the page, so what a late measurement would store shows on it.
+    std::unique_ptr<QLabel> list(page->list);
+    list->setParent(nullptr);
+    const int filled = list->minimumHeight();
+    ASSERT_GT(filled, 0);
+    // Resized while shown, the header is measured only once the event loop runs again.
+    page->header->resize(page->header->width(), 300);
+    ASSERT_EQ(page->body->headerHeight(), 120) << "the new height waits for its measurement";
     page.reset();
     settle();
-    SUCCEED();
+    EXPECT_EQ(list->minimumHeight(), filled);
 }
 
 }  // namespace

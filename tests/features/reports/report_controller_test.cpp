@@ -60,14 +60,22 @@ protected:
 
     const std::string* shown() const { return controller_->reportAs<std::string>(); }
 
+    std::unique_ptr<ReportController> makeController() {
+        return std::make_unique<ReportController>(
+            [this] {
+                ++currentAsked_;
+                return current_;
+            },
+            [this](ProblemDetails problem) -> QCoro::Task<void> {
+                authProblems_.push_back(problem);
+                co_return;
+            });
+    }
+
     bool current_ = true;
+    int currentAsked_ = 0;
     std::vector<ProblemDetails> authProblems_;
-    std::unique_ptr<ReportController> controller_ = std::make_unique<ReportController>(
-        [this] { return current_; },
-        [this](ProblemDetails problem) -> QCoro::Task<void> {
-            authProblems_.push_back(problem);
-            co_return;
-        });
+    std::unique_ptr<ReportController> controller_ = makeController();
     int notified_ = 0;
 };
 
@@ -177,11 +185,24 @@ TEST_F(ReportControllerTest, AfterDisposeNothingChangesOrNotifies) {
 }
 
 TEST_F(ReportControllerTest, ALoadEndingAfterTheControllerIsGoneTouchesNothing) {
-    PendingLoad pending;
-    QCoro::Task<void> loading = controller_->load(pending.loader());
-    controller_.reset();
-    pending.finish("late");
-    runTask(std::move(loading));
+    for (const bool signedOut : {false, true}) {
+        controller_ = makeController();
+        watch();
+        PendingLoad pending;
+        QCoro::Task<void> loading = controller_->load(pending.loader());
+        const int notified = notified_;
+        const int asked = currentAsked_;
+        controller_.reset();
+        if (signedOut) {
+            pending.fail(problem(401));
+        } else {
+            pending.finish("late");
+        }
+        EXPECT_NO_THROW(runTask(std::move(loading))) << signedOut;
+        EXPECT_EQ(notified_, notified) << signedOut;
+        EXPECT_EQ(currentAsked_, asked) << "its owner is not asked either; " << signedOut;
+        EXPECT_TRUE(authProblems_.empty()) << "a late refusal signs nobody out";
+    }
 }
 
 TEST_F(ReportControllerTest, WhenTheOwnerIsNoLongerCurrentTheControllerStandsStill) {

@@ -172,7 +172,24 @@ TEST_F(TransferActivityTest, LooksOfTheSavedActions) {
     lostReceipt("WR-7");
     approved();
     show(false);
+    const StoredTransferIntent receipt = recovery_->entries()[0];
+    const auto records = [this] {
+        auto* table = screen_->findChild<TvTable*>(QStringLiteral("transfer-records"));
+        return table == nullptr ? -1 : table->rowCount();
+    };
+    const QString english = outcomeOf(receipt);
+    EXPECT_EQ(english, "Outcome not confirmed");
+    ToveraLook::instance().apply(QLocale(QStringLiteral("ar")), false);
+    settle();
+    EXPECT_FALSE(outcomeOf(receipt).isEmpty());
+    EXPECT_NE(outcomeOf(receipt), english) << "the outcome is worded in Arabic too";
+
     saveLooks(*screen_, QStringLiteral("transfers_activity"));
+    settle();
+    EXPECT_EQ(outcomeOf(receipt), english) << "back in English";
+    EXPECT_EQ(records(), 2);
+    ASSERT_NE(recoverButton(receipt), nullptr);
+    EXPECT_TRUE(recoverButton(receipt)->isEnabled());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "main_runtime/write/main_transaction.h"
 #include "main_runtime/write_path_fixture.h"
 #include "protocol/core/failures.h"
+#include "protocol/core/wire_json.h"
 #include "support/refusal.h"
 
 namespace tovera {
@@ -89,7 +90,8 @@ class CountAdjustmentCommitTest : public test::WritePathTest {
 protected:
     void SetUp() override {
         WritePathTest::SetUp();
-        installCheckpoint(kCheckpoint, "{}");
+        installCheckpoint(kCheckpoint, WireJson::javascript(test::sealedManifest(scope(), kCheckpoint, testUuid(670010),
+                                                                               testUuid(670011), 0, "0")));
         const MainStoreScope s = scope();
         addReplicaRow(kCheckpoint, "inventory.branch_batch_stocks",
                       {{"id", kStock}, {"pharmacy_id", s.pharmacyId()}, {"branch_id", s.branchId()},
@@ -99,22 +101,22 @@ protected:
         addReplicaRow(kCheckpoint, "catalog.pharmacy_products",
                       {{"id", kProduct}, {"product_id", kCentral}, {"pharmacy_id", s.pharmacyId()}});
         addReplicaRow(kCheckpoint, "inventory.item_initializations",
-                      {{"pharmacy_product_id", kProduct}, {"pharmacy_id", s.pharmacyId()}, {"branch_id", s.branchId()}});
+                      {{"id", testUuid(670009)}, {"pharmacy_product_id", kProduct}, {"pharmacy_id", s.pharmacyId()},
+                       {"branch_id", s.branchId()}});
         addReplicaRow(kCheckpoint, "inventory.inventory_lots",
                       {{"id", kLot}, {"branch_batch_stock_id", kStock}, {"effective_expiry_date", "2030-01-31"},
                        {"expiry_precision", "DAY"}, {"original_expiry_value", "2030-01-31"},
                        {"unit_acquisition_cost", "1.5000"}, {"on_hold_projection", "1.000000"},
-                       {"quarantine_projection", "0.000000"}});
+                       {"quarantine_projection", "0.000000"}, {"received_at", "2025-01-10T08:00:00Z"}});
         exec("INSERT INTO stock_baselines VALUES('" + kLot + "','5.000000')");
     }
 
     // The state error of the commit, or "committed".
     std::string commit(const Json& body) {
         const CountAdjustment adjustment(body);
-        const MainStoreScope s = scope();
         try {
             test::inCommandApplication(*storage_, [&](const MainTransaction& transaction) {
-                adjustment.commit(transaction, s, testUuid(679999));
+                adjustment.commit(transaction, *storage_, testUuid(679999));
             });
         } catch (const StateError& failure) {
             return failure.message();
@@ -162,6 +164,16 @@ TEST_F(CountAdjustmentCommitTest, RefusesWhatTheMainsStockNoLongerAllowsAndWrite
     }
     EXPECT_EQ(count("SELECT count(*) FROM local_effects"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM local_documents WHERE kind='COUNT_ALLOCATION_LOT'"), 0);
+}
+
+TEST_F(CountAdjustmentCommitTest, ADeductionLeavesWhatLocalHoldsAndQuarantinesKeep) {
+    // 5 on hand and 1 on hold in the checkpoint; since then a transfer held 2 more here and a recall quarantined 1.
+    test::inCommandApplication(*storage_, [](const MainTransaction& transaction) {
+        transaction.addBucketEffect(Quantity("2"), testUuid(673001), kLot, Quantity("1"));
+    });
+    EXPECT_EQ(commit(payload("3", Json::array({allocation(1, "OUT", "2")}))),
+              "Count deduction exceeds currently available stock");
+    EXPECT_EQ(commit(payload("4", Json::array({allocation(1, "OUT", "1")}))), "committed");
 }
 
 }  // namespace

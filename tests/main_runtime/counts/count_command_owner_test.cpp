@@ -4,14 +4,18 @@
 
 #include "main_runtime/authority_fixture.h"
 #include "main_runtime/counts/count_fixtures.h"
+#include "main_runtime/retention/journal_compaction.h"
 #include "main_runtime/sample_commands.h"
 #include "main_runtime/storage/main_storage.h"
+#include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/sync/feed_failures.h"
 #include "main_runtime/write/feed_transaction.h"
 #include "main_runtime/write/write_failures.h"
 #include "main_runtime/write_path_fixture.h"
 #include "protocol/core/wire_json.h"
 #include "protocol/sync/branch_change.h"
+#include "protocol/sync/operation_envelope.h"
+#include "support/fake_count_service.h"
 
 namespace tovera {
 namespace {
@@ -33,6 +37,12 @@ protected:
         owner_ = std::make_unique<CountCommandOwner>(
             *storage_,
             [this](std::string) -> QCoro::Task<StockCountReadback> {
+                if (gateDuringRead_) {
+                    QCoro::Task<void> moving = storage_->serialized([owner = *gateDuringRead_](StorageTransaction& t) {
+                        t.connection().prepare("UPDATE local_business_gates SET owner=? WHERE name='COUNT'").bindText(1, owner).run();
+                    });
+                    co_await std::move(moving);
+                }
                 const MainStoreScope s = scope();
                 co_return StockCountReadback(WireJson::javascript(detail_), s.pharmacyId(), s.branchId(),
                                              s.terminalId());
@@ -86,6 +96,8 @@ protected:
     }
 
     test::SetMainClock clock_{"2025-03-01T10:00:00Z"};
+    // Another count that takes the COUNT gate while the count's detail is read.
+    std::optional<std::string> gateDuringRead_;
     Json detail_;
     int ids_ = 0;
     std::unique_ptr<CountCommandOwner> owner_;
@@ -133,6 +145,13 @@ TEST_F(CountCommandOwnerTest, RefusesWhatTheCountAndTheMainDoNotBear) {
         {"not initial", initial, [this] { detail_["status"] = "PENDING_TERMINAL_APPLY", detail_["count_type"] = "FULL"; },
          "Only INITIAL can establish items"},
         {"gate", initial, [this] { exec("DELETE FROM local_business_gates WHERE name='COUNT'"); },
+         "Count command is not the locally active exclusive Count"},
+        {"gate moved while the count is read", initial,
+         [this] {
+             detail_["count_type"] = "INITIAL";
+             exec("INSERT INTO local_business_gates VALUES('COUNT','" + kCount + "')");
+             gateDuringRead_ = testUuid(690099);
+         },
          "Count command is not the locally active exclusive Count"},
     };
     for (const Case& c : cases) {
@@ -193,6 +212,153 @@ TEST_F(CountCommandOwnerTest, AnInitialApplyEstablishesItsItemsAndItsEchoesAreCh
     orphan["correlation_id"] = testUuid(1);
     EXPECT_EQ(fed(&CountCommandOwner::applyInventoryFeed, orphan),
               "Unsupported feed owner: Inventory projection lacks original local Count application");
+}
+
+// An applied initial count of two products with the service's echoes of its application.
+class CountEchoTest : public CountCommandOwnerTest {
+protected:
+    void SetUp() override {
+        CountCommandOwnerTest::SetUp();
+        const std::optional<StoredLocalResult> result =
+            runTask(owner_->applyCommand(work(command(2, "APPLY", test::initialCountCommand(kCount, 2))), kPermit));
+        ASSERT_TRUE(result);
+        result_.emplace(*result);
+        const Json decision = command(2, "APPLY", test::initialCountCommand(kCount, 2)).at("payload");
+        for (const Json& echo : test::initialCountApplicationEchoes(scope(), kCount, decision, result->envelope())) {
+            if (echo.at("entity_type") == "MAIN_COMMAND_APPLICATION" || echo.at("entity_type") == "TERMINAL_APPLY_OPERATION") {
+                continue;
+            }
+            Json change{{"id", testUuid(693000 + ++ids_)},       {"branch_id", scope().branchId()},
+                        {"operation", "UPSERT"},                  {"correlation_id", result->envelope().id()},
+                        {"branch_revision", std::to_string(ids_)}, {"created_at", "2025-03-01T10:05:00Z"}};
+            for (const auto& [key, value] : echo.items()) change[key] = value;
+            echoes_.push_back(std::move(change));
+        }
+    }
+
+    // The echo of this type for the first product.
+    Json echoOf(const std::string& type) const {
+        for (const Json& change : echoes_) {
+            if (change.at("entity_type") == type) return change;
+        }
+        ADD_FAILURE() << "no " << type << " echo";
+        return Json::object();
+    }
+
+    std::string inventoryFed(const Json& change) { return fed(&CountCommandOwner::applyInventoryFeed, change); }
+
+    std::optional<StoredLocalResult> result_;
+    std::vector<Json> echoes_;
+};
+
+struct EchoCase {
+    const char* type;
+    const char* fault;
+    std::function<void(Json& change)> mutate;
+    const char* expected;
+};
+
+// Changes one member of the echoed row.
+std::function<void(Json&)> member(const char* key, Json value) {
+    return [key, value](Json& change) { change["payload"][key] = value; };
+}
+// Sets the row's buckets to physical, hold, quarantine and available.
+std::function<void(Json&)> buckets(const char* physical, const char* hold, const char* quarantine,
+                                   const char* available) {
+    return [=](Json& change) {
+        Json& p = change["payload"];
+        p["physical_on_hand_projection"] = physical;
+        p["on_hold_projection"] = hold;
+        p["quarantine_projection"] = quarantine;
+        p["available_quantity"] = available;
+    };
+}
+// Names another row of that type the count never touched.
+std::function<void(Json&)> foreignRow(int n) {
+    return [n](Json& change) {
+        change["entity_id"] = testUuid(n);
+        change["payload"]["id"] = testUuid(n);
+    };
+}
+
+TEST_F(CountEchoTest, TheLotStockAndAllocationEchoesMustBeWhatTheCountApplied) {
+    ASSERT_EQ(echoes_.size(), 8u) << "a movement, an allocation and a lot per product and each stock";
+    const std::string invalid = "Invalid Count projection buckets";
+    const std::vector<EchoCase> cases{
+        {"INVENTORY_LOT", "another stock", member("branch_batch_stock_id", test::initialStockId(2)), "RequestIntentConflict"},
+        {"INVENTORY_LOT", "another expiry", member("effective_expiry_date", "2030-11-16"), "RequestIntentConflict"},
+        {"INVENTORY_LOT", "another precision", member("expiry_precision", "MONTH"), "RequestIntentConflict"},
+        {"INVENTORY_LOT", "another printed expiry", member("original_expiry_value", "2030-11"), "RequestIntentConflict"},
+        {"INVENTORY_LOT", "another cost", member("unit_acquisition_cost", "1.2600"), "RequestIntentConflict"},
+        {"INVENTORY_LOT", "a lot the count did not touch", foreignRow(693901), "RequestIntentConflict"},
+        {"INVENTORY_LOT", "held and quarantined, the rest available", buckets("3.000000", "1.000000", "1.000000", "1.000000"),
+         "projected"},
+        {"BRANCH_BATCH_STOCK", "held and quarantined, the rest available",
+         buckets("3.000000", "1.000000", "1.000000", "1.000000"), "projected"},
+        {"BRANCH_BATCH_STOCK", "another pharmacy", member("pharmacy_id", testUuid(693902)), "RequestIntentConflict"},
+        {"BRANCH_BATCH_STOCK", "another branch", member("branch_id", testUuid(693903)), "RequestIntentConflict"},
+        {"BRANCH_BATCH_STOCK", "another batch", member("manufacturing_batch_id", testUuid(693904)), "RequestIntentConflict"},
+        {"BRANCH_BATCH_STOCK", "another price", member("box_selling_price", "12.6000"), "RequestIntentConflict"},
+        {"BRANCH_BATCH_STOCK", "a stock the count did not touch", foreignRow(693905), "RequestIntentConflict"},
+        {"STOCK_COUNT_ALLOCATION", "another lot", member("inventory_lot_id", test::initialLotId(2)), "RequestIntentConflict"},
+        {"STOCK_COUNT_ALLOCATION", "another line", member("stock_count_line_id", test::initialLineId(2)),
+         "RequestIntentConflict"},
+        {"STOCK_COUNT_ALLOCATION", "another stock", member("branch_batch_stock_id", test::initialStockId(2)),
+         "RequestIntentConflict"},
+        {"STOCK_COUNT_ALLOCATION", "the other direction", member("direction", "OUT"), "RequestIntentConflict"},
+        {"STOCK_COUNT_ALLOCATION", "an existing lot", member("is_new_lot", false), "RequestIntentConflict"},
+        {"STOCK_COUNT_ALLOCATION", "another movement", member("adjustment_movement_id", test::initialMovementId(2)),
+         "RequestIntentConflict"},
+        {"STOCK_COUNT_ALLOCATION", "another quantity", member("allocated_base_quantity", "2.000000"),
+         "RequestIntentConflict"},
+        {"STOCK_COUNT_ALLOCATION", "the same quantity written otherwise", member("allocated_base_quantity", "1.0"),
+         "projected"},
+        {"STOCK_COUNT_ALLOCATION", "another pharmacy", member("pharmacy_id", testUuid(693906)), "RequestIntentConflict"},
+        {"STOCK_COUNT_ALLOCATION", "another branch", member("branch_id", testUuid(693907)), "RequestIntentConflict"},
+        {"STOCK_COUNT_ALLOCATION", "an allocation the count did not make", foreignRow(693908), "RequestIntentConflict"},
+    };
+    std::vector<EchoCase> all = cases;
+    for (const char* type : {"INVENTORY_LOT", "BRANCH_BATCH_STOCK"}) {
+        // Each bucket on its own, and negatives that still add up.
+        for (const char* key :
+             {"physical_on_hand_projection", "on_hold_projection", "quarantine_projection", "available_quantity"}) {
+            all.push_back({type, key, member(key, "0.500000"), invalid.c_str()});
+        }
+        all.push_back({type, "no row version", [](Json& c) { c["payload"].erase("row_version"); }, invalid.c_str()});
+        all.push_back({type, "a negative hold", buckets("1.000000", "-1.000000", "1.000000", "1.000000"), invalid.c_str()});
+        all.push_back(
+            {type, "a negative quarantine", buckets("1.000000", "1.000000", "-1.000000", "1.000000"), invalid.c_str()});
+        all.push_back(
+            {type, "a negative availability", buckets("1.000000", "1.000000", "1.000000", "-1.000000"), invalid.c_str()});
+    }
+    for (const EchoCase& c : all) {
+        Json change = echoOf(c.type);
+        c.mutate(change);
+        EXPECT_EQ(inventoryFed(change), c.expected) << c.type << ": " << c.fault;
+    }
+    for (const Json& change : echoes_) {
+        EXPECT_EQ(inventoryFed(change), "projected") << change.at("entity_type") << " " << change.at("entity_id");
+    }
+}
+
+TEST_F(CountEchoTest, AMovementEchoedAfterCompactionIsCheckedAgainstItsProof) {
+    storeReceipt(*result_, "APPLIED");
+    const std::string checkpoint = testUuid(693950);
+    installCheckpoint(checkpoint, WireJson::javascript(test::sealedManifest(
+                                      scope(), checkpoint, testUuid(693951), testUuid(693952), 0,
+                                      result_->envelope().localSequence().toWire())));
+    exec("UPDATE main_metadata SET incorporated_sequence='" + result_->envelope().localSequence().toWire() + "'");
+    runTask(MainJournalCompactor(*storage_).compact());
+    ASSERT_EQ(count("SELECT count(*) FROM local_effects"), 0);
+
+    const Json movement = echoOf("STOCK_MOVEMENT");
+    EXPECT_EQ(inventoryFed(movement), "projected");
+    Json otherLot = movement;
+    otherLot["payload"]["inventory_lot_id"] = test::initialLotId(2);
+    EXPECT_EQ(inventoryFed(otherLot), "RequestIntentConflict");
+    exec("DELETE FROM local_documents WHERE kind='LOCAL_COMPACTED_STOCK_EFFECT' AND id='" +
+         movement.at("entity_id").get<std::string>() + "'");
+    EXPECT_EQ(inventoryFed(movement), "RequestIntentConflict") << "a movement the Main holds no proof of";
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include "main_runtime/directives/directive_evidence.h"
 #include "main_runtime/directives/directive_owner_fixture.h"
 #include "main_runtime/sales/tax_fixtures.h"
+#include "main_runtime/storage/main_storage.h"
+#include "main_runtime/storage/sqlite_connection.h"
+#include "protocol/sync/operation_envelope.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
@@ -55,6 +58,32 @@ TEST_F(RecallOwnerTest, ARecallRunsFromItsBoundaryToItsAcknowledgementOnce) {
     EXPECT_EQ(lastSequence(), 1);
     EXPECT_EQ(service_.count("boundary"), 1);
     EXPECT_EQ(service_.count("ack"), 1);
+}
+
+TEST_F(RecallOwnerTest, TheRecallSettlesOnlyOnceItsUploadIsApplied) {
+    addLot(kLotA, "10.000000");
+    const RemoteRequiredWork work = offer("RECALL", recallPayload());
+    uploads_ = false;
+    const std::string unapplied = "StateError: Recall application upload is not APPLIED";
+    EXPECT_EQ(refusalOf([&] { apply(work); }), unapplied) << "no receipt";
+    const OperationEnvelope sent = OperationEnvelope::restore(
+        runTask(storage_->read([](StorageTransaction& transaction) {
+            auto row = transaction.connection().prepare("SELECT envelope FROM local_outbox");
+            row.step();
+            return row.blob(0);
+        })));
+    inJob([&](StorageTransaction& transaction) { writeReceipt(transaction, sent, "RECEIVED"); });
+    EXPECT_EQ(refusalOf([&] { apply(rediscover()); }), unapplied) << "received, not applied";
+    EXPECT_EQ(service_.count("ack"), 0);
+    EXPECT_FALSE(document("MAIN_DIRECTIVE_ACK_RESULT", kDirective).has_value());
+    EXPECT_NE(slot(), "none") << "the sequence slot stays held";
+
+    exec("DELETE FROM local_cloud_receipts");
+    uploads_ = true;
+    EXPECT_EQ(apply(rediscover()).envelope().id(), sent.id());
+    EXPECT_EQ(service_.count("ack"), 1);
+    EXPECT_EQ(slot(), "none");
+    EXPECT_EQ(lastSequence(), 1) << "settled without a second commit";
 }
 
 TEST_F(RecallOwnerTest, ALostBoundaryAnswerIsReadBackAndNeverPostedAgain) {

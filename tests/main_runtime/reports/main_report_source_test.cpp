@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "main_runtime/data/local_documents.h"
+#include "main_runtime/reports/main_reports.h"
 #include "main_runtime/sales/payment_fixture.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/failures.h"
@@ -76,11 +77,11 @@ Json payment(const std::string& id, const char* method, const char* paid, const 
 }
 
 Json localOrder(const std::string& id, const char* status, const std::string& day, Json payments,
-                Json allocations = nullptr) {
+                Json allocations = nullptr, const char* grandTotal = "120.0000") {
     const Json order{{"id", id},
                      {"business_date", day},
                      {"order_type", "DELIVERY"},
-                     {"grand_total", "120.0000"},
+                     {"grand_total", grandTotal},
                      {"tax_total", "5.0000"},
                      {"discount_total", "1.2500"},
                      {"delivery_fee", {{"price", "10.0000"}}}};
@@ -501,13 +502,15 @@ TEST_F(MainReportSourceTest, AnOrderAndItsReportColumnsAreWrittenAndUndoneTogeth
     });
 }
 
+// By default an insured return of 30.0000 of which 25.0000 was paid out.
 Json localReturn(const std::string& id, const std::string& order, const std::string& day, Json intent,
-                 std::optional<std::string> confirmedAt) {
+                 std::optional<std::string> confirmedAt,
+                 Json quote = {{"delivery_fee_refund", "4.0000"}, {"grand_total", "30.0000"},
+                               {"insurance_share", "5.0000"}},
+                 const char* paidOut = "25.0000") {
     intent["business_date"] = day;
-    Json payload{{"intent", std::move(intent)},
-                 {"quote", {{"delivery_fee_refund", "4.0000"}}},
-                 {"confirmed_at", "2025-03-01T12:00:00Z"}};
-    Json document{{"return_id", id},          {"original_order_id", order}, {"refund_amount", "25.0000"},
+    Json payload{{"intent", std::move(intent)}, {"quote", std::move(quote)}, {"confirmed_at", "2025-03-01T12:00:00Z"}};
+    Json document{{"return_id", id},          {"original_order_id", order}, {"refund_amount", paidOut},
                   {"tax_total", "1.5000"},    {"status", "COMMITTED_LOCALLY"},
                   {"raw_payload", WireJson::javascript(payload)}};
     if (confirmedAt) document["confirmed_at"] = *confirmedAt;
@@ -563,7 +566,7 @@ TEST_F(MainReportSourceTest, RefundsArePaidOutBySplitOrAsOneCashLine) {
     EXPECT_EQ(found[0].originalOrderId, order);
     EXPECT_EQ(found[0].businessDate, kFrom);
     EXPECT_EQ(found[0].at->text(), "2025-03-01T11:00:00Z");
-    EXPECT_EQ(found[0].amount, amount("25.00"));
+    EXPECT_EQ(found[0].amount, amount("30.00")) << "what came back, the insurer's share with it";
     EXPECT_EQ(found[0].taxTotal, amount("1.50"));
     EXPECT_EQ(found[0].deliveryFeeRefund, amount("4.00"));
     EXPECT_EQ(linesOf(found[0]), (std::vector<std::string>{"Visa 20.00", "Wallet 3.00", "Other payment 2.00"}));
@@ -578,6 +581,28 @@ TEST_F(MainReportSourceTest, RefundsArePaidOutBySplitOrAsOneCashLine) {
     EXPECT_EQ(linesOf(found[2]), (std::vector<std::string>{"Visa 6.00", "Cash 6.00", "Other payment 6.00"}));
     EXPECT_FALSE(found[3].at);
     EXPECT_TRUE(found[3].lines.empty());
+}
+
+TEST_F(MainReportSourceTest, AWholeReturnToTheAccountTakesBackTheSaleAndPaysNothingFromTheDrawer) {
+    // 110.00 with its 10.00 delivery fee, all of it refunded to the customer's account.
+    const std::string order = countedId(0x71, 1);
+    putOrder(localOrder(order, "RETURNED_FULLY", kFrom, {payment("c", "CASH", "110.0000")}, nullptr, "110.0000"));
+    putDocument("MAIN_LOCAL_PAID_RETURN", "r1",
+                localReturn("r1", order, kFrom, Json{{"refund_method", "CASH"}, {"refund_to", "ACCOUNT"}},
+                            std::string("2025-03-01T11:00:00Z"),
+                            {{"delivery_fee_refund", "10.0000"}, {"grand_total", "110.0000"},
+                             {"account_refund", "110.0000"}},
+                            "0.0000"));
+    const ReportSales read = sales();
+    ASSERT_EQ(read.refunds.size(), 1u);
+    EXPECT_EQ(linesOf(read.refunds[0]), (std::vector<std::string>{"Cash 0.00"}));
+
+    const SalesReport report = mainSalesReport("branch-1", "Zamalek", read.orders, read.refunds, kFrom);
+    EXPECT_EQ(report.grossSales(), amount("100.00"));
+    EXPECT_EQ(report.returns().amount(), amount("100.00"));
+    EXPECT_EQ(report.totalSales(), ReportAmount::zero());
+    ASSERT_TRUE(report.deliveryFees());
+    EXPECT_EQ(report.deliveryFees()->amount(), ReportAmount::zero());
 }
 
 TEST_F(MainReportSourceTest, CustomerPaymentsAreReadStrictlyFromTheDate) {

@@ -72,6 +72,12 @@ TEST(ClosingShiftTest, TheWindowRunsInBusinessDayMinutesAndMayWrap) {
                                             "2025-03-02T02:00:00Z", "2025-03-02T07:59:00Z", "2025-03-02T08:00:00Z"};
     std::vector<ReportPayment> payments;
     for (const std::string& time : times) payments.push_back(paid("Cash", "1.00", time));
+    // And a refund of 1.00 at each of them: the drawer's refunds keep the same window.
+    std::vector<ReportRefund> refunds;
+    for (const std::string& time : times) {
+        refunds.push_back({"o", "2025-03-01", at(time), amount("1.00"), ReportAmount::zero(), ReportAmount::zero(),
+                           {{"Cash", amount("1.00")}}});
+    }
     struct Case {
         const char* dayStart;
         const char* from;
@@ -93,9 +99,12 @@ TEST(ClosingShiftTest, TheWindowRunsInBusinessDayMinutesAndMayWrap) {
     for (const Case& c : cases) {
         ClosingShiftInput input;
         input.orders = {orderWith("o", "2025-03-01", payments)};
+        input.refunds = refunds;
         const ClosingShift shift = shiftOf(c.dayStart, c.from, c.to, input);
         ASSERT_EQ(lineNames(shift), std::vector<std::string>{"Cash"}) << c.from << "-" << c.to;
         EXPECT_EQ(shift.methods().at(0).collected(), amount(c.collected))
+            << "day from " << c.dayStart << ", shift " << c.from << "-" << c.to;
+        EXPECT_EQ(shift.methods().at(0).refunds(), amount(c.collected))
             << "day from " << c.dayStart << ", shift " << c.from << "-" << c.to;
     }
 }

@@ -200,9 +200,10 @@ TEST_F(PaidReturnRuntimeTest, TheServiceRefusesAQuoteTheSaleDoesNotSupportAndVer
     const std::string returnId = intent.toJson().at("id");
     EXPECT_EQ(refused<StateError>([&] { runTask(service().execute(returnId, true)); }),
               "Return quote differs from original evidence");
-    EXPECT_EQ(stageOf(returnId), "STARTED") << "the commit rolled back; the claim and its frozen payload stay";
-    EXPECT_TRUE(returnsInOutbox().empty());
-    runTask(workflow().cancel(returnId, testUuid(980)));
+    EXPECT_TRUE(returnsInOutbox().empty()) << "the commit rolled back";
+    EXPECT_EQ(stageOf(returnId), "CANCELLED") << "a return its sale refuses gives up its claim";
+    EXPECT_FALSE(runTask(workflow().hasUnresolved())) << "and no longer holds up the day";
+    EXPECT_EQ(returns_->callsOf("cancel"), 1);
 
     intent = intentOf(draftOf(orderId, "1"));
     returns_->quoteWith([&original](const Json& asked) {

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "main_runtime/returns/original_return_sale.h"
+#include "main_runtime/returns/paid_return_quote.h"
+#include "main_runtime/returns/paid_return_service.h"
 #include "main_runtime/sample_commands.h"
 #include "main_runtime/write/main_sale_context.h"
 #include "protocol/core/wire_json.h"
 #include "protocol/returns/paid_return_intent.h"
+#include "protocol/returns/paid_return_quote.h"
 
 namespace tovera::test {
 namespace {
@@ -16,6 +19,7 @@ const std::string kUser = testUuid(2);
 const std::string kBoxes = testUuid(10);  // 2 boxes of 3 tablets, 12.0000
 const std::string kSyrup = testUuid(11);  // 1 pack of 1.5 bottles, 8.0000
 const std::string kBoxLot = testUuid(20);
+const std::string kSecondBoxLot = testUuid(22);  // with twoBoxLots, each box of the line from its own lot
 const std::string kSyrupLot = testUuid(21);
 
 // A closed sale of two lines, paid 5.0000 in cash and 15.0000 by card unless a test pays otherwise.
@@ -29,22 +33,28 @@ struct SaleShape {
                                  Json{{"id", testUuid(31)}, {"method", "CARD"}, {"share", "15.0000"}}});
     std::optional<std::string> fee;
     std::string priorAccount = "0.0000";
+    bool twoBoxLots = false;
+    Json priorAllocations = Json::object();
 
     OriginalReturnSale sale() const {
-        const Json lines = Json::array(
-            {Json{{"id", kBoxes}, {"sale_quantity", "2.000000"}, {"line_total", "12.0000"},
-                  {"base_unit_quantity", "6.000000"}, {"conversion_factor_snapshot", "3.000000"},
-                  {"branch_batch_stock_id", testUuid(40)}},
-             Json{{"id", kSyrup}, {"sale_quantity", "1.000000"}, {"line_total", "8.0000"},
-                  {"base_unit_quantity", "1.500000"}, {"conversion_factor_snapshot", "1.500000"},
-                  {"branch_batch_stock_id", testUuid(41)}}});
-        const Json allocations = Json::array(
-            {Json{{"id", kBoxLot}, {"order_line_id", kBoxes}, {"inventory_lot_id", testUuid(50)},
-                  {"base_unit_quantity", "6.000000"}},
-             Json{{"id", kSyrupLot}, {"order_line_id", kSyrup}, {"inventory_lot_id", testUuid(51)},
-                  {"base_unit_quantity", "1.500000"}}});
+        const auto line = [](const std::string& id, const char* sold, const char* total, const char* base,
+                             const char* conversion, int stock) {
+            return Json{{"id", id}, {"sale_quantity", sold}, {"line_total", total}, {"base_unit_quantity", base},
+                        {"conversion_factor_snapshot", conversion}, {"branch_batch_stock_id", testUuid(stock)},
+                        {"unit_price_snapshot", total}, {"discount_snapshot", nullptr}, {"tax_snapshot", Json::array()}};
+        };
+        Json lines = Json::array({line(kBoxes, "2.000000", "12.0000", "6.000000", "3.000000", 40),
+                                  line(kSyrup, "1.000000", "8.0000", "1.500000", "1.500000", 41)});
+        lines[0]["unit_price_snapshot"] = "6.0000";
+        const auto allocation = [](const std::string& id, const std::string& lineId, int lot, const char* base) {
+            return Json{{"id", id}, {"order_line_id", lineId}, {"inventory_lot_id", testUuid(lot)},
+                        {"base_unit_quantity", base}};
+        };
+        Json allocations = Json::array({allocation(kBoxLot, kBoxes, 50, twoBoxLots ? "3.000000" : "6.000000"),
+                                        allocation(kSyrupLot, kSyrup, 51, "1.500000")});
+        if (twoBoxLots) allocations.push_back(allocation(kSecondBoxLot, kBoxes, 52, "3.000000"));
         const Json data{{"lines", lines},       {"allocations", allocations},   {"prior_lines", priorLines},
-                        {"prior_allocations", Json::object()}, {"payments", payments},
+                        {"prior_allocations", priorAllocations}, {"payments", payments},
                         {"prior_account_refund", priorAccount}};
         return OriginalReturnSale(kOrder, status, grand, captured, prior, WireJson::javascript(data), fee);
     }
@@ -210,6 +220,33 @@ TEST(ReturnDraftBuilder, TheFeeComesBackWithTheLastOutstandingQuantityAndAnOpene
         << "8.0000 and the 2.0000 fee exceed the 9.0000 left";
     const Json sealed = built(SaleShape{}, whole(), false, Json{{"reason", "OTHER"}, {"pack", "SEALED"}});
     EXPECT_FALSE(sealed.at("lines")[0].at("allocations")[0].contains("write_off_movement_id"));
+}
+
+TEST(ReturnDraftBuilder, ALotEarlierReturnsTookBackIsRefusedWhileItsLineStillHasRoom) {
+    // One of the two boxes came back from the first lot; the line has a box left, that lot none.
+    SaleShape shape;
+    shape.twoBoxLots = true;
+    shape.status = "RETURNED_PARTIALLY";
+    shape.prior = "6.0000";
+    shape.priorLines = Json{{kBoxes, {{"returned_quantity", "1.000000"}, {"refunded_amount", "6.0000"}}}};
+    shape.priorAllocations = Json{{kBoxLot, "3.000000"}};
+    EXPECT_EQ(refusal([&] { built(shape, {{kBoxes, kBoxLot, "1"}}); }), "Original remaining lot portion exceeded");
+    EXPECT_EQ(refusal([&] { built(shape, {{kBoxes, kSecondBoxLot, "1"}}); }), "accepted");
+
+    // Drafted before that return reached the Main, the commit's own check refuses the same lot.
+    SaleShape drafted = shape;
+    drafted.priorAllocations = Json::object();
+    const OriginalReturnSale before = drafted.sale();
+    const auto committed = [&](const std::string& lot) {
+        return refusal([&] {
+            const PaidReturnIntent intent = ReturnDraftBuilder::build(
+                ReturnDraft(false, kOrder, kUser, {{kBoxes, lot, "1"}}, std::nullopt), context(), before);
+            const PaidReturnQuote quote(paidQuote(intent.toJson(), before), intent);
+            MainPaidReturnService::validate(shape.sale(), intent, quote);
+        });
+    };
+    EXPECT_EQ(committed(kBoxLot), "Restoration exceeds original allocation remainder");
+    EXPECT_EQ(committed(kSecondBoxLot), "accepted");
 }
 
 }  // namespace

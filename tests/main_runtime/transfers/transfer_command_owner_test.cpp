@@ -311,6 +311,32 @@ TEST_F(TransferCommandTest, ACancellationIsJudgedAgainstTheCancelledHold) {
     EXPECT_EQ(cancel(5, payload), "Resolve original unacknowledged local Hold before zero-effect cancellation");
 }
 
+TEST_F(TransferCommandTest, AReleaseOrCancellationBeyondTheMainsHoldIsRefused) {
+    // The service's allocation holds 12; the Main's lot holds 10 in all, its hold of this transfer never applied here.
+    for (const char* key : {"base_unit_quantity", "remaining_quantity"}) outgoing_["allocations"][0][key] = "12.000000";
+    outgoing_["lines"][0]["approved_base_quantity"] = "12.000000";
+    const Json hold = commandWork(kHoldCommand, holdPayload("12.000000"), 1);
+    runTask(RequiredWorkStore(*storage_).remember(item(hold)));
+    Json cancelled = allocation("12.000000");
+    cancelled["release_id"] = testUuid(846);
+    cancelled["release_movement_id"] = testUuid(847);
+    const Json cancellation{{"action", "CANCEL"},
+                            {"transfer_id", kOutgoing},
+                            {"original_operation_id", kHoldCommand},
+                            {"original_payload_hash", WireJson::canonicalHash(holdPayload("12.000000"))},
+                            {"requested_by_user_id", testUuid(833)},
+                            {"reason", "No longer needed"},
+                            {"central_hold_applied", true},
+                            {"allocations", Json::array({cancelled})}};
+    EXPECT_EQ(refusal(commandWork(testUuid(848), releasePayload("11.000000"), 2)),
+              "Transfer command exceeds current available/Hold stock");
+    EXPECT_EQ(refusal(commandWork(testUuid(849), cancellation, 2)),
+              "Transfer command exceeds current available/Hold stock");
+    EXPECT_EQ(count("SELECT count(*) FROM local_outbox"), 0);
+    EXPECT_EQ(refusal(commandWork(testUuid(850), releasePayload("10.000000"), 2)), "accepted")
+        << "releasing all the Main holds";
+}
+
 // The service's echoes of a committed application, made from what was uploaded.
 class TransferCommandEchoTest : public TransferCommandTest {
 protected:
