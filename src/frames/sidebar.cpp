@@ -17,8 +17,8 @@ Sidebar::Sidebar(const SidebarSetup& setup, const std::vector<NavEntry>& entries
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Scrolls by wheel and touch; a bar would cover the entries' end.
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // At desk heights the entries and status lines overrun; the slim bar shows that the rest is below.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
 
     auto* content = new QWidget;

@@ -3,9 +3,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QScrollArea>
-#include <QScrollBar>
 
+#include "frames/bar_actions.h"
 #include "frames/plain_bar_row.h"
 #include "ui/controls/icon_glyph.h"
 #include "ui/design/text_view.h"
@@ -32,39 +31,11 @@ TvButton* menuButton(std::function<void()> onMenu) {
     return button;
 }
 
-// The actions in a row that scrolls sideways and shows its end first.
-QWidget* actionsRow(std::vector<QWidget*> actions) {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    for (QWidget* action : actions) {
-        layout->addSpacing(10);
-        layout->addWidget(action, 0, Qt::AlignVCenter);
-    }
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("frame-actions"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    row->setMinimumWidth(row->sizeHint().width());
-    scroll->setWidget(row);
-    scroll->viewport()->setAutoFillBackground(false);
-    row->setAutoFillBackground(false);
-    scroll->setFixedHeight(row->sizeHint().height());
-    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    // The bar's maximum is the end in either direction: Qt mirrors it in right-to-left reading.
-    QObject::connect(scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, scroll,
-                     [scroll](int, int maximum) { scroll->horizontalScrollBar()->setValue(maximum); });
-    return scroll;
-}
-
 }  // namespace
 
 TopBar::TopBar(const QString& title, std::vector<QWidget*> actions, AppPreferences& preferences,
                std::function<void()> onMenu, QWidget* parent)
-    : QWidget(parent), hasMenu_(bool(onMenu)), hasActions_(!actions.empty()), actions_(actionsRow(std::move(actions))),
+    : QWidget(parent), hasMenu_(bool(onMenu)), hasActions_(!actions.empty()), actions_(new BarActions(std::move(actions))),
       trailing_(new QWidget), trailingLayout_(new QHBoxLayout(trailing_)),
       toggles_(new ThemeLocaleButtons(preferences)) {
     setObjectName(QStringLiteral("frame-top-bar"));

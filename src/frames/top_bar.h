@@ -6,7 +6,6 @@
 #include <vector>
 
 class QHBoxLayout;
-class QScrollArea;
 
 namespace tovera {
 
@@ -17,7 +16,8 @@ class UpdateButton;
 
 // The bar above every page of a workspace frame, 72 high with a line along
 // its bottom: the title (after a menu button "frame-menu" when `onMenu` is
-// given), the actions (only from 600 wide), then the language and theme
+// given), the actions (only from 600 wide, those that do not fit folded
+// into one chip), then the language and theme
 // buttons and the update button, compact below 420.
 class TopBar : public QWidget {
     Q_OBJECT

@@ -3,10 +3,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFontMetricsF>
+#include <QAbstractScrollArea>
 #include <QPixmap>
+#include <QVariant>
 #include <QWidget>
 
 #include <cmath>
+#include <vector>
 
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
@@ -23,6 +26,10 @@ namespace tovera::test {
     const QDir folder(QStringLiteral(TOVERA_SCREENS_DIR));
     const QString path = folder.filePath(file + QStringLiteral(".png"));
     if (widget == nullptr) return ::testing::AssertionFailure() << "no widget to save as " << path.toStdString();
+    if (const QVariant asked = widget->property(kImageWidthProperty); asked.isValid() && asked.toInt() != widget->width()) {
+        return ::testing::AssertionFailure() << path.toStdString() << " is " << widget->width() << " wide, not the "
+                                             << asked.toInt() << " it was shown at";
+    }
     const QPixmap image = widget->grab();
     if (image.isNull()) return ::testing::AssertionFailure() << "the widget shows nothing for " << path.toStdString();
     if (!folder.mkpath(QStringLiteral(".")) || !image.save(path)) {
@@ -32,6 +39,7 @@ namespace tovera::test {
 }
 
 ::testing::AssertionResult resizeForImage(QWidget& window, QSize size) {
+    window.setProperty(kImageWidthProperty, size.width());
     for (int attempt = 0; attempt < 2; ++attempt) {
         window.resize(size);
         QCoreApplication::processEvents();
@@ -67,6 +75,79 @@ void expectTextsWhole(QWidget& screen) {
         if (!text->isVisibleTo(&screen) || text->maxLines() != 0) continue;
         EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString();
     }
+}
+
+namespace {
+
+// The part of `widget` that shows in its window, in window coordinates; the
+// viewports of scrolling areas clip it only when `throughScrolls`.
+QRect shownPart(const QWidget& widget, bool throughScrolls) {
+    const QWidget* window = widget.window();
+    QRect shown(widget.mapTo(window, QPoint()), widget.size());
+    for (const QWidget* up = widget.parentWidget(); up != nullptr; up = up->parentWidget()) {
+        const bool viewport = up->parentWidget() != nullptr &&
+                              qobject_cast<const QAbstractScrollArea*>(up->parentWidget()) != nullptr &&
+                              static_cast<const QAbstractScrollArea*>(up->parentWidget())->viewport() == up;
+        // What a scrolling area hides is scrolled away, not cut.
+        if (viewport && !throughScrolls) break;
+        shown &= QRect(up->mapTo(window, QPoint()), up->size());
+        if (up == window) break;
+    }
+    return shown;
+}
+
+std::string described(const QWidget& widget) {
+    const auto* text = qobject_cast<const TextView*>(&widget);
+    return (widget.objectName().isEmpty() ? QString::fromLatin1(widget.metaObject()->className()) : widget.objectName())
+               .toStdString() +
+           (text != nullptr ? " \"" + text->text().toStdString() + "\"" : std::string());
+}
+
+}  // namespace
+
+void expectTextsUncut(QWidget& screen) {
+    for (TextView* text : screen.findChildren<TextView*>()) {
+        if (!text->isVisibleTo(&screen) || text->size().isEmpty()) continue;
+        const QRect whole(text->mapTo(text->window(), QPoint()), text->size());
+        // Scrolled out of sight is not cut; a box narrower or shorter than its text is.
+        const QRect kept = shownPart(*text, false);
+        EXPECT_EQ(kept, whole) << "cut: " << described(*text);
+    }
+}
+
+void expectTopBarApart(QWidget& window) {
+    QWidget* bar = window.findChild<QWidget*>(QStringLiteral("frame-top-bar"));
+    if (bar == nullptr || !bar->isVisible()) return;
+    std::vector<const QWidget*> parts;
+    for (QWidget* group : bar->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!group->isVisible()) continue;
+        // The actions stand one by one; the other groups as a whole.
+        if (group->objectName() == QLatin1String("frame-actions")) {
+            for (QWidget* action : group->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                if (action->isVisible()) parts.push_back(action);
+        } else {
+            parts.push_back(group);
+        }
+    }
+    const QRect inside(bar->mapTo(&window, QPoint()), bar->size());
+    for (std::size_t one = 0; one < parts.size(); ++one) {
+        const QRect first(parts[one]->mapTo(&window, QPoint()), parts[one]->size());
+        EXPECT_TRUE(inside.contains(first)) << described(*parts[one]) << " leaves the top bar";
+        for (std::size_t other = one + 1; other < parts.size(); ++other) {
+            const QRect second(parts[other]->mapTo(&window, QPoint()), parts[other]->size());
+            EXPECT_FALSE(first.intersects(second)) << described(*parts[one]) << " overlaps " << described(*parts[other]);
+        }
+    }
+}
+
+::testing::AssertionResult inView(QWidget* part, int shownHeight) {
+    if (part == nullptr || !part->isVisible()) return ::testing::AssertionFailure() << "not shown";
+    const QRect shown = shownPart(*part, true);
+    const bool enough = shownHeight < 0 ? shown.size() == part->size()
+                                        : shown.width() == part->width() && shown.height() >= std::min(shownHeight, part->height());
+    if (enough) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << described(*part) << " shows " << shown.width() << " by " << shown.height()
+                                         << " of " << part->width() << " by " << part->height();
 }
 
 }  // namespace tovera::test

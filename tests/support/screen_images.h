@@ -9,10 +9,14 @@ class QWidget;
 
 namespace tovera::test {
 
+// The width a widget was shown at for its image, kept on it as this property.
+inline constexpr char kImageWidthProperty[] = "toveraImageWidth";
+
 // Saves what the widget shows as
 // <build>/screens/<name>-<en|ar>-<light|dark>[-<variant>].png, in the language
 // and theme in force, for a person to look at. Fails, naming the file, when
-// the widget shows nothing or the image cannot be written.
+// the widget shows nothing, is wider than the width it was shown at or the
+// image cannot be written.
 [[nodiscard]] ::testing::AssertionResult saveScreenImage(QWidget* widget, const QString& name,
                                                          const QString& variant = {});
 
@@ -28,5 +32,16 @@ void expectButtonLabelsFit(QWidget& screen);
 // Whether every visible text without a line limit is given the height its
 // wrapped lines need, so that none is cut off at the bottom.
 void expectTextsWhole(QWidget& screen);
+
+// Whether no visible text is cut by a box around it; only a scrolling area
+// may hide a part of one.
+void expectTextsUncut(QWidget& screen);
+
+// Whether the top bar's title, its actions and its buttons stand apart, each inside the bar.
+void expectTopBarApart(QWidget& window);
+
+// Whether `part` shows in the window without scrolling: whole, or with at
+// least `shownHeight` of its height when it is taller than the room it has.
+[[nodiscard]] ::testing::AssertionResult inView(QWidget* part, int shownHeight = -1);
 
 }  // namespace tovera::test

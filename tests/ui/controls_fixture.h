@@ -5,12 +5,15 @@
 #include <QWidget>
 
 #include "ui/design/text_view.h"
+#include "support/screen_images.h"
 #include "ui/look_fixture.h"
 
 namespace tovera::test {
 
-// Shows a widget at a size and lets its layouts settle.
+// Shows a widget at a size and lets its layouts settle. The width asked
+// for is kept, so that an image of a widget too wide for it fails.
 inline void showAt(QWidget& widget, int width, int height) {
+    widget.setProperty(kImageWidthProperty, width);
     widget.resize(width, height);
     widget.show();
     QCoreApplication::processEvents();

@@ -294,6 +294,49 @@ TEST_F(InteractiveControls, FormDialogSubmitRunsTheActionWhichClosesIt) {
     EXPECT_EQ(submits, 2);
 }
 
+TEST_F(InteractiveControls, ModalDialogsFitTheirWindowAndDimWhatTheyStandOver) {
+    QWidget window;
+    window.move(100, 60);
+    showAt(window, 600, 400);
+    const auto scrimOver = [](QWidget& under) {
+        QWidget* scrim = under.findChild<QWidget*>(QStringLiteral("dialog-scrim"), Qt::FindDirectChildrenOnly);
+        return scrim != nullptr && scrim->isVisible() ? scrim : nullptr;
+    };
+
+    auto* payment = new QDialog(&window);
+    payment->setModal(true);
+    payment->resize(560, 900);
+    payment->open();
+    // Taller than the window: held 24 inside it, and centred on it (give or take the window frame's margins).
+    EXPECT_EQ(payment->size(), QSize(552, 352));
+    EXPECT_TRUE(window.geometry().contains(payment->geometry()));
+    EXPECT_LE((payment->geometry().center() - window.geometry().center()).manhattanLength(), 4);
+    ASSERT_NE(scrimOver(window), nullptr);
+    EXPECT_EQ(scrimOver(window)->geometry(), window.rect());
+    window.resize(700, 500);
+    EXPECT_EQ(scrimOver(window)->geometry(), window.rect()) << "the scrim follows its window";
+
+    // A confirmation from the dialog dims the dialog under it.
+    auto* confirmation = new QDialog(payment);
+    confirmation->setModal(true);
+    confirmation->resize(300, 200);
+    confirmation->open();
+    EXPECT_NE(scrimOver(*payment), nullptr);
+    confirmation->reject();
+    test::settle();
+    EXPECT_EQ(scrimOver(*payment), nullptr);
+    EXPECT_NE(scrimOver(window), nullptr);
+    payment->reject();
+    test::settle();
+    EXPECT_EQ(scrimOver(window), nullptr);
+
+    // A modeless window is no dialog over the page.
+    auto* beside = new QDialog(&window);
+    beside->show();
+    EXPECT_EQ(scrimOver(window), nullptr);
+    delete beside;
+}
+
 class DateFieldTest : public InteractiveControls {
 protected:
     QCalendarWidget* openPicker(TvDateField& field) {

@@ -609,6 +609,8 @@ TEST_F(UpdateViewsTest, BannerAndSheetImages) {
                 column->addStretch(1);
                 column->addWidget(new UpdateCountdownBanner(updates()));
                 showAt(window, width, 320);
+                // Built in its first form, the banner holds the window at that form's width until it has rearranged.
+                ASSERT_TRUE(test::resizeForImage(window, QSize(width, 320)));
                 QWidget* card = find(window, "update-countdown");
                 EXPECT_TRUE(card->isVisible());
                 EXPECT_LE(find(window, "update-countdown-now")->geometry().right(), card->width()) << variant;

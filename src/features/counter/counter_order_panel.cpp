@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "features/counter/counter_controller.h"
@@ -14,6 +15,7 @@
 #include "protocol/core/exact_values.h"
 #include "ui/controls/status_chip.h"
 #include "ui/controls/tovera_panel.h"
+#include "ui/controls/wrap_layout.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/design/tv_button.h"
@@ -37,6 +39,40 @@ QWidget* inset(QWidget* child, int top = 0, int bottom = 0) {
 }
 
 }  // namespace
+
+// The order's parts above its totals: as tall as its content while the page
+// scrolls as a whole, scrolling by itself while the panel is held.
+class CounterOrderPanel::OrderBody : public QScrollArea {
+public:
+    OrderBody() {
+        setObjectName(QStringLiteral("counter-order-body"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setAutoFillBackground(false);
+    }
+    void setHeld(bool held) {
+        if (held == held_) return;
+        held_ = held;
+        updateGeometry();
+    }
+    bool hasHeightForWidth() const override { return !held_; }
+    int heightForWidth(int width) const override {
+        QWidget* content = widget();
+        if (content == nullptr) return 0;
+        return content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+    }
+    QSize sizeHint() const override {
+        return held_ || widget() == nullptr ? QScrollArea::sizeHint() : widget()->sizeHint();
+    }
+    QSize minimumSizeHint() const override {
+        if (held_ || widget() == nullptr) return {0, 0};
+        return {0, heightForWidth(width())};
+    }
+
+private:
+    bool held_ = false;
+};
 
 CounterOrderPanel::CounterOrderPanel(CounterScreenState& state, CounterOrderStart& start, CounterPaymentActions& actions,
                                      CounterOrderActions::Start starting, QWidget* parent)
@@ -74,22 +110,25 @@ CounterOrderPanel::CounterOrderPanel(CounterScreenState& state, CounterOrderStar
     column->setContentsMargins(0, 20, 0, 0);
     column->setSpacing(0);
 
-    auto* heading = new QHBoxLayout;
-    heading->setContentsMargins(24, 0, 24, 0);
-    heading->setSpacing(12);
-    heading->addWidget(title_, 1);
+    // The number goes under the title when the panel is too narrow for both on one line.
+    auto* heading = new QWidget;
+    auto* headingFlow = new WrapLayout(heading, 8);
+    headingFlow->addWidget(title_);
     QFont numberFont = TvTextStyle{14, QFont::DemiBold}.font();
     number_->setFont(numberFont);
-    number_->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-    heading->addWidget(number_, 0, Qt::AlignVCenter);
-    column->addLayout(heading);
+    number_->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    headingFlow->addWidget(number_);
+    column->addWidget(inset(heading));
     chip_->setObjectName(QStringLiteral("counter-order-status"));
     column->addWidget(inset(chip_, 8, 12), 0, Qt::AlignLeading);
     chipGap_->setFixedHeight(16);
     column->addWidget(chipGap_);
     column->addWidget(thinDivider());
 
-    auto* body = new QVBoxLayout;
+    body_ = new OrderBody;
+    auto* bodyContent = new QWidget;
+    auto* body = new QVBoxLayout(bodyContent);
+    body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
     body->addWidget(inset(draft_, 16, 16));
     auto* customerColumn = new QVBoxLayout(customer_);
@@ -117,8 +156,8 @@ CounterOrderPanel::CounterOrderPanel(CounterScreenState& state, CounterOrderStar
     body->addSpacing(8);
     body->addWidget(noteDivider_);
     body->addWidget(inset(orderNote_, 8, 8));
-    column->addLayout(body);
-    column->addStretch(1);
+    body_->setWidget(bodyContent);
+    column->addWidget(body_, 1);
     column->addWidget(totals_);
     column->addWidget(actions_);
 
@@ -130,6 +169,9 @@ CounterOrderPanel::CounterOrderPanel(CounterScreenState& state, CounterOrderStar
 void CounterOrderPanel::render(int minHeight) {
     minHeight_ = minHeight;
     setMinimumHeight(minHeight);
+    // Held to the height it fills, the body scrolls and the totals and actions stay in view.
+    setMaximumHeight(minHeight > 0 ? minHeight : QWIDGETSIZE_MAX);
+    body_->setHeld(minHeight > 0);
     const CounterView* view = state_.view();
     if (view == nullptr) return;
     const std::optional<CounterOrder>& order = view->order;

@@ -48,7 +48,8 @@ QCoro::Task<std::optional<std::vector<PaymentLine>>> paymentDialog(QWidget* cont
     auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
-    column->addWidget(new TextView(takePaymentWords(), TvTextStyle{18, QFont::DemiBold}, dialog));
+    auto* title = new TextView(takePaymentWords(), TvTextStyle{18, QFont::DemiBold}, dialog);
+    column->addWidget(title);
     config.onConfirm = [result, dialog](std::vector<PaymentLine> lines) -> QCoro::Task<void> {
         *result = std::move(lines);
         if (dialog) dialog->accept();
@@ -65,8 +66,13 @@ QCoro::Task<std::optional<std::vector<PaymentLine>>> paymentDialog(QWidget* cont
     auto* step = new PaymentStep(std::move(config));
     scroll->setWidget(step);
     step->setAutoFillBackground(false);
-    column->addWidget(scroll);
-    dialog->resize(560, 640);
+    column->addWidget(scroll, 1);
+    if (step->actions() != nullptr) column->addWidget(step->actions());
+    // As tall as the rows need; the window's height caps it and the rows scroll above the actions.
+    const int rows = step->sizeHint().height();
+    const int actions = step->actions() != nullptr ? step->actions()->sizeHint().height() + column->spacing() : 0;
+    const QMargins margins = column->contentsMargins();
+    dialog->resize(560, margins.top() + margins.bottom() + title->sizeHint().height() + column->spacing() + rows + actions);
     dialog->open();
     co_await dialogResult(dialog);
     co_return *result;

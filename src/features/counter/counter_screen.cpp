@@ -178,7 +178,8 @@ int CounterScreen::fillHeight(bool wide, bool notices, std::optional<int> availa
     return std::max(0, *available - 100);
 }
 
-bool CounterScreen::wide() const { return width() >= kWidePage; }
+// The window decides, not the room the frame leaves: inside a sidebar the page would stack at every desk size.
+bool CounterScreen::wide() const { return window()->width() >= kWidePage; }
 
 bool CounterScreen::narrow() const { return width() < kNarrowPage; }
 

@@ -493,8 +493,12 @@ void PaymentStep::buildFrame() {
             if (config_.onCancel) config_.onCancel();
         });
         if (!config_.asPage) {
-            column->addWidget(review_);
-            column->addWidget(cancel_);
+            actions_ = new QWidget(body);
+            auto* buttons = new QVBoxLayout(actions_);
+            buttons->setContentsMargins(0, 0, 0, 0);
+            buttons->addWidget(review_);
+            buttons->addWidget(cancel_);
+            column->addWidget(actions_);
         }
     }
     column->addStretch(1);

@@ -62,6 +62,10 @@ public:
     // fraction zeros dropped down to two digits, no separators.
     static QString plain(const BigInteger& units);
 
+    // "Review payment" and "Cancel" under the rows, unless the step is a
+    // page; a dialog takes them out of its scrolling body to keep them in view.
+    QWidget* actions() const noexcept { return actions_; }
+
 protected:
     void changeEvent(QEvent* event) override;
 
@@ -112,6 +116,7 @@ private:
     TextView* status_ = nullptr;
     TvButton* review_ = nullptr;
     TvButton* cancel_ = nullptr;
+    QWidget* actions_ = nullptr;
     NoticeBanner* noMethod_ = nullptr;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "ui/controls/dialog_host.h"
 #include "ui/design/tovera_style.h"
 #include "ui/tovera_language.h"
 
@@ -38,6 +39,7 @@ void ToveraLook::applyTheme() {
     auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (application == nullptr) return;
     if (qobject_cast<ToveraStyle*>(QApplication::style()) == nullptr) QApplication::setStyle(new ToveraStyle());
+    DialogHost::install(*application);
     QApplication::setPalette(theme_.palette());
     QApplication::setFont(theme_.font(textScaler_));
     application->setStyleSheet(theme_.styleSheet(textScaler_));

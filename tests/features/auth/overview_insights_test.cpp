@@ -18,6 +18,7 @@
 #include "ui/controls_fixture.h"
 #include "ui/design/text_view.h"
 #include "ui/preferences_fixture.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 namespace {
@@ -135,7 +136,10 @@ protected:
     }
     OverviewInsights& show(bool owner, std::vector<OwnerBranch> branches, int width = 1280) {
         page_ = std::make_unique<OverviewInsights>(OverviewInsightsSetup{
-            .title = "Overview", .subtitle = "Amal · Owner", .loader = held_.loader(), .branches = std::move(branches), .owner = owner});
+            // The page's words in the language in force, as the home screen gives them.
+            .title = ToveraLanguage::tr(QStringLiteral("Overview"), QStringLiteral("نظرة عامة")),
+            .subtitle = QStringLiteral("Amal") + ToveraLanguage::tr(QStringLiteral(" · Owner"), QStringLiteral(" · المالك")),
+            .loader = held_.loader(), .branches = std::move(branches), .owner = owner});
         test::showAt(*page_, width, 900);
         test::settle();
         return *page_;

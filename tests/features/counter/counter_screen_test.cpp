@@ -241,15 +241,15 @@ TEST_F(CounterScreenTest, WideWindowsWithoutNoticesStretchTheWorkingPanels) {
     EXPECT_EQ(keyed<QWidget>(window(), "counter-catalogue")->minimumHeight(), 0);
 }
 
-TEST_F(CounterScreenTest, TheCounterTakesTwoColumnsByItsOwnWidthNotTheWindows) {
+TEST_F(CounterScreenTest, TheCounterTakesTwoColumnsByTheWindowsWidthWhateverStandsBesideIt) {
     struct Case {
         int window;
         int besideIt;
         bool twoColumns;
     };
-    // A sidebar beside the counter leaves it less than the window.
-    for (const Case each : {Case{1200, 0, true}, Case{1100, 0, true}, Case{1099, 0, false}, Case{1280, 320, false},
-                            Case{1500, 320, true}}) {
+    // A sidebar beside the counter leaves it less than the window; the window decides.
+    for (const Case each : {Case{1200, 0, true}, Case{1100, 0, true}, Case{1099, 0, false}, Case{1280, 320, true},
+                            Case{1100, 240, true}, Case{1099, 240, false}}) {
         SCOPED_TRACE(std::to_string(each.window) + " less " + std::to_string(each.besideIt));
         restart();
         backend.nextView.choices = {choiceOf("s-1", "u-1", "Panadol", "p-1")};

@@ -321,6 +321,7 @@ TEST_F(CountReviewPageTest, ImagesOfTheCountReviewPage) {
                     SCOPED_TRACE(name.toStdString() + " " + form + (arabic ? " ar" : " en") + (dark ? " dark" : " light"));
                     showAt(page, width, 1000);
                     settle();
+                    ASSERT_TRUE(resizeForImage(page, QSize(width, 1000)));
                     expectButtonLabelsFit(page);
                     expectTextsWhole(page);
                     EXPECT_TRUE(saveScreenImage(&page, name, QString::fromLatin1(form)));

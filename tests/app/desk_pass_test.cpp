@@ -1,0 +1,136 @@
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+#include "app/human_window_fixture.h"
+#include "app/main_sale_window_fixture.h"
+#include "frames/main_section.h"
+#include "frames/user_section.h"
+#include "support/screen_images.h"
+#include "ui/controls/tv_spinner.h"
+
+namespace tovera::test {
+namespace {
+
+// The window sizes of the desks the program runs on.
+constexpr QSize kDeskSizes[] = {QSize(1280, 720), QSize(1366, 768)};
+
+QString sizeName(QSize size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()); }
+
+// No spinner and no busy line: the page shows what it read.
+bool settled(QWidget& window) {
+    static const QRegularExpression busyLine(QStringLiteral("(frame|page)-busy-bar|counter-busy|counter-search-busy"));
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!widget->isVisible()) continue;
+        if (qobject_cast<TvSpinner*>(widget) != nullptr || busyLine.match(widget->objectName()).hasMatch()) return false;
+    }
+    return true;
+}
+
+// The sidebar shows its bar when its entries run past its height, and every entry scrolls into view.
+void expectSidebarReachable(QWidget& window) {
+    auto* sidebar = window.findChild<QScrollArea*>(QStringLiteral("frame-sidebar"));
+    if (sidebar == nullptr || !sidebar->isVisible()) return;
+    const bool overruns = sidebar->widget()->height() > sidebar->viewport()->height();
+    EXPECT_EQ(sidebar->verticalScrollBar()->isVisible(), overruns);
+    for (QAbstractButton* entry : sidebar->widget()->findChildren<QAbstractButton*>()) {
+        sidebar->ensureWidgetVisible(entry, 0, 0);
+        EXPECT_TRUE(inView(entry)) << entry->objectName().toStdString();
+    }
+    sidebar->verticalScrollBar()->setValue(0);
+}
+
+// What a route change or a new look replaced goes now, as the app's own loop
+// would have let it; kept, every old page would follow each look change too.
+void dropReplaced() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+// Shows the window at every desk size in every language and theme, saves
+// each image, checks that texts are whole and uncut and that the top bar's
+// parts stand apart, then runs `more` for the page's own checks.
+void passAtTheDesk(AppPreferences& preferences, QWidget& window, const QString& name,
+                   const std::function<void()>& more = {}) {
+    struct Look {
+        bool arabic;
+        bool dark;
+    };
+    for (const Look look : {Look{false, false}, Look{false, true}, Look{true, false}, Look{true, true}}) {
+        ASSERT_TRUE(useLook(preferences, look.arabic, look.dark));
+        dropReplaced();
+        for (const QSize size : kDeskSizes) {
+            SCOPED_TRACE(QStringLiteral("%1 %2 %3 %4")
+                             .arg(name, sizeName(size), QLatin1String(look.arabic ? "ar" : "en"),
+                                  QLatin1String(look.dark ? "dark" : "light"))
+                             .toStdString());
+            ASSERT_TRUE(resizeForImage(window, size));
+            dropReplaced();
+            ASSERT_TRUE(waitUntil([&window] { return settled(window); })) << "the page stays busy";
+            EXPECT_TRUE(saveScreenImage(&window, QStringLiteral("desk-") + name, sizeName(size)));
+            expectTextsWhole(window);
+            expectTextsUncut(window);
+            expectTopBarApart(window);
+            expectSidebarReachable(window);
+            if (more) more();
+        }
+    }
+    ASSERT_TRUE(useLook(preferences, false, false));
+}
+
+using MainDeskPassTest = MainFirstSaleEndToEndTest;
+
+TEST_F(MainDeskPassTest, EveryMainPageFitsTheDeskWindows) {
+    startApp();
+    ASSERT_NO_FATAL_FAILURE(signInAndInstall());
+
+    // The counter holds an order with a line, so that its total shows.
+    app_->router().go(QStringLiteral("/main/sale"));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("counter-search")); })) << "the counter did not load";
+    counterSettles();
+    ASSERT_NO_FATAL_FAILURE(newCustomerPickingUp());
+    counterSettles();
+    wedgeScan(QString::fromStdString(kGtin));
+    const QString unit = QStringLiteral("counter-unit-") + QString::fromStdString(kBox);
+    ASSERT_TRUE(waitUntil([&] { return shown(unit); })) << "the scan offered no unit";
+    click(unit);
+    typeInto(QStringLiteral("counter-quantity"), QStringLiteral("2"));
+    click(QStringLiteral("counter-save-line"));
+    ASSERT_TRUE(waitUntil([this] { return orderLines().size() == 1; })) << "no line was added";
+    counterSettles();
+
+    for (const MainSectionInfo& section : mainSections()) {
+        app_->router().go(section.route);
+        dropReplaced();
+        ASSERT_TRUE(waitUntil([this] { return !main().busy(); }));
+        const bool sale = section.section == MainSection::sale;
+        ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, QStringLiteral("main-") + section.name, [&] {
+            if (!sale) return;
+            // Scanning, choosing and the order's total, all without scrolling.
+            EXPECT_TRUE(inView(visible(QStringLiteral("counter-search"))));
+            EXPECT_TRUE(inView(visible(QStringLiteral("counter-catalogue")), 160));
+            EXPECT_TRUE(inView(visible(QStringLiteral("counter-total"))));
+        }));
+    }
+}
+
+class UserDeskPassTest : public HumanWindowTest {
+protected:
+    FakeHumanService service_{cloud_};
+};
+
+TEST_F(UserDeskPassTest, EveryUserAccountPageFitsTheDeskWindows) {
+    ASSERT_TRUE(driver().click(QStringLiteral("mode-human")));
+    signIn(QStringLiteral("owner"), QString::fromLatin1(FakeHumanService::kOwnerPassword));
+    for (const UserSectionInfo& section : userSections()) {
+        // The accounting workspace has a frame of its own.
+        if (section.section == UserSection::accounting) continue;
+        go(section.route);
+        ASSERT_TRUE(waitUntil([this] { return !human().busy(); }));
+        ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, QStringLiteral("human-") + section.name));
+    }
+}
+
+}  // namespace
+}  // namespace tovera::test
