@@ -26,7 +26,7 @@ RouterErrorPage::RouterErrorPage(const QString& location, std::function<void()> 
     layout->addStretch(1);
     layout->addWidget(title_);
     layout->addWidget(detail_);
-    layout->addWidget(ltrText(location_, {.size = 13, .color = &ToveraColors::mutedText}), 0, Qt::AlignHCenter);
+    layout->addWidget(isolatedText(location_, {.size = 13, .color = &ToveraColors::mutedText}), 0, Qt::AlignHCenter);
     layout->addSpacing(12);
     layout->addWidget(home_, 0, Qt::AlignHCenter);
     layout->addStretch(2);

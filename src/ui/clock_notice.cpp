@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "ui/controls/notice_banner.h"
+#include "ui/counted_words.h"
 #include "ui/tovera_language.h"
 
 namespace tovera {
@@ -11,27 +12,20 @@ namespace {
 // Whole minutes divided and rounded to the nearest, halves away from zero.
 std::int64_t roundedUnits(std::int64_t minutes, std::int64_t perUnit) { return (2 * minutes + perUnit) / (2 * perUnit); }
 
-// Arabic counted nouns: dual, plural from 3 to 10, singular form from 11.
-QString arabicCount(std::int64_t n, const char* dual, const char* plural, const char* singular) {
-    if (n == 2) return QString::fromUtf8(dual);
-    return QString::number(n) + " " + QString::fromUtf8(n >= 3 && n <= 10 ? plural : singular);
-}
-
 }  // namespace
 
 QString clockGapWords(std::chrono::microseconds offset) {
     const std::int64_t signedMinutes = std::chrono::duration_cast<std::chrono::minutes>(offset).count();
     const std::int64_t minutes = signedMinutes < 0 ? -signedMinutes : signedMinutes;
     if (minutes < 120) {
-        const QString english = minutes == 1 ? "1 minute" : QString::number(minutes) + " minutes";
-        const QString arabic = minutes == 1 ? "دقيقة واحدة" : arabicCount(minutes, "دقيقتين", "دقائق", "دقيقة");
-        return ToveraLanguage::tr(english, arabic);
+        return counted(minutes, {"1 minute", "%1 minutes"},
+                       {"دقيقة واحدة", "دقيقتين", "%1 دقائق", "%1 دقيقة", "%1 دقيقة"});
     }
     if (const std::int64_t hours = roundedUnits(minutes, 60); hours < 48) {
-        return ToveraLanguage::tr(QString::number(hours) + " hours", arabicCount(hours, "ساعتين", "ساعات", "ساعة"));
+        return counted(hours, {"1 hour", "%1 hours"}, {"ساعة واحدة", "ساعتين", "%1 ساعات", "%1 ساعة", "%1 ساعة"});
     }
-    const std::int64_t days = roundedUnits(minutes, 1440);
-    return ToveraLanguage::tr(QString::number(days) + " days", arabicCount(days, "يومين", "أيام", "يومًا"));
+    return counted(roundedUnits(minutes, 1440), {"1 day", "%1 days"},
+                   {"يومًا واحدًا", "يومين", "%1 أيام", "%1 يومًا", "%1 يوم"});
 }
 
 NoticeBanner* clockOffNotice(std::chrono::microseconds offset) {

@@ -7,7 +7,9 @@
 
 #include "protocol/core/decimal_text.h"
 #include "protocol/core/exact_values.h"
+#include "protocol/core/failures.h"
 #include "protocol/core/text.h"
+#include "ui/counted_words.h"
 #include "ui/tovera_language.h"
 
 namespace tovera {
@@ -76,6 +78,17 @@ QString displayDecimal(const QString& text, int fraction) {
     return QString::fromStdString(readableDecimalText(text.toStdString(), fraction));
 }
 
+QString roundedMoney(const QString& amount) {
+    constexpr int kShownScale = 2;
+    try {
+        const BigInteger units = ExactDecimal::parseUnits(trimmedText(amount).toStdString(), Money::kScale, Money::kDigits);
+        const BigInteger shown = roundUnits(units, Money::kScale, kShownScale, Rounding::halfAwayFromZero);
+        return QString::fromStdString(moneyText(roundUnits(shown, kShownScale, Money::kScale, Rounding::halfAwayFromZero)));
+    } catch (const FormatException&) {
+        return amount;
+    }
+}
+
 QString displayMoney(const QString& currency, const QString& amount, bool arabic) {
     const QString shown = displayDecimal(amount, 2);
     if (!arabic) return currency + u' ' + shown;
@@ -98,6 +111,18 @@ QString monthName(int month, bool arabic) {
         QStringLiteral("سبتمبر"), QStringLiteral("أكتوبر"), QStringLiteral("نوفمبر"), QStringLiteral("ديسمبر")};
     if (month < 1 || month > 12) return {};
     return arabic ? arabicNames[month - 1] : english[month - 1];
+}
+
+QString weekdayName(int day, bool arabic) {
+    static const std::array<QString, 7> english = {QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"),
+                                                   QStringLiteral("Thu"), QStringLiteral("Fri"), QStringLiteral("Sat"),
+                                                   QStringLiteral("Sun")};
+    static const std::array<QString, 7> arabicNames = {QStringLiteral("إثنين"), QStringLiteral("ثلاثاء"),
+                                                       QStringLiteral("أربعاء"), QStringLiteral("خميس"),
+                                                       QStringLiteral("جمعة"),  QStringLiteral("سبت"),
+                                                       QStringLiteral("أحد")};
+    if (day < 1 || day > 7) return {};
+    return arabic ? arabicNames[day - 1] : english[day - 1];
 }
 
 QString formatBusinessDate(const QString& day, bool arabic) {
@@ -137,12 +162,9 @@ QString formatLocalDayTime(const ProtocolInstant& instant, bool arabic) {
 QString daysLeft(int days) {
     if (days < 0) return ToveraLanguage::tr(QStringLiteral("Expired"), QStringLiteral("منتهي الصلاحية"));
     if (days == 0) return ToveraLanguage::tr(QStringLiteral("Today"), QStringLiteral("اليوم"));
-    if (days == 1) return ToveraLanguage::tr(QStringLiteral("1 day"), QStringLiteral("يوم واحد"));
-    const QString count = QString::number(days);
-    const QString english = count + QStringLiteral(" days");
-    if (days == 2) return ToveraLanguage::tr(english, QStringLiteral("يومان"));
-    if (days <= 10) return ToveraLanguage::tr(english, count + QStringLiteral(" أيام"));
-    return ToveraLanguage::tr(english, count + QStringLiteral(" يومًا"));
+    return counted(days, {QStringLiteral("1 day"), QStringLiteral("%1 days")},
+                   {QStringLiteral("يوم واحد"), QStringLiteral("يومان"), QStringLiteral("%1 أيام"),
+                    QStringLiteral("%1 يومًا"), QStringLiteral("%1 يوم")});
 }
 
 QString firstStrongIsolate(const QString& text) { return QChar(0x2068) + text + QChar(0x2069); }

@@ -21,6 +21,10 @@ QString displayDecimal(const QString& text, int fraction = 2);
 // "," between groups of three of an all-ASCII-digit text: 1234 -> 1,234.
 QString groupDigits(const QString& text);
 
+// Money at the two places an order shows, halves away from zero, as money
+// text: "8.7719" -> "8.7700". A text that is not money comes back unchanged.
+QString roundedMoney(const QString& amount);
+
 // English: the currency code, a space, the amount. Arabic: the amount, a space,
 // the currency, "EGP" written "ج.م". An absent amount (the empty text) shows
 // as empty.
@@ -29,6 +33,9 @@ QString displayMoney(const QString& currency, const Money& amount, bool arabic);
 
 // "Jan" .. "Dec" or "يناير" .. "ديسمبر"; `month` runs from 1 to 12.
 QString monthName(int month, bool arabic);
+// The short names over a calendar's columns: "Mon" .. "Sun" or "إثنين" ..
+// "أحد"; `day` runs from 1 (Monday) to 7.
+QString weekdayName(int day, bool arabic);
 
 // A real "YYYY-MM-DD" day as "7 Mar 2025" / "7 مارس 2025".
 QString formatBusinessDate(const QString& day, bool arabic);

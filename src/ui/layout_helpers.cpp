@@ -109,9 +109,8 @@ TextView* noteText(const QString& text, const QString& key, QFont::Weight weight
 
 TextView* subheading(const QString& text) { return new TextView(text, {15, QFont::DemiBold, &ToveraColors::text}); }
 
-TextView* ltrText(const QString& text, const TvTextStyle& style, int maxLines) {
-    auto* view = new TextView(ltrIsolate(text), style);
-    view->setTextDirection(Qt::LeftToRight);
+TextView* isolatedText(const QString& text, const TvTextStyle& style, int maxLines) {
+    auto* view = new TextView(firstStrongIsolate(text), style);
     view->setMaxLines(maxLines);
     return view;
 }

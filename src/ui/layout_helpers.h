@@ -38,9 +38,10 @@ QLabel* selectableValue(const QString& text, const QString& key = {}, bool ltr =
 TextView* noteText(const QString& text, const QString& key = {}, QFont::Weight weight = QFont::Normal);
 // 15 px, weight 600, main text.
 TextView* subheading(const QString& text);
-// A text laid out left to right whatever the page's direction; with
-// `maxLines` cut to that many lines with an ellipsis.
-TextView* ltrText(const QString& text, const TvTextStyle& style = {}, int maxLines = 0);
+// A code, number, amount or name set apart in its own direction (a code or a
+// number left to right, Arabic words right to left), placed in the page's
+// direction; with `maxLines` cut to that many lines with an ellipsis.
+TextView* isolatedText(const QString& text, const TvTextStyle& style = {}, int maxLines = 0);
 // A 1 px line in the line colour, `gap` above and below, `inset` at start and end.
 QWidget* thinDivider(int gap = 0, int inset = 0);
 

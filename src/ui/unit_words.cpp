@@ -137,4 +137,8 @@ QString unitCountWord(const QString& count, bool isArabic, const QString& code, 
     return m >= 3 && m <= 10 ? entry->arMany : entry->ar;
 }
 
+QString countedUnit(const QString& count, bool isArabic, const QString& unit) {
+    return count + u' ' + firstStrongIsolate(unitCountWord(count, isArabic, unit, std::nullopt));
+}
+
 }  // namespace tovera

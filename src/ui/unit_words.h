@@ -14,5 +14,8 @@ QString unitWord(bool isArabic, const QString& code, const std::optional<QString
 std::optional<QString> unitsWord(const QString& code, bool isArabic);
 // The word to put after a count, with the Arabic rule for counted nouns.
 QString unitCountWord(const QString& count, bool isArabic, const QString& code, const std::optional<QString>& name);
+// The count and, set apart in its own direction, the word of a unit given by
+// its code or name: "10 boxes", "10 علب".
+QString countedUnit(const QString& count, bool isArabic, const QString& unit);
 
 }  // namespace tovera

@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPromise>
 #include <QScrollArea>
@@ -27,6 +28,7 @@
 #include "ui/controls/panel_heading.h"
 #include "ui/controls/status_chip.h"
 #include "ui/controls/tovera_panel.h"
+#include "ui/controls/tv_calendar.h"
 #include "ui/controls/tv_dialogs.h"
 #include "ui/controls/tv_table.h"
 #include "ui/controls/two_line.h"
@@ -127,7 +129,7 @@ std::unique_ptr<QWidget> controlsPage(AppPreferences& preferences) {
     auto* actions = new QHBoxLayout;
     actions->setSpacing(12);
     actions->addWidget(new BusyButton(tr("Approve", "اعتماد"), TvButtonKind::approve, []() -> QCoro::Task<void> { co_return; }));
-    auto* busy = new BusyButton(tr("Close shift", "إغلاق الوردية"), TvButtonKind::primary, []() -> QCoro::Task<void> { co_return; });
+    auto* busy = new BusyButton(tr("Close shift", "تقفيل الوردية"), TvButtonKind::primary, []() -> QCoro::Task<void> { co_return; });
     busy->setBusy(true);
     actions->addWidget(busy);
     actions->addStretch(1);
@@ -222,6 +224,17 @@ TEST_F(ControlsGallery, ScreenImagesOfTheDialogsAndTheSpinner) {
         test::expectTextsWhole(form);
         ASSERT_TRUE(test::saveScreenImage(&form, QStringLiteral("form-dialog")));
         form.reject();
+
+        TvDateField day(QStringLiteral("expiry"), std::nullopt, &window);
+        day.setText(QStringLiteral("2024-03-09"));
+        day.openPicker();
+        QCoreApplication::processEvents();
+        ASSERT_NE(window.findChild<TvCalendar*>(), nullptr);
+        auto* picker = window.findChild<TvCalendar*>()->window();
+        test::expectButtonLabelsFit(*picker);
+        ASSERT_TRUE(test::saveScreenImage(picker, QStringLiteral("date-picker")));
+        static_cast<QDialog*>(picker)->reject();
+        QCoreApplication::processEvents();
 
         QPromise<void> gate;
         gate.start();

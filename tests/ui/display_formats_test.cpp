@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "protocol/core/exact_values.h"
+#include "ui/counted_words.h"
 #include "ui/look_fixture.h"
 
 namespace tovera {
@@ -189,11 +190,49 @@ TEST_F(DaysLeft, CountsInTheLanguageInForceWithArabicNumberForms) {
         {3, "3 days", "3 أيام"},
         {10, "10 days", "10 أيام"},
         {11, "11 days", "11 يومًا"},
+        {100, "100 days", "100 يوم"},
+        {102, "102 days", "102 يوم"},
         {365, "365 days", "365 يومًا"},
     };
     for (const Case& c : cases) EXPECT_EQ(daysLeft(c.days), q(c.english)) << c.days;
     show("ar", false);
     for (const Case& c : cases) EXPECT_EQ(daysLeft(c.days), q(c.arabic)) << c.days;
+}
+
+TEST(RoundedMoney, ShowsTheOrdersTwoPlacesWithHalvesAwayFromZero) {
+    struct Case {
+        const char* amount;
+        const char* rounded;
+    };
+    const Case cases[] = {
+        {"8.7719", "8.7700"},   {"48.2456", "48.2500"}, {"0.0050", "0.0100"}, {"-0.0050", "-0.0100"},
+        {"-8.7749", "-8.7700"}, {"12.5", "12.5000"},    {"90.0000", "90.0000"}, {"0.0049", "0.0000"},
+        // Not money: left for the caller to show as it is.
+        {"", ""},               {"abc", "abc"},         {"1.23456", "1.23456"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(roundedMoney(q(c.amount)), q(c.rounded)) << c.amount;
+    EXPECT_EQ(displayMoney(q("EGP"), roundedMoney(q("8.7719")), true), q("8.77 ج.م"));
+}
+
+TEST(CountedWords, TakeTheFormOfTheirNumberInEachLanguage) {
+    const EnglishCount english{q("1 line"), q("%1 lines")};
+    const ArabicCount arabic{q("سطر واحد"), q("سطران"), q("%1 أسطر"), q("%1 سطرًا"), q("%1 سطر")};
+    struct Case {
+        std::int64_t count;
+        const char* english;
+        const char* arabic;
+    };
+    const Case cases[] = {
+        {0, "0 lines", "0 سطرًا"},      {1, "1 line", "سطر واحد"},      {2, "2 lines", "سطران"},
+        {3, "3 lines", "3 أسطر"},       {10, "10 lines", "10 أسطر"},    {11, "11 lines", "11 سطرًا"},
+        {99, "99 lines", "99 سطرًا"},   {100, "100 lines", "100 سطر"},  {101, "101 lines", "101 سطر"},
+        {102, "102 lines", "102 سطر"},  {103, "103 lines", "103 أسطر"}, {111, "111 lines", "111 سطرًا"},
+        {1200, "1,200 lines", "1,200 سطر"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(countedEnglish(c.count, english), q(c.english)) << c.count;
+        EXPECT_EQ(countedArabic(c.count, arabic), q(c.arabic)) << c.count;
+    }
 }
 
 TEST(Isolates, EncloseTheTextInItsIsolateMarks) {

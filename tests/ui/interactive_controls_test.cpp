@@ -1,6 +1,5 @@
 #include <QAccessible>
 #include <QApplication>
-#include <QCalendarWidget>
 #include <QDialog>
 #include <QFuture>
 #include <QLineEdit>
@@ -24,6 +23,7 @@
 #include "ui/controls/date_field.h"
 #include "ui/controls/icon_glyph.h"
 #include "ui/controls/modal_spinner.h"
+#include "ui/controls/tv_calendar.h"
 #include "ui/controls/tv_dialogs.h"
 #include "ui/controls/tv_spinner.h"
 #include "ui/controls_fixture.h"
@@ -339,10 +339,10 @@ TEST_F(InteractiveControls, ModalDialogsFitTheirWindowAndDimWhatTheyStandOver) {
 
 class DateFieldTest : public InteractiveControls {
 protected:
-    QCalendarWidget* openPicker(TvDateField& field) {
+    TvCalendar* openPicker(TvDateField& field) {
         QTest::mouseClick(field.pickButton(), Qt::LeftButton);
         QCoreApplication::processEvents();
-        return field.window()->findChild<QCalendarWidget*>();
+        return field.window()->findChild<TvCalendar*>();
     }
 };
 
@@ -365,7 +365,7 @@ TEST_F(DateFieldTest, PickerOpensAtTheFieldsDayMovedIntoItsRange) {
         TvDateField field(QStringLiteral("expiry"), c.lastDate);
         field.setText(c.text);
         showAt(field, 300, 48);
-        QCalendarWidget* calendar = openPicker(field);
+        TvCalendar* calendar = openPicker(field);
         ASSERT_NE(calendar, nullptr) << c.text.toStdString();
         EXPECT_EQ(calendar->selectedDate(), c.initial) << c.text.toStdString();
         EXPECT_EQ(calendar->minimumDate(), QDate(today.year() - 10, 1, 1));
@@ -381,7 +381,7 @@ TEST_F(DateFieldTest, PickingADayWritesItAndTellsTheOwner) {
     showAt(field, 300, 48);
     QSignalSpy changes(&field, &TvDateField::changed);
 
-    QCalendarWidget* calendar = openPicker(field);
+    TvCalendar* calendar = openPicker(field);
     ASSERT_NE(calendar, nullptr);
     static_cast<QDialog*>(calendar->window())->reject();
     QCoreApplication::processEvents();
@@ -425,6 +425,113 @@ TEST_F(DateFieldTest, KeysAndDirection) {
 
     TvDateField unkeyed;
     EXPECT_TRUE(unkeyed.pickButton()->objectName().isEmpty());
+}
+
+class CalendarTest : public InteractiveControls {
+protected:
+    static void tap(TvCalendar& calendar, QDate day) {
+        const std::optional<QRect> rect = calendar.dayRect(day);
+        ASSERT_TRUE(rect.has_value()) << day.toString(Qt::ISODate).toStdString();
+        QTest::mouseClick(calendar.days(), Qt::LeftButton, {}, rect->center());
+    }
+    static QString title(TvCalendar& calendar) { return calendar.findChild<TextView*>()->text(); }
+};
+
+TEST_F(CalendarTest, DaysSitUnderTheirWeekdaysFromMondayMirroredInArabic) {
+    struct Case {
+        QDate first;
+        int lastDay;
+        // Column of the first day from the left, in English and in Arabic.
+        int englishColumn;
+        int arabicColumn;
+    };
+    const Case cases[] = {
+        {QDate(2024, 3, 1), 31, 4, 2},  // a Friday
+        {QDate(2024, 2, 1), 29, 3, 3},  // a Thursday, in a leap year
+        {QDate(2023, 2, 1), 28, 2, 4},
+        {QDate(2024, 9, 1), 30, 6, 0},  // a Sunday: the month takes six weeks
+        {QDate(2024, 4, 1), 30, 0, 6},
+    };
+    for (const bool arabic : {false, true}) {
+        show(arabic ? "ar" : "en", false);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.first.toString(Qt::ISODate).toStdString() + (arabic ? " ar" : " en"));
+            TvCalendar calendar;
+            calendar.setSelectedDate(c.first);
+            showAt(calendar, 340, 320);
+            const QRect first = *calendar.dayRect(c.first);
+            EXPECT_EQ(first.x() / first.width(), arabic ? c.arabicColumn : c.englishColumn);
+            const QDate last(c.first.year(), c.first.month(), c.lastDay);
+            ASSERT_TRUE(calendar.dayRect(last).has_value());
+            EXPECT_LE(calendar.dayRect(last)->bottom(), calendar.days()->height());
+            EXPECT_FALSE(calendar.dayRect(last.addDays(1)).has_value()) << "only the shown month's days";
+            const QRect eighth = *calendar.dayRect(c.first.addDays(7));
+            EXPECT_EQ(eighth.x(), first.x()) << "a week later is one row down";
+            EXPECT_EQ(eighth.y(), first.y() + first.height());
+        }
+    }
+}
+
+TEST_F(CalendarTest, MonthAndTurnsFollowTheLanguageAndStayWithinTheRange) {
+    show("ar", false);
+    TvCalendar calendar;
+    calendar.setDateRange(QDate(2024, 2, 10), QDate(2024, 4, 5));
+    calendar.setSelectedDate(QDate(2024, 3, 9));
+    showAt(calendar, 340, 320);
+    auto* previous = calendar.findChild<TvButton*>(QStringLiteral("calendar-previous"));
+    auto* next = calendar.findChild<TvButton*>(QStringLiteral("calendar-next"));
+    ASSERT_NE(previous, nullptr);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(title(calendar), QStringLiteral("مارس 2024"));
+    EXPECT_GT(previous->x(), next->x()) << "the previous month is at the start edge, on the right in Arabic";
+    EXPECT_EQ(previous->toolTip(), QStringLiteral("الشهر السابق"));
+
+    QTest::mouseClick(previous, Qt::LeftButton);
+    EXPECT_EQ(title(calendar), QStringLiteral("فبراير 2024"));
+    EXPECT_FALSE(previous->isEnabled()) << "the range starts in February";
+    EXPECT_EQ(calendar.selectedDate(), QDate(2024, 3, 9)) << "turning the month is no choice";
+    show("en", false);
+    EXPECT_EQ(title(calendar), QStringLiteral("Feb 2024"));
+    calendar.showMonth(2030, 1);
+    EXPECT_EQ(calendar.shownMonth(), 4) << "no month after the range's last";
+    EXPECT_FALSE(next->isEnabled());
+    calendar.setSelectedDate(QDate(2020, 1, 1));
+    EXPECT_EQ(calendar.selectedDate(), QDate(2024, 2, 10)) << "a selection moves into the range";
+}
+
+TEST_F(CalendarTest, TapsAndKeysPickOnlyDaysInTheRange) {
+    TvCalendar calendar;
+    calendar.setDateRange(QDate(2024, 3, 5), QDate(2024, 4, 2));
+    calendar.setSelectedDate(QDate(2024, 3, 20));
+    showAt(calendar, 340, 320);
+    QSignalSpy clicks(&calendar, &TvCalendar::clicked);
+    QSignalSpy activations(&calendar, &TvCalendar::activated);
+
+    tap(calendar, QDate(2024, 3, 4));
+    EXPECT_EQ(clicks.count(), 0) << "a day before the range";
+    EXPECT_EQ(calendar.selectedDate(), QDate(2024, 3, 20));
+    tap(calendar, QDate(2024, 3, 12));
+    ASSERT_EQ(clicks.count(), 1);
+    EXPECT_EQ(clicks.at(0).at(0).toDate(), QDate(2024, 3, 12));
+    EXPECT_EQ(calendar.selectedDate(), QDate(2024, 3, 12));
+    QTest::mouseDClick(calendar.days(), Qt::LeftButton, {}, calendar.dayRect(QDate(2024, 3, 12))->center());
+    ASSERT_EQ(activations.count(), 1);
+    EXPECT_EQ(activations.at(0).at(0).toDate(), QDate(2024, 3, 12));
+
+    calendar.days()->setFocus();
+    for (int week = 0; week < 4; ++week) QTest::keyClick(calendar.days(), Qt::Key_Down);
+    EXPECT_EQ(calendar.selectedDate(), QDate(2024, 4, 2)) << "four weeks on, held at the range's last day";
+    EXPECT_EQ(calendar.shownMonth(), 4) << "the keys turn the month with the selection";
+    QTest::keyClick(calendar.days(), Qt::Key_PageUp);
+    EXPECT_EQ(calendar.selectedDate(), QDate(2024, 3, 5)) << "a month back, held at the range's first day";
+
+    show("ar", false);
+    QTest::keyClick(calendar.days(), Qt::Key_Left);
+    EXPECT_EQ(calendar.selectedDate(), QDate(2024, 3, 6)) << "in Arabic the next day is to the left";
+    QTest::keyClick(calendar.days(), Qt::Key_Space);
+    QTest::keyClick(calendar.days(), Qt::Key_Return);
+    EXPECT_EQ(clicks.last().at(0).toDate(), QDate(2024, 3, 6));
+    EXPECT_EQ(activations.last().at(0).toDate(), QDate(2024, 3, 6));
 }
 
 TEST_F(InteractiveControls, ToggleWrapsWithinItsMaximumWidthAndLeavesTheSelectionToItsOwner) {

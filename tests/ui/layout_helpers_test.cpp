@@ -126,9 +126,10 @@ TEST_F(LayoutHelpers, TextStylesOfLabelsNotesAndHeadings) {
 
 TEST_F(LayoutHelpers, CodesStayLeftToRightOnArabicPages) {
     show("ar", false);
-    std::unique_ptr<TextView> code(ltrText(q("INV-2024-0042"), {}, 1));
-    EXPECT_EQ(code->text(), ltrIsolate(q("INV-2024-0042")));
+    std::unique_ptr<TextView> code(isolatedText(q("INV-2024-0042"), {}, 1));
+    EXPECT_EQ(code->text(), firstStrongIsolate(q("INV-2024-0042")));
     EXPECT_EQ(code->maxLines(), 1);
+    EXPECT_EQ(code->layoutDirection(), Qt::RightToLeft) << "set apart, but placed as the page reads";
     std::unique_ptr<QLabel> value(selectableValue(q("6221234567890"), q("gtin-value")));
     EXPECT_EQ(value->objectName(), q("gtin-value"));
     EXPECT_EQ(value->layoutDirection(), Qt::LeftToRight);

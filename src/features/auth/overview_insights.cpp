@@ -15,6 +15,7 @@
 #include "ui/controls/list_item_card.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/wrap_layout.h"
+#include "ui/counted_words.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/display_formats.h"
@@ -37,13 +38,9 @@ QString quantity(const std::string& amount) {
 }
 
 QString times(std::int64_t count) {
-    const QString n = groupDigits(QString::number(count));
-    return ToveraLanguage::tr(count == 1 ? QStringLiteral("1 time") : n + QStringLiteral(" times"), n + QStringLiteral(" مرة"));
-}
-
-QString orders(std::int64_t count) {
-    const QString n = groupDigits(QString::number(count));
-    return ToveraLanguage::tr(count == 1 ? QStringLiteral("1 order") : n + QStringLiteral(" orders"), n + QStringLiteral(" طلب"));
+    return counted(count, {QStringLiteral("1 time"), QStringLiteral("%1 times")},
+                   {QStringLiteral("مرة واحدة"), QStringLiteral("مرتان"), QStringLiteral("%1 مرات"),
+                    QStringLiteral("%1 مرة"), QStringLiteral("%1 مرة")});
 }
 
 QString occurredAt(const std::string& text) {
@@ -305,7 +302,7 @@ QWidget* OverviewInsights::salesPanel() const {
         date->setFixedWidth(96);
         auto* gross = new TextView(money(day->gross), {.size = 14, .weight = QFont::DemiBold});
         gross->setFixedWidth(120);
-        panel.children.push_back(row({{date, 0}, {gross, 0}, {new SalesBar(share), 1}, {userMuted(orders(day->orders)), 0}},
+        panel.children.push_back(row({{date, 0}, {gross, 0}, {new SalesBar(share), 1}, {userMuted(ordersCount(day->orders)), 0}},
                                      QStringLiteral("overview-day-") + QString::fromStdString(day->date)));
     }
     return new UserPanel(std::move(panel));

@@ -142,7 +142,7 @@ void CounterOrderActions::render(const CounterView& view, const std::optional<Co
     if (order) {
         closeLarge_->render(*order, locked, true);
         close_->render(*order, locked, false);
-        takePayment_->render(view, *order, locked, tvButton(TvButtonKind::approve, true));
+        takePayment_->render(view, *order, locked, tvButton(TvButtonKind::primary, true));
     }
 
     startOrder_->setVisible(shows(startOrder));

@@ -102,7 +102,7 @@ TvFormDialog* approvalDialog(const CounterView* view, const QString& amount, QWi
     content->setAutoFillBackground(false);
     TvForm form{ToveraLanguage::tr(QStringLiteral("Review approval"), QStringLiteral("مراجعة الاعتماد")),
                 ToveraLanguage::tr(QStringLiteral("Approve order"), QStringLiteral("اعتماد الطلب")), 480, std::nullopt,
-                QStringLiteral("counter-approve-confirm"), tvButton(TvButtonKind::approve)};
+                QStringLiteral("counter-approve-confirm"), tvButton(TvButtonKind::primary)};
     auto* dialog = new TvFormDialog(form, scroll, [](TvFormDialog& shown) { shown.accept(); }, parent);
     dialog->setObjectName(QStringLiteral("counter-approve-dialog"));
     return dialog;
@@ -331,7 +331,7 @@ void CounterPaymentActions::wordNotPayingHere(NoticeBanner& notice) const {
 }
 
 TakePaymentButton::TakePaymentButton(CounterPaymentActions& actions, QWidget* parent)
-    : QWidget(parent), actions_(actions), button_(new TvButton(tvButton(TvButtonKind::approve, true), {}, this)) {
+    : QWidget(parent), actions_(actions), button_(new TvButton(tvButton(TvButtonKind::primary, true), {}, this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);

@@ -148,7 +148,7 @@ QWidget* CounterReviewPanel::rows(const CounterView& view, const CounterOrder& o
         } else {
             expiry = cellText(CounterScreenState::expiry(row.expiry), 2);
         }
-        auto* allocated = ltrText(row.base.value_or(QStringLiteral("—")), TvTextStyle{14, QFont::DemiBold}, 1);
+        auto* allocated = isolatedText(row.base.value_or(QStringLiteral("—")), TvTextStyle{14, QFont::DemiBold}, 1);
         allocated->setAlignment(Qt::AlignTrailing);
         tableRows.push_back({row.key, {new TwoLine(row.name, row.units), cellText(row.lot, 2), expiry, allocated, new QWidget}});
     }

@@ -156,7 +156,8 @@ QString CounterScreenState::expiry(const std::optional<QString>& date) {
 }
 
 QString CounterScreenState::batchLine(const std::optional<QString>& batch, const std::optional<QString>& expiryDate) {
-    const QString shown = batch ? *batch : ToveraLanguage::tr("No batch", "بدون تشغيلة");
+    // The code keeps its own order beside the Arabic days left.
+    const QString shown = batch ? firstStrongIsolate(*batch) : ToveraLanguage::tr("No batch", "بدون تشغيلة");
     return shown + " · " + expiry(expiryDate);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "features/counter/ingredient_names.h"
+#include "ui/counted_words.h"
 #include "ui/display_formats.h"
 
 namespace tovera {
@@ -116,11 +117,9 @@ std::optional<QString> adviceLine(const WarningText& finding, bool isArabic) {
 }
 
 QString moreFindings(int count, bool isArabic) {
-    if (!isArabic) return count == 1 ? QStringLiteral("1 more finding") : QStringLiteral("%1 more findings").arg(count);
-    if (count == 1) return QStringLiteral("نتيجة أخرى");
-    if (count == 2) return QStringLiteral("نتيجتان أخريان");
-    if (count >= 3 && count <= 10) return QStringLiteral("%1 نتائج أخرى").arg(count);
-    return QStringLiteral("%1 نتيجة أخرى").arg(count);
+    if (!isArabic) return countedEnglish(count, {QStringLiteral("1 more finding"), QStringLiteral("%1 more findings")});
+    return countedArabic(count, {QStringLiteral("نتيجة أخرى"), QStringLiteral("نتيجتان أخريان"), QStringLiteral("%1 نتائج أخرى"),
+                                 QStringLiteral("%1 نتيجة أخرى"), QStringLiteral("%1 نتيجة أخرى")});
 }
 
 }  // namespace tovera

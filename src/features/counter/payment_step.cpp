@@ -483,7 +483,7 @@ void PaymentStep::buildFrame() {
         status_ = new TextView(body);
         status_->setObjectName(QStringLiteral("payment-status"));
         column->addWidget(status_);
-        review_ = new TvButton(config_.asPage ? actionStyle(TvButtonKind::approve, 48) : tvButton(TvButtonKind::approve, true),
+        review_ = new TvButton(config_.asPage ? actionStyle(TvButtonKind::primary, 48) : tvButton(TvButtonKind::primary, true),
                                {}, body);
         review_->setObjectName(QStringLiteral("payment-review"));
         cancel_ = new TvButton(tvButton(TvButtonKind::ghost), {}, body);

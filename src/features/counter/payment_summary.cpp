@@ -68,7 +68,7 @@ TvFormDialog* paymentSummary(const PaymentSplit& split, const QString& currency,
     form.submitLabel = ToveraLanguage::tr(QStringLiteral("Confirm and close order"), QStringLiteral("تأكيد وإغلاق الطلب"));
     form.cancelLabel = ToveraLanguage::tr(QStringLiteral("Back"), QStringLiteral("رجوع"));
     form.submitKey = QStringLiteral("payment-summary-confirm");
-    form.submitStyle = tvButton(TvButtonKind::approve);
+    form.submitStyle = tvButton(TvButtonKind::primary);
     auto* dialog = new TvFormDialog(form, content, [](TvFormDialog& self) { self.accept(); }, parent);
     dialog->setObjectName(QStringLiteral("payment-summary"));
     dialog->cancelButton()->setObjectName(QStringLiteral("payment-summary-back"));

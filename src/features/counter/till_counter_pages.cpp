@@ -30,6 +30,7 @@
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/panel_heading.h"
 #include "ui/controls/tovera_panel.h"
+#include "ui/counted_words.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/design/tv_button.h"
@@ -104,14 +105,6 @@ void detach(std::initializer_list<QWidget*> kept) {
 
 }  // namespace
 
-QString tillOrderCount(int count) {
-    const QString n = QString::number(count);
-    if (!ToveraLanguage::isArabic()) return count == 1 ? QStringLiteral("1 order") : n + QStringLiteral(" orders");
-    if (count == 1) return QStringLiteral("طلب واحد");
-    if (count == 2) return QStringLiteral("طلبان");
-    if (count >= 3 && count <= 10) return n + QStringLiteral(" طلبات");
-    return n + QStringLiteral(" طلبًا");
-}
 
 FootedPanel::FootedPanel(QWidget* parent) : QWidget(parent), scroll_(plainScroll()) {
     auto* outer = new QVBoxLayout(this);
@@ -195,7 +188,7 @@ void CounterApprovedPanel::render(const CounterView& view, bool fill) {
     for (const CounterOrder& order : view.orders)
         if (payableState(order.status())) rows.push_back(&order);
     heading_->setTitle(ToveraLanguage::tr(QStringLiteral("Approved · waiting for payment"), QStringLiteral("معتمد · بانتظار الدفع")));
-    heading_->setSubtitle(tillOrderCount(static_cast<int>(rows.size())));
+    heading_->setSubtitle(ordersCount(static_cast<std::int64_t>(rows.size())));
     refresh_->setToolTip(ToveraLanguage::tr(QStringLiteral("Refresh counter"), QStringLiteral("تحديث نقطة البيع")));
     refresh_->setEnabled(!state_.controller().busy());
     const std::optional<std::string> shownId = view.order ? view.order->orderId() : std::nullopt;
@@ -374,7 +367,7 @@ QWidget* CounterTillPaymentPanel::lines(const CounterView& view, const CounterOr
         row->setSpacing(12);
         QString quantity = displayDecimal(q(line.saleQuantity()), 0);
         if (arabic) quantity = ltrIsolate(quantity);
-        row->addWidget(new TextView(quantity + QStringLiteral(" × ") + q(line.shownName(arabic)), TvTextStyle{14}), 1);
+        row->addWidget(new TextView(quantity + QStringLiteral(" × ") + firstStrongIsolate(q(line.shownName(arabic))), TvTextStyle{14}), 1);
         auto* total = new TextView(displayMoney(q(view.currency), q(line.lineTotal()), arabic), TvTextStyle{14, QFont::DemiBold});
         total->setTextDirection(moneyDirection());
         row->addWidget(total, 0, Qt::AlignTop);
@@ -394,16 +387,16 @@ QWidget* CounterTillPaymentPanel::receiptRows(const CounterView& view, const Cou
     std::vector<KeyValueRows::Row> rows;
     for (const OrderPaymentLine& line : orderPaymentLines(payments, order.grandTotal().value_or("0"))) {
         const QString label = line.name ? q(*line.name) : paymentLabel(q(line.method.value_or("CASH")), arabic);
-        rows.push_back({label, ltrText(displayMoney(currency, q(line.amount), arabic))});
+        rows.push_back({label, isolatedText(displayMoney(currency, q(line.amount), arabic))});
     }
     const std::optional<std::string> over = snapshotText(order.receipt(), "overpayment");
     if (OrderMoney::units(over) > 0)
         rows.push_back({ToveraLanguage::tr(QStringLiteral("Change"), QStringLiteral("الباقي")),
-                        ltrText(CounterScreenState::money(currency, q(over)))});
+                        isolatedText(CounterScreenState::money(currency, q(over)))});
     if (const auto closed = receipt.find("closed_at"); closed != receipt.end() && closed->is_string()) {
         try {
             const ProtocolInstant at = ProtocolInstant::parse(closed->get<std::string>());
-            rows.push_back({ToveraLanguage::tr(QStringLiteral("Closed at"), QStringLiteral("أُغلق في")), ltrText(formatLocalTime(at))});
+            rows.push_back({ToveraLanguage::tr(QStringLiteral("Closed at"), QStringLiteral("أُغلق في")), isolatedText(formatLocalTime(at))});
         } catch (const std::exception&) {
             // A closing time that does not read is left out.
         }
@@ -444,7 +437,7 @@ QWidget* CounterTillPaymentPanel::foot(const CounterView& view, const CounterOrd
         closeLarge_ = true;
         column->addWidget(close_);
     } else if (payable) {
-        auto* take = new TvButton(tillButton(TvButtonKind::approve), ToveraLanguage::tr(QStringLiteral("Take payment"), QStringLiteral("تحصيل الدفع")));
+        auto* take = new TvButton(tillButton(TvButtonKind::primary), ToveraLanguage::tr(QStringLiteral("Take payment"), QStringLiteral("تحصيل الدفع")));
         take->setObjectName(QStringLiteral("counter-take-payment"));
         take->setProperty("ready", view.paymentMethods.has_value());
         const std::string id = order.orderId().value_or(std::string());

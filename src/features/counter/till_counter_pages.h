@@ -27,9 +27,6 @@ class PrintReceiptButton;
 class TextView;
 class TvButton;
 
-// "1 order", "3 orders"; in Arabic with its singular, dual and plural forms.
-QString tillOrderCount(int count);
-
 // A till's panel: its body and, at its foot, buttons. Filling a full-height
 // column the body scrolls inside and the buttons stay at the foot; otherwise
 // it is as tall as it needs.

@@ -59,14 +59,14 @@ CountDecisionActions::CountDecisionActions(HumanAuthController& controller, std:
       branchId_(std::move(branchId)),
       decision_(decision),
       tick_(new QCheckBox),
-      approve_(new BusyButton({}, TvButtonKind::approve)),
+      approve_(new BusyButton({}, TvButtonKind::primary)),
       cancel_(new BusyButton({}, TvButtonKind::delete_)),
       note_(noteText({})) {
     setObjectName(QStringLiteral("count-decision-") + QString::fromStdString(branchId_));
     tick_->setObjectName(QStringLiteral("count-review-checked"));
     approve_->setButtonKey(QStringLiteral("count-review-approve"));
     cancel_->setButtonKey(QStringLiteral("count-review-cancel"));
-    approve_->setButtonStyle(actionStyle(TvButtonKind::approve));
+    approve_->setButtonStyle(actionStyle(TvButtonKind::primary));
     cancel_->setButtonStyle(actionStyle(TvButtonKind::delete_));
     connect(tick_, &QCheckBox::toggled, this, [this](bool on) { decision_.setChecked(on); });
     connect(&controller_, &HumanAuthController::changed, this, &CountDecisionActions::refresh);

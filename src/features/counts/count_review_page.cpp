@@ -17,6 +17,7 @@
 #include "ui/controls/status_chip.h"
 #include "ui/controls/tv_table.h"
 #include "ui/controls/wrap_layout.h"
+#include "ui/counted_words.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/design/tv_button.h"
@@ -62,7 +63,7 @@ QString valueText(const Json& value) {
 QString joined(const QStringList& parts) { return parts.join(QStringLiteral(" · ")); }
 
 TextView* cellText(const QString& text, bool ltr = false, int maxLines = 0) {
-    if (ltr) return ltrText(text, {.size = 14}, maxLines);
+    if (ltr) return isolatedText(text, {.size = 14}, maxLines);
     auto* view = new TextView(text, {.size = 14});
     if (maxLines > 0) view->setMaxLines(maxLines);
     return view;
@@ -359,15 +360,12 @@ QWidget* CountReviewPanel::linesPanel(const std::vector<Json>& lines, int differ
     QString subtitle;
     if (shown) {
         const QString day = QString::fromStdString(shown->date());
-        const int n = static_cast<int>(lines.size());
-        subtitle = L::tr(QStringLiteral("Business date %1 · %2 %3 · %4 with differences")
-                             .arg(formatBusinessDate(day, false))
-                             .arg(n)
-                             .arg(n == 1 ? QStringLiteral("line") : QStringLiteral("lines"))
+        const QString count = linesCount(static_cast<std::int64_t>(lines.size()));
+        subtitle = L::tr(QStringLiteral("Business date %1 · %2 · %3 with differences")
+                             .arg(formatBusinessDate(day, false), count)
                              .arg(differences),
-                         QStringLiteral("تاريخ العمل %1 · %2 سطرًا · %3 بفروق")
-                             .arg(formatBusinessDate(day, true))
-                             .arg(n)
+                         QStringLiteral("تاريخ العمل %1 · %2 · %3 بفروق")
+                             .arg(firstStrongIsolate(formatBusinessDate(day, true)), count)
                              .arg(differences));
     }
     std::vector<QWidget*> children;

@@ -15,6 +15,7 @@
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/design/tv_button.h"
+#include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
 
 namespace tovera {
@@ -33,7 +34,7 @@ QString priceAfter(const DiscountedLot& lot) {
 }
 
 QString batchText(const DiscountedLot& lot) {
-    QString text = lot.batchNumber ? q(*lot.batchNumber) : QStringLiteral("—");
+    QString text = lot.batchNumber ? firstStrongIsolate(q(*lot.batchNumber)) : QStringLiteral("—");
     if (lot.unit) text += QStringLiteral(" · ") + *lot.unit;
     return text;
 }
@@ -137,11 +138,7 @@ QWidget* DiscountedLotsView::table() const {
     std::vector<TvTableRow> rows;
     for (const DiscountedLot& lot : lots_) {
         std::vector<QWidget*> cells = {cell(q(lot.productName)), cell(batchText(lot)), cell(lotExpiry(lot.expiryDate), {.size = 14}, 1)};
-        if (available) {
-            TextView* quantity = figure(lot.available.value_or(QStringLiteral("—")));
-            quantity->setTextDirection(Qt::LeftToRight);
-            cells.push_back(quantity);
-        }
+        if (available) cells.push_back(figure(firstStrongIsolate(lot.available.value_or(QStringLiteral("—")))));
         cells.push_back(figure(lotMoney(lot.boxSellingPrice)));
         cells.push_back(figure(q(lot.percent) + QLatin1Char('%'), QFont::DemiBold));
         cells.push_back(figure(priceAfter(lot), QFont::DemiBold));
@@ -172,10 +169,10 @@ QWidget* DiscountedLotsView::cards() const {
         auto* start = new QVBoxLayout;
         start->setSpacing(2);
         start->addWidget(new TextView(q(lot.productName), {.size = 15, .weight = QFont::DemiBold}));
-        QStringList parts{lot.batchNumber ? q(*lot.batchNumber) : QStringLiteral("—")};
+        QStringList parts{lot.batchNumber ? firstStrongIsolate(q(*lot.batchNumber)) : QStringLiteral("—")};
         if (lot.unit) parts << *lot.unit;
         parts << lotExpiry(lot.expiryDate);
-        if (lot.available) parts << *lot.available + L::tr(QStringLiteral(" available"), QStringLiteral(" متاح"));
+        if (lot.available) parts << firstStrongIsolate(*lot.available) + L::tr(QStringLiteral(" available"), QStringLiteral(" متاح"));
         start->addWidget(new TextView(parts.join(QStringLiteral(" · ")), {.size = 14, .color = &ToveraColors::mutedText}));
         top->addLayout(start, 1);
         auto* end = new QWidget;

@@ -65,7 +65,7 @@ LotDiscountForm::LotDiscountForm(Json lot, CloudLotDiscounts lotDiscounts, OnSav
     heading_ = new TextView(QString(), {.size = 18, .weight = QFont::DemiBold}, this);
     name_ = new TextView(QString(), {.size = 16, .weight = QFont::DemiBold}, this);
     detail_ = new TextView(QString(), {.size = 14, .color = &ToveraColors::mutedText}, this);
-    boxPrice_ = ltrText(QString(), {.size = 14, .weight = QFont::DemiBold});
+    boxPrice_ = isolatedText(QString(), {.size = 14, .weight = QFont::DemiBold});
     now_ = new TextView(QString(), {.size = 14, .weight = QFont::DemiBold}, this);
     now_->setObjectName(QStringLiteral("lot-discount-now"));
     figures_ = new KeyValueRows({{QString(), boxPrice_}, {QString(), now_}}, kLabelWidth, kStackBelow, false, this);

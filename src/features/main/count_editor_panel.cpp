@@ -278,7 +278,7 @@ void CountEditorPanel::build() {
                          QStringLiteral("count-seal-hint"));
     layout->addWidget(sealHint_);
     seal_ = new BusyButton(words(u"Finish counting and send for approval", u"إنهاء الجرد وإرساله للاعتماد"),
-                           TvButtonKind::approve);
+                           TvButtonKind::primary);
     seal_->setButtonKey(QStringLiteral("count-seal"));
     layout->addWidget(seal_, 0, Qt::AlignLeading);
     closing_ = noteText(words(u"Approval and applying the stock are separate steps.",

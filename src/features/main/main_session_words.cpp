@@ -2,6 +2,7 @@
 
 #include "features/main/main_status_words.h"
 #include "main_runtime/runtime/main_runtime_snapshot.h"
+#include "ui/counted_words.h"
 #include "ui/display_formats.h"
 #include "ui/tovera_language.h"
 
@@ -172,19 +173,10 @@ QString medicalDataLine(const std::optional<MedicalStatus>& status, bool arabic)
     const QString downloaded = (arabic ? QStringLiteral("تم التنزيل ") : QStringLiteral("Downloaded ")) + at;
     const std::int64_t count = status->products;
     if (count == 0) return downloaded;
-    const QString plain = QString::number(count);
-    QString medicines;
-    if (!arabic) {
-        medicines = count == 1 ? QStringLiteral("1 medicine") : groupDigits(plain) + QStringLiteral(" medicines");
-    } else if (count == 1) {
-        medicines = QStringLiteral("دواء واحد");
-    } else if (count == 2) {
-        medicines = QStringLiteral("دواءان");
-    } else if (count <= 10) {
-        medicines = plain + QStringLiteral(" أدوية");
-    } else {
-        medicines = groupDigits(plain) + QStringLiteral(" دواء");
-    }
+    const QString medicines =
+        arabic ? countedArabic(count, {QStringLiteral("دواء واحد"), QStringLiteral("دواءان"), QStringLiteral("%1 أدوية"),
+                                       QStringLiteral("%1 دواءً"), QStringLiteral("%1 دواء")})
+               : countedEnglish(count, {QStringLiteral("1 medicine"), QStringLiteral("%1 medicines")});
     return downloaded + QStringLiteral(" · ") + medicines;
 }
 

@@ -20,6 +20,7 @@
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/panel_heading.h"
 #include "ui/controls/tv_table.h"
+#include "ui/counted_words.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_colors.h"
 #include "ui/design/tovera_look.h"
@@ -141,10 +142,13 @@ QCoro::Task<void> StartingStockPanel::readCsv() {
     std::vector<StartingStockInput> rows = self->controller_.startingStockRows();
     rows.insert(rows.end(), read.begin(), read.end());
     self->csvProblem_ = nullptr;
-    const QString count = QString::number(read.size());
+    const auto count = static_cast<std::int64_t>(read.size());
     self->csvAdded_ = [count, name = file->name] {
-        return ToveraLanguage::tr(QStringLiteral("%1 rows added from %2.").arg(count, name),
-                                  QStringLiteral("تمت إضافة %1 صفوف من %2.").arg(count, ltrIsolate(name)));
+        return counted(count, {QStringLiteral("1 row added from %2."), QStringLiteral("%1 rows added from %2.")},
+                       {QStringLiteral("تمت إضافة صف واحد من %2."), QStringLiteral("تمت إضافة صفين من %2."),
+                        QStringLiteral("تمت إضافة %1 صفوف من %2."), QStringLiteral("تمت إضافة %1 صفًا من %2."),
+                        QStringLiteral("تمت إضافة %1 صف من %2.")})
+            .arg(ToveraLanguage::isArabic() ? ltrIsolate(name) : name);
     };
     self->changeRows(std::move(rows));
 }
@@ -242,9 +246,9 @@ QWidget* StartingStockPanel::tableRow(int index, const std::vector<TvColumn>& co
     return new TvTableRowView(columns,
                               TvTableRow{
                                   .key = QStringLiteral("starting-stock-row-") + n,
-                                  .cells = {ltrText(n), product, ltrText(batchOf(row), {}, 1), ltrText(expiryOf(row)),
-                                            ltrText(boxes), ltrText(text(row.unitCost)),
-                                            ltrText(text(row.boxSellingPrice)), rowRemover(index)},
+                                  .cells = {isolatedText(n), product, isolatedText(batchOf(row), {}, 1), isolatedText(expiryOf(row)),
+                                            isolatedText(boxes), isolatedText(text(row.unitCost)),
+                                            isolatedText(text(row.boxSellingPrice)), rowRemover(index)},
                               },
                               kTableRowHeight);
 }
@@ -357,7 +361,7 @@ void StartingStockPanel::rebuild() {
         auto* importButton = new BusyButton(
             ToveraLanguage::tr(QStringLiteral("Import %1 previewed rows").arg(previewed),
                                QStringLiteral("استيراد %1 صفوف تمت معاينتها").arg(previewed)),
-            TvButtonKind::approve, usable ? BusyButton::Action([self]() -> QCoro::Task<void> {
+            TvButtonKind::primary, usable ? BusyButton::Action([self]() -> QCoro::Task<void> {
                 if (!self) co_return;
                 // The same preview goes to the service under one identity, however often it is pressed.
                 if (!self->importId_) self->importId_ = newId();

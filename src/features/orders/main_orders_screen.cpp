@@ -1,12 +1,10 @@
 #include "features/orders/main_orders_screen.h"
 
-#include <QHeaderView>
 #include <QLabel>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QTableView>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -32,9 +30,12 @@
 #include "ui/controls/panel_heading.h"
 #include "ui/controls/status_chip.h"
 #include "ui/controls/tovera_panel.h"
+#include "ui/controls/tv_rows_table.h"
 #include "ui/controls/wrap_layout.h"
+#include "ui/counted_words.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
+#include "ui/design/window_rules.h"
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
 #include "ui/page_body.h"
@@ -107,70 +108,53 @@ QString textMember(const Json& object, const char* name) {
 
 }  // namespace
 
-void OrdersTableModel::setOrders(std::shared_ptr<const CounterView> view, std::vector<std::size_t> rows) {
-    beginResetModel();
+void ShownOrders::setOrders(std::shared_ptr<const CounterView> view, std::vector<std::size_t> rows) {
     view_ = std::move(view);
     rows_ = std::move(rows);
-    endResetModel();
 }
 
-int OrdersTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+std::vector<TvColumn> ShownOrders::columns() {
+    return {{ToveraLanguage::tr(QStringLiteral("Order"), QStringLiteral("الطلب")), 3},
+            {ToveraLanguage::tr(QStringLiteral("Customer"), QStringLiteral("العميل")), 3},
+            {ToveraLanguage::tr(QStringLiteral("Order type"), QStringLiteral("نوع الطلب")), 2},
+            {ToveraLanguage::tr(QStringLiteral("Total"), QStringLiteral("الإجمالي")), 2, true},
+            {ToveraLanguage::tr(QStringLiteral("State"), QStringLiteral("الحالة")), 2, true}};
 }
 
-int OrdersTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 6; }
-
-QVariant OrdersTableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) return {};
-    const CounterOrder& order = this->order(static_cast<std::size_t>(index.row()));
-    if (role == kKeyRole) return QStringLiteral("orders-row-") + fromStd(order.orderId());
-    if (role == Qt::TextAlignmentRole && (index.column() == 3 || index.column() == 4)) {
-        return QVariant::fromValue(Qt::AlignTrailing | Qt::AlignVCenter);
+std::vector<TvRowData> ShownOrders::tableRows(const std::optional<std::string>& selected) const {
+    const TvTextStyle plain{.size = 14};
+    const TvTextStyle muted{.size = 13, .color = &ToveraColors::mutedText};
+    std::vector<TvRowData> rows;
+    rows.reserve(rows_.size());
+    for (std::size_t at = 0; at < rows_.size(); ++at) {
+        const CounterOrder& shown = order(at);
+        const std::optional<QString> number = orderNumberOf(shown);
+        TvRowCell title{.lines = {{.parts = {TvCellPart::textOf(ltrIsolate(number ? shortOrderNumber(*number) : orderTitle(shown)),
+                                                                 {.size = 14, .weight = QFont::DemiBold})}}},
+                        .key = QStringLiteral("orders-number")};
+        if (shown.businessDate()) {
+            title.lines.push_back({.parts = {TvCellPart::textOf(formatBusinessDate(fromStd(shown.businessDate()), arabic()), muted)}});
+        }
+        const ToneWords state = orderStateChip(shown.status());
+        rows.push_back({.key = QStringLiteral("orders-row-") + fromStd(shown.orderId()),
+                        .cells = {std::move(title),
+                                  {.lines = {{.parts = {TvCellPart::textOf(orderCustomerWords(shown), plain, 2)}}}},
+                                  {.lines = {{.parts = {TvCellPart::textOf(orderTypeWord(QString::fromStdString(shown.orderType())), plain)}}}},
+                                  {.lines = {{.parts = {TvCellPart::fittedOf(money(QString::fromStdString(view_->currency), shown.grandTotal()),
+                                                                             {.size = 14, .weight = QFont::DemiBold})}}},
+                                   .trailing = true},
+                                  {.lines = {{.parts = {TvCellPart::chipOf(state.text, state.tone)}}}, .trailing = true}},
+                        .selected = selected && shown.orderId() == selected,
+                        .tappable = true});
     }
-    if (role != Qt::DisplayRole) return {};
-    switch (index.column()) {
-    case 0: {
-        const std::optional<QString> number = orderNumberOf(order);
-        QString shown = ltrIsolate(number ? shortOrderNumber(*number) : orderTitle(order));
-        if (order.businessDate()) shown += u'\n' + formatBusinessDate(fromStd(order.businessDate()), arabic());
-        return shown;
-    }
-    case 1:
-        return orderCustomerWords(order);
-    case 2:
-        return orderTypeWord(QString::fromStdString(order.orderType()));
-    case 3:
-        return money(QString::fromStdString(view_->currency), order.grandTotal());
-    case 4:
-        return orderStateChip(order.status()).text;
-    default:
-        return {};
-    }
-}
-
-QVariant OrdersTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    switch (section) {
-    case 0:
-        return ToveraLanguage::tr(QStringLiteral("Order"), QStringLiteral("الطلب"));
-    case 1:
-        return ToveraLanguage::tr(QStringLiteral("Customer"), QStringLiteral("العميل"));
-    case 2:
-        return ToveraLanguage::tr(QStringLiteral("Order type"), QStringLiteral("نوع الطلب"));
-    case 3:
-        return ToveraLanguage::tr(QStringLiteral("Total"), QStringLiteral("الإجمالي"));
-    case 4:
-        return ToveraLanguage::tr(QStringLiteral("State"), QStringLiteral("الحالة"));
-    default:
-        return QString();
-    }
+    return rows;
 }
 
 MainOrdersView::MainOrdersView(Inputs inputs, QWidget* parent)
     : QWidget(parent), inputs_(std::move(inputs)), filter_(inputs_.filter) {
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 17, 24, 24);
+    column->setContentsMargins(0, 17, 0, 24);
     column->setSpacing(16);
     column->addWidget(pageTitle(ToveraLanguage::tr(QStringLiteral("Orders"), QStringLiteral("الطلبات")),
                                 ToveraLanguage::tr(QStringLiteral("Every order of this branch, including Call Center "
@@ -197,28 +181,19 @@ MainOrdersView::MainOrdersView(Inputs inputs, QWidget* parent)
     listEmpty_ = new TextView(ToveraLanguage::tr(QStringLiteral("No orders match."), QStringLiteral("لا توجد طلبات مطابقة.")),
                               TvTextStyle{14, QFont::Normal, &ToveraColors::mutedText});
     list->addWidget(listEmpty_);
-    tableView_ = new QTableView;
-    tableView_->setObjectName(QStringLiteral("orders-table"));
-    tableView_->setModel(&model_);
-    tableView_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tableView_->setSelectionMode(QAbstractItemView::SingleSelection);
-    tableView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tableView_->verticalHeader()->hide();
-    tableView_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    tableView_->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Fixed);
-    tableView_->horizontalHeader()->resizeSection(5, 8);
     // Rows of one height, two lines: the number cell holds the business date under it. Measuring every
     // row's text would cost each keystroke of the search more than the search itself.
-    tableView_->setWordWrap(false);
-    tableView_->setTextElideMode(Qt::ElideRight);
-    tableView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    tableView_->setMinimumHeight(360);
-    connect(tableView_, &QTableView::clicked, this, [this](const QModelIndex& index) {
-        if (!index.isValid()) return;
-        selected_ = model_.order(static_cast<std::size_t>(index.row())).orderId();
-        render();
+    table_ = new TvRowsTable(ShownOrders::columns(), 64, true);
+    table_->setObjectName(QStringLiteral("orders-table"));
+    connect(table_, &TvRowsTable::rowTapped, this, [this](const QString& key) {
+        for (std::size_t at = 0; at < shown_.rows().size(); ++at) {
+            if (QStringLiteral("orders-row-") + fromStd(shown_.order(at).orderId()) != key) continue;
+            selected_ = shown_.order(at).orderId();
+            render();
+            return;
+        }
     });
-    list->addWidget(tableView_, 1);
+    list->addWidget(table_, 1);
     auto* listBox = new ToveraPanel(listPanel_);
     content_->addWidget(listBox, 820);
     auto* detailBox = new QWidget;
@@ -257,6 +232,9 @@ void MainOrdersView::resizeEvent(QResizeEvent* event) {
 void MainOrdersView::arrange() {
     // Side by side in the proportion 820 to 388 when wide; one above the other, each at its own height, otherwise.
     const bool wide = width() >= kSideBySideFrom;
+    // The page's side inset, as every page body keeps its title and cards.
+    const int side = pageSide(this);
+    layout_->setContentsMargins(side, 17, side, 24);
     content_->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     content_->setStretch(0, wide ? 820 : 0);
     content_->setStretch(1, wide ? 388 : 0);
@@ -384,10 +362,6 @@ void MainOrdersView::render() {
     }
     search_->setEnabled(!callCenter);
     camera_->setVisible(!callCenter);
-    const int rowHeight = 2 * tableView_->fontMetrics().lineSpacing() + 16;
-    if (tableView_->verticalHeader()->defaultSectionSize() != rowHeight) {
-        tableView_->verticalHeader()->setDefaultSectionSize(rowHeight);
-    }
     newSale_->setOnPressed(locked() ? BusyButton::Action{} : BusyButton::Action([self = QPointer<MainOrdersView>(this)]()
                                                                                      -> QCoro::Task<void> {
         if (!self) co_return;
@@ -416,24 +390,17 @@ void MainOrdersView::render() {
     const std::shared_ptr<const CounterView>& view = controller.view();
     const std::vector<std::size_t> shown = shownRows();
     listHeading_->setText(ToveraLanguage::tr(ordersFilterRow(filter_).label) + QStringLiteral(" · ") +
-                          ordersCount(shown.size()));
+                          ordersCount(static_cast<std::int64_t>(shown.size())));
     listEmpty_->setVisible(shown.empty());
-    tableView_->setVisible(!shown.empty());
+    table_->setVisible(!shown.empty());
     const CounterOrder* detail = detailOrder(shown);
-    // The model is reset only when the shown rows change.
-    bool same = shown == model_.rows() && model_.view() != nullptr &&
-                view->orders.size() == model_.view()->orders.size() && view->currency == model_.view()->currency;
-    for (std::size_t at = 0; same && view != model_.view() && at < shown.size(); ++at) {
-        same = view->orders[shown[at]].order() == model_.order(at).order();
-    }
-    if (!same) {
-        model_.setOrders(view, shown);
-    } else if (view != model_.view()) {
-        model_.follow(view);
-    }
-    for (std::size_t at = 0; at < shown.size(); ++at) {
-        if (detail && view->orders[shown[at]].orderId() == detail->orderId()) tableView_->selectRow(static_cast<int>(at));
-    }
+    shown_.setOrders(view, shown);
+    table_->setColumnLabels([] {
+        QStringList labels;
+        for (const TvColumn& column : ShownOrders::columns()) labels << column.label;
+        return labels;
+    }());
+    table_->setRows(shown_.tableRows(detail ? detail->orderId() : std::nullopt));
     renderDetail(detail ? std::optional<CounterOrder>(*detail) : std::nullopt);
 }
 
@@ -618,7 +585,7 @@ QWidget* MainOrdersView::detailPanel(const CounterOrder& order, const CounterVie
             quantity = ltrIsolate(quantity);
             if (!batch.isEmpty()) batch = ltrIsolate(batch);
         }
-        QString label = quantity + QStringLiteral(" × ") + name;
+        QString label = quantity + QStringLiteral(" × ") + firstStrongIsolate(name);
         if (!batch.isEmpty()) label += QStringLiteral(" · ") + batch;
         column->addWidget(amountRow(label, money(currency, line.lineTotal())));
     }

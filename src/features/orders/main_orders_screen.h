@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QAbstractTableModel>
 #include <QPointer>
 #include <QWidget>
 
@@ -18,7 +17,6 @@
 
 class QBoxLayout;
 class QLineEdit;
-class QTableView;
 class QVBoxLayout;
 
 namespace tovera {
@@ -30,26 +28,22 @@ class MainAuthController;
 class Scheduler;
 class TextView;
 class ToggleButton;
+class TvRowsTable;
+struct TvColumn;
+struct TvRowData;
 class WrapLayout;
 
-// The shown orders as rows of the orders table; a row's key is "orders-row-<order_id>".
-class OrdersTableModel final : public QAbstractTableModel {
-    Q_OBJECT
+// The orders the list shows: positions in the view's orders, in list order.
+class ShownOrders {
 public:
-    static constexpr int kKeyRole = Qt::UserRole + 1;
-
-    // The rows are positions in the view's orders.
     void setOrders(std::shared_ptr<const CounterView> view, std::vector<std::size_t> rows);
-    // The same rows of a newer view whose orders are equal: nothing is reset.
-    void follow(std::shared_ptr<const CounterView> view) { view_ = std::move(view); }
     const std::shared_ptr<const CounterView>& view() const noexcept { return view_; }
     const std::vector<std::size_t>& rows() const noexcept { return rows_; }
     const CounterOrder& order(std::size_t row) const { return view_->orders.at(rows_.at(row)); }
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // The list's rows, keyed "orders-row-<order_id>", the one under `selected` marked.
+    std::vector<TvRowData> tableRows(const std::optional<std::string>& selected) const;
+    // The list's columns in the language in force.
+    static std::vector<TvColumn> columns();
 
 private:
     std::shared_ptr<const CounterView> view_;
@@ -78,7 +72,7 @@ public:
 
     OrdersFilter filter() const noexcept { return filter_; }
     const std::optional<std::string>& selected() const noexcept { return selected_; }
-    OrdersTableModel& table() noexcept { return model_; }
+    const ShownOrders& shown() const noexcept { return shown_; }
     // What a scanner, the camera or the search field sends.
     void scanSearch(const QString& code);
 
@@ -106,7 +100,7 @@ private:
     QString warningsKey_;
     std::optional<std::string> warningsOrder_;
     std::optional<OrderWarnings> warnings_;
-    OrdersTableModel model_;
+    ShownOrders shown_;
     QVBoxLayout* layout_;
     BusyBar* busy_;
     QWidget* toolbar_ = nullptr;
@@ -125,7 +119,7 @@ private:
     QWidget* listPanel_;
     TextView* listHeading_;
     TextView* listEmpty_;
-    QTableView* tableView_;
+    TvRowsTable* table_;
     QVBoxLayout* detailHolder_;
     QWidget* detailShown_ = nullptr;
     QString detailShape_;

@@ -97,20 +97,6 @@ std::optional<std::size_t> scannedOrder(const std::vector<CounterOrder>& orders,
     return std::nullopt;
 }
 
-QString ordersCount(std::size_t count) {
-    const QString n = QString::number(count);
-    QString arabic;
-    if (count == 1) {
-        arabic = QStringLiteral("طلب واحد");
-    } else if (count == 2) {
-        arabic = QStringLiteral("طلبان");
-    } else if (count >= 3 && count <= 10) {
-        arabic = n + QStringLiteral(" طلبات");
-    } else {
-        arabic = n + QStringLiteral(" طلبًا");
-    }
-    return ToveraLanguage::tr(count == 1 ? QStringLiteral("1 order") : n + QStringLiteral(" orders"), arabic);
-}
 
 QString orderCustomerWords(const CounterOrder& order) {
     if (order.walkIn()) return ToveraLanguage::tr(QStringLiteral("Walk-in sale"), QStringLiteral("بيع بدون عميل"));

@@ -43,8 +43,6 @@ bool matchesOrderSearch(const CounterOrder& order, const QString& search);
 // The first order whose number matches the code as a receipt code.
 std::optional<std::size_t> scannedOrder(const std::vector<CounterOrder>& orders, const QString& code);
 
-// "1 order", "<n> orders"; Arabic for 1, 2, 3 to 10 and the rest.
-QString ordersCount(std::size_t count);
 QString orderCustomerWords(const CounterOrder& order);
 
 struct ToneWords {

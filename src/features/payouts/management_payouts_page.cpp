@@ -199,7 +199,7 @@ QString ManagementPayoutsPage::failureText() const {
                      QStringLiteral("المبلغ أكبر من المتبقي من عجز النقدية في هذه الوردية.")}},
                    {"NOT_CASH_SHORT",
                     {QStringLiteral("This closing shift did not come out cash short."),
-                     QStringLiteral("إغلاق الوردية هذا لم يكن فيه عجز في النقدية.")}}};
+                     QStringLiteral("تقفيل الوردية هذا لم يكن فيه عجز في النقدية.")}}};
     words.statuses = {{403,
                        {QStringLiteral("This user account may not draw cash from this branch."),
                         QStringLiteral("لا يُسمح لحساب المستخدم هذا بسحب نقدية من هذا الفرع.")}}};
@@ -290,15 +290,15 @@ void ManagementPayoutsPage::refresh() {
         const QString day = formatBusinessDate(QString::fromStdString(recorded->businessDate), L::isArabic());
         shortRecorded_->setDetail(L::tr(money + QStringLiteral(" recorded as a payout of the closing shift on ") + day +
                                             QStringLiteral("."),
-                                        QStringLiteral("تم تسجيل ") + money + QStringLiteral(" كمسحوبات لإغلاق وردية ") +
-                                            day + QStringLiteral(".")));
+                                        QStringLiteral("تم تسجيل ") + money + QStringLiteral(" كمسحوبات لتقفيل وردية ") +
+                                            firstStrongIsolate(day) + QStringLiteral(".")));
     }
     const std::optional<std::string>& drawn = controller_.drawn();
     drawn_->setVisible(drawn.has_value());
     if (drawn) {
         const QString money = payoutMoney(QString::fromStdString(*drawn));
         drawn_->setDetail(L::tr(money + QStringLiteral(" drawn. Main's closing shift shows it."),
-                                QStringLiteral("تم سحب ") + money + QStringLiteral(". تظهر في تقفيلة الوردية على المحطة الرئيسية.")));
+                                QStringLiteral("تم سحب ") + money + QStringLiteral(". تظهر في تقفيل الوردية على المحطة الرئيسية.")));
     }
     refreshForm();
     refreshChecks();
@@ -397,8 +397,8 @@ QCoro::Task<void> ManagementPayoutsPage::draw() {
                                        QStringLiteral("سحب ") + money + QStringLiteral("؟")),
                         .message = L::tr(QStringLiteral("Take ") + money + QStringLiteral(" from the cash drawer of ") +
                                              branch + QStringLiteral(". The closing shift takes it off the cash."),
-                                         QStringLiteral("خذ ") + money + QStringLiteral(" من الخزينة في ") + branch +
-                                             QStringLiteral(". تخصمه تقفيلة الوردية من النقدية.")),
+                                         QStringLiteral("خذ ") + money + QStringLiteral(" من الخزينة في ") + firstStrongIsolate(branch) +
+                                             QStringLiteral(". يخصمه تقفيل الوردية من النقدية.")),
                         .confirmLabel = L::tr(QStringLiteral("Draw cash"), QStringLiteral("سحب النقدية")),
                         .confirmKey = QStringLiteral("payout-confirm-draw"),
                         .confirmStyle = actionStyle(TvButtonKind::primary, 44),

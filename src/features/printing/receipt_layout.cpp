@@ -94,7 +94,7 @@ QWidget* orderBox(const ReceiptPaper& paper, const ReceiptDocument::Fields& fiel
 QWidget* linesTable(const ReceiptPaper& paper, const ReceiptDocument::Fields& fields) {
     auto* table = new PaperTable({3.6, 2.0, 2.0, 2.4}, paper.scaled(2), paper.scaled(3));
     table->setObjectName(QStringLiteral("receipt-lines"));
-    table->addRow({paper.cell(paper.t(u"Name", u"الإسم"), true), paper.cell(paper.t(u"Unit", u"الوحدة"), true),
+    table->addRow({paper.cell(paper.t(u"Name", u"الاسم"), true), paper.cell(paper.t(u"Unit", u"الوحدة"), true),
                    paper.cell(paper.t(u"Qty", u"الكمية"), true, false, true),
                    paper.cell(paper.t(u"Total", u"إجمالي السعر"), true)});
     for (const ReceiptLine& line : fields.lines) {
@@ -102,11 +102,11 @@ QWidget* linesTable(const ReceiptPaper& paper, const ReceiptDocument::Fields& fi
                        paper.cell(line.quantity, false, true), paper.cell(displayDecimal(line.total), false, true)});
         if (line.discount) {
             table->addRow({paper.cell(paper.t(u"Discount", u"الخصم")), paper.cell({}), paper.cell({}),
-                           paper.cell(QStringLiteral("-") + displayDecimal(*line.discount), false, true)});
+                           paper.cell(QStringLiteral("-") + displayDecimal(roundedMoney(*line.discount)), false, true)});
         }
     }
     table->addRow({paper.cell(paper.t(u"Total", u"الإجمالي"), true), paper.cell({}), paper.cell({}),
-                   paper.cell(displayDecimal(fields.subtotal), true, true)});
+                   paper.cell(displayDecimal(roundedMoney(fields.subtotal)), true, true)});
     return table;
 }
 
@@ -117,12 +117,12 @@ void addTotals(QBoxLayout* column, const ReceiptPaper& paper, const ReceiptDocum
                                     displayDecimal(QString::fromStdString(fields.deliveryFee->price())), {}));
     }
     if (!ReceiptDocument::isZero(fields.discountTotal)) {
-        column->addWidget(paper.row(paper.t(u"Discount", u"الخصم"), displayDecimal(fields.discountTotal), {}));
+        column->addWidget(paper.row(paper.t(u"Discount", u"الخصم"), displayDecimal(roundedMoney(fields.discountTotal)), {}));
     }
     if (!ReceiptDocument::isZero(fields.taxTotal)) {
-        column->addWidget(paper.row(paper.t(u"Tax", u"الضريبة"), displayDecimal(fields.taxTotal), {}));
+        column->addWidget(paper.row(paper.t(u"Tax", u"الضريبة"), displayDecimal(roundedMoney(fields.taxTotal)), {}));
     }
-    column->addWidget(paper.row(paper.t(u"Net", u"الصافي"), displayDecimal(fields.grandTotal), {}));
+    column->addWidget(paper.row(paper.t(u"Net", u"الصافي"), displayDecimal(roundedMoney(fields.grandTotal)), {}));
     column->addWidget(paper.row(paper.t(u"Due", u"المطلوب"),
                                 displayDecimal(document.clientDue()) + u' ' + fields.currency, {.bold = true}));
 }

@@ -221,10 +221,10 @@ QWidget* ReceivingScreen::confirmPanel(const ReceivingView& view, bool locked, i
         {ToveraLanguage::tr("Lines", "السطور"),
          new TextView(ToveraLanguage::tr(count + QStringLiteral(" received"), count + QStringLiteral(" مستلمة")),
                       TvTextStyle{})},
-        {ToveraLanguage::tr("New lots", "تشغيلات جديدة"), ltrText(count)}};
+        {ToveraLanguage::tr("New lots", "تشغيلات جديدة"), isolatedText(count)}};
     if (!draftLines_.empty()) {
         if (const std::optional<QString> base = receiving::baseUnits(view, draftLines_)) {
-            facts.push_back({ToveraLanguage::tr("Base units", "وحدات أساسية"), ltrText(*base)});
+            facts.push_back({ToveraLanguage::tr("Base units", "وحدات أساسية"), isolatedText(*base)});
         }
     }
     auto* chip = new StatusChip(status.words, status.tone);
@@ -257,7 +257,7 @@ QWidget* ReceivingScreen::confirmPanel(const ReceivingView& view, bool locked, i
 
     const std::optional<receiving::ToneWords> difference =
         receiving::invoiceDifference(receiving::invoiceTotal(invoiceTotalField_->text()), linesTotal);
-    TextView* total = ltrText(linesTotal ? displayDecimal(q(*linesTotal)) : none());
+    TextView* total = isolatedText(linesTotal ? displayDecimal(q(*linesTotal)) : none());
     total->setObjectName(QStringLiteral("receive-lines-total"));
     std::vector<KeyValueRows::Row> sums{{ToveraLanguage::tr("Lines total", "إجمالي السطور"), total}};
     if (difference) {
@@ -285,7 +285,7 @@ QWidget* ReceivingScreen::confirmPanel(const ReceivingView& view, bool locked, i
         actions.push_back(reviewButton);
         if (!locked && !draftLines_.empty() && blocker) actions.push_back(noteText(*blocker, QStringLiteral("receive-review-blocked")));
     } else {
-        actions.push_back(button(actionStyle(TvButtonKind::approve, 48), ToveraLanguage::tr("Confirm receipt", "تأكيد الاستلام"),
+        actions.push_back(button(actionStyle(TvButtonKind::primary, 48), ToveraLanguage::tr("Confirm receipt", "تأكيد الاستلام"),
                                  QStringLiteral("receive-confirm"),
                                  [this] {
                                      QCoro::Task<void> confirming = confirm();

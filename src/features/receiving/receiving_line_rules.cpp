@@ -11,6 +11,7 @@
 #include "protocol/receiving/receipt_bonus.h"
 #include "ui/display_formats.h"
 #include "ui/tovera_language.h"
+#include "ui/unit_words.h"
 
 namespace tovera::receiving {
 
@@ -77,11 +78,15 @@ const Json* product(const ReceivingView& view, const std::optional<std::string>&
     return byId(view.products, id);
 }
 
+QString unitWordOf(const Json& unit) {
+    const std::optional<std::string> name = textOrNone(unit, "display_name");
+    return firstStrongIsolate(unitWord(ToveraLanguage::isArabic(), q(textOrNone(unit, "unit_code").value_or("")),
+                                       name ? std::optional(q(*name)) : std::nullopt));
+}
+
 QString unitName(const Json* unit) {
     if (unit == nullptr) return QStringLiteral("—");
-    std::optional<std::string> name = textOrNone(*unit, "display_name");
-    if (!name) name = textOrNone(*unit, "unit_code");
-    QString shown = q(name.value_or(""));
+    QString shown = unitWordOf(*unit);
     if (const std::string* factor = textMember(*unit, "base_unit_factor")) {
         const std::optional<BigInteger> units = quantityUnits(*factor);
         if (units && *units != kOne) shown += QStringLiteral(" · ") + displayDecimal(q(Quantity::fromUnits(*units).toWire()), 0);

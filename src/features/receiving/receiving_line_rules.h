@@ -22,7 +22,9 @@ namespace receiving {
 std::vector<Json> productUnits(const ReceivingView& view, const Json* product, bool removed = false);
 const Json* unit(const ReceivingView& view, const std::optional<std::string>& id);
 const Json* product(const ReceivingView& view, const std::optional<std::string>& id);
-// The display name (else the unit code) with " · " and its factor when that is not 1; "—" for none.
+// The unit's word in the language in force (of its display name, else of its code), isolated.
+QString unitWordOf(const Json& unit);
+// The unit's word with " · " and its factor when that is not 1; "—" for none.
 QString unitName(const Json* unit);
 // The product's only BOX unit, else its only base unit, removed ones counted; else none.
 const Json* boxUnit(const ReceivingView& view, const Json& product);

@@ -147,8 +147,7 @@ QString expiryWords(const std::optional<QString>& expiry) {
 QWidget* historyLine(const QString& main, const QString& muted) {
     auto* line = new QWidget;
     auto* row = new WrapLayout(line, 6);
-    auto* lead = new TextView(main, receivingStyle(14, &ToveraColors::mutedText));
-    lead->setTextDirection(Qt::LeftToRight);
+    auto* lead = new TextView(firstStrongIsolate(main), receivingStyle(14, &ToveraColors::mutedText));
     row->addWidget(lead);
     row->addWidget(mutedLine(QStringLiteral("·")));
     row->addWidget(mutedLine(muted));
@@ -165,8 +164,7 @@ QWidget* numberCell(const QString& text, bool end) {
     auto* cell = new QWidget;
     auto* row = new QHBoxLayout(cell);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* figure = new FittedText(text, receivingStyle(14));
-    figure->setTextDirection(Qt::LeftToRight);
+    auto* figure = new FittedText(firstStrongIsolate(text), receivingStyle(14));
     if (end) row->addStretch();
     row->addWidget(figure, 0, Qt::AlignVCenter);
     if (!end) row->addStretch();

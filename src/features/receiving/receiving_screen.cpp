@@ -31,6 +31,7 @@
 #include "ui/controls/icon_glyph.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/tovera_panel.h"
+#include "ui/counted_words.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_colors.h"
 #include "ui/design/tovera_look.h"
@@ -355,10 +356,14 @@ QWidget* ReceivingScreen::linesPane(const ReceivingView& view, const Settled& se
             }
         }
         const QString done = QString::number(received);
-        const QString all = QString::number(settled.orderLines.size());
-        subtitle = ToveraLanguage::tr(done + QStringLiteral(" of ") + all + QStringLiteral(" purchase-order lines received"),
-                                      QStringLiteral("استُلم ") + done + QStringLiteral(" من ") + all +
-                                          QStringLiteral(" سطور في أمر الشراء"));
+        const auto all = static_cast<std::int64_t>(settled.orderLines.size());
+        subtitle = counted(all, {done + QStringLiteral(" of 1 purchase-order line received"),
+                                 done + QStringLiteral(" of %1 purchase-order lines received")},
+                           {QStringLiteral("استُلم ") + done + QStringLiteral(" من سطر واحد في أمر الشراء"),
+                            QStringLiteral("استُلم ") + done + QStringLiteral(" من سطرين في أمر الشراء"),
+                            QStringLiteral("استُلم ") + done + QStringLiteral(" من %1 أسطر في أمر الشراء"),
+                            QStringLiteral("استُلم ") + done + QStringLiteral(" من %1 سطرًا في أمر الشراء"),
+                            QStringLiteral("استُلم ") + done + QStringLiteral(" من %1 سطر في أمر الشراء")});
     }
     std::vector<QWidget*> children{
         lines(view, settled.hasOrder ? settled.orderLines : std::vector<Json>{}, settled.locked)};

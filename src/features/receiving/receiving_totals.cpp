@@ -111,11 +111,7 @@ std::optional<QString> lotCost(const ReceivingView& view, const ReceivingLineDra
 QString costWords(const ReceivingView& view, const ReceivingLineDraft& line) {
     QString words = ltrIsolate(money(line.typedCost));
     const std::string costUnit = line.costUnitId.empty() ? line.packagingUnitId : line.costUnitId;
-    if (const Json* found = unit(view, costUnit)) {
-        std::optional<std::string> name = textOrNone(*found, "display_name");
-        if (!name) name = textOrNone(*found, "unit_code");
-        words += QStringLiteral(" / ") + q(name.value_or(""));
-    }
+    if (const Json* found = unit(view, costUnit)) words += QStringLiteral(" / ") + unitWordOf(*found);
     return words;
 }
 

@@ -1,13 +1,12 @@
 #include "features/reports/report_dates_picker.h"
 
-#include <QCalendarWidget>
-#include <QTextCharFormat>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <chrono>
 
 #include "features/reports/accepted_answer.h"
+#include "ui/controls/tv_calendar.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/display_formats.h"
@@ -46,7 +45,7 @@ ReportDatesDialog::ReportDatesDialog(std::optional<DayRange> range, QDate today,
     : ReportDatesDialog(range, today, parent, new QWidget) {}
 
 ReportDatesDialog::ReportDatesDialog(std::optional<DayRange> range, QDate today, QWidget* parent, QWidget* content)
-    : TvFormDialog(datesForm(), content, {}, parent), calendar_(new QCalendarWidget(content)),
+    : TvFormDialog(datesForm(), content, {}, parent), calendar_(new TvCalendar(content)),
       summary_(new TextView(QString(), {.size = 14, .color = &ToveraColors::mutedText}, content)), today_(today) {
     setObjectName(QStringLiteral("report-dates"));
     setWindowTitle(datesForm().title);
@@ -57,8 +56,7 @@ ReportDatesDialog::ReportDatesDialog(std::optional<DayRange> range, QDate today,
     column->addWidget(summary_);
     calendar_->setObjectName(QStringLiteral("report-dates-calendar"));
     calendar_->setDateRange(kFirstDay, today_);
-    calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    calendar_->setFirstDayOfWeek(Qt::Monday);
+    calendar_->setToday(today_);
     if (range) {
         start_ = std::clamp(dateOf(range->start), kFirstDay, today_);
         end_ = std::clamp(dateOf(range->end), kFirstDay, today_);
@@ -66,7 +64,8 @@ ReportDatesDialog::ReportDatesDialog(std::optional<DayRange> range, QDate today,
     } else {
         calendar_->setSelectedDate(today_);
     }
-    connect(calendar_, &QCalendarWidget::clicked, this, &ReportDatesDialog::pick);
+    connect(calendar_, &TvCalendar::clicked, this, &ReportDatesDialog::pick);
+    calendar_->setFocus();
     setOnSubmit([](TvFormDialog& dialog) { dialog.accept(); });
     onLookChanged(this, [this] { refresh(); });
     refresh();
@@ -91,25 +90,12 @@ std::optional<DayRange> ReportDatesDialog::chosen() const {
 }
 
 void ReportDatesDialog::refresh() {
-    const ToveraColors& colours = ToveraColors::of();
-    // Every weekday in the text colour, weekends too, rather than the toolkit's red.
-    QTextCharFormat plain;
-    plain.setForeground(colours.text);
-    for (int day = Qt::Monday; day <= Qt::Sunday; ++day) calendar_->setWeekdayTextFormat(static_cast<Qt::DayOfWeek>(day), plain);
-    calendar_->setDateTextFormat(QDate(), QTextCharFormat());
-    QTextCharFormat picked;
-    picked.setBackground(colours.softAccent);
-    picked.setForeground(colours.text);
-    const QDate last = end_.isValid() ? end_ : start_;
-    for (QDate day = start_; day.isValid() && day <= last; day = day.addDays(1)) calendar_->setDateTextFormat(day, picked);
-    QTextCharFormat today = calendar_->dateTextFormat(today_);
-    today.setFontWeight(QFont::Bold);
-    today.setFontUnderline(true);
-    today.setForeground(colours.brand);
-    calendar_->setDateTextFormat(today_, today);
+    calendar_->setMarked(start_, end_);
 
     const bool arabic = L::isArabic();
-    const auto shown = [arabic](QDate day) { return formatBusinessDate(day.toString(Qt::ISODate), arabic); };
+    const auto shown = [arabic](QDate day) {
+        return firstStrongIsolate(formatBusinessDate(day.toString(Qt::ISODate), arabic));
+    };
     summary_->setText(!start_.isValid() ? QString()
                       : end_.isValid()  ? shown(start_) + QStringLiteral(" – ") + shown(end_)
                                         : shown(start_) + QStringLiteral(" – …"));

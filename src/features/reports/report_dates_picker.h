@@ -9,11 +9,10 @@
 #include "features/reports/report_periods.h"
 #include "ui/controls/tv_dialogs.h"
 
-class QCalendarWidget;
-
 namespace tovera {
 
 class TextView;
+class TvCalendar;
 
 // The custom period's picker: a calendar of the days from 1 January 2020 to
 // `today` with today marked; a first tap starts the range, the next ends it
@@ -23,7 +22,7 @@ class ReportDatesDialog : public TvFormDialog {
 public:
     ReportDatesDialog(std::optional<DayRange> range, QDate today, QWidget* parent = nullptr);
 
-    QCalendarWidget* calendar() const noexcept { return calendar_; }
+    TvCalendar* calendar() const noexcept { return calendar_; }
     // The whole range picked, none while only its start is.
     std::optional<DayRange> chosen() const;
     // What a tap on a day does.
@@ -33,7 +32,7 @@ private:
     ReportDatesDialog(std::optional<DayRange> range, QDate today, QWidget* parent, QWidget* content);
     void refresh();
 
-    QCalendarWidget* calendar_;
+    TvCalendar* calendar_;
     TextView* summary_;
     QDate today_;
     QDate start_;

@@ -30,6 +30,7 @@
 #include "ui/controls/tovera_panel.h"
 #include "ui/controls/tv_spinner.h"
 #include "ui/controls/wrap_layout.h"
+#include "ui/counted_words.h"
 #include "ui/design/tovera_look.h"
 #include "ui/layout_helpers.h"
 #include "ui/kept_page_content.h"
@@ -664,9 +665,10 @@ QWidget* ReportScreen::receivingControls() {
 QWidget* ReportScreen::lotDiscountPanel(const DiscountedLots& lots) {
     const int n = static_cast<int>(lots.lots.size());
     const auto subtitle = [n] {
-        const QString count = QString::number(n);
-        return L::tr(count + (n == 1 ? QStringLiteral(" lot") : QStringLiteral(" lots")) + QStringLiteral(" · what sells now"),
-                     count + QStringLiteral(" تشغيلات · ما يُباع الآن"));
+        return counted(n, {QStringLiteral("1 lot · what sells now"), QStringLiteral("%1 lots · what sells now")},
+                       {QStringLiteral("تشغيلة واحدة · ما يُباع الآن"), QStringLiteral("تشغيلتان · ما يُباع الآن"),
+                        QStringLiteral("%1 تشغيلات · ما يُباع الآن"), QStringLiteral("%1 تشغيلة · ما يُباع الآن"),
+                        QStringLiteral("%1 تشغيلة · ما يُباع الآن")});
     };
     const Words title{QStringLiteral("Lots with a discount"), QStringLiteral("التشغيلات المخصومة")};
     auto* column = new QWidget;

@@ -10,6 +10,7 @@
 #include "ui/controls/tap_feedback.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
+#include "ui/display_formats.h"
 #include "ui/tovera_language.h"
 
 namespace tovera {
@@ -34,13 +35,11 @@ public:
         row->addLayout(start, 1);
         auto* end = new QVBoxLayout;
         end->setSpacing(0);
-        auto* figure = new TextView(card.figure, {.size = 15, .weight = QFont::DemiBold}, this);
-        figure->setTextDirection(Qt::LeftToRight);
+        auto* figure = new TextView(firstStrongIsolate(card.figure), {.size = 15, .weight = QFont::DemiBold}, this);
         figure->setAlignment(Qt::AlignTrailing);
         end->addWidget(figure, 0, Qt::AlignTrailing);
         if (!card.note.isEmpty()) {
-            auto* note = new TextView(card.note, {.size = 14, .color = &ToveraColors::mutedText}, this);
-            note->setTextDirection(Qt::LeftToRight);
+            auto* note = new TextView(firstStrongIsolate(card.note), {.size = 14, .color = &ToveraColors::mutedText}, this);
             note->setAlignment(Qt::AlignTrailing);
             end->addWidget(note, 0, Qt::AlignTrailing);
         }

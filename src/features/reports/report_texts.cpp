@@ -12,8 +12,6 @@ QString money(ReportAmount amount) {
     return displayMoney(QStringLiteral("EGP"), QString::fromStdString(amount.toWire()), ToveraLanguage::isArabic());
 }
 
-QString moneyUnit() { return ToveraLanguage::tr(QStringLiteral("EGP"), QStringLiteral("ج.م")); }
-
 QString orderTypeName(const std::string& code) {
     if (code == "PICK_UP") return ToveraLanguage::tr(QStringLiteral("Pick-up"), QStringLiteral("استلام"));
     if (code == "DELIVERY") return ToveraLanguage::tr(QStringLiteral("Delivery"), QStringLiteral("توصيل"));

@@ -14,8 +14,6 @@ class ProtocolInstant;
 
 // English "EGP 1,250.00", Arabic "1,250.00 ج.م"; a minus stays on the figure.
 QString money(ReportAmount amount);
-// The unit of a money tile: "EGP" / "ج.م".
-QString moneyUnit();
 // "PICK_UP", "DELIVERY", "ONLINE" by name, compared exactly; any other code "Other".
 QString orderTypeName(const std::string& code);
 // A short axis label of a series period: the month name of a "YYYY-MM" month,

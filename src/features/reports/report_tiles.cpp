@@ -109,12 +109,12 @@ void TileFigure::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.translate(rtl ? width() : 0, (height() - sizeHint().height() * scale) / 2);
     painter.scale(scale, scale);
-    painter.setLayoutDirection(Qt::LeftToRight);
+    // The value follows the page too: an amount carries its currency's words.
+    painter.setLayoutDirection(layoutDirection());
     painter.setFont(valueFont);
     painter.setPen(toneColour(tone_));
     painter.drawText(QPointF(rtl ? -valueWidth : 0, baseline), value_);
     if (unit_.isEmpty()) return;
-    painter.setLayoutDirection(layoutDirection());
     painter.setFont(unitFont);
     painter.setPen(unitStyle().resolvedColor());
     const qreal unitStart = valueWidth + unitGap;

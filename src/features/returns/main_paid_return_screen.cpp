@@ -1,6 +1,5 @@
 #include "features/returns/main_paid_return_screen.h"
 
-#include <QCalendarWidget>
 #include <QDate>
 #include <QDialog>
 #include <QFuture>
@@ -15,6 +14,7 @@
 #include "features/returns/main_paid_return_backend.h"
 #include "features/returns/paid_return_controller.h"
 #include "features/returns/paid_return_screen.h"
+#include "ui/controls/tv_calendar.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/layout_helpers.h"
@@ -83,12 +83,12 @@ QCoro::Task<std::optional<QString>> pickBusinessDay(QWidget* context, QString cu
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(dialog);
     layout->addWidget(new TextView(ToveraLanguage::tr("Business date of the sale", "تاريخ عمل البيع"), TvTextStyle{15}));
-    auto* calendar = new QCalendarWidget;
-    calendar->setMinimumDate(QDate::fromString(days.first(), Qt::ISODate));
-    calendar->setMaximumDate(QDate::fromString(days.last(), Qt::ISODate));
+    auto* calendar = new TvCalendar;
+    calendar->setDateRange(QDate::fromString(days.first(), Qt::ISODate), QDate::fromString(days.last(), Qt::ISODate));
     const QDate initial = QDate::fromString(current, Qt::ISODate);
     calendar->setSelectedDate(initial.isValid() ? initial : QDate::fromString(days.last(), Qt::ISODate));
     layout->addWidget(calendar);
+    calendar->setFocus();
 
     auto promise = std::make_shared<QPromise<std::optional<QString>>>();
     promise->start();
@@ -97,7 +97,7 @@ QCoro::Task<std::optional<QString>> pickBusinessDay(QWidget* context, QString cu
         promise->addResult(std::move(day));
         promise->finish();
     };
-    QObject::connect(calendar, &QCalendarWidget::activated, dialog, [dialog, days, settle](QDate date) {
+    QObject::connect(calendar, &TvCalendar::activated, dialog, [dialog, days, settle](QDate date) {
         const QString day = date.toString(Qt::ISODate);
         if (!days.contains(day)) return;
         settle(day);

@@ -36,6 +36,7 @@
 #include "ui/controls/tv_dialogs.h"
 #include "ui/controls/tick_words.h"
 #include "ui/controls/tv_table.h"
+#include "ui/counted_words.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/design/tv_button.h"
@@ -167,7 +168,9 @@ QString units(const Json& line, const QString& countText) {
 }
 
 QString lotCount(std::size_t many) {
-    return ToveraLanguage::tr(QStringLiteral("%1 lots").arg(many), QStringLiteral("%1 تشغيلات").arg(many));
+    return counted(static_cast<std::int64_t>(many), {QStringLiteral("1 lot"), QStringLiteral("%1 lots")},
+                   {QStringLiteral("تشغيلة واحدة"), QStringLiteral("تشغيلتان"), QStringLiteral("%1 تشغيلات"),
+                    QStringLiteral("%1 تشغيلة"), QStringLiteral("%1 تشغيلة")});
 }
 
 QString lots(const std::vector<Json>& allocations) {
@@ -567,7 +570,7 @@ QWidget* PaidReturnScreen::linesTable(const Json& sale) {
                                             muted(second)},
                                            2)};
         if (shape_.wideTable) cells.push_back(new TextView(lots(allocations), TvTextStyle{14}));
-        cells.push_back(ltrText(count(text(line, "sale_quantity")), TvTextStyle{14}));
+        cells.push_back(isolatedText(count(text(line, "sale_quantity")), TvTextStyle{14}));
         std::vector<std::string> quantities;
         for (const ReturnDraftPortion& portion : portions) {
             if (portion.orderLineId == lineId) quantities.push_back(portion.quantity);
@@ -575,7 +578,7 @@ QWidget* PaidReturnScreen::linesTable(const Json& sale) {
         const std::optional<std::string> sum = ReturnQuantities::sum(quantities);
         const QString shown = sum ? count(sum) : QStringLiteral("—");
         cells.push_back(new StatusChip(shown, !sum || shown == u"0" ? TvTone::neutral : TvTone::info));
-        cells.push_back(ltrText(money(text(line, "line_total")), TvTextStyle{14}));
+        cells.push_back(isolatedText(money(text(line, "line_total")), TvTextStyle{14}));
         std::function<void()> tap;
         if (editable()) {
             tap = [this, lineId] {
@@ -598,7 +601,7 @@ QWidget* PaidReturnScreen::payments(const Json& sale) {
         if (const std::optional<std::string> percent = text(payment, "percent")) {
             label += QStringLiteral(" · ") + displayDecimal(q(*percent), 0) + u'%';
         }
-        rows.push_back({label, ltrText(displayDecimal(qtext(payment, "amount")), TvTextStyle{14, QFont::DemiBold})});
+        rows.push_back({label, isolatedText(displayDecimal(qtext(payment, "amount")), TvTextStyle{14, QFont::DemiBold})});
     }
     QWidget* block = column({subheading(ToveraLanguage::tr("Order payments", "مدفوعات الطلب")), new KeyValueRows(rows, 200, 320)}, 8);
     block->setObjectName(QStringLiteral("return-order-payments"));
@@ -974,7 +977,7 @@ QWidget* PaidReturnScreen::activeActions(const Json& active) {
     }
     if (!recording_ && open) {
         const bool canExecute = !controller.busy() && !controller.view()->problemCode() && executable && (!moneyBack || refundConfirmed_);
-        parts.push_back(button(TvButtonKind::approve,
+        parts.push_back(button(TvButtonKind::primary,
                                stage == u"STARTED" ? ToveraLanguage::tr("Finish the saved return", "إكمال المرتجع المحفوظ")
                                                    : ToveraLanguage::tr("Record refund and restore stock", "تسجيل المسترد واستعادة المخزون"),
                                QStringLiteral("return-execute"),
@@ -1139,7 +1142,7 @@ QWidget* PaidReturnScreen::activeLinesPanel(const Json& active) {
                 if (!shape_.wideTable && !batchOf(allocations).isEmpty()) second += QStringLiteral(" · ") + batchOf(allocations);
                 cells.push_back(column({new TextView(lineTitle(*found, position), TvTextStyle{14, QFont::DemiBold}), muted(second)}, 2));
                 if (shape_.wideTable) cells.push_back(new TextView(lots(allocations), TvTextStyle{14}));
-                cells.push_back(ltrText(count(text(*found, "sale_quantity")), TvTextStyle{14}));
+                cells.push_back(isolatedText(count(text(*found, "sale_quantity")), TvTextStyle{14}));
             } else {
                 auto* missing = new TextView(ToveraLanguage::tr("A line", "سطر"), TvTextStyle{14, QFont::DemiBold});
                 missing->setMaxLines(2);
@@ -1148,11 +1151,11 @@ QWidget* PaidReturnScreen::activeLinesPanel(const Json& active) {
                     std::vector<Json> bare(listOf(intentLine, "allocations").size(), Json::object());
                     cells.push_back(new TextView(lots(bare), TvTextStyle{14}));
                 }
-                cells.push_back(ltrText(QStringLiteral("—"), TvTextStyle{14}));
+                cells.push_back(isolatedText(QStringLiteral("—"), TvTextStyle{14}));
             }
             const QString back = count(text(intentLine, "sale_quantity"));
             cells.push_back(new StatusChip(back, back == u"0" ? TvTone::neutral : TvTone::info));
-            cells.push_back(ltrText(found ? money(text(*found, "line_total")) : QStringLiteral("—"), TvTextStyle{14}));
+            cells.push_back(isolatedText(found ? money(text(*found, "line_total")) : QStringLiteral("—"), TvTextStyle{14}));
             rows.push_back({QStringLiteral("return-line-row-") + q(lineId), std::move(cells), false, {}});
         }
         parts.push_back(new TvTable(std::move(columns), std::move(rows)));
@@ -1284,7 +1287,7 @@ QCoro::Task<void> PaidReturnScreen::confirmAndRecord() {
                                                             .confirmKey = QStringLiteral("return-confirm-record"),
                                                             .cancelLabel = ToveraLanguage::tr("Not now", "ليس الآن"),
                                                             .cancelKey = QStringLiteral("return-confirm-cancel"),
-                                                            .confirmStyle = actionStyle(TvButtonKind::approve),
+                                                            .confirmStyle = actionStyle(TvButtonKind::primary),
                                                             .messageStyle = TvTextStyle{15},
                                                             .key = QStringLiteral("return-confirm-refund")});
     const bool confirmed = co_await std::move(asking);

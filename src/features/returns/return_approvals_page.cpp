@@ -57,7 +57,7 @@ QCoro::Task<std::optional<QString>> askRefusalReason(QWidget* context) {
                       .width = 420,
                       .cancelLabel = L::tr(QStringLiteral("Keep it waiting"), QStringLiteral("إبقاؤه منتظرًا")),
                       .submitKey = QStringLiteral("return-refuse-confirm"),
-                      .submitStyle = tvButton(TvButtonKind::decline)};
+                      .submitStyle = tvButton(TvButtonKind::delete_)};
     // The field dies with the dialog, so its text is taken when the dialog is submitted.
     auto given = std::make_shared<QString>();
     QPointer<TvFormDialog> dialog = new TvFormDialog(
@@ -282,13 +282,13 @@ QWidget* ReturnApprovalsPage::entry(const ReturnRequest& request, bool waiting) 
     auto* heading = new QHBoxLayout;
     heading->setSpacing(12);
     heading->addWidget(new TextView(title(request), {.size = 15, .weight = QFont::Bold}), 1);
-    heading->addWidget(ltrText(money(request.grandTotal()), {.size = 15, .weight = QFont::Bold}), 0, Qt::AlignTop);
+    heading->addWidget(isolatedText(money(request.grandTotal()), {.size = 15, .weight = QFont::Bold}), 0, Qt::AlignTop);
     column->addLayout(heading);
     for (const ReturnRequestLine& part : request.lines()) column->addWidget(userMuted(line(part)));
     column->addWidget(userMuted(refunds(request), QStringLiteral("return-request-refunds-") + id));
 
     if (waiting) {
-        auto* approve = new TvButton(tvButton(TvButtonKind::approve), L::tr(QStringLiteral("Approve"), QStringLiteral("موافقة")));
+        auto* approve = new TvButton(tvButton(TvButtonKind::primary), L::tr(QStringLiteral("Approve"), QStringLiteral("موافقة")));
         approve->setObjectName(QStringLiteral("return-approve-") + id);
         auto* refuse = new TvButton(tvButton(TvButtonKind::secondary), L::tr(QStringLiteral("Refuse"), QStringLiteral("رفض")));
         refuse->setObjectName(QStringLiteral("return-refuse-") + id);

@@ -19,12 +19,14 @@
 #include "ui/controls/list_item_card.h"
 #include "ui/controls/modal_spinner.h"
 #include "ui/controls/notice_banner.h"
+#include "ui/counted_words.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/design/tv_button.h"
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
 #include "ui/page_body.h"
+#include "ui/unit_words.h"
 
 namespace tovera {
 
@@ -154,7 +156,8 @@ QString SupplierReturnsPage::when(const QString& value) {
 QString SupplierReturnsPage::inUnit(const Quantity& quantity, const std::optional<ReturnUnit>& unit) {
     if (!unit) return displayDecimal(text(quantity.toWire()), 0);
     const BigInteger shown = quantity.units() * 1000000 / unit->factor().units();
-    return displayDecimal(text(Quantity::fromUnits(shown).toWire()), 0) + u' ' + text(unit->name());
+    return countedUnit(displayDecimal(text(Quantity::fromUnits(shown).toWire()), 0), ToveraLanguage::isArabic(),
+                       text(unit->name()));
 }
 
 Words SupplierReturnsPage::words(const std::optional<std::string>& code) {
@@ -359,11 +362,13 @@ QWidget* SupplierReturnsPage::lineCard(std::size_t position) {
     std::vector<QWidget*> parts;
     if (position == 0) {
         const QString name = line.batch ? text(line.batch->shownName(arabic)) : QString();
-        parts.push_back(new TextView(bilingual("Line", "السطر") + u' ' + QString::number(position + 1) + QStringLiteral(" · ") + name,
+        parts.push_back(new TextView(bilingual("Line", "السطر") + u' ' + QString::number(position + 1) + QStringLiteral(" · ") +
+                                         firstStrongIsolate(name),
                                      {.size = 15, .weight = QFont::DemiBold}));
         QString batchLine = bilingual("Batch", "التشغيلة") + u' ' +
-                            (line.batch && line.batch->batchNumber() ? text(*line.batch->batchNumber()) : QStringLiteral("—"));
-        if (line.batch && line.batch->expiryDate()) batchLine += QStringLiteral(" · ") + text(*line.batch->expiryDate());
+                            (line.batch && line.batch->batchNumber() ? firstStrongIsolate(text(*line.batch->batchNumber()))
+                                                                     : QStringLiteral("—"));
+        if (line.batch && line.batch->expiryDate()) batchLine += QStringLiteral(" · ") + ltrIsolate(text(*line.batch->expiryDate()));
         parts.push_back(new TextView(batchLine, {.size = 13, .color = &ToveraColors::mutedText}));
     } else {
         // Each product once, by its shown name.
@@ -403,7 +408,7 @@ QWidget* SupplierReturnsPage::lineCard(std::size_t position) {
         parts.push_back(fieldRow({labeledField(bilingual("Product", "المنتج"), product), labeledField(bilingual("Batch", "التشغيلة"), batchChoice)}));
     }
     if (lines_.size() >= 2) {
-        auto* remove = new TvButton(tvButton(TvButtonKind::delete_), bilingual("Remove", "إزالة"));
+        auto* remove = new TvButton(tvButton(TvButtonKind::secondary), bilingual("Remove", "إزالة"));
         remove->setObjectName(QStringLiteral("supplier-return-remove-") + at);
         connect(remove, &QPushButton::clicked, this, [this, position] { removeLine(position); });
         parts.push_back(row({remove}));
@@ -439,7 +444,7 @@ QWidget* SupplierReturnsPage::lineCard(std::size_t position) {
         auto* unit = new QComboBox;
         unit->setObjectName(QStringLiteral("supplier-return-unit-") + at);
         unit->setMinimumHeight(44);
-        for (const ReturnUnit& choice : line.units) unit->addItem(text(choice.name()));
+        for (const ReturnUnit& choice : line.units) unit->addItem(unitWord(ToveraLanguage::isArabic(), text(choice.name())));
         if (line.unit) unit->setCurrentIndex(static_cast<int>(*line.unit));
         connect(unit, &QComboBox::activated, this, [this, position](int index) {
             lines_[position]->unit = static_cast<std::size_t>(index);
@@ -492,9 +497,8 @@ QWidget* SupplierReturnsPage::historyPanel() {
     const bool arabic = ToveraLanguage::isArabic();
     for (std::size_t i = 0; i < std::min(history_.size(), kHistoryShown); ++i) {
         const SupplierReturnRecord& record = history_[i];
-        QStringList detail{text(record.supplierName())};
-        const std::size_t count = record.lines().size();
-        detail << QString::number(count) + u' ' + (count == 1 ? bilingual("line", "سطر") : bilingual("lines", "سطور"));
+        QStringList detail{firstStrongIsolate(text(record.supplierName()))};
+        detail << linesCount(static_cast<std::int64_t>(record.lines().size()));
         if (record.syncState() == "pending") detail << bilingual("Waiting to upload", "في انتظار الرفع");
         if (record.syncState() == "applied") detail << bilingual("Uploaded", "تم الرفع");
         if (record.syncState() == "refused") detail << bilingual("Refused by the server", "رفضه الخادم");

@@ -327,7 +327,7 @@ void MainTillsScreen::renderServe(const std::set<std::string>& connected) {
     if (serving && controller_.port()) {
         const QString port = QString::number(*controller_.port());
         if (addressList_.empty()) {
-            auto* line = ltrText(ToveraLanguage::tr(QStringLiteral("Terminals connect to this computer on port"),
+            auto* line = isolatedText(ToveraLanguage::tr(QStringLiteral("Terminals connect to this computer on port"),
                                                     QStringLiteral("تتصل المحطات بهذا الجهاز على المنفذ")) +
                                  u' ' + port);
             line->setObjectName(QStringLiteral("tills-address"));
@@ -338,7 +338,7 @@ void MainTillsScreen::renderServe(const std::set<std::string>& connected) {
             auto* column = new QVBoxLayout(line);
             column->setContentsMargins(0, 0, 0, 0);
             column->setSpacing(4);
-            column->addWidget(ltrText(ToveraLanguage::tr(QStringLiteral("Terminals connect to"),
+            column->addWidget(isolatedText(ToveraLanguage::tr(QStringLiteral("Terminals connect to"),
                                                          QStringLiteral("تتصل المحطات بـ")) +
                                           QStringLiteral(": ") + QString::fromStdString(addressList_.front()) + u':' +
                                           port,
@@ -348,7 +348,7 @@ void MainTillsScreen::renderServe(const std::set<std::string>& connected) {
                 for (std::size_t at = 1; at < addressList_.size(); ++at) {
                     others.push_back(QString::fromStdString(addressList_[at]) + u':' + port);
                 }
-                column->addWidget(ltrText(ToveraLanguage::tr(QStringLiteral("If that does not work"),
+                column->addWidget(isolatedText(ToveraLanguage::tr(QStringLiteral("If that does not work"),
                                                              QStringLiteral("إن لم يعمل")) +
                                               QStringLiteral(": ") + others.join(QStringLiteral(", ")),
                                           TvTextStyle{14, QFont::Normal, &ToveraColors::mutedText}));

@@ -552,7 +552,7 @@ void TransferManagementScreen::drawDetail(std::vector<QWidget*>& children) {
                                       {QStringLiteral("Destination unavailable"), QStringLiteral("الوجهة غير متاحة")}),
                        TvTextStyle{.size = 14, .weight = QFont::DemiBold})},
          {L::tr(QStringLiteral("Requested"), QStringLiteral("المطلوب")),
-          ltrText(requested.join(kDot), TvTextStyle{.size = 14, .weight = QFont::DemiBold})}},
+          isolatedText(requested.join(kDot), TvTextStyle{.size = 14, .weight = QFont::DemiBold})}},
         150, 280));
     std::vector<TransferAllocationsModel::Row> rows;
     for (const Json& allocation : detail.allocations()) {

@@ -106,7 +106,7 @@ QCoro::Task<void> TransferReceivingScreen::review() {
 std::vector<KeyValueRows::Row> TransferReceivingScreen::typedFigures() {
     std::vector<KeyValueRows::Row> rows;
     const QString number = trimmedText(receiptNumberField_->text());
-    if (!number.isEmpty()) rows.push_back({ToveraLanguage::tr("Receipt number", "رقم الإيصال"), keyed(ltrText(number), "receipt-number")});
+    if (!number.isEmpty()) rows.push_back({ToveraLanguage::tr("Receipt number", "رقم الإيصال"), keyed(isolatedText(number), "receipt-number")});
     int converted = 0;
     bool invalid = false;
     BigInteger sum = 0;
@@ -123,14 +123,14 @@ std::vector<KeyValueRows::Row> TransferReceivingScreen::typedFigures() {
         sum += *read;
     }
     rows.push_back({ToveraLanguage::tr("Lines received", "السطور المستلمة"),
-                    keyed(ltrText(QString::number(converted)), "lines-received")});
+                    keyed(isolatedText(QString::number(converted)), "lines-received")});
     const std::optional<TransferReceivingView>& view = inputs_.controller.view();
     if (!invalid && converted > 0 && view) {
         BigInteger remaining = 0;
         for (const Json& line : view->lines) {
             remaining += transfer_receiving::units(memberOrNull(line, "remaining_quantity")).value_or(0);
         }
-        rows.push_back({ToveraLanguage::tr("Base units", "وحدات أساسية"), keyed(ltrText(receiving::quanta(sum)), "base-units")});
+        rows.push_back({ToveraLanguage::tr("Base units", "وحدات أساسية"), keyed(isolatedText(receiving::quanta(sum)), "base-units")});
         const QString left = receiving::quanta(remaining - sum);
         rows.push_back({ToveraLanguage::tr("Remainder", "المتبقي"),
                         keyed(new TextView(ToveraLanguage::tr(left + QStringLiteral(" after this receipt"),
@@ -145,9 +145,9 @@ std::vector<KeyValueRows::Row> TransferReceivingScreen::reviewedFigures(const Js
     const std::vector<const Json*> allocations = allocationsOf(review);
     std::vector<KeyValueRows::Row> rows{
         {ToveraLanguage::tr("Receipt number", "رقم الإيصال"),
-         keyed(ltrText(q(textOrNone(review, "number").value_or(""))), "receipt-number")},
+         keyed(isolatedText(q(textOrNone(review, "number").value_or(""))), "receipt-number")},
         {ToveraLanguage::tr("Lines received", "السطور المستلمة"),
-         keyed(ltrText(QString::number(allocations.size())), "lines-received")}};
+         keyed(isolatedText(QString::number(allocations.size())), "lines-received")}};
     BigInteger sum = 0;
     bool read = !allocations.empty();
     for (const Json* allocation : allocations) {
@@ -155,7 +155,7 @@ std::vector<KeyValueRows::Row> TransferReceivingScreen::reviewedFigures(const Js
         read = read && quantity.has_value();
         if (quantity) sum += *quantity;
     }
-    if (read) rows.push_back({ToveraLanguage::tr("Base units", "وحدات أساسية"), keyed(ltrText(receiving::quanta(sum)), "base-units")});
+    if (read) rows.push_back({ToveraLanguage::tr("Base units", "وحدات أساسية"), keyed(isolatedText(receiving::quanta(sum)), "base-units")});
     return rows;
 }
 
@@ -230,7 +230,7 @@ std::vector<QWidget*> TransferReceivingScreen::actions(bool isLocked) {
         line->addWidget(arrivedBox_, 0, Qt::AlignTop);
         line->addWidget(new TextView(words, TvTextStyle{14}), 1);
         return {tick,
-                button(actionStyle(TvButtonKind::approve, 52, 15), ToveraLanguage::tr("Confirm receipt", "تأكيد الاستلام"),
+                button(actionStyle(TvButtonKind::primary, 52, 15), ToveraLanguage::tr("Confirm receipt", "تأكيد الاستلام"),
                        QStringLiteral("transfer-confirm"), run(&TransferReceivingController::confirm), ready && arrived_),
                 button(actionStyle(TvButtonKind::ghost, 44, 14), ToveraLanguage::tr("Back to details", "العودة للتفاصيل"),
                        QStringLiteral("transfer-cancel-review"), run(&TransferReceivingController::cancelReview), ready)};

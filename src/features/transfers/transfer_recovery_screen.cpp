@@ -247,7 +247,7 @@ QWidget* TransferRecoveryScreen::entryPanel(const StoredTransferIntent& entry) {
             logFailure(kLogTag, std::current_exception());
         }
         const Json* number = transfer_words::member(request, "receipt_number");
-        children.push_back(ltrText(number && number->is_string() ? text(number->get<std::string>()) : QString(),
+        children.push_back(isolatedText(number && number->is_string() ? text(number->get<std::string>()) : QString(),
                                    TvTextStyle{.size = 20, .weight = QFont::Bold}));
         children.push_back(userMuted(warehouseName(entry)));
     }
@@ -318,7 +318,7 @@ void TransferRecoveryScreen::drawReceipt(const StoredTransferIntent& entry, std:
                                                 QStringLiteral("استُلم كل المتبقي"))));
     if (lines && lines->is_array()) {
         for (const Json& line : *lines) {
-            children.push_back(ltrText(transfer_words::units(transfer_words::member(line, "received_base_unit_quantity")) +
+            children.push_back(isolatedText(transfer_words::units(transfer_words::member(line, "received_base_unit_quantity")) +
                                            QStringLiteral(" ") + transfer_words::baseUnits(),
                                        TvTextStyle{.size = 14}));
         }

@@ -355,7 +355,7 @@ QWidget* TransferRequestPanels::lineCard(std::size_t index) {
         column->addWidget(noteText(L::tr(QStringLiteral("Batch"), QStringLiteral("التشغيلة")) + QStringLiteral(" ") +
                                    firstStrongIsolate(text(*number))));
     }
-    auto* quantities = ltrText(transfer_words::units(transfer_words::member(line, "requested_quantity")) +
+    auto* quantities = isolatedText(transfer_words::units(transfer_words::member(line, "requested_quantity")) +
                                    QStringLiteral(" → ") +
                                    transfer_words::units(transfer_words::member(line, "requested_base_quantity")) +
                                    QStringLiteral(" ") + transfer_words::baseUnits(),

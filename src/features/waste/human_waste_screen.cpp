@@ -711,7 +711,7 @@ QWidget* HumanWasteScreen::decision(bool wide) {
     QPointer<HumanWasteScreen> self(this);
     HumanWasteController* controller = &controller_;
     BusyButton* confirm = busyButton(
-        TvButtonKind::approve,
+        TvButtonKind::primary,
         L::tr(QStringLiteral("Confirm and send to Main"), QStringLiteral("تأكيد وإرسال للمحطة الرئيسية")),
         QStringLiteral("waste-confirm"), controller_.canConfirm() && ticked, [controller] { return controller->confirm(); });
     if (wide) confirm->setMinimumWidth(220);

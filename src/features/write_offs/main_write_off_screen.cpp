@@ -141,7 +141,7 @@ QWidget* besideLines(const std::vector<QString>& values, bool end) {
     const Qt::Alignment alignment = end ? Qt::AlignTrailing : Qt::Alignment{};
     std::vector<QWidget*> entries;
     for (const QString& value : values) {
-        TextView* shown = ltrText(value, style(14, false));
+        TextView* shown = isolatedText(value, style(14, false));
         if (end) shown->setAlignment(Qt::AlignTrailing);
         if (values.size() == 1) {
             entries.push_back(shown);
@@ -218,7 +218,7 @@ QWidget* nearTable(const std::vector<NearExpiryLot>& lots) {
         rows.push_back({.key = key,
                         .cells = {stack({text(medicineName(lot.name(), lot.nameAr()), style(14, false)),
                                          text(nearBatch(lot), style(12, true))}),
-                                  ltrText(nearExpiry(lot), style(14, false)), nearLeft(lot, key),
+                                  isolatedText(nearExpiry(lot), style(14, false)), nearLeft(lot, key),
                                   besideLines({quantityText(lot.available())}, true)}});
     }
     auto* table = new TvTable({{L::tr(QStringLiteral("Medicine"), QStringLiteral("الدواء")), 400},

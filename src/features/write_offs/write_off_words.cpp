@@ -1,6 +1,7 @@
 #include "features/write_offs/write_off_words.h"
 
 #include "main_runtime/waste/write_off_log.h"
+#include "ui/counted_words.h"
 #include "ui/display_formats.h"
 
 namespace tovera {
@@ -84,18 +85,9 @@ WriteOffStatusWords writeOffStatus(std::string_view status) {
 }
 
 QString writeOffEntries(int count) {
-    const QString n = QString::number(count);
-    QString arabic;
-    if (count == 1) {
-        arabic = QStringLiteral("سجل واحد");
-    } else if (count == 2) {
-        arabic = QStringLiteral("سجلان");
-    } else if (count >= 3 && count <= 10) {
-        arabic = ltrIsolate(n) + QStringLiteral(" سجلات");
-    } else {
-        arabic = ltrIsolate(n) + QStringLiteral(" سجلاً");
-    }
-    return ToveraLanguage::tr(count == 1 ? QStringLiteral("1 entry") : n + QStringLiteral(" entries"), arabic);
+    return counted(count, {QStringLiteral("1 entry"), QStringLiteral("%1 entries")},
+                   {QStringLiteral("سجل واحد"), QStringLiteral("سجلان"), QStringLiteral("\u2066%1\u2069 سجلات"),
+                    QStringLiteral("\u2066%1\u2069 سجلاً"), QStringLiteral("\u2066%1\u2069 سجل")});
 }
 
 }  // namespace tovera

@@ -12,6 +12,15 @@ TvButtonStyle actionStyle(TvButtonKind kind, int height, qreal fontSize) {
     return style;
 }
 
+TvButtonStyle iconButtonStyle(int size) {
+    TvButtonStyle style = tvButton(TvButtonKind::ghost);
+    style.minimumWidth = size;
+    style.minimumHeight = size;
+    style.paddingStart = 0;
+    style.paddingEnd = 0;
+    return style;
+}
+
 TvButtonStyle toggleStyle(bool selected, int height, int width, std::optional<int> maxWidth) {
     TvButtonStyle style = actionStyle(selected ? TvButtonKind::soft : TvButtonKind::secondary, height, 14);
     style.minimumWidth = width;

@@ -11,6 +11,9 @@ namespace tovera {
 // `height` high, with a padded tap target and a `fontSize` label of weight 600.
 TvButtonStyle actionStyle(TvButtonKind kind, int height = 46, qreal fontSize = 15);
 
+// A ghost button that holds one icon: `size` square, no padding.
+TvButtonStyle iconButtonStyle(int size);
+
 // An on/off choice: soft when selected, secondary otherwise, 14 px labels, at
 // least `width` by `height`, 12 px inside at both sides; with `maxWidth` never
 // wider, the label centred on up to two lines.

@@ -1,16 +1,15 @@
 #include "ui/controls/date_field.h"
 
-#include <QCalendarWidget>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
+#include "ui/controls/action_styles.h"
 #include "ui/controls/icon_glyph.h"
+#include "ui/controls/tv_calendar.h"
+#include "ui/controls/tv_dialogs.h"
 #include "ui/design/tovera_look.h"
 #include "ui/design/tv_button.h"
 #include "ui/tovera_language.h"
@@ -21,43 +20,37 @@ namespace {
 constexpr int pickSize = 40;
 constexpr int pickInset = 4;
 
-TvButtonStyle pickStyle() {
-    TvButtonStyle style = tvButton(TvButtonKind::ghost);
-    style.minimumWidth = pickSize;
-    style.minimumHeight = pickSize;
-    style.paddingStart = 0;
-    style.paddingEnd = 0;
-    return style;
-}
-
-// The toolkit's calendar with a confirm and a cancel button; choosing a day
-// with a double click or Enter confirms it too.
-class DatePicker : public QDialog {
+// The kit's calendar with a confirm and a cancel button; choosing a day
+// with a double tap or Enter confirms it too.
+class DatePicker : public TvFormDialog {
 public:
     DatePicker(QWidget* parent, QDate first, QDate last, QDate initial)
-        : QDialog(parent), calendar_(new QCalendarWidget(this)) {
-        setWindowTitle(ToveraLanguage::tr(QStringLiteral("Choose the date"), QStringLiteral("اختر التاريخ")));
+        : TvFormDialog(pickerForm(), new TvCalendar, [](TvFormDialog& dialog) { dialog.accept(); }, parent),
+          calendar_(findChild<TvCalendar*>()) {
+        setWindowTitle(pickerForm().title);
         calendar_->setDateRange(first, last);
         calendar_->setSelectedDate(initial);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-        auto* column = new QVBoxLayout(this);
-        column->addWidget(calendar_);
-        column->addWidget(buttons);
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        connect(calendar_, &QCalendarWidget::activated, this, &QDialog::accept);
+        calendar_->setToday(QDate::currentDate());
+        connect(calendar_, &TvCalendar::activated, this, &QDialog::accept);
+        calendar_->setFocus();
     }
 
     QDate chosen() const { return calendar_->selectedDate(); }
 
 private:
-    QCalendarWidget* calendar_;
+    static TvForm pickerForm() {
+        return {.title = ToveraLanguage::tr(QStringLiteral("Choose the date"), QStringLiteral("اختر التاريخ")),
+                .submitLabel = ToveraLanguage::tr(QStringLiteral("Done"), QStringLiteral("تم")),
+                .width = 320};
+    }
+
+    TvCalendar* calendar_;
 };
 
 }  // namespace
 
 TvDateField::TvDateField(const QString& key, std::optional<QDate> lastDate, QWidget* parent)
-    : QWidget(parent), edit_(new QLineEdit(this)), pick_(new TvButton(pickStyle(), {}, edit_)), lastDate_(lastDate) {
+    : QWidget(parent), edit_(new QLineEdit(this)), pick_(new TvButton(iconButtonStyle(pickSize), {}, edit_)), lastDate_(lastDate) {
     // A day reads left to right on every page; the calendar button stays at
     // the end of the page's writing direction.
     edit_->setLayoutDirection(Qt::LeftToRight);

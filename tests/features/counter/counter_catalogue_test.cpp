@@ -148,7 +148,7 @@ TEST_F(CounterCatalogueTest, BatchLinesCountTheSaleableBatches) {
     ASSERT_EQ(three.size(), 1u);
     EXPECT_EQ(CounterCataloguePanel::rowBatches(three[0]), "3 batches · " + CounterScreenState::expiry(later));
     const auto one = productRows({batches[0]});
-    EXPECT_EQ(CounterCataloguePanel::rowBatches(one[0]), "Bs-1 · " + CounterScreenState::expiry(later));
+    EXPECT_EQ(CounterCataloguePanel::rowBatches(one[0]), QStringLiteral("\u2068Bs-1\u2069 · ") + CounterScreenState::expiry(later));
 }
 
 TEST_F(CounterCatalogueTest, AProductWithNothingSaleableOffersAlternativesBesideADisabledAdd) {

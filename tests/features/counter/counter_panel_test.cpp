@@ -26,6 +26,7 @@
 #include "ui/controls/status_chip.h"
 #include "ui/controls/tv_table.h"
 #include "ui/controls_fixture.h"
+#include "ui/counted_words.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tv_button.h"
 
@@ -113,14 +114,22 @@ TEST_F(CounterTotalsTest, TheMainShowsNetDiscountsTaxPaidSoFarAndTheTotal) {
     EXPECT_EQ(open.size(), 4u);
     EXPECT_EQ(open[2].label, QStringLiteral("Tax"));
 
-    // A net taken out of a taxed price keeps its ten-thousandths, as the discount and tax rows do, in both languages.
+    // A net taken out of a taxed price shows at the order's two places, as the discount and tax rows beside it do,
+    // halves away from zero, in both languages.
     Json taxed = panelOrder("OPEN", "100.0000", "0.0000");
     taxed["subtotal"] = "87.7193";
+    taxed["discount_total"] = "8.7719";
     taxed["tax_total"] = "12.2807";
-    EXPECT_EQ(counterTotals(view(), CounterOrder(taxed), false, std::nullopt).front().value, QStringLiteral("EGP 87.7193"));
+    const auto value = [&](const char* key) {
+        for (const CounterTotalsRow& row : counterTotals(view(), CounterOrder(taxed), false, std::nullopt))
+            if (row.key == QLatin1String(key)) return row.value;
+        return QString();
+    };
+    EXPECT_EQ(value("counter-total-net"), QStringLiteral("EGP 87.72"));
+    EXPECT_EQ(value("counter-total-discount"), QStringLiteral("\u2212 EGP 8.77"));
+    EXPECT_EQ(value("counter-total-tax"), QStringLiteral("EGP 12.28"));
     show("ar", false);
-    EXPECT_EQ(counterTotals(view(), CounterOrder(taxed), false, std::nullopt).front().value,
-              QStringLiteral("87.7193 ج.م"));
+    EXPECT_EQ(value("counter-total-net"), QStringLiteral("87.72 ج.م"));
 }
 
 TEST_F(CounterTotalsTest, AChosenInsurerSplitsTheLinesAndAPricingInsurerReplacesTheNet) {
@@ -360,9 +369,9 @@ TEST(TillOrderCount, CountsInBothLanguages) {
                                            {10, "10 orders", "10 طلبات"},
                                            {11, "11 orders", "11 طلبًا"}}) {
         ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
-        EXPECT_EQ(tillOrderCount(row.count), QString::fromUtf8(row.english));
+        EXPECT_EQ(ordersCount(row.count), QString::fromUtf8(row.english));
         ToveraLook::instance().apply(QLocale(QStringLiteral("ar")), false);
-        EXPECT_EQ(tillOrderCount(row.count), QString::fromUtf8(row.arabic));
+        EXPECT_EQ(ordersCount(row.count), QString::fromUtf8(row.arabic));
     }
     ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
 }

@@ -78,7 +78,7 @@ TEST(DiscountedLotsViewTest, RowsShowThePriceAfterTheDiscountAndEditCallsBackWit
     QApplication::processEvents();
     QWidget* row = view.findChild<QWidget*>(QStringLiteral("discounted-lot-s2"));
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(textsOf(row), (QStringList{QStringLiteral("Calmol 500"), QStringLiteral("B-7"), QStringLiteral("10 Apr 2024"),
+    EXPECT_EQ(textsOf(row), (QStringList{QStringLiteral("Calmol 500"), QStringLiteral("\u2068B-7\u2069"), QStringLiteral("10 Apr 2024"),
                                          QStringLiteral("EGP 45.00"), QStringLiteral("10%"), QStringLiteral("EGP 40.50")}));
     view.findChild<QAbstractButton*>(QStringLiteral("discounted-lot-edit-s2"))->click();
     ASSERT_TRUE(waitUntil([&] { return edited.has_value(); }));
@@ -99,7 +99,7 @@ TEST(DiscountedLotsViewTest, CardsBelow720AndTheEmptyTextWithoutLots) {
     QWidget* card = view.findChild<QWidget*>(QStringLiteral("discounted-lot-s1"));
     ASSERT_NE(card, nullptr);
     const QStringList texts = textsOf(card);
-    EXPECT_TRUE(texts.contains(QStringLiteral("B-7 · 10 Apr 2024"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("\u2068B-7\u2069 · 10 Apr 2024"))) << texts.join(u'|').toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("Amal")));
     EXPECT_NE(card->findChild<QAbstractButton*>(QStringLiteral("discounted-lot-edit-s1")), nullptr);
 

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
-#include <QTableView>
+#include <QListView>
+#include <QTest>
 
 #include "features/counter/counter_controller.h"
 #include "features/counter/interaction_banner.h"
@@ -19,6 +20,8 @@
 #include "ui/controls/action_styles.h"
 #include "ui/controls/busy_button.h"
 #include "ui/controls/status_chip.h"
+#include "ui/controls/tv_rows_table.h"
+#include "ui/counted_words.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/design/tv_button.h"
@@ -147,8 +150,8 @@ protected:
     }
     std::vector<std::string> listed() {
         std::vector<std::string> ids;
-        for (std::size_t row = 0; row < view_->table().rows().size(); ++row) {
-            ids.push_back(view_->table().order(row).orderId().value_or(""));
+        for (std::size_t row = 0; row < view_->shown().rows().size(); ++row) {
+            ids.push_back(view_->shown().order(row).orderId().value_or(""));
         }
         return ids;
     }
@@ -181,9 +184,18 @@ TEST_F(MainOrdersViewTest, TodayAndTheFiltersListTheirOrdersNewestFirst) {
                                 order("o-1", "CLOSED", "M-20250228-1", "2025-02-28")};
     open(OrdersFilter::today);
     EXPECT_EQ(listed(), (std::vector<std::string>{"o-3", "o-2"}));
-    EXPECT_EQ(view_->table().data(view_->table().index(0, 0), Qt::DisplayRole).toString().section(u'\n', 0, 0),
-              QStringLiteral("\u2066M-…3\u2069"));
-    EXPECT_EQ(view_->table().data(view_->table().index(0, 0), OrdersTableModel::kKeyRole), "orders-row-o-3");
+    auto* table = view_->findChild<TvRowsTable*>(QStringLiteral("orders-table"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->model().textOf(0, QStringLiteral("orders-number")).section(u'\n', 0, 0), QStringLiteral("\u2066M-…3\u2069"));
+    EXPECT_EQ(table->model().row(0).key, QStringLiteral("orders-row-o-3"));
+    EXPECT_EQ(table->model().row(0).cells.at(4).lines.at(0).parts.at(0).kind, TvCellPart::Kind::chip) << "the state on a chip";
+    const std::optional<QRect> second = table->rowRect(QStringLiteral("orders-row-o-2"));
+    ASSERT_TRUE(second.has_value());
+    QTest::mouseClick(table->view()->viewport(), Qt::LeftButton, {}, second->center());
+    for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();
+    EXPECT_EQ(view_->selected(), "o-2") << "a tap on a row opens its order";
+    EXPECT_TRUE(table->model().row(1).selected);
+    EXPECT_FALSE(table->model().row(0).selected);
     click("orders-filter-approved");
     EXPECT_EQ(listed(), std::vector<std::string>{"o-3"});
     EXPECT_EQ(view_->findChild<StatusChip*>("orders-detail-status")->label()->text(),

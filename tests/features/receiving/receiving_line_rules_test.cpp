@@ -54,8 +54,12 @@ TEST_F(ReceivingLineRules, UnitsBelongToTheCentralOrTheOwnProductAndRemovedOnesO
     EXPECT_EQ(ids(productUnits(view_, &view_.products[0], true)), (std::vector<std::string>{"box", "strip", "tablet"}));
     EXPECT_EQ(ids(productUnits(view_, &view_.products[1])), (std::vector<std::string>{"jar"}));
     EXPECT_TRUE(productUnits(view_, nullptr).empty());
-    EXPECT_EQ(unitName(unit(view_, std::string("box"))), QStringLiteral("Box · 20"));
-    EXPECT_EQ(unitName(unit(view_, std::string("jar"))), QStringLiteral("JAR"));
+    EXPECT_EQ(unitName(unit(view_, std::string("box"))), QStringLiteral("\u2068Box\u2069 · 20"));
+    EXPECT_EQ(unitName(unit(view_, std::string("jar"))), QStringLiteral("\u2068JAR\u2069")) << "no word for a code outside the table";
+    ToveraLook::instance().apply(QLocale("ar"), false);
+    EXPECT_EQ(unitName(unit(view_, std::string("box"))), QStringLiteral("\u2068علبة\u2069 · 20")) << "the counter's word, not the code";
+    EXPECT_EQ(unitName(unit(view_, std::string("tablet"))), QStringLiteral("\u2068قرص\u2069"));
+    ToveraLook::instance().apply(QLocale("en"), false);
     EXPECT_EQ(unitName(nullptr), QStringLiteral("—"));
     EXPECT_EQ(boxUnit(view_, view_.products[0])->at("id"), "box");
     EXPECT_EQ(boxUnit(view_, view_.products[1]), nullptr);
@@ -174,7 +178,7 @@ TEST_F(ReceivingLineRules, NamesSortInTheLanguageInForceAndKnownPricesLoseTheirT
     const std::vector<const Json*> english = byName(view_.products);
     EXPECT_EQ(english[0]->at("id"), "pp-2") << "amber before Amoxil, case folded";
     EXPECT_EQ(bonusLabel(unit(view_, std::string("box"))), QStringLiteral("Bonus boxes"));
-    EXPECT_EQ(bonusLabel(unit(view_, std::string("strip"))), QStringLiteral("Bonus (Strip · 10)"));
+    EXPECT_EQ(bonusLabel(unit(view_, std::string("strip"))), QStringLiteral("Bonus (\u2068Strip\u2069 · 10)"));
     EXPECT_EQ(shortPrice("12.5000"), QStringLiteral("12.5"));
     EXPECT_EQ(shortPrice("30.0000"), QStringLiteral("30"));
     EXPECT_EQ(shortPrice("300"), QStringLiteral("300"));

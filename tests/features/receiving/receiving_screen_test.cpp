@@ -370,7 +370,7 @@ TEST_F(ReceivingScreenTest, AConfirmedReceiptEmptiesTheInvoiceAndIsListedWithIts
     ASSERT_TRUE(history);
     QStringList shown;
     for (auto* text : history->findChildren<TextView*>()) shown.push_back(text->text());
-    EXPECT_TRUE(shown.contains(QStringLiteral("INV-8")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("\u2068INV-8\u2069")));
     EXPECT_TRUE(shown.contains(QStringLiteral("Waiting to sync")));
 }
 
@@ -569,7 +569,7 @@ TEST_F(ReceivingScreenUploadTest, AnInvoiceDraftedLikeAUserIsReceivedOnceUploade
     press(QStringLiteral("receive-add-line"));
     ASSERT_EQ(screen_->draftLines().size(), 1u) << textOf(QStringLiteral("receive-line-problem")).toStdString();
     EXPECT_EQ(screen_->draftLines()[0].unitCost, "4.1667");
-    EXPECT_EQ(textOf(QStringLiteral("receive-lot-cost")), QStringLiteral("Lot cost 4.1667 a TABLET"));
+    EXPECT_EQ(textOf(QStringLiteral("receive-lot-cost")), QStringLiteral("Lot cost 4.1667 a Tablet"));
     type(QStringLiteral("receive-invoice-total"), QStringLiteral("1000"));
     EXPECT_EQ(textOf(QStringLiteral("receive-invoice-difference")), QStringLiteral("Matches the invoice"));
     press(QStringLiteral("receive-review"));

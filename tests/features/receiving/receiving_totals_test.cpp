@@ -52,14 +52,14 @@ TEST_F(ReceivingTotals, ABonusSpreadsThePaidAmountOverEveryBoxReceived) {
     EXPECT_TRUE(hasBonus(line));
     EXPECT_EQ(receivedWords(line), QStringLiteral("12 (10 + 2 bonus)"));
     EXPECT_EQ(*bonusBasis(view_, line), QStringLiteral("12 boxes · 83.3333 a box (1,000.00 ÷ 12)"));
-    EXPECT_EQ(*lotCost(view_, line), QStringLiteral("Lot cost 4.1667 a Tablet"));
-    EXPECT_EQ(costWords(view_, line), ltrIsolate(QStringLiteral("100.00")) + QStringLiteral(" / Box"));
+    EXPECT_EQ(*lotCost(view_, line), QStringLiteral("Lot cost 4.1667 a \u2068Tablet\u2069"));
+    EXPECT_EQ(costWords(view_, line), ltrIsolate(QStringLiteral("100.00")) + QStringLiteral(" / \u2068Box\u2069"));
     EXPECT_EQ(lineNote(line), QStringLiteral("New lot"));
     EXPECT_EQ(*baseUnits(view_, {line, line}), QStringLiteral("480"));
 
     ReceivingLineDraft strips = line;
     strips.packagingUnitId = "strip";
-    EXPECT_EQ(*bonusBasis(view_, strips), QStringLiteral("12 × Strip · 10 · 83.3333 a Strip · 10 (1,000.00 ÷ 12)"));
+    EXPECT_EQ(*bonusBasis(view_, strips), QStringLiteral("12 × \u2068Strip\u2069 · 10 · 83.3333 a \u2068Strip\u2069 · 10 (1,000.00 ÷ 12)"));
 
     ReceivingLineDraft plain = line;
     plain.bonusQuantity = "0";

@@ -34,7 +34,6 @@ TEST_F(ReportBlocksTest, TextFunctionsInBothLanguages) {
         {"EGP 1,250.00", "1,250.00 ج.م", [] { return money(ReportAmount(125000)); }},
         {"EGP -1,234.05", "-1,234.05 ج.م", [] { return money(ReportAmount(-123405)); }},
         {"EGP 0.00", "0.00 ج.م", [] { return money(ReportAmount::zero()); }},
-        {"EGP", "ج.م", [] { return moneyUnit(); }},
         {"Pick-up", "استلام", [] { return orderTypeName("PICK_UP"); }},
         {"Delivery", "توصيل", [] { return orderTypeName("DELIVERY"); }},
         {"Online", "أونلاين", [] { return orderTypeName("ONLINE"); }},

@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCalendarWidget>
 #include <QDialog>
 #include <QLineEdit>
 #include <QTest>
@@ -25,6 +24,7 @@
 #include "support/screen_images.h"
 #include "ui/controls/action_styles.h"
 #include "ui/controls/notice_banner.h"
+#include "ui/controls/tv_calendar.h"
 #include "ui/controls_fixture.h"
 #include "ui/design/text_view.h"
 

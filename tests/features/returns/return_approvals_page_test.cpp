@@ -153,7 +153,7 @@ TEST_F(ReturnApprovalsPageTest, AnApprovedRequestMovesToTheDecidedListUnderTheAp
     Page& page = open();
     EXPECT_TRUE(shows("1 waiting"));
     EXPECT_TRUE(shows(lri("A-17") + " · " + fsi("Downtown")));
-    EXPECT_TRUE(shows(lri("30.50")));
+    EXPECT_TRUE(shows(fsi("30.50")));
     EXPECT_TRUE(shows("None yet."));
     EXPECT_EQ(current<TextView>(QString::fromStdString("return-request-refunds-" + id))->text(), "Refund in cash");
 

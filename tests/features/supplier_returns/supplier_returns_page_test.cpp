@@ -186,14 +186,14 @@ TEST_F(SupplierReturnsPageTest, ALineShowsItsRoomCostAndTotalAndOnlyACoveredQuan
     ASSERT_TRUE(press("supplier-return-pick-s-2/" + supplier));
     EXPECT_TRUE(visible("supplier-return-from-quarantine-0"));
     EXPECT_FALSE(visible("supplier-return-from-available-0"));
-    EXPECT_EQ(shown("supplier-return-room-0"), "In quarantine: 0.5 BOX");
+    EXPECT_EQ(shown("supplier-return-room-0"), QStringLiteral("In quarantine: 0.5 \u2068boxes\u2069"));
     EXPECT_FALSE(visible("supplier-return-remove-0")) << "one line has no Remove";
     ASSERT_TRUE(press("supplier-return-cancel"));
 
     ASSERT_TRUE(press("supplier-return-pick-s-1/" + supplier));
     EXPECT_TRUE(visible("supplier-return-from-available-0"));
     EXPECT_FALSE(visible("supplier-return-from-quarantine-0"));
-    EXPECT_EQ(shown("supplier-return-room-0"), "Available: 3 BOX");
+    EXPECT_EQ(shown("supplier-return-room-0"), QStringLiteral("Available: 3 \u2068boxes\u2069"));
     EXPECT_EQ(keyed<QLineEdit>(*page_, "supplier-return-cost-0")->text(), "EGP 20.00");
     EXPECT_FALSE(enabled("supplier-return-confirm"));
 
@@ -278,7 +278,7 @@ TEST_F(SupplierReturnsPageTest, TheSlipIsPrintedAfterTheReturnAndAgainFromTheHis
     EXPECT_NE(first->findChild<TextView*>(), nullptr);
     QStringList details;
     for (TextView* view : first->findChildren<TextView*>()) details << view->text();
-    EXPECT_TRUE(details.contains("Nile Pharma · 1 line · Waiting to upload")) << details.join("|").toStdString();
+    EXPECT_TRUE(details.contains(QStringLiteral("\u2068Nile Pharma\u2069 · 1 line · Waiting to upload"))) << details.join("|").toStdString();
 
     ASSERT_TRUE(press("supplier-return-search-go"));
     ASSERT_TRUE(press("supplier-return-pick-s-1/" + QString::fromStdString(kSupplier)));
@@ -301,8 +301,8 @@ TEST_F(SupplierReturnsPageTest, TheSlipIsPrintedAfterTheReturnAndAgainFromTheHis
 }
 
 TEST(SupplierReturnTexts, UnitsTimesAndHeaders) {
-    EXPECT_EQ(SupplierReturnsPage::inUnit(Quantity("25"), ReturnUnit("u", "BOX", Quantity("10"))), "2.5 BOX");
-    EXPECT_EQ(SupplierReturnsPage::inUnit(Quantity("7"), ReturnUnit("u", "PACK", Quantity("3"))), "2.333333 PACK");
+    EXPECT_EQ(SupplierReturnsPage::inUnit(Quantity("25"), ReturnUnit("u", "BOX", Quantity("10"))), "2.5 \u2068boxes\u2069");
+    EXPECT_EQ(SupplierReturnsPage::inUnit(Quantity("7"), ReturnUnit("u", "PACK", Quantity("3"))), "2.333333 \u2068packs\u2069");
     EXPECT_EQ(SupplierReturnsPage::inUnit(Quantity("1250.5"), std::nullopt), "1,250.5");
     EXPECT_EQ(SupplierReturnsPage::when("yesterday"), "yesterday");
     EXPECT_EQ(SupplierReturnsPage::when("2026-12-19T09:05:00Z"),
@@ -413,7 +413,7 @@ TEST_F(MainSupplierReturnsTest, AReturnFromQuarantineIsRecordedPrintedAndReprint
     ASSERT_TRUE(driver.click("supplier-return-from-quarantine-0"));
     ASSERT_TRUE(waitUntil([&] { return driver.shown("supplier-return-unit-0"); }));
     auto* unit = driver.visible<QComboBox>("supplier-return-unit-0");
-    choose(unit, "TABLET");
+    choose(unit, "Tablet");
     ASSERT_TRUE(driver.typeInto("supplier-return-quantity-0", "4"));
     ASSERT_TRUE(driver.click("supplier-return-confirm"));
     ASSERT_TRUE(idle());

@@ -138,7 +138,7 @@ TEST_F(TransferReceivingUploadTest, APartReceivedLikeAUserCommitsOnceQuarantines
     const std::optional<std::string> lot = lotRow(payload.at("lines")[0].at("inventory_lot_id").get<std::string>());
     ASSERT_TRUE(lot);
     EXPECT_EQ(syncObject(*lot).at("quarantine_projection"), "4.000000") << "the recalled stock is quarantined";
-    EXPECT_TRUE(history().contains(QStringLiteral("RN-100")));
+    EXPECT_TRUE(history().contains(QStringLiteral("\u2068RN-100\u2069")));
     EXPECT_TRUE(history().contains(QStringLiteral("Waiting to sync"))) << history().join(u'|').toStdString();
 
     // Routine sync uploads it; the next refresh of the history reads it applied.

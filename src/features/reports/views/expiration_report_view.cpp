@@ -15,10 +15,12 @@
 #include "features/reports/report_tiles.h"
 #include "ui/controls/action_styles.h"
 #include "ui/controls/wrap_layout.h"
+#include "ui/counted_words.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/display_formats.h"
 #include "ui/tovera_language.h"
+#include "ui/unit_words.h"
 
 namespace tovera {
 namespace {
@@ -191,7 +193,10 @@ QString ExpirationReportView::statusName(ExpiryStatus status) {
 }
 
 QString ExpirationReportView::lotsUnit(std::int64_t lots) {
-    return ToveraLanguage::tr(lots == 1 ? QStringLiteral("lot") : QStringLiteral("lots"), QStringLiteral("تشغيلات"));
+    // The word alone, after the figure: the number is drawn apart from it.
+    return counted(lots, {QStringLiteral("lot"), QStringLiteral("lots")},
+                   {QStringLiteral("تشغيلة"), QStringLiteral("تشغيلة"), QStringLiteral("تشغيلات"), QStringLiteral("تشغيلة"),
+                    QStringLiteral("تشغيلة")});
 }
 
 void ExpirationReportView::setStatus(std::optional<ExpiryStatus> status) {
@@ -316,7 +321,7 @@ void ExpirationReportView::renderTable() {
     rows.cells = [this, lotAt](int row) {
         const ExpiryLot& lot = lotAt(row);
         const bool arabic = ToveraLanguage::isArabic();
-        std::vector<TvRowCell> cells{titleCell(toText(lot.nameIn(arabic)), toText(lot.unitName()))};
+        std::vector<TvRowCell> cells{titleCell(toText(lot.nameIn(arabic)), unitWord(arabic, toText(lot.unitName())))};
         if (showBranch_) cells.push_back(cell(toText(lot.branchName())));
         cells.push_back(cell(lot.receiptNumber() ? toText(*lot.receiptNumber()) : QStringLiteral("—")));
         cells.push_back(cell(quantityText(lot), true));
@@ -337,8 +342,8 @@ void ExpirationReportView::renderTable() {
     rows.card = [lotAt](int row) {
         const ExpiryLot& lot = lotAt(row);
         return ReportCard{.title = toText(lot.nameIn(ToveraLanguage::isArabic())),
-                          .detail = quantityText(lot) + u' ' + toText(lot.unitName()) + QStringLiteral(" · ") +
-                                    expiryText(lot),
+                          .detail = countedUnit(quantityText(lot), ToveraLanguage::isArabic(), toText(lot.unitName())) +
+                                    QStringLiteral(" · ") + expiryText(lot),
                           .figure = statusName(lot.status()),
                           .note = money(lot.cost())};
     };

@@ -17,6 +17,7 @@
 #include "ui/design/tovera_look.h"
 #include "ui/display_formats.h"
 #include "ui/tovera_language.h"
+#include "ui/unit_words.h"
 
 namespace tovera {
 
@@ -58,7 +59,7 @@ TvRowCell growthCell(const std::optional<double>& growth) {
 }
 
 std::vector<TvRowCell> productCells(const ProfitProduct& product) {
-    const QString detail = text(product.unitName()) + QStringLiteral(" · ") + categoryName(product.category());
+    const QString detail = unitWord(L::isArabic(), text(product.unitName())) + QStringLiteral(" · ") + categoryName(product.category());
     return {titleCell(text(product.name()), detail),
             cell(displayDecimal(text(product.quantity()), 0), true),
             cell(text(product.averagePrice().show()), true),
@@ -182,20 +183,19 @@ ReportCard ProfitabilityReportView::card(const ProfitProduct& product) {
 }
 
 void ProfitabilityReportView::render() {
-    const QString unit = moneyUnit();
     tiles_[0]->setLabel(L::tr(salesWords()));
-    tiles_[0]->setFigure(text(report_.sales().show()), unit);
+    tiles_[0]->setFigure(money(report_.sales()), {});
     tiles_[1]->setLabel(L::tr(costWords()));
-    tiles_[1]->setFigure(text(report_.cost().show()), unit);
+    tiles_[1]->setFigure(money(report_.cost()), {});
     tiles_[2]->setLabel(L::tr(profitWords()));
-    tiles_[2]->setFigure(text(report_.profit().show()), unit);
+    tiles_[2]->setFigure(money(report_.profit()), {});
     tiles_[2]->setTone(profitTone(report_.profit()));
     tiles_[3]->setLabel(L::tr(marginWords()));
     tiles_[3]->setFigure(percentText(report_.marginPercent()), QStringLiteral("%"));
     tiles_[4]->setLabel(L::tr(costPercentWords()));
     tiles_[4]->setFigure(percentText(report_.costPercent()), QStringLiteral("%"));
     tiles_[5]->setLabel(L::tr(taxWords()));
-    tiles_[5]->setFigure(text(report_.tax().show()), unit);
+    tiles_[5]->setFigure(money(report_.tax()), {});
 
     panel_->setTitle(L::tr(QStringLiteral("Sales, cost and margin over time"),
                            QStringLiteral("المبيعات والتكلفة والهامش عبر الوقت")));

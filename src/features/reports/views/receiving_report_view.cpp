@@ -13,6 +13,7 @@
 #include "ui/design/tv_button.h"
 #include "ui/display_formats.h"
 #include "ui/tovera_language.h"
+#include "ui/unit_words.h"
 
 namespace tovera {
 
@@ -67,7 +68,7 @@ std::vector<TvColumn> entryColumns(ReceivingSource source) {
 }
 
 std::vector<TvRowCell> productCells(const ReceivedProduct& product) {
-    return {titleCell(text(product.name()), text(product.unitName())), cell(categoryName(product.category())),
+    return {titleCell(text(product.name()), unitWord(L::isArabic(), text(product.unitName()))), cell(categoryName(product.category())),
             cell(quantity(product.quantity()), true), cell(text(product.averageCost().show()), true),
             cell(text(product.totalValue().show()), true, true)};
 }
@@ -82,7 +83,7 @@ std::vector<TvRowCell> entryCells(const ReceivingEntry& entry) {
             cell(formatBusinessDate(text(entry.date()), L::isArabic())),
             cell(receivedBy(entry.receivedBy())),
             cell(text(entry.fromName())),
-            cell(text(entry.unitName())),
+            cell(unitWord(L::isArabic(), text(entry.unitName()))),
             cell(quantity(entry.quantity()), true),
             cell(text(entry.unitCost().show()), true),
             cell(text(entry.totalCost().show()), true, true)};
@@ -149,27 +150,27 @@ void ReceivingReportView::setEntries(std::optional<ReceivingEntries> entries, bo
 
 ReportCard ReceivingReportView::productCard(const ReceivedProduct& product) {
     return {.title = text(product.name()),
-            .detail = categoryName(product.category()) + QStringLiteral(" · ") + quantity(product.quantity()) +
-                      QLatin1Char(' ') + text(product.unitName()),
+            .detail = categoryName(product.category()) + QStringLiteral(" · ") +
+                      countedUnit(quantity(product.quantity()), L::isArabic(), text(product.unitName())),
             .figure = money(product.totalValue()),
             .note = L::tr(QStringLiteral("avg"), QStringLiteral("متوسط")) + QLatin1Char(' ') +
                     text(product.averageCost().show())};
 }
 
 ReportCard ReceivingReportView::entryCard(const ReceivingEntry& entry) {
-    return {.title = text(entry.reference()) + QStringLiteral(" · ") + formatBusinessDate(text(entry.date()), L::isArabic()),
-            .detail = text(entry.fromName()) + QStringLiteral(" · ") + text(entry.receivedBy()),
+    return {.title = firstStrongIsolate(text(entry.reference())) + QStringLiteral(" · ") +
+                     formatBusinessDate(text(entry.date()), L::isArabic()),
+            .detail = firstStrongIsolate(text(entry.fromName())) + QStringLiteral(" · ") + firstStrongIsolate(text(entry.receivedBy())),
             .figure = money(entry.totalCost()),
-            .note = quantity(entry.quantity()) + QLatin1Char(' ') + text(entry.unitName()) + QStringLiteral(" × ") +
-                    text(entry.unitCost().show())};
+            .note = countedUnit(quantity(entry.quantity()), L::isArabic(), text(entry.unitName())) + QStringLiteral(" × ") +
+                    ltrIsolate(text(entry.unitCost().show()))};
 }
 
 void ReceivingReportView::render() {
-    const QString unit = moneyUnit();
     total_->setLabel(L::tr(QStringLiteral("Total value received"), QStringLiteral("إجمالي قيمة المستلم")));
-    total_->setFigure(text(report_.totalValue().show()), unit);
+    total_->setFigure(money(report_.totalValue()), {});
     average_->setLabel(L::tr(averageCostWords()));
-    average_->setFigure(text(report_.averageCost().show()), unit);
+    average_->setFigure(money(report_.averageCost()), {});
 
     const bool showingEntries = entries_.has_value() && !loading_;
     crumb_->setButtonStyle(crumbStyle(showingEntries));

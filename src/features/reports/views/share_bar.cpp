@@ -77,7 +77,6 @@ ShareBar::ShareBar(const QString& label, const QString& valueText, double percen
     row->setSpacing(12);
     label_ = new TextView(QString(), {.size = 14, .weight = QFont::Medium}, this);
     figure_ = new TextView(QString(), {.size = 14, .weight = QFont::DemiBold}, this);
-    figure_->setTextDirection(Qt::LeftToRight);
     row->addWidget(label_, 1);
     row->addWidget(figure_, 0, Qt::AlignTrailing | Qt::AlignVCenter);
     column->addLayout(row);

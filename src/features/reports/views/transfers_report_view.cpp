@@ -18,6 +18,7 @@
 #include "ui/design/tovera_theme.h"
 #include "ui/display_formats.h"
 #include "ui/tovera_language.h"
+#include "ui/unit_words.h"
 
 namespace tovera {
 
@@ -72,7 +73,7 @@ TvRowCell figureCell(const QuantityValue& figure, Show show) {
 }
 
 std::vector<TvRowCell> lineCells(const TransferLine& line, Show show) {
-    return {titleCell(text(line.name()), text(line.transferNumber()) + QStringLiteral(" · ") + text(line.unitName())),
+    return {titleCell(text(line.name()), firstStrongIsolate(text(line.transferNumber())) + QStringLiteral(" · ") + unitWord(L::isArabic(), text(line.unitName()))),
             cell(text(line.fromBranch())),
             cell(text(line.toBranch())),
             figureCell(line.requested(), show),
@@ -270,13 +271,12 @@ std::vector<TransferRouteBars*> TransfersReportView::routes() const {
 }
 
 void TransfersReportView::render() {
-    const QString unit = moneyUnit();
     tiles_[0]->setLabel(L::tr(approvedValueWords()));
-    tiles_[0]->setFigure(text(report_.approvedValue().show()), unit);
+    tiles_[0]->setFigure(money(report_.approvedValue()), {});
     tiles_[1]->setLabel(L::tr(receivedValueWords()));
-    tiles_[1]->setFigure(text(report_.receivedValue().show()), unit);
+    tiles_[1]->setFigure(money(report_.receivedValue()), {});
     tiles_[2]->setLabel(L::tr(differenceWords()));
-    tiles_[2]->setFigure(text(report_.differenceValue().show()), unit);
+    tiles_[2]->setFigure(money(report_.differenceValue()), {});
     tiles_[2]->setTone(report_.differenceValue().hundredths() != 0 ? std::optional(TvTone::error) : std::nullopt);
 
     panel_->setTitle(L::tr(QStringLiteral("Approved vs received, per route"), QStringLiteral("المعتمد مقابل المستلم لكل مسار")));

@@ -129,7 +129,7 @@ TEST_F(ExpirationReportViewTest, TilesAndTabsCountTheGroupsAndAllCountsTheLots) 
     EXPECT_EQ(find<QAbstractButton>(QStringLiteral("expiry-tab-EXPIRY_SOON"))->text(), QStringLiteral("Expiry soon · 0"));
     show("ar", false);
     settle();
-    EXPECT_EQ(find<ReportTile>(QStringLiteral("expiry-tile-EXPIRED"))->figure()->unit(), QStringLiteral("تشغيلات"));
+    EXPECT_EQ(find<ReportTile>(QStringLiteral("expiry-tile-EXPIRED"))->figure()->unit(), QStringLiteral("تشغيلة"));
     EXPECT_EQ(find<QAbstractButton>(QStringLiteral("expiry-tab-all"))->text(), QStringLiteral("الكل · 5"));
     EXPECT_EQ(find<QAbstractButton>(QStringLiteral("expiry-tab-EXPIRED"))->text(), QStringLiteral("منتهية · 1"));
 }
@@ -269,7 +269,7 @@ TEST_F(ExpirationReportViewTest, ABlankArabicNameShowsTheNameAndCardsTellTheExpi
     };
     EXPECT_EQ(cardTexts(0).value(0), QStringLiteral("كالمول"));
     EXPECT_EQ(cardTexts(2).value(0), QStringLiteral("Calmol l3"));
-    EXPECT_EQ(cardTexts(3), (QStringList{"كالمول", "12.5 Box · مارس 2026", "تنتهي قريبًا", "1,234.50 ج.م"}));
+    EXPECT_EQ(cardTexts(3), (QStringList{"كالمول", "12.5 \u2068علبة\u2069 · مارس 2026", "\u2068تنتهي قريبًا\u2069", "\u20681,234.50 ج.م\u2069"}));
 }
 
 TEST_F(ExpirationReportViewTest, Images) {

@@ -99,11 +99,11 @@ TEST_F(ReceivingReportViewTest, TheMainReadsInArabicInTheTableButNotInTheCard) {
     auto shown = view(reportOf("SUPPLIER"), entriesOf(), false);
     EXPECT_TRUE(texts(*shown->entries()).contains(QStringLiteral("المحطة الرئيسية")));
     const ReportCard card = ReceivingReportView::entryCard(entriesOf().entries()[0]);
-    EXPECT_EQ(card.detail, QStringLiteral("Pharma Co · Main"));
-    EXPECT_EQ(card.title, QStringLiteral("R-1 · 5 مارس 2024"));
-    EXPECT_EQ(card.note, QStringLiteral("10 Box × 2.50"));
+    EXPECT_EQ(card.detail, QStringLiteral("\u2068Pharma Co\u2069 · \u2068Main\u2069"));
+    EXPECT_EQ(card.title, QStringLiteral("\u2068R-1\u2069 · 5 مارس 2024"));
+    EXPECT_EQ(card.note, QStringLiteral("10 \u2068علب\u2069 × \u20662.50\u2069")) << "the unit's word, the code kept apart";
     const ReportCard product = ReceivingReportView::productCard(reportOf("SUPPLIER").products()[0]);
-    EXPECT_EQ(product.detail, QStringLiteral("فيتامينات · 40 Box"));
+    EXPECT_EQ(product.detail, QStringLiteral("فيتامينات · 40 \u2068علبة\u2069"));
     EXPECT_EQ(product.note, QStringLiteral("متوسط 12.50"));
 }
 
