@@ -44,7 +44,7 @@ QCoro::Task<std::optional<std::string>> HttpStream::next() {
         co_await watch_->nextStep();
     }
     if (watch_->hasChunk()) co_return watch_->takeChunk();
-    if (watch_->failure() && !watch_->cancelled()) throw TransportFailure(*watch_->failure());
+    if (watch_->failure() && !watch_->cancelled()) throw TransportFailure(*watch_->failure(), watch_->isConnected());
     co_return std::nullopt;
 }
 
@@ -81,7 +81,7 @@ QCoro::Task<HttpAnswer> CloudTransport::exchange(HttpRequest request) {
     while (!watch->finished()) {
         co_await watch->nextStep();
     }
-    if (watch->failure()) throw TransportFailure(*watch->failure());
+    if (watch->failure()) throw TransportFailure(*watch->failure(), watch->isConnected());
     co_return HttpAnswer{watch->head(), watch->takeAll()};
 }
 
@@ -97,7 +97,7 @@ QCoro::Task<std::unique_ptr<HttpStream>> CloudTransport::openStream(HttpRequest 
     while (!watch->hasHead() && !watch->finished()) {
         co_await watch->nextStep();
     }
-    if (watch->failure()) throw TransportFailure(*watch->failure());
+    if (watch->failure()) throw TransportFailure(*watch->failure(), watch->isConnected());
     co_return std::make_unique<HttpStream>(std::move(watch));
 }
 

@@ -33,6 +33,7 @@ bool HttpAnswer::declaresJson() const {
     return mediaType == "application/json" || (mediaType.starts_with("application/") && mediaType.ends_with("+json"));
 }
 
-TransportFailure::TransportFailure(Kind kind) : ToveraFailure(kindMessage(kind)), kind_(kind) {}
+TransportFailure::TransportFailure(Kind kind, bool connected)
+    : ToveraFailure(kindMessage(kind)), kind_(kind), connected_(connected) {}
 
 }  // namespace tovera

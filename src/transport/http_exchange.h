@@ -53,12 +53,16 @@ struct HttpAnswer {
 class TransportFailure final : public ToveraFailure {
 public:
     enum class Kind { unreachable, timedOut, cancelled, tls, interrupted, oversized };
-    explicit TransportFailure(Kind kind);
+    explicit TransportFailure(Kind kind, bool connected = false);
     const char* typeName() const noexcept override { return "TransportFailure"; }
     Kind kind() const noexcept { return kind_; }
+    // The connection was up (TLS done or the request out), so the request may
+    // have reached the service; false when it never could have.
+    bool connected() const noexcept { return connected_; }
 
 private:
     Kind kind_;
+    bool connected_;
 };
 
 }  // namespace tovera

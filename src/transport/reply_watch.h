@@ -43,6 +43,8 @@ public:
     std::string takeAll();
     void cancel();
     bool cancelled() const noexcept { return cancelled_; }
+    // TLS is up or the request is out.
+    bool isConnected() const noexcept { return connected_; }
 
     // Resumes the awaiting coroutine after the reply's next step.
     Step nextStep() { return Step{this}; }

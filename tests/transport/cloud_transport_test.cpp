@@ -142,6 +142,40 @@ TEST_F(CloudTransportTest, LostAndCutOffAnswersAreFailuresNeverRetried) {
     }
 }
 
+TEST_F(CloudTransportTest, AFailureTellsWhetherTheRequestCouldHaveReachedTheService) {
+    const auto connectedOf = [](QCoro::Task<HttpAnswer> task) -> std::optional<bool> {
+        try {
+            runTask(std::move(task));
+        } catch (const TransportFailure& failure) {
+            return failure.connected();
+        }
+        return std::nullopt;
+    };
+    cloud_.answer(FakeAnswer::json(200, "{}").delivered(Delivery::closeAfterRequest));
+    EXPECT_EQ(connectedOf(transport_.exchange({"POST", url("/lost"), {}, std::string("{}")})), true);
+    cloud_.answer(FakeAnswer::json(200, "{}").delivered(Delivery::stall));
+    auto stalled = transport_.exchange(get("/stall"));
+    awaitRequests(2);
+    clock_->advance(std::chrono::seconds(30));
+    EXPECT_EQ(connectedOf(std::move(stalled)), true);
+
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const std::string nobody = "https://127.0.0.1:" + std::to_string(closed.serverPort()) + "/x";
+    closed.close();
+    EXPECT_EQ(connectedOf(transport_.exchange({"POST", nobody, {}, std::string("{}")})), false);
+
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    std::vector<QTcpSocket*> accepted;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] { accepted.push_back(silent.nextPendingConnection()); });
+    auto unshaken = transport_.exchange(
+        {"POST", "https://127.0.0.1:" + std::to_string(silent.serverPort()) + "/x", {}, std::string("{}")});
+    ASSERT_TRUE(waitUntil([&] { return !accepted.empty(); }));
+    clock_->advance(std::chrono::seconds(15));
+    EXPECT_EQ(connectedOf(std::move(unshaken)), false);
+}
+
 TEST_F(CloudTransportTest, AnAnswerLongerThanTheLimitFailsWholeAndNoPartOfItIsReturned) {
     constexpr std::size_t limit = 4096;
     CloudTransport bounded({clock_, cloud_.clientTls(), limit});

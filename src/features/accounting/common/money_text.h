@@ -2,15 +2,37 @@
 
 #include <QString>
 
+#include "ui/design/text_view.h"
+
 namespace tovera {
 
-// A decimal amount with exactly two decimals, rounded by its third decimal
-// (5 or more rounds the magnitude up), grouped by "," and without a minus
-// when it rounds to zero; a text that is not a decimal comes back unchanged.
+// The one display form of accounting amounts: exactly two decimals, rounded
+// half away from zero (on the magnitude, so -0.005 shows -0.01), grouped by
+// ",", without a minus when it rounds to zero. White space around the number
+// is ignored; a text that is not a plain decimal comes back unchanged.
 QString accountingAmount(const QString& text);
 
 // English: the code, a space, the amount; Arabic: the amount, a space, the
 // code, "EGP" written "ج.م".
 QString accountingMoney(const QString& currency, const QString& amount, bool arabic);
+
+// An amount with its currency in the language in force, laid out right to
+// left in Arabic and left to right otherwise.
+class MoneyText : public TextView {
+    Q_OBJECT
+public:
+    MoneyText(QString amount, QString currency, const TvTextStyle& style = {}, QWidget* parent = nullptr);
+
+    void setAmount(const QString& amount);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void refresh();
+
+    QString amount_;
+    QString currency_;
+};
 
 }  // namespace tovera

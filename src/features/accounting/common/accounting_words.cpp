@@ -1,0 +1,57 @@
+#include "features/accounting/common/accounting_words.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include "features/accounting/common/accounting_scope.h"
+#include "features/accounting/common/money_text.h"
+#include "ui/display_formats.h"
+#include "ui/tovera_language.h"
+
+namespace tovera::accounting {
+
+QString money(const AccountingScope& scope, const QString& amount) {
+    return accountingMoney(scope.workspace().currency(), amount, ToveraLanguage::isArabic());
+}
+
+QString minusMoney(const AccountingScope& scope, const QString& amount) {
+    return QStringLiteral("\u2212") + money(scope, amount);
+}
+
+QString day(const QString& date) { return formatBusinessDate(date, ToveraLanguage::isArabic()); }
+
+QString shortDay(const QString& date) {
+    const QString shown = day(date);
+    const QStringList words = shown.split(u' ');
+    return words.size() == 3 ? words[0] + u' ' + words[1] : shown;
+}
+
+QString lateWords(std::optional<int> daysLate, std::optional<int> dueIn) {
+    const int late = daysLate.value_or(0);
+    if (late > 0) {
+        return ToveraLanguage::tr(QStringLiteral("%1 days late").arg(late), QStringLiteral("متأخرة %1 يومًا").arg(late));
+    }
+    const int due = dueIn.value_or(0);
+    if (due == 0) return ToveraLanguage::tr(QStringLiteral("due today"), QStringLiteral("تستحق اليوم"));
+    return ToveraLanguage::tr(QStringLiteral("in %1 days").arg(due), QStringLiteral("بعد %1 يومًا").arg(due));
+}
+
+BigInteger units(const QString& text) {
+    static const QRegularExpression number(
+        QRegularExpression::anchoredPattern(QStringLiteral("\\s*(-?)([0-9]*)(?:\\.([0-9]*))?\\s*")));
+    const QRegularExpressionMatch match = number.match(text);
+    if (!match.hasMatch()) return 0;
+    const QString whole = match.captured(2);
+    const QString fraction = match.captured(3);
+    if (whole.isEmpty() && fraction.isEmpty()) return 0;
+    const QString digits = (whole.isEmpty() ? QStringLiteral("0") : whole) + fraction.leftJustified(4, u'0', true);
+    const BigInteger value = integerFromDigits(digits.toStdString());
+    return match.captured(1).isEmpty() ? value : BigInteger(-value);
+}
+
+bool validAmount(const QString& text) {
+    static const QRegularExpression amount(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+(\\.[0-9]{1,2})?")));
+    return amount.match(trimmedText(text)).hasMatch() && units(text) > 0;
+}
+
+}  // namespace tovera::accounting

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "protocol/core/exact_values.h"
+
+namespace tovera {
+class AccountingScope;
+}
+
+// The accounting kit's words; other areas have namesakes of their own.
+namespace tovera::accounting {
+
+// A wire amount with the scope's currency in the language in force.
+QString money(const AccountingScope& scope, const QString& amount);
+// "−" (U+2212) before money of the amount.
+QString minusMoney(const AccountingScope& scope, const QString& amount);
+// A business date "YYYY-MM-DD" as "5 Mar 2024" / "5 مارس 2024"; any other text unchanged.
+QString day(const QString& date);
+// The same without the year.
+QString shortDay(const QString& date);
+// "<n> days late", "due today" or "in <n> days"; none counts as 0.
+QString lateWords(std::optional<int> daysLate, std::optional<int> dueIn = std::nullopt);
+
+// A typed amount in 1/10,000 of the currency: white space around it allowed,
+// decimals past the fourth dropped, never rounded; 0 for anything else.
+BigInteger units(const QString& text);
+// Digits with at most two decimals, no sign or grouping, above zero.
+bool validAmount(const QString& text);
+
+}  // namespace tovera::accounting

@@ -1,0 +1,54 @@
+#include "features/accounting/common/accounting_words.h"
+
+#include <gtest/gtest.h>
+
+#include "features/accounting/common/accounting_scope.h"
+#include "ui/look_fixture.h"
+
+namespace tovera::accounting {
+namespace {
+
+TEST(AccountingWords, UnitsReadTypedAmountsInTenThousandthsWithoutRounding) {
+    for (const auto& [text, expected] : std::vector<std::pair<const char*, long long>>{
+             {"", 0}, {"-", 0}, {".", 0}, {"abc", 0}, {" 7 ", 70000}, {".5", 5000}, {"1.23456", 12345},
+             {"-2.5", -25000}, {"1,000", 0}, {"0012.0001", 120001}, {"5.", 50000}}) {
+        EXPECT_EQ(units(QString::fromUtf8(text)), BigInteger(expected)) << text;
+    }
+    EXPECT_EQ(units(QStringLiteral("123456789012345678901234.5")), integerFromDigits("1234567890123456789012345000"));
+}
+
+TEST(AccountingWords, AValidAmountIsPositiveWithAtMostTwoDecimals) {
+    for (const auto& [text, valid] : std::vector<std::pair<const char*, bool>>{
+             {"0", false}, {"0.00", false}, {" 1.5 ", true}, {"1.555", false}, {"-1", false}, {"1,000", false},
+             {"1.", false}, {"0.01", true}, {"12", true}, {"", false}}) {
+        EXPECT_EQ(validAmount(QString::fromUtf8(text)), valid) << text;
+    }
+}
+
+class AccountingWordsInLanguages : public test::LookTest {};
+
+TEST_F(AccountingWordsInLanguages, DaysAndLatenessInBothLanguages) {
+    EXPECT_EQ(day(QStringLiteral("2024-03-05")), u"5 Mar 2024");
+    EXPECT_EQ(shortDay(QStringLiteral("2024-03-05")), u"5 Mar");
+    EXPECT_EQ(shortDay(QStringLiteral("2024-02-30")), u"2024-02-30");
+    EXPECT_EQ(lateWords(3, 9), u"3 days late");
+    EXPECT_EQ(lateWords(std::nullopt, std::nullopt), u"due today");
+    EXPECT_EQ(lateWords(0, 4), u"in 4 days");
+    show("ar", false);
+    EXPECT_EQ(shortDay(QStringLiteral("2024-03-05")), u"5 مارس");
+    EXPECT_EQ(lateWords(3), u"متأخرة 3 يومًا");
+    EXPECT_EQ(lateWords(0, 4), u"بعد 4 يومًا");
+}
+
+TEST_F(AccountingWordsInLanguages, MoneyShowsTheScopesCurrency) {
+    AccountingWorkspace workspace(QStringLiteral("SAR"), {});
+    const AccountingScope scope(workspace);
+    EXPECT_EQ(money(scope, QStringLiteral("-1234.5")), u"SAR -1,234.50");
+    AccountingWorkspace egyptian(QStringLiteral("EGP"), {});
+    EXPECT_EQ(minusMoney(AccountingScope(egyptian), QStringLiteral("12.5")), u"\u2212EGP 12.50");
+    show("ar", false);
+    EXPECT_EQ(money(scope, QStringLiteral("10")), u"10.00 SAR");
+}
+
+}  // namespace
+}  // namespace tovera::accounting

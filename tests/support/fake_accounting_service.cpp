@@ -1,0 +1,147 @@
+#include "support/fake_accounting_service.h"
+
+#include "protocol/core/decode.h"
+#include "protocol/core/wire_json.h"
+#include "support/fake_human_service.h"
+
+namespace tovera::test {
+namespace {
+
+FakeAnswer jsonAnswer(int status, const Json& body) { return FakeAnswer::json(status, WireJson::javascript(body)); }
+
+FakeAnswer refusal(int status, const std::string& code, const std::string& detail, const Json& details = nullptr) {
+    Json body = {{"code", code}, {"detail", detail}};
+    if (!details.is_null()) body["details"] = details;
+    return jsonAnswer(status, body);
+}
+
+std::optional<Json> objectBody(const RecordedRequest& request) {
+    try {
+        Json body = parseJsonText(request.body);
+        if (body.is_object()) return body;
+    } catch (const FormatException&) {
+    }
+    return std::nullopt;
+}
+
+// The parts of a multipart/form-data body: each part's name, file name and content.
+std::vector<Json> formParts(const RecordedRequest& request) {
+    const std::string type = request.header("Content-Type").value_or("");
+    const std::size_t at = type.find("boundary=");
+    if (!type.starts_with("multipart/form-data") || at == std::string::npos) return {};
+    const std::string boundary = "--" + type.substr(at + 9);
+    std::vector<Json> parts;
+    std::size_t start = request.body.find(boundary);
+    while (start != std::string::npos) {
+        start += boundary.size();
+        if (request.body.compare(start, 2, "--") == 0) break;
+        const std::size_t end = request.body.find("\r\n" + boundary, start);
+        if (end == std::string::npos) break;
+        const std::string part = request.body.substr(start + 2, end - start - 2);
+        const std::size_t split = part.find("\r\n\r\n");
+        const std::string head = part.substr(0, split);
+        const auto quoted = [&](const std::string& key) -> Json {
+            const std::size_t from = head.find(key + "=\"");
+            if (from == std::string::npos) return nullptr;
+            const std::size_t open = from + key.size() + 2;
+            return head.substr(open, head.find('"', open) - open);
+        };
+        Json entry = {{"name", quoted("name")}, {"filename", quoted("filename")}, {"content", part.substr(split + 4)}};
+        if (const std::size_t typeAt = head.find("Content-Type: "); typeAt != std::string::npos) {
+            entry["type"] = head.substr(typeAt + 14);
+        }
+        parts.push_back(std::move(entry));
+        start = end + 2;
+    }
+    return parts;
+}
+
+}  // namespace
+
+FakeAccountingService::FakeAccountingService(FakeCloud& cloud, const FakeHumanService& humans)
+    : cloud_(cloud), humans_(humans), next_(cloud.handler()) {
+    cloud_.handleWith([this](const RecordedRequest& request) { return handle(request); });
+}
+
+FakeAccountingService::~FakeAccountingService() { cloud_.handleWith(next_); }
+
+void FakeAccountingService::refuseNext(const std::string& path, int status, const std::string& code,
+                                       const std::string& detail, const Json& details) {
+    refusals_.insert_or_assign(path, refusal(status, code, detail, details));
+}
+
+void FakeAccountingService::loseNextReply(const std::string& path) { lost_[path] = true; }
+
+std::vector<std::string> FakeAccountingService::languages() const {
+    std::vector<std::string> seen;
+    for (const RecordedRequest& request : requests_) seen.push_back(request.header("Accept-Language").value_or(""));
+    return seen;
+}
+
+std::optional<FakeAnswer> FakeAccountingService::handle(const RecordedRequest& request) {
+    const std::string full = request.path();
+    if (!full.starts_with(std::string(kRoot) + "/")) return next_ ? next_(request) : std::nullopt;
+    requests_.push_back(request);
+    if (!available_) return FakeAnswer::empty(404);
+    const std::string path = full.substr(std::string(kRoot).size());
+    const std::optional<std::string> bearer = request.header("Authorization");
+    if (!bearer || !bearer->starts_with("Bearer ") || !humans_.holderOf(bearer->substr(7))) {
+        return refusal(401, "UNAUTHORIZED", "Bearer token required");
+    }
+    if (const auto refused = refusals_.find(path); refused != refusals_.end()) {
+        FakeAnswer answer = refused->second;
+        refusals_.erase(refused);
+        return answer;
+    }
+    FakeAnswer answer = route(request, path);
+    if (lost_.erase(path) != 0) answer.delivery = FakeAnswer::Delivery::closeAfterRequest;
+    return answer;
+}
+
+FakeAnswer FakeAccountingService::route(const RecordedRequest& request, const std::string& path) {
+    if (path == "/setup" && request.method == "POST") {
+        if (started_) return refusal(409, "ALREADY_SET_UP", "Accounting is already started");
+        started_ = true;
+        return jsonAnswer(201, {{"settings", {{"mode", "SIMPLE"}}}});
+    }
+    if (!started_) return refusal(409, "NOT_SET_UP", "Accounting is not started");
+    if (path == "/settings" && request.method == "GET") return jsonAnswer(200, {{"settings", {{"mode", "SIMPLE"}}}});
+    if (path == "/money-moves" && request.method == "GET") return jsonAnswer(200, Json(moves_));
+    if (path == "/money-moves" && request.method == "POST") return addMove(request);
+    if (path == "/bank-statements/import" && request.method == "POST") return importStatement(request);
+    const std::string reports = "/reports/";
+    if (path.starts_with(reports) && path.ends_with("/export") && request.method == "GET") {
+        const std::string key = path.substr(reports.size(), path.size() - reports.size() - 7);
+        const auto found = exports_.find(key);
+        if (found == exports_.end()) return refusal(404, "REPORT_NOT_FOUND", "No such report");
+        return FakeAnswer::text(200, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+                                found->second);
+    }
+    return refusal(404, "ROUTE_NOT_FOUND", "No such route");
+}
+
+FakeAnswer FakeAccountingService::addMove(const RecordedRequest& request) {
+    const std::optional<Json> body = objectBody(request);
+    const auto amount = body ? body->find("amount") : Json::const_iterator();
+    if (!body || amount == body->end() || !amount->is_string()) {
+        return refusal(400, "MONEY_MOVE_INVALID", "amount required", {{"field", "amount"}});
+    }
+    Json move = {{"id", "move-" + std::to_string(moves_.size() + 1)}, {"amount", *amount}};
+    moves_.push_back(move);
+    return jsonAnswer(201, move);
+}
+
+FakeAnswer FakeAccountingService::importStatement(const RecordedRequest& request) {
+    const std::vector<Json> parts = formParts(request);
+    Json fields = Json::object();
+    Json file = nullptr;
+    for (const Json& part : parts) {
+        if (part["name"] == "file") file = part;
+        else fields[part["name"].get<std::string>()] = part["content"];
+    }
+    if (file.is_null()) return refusal(400, "STATEMENT_FILE_INVALID", "file required");
+    imports_.push_back({{"fields", fields}, {"file", file}});
+    return jsonAnswer(201, {{"id", "statement-" + std::to_string(imports_.size())}});
+}
+
+}  // namespace tovera::test

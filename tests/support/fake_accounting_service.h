@@ -1,0 +1,74 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "protocol/core/json.h"
+#include "support/fake_cloud.h"
+
+namespace tovera::test {
+
+class FakeHumanService;
+
+// The accounting API of the cloud service under "/api/v1/accounting", served
+// through the FakeCloud of the user-account service whose sign-in tokens it
+// takes. Every route checks the bearer token (401 "UNAUTHORIZED" without a
+// live one) and records the page language. It keeps a pharmacy's accounting:
+// started or not (reads of a pharmacy that has not started answer 409
+// "NOT_SET_UP"), and money moves that are applied once per request and listed.
+// A server without accounting answers every route 404 without a code.
+// Requests to other paths go on to the handler set before it.
+class FakeAccountingService {
+public:
+    FakeAccountingService(FakeCloud& cloud, const FakeHumanService& humans);
+    ~FakeAccountingService();
+    FakeAccountingService(const FakeAccountingService&) = delete;
+    FakeAccountingService& operator=(const FakeAccountingService&) = delete;
+
+    // An older server: no accounting API at all.
+    void setAvailable(bool available) { available_ = available; }
+    void setStarted(bool started) { started_ = started; }
+    bool started() const noexcept { return started_; }
+
+    // The next request to `path` (below "/api/v1/accounting", without query)
+    // is refused with this answer and changes nothing.
+    void refuseNext(const std::string& path, int status, const std::string& code, const std::string& detail = {},
+                    const Json& details = nullptr);
+    // The next request to `path` is applied, then its answer is lost.
+    void loseNextReply(const std::string& path);
+
+    // Every accounting request served, in order, and the language each carried.
+    const std::vector<RecordedRequest>& requests() const { return requests_; }
+    std::vector<std::string> languages() const;
+
+    // The money moves applied, in order.
+    const std::vector<Json>& moves() const { return moves_; }
+    // A report's spreadsheet, served as it is by "/reports/<key>/export".
+    void setExport(std::string key, std::string bytes) { exports_[std::move(key)] = std::move(bytes); }
+    // The files the statement import received: their form fields and the file part.
+    const std::vector<Json>& imports() const { return imports_; }
+
+    static constexpr const char* kRoot = "/api/v1/accounting";
+
+private:
+    std::optional<FakeAnswer> handle(const RecordedRequest& request);
+    FakeAnswer route(const RecordedRequest& request, const std::string& path);
+    FakeAnswer addMove(const RecordedRequest& request);
+    FakeAnswer importStatement(const RecordedRequest& request);
+
+    FakeCloud& cloud_;
+    const FakeHumanService& humans_;
+    FakeCloud::Handler next_;
+    bool available_ = true;
+    bool started_ = true;
+    std::map<std::string, FakeAnswer> refusals_;
+    std::map<std::string, bool> lost_;
+    std::vector<RecordedRequest> requests_;
+    std::vector<Json> moves_;
+    std::map<std::string, std::string> exports_;
+    std::vector<Json> imports_;
+};
+
+}  // namespace tovera::test
