@@ -6,6 +6,7 @@
 
 #include "protocol/core/failures.h"
 #include "protocol/core/json_number_text.h"
+#include "protocol/core/json_text.h"
 #include "protocol/core/shapes.h"
 #include "protocol/core/text.h"
 
@@ -421,10 +422,7 @@ std::vector<const Json*> objs(const Json& value) {
     return objects;
 }
 
-std::string textMemberOrEmpty(const Json& object, std::string_view key) {
-    const std::string* text = textMember(object, key);
-    return text != nullptr ? *text : std::string();
-}
+std::string textMemberOrEmpty(const Json& object, std::string_view key) { return textOr(object, key, {}); }
 
 std::string textOrNumberText(const Json& object, std::string_view key) {
     const Json& value = memberOrNull(object, key);
@@ -435,8 +433,88 @@ std::string textOrNumberText(const Json& object, std::string_view key) {
 }
 
 std::string amountTextOrZero(const Json& object, std::string_view key) {
+    return nonEmptyTextOrNone(object, key).value_or("0");
+}
+
+std::int64_t wholeAt(const Json& object, std::string_view key) { return whole(memberOrNull(object, key)); }
+
+std::optional<std::int64_t> optionalWholeAt(const Json& object, std::string_view key) {
+    return optionalWhole(memberOrNull(object, key));
+}
+
+const Json& objAt(const Json& object, std::string_view key) { return obj(memberOrNull(object, key)); }
+
+bool memberIsNotFalse(const Json& object, std::string_view key) {
+    const Json* value = findMember(object, key);
+    return !(value != nullptr && value->is_boolean() && !value->get<bool>());
+}
+
+std::optional<std::string> nonEmptyTextOrNone(const Json& object, std::string_view key) {
     const std::string* text = textMember(object, key);
-    return text != nullptr && !text->empty() ? *text : std::string("0");
+    return text != nullptr && !text->empty() ? std::optional(*text) : std::nullopt;
+}
+
+std::string textOr(const Json& object, std::string_view key, std::string_view fallback) {
+    const std::string* text = textMember(object, key);
+    return text != nullptr ? *text : std::string(fallback);
+}
+
+std::string textFormOrEmpty(const Json& object, std::string_view key) {
+    const Json* value = givenMember(object, key);
+    return value != nullptr ? jsonValueText(*value) : std::string();
+}
+
+namespace {
+
+std::vector<const Json*> objectElements(const Json* list) {
+    std::vector<const Json*> objects;
+    if (list != nullptr && list->is_array()) {
+        for (const Json& element : *list) {
+            if (element.is_object()) objects.push_back(&element);
+        }
+    }
+    return objects;
+}
+
+template <typename Read>
+std::vector<std::string> elementTexts(const Json& object, std::string_view key, Read read) {
+    std::vector<std::string> texts;
+    const Json* list = findMember(object, key);
+    if (list != nullptr && list->is_array()) {
+        for (const Json& element : *list) {
+            if (std::optional<std::string> text = read(element)) texts.push_back(std::move(*text));
+        }
+    }
+    return texts;
+}
+
+}  // namespace
+
+std::vector<const Json*> objectsIn(const Json& object, std::string_view key) {
+    return objectElements(findMember(object, key));
+}
+
+std::vector<const Json*> objectsInListOrNull(const Json& object, std::string_view key) {
+    return objectElements(lenientNullableList(object, key));
+}
+
+std::vector<const Json*> onlyObjectsIn(const Json& object, std::string_view key) {
+    const Json* list = findMember(object, key);
+    std::vector<const Json*> objects = objectElements(list);
+    if (list != nullptr && list->is_array() && objects.size() != list->size()) {
+        throw TypeError("Expected objects in " + std::string(key));
+    }
+    return objects;
+}
+
+std::vector<std::string> textsIn(const Json& object, std::string_view key) {
+    return elementTexts(object, key, [](const Json& element) {
+        return element.is_string() ? std::optional(element.get<std::string>()) : std::nullopt;
+    });
+}
+
+std::vector<std::string> textFormsIn(const Json& object, std::string_view key) {
+    return elementTexts(object, key, [](const Json& element) { return std::optional(jsonValueText(element)); });
 }
 
 }  // namespace tovera
