@@ -78,7 +78,8 @@ void readStrict(Read read) {
         read();
     } catch (const TypeError& failure) {
         const std::string_view message = failure.what();
-        for (const std::string_view text : {"Expected list or null ", "Expected objects in ", "Expected object or null "}) {
+        for (const std::string_view text :
+             {"Expected list or null ", "Expected objects in ", "Expected object or null "}) {
             if (message.starts_with(text)) return;
         }
         std::abort();

@@ -24,7 +24,8 @@ const Json& strictObjectAt(const Json& value, std::string_view key) {
 
 std::string textFormOf(const Json& value) { return value.is_null() ? std::string() : jsonValueText(value); }
 
-void collectChoices(const std::vector<const Json*>& nodes, bool expenseLeavesOnly, std::vector<AccountChoice>& choices) {
+void collectChoices(const std::vector<const Json*>& nodes, bool expenseLeavesOnly,
+                    std::vector<AccountChoice>& choices) {
     for (const Json* node : nodes) {
         const std::vector<const Json*> children = onlyObjectsIn(*node, "children");
         const bool offered = expenseLeavesOnly ? children.empty() && memberIs(*node, "type", "EXPENSE")

@@ -38,7 +38,8 @@ TEST(Statement, FinishedDayStatusAndLines) {
     }
 
     const ImportResult result = ImportResult::fromJson(parseJsonText(R"({"fileRows": 10, "inserted": 7,
-        "duplicates": 2, "badRowCount": 1, "badRows": [{"rowNo": 4, "reason": "No date", "raw": [12, "x", null, true]}]})"));
+        "duplicates": 2, "badRowCount": 1,
+        "badRows": [{"rowNo": 4, "reason": "No date", "raw": [12, "x", null, true]}]})"));
     EXPECT_EQ(result.badRows.at(0).raw, (std::vector<std::string>{"12", "x", "null", "true"}));
     EXPECT_EQ(result.statement.id, "");
     EXPECT_FALSE(result.statement.finishedOn);
@@ -48,7 +49,8 @@ TEST(ColumnMap, ReadsWithDefaultsAndWritesWhatItReads) {
     const struct {
         const char* json;
         std::int64_t headerRows;
-    } cases[] = {{R"({})", 1}, {R"({"headerRows": "2"})", 1}, {R"({"headerRows": 2.7})", 2}, {R"({"headerRows": 0})", 0}};
+    } cases[] = {{R"({})", 1}, {R"({"headerRows": "2"})", 1}, {R"({"headerRows": 2.7})", 2},
+                 {R"({"headerRows": 0})", 0}};
     for (const auto& c : cases) {
         const ColumnMap map = ColumnMap::fromJson(parseJsonText(c.json));
         EXPECT_EQ(map.headerRows, c.headerRows) << c.json;
@@ -60,12 +62,14 @@ TEST(ColumnMap, ReadsWithDefaultsAndWritesWhatItReads) {
         EXPECT_EQ(map.decimalSeparator, ".") << c.json;
     }
 
-    const ColumnMap both{"Date", std::nullopt, "Details", "Ref", "Out", "In", "Amount", std::nullopt, "YYYY-MM-DD", ",", 2};
+    const ColumnMap both{"Date", std::nullopt, "Details", "Ref", "Out", "In", "Amount",
+                         std::nullopt, "YYYY-MM-DD", ",", 2};
     EXPECT_EQ(WireJson::javascript(both.toJson()),
               R"({"dateCol":"Date","valueDateCol":null,"descriptionCol":"Details","referenceCol":"Ref",)"
               R"("debitCol":null,"creditCol":null,"amountCol":"Amount","balanceCol":null,)"
               R"("dateFormat":"YYYY-MM-DD","decimalSeparator":",","headerRows":2})");
-    const ColumnMap pair{"Date", "Value", "Details", std::nullopt, "Out", "In", std::nullopt, "Balance", "DD/MM/YYYY", ".", 1};
+    const ColumnMap pair{"Date", "Value", "Details", std::nullopt, "Out", "In", std::nullopt,
+                         "Balance", "DD/MM/YYYY", ".", 1};
     for (const ColumnMap& map : {both, pair}) {
         const Json written = map.toJson();
         EXPECT_EQ(WireJson::javascript(ColumnMap::fromJson(written).toJson()), WireJson::javascript(written));
@@ -135,7 +139,8 @@ TEST(Transit, MethodsStatusesAndDaysFound) {
     const TransitList list = TransitList::fromJson(parseJsonText(R"({"asOf": "2024-06-05", "methods": [
         {"paymentMethod": {"id": "pm1", "name": "Visa", "clears": "BY_HAND", "feePercent": "1.5",
                            "arrivesAfterBankDays": "2", "moneyAccount": {"id": "m1", "name": "Nile Bank"}},
-         "waiting": "200.0000", "status": {"code": "NOT_DUE", "label": "Not due"}, "lastStatement": {"endsOn": "2024-05-31"},
+         "waiting": "200.0000", "status": {"code": "NOT_DUE", "label": "Not due"},
+         "lastStatement": {"endsOn": "2024-05-31"},
          "days": [{"id": "d1", "branch": {"id": "b1", "name": "Downtown"}, "businessDate": "2024-06-01",
                    "amount": "200.0000", "expected": {"on": "2024-06-03"}}]},
         {"paymentMethod": {"arrivesAfterBankDays": 2.5}, "status": "late"}]})"));

@@ -97,7 +97,8 @@ TEST(FinancialStatements, BalanceSheetCashFlowAndTrialBalance) {
     const CashFlow flow = CashFlow::fromJson(parseJsonText(R"({"moneyAtStart": "10.0000", "netChange": "5.0000",
         "check": {"difference": "0.0000", "basis": "matches the cash accounts"},
         "compare": {"from": "2025-01-01", "to": "2025-03-31", "moneyAtEnd": "7.0000"},
-        "sections": [{"key": "OPERATING", "lines": [{"key": "sales", "amount": "5.0000", "compareAmount": "4.0000"}]}]})"));
+        "sections": [{"key": "OPERATING",
+                      "lines": [{"key": "sales", "amount": "5.0000", "compareAmount": "4.0000"}]}]})"));
     EXPECT_EQ(flow.totals.moneyAtStart, "10.0000");
     EXPECT_EQ(flow.totals.checkBasis, "matches the cash accounts");
     ASSERT_TRUE(flow.compare);

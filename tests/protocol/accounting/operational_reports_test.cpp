@@ -129,7 +129,8 @@ TEST(OperationalReports, InventoryMarginsDrawerWriteOffsAndExpenses) {
     EXPECT_EQ(page.totalCount, 30);
 
     const CashDrawer drawer = CashDrawer::fromJson(parseJsonText(R"({"basis": {"shifts": "counted shifts"},
-        "shifts": [{"branch": "Downtown", "status": "SHORT", "difference": "-5.0000", "openedAt": "2026-03-01T08:00:00+02:00"}],
+        "shifts": [{"branch": "Downtown", "status": "SHORT", "difference": "-5.0000",
+                    "openedAt": "2026-03-01T08:00:00+02:00"}],
         "days": [{"date": "2026-03-01", "balanceAtEnd": "50.0000"}], "noCount": [{"cashSales": "7.0000"}, "x"]})"));
     EXPECT_EQ(drawer.shiftsBasis, "counted shifts");
     EXPECT_EQ(drawer.shifts.at(0).difference, "-5.0000");
@@ -137,13 +138,15 @@ TEST(OperationalReports, InventoryMarginsDrawerWriteOffsAndExpenses) {
     EXPECT_EQ(drawer.days.at(0).payouts, "0.0000");
     EXPECT_EQ(drawer.noCount.size(), 1u);
 
-    const WriteOffs bare = WriteOffs::fromJson(parseJsonText(R"({"rows": [{"key": "MEDICINE", "expired": "3.0000"}]})"));
+    const WriteOffs bare =
+        WriteOffs::fromJson(parseJsonText(R"({"rows": [{"key": "MEDICINE", "expired": "3.0000"}]})"));
     EXPECT_EQ(bare.totals.key + bare.totals.total, "0.0000");
     EXPECT_EQ(bare.ledger5110 + bare.ledger5111 + bare.ledger5112 + bare.checkDifference,
               "0.00000.00000.00000.0000");
     EXPECT_EQ(bare.rows.at(0).damaged, "0.0000");
     const WriteOffs checked = WriteOffs::fromJson(parseJsonText(R"({"totals": {"total": "3.0000"},
-        "ledgerCheck": {"p_and_l": {"5110": "3.0000", "5111": 1, "5112": "0.5000"}, "difference": "0.0000", "basis": "ok"}})"));
+        "ledgerCheck": {"p_and_l": {"5110": "3.0000", "5111": 1, "5112": "0.5000"},
+                        "difference": "0.0000", "basis": "ok"}})"));
     EXPECT_EQ(checked.totals.total, "3.0000");
     EXPECT_EQ(checked.ledger5110 + "|" + checked.ledger5111 + "|" + checked.ledger5112, "3.0000|0.0000|0.5000");
     EXPECT_EQ(checked.checkBasis, "ok");
@@ -151,7 +154,8 @@ TEST(OperationalReports, InventoryMarginsDrawerWriteOffsAndExpenses) {
     const ExpensesByCategory expenses = ExpensesByCategory::fromJson(parseJsonText(R"({"total": "30.0000",
         "months": ["2026-01", 2, "2026-02"], "categories": [{"name": "Rent", "accountCode": "5120", "months": [
             {"month": "2026-01", "amount": "10.0000"}, {"month": "2026-02", "amount": "5.0000"},
-            {"month": "2026-01", "amount": "12.0000"}, {"amount": "1.0000"}, {"month": "2026-03", "amount": 4}, 9]}]})"));
+            {"month": "2026-01", "amount": "12.0000"}, {"amount": "1.0000"},
+            {"month": "2026-03", "amount": 4}, 9]}]})"));
     EXPECT_EQ(expenses.months, (std::vector<std::string>{"2026-01", "2026-02"}));
     EXPECT_EQ(expenses.categories.at(0).months, (AmountMap{{"2026-01", "12.0000"},
                                                            {"2026-02", "5.0000"},

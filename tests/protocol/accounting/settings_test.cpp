@@ -91,7 +91,8 @@ TEST(TaxRecords, NextRatesTotalsAndStrictLists) {
     EXPECT_EQ(recommended.items[1].rate, "0.14");
 
     const AssignSummary summary = AssignSummary::fromJson(parseJsonText(
-        R"({"appliesFrom": "2026-04-01", "willUse": 3, "alreadyUse": 1.5, "replaced": [{"name": "Old", "count": 2}]})"));
+        R"({"appliesFrom": "2026-04-01", "willUse": 3, "alreadyUse": 1.5,
+            "replaced": [{"name": "Old", "count": 2}]})"));
     EXPECT_EQ(summary.alreadyUse, 1);
     ASSERT_EQ(summary.replaced.size(), 1u);
     EXPECT_EQ(summary.replaced[0].name, "Old");
@@ -181,7 +182,8 @@ TEST(OpeningRecords, PreviewDefaultsPostedCashAndStrictObjects) {
 
     const OpeningPreview preview = OpeningPreview::fromJson(parseJsonText(R"({"startDate": "2026-01-01",
         "inventory": [{"branchName": "Downtown", "value": "900.0000", "lotsWithoutCost": 2.5}],
-        "moneyAccounts": [{"id": "m1", "kind": "BANK"}], "openingBills": [{"supplier": {"name": "Delta"}, "total": "5"}],
+        "moneyAccounts": [{"id": "m1", "kind": "BANK"}],
+        "openingBills": [{"supplier": {"name": "Delta"}, "total": "5"}],
         "receivables": [{"kind": "CUSTOMER", "name": "Sara", "amount": ""}], "receivablesTotal": "12.0000",
         "loyalty": {"customers": [{"name": "Sara", "points": "40", "amount": "4.0000"}], "total": "4.0000"},
         "posted": {"number": "JE-1", "capital": "100", "cash": [
@@ -239,7 +241,10 @@ TEST(SettingsConverters, PercentsFractionsAndTypedMoney) {
     const struct {
         const char* typed;
         const char* wire;
-    } amounts[] = {{"1,250.50", "1250.50"}, {" 7 ", "7"}, {"0.0000", "0.0000"}, {"999999999999999.9999", "999999999999999.9999"}};
+    } amounts[] = {{"1,250.50", "1250.50"},
+                   {" 7 ", "7"},
+                   {"0.0000", "0.0000"},
+                   {"999999999999999.9999", "999999999999999.9999"}};
     for (const auto& c : amounts) {
         EXPECT_EQ(typedMoney(c.typed), c.wire) << c.typed;
     }
