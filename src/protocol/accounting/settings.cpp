@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "protocol/core/failures.h"
-#include "protocol/core/json_text.h"
 #include "protocol/core/members.h"
 #include "protocol/core/shapes.h"
 #include "protocol/core/text.h"
@@ -21,8 +20,6 @@ const Json& strictObjectAt(const Json& value, std::string_view key) {
     lenientNullableObject(value, key);
     return objAt(value, key);
 }
-
-std::string textFormOf(const Json& value) { return value.is_null() ? std::string() : jsonValueText(value); }
 
 void collectChoices(const std::vector<const Json*>& nodes, bool expenseLeavesOnly,
                     std::vector<AccountChoice>& choices) {
@@ -143,15 +140,15 @@ MappingRule MappingRule::fromJson(const Json& value) {
 
 MappingData MappingData::fromJson(const Json& value) {
     const Json& defaults = strictObjectAt(value, "defaults");
+    const Json& roleCodes = strictObjectAt(defaults, "roles");
     std::map<std::string, std::string> roles;
-    for (const auto& [role, code] : strictObjectAt(defaults, "roles").items()) {
-        roles[role] = textFormOf(code);
+    for (const auto& role : roleCodes.items()) {
+        roles[role.key()] = textFormOrEmpty(roleCodes, role.key());
     }
     std::map<std::string, CategoryAccounts> categories;
     for (const auto& [category, accounts] : strictObjectAt(defaults, "categories").items()) {
         if (!accounts.is_object()) throw TypeError("Expected objects in categories");
-        categories[category] = {textFormOf(memberOrNull(accounts, "sales")),
-                                textFormOf(memberOrNull(accounts, "cogs"))};
+        categories[category] = {textFormOrEmpty(accounts, "sales"), textFormOrEmpty(accounts, "cogs")};
     }
     return {nonEmptyTextOrNone(value, "mode"), decodeAll<MappingRule>(onlyObjectsIn(value, "rules")),
             std::move(roles), std::move(categories)};
