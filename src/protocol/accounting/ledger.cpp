@@ -73,11 +73,11 @@ AccountNode AccountNode::fromJson(const Json& value) {
             textOrNone(value, "branchId"),
             memberIsTrue(value, "archived"),
             textOr(value, "balance", "0"),
-            decodeAll<AccountNode>(objectsInListOrNull(value, "children"))};
+            objectRecordsInList<AccountNode>(value, "children")};
 }
 
 std::vector<AccountNode> AccountNode::listFromJson(const Json& answer) {
-    return decodeAll<AccountNode>(objectsInListOrNull(answer, "items"));
+    return objectRecordsInList<AccountNode>(answer, "items");
 }
 
 SavedAccount SavedAccount::fromJson(const Json&) { return {}; }
@@ -96,7 +96,7 @@ JournalEntrySummary JournalEntrySummary::fromJson(const Json& value) {
 
 JournalPage JournalPage::fromJson(const Json& value) {
     return {wholeAt(value, "total"),
-            decodeAll<JournalEntrySummary>(objectsInListOrNull(value, "items"))};
+            objectRecordsInList<JournalEntrySummary>(value, "items")};
 }
 
 JournalLine JournalLine::fromJson(const Json& value) {
@@ -122,7 +122,7 @@ JournalEntry JournalEntry::fromJson(const Json& value) {
             textOrNone(value, "referenceDate"),
             textOrNone(value, "sourceRef"),
             textOrNone(value, "narration"),
-            decodeAll<JournalLine>(objectsInListOrNull(value, "lines"))};
+            objectRecordsInList<JournalLine>(value, "lines")};
 }
 
 PostedEntry PostedEntry::fromJson(const Json& value) { return {textMemberOrEmpty(value, "entryId")}; }
@@ -132,7 +132,7 @@ AccountingPeriod AccountingPeriod::fromJson(const Json& value) {
 }
 
 std::vector<AccountingPeriod> AccountingPeriod::listFromJson(const Json& answer) {
-    return decodeAll<AccountingPeriod>(objectsInListOrNull(answer, "items"));
+    return objectRecordsInList<AccountingPeriod>(answer, "items");
 }
 
 std::string PeriodRow::lastDay() const {
@@ -192,7 +192,7 @@ LedgerPage LedgerPage::fromJson(const Json& value) {
             optionalWholeAt(value, "total").value_or(0),
             optionalWholeAt(value, "page").value_or(1),
             optionalWholeAt(value, "pageSize").value_or(50),
-            decodeAll<LedgerLine>(objectsInListOrNull(value, "lines"))};
+            objectRecordsInList<LedgerLine>(value, "lines")};
 }
 
 }  // namespace tovera

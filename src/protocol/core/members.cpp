@@ -411,6 +411,8 @@ const Json& obj(const Json& value) {
     return value.is_object() ? value : empty;
 }
 
+const Json& objAt(const Json& object, std::string_view key) { return obj(memberOrNull(object, key)); }
+
 std::vector<const Json*> objs(const Json& value) {
     std::vector<const Json*> objects;
     if (value.is_array()) {
@@ -422,7 +424,10 @@ std::vector<const Json*> objs(const Json& value) {
     return objects;
 }
 
-std::string textMemberOrEmpty(const Json& object, std::string_view key) { return textOr(object, key, {}); }
+std::string textMemberOrEmpty(const Json& object, std::string_view key) {
+    const std::string* text = textMember(object, key);
+    return text != nullptr ? *text : std::string();
+}
 
 std::string textOrNumberText(const Json& object, std::string_view key) {
     const Json& value = memberOrNull(object, key);
@@ -433,7 +438,13 @@ std::string textOrNumberText(const Json& object, std::string_view key) {
 }
 
 std::string amountTextOrZero(const Json& object, std::string_view key) {
-    return nonEmptyTextOrNone(object, key).value_or("0");
+    const std::string* text = textMember(object, key);
+    return text != nullptr && !text->empty() ? *text : std::string("0");
+}
+
+std::optional<std::string> nonEmptyTextOrNone(const Json& object, std::string_view key) {
+    std::optional<std::string> text = textOrNone(object, key);
+    return text && !text->empty() ? text : std::nullopt;
 }
 
 std::int64_t wholeAt(const Json& object, std::string_view key) { return whole(memberOrNull(object, key)); }
@@ -442,16 +453,9 @@ std::optional<std::int64_t> optionalWholeAt(const Json& object, std::string_view
     return optionalWhole(memberOrNull(object, key));
 }
 
-const Json& objAt(const Json& object, std::string_view key) { return obj(memberOrNull(object, key)); }
-
 bool memberIsNotFalse(const Json& object, std::string_view key) {
     const Json* value = findMember(object, key);
     return !(value != nullptr && value->is_boolean() && !value->get<bool>());
-}
-
-std::optional<std::string> nonEmptyTextOrNone(const Json& object, std::string_view key) {
-    const std::string* text = textMember(object, key);
-    return text != nullptr && !text->empty() ? std::optional(*text) : std::nullopt;
 }
 
 std::string textOr(const Json& object, std::string_view key, std::string_view fallback) {

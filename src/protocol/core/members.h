@@ -202,6 +202,9 @@ std::optional<std::int64_t> optionalWhole(const Json& value);
 // The value when it is an object, else the shared empty object. Refers into `value`.
 const Json& obj(const Json& value);
 
+// obj of the member.
+const Json& objAt(const Json& object, std::string_view key);
+
 // One entry per element of a list, each read by obj; anything else, no entries.
 std::vector<const Json*> objs(const Json& value);
 
@@ -214,20 +217,17 @@ std::string textOrNumberText(const Json& object, std::string_view key);
 // The member's text when it is one and not empty, else "0".
 std::string amountTextOrZero(const Json& object, std::string_view key);
 
+// The member's text when it is one and not empty (blanks count), else none.
+std::optional<std::string> nonEmptyTextOrNone(const Json& object, std::string_view key);
+
 // whole of the member; absent reads as null.
 std::int64_t wholeAt(const Json& object, std::string_view key);
 
 // optionalWhole of the member.
 std::optional<std::int64_t> optionalWholeAt(const Json& object, std::string_view key);
 
-// The member read by obj. Refers into `object`.
-const Json& objAt(const Json& object, std::string_view key);
-
 // True unless the member is exactly false (absent included).
 bool memberIsNotFalse(const Json& object, std::string_view key);
-
-// The member's text when it is one and not empty, else none.
-std::optional<std::string> nonEmptyTextOrNone(const Json& object, std::string_view key);
 
 // The member's text (the empty one included) when it is one, else `fallback`.
 std::string textOr(const Json& object, std::string_view key, std::string_view fallback);
@@ -276,7 +276,19 @@ std::vector<Record> objectRecordsAt(const Json& object, std::string_view key) {
 // Every entry of objs of the member decoded as a record, in order.
 template <typename Record>
 std::vector<Record> recordsAt(const Json& object, std::string_view key) {
-    return decodeAll<Record>(objs(memberOrNull(object, key)));
+    std::vector<Record> records;
+    for (const Json* element : objs(memberOrNull(object, key))) {
+        records.push_back(Record::fromJson(*element));
+    }
+    return records;
+}
+
+// The object elements of a list member decoded as records, in order, other
+// elements skipped; none for absent or null; anything else is
+// lenientNullableList's TypeError.
+template <typename Record>
+std::vector<Record> objectRecordsInList(const Json& object, std::string_view key) {
+    return decodeAll<Record>(objectsInListOrNull(object, key));
 }
 
 // The member decoded as a record when it is an object; else none.
