@@ -43,8 +43,9 @@ std::string accountLabel(const std::string& code, const std::string& name, const
 
 std::string negate(std::string_view text) {
     const std::string_view trimmed = trimWhiteSpace(text);
-    const bool minus = !trimmed.empty() && trimmed.front() == '-';
-    if (isZeroText(trimmed) || minus) return std::string(minus ? trimmed.substr(1) : trimmed);
+    // A negative zero loses its sign as any negative amount does; an unsigned zero stays as it is.
+    if (trimmed.starts_with('-')) return std::string(trimmed.substr(1));
+    if (isZeroText(trimmed)) return std::string(trimmed);
     return "-" + std::string(trimmed);
 }
 
