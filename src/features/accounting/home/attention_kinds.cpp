@@ -184,11 +184,13 @@ QString attentionDocument(const AttentionItem& item) {
         return parts.join(QStringLiteral(" · "));
     }
     const std::optional<std::string> reference = item.sourceRef ? item.sourceRef : item.detailText("claimNumber");
-    parts.push_back(reference ? label + u' ' + qtext(*reference) : label);
+    // Codes and dates keep their own order inside an Arabic line.
+    const auto isolated = [arabic](const QString& part) { return arabic ? firstStrongIsolate(part) : part; };
+    parts.push_back(reference ? label + u' ' + (arabic ? ltrIsolate(qtext(*reference)) : qtext(*reference)) : label);
     for (const char* key : {"paymentMethodName", "name", "companyName"}) {
-        if (const auto value = item.detailText(key)) parts.push_back(qtext(*value));
+        if (const auto value = item.detailText(key)) parts.push_back(isolated(qtext(*value)));
     }
-    if (!item.entryDate.empty()) parts.push_back(formatBusinessDate(qtext(item.entryDate), arabic));
+    if (!item.entryDate.empty()) parts.push_back(isolated(formatBusinessDate(qtext(item.entryDate), arabic)));
     return parts.join(QStringLiteral(" · "));
 }
 

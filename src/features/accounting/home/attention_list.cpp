@@ -1,6 +1,7 @@
 #include "features/accounting/home/attention_list.h"
 
 #include <QBoxLayout>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -13,7 +14,7 @@
 #include "features/accounting/home/home_api.h"
 #include "ui/controls/action_styles.h"
 #include "ui/controls/busy_button.h"
-#include "ui/controls/tovera_panel.h"
+#include "ui/controls/panel_shadow.h"
 #include "ui/controls/tv_dialogs.h"
 #include "ui/controls/wrap_layout.h"
 #include "ui/design/text_view.h"
@@ -113,8 +114,16 @@ AttentionItemCard::AttentionItemCard(const AccountingScope& scope, const Account
         row_->addWidget(buttons_, 0, Qt::AlignTop);
     }
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new ToveraPanel(inner, EdgeInsets::all(16)));
+    outer->setContentsMargins(16, 16, 16, 16);
+    outer->addWidget(inner);
+}
+
+// A bordered box without the panel's shadow: cards stand inside a panel.
+void AttentionItemCard::paintEvent(QPaintEvent*) {
+    const ToveraColors& colours = ToveraColors::of();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintPanelShape(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, colours.surface, colours.line);
 }
 
 void AttentionItemCard::resizeEvent(QResizeEvent* event) {
@@ -178,6 +187,7 @@ QWidget* attentionList(const AccountingScope& scope, const AccountingLinks& link
                          [navigate = links.navigate] { navigate(QStringLiteral("/accounting/attention")); });
         column->addWidget(seeAll);
     }
+    column->addStretch(1);
     auto* panel = new TitledPanel({.title = heading, .subtitle = subtitle, .child = body});
     panel->setObjectName(QStringLiteral("attention-panel"));
     return panel;

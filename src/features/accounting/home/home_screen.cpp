@@ -42,14 +42,17 @@ QWidget* amountOrHidden(const std::optional<std::string>& amount, const QString&
 
 QWidget* figureTile(const QString& key, const AccountingFigure& figure, const QString& label, const QString& basis,
                     const QString& currency, std::optional<TvTone> tone, bool narrow) {
-    TvTextStyle style{.size = narrow ? 22.0 : 28.0, .weight = QFont::Bold};
+    TvTextStyle style{.size = narrow ? 18.0 : 22.0, .weight = QFont::Bold};
     if (tone == TvTone::ok) style.color = &ToveraColors::green;
     if (tone == TvTone::error) style.color = &ToveraColors::red;
     auto* inner = new QWidget;
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(amountOrHidden(figure.amount, currency, style));
+    QWidget* amount = amountOrHidden(figure.amount, currency, style);
+    // One line, cut rather than wrapped between the code and the digits.
+    static_cast<TextView*>(amount)->setMaxLines(1);
+    column->addWidget(amount);
     column->addWidget(new TextView(label, {.size = 13, .color = &ToveraColors::mutedText}));
     column->addWidget(basisText(basis));
     column->addStretch(1);
@@ -99,6 +102,7 @@ QWidget* moneyPanel(const AccountingHome& home, const HomeBasis& basis, const QS
                                home.money.inTransit.amount, basis.inTransit(), currency, false));
     column->addWidget(moneyRow(QStringLiteral("money-total"), ToveraLanguage::tr(QStringLiteral("Total"), QStringLiteral("الإجمالي")),
                                home.money.total.amount, basis.total(), currency, true));
+    column->addStretch(1);
     const QString asOf = formatBusinessDate(text(home.money.asOf), arabic());
     auto* panel = new TitledPanel({.title = ToveraLanguage::tr(QStringLiteral("Money we hold"), QStringLiteral("الأموال لدينا")),
                                    .subtitle = ToveraLanguage::tr(QStringLiteral("Today ") + asOf, QStringLiteral("اليوم ") + asOf),

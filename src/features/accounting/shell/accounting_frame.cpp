@@ -48,17 +48,15 @@ private:
 AccountingFrame::AccountingFrame(std::shared_ptr<AccountingWorkspace> workspace, AccountingPageSpec spec,
                                  AccountingFrameLinks links, QWidget* parent)
     : QWidget(parent), workspace_(std::move(workspace)), spec_(std::move(spec)), links_(std::move(links)),
-      shell_(new SidebarShell(links_.preferences, links_.links.navigate)),
-      breadcrumb_(new AccountingBreadcrumb(crumbs(), links_.links.navigate)) {
+      shell_(new SidebarShell(links_.preferences, links_.links.navigate)) {
     setObjectName(QStringLiteral("accounting-frame"));
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* crumbRow = new QVBoxLayout;
-    crumbRow->setContentsMargins(24, 12, 24, 0);
-    crumbRow->addWidget(breadcrumb_);
-    column->addLayout(crumbRow);
+    crumbRow_ = new QVBoxLayout;
+    crumbRow_->setContentsMargins(24, 12, 24, 0);
+    column->addLayout(crumbRow_);
     areaLayout_ = new QVBoxLayout;
     areaLayout_->setContentsMargins(0, 0, 0, 0);
     column->addLayout(areaLayout_, 1);
@@ -73,11 +71,18 @@ AccountingFrame::AccountingFrame(std::shared_ptr<AccountingWorkspace> workspace,
     });
     connect(&CrumbsChanged::instance(), &CrumbsChanged::changed, this, [this] { refreshShell(); });
     onLookChanged(this, [this] {
+        refreshBreadcrumb();
         refreshShell();
         refreshArea();
     });
+    refreshBreadcrumb();
     refreshShell();
     refreshArea();
+}
+
+void AccountingFrame::refreshBreadcrumb() {
+    replacePage(crumbRow_, breadcrumb_, new AccountingBreadcrumb(crumbs(), links_.links.navigate));
+    breadcrumb_->setVisible(SidebarShell::formFor(width()) != SidebarShell::Form::phone);
 }
 
 // The page and its shell go before the workspace they read.

@@ -67,6 +67,8 @@ private:
 
     void refreshShell();
     void refreshArea();
+    // The breadcrumb in the language in force.
+    void refreshBreadcrumb();
     QWidget* stateArea(Area area);
     std::vector<QWidget*> compactHeader() const;
     std::vector<QWidget*> sideItems() const;
@@ -75,7 +77,8 @@ private:
     AccountingPageSpec spec_;
     AccountingFrameLinks links_;
     SidebarShell* shell_;
-    AccountingBreadcrumb* breadcrumb_;
+    QVBoxLayout* crumbRow_;
+    QWidget* breadcrumb_ = nullptr;
     QVBoxLayout* areaLayout_;
     QWidget* held_ = nullptr;
     Area shown_ = Area::none;

@@ -165,16 +165,20 @@ TEST_F(AttentionPage, ADismissalWhoseAnswerIsLostIsNotSentAgainAndTheListIsRead)
     EXPECT_TRUE(waitUntil([this] { return find(QStringLiteral("attention-item-a1")) == nullptr; }));
 }
 
-TEST_F(AttentionPage, OneItemAndNoneAreCountedInTheHeading) {
+TEST_F(AttentionPage, TheCreditNoteAndTheListInBothLanguagesAndThemes) {
     signInOwner();
-    openPage({attentionItem("a1", "CREDIT_DETAILS_MISSING")});
+    openPage({attentionItem("a1", "CREDIT_DETAILS_MISSING", {{"sourceRef", "ORD-9"}}),
+              attentionItem("a2", "NO_CATEGORY", {{"sourceType", "PAYOUT"}})});
     EXPECT_TRUE(shows(QStringLiteral("attention-credit-note")));
+    const QList<TextView*> texts = view_->findChildren<TextView*>();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](TextView* text) { return text->text() == u"2 items"; }));
     for (const char* language : {"en", "ar"}) {
         for (const bool dark : {false, true}) {
             ToveraLook::instance().apply(QLocale(QString::fromLatin1(language)), dark);
-            openPage({attentionItem("a1", "CREDIT_DETAILS_MISSING", {{"sourceRef", "ORD-9"}}),
-                      attentionItem("a2", "NO_CATEGORY", {{"sourceType", "PAYOUT"}})});
+            settle();
+            ASSERT_TRUE(waitFor(QStringLiteral("attention-item-a2")));
             ASSERT_TRUE(resizeForImage(*view_, QSize(1280, 720)));
+            expectTextsWhole(*view_);
             EXPECT_TRUE(saveScreenImage(view_.get(), QStringLiteral("accounting-attention")));
         }
     }

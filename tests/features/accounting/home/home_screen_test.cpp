@@ -132,7 +132,8 @@ TEST_F(AccountingHome, AnAnswerThatArrivesAfterTheLoginChangedIsDropped) {
     ASSERT_TRUE(waitFor(QStringLiteral("home-sales")));
     EXPECT_EQ(accounting_.requestsTo("/home").size(), 2u);
     cloud_.releaseHeld();
-    settle();
+    // A read sent after the release comes back after the held answer, which the old page has dropped by then.
+    runTask(AccountingHttp(client_, session_.login()).get("/settings"));
     settle();
     EXPECT_EQ(view_->findChildren<QWidget*>(QStringLiteral("accounting-home")).size(), 1);
     EXPECT_EQ(moneyOf(QStringLiteral("home-sales")), u"EGP 125,000.50");
