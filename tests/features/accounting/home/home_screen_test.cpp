@@ -182,36 +182,33 @@ TEST(HomeExplanations, ArabicWordsOfTheirOwnWithArabicDates) {
     EXPECT_EQ(english.account(home.money.accounts[1]), u"Hidden for this user · Matched to 2026-03-10");
 }
 
-class AccountingHomeImages : public AccountingHome {};
+class AccountingHomeImages : public AccountingHome {
+protected:
+    // The frame with the home page at 1280 x 720 in each language and theme, once `shown` is on screen.
+    void saveEveryLook(const QString& shown, const QString& name) {
+        for (const char* language : {"en", "ar"}) {
+            for (const bool dark : {false, true}) {
+                ToveraLook::instance().apply(QLocale(QString::fromLatin1(language)), dark);
+                open(QStringLiteral("/accounting/attention"));
+                open(QStringLiteral("/accounting"));
+                ASSERT_TRUE(waitFor(shown));
+                ASSERT_TRUE(resizeForImage(*view_, QSize(1280, 720)));
+                expectTextsWhole(*view_);
+                EXPECT_TRUE(saveScreenImage(view_.get(), name));
+            }
+        }
+    }
+};
 
 TEST_F(AccountingHomeImages, TheFrameWithTheHomePageInBothLanguagesAndThemes) {
     signInOwner();
-    for (const char* language : {"en", "ar"}) {
-        for (const bool dark : {false, true}) {
-            ToveraLook::instance().apply(QLocale(QString::fromLatin1(language)), dark);
-            open(QStringLiteral("/accounting/attention"));
-            open(QStringLiteral("/accounting"));
-            ASSERT_TRUE(waitFor(QStringLiteral("home-owe-ledger")));
-            ASSERT_TRUE(resizeForImage(*view_, QSize(1280, 720)));
-            expectTextsWhole(*view_);
-            EXPECT_TRUE(saveScreenImage(view_.get(), QStringLiteral("accounting-home")));
-        }
-    }
+    saveEveryLook(QStringLiteral("home-owe-ledger"), QStringLiteral("accounting-home"));
 }
 
 TEST_F(AccountingHomeImages, TheNotSetUpPanelInBothLanguagesAndThemes) {
     accounting_.setStarted(false);
     signInOwner();
-    for (const char* language : {"en", "ar"}) {
-        for (const bool dark : {false, true}) {
-            ToveraLook::instance().apply(QLocale(QString::fromLatin1(language)), dark);
-            open(QStringLiteral("/accounting/attention"));
-            open(QStringLiteral("/accounting"));
-            ASSERT_TRUE(waitFor(QStringLiteral("accounting-not-set-up")));
-            ASSERT_TRUE(resizeForImage(*view_, QSize(1280, 720)));
-            EXPECT_TRUE(saveScreenImage(view_.get(), QStringLiteral("accounting-home-not-set-up")));
-        }
-    }
+    saveEveryLook(QStringLiteral("accounting-not-set-up"), QStringLiteral("accounting-home-not-set-up"));
 }
 
 }  // namespace
