@@ -167,6 +167,7 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
                                                                  .supplierReturns = supplierReturnIntents_.get(),
                                                                  .payouts = payoutIntents_.get()});
     userFrameFeed_ = std::make_unique<UserFrameFeed>(*human_, systemClock());
+    accountingSession_ = std::make_unique<AccountingSessionFeed>(*human_);
     chosenWarehouse_ = std::make_unique<ChosenWarehouse>();
     signIn_ = std::make_unique<SignIn>(*main_, *human_);
     AppPreferences& preferences = inputs_.preferences;
@@ -350,6 +351,7 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
     }
     const std::function<void()> signOut = [this] { signOutUser(); };
     for (Route& route : userRoutes(UserRouteInputs{.controller = *human_,
+                                                   .accounting = *accountingSession_,
                                                    .preferences = preferences,
                                                    .signIn = *signIn_,
                                                    .warehouse = *chosenWarehouse_,

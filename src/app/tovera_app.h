@@ -31,6 +31,7 @@ class SupplierReturnIntents;
 class HumanPayoutIntents;
 class HumanCloudClient;
 class UserFrameFeed;
+class AccountingSessionFeed;
 class DeviceReceiptPrinter;
 class MainAcquisitionRepository;
 class MainAcquisitionStore;
@@ -132,6 +133,7 @@ private:
     std::unique_ptr<HumanPayoutIntents> payoutIntents_;
     std::unique_ptr<HumanAuthController> human_;
     std::unique_ptr<UserFrameFeed> userFrameFeed_;
+    std::unique_ptr<AccountingSessionFeed> accountingSession_;
     std::unique_ptr<ChosenWarehouse> chosenWarehouse_;
     std::unique_ptr<SignIn> signIn_;
     std::unique_ptr<Router> router_;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "features/accounting/shell/accounting_routes.h"
 #include "features/auth/auth_controller.h"
 #include "features/auth/human_screen.h"
 #include "features/auth/section_gate.h"
@@ -138,11 +139,27 @@ const std::vector<OwnerBranch>& UserFrameFeed::branches() const { return control
 int UserFrameFeed::inboxUnread() const { return inbox_.count(); }
 void UserFrameFeed::refreshInbox() { inbox_.refresh(); }
 
+AccountingSessionFeed::AccountingSessionFeed(HumanAuthController& controller) : controller_(controller) {
+    connect(&controller_, &HumanAuthController::changed, this, &AccountingSession::changed);
+}
+
+HumanCloudClient* AccountingSessionFeed::client() const { return controller_.client(); }
+const AccountingSession::Login& AccountingSessionFeed::login() const { return controller_.response(); }
+const std::vector<OwnerBranch>& AccountingSessionFeed::branches() const { return controller_.branches(); }
+bool AccountingSessionFeed::opens(const std::string& section) const { return controller_.opens(section); }
+bool AccountingSessionFeed::canAccounting(const std::string& permission) const {
+    return controller_.canAccounting(permission);
+}
+QCoro::Task<void> AccountingSessionFeed::sessionProblem(Login login, ProblemDetails problem) {
+    QCoro::Task<void> handling = controller_.handleSetupAuthentication(std::move(login), std::move(problem));
+    co_await std::move(handling);
+}
+
 std::vector<Route> userRoutes(UserRouteInputs inputs) {
     HumanAuthController& controller = inputs.controller;
     AppPreferences& preferences = inputs.preferences;
     const std::function<void()> signOut = inputs.signOut;
-    return {
+    std::vector<Route> routes{
         {.path = QStringLiteral("/human"),
          .frame = userFrame(UserSection::overview),
          .page = [&controller, &preferences, signOut](Router& router) -> QWidget* {
@@ -269,15 +286,20 @@ std::vector<Route> userRoutes(UserRouteInputs inputs) {
              return new SectionGate(controller, UserSection::payouts,
                                     [&controller] { return new ManagementPayoutsHost(controller); });
          }},
-        {.path = QStringLiteral("/accounting"),
-         .page = [&controller, &preferences](Router& router) -> QWidget* {
-             return new HumanScreen(HumanScreenSetup{.controller = controller,
-                                                     .preferences = preferences,
-                                                     .accounting = true,
-                                                     .leave = [&router] { router.goLater(QStringLiteral("/")); },
-                                                     .navigate = [&router](const QString& r) { router.goLater(r); }});
-         }},
     };
+    std::vector<Route> accounting = accountingRoutes(AccountingRouteInputs{
+        .session = inputs.accounting,
+        .preferences = preferences,
+        .signIn = [&controller, &preferences](Router& router) -> QWidget* {
+            return new HumanScreen(HumanScreenSetup{.controller = controller,
+                                                    .preferences = preferences,
+                                                    .accounting = true,
+                                                    .leave = [&router] { router.goLater(QStringLiteral("/")); },
+                                                    .navigate = [&router](const QString& r) { router.goLater(r); }});
+        },
+        .signOut = signOut});
+    routes.insert(routes.end(), std::make_move_iterator(accounting.begin()), std::make_move_iterator(accounting.end()));
+    return routes;
 }
 
 }  // namespace tovera

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "features/accounting/common/accounting_session.h"
 #include "frames/user_frame.h"
 #include "router/route.h"
 
@@ -39,8 +40,26 @@ private:
     InboxUnreadWatch& inbox_;
 };
 
+// What the accounting workspace reads of the one user-account controller.
+class AccountingSessionFeed final : public AccountingSession {
+    Q_OBJECT
+public:
+    explicit AccountingSessionFeed(HumanAuthController& controller);
+
+    HumanCloudClient* client() const override;
+    const Login& login() const override;
+    const std::vector<OwnerBranch>& branches() const override;
+    bool opens(const std::string& section) const override;
+    bool canAccounting(const std::string& permission) const override;
+    QCoro::Task<void> sessionProblem(Login login, ProblemDetails problem) override;
+
+private:
+    HumanAuthController& controller_;
+};
+
 struct UserRouteInputs {
     HumanAuthController& controller;
+    AccountingSession& accounting;
     AppPreferences& preferences;
     const RouterSignIn& signIn;
     ChosenWarehouse& warehouse;

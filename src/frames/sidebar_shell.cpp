@@ -276,13 +276,17 @@ QWidget* SidebarShell::phoneHeader() {
     row->addStretch(1);
     row->addWidget(new ThemeLocaleButtons(preferences_, true), 0, Qt::AlignVCenter);
     row->addWidget(new UpdateButton(36, 8), 0, Qt::AlignVCenter);
-    auto* crumb = new TextView(state_.title, {.size = 13, .weight = QFont::Medium, .color = &ToveraColors::mutedText});
-    crumb->setObjectName(QStringLiteral("phone-crumb"));
-    crumb->setMaxLines(1);
     auto* column = new QVBoxLayout(header);
     column->setContentsMargins(16, 10, 16, 10);
     column->setSpacing(6);
     column->addLayout(row);
+    if (state_.compactHeader) {
+        for (QWidget* line : state_.compactHeader()) column->addWidget(line);
+        return header;
+    }
+    auto* crumb = new TextView(state_.title, {.size = 13, .weight = QFont::Medium, .color = &ToveraColors::mutedText});
+    crumb->setObjectName(QStringLiteral("phone-crumb"));
+    crumb->setMaxLines(1);
     column->addWidget(crumb);
     return header;
 }

@@ -25,6 +25,8 @@ struct ShellState {
     bool busy = false;
     WidgetsMaker actions;
     WidgetsMaker footer;
+    // The lines of the phone header under its top row; none shows the title there.
+    WidgetsMaker compactHeader;
 };
 
 // The responsive frame of every signed-in workspace: below 600 wide a phone

@@ -1,5 +1,7 @@
 #include "support/fake_accounting_service.h"
 
+#include <algorithm>
+
 #include "protocol/core/decode.h"
 #include "protocol/core/wire_json.h"
 #include "support/fake_human_service.h"
@@ -95,6 +97,7 @@ std::optional<FakeAnswer> FakeAccountingService::handle(const RecordedRequest& r
     }
     FakeAnswer answer = route(request, path);
     if (lost_.erase(path) != 0) answer.delivery = FakeAnswer::Delivery::closeAfterRequest;
+    if (held_.erase(path) != 0) answer.delivery = FakeAnswer::Delivery::held;
     return answer;
 }
 
@@ -105,11 +108,27 @@ FakeAnswer FakeAccountingService::route(const RecordedRequest& request, const st
         return jsonAnswer(201, {{"settings", {{"mode", "SIMPLE"}}}});
     }
     if (!started_) return refusal(409, "NOT_SET_UP", "Accounting is not started");
-    if (path == "/settings" && request.method == "GET") return jsonAnswer(200, {{"settings", {{"mode", "SIMPLE"}}}});
+    if (path == "/settings" && request.method == "GET") return jsonAnswer(200, {{"settings", settings_}});
+    if (path == "/home" && request.method == "GET") return readHome(request);
+    if (path == "/attention" && request.method == "GET") return jsonAnswer(200, {{"items", Json(attention_)}});
+    const std::string attention = "/attention/";
+    if (path.starts_with(attention) && request.method == "POST") {
+        const std::string rest = path.substr(attention.size());
+        const std::size_t slash = rest.find('/');
+        const std::string id = rest.substr(0, slash);
+        const std::string action = slash == std::string::npos ? "" : rest.substr(slash + 1);
+        if (action == "dismiss") return settle(request, id, "dismissed");
+        if (action == "retry") return settle(request, id, "posted");
+    }
     if (path == "/money-moves" && request.method == "GET") return jsonAnswer(200, Json(moves_));
     if (path == "/money-moves" && request.method == "POST") return addMove(request);
     if (path == "/bank-statements/import" && request.method == "POST") return importStatement(request);
     const std::string reports = "/reports/";
+    if (path.starts_with(reports) && request.method == "GET") {
+        if (const auto found = reports_.find(path.substr(reports.size())); found != reports_.end()) {
+            return jsonAnswer(200, found->second);
+        }
+    }
     if (path.starts_with(reports) && path.ends_with("/export") && request.method == "GET") {
         const std::string key = path.substr(reports.size(), path.size() - reports.size() - 7);
         const auto found = exports_.find(key);
@@ -118,6 +137,42 @@ FakeAnswer FakeAccountingService::route(const RecordedRequest& request, const st
                                 found->second);
     }
     return refusal(404, "ROUTE_NOT_FOUND", "No such route");
+}
+
+std::vector<RecordedRequest> FakeAccountingService::requestsTo(const std::string& path) const {
+    std::vector<RecordedRequest> found;
+    for (const RecordedRequest& request : requests_) {
+        if (request.path() == std::string(kRoot) + path) found.push_back(request);
+    }
+    return found;
+}
+
+FakeAnswer FakeAccountingService::readHome(const RecordedRequest& request) {
+    if (branchRequired_ && request.target.find("branchId=") == std::string::npos) {
+        return refusal(400, "BRANCH_REQUIRED", "Choose a branch");
+    }
+    return jsonAnswer(200, home_);
+}
+
+FakeAnswer FakeAccountingService::settle(const RecordedRequest& request, const std::string& id, const std::string& how) {
+    const auto settled = std::find_if(settled_.begin(), settled_.end(), [&](const Json& done) { return done["id"] == id; });
+    if (settled != settled_.end()) return refusal(409, "ATTENTION_RESOLVED", "Already settled");
+    const auto open = std::find_if(attention_.begin(), attention_.end(), [&](const Json& item) { return item["id"] == id; });
+    if (open == attention_.end()) return refusal(404, "ATTENTION_NOT_FOUND", "No such item");
+    Json done = {{"id", id}, {"how", how}};
+    if (how == "dismissed") {
+        const std::optional<Json> body = objectBody(request);
+        const auto reason = body ? body->find("reason") : Json::const_iterator();
+        if (!body || reason == body->end() || !reason->is_string() || reason->get<std::string>().empty()) {
+            return refusal(400, "REASON_REQUIRED", "reason required", {{"field", "reason"}});
+        }
+        done["reason"] = *reason;
+    } else if (notRebuilt_ == id) {
+        return refusal(409, "ATTENTION_NOT_REBUILT", "The entry could not be rebuilt");
+    }
+    attention_.erase(open);
+    settled_.push_back(std::move(done));
+    return jsonAnswer(200, {{"ok", true}});
 }
 
 FakeAnswer FakeAccountingService::addMove(const RecordedRequest& request) {

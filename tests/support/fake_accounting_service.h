@@ -38,10 +38,33 @@ public:
                     const Json& details = nullptr);
     // The next request to `path` is applied, then its answer is lost.
     void loseNextReply(const std::string& path);
+    // The next answer to `path` waits for the cloud's releaseHeld().
+    void holdNextReply(const std::string& path) { held_[path] = true; }
 
     // Every accounting request served, in order, and the language each carried.
     const std::vector<RecordedRequest>& requests() const { return requests_; }
     std::vector<std::string> languages() const;
+
+    // The settings GET "/settings" answers under "settings".
+    void setSettings(Json settings) { settings_ = std::move(settings); }
+    // The answer of GET "/home"; with a branch required, a read without
+    // "branchId" is refused 400 "BRANCH_REQUIRED".
+    void setHome(Json home) { home_ = std::move(home); }
+    void setBranchRequired(bool required) { branchRequired_ = required; }
+    // The open attention items, in order. Dismissing one (with a reason that
+    // is not blank) or posting it again settles it: it leaves the list, and a
+    // second request for it is refused 409 "ATTENTION_RESOLVED"; an unknown id
+    // is refused 404 "ATTENTION_NOT_FOUND". An item whose entry cannot be
+    // worked out again refuses "Post again" with 409 "ATTENTION_NOT_REBUILT".
+    void setAttention(std::vector<Json> items) { attention_ = std::move(items); }
+    void setNotRebuilt(std::optional<std::string> id) { notRebuilt_ = std::move(id); }
+    const std::vector<Json>& attention() const noexcept { return attention_; }
+    // Each settled item: {"id", "how": "dismissed" or "posted", "reason"}.
+    const std::vector<Json>& settled() const noexcept { return settled_; }
+    // A report's answer, served by GET "/reports/<key>".
+    void setReport(std::string key, Json answer) { reports_[std::move(key)] = std::move(answer); }
+    // The accounting requests whose path (without query) is `path`, in order.
+    std::vector<RecordedRequest> requestsTo(const std::string& path) const;
 
     // The money moves applied, in order.
     const std::vector<Json>& moves() const { return moves_; }
@@ -57,6 +80,8 @@ private:
     FakeAnswer route(const RecordedRequest& request, const std::string& path);
     FakeAnswer addMove(const RecordedRequest& request);
     FakeAnswer importStatement(const RecordedRequest& request);
+    FakeAnswer readHome(const RecordedRequest& request);
+    FakeAnswer settle(const RecordedRequest& request, const std::string& id, const std::string& how);
 
     FakeCloud& cloud_;
     const FakeHumanService& humans_;
@@ -65,10 +90,18 @@ private:
     bool started_ = true;
     std::map<std::string, FakeAnswer> refusals_;
     std::map<std::string, bool> lost_;
+    std::map<std::string, bool> held_;
     std::vector<RecordedRequest> requests_;
     std::vector<Json> moves_;
     std::map<std::string, std::string> exports_;
     std::vector<Json> imports_;
+    Json settings_ = {{"mode", "SIMPLE"}};
+    Json home_ = Json::object();
+    bool branchRequired_ = false;
+    std::vector<Json> attention_;
+    std::optional<std::string> notRebuilt_;
+    std::vector<Json> settled_;
+    std::map<std::string, Json> reports_;
 };
 
 }  // namespace tovera::test

@@ -90,7 +90,8 @@ void AccountingPage::arrange() {
     // The heading is the column's first item, made again at the other size.
     QWidget* heading = pageTitle(setup_.title, setup_.subtitle.value_or(QString()), setup_.titleKey, narrow);
     if (heading_) {
-        column_->replaceWidget(heading_, heading);
+        // The layout hands back the old heading's item, which is the caller's to delete.
+        delete column_->replaceWidget(heading_, heading);
         delete heading_;
     } else {
         column_->insertWidget(0, heading);

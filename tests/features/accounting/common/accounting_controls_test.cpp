@@ -9,6 +9,7 @@
 
 #include <stdexcept>
 
+#include "features/accounting/accounting_session_stub.h"
 #include "features/accounting/common/accounting_scope.h"
 #include "features/accounting/common/accounting_words.h"
 #include "features/accounting/common/breadcrumb.h"
@@ -60,8 +61,8 @@ private:
 class AccountingControlsTest : public LookTest {
 protected:
     // Only "view": the rights of a user whose sections open accounting and nothing more.
-    AccountingWorkspace viewer_{QStringLiteral("SAR"), [](const std::string& p) { return p == "view"; }};
-    AccountingWorkspace owner_{QStringLiteral("EGP"), [](const std::string&) { return true; }};
+    OfflineWorkspace viewer_{"SA", OfflineWorkspace::Rights::viewer};
+    OfflineWorkspace owner_{"EG", OfflineWorkspace::Rights::owner};
 };
 
 QString textOf(const QWidget& root, const QString& key) {

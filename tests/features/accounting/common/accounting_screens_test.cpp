@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "features/accounting/common/accounting_failure.h"
+#include "features/accounting/accounting_session_stub.h"
 #include "features/accounting/common/accounting_scope.h"
 #include "features/accounting/common/accounting_words.h"
 #include "features/accounting/common/breadcrumb.h"
@@ -44,7 +45,7 @@ void saveChecked(QWidget* widget, const QString& name) {
 class AccountingScreens : public LookTest {};
 
 TEST_F(AccountingScreens, TheSharedControlsInBothLanguagesAndThemes) {
-    AccountingWorkspace workspace(QStringLiteral("EGP"), {});
+    OfflineWorkspace workspace(std::nullopt);
     const AccountingScope scope(workspace);
     for (const char* language : {"en", "ar"}) {
         for (const bool dark : {false, true}) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "features/accounting/accounting_session_stub.h"
 #include "features/accounting/common/accounting_scope.h"
 #include "ui/look_fixture.h"
 
@@ -41,10 +42,10 @@ TEST_F(AccountingWordsInLanguages, DaysAndLatenessInBothLanguages) {
 }
 
 TEST_F(AccountingWordsInLanguages, MoneyShowsTheScopesCurrency) {
-    AccountingWorkspace workspace(QStringLiteral("SAR"), {});
+    tovera::test::OfflineWorkspace workspace("SA");
     const AccountingScope scope(workspace);
     EXPECT_EQ(money(scope, QStringLiteral("-1234.5")), u"SAR -1,234.50");
-    AccountingWorkspace egyptian(QStringLiteral("EGP"), {});
+    tovera::test::OfflineWorkspace egyptian("EG");
     EXPECT_EQ(minusMoney(AccountingScope(egyptian), QStringLiteral("12.5")), u"\u2212EGP 12.50");
     show("ar", false);
     EXPECT_EQ(money(scope, QStringLiteral("10")), u"10.00 SAR");

@@ -1,0 +1,1 @@
+#include "features/accounting/common/accounting_session.h"

@@ -1,0 +1,34 @@
+#include "features/accounting/home/home_api.h"
+
+#include "protocol/accounting/attention.h"
+#include "protocol/accounting/home.h"
+
+namespace tovera {
+
+QCoro::Task<AccountingHome> CloudHomeApi::home(std::optional<std::string> branchId,
+                                               std::optional<std::string> month) const {
+    AccountingQuery query;
+    if (month) query.emplace_back("month", *month);
+    if (branchId) query.emplace_back("branchId", *branchId);
+    QCoro::Task<Json> reading = client_.get("/home", std::move(query));
+    const Json answer = co_await std::move(reading);
+    co_return AccountingHome::fromJson(answer);
+}
+
+QCoro::Task<std::vector<AttentionItem>> CloudHomeApi::attention() const {
+    QCoro::Task<Json> reading = client_.get("/attention");
+    const Json answer = co_await std::move(reading);
+    co_return AttentionItem::listFromJson(answer);
+}
+
+QCoro::Task<void> CloudHomeApi::dismiss(std::string id, std::string reason) const {
+    QCoro::Task<Json> sending = client_.post("/attention/" + id + "/dismiss", Json{{"reason", reason}});
+    co_await std::move(sending);
+}
+
+QCoro::Task<void> CloudHomeApi::retry(std::string id) const {
+    QCoro::Task<Json> sending = client_.post("/attention/" + id + "/retry", Json::object());
+    co_await std::move(sending);
+}
+
+}  // namespace tovera

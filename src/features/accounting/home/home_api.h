@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "features/accounting/common/accounting_http.h"
+
+namespace tovera {
+
+struct AccountingHome;
+struct AttentionItem;
+
+// The home figures and the attention list of the accounting service. Every
+// failure is an AccountingFailure.
+class CloudHomeApi {
+public:
+    explicit CloudHomeApi(AccountingHttp client) : client_(std::move(client)) {}
+
+    // None: the server picks the month, or all branches.
+    QCoro::Task<AccountingHome> home(std::optional<std::string> branchId, std::optional<std::string> month) const;
+    QCoro::Task<std::vector<AttentionItem>> attention() const;
+    // The answers of these two are not read.
+    QCoro::Task<void> dismiss(std::string id, std::string reason) const;
+    QCoro::Task<void> retry(std::string id) const;
+
+private:
+    AccountingHttp client_;
+};
+
+}  // namespace tovera

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "features/accounting/common/breadcrumb.h"
+#include "features/accounting/shell/accounting_section.h"
+
+class QVBoxLayout;
+
+namespace tovera {
+
+class AccountingScope;
+class AccountingWorkspace;
+class AppPreferences;
+class SidebarShell;
+
+// How a page leaves for another route, and which routes the tree holds: a
+// way to an area that is not built yet shows disabled.
+struct AccountingLinks {
+    std::function<void(const QString& route)> navigate;
+    std::function<bool(const QString& path)> routed;
+
+    bool leadsTo(const QString& path) const { return !routed || routed(path); }
+};
+
+// One accounting page as its route gives it: its section, its crumbs (none:
+// the section's own), its content and whether it opens before accounting is
+// started.
+struct AccountingPageSpec {
+    AccountingSection section = AccountingSection::home;
+    std::vector<Crumb> crumbs;
+    std::function<QWidget*(const AccountingScope& scope, const AccountingLinks& links)> content;
+    bool setup = false;
+};
+
+// What the frame needs of the app around it.
+struct AccountingFrameLinks {
+    AppPreferences& preferences;
+    AccountingLinks links;
+};
+
+// The sidebar shell of the accounting workspace around one page: the nine
+// sections, the breadcrumb, the user, the chosen branch, the mode and sign
+// out. Its page area shows a spinner while the settings are first read, the
+// page once accounting is started (or for a setup page), and otherwise the
+// not-set-up or failure panel. It keeps its workspace alive while it shows.
+class AccountingFrame : public QWidget {
+    Q_OBJECT
+public:
+    AccountingFrame(std::shared_ptr<AccountingWorkspace> workspace, AccountingPageSpec spec, AccountingFrameLinks links,
+                    QWidget* parent = nullptr);
+    ~AccountingFrame() override;
+
+    // The page's crumbs, or the section's when it gave none.
+    std::vector<Crumb> crumbs() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    enum class Area { none, loading, content, notSetUp, failed };
+
+    void refreshShell();
+    void refreshArea();
+    // The breadcrumb in the language in force.
+    void refreshBreadcrumb();
+    QWidget* stateArea(Area area);
+    std::vector<QWidget*> compactHeader() const;
+    std::vector<QWidget*> sideItems() const;
+
+    std::shared_ptr<AccountingWorkspace> workspace_;
+    AccountingPageSpec spec_;
+    AccountingFrameLinks links_;
+    SidebarShell* shell_;
+    QVBoxLayout* crumbRow_;
+    QWidget* breadcrumb_ = nullptr;
+    QVBoxLayout* areaLayout_;
+    QWidget* held_ = nullptr;
+    Area shown_ = Area::none;
+    QString shownLanguage_;
+};
+
+}  // namespace tovera

@@ -1,0 +1,136 @@
+#include "features/accounting/shell/accounting_routes.h"
+
+#include <QScrollArea>
+#include <QSet>
+#include <QVBoxLayout>
+
+#include "features/accounting/common/accounting_scope.h"
+#include "features/accounting/common/accounting_session.h"
+#include "features/accounting/common/state_panels.h"
+#include "features/accounting/home/attention_screen.h"
+#include "features/accounting/home/home_screen.h"
+#include "protocol/core/problem_details.h"
+#include "transport/human_cloud_client.h"
+#include "router/router.h"
+#include "ui/controls/action_styles.h"
+#include "ui/layout_helpers.h"
+
+namespace tovera {
+
+AccountingWorkspaces::AccountingWorkspaces(AccountingSession& session, std::function<void()> signOut)
+    : session_(session), signOut_(std::move(signOut)) {}
+
+std::shared_ptr<AccountingWorkspace> AccountingWorkspaces::current() {
+    const AccountingSession::Login& login = session_.login();
+    if (kept_ && kept_->client().login() == login) return kept_;
+    AccountingSession* session = &session_;
+    AccountingHttp client(*session_.client(), login, [session](ProblemDetails problem) -> QCoro::Task<void> {
+        QCoro::Task<void> ending = session->sessionProblem(session->login(), std::move(problem));
+        co_await std::move(ending);
+    });
+    kept_ = std::make_shared<AccountingWorkspace>(session_, std::move(client), signOut_);
+    static_cast<void>(kept_->load());
+    return kept_;
+}
+
+QWidget* accountingClosedPage(std::function<void()> back, std::function<void()> signOut) {
+    auto* backButton = new TvButton(actionStyle(TvButtonKind::secondary, 48),
+                                    ToveraLanguage::tr(QStringLiteral("Back to workspaces"),
+                                                       QStringLiteral("العودة لمساحات العمل")));
+    backButton->setObjectName(QStringLiteral("accounting-closed-back"));
+    QObject::connect(backButton, &QPushButton::clicked, backButton, [back = std::move(back)] { back(); });
+    TvButtonStyle ghost = tvButton(TvButtonKind::ghost);
+    auto* signOutButton =
+        new TvButton(ghost, ToveraLanguage::tr(QStringLiteral("Sign out"), QStringLiteral("تسجيل الخروج")));
+    signOutButton->setObjectName(QStringLiteral("return-to-entry"));
+    QObject::connect(signOutButton, &QPushButton::clicked, signOutButton, [signOut = std::move(signOut)] { signOut(); });
+    auto* panel = new AccountingStatePanel(
+        {.key = QStringLiteral("accounting-closed"),
+         .icon = QStringLiteral("lock"),
+         .title = ToveraLanguage::tr(QStringLiteral("Accounting"), QStringLiteral("المحاسبة")),
+         .text = ToveraLanguage::tr(QStringLiteral("Your user account does not open Accounting. Ask the owner."),
+                                    QStringLiteral("حساب المستخدم الخاص بك لا يفتح المحاسبة. اسأل المالك.")),
+         .actions = {backButton, signOutButton},
+         .tone = TvTone::info});
+    auto* inner = new QWidget;
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->addStretch(1);
+    column->addWidget(panel, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(inner);
+    return scroll;
+}
+
+AccountingGate::AccountingGate(AccountingSession& session, AccountingWorkspaces& workspaces, AccountingPageSpec spec,
+                               AccountingFrameLinks links, std::function<QWidget*()> signIn,
+                               std::function<void()> signOut, QWidget* parent)
+    : QWidget(parent), session_(session), workspaces_(workspaces), spec_(std::move(spec)), links_(std::move(links)),
+      signIn_(std::move(signIn)), signOut_(std::move(signOut)), layout_(new QVBoxLayout(this)) {
+    layout_->setContentsMargins(0, 0, 0, 0);
+    connect(&session_, &AccountingSession::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+void AccountingGate::refresh() {
+    const bool signedIn = session_.login() != nullptr && session_.client() != nullptr;
+    const Shown wanted = !signedIn ? Shown::signIn : session_.opens("accounting") ? Shown::frame : Shown::closed;
+    const void* login = session_.login().get();
+    if (wanted == shown_ && (wanted != Shown::frame || login == shownLogin_)) return;
+    shown_ = wanted;
+    shownLogin_ = login;
+    QWidget* next = nullptr;
+    switch (wanted) {
+        case Shown::signIn: next = signIn_(); break;
+        case Shown::closed:
+            next = accountingClosedPage([navigate = links_.links.navigate] { navigate(QStringLiteral("/")); }, signOut_);
+            break;
+        case Shown::frame: next = new AccountingFrame(workspaces_.current(), spec_, links_); break;
+        case Shown::none: break;
+    }
+    replacePage(layout_, held_, next);
+}
+
+std::vector<Route> accountingRoutes(AccountingRouteInputs inputs) {
+    auto workspaces = std::make_shared<AccountingWorkspaces>(inputs.session, inputs.signOut);
+    const Words accounting{QStringLiteral("Accounting"), QStringLiteral("المحاسبة")};
+    const std::vector<std::pair<QString, AccountingPageSpec>> pages{
+        {QStringLiteral("/accounting"),
+         {.section = AccountingSection::home,
+          .crumbs = {fixedCrumb(accounting, QStringLiteral("/accounting")),
+                     fixedCrumb({QStringLiteral("Home"), QStringLiteral("الرئيسية")})},
+          .content = [](const AccountingScope& scope, const AccountingLinks& links) -> QWidget* {
+              return new AccountingHomeScreen(scope, links);
+          }}},
+        {QStringLiteral("/accounting/attention"),
+         {.section = AccountingSection::home,
+          .crumbs = {fixedCrumb(accounting, QStringLiteral("/accounting")),
+                     fixedCrumb({QStringLiteral("Needs attention"), QStringLiteral("يحتاج انتباهك")})},
+          .content = [](const AccountingScope& scope, const AccountingLinks& links) -> QWidget* {
+              return new AttentionScreen(scope, links);
+          }}},
+    };
+    auto routed = std::make_shared<QSet<QString>>();
+    for (const auto& [path, spec] : pages) routed->insert(path);
+    std::vector<Route> routes;
+    for (const auto& [path, spec] : pages) {
+        routes.push_back(
+            {.path = path,
+             .page = [workspaces, routed, spec, inputs](Router& router) -> QWidget* {
+                 Router* shown = &router;
+                 const auto navigate = [shown](const QString& route) { shown->goLater(route); };
+                 return new AccountingGate(
+                     inputs.session, *workspaces, spec,
+                     {.preferences = inputs.preferences,
+                      .links = {.navigate = navigate,
+                                .routed = [routed](const QString& route) { return routed->contains(route); }}},
+                     [signIn = inputs.signIn, shown] { return signIn(*shown); }, inputs.signOut);
+             }});
+    }
+    return routes;
+}
+
+}  // namespace tovera

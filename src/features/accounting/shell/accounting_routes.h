@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "features/accounting/shell/accounting_frame.h"
+#include "router/route.h"
+
+class QVBoxLayout;
+
+namespace tovera {
+
+class AccountingSession;
+class AccountingWorkspace;
+class AppPreferences;
+
+// The one workspace of the login in force: the same login keeps it, a new
+// login gets a new one whose settings read starts at once.
+class AccountingWorkspaces {
+public:
+    AccountingWorkspaces(AccountingSession& session, std::function<void()> signOut);
+
+    // Only while someone is signed in with a client.
+    std::shared_ptr<AccountingWorkspace> current();
+
+private:
+    AccountingSession& session_;
+    std::function<void()> signOut_;
+    std::shared_ptr<AccountingWorkspace> kept_;
+};
+
+// "Your user account does not open Accounting.", with the way back and sign out.
+QWidget* accountingClosedPage(std::function<void()> back, std::function<void()> signOut);
+
+struct AccountingRouteInputs {
+    AccountingSession& session;
+    AppPreferences& preferences;
+    // The user-account sign-in screen in its accounting form.
+    std::function<QWidget*(Router& router)> signIn;
+    // Signs the user account out, then goes to the workspace chooser.
+    std::function<void()> signOut;
+};
+
+// The page of every accounting route, rebuilt as the sign-in changes: the
+// sign-in screen while nobody is signed in (or there is no service origin),
+// the closed page when the account does not open accounting, and otherwise
+// the page in the accounting frame under the login's workspace.
+class AccountingGate : public QWidget {
+    Q_OBJECT
+public:
+    AccountingGate(AccountingSession& session, AccountingWorkspaces& workspaces, AccountingPageSpec spec,
+                   AccountingFrameLinks links, std::function<QWidget*()> signIn, std::function<void()> signOut,
+                   QWidget* parent = nullptr);
+
+private:
+    enum class Shown { none, signIn, closed, frame };
+    void refresh();
+
+    AccountingSession& session_;
+    AccountingWorkspaces& workspaces_;
+    AccountingPageSpec spec_;
+    AccountingFrameLinks links_;
+    std::function<QWidget*()> signIn_;
+    std::function<void()> signOut_;
+    QVBoxLayout* layout_;
+    QWidget* held_ = nullptr;
+    Shown shown_ = Shown::none;
+    const void* shownLogin_ = nullptr;
+};
+
+// "/accounting" (the home page) and "/accounting/attention"; the other areas add theirs as they come.
+std::vector<Route> accountingRoutes(AccountingRouteInputs inputs);
+
+}  // namespace tovera

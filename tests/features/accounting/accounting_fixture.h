@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "features/accounting/accounting_session_stub.h"
+#include "features/accounting/shell/accounting_routes.h"
+#include "router/router.h"
+#include "router/router_view.h"
+#include "support/event_loop_wait.h"
+#include "support/fake_accounting_service.h"
+#include "support/fake_cloud.h"
+#include "support/fake_human_service.h"
+#include "support/manual_transport_clock.h"
+#include "support/run_task.h"
+#include "ui/design/text_view.h"
+#include "ui/preferences_fixture.h"
+
+namespace tovera::test {
+
+// The accounting route tree under a router against the fake accounting
+// service, with the sign-in set by the test through a stub session that
+// carries real logins of the fake user-account service.
+class AccountingFixture : public PreferencesTest {
+protected:
+    void SetUp() override {
+        PreferencesTest::SetUp();
+        preferences_ = AppPreferences::load(std::make_unique<PreferencesStore>(file()));
+    }
+    void TearDown() override {
+        view_.reset();
+        router_.reset();
+        PreferencesTest::TearDown();
+    }
+
+    AccountingSession::Login login(const std::string& user, const std::string& password) {
+        HumanLoginRequest request{FakeHumanService::kAccountNumber, user, password};
+        return std::make_shared<const HumanLoginResponse>(runTask(client_.login(std::move(request))));
+    }
+    void signInOwner() {
+        useBranches();
+        session_.signIn(login(FakeHumanService::kOwnerName, FakeHumanService::kOwnerPassword));
+    }
+    // A staff account of every branch with these sections.
+    void signInStaff(std::set<std::string> sections, const std::string& name = "clerk") {
+        std::vector<std::string> branchIds;
+        for (const auto& branch : humans_.branches()) branchIds.push_back(branch.id);
+        humans_.addStaff(name, name + "-password", {sections.begin(), sections.end()}, branchIds);
+        useBranches();
+        session_.signIn(login(name, name + "-password"), std::move(sections));
+    }
+    void useBranches() {
+        std::vector<OwnerBranch> branches;
+        for (const auto& branch : humans_.branches()) branches.push_back(sampleBranch(branch.id, branch.name, branch.countryCode));
+        session_.setBranches(std::move(branches));
+    }
+
+    // The router over the accounting routes, shown at 1280 x 720 at `location`.
+    void open(const QString& location) {
+        if (!router_) {
+            router_ = std::make_unique<Router>(accountingRoutes(
+                {.session = session_,
+                 .preferences = *preferences_,
+                 .signIn = [](Router&) -> QWidget* {
+                     auto* page = new QWidget;
+                     page->setObjectName(QStringLiteral("test-sign-in"));
+                     return page;
+                 },
+                 .signOut = [this] { ++signOuts_; }}));
+            view_ = std::make_unique<RouterView>(*router_, std::map<QString, RouterView::FrameMaker>{});
+            view_->resize(1280, 720);
+            static_cast<QWidget*>(view_.get())->show();
+        }
+        router_->go(location);
+        settle();
+    }
+
+    // Runs the posted events, the deletions of replaced pages among them.
+    static void settle() {
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    // The control shown under the key; a replaced page's namesake waits for its deletion.
+    template <class T = QWidget>
+    T* find(const QString& key) const {
+        if (!view_) return nullptr;
+        const QList<T*> found = view_->findChildren<T*>(key);
+        for (T* widget : found) {
+            if (widget->isVisibleTo(view_.get())) return widget;
+        }
+        return found.isEmpty() ? nullptr : found.front();
+    }
+    bool shows(const QString& key) const {
+        QWidget* widget = find(key);
+        return widget != nullptr && widget->isVisibleTo(view_.get());
+    }
+    QString textOf(const QString& key) const {
+        const auto* view = find<TextView>(key);
+        return view ? view->text() : QStringLiteral("<missing %1>").arg(key);
+    }
+    bool waitFor(const QString& key) {
+        return waitUntil([this, key] { return shows(key); });
+    }
+    void click(const QString& key) {
+        auto* button = find<QAbstractButton>(key);
+        ASSERT_NE(button, nullptr) << key.toStdString();
+        button->click();
+        settle();
+    }
+    std::size_t settingsReads() const { return accounting_.requestsTo("/settings").size(); }
+
+    FakeCloud cloud_;
+    FakeHumanService humans_{cloud_};
+    FakeAccountingService accounting_{cloud_, humans_};
+    std::shared_ptr<ManualTransportClock> clock_ = std::make_shared<ManualTransportClock>();
+    HumanCloudClient client_{cloud_.origin(), CloudTransport::Settings{clock_, cloud_.clientTls()}};
+    StubAccountingSession session_{&client_};
+    std::unique_ptr<AppPreferences> preferences_;
+    std::unique_ptr<Router> router_;
+    std::unique_ptr<RouterView> view_;
+    int signOuts_ = 0;
+};
+
+}  // namespace tovera::test
