@@ -294,6 +294,26 @@ TEST_F(InteractiveControls, FormDialogSubmitRunsTheActionWhichClosesIt) {
     EXPECT_EQ(submits, 2);
 }
 
+TEST_F(InteractiveControls, EnterInAFormDialogRunsItsSubmitAction) {
+    QWidget window;
+    showAt(window, 600, 400);
+    auto* name = new QLineEdit;
+    int submits = 0;
+    auto* dialog = new TvFormDialog({.title = QStringLiteral("New supplier"), .submitLabel = QStringLiteral("Save"),
+                                     .submitKey = QStringLiteral("supplier-save")},
+                                    name, [&](TvFormDialog& form) {
+                                        ++submits;
+                                        form.accept();
+                                    },
+                                    &window);
+    dialog->open();
+    auto result = dialogResult(dialog);
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(runTask(std::move(result)), QDialog::Accepted) << "Enter cancelled the form";
+    EXPECT_EQ(submits, 1);
+}
+
 TEST_F(InteractiveControls, ModalDialogsFitTheirWindowAndDimWhatTheyStandOver) {
     QWidget window;
     window.move(100, 60);
