@@ -271,7 +271,7 @@ TEST_F(InteractiveControls, FormDialogWithoutSubmitStillCancels) {
     EXPECT_EQ(runTask(std::move(result)), QDialog::Rejected);
 }
 
-TEST_F(InteractiveControls, FormDialogSubmitRunsTheActionWhichClosesIt) {
+TEST_F(InteractiveControls, FormDialogSubmitAndEnterRunTheActionWhichClosesIt) {
     QWidget window;
     showAt(window, 600, 400);
     auto* name = new QLineEdit;
@@ -289,29 +289,11 @@ TEST_F(InteractiveControls, FormDialogSubmitRunsTheActionWhichClosesIt) {
     QTest::mouseClick(dialog->findChild<TvButton*>(QStringLiteral("supplier-save")), Qt::LeftButton);
     EXPECT_TRUE(dialog->isVisible()) << "the action decides when to close";
     name->setText(QStringLiteral("Delta Pharma"));
-    QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
-    EXPECT_EQ(runTask(std::move(result)), QDialog::Accepted);
-    EXPECT_EQ(submits, 2);
-}
-
-TEST_F(InteractiveControls, EnterInAFormDialogRunsItsSubmitAction) {
-    QWidget window;
-    showAt(window, 600, 400);
-    auto* name = new QLineEdit;
-    int submits = 0;
-    auto* dialog = new TvFormDialog({.title = QStringLiteral("New supplier"), .submitLabel = QStringLiteral("Save"),
-                                     .submitKey = QStringLiteral("supplier-save")},
-                                    name, [&](TvFormDialog& form) {
-                                        ++submits;
-                                        form.accept();
-                                    },
-                                    &window);
-    dialog->open();
-    auto result = dialogResult(dialog);
+    // Enter in the form is the submit button's, not Cancel's.
     name->setFocus();
     QTest::keyClick(name, Qt::Key_Return);
     EXPECT_EQ(runTask(std::move(result)), QDialog::Accepted) << "Enter cancelled the form";
-    EXPECT_EQ(submits, 1);
+    EXPECT_EQ(submits, 2);
 }
 
 TEST_F(InteractiveControls, ModalDialogsFitTheirWindowAndDimWhatTheyStandOver) {
