@@ -73,7 +73,18 @@ std::unique_ptr<ReplyWatch> CloudTransport::send(HttpRequest request, QNetworkAc
     auto* body = new OneShotBody(request.body.value_or(""));
     QNetworkReply* reply = manager.sendCustomRequest(built, method, body);
     body->setParent(reply);
-    return std::make_unique<ReplyWatch>(reply, *clock_, request.receiveTimeOut, sentAt, observer_, bodyLimit);
+    auto watch = std::make_unique<ReplyWatch>(reply, *clock_, request.receiveTimeOut, sentAt, observer_, bodyLimit);
+    std::erase_if(watches_, [](const QPointer<ReplyWatch>& gone) { return gone.isNull(); });
+    watches_.emplace_back(watch.get());
+    return watch;
+}
+
+void CloudTransport::endWaitingExchanges() {
+    // Each end may resume a caller that sends again; those wait for a later call.
+    const std::vector<QPointer<ReplyWatch>> waiting = std::exchange(watches_, {});
+    for (const QPointer<ReplyWatch>& watch : waiting) {
+        if (watch) watch->end();
+    }
 }
 
 QCoro::Task<HttpAnswer> CloudTransport::exchange(HttpRequest request) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QNetworkAccessManager>
+#include <QPointer>
 #include <QSslConfiguration>
 
 #include <QCoro/QCoroTask>
@@ -82,6 +83,10 @@ public:
 
     // The whole answer of one request.
     QCoro::Task<HttpAnswer> exchange(HttpRequest request);
+    // Ends every exchange still waiting as cancelled, resuming its caller at
+    // once, for an owner that goes while calls wait: otherwise the managers
+    // delete their replies unfinished and those callers wait for ever.
+    void endWaitingExchanges();
     // The answer's head, with its body to read as it arrives. Raising `cancel`
     // aborts the exchange, whether its head has arrived or not.
     QCoro::Task<std::unique_ptr<HttpStream>> openStream(HttpRequest request,
@@ -95,6 +100,7 @@ private:
     std::size_t answerLimit_;
     std::vector<const RequestHook*> hooks_;
     AnswerObserver observer_;
+    std::vector<QPointer<ReplyWatch>> watches_;
     QNetworkAccessManager exchanges_;
     QNetworkAccessManager streams_;
 };

@@ -28,6 +28,8 @@ HumanCloudClient::HumanCloudClient(std::string origin, CloudTransport::Settings 
     RequestLanguage::attach(*client_);
 }
 
+HumanCloudClient::~HumanCloudClient() { client_->endWaitingExchanges(); }
+
 QCoro::Task<HumanAnswer> HumanCloudClient::request(std::string path, std::string verb,
                                                    std::optional<std::string> token, std::optional<std::string> data,
                                                    AnswerKind kind) {

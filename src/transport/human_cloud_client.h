@@ -115,6 +115,9 @@ public:
     enum class AnswerKind { json, plain };
 
     explicit HumanCloudClient(std::string origin, CloudTransport::Settings settings = {});
+    // A call still waiting ends as unreachable, so no page or controller that
+    // asked waits for ever on a client that is gone.
+    ~HumanCloudClient();
 
     const std::string& origin() const noexcept { return origin_; }
     // Shared with the accounting client, with the same time-outs and language.

@@ -66,6 +66,22 @@ void ReplyWatch::cancel() {
     if (reply_ && !finished_) reply_->abort();
 }
 
+void ReplyWatch::end() {
+    timeOut_.reset();
+    if (!finished_) {
+        cancelled_ = true;
+        if (reply_) {
+            reply_->disconnect(this);
+            reply_->abort();
+        }
+        failure_ = TransportFailure::Kind::cancelled;
+        chunks_.clear();
+        finished_ = true;
+    }
+    // A resume already posted then finds no waiter. Nothing of the watch is touched after this.
+    if (const std::coroutine_handle<> waiter = std::exchange(waiter_, {})) waiter.resume();
+}
+
 void ReplyWatch::readHead() {
     if (head_ || !reply_) return;
     const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);

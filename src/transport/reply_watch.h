@@ -43,6 +43,10 @@ public:
     std::string takeAll();
     void cancel();
     bool cancelled() const noexcept { return cancelled_; }
+    // Ends the exchange now as cancelled and resumes its coroutine at once, for
+    // a transport that goes while it waits: the reply's manager deletes the
+    // reply without finishing it. The coroutine may drop the watch meanwhile.
+    void end();
     // TLS is up or the request is out.
     bool isConnected() const noexcept { return connected_; }
 

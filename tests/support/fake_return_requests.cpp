@@ -27,10 +27,6 @@ std::size_t characters(const std::string& text) {
     }));
 }
 
-bool mayDecide(const FakeHumanService::Account& user) {
-    return user.owner || std::find(user.sections.begin(), user.sections.end(), "returns") != user.sections.end();
-}
-
 FakeAnswer invalid(const std::string& detail) { return FakeAnswer::problem(400, "VALIDATION_ERROR", detail); }
 
 }  // namespace
@@ -85,28 +81,19 @@ std::optional<FakeAnswer> FakeReturnRequests::handle(const RecordedRequest& requ
     }
     if (call.empty()) return FakeAnswer::problem(404, "NOT_FOUND", "No such route");
     ++calls_[call];
-    if (const auto refusal = refusals_.find(call); refusal != refusals_.end()) {
-        FakeAnswer refused = refusal->second;
-        refusals_.erase(refusal);
-        return refused;
+    // The Main asks and reads with its own token; the users list and decide with theirs.
+    if (call == "ask" || call == "read") {
+        if (const auto refused = FakeAnswer::refusedBearer(request, mainToken_)) return *refused;
+    } else if (const FakeHumanService::Account* user = bearerUser(users_, request); user == nullptr) {
+        return FakeAnswer::problem(401, "UNAUTHENTICATED", "Bearer token required");
+    } else if (!FakeHumanService::opens(*user, "returns")) {
+        return FakeAnswer::problem(403, "FORBIDDEN", "Returns section required");
     }
-    FakeAnswer answer = serve(call, id, request);
-    if (lost_[call]) {
-        lost_[call] = false;
-        answer.delivered(FakeAnswer::Delivery::closeAfterRequest);
-    }
-    return answer;
+    if (std::optional<FakeAnswer> refused = script_.takeRefusal(call)) return refused;
+    return script_.deliver(call, serve(call, id, request));
 }
 
 FakeAnswer FakeReturnRequests::serve(const std::string& call, const std::string& id, const RecordedRequest& request) {
-    const bool byMain = call == "ask" || call == "read";
-    if (byMain) {
-        if (const auto refused = FakeAnswer::refusedBearer(request, mainToken_)) return *refused;
-    } else if (const FakeHumanService::Account* user = holder(request); user == nullptr) {
-        return FakeAnswer::problem(401, "UNAUTHENTICATED", "Bearer token required");
-    } else if (!mayDecide(*user)) {
-        return FakeAnswer::problem(403, "FORBIDDEN", "Returns section required");
-    }
     if (call == "ask") return ask(request);
     if (call == "list") return list(request);
     const auto found = requests_.find(id);
@@ -192,14 +179,9 @@ FakeAnswer FakeReturnRequests::decideAnswer(const std::string& call, Json& row, 
     if (row.at("state") != "WAITING") {
         return FakeAnswer::problem(409, "CONFLICT", "The return request was already decided");
     }
-    const FakeHumanService::Account& user = *holder(request);
+    const FakeHumanService::Account& user = *bearerUser(users_, request);
     decide(row.at("id"), call == "approve", user.id, user.displayName, reason);
     return answerOf(200, row);
-}
-
-const FakeHumanService::Account* FakeReturnRequests::holder(const RecordedRequest& request) const {
-    const std::string bearer = request.header("Authorization").value_or("");
-    return bearer.starts_with("Bearer ") ? users_.holderOf(bearer.substr(7)) : nullptr;
 }
 
 }  // namespace tovera::test

@@ -11,6 +11,7 @@
 #include "protocol/sync/main_store_scope.h"
 #include "support/fake_cloud.h"
 #include "support/fake_human_service.h"
+#include "support/scripted_calls.h"
 
 namespace tovera::test {
 
@@ -44,10 +45,10 @@ public:
     // The branch's paid returns are done on the Main without approval.
     void needApproval(bool need) { needApproval_ = need; }
     // The next call of this name ("ask", "read", "list", "approve", "refuse")
-    // gets `answer` before any work.
-    void refuseNext(std::string call, FakeAnswer answer) { refusals_.insert_or_assign(std::move(call), std::move(answer)); }
+    // with a valid token gets `answer` before any work.
+    void refuseNext(std::string call, FakeAnswer answer) { script_.refuseNext(std::move(call), std::move(answer)); }
     // The next call of this name does its work and its answer is lost.
-    void loseNextAnswer(std::string call) { lost_[std::move(call)] = true; }
+    void loseNextAnswer(std::string call) { script_.loseNextAnswer(std::move(call)); }
 
     // Another user decides the request, as from another device.
     void decide(const std::string& id, bool approve, const std::string& userId, const std::string& userName,
@@ -63,8 +64,6 @@ private:
     FakeAnswer ask(const RecordedRequest& request);
     FakeAnswer list(const RecordedRequest& request) const;
     FakeAnswer decideAnswer(const std::string& call, Json& row, const RecordedRequest& request);
-    // The account the request's bearer signs in, or null.
-    const FakeHumanService::Account* holder(const RecordedRequest& request) const;
 
     FakeCloud& cloud_;
     FakeCloud::Handler next_;
@@ -79,8 +78,7 @@ private:
     std::vector<std::string> order_;
     std::map<std::string, Json> requests_;
     std::vector<std::string> decisions_;  // newest last
-    std::map<std::string, FakeAnswer> refusals_;
-    std::map<std::string, bool> lost_;
+    ScriptedCalls script_;
     std::map<std::string, int> calls_;
 };
 

@@ -47,6 +47,29 @@ std::pair<std::string, std::string> splitAfter(const std::string& path, const st
     return {rest.substr(0, slash), rest.substr(slash)};
 }
 
+// The 400 of a creation body, a line or a product reference with a member the service does not know.
+std::optional<FakeAnswer> unknownCreationField(const Json& body) {
+    if (std::optional<FakeAnswer> unknown = unknownField(body, {"pharmacy_id", "source_branch_id",
+                                                               "destination_branch_id", "request_number",
+                                                               "requested_by_user_id", "lines"})) {
+        return unknown;
+    }
+    const auto lines = body.find("lines");
+    if (lines == body.end() || !lines->is_array()) return std::nullopt;
+    for (const Json& line : *lines) {
+        if (!line.is_object()) continue;
+        if (std::optional<FakeAnswer> unknown =
+                unknownField(line, {"product_id", "product_ref", "packaging_unit_id", "requested_quantity",
+                                    "requested_base_quantity", "requested_batch_id"})) {
+            return unknown;
+        }
+        const auto reference = line.find("product_ref");
+        if (reference == line.end() || !reference->is_object()) continue;
+        if (std::optional<FakeAnswer> unknown = unknownField(*reference, {"kind", "id"})) return unknown;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 FakeTransferService::FakeTransferService(FakeCloud& cloud, FakeHumanService& accounts)
@@ -253,6 +276,9 @@ Json FakeTransferService::listRow(const Json& row) const {
 
 FakeAnswer FakeTransferService::create(const RecordedRequest& request, const FakeHumanService::Account& caller) {
     const std::optional<Json> body = objectOf(request.body);
+    if (body) {
+        if (std::optional<FakeAnswer> unknown = unknownCreationField(*body)) return *unknown;
+    }
     if (!body || textAt(*body, "pharmacy_id") != FakeHumanService::kPharmacy ||
         textAt(*body, "requested_by_user_id") != caller.id) {
         return FakeAnswer::problem(403, "FORBIDDEN", "Another requester");

@@ -17,8 +17,9 @@ namespace tovera::test {
 // IN_TRANSIT, PARTIALLY_RECEIVED, RECEIVED only by its own rules, approval
 // sets one allocation per line aside, and every answer is made from its own
 // state. A creation is recognised by its request number (the same body gets
-// the first transfer, another 409), a release or cancellation by its `id` and a
-// receipt by warehouse and number, so a request sent again is applied once.
+// the first transfer, another 409), a release or cancellation by its `id` and
+// a receipt by warehouse and number, so a request sent again is applied once;
+// a creation with a member the service does not know is refused 400.
 // The transfer routes need the transfers section; the list holds only the
 // transfers of the caller's branches, and approval and dispatch need the
 // source branch. Other routes go on to the handler that was there before.

@@ -271,7 +271,7 @@ TEST_F(InteractiveControls, FormDialogWithoutSubmitStillCancels) {
     EXPECT_EQ(runTask(std::move(result)), QDialog::Rejected);
 }
 
-TEST_F(InteractiveControls, FormDialogSubmitRunsTheActionWhichClosesIt) {
+TEST_F(InteractiveControls, FormDialogSubmitAndEnterRunTheActionWhichClosesIt) {
     QWidget window;
     showAt(window, 600, 400);
     auto* name = new QLineEdit;
@@ -289,8 +289,10 @@ TEST_F(InteractiveControls, FormDialogSubmitRunsTheActionWhichClosesIt) {
     QTest::mouseClick(dialog->findChild<TvButton*>(QStringLiteral("supplier-save")), Qt::LeftButton);
     EXPECT_TRUE(dialog->isVisible()) << "the action decides when to close";
     name->setText(QStringLiteral("Delta Pharma"));
-    QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
-    EXPECT_EQ(runTask(std::move(result)), QDialog::Accepted);
+    // Enter in the form is the submit button's, not Cancel's.
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(runTask(std::move(result)), QDialog::Accepted) << "Enter cancelled the form";
     EXPECT_EQ(submits, 2);
 }
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "features/counter/dialog_scans.h"
 #include "platform/desktop/dialog_result.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tv_button.h"
@@ -14,12 +15,14 @@
 namespace tovera {
 
 CounterChoiceDialog::CounterChoiceDialog(const QString& title, const QString& subtitle,
-                                         const std::vector<CounterOption>& options, QWidget* parent)
+                                         const std::vector<CounterOption>& options, QWidget* parent,
+                                         ScanWhileOpen onScan)
     : QDialog(parent) {
     setObjectName(QStringLiteral("counter-choice"));
     setWindowTitle(title);
     setModal(true);
-    auto* column = new QVBoxLayout(this);
+    auto* content = new QWidget(this);
+    auto* column = new QVBoxLayout(content);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(8);
     column->addWidget(new TextView(title, {.size = 18, .weight = QFont::DemiBold}, this));
@@ -44,12 +47,17 @@ CounterChoiceDialog::CounterChoiceDialog(const QString& title, const QString& su
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel);
     column->addLayout(buttons);
-    resize(420, column->sizeHint().height());
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(onScan ? scansHandedOn(content, std::move(onScan)) : content);
+    resize(420, frame->sizeHint().height());
 }
 
 QCoro::Task<std::optional<int>> showCounterChoice(QWidget* context, QString title, QString subtitle,
-                                                  std::vector<CounterOption> options, QString key) {
-    QPointer<CounterChoiceDialog> dialog = new CounterChoiceDialog(title, subtitle, options, context->window());
+                                                  std::vector<CounterOption> options, QString key,
+                                                  ScanWhileOpen onScan) {
+    QPointer<CounterChoiceDialog> dialog =
+        new CounterChoiceDialog(title, subtitle, options, context->window(), std::move(onScan));
     if (!key.isEmpty()) dialog->setObjectName(key);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto picked = std::make_shared<std::optional<int>>();

@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "features/scanning/scanner_listener.h"
+#include "features/counter/dialog_scans.h"
 #include "platform/desktop/dialog_result.h"
 #include "ui/controls/tv_dialogs.h"
 #include "ui/design/text_view.h"
@@ -32,15 +32,10 @@ TvFormDialog* counterFieldsDialog(const CounterFields& fields, QWidget* parent) 
     form.submitLabel = ToveraLanguage::tr(QStringLiteral("Save line"), QStringLiteral("حفظ السطر"));
     form.submitKey = QStringLiteral("counter-save-line");
     form.width = 360;
-    // A scanner types into the focused quantity and ends with Enter: the listener
-    // takes its characters back out and hands the code on instead.
-    auto* listener = new ScannerListener(content, [onScan = fields.onScan](const QString& code) {
-        if (onScan) onScan(code);
-    }, true);
-    auto* dialog = new TvFormDialog(form, listener, [](TvFormDialog& self) { self.accept(); }, parent);
+    // Enter typed in the quantity saves the line; a scan's Enter goes with its code.
+    auto* dialog =
+        new TvFormDialog(form, scansHandedOn(content, fields.onScan), [](TvFormDialog& self) { self.accept(); }, parent);
     dialog->setObjectName(QStringLiteral("counter-fields"));
-    // Enter in the quantity saves the line, as "Save line" does; without this the first button, "Cancel", takes it.
-    dialog->submitButton()->setDefault(true);
     QTimer::singleShot(0, quantity, [quantity] { quantity->setFocus(Qt::OtherFocusReason); });
     return dialog;
 }

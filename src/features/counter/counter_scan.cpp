@@ -373,7 +373,9 @@ QCoro::Task<void> CounterScan::addUnits(std::vector<CounterChoice> choices) {
         }
         QString title = ToveraLanguage::tr("Choose unit", "اختر العبوة");
         QString name = fromStd(choices.front().shownName(ToveraLanguage::isArabic()));
-        const auto chosen = co_await showCounterChoice(state_.screen, std::move(title), std::move(name), std::move(options));
+        QCoro::Task<std::optional<int>> choosing = showCounterChoice(state_.screen, std::move(title), std::move(name),
+                                                                     std::move(options), QString(), scansMeanwhile());
+        const auto chosen = co_await std::move(choosing);
         if (!chosen || !shown(self)) co_return;
         unitId = unitIds[static_cast<std::size_t>(*chosen)];
     }
@@ -393,7 +395,9 @@ QCoro::Task<std::optional<CounterChoice>> CounterScan::chooseBatch(std::vector<C
     }
     QString title = ToveraLanguage::tr("Choose unit / batch", "اختر العبوة / الدفعة");
     QString subtitle;
-    const auto chosen = co_await showCounterChoice(state_.screen, std::move(title), std::move(subtitle), std::move(options));
+    QCoro::Task<std::optional<int>> choosing = showCounterChoice(state_.screen, std::move(title), std::move(subtitle),
+                                                                 std::move(options), QString(), scansMeanwhile());
+    const auto chosen = co_await std::move(choosing);
     if (!chosen) co_return std::nullopt;
     co_return choices[static_cast<std::size_t>(*chosen)];
 }

@@ -88,6 +88,8 @@ TvFormDialog::TvFormDialog(const TvForm& form, QWidget* content, Submit onSubmit
     submit_ = new TvButton(form.submitStyle.value_or(tvButton(TvButtonKind::primary)), form.submitLabel, this);
     submit_->setObjectName(form.submitKey);
     addButtons(column, cancel_, submit_);
+    // Enter in the form runs its main action; left alone, the dialog would give it to the first button, Cancel.
+    submit_->setDefault(true);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(submit_, &QPushButton::clicked, this, [this] {
         if (onSubmit_) onSubmit_(*this);

@@ -64,8 +64,9 @@ struct TvForm {
 };
 
 // A modal dialog around a form: the cancel button closes it with no result;
-// the submit button runs the submit action, which validates, works and closes
-// the dialog itself. Without a submit action the submit button is disabled.
+// the submit button, also pressed by Enter, runs the submit action, which
+// validates, works and closes the dialog itself. Without a submit action the
+// submit button is disabled.
 class TvFormDialog : public QDialog {
     Q_OBJECT
 public:

@@ -4,6 +4,9 @@
 
 #include "human_session_fixture.h"
 #include "protocol/core/wire_json.h"
+#include "protocol/sync/main_store_scope.h"
+#include "support/fake_return_requests.h"
+#include "support/fake_transfer_service.h"
 #include "transport/cloud_transport.h"
 
 namespace tovera::test {
@@ -24,6 +27,17 @@ int statusOf(const std::function<void()>& call) {
 class UserAccountServiceTest : public HumanSessionFixture {
 protected:
     HumanLoginResponse login() const { return *controller_->response(); }
+    // The status the service answers a request sent as it is, with `token` as its bearer.
+    int answerStatus(const std::string& method, const std::string& path, const std::string& token,
+                     const Json& body = {}) {
+        HttpHeaders headers = {{"Authorization", "Bearer " + token}};
+        if (!body.is_null()) headers.emplace_back("Content-Type", "application/json");
+        return runTask(bare_.exchange({method, cloud_.origin() + path, headers,
+                                       body.is_null() ? std::optional<std::string>() : WireJson::javascript(body)}))
+            .status();
+    }
+
+    CloudTransport bare_{CloudTransport::Settings{nullptr, cloud_.clientTls()}};
 
     const std::string downtown_ = service_.branches().front().id;
     const std::string harbour_ = service_.addBranch("Harbour");
@@ -69,9 +83,8 @@ TEST_F(UserAccountServiceTest, AScriptedRefusalWaitsForAValidTokenAndUnknownFiel
     signInOwner();
     EXPECT_EQ(statusOf([&] { runTask(client_.overview(login(), std::nullopt)); }), 503);
 
-    CloudTransport bare(CloudTransport::Settings{nullptr, cloud_.clientTls()});
     const auto loginWith = [&](Json body) {
-        return runTask(bare.exchange({"POST", cloud_.origin() + "/api/v1/identity/auth/login",
+        return runTask(bare_.exchange({"POST", cloud_.origin() + "/api/v1/identity/auth/login",
                                       {{"Content-Type", "application/json"}}, WireJson::javascript(body)}))
             .status();
     };
@@ -82,6 +95,68 @@ TEST_F(UserAccountServiceTest, AScriptedRefusalWaitsForAValidTokenAndUnknownFiel
     Json extra = known;
     extra["remember"] = true;
     EXPECT_EQ(loginWith(extra), 400);
+}
+
+TEST_F(UserAccountServiceTest, ATransferCreationWithAMemberTheServiceDoesNotKnowIsRefused) {
+    FakeTransferService transfers(cloud_, service_);
+    const std::string product = transfers.addProduct("Panadol");
+    const std::string box = transfers.addUnit(product, "Box", "10.000000");
+    signInOwner();
+    const Json line = {{"product_ref", {{"kind", "CENTRAL"}, {"id", product}}},
+                       {"packaging_unit_id", box},
+                       {"requested_quantity", "1.000000"},
+                       {"requested_base_quantity", "10.000000"}};
+    const auto creation = [&](const std::string& number, const Json& lineSent) {
+        return Json{{"pharmacy_id", FakeHumanService::kPharmacy},
+                    {"source_branch_id", downtown_},
+                    {"destination_branch_id", harbour_},
+                    {"request_number", number},
+                    {"requested_by_user_id", login().user().id()},
+                    {"lines", Json::array({lineSent})}};
+    };
+    struct Row {
+        const char* what;
+        Json body;
+    };
+    Json extraLine = line;
+    extraLine["note"] = "urgent";
+    Json extraReference = line;
+    extraReference["product_ref"]["scope"] = "CENTRAL";
+    Json extraBody = creation("TR-1", line);
+    extraBody["priority"] = "HIGH";
+    const std::vector<Row> rows = {
+        {"the body", extraBody},
+        {"a line", creation("TR-2", extraLine)},
+        {"a product reference", creation("TR-3", extraReference)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(answerStatus("POST", FakeTransferService::kTransfers, login().token(), row.body), 400);
+    }
+    EXPECT_EQ(transfers.applied("CREATE"), 0);
+    EXPECT_EQ(answerStatus("POST", FakeTransferService::kTransfers, login().token(), creation("TR-4", line)), 201);
+    EXPECT_EQ(transfers.applied("CREATE"), 1);
+}
+
+TEST_F(UserAccountServiceTest, AScriptedReturnRequestRefusalWaitsForTheTokenOfItsCaller) {
+    const std::string mainToken = "main-terminal-token";
+    FakeReturnRequests requests(cloud_, service_, MainStoreScope(FakeHumanService::kPharmacy, downtown_,
+                                                                 FakeHumanService::kMainTerminal),
+                                mainToken, [] { return UtcDateTime{}; });
+    signInOwner();
+    const std::string list = std::string(FakeReturnRequests::kRequests) + "?state=WAITING";
+    const std::string read = std::string(FakeReturnRequests::kRequests) + "/" + FakeHumanService::kPharmacy;
+    const FakeAnswer busy = FakeAnswer::problem(503, "BUSY", "Busy");
+
+    requests.refuseNext("list", busy);
+    EXPECT_EQ(answerStatus("GET", list, mainToken), 401) << "the Main's token lists nothing";
+    EXPECT_EQ(answerStatus("GET", list, login().token()), 503);
+    EXPECT_EQ(answerStatus("GET", list, login().token()), 200);
+
+    requests.refuseNext("read", busy);
+    EXPECT_EQ(answerStatus("GET", read, login().token()), 401) << "a user's token reads no request of the Main";
+    EXPECT_EQ(answerStatus("GET", read, mainToken), 503);
+    EXPECT_EQ(answerStatus("GET", read, mainToken), 404);
 }
 
 }  // namespace

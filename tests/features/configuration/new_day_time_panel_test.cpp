@@ -63,6 +63,16 @@ TEST_F(NewDayTimePanelTest, ShowsADashAndADisabledSavingButtonUntilTheFirstReadE
     EXPECT_TRUE(change->isEnabled());
 }
 
+TEST_F(NewDayTimePanelTest, APanelGoneWhileItsSettingIsReadLeavesNoCallWaiting) {
+    std::unique_ptr<NewDayTimePanel> panel = makePanel();
+    service_.deliverNext(path(), FakeAnswer::Delivery::held);
+    showAt(*panel, 420, 300);
+    ASSERT_TRUE(waitUntil([this] { return cloud_.holding(); }));
+    EXPECT_TRUE(panel->state().busy());
+    // The read still waits when the client goes after the test: it ends then, and nothing of it is left.
+    panel.reset();
+}
+
 TEST_F(NewDayTimePanelTest, TheSameTimeOrNoTimeSendsNothingAndFivePastSevenSendsTwoDigits) {
     std::unique_ptr<NewDayTimePanel> panel = makePanel();
     showRead(*panel);

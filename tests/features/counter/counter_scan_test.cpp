@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 #include "counter_screen_fixture.h"
@@ -166,6 +167,44 @@ TEST_F(CounterScanTest, EnterSavesTheLineAndABoxScannedWhileTheQuantityIsAskedCo
     saveQuantity("1");
     ASSERT_EQ(backend.prepared.size(), 2u);
     EXPECT_EQ(backend.prepared[1].lines.back().stockId, "s-9");
+}
+
+TEST_F(CounterScanTest, AScanWhileAUnitOrBatchIsChosenChoosesNothingAndItsBoxComesNext) {
+    CounterChoice strip = panadol("s-1", "B1", "2031-01-01", "u-strip");
+    strip.factor = "1.000000";
+    const struct {
+        const char* title;
+        std::vector<CounterChoice> choices;
+    } cases[] = {
+        {"Choose unit", {panadol("s-1", "B1", "2031-01-01"), strip}},
+        {"Choose unit / batch", {panadol("s-1", "B1", "2031-01-01"), panadol("s-2", "B2", "2031-06-01")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        backend.prepared.clear();
+        twoProducts();
+        std::vector<CounterChoice> choices = c.choices;
+        choices.push_back(backend.nextView.choices.list().back());
+        backend.nextView.choices = std::move(choices);
+        open();
+        scan(kEan);
+        const QPointer<CounterChoiceDialog> dialog = openDialog<CounterChoiceDialog>(QStringLiteral("counter-choice"));
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8(c.title));
+        wedgeScan(*dialog->windowHandle(), kBrufen, at_);
+        settle();
+        ASSERT_TRUE(dialog && dialog->isVisible()) << "the scan's Enter pressed an option";
+        EXPECT_FALSE(quantityAsked());
+
+        dialog->reject();
+        settle();
+        settle();
+        auto* quantity = openDialog<QDialog>(QStringLiteral("counter-fields"));
+        ASSERT_NE(quantity, nullptr) << "the box scanned meanwhile was lost";
+        EXPECT_EQ(quantity->windowTitle(), QStringLiteral("Brufen"));
+        dismissQuantity();
+        EXPECT_TRUE(backend.prepared.empty());
+    }
 }
 
 TEST_F(CounterScanTest, ASheetOverTheCounterKeepsTheScannerFromTheOrderBelow) {

@@ -226,6 +226,16 @@ TEST_F(ReportScreenTest, OpensOnTheFirstKindAndLoadsItOnceAfterTheFirstFrame) {
     EXPECT_EQ(queries("loyalty").size(), 2u);
 }
 
+TEST_F(ReportScreenTest, AScreenGoneWhileItsBusinessDateIsReadLeavesNoCallWaiting) {
+    open();
+    reports_.answerNext("/api/v1/reports/today",
+                        FakeAnswer::json(200, R"({"today":"2024-03-15"})").delivered(FakeAnswer::Delivery::held));
+    static_cast<void>(screen_->apply());
+    ASSERT_TRUE(waitUntil([&] { return cloud_.holding(); }));
+    // The read still waits when the client goes after the test: it ends then, and nothing of it is left.
+    screen_.reset();
+}
+
 TEST_F(ReportScreenTest, WithoutBranchesNothingLoadsAndAKindOnlyClears) {
     open({.branches = std::vector<OwnerBranch>{}});
     EXPECT_TRUE(shown(QStringLiteral("report-no-branches")));

@@ -285,6 +285,14 @@ TEST_F(TransferManagementTest, OnlyTheNewestListLoadIsApplied) {
     cloud_.handleWith(next);
 }
 
+TEST_F(TransferManagementTest, AControllerGoneWhileItsListIsReadLeavesNoCallWaiting) {
+    transfers_.deliverNext(FakeTransferService::kTransfers, FakeAnswer::Delivery::held);
+    static_cast<void>(manage().loadTransfers());
+    ASSERT_TRUE(waitUntil([&] { return cloud_.holding(); }));
+    // The list read still waits when the client goes after the test: it ends then, and nothing of it is left.
+    management_.reset();
+}
+
 TEST_F(TransferManagementTest, ARefusedSignInEndsTheBindingAndLateResultsAreDropped) {
     const std::string id = transfers_.addTransfer(downtown_, warehouse_, "DRAFT");
     runTask(manage().load());
