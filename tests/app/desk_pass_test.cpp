@@ -12,6 +12,7 @@
 #include "frames/user_section.h"
 #include "support/screen_images.h"
 #include "ui/controls/tv_spinner.h"
+#include "ui/design/text_view.h"
 
 namespace tovera::test {
 namespace {
@@ -27,6 +28,15 @@ bool settled(QWidget& window) {
     for (QWidget* widget : window.findChildren<QWidget*>()) {
         if (!widget->isVisible()) continue;
         if (qobject_cast<TvSpinner*>(widget) != nullptr || busyLine.match(widget->objectName()).hasMatch()) return false;
+    }
+    return true;
+}
+
+// Every text has the height it needs: a page rebuilt for a new width lays out on a later turn.
+bool laidOut(QWidget& window) {
+    for (TextView* text : window.findChildren<TextView*>()) {
+        if (text->isVisibleTo(&window) && text->maxLines() == 0 && text->height() < text->heightForWidth(text->width()))
+            return false;
     }
     return true;
 }
@@ -68,9 +78,13 @@ void passAtTheDesk(AppPreferences& preferences, QWidget& window, const QString& 
             ASSERT_TRUE(resizeForImage(window, size));
             dropReplaced();
             ASSERT_TRUE(waitUntil([&window] { return settled(window); })) << "the page stays busy";
+            // A text that never gets its height fails the checks below.
+            static_cast<void>(waitUntil([&window] { return laidOut(window); }));
             EXPECT_TRUE(saveScreenImage(&window, QStringLiteral("desk-") + name, sizeName(size)));
             expectTextsWhole(window);
             expectTextsUncut(window);
+            expectFieldsShowText(window);
+            expectTableButtonsWhole(window);
             expectTopBarApart(window);
             expectSidebarReachable(window);
             if (more) more();
