@@ -12,7 +12,6 @@
 #include "frames/user_section.h"
 #include "support/screen_images.h"
 #include "ui/controls/tv_spinner.h"
-#include "ui/design/text_view.h"
 
 namespace tovera::test {
 namespace {
@@ -28,15 +27,6 @@ bool settled(QWidget& window) {
     for (QWidget* widget : window.findChildren<QWidget*>()) {
         if (!widget->isVisible()) continue;
         if (qobject_cast<TvSpinner*>(widget) != nullptr || busyLine.match(widget->objectName()).hasMatch()) return false;
-    }
-    return true;
-}
-
-// Every text has the height it needs: a page rebuilt for a new width lays out on a later turn.
-bool laidOut(QWidget& window) {
-    for (TextView* text : window.findChildren<TextView*>()) {
-        if (text->isVisibleTo(&window) && text->maxLines() == 0 && text->height() < text->heightForWidth(text->width()))
-            return false;
     }
     return true;
 }
@@ -58,6 +48,13 @@ void expectSidebarReachable(QWidget& window) {
 // would have let it; kept, every old page would follow each look change too.
 void dropReplaced() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
+// A page that rendered what it read while the window was resized has its
+// layouts still to run; each one laid out can ask its parent's for the next
+// pass, so pass as many times as layouts nest.
+void layOutPending() {
+    for (int depth = 0; depth < 32; ++depth) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
 // Shows the window at every desk size in every language and theme, saves
 // each image, checks that texts are whole and uncut and that the top bar's
 // parts stand apart, then runs `more` for the page's own checks.
@@ -78,8 +75,7 @@ void passAtTheDesk(AppPreferences& preferences, QWidget& window, const QString& 
             ASSERT_TRUE(resizeForImage(window, size));
             dropReplaced();
             ASSERT_TRUE(waitUntil([&window] { return settled(window); })) << "the page stays busy";
-            // A text that never gets its height fails the checks below.
-            static_cast<void>(waitUntil([&window] { return laidOut(window); }));
+            layOutPending();
             EXPECT_TRUE(saveScreenImage(&window, QStringLiteral("desk-") + name, sizeName(size)));
             expectTextsWhole(window);
             expectTextsUncut(window);
