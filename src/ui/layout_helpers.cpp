@@ -127,6 +127,58 @@ void wordsDirection(QLineEdit* field) {
     follow();
 }
 
+namespace {
+
+// Places a field's end mark by hand: a layout inside the field would hand the
+// field the mark's height and crush it.
+class EndMarkPlacer : public QObject {
+public:
+    EndMarkPlacer(QLineEdit* field, TextView* mark) : QObject(field), field_(field), mark_(mark) {
+        field->installEventFilter(this);
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::Resize:
+            case QEvent::LayoutRequest:
+            case QEvent::LayoutDirectionChange:
+                if (watched == field_) place();
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    static constexpr int inset = 12;
+    static constexpr int gap = 4;
+
+    void place() {
+        const QSize size = mark_->sizeHint();
+        const bool rightToLeft = field_->isRightToLeft();
+        const int x = rightToLeft ? inset : field_->width() - inset - size.width();
+        mark_->setGeometry(x, (field_->height() - size.height()) / 2, size.width(), size.height());
+        // The field's own padding already keeps more than `inset` clear at its end.
+        const int clear = size.width() + gap;
+        field_->setTextMargins(rightToLeft ? clear : 0, 0, rightToLeft ? 0 : clear, 0);
+    }
+
+    QLineEdit* field_;
+    TextView* mark_;
+};
+
+}  // namespace
+
+TextView* fieldEndMark(QLineEdit* field, const QString& text, const TvTextStyle& style) {
+    auto* mark = new TextView(text, style, field);
+    mark->setMaxLines(1);
+    new EndMarkPlacer(field, mark);
+    return mark;
+}
+
 void replaceHeld(QBoxLayout* layout, QWidget*& held, QWidget* next, Qt::Alignment alignment) {
     if (next == held) return;
     delete held;

@@ -53,6 +53,11 @@ void announceAlert(QWidget* notice, const QString& text);
 // page's direction while it holds no letter.
 void wordsDirection(QLineEdit* field);
 
+// Shows `text` (a unit, a "%", a short name) inside the field at its end and
+// keeps the typed text clear of it; the field keeps its own height. Returns
+// the mark, for its owner to refresh on a language change.
+TextView* fieldEndMark(QLineEdit* field, const QString& text, const TvTextStyle& style);
+
 // Deletes the widget `held` and adds `next` at the end of `layout` in its
 // place; nothing when `next` is the one held already or, for a null `next`,
 // only the deletion.

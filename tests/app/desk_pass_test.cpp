@@ -79,6 +79,8 @@ void passAtTheDesk(AppPreferences& preferences, QWidget& window, const QString& 
             EXPECT_TRUE(saveScreenImage(&window, QStringLiteral("desk-") + name, sizeName(size)));
             expectTextsWhole(window);
             expectTextsUncut(window);
+            expectFieldsShowText(window);
+            expectTableButtonsWhole(window);
             expectTopBarApart(window);
             expectSidebarReachable(window);
             if (more) more();

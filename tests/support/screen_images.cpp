@@ -3,7 +3,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFontMetricsF>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QAbstractScrollArea>
+#include <QComboBox>
 #include <QPixmap>
 #include <QVariant>
 #include <QWidget>
@@ -11,6 +16,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ui/controls/tv_rows_table.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/design/tovera_theme.h"
@@ -112,6 +118,70 @@ void expectTextsUncut(QWidget& screen) {
         // Scrolled out of sight is not cut; a box narrower or shorter than its text is.
         const QRect kept = shownPart(*text, false);
         EXPECT_EQ(kept, whole) << "cut: " << described(*text);
+    }
+}
+
+void expectTableButtonsWhole(QWidget& screen) {
+    for (TvRowsTable* table : screen.findChildren<TvRowsTable*>()) {
+        if (!table->isVisibleTo(&screen)) continue;
+        const TvRowsModel& rows = table->model();
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            const TvRowData& data = rows.row(row);
+            for (const TvRowCell& cell : data.cells) {
+                for (const TvCellLine& line : cell.lines) {
+                    for (const TvCellPart& part : line.parts) {
+                        if (part.kind != TvCellPart::Kind::button) continue;
+                        const TvButton whole(part.button, part.text);
+                        const std::optional<QRect> placed = table->partRect(data.key, part.key);
+                        ASSERT_TRUE(placed.has_value()) << part.key.toStdString();
+                        EXPECT_GE(placed->width(), whole.sizeHint().width()) << "cut: " << part.key.toStdString() << " \""
+                                                                              << part.text.toStdString() << "\"";
+                    }
+                }
+            }
+        }
+    }
+}
+
+namespace {
+
+// The options a field or a choice paints with, read through their protected initStyleOption.
+struct FieldOptions : QLineEdit {
+    static QStyleOptionFrame of(const QLineEdit& field) {
+        QStyleOptionFrame option;
+        (field.*(&FieldOptions::initStyleOption))(&option);
+        return option;
+    }
+};
+struct ChoiceOptions : QComboBox {
+    static QStyleOptionComboBox of(const QComboBox& choice) {
+        QStyleOptionComboBox option;
+        (choice.*(&ChoiceOptions::initStyleOption))(&option);
+        return option;
+    }
+};
+
+}  // namespace
+
+void expectFieldsShowText(QWidget& screen) {
+    for (QLineEdit* field : screen.findChildren<QLineEdit*>()) {
+        if (!field->isVisibleTo(&screen)) continue;
+        // Where the field draws its text, as QLineEdit itself works it out.
+        const QStyleOptionFrame option = FieldOptions::of(*field);
+        const QRect text = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field).marginsRemoved(field->textMargins());
+        // The ink of what it shows, typed text or hint, fits in that height.
+        const QString shown = field->text().isEmpty() ? field->placeholderText() : field->text();
+        EXPECT_GE(text.height(), field->fontMetrics().tightBoundingRect(shown).height())
+            << (field->objectName().isEmpty() ? field->placeholderText() : field->objectName()).toStdString()
+            << " shows its text " << text.height() << " px high";
+    }
+    for (QComboBox* choice : screen.findChildren<QComboBox*>()) {
+        if (!choice->isVisibleTo(&screen) || choice->isEditable()) continue;
+        const QStyleOptionComboBox option = ChoiceOptions::of(*choice);
+        const QRect text = choice->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, choice);
+        // The label is drawn 1 px in from each side of that field.
+        EXPECT_GE(text.width() - 2, choice->fontMetrics().horizontalAdvance(choice->currentText()))
+            << "cut: " << choice->objectName().toStdString() << " \"" << choice->currentText().toStdString() << "\"";
     }
 }
 

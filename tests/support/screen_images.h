@@ -37,6 +37,15 @@ void expectTextsWhole(QWidget& screen);
 // may hide a part of one.
 void expectTextsUncut(QWidget& screen);
 
+// Whether every button drawn in a row of a visible table is given the width
+// of its whole label between its paddings.
+void expectTableButtonsWhole(QWidget& screen);
+
+// Whether every visible text field has the height of a line of its text
+// inside its padding and margins, so that its text and hint show whole, and
+// every visible choice the width of the entry it shows.
+void expectFieldsShowText(QWidget& screen);
+
 // Whether the top bar's title, its actions and its buttons stand apart, each inside the bar.
 void expectTopBarApart(QWidget& window);
 

@@ -308,11 +308,12 @@ TvRowsTable* CounterCataloguePanel::table(bool compact, bool widened) {
                    {ToveraLanguage::tr("Price", "السعر"), 90, true},
                    {QString(), widened ? 130 : 70, true}};
     } else {
-        columns = {{ToveraLanguage::tr("Medicine", "الدواء"), widened ? 250 : 290, false},
+        // The actions take from the name what "إضافة" needs at a 1280 window; the shares still sum to 816.
+        columns = {{ToveraLanguage::tr("Medicine", "الدواء"), 250, false},
                    {ToveraLanguage::tr("Unit / batch", "الوحدة / التشغيلة"), widened ? 150 : 190, false},
                    {ToveraLanguage::tr("Available", "المتاح"), 110, true},
                    {ToveraLanguage::tr("Price", "السعر"), 110, true},
-                   {QString(), widened ? 180 : 100, true},
+                   {QString(), widened ? 180 : 140, true},
                    {QString(), 16, false}};
     }
     auto* shown = new TvRowsTable(std::move(columns), cards_ ? 0 : compact ? 64 : 66);

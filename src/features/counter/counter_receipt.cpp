@@ -9,6 +9,7 @@
 #include "features/counter/lined_box.h"
 #include "features/printing/receipt_layout.h"
 #include "protocol/core/failure_log.h"
+#include "ui/controls/capped_width_layout.h"
 #include "ui/controls/status_chip.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_colors.h"
@@ -59,7 +60,9 @@ CounterReceipt::CounterReceipt(Json order, QString currency, QString syncState, 
     column->addSpacing(12);
     paperBox_->setObjectName(QStringLiteral("receipt-paper"));
     paperColumn_->setContentsMargins(1, 1, 1, 1);
-    column->addWidget(paperBox_, 0, Qt::AlignLeading | Qt::AlignTop);
+    // Held at the paper's width through the layout, so the paper is measured at
+    // the width it is drawn at: its wrapped headings make it taller than at the column's.
+    column->addWidget(cappedWidth(paperBox_, paperWidth(QWIDGETSIZE_MAX) + 2, false));
     if (!prints) {
         column->addSpacing(8);
         column->addWidget(noteText(ToveraLanguage::tr(QStringLiteral("This device has no receipt printer."),

@@ -10,6 +10,7 @@
 #include "features/lot_discounts/lot_discount_form.h"
 #include "features/lot_discounts/lot_helpers.h"
 #include "platform/desktop/dialog_result.h"
+#include "ui/controls/dialog_host.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/design/tv_button.h"
 #include "ui/design/tovera_look.h"
@@ -38,6 +39,7 @@ LotDiscountDialog::LotDiscountDialog(Json lot, CloudLotDiscounts lotDiscounts, s
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* body = new QWidget;
+    body_ = body;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(kPadding, kPadding, kPadding, 0);
     column->setSpacing(16);
@@ -58,6 +60,7 @@ LotDiscountDialog::LotDiscountDialog(Json lot, CloudLotDiscounts lotDiscounts, s
     outer->addWidget(scroll);
 
     auto* cancel = new TvButton(tvButton(TvButtonKind::ghost), cancelWords(), this);
+    cancel_ = cancel;
     cancel->setObjectName(QStringLiteral("lot-discount-cancel"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     onLookChanged(cancel, [this, cancel] {
@@ -70,10 +73,23 @@ LotDiscountDialog::LotDiscountDialog(Json lot, CloudLotDiscounts lotDiscounts, s
     buttons->addWidget(cancel);
     outer->addLayout(buttons);
 
-    // As tall as the form needs at this width, scrolling beyond the tallest.
     setFixedWidth(kWidth);
-    const int bodyHeight = column->hasHeightForWidth() ? column->totalHeightForWidth(kWidth) : body->sizeHint().height();
-    resize(kWidth, std::min(kTallest, bodyHeight + cancel->sizeHint().height() + outer->spacing() + kPadding));
+    fitHeight();
+    // An error line or the price after appearing makes the form taller.
+    body->installEventFilter(this);
+}
+
+bool LotDiscountDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == body_ && event->type() == QEvent::LayoutRequest) fitHeight();
+    return QDialog::eventFilter(watched, event);
+}
+
+void LotDiscountDialog::fitHeight() {
+    QLayout* column = body_->layout();
+    const int bodyHeight = column->hasHeightForWidth() ? column->totalHeightForWidth(kWidth) : body_->sizeHint().height();
+    int tallest = kTallest;
+    if (parentWidget() != nullptr) tallest = std::min(tallest, parentWidget()->window()->height() - 2 * DialogHost::margin);
+    resize(kWidth, std::min(tallest, bodyHeight + cancel_->sizeHint().height() + layout()->spacing() + kPadding));
 }
 
 void LotDiscountDialog::showProblem(std::exception_ptr failure) {

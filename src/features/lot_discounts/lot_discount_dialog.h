@@ -19,7 +19,7 @@ class LotDiscountForm;
 class NoticeBanner;
 
 // One lot's discount form in a scrolling dialog, 480 wide, under the notice
-// of the last failed change. A saved change closes it accepted; "Cancel"
+// of the last failed change; the dialog grows with the form, so its actions stay in view. A saved change closes it accepted; "Cancel"
 // closes it rejected.
 class LotDiscountDialog : public QDialog {
     Q_OBJECT
@@ -30,9 +30,16 @@ public:
     LotDiscountForm* form() const noexcept { return form_; }
     NoticeBanner* problem() const noexcept { return problem_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showProblem(std::exception_ptr failure);
+    // As tall as the form needs at its width, up to the tallest and the window's room; it scrolls beyond.
+    void fitHeight();
 
+    QWidget* body_;
+    QWidget* cancel_;
     NoticeBanner* problem_;
     LotDiscountForm* form_;
     std::exception_ptr failure_;

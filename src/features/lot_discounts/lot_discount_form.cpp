@@ -40,11 +40,7 @@ QLineEdit* percentField(QWidget* parent) {
     field->setObjectName(QStringLiteral("lot-discount-percent"));
     field->setLayoutDirection(Qt::LeftToRight);
     field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    auto* inside = new QHBoxLayout(field);
-    inside->setContentsMargins(8, 0, 12, 0);
-    inside->addStretch(1);
-    inside->addWidget(new TextView(QStringLiteral("%"), {.color = &ToveraColors::mutedText}, field), 0, Qt::AlignVCenter);
-    field->setTextMargins(0, 0, 28, 0);
+    fieldEndMark(field, QStringLiteral("%"), {.color = &ToveraColors::mutedText});
     return field;
 }
 

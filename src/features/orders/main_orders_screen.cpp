@@ -156,12 +156,8 @@ MainOrdersView::MainOrdersView(Inputs inputs, QWidget* parent)
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 17, 0, 24);
     column->setSpacing(16);
-    column->addWidget(pageTitle(ToveraLanguage::tr(QStringLiteral("Orders"), QStringLiteral("الطلبات")),
-                                ToveraLanguage::tr(QStringLiteral("Every order of this branch, including Call Center "
-                                                                  "deliveries and terminal sales through Main."),
-                                                   QStringLiteral("كل طلبات هذا الفرع، بما فيها توصيلات مركز الاتصال "
-                                                                  "ومبيعات المحطات عبر المحطة الرئيسية.")),
-                                QStringLiteral("orders-title")));
+    heading_ = new QWidget;
+    column->addWidget(heading_);
     layout_ = column;
     buildToolbar();
     notices_ = new QVBoxLayout;
@@ -177,9 +173,9 @@ MainOrdersView::MainOrdersView(Inputs inputs, QWidget* parent)
     list->setSpacing(8);
     listHeading_ = new TextView(QString(), TvTextStyle{18, QFont::Bold});
     list->addWidget(listHeading_);
-    list->addWidget(noteText(ToveraLanguage::tr(QStringLiteral("Newest first"), QStringLiteral("الأحدث أولاً"))));
-    listEmpty_ = new TextView(ToveraLanguage::tr(QStringLiteral("No orders match."), QStringLiteral("لا توجد طلبات مطابقة.")),
-                              TvTextStyle{14, QFont::Normal, &ToveraColors::mutedText});
+    newestFirst_ = noteText(QString());
+    list->addWidget(newestFirst_);
+    listEmpty_ = new TextView(QString(), TvTextStyle{14, QFont::Normal, &ToveraColors::mutedText});
     list->addWidget(listEmpty_);
     // Rows of one height, two lines: the number cell holds the business date under it. Measuring every
     // row's text would cost each keystroke of the search more than the search itself.
@@ -194,6 +190,8 @@ MainOrdersView::MainOrdersView(Inputs inputs, QWidget* parent)
         }
     });
     list->addWidget(table_, 1);
+    // The table is as tall as its rows: what is left of the card stays below them.
+    list->addStretch(1);
     auto* listBox = new ToveraPanel(listPanel_);
     content_->addWidget(listBox, 820);
     auto* detailBox = new QWidget;
@@ -217,11 +215,33 @@ MainOrdersView::MainOrdersView(Inputs inputs, QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(busy_);
     connect(&inputs_.controller, &CounterController::changed, this, [this] { render(); });
+    onLookChanged(this, [this] {
+        refreshWords();
+        render();
+    });
+    refreshWords();
     render();
     QPointer<MainOrdersView> self(this);
     inputs_.scheduler.post(this, [self] {
         if (self) static_cast<void>(self->inputs_.controller.load());
     });
+}
+
+void MainOrdersView::refreshWords() {
+    QWidget* heading = pageTitle(ToveraLanguage::tr(QStringLiteral("Orders"), QStringLiteral("الطلبات")),
+                                 ToveraLanguage::tr(QStringLiteral("Every order of this branch, including Call Center "
+                                                                   "deliveries and terminal sales through Main."),
+                                                    QStringLiteral("كل طلبات هذا الفرع، بما فيها توصيلات مركز الاتصال "
+                                                                   "ومبيعات المحطات عبر المحطة الرئيسية.")),
+                                 QStringLiteral("orders-title"));
+    delete layout_->replaceWidget(heading_, heading);
+    delete heading_;
+    heading_ = heading;
+    search_->setPlaceholderText(ToveraLanguage::tr(QStringLiteral("Search or scan an order number, customer or medicine"),
+                                                   QStringLiteral("ابحث أو امسح رقم الطلب أو العميل أو الدواء")));
+    newSale_->setLabel(ToveraLanguage::tr(QStringLiteral("New sale"), QStringLiteral("بيعة جديدة")));
+    newestFirst_->setText(ToveraLanguage::tr(QStringLiteral("Newest first"), QStringLiteral("الأحدث أولاً")));
+    listEmpty_->setText(ToveraLanguage::tr(QStringLiteral("No orders match."), QStringLiteral("لا توجد طلبات مطابقة.")));
 }
 
 void MainOrdersView::resizeEvent(QResizeEvent* event) {
@@ -264,8 +284,6 @@ void MainOrdersView::buildToolbar() {
     auto* flow = filterFlow_;
     search_ = new QLineEdit;
     search_->setObjectName(QStringLiteral("orders-search"));
-    search_->setPlaceholderText(ToveraLanguage::tr(QStringLiteral("Search or scan an order number, customer or medicine"),
-                                                   QStringLiteral("ابحث أو امسح رقم الطلب أو العميل أو الدواء")));
     search_->setMinimumWidth(280);
     wordsDirection(search_);
     connect(search_, &QLineEdit::textChanged, this, [this] { render(); });
@@ -300,8 +318,7 @@ void MainOrdersView::buildToolbar() {
         }
     }
     // Its action is set on each render: none while the page is locked.
-    newSale_ = new BusyButton(ToveraLanguage::tr(QStringLiteral("New sale"), QStringLiteral("بيعة جديدة")),
-                              TvButtonKind::primary);
+    newSale_ = new BusyButton(QString(), TvButtonKind::primary);
     newSale_->setButtonKey(QStringLiteral("orders-new-sale"));
     flow->addWidget(newSale_);
     layout_->addWidget(toolbar_);
@@ -515,6 +532,8 @@ void MainOrdersView::renderDetail(const std::optional<CounterOrder>& order) {
         column->addWidget(new PanelHeading(ToveraLanguage::tr(QStringLiteral("Order details"), QStringLiteral("تفاصيل الطلب"))));
         column->addWidget(noteText(ToveraLanguage::tr(QStringLiteral("Choose an order in the list to see its lines."),
                                                       QStringLiteral("اختر طلبًا من القائمة لعرض سطوره."))));
+        // A few lines keep to the top of a card as tall as the list beside it.
+        column->addStretch(1);
         next = new ToveraPanel(body);
     } else {
         next = detailPanel(*order, *view);

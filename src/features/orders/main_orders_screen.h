@@ -86,6 +86,8 @@ private:
     std::vector<std::size_t> shownRows() const;
     const CounterOrder* detailOrder(const std::vector<std::size_t>& shown) const;
     void buildToolbar();
+    // The words that do not change with the orders, in the language in force.
+    void refreshWords();
     void render();
     void renderNotices();
     void renderDetail(const std::optional<CounterOrder>& order);
@@ -102,6 +104,7 @@ private:
     std::optional<OrderWarnings> warnings_;
     ShownOrders shown_;
     QVBoxLayout* layout_;
+    QWidget* heading_;
     BusyBar* busy_;
     QWidget* toolbar_ = nullptr;
     QBoxLayout* toolbarLine_ = nullptr;
@@ -118,6 +121,7 @@ private:
     QBoxLayout* content_;
     QWidget* listPanel_;
     TextView* listHeading_;
+    TextView* newestFirst_;
     TextView* listEmpty_;
     TvRowsTable* table_;
     QVBoxLayout* detailHolder_;

@@ -12,6 +12,7 @@
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/display_formats.h"
+#include "ui/layout_helpers.h"
 #include "ui/page_body.h"
 #include "ui/tovera_language.h"
 
@@ -106,19 +107,10 @@ ToveraPanel* confirmPanel(const QString& title, const std::vector<QWidget*>& chi
     return panel;
 }
 
-QLineEdit* plainField(const QString& hint, const QString& trailing, int vertical) {
+QLineEdit* plainField(const QString& hint, const QString& trailing) {
     auto* field = new QLineEdit;
     field->setPlaceholderText(hint);
-    field->setTextMargins(0, vertical / 2, 0, vertical / 2);
-    if (!trailing.isEmpty()) {
-        auto* label = new TextView(trailing, receivingStyle(13, std::nullopt, QFont::Medium), field);
-        label->setMaxLines(1);
-        auto* row = new QHBoxLayout(field);
-        row->setContentsMargins(12, 0, 12, 0);
-        row->addStretch();
-        row->addWidget(label, 0, Qt::AlignVCenter);
-        field->setTextMargins(0, vertical / 2, label->sizeHint().width() + 16, vertical / 2);
-    }
+    if (!trailing.isEmpty()) fieldEndMark(field, trailing, receivingStyle(13, std::nullopt, QFont::Medium));
     return field;
 }
 

@@ -40,9 +40,10 @@ ToveraPanel* linesPanel(const QString& title, const QString& subtitle, const std
 // A padded panel under its heading, at least `minHeight` high, never taller than its content inside.
 ToveraPanel* confirmPanel(const QString& title, const std::vector<QWidget*>& children, int minHeight = 0);
 
-// A dense outlined field with a one-line 15 px muted hint and, when given, a
-// short 13 px label inside at its end.
-QLineEdit* plainField(const QString& hint, const QString& trailing = {}, int vertical = 14);
+// An outlined field with a one-line 15 px muted hint and, when given, a
+// short 13 px label inside at its end. Its height is the kit's field padding
+// around one line: margins added above and below would cut the line.
+QLineEdit* plainField(const QString& hint, const QString& trailing = {});
 
 TvTextStyle receivingStyle(qreal size, std::optional<TvColor> color = std::nullopt,
                            std::optional<QFont::Weight> weight = std::nullopt);

@@ -120,6 +120,8 @@ CountedCashPanel::CountedCashPanel(ClosingShift shift, std::shared_ptr<CountedCa
     counting->addSpacing(8);
     counting->addWidget(saveButton_, 0, Qt::AlignLeading);
     column->addWidget(counting_);
+    // In a panel taller than its lines, the lines keep to its top.
+    column->addStretch(1);
     setChild(content);
 
     connect(cash_, &QLineEdit::textChanged, this, [this] { render(); });

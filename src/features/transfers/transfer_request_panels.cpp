@@ -46,8 +46,8 @@ QComboBox* dropDown(const QString& key) {
     auto* box = new QComboBox;
     box->setObjectName(key);
     box->setMinimumHeight(44);
-    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    box->setMinimumContentsLength(8);
+    // As wide as its longest entry, within the width its field is held to, so a name shows whole.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     return box;
 }
 

@@ -42,6 +42,8 @@ const char kScrimProperty[] = "toveraDialogScrim";
 
 void fitInto(QDialog& dialog, const QWidget& under) {
     const QRect area = under.geometry();
+    // A sheet that covers its whole window (a small window's camera) keeps it.
+    if (dialog.geometry() == area) return;
     const QSize room = (area.size() - QSize(2 * DialogHost::margin, 2 * DialogHost::margin)).expandedTo(QSize(0, 0));
     dialog.resize(dialog.size().boundedTo(room));
     QRect placed(QPoint(), dialog.size());

@@ -113,6 +113,10 @@ TEST_F(CounterPanelScreens, ReviewAndPaid) {
             panel.render(*controller.view(), *controller.view()->order, 0);
             EXPECT_NE(panel.findChild<QWidget*>(QStringLiteral("receipt-paper")), nullptr);
             save(panel, width, QStringLiteral("counter-paid"), variant);
+            // The receipt's lines table down to its total row.
+            const auto* lines = panel.findChild<QWidget*>(QStringLiteral("receipt-lines"));
+            ASSERT_NE(lines, nullptr);
+            EXPECT_GE(lines->height(), lines->heightForWidth(lines->width())) << width;
         }
     });
 }

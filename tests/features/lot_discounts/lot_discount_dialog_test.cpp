@@ -31,6 +31,8 @@ protected:
         reports_.addLot(north_, Json{{"branch_batch_stock_id", kBare}, {"product_name", "Panadol"},
                                      {"batch_number", nullptr}, {"expiry_date", nullptr},
                                      {"box_selling_price", nullptr}, {"percent", nullptr}});
+        // The window the dialog opens over, at the desk's size.
+        page_.resize(1280, 720);
         page_.show();
     }
     CloudLotDiscounts calls() { return CloudLotDiscounts(client_, *controller_->response()); }
@@ -162,6 +164,10 @@ TEST_F(LotDiscountDialogTest, Images) {
         settle();
         expectButtonLabelsFit(*dialog);
         expectTextsWhole(*dialog);
+        expectFieldsShowText(*dialog);
+        // The form's own actions show whole above the dialog's Cancel.
+        EXPECT_TRUE(inView(button(*dialog, "lot-discount-save")));
+        EXPECT_TRUE(inView(button(*dialog, "lot-discount-remove")));
         EXPECT_TRUE(saveScreenImage(dialog, QStringLiteral("lot-discount-dialog")));
         dialog->reject();
         waitUntil([&] { return answer_.has_value(); });

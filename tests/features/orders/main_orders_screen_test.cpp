@@ -207,6 +207,28 @@ TEST_F(MainOrdersViewTest, TodayAndTheFiltersListTheirOrdersNewestFirst) {
     EXPECT_EQ(listed().size(), 3u);
 }
 
+TEST_F(MainOrdersViewTest, TheOpenPageFollowsALanguageChange) {
+    backend_.nextView.orders = {order("o-1", "OPEN", "M-20250301-1")};
+    open(OrdersFilter::today);
+    const auto settle = [] {
+        for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();
+    };
+    showArabic(true);
+    settle();
+    EXPECT_EQ(text("orders-title"), QStringLiteral("الطلبات"));
+    EXPECT_EQ(view_->findChild<TvButton*>(QStringLiteral("orders-filter-today"))->text(), QStringLiteral("اليوم"));
+    EXPECT_EQ(view_->findChild<QLineEdit*>(QStringLiteral("orders-search"))->placeholderText(),
+              QStringLiteral("ابحث أو امسح رقم الطلب أو العميل أو الدواء"));
+    auto* table = view_->findChild<TvRowsTable*>(QStringLiteral("orders-table"));
+    ASSERT_NE(table, nullptr);
+    const QList<TextView*> labels = table->header()->findChildren<TextView*>();
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_EQ(labels.front()->text(), QStringLiteral("الطلب"));
+    showArabic(false);
+    settle();
+    EXPECT_EQ(text("orders-title"), QStringLiteral("Orders"));
+}
+
 TEST_F(MainOrdersViewTest, AScanSwitchesToTheOrdersFilterAndSelectsIt) {
     backend_.nextView.orders = {order("o-2", "OPEN", "M-20250301-0002"),
                                 order("o-1", "CLOSED", "M-20250301-0001", "2025-03-01",

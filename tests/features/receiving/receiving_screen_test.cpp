@@ -197,6 +197,7 @@ protected:
                 for (const QSize size : {QSize(520, 1900), QSize(1280, 1100)}) {
                     ASSERT_TRUE(resizeForImage(*window_, size));
                     expectButtonLabelsFit(*window_);
+                    expectFieldsShowText(*window_);
                     ASSERT_TRUE(saveScreenImage(window_.get(), "receiving-" + name, size.width() < 900 ? "narrow" : "wide"));
                 }
             }

@@ -105,6 +105,7 @@ protected:
                     EXPECT_TRUE(resizeForImage(screen, size));
                     expectButtonLabelsFit(screen);
                     expectTextsWhole(screen);
+                    expectFieldsShowText(screen);
                     EXPECT_TRUE(saveScreenImage(&screen, name, QString::fromLatin1(form)));
                 }
             }

@@ -268,6 +268,7 @@ protected:
                     ASSERT_TRUE(resizeForImage(*window_, size));
                     expectButtonLabelsFit(*window_);
                     expectTextsWhole(*window_);
+                    expectFieldsShowText(*window_);
                     ASSERT_TRUE(saveScreenImage(window_.get(), "transfer-receiving-" + name,
                                                 size.width() < 900 ? "narrow" : "wide"));
                 }
