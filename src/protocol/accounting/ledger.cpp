@@ -38,13 +38,6 @@ std::string LedgerPage::accountLabel(bool arabic) const { return tovera::account
 
 LedgerPage LedgerPage::fromJson(const Json& value) {
     const Json& account = obj(memberOrNull(value, "account"));
-    std::vector<LedgerLine> lines;
-    if (const Json* list = lenientNullableList(value, "lines")) {
-        lines.reserve(list->size());
-        for (const Json& line : *list) {
-            if (line.is_object()) lines.push_back(LedgerLine::fromJson(line));
-        }
-    }
     const Json& include = memberOrNull(account, "includeSubAccounts");
     return {textMemberOrEmpty(account, "code"),
             textMemberOrEmpty(account, "name"),
@@ -59,7 +52,7 @@ LedgerPage LedgerPage::fromJson(const Json& value) {
             wholeOr(value, "total", 0),
             wholeOr(value, "page", 1),
             wholeOr(value, "pageSize", 50),
-            std::move(lines)};
+            objectRecordsInList<LedgerLine>(value, "lines")};
 }
 
 }  // namespace tovera

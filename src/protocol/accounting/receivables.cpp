@@ -3,11 +3,6 @@
 #include "protocol/core/members.h"
 
 namespace tovera {
-namespace {
-
-const Json& objectAt(const Json& value, std::string_view key) { return obj(memberOrNull(value, key)); }
-
-}  // namespace
 
 AgedReceivable AgedReceivable::fromJson(const Json& value) {
     return {textOrNumberText(value, "contactId"),   textOrNumberText(value, "name"),
@@ -23,8 +18,8 @@ ReceivablesLedgerCheck ReceivablesLedgerCheck::fromJson(const Json& value) {
 }
 
 AgedReceivables AgedReceivables::fromJson(const Json& value) {
-    const Json& basis = objectAt(value, "basis");
-    AgedReceivable totals = AgedReceivable::fromJson(objectAt(value, "totals"));
+    const Json& basis = objAt(value, "basis");
+    AgedReceivable totals = AgedReceivable::fromJson(objAt(value, "totals"));
     totals.kind.clear();
     return {textOrNumberText(value, "on"),
             recordsAt<AgedReceivable>(value, "rows"),
@@ -50,9 +45,9 @@ StatementRow StatementRow::fromJson(const Json& value) {
 }
 
 CustomerStatement CustomerStatement::fromJson(const Json& value) {
-    const Json& contact = objectAt(value, "contact");
-    const Json& contactBasis = objectAt(contact, "basis");
-    const Json& basis = objectAt(value, "basis");
+    const Json& contact = objAt(value, "contact");
+    const Json& contactBasis = objAt(contact, "basis");
+    const Json& basis = objAt(value, "basis");
     return {textOrNumberText(contact, "id"),
             textOrNumberText(contact, "name"),
             textOrNumberText(contact, "kind"),
@@ -84,7 +79,7 @@ ClaimsReportCompany ClaimsReportCompany::fromJson(const Json& value) {
 }
 
 InsuranceClaimsReport InsuranceClaimsReport::fromJson(const Json& value) {
-    const Json& basis = objectAt(value, "basis");
+    const Json& basis = objAt(value, "basis");
     std::vector<ClaimsCompanyChoice> companies;
     for (const Json* company : objs(memberOrNull(value, "companies"))) {
         companies.push_back({textOrNumberText(*company, "companyId"), textOrNumberText(*company, "name")});
@@ -94,7 +89,7 @@ InsuranceClaimsReport InsuranceClaimsReport::fromJson(const Json& value) {
             textOrNone(value, "companyId"),
             std::move(companies),
             recordsAt<ClaimsReportCompany>(value, "rows"),
-            ClaimSums::fromJson(objectAt(value, "totals")),
+            ClaimSums::fromJson(objAt(value, "totals")),
             textOrNumberText(basis, "claims"),
             textOrNumberText(basis, "open"),
             textOrNumberText(basis, "expected")};
@@ -124,8 +119,8 @@ std::optional<OwedParts> OwedParts::maybe(const Json& value) {
 }
 
 OwedParts OwedParts::fromJson(const Json& value) {
-    return {OwedPart::fromJson(objectAt(value, "customers")), OwedPart::fromJson(objectAt(value, "companies")),
-            OwedPart::fromJson(objectAt(value, "olderThan60"))};
+    return {OwedPart::fromJson(objAt(value, "customers")), OwedPart::fromJson(objAt(value, "companies")),
+            OwedPart::fromJson(objAt(value, "olderThan60"))};
 }
 
 }  // namespace tovera

@@ -410,6 +410,8 @@ const Json& obj(const Json& value) {
     return value.is_object() ? value : empty;
 }
 
+const Json& objAt(const Json& object, std::string_view key) { return obj(memberOrNull(object, key)); }
+
 std::vector<const Json*> objs(const Json& value) {
     std::vector<const Json*> objects;
     if (value.is_array()) {
@@ -437,6 +439,19 @@ std::string textOrNumberText(const Json& object, std::string_view key) {
 std::string amountTextOrZero(const Json& object, std::string_view key) {
     const std::string* text = textMember(object, key);
     return text != nullptr && !text->empty() ? *text : std::string("0");
+}
+
+std::string scalarText(const Json& object, std::string_view key) {
+    const Json& value = memberOrNull(object, key);
+    if (value.is_boolean()) {
+        return value.get<bool>() ? "true" : "false";
+    }
+    return textOrNumberText(object, key);
+}
+
+std::optional<std::string> nonEmptyTextOrNone(const Json& object, std::string_view key) {
+    std::optional<std::string> text = textOrNone(object, key);
+    return text && !text->empty() ? text : std::nullopt;
 }
 
 }  // namespace tovera

@@ -202,6 +202,9 @@ std::optional<std::int64_t> optionalWhole(const Json& value);
 // The value when it is an object, else the shared empty object. Refers into `value`.
 const Json& obj(const Json& value);
 
+// obj of the member.
+const Json& objAt(const Json& object, std::string_view key);
+
 // One entry per element of a list, each read by obj; anything else, no entries.
 std::vector<const Json*> objs(const Json& value);
 
@@ -214,12 +217,34 @@ std::string textOrNumberText(const Json& object, std::string_view key);
 // The member's text when it is one and not empty, else "0".
 std::string amountTextOrZero(const Json& object, std::string_view key);
 
+// The member's text, a number as its decimal text (jsonNumberText), true or
+// false as "true" or "false", else the empty text.
+std::string scalarText(const Json& object, std::string_view key);
+
+// The member's text when it is one and not empty (blanks count), else none.
+std::optional<std::string> nonEmptyTextOrNone(const Json& object, std::string_view key);
+
 // Every entry of objs of the member decoded as a record, in order.
 template <typename Record>
 std::vector<Record> recordsAt(const Json& object, std::string_view key) {
     std::vector<Record> records;
     for (const Json* element : objs(memberOrNull(object, key))) {
         records.push_back(Record::fromJson(*element));
+    }
+    return records;
+}
+
+// The object elements of a list member decoded as records, in order, other
+// elements skipped; none for absent or null; anything else is
+// lenientNullableList's TypeError.
+template <typename Record>
+std::vector<Record> objectRecordsInList(const Json& object, std::string_view key) {
+    std::vector<Record> records;
+    if (const Json* list = lenientNullableList(object, key)) {
+        records.reserve(list->size());
+        for (const Json& element : *list) {
+            if (element.is_object()) records.push_back(Record::fromJson(element));
+        }
     }
     return records;
 }
