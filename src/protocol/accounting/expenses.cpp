@@ -4,41 +4,41 @@
 
 namespace tovera {
 
-ExpenseMoney ExpenseMoney::fromJson(const Json& value) { return {scalarText(value, "id"), scalarText(value, "name")}; }
+ExpenseMoney ExpenseMoney::fromJson(const Json& value) { return {textFormOrEmpty(value, "id"), textFormOrEmpty(value, "name")}; }
 
 std::optional<ExpenseRef> ExpenseRef::of(const Json& value) {
     const Json& ref = obj(value);
     std::optional<std::string> id = nonEmptyTextOrNone(ref, "id");
     if (!id) return std::nullopt;
-    return ExpenseRef{std::move(*id), scalarText(ref, "number")};
+    return ExpenseRef{std::move(*id), textFormOrEmpty(ref, "number")};
 }
 
 ExpenseSpec ExpenseSpec::fromJson(const Json& value) {
     const Json& category = objAt(value, "category");
     const Json& supplier = objAt(value, "supplier");
-    return {scalarText(value, "id"),
-            scalarText(value, "branchId"),
-            scalarText(category, "id"),
-            scalarText(category, "name"),
-            scalarText(category, "nameAr"),
-            scalarText(category, "accountCode"),
-            scalarText(value, "amountNet"),
+    return {textFormOrEmpty(value, "id"),
+            textFormOrEmpty(value, "branchId"),
+            textFormOrEmpty(category, "id"),
+            textFormOrEmpty(category, "name"),
+            textFormOrEmpty(category, "nameAr"),
+            textFormOrEmpty(category, "accountCode"),
+            textFormOrEmpty(value, "amountNet"),
             nonEmptyTextOrNone(value, "vat").value_or("0.0000"),
-            scalarText(value, "total"),
-            scalarText(value, "paidFrom"),
+            textFormOrEmpty(value, "total"),
+            textFormOrEmpty(value, "paidFrom"),
             recordAt<ExpenseMoney>(value, "moneyAccount"),
             nonEmptyTextOrNone(supplier, "id"),
             nonEmptyTextOrNone(supplier, "name"),
             nonEmptyTextOrNone(value, "note"),
-            scalarText(value, "status")};
+            textFormOrEmpty(value, "status")};
 }
 
 Expense Expense::fromJson(const Json& value) {
     const Json& statusBasis = objAt(value, "statusBasis");
     return {ExpenseSpec::fromJson(value),
-            scalarText(value, "number"),
-            scalarText(value, "date"),
-            scalarText(value, "createdAt"),
+            textFormOrEmpty(value, "number"),
+            textFormOrEmpty(value, "date"),
+            textFormOrEmpty(value, "createdAt"),
             nonEmptyTextOrNone(value, "invoiceNumber"),
             memberIsTrue(value, "hasAttachment"),
             nonEmptyTextOrNone(value, "approvedAt"),
@@ -58,7 +58,7 @@ Expense Expense::fromJson(const Json& value) {
 
 ExpenseTemplate ExpenseTemplate::fromJson(const Json& value) {
     return {ExpenseSpec::fromJson(value),
-            scalarText(value, "name"),
+            textFormOrEmpty(value, "name"),
             jsonInt64Member(value, "dayOfMonth").value_or(1),
             nonEmptyTextOrNone(value, "nextDraftOn"),
             nonEmptyTextOrNone(value, "createdByName"),
@@ -71,8 +71,8 @@ ExpensePage ExpensePage::fromJson(const Json& value) {
 }
 
 PayoutToClassify PayoutToClassify::fromJson(const Json& value) {
-    return {scalarText(value, "id"),   scalarText(value, "branchId"), scalarText(value, "branchName"),
-            scalarText(value, "amount"), scalarText(value, "date"),   nonEmptyTextOrNone(value, "reason")};
+    return {textFormOrEmpty(value, "id"),   textFormOrEmpty(value, "branchId"), textFormOrEmpty(value, "branchName"),
+            textFormOrEmpty(value, "amount"), textFormOrEmpty(value, "date"),   nonEmptyTextOrNone(value, "reason")};
 }
 
 }  // namespace tovera

@@ -3,7 +3,6 @@
 #include "protocol/core/members.h"
 
 namespace tovera {
-
 AgedReceivable AgedReceivable::fromJson(const Json& value) {
     return {textOrNumberText(value, "contactId"),   textOrNumberText(value, "name"),
             textOrNumberText(value, "kind"),        amountTextOrZero(value, "age0_30"),
@@ -103,15 +102,8 @@ OpeningReceivable OpeningReceivable::fromJson(const Json& value) {
 
 OwedPart OwedPart::fromJson(const Json& value) {
     const Json& count = memberOrNull(value, "count");
-    std::vector<std::string> names;
-    const Json& list = memberOrNull(value, "names");
-    if (list.is_array()) {
-        for (const Json& name : list) {
-            if (name.is_string()) names.push_back(name.get<std::string>());
-        }
-    }
     return {amountTextOrZero(value, "amount"), textOrNumberText(value, "basis"),
-            count.is_number_integer() ? whole(count) : 0, std::move(names)};
+            count.is_number_integer() ? whole(count) : 0, textsIn(value, "names")};
 }
 
 std::optional<OwedParts> OwedParts::maybe(const Json& value) {

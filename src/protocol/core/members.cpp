@@ -6,6 +6,7 @@
 
 #include "protocol/core/failures.h"
 #include "protocol/core/json_number_text.h"
+#include "protocol/core/json_text.h"
 #include "protocol/core/shapes.h"
 #include "protocol/core/text.h"
 
@@ -441,17 +442,83 @@ std::string amountTextOrZero(const Json& object, std::string_view key) {
     return text != nullptr && !text->empty() ? *text : std::string("0");
 }
 
-std::string scalarText(const Json& object, std::string_view key) {
-    const Json& value = memberOrNull(object, key);
-    if (value.is_boolean()) {
-        return value.get<bool>() ? "true" : "false";
-    }
-    return textOrNumberText(object, key);
-}
-
 std::optional<std::string> nonEmptyTextOrNone(const Json& object, std::string_view key) {
     std::optional<std::string> text = textOrNone(object, key);
     return text && !text->empty() ? text : std::nullopt;
+}
+
+std::int64_t wholeAt(const Json& object, std::string_view key) { return whole(memberOrNull(object, key)); }
+
+std::optional<std::int64_t> optionalWholeAt(const Json& object, std::string_view key) {
+    return optionalWhole(memberOrNull(object, key));
+}
+
+bool memberIsNotFalse(const Json& object, std::string_view key) {
+    const Json* value = findMember(object, key);
+    return !(value != nullptr && value->is_boolean() && !value->get<bool>());
+}
+
+std::string textOr(const Json& object, std::string_view key, std::string_view fallback) {
+    const std::string* text = textMember(object, key);
+    return text != nullptr ? *text : std::string(fallback);
+}
+
+std::string textFormOrEmpty(const Json& object, std::string_view key) {
+    const Json* value = givenMember(object, key);
+    return value != nullptr ? jsonValueText(*value) : std::string();
+}
+
+namespace {
+
+std::vector<const Json*> objectElements(const Json* list) {
+    std::vector<const Json*> objects;
+    if (list != nullptr && list->is_array()) {
+        for (const Json& element : *list) {
+            if (element.is_object()) objects.push_back(&element);
+        }
+    }
+    return objects;
+}
+
+template <typename Read>
+std::vector<std::string> elementTexts(const Json& object, std::string_view key, Read read) {
+    std::vector<std::string> texts;
+    const Json* list = findMember(object, key);
+    if (list != nullptr && list->is_array()) {
+        for (const Json& element : *list) {
+            if (std::optional<std::string> text = read(element)) texts.push_back(std::move(*text));
+        }
+    }
+    return texts;
+}
+
+}  // namespace
+
+std::vector<const Json*> objectsIn(const Json& object, std::string_view key) {
+    return objectElements(findMember(object, key));
+}
+
+std::vector<const Json*> objectsInListOrNull(const Json& object, std::string_view key) {
+    return objectElements(lenientNullableList(object, key));
+}
+
+std::vector<const Json*> onlyObjectsIn(const Json& object, std::string_view key) {
+    const Json* list = findMember(object, key);
+    std::vector<const Json*> objects = objectElements(list);
+    if (list != nullptr && list->is_array() && objects.size() != list->size()) {
+        throw TypeError("Expected objects in " + std::string(key));
+    }
+    return objects;
+}
+
+std::vector<std::string> textsIn(const Json& object, std::string_view key) {
+    return elementTexts(object, key, [](const Json& element) {
+        return element.is_string() ? std::optional(element.get<std::string>()) : std::nullopt;
+    });
+}
+
+std::vector<std::string> textFormsIn(const Json& object, std::string_view key) {
+    return elementTexts(object, key, [](const Json& element) { return std::optional(jsonValueText(element)); });
 }
 
 }  // namespace tovera

@@ -217,12 +217,61 @@ std::string textOrNumberText(const Json& object, std::string_view key);
 // The member's text when it is one and not empty, else "0".
 std::string amountTextOrZero(const Json& object, std::string_view key);
 
-// The member's text, a number as its decimal text (jsonNumberText), true or
-// false as "true" or "false", else the empty text.
-std::string scalarText(const Json& object, std::string_view key);
-
 // The member's text when it is one and not empty (blanks count), else none.
 std::optional<std::string> nonEmptyTextOrNone(const Json& object, std::string_view key);
+
+// whole of the member; absent reads as null.
+std::int64_t wholeAt(const Json& object, std::string_view key);
+
+// optionalWhole of the member.
+std::optional<std::int64_t> optionalWholeAt(const Json& object, std::string_view key);
+
+// True unless the member is exactly false (absent included).
+bool memberIsNotFalse(const Json& object, std::string_view key);
+
+// The member's text (the empty one included) when it is one, else `fallback`.
+std::string textOr(const Json& object, std::string_view key, std::string_view fallback);
+
+// The member's text form (jsonValueText); the empty text when absent or null.
+std::string textFormOrEmpty(const Json& object, std::string_view key);
+
+// The object elements of a list member, in order, other elements dropped; a
+// member that is not a list gives no entries.
+std::vector<const Json*> objectsIn(const Json& object, std::string_view key);
+
+// objectsIn, but a member that is neither a list nor absent nor null is a
+// TypeError "Expected list or null <key>".
+std::vector<const Json*> objectsInListOrNull(const Json& object, std::string_view key);
+
+// Every element of a list member, each of which must be an object (else a
+// TypeError "Expected objects in <key>"); a member that is not a list gives no entries.
+std::vector<const Json*> onlyObjectsIn(const Json& object, std::string_view key);
+
+// The string elements of a list member, in order, others dropped; a member
+// that is not a list gives no entries.
+std::vector<std::string> textsIn(const Json& object, std::string_view key);
+
+// Every element of a list member in its text form (jsonValueText: 5 is "5",
+// null is "null"); a member that is not a list gives no entries.
+std::vector<std::string> textFormsIn(const Json& object, std::string_view key);
+
+// Each object decoded as a record, in order.
+template <typename Record>
+std::vector<Record> decodeAll(const std::vector<const Json*>& objects) {
+    std::vector<Record> records;
+    records.reserve(objects.size());
+    for (const Json* element : objects) {
+        records.push_back(Record::fromJson(*element));
+    }
+    return records;
+}
+
+// Every object element of a list member decoded as a record, in order, other
+// elements dropped (objectsIn).
+template <typename Record>
+std::vector<Record> objectRecordsAt(const Json& object, std::string_view key) {
+    return decodeAll<Record>(objectsIn(object, key));
+}
 
 // Every entry of objs of the member decoded as a record, in order.
 template <typename Record>
@@ -239,14 +288,7 @@ std::vector<Record> recordsAt(const Json& object, std::string_view key) {
 // lenientNullableList's TypeError.
 template <typename Record>
 std::vector<Record> objectRecordsInList(const Json& object, std::string_view key) {
-    std::vector<Record> records;
-    if (const Json* list = lenientNullableList(object, key)) {
-        records.reserve(list->size());
-        for (const Json& element : *list) {
-            if (element.is_object()) records.push_back(Record::fromJson(element));
-        }
-    }
-    return records;
+    return decodeAll<Record>(objectsInListOrNull(object, key));
 }
 
 // The member decoded as a record when it is an object; else none.

@@ -35,7 +35,7 @@ TEST(Expense, TextsTakeNumbersAndTruthValuesButOptionalTextsAndVatTakeOnlyText) 
                  {R"(" ")", " ", " ", " "},
                  {R"(true)", "true", "0.0000", std::nullopt},
                  {R"(null)", "", "0.0000", std::nullopt},
-                 {R"({"a": 1})", "", "0.0000", std::nullopt}};
+                 {R"({"a": 1})", R"({"a":1})", "0.0000", std::nullopt}};
     for (const auto& c : cases) {
         const Json member = parseJsonText(c.member);
         const Expense expense = Expense::fromJson({{"amountNet", member}, {"vat", member}, {"note", member}});

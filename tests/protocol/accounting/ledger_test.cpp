@@ -48,5 +48,138 @@ TEST(LedgerPage, ReadsLinesSkippingNonObjectsAndRefusesAListOfAnotherType) {
     }
 }
 
+TEST(AccountNode, SidesZeroAndTheSignFlip) {
+    const struct {
+        const char* text;
+        const char* negated;
+    } flips[] = {{"12.50", "-12.50"}, {"-12.50", "12.50"}, {"-0.00", "0.00"}, {"0", "0"},
+                 {"  7 ", "-7"},      {"-000", "000"},     {"abc", "-abc"}, {"", "-"}};
+    for (const auto& c : flips) {
+        EXPECT_EQ(negate(c.text), c.negated) << c.text;
+    }
+    const struct {
+        const char* json;
+        const char* side;
+        const char* balance;
+        const char* sideBalance;
+        bool zero;
+    } nodes[] = {{R"({"normalSide": "CREDIT", "balance": "-300.0000"})", "CREDIT", "-300.0000", "300.0000", false},
+                 {R"({"normalSide": "DEBIT", "balance": "-300.0000"})", "DEBIT", "-300.0000", "-300.0000", false},
+                 {R"({"normalSide": "credit", "balance": " -0.00 "})", "DEBIT", " -0.00 ", " -0.00 ", true},
+                 {R"({"balance": 12})", "DEBIT", "0", "0", true},
+                 {R"({"normalSide": "CREDIT", "balance": ""})", "CREDIT", "", "-", false}};
+    for (const auto& c : nodes) {
+        const AccountNode node = AccountNode::fromJson(parseJsonText(c.json));
+        EXPECT_EQ(node.normalSide, c.side) << c.json;
+        EXPECT_EQ(node.balance, c.balance) << c.json;
+        EXPECT_EQ(node.sideBalance(), c.sideBalance) << c.json;
+        EXPECT_EQ(node.zero(), c.zero) << c.json;
+    }
+}
+
+TEST(AccountNode, ReadsTheChartDepthFirstAndRefusesAListOfAnotherType) {
+    const std::vector<AccountNode> roots = AccountNode::listFromJson(parseJsonText(R"({"items": [
+        {"id": "r", "code": "1", "name": "Assets", "nameAr": "", "level": 1.9, "reserved": true,
+         "allowTax": true, "children": [
+            {"id": "a", "code": "11", "name": "Cash", "nameAr": "النقدية", "branchId": "b1", "children": [
+                {"id": "a1", "code": "1101", "archived": true, "allowManual": "true"}]},
+            "skipped",
+            {"id": "b", "code": "12", "children": null, "allowManual": true}]},
+        7]})"));
+    ASSERT_EQ(roots.size(), 1u);
+    std::string order;
+    for (const AccountNode* node : roots[0].all()) order += node->id + " ";
+    EXPECT_EQ(order, "r a a1 b ");
+    const AccountNode& root = roots[0];
+    EXPECT_EQ(root.level, 1);
+    EXPECT_TRUE(root.reserved);
+    EXPECT_EQ(root.label(true), "1 Assets");
+    const AccountNode& cash = root.children[0];
+    EXPECT_EQ(cash.label(true), "11 النقدية");
+    EXPECT_EQ(cash.label(false), "11 Cash");
+    EXPECT_EQ(cash.branchId, "b1");
+    EXPECT_TRUE(cash.children[0].archived);
+    EXPECT_FALSE(cash.children[0].allowManual);
+    EXPECT_TRUE(root.children[1].allowManual);
+    EXPECT_TRUE(AccountNode::listFromJson(parseJsonText(R"({})")).empty());
+    for (const char* answer : {R"({"items": {}})", R"({"items": [{"children": "x"}]})", R"({"items": 3})"}) {
+        EXPECT_THROW(AccountNode::listFromJson(parseJsonText(answer)), TypeError) << answer;
+    }
+}
+
+TEST(JournalEntry, ReadsEntriesLinesAndPostingAnswers) {
+    const JournalEntry entry = JournalEntry::fromJson(parseJsonText(R"({
+        "id": "e1", "sourceId": 5, "reversedBy": "e2", "number": "JE-7", "entryDate": "2026-03-01",
+        "sourceType": "MANUAL", "status": "POSTED", "periodMonth": "2026-03", "lines": [
+            {"lineNo": 2.8, "accountId": "a", "accountCode": "1100", "accountName": "Cash",
+             "branch": {"name": "Downtown"}, "debit": "10.0000", "credit": null, "contact": {"name": "x"}},
+            {"lineNo": "3", "branch": "Downtown", "credit": "10.0000"}, true]})"));
+    EXPECT_TRUE(entry.manual());
+    EXPECT_FALSE(entry.sourceId);
+    EXPECT_EQ(entry.reversedBy, "e2");
+    ASSERT_EQ(entry.lines.size(), 2u);
+    EXPECT_EQ(entry.lines[0].lineNo, 2);
+    EXPECT_EQ(entry.lines[0].branchName, "Downtown");
+    EXPECT_EQ(entry.lines[0].debit, "10.0000");
+    EXPECT_FALSE(entry.lines[0].credit);
+    EXPECT_EQ(entry.lines[1].lineNo, 0);
+    EXPECT_FALSE(entry.lines[1].branchName);
+    EXPECT_FALSE(JournalEntry::fromJson(parseJsonText(R"({"sourceType": "manual"})")).manual());
+    EXPECT_THROW(JournalEntry::fromJson(parseJsonText(R"({"lines": "x"})")), TypeError);
+
+    const JournalPage page = JournalPage::fromJson(parseJsonText(R"({"total": 41.5, "items": [
+        {"id": "e1", "totalDebit": "5.0000", "sourceRef": "S-1"}, {"totalDebit": 5}, null]})"));
+    EXPECT_EQ(page.total, 41);
+    ASSERT_EQ(page.items.size(), 2u);
+    EXPECT_EQ(page.items[0].totalDebit, "5.0000");
+    EXPECT_EQ(page.items[0].sourceRef, "S-1");
+    EXPECT_EQ(page.items[1].totalDebit, "0");
+    EXPECT_THROW(JournalPage::fromJson(parseJsonText(R"({"items": {"id": "e1"}})")), TypeError);
+    EXPECT_EQ(PostedEntry::fromJson(parseJsonText(R"({"entryId": "e9", "number": "JE-9"})")).entryId, "e9");
+    SavedAccount::fromJson(parseJsonText(R"({"id": 1})"));
+    YearClosed::fromJson(parseJsonText(R"({"profit": 12.5})"));
+}
+
+TEST(AccountingPeriods, JournalAndSettingsMonths) {
+    const std::vector<AccountingPeriod> periods = AccountingPeriod::listFromJson(
+        parseJsonText(R"({"items": [{"month": "2026-01", "status": "LOCKED"}, "x", {"status": "locked"}]})"));
+    ASSERT_EQ(periods.size(), 2u);
+    EXPECT_TRUE(periods[0].locked());
+    EXPECT_FALSE(periods[1].locked());
+
+    const struct {
+        const char* json;
+        const char* month;
+        const char* status;
+    } rows[] = {{R"({})", "", "OPEN"},
+                {R"({"month": null, "status": null})", "", "OPEN"},
+                {R"({"month": 7, "status": "LOCKED"})", "7", "LOCKED"},
+                {R"({"month": "2024-02", "status": 3, "lockedAt": "2024-03-02T10:00:00Z"})", "2024-02", "3"},
+                {R"({"month": "2025-12", "status": false})", "2025-12", "false"}};
+    for (const auto& c : rows) {
+        const PeriodRow row = PeriodRow::fromJson(parseJsonText(c.json));
+        EXPECT_EQ(row.month, c.month) << c.json;
+        EXPECT_EQ(row.status, c.status) << c.json;
+    }
+    const struct {
+        const char* month;
+        const char* lastDay;
+    } days[] = {{"2024-02", "2024-02-29"}, {"2023-02", "2023-02-28"}, {"2025-12", "2025-12-31"},
+                {"2026-04-15", "2026-04-30"}, {"2026-00", "2025-12-31"}, {"2026-13", "2027-01-31"}};
+    for (const auto& c : days) {
+        EXPECT_EQ(PeriodRow{c.month}.lastDay(), c.lastDay) << c.month;
+    }
+    EXPECT_THROW(PeriodRow{"7"}.lastDay(), ArgumentError);
+    EXPECT_THROW(PeriodRow{"2024-2"}.lastDay(), ArgumentError);
+    EXPECT_THROW(PeriodRow{"20x4-02"}.lastDay(), FormatException);
+    EXPECT_THROW(PeriodRow{"2024-0x"}.lastDay(), FormatException);
+
+    EXPECT_EQ(PeriodRow::listFromJson(parseJsonText(R"({"items": [{"month": "2026-01"}]})")).size(), 1u);
+    EXPECT_TRUE(PeriodRow::listFromJson(parseJsonText(R"({"items": null})")).empty());
+    for (const char* answer : {R"({"items": [{"month": "2026-01"}, "x"]})", R"({"items": {}})"}) {
+        EXPECT_THROW(PeriodRow::listFromJson(parseJsonText(answer)), TypeError) << answer;
+    }
+}
+
 }  // namespace
 }  // namespace tovera

@@ -2,6 +2,7 @@
 
 #include "protocol/accounting/money.h"
 #include "protocol/core/decode.h"
+#include "protocol/core/failures.h"
 #include "protocol/core/members.h"
 
 namespace tovera {
@@ -32,6 +33,63 @@ TEST(AccountingReaders, ObjsReadsEveryElementAsAnObject) {
     EXPECT_TRUE(objects[2]->is_object() && objects[2]->empty());
     EXPECT_TRUE(objs(parseJsonText(R"({"a": {}})")).empty());
     EXPECT_TRUE(obj(parseJsonText("[1]")).empty());
+}
+
+TEST(AccountingReaders, TheListReadersDifferOnlyWhereTheirRecordsDo) {
+    const struct {
+        const char* json;
+        std::size_t objectsIn;
+        int listOrNull;  // entries, or -1 for a TypeError
+        int onlyObjects;
+        const char* texts;
+        const char* textForms;
+    } cases[] = {{R"({})", 0, 0, 0, "", ""},
+                 {R"({"v": null})", 0, 0, 0, "", ""},
+                 {R"({"v": {"a": {}}})", 0, -1, 0, "", ""},
+                 {R"({"v": "x"})", 0, -1, 0, "", ""},
+                 {R"({"v": []})", 0, 0, 0, "", ""},
+                 {R"({"v": [{}, {"a": 1}]})", 2, 2, 2, "", "{}|{\"a\":1}|"},
+                 {R"({"v": [{}, 5, "x", null, true]})", 1, 1, -1, "x|", "{}|5|x|null|true|"}};
+    for (const auto& c : cases) {
+        const Json value = parseJsonText(c.json);
+        EXPECT_EQ(objectsIn(value, "v").size(), c.objectsIn) << c.json;
+        if (c.listOrNull < 0) {
+            EXPECT_THROW(objectsInListOrNull(value, "v"), TypeError) << c.json;
+        } else {
+            EXPECT_EQ(objectsInListOrNull(value, "v").size(), std::size_t(c.listOrNull)) << c.json;
+        }
+        if (c.onlyObjects < 0) {
+            EXPECT_THROW(onlyObjectsIn(value, "v"), TypeError) << c.json;
+        } else {
+            EXPECT_EQ(onlyObjectsIn(value, "v").size(), std::size_t(c.onlyObjects)) << c.json;
+        }
+        std::string texts;
+        for (const std::string& text : textsIn(value, "v")) texts += text + "|";
+        EXPECT_EQ(texts, c.texts) << c.json;
+        std::string forms;
+        for (const std::string& text : textFormsIn(value, "v")) forms += text + "|";
+        EXPECT_EQ(forms, c.textForms) << c.json;
+    }
+}
+
+TEST(AccountingReaders, NotFalseNonEmptyTextAndTextForms) {
+    const Json value = parseJsonText(R"({"f": false, "t": true, "n": null, "s": "", "x": "a", "k": 5, "o": {"a": 1}})");
+    const struct {
+        const char* key;
+        bool notFalse;
+        std::optional<std::string> nonEmpty;
+        const char* textOr;
+        const char* textForm;
+    } cases[] = {{"f", false, std::nullopt, "-", "false"}, {"t", true, std::nullopt, "-", "true"},
+                 {"n", true, std::nullopt, "-", ""},       {"s", true, std::nullopt, "", ""},
+                 {"x", true, "a", "a", "a"},               {"k", true, std::nullopt, "-", "5"},
+                 {"o", true, std::nullopt, "-", "{\"a\":1}"}, {"absent", true, std::nullopt, "-", ""}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(memberIsNotFalse(value, c.key), c.notFalse) << c.key;
+        EXPECT_EQ(nonEmptyTextOrNone(value, c.key), c.nonEmpty) << c.key;
+        EXPECT_EQ(textOr(value, c.key, "-"), c.textOr) << c.key;
+        EXPECT_EQ(textFormOrEmpty(value, c.key), c.textForm) << c.key;
+    }
 }
 
 TEST(MoneyPlace, MissingAndMistypedMembersTakeTheirDefaults) {
