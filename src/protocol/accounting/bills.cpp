@@ -14,7 +14,7 @@ BillLine BillLine::fromJson(const Json& value) {
     const Json& account = objAt(value, "account");
     const Json& asset = objAt(value, "asset");
     return {textMemberOrEmpty(value, "id"),
-            whole(memberOrNull(value, "lineNo")),
+            wholeAt(value, "lineNo"),
             textMemberOrEmpty(account, "name"),
             textMemberOrEmpty(account, "code"),
             textOrNone(value, "description"),
@@ -38,7 +38,7 @@ PaperGap PaperGap::fromJson(const Json& value) {
     return {memberIs(value, "kind", "SHORT"), textMemberOrEmpty(value, "amount")};
 }
 
-DueBasis DueBasis::fromJson(const Json& value) { return {optionalWhole(memberOrNull(value, "paymentDays"))}; }
+DueBasis DueBasis::fromJson(const Json& value) { return {optionalWholeAt(value, "paymentDays")}; }
 
 bool Bill::positive(std::string_view text) {
     return !text.empty() && text.front() != '-' &&
@@ -78,7 +78,7 @@ Bill Bill::fromJson(const Json& value) {
             textOrNone(value, "approvedByName"),
             textMemberOrEmpty(value, "paid"),
             textMemberOrEmpty(value, "outstanding"),
-            optionalWhole(memberOrNull(value, "overdueDays")),
+            optionalWholeAt(value, "overdueDays"),
             textOrNone(approval, "approvalLimit"),
             DueBasis::fromJson(objAt(statusBasis, "due")),
             textMemberOrEmpty(vat, "basis"),
@@ -89,7 +89,7 @@ Bill Bill::fromJson(const Json& value) {
 }
 
 BillPage BillPage::fromJson(const Json& value) {
-    return {recordsAt<Bill>(value, "items"), whole(memberOrNull(value, "total"))};
+    return {recordsAt<Bill>(value, "items"), wholeAt(value, "total")};
 }
 
 DueBill DueBill::fromJson(const Json& value) {
@@ -99,8 +99,8 @@ DueBill DueBill::fromJson(const Json& value) {
             SupplierName::fromJson(memberOrNull(value, "supplier")),
             textOrNone(value, "invoiceNumber"),
             textMemberOrEmpty(value, "dueDate"),
-            optionalWhole(memberOrNull(value, "daysLate")),
-            optionalWhole(memberOrNull(value, "dueIn")),
+            optionalWholeAt(value, "daysLate"),
+            optionalWholeAt(value, "dueIn"),
             textMemberOrEmpty(value, "leftToPay"),
             onHold.is_object() ? std::optional(textMemberOrEmpty(onHold, "reason")) : std::nullopt};
 }
@@ -117,11 +117,11 @@ BillsDue BillsDue::fromJson(const Json& value) {
     return {textMemberOrEmpty(value, "through"),
             textMemberOrEmpty(value, "today"),
             recordsAt<DueBill>(value, "items"),
-            whole(memberOrNull(value, "total")),
+            wholeAt(value, "total"),
             textMemberOrEmpty(totals, "leftToPay"),
-            whole(memberOrNull(overdue, "count")),
+            wholeAt(overdue, "count"),
             textMemberOrEmpty(overdue, "leftToPay"),
-            whole(memberOrNull(noDueDate, "count")),
+            wholeAt(noDueDate, "count"),
             textMemberOrEmpty(noDueDate, "total"),
             recordsAt<WaitingBill>(value, "waitingApproval")};
 }

@@ -31,7 +31,7 @@ AssetDisposal AssetDisposal::fromJson(const Json& value) {
 }
 
 ScheduleRow ScheduleRow::fromJson(const Json& value) {
-    return {whole(memberOrNull(value, "index")),
+    return {wholeAt(value, "index"),
             textMemberOrEmpty(value, "date"),
             textMemberOrEmpty(value, "amount"),
             textMemberOrEmpty(value, "basis"),
@@ -45,13 +45,13 @@ ScheduleRow ScheduleRow::fromJson(const Json& value) {
 }
 
 AssetBill AssetBill::fromJson(const Json& value) {
-    return {textOrNone(value, "invoiceNumber"), whole(memberOrNull(value, "lineNo")),
+    return {textOrNone(value, "invoiceNumber"), wholeAt(value, "lineNo"),
             textMemberOrEmpty(value, "number"), textMemberOrEmpty(value, "supplierName")};
 }
 
 PostedThisYear PostedThisYear::fromJson(const Json& value) {
-    return {whole(memberOrNull(value, "year")),        whole(memberOrNull(value, "count")),
-            whole(memberOrNull(value, "reversedCount")), textMemberOrEmpty(value, "amount"),
+    return {wholeAt(value, "year"),        wholeAt(value, "count"),
+            wholeAt(value, "reversedCount"), textMemberOrEmpty(value, "amount"),
             textMemberOrEmpty(value, "basis"),         textOrNone(value, "lastDate")};
 }
 
@@ -61,7 +61,7 @@ ScheduleRun ScheduleRun::fromJson(const Json& value) {
             textMemberOrEmpty(value, "amount"),
             textMemberOrEmpty(value, "yearText"),
             textMemberOrEmpty(value, "accumulatedAfter"),
-            whole(memberOrNull(value, "count")),
+            wholeAt(value, "count"),
             textOrNone(value, "firstEntryNumber")};
 }
 
@@ -139,7 +139,7 @@ FixedAsset FixedAsset::fromJson(const Json& value) {
             textOrNone(value, "ratePercent"),
             textOrNone(value, "hint"),
             textOrNone(value, "methodWords"),
-            optionalWhole(memberOrNull(value, "lifeMonths")),
+            optionalWholeAt(value, "lifeMonths"),
             accountAt(value, "assetAccount"),
             accountAt(value, "expenseAccount"),
             accountAt(value, "accumulatedAccount"),
@@ -161,7 +161,7 @@ FixedAsset FixedAsset::fromJson(const Json& value) {
             recordAt<AssetReversal>(value, "reversal"),
             recordAt<ApprovalPreview>(value, "approvalPreview"),
             recordsAt<AssetEntry>(value, "entries"),
-            optionalWhole(memberOrNull(value, "version")).value_or(1)};
+            optionalWholeAt(value, "version").value_or(1)};
 }
 
 AssetType AssetType::fromJson(const Json& value) {
@@ -171,12 +171,12 @@ AssetType AssetType::fromJson(const Json& value) {
             textMemberOrEmpty(value, "method"),
             textMemberOrEmpty(value, "setBy"),
             textMemberOrEmpty(value, "charges"),
-            optionalWhole(memberOrNull(value, "assetCount")),
+            optionalWholeAt(value, "assetCount"),
             textOrNone(value, "assetCountBasis"),
             accountAt(value, "assetAccount"),
             textOrNone(value, "ratePercent"),
             textOrNone(value, "hint"),
-            optionalWhole(memberOrNull(value, "lifeMonths")),
+            optionalWholeAt(value, "lifeMonths"),
             memberIsTrue(value, "archived")};
 }
 
@@ -202,7 +202,7 @@ UnpostedAsset UnpostedAsset::fromJson(const Json& value) {
 LockPreview LockPreview::fromJson(const Json& value) {
     const Json& depreciation = objAt(value, "depreciation");
     return {textMemberOrEmpty(depreciation, "amount"), textMemberOrEmpty(depreciation, "basis"),
-            whole(memberOrNull(depreciation, "assets")), recordsAt<UnpostedAsset>(value, "unpostedDepreciation")};
+            wholeAt(depreciation, "assets"), recordsAt<UnpostedAsset>(value, "unpostedDepreciation")};
 }
 
 EarlierCharge EarlierCharge::fromJson(const Json& value) {
@@ -242,7 +242,7 @@ FirstCharge FirstCharge::fromJson(const Json& value) {
 
 OpeningYear OpeningYear::fromJson(const Json& value) {
     return {textMemberOrEmpty(value, "amount"), textMemberOrEmpty(value, "basis"),
-            whole(memberOrNull(value, "charges")), whole(memberOrNull(value, "year"))};
+            wholeAt(value, "charges"), wholeAt(value, "year")};
 }
 
 AssetPreview AssetPreview::fromJson(const Json& value) {
@@ -260,7 +260,7 @@ AssetPreview AssetPreview::fromJson(const Json& value) {
             recordAt<PreviewEntry>(value, "entry"),
             memberIsTrue(value, "waitsForApproval"),
             textMemberOrEmpty(value, "waitsForApprovalBasis"),
-            whole(memberOrNull(dueNow, "count")),
+            wholeAt(dueNow, "count"),
             textMemberOrEmpty(dueNow, "amount"),
             textMemberOrEmpty(dueNow, "basis")};
 }
@@ -322,7 +322,7 @@ DepreciationReport DepreciationReport::fromJson(const Json& value) {
             textMemberOrEmpty(value, "ledgerDifference"),
             textMemberOrEmpty(value, "ledgerDifferenceBasis"),
             textMemberOrEmpty(value, "basis"),
-            whole(memberOrNull(value, "chargeCount")),
+            wholeAt(value, "chargeCount"),
             recordsAt<DepreciatedAsset>(value, "assets")};
 }
 

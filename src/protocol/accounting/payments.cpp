@@ -13,7 +13,7 @@ MoneyAccount MoneyAccount::fromJson(const Json& value) {
 SupplierTerms SupplierTerms::fromJson(const Json& value) {
     std::optional<std::string> name = nonEmptyTextOrNone(value, "display_name");
     if (!name) name = textOrNone(value, "legal_name");
-    return {textMemberOrEmpty(value, "id"), name.value_or(""), optionalWhole(memberOrNull(value, "payment_days")),
+    return {textMemberOrEmpty(value, "id"), name.value_or(""), optionalWholeAt(value, "payment_days"),
             textOrNone(value, "withholding_type")};
 }
 
@@ -66,7 +66,7 @@ Payment Payment::fromJson(const Json& value) {
 }
 
 PaymentPage PaymentPage::fromJson(const Json& value) {
-    return {recordsAt<Payment>(value, "items"), whole(memberOrNull(value, "total"))};
+    return {recordsAt<Payment>(value, "items"), wholeAt(value, "total")};
 }
 
 suppliers::StatementLine suppliers::StatementLine::fromJson(const Json& value) {
