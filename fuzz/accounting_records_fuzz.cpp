@@ -1,8 +1,9 @@
 // Arbitrary bytes as an accounting answer: once parsed, every record reader
 // takes it whole and each of its members; the lenient readers never fail, the
-// ledger page refuses only a lines member that is not a list, with its text,
-// and the other strict readers refuse with a TypeError of their own texts
-// only; a column map reads back what it writes.
+// ledger and expense pages refuse only a list member (lines, items) that is
+// neither a list nor null, with its text, and the other strict readers refuse
+// with a TypeError of their own texts only; a column map reads back what it
+// writes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,7 +11,10 @@
 #include <string_view>
 
 #include "protocol/accounting/bank_statements.h"
+#include "protocol/accounting/bills.h"
+#include "protocol/accounting/expenses.h"
 #include "protocol/accounting/financial_statements.h"
+#include "protocol/accounting/fixed_assets.h"
 #include "protocol/accounting/ledger.h"
 #include "protocol/accounting/money.h"
 #include "protocol/accounting/operational_reports.h"
@@ -32,6 +36,29 @@ void readLenient(const Json& value) {
     MoneyMovePage::fromJson(value);
     EntryRef::of(value);
     Payment::fromJson(value);
+    PaymentPage::fromJson(value);
+    MoneyAccount::fromJson(value);
+    SupplierTerms::fromJson(value);
+    SupplierStatement::fromJson(value);
+    for (const CreditNote& note : CreditNote::listFromJson(value)) note.usable();
+    const Bill bill = Bill::fromJson(value);
+    bill.payable();
+    BillPage::fromJson(value);
+    BillsDue::fromJson(value);
+    AgedPayables::fromJson(value).basisOf("daysLate");
+    const FixedAsset asset = FixedAsset::fromJson(value);
+    asset.newestPosted();
+    asset.typeLabel(true);
+    AssetType::listFromJson(value);
+    AssetList::fromJson(value);
+    LockPreview::fromJson(value);
+    DisposalReview::fromJson(value);
+    AssetPreview::fromJson(value);
+    RegisterReport::fromJson(value);
+    DepreciationReport::fromJson(value);
+    Expense::fromJson(value);
+    ExpenseTemplate::fromJson(value);
+    PayoutToClassify::fromJson(value);
     AgedReceivables::fromJson(value);
     CustomerStatement::fromJson(value);
     StatementContact::listFromJson(value);
@@ -132,16 +159,24 @@ void readStrictRecords(const Json& value) {
     if (value.is_string()) convert(value.get<std::string>());
 }
 
-void readLedger(const Json& value) {
-    const Json* lines = value.is_object() ? findMember(value, "lines") : nullptr;
-    const bool refused = lines != nullptr && !lines->is_null() && !lines->is_array();
+// A page whose list member is neither a list nor null is refused with its
+// text, and only such a page.
+template <typename Page>
+void readPage(const Json& value, std::string_view key, std::string_view refusal) {
+    const Json* list = value.is_object() ? findMember(value, key) : nullptr;
+    const bool refused = list != nullptr && !list->is_null() && !list->is_array();
     try {
-        LedgerPage::fromJson(value);
+        Page::fromJson(value);
     } catch (const TypeError& failure) {
-        if (!refused || std::string_view(failure.what()) != "Expected list or null lines") std::abort();
+        if (!refused || std::string_view(failure.what()) != refusal) std::abort();
         return;
     }
     if (refused) std::abort();
+}
+
+void readPages(const Json& value) {
+    readPage<LedgerPage>(value, "lines", "Expected list or null lines");
+    readPage<ExpensePage>(value, "items", "Expected list or null items");
 }
 
 }  // namespace
@@ -154,12 +189,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     readLenient(answer);
-    readLedger(answer);
+    readPages(answer);
     readStrictRecords(answer);
     if (answer.is_object()) {
         for (const auto& [key, member] : answer.items()) {
             readLenient(member);
-            readLedger(member);
+            readPages(member);
             readStrictRecords(member);
         }
     }

@@ -1,0 +1,86 @@
+#include "features/accounting/suppliers/suppliers_parts.h"
+
+#include <gtest/gtest.h>
+
+#include "features/accounting/common/accounting_scope.h"
+#include "protocol/accounting/bills.h"
+#include "protocol/core/decode.h"
+#include "ui/look_fixture.h"
+
+namespace tovera::accounting {
+namespace {
+
+class BillWords : public test::LookTest {
+protected:
+    AccountingWorkspace workspace{QStringLiteral("EGP"), {}};
+    AccountingScope scope{workspace};
+};
+
+TEST_F(BillWords, TheFirstRuleThatAppliesNamesTheStateAndItsTone) {
+    const struct {
+        const char* bill;
+        const char* english;
+        const char* arabic;
+        TvTone tone;
+    } cases[] = {
+        {R"({"status": "DRAFT", "onHold": true})", "Draft · not in the books until sent",
+         "مسودة · خارج الدفاتر حتى الإرسال", TvTone::neutral},
+        {R"({"status": "WAITING_APPROVAL", "statusBasis": {"approval": {"approvalLimit": "5000.0000"}}})",
+         "Waiting for approval · above EGP 5,000", "بانتظار الموافقة · أكثر من 5,000 ج.م", TvTone::info},
+        {R"({"status": "WAITING_APPROVAL", "statusBasis": {"approval": {"approvalLimit": "2500.5000"}}})",
+         "Waiting for approval · above EGP 2,500.50", "بانتظار الموافقة · أكثر من 2,500.50 ج.م", TvTone::info},
+        {R"({"status": "WAITING_APPROVAL"})", "Waiting for approval · above the approval limit",
+         "بانتظار الموافقة · فوق حد الموافقة", TvTone::info},
+        {R"({"status": "DECLINED", "declineReason": "wrong supplier"})", "Declined · wrong supplier",
+         "مرفوضة · wrong supplier", TvTone::error},
+        {R"({"status": "DECLINED"})", "Declined · ", "مرفوضة · ", TvTone::error},
+        {R"({"status": "DISCARDED"})", "Discarded draft", "مسودة محذوفة", TvTone::neutral},
+        {R"({"status": "REVERSED", "reverseReason": "typed twice"})", "Reversed · typed twice",
+         "معكوسة · typed twice", TvTone::error},
+        {R"({"status": "PAID", "onHold": true, "overdueDays": 4, "dueDate": "2024-03-05"})", "Paid", "مدفوعة",
+         TvTone::ok},
+        {R"({"status": "CONFIRMED", "onHold": true, "holdReason": "disputed", "overdueDays": 4,
+             "dueDate": "2024-03-05"})",
+         "On hold · disputed", "معلّقة · disputed", TvTone::warn},
+        {R"({"status": "PARTLY_PAID", "paid": "100.0000", "overdueDays": 1, "dueDate": "2024-03-05"})",
+         "Overdue · due 5 Mar", "متأخرة · استحقت 5 مارس", TvTone::error},
+        {R"({"status": "PARTLY_PAID", "paid": "1234.5650", "overdueDays": 0, "dueDate": "2024-03-05"})",
+         "Part paid · 1,234.57", "مدفوعة جزئيًا · 1,234.57", TvTone::info},
+        {R"({"status": "CONFIRMED", "overdueDays": 3})", "No due date · supplier has no payment days",
+         "بلا تاريخ استحقاق · المورد بلا أيام سداد", TvTone::neutral},
+        {R"({"status": "CONFIRMED", "dueDate": "2024-03-05"})", "Due 5 Mar", "تستحق 5 مارس", TvTone::neutral},
+    };
+    for (const auto& c : cases) {
+        const Bill bill = Bill::fromJson(parseJsonText(c.bill));
+        for (const bool arabic : {false, true}) {
+            show(arabic ? "ar" : "en", false);
+            const BillStatusWords status = billStatus(scope, bill);
+            EXPECT_EQ(status.words, QString::fromUtf8(arabic ? c.arabic : c.english)) << c.bill;
+            EXPECT_EQ(status.tone, c.tone) << c.bill;
+        }
+    }
+}
+
+TEST_F(BillWords, TheDueDateSaysHowItWasSet) {
+    const struct {
+        const char* bill;
+        const char* english;
+        const char* arabic;
+    } cases[] = {
+        {R"({})", "No due date: the supplier has no payment days, so it is never overdue",
+         "بلا تاريخ استحقاق: المورد بلا أيام سداد، فلا تتأخر أبدًا"},
+        {R"({"dueDate": "2024-03-05"})", "5 Mar 2024", "5 مارس 2024"},
+        {R"({"dueDate": "2024-03-05", "statusBasis": {"due": {"paymentDays": 30}}})",
+         "5 Mar 2024 (bill date + 30 days, supplier's terms)", "5 مارس 2024 (تاريخ الفاتورة + 30 يومًا، شروط المورد)"},
+    };
+    for (const auto& c : cases) {
+        const Bill bill = Bill::fromJson(parseJsonText(c.bill));
+        EXPECT_EQ(dueWithBasis(bill), QString::fromUtf8(c.english)) << c.bill;
+        show("ar", false);
+        EXPECT_EQ(dueWithBasis(bill), QString::fromUtf8(c.arabic)) << c.bill;
+        show("en", false);
+    }
+}
+
+}  // namespace
+}  // namespace tovera::accounting
