@@ -101,7 +101,6 @@ void installCatalogue(MainStorage& storage) {
 
 void AdjustmentCommit(benchmark::State& state) {
     auto storage = test::runTask(MainStorage::open(files().file, files().scope, files().keys));
-    const MainStoreScope scope = storage->scope();
     for (auto _ : state) {
         state.PauseTiming();
         const std::int64_t round = nextRound();
@@ -109,7 +108,7 @@ void AdjustmentCommit(benchmark::State& state) {
         const std::string commandId = test::testUuid(880500 + round);
         state.ResumeTiming();
         test::inCommandApplication(*storage, [&](const MainTransaction& transaction) {
-            adjustment.commit(transaction, scope, commandId);
+            adjustment.commit(transaction, *storage, commandId);
         });
     }
     test::runTask(storage->close());

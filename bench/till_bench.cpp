@@ -139,7 +139,7 @@ void OrdersSearchKeystroke(benchmark::State& state) {
             typed = !typed;
             view.repaint();
             QApplication::processEvents();
-            fewest = std::min(fewest == 0 ? view.table().rows().size() : fewest, view.table().rows().size());
+            fewest = std::min(fewest == 0 ? view.shown().rows().size() : fewest, view.shown().rows().size());
         }
         state.counters["fewest_listed"] = double(fewest);
     }

@@ -48,6 +48,13 @@ void expectSidebarReachable(QWidget& window) {
 // would have let it; kept, every old page would follow each look change too.
 void dropReplaced() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
+// A page that rendered what it read while the window was resized has its
+// layouts still to run; each one laid out can ask its parent's for the next
+// pass, so pass as many times as layouts nest.
+void layOutPending() {
+    for (int depth = 0; depth < 32; ++depth) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
 // Shows the window at every desk size in every language and theme, saves
 // each image, checks that texts are whole and uncut and that the top bar's
 // parts stand apart, then runs `more` for the page's own checks.
@@ -68,6 +75,7 @@ void passAtTheDesk(AppPreferences& preferences, QWidget& window, const QString& 
             ASSERT_TRUE(resizeForImage(window, size));
             dropReplaced();
             ASSERT_TRUE(waitUntil([&window] { return settled(window); })) << "the page stays busy";
+            layOutPending();
             EXPECT_TRUE(saveScreenImage(&window, QStringLiteral("desk-") + name, sizeName(size)));
             expectTextsWhole(window);
             expectTextsUncut(window);

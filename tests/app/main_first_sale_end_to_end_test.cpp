@@ -346,14 +346,14 @@ TEST_F(MainTillsEndToEndTest, ASecondaryTillSellsAndAPaymentTillClosesTheOrderTh
     auto listedClosed = [&] {
         auto* orders = app_->window()->findChild<MainOrdersView*>();
         if (orders == nullptr) return false;
-        for (std::size_t row = 0; row < orders->table().rows().size(); ++row) {
-            const CounterOrder& order = orders->table().order(row);
+        for (std::size_t row = 0; row < orders->shown().rows().size(); ++row) {
+            const CounterOrder& order = orders->shown().order(row);
             if (order.orderId() == orderId) return order.status() == OrderState::closed;
         }
         return false;
     };
     ASSERT_TRUE(waitUntil(listedClosed)) << "the Main does not list the order closed";
-    EXPECT_EQ(app_->window()->findChild<MainOrdersView*>()->table().rows().size(), 1u);
+    EXPECT_EQ(app_->window()->findChild<MainOrdersView*>()->shown().rows().size(), 1u);
     click(QStringLiteral("orders-open-in-sale"));
     ASSERT_TRUE(waitUntil([this] { return app_->router().location() == QStringLiteral("/main/sale"); }));
     ASSERT_TRUE(waitUntil([&] { return counterScreen() && counterScreen()->state().view() &&

@@ -135,9 +135,7 @@ TEST_F(MainTerminalEndToEndTest, AMainSignsInIsRestoredAtTheNextStartAndIsSigned
         EXPECT_EQ(refreshInsideNotice(), inside) << width;
     }
     // The whole page at once: both panels and every action.
-    window_->resize(1280, 1500);
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(resizeForImage(*window_, QSize(1280, 1500)));
     EXPECT_TRUE(saveScreenImage(window_.get(), QStringLiteral("main-session"), QStringLiteral("tall")));
     window_->resize(1280, 720);
 
