@@ -5,7 +5,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "main_runtime/runtime/main_runtime.h"
 #include "main_runtime/runtime/sync_progress.h"
 #include "main_runtime/sales/fefo.h"
+#include "main_runtime/sales/indexed_catalogue_rows.h"
 #include "main_runtime/sales/installed_initializations.h"
 #include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/sales/sale_catalogue.h"
@@ -146,39 +146,6 @@ public:
 private:
     const SaleCatalogueSnapshot& snapshot_;
     std::map<std::string, std::shared_ptr<const std::vector<Json>>> rows_;
-};
-
-// The catalogue rows a receipt's lines name, found through the catalogue's
-// indexes rather than by decoding whole kinds, each asked once per receipt.
-class NamedRows {
-public:
-    explicit NamedRows(const SaleCatalogueSnapshot& snapshot) : snapshot_(snapshot) {}
-
-    // The rows of the kind whose member is exactly the text, in catalogue order.
-    const std::vector<const Json*>& with(std::string_view kind, RowMember member, const std::string& text) {
-        Key key{std::string(kind), member, text};
-        auto found = found_.find(key);
-        if (found == found_.end()) {
-            std::vector<Json> rows = snapshot_.recordsByMember(kind, member, {text});
-            // The index finds ids ignoring case; a receipt names its rows exactly.
-            if (member == RowMember::id) {
-                std::erase_if(rows, [&](const Json& row) { return !memberIs(row, "id", text); });
-            }
-            found = found_.emplace(std::move(key), Found{std::move(rows), {}}).first;
-            for (const Json& row : found->second.rows) found->second.pointers.push_back(&row);
-        }
-        return found->second.pointers;
-    }
-
-private:
-    using Key = std::tuple<std::string, RowMember, std::string>;
-    struct Found {
-        std::vector<Json> rows;
-        std::vector<const Json*> pointers;
-    };
-
-    const SaleCatalogueSnapshot& snapshot_;
-    std::map<Key, Found> found_;
 };
 
 // Stock settings of a product row from its own rows only; none when they cannot be read.
@@ -491,7 +458,7 @@ private:
     const SaleCatalogueSnapshot& snapshot_;
     const MainSaleContext& context_;
     const IdMaker& newId_;
-    NamedRows rows_;
+    IndexedCatalogueRows rows_;
     std::set<std::string> removed_;
     std::set<std::string> setUp_;
     std::map<std::string, LotIdentity> identities_;
