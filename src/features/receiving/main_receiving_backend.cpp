@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "main_runtime/catalogue/current_rows.h"
 #include "main_runtime/catalogue/product_code_index.h"
 #include "main_runtime/catalogue/product_names.h"
 #include "main_runtime/catalogue/stock_settings.h"
@@ -20,6 +21,7 @@
 #include "main_runtime/runtime/main_runtime.h"
 #include "main_runtime/runtime/sync_progress.h"
 #include "main_runtime/sales/fefo.h"
+#include "main_runtime/sales/indexed_catalogue_rows.h"
 #include "main_runtime/sales/installed_initializations.h"
 #include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/sales/sale_catalogue.h"
@@ -129,7 +131,7 @@ std::set<std::string> setUpIds(SqliteConnection& db, const MainStoreScope& scope
     return ids;
 }
 
-// The catalogue kinds a read or a prepare needs, each decoded once.
+// The catalogue kinds the view lists, each decoded once.
 class CatalogueRows {
 public:
     explicit CatalogueRows(const SaleCatalogueSnapshot& snapshot) : snapshot_(snapshot) {}
@@ -140,26 +142,10 @@ public:
         if (found == rows_.end()) found = rows_.emplace(name, snapshot_.decodedRecords(kind)).first;
         return *found->second;
     }
-    // The rows of the kind whose member is the text, in catalogue order; each kind and member is filed once.
-    const std::vector<const Json*>& with(std::string_view kind, const char* member, const std::string& text) {
-        static const std::vector<const Json*> kNone;
-        const std::string name = std::string(kind) + '/' + member;
-        auto filed = filed_.find(name);
-        if (filed == filed_.end()) {
-            std::unordered_map<std::string, std::vector<const Json*>> byText;
-            for (const Json& row : of(kind)) {
-                if (const std::string* value = textMember(row, member)) byText[*value].push_back(&row);
-            }
-            filed = filed_.emplace(name, std::move(byText)).first;
-        }
-        const auto found = filed->second.find(text);
-        return found == filed->second.end() ? kNone : found->second;
-    }
 
 private:
     const SaleCatalogueSnapshot& snapshot_;
     std::map<std::string, std::shared_ptr<const std::vector<Json>>> rows_;
-    std::map<std::string, std::unordered_map<std::string, std::vector<const Json*>>> filed_;
 };
 
 // Stock settings of a product row from its own rows only; none when they cannot be read.
@@ -329,7 +315,7 @@ private:
     const Json& productRow(const std::string& productId) {
         const Json* found = nullptr;
         int count = 0;
-        for (const Json* row : rows_.with("catalog.pharmacy_products", "id", productId)) {
+        for (const Json* row : rows_.with("catalog.pharmacy_products", RowMember::id, productId)) {
             if (memberIs(*row, "pharmacy_id", snapshot_.scope().pharmacyId())) {
                 found = row;
                 ++count;
@@ -340,7 +326,7 @@ private:
     }
 
     const Json& unitRow(const std::string& unitId) {
-        const std::vector<const Json*>& found = rows_.with("catalog.packaging_units", "id", unitId);
+        const std::vector<const Json*>& found = rows_.with("catalog.packaging_units", RowMember::id, unitId);
         if (found.size() != 1) throw StateError("One packaging unit required");
         return *found.front();
     }
@@ -349,12 +335,13 @@ private:
                                              bool central, const std::string& referenceId) {
         constexpr const char* kBatches = "catalog.manufacturing_batches";
         if (!line.batchNumber) {
-            std::vector<const Json*> matching = rows_.with(kBatches, "id", *settings.noBatchId);
+            std::vector<const Json*> matching = rows_.with(kBatches, RowMember::id, *settings.noBatchId);
             if (matching.size() > 1) throw StateError("Ambiguous original batch identity");
             return matching;
         }
+        const RowMember product = central ? RowMember::productId : RowMember::pharmacyProductId;
         std::vector<const Json*> matching;
-        for (const Json* batch : rows_.with(kBatches, central ? "product_id" : "pharmacy_product_id", referenceId)) {
+        for (const Json* batch : rows_.with(kBatches, product, referenceId)) {
             if (memberIs(*batch, "batch_number", *line.batchNumber) &&
                 (central || memberIs(*batch, "local_pharmacy_id", snapshot_.scope().pharmacyId()))) {
                 matching.push_back(batch);
@@ -370,7 +357,7 @@ private:
         LotIdentity identity;
         identity.batch = matching.empty() ? newId_() : lenientText(*matching.front(), "id");
         const std::vector<const Json*>& stocks =
-            rows_.with("inventory.branch_batch_stocks", "manufacturing_batch_id", identity.batch);
+            rows_.with("inventory.branch_batch_stocks", RowMember::batchId, identity.batch);
         if (stocks.size() > 1) throw StateError("Ambiguous batch stock");
         if (!stocks.empty()) {
             identity.stock = lenientText(*stocks.front(), "id");
@@ -397,8 +384,9 @@ private:
 
         const StockSettings settings = StockSettings::of(
             scope, referenceId,
-            rows_.with(central ? "catalog.central_products" : "catalog.pharmacy_products", "id", referenceId),
-            rows_.with("catalog.manufacturing_batches", central ? "product_id" : "pharmacy_product_id", referenceId));
+            rows_.with(central ? "catalog.central_products" : "catalog.pharmacy_products", RowMember::id, referenceId),
+            rows_.with("catalog.manufacturing_batches", central ? RowMember::productId : RowMember::pharmacyProductId,
+                       referenceId));
         if (!line.batchNumber && !settings.noBatchId) {
             throw StateError("This product has no batch numbers on Main yet; synchronize first");
         }
@@ -470,7 +458,7 @@ private:
     const SaleCatalogueSnapshot& snapshot_;
     const MainSaleContext& context_;
     const IdMaker& newId_;
-    CatalogueRows rows_;
+    IndexedCatalogueRows rows_;
     std::set<std::string> removed_;
     std::set<std::string> setUp_;
     std::map<std::string, LotIdentity> identities_;
