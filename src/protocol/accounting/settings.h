@@ -47,6 +47,8 @@ struct AccountingSettings {
     // A copy of the whole settings object, for keys without a field.
     Json raw;
 
+    bool custom() const { return mode == "CUSTOM"; }
+
     static AccountingSettings fromJson(const Json& value);
     // The reply's "settings" when it is an object, else none.
     static std::optional<AccountingSettings> maybe(const Json& reply);

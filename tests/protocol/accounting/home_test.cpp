@@ -2,7 +2,6 @@
 
 #include "protocol/accounting/attention.h"
 #include "protocol/accounting/home.h"
-#include "protocol/accounting/settings_summary.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
 
@@ -73,16 +72,6 @@ TEST(AttentionItemRecord, ReadsItemsInOrderSkippingWhatIsNoObject) {
     EXPECT_FALSE(items[1].sourceRef);
     EXPECT_TRUE(AttentionItem::listFromJson(parseJsonText(R"({"items": null})")).empty());
     EXPECT_TRUE(AttentionItem::listFromJson(parseJsonText("{}")).empty());
-}
-
-TEST(AccountingSettingsSummaryRecord, NoneWithoutASettingsObject) {
-    EXPECT_FALSE(AccountingSettingsSummary::maybe(parseJsonText(R"({"settings": null})")));
-    EXPECT_FALSE(AccountingSettingsSummary::maybe(parseJsonText("{}")));
-    const auto settings = AccountingSettingsSummary::maybe(
-        parseJsonText(R"({"settings": {"mode": "CUSTOM", "accountingStartDate": "2025-11-01"}})"));
-    ASSERT_TRUE(settings);
-    EXPECT_TRUE(settings->custom());
-    EXPECT_EQ(settings->accountingStartDate, "2025-11-01");
 }
 
 }  // namespace

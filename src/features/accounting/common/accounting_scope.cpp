@@ -43,7 +43,7 @@ QCoro::Task<void> AccountingWorkspace::load() {
         QCoro::Task<Json> reading = client_.get("/settings");
         const Json answer = co_await std::move(reading);
         if (!self) co_return;
-        settings_ = AccountingSettingsSummary::maybe(answer);
+        settings_ = AccountingSettings::maybe(answer);
         failure_.reset();
         ready_ = true;
     } catch (const AccountingFailure& failure) {
@@ -65,7 +65,7 @@ QCoro::Task<void> AccountingWorkspace::load() {
     if (error) std::rethrow_exception(error);
 }
 
-void AccountingWorkspace::started(AccountingSettingsSummary settings) {
+void AccountingWorkspace::started(AccountingSettings settings) {
     settings_ = std::move(settings);
     failure_.reset();
     ready_ = true;

@@ -11,7 +11,7 @@
 
 #include "features/accounting/common/accounting_failure.h"
 #include "features/accounting/common/accounting_http.h"
-#include "protocol/accounting/settings_summary.h"
+#include "protocol/accounting/settings.h"
 
 namespace tovera {
 
@@ -34,7 +34,7 @@ public:
     void signOut() const;
 
     // None until read, and none while accounting is not started.
-    const std::optional<AccountingSettingsSummary>& settings() const noexcept { return settings_; }
+    const std::optional<AccountingSettings>& settings() const noexcept { return settings_; }
     const std::optional<AccountingFailure>& failure() const noexcept { return failure_; }
     bool ready() const noexcept { return ready_; }
     bool loading() const noexcept { return loading_; }
@@ -53,7 +53,7 @@ public:
     // than an accounting one passes on.
     QCoro::Task<void> load();
     // The settings the service gave after a save or after accounting was started.
-    void started(AccountingSettingsSummary settings);
+    void started(AccountingSettings settings);
 
 signals:
     void changed();
@@ -62,7 +62,7 @@ private:
     AccountingSession& session_;
     AccountingHttp client_;
     std::function<void()> signOut_;
-    std::optional<AccountingSettingsSummary> settings_;
+    std::optional<AccountingSettings> settings_;
     std::optional<AccountingFailure> failure_;
     bool ready_ = false;
     bool loading_ = false;
