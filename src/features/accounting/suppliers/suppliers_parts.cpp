@@ -3,6 +3,7 @@
 #include "features/accounting/common/accounting_words.h"
 #include "features/accounting/common/money_text.h"
 #include "protocol/accounting/bills.h"
+#include "protocol/accounting/withholding.h"
 #include "ui/tovera_language.h"
 
 namespace tovera::accounting {
@@ -59,6 +60,42 @@ BillStatusWords billStatus(const AccountingScope& scope, const Bill& bill) {
                 TvTone::neutral};
     }
     return {tr("Due ", "تستحق ") + shortDay(text(bill.dueDate)), TvTone::neutral};
+}
+
+QString withholdingTypeText(const std::optional<std::string>& type) {
+    if (type == "SUPPLIES") return tr("Supplies", "توريدات");
+    if (type == "SERVICES") return tr("Services", "خدمات");
+    if (type == "COMMISSIONS") return tr("Commissions", "عمولات");
+    if (type == "MIXED") return tr("Mixed types", "أنواع مختلفة");
+    return tr("No withholding", "بدون خصم منبع");
+}
+
+QString withholdingBasisText(const AccountingScope& scope, const std::string& base,
+                             const std::optional<std::string>& floor, const std::optional<std::string>& rate,
+                             const std::string& reason, const std::optional<std::string>& type) {
+    const QString baseMoney = money(scope, QString::fromStdString(base));
+    const QString floorMoney = floor ? money(scope, text(floor)) : QString();
+    if (reason == "ABOVE_FLOOR" || reason == "NO_FLOOR") {
+        QString typeWords = withholdingTypeText(type);
+        if (rate) typeWords += u' ' + QString::fromStdString(ratePercent(*rate)) + u'%';
+        const QString floorWords = floor ? tr("above ", "أكثر من ") + floorMoney : tr("no minimum set", "بدون حد أدنى");
+        return typeWords + tr(" (pharmacy setting) × ", " (إعداد الصيدلية) × ") + baseMoney +
+               tr(" before VAT · ", " قبل ض.ق.م · ") + floorWords;
+    }
+    if (reason == "AT_OR_BELOW_FLOOR") {
+        return tr("None: ", "لا يوجد: ") + baseMoney +
+               tr(" before VAT is not above the pharmacy minimum ", " قبل ض.ق.م لا يتجاوز الحد الأدنى للصيدلية ") +
+               floorMoney;
+    }
+    if (reason == "RATE_NOT_SET") {
+        return tr("None: the pharmacy set no rate for ", "لا يوجد: لم تحدد الصيدلية نسبة لـ") +
+               withholdingTypeText(type) + tr(" (Settings)", " (الإعدادات)");
+    }
+    if (reason == "COVERED_BY_CREDIT_NOTES") {
+        return tr("None: credit notes cover everything, no money is paid",
+                  "لا يوجد: إشعارات الدائن تغطي كل شيء ولا تُدفع أموال");
+    }
+    return tr("None: the supplier has no withholding type", "لا يوجد: المورد ليس له نوع خصم منبع");
 }
 
 }  // namespace tovera::accounting

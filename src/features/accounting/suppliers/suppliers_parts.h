@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <optional>
+#include <string>
+
 #include "ui/design/tv_tone.h"
 
 namespace tovera {
@@ -9,7 +12,7 @@ class AccountingScope;
 struct Bill;
 }  // namespace tovera
 
-// The words the supplier pages put on a bill's due date and state.
+// The words the supplier pages put on a bill's due date and state and on a payment's withholding.
 namespace tovera::accounting {
 
 struct BillStatusWords {
@@ -23,5 +26,14 @@ QString dueWithBasis(const Bill& bill);
 // The state of a bill in words with its tone: the first rule that applies,
 // so a paid bill on hold reads "Paid" and a held bill past due reads "On hold".
 BillStatusWords billStatus(const AccountingScope& scope, const Bill& bill);
+
+// "Supplies", "Services", "Commissions", "Mixed types", else "No withholding".
+QString withholdingTypeText(const std::optional<std::string>& type);
+
+// Why a payment withholds what it does, from the device's preview or the
+// service's basis alike: `base` and `floor` are amount texts, `rate` a fraction.
+QString withholdingBasisText(const AccountingScope& scope, const std::string& base,
+                             const std::optional<std::string>& floor, const std::optional<std::string>& rate,
+                             const std::string& reason, const std::optional<std::string>& type);
 
 }  // namespace tovera::accounting

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "features/accounting/accounting_session_stub.h"
 #include "features/accounting/common/accounting_scope.h"
 #include "protocol/accounting/bills.h"
 #include "protocol/core/decode.h"
@@ -12,7 +13,7 @@ namespace {
 
 class BillWords : public test::LookTest {
 protected:
-    AccountingWorkspace workspace{QStringLiteral("EGP"), {}};
+    test::OfflineWorkspace workspace{"EG"};
     AccountingScope scope{workspace};
 };
 
@@ -80,6 +81,49 @@ TEST_F(BillWords, TheDueDateSaysHowItWasSet) {
         EXPECT_EQ(dueWithBasis(bill), QString::fromUtf8(c.arabic)) << c.bill;
         show("en", false);
     }
+}
+
+TEST_F(BillWords, AWithholdingSaysWhatItTookAndWhy) {
+    const std::optional<std::string> none;
+    const struct {
+        const char* reason;
+        std::optional<std::string> floor;
+        std::optional<std::string> rate;
+        std::optional<std::string> type;
+        const char* english;
+        const char* arabic;
+    } cases[] = {
+        {"ABOVE_FLOOR", "300.0000", "0.01", "SUPPLIES",
+         "Supplies 1% (pharmacy setting) × EGP 1,000.00 before VAT · above EGP 300.00",
+         "توريدات 1% (إعداد الصيدلية) × 1,000.00 ج.م قبل ض.ق.م · أكثر من 300.00 ج.م"},
+        {"NO_FLOOR", none, "0.005", "SERVICES",
+         "Services 0.5% (pharmacy setting) × EGP 1,000.00 before VAT · no minimum set",
+         "خدمات 0.5% (إعداد الصيدلية) × 1,000.00 ج.م قبل ض.ق.م · بدون حد أدنى"},
+        {"AT_OR_BELOW_FLOOR", "300.0000", none, "COMMISSIONS",
+         "None: EGP 1,000.00 before VAT is not above the pharmacy minimum EGP 300.00",
+         "لا يوجد: 1,000.00 ج.م قبل ض.ق.م لا يتجاوز الحد الأدنى للصيدلية 300.00 ج.م"},
+        {"AT_OR_BELOW_FLOOR", none, none, none, "None: EGP 1,000.00 before VAT is not above the pharmacy minimum ",
+         "لا يوجد: 1,000.00 ج.م قبل ض.ق.م لا يتجاوز الحد الأدنى للصيدلية "},
+        {"RATE_NOT_SET", none, none, "MIXED", "None: the pharmacy set no rate for Mixed types (Settings)",
+         "لا يوجد: لم تحدد الصيدلية نسبة لـأنواع مختلفة (الإعدادات)"},
+        {"COVERED_BY_CREDIT_NOTES", none, none, "SUPPLIES", "None: credit notes cover everything, no money is paid",
+         "لا يوجد: إشعارات الدائن تغطي كل شيء ولا تُدفع أموال"},
+        {"NO_RATE", none, none, "NONE", "None: the supplier has no withholding type",
+         "لا يوجد: المورد ليس له نوع خصم منبع"},
+        {"SOMETHING_NEW", none, none, none, "None: the supplier has no withholding type",
+         "لا يوجد: المورد ليس له نوع خصم منبع"},
+    };
+    for (const auto& c : cases) {
+        for (const bool arabic : {false, true}) {
+            show(arabic ? "ar" : "en", false);
+            EXPECT_EQ(withholdingBasisText(scope, "1000.0000", c.floor, c.rate, c.reason, c.type),
+                      QString::fromUtf8(arabic ? c.arabic : c.english))
+                << c.reason;
+        }
+    }
+    show("en", false);
+    EXPECT_EQ(withholdingTypeText(std::nullopt), QStringLiteral("No withholding"));
+    EXPECT_EQ(withholdingTypeText("supplies"), QStringLiteral("No withholding"));
 }
 
 }  // namespace
