@@ -55,11 +55,11 @@ QVBoxLayout* bareColumn(QWidget* owner) {
 
 }  // namespace
 
-QWidget* pageTitle(const QString& title, const QString& subtitle, const QString& titleKey, bool narrow) {
+QWidget* pageTitle(const QString& title, const QString& subtitle, const QString& titleKey, bool narrow, bool inset) {
     auto* heading = new QWidget;
     heading->setObjectName(QStringLiteral("page-title"));
     auto* layout = new QVBoxLayout(heading);
-    const int side = narrow ? 16 : 32;
+    const int side = !inset ? 0 : narrow ? 16 : 32;
     layout->setContentsMargins(side, narrow ? 12 : 24, side, 0);
     layout->setSpacing(6);
     auto* text = new TextView(title, {.size = narrow ? 24.0 : 28.0, .weight = QFont::Bold});

@@ -16,9 +16,11 @@ namespace tovera {
 class BusyBar;
 
 // The heading of a page: a 28 px title (24 px in a window narrower than
-// 600) and an optional 15 px muted subtitle 6 below.
+// 600) and an optional 15 px muted subtitle 6 below. With `inset` it keeps
+// the page's side inset itself; without, for a page whose own layout keeps
+// that inset for its title and cards alike.
 QWidget* pageTitle(const QString& title, const QString& subtitle = {}, const QString& titleKey = {},
-                   bool narrow = false);
+                   bool narrow = false, bool inset = true);
 
 // What a page's content is built for: the height it may fill (0 when it
 // should not), whether the layout is wide, and its width.

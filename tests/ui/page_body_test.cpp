@@ -17,6 +17,7 @@
 #include "ui/split_auth_page.h"
 #include "ui/sticky_footer.h"
 #include "ui/theme_locale_buttons.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 namespace {
@@ -25,10 +26,11 @@ using test::settle;
 using test::showAt;
 
 PageBodySetup pageWithActions(QLineEdit** field = nullptr) {
-    auto* save = new TvButton(tvButton(TvButtonKind::primary), QStringLiteral("Save"));
+    // In the language in force, so the Arabic images show the Arabic page.
+    auto* save = new TvButton(tvButton(TvButtonKind::primary), ToveraLanguage::tr("Save", "حفظ"));
     save->setObjectName(QStringLiteral("save"));
-    return {.title = QStringLiteral("Receive supplier goods"),
-            .subtitle = QStringLiteral("Lines of the delivery"),
+    return {.title = ToveraLanguage::tr("Receive supplier goods", "استلام المورد"),
+            .subtitle = ToveraLanguage::tr("Lines of the delivery", "سطور التوريد"),
             .titleKey = QStringLiteral("page-title-text"),
             .actions = save,
             .content = [field](PageContentSize) -> QWidget* {

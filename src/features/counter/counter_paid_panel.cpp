@@ -77,8 +77,9 @@ QWidget* CounterPaidPanel::figures(const CounterView& view, const CounterOrder& 
     const auto [chipLabel, chipTone] = state_.chip(order.status());
     std::vector<KeyValueRows::Row> rows;
     rows.push_back({ToveraLanguage::tr(QStringLiteral("Order"), QStringLiteral("الطلب")),
-                    selectableValue(counterNumberOf(order).value_or(ToveraLanguage::tr(QStringLiteral("Order"), QStringLiteral("طلب"))),
-                                    QStringLiteral("counter-paid-number"))});
+                    selectableValue(counterNumberOf(order) ? ltrIsolate(*counterNumberOf(order))
+                                                            : ToveraLanguage::tr(QStringLiteral("Order"), QStringLiteral("طلب")),
+                                    QStringLiteral("counter-paid-number"), false)});
     rows.push_back({ToveraLanguage::tr(QStringLiteral("State"), QStringLiteral("الحالة")), new StatusChip(chipLabel, chipTone)});
     if (order.businessDate())
         rows.push_back({ToveraLanguage::tr(QStringLiteral("Business day"), QStringLiteral("يوم العمل")),

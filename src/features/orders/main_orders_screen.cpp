@@ -233,7 +233,7 @@ void MainOrdersView::refreshWords() {
                                                                    "deliveries and terminal sales through Main."),
                                                     QStringLiteral("كل طلبات هذا الفرع، بما فيها توصيلات مركز الاتصال "
                                                                    "ومبيعات المحطات عبر المحطة الرئيسية.")),
-                                 QStringLiteral("orders-title"));
+                                 QStringLiteral("orders-title"), false, false);
     delete layout_->replaceWidget(heading_, heading);
     delete heading_;
     heading_ = heading;

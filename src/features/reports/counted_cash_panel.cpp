@@ -319,7 +319,7 @@ void CountedCashPanel::render() {
 
     footnote_->setText(L::tr(
         QStringLiteral("The difference goes to the books as cash short or over. Closing a shift needs the internet."),
-        QStringLiteral("الفرق يُقيَّد في الدفاتر عجزًا أو زيادة. قفلة الشيفت تحتاج إلى الإنترنت.")));
+        QStringLiteral("الفرق يُقيَّد في الدفاتر عجزًا أو زيادة. تقفيل الوردية يحتاج إلى الإنترنت.")));
     saveButton_->setLabel(saving_ ? QString() : L::tr(QStringLiteral("Save and print"), QStringLiteral("احفظ واطبع")));
     saveButton_->setBusy(saving_);
     if (open && !saving_ && typed) {

@@ -138,7 +138,10 @@ QWidget* select(const QString& key, const QString& label, const std::optional<st
 }
 
 // The value of a key-value row, left to right, selectable.
-QWidget* value(const QString& words, const QString& key = {}) { return selectableValue(words, key); }
+// A copyable value in the page's direction, in its own: a number or code left to right, words in their language.
+QWidget* value(const QString& text, const QString& key = {}) {
+    return selectableValue(firstStrongIsolate(text), key, false);
+}
 
 QString lineName(int position) {
     return ToveraLanguage::tr(QStringLiteral("Line %1").arg(position), QStringLiteral("السطر %1").arg(position));
@@ -400,7 +403,7 @@ QWidget* PaidReturnScreen::page() {
                                                    "refund is capped by the original payment.",
                                                    "أرجع جزءًا من طلب مدفوع أو كله. يُستعاد المخزون ويُحدّ المبلغ "
                                                    "المسترد بالدفع الأصلي."),
-                                QStringLiteral("return-title"), !shape_.wideNotices));
+                                QStringLiteral("return-title"), !shape_.wideNotices, false));
     if (!controller.view()) {
         layout->addStretch(1);
         layout->addWidget(button(TvButtonKind::primary, ToveraLanguage::tr("Load paid returns", "تحميل المرتجعات المدفوعة"),
@@ -849,7 +852,7 @@ QWidget* PaidReturnScreen::refundKv(const Json* active, const Json* sale) {
     std::vector<KeyValueRows::Row> shown;
     for (std::size_t index = 0; index < rows.size(); ++index) {
         const auto& [label, amount] = rows[index];
-        const QString words = amount ? label + QStringLiteral(" · ") + displayDecimal(*amount) : label;
+        const QString words = amount ? label + QStringLiteral(" · ") + ltrIsolate(displayDecimal(*amount)) : label;
         shown.push_back({index == 0 ? ToveraLanguage::tr("Refund to", "الرد إلى") : QString(),
                          value(words, QStringLiteral("return-refund-to-%1").arg(index))});
     }

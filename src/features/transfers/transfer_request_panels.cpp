@@ -26,6 +26,7 @@
 #include "ui/design/text_view.h"
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
+#include "ui/unit_words.h"
 
 namespace tovera {
 
@@ -295,8 +296,8 @@ QWidget* TransferRequestPanels::lineFields(int width) {
     for (const TransferCatalogUnit& choice : controller.packagingUnits()) {
         const std::string factor = choice.factor().toWire();
         const bool single = choice.factor().units() == Quantity("1").units();
-        unit->addItem(single ? text(choice.name()) : text(choice.name()) + kDot + displayDecimal(text(factor), 0),
-                      text(choice.id()));
+        const QString word = unitWord(L::isArabic(), text(choice.code()), text(choice.name()));
+        unit->addItem(single ? word : word + kDot + displayDecimal(text(factor), 0), text(choice.id()));
     }
     choose(unit, chosenUnit());
     unit->setEnabled(editable);

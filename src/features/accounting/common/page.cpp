@@ -88,7 +88,7 @@ void AccountingPage::arrange() {
     if (narrow_ == narrow) return;
     narrow_ = narrow;
     // The heading is the column's first item, made again at the other size.
-    QWidget* heading = pageTitle(setup_.title, setup_.subtitle.value_or(QString()), setup_.titleKey, narrow);
+    QWidget* heading = pageTitle(setup_.title, setup_.subtitle.value_or(QString()), setup_.titleKey, narrow, false);
     if (heading_) {
         // The layout hands back the old heading's item, which is the caller's to delete.
         delete column_->replaceWidget(heading_, heading);
