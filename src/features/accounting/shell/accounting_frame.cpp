@@ -45,9 +45,9 @@ private:
 
 }  // namespace
 
-AccountingFrame::AccountingFrame(std::shared_ptr<AccountingWorkspace> workspace, AccountingPageSpec spec,
+AccountingFrame::AccountingFrame(std::shared_ptr<AccountingWorkspace> workspace, AccountingPageSpec pageSpec,
                                  AccountingFrameLinks links, QWidget* parent)
-    : QWidget(parent), workspace_(std::move(workspace)), spec_(std::move(spec)), links_(std::move(links)),
+    : QWidget(parent), workspace_(std::move(workspace)), pageSpec_(std::move(pageSpec)), links_(std::move(links)),
       shell_(new SidebarShell(links_.preferences, links_.links.navigate)) {
     setObjectName(QStringLiteral("accounting-frame"));
     auto* body = new QWidget;
@@ -89,7 +89,7 @@ void AccountingFrame::refreshBreadcrumb() {
 AccountingFrame::~AccountingFrame() { delete shell_; }
 
 std::vector<Crumb> AccountingFrame::crumbs() const {
-    return spec_.crumbs.empty() ? sectionCrumbs(spec_.section) : spec_.crumbs;
+    return pageSpec_.crumbs.empty() ? sectionCrumbs(pageSpec_.section) : pageSpec_.crumbs;
 }
 
 void AccountingFrame::resizeEvent(QResizeEvent* event) {
@@ -145,7 +145,7 @@ std::vector<QWidget*> AccountingFrame::compactHeader() const {
         return {line};
     }
     const Crumb& back = shown[shown.size() - 2];
-    const QString target = back.path.value_or(accountingSectionInfo(spec_.section).route);
+    const QString target = back.path.value_or(accountingSectionInfo(pageSpec_.section).route);
     auto navigate = links_.links.navigate;
     return {new BackLink(QStringLiteral("‹  ") + back.text(), [navigate, target] { navigate(target); })};
 }
@@ -156,7 +156,7 @@ void AccountingFrame::refreshShell() {
         entries.push_back({.key = info.key,
                            .label = ToveraLanguage::tr(info.label),
                            .route = info.route,
-                           .selected = info.section == spec_.section,
+                           .selected = info.section == pageSpec_.section,
                            .enabled = links_.links.leadsTo(info.route)});
     }
     std::vector<PhoneNavItem> phoneItems;
@@ -188,7 +188,7 @@ void AccountingFrame::refreshArea() {
     const AccountingWorkspace& workspace = *workspace_;
     Area area = Area::content;
     if (!workspace.ready() && !workspace.failure()) area = Area::loading;
-    else if (!workspace.failure() && (workspace.settings() || spec_.setup)) area = Area::content;
+    else if (!workspace.failure() && (workspace.settings() || pageSpec_.setup)) area = Area::content;
     else if (!workspace.failure()) area = Area::notSetUp;
     else area = Area::failed;
     // The page is built afresh in a new language and kept otherwise; the state panels are cheap to redo.
@@ -212,7 +212,7 @@ QWidget* AccountingFrame::stateArea(Area area) {
         column->addStretch(1);
         return holder;
     }
-    if (area == Area::content) return spec_.content(scope, links_.links);
+    if (area == Area::content) return pageSpec_.content(scope, links_.links);
     QWidget* panel = nullptr;
     if (area == Area::notSetUp) {
         const QString opening = QStringLiteral("/accounting/opening/1");
@@ -227,9 +227,9 @@ QWidget* AccountingFrame::stateArea(Area area) {
             if (guarded) static_cast<void>(guarded->load());
         });
     }
-    const QString title = spec_.section == AccountingSection::home
+    const QString title = pageSpec_.section == AccountingSection::home
                               ? ToveraLanguage::tr(QStringLiteral("Accounting home"), QStringLiteral("رئيسية المحاسبة"))
-                              : ToveraLanguage::tr(accountingSectionInfo(spec_.section).label);
+                              : ToveraLanguage::tr(accountingSectionInfo(pageSpec_.section).label);
     return new AccountingPage(scope, {.title = title, .children = {panel}});
 }
 

@@ -52,7 +52,7 @@ struct AccountingFrameLinks {
 class AccountingFrame : public QWidget {
     Q_OBJECT
 public:
-    AccountingFrame(std::shared_ptr<AccountingWorkspace> workspace, AccountingPageSpec spec, AccountingFrameLinks links,
+    AccountingFrame(std::shared_ptr<AccountingWorkspace> workspace, AccountingPageSpec pageSpec, AccountingFrameLinks links,
                     QWidget* parent = nullptr);
     ~AccountingFrame() override;
 
@@ -74,7 +74,7 @@ private:
     std::vector<QWidget*> sideItems() const;
 
     std::shared_ptr<AccountingWorkspace> workspace_;
-    AccountingPageSpec spec_;
+    AccountingPageSpec pageSpec_;
     AccountingFrameLinks links_;
     SidebarShell* shell_;
     QVBoxLayout* crumbRow_;

@@ -65,10 +65,10 @@ QWidget* accountingClosedPage(std::function<void()> back, std::function<void()> 
     return scroll;
 }
 
-AccountingGate::AccountingGate(AccountingSession& session, AccountingWorkspaces& workspaces, AccountingPageSpec spec,
+AccountingGate::AccountingGate(AccountingSession& session, AccountingWorkspaces& workspaces, AccountingPageSpec pageSpec,
                                AccountingFrameLinks links, std::function<QWidget*()> signIn,
                                std::function<void()> signOut, QWidget* parent)
-    : QWidget(parent), session_(session), workspaces_(workspaces), spec_(std::move(spec)), links_(std::move(links)),
+    : QWidget(parent), session_(session), workspaces_(workspaces), pageSpec_(std::move(pageSpec)), links_(std::move(links)),
       signIn_(std::move(signIn)), signOut_(std::move(signOut)), layout_(new QVBoxLayout(this)) {
     layout_->setContentsMargins(0, 0, 0, 0);
     connect(&session_, &AccountingSession::changed, this, [this] { refresh(); });
@@ -88,7 +88,7 @@ void AccountingGate::refresh() {
         case Shown::closed:
             next = accountingClosedPage([navigate = links_.links.navigate] { navigate(QStringLiteral("/")); }, signOut_);
             break;
-        case Shown::frame: next = new AccountingFrame(workspaces_.current(), spec_, links_); break;
+        case Shown::frame: next = new AccountingFrame(workspaces_.current(), pageSpec_, links_); break;
         case Shown::none: break;
     }
     replacePage(layout_, held_, next);
@@ -114,16 +114,16 @@ std::vector<Route> accountingRoutes(AccountingRouteInputs inputs) {
           }}},
     };
     auto routed = std::make_shared<QSet<QString>>();
-    for (const auto& [path, spec] : pages) routed->insert(path);
+    for (const auto& [path, pageSpec] : pages) routed->insert(path);
     std::vector<Route> routes;
-    for (const auto& [path, spec] : pages) {
+    for (const auto& [path, pageSpec] : pages) {
         routes.push_back(
             {.path = path,
-             .page = [workspaces, routed, spec, inputs](Router& router) -> QWidget* {
+             .page = [workspaces, routed, pageSpec, inputs](Router& router) -> QWidget* {
                  Router* shown = &router;
                  const auto navigate = [shown](const QString& route) { shown->goLater(route); };
                  return new AccountingGate(
-                     inputs.session, *workspaces, spec,
+                     inputs.session, *workspaces, pageSpec,
                      {.preferences = inputs.preferences,
                       .links = {.navigate = navigate,
                                 .routed = [routed](const QString& route) { return routed->contains(route); }}},

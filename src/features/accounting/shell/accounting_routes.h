@@ -51,7 +51,7 @@ struct AccountingRouteInputs {
 class AccountingGate : public QWidget {
     Q_OBJECT
 public:
-    AccountingGate(AccountingSession& session, AccountingWorkspaces& workspaces, AccountingPageSpec spec,
+    AccountingGate(AccountingSession& session, AccountingWorkspaces& workspaces, AccountingPageSpec pageSpec,
                    AccountingFrameLinks links, std::function<QWidget*()> signIn, std::function<void()> signOut,
                    QWidget* parent = nullptr);
 
@@ -61,7 +61,7 @@ private:
 
     AccountingSession& session_;
     AccountingWorkspaces& workspaces_;
-    AccountingPageSpec spec_;
+    AccountingPageSpec pageSpec_;
     AccountingFrameLinks links_;
     std::function<QWidget*()> signIn_;
     std::function<void()> signOut_;
