@@ -5,6 +5,7 @@
 
 #include "features/accounting/common/accounting_scope.h"
 #include "features/accounting/common/money_text.h"
+#include "protocol/accounting/withholding.h"
 #include "ui/display_formats.h"
 #include "ui/tovera_language.h"
 
@@ -36,18 +37,7 @@ QString lateWords(std::optional<int> daysLate, std::optional<int> dueIn) {
     return ToveraLanguage::tr(QStringLiteral("in %1 days").arg(due), QStringLiteral("بعد %1 يومًا").arg(due));
 }
 
-BigInteger units(const QString& text) {
-    static const QRegularExpression number(
-        QRegularExpression::anchoredPattern(QStringLiteral("\\s*(-?)([0-9]*)(?:\\.([0-9]*))?\\s*")));
-    const QRegularExpressionMatch match = number.match(text);
-    if (!match.hasMatch()) return 0;
-    const QString whole = match.captured(2);
-    const QString fraction = match.captured(3);
-    if (whole.isEmpty() && fraction.isEmpty()) return 0;
-    const QString digits = (whole.isEmpty() ? QStringLiteral("0") : whole) + fraction.leftJustified(4, u'0', true);
-    const BigInteger value = integerFromDigits(digits.toStdString());
-    return match.captured(1).isEmpty() ? value : BigInteger(-value);
-}
+BigInteger units(const QString& text) { return amountUnits(text.toStdString()); }
 
 bool validAmount(const QString& text) {
     static const QRegularExpression amount(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+(\\.[0-9]{1,2})?")));
