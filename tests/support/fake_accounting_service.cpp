@@ -2,29 +2,11 @@
 
 #include <algorithm>
 
-#include "protocol/core/decode.h"
-#include "protocol/core/wire_json.h"
+#include "support/fake_accounting_answers.h"
 #include "support/fake_human_service.h"
 
 namespace tovera::test {
 namespace {
-
-FakeAnswer jsonAnswer(int status, const Json& body) { return FakeAnswer::json(status, WireJson::javascript(body)); }
-
-FakeAnswer refusal(int status, const std::string& code, const std::string& detail, const Json& details = nullptr) {
-    Json body = {{"code", code}, {"detail", detail}};
-    if (!details.is_null()) body["details"] = details;
-    return jsonAnswer(status, body);
-}
-
-std::optional<Json> objectBody(const RecordedRequest& request) {
-    try {
-        Json body = parseJsonText(request.body);
-        if (body.is_object()) return body;
-    } catch (const FormatException&) {
-    }
-    return std::nullopt;
-}
 
 // The parts of a multipart/form-data body: each part's name, file name and content.
 std::vector<Json> formParts(const RecordedRequest& request) {
@@ -69,7 +51,7 @@ FakeAccountingService::~FakeAccountingService() { cloud_.handleWith(next_); }
 
 void FakeAccountingService::refuseNext(const std::string& path, int status, const std::string& code,
                                        const std::string& detail, const Json& details) {
-    refusals_.insert_or_assign(path, refusal(status, code, detail, details));
+    refusals_.insert_or_assign(path, accountingRefusal(status, code, detail, details));
 }
 
 void FakeAccountingService::loseNextReply(const std::string& path) { lost_[path] = true; }
@@ -88,14 +70,14 @@ std::optional<FakeAnswer> FakeAccountingService::handle(const RecordedRequest& r
     const std::string path = full.substr(std::string(kRoot).size());
     const std::optional<std::string> bearer = request.header("Authorization");
     if (!bearer || !bearer->starts_with("Bearer ") || !humans_.holderOf(bearer->substr(7))) {
-        return refusal(401, "UNAUTHORIZED", "Bearer token required");
+        return accountingRefusal(401, "UNAUTHORIZED", "Bearer token required");
     }
     if (const auto refused = refusals_.find(path); refused != refusals_.end()) {
         FakeAnswer answer = refused->second;
         refusals_.erase(refused);
         return answer;
     }
-    FakeAnswer answer = route(request, path);
+    FakeAnswer answer = routeOfFamilies(request, path);
     if (lost_.erase(path) != 0) answer.delivery = FakeAnswer::Delivery::closeAfterRequest;
     if (held_.erase(path) != 0) answer.delivery = FakeAnswer::Delivery::held;
     return answer;
@@ -103,11 +85,11 @@ std::optional<FakeAnswer> FakeAccountingService::handle(const RecordedRequest& r
 
 FakeAnswer FakeAccountingService::route(const RecordedRequest& request, const std::string& path) {
     if (path == "/setup" && request.method == "POST") {
-        if (started_) return refusal(409, "ALREADY_SET_UP", "Accounting is already started");
+        if (started_) return accountingRefusal(409, "ALREADY_SET_UP", "Accounting is already started");
         started_ = true;
         return jsonAnswer(201, {{"settings", {{"mode", "SIMPLE"}}}});
     }
-    if (!started_) return refusal(409, "NOT_SET_UP", "Accounting is not started");
+    if (!started_) return accountingRefusal(409, "NOT_SET_UP", "Accounting is not started");
     if (path == "/settings" && request.method == "GET") return jsonAnswer(200, {{"settings", settings_}});
     if (path == "/home" && request.method == "GET") return readHome(request);
     if (path == "/attention" && request.method == "GET") return jsonAnswer(200, {{"items", Json(attention_)}});
@@ -132,11 +114,20 @@ FakeAnswer FakeAccountingService::route(const RecordedRequest& request, const st
     if (path.starts_with(reports) && path.ends_with("/export") && request.method == "GET") {
         const std::string key = path.substr(reports.size(), path.size() - reports.size() - 7);
         const auto found = exports_.find(key);
-        if (found == exports_.end()) return refusal(404, "REPORT_NOT_FOUND", "No such report");
+        if (found == exports_.end()) return accountingRefusal(404, "REPORT_NOT_FOUND", "No such report");
         return FakeAnswer::text(200, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
                                 found->second);
     }
-    return refusal(404, "ROUTE_NOT_FOUND", "No such route");
+    return accountingRefusal(404, "ROUTE_NOT_FOUND", "No such route");
+}
+
+FakeAnswer FakeAccountingService::routeOfFamilies(const RecordedRequest& request, const std::string& path) {
+    if (started_) {
+        for (FakeAccountingFamily* family : families_) {
+            if (std::optional<FakeAnswer> answer = family->route(request, path)) return *std::move(answer);
+        }
+    }
+    return route(request, path);
 }
 
 std::vector<RecordedRequest> FakeAccountingService::requestsTo(const std::string& path) const {
@@ -149,26 +140,26 @@ std::vector<RecordedRequest> FakeAccountingService::requestsTo(const std::string
 
 FakeAnswer FakeAccountingService::readHome(const RecordedRequest& request) {
     if (branchRequired_ && request.target.find("branchId=") == std::string::npos) {
-        return refusal(400, "BRANCH_REQUIRED", "Choose a branch");
+        return accountingRefusal(400, "BRANCH_REQUIRED", "Choose a branch");
     }
     return jsonAnswer(200, home_);
 }
 
 FakeAnswer FakeAccountingService::settle(const RecordedRequest& request, const std::string& id, const std::string& how) {
     const auto settled = std::find_if(settled_.begin(), settled_.end(), [&](const Json& done) { return done["id"] == id; });
-    if (settled != settled_.end()) return refusal(409, "ATTENTION_RESOLVED", "Already settled");
+    if (settled != settled_.end()) return accountingRefusal(409, "ATTENTION_RESOLVED", "Already settled");
     const auto open = std::find_if(attention_.begin(), attention_.end(), [&](const Json& item) { return item["id"] == id; });
-    if (open == attention_.end()) return refusal(404, "ATTENTION_NOT_FOUND", "No such item");
+    if (open == attention_.end()) return accountingRefusal(404, "ATTENTION_NOT_FOUND", "No such item");
     Json done = {{"id", id}, {"how", how}};
     if (how == "dismissed") {
         const std::optional<Json> body = objectBody(request);
         const auto reason = body ? body->find("reason") : Json::const_iterator();
         if (!body || reason == body->end() || !reason->is_string() || reason->get<std::string>().empty()) {
-            return refusal(400, "REASON_REQUIRED", "reason required", {{"field", "reason"}});
+            return accountingRefusal(400, "REASON_REQUIRED", "reason required", {{"field", "reason"}});
         }
         done["reason"] = *reason;
     } else if (notRebuilt_ == id) {
-        return refusal(409, "ATTENTION_NOT_REBUILT", "The entry could not be rebuilt");
+        return accountingRefusal(409, "ATTENTION_NOT_REBUILT", "The entry could not be rebuilt");
     }
     attention_.erase(open);
     settled_.push_back(std::move(done));
@@ -179,7 +170,7 @@ FakeAnswer FakeAccountingService::addMove(const RecordedRequest& request) {
     const std::optional<Json> body = objectBody(request);
     const auto amount = body ? body->find("amount") : Json::const_iterator();
     if (!body || amount == body->end() || !amount->is_string()) {
-        return refusal(400, "MONEY_MOVE_INVALID", "amount required", {{"field", "amount"}});
+        return accountingRefusal(400, "MONEY_MOVE_INVALID", "amount required", {{"field", "amount"}});
     }
     Json move = {{"id", "move-" + std::to_string(moves_.size() + 1)}, {"amount", *amount}};
     moves_.push_back(move);
@@ -194,7 +185,7 @@ FakeAnswer FakeAccountingService::importStatement(const RecordedRequest& request
         if (part["name"] == "file") file = part;
         else fields[part["name"].get<std::string>()] = part["content"];
     }
-    if (file.is_null()) return refusal(400, "STATEMENT_FILE_INVALID", "file required");
+    if (file.is_null()) return accountingRefusal(400, "STATEMENT_FILE_INVALID", "file required");
     imports_.push_back({{"fields", fields}, {"file", file}});
     return jsonAnswer(201, {{"id", "statement-" + std::to_string(imports_.size())}});
 }

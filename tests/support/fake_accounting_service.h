@@ -10,6 +10,7 @@
 
 namespace tovera::test {
 
+class FakeAccountingFamily;
 class FakeHumanService;
 
 // The accounting API of the cloud service under "/api/v1/accounting", served
@@ -73,10 +74,15 @@ public:
     // The files the statement import received: their form fields and the file part.
     const std::vector<Json>& imports() const { return imports_; }
 
+    // A family of routes asked before the service's own, once accounting has
+    // started; it must outlive the service.
+    void addFamily(FakeAccountingFamily& family) { families_.push_back(&family); }
+
     static constexpr const char* kRoot = "/api/v1/accounting";
 
 private:
     std::optional<FakeAnswer> handle(const RecordedRequest& request);
+    FakeAnswer routeOfFamilies(const RecordedRequest& request, const std::string& path);
     FakeAnswer route(const RecordedRequest& request, const std::string& path);
     FakeAnswer addMove(const RecordedRequest& request);
     FakeAnswer importStatement(const RecordedRequest& request);
@@ -102,6 +108,7 @@ private:
     std::optional<std::string> notRebuilt_;
     std::vector<Json> settled_;
     std::map<std::string, Json> reports_;
+    std::vector<FakeAccountingFamily*> families_;
 };
 
 }  // namespace tovera::test
