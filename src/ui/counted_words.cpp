@@ -21,7 +21,7 @@ QString countedArabic(std::int64_t count, const ArabicCount& forms) {
     const QString& form = count == 1 ? forms.one
                           : count == 2 ? forms.two
                           : lastTwo >= 3 && lastTwo <= 10 ? forms.few
-                          : count == 0 || lastTwo >= 11 ? forms.many
+                          : lastTwo >= 11 ? forms.many
                                           : forms.other;
     return withNumber(form, count);
 }

@@ -15,8 +15,8 @@ struct EnglishCount {
 
 // The Arabic forms of a count by the language's plural classes; "%1" is where
 // the number goes: one (1, "سطر واحد"), two (2, "سطران"), few (3 to 10 in the
-// last two digits, "%1 أسطر"), many (0, and 11 to 99 in the last two
-// digits, "%1 سطرًا") and other (100, 101, 102, 200, ..., "%1 سطر").
+// last two digits, "%1 أسطر"), many (11 to 99 in the last two digits,
+// "%1 سطرًا") and other (0, 100, 101, 102, 200, ..., "%1 سطر").
 struct ArabicCount {
     QString one;
     QString two;

@@ -223,7 +223,7 @@ TEST(CountedWords, TakeTheFormOfTheirNumberInEachLanguage) {
         const char* arabic;
     };
     const Case cases[] = {
-        {0, "0 lines", "0 سطرًا"},      {1, "1 line", "سطر واحد"},      {2, "2 lines", "سطران"},
+        {0, "0 lines", "0 سطر"},      {1, "1 line", "سطر واحد"},      {2, "2 lines", "سطران"},
         {3, "3 lines", "3 أسطر"},       {10, "10 lines", "10 أسطر"},    {11, "11 lines", "11 سطرًا"},
         {99, "99 lines", "99 سطرًا"},   {100, "100 lines", "100 سطر"},  {101, "101 lines", "101 سطر"},
         {102, "102 lines", "102 سطر"},  {103, "103 lines", "103 أسطر"}, {111, "111 lines", "111 سطرًا"},

@@ -29,6 +29,7 @@
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/panel_heading.h"
 #include "ui/controls/status_chip.h"
+#include "ui/controls/wrap_layout.h"
 #include "ui/controls/tovera_panel.h"
 #include "ui/controls/tv_rows_table.h"
 #include "ui/controls/wrap_layout.h"
@@ -554,15 +555,15 @@ QWidget* MainOrdersView::detailPanel(const CounterOrder& order, const CounterVie
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
+    // The state goes under the number when the card is too narrow for both on one line.
     auto* head = new QWidget;
-    auto* headLine = new QHBoxLayout(head);
-    headLine->setContentsMargins(0, 0, 0, 0);
+    auto* headFlow = new WrapLayout(head, 8);
     QLabel* title = selectableValue(orderTitle(order), QStringLiteral("orders-detail-title"), orderNumberOf(order).has_value());
     title->setFont(TvTextStyle{20, QFont::Bold}.font());
-    headLine->addWidget(title, 1);
+    headFlow->addWidget(title);
     auto* status = chipOf(orderDetailChip(order.status()));
     status->setObjectName(QStringLiteral("orders-detail-status"));
-    headLine->addWidget(status, 0, Qt::AlignVCenter);
+    headFlow->addWidget(status);
     column->addWidget(head);
     column->addWidget(labelRow(ToveraLanguage::tr(QStringLiteral("Customer"), QStringLiteral("العميل")),
                                valueText(orderCustomerWords(order))));

@@ -362,7 +362,7 @@ TEST(TillOrderCount, CountsInBothLanguages) {
         const char* english;
         const char* arabic;
     };
-    for (const Row& row : std::vector<Row>{{0, "0 orders", "0 طلبًا"},
+    for (const Row& row : std::vector<Row>{{0, "0 orders", "0 طلب"},
                                            {1, "1 order", "طلب واحد"},
                                            {2, "2 orders", "طلبان"},
                                            {3, "3 orders", "3 طلبات"},

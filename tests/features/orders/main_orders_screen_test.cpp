@@ -78,7 +78,7 @@ TEST(OrdersWordsTest, FiltersNumbersCountsAndSyncWords) {
         const char* english;
         const char* arabic;
     };
-    for (const Count& item : std::vector<Count>{{0, "0 orders", "0 طلبًا"},
+    for (const Count& item : std::vector<Count>{{0, "0 orders", "0 طلب"},
                                                 {1, "1 order", "طلب واحد"},
                                                 {2, "2 orders", "طلبان"},
                                                 {3, "3 orders", "3 طلبات"},

@@ -25,6 +25,9 @@ protected:
     void SetUp() override {
         SetupFlowFixture::SetUp();
         signInWithPageJournals();
+        // As the app does: the look stands before any page is built, so every
+        // field takes the look's font from the start.
+        ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
         layout_ = new QVBoxLayout(&window_);
         layout_->setContentsMargins(0, 0, 0, 0);
     }
