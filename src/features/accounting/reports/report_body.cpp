@@ -34,7 +34,6 @@ ReportBody::ReportBody(const AccountingScope& scope, Setup setup, QWidget* paren
       gap_(new QWidget) {
     layout_->setContentsMargins(0, 0, 0, 0);
     printNote_->setAlignment(Qt::AlignTrailing);
-    printNote_->hide();
     loaded_ = new accounting::LoadedBody([this] { return load(); },
                                          [this](const std::any& value, accounting::LoadedBody::Reload) { return shown(value); });
     loaded_->setReloadKey(queryKey(setup_.query));
@@ -42,11 +41,12 @@ ReportBody::ReportBody(const AccountingScope& scope, Setup setup, QWidget* paren
     column_ = new QVBoxLayout(content);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
-    auto* noteRow = new QWidget;
-    auto* noteLayout = new QVBoxLayout(noteRow);
+    noteRow_ = new QWidget;
+    noteRow_->hide();
+    auto* noteLayout = new QVBoxLayout(noteRow_);
     noteLayout->setContentsMargins(0, 6, 0, 0);
     noteLayout->addWidget(printNote_);
-    column_->addWidget(noteRow);
+    column_->addWidget(noteRow_);
     column_->addWidget(gap_);
     column_->addWidget(loaded_, 1);
     auto* page = new AccountingPage(scope_, {.title = setup_.title,
@@ -74,7 +74,11 @@ void ReportBody::rebuild() {
     phone_ = phoneLayout(this);
     // The pickers are the screen's: they move to the new toolbar.
     for (QWidget* picker : setup_.pickers) picker->setParent(nullptr);
-    delete toolbar_;
+    // Later: a pick in the old toolbar may be what set the new filters.
+    if (toolbar_) {
+        toolbar_->hide();
+        toolbar_->deleteLater();
+    }
     toolbar_ = nullptr;
     printButton_ = nullptr;
     gap_->setFixedHeight(*phone_ ? 16 : 24);
@@ -183,7 +187,7 @@ QCoro::Task<void> ReportBody::runPrint() {
 
 void ReportBody::showNote(const QString& note) {
     printNote_->setText(note);
-    printNote_->show();
+    noteRow_->show();
 }
 
 }  // namespace tovera::accounting

@@ -77,6 +77,7 @@ private:
     QVBoxLayout* layout_;
     QWidget* held_ = nullptr;
     QWidget* toolbar_ = nullptr;
+    QWidget* noteRow_ = nullptr;
     TextView* printNote_;
     QWidget* gap_;
     LoadedBody* loaded_;

@@ -82,8 +82,12 @@ void ReportsHubScreen::rebuild(bool phone) {
     }
     cardsLayout->setContentsMargins(0, 0, 0, 0);
     for (const ReportCard& card : reportCards()) {
-        auto open = [navigate = links_.navigate, route = card.route] { navigate(route); };
-        cardsLayout->addWidget(phone ? reportListCard(card, open) : reportTile(card, open));
+        // A card of a page the tree does not hold yet leads nowhere, like the sidebar's entries.
+        std::function<void()> open;
+        if (links_.leadsTo(card.route)) open = [navigate = links_.navigate, route = card.route] { navigate(route); };
+        QWidget* shown = phone ? reportListCard(card, open) : reportTile(card, open);
+        shown->setEnabled(static_cast<bool>(open));
+        cardsLayout->addWidget(shown);
     }
     auto* page = new AccountingPage(
         scope_, {.title = ToveraLanguage::tr(QStringLiteral("Reports"), QStringLiteral("التقارير")),

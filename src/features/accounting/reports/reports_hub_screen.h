@@ -16,7 +16,7 @@ int reportHubColumns(int width);
 
 // "Reports": the 23 report cards, a wrapping grid of tiles, or in a
 // phone-wide window (below 640) a list of cards. A card's tap replaces the
-// address with its route.
+// address with its route; a card of a page not built yet is disabled.
 class ReportsHubScreen : public QWidget {
     Q_OBJECT
 public:

@@ -97,12 +97,14 @@ TEST_F(ReportRoutes, TheHubShowsTheCardsInOrderAndACardReplacesTheAddress) {
         const QPoint next = shown[at]->mapTo(view_.get(), QPoint());
         EXPECT_TRUE(next.y() > before.y() || (next.y() == before.y() && next.x() > before.x())) << at;
     }
-    tapCard(QStringLiteral("journal"));
-    EXPECT_EQ(router_->location(), u"/accounting/journal");
+    tapCard(QStringLiteral("balance-sheet"));
+    EXPECT_EQ(router_->location(), u"/accounting/reports/balance-sheet");
+    // Cards of pages not built yet lead nowhere: the journal's and a report's without its page.
     open(QStringLiteral("/accounting/reports"));
-    tapCard(QStringLiteral("cash-drawer"));
-    // No cash drawer page yet: its address goes back to the hub.
-    EXPECT_EQ(router_->location(), u"/accounting/reports");
+    for (const char* key : {"journal", "cash-drawer"}) {
+        EXPECT_FALSE(find(QStringLiteral("report-card-") + QString::fromLatin1(key))->isEnabled()) << key;
+    }
+    EXPECT_TRUE(find(QStringLiteral("report-card-balance-sheet"))->isEnabled());
 }
 
 TEST(ReportHubColumns, FollowTheWidthOfThePageBody) {
