@@ -8,9 +8,13 @@ Router::Router(std::vector<Route> routes, QObject* parent) : QObject(parent), ro
     enter(QStringLiteral("/"));
 }
 
-const Route* Router::match(const QString& path) const {
+const Route* Router::match(const QString& location) const {
+    // A route of fixed segments goes before one that takes any segment there.
     for (const Route& route : routes_) {
-        if (route.path == path) return &route;
+        if (!route.path.contains(u':') && routeMatches(route.path, location)) return &route;
+    }
+    for (const Route& route : routes_) {
+        if (route.path.contains(u':') && routeMatches(route.path, location)) return &route;
     }
     return nullptr;
 }
@@ -19,7 +23,7 @@ void Router::enter(const QString& asked) {
     QString location = asked;
     const Route* route = match(location);
     for (int redirects = 0; route != nullptr && route->redirect;) {
-        const std::optional<QString> target = route->redirect();
+        const std::optional<QString> target = route->redirect(location);
         if (!target) break;
         if (++redirects > redirectLimit) {
             route = nullptr;
@@ -43,7 +47,7 @@ void Router::goLater(const QString& location) {
 }
 
 void Router::refresh() {
-    if (route_ == nullptr || !route_->redirect || !route_->redirect()) return;
+    if (route_ == nullptr || !route_->redirect || !route_->redirect(location_)) return;
     enter(location_);
     emit changed();
 }

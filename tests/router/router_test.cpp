@@ -54,7 +54,7 @@ Route pageRoute(const QString& path, RouteRedirect redirect = {}, RouteFrame fra
 }
 
 RouteRedirect to(const QString& target) {
-    return [target] { return std::optional<QString>(target); };
+    return [target](const QString&) { return std::optional<QString>(target); };
 }
 
 class RouterTest : public test::LookTest {
@@ -81,6 +81,16 @@ protected:
             pageRoute(QStringLiteral("/hop5"), to(QStringLiteral("/"))),
             pageRoute(QStringLiteral("/hop0"), to(QStringLiteral("/hop1"))),
             pageRoute(QStringLiteral("/loop"), to(QStringLiteral("/loop"))),
+            // A segment of any name, sent home when it is "gone".
+            pageRoute(QStringLiteral("/items/:item"),
+                      [](const QString& location) -> std::optional<QString> {
+                          if (routeParameter(QStringLiteral("/items/:item"), location, QStringLiteral("item")) ==
+                              QStringLiteral("gone")) {
+                              return QStringLiteral("/");
+                          }
+                          return std::nullopt;
+                      }),
+            pageRoute(QStringLiteral("/items/new")),
         };
     }
 
@@ -144,6 +154,39 @@ TEST_F(RouterTest, RedirectsFollowTheSessionsAndStopAfterFive) {
         }
         router_.go(QStringLiteral("/"));
     }
+}
+
+TEST_F(RouterTest, ASegmentOfAnyNameMatchesOneSegmentAndItsRedirectReadsTheLocation) {
+    struct Case {
+        const char* name;
+        const char* asked;
+        const char* route;  // empty: the error page
+        const char* location;
+    };
+    const Case cases[] = {
+        {"any segment", "/items/a%20b?contact=x", "/items/:item", "/items/a%20b?contact=x"},
+        {"a fixed route goes first", "/items/new", "/items/new", "/items/new"},
+        {"the redirect reads the segment", "/items/gone", "/", "/"},
+        {"an empty segment", "/items/", "/items/:item", "/items/"},
+        {"one segment too many", "/items/a/b", "", "/items/a/b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        router_.go(QString::fromLatin1(c.asked));
+        if (*c.route == 0) {
+            EXPECT_EQ(router_.route(), nullptr);
+        } else {
+            ASSERT_NE(router_.route(), nullptr);
+            EXPECT_EQ(router_.route()->path, QString::fromLatin1(c.route));
+        }
+        EXPECT_EQ(router_.location(), QString::fromLatin1(c.location));
+        router_.go(QStringLiteral("/"));
+    }
+    const QString location = QStringLiteral("/items/a%20b?contact=c%26d&from=2025-01-01");
+    EXPECT_EQ(routeParameter(QStringLiteral("/items/:item"), location, QStringLiteral("item")), QStringLiteral("a b"));
+    EXPECT_EQ(routeParameter(QStringLiteral("/items/:item"), location, QStringLiteral("other")), std::nullopt);
+    EXPECT_EQ(queryParameter(location, QStringLiteral("contact")), QStringLiteral("c&d"));
+    EXPECT_EQ(queryParameter(location, QStringLiteral("to")), std::nullopt);
 }
 
 TEST_F(RouterTest, AnUnknownLocationShowsTheErrorPageWhoseButtonGoesHome) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "features/accounting/common/breadcrumb.h"
@@ -36,6 +37,14 @@ struct AccountingPageSpec {
     std::vector<Crumb> crumbs;
     std::function<QWidget*(const AccountingScope& scope, const AccountingLinks& links)> content;
     bool setup = false;
+};
+
+// An accounting page whose route takes a segment of the address (":name").
+struct LocatedPage {
+    QString path;
+    // Where the address goes instead, or none when the page shows.
+    std::function<std::optional<QString>(const QString& location)> redirect;
+    std::function<AccountingPageSpec(const QString& location)> spec;
 };
 
 // What the frame needs of the app around it.

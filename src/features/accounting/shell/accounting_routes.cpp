@@ -4,21 +4,26 @@
 #include <QSet>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "features/accounting/common/accounting_scope.h"
 #include "features/accounting/common/accounting_session.h"
 #include "features/accounting/common/state_panels.h"
 #include "features/accounting/home/attention_screen.h"
 #include "features/accounting/home/home_screen.h"
+#include "features/accounting/reports/reports_routes.h"
 #include "protocol/core/problem_details.h"
 #include "transport/human_cloud_client.h"
+#include "router/route.h"
 #include "router/router.h"
 #include "ui/controls/action_styles.h"
 #include "ui/layout_helpers.h"
 
 namespace tovera {
 
-AccountingWorkspaces::AccountingWorkspaces(AccountingSession& session, std::function<void()> signOut)
-    : session_(session), signOut_(std::move(signOut)) {}
+AccountingWorkspaces::AccountingWorkspaces(AccountingSession& session, std::function<void()> signOut,
+                                           AccountingDevice device)
+    : session_(session), signOut_(std::move(signOut)), device_(std::move(device)) {}
 
 std::shared_ptr<AccountingWorkspace> AccountingWorkspaces::current() {
     const AccountingSession::Login& login = session_.login();
@@ -28,7 +33,7 @@ std::shared_ptr<AccountingWorkspace> AccountingWorkspaces::current() {
         QCoro::Task<void> ending = session->sessionProblem(session->login(), std::move(problem));
         co_await std::move(ending);
     });
-    kept_ = std::make_shared<AccountingWorkspace>(session_, std::move(client), signOut_);
+    kept_ = std::make_shared<AccountingWorkspace>(session_, std::move(client), signOut_, device_);
     static_cast<void>(kept_->load());
     return kept_;
 }
@@ -95,7 +100,7 @@ void AccountingGate::refresh() {
 }
 
 std::vector<Route> accountingRoutes(AccountingRouteInputs inputs) {
-    auto workspaces = std::make_shared<AccountingWorkspaces>(inputs.session, inputs.signOut);
+    auto workspaces = std::make_shared<AccountingWorkspaces>(inputs.session, inputs.signOut, inputs.device);
     const Words accounting{QStringLiteral("Accounting"), QStringLiteral("المحاسبة")};
     const std::vector<std::pair<QString, AccountingPageSpec>> pages{
         {QStringLiteral("/accounting"),
@@ -112,23 +117,36 @@ std::vector<Route> accountingRoutes(AccountingRouteInputs inputs) {
           .content = [](const AccountingScope& scope, const AccountingLinks& links) -> QWidget* {
               return new AttentionScreen(scope, links);
           }}},
+        {QStringLiteral("/accounting/reports"), accounting::reportsHubSpec()},
     };
+    // Pages whose route takes a segment of the address: the redirect and the page read it.
+    const std::vector<LocatedPage> located{accounting::reportPages(inputs.reportScreens)};
     auto routed = std::make_shared<QSet<QString>>();
     for (const auto& [path, pageSpec] : pages) routed->insert(path);
+    const auto leadsTo = [routed, located](const QString& route) {
+        const QString path = route.section(u'?', 0, 0);
+        if (routed->contains(path)) return true;
+        return std::ranges::any_of(located, [&route](const LocatedPage& page) {
+            return routeMatches(page.path, route) && !page.redirect(route);
+        });
+    };
+    const auto gate = [workspaces, leadsTo, inputs](Router& router, AccountingPageSpec pageSpec) -> QWidget* {
+        Router* shown = &router;
+        const auto navigate = [shown](const QString& route) { shown->goLater(route); };
+        return new AccountingGate(inputs.session, *workspaces, std::move(pageSpec),
+                                  {.preferences = inputs.preferences, .links = {.navigate = navigate, .routed = leadsTo}},
+                                  [signIn = inputs.signIn, shown] { return signIn(*shown); }, inputs.signOut);
+    };
     std::vector<Route> routes;
     for (const auto& [path, pageSpec] : pages) {
-        routes.push_back(
-            {.path = path,
-             .page = [workspaces, routed, pageSpec, inputs](Router& router) -> QWidget* {
-                 Router* shown = &router;
-                 const auto navigate = [shown](const QString& route) { shown->goLater(route); };
-                 return new AccountingGate(
-                     inputs.session, *workspaces, pageSpec,
-                     {.preferences = inputs.preferences,
-                      .links = {.navigate = navigate,
-                                .routed = [routed](const QString& route) { return routed->contains(route); }}},
-                     [signIn = inputs.signIn, shown] { return signIn(*shown); }, inputs.signOut);
-             }});
+        routes.push_back({.path = path, .page = [gate, pageSpec](Router& router) { return gate(router, pageSpec); }});
+    }
+    for (const LocatedPage& page : located) {
+        routes.push_back({.path = page.path,
+                          .redirect = page.redirect,
+                          .page = [gate, spec = page.spec](Router& router) {
+                              return gate(router, spec(router.location()));
+                          }});
     }
     return routes;
 }
