@@ -1,0 +1,87 @@
+// The chart of accounts of 2,024 accounts drawn from a new tree and searched a
+// keystroke at a time, each aiming under 50 ms. The trees are handed to the
+// page's controller as a load would; nothing goes to the network.
+#include <QApplication>
+#include <QLineEdit>
+#include <QPixmap>
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "features/accounting/accounting_session_stub.h"
+#include "features/accounting/journal/chart_controller.h"
+#include "features/accounting/journal/chart_screen.h"
+#include "protocol/accounting/ledger.h"
+#include "screen_bench_main.h"
+
+namespace {
+
+using namespace tovera;
+
+Json account(const std::string& code, int level, Json children) {
+    return {{"id", "id-" + code},   {"code", code},           {"name", "Account " + code}, {"nameAr", "حساب " + code},
+            {"level", level},       {"normalSide", level % 2 ? "DEBIT" : "CREDIT"}, {"balance", "1250.5000"},
+            {"children", std::move(children)}};
+}
+
+// 4 groups of 5, each of 10 accounts with 9 branch accounts under each.
+std::vector<AccountNode> bigChart() {
+    Json roots = Json::array();
+    for (int a = 1; a <= 4; ++a) {
+        Json second = Json::array();
+        for (int b = 1; b <= 5; ++b) {
+            Json third = Json::array();
+            for (int c = 1; c <= 10; ++c) {
+                const std::string code = std::to_string(a) + std::to_string(b) + (c < 10 ? "0" : "") + std::to_string(c);
+                Json fourth = Json::array();
+                for (int d = 1; d <= 9; ++d) fourth.push_back(account(code + "-00" + std::to_string(d), 4, Json::array()));
+                third.push_back(account(code, 3, std::move(fourth)));
+            }
+            second.push_back(account(std::to_string(a) + std::to_string(b), 2, std::move(third)));
+        }
+        roots.push_back(account(std::to_string(a), 1, std::move(second)));
+    }
+    return AccountNode::listFromJson({{"items", roots}});
+}
+
+struct ChartPage {
+    test::OfflineWorkspace workspace{std::string("EG"), test::OfflineWorkspace::Rights::owner};
+    AccountingScope scope{workspace.workspace()};
+    ChartScreen screen{scope, AccountingLinks{.navigate = [](const QString&) {}}};
+
+    ChartPage() {
+        screen.resize(1280, 720);
+        screen.show();
+        QApplication::processEvents();
+    }
+};
+
+void BM_ChartDrawn(benchmark::State& state) {
+    ChartPage page;
+    const std::vector<AccountNode> roots = bigChart();
+    for (auto _ : state) {
+        page.screen.controller().show(roots);
+        benchmark::DoNotOptimize(page.screen.grab());
+    }
+}
+BENCHMARK(BM_ChartDrawn)->Unit(benchmark::kMillisecond);
+
+void BM_ChartSearchedAKeystrokeAtATime(benchmark::State& state) {
+    ChartPage page;
+    page.screen.controller().show(bigChart());
+    auto* search = page.screen.findChild<QLineEdit*>(QStringLiteral("chart-search"));
+    const QStringList typed{QStringLiteral("a"), QStringLiteral("ac"), QStringLiteral("acc"), QStringLiteral("account 2"),
+                            QStringLiteral("account 23"), QStringLiteral("account 231"), QStringLiteral("account 2310")};
+    int at = 0;
+    for (auto _ : state) {
+        search->setText(typed[at++ % typed.size()]);
+        benchmark::DoNotOptimize(page.screen.grab());
+    }
+}
+BENCHMARK(BM_ChartSearchedAKeystrokeAtATime)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) { return tovera::bench::runScreenBenchmarks(argc, argv); }
