@@ -24,14 +24,20 @@ struct RouteFrame {
     friend bool operator==(const RouteFrame&, const RouteFrame&) = default;
 };
 
-// One row of the route table: a path matched exactly, an optional redirect,
-// the frame and the maker of the page (a new page on each visit).
+// One row of the route table: a path, an optional redirect, the frame and the
+// maker of the page (a new page on each visit). A path segment ":name" takes
+// any one segment of the location; every other segment is matched exactly.
 struct Route {
     QString path;
     RouteRedirect redirect;
     RouteFrame frame;
     std::function<QWidget*(Router&)> page;
 };
+
+// Whether a location, without its query, fits a route's path.
+bool routeMatches(const QString& path, const QString& location);
+// The location's segment in the place of the path's ":name", or empty.
+QString routeParameter(const QString& path, const QString& location, const QString& name);
 
 // The redirects of the route table.
 // "/main" while no Main runtime is open.

@@ -3,6 +3,31 @@
 #include <QMetaObject>
 
 namespace tovera {
+namespace {
+
+QStringList segments(const QString& location) {
+    return location.section(QLatin1Char('?'), 0, 0).split(QLatin1Char('/'));
+}
+
+}  // namespace
+
+bool routeMatches(const QString& path, const QString& location) {
+    if (path == location) return true;
+    const QStringList wanted = segments(path);
+    const QStringList given = segments(location);
+    if (wanted.size() != given.size()) return false;
+    for (qsizetype at = 0; at < wanted.size(); ++at) {
+        const bool any = wanted[at].startsWith(QLatin1Char(':')) && !given[at].isEmpty();
+        if (!any && wanted[at] != given[at]) return false;
+    }
+    return true;
+}
+
+QString routeParameter(const QString& path, const QString& location, const QString& name) {
+    if (!routeMatches(path, location)) return {};
+    const qsizetype at = segments(path).indexOf(QLatin1Char(':') + name);
+    return at < 0 ? QString() : segments(location).at(at);
+}
 
 Router::Router(std::vector<Route> routes, QObject* parent) : QObject(parent), routes_(std::move(routes)) {
     enter(QStringLiteral("/"));
@@ -10,7 +35,7 @@ Router::Router(std::vector<Route> routes, QObject* parent) : QObject(parent), ro
 
 const Route* Router::match(const QString& path) const {
     for (const Route& route : routes_) {
-        if (route.path == path) return &route;
+        if (routeMatches(route.path, path)) return &route;
     }
     return nullptr;
 }

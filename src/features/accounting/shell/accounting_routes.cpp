@@ -1,7 +1,6 @@
 #include "features/accounting/shell/accounting_routes.h"
 
 #include <QScrollArea>
-#include <QSet>
 #include <QVBoxLayout>
 
 #include "features/accounting/common/accounting_scope.h"
@@ -9,6 +8,7 @@
 #include "features/accounting/common/state_panels.h"
 #include "features/accounting/home/attention_screen.h"
 #include "features/accounting/home/home_screen.h"
+#include "features/accounting/journal/journal_routes.h"
 #include "protocol/core/problem_details.h"
 #include "transport/human_cloud_client.h"
 #include "router/router.h"
@@ -113,23 +113,23 @@ std::vector<Route> accountingRoutes(AccountingRouteInputs inputs) {
               return new AttentionScreen(scope, links);
           }}},
     };
-    auto routed = std::make_shared<QSet<QString>>();
-    for (const auto& [path, pageSpec] : pages) routed->insert(path);
+    auto routed = std::make_shared<QStringList>();
+    const AccountingPageBuilder page = [workspaces, routed, inputs](Router& router, AccountingPageSpec pageSpec) -> QWidget* {
+        Router* shown = &router;
+        const auto navigate = [shown](const QString& route) { shown->goLater(route); };
+        const auto leadsTo = [routed](const QString& route) {
+            return std::ranges::any_of(*routed, [&route](const QString& path) { return routeMatches(path, route); });
+        };
+        return new AccountingGate(inputs.session, *workspaces, std::move(pageSpec),
+                                  {.preferences = inputs.preferences, .links = {.navigate = navigate, .routed = leadsTo}},
+                                  [signIn = inputs.signIn, shown] { return signIn(*shown); }, inputs.signOut);
+    };
     std::vector<Route> routes;
     for (const auto& [path, pageSpec] : pages) {
-        routes.push_back(
-            {.path = path,
-             .page = [workspaces, routed, pageSpec, inputs](Router& router) -> QWidget* {
-                 Router* shown = &router;
-                 const auto navigate = [shown](const QString& route) { shown->goLater(route); };
-                 return new AccountingGate(
-                     inputs.session, *workspaces, pageSpec,
-                     {.preferences = inputs.preferences,
-                      .links = {.navigate = navigate,
-                                .routed = [routed](const QString& route) { return routed->contains(route); }}},
-                     [signIn = inputs.signIn, shown] { return signIn(*shown); }, inputs.signOut);
-             }});
+        routes.push_back({.path = path, .page = [page, pageSpec](Router& router) { return page(router, pageSpec); }});
     }
+    for (Route& route : journalRoutes(page)) routes.push_back(std::move(route));
+    for (const Route& route : routes) routed->push_back(route.path);
     return routes;
 }
 

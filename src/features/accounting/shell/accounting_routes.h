@@ -71,7 +71,7 @@ private:
     const void* shownLogin_ = nullptr;
 };
 
-// "/accounting" (the home page) and "/accounting/attention"; the other areas add theirs as they come.
+// "/accounting" (the home page), "/accounting/attention" and the journal; the other areas add theirs as they come.
 std::vector<Route> accountingRoutes(AccountingRouteInputs inputs);
 
 }  // namespace tovera

@@ -1,0 +1,71 @@
+#include "features/accounting/journal/journal_api.h"
+
+#include "features/accounting/common/accounting_scope.h"
+#include "protocol/accounting/ledger.h"
+#include "protocol/core/text.h"
+
+namespace tovera {
+
+Json ManualLine::toJson() const {
+    Json line = {{"accountCode", accountCode}};
+    if (debit) line["debit"] = *debit;
+    if (credit) line["credit"] = *credit;
+    if (branchId) line["branchId"] = *branchId;
+    const std::string trimmed(trimWhiteSpace(memo));
+    if (!trimmed.empty()) line["memo"] = trimmed;
+    return line;
+}
+
+QCoro::Task<std::vector<AccountNode>> CloudJournalApi::accounts(std::optional<std::string> asOf,
+                                                                std::optional<std::string> branchId) const {
+    AccountingQuery query;
+    if (asOf) query.emplace_back("asOf", *asOf);
+    if (branchId) query.emplace_back("branchId", *branchId);
+    QCoro::Task<Json> reading = client_.get("/accounts", std::move(query));
+    const Json answer = co_await std::move(reading);
+    co_return AccountNode::listFromJson(answer);
+}
+
+QCoro::Task<JournalPage> CloudJournalApi::journal(std::string from, std::string to, std::optional<std::string> branchId,
+                                                  std::optional<std::string> sourceType, int page) const {
+    AccountingQuery query{{"from", from}, {"to", to}};
+    if (branchId) query.emplace_back("branchId", *branchId);
+    if (sourceType) query.emplace_back("sourceType", *sourceType);
+    query.emplace_back("page", std::to_string(page));
+    query.emplace_back("pageSize", std::to_string(pageSize));
+    QCoro::Task<Json> reading = client_.get("/journal", std::move(query));
+    const Json answer = co_await std::move(reading);
+    co_return JournalPage::fromJson(answer);
+}
+
+QCoro::Task<JournalEntry> CloudJournalApi::entry(std::string id) const {
+    QCoro::Task<Json> reading = client_.get("/journal/" + id);
+    const Json answer = co_await std::move(reading);
+    co_return JournalEntry::fromJson(answer);
+}
+
+QCoro::Task<PostedEntry> CloudJournalApi::postManual(std::string date, std::string narration,
+                                                     std::vector<ManualLine> lines) const {
+    Json sent = Json::array();
+    for (const ManualLine& line : lines) sent.push_back(line.toJson());
+    QCoro::Task<Json> sending =
+        client_.post("/journal/manual", Json{{"date", date}, {"narration", narration}, {"lines", std::move(sent)}});
+    const Json answer = co_await std::move(sending);
+    co_return PostedEntry::fromJson(answer);
+}
+
+QCoro::Task<PostedEntry> CloudJournalApi::reverse(std::string id, std::string date, std::string reason) const {
+    QCoro::Task<Json> sending = client_.post("/journal/" + id + "/reverse", Json{{"date", date}, {"reason", reason}});
+    const Json answer = co_await std::move(sending);
+    co_return PostedEntry::fromJson(answer);
+}
+
+QCoro::Task<std::vector<AccountingPeriod>> CloudJournalApi::periods() const {
+    QCoro::Task<Json> reading = client_.get("/periods");
+    const Json answer = co_await std::move(reading);
+    co_return AccountingPeriod::listFromJson(answer);
+}
+
+CloudJournalApi journalApiOf(const AccountingScope& scope) { return CloudJournalApi(scope.workspace().client()); }
+
+}  // namespace tovera

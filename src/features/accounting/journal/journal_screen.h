@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+#include "features/accounting/common/accounting_scope.h"
+#include "features/accounting/shell/accounting_frame.h"
+
+class QVBoxLayout;
+
+namespace tovera {
+
+class JournalListController;
+
+// The journal of a month: the tabs, the month, branch and kind filters, the
+// new-entry action in Custom mode, and the page of entries as a table, or as
+// cards below 600 wide, with the pager.
+class JournalScreen : public QWidget {
+    Q_OBJECT
+public:
+    JournalScreen(const AccountingScope& scope, AccountingLinks links, QWidget* parent = nullptr);
+
+    JournalListController& controller() const noexcept { return *controller_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuild();
+    QWidget* filterBar(bool narrow);
+    QWidget* body(bool narrow);
+    QWidget* list(bool narrow);
+
+    AccountingScope scope_;
+    AccountingLinks links_;
+    JournalListController* controller_;
+    QVBoxLayout* layout_;
+    QWidget* held_ = nullptr;
+    std::optional<bool> narrow_;
+};
+
+}  // namespace tovera
