@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "features/accounting/journal/chart_api.h"
+#include "features/accounting/journal/journal_api.h"
 #include "ui/display_formats.h"
 #include "ui/tovera_language.h"
 
@@ -11,7 +11,6 @@ namespace tovera {
 ChartController::ChartController(const AccountingScope& scope, std::string asOf, QObject* parent)
     : QObject(parent), scope_(scope), asOf_(std::move(asOf)) {}
 
-ChartApi ChartController::api() const { return ChartApi(scope_.workspace().client()); }
 
 bool ChartController::searching() const { return !isBlankText(search_); }
 
@@ -32,7 +31,7 @@ QCoro::Task<void> ChartController::load() {
     failure_.reset();
     emit changed();
     try {
-        QCoro::Task<std::vector<AccountNode>> reading = api().accounts(asOf_, scope_.workspace().branchId());
+        QCoro::Task<std::vector<AccountNode>> reading = journalApiOf(scope_).accounts(asOf_, scope_.workspace().branchId());
         std::vector<AccountNode> roots = co_await std::move(reading);
         if (!self || generation != generation_) co_return;
         show(std::move(roots));

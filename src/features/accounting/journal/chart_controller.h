@@ -17,7 +17,6 @@
 
 namespace tovera {
 
-class ChartApi;
 
 // The state of the chart of accounts: the tree of the last load with the
 // balances as of the day the page opened, the failure of the last load, the
@@ -37,7 +36,6 @@ public:
     const std::optional<AccountingFailure>& failure() const noexcept { return failure_; }
     bool searching() const;
     std::vector<ChartRow> rows() const;
-    ChartApi api() const;
 
     // The first load, once.
     void start();

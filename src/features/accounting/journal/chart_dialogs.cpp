@@ -8,7 +8,7 @@
 #include "features/accounting/common/scoped_dialog.h"
 #include "features/accounting/common/submit_button.h"
 #include "features/accounting/journal/chart_account_rules.h"
-#include "features/accounting/journal/chart_api.h"
+#include "features/accounting/journal/journal_api.h"
 #include "protocol/accounting/ledger.h"
 #include "protocol/identity/user_identity.h"
 #include "ui/controls/busy_button.h"
@@ -45,7 +45,7 @@ QLineEdit* readOnlyBox(const QString& key) {
 // The add-account form: everything but the choices and the names is worked out again on every change.
 class AddAccountForm : public QWidget {
 public:
-    AddAccountForm(std::vector<AccountNode> roots, std::vector<OwnerBranch> branches, ChartApi api,
+    AddAccountForm(std::vector<AccountNode> roots, std::vector<OwnerBranch> branches, CloudJournalApi api,
                    std::function<void()> onUnconfirmed, Close close, bool narrow)
         : roots_(std::move(roots)), parents_(accountParents(roots_)), branches_(std::move(branches)) {
         const bool arabic = ToveraLanguage::isArabic();
@@ -200,7 +200,7 @@ QCoro::Task<bool> askArchive(QWidget* opener, AccountingScope scope, AccountNode
             ToveraLanguage::tr(QStringLiteral("Its balance is zero. Nothing new can be posted to it after this; its old lines stay in the reports."),
                                QStringLiteral("رصيده صفر. لا يمكن الترحيل عليه بعد ذلك؛ وتبقى أسطره القديمة في التقارير.")),
             {.size = 15}));
-        const ChartApi api(inner.workspace().client());
+        const CloudJournalApi api = journalApiOf(inner);
         column->addWidget(new SubmitButton({.label = ToveraLanguage::tr(QStringLiteral("Archive"), QStringLiteral("أرشفة")),
                                             .action = [api, id = account.id]() -> QCoro::Task<void> {
                                                 QCoro::Task<SavedAccount> archiving = api.archiveAccount(id);
@@ -230,7 +230,7 @@ QCoro::Task<bool> askAddAccount(QWidget* opener, AccountingScope scope, std::vec
     std::function<QDialog*(const AccountingScope&, Close)> build =
         [roots = std::move(roots), branches = std::move(branches), onUnconfirmed, narrow](const AccountingScope& inner,
                                                                                           Close close) -> QDialog* {
-        auto* form = new AddAccountForm(roots, branches, ChartApi(inner.workspace().client()), onUnconfirmed, close, narrow);
+        auto* form = new AddAccountForm(roots, branches, journalApiOf(inner), onUnconfirmed, close, narrow);
         return submitDialog(ToveraLanguage::tr(QStringLiteral("Add account"), QStringLiteral("أضف حسابًا")),
                             QStringLiteral("account-dialog"), form, narrow ? 280 : 560);
     };

@@ -1,15 +1,13 @@
 #pragma once
 
-#include <QString>
-
-#include <utility>
 #include <vector>
 
 #include "features/accounting/shell/accounting_frame.h"
+#include "router/route.h"
 
 namespace tovera {
 
-// "/accounting/chart" and "/accounting/chart/:account/ledger", in the journal's section.
-std::vector<std::pair<QString, AccountingPageSpec>> chartPages();
+// "/accounting/chart" and "/accounting/chart/:account/ledger", in the journal section.
+std::vector<Route> chartRoutes(const AccountingPageBuilder& page);
 
 }  // namespace tovera

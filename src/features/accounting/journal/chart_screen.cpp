@@ -11,10 +11,10 @@
 #include "features/accounting/common/money_text.h"
 #include "features/accounting/common/page.h"
 #include "features/accounting/common/state_panels.h"
-#include "features/accounting/journal/chart_api.h"
+#include "features/accounting/journal/journal_api.h"
 #include "features/accounting/journal/chart_controller.h"
 #include "features/accounting/journal/chart_dialogs.h"
-#include "features/accounting/journal/chart_parts.h"
+#include "features/accounting/journal/journal_parts.h"
 #include "protocol/core/business_days.h"
 #include "protocol/identity/user_identity.h"
 #include "ui/controls/action_styles.h"
@@ -101,7 +101,7 @@ TvRowData chartRow(const ChartRow& row, bool narrow, bool mayArchive, const QStr
 
 }  // namespace
 
-ChartScreen::ChartScreen(const AccountingScope& scope, AccountingLinks links, QWidget* tabs, QWidget* parent)
+ChartScreen::ChartScreen(const AccountingScope& scope, AccountingLinks links, QWidget* parent)
     : QWidget(parent), scope_(scope), links_(std::move(links)), controller_(new ChartController(scope, todayIso(), this)) {
     setObjectName(QStringLiteral("chart-screen"));
     search_ = new QLineEdit;
@@ -140,10 +140,7 @@ ChartScreen::ChartScreen(const AccountingScope& scope, AccountingLinks links, QW
     panel_->setObjectName(QStringLiteral("chart-panel"));
     for (QWidget* state : {loading_, failed_, panel_}) body_->addWidget(state);
 
-    std::vector<QWidget*> children;
-    if (tabs) children.push_back(tabs);
-    children.push_back(bar);
-    children.push_back(body);
+    std::vector<QWidget*> children{new JournalTabs(true, links_), bar, body};
     auto* page = new AccountingPage(
         scope, {.title = ToveraLanguage::tr(QStringLiteral("Chart of accounts"), QStringLiteral("دليل الحسابات")),
                 .permissions = {"setup"},

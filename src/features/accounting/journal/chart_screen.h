@@ -27,11 +27,11 @@ class TvRowsTable;
 // The chart of accounts: the account tree with each balance on its own
 // side as of the day the page opened, search, open and close, the ledger of
 // an account, adding a branch sub-account and archiving an empty account.
-// `tabs` (the journal's tabs) stand under the title when given.
+// The journal's tabs stand under the title, the chart's selected.
 class ChartScreen : public QWidget {
     Q_OBJECT
 public:
-    ChartScreen(const AccountingScope& scope, AccountingLinks links, QWidget* tabs = nullptr, QWidget* parent = nullptr);
+    ChartScreen(const AccountingScope& scope, AccountingLinks links, QWidget* parent = nullptr);
 
     ChartController& controller() const noexcept { return *controller_; }
     TvRowsTable& table() const noexcept { return *table_; }

@@ -66,6 +66,37 @@ QCoro::Task<std::vector<AccountingPeriod>> CloudJournalApi::periods() const {
     co_return AccountingPeriod::listFromJson(answer);
 }
 
+AccountingQuery LedgerQuery::query() const {
+    AccountingQuery query{{"accountId", accountId}, {"from", from}, {"to", to}};
+    if (branchId) query.emplace_back("branchId", *branchId);
+    query.emplace_back("includeSubAccounts", includeSubAccounts ? "true" : "false");
+    return query;
+}
+
+QCoro::Task<SavedAccount> CloudJournalApi::addAccount(std::string parentCode, std::string branchId, std::string name,
+                                                      std::string nameAr, std::optional<std::string> cashFlowLine) const {
+    Json body{{"parentCode", parentCode}, {"branchId", branchId}, {"name", name}, {"nameAr", nameAr}};
+    if (cashFlowLine) body["cashFlowLine"] = *cashFlowLine;
+    QCoro::Task<Json> sending = client_.post("/accounts", std::move(body));
+    const Json answer = co_await std::move(sending);
+    co_return SavedAccount::fromJson(answer);
+}
+
+QCoro::Task<SavedAccount> CloudJournalApi::archiveAccount(std::string id) const {
+    QCoro::Task<Json> sending = client_.patch("/accounts/" + id, Json{{"archive", true}});
+    const Json answer = co_await std::move(sending);
+    co_return SavedAccount::fromJson(answer);
+}
+
+QCoro::Task<LedgerPage> CloudJournalApi::ledger(LedgerQuery query, int page) const {
+    AccountingQuery asked = query.query();
+    asked.emplace_back("page", std::to_string(page));
+    asked.emplace_back("pageSize", std::to_string(pageSize));
+    QCoro::Task<Json> reading = client_.get("/reports/ledger", std::move(asked));
+    const Json answer = co_await std::move(reading);
+    co_return LedgerPage::fromJson(answer);
+}
+
 CloudJournalApi journalApiOf(const AccountingScope& scope) { return CloudJournalApi(scope.workspace().client()); }
 
 }  // namespace tovera

@@ -16,7 +16,9 @@ struct AccountNode;
 struct AccountingPeriod;
 struct JournalEntry;
 struct JournalPage;
+struct LedgerPage;
 struct PostedEntry;
+struct SavedAccount;
 
 // One line of a manual entry as it is sent; the page decides which side it carries.
 struct ManualLine {
@@ -28,6 +30,17 @@ struct ManualLine {
 
     // The memo goes trimmed, and not at all when that leaves nothing.
     Json toJson() const;
+};
+
+// What an account's ledger is asked for; its export asks the same without the paging.
+struct LedgerQuery {
+    std::string accountId;
+    std::string from;
+    std::string to;
+    std::optional<std::string> branchId;
+    bool includeSubAccounts = true;
+
+    AccountingQuery query() const;
 };
 
 // The journal, chart and period endpoints of the accounting API. It keeps
@@ -48,6 +61,12 @@ public:
     QCoro::Task<PostedEntry> postManual(std::string date, std::string narration, std::vector<ManualLine> lines) const;
     QCoro::Task<PostedEntry> reverse(std::string id, std::string date, std::string reason) const;
     QCoro::Task<std::vector<AccountingPeriod>> periods() const;
+    // A branch sub-account; `cashFlowLine` is sent only when given.
+    QCoro::Task<SavedAccount> addAccount(std::string parentCode, std::string branchId, std::string name, std::string nameAr,
+                                         std::optional<std::string> cashFlowLine) const;
+    QCoro::Task<SavedAccount> archiveAccount(std::string id) const;
+    // One page of an account's ledger, the first page being 1.
+    QCoro::Task<LedgerPage> ledger(LedgerQuery query, int page) const;
 
 private:
     AccountingHttp client_;

@@ -111,7 +111,7 @@ std::optional<QString> businessDateProblem(const QString& typed, const std::vect
     return std::nullopt;
 }
 
-TvButton* smallTextButton(const QString& key, const QString& label, std::function<void()> onPressed, TvTone tone) {
+TvButtonStyle smallTextStyle(TvTone tone) {
     TvButtonStyle style = tvButton(TvButtonKind::ghost);
     style.foreground = toneRoles(tone).foreground;
     style.fontSize = 14;
@@ -120,7 +120,11 @@ TvButton* smallTextButton(const QString& key, const QString& label, std::functio
     style.minimumHeight = 40;
     style.paddingStart = 12;
     style.paddingEnd = 12;
-    auto* button = new TvButton(style, label);
+    return style;
+}
+
+TvButton* smallTextButton(const QString& key, const QString& label, std::function<void()> onPressed, TvTone tone) {
+    auto* button = new TvButton(smallTextStyle(tone), label);
     button->setObjectName(key);
     button->setEnabled(static_cast<bool>(onPressed));
     if (onPressed) QObject::connect(button, &QPushButton::clicked, button, [onPressed = std::move(onPressed)] { onPressed(); });

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "protocol/core/exact_values.h"
+#include "ui/design/tv_button.h"
 #include "ui/design/tv_tone.h"
 #include "ui/tovera_language.h"
 
@@ -36,8 +37,10 @@ std::string monthEnd(const std::string& day);
 std::optional<QString> businessDateProblem(const QString& typed, const std::vector<AccountingPeriod>* periods,
                                            const std::string& booksStart, const std::string& today);
 
-// The small text button of pagers and row actions: 14 px, weight 600, in the
-// tone's strong colour, at least 48 by 40; disabled without an action.
+// The look of the small text button: 14 px, weight 600, in the tone's
+// strong colour, at least 48 by 40; also drawn in table rows.
+TvButtonStyle smallTextStyle(TvTone tone = TvTone::info);
+// The small text button of pagers and row actions; disabled without an action.
 TvButton* smallTextButton(const QString& key, const QString& label, std::function<void()> onPressed,
                           TvTone tone = TvTone::info);
 

@@ -8,6 +8,7 @@
 #include "features/accounting/common/state_panels.h"
 #include "features/accounting/home/attention_screen.h"
 #include "features/accounting/home/home_screen.h"
+#include "features/accounting/journal/chart_routes.h"
 #include "features/accounting/journal/journal_routes.h"
 #include "protocol/core/problem_details.h"
 #include "transport/human_cloud_client.h"
@@ -129,6 +130,7 @@ std::vector<Route> accountingRoutes(AccountingRouteInputs inputs) {
         routes.push_back({.path = path, .page = [page, pageSpec](Router& router) { return page(router, pageSpec); }});
     }
     for (Route& route : journalRoutes(page)) routes.push_back(std::move(route));
+    for (Route& route : chartRoutes(page)) routes.push_back(std::move(route));
     for (const Route& route : routes) routed->push_back(route.path);
     return routes;
 }
