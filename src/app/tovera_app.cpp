@@ -42,6 +42,7 @@
 #include "features/tills/main_tills_screen.h"
 #include "features/waste/main_waste_activity_host.h"
 #include "features/printing/receipt_printer.h"
+#include "features/printing/report_slip.h"
 #include "frames/main_frame.h"
 #include "frames/main_frame_source.h"
 #include "main_runtime/runtime/main_lan_controller.h"
@@ -355,7 +356,12 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
                                                    .preferences = preferences,
                                                    .signIn = *signIn_,
                                                    .warehouse = *chosenWarehouse_,
-                                                   .signOut = signOut})) {
+                                                   .signOut = signOut,
+                                                   .accountingDevice = {
+                                                       .files = inputs_.fileSelector,
+                                                       .printSlip = [this](PrintedSlip slip) {
+                                                           return printReportSlip(*receiptPrinter_, std::move(slip));
+                                                       }}})) {
         routes.push_back(std::move(route));
     }
     // The selling sections give way to the shift-close page while a shift must be closed.

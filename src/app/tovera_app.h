@@ -33,6 +33,7 @@ class HumanCloudClient;
 class UserFrameFeed;
 class AccountingSessionFeed;
 class DeviceReceiptPrinter;
+class FileSelector;
 class MainAcquisitionRepository;
 class MainAcquisitionStore;
 class MainAuthController;
@@ -68,6 +69,8 @@ struct ToveraAppInputs {
     QString initialLocation = QStringLiteral("/");
     // The clocks, scheduler and identifiers of every Main runtime opened; tests set the time.
     MainRuntimeEnvironment mainEnvironment = MainRuntimeEnvironment::system();
+    // Where the user saves exported files; none when the platform offers no picker.
+    FileSelector* fileSelector = nullptr;
 };
 
 // The root view of the app module. It makes, once, what outlives every screen

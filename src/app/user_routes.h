@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "features/accounting/common/accounting_device.h"
 #include "features/accounting/common/accounting_session.h"
 #include "frames/user_frame.h"
 #include "router/route.h"
@@ -65,6 +66,7 @@ struct UserRouteInputs {
     ChosenWarehouse& warehouse;
     // Signs the user account out, then goes to the workspace chooser.
     std::function<void()> signOut;
+    AccountingDevice accountingDevice = {};
 };
 
 // "/human", "/human/user-accounts", "/human/configuration", "/warehouse", the transfer routes of

@@ -12,8 +12,8 @@ namespace tovera {
 class Router;
 class RouterSignIn;
 
-// Where a route's redirect sends the location, or nothing when its page may show.
-using RouteRedirect = std::function<std::optional<QString>()>;
+// Where a route's redirect sends the location being entered, or nothing when its page may show.
+using RouteRedirect = std::function<std::optional<QString>(const QString& location)>;
 
 // The frame a page sits in: its kind ("plain", "main", ...) and, for a
 // workspace frame, the section the page belongs to. Moving between two routes
@@ -25,8 +25,9 @@ struct RouteFrame {
 };
 
 // One row of the route table: a path, an optional redirect, the frame and the
-// maker of the page (a new page on each visit). A path segment ":name" takes
-// any one segment of the location; every other segment is matched exactly.
+// maker of the page (a new page on each visit). A segment ":name" of the path
+// stands for any one segment of a location; the query of a location is not
+// matched.
 struct Route {
     QString path;
     RouteRedirect redirect;
@@ -34,10 +35,13 @@ struct Route {
     std::function<QWidget*(Router&)> page;
 };
 
-// Whether a location, without its query, fits a route's path.
-bool routeMatches(const QString& path, const QString& location);
-// The location's segment in the place of the path's ":name", or empty.
-QString routeParameter(const QString& path, const QString& location, const QString& name);
+// Whether the location's path fits the route's path.
+bool routeMatches(const QString& routePath, const QString& location);
+// The decoded segment of the location that ":name" of the route's path stands
+// for; none when the location does not fit or the path has no such segment.
+std::optional<QString> routeParameter(const QString& routePath, const QString& location, const QString& name);
+// The decoded value of a query parameter of the location, none when absent.
+std::optional<QString> queryParameter(const QString& location, const QString& name);
 
 // The redirects of the route table.
 // "/main" while no Main runtime is open.

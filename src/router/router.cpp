@@ -3,39 +3,18 @@
 #include <QMetaObject>
 
 namespace tovera {
-namespace {
-
-QStringList segments(const QString& location) {
-    return location.section(QLatin1Char('?'), 0, 0).split(QLatin1Char('/'));
-}
-
-}  // namespace
-
-bool routeMatches(const QString& path, const QString& location) {
-    if (path == location) return true;
-    const QStringList wanted = segments(path);
-    const QStringList given = segments(location);
-    if (wanted.size() != given.size()) return false;
-    for (qsizetype at = 0; at < wanted.size(); ++at) {
-        const bool any = wanted[at].startsWith(QLatin1Char(':')) && !given[at].isEmpty();
-        if (!any && wanted[at] != given[at]) return false;
-    }
-    return true;
-}
-
-QString routeParameter(const QString& path, const QString& location, const QString& name) {
-    if (!routeMatches(path, location)) return {};
-    const qsizetype at = segments(path).indexOf(QLatin1Char(':') + name);
-    return at < 0 ? QString() : segments(location).at(at);
-}
 
 Router::Router(std::vector<Route> routes, QObject* parent) : QObject(parent), routes_(std::move(routes)) {
     enter(QStringLiteral("/"));
 }
 
-const Route* Router::match(const QString& path) const {
+const Route* Router::match(const QString& location) const {
+    // A route of fixed segments goes before one that takes any segment there.
     for (const Route& route : routes_) {
-        if (routeMatches(route.path, path)) return &route;
+        if (!route.path.contains(u':') && routeMatches(route.path, location)) return &route;
+    }
+    for (const Route& route : routes_) {
+        if (route.path.contains(u':') && routeMatches(route.path, location)) return &route;
     }
     return nullptr;
 }
@@ -44,7 +23,7 @@ void Router::enter(const QString& asked) {
     QString location = asked;
     const Route* route = match(location);
     for (int redirects = 0; route != nullptr && route->redirect;) {
-        const std::optional<QString> target = route->redirect();
+        const std::optional<QString> target = route->redirect(location);
         if (!target) break;
         if (++redirects > redirectLimit) {
             route = nullptr;
@@ -68,7 +47,7 @@ void Router::goLater(const QString& location) {
 }
 
 void Router::refresh() {
-    if (route_ == nullptr || !route_->redirect || !route_->redirect()) return;
+    if (route_ == nullptr || !route_->redirect || !route_->redirect(location_)) return;
     enter(location_);
     emit changed();
 }

@@ -34,7 +34,7 @@ signals:
     void changed();
 
 private:
-    const Route* match(const QString& path) const;
+    const Route* match(const QString& location) const;
     void enter(const QString& location);
 
     std::vector<Route> routes_;

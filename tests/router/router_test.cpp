@@ -54,7 +54,7 @@ Route pageRoute(const QString& path, RouteRedirect redirect = {}, RouteFrame fra
 }
 
 RouteRedirect to(const QString& target) {
-    return [target] { return std::optional<QString>(target); };
+    return [target](const QString&) { return std::optional<QString>(target); };
 }
 
 class RouterTest : public test::LookTest {
@@ -81,6 +81,16 @@ protected:
             pageRoute(QStringLiteral("/hop5"), to(QStringLiteral("/"))),
             pageRoute(QStringLiteral("/hop0"), to(QStringLiteral("/hop1"))),
             pageRoute(QStringLiteral("/loop"), to(QStringLiteral("/loop"))),
+            // A segment of any name, sent home when it is "gone".
+            pageRoute(QStringLiteral("/items/:item"),
+                      [](const QString& location) -> std::optional<QString> {
+                          if (routeParameter(QStringLiteral("/items/:item"), location, QStringLiteral("item")) ==
+                              QStringLiteral("gone")) {
+                              return QStringLiteral("/");
+                          }
+                          return std::nullopt;
+                      }),
+            pageRoute(QStringLiteral("/items/new")),
         };
     }
 
@@ -156,7 +166,7 @@ TEST(RoutePaths, AParameterTakesOneSegmentAndTheQueryIsNotMatched) {
     const Case cases[] = {
         {"/journal/:entry", "/journal/e-17", true, "e-17"},
         {"/journal/:entry", "/journal/e-17?from=list", true, "e-17"},
-        {"/journal/:entry", "/journal/", false, ""},
+        {"/journal/:entry", "/journal/", true, ""},
         {"/journal/:entry", "/journal", false, ""},
         {"/journal/:entry", "/journal/e-17/lines", false, ""},
         {"/journal/:entry", "/ledger/e-17", false, ""},
@@ -168,7 +178,7 @@ TEST(RoutePaths, AParameterTakesOneSegmentAndTheQueryIsNotMatched) {
         const QString path = QString::fromLatin1(c.path);
         const QString location = QString::fromLatin1(c.location);
         EXPECT_EQ(routeMatches(path, location), c.matches);
-        EXPECT_EQ(routeParameter(path, location, QStringLiteral("entry")), QString::fromLatin1(c.entry));
+        EXPECT_EQ(routeParameter(path, location, QStringLiteral("entry")).value_or(QString()), QString::fromLatin1(c.entry));
     }
 }
 
@@ -180,6 +190,39 @@ TEST(RoutePaths, AnEarlierRouteWinsOverAParameterThatFitsToo) {
     EXPECT_EQ(router.route()->path, QStringLiteral("/journal/new"));
     router.go(QStringLiteral("/journal/e-9"));
     EXPECT_EQ(router.route()->path, QStringLiteral("/journal/:entry"));
+}
+
+TEST_F(RouterTest, ASegmentOfAnyNameMatchesOneSegmentAndItsRedirectReadsTheLocation) {
+    struct Case {
+        const char* name;
+        const char* asked;
+        const char* route;  // empty: the error page
+        const char* location;
+    };
+    const Case cases[] = {
+        {"any segment", "/items/a%20b?contact=x", "/items/:item", "/items/a%20b?contact=x"},
+        {"a fixed route goes first", "/items/new", "/items/new", "/items/new"},
+        {"the redirect reads the segment", "/items/gone", "/", "/"},
+        {"an empty segment", "/items/", "/items/:item", "/items/"},
+        {"one segment too many", "/items/a/b", "", "/items/a/b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        router_.go(QString::fromLatin1(c.asked));
+        if (*c.route == 0) {
+            EXPECT_EQ(router_.route(), nullptr);
+        } else {
+            ASSERT_NE(router_.route(), nullptr);
+            EXPECT_EQ(router_.route()->path, QString::fromLatin1(c.route));
+        }
+        EXPECT_EQ(router_.location(), QString::fromLatin1(c.location));
+        router_.go(QStringLiteral("/"));
+    }
+    const QString location = QStringLiteral("/items/a%20b?contact=c%26d&from=2025-01-01");
+    EXPECT_EQ(routeParameter(QStringLiteral("/items/:item"), location, QStringLiteral("item")), QStringLiteral("a b"));
+    EXPECT_EQ(routeParameter(QStringLiteral("/items/:item"), location, QStringLiteral("other")), std::nullopt);
+    EXPECT_EQ(queryParameter(location, QStringLiteral("contact")), QStringLiteral("c&d"));
+    EXPECT_EQ(queryParameter(location, QStringLiteral("to")), std::nullopt);
 }
 
 TEST_F(RouterTest, AnUnknownLocationShowsTheErrorPageWhoseButtonGoesHome) {

@@ -72,7 +72,9 @@ protected:
                      page->setObjectName(QStringLiteral("test-sign-in"));
                      return page;
                  },
-                 .signOut = [this] { ++signOuts_; }}));
+                 .signOut = [this] { ++signOuts_; },
+                 .device = device_,
+                 .reportScreens = reportScreens_}));
             view_ = std::make_unique<RouterView>(*router_, std::map<QString, RouterView::FrameMaker>{});
             view_->resize(1280, 720);
             static_cast<QWidget*>(view_.get())->show();
@@ -124,6 +126,9 @@ protected:
     HumanCloudClient client_{cloud_.origin(), CloudTransport::Settings{clock_, cloud_.clientTls()}};
     StubAccountingSession session_{&client_};
     std::unique_ptr<AppPreferences> preferences_;
+    // What the routes are given when the router is first made.
+    AccountingDevice device_;
+    accounting::ReportScreens reportScreens_;
     std::unique_ptr<Router> router_;
     std::unique_ptr<RouterView> view_;
     int signOuts_ = 0;

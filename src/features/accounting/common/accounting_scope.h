@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "features/accounting/common/accounting_device.h"
 #include "features/accounting/common/accounting_failure.h"
 #include "features/accounting/common/accounting_http.h"
 #include "protocol/accounting/settings.h"
@@ -17,6 +18,9 @@ namespace tovera {
 
 class AccountingSession;
 class CloudHomeApi;
+namespace accounting {
+class CloudReportsApi;
+}
 
 // The accounting state of one login that every page and dialog reads: its
 // client, the settings read once per login, the branch the pages cover and
@@ -26,11 +30,13 @@ class AccountingWorkspace : public QObject {
     Q_OBJECT
 public:
     AccountingWorkspace(AccountingSession& session, AccountingHttp client, std::function<void()> signOut = {},
-                        QObject* parent = nullptr);
+                        AccountingDevice device = {}, QObject* parent = nullptr);
 
     AccountingSession& session() const noexcept { return session_; }
     const AccountingHttp& client() const noexcept { return client_; }
     CloudHomeApi home() const;
+    accounting::CloudReportsApi reports() const;
+    const AccountingDevice& device() const noexcept { return device_; }
     void signOut() const;
 
     // None until read, and none while accounting is not started.
@@ -62,6 +68,7 @@ private:
     AccountingSession& session_;
     AccountingHttp client_;
     std::function<void()> signOut_;
+    AccountingDevice device_;
     std::optional<AccountingSettings> settings_;
     std::optional<AccountingFailure> failure_;
     bool ready_ = false;

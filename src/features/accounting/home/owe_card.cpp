@@ -7,6 +7,7 @@
 #include "features/accounting/common/accounting_words.h"
 #include "features/accounting/common/breadcrumb.h"
 #include "features/accounting/common/money_text.h"
+#include "features/accounting/reports/reports_api.h"
 #include "protocol/accounting/home.h"
 #include "protocol/core/failure_log.h"
 #include "ui/controls/action_styles.h"
@@ -92,7 +93,7 @@ void OweCheck::update(const std::string& today, const std::optional<std::string>
 QCoro::Task<void> OweCheck::read(std::string today) {
     QPointer<OweCheck> self(this);
     try {
-        QCoro::Task<Json> reading = scope_.workspace().client().get("/reports/aged-receivables", {{"on", today}});
+        QCoro::Task<Json> reading = accounting::reportsApiOf(scope_).read("aged-receivables", {{"on", today}});
         const Json answer = co_await std::move(reading);
         if (!self) co_return;
         report_ = AgedReceivables::fromJson(answer);

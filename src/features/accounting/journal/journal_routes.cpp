@@ -31,7 +31,7 @@ std::vector<Route> journalRoutes(const AccountingPageBuilder& page) {
          }},
         {.path = entryPath,
          .page = [page, accounting, toJournal, entryPath](Router& router) {
-             const std::string id = routeParameter(entryPath, router.location(), QStringLiteral("entry")).toStdString();
+             const std::string id = routeParameter(entryPath, router.location(), QStringLiteral("entry")).value_or(QString()).toStdString();
              return page(router, {.section = AccountingSection::journal,
                                   .crumbs = {accounting, toJournal, fixedCrumb({QStringLiteral("Entry"), QStringLiteral("قيد")})},
                                   .content = [id](const AccountingScope& scope, const AccountingLinks& links) -> QWidget* {

@@ -1,8 +1,6 @@
 #include "features/accounting/journal/ledger_controller.h"
 
 #include <QPointer>
-#include <QUrl>
-#include <QUrlQuery>
 
 #include "features/accounting/home/home_controller.h"
 #include "features/accounting/journal/journal_parts.h"
@@ -18,8 +16,8 @@ QString text(const std::string& value) { return QString::fromStdString(value); }
 }  // namespace
 
 LedgerRoute ledgerRouteOf(const QString& location) {
-    return {routeParameter(kLedgerRoute, location, QStringLiteral("account")).toStdString(),
-            QUrlQuery(QUrl(location)).queryItemValue(QStringLiteral("side"), QUrl::FullyDecoded) == QStringLiteral("CREDIT")};
+    return {routeParameter(kLedgerRoute, location, QStringLiteral("account")).value_or(QString()).toStdString(),
+            queryParameter(location, QStringLiteral("side")) == QStringLiteral("CREDIT")};
 }
 
 LedgerRange ledgerRange(const LedgerPage& page) {

@@ -179,7 +179,7 @@ LedgerScreen::LedgerScreen(const AccountingScope& scope, AccountingLinks links, 
                                                QStringLiteral("كل سطر برصيد متراكم · كل سطر يفتح قيده")),
                 .titleKey = QStringLiteral("ledger-title"),
                 .children = {bar, body}});
-    title_ = page->findChild<TextView*>(QStringLiteral("ledger-title"));
+    page_ = page;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page);
@@ -250,9 +250,9 @@ void LedgerScreen::rebuildFilters() {
 void LedgerScreen::refresh() {
     const LedgerController& controller = *controller_;
     const std::optional<LedgerPage>& page = controller.page();
-    if (title_ && page) {
+    if (page) {
         const QString label = text(page->accountLabel(ToveraLanguage::isArabic()));
-        title_->setText(ToveraLanguage::tr(QStringLiteral("General ledger · "), QStringLiteral("دفتر الأستاذ العام · ")) + label);
+        page_->setTitle(ToveraLanguage::tr(QStringLiteral("General ledger · "), QStringLiteral("دفتر الأستاذ العام · ")) + label);
     }
     if (const auto& failure = controller.failure()) {
         delete failurePanel_;

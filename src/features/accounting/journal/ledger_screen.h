@@ -15,6 +15,7 @@ class QVBoxLayout;
 
 namespace tovera {
 
+class AccountingPage;
 class TextView;
 class TvButton;
 class TvRowsTable;
@@ -46,7 +47,7 @@ private:
     AccountingScope scope_;
     AccountingLinks links_;
     LedgerController* controller_;
-    TextView* title_ = nullptr;
+    AccountingPage* page_;
     QBoxLayout* filters_;
     QWidget* filterHeld_ = nullptr;
     QStackedLayout* body_;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "features/accounting/common/breadcrumb.h"
@@ -42,6 +43,14 @@ struct AccountingPageSpec {
 // The page of an accounting route under the router showing it: the guards,
 // then the page in the frame.
 using AccountingPageBuilder = std::function<QWidget*(Router& router, AccountingPageSpec pageSpec)>;
+
+// An accounting page whose route takes a segment of the address (":name").
+struct LocatedPage {
+    QString path;
+    // Where the address goes instead, or none when the page shows.
+    std::function<std::optional<QString>(const QString& location)> redirect;
+    std::function<AccountingPageSpec(const QString& location)> spec;
+};
 
 // What the frame needs of the app around it.
 struct AccountingFrameLinks {

@@ -3,6 +3,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "features/accounting/common/accounting_scope.h"
 #include "features/accounting/common/accounting_session.h"
 #include "features/accounting/common/state_panels.h"
@@ -10,16 +12,19 @@
 #include "features/accounting/home/home_screen.h"
 #include "features/accounting/journal/chart_routes.h"
 #include "features/accounting/journal/journal_routes.h"
+#include "features/accounting/reports/reports_routes.h"
 #include "protocol/core/problem_details.h"
 #include "transport/human_cloud_client.h"
+#include "router/route.h"
 #include "router/router.h"
 #include "ui/controls/action_styles.h"
 #include "ui/layout_helpers.h"
 
 namespace tovera {
 
-AccountingWorkspaces::AccountingWorkspaces(AccountingSession& session, std::function<void()> signOut)
-    : session_(session), signOut_(std::move(signOut)) {}
+AccountingWorkspaces::AccountingWorkspaces(AccountingSession& session, std::function<void()> signOut,
+                                           AccountingDevice device)
+    : session_(session), signOut_(std::move(signOut)), device_(std::move(device)) {}
 
 std::shared_ptr<AccountingWorkspace> AccountingWorkspaces::current() {
     const AccountingSession::Login& login = session_.login();
@@ -29,7 +34,7 @@ std::shared_ptr<AccountingWorkspace> AccountingWorkspaces::current() {
         QCoro::Task<void> ending = session->sessionProblem(session->login(), std::move(problem));
         co_await std::move(ending);
     });
-    kept_ = std::make_shared<AccountingWorkspace>(session_, std::move(client), signOut_);
+    kept_ = std::make_shared<AccountingWorkspace>(session_, std::move(client), signOut_, device_);
     static_cast<void>(kept_->load());
     return kept_;
 }
@@ -96,7 +101,7 @@ void AccountingGate::refresh() {
 }
 
 std::vector<Route> accountingRoutes(AccountingRouteInputs inputs) {
-    auto workspaces = std::make_shared<AccountingWorkspaces>(inputs.session, inputs.signOut);
+    auto workspaces = std::make_shared<AccountingWorkspaces>(inputs.session, inputs.signOut, inputs.device);
     const Words accounting{QStringLiteral("Accounting"), QStringLiteral("المحاسبة")};
     const std::vector<std::pair<QString, AccountingPageSpec>> pages{
         {QStringLiteral("/accounting"),
@@ -113,13 +118,19 @@ std::vector<Route> accountingRoutes(AccountingRouteInputs inputs) {
           .content = [](const AccountingScope& scope, const AccountingLinks& links) -> QWidget* {
               return new AttentionScreen(scope, links);
           }}},
+        {QStringLiteral("/accounting/reports"), accounting::reportsHubSpec()},
     };
+    // Pages whose route takes a segment of the address: the redirect and the page read it.
+    const std::vector<LocatedPage> located{accounting::reportPages(inputs.reportScreens)};
     auto routed = std::make_shared<QStringList>();
-    const AccountingPageBuilder page = [workspaces, routed, inputs](Router& router, AccountingPageSpec pageSpec) -> QWidget* {
+    const AccountingPageBuilder page = [workspaces, routed, located, inputs](Router& router, AccountingPageSpec pageSpec) -> QWidget* {
         Router* shown = &router;
         const auto navigate = [shown](const QString& route) { shown->goLater(route); };
-        const auto leadsTo = [routed](const QString& route) {
-            return std::ranges::any_of(*routed, [&route](const QString& path) { return routeMatches(path, route); });
+        const auto leadsTo = [routed, located](const QString& route) {
+            const bool redirected = std::ranges::any_of(
+                located, [&route](const LocatedPage& page) { return routeMatches(page.path, route) && page.redirect(route); });
+            return !redirected &&
+                   std::ranges::any_of(*routed, [&route](const QString& path) { return routeMatches(path, route); });
         };
         return new AccountingGate(inputs.session, *workspaces, std::move(pageSpec),
                                   {.preferences = inputs.preferences, .links = {.navigate = navigate, .routed = leadsTo}},
@@ -128,6 +139,13 @@ std::vector<Route> accountingRoutes(AccountingRouteInputs inputs) {
     std::vector<Route> routes;
     for (const auto& [path, pageSpec] : pages) {
         routes.push_back({.path = path, .page = [page, pageSpec](Router& router) { return page(router, pageSpec); }});
+    }
+    for (const LocatedPage& shown : located) {
+        routes.push_back({.path = shown.path,
+                          .redirect = shown.redirect,
+                          .page = [page, spec = shown.spec](Router& router) {
+                              return page(router, spec(router.location()));
+                          }});
     }
     for (Route& route : journalRoutes(page)) routes.push_back(std::move(route));
     for (Route& route : chartRoutes(page)) routes.push_back(std::move(route));

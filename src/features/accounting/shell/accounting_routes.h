@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "features/accounting/common/accounting_device.h"
+#include "features/accounting/reports/reports_routes.h"
 #include "features/accounting/shell/accounting_frame.h"
 #include "router/route.h"
 
@@ -21,7 +23,7 @@ class AppPreferences;
 // login gets a new one whose settings read starts at once.
 class AccountingWorkspaces {
 public:
-    AccountingWorkspaces(AccountingSession& session, std::function<void()> signOut);
+    AccountingWorkspaces(AccountingSession& session, std::function<void()> signOut, AccountingDevice device = {});
 
     // Only while someone is signed in with a client.
     std::shared_ptr<AccountingWorkspace> current();
@@ -29,6 +31,7 @@ public:
 private:
     AccountingSession& session_;
     std::function<void()> signOut_;
+    AccountingDevice device_;
     std::shared_ptr<AccountingWorkspace> kept_;
 };
 
@@ -42,6 +45,9 @@ struct AccountingRouteInputs {
     std::function<QWidget*(Router& router)> signIn;
     // Signs the user account out, then goes to the workspace chooser.
     std::function<void()> signOut;
+    AccountingDevice device = {};
+    // The report pages by key; a report without one sends its address to the hub.
+    accounting::ReportScreens reportScreens = {};
 };
 
 // The page of every accounting route, rebuilt as the sign-in changes: the

@@ -5,12 +5,14 @@
 #include "features/accounting/accounting_fixture.h"
 #include "features/accounting/journal/chart_account_rules.h"
 #include "features/accounting/journal/chart_books.h"
+#include "features/accounting/journal/chart_controller.h"
 #include "features/accounting/journal/chart_screen.h"
 #include "protocol/accounting/ledger.h"
 #include "support/fake_accounting_ledger.h"
 #include "support/screen_images.h"
 #include "ui/controls/tv_rows_table.h"
 #include "ui/design/tovera_look.h"
+#include "ui/display_formats.h"
 
 namespace tovera::test {
 namespace {
@@ -136,7 +138,7 @@ TEST_F(AddAccountDialogTest, TheDialogChecksEachChoiceAndAddsTheAccountTheServic
     EXPECT_EQ(body["cashFlowLine"], "CUSTOMERS");
     EXPECT_FALSE(body["branchId"].get<std::string>().empty());
     // The chart reads itself again and shows the new account under its parent once opened.
-    ASSERT_TRUE(waitUntil([this] { return find<ChartScreen>(QStringLiteral("chart-screen"))->controller().roots()->front().all().size() == 6; }));
+    ASSERT_TRUE(waitUntil([this] { return find<ChartScreen>(QStringLiteral("chart-screen"))->controller().roots()->front().all().size() == 7; }));
 }
 
 TEST_F(AddAccountDialogTest, CancellingSendsNothingAndTheChartDoesNotReload) {
@@ -160,6 +162,7 @@ TEST_F(AddAccountImages, TheDialogInBothLanguages) {
         ToveraLook::instance().apply(QLocale(QString::fromLatin1(language)), false);
         dialog()->reject();
         settle();
+        ASSERT_TRUE(waitFor(QStringLiteral("chart-add")));
         click(QStringLiteral("chart-add"));
         ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
         pick("account-parent", 1);

@@ -32,7 +32,7 @@ inline Json sampleChart() {
          chartAccount("r4", "4", "Revenue", 1, "-1500.0000",
                       {chartAccount("r41", "41", "Sales", 2, "-1500.0000",
                                     {chartAccount("r4101", "4101", "Medicine sales", 3, "-1500.0000", Json::array(),
-                                                  {{"normalSide", "CREDIT"}, {"type", "REVENUE"}, {"reserved", true}}),
+                                                  {{"normalSide", "CREDIT"}, {"type", "REVENUE"}, {"reserved", true}, {"nameAr", "مبيعات الأدوية"}}),
                                      chartAccount("r4102", "4102", "Old sales", 3, "0", Json::array(),
                                                   {{"normalSide", "CREDIT"}, {"type", "REVENUE"}, {"archived", true}})},
                                     credit)},

@@ -39,7 +39,7 @@ TEST(ChartTree, TheFirstTreeOpensItsGroupsAndASearchShowsTheMatchesWithTheirAnce
         {"   ", {"1", "11", "1101", "1102", "4", "41", "4101", "4102"}},
         {"dRAWER", {"1", "11", "1101", "1101-002"}},
         {" 1101-00 ", {"1", "11", "1101", "1101-001", "1101-002"}},
-        {"ح Medicine", {"4", "41", "4101"}},
+        {"الأدوية", {"4", "41", "4101"}},
         {"nothing like it", {}},
     };
     for (const auto& row : cases) {
@@ -202,12 +202,11 @@ TEST_F(ChartPage, OnlyAnEmptyAccountInCustomModeOffersArchiveAndTheServiceArchiv
     EXPECT_TRUE(dialogShows(QStringLiteral("archive-dialog"), QStringLiteral("Archive 1101-002 Drawer Float?")));
     dialog(QStringLiteral("archive-dialog"))->findChild<QAbstractButton*>(QStringLiteral("archive-confirm"))->click();
     ASSERT_TRUE(waitUntil([this] { return dialog(QStringLiteral("archive-dialog")) == nullptr; }));
-    ASSERT_TRUE(waitUntil([this] { return chartReads() == 2; }));
-    settle();
+    ASSERT_TRUE(waitUntil([this] { return cellText(QStringLiteral("a1101-2"), QStringLiteral("chart-label-")).contains(u"Archived"); }));
+    EXPECT_EQ(chartReads(), 2u);
     const std::vector<RecordedRequest> patches = accounting_.requestsTo("/accounts/a1101-2");
     ASSERT_EQ(patches.size(), 1u);
     EXPECT_EQ(patches[0].body, R"({"archive":true})");
-    EXPECT_EQ(cellText(QStringLiteral("a1101-2"), QStringLiteral("chart-label-")).contains(u"Archived"), true);
     EXPECT_FALSE(hasPart(QStringLiteral("a1101-2"), QStringLiteral("chart-archive-")));
 }
 

@@ -1,0 +1,189 @@
+#include "features/accounting/reports/report_body.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+#include "features/accounting/common/accounting_session.h"
+#include "features/accounting/common/loaded.h"
+#include "features/accounting/common/page.h"
+#include "features/accounting/common/state_panels.h"
+#include "features/accounting/reports/export_button.h"
+#include "features/accounting/reports/report_parts.h"
+#include "features/accounting/reports/reports_api.h"
+#include "protocol/core/failure_log.h"
+#include "protocol/identity/user_identity.h"
+#include "ui/controls/action_styles.h"
+#include "ui/controls/busy_button.h"
+#include "ui/controls/wrap_layout.h"
+#include "ui/design/text_view.h"
+#include "ui/layout_helpers.h"
+#include "ui/tovera_language.h"
+
+namespace tovera::accounting {
+
+ReportBody::ReportBody(const AccountingScope& scope, Setup setup, QWidget* parent)
+    : QWidget(parent),
+      scope_(scope),
+      setup_(std::move(setup)),
+      column_(nullptr),
+      layout_(new QVBoxLayout(this)),
+      printNote_(noteText({}, QStringLiteral("report-print-note"))),
+      gap_(new QWidget) {
+    layout_->setContentsMargins(0, 0, 0, 0);
+    printNote_->setAlignment(Qt::AlignTrailing);
+    printNote_->hide();
+    loaded_ = new accounting::LoadedBody([this] { return load(); },
+                                         [this](const std::any& value, accounting::LoadedBody::Reload) { return shown(value); });
+    loaded_->setReloadKey(queryKey(setup_.query));
+    auto* content = new QWidget;
+    column_ = new QVBoxLayout(content);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+    auto* noteRow = new QWidget;
+    auto* noteLayout = new QVBoxLayout(noteRow);
+    noteLayout->setContentsMargins(0, 6, 0, 0);
+    noteLayout->addWidget(printNote_);
+    column_->addWidget(noteRow);
+    column_->addWidget(gap_);
+    column_->addWidget(loaded_, 1);
+    auto* page = new AccountingPage(scope_, {.title = setup_.title,
+                                             .subtitle = setup_.subtitle,
+                                             .titleKey = QStringLiteral("report-title-") + setup_.reportKey,
+                                             .children = {content}});
+    layout_->addWidget(page);
+    rebuild();
+}
+
+void ReportBody::setFilters(std::vector<QWidget*> pickers, AccountingQuery query) {
+    for (QWidget* old : setup_.pickers) old->deleteLater();
+    setup_.pickers = std::move(pickers);
+    setup_.query = std::move(query);
+    rebuild();
+    loaded_->setReloadKey(queryKey(setup_.query));
+}
+
+void ReportBody::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (phoneLayout(this) != phone_) rebuild();
+}
+
+void ReportBody::rebuild() {
+    phone_ = phoneLayout(this);
+    // The pickers are the screen's: they move to the new toolbar.
+    for (QWidget* picker : setup_.pickers) picker->setParent(nullptr);
+    delete toolbar_;
+    toolbar_ = nullptr;
+    printButton_ = nullptr;
+    gap_->setFixedHeight(*phone_ ? 16 : 24);
+    gap_->setVisible(!everyBranch_);
+    if (everyBranch_) return;
+    toolbar_ = toolbar(*phone_);
+    column_->insertWidget(0, toolbar_);
+}
+
+QWidget* ReportBody::toolbar(bool phone) {
+    auto* exportButton = new ExportButton(
+        scope_, {.reportKey = setup_.reportKey, .query = setup_.query, .fileName = setup_.fileName, .stretch = phone});
+    printButton_ = new BusyButton(ToveraLanguage::tr(QStringLiteral("Print"), QStringLiteral("طباعة")),
+                                  TvButtonKind::secondary, [this] { return runPrint(); });
+    printButton_->setButtonStyle(actionStyle(TvButtonKind::secondary, 48));
+    printButton_->setButtonKey(QStringLiteral("report-print-") + setup_.reportKey);
+    auto* bar = new QWidget;
+    if (phone) {
+        auto* column = new QVBoxLayout(bar);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(10);
+        for (QWidget* picker : setup_.pickers) column->addWidget(picker);
+        auto* actions = new QHBoxLayout;
+        actions->setSpacing(10);
+        actions->addWidget(exportButton, 1, Qt::AlignTop);
+        actions->addWidget(printButton_, 1, Qt::AlignTop);
+        column->addLayout(actions);
+        return bar;
+    }
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    auto* pickers = new QWidget;
+    auto* wrap = new WrapLayout(pickers, 12);
+    wrap->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* picker : setup_.pickers) wrap->addWidget(picker);
+    row->addWidget(pickers, 1);
+    row->addWidget(exportButton, 0, Qt::AlignTop);
+    printButton_->setFixedWidth(110);
+    row->addWidget(printButton_, 0, Qt::AlignTop);
+    return bar;
+}
+
+QCoro::Task<std::any> ReportBody::load() {
+    QPointer<ReportBody> self(this);
+    const CloudReportsApi api = reportsApiOf(scope_);
+    const Setup setup = setup_;
+    try {
+        if (setup.load) {
+            QCoro::Task<std::any> loading = setup.load(api);
+            co_return co_await std::move(loading);
+        }
+        QCoro::Task<Json> reading = api.read(setup.reportKey.toStdString(), setup.query);
+        const Json answer = co_await std::move(reading);
+        co_return setup.decode(answer);
+    } catch (const AccountingFailure& failure) {
+        if (!setup.coversEveryBranch || failure.kind() != AccountingFailure::Kind::refused ||
+            failure.code() != "BRANCH_REQUIRED") {
+            throw;
+        }
+    }
+    // Nothing to show but the every-branch panel, without the toolbar.
+    if (self && !self->everyBranch_) {
+        self->everyBranch_ = true;
+        self->rebuild();
+    }
+    co_return std::any();
+}
+
+QWidget* ReportBody::shown(const std::any& value) {
+    if (!value.has_value()) return everyBranchPanel(setup_.title);
+    lastShown_ = value;
+    return setup_.body(value);
+}
+
+QCoro::Task<void> ReportBody::runPrint() {
+    if (!lastShown_) co_return;
+    QPointer<ReportBody> self(this);
+    const AccountingSession::Login& login = scope_.workspace().session().login();
+    PrintedSlip slip{.arabic = ToveraLanguage::isArabic(),
+                     .title = setup_.title,
+                     .subtitle = setup_.subtitle,
+                     .rows = setup_.slipRows(*lastShown_),
+                     .footer = login ? QString::fromStdString(login->user().displayName()) : QString()};
+    const auto printSlip = scope_.workspace().device().printSlip;
+    std::optional<QString> note;
+    try {
+        std::optional<bool> sent;
+        if (printSlip) {
+            QCoro::Task<std::optional<bool>> printing = printSlip(std::move(slip));
+            sent = co_await std::move(printing);
+        }
+        note = !sent    ? ToveraLanguage::tr(QStringLiteral("This device prints no receipts."),
+                                             QStringLiteral("هذا الجهاز لا يطبع الإيصالات."))
+               : !*sent ? ToveraLanguage::tr(QStringLiteral("Choose a receipt printer in Settings first."),
+                                             QStringLiteral("اختر طابعة إيصالات من الإعدادات أولًا."))
+                        : ToveraLanguage::tr(QStringLiteral("Sent to the printer."), QStringLiteral("أُرسل إلى الطابعة."));
+    } catch (const std::exception& failure) {
+        logFailure("report_parts", failure);
+        note = ToveraLanguage::tr(QStringLiteral("The report could not be printed. Use Print again."),
+                                  QStringLiteral("تعذرت طباعة التقرير. استخدم طباعة مرة أخرى."));
+    }
+    if (!self) co_return;
+    showNote(*note);
+}
+
+void ReportBody::showNote(const QString& note) {
+    printNote_->setText(note);
+    printNote_->show();
+}
+
+}  // namespace tovera::accounting

@@ -1,0 +1,272 @@
+#include "features/accounting/reports/report_parts.h"
+
+#include <QBoxLayout>
+
+#include <algorithm>
+
+#include "features/accounting/common/accounting_scope.h"
+#include "features/accounting/common/accounting_words.h"
+#include "features/accounting/common/form_parts.h"
+#include "features/accounting/common/state_panels.h"
+#include "ui/controls/list_item_card.h"
+#include "ui/controls/status_chip.h"
+#include "ui/controls/tap_feedback.h"
+#include "ui/controls/tovera_panel.h"
+#include "ui/controls/tv_table.h"
+#include "ui/design/text_view.h"
+#include "ui/layout_helpers.h"
+#include "ui/tovera_language.h"
+
+namespace tovera::accounting {
+
+namespace {
+
+TextView* moneyView(const QString& text, QFont::Weight weight) {
+    auto* view = new TextView(text, {.size = 15, .weight = weight});
+    view->setAlignment(Qt::AlignTrailing);
+    view->setTextDirection(moneyDirection());
+    return view;
+}
+
+TextView* noteView(const QString& text) { return noteText(text); }
+
+void addNotes(QVBoxLayout* column, const std::vector<QString>& notes) {
+    for (const QString& note : notes) {
+        column->addSpacing(6);
+        column->addWidget(noteView(note));
+    }
+}
+
+StatusChip* rowChip(const RRow& row) {
+    return new StatusChip(row.chip->first, row.chip->second, true);
+}
+
+}  // namespace
+
+bool phoneLayout(const QWidget* widget) { return widget->window()->width() < 640; }
+
+AccountingQuery cleanQuery(const std::vector<std::pair<std::string, std::optional<std::string>>>& entries) {
+    AccountingQuery query;
+    for (const auto& [key, value] : entries) {
+        if (value && !value->empty()) query.emplace_back(key, *value);
+    }
+    return query;
+}
+
+QString queryKey(const AccountingQuery& query) {
+    AccountingQuery sorted = query;
+    std::ranges::stable_sort(sorted, {}, &AccountingQuery::value_type::first);
+    QStringList parts;
+    for (const auto& [key, value] : sorted) parts << QString::fromStdString(key + "=" + value);
+    return parts.join(u'&');
+}
+
+QString reportFileName(const QString& name, const QString& from, const std::optional<QString>& to) {
+    if (!to || *to == from) return name + u' ' + from;
+    return name + u' ' + from + QStringLiteral(" to ") + *to;
+}
+
+bool isZero(const QString& amount) { return accounting::units(amount) == 0; }
+
+QString pctText(const std::optional<QString>& percent) {
+    return percent ? *percent + u'%' : QStringLiteral("—");
+}
+
+QString slipMoney(const AccountingScope& scope, const QString& amount) { return accounting::money(scope, amount); }
+
+ReportTable::ReportTable(Setup setup, QWidget* parent)
+    : QWidget(parent), setup_(std::move(setup)), layout_(new QVBoxLayout(this)) {
+    layout_->setContentsMargins(0, 0, 0, 0);
+    rebuild(false);
+}
+
+void ReportTable::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (const bool phone = phoneLayout(this); phone != phone_) rebuild(phone);
+}
+
+void ReportTable::rebuild(bool phone) {
+    phone_ = phone;
+    replacePage(layout_, held_, phone ? cards() : wide());
+}
+
+QWidget* ReportTable::wide() const {
+    std::vector<TvColumn> columns;
+    for (std::size_t at = 0; at < setup_.columns.size(); ++at) {
+        const RCol& column = setup_.columns[at];
+        columns.push_back({column.title, column.flex, at > 0 && column.numeric});
+    }
+    if (setup_.chipColumn) columns.push_back({QString(), 180, true});
+    std::vector<TvTableRow> rows;
+    for (const RRow& row : setup_.rows) {
+        const QFont::Weight weight = row.total || row.heading ? QFont::DemiBold : QFont::Normal;
+        std::vector<QWidget*> cells;
+        auto* label = new QWidget;
+        auto* labelColumn = new QVBoxLayout(label);
+        labelColumn->setContentsMargins(row.indent ? 16 : 0, 6, 0, 6);
+        labelColumn->setSpacing(2);
+        auto* first = new TextView(row.cells.empty() ? QString() : row.cells.front(),
+                                   row.heading ? TvTextStyle{.size = 15, .weight = QFont::Bold, .color = &ToveraColors::text}
+                                               : TvTextStyle{.size = 15, .weight = weight});
+        labelColumn->addWidget(first);
+        if (row.note) labelColumn->addWidget(noteView(*row.note));
+        cells.push_back(label);
+        const bool overflowing = row.cells.size() > setup_.columns.size();
+        for (std::size_t at = 1; at < row.cells.size(); ++at) {
+            const bool numeric = overflowing || (at < setup_.columns.size() && setup_.columns[at].numeric);
+            if (numeric) {
+                cells.push_back(moneyView(row.cells[at], weight));
+            } else {
+                cells.push_back(new TextView(row.cells[at], {.size = 15, .weight = weight}));
+            }
+        }
+        if (setup_.chipColumn) {
+            cells.resize(columns.size() - 1, nullptr);
+            for (QWidget*& cell : cells) {
+                if (cell == nullptr) cell = new QWidget;
+            }
+            cells.push_back(row.chip ? static_cast<QWidget*>(rowChip(row)) : new QWidget);
+        }
+        rows.push_back({.key = row.key, .cells = std::move(cells), .onTap = row.onTap});
+    }
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new TvTable(std::move(columns), std::move(rows), 56));
+    if (setup_.rows.empty() && setup_.emptyText) {
+        auto* empty = noteView(*setup_.emptyText);
+        empty->setObjectName(QStringLiteral("report-table-empty"));
+        auto* holder = new QWidget;
+        auto* around = new QVBoxLayout(holder);
+        around->setContentsMargins(24, 24, 24, 24);
+        around->addWidget(empty);
+        column->addWidget(holder);
+    }
+    if (!setup_.notes.empty()) {
+        auto* notes = new QWidget;
+        auto* noteColumn = new QVBoxLayout(notes);
+        noteColumn->setContentsMargins(24, 10 - 6, 24, 20);
+        noteColumn->setSpacing(0);
+        addNotes(noteColumn, setup_.notes);
+        column->addWidget(notes);
+    }
+    return new TitledPanel({.title = setup_.title, .subtitle = setup_.subtitle, .child = body, .flush = true});
+}
+
+QWidget* ReportTable::cards() const {
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (setup_.title) {
+        column->addWidget(new TextView(*setup_.title, {.size = 17, .weight = QFont::Bold}));
+        if (setup_.subtitle) column->addWidget(noteView(*setup_.subtitle));
+        column->addSpacing(10);
+    }
+    for (const RRow& row : setup_.rows) {
+        if (row.heading) {
+            column->addSpacing(8);
+            column->addWidget(new TextView(row.cells.front(),
+                                           {.size = 14, .weight = QFont::Bold, .color = &ToveraColors::mutedText}));
+            column->addSpacing(6);
+            continue;
+        }
+        column->addWidget(setup_.chipBelow && row.chip ? chipBelowCard(row) : card(row));
+        column->addSpacing(8);
+    }
+    if (setup_.rows.empty() && setup_.emptyText) {
+        auto* empty = noteView(*setup_.emptyText);
+        empty->setObjectName(QStringLiteral("report-table-empty"));
+        auto* around = new QWidget;
+        auto* aroundLayout = new QVBoxLayout(around);
+        aroundLayout->setContentsMargins(16, 16, 16, 16);
+        aroundLayout->addWidget(empty);
+        column->addWidget(around);
+    }
+    addNotes(column, setup_.notes);
+    return holder;
+}
+
+QWidget* ReportTable::card(const RRow& row) const {
+    QStringList detail;
+    if (row.note) detail << *row.note;
+    const bool overflowing = row.cells.size() > setup_.columns.size();
+    for (std::size_t at = 1; at + 1 < row.cells.size(); ++at) {
+        if (row.cells[at].isEmpty()) continue;
+        const QString title = overflowing || at >= setup_.columns.size() ? QString() : setup_.columns[at].title;
+        detail << (title + u' ' + row.cells[at]).trimmed();
+    }
+    QWidget* trailing = nullptr;
+    const bool figure = row.cells.size() >= 2 && !row.cells.back().isEmpty();
+    if (figure || row.chip) {
+        trailing = new QWidget;
+        auto* end = new QVBoxLayout(trailing);
+        end->setContentsMargins(0, 0, 0, 0);
+        end->setSpacing(4);
+        if (figure) end->addWidget(moneyView(row.cells.back(), row.total ? QFont::Bold : QFont::DemiBold));
+        if (row.chip) end->addWidget(rowChip(row), 0, Qt::AlignTrailing);
+    }
+    auto* item = new ListItemCard(row.cells.empty() ? QString() : row.cells.front(), detail.join(QStringLiteral(" · ")),
+                                  trailing);
+    item->setObjectName(row.key);
+    if (row.onTap) item->setOnTap(row.onTap);
+    return item;
+}
+
+QWidget* ReportTable::chipBelowCard(const RRow& row) const {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* line = new QHBoxLayout;
+    line->setSpacing(12);
+    line->addWidget(new TextView(row.cells.front(), {.size = 15, .weight = QFont::DemiBold}), 1);
+    line->addWidget(moneyView(row.cells.size() > 1 ? row.cells.back() : QString(), QFont::Bold));
+    column->addLayout(line);
+    if (row.note) {
+        column->addSpacing(4);
+        column->addWidget(noteView(*row.note));
+    }
+    column->addSpacing(10);
+    column->addWidget(rowChip(row), 0, Qt::AlignLeading);
+    auto* card = new ToveraPanel(content, {16, 12, 16, 12}, 10);
+    card->setObjectName(row.key);
+    if (row.onTap) (new TapFeedback(card))->setAction(row.onTap);
+    return card;
+}
+
+QWidget* booksCheck(const AccountingScope& scope, const QString& difference, const QString& basis,
+                    const std::optional<QString>& label) {
+    const bool zero = isZero(difference);
+    const QString text =
+        zero ? label.value_or(ToveraLanguage::tr(QStringLiteral("Checked against the books"), QStringLiteral("مطابق للدفاتر"))) +
+                   ToveraLanguage::tr(QStringLiteral(" · difference 0.00"), QStringLiteral(" · الفرق 0.00"))
+             : ToveraLanguage::tr(QStringLiteral("Difference from the books "), QStringLiteral("الفرق عن الدفاتر ")) +
+                   slipMoney(scope, difference);
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 16, 0, 0);
+    column->setSpacing(6);
+    auto* chip = new StatusChip(text, zero ? TvTone::ok : TvTone::warn, true);
+    chip->setObjectName(QStringLiteral("report-books-check"));
+    column->addWidget(chip, 0, Qt::AlignLeading);
+    column->addWidget(noteView(basis));
+    return holder;
+}
+
+AccountingStatePanel* everyBranchPanel(const QString& title) {
+    return new AccountingStatePanel(
+        {.key = QStringLiteral("report-every-branch"),
+         .icon = QStringLiteral("info"),
+         .title = ToveraLanguage::tr(title + QStringLiteral(" needs access to every branch"),
+                                     title + QStringLiteral(" يحتاج إلى صلاحية على كل الفروع")),
+         .text = ToveraLanguage::tr(
+             QStringLiteral("Customers and insurance companies owe the whole pharmacy, whatever branch sold, so this "
+                            "report covers every branch. Your user account works in some branches only. Ask the owner."),
+             QStringLiteral("العملاء وشركات التأمين مدينون للصيدلية كلها أيًّا كان الفرع الذي باع، لذا يغطي هذا التقرير "
+                            "كل الفروع. حساب المستخدم الخاص بك يعمل في بعض الفروع فقط. اسأل المالك.")),
+         .tone = TvTone::info});
+}
+
+}  // namespace tovera::accounting

@@ -1,0 +1,41 @@
+#include "features/accounting/reports/reports_api.h"
+
+#include <QUrl>
+
+#include <algorithm>
+
+#include "features/accounting/common/accounting_scope.h"
+
+namespace tovera::accounting {
+
+namespace {
+
+std::string pathComponent(const std::string& text) {
+    return QUrl::toPercentEncoding(QString::fromStdString(text)).toStdString();
+}
+
+}  // namespace
+
+QCoro::Task<Json> CloudReportsApi::read(std::string key, AccountingQuery query) const {
+    std::string path = "/reports/" + key;
+    if (key == "customer-statement") {
+        const auto contact = std::ranges::find(query, std::string("contactId"), &AccountingQuery::value_type::first);
+        if (contact != query.end()) {
+            path += "/" + pathComponent(contact->second);
+            query.erase(contact);
+        }
+    } else if (key == "audit") {
+        path = "/audit";
+    }
+    QCoro::Task<Json> reading = client_.get(std::move(path), std::move(query));
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<std::string> CloudReportsApi::exportSheet(std::string key, AccountingQuery query) const {
+    QCoro::Task<std::string> downloading = client_.download("/reports/" + key + "/export.xlsx", std::move(query));
+    co_return co_await std::move(downloading);
+}
+
+CloudReportsApi reportsApiOf(const AccountingScope& scope) { return scope.workspace().reports(); }
+
+}  // namespace tovera::accounting

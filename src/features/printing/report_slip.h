@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+class QWidget;
+
+namespace tovera {
+
+class DeviceReceiptPrinter;
+struct PrintedSlip;
+
+// The summary slip of an accounting report ("report-slip"), `width` dots
+// wide: from 576 dots a title of 26, rows of 18 and margins of 20, below it
+// 20, 15 and 12.
+QWidget* reportSlip(const PrintedSlip& slip, double width);
+
+// Prints the slip on this device's receipt printer: none when the device
+// has none, false while no printer is chosen, true once sent; printer
+// failures reach the caller.
+QCoro::Task<std::optional<bool>> printReportSlip(DeviceReceiptPrinter& printer, PrintedSlip slip);
+
+}  // namespace tovera
