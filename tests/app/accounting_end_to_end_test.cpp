@@ -1,6 +1,14 @@
+#include <QFile>
+#include <QListView>
+
 #include "app/human_window_fixture.h"
 #include "features/accounting/home/home_answers.h"
+#include "features/accounting/journal/chart_books.h"
+#include "features/accounting/journal/chart_screen.h"
+#include "protocol/core/business_days.h"
+#include "support/fake_accounting_ledger.h"
 #include "support/fake_accounting_service.h"
+#include "ui/controls/tv_rows_table.h"
 
 namespace tovera::test {
 namespace {
@@ -42,6 +50,37 @@ TEST_F(AccountingEndToEndTest, AnAccountWithoutAccountingGetsTheClosedPageAlsoBy
     go("/accounting/attention");
     ASSERT_TRUE(waitUntil([this] { return shown("accounting-closed"); }));
     EXPECT_TRUE(accounting_.requests().empty());
+}
+
+TEST_F(AccountingEndToEndTest, AnOwnerOpensAnAccountsLedgerFromTheChartAndExportsIt) {
+    FakeAccountingLedger books;
+    books.setAccounts(sampleChart());
+    books.setLines({{.accountId = "r4101", .entryDate = todayIso().substr(0, 8) + "01", .credit = "75.0000", .number = "JE-9",
+                     .sourceType = "SALES_DAY"}});
+    books.setExport("PK\x03\x04 ledger of 4101");
+    accounting_.addFamily(books);
+    files_.answer = path(QStringLiteral("medicine-sales"));
+    click("mode-accounting");
+    ASSERT_TRUE(waitUntil([this] { return shown("human-login-submit"); }));
+    signIn("owner", FakeHumanService::kOwnerPassword);
+    ASSERT_TRUE(waitUntil([this] { return shown("home-sales"); }));
+    go("/accounting/chart");
+    ASSERT_TRUE(waitUntil([this] { return shown("chart-panel"); }));
+
+    TvRowsTable& table = visible<ChartScreen>("chart-screen")->table();
+    const std::optional<QRect> row = table.rowRect(QStringLiteral("chart-row-r4101"));
+    ASSERT_TRUE(row);
+    QTest::mouseClick(table.view()->viewport(), Qt::LeftButton, {}, row->center());
+    ASSERT_TRUE(waitUntil([this] { return shown("ledger-panel"); }));
+    dropReplacedPages();
+    EXPECT_EQ(app_->router().location(), u"/accounting/chart/r4101/ledger?side=CREDIT");
+    EXPECT_TRUE(showsText(QStringLiteral("General ledger · 4101 Medicine sales")));
+
+    click("report-export-ledger");
+    ASSERT_TRUE(waitUntil([this] { return shown("report-export-message"); }));
+    QFile saved(path(QStringLiteral("medicine-sales.xlsx")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), QByteArray("PK\x03\x04 ledger of 4101"));
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ QCoro::Task<void> ChartController::load() {
 void ChartController::show(std::vector<AccountNode> roots) {
     if (!everLoaded_) expanded_ = chartGroups(roots);
     everLoaded_ = true;
+    failure_.reset();
     roots_ = std::move(roots);
     emit changed();
 }

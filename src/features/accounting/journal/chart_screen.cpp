@@ -3,17 +3,16 @@
 #include <QBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
-#include <QStackedLayout>
 
 #include <algorithm>
 
 #include "features/accounting/common/accounting_session.h"
 #include "features/accounting/common/money_text.h"
 #include "features/accounting/common/page.h"
-#include "features/accounting/common/state_panels.h"
 #include "features/accounting/journal/journal_api.h"
 #include "features/accounting/journal/chart_controller.h"
 #include "features/accounting/journal/chart_dialogs.h"
+#include "features/accounting/journal/chart_states.h"
 #include "features/accounting/journal/journal_parts.h"
 #include "protocol/core/business_days.h"
 #include "protocol/identity/user_identity.h"
@@ -21,7 +20,6 @@
 #include "ui/controls/panel_heading.h"
 #include "ui/controls/tovera_panel.h"
 #include "ui/controls/tv_rows_table.h"
-#include "ui/controls/tv_spinner.h"
 #include "ui/design/text_view.h"
 #include "ui/layout_helpers.h"
 
@@ -113,18 +111,9 @@ ChartScreen::ChartScreen(const AccountingScope& scope, AccountingLinks links, QW
     add_->setObjectName(QStringLiteral("chart-add"));
     auto* bar = new QWidget;
     bar_ = new QBoxLayout(QBoxLayout::LeftToRight, bar);
-    bar_->setContentsMargins(0, 0, 0, 0);
+    bar_->setContentsMargins(0, 0, 0, 16);
     bar_->setSpacing(12);
 
-    auto* body = new QWidget;
-    body_ = new QStackedLayout(body);
-    loading_ = new QWidget;
-    auto* spinning = new QVBoxLayout(loading_);
-    spinning->setContentsMargins(48, 48, 48, 48);
-    spinning->addWidget(new TvSpinner, 0, Qt::AlignCenter);
-    failed_ = new QWidget;
-    new QVBoxLayout(failed_);
-    failed_->layout()->setContentsMargins(0, 0, 0, 0);
     heading_ = new PanelHeading({});
     rule_ = noteText({}, QStringLiteral("chart-archive-rule"));
     table_ = new TvRowsTable(chartColumns(false), 36);
@@ -136,11 +125,11 @@ ChartScreen::ChartScreen(const AccountingScope& scope, AccountingLinks links, QW
     column->addWidget(heading_);
     column->addWidget(rule_);
     column->addWidget(table_);
-    panel_ = new ToveraPanel(inner, EdgeInsets::all(20));
-    panel_->setObjectName(QStringLiteral("chart-panel"));
-    for (QWidget* state : {loading_, failed_, panel_}) body_->addWidget(state);
+    auto* panel = new ToveraPanel(inner, EdgeInsets::all(20));
+    panel->setObjectName(QStringLiteral("chart-panel"));
+    body_ = new LoadStates(panel);
 
-    std::vector<QWidget*> children{new JournalTabs(true, links_), bar, body};
+    std::vector<QWidget*> children{new JournalTabs(true, links_), bar, body_};
     auto* page = new AccountingPage(
         scope, {.title = ToveraLanguage::tr(QStringLiteral("Chart of accounts"), QStringLiteral("دليل الحسابات")),
                 .permissions = {"setup"},
@@ -196,14 +185,11 @@ void ChartScreen::refresh() {
     const ChartController& controller = *controller_;
     add_->setVisible(controller.mayAdd());
     if (const auto& failure = controller.failure()) {
-        delete failurePanel_;
-        failurePanel_ = accountingFailurePanel(*failure, [controller = controller_] { static_cast<void>(controller->load()); });
-        failed_->layout()->addWidget(failurePanel_);
-        body_->setCurrentWidget(failed_);
+        body_->showFailure(*failure, [controller = controller_] { static_cast<void>(controller->load()); });
         return;
     }
     if (!controller.roots()) {
-        body_->setCurrentWidget(loading_);
+        body_->showLoading();
         return;
     }
     heading_->setTitle(controller.heading());
@@ -217,7 +203,7 @@ void ChartScreen::refresh() {
         rows.push_back(chartRow(row, narrow_.value_or(false), controller.mayArchive(*row.account), currency));
     }
     table_->setRows(std::move(rows));
-    body_->setCurrentWidget(panel_);
+    body_->showContent();
 }
 
 const AccountNode* ChartScreen::accountOf(const QString& rowKey) const {

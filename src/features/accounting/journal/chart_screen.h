@@ -13,11 +13,11 @@
 
 class QBoxLayout;
 class QLineEdit;
-class QStackedLayout;
 
 namespace tovera {
 
 class ChartController;
+class LoadStates;
 struct AccountNode;
 class PanelHeading;
 class TextView;
@@ -55,11 +55,7 @@ private:
     QLineEdit* search_;
     TvButton* add_;
     QBoxLayout* bar_;
-    QStackedLayout* body_;
-    QWidget* loading_;
-    QWidget* failed_;
-    QWidget* failurePanel_ = nullptr;
-    QWidget* panel_;
+    LoadStates* body_;
     PanelHeading* heading_;
     TextView* rule_;
     TvRowsTable* table_;

@@ -56,11 +56,18 @@ QCoro::Task<void> LedgerController::load() {
         QCoro::Task<LedgerPage> reading = api.ledger(query(), pageAsked_);
         LedgerPage page = co_await std::move(reading);
         if (!self || generation != generation_) co_return;
-        page_ = std::move(page);
+        show(std::move(page));
+        co_return;
     } catch (const AccountingFailure& failed) {
         if (!self || generation != generation_) co_return;
         failure_ = failed;
     }
+    emit changed();
+}
+
+void LedgerController::show(LedgerPage page) {
+    failure_.reset();
+    page_ = std::move(page);
     emit changed();
 }
 

@@ -60,6 +60,8 @@ public:
 
     void start();
     QCoro::Task<void> load();
+    // The page a load brought.
+    void show(LedgerPage page);
     void pickMonth(std::string month);
     void pickBranch(std::optional<std::string> branchId);
     void setIncludeSubAccounts(bool include);

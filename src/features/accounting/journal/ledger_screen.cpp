@@ -2,7 +2,6 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
-#include <QStackedLayout>
 
 #include "features/accounting/common/accounting_session.h"
 #include "features/accounting/common/accounting_words.h"
@@ -11,7 +10,7 @@
 #include "features/accounting/common/form_parts.h"
 #include "features/accounting/common/money_text.h"
 #include "features/accounting/common/page.h"
-#include "features/accounting/common/state_panels.h"
+#include "features/accounting/journal/chart_states.h"
 #include "features/accounting/journal/journal_parts.h"
 #include "features/accounting/reports/export_button.h"
 #include "protocol/core/business_days.h"
@@ -139,14 +138,8 @@ LedgerScreen::LedgerScreen(const AccountingScope& scope, AccountingLinks links, 
     setObjectName(QStringLiteral("ledger-screen"));
     auto* bar = new QWidget;
     filters_ = new QVBoxLayout(bar);
-    filters_->setContentsMargins(0, 0, 0, 0);
+    filters_->setContentsMargins(0, 0, 0, 16);
 
-    auto* body = new QWidget;
-    body_ = new QStackedLayout(body);
-    loading_ = journalLoading();
-    failed_ = new QWidget;
-    new QVBoxLayout(failed_);
-    failed_->layout()->setContentsMargins(0, 0, 0, 0);
     tableRow_ = new QVBoxLayout;
     tableRow_->setContentsMargins(0, 0, 0, 0);
     range_ = new TextView({}, {.size = 13, .color = &ToveraColors::mutedText});
@@ -169,16 +162,16 @@ LedgerScreen::LedgerScreen(const AccountingScope& scope, AccountingLinks links, 
     column->addLayout(tableRow_);
     column->addLayout(pager);
     column->addWidget(explanation_);
-    ledger_ = new ToveraPanel(inner, EdgeInsets::all(16));
-    ledger_->setObjectName(QStringLiteral("ledger-panel"));
-    for (QWidget* state : {loading_, failed_, ledger_}) body_->addWidget(state);
+    auto* panel = new ToveraPanel(inner, EdgeInsets::all(16));
+    panel->setObjectName(QStringLiteral("ledger-panel"));
+    body_ = new LoadStates(panel);
 
     auto* page = new AccountingPage(
         scope, {.title = ToveraLanguage::tr(QStringLiteral("General ledger"), QStringLiteral("دفتر الأستاذ العام")),
                 .subtitle = ToveraLanguage::tr(QStringLiteral("Every line with a running balance · each line opens its entry"),
                                                QStringLiteral("كل سطر برصيد متراكم · كل سطر يفتح قيده")),
                 .titleKey = QStringLiteral("ledger-title"),
-                .children = {bar, body}});
+                .children = {bar, body_}});
     page_ = page;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -255,14 +248,11 @@ void LedgerScreen::refresh() {
         page_->setTitle(ToveraLanguage::tr(QStringLiteral("General ledger · "), QStringLiteral("دفتر الأستاذ العام · ")) + label);
     }
     if (const auto& failure = controller.failure()) {
-        delete failurePanel_;
-        failurePanel_ = accountingFailurePanel(*failure, [controller = controller_] { static_cast<void>(controller->load()); });
-        failed_->layout()->addWidget(failurePanel_);
-        body_->setCurrentWidget(failed_);
+        body_->showFailure(*failure, [controller = controller_] { static_cast<void>(controller->load()); });
         return;
     }
     if (!page) {
-        body_->setCurrentWidget(loading_);
+        body_->showLoading();
         return;
     }
     table_->setRows(LedgerRows(controller, scope_.workspace().currency()).rows(*page, narrow_.value_or(false)));
@@ -271,7 +261,7 @@ void LedgerScreen::refresh() {
     previous_->setEnabled(range.previous);
     next_->setEnabled(range.next);
     explanation_->setText(controller.explanation());
-    body_->setCurrentWidget(ledger_);
+    body_->showContent();
 }
 
 void LedgerScreen::tapped(const QString& rowKey) {

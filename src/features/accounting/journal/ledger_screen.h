@@ -10,12 +10,12 @@
 
 class QBoxLayout;
 class QCheckBox;
-class QStackedLayout;
 class QVBoxLayout;
 
 namespace tovera {
 
 class AccountingPage;
+class LoadStates;
 class TextView;
 class TvButton;
 class TvRowsTable;
@@ -50,11 +50,7 @@ private:
     AccountingPage* page_;
     QBoxLayout* filters_;
     QWidget* filterHeld_ = nullptr;
-    QStackedLayout* body_;
-    QWidget* loading_;
-    QWidget* failed_;
-    QWidget* failurePanel_ = nullptr;
-    QWidget* ledger_;
+    LoadStates* body_;
     QVBoxLayout* tableRow_;
     TvRowsTable* table_ = nullptr;
     TextView* range_;

@@ -5,6 +5,7 @@
 
 #include "features/accounting/accounting_fixture.h"
 #include "features/accounting/journal/chart_books.h"
+#include "features/accounting/journal/chart_looks.h"
 #include "features/accounting/journal/chart_controller.h"
 #include "features/accounting/journal/chart_screen.h"
 #include "features/accounting/journal/chart_tree.h"
@@ -12,9 +13,7 @@
 #include "protocol/accounting/settings.h"
 #include "protocol/core/business_days.h"
 #include "support/fake_accounting_ledger.h"
-#include "support/screen_images.h"
 #include "ui/controls/tv_rows_table.h"
-#include "ui/design/tovera_look.h"
 #include "ui/display_formats.h"
 
 namespace tovera::test {
@@ -298,23 +297,18 @@ class ChartImages : public ChartPage {};
 
 TEST_F(ChartImages, TheChartWideAndNarrowInBothLanguagesAndThemes) {
     signInOwner();
-    for (const QSize size : {QSize(1280, 720), QSize(480, 820)}) {
-        for (const char* language : {"en", "ar"}) {
-            for (const bool dark : {false, true}) {
-                ToveraLook::instance().apply(QLocale(QString::fromLatin1(language)), dark);
-                open(QStringLiteral("/accounting"));
-                open(QStringLiteral("/accounting/chart"));
-                ASSERT_TRUE(waitFor(QStringLiteral("chart-panel")));
-                ASSERT_TRUE(resizeForImage(*view_, size));
-                pressPart(QStringLiteral("a1101"), QStringLiteral("chart-open-"));
-                settle();
-                expectTextsWhole(*view_);
-                expectTableButtonsWhole(*view_);
-                EXPECT_TRUE(saveScreenImage(view_.get(), QStringLiteral("accounting-chart"),
-                                            size.width() < 600 ? QStringLiteral("narrow") : QString()));
-            }
-        }
-    }
+    open(QStringLiteral("/accounting"));
+    saveEveryLook(
+        *view_, QStringLiteral("accounting-chart"),
+        [this] {
+            open(QStringLiteral("/accounting"));
+            open(QStringLiteral("/accounting/chart"));
+            ASSERT_TRUE(waitFor(QStringLiteral("chart-panel")));
+        },
+        [this] {
+            pressPart(QStringLiteral("a1101"), QStringLiteral("chart-open-"));
+            settle();
+        });
 }
 
 }  // namespace

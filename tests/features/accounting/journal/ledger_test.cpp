@@ -6,14 +6,13 @@
 
 #include "features/accounting/accounting_fixture.h"
 #include "features/accounting/journal/chart_books.h"
+#include "features/accounting/journal/chart_looks.h"
 #include "features/accounting/journal/ledger_controller.h"
 #include "features/accounting/journal/ledger_screen.h"
 #include "protocol/core/business_days.h"
 #include "support/chosen_path.h"
 #include "support/fake_accounting_ledger.h"
-#include "support/screen_images.h"
 #include "ui/controls/tv_rows_table.h"
-#include "ui/design/tovera_look.h"
 
 namespace tovera::test {
 namespace {
@@ -214,21 +213,14 @@ class LedgerImages : public LedgerPageTest {};
 TEST_F(LedgerImages, TheLedgerWideAndNarrowInBothLanguagesAndThemes) {
     postSales(6);
     signInOwner();
-    for (const QSize size : {QSize(1280, 720), QSize(480, 820)}) {
-        for (const char* language : {"en", "ar"}) {
-            for (const bool dark : {false, true}) {
-                ToveraLook::instance().apply(QLocale(QString::fromLatin1(language)), dark);
-                open(QStringLiteral("/accounting"));
-                openLedger(QStringLiteral("/accounting/chart/r4101/ledger?side=CREDIT"));
-                ASSERT_TRUE(resizeForImage(*view_, size));
-                settle();
-                expectTextsWhole(*view_);
-                expectButtonLabelsFit(*view_);
-                EXPECT_TRUE(saveScreenImage(view_.get(), QStringLiteral("accounting-ledger"),
-                                            size.width() < 600 ? QStringLiteral("narrow") : QString()));
-            }
-        }
-    }
+    open(QStringLiteral("/accounting"));
+    saveEveryLook(
+        *view_, QStringLiteral("accounting-ledger"),
+        [this] {
+            open(QStringLiteral("/accounting"));
+            openLedger(QStringLiteral("/accounting/chart/r4101/ledger?side=CREDIT"));
+        },
+        [] { settle(); });
 }
 
 }  // namespace
