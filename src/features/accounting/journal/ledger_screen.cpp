@@ -238,10 +238,13 @@ void LedgerScreen::rebuildFilters() {
     if (!narrow) row->addStretch(1);
     row->addWidget(exporting);
     replacePage(filters_, filterHeld_, bar);
+    filtersShown_ = controller->query().query();
 }
 
 void LedgerScreen::refresh() {
     const LedgerController& controller = *controller_;
+    // The export carries the filters it was made with.
+    if (controller.query().query() != filtersShown_) rebuildFilters();
     const std::optional<LedgerPage>& page = controller.page();
     if (page) {
         const QString label = text(page->accountLabel(ToveraLanguage::isArabic()));

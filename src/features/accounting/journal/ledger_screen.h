@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "features/accounting/common/accounting_http.h"
 #include "features/accounting/common/accounting_scope.h"
 #include "features/accounting/journal/ledger_controller.h"
 #include "features/accounting/shell/accounting_frame.h"
@@ -50,6 +51,7 @@ private:
     AccountingPage* page_;
     QBoxLayout* filters_;
     QWidget* filterHeld_ = nullptr;
+    AccountingQuery filtersShown_;
     LoadStates* body_;
     QVBoxLayout* tableRow_;
     TvRowsTable* table_ = nullptr;

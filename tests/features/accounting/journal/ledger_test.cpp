@@ -8,6 +8,7 @@
 #include "features/accounting/journal/chart_books.h"
 #include "features/accounting/journal/chart_looks.h"
 #include "features/accounting/journal/ledger_controller.h"
+#include "features/accounting/journal/journal_parts.h"
 #include "features/accounting/journal/ledger_screen.h"
 #include "protocol/core/business_days.h"
 #include "support/chosen_path.h"
@@ -206,6 +207,20 @@ TEST_F(LedgerPageTest, TheExportSavesTheServicesSpreadsheetOfTheFiltersShown) {
         EXPECT_NE(exports[0].target.find(key), std::string::npos) << key;
     }
     EXPECT_EQ(exports[0].target.find("page"), std::string::npos);
+
+    // Another month exports that month, up to its last day.
+    auto* months = find<QComboBox>(QStringLiteral("ledger-month"));
+    ASSERT_GE(months->count(), 2);
+    emit months->activated(1);
+    ASSERT_TRUE(waitUntil([this] { return ledgerReads() == 2; }));
+    settle();
+    click(QStringLiteral("report-export-ledger"));
+    ASSERT_TRUE(waitUntil([this] { return accounting_.requestsTo("/reports/ledger/export.xlsx").size() == 2; }));
+    const std::string earlier = accounting_.requestsTo("/reports/ledger").back().target;
+    const std::string from = earlier.substr(earlier.find("from=") + 5, 10);
+    EXPECT_LT(from, month);
+    EXPECT_NE(accounting_.requestsTo("/reports/ledger/export.xlsx").back().target.find("from=" + from), std::string::npos);
+    EXPECT_NE(earlier.find("to=" + monthEnd(from)), std::string::npos);
 }
 
 class LedgerImages : public LedgerPageTest {};
