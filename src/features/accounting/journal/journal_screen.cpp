@@ -53,12 +53,17 @@ QWidget* dateCell(const JournalEntrySummary& entry) {
     auto* column = new QVBoxLayout(cell);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    column->addWidget(new TextView(accounting::shortDay(text(entry.entryDate)), {.size = 14}));
+    QStringList spoken{accounting::shortDay(text(entry.entryDate))};
     if (entry.referenceDate && *entry.referenceDate != entry.entryDate) {
         const QString day = accounting::shortDay(text(*entry.referenceDate));
-        column->addWidget(new TextView(ToveraLanguage::tr(QStringLiteral("document ") + day, QStringLiteral("المستند ") + day),
-                                       {.size = 12, .color = &ToveraColors::mutedText}));
+        spoken << ToveraLanguage::tr(QStringLiteral("document ") + day, QStringLiteral("المستند ") + day);
     }
+    for (int at = 0; at < spoken.size(); ++at) {
+        column->addWidget(at == 0 ? new TextView(spoken[at], {.size = 14})
+                                  : new TextView(spoken[at], {.size = 12, .color = &ToveraColors::mutedText}));
+    }
+    // A table row speaks its cells' names.
+    cell->setAccessibleName(spoken.join(QStringLiteral(", ")));
     return cell;
 }
 
@@ -70,10 +75,20 @@ QWidget* whatCell(const JournalEntrySummary& entry) {
     auto* what = new TextView(whatText(entry), {.size = 14});
     what->setMaxLines(2);
     column->addWidget(what);
+    QString spoken = what->text();
     if (entry.sourceRef && !entry.sourceRef->empty()) {
-        column->addWidget(isolatedText(text(*entry.sourceRef), {.size = 12, .color = &ToveraColors::mutedText}));
+        TextView* reference = isolatedText(text(*entry.sourceRef), {.size = 12, .color = &ToveraColors::mutedText});
+        column->addWidget(reference);
+        spoken += QStringLiteral(", ") + reference->text();
     }
+    cell->setAccessibleName(spoken);
     return cell;
+}
+
+QWidget* statusCell(const JournalEntrySummary& entry) {
+    StatusChip* chip = entryStatusChip(entry.sourceType, entry.status);
+    chip->setAccessibleName(chip->label()->text());
+    return chip;
 }
 
 }  // namespace
@@ -195,7 +210,7 @@ QWidget* JournalScreen::list(bool narrow) {
                             .cells = {dateCell(entry), isolatedText(text(entry.number), {.size = 14}), whatCell(entry),
                                       new TextView(ToveraLanguage::tr(sourceKindOf(entry.sourceType).label), {.size = 14}),
                                       new MoneyText(text(entry.totalDebit), currency, {.size = 14}),
-                                      entryStatusChip(entry.sourceType, entry.status)},
+                                      statusCell(entry)},
                             .onTap = open(entry.id)});
         }
         column->addWidget(new TvTable(
