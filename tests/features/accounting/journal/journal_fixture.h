@@ -8,6 +8,7 @@
 #include "features/accounting/accounting_fixture.h"
 #include "protocol/core/business_days.h"
 #include "support/fake_accounting_journal.h"
+#include "support/screen_images.h"
 #include "ui/display_formats.h"
 
 namespace tovera::test {

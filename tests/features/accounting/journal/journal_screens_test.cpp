@@ -5,7 +5,6 @@
 #include "features/accounting/journal/journal_fixture.h"
 #include "ui/controls/list_item_card.h"
 #include "ui/controls/status_chip.h"
-#include "support/screen_images.h"
 #include "ui/controls/tv_table.h"
 
 namespace tovera::test {
