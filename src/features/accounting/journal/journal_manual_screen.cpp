@@ -54,6 +54,7 @@ ManualEntryScreen::ManualEntryScreen(const AccountingScope& scope, AccountingLin
     layout_->setContentsMargins(0, 0, 0, 0);
     connect(controller_, &ManualEntryController::changed, this, [this] { rebuild(); });
     connect(controller_, &ManualEntryController::checked, this, [this] { refreshChecks(); });
+    connect(controller_, &ManualEntryController::rowAdded, this, [this] { appendRow(); });
     rebuild();
 }
 
@@ -70,6 +71,8 @@ void ManualEntryScreen::resizeEvent(QResizeEvent* event) {
 void ManualEntryScreen::rebuild() {
     const bool narrow = window()->width() < 600;
     narrow_ = narrow;
+    rows_ = nullptr;
+    add_ = nullptr;
     chip_ = nullptr;
     post_ = nullptr;
     why_ = nullptr;
@@ -165,17 +168,19 @@ QWidget* ManualEntryScreen::form(bool narrow) {
         heading->addSpacing(80);
         column->addLayout(heading);
     }
+    rows_ = new QVBoxLayout;
+    rows_->setSpacing(narrow ? 12 : 8);
     const std::vector<std::pair<std::string, QString>> accounts = controller->accountChoices();
-    for (std::size_t at = 0; at < draft.rows.size(); ++at) column->addWidget(row(at, narrow, accounts));
+    for (std::size_t at = 0; at < draft.rows.size(); ++at) rows_->addWidget(row(at, narrow, accounts));
+    column->addLayout(rows_);
 
     auto* addRow = new QHBoxLayout;
     addRow->setSpacing(12);
-    auto* add = new TvButton(actionStyle(TvButtonKind::secondary, 44),
-                             ToveraLanguage::tr(QStringLiteral("+  Add line"), QStringLiteral("+  أضف سطرًا")));
-    add->setObjectName(QStringLiteral("manual-add-line"));
-    add->setEnabled(draft.rows.size() < ManualEntryController::maxRows);
-    connect(add, &QPushButton::clicked, controller, [controller] { controller->addRow(); });
-    addRow->addWidget(add);
+    add_ = new TvButton(actionStyle(TvButtonKind::secondary, 44),
+                        ToveraLanguage::tr(QStringLiteral("+  Add line"), QStringLiteral("+  أضف سطرًا")));
+    add_->setObjectName(QStringLiteral("manual-add-line"));
+    connect(add_, &QPushButton::clicked, controller, [controller] { controller->addRow(); });
+    addRow->addWidget(add_);
     chip_ = new StatusChip({}, TvTone::warn);
     chip_->setObjectName(QStringLiteral("manual-balance"));
     chip_->setLabelKey(QStringLiteral("manual-balance-label"));
@@ -293,8 +298,20 @@ QWidget* ManualEntryScreen::row(std::size_t at, bool narrow, const std::vector<s
     return card;
 }
 
+void ManualEntryScreen::appendRow() {
+    const std::size_t count = controller_->draft().rows.size();
+    // The third row brings Remove to every row.
+    if (!rows_ || count <= 3) {
+        rebuild();
+        return;
+    }
+    rows_->addWidget(row(count - 1, *narrow_, controller_->accountChoices()));
+    refreshChecks();
+}
+
 void ManualEntryScreen::refreshChecks() {
     if (!chip_) return;
+    add_->setEnabled(controller_->draft().rows.size() < ManualEntryController::maxRows);
     const ManualCheck check = controller_->check();
     const QString currency = scope_.workspace().currency();
     const auto money = [&](const BigInteger& units) { return unitsMoney(currency, units); };
