@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 
 #include "features/accounting/common/accounting_session.h"
@@ -17,7 +18,8 @@
 #include "ui/controls/busy_button.h"
 #include "ui/controls/date_field.h"
 #include "ui/controls/status_chip.h"
-#include "ui/controls/tovera_panel.h"
+#include "ui/controls/panel_shadow.h"
+#include "ui/design/tovera_look.h"
 #include "ui/design/text_view.h"
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
@@ -44,6 +46,20 @@ QLineEdit* amountField(const QString& key, const QString& value) {
 }
 
 TextView* columnLabel(const QString& label) { return new TextView(label, fieldLabelStyle()); }
+
+// A line of the narrow form: a bordered card without the page panels' shadow,
+// which would not draw inside the form's own panel.
+class LineCard : public QWidget {
+public:
+    LineCard() { onLookChanged(this, [this] { update(); }); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const ToveraColors& colours = ToveraColors::of();
+        QPainter painter(this);
+        paintPanelShape(painter, rect(), 8, colours.surface, colours.line);
+    }
+};
 
 }  // namespace
 
@@ -263,7 +279,7 @@ QWidget* ManualEntryScreen::row(std::size_t at, bool narrow, const std::vector<s
                                  [controller, at] { controller->removeRow(at); }, TvTone::error);
     }
 
-    auto* holder = new QWidget;
+    QWidget* holder = narrow ? new LineCard : new QWidget;
     if (!narrow) {
         auto* line = new QHBoxLayout(holder);
         line->setContentsMargins(0, 0, 0, 0);
@@ -281,9 +297,8 @@ QWidget* ManualEntryScreen::row(std::size_t at, bool narrow, const std::vector<s
         line->addWidget(slot);
         return holder;
     }
-    auto* card = new ToveraPanel(holder, EdgeInsets::all(12));
     auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
     const int n = static_cast<int>(at) + 1;
     column->addWidget(labeledField(ToveraLanguage::tr(QStringLiteral("Line %1 · account").arg(n), QStringLiteral("السطر %1 · الحساب").arg(n)), account));
@@ -295,7 +310,7 @@ QWidget* ManualEntryScreen::row(std::size_t at, bool narrow, const std::vector<s
     column->addLayout(sides);
     column->addWidget(labeledField(ToveraLanguage::tr(QStringLiteral("Note"), QStringLiteral("ملاحظة")), memo));
     if (remove) column->addWidget(remove, 0, Qt::AlignLeading);
-    return card;
+    return holder;
 }
 
 void ManualEntryScreen::appendRow() {
