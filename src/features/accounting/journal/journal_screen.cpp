@@ -174,22 +174,16 @@ QWidget* JournalScreen::body(bool narrow) {
     return list(narrow);
 }
 
-QWidget* JournalScreen::list(bool narrow) {
-    JournalListController* controller = controller_;
-    const JournalPage& page = *controller->loaded();
-    const QString currency = scope_.workspace().currency();
-    const QString month = formatMonthYear(text(controller->month()), ToveraLanguage::isArabic());
-    const auto open = [navigate = links_.navigate](const std::string& id) {
-        return [navigate, id] { navigate(QStringLiteral("/accounting/journal/") + text(id)); };
-    };
-
+QWidget* journalEntriesView(const JournalPage& page, const QString& currency, const QString& monthWords, bool narrow,
+                            std::function<void(const std::string& id)> open) {
+    const auto opener = [open](const std::string& id) { return [open, id] { open(id); }; };
     auto* entries = new QWidget;
     auto* column = new QVBoxLayout(entries);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     if (page.items.empty()) {
-        column->addWidget(noteText(ToveraLanguage::tr(QStringLiteral("No entries in %1 with these filters.").arg(month),
-                                                      QStringLiteral("لا قيود في %1 بهذه الاختيارات.").arg(month)),
+        column->addWidget(noteText(ToveraLanguage::tr(QStringLiteral("No entries in %1 with these filters.").arg(monthWords),
+                                                      QStringLiteral("لا قيود في %1 بهذه الاختيارات.").arg(monthWords)),
                                    QStringLiteral("journal-empty")));
     } else if (narrow) {
         for (const JournalEntrySummary& entry : page.items) {
@@ -200,7 +194,7 @@ QWidget* JournalScreen::list(bool narrow) {
             auto* card = new ListItemCard(whatText(entry), detail.join(QStringLiteral(" · ")),
                                           new MoneyText(text(entry.totalDebit), currency, {.size = 15, .weight = QFont::Bold}));
             card->setObjectName(QStringLiteral("journal-row-") + text(entry.number));
-            card->setOnTap(open(entry.id));
+            card->setOnTap(opener(entry.id));
             column->addWidget(card);
         }
     } else {
@@ -211,7 +205,7 @@ QWidget* JournalScreen::list(bool narrow) {
                                       new TextView(ToveraLanguage::tr(sourceKindOf(entry.sourceType).label), {.size = 14}),
                                       new MoneyText(text(entry.totalDebit), currency, {.size = 14}),
                                       statusCell(entry)},
-                            .onTap = open(entry.id)});
+                            .onTap = opener(entry.id)});
         }
         column->addWidget(new TvTable(
             {{ToveraLanguage::tr(QStringLiteral("Date"), QStringLiteral("التاريخ")), 2},
@@ -222,6 +216,18 @@ QWidget* JournalScreen::list(bool narrow) {
              {ToveraLanguage::tr(QStringLiteral("Status"), QStringLiteral("الحالة")), 3, true}},
             std::move(rows)));
     }
+    return entries;
+}
+
+QWidget* JournalScreen::list(bool narrow) {
+    JournalListController* controller = controller_;
+    const JournalPage& page = *controller->loaded();
+    const QString month = formatMonthYear(text(controller->month()), ToveraLanguage::isArabic());
+    QWidget* entries = journalEntriesView(page, scope_.workspace().currency(), month, narrow,
+                                          [navigate = links_.navigate](const std::string& id) {
+                                              navigate(QStringLiteral("/accounting/journal/") + text(id));
+                                          });
+    auto* column = static_cast<QVBoxLayout*>(entries->layout());
     if (page.total > CloudJournalApi::pageSize) {
         auto* pager = new QHBoxLayout;
         pager->addStretch(1);
