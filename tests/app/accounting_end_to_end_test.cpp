@@ -1,3 +1,4 @@
+#include <QComboBox>
 #include <QFile>
 #include <QListView>
 
@@ -6,9 +7,11 @@
 #include "features/accounting/journal/chart_books.h"
 #include "features/accounting/journal/chart_screen.h"
 #include "protocol/core/business_days.h"
+#include "support/fake_accounting_journal.h"
 #include "support/fake_accounting_ledger.h"
 #include "support/fake_accounting_service.h"
 #include "ui/controls/tv_rows_table.h"
+#include "ui/controls/tv_table.h"
 
 namespace tovera::test {
 namespace {
@@ -23,8 +26,17 @@ protected:
         accounting_.setReport("aged-receivables", {{"ledgerCheck", {{"difference", "0.0000"}}}});
     }
 
+    // Picks a choice of a drop-down with the keyboard, as a person does.
+    void pickDown(const QString& key, int presses) {
+        auto* box = visible<QComboBox>(key);
+        ASSERT_NE(box, nullptr) << key.toStdString();
+        box->setFocus();
+        for (int press = 0; press < presses; ++press) QTest::keyClick(box, Qt::Key_Down);
+    }
+
     FakeHumanService service_{cloud_};
     FakeAccountingService accounting_{cloud_, service_};
+    FakeAccountingJournal journal_;
 };
 
 TEST_F(AccountingEndToEndTest, AnOwnerSignsInFromTheChooserAndSeesTheHomeFigures) {
@@ -39,6 +51,50 @@ TEST_F(AccountingEndToEndTest, AnOwnerSignsInFromTheChooserAndSeesTheHomeFigures
     // The owe card checks its total against the ledger through the aged receivables report.
     ASSERT_TRUE(waitUntil([this] { return shown("home-owe-ledger"); }));
     EXPECT_TRUE(showsText(QStringLiteral("From Credit and insurance; equals 1130 Customer receivables in the ledger")));
+}
+
+TEST_F(AccountingEndToEndTest, AnOwnerPostsABalancedManualEntryFindsItInTheJournalAndReversesIt) {
+    accounting_.addFamily(journal_);
+    accounting_.setSettings({{"mode", "CUSTOM"}});
+    const QString today = QString::fromStdString(todayIso());
+    click("mode-accounting");
+    ASSERT_TRUE(waitUntil([this] { return shown("human-login-submit"); }));
+    signIn("owner", FakeHumanService::kOwnerPassword);
+    ASSERT_TRUE(waitUntil([this] { return shown("home-sales"); }));
+    click("accounting-nav-journal");
+    ASSERT_TRUE(waitUntil([this] { return shown("journal-empty"); }));
+    click("journal-new");
+    ASSERT_TRUE(waitUntil([this] { return shown("manual-account-1"); }));
+
+    typeInto("manual-date", today);
+    typeInto("manual-narration", QStringLiteral("Rent for the month"));
+    // The chart offers 1110 Cash in drawer, 1120 Bank and 5110 Rent.
+    pickDown("manual-account-0", 3);
+    typeInto("manual-debit-0", QStringLiteral("250"));
+    pickDown("manual-account-1", 1);
+    typeInto("manual-credit-1", QStringLiteral("240"));
+    EXPECT_TRUE(showsText(QStringLiteral("Post is off: debits EGP 250.00 and credits EGP 240.00 are not equal.")));
+    EXPECT_FALSE(visible("manual-post")->isEnabled());
+    EXPECT_TRUE(accounting_.requestsTo("/journal/manual").empty());
+
+    typeInto("manual-credit-1", QStringLiteral("250"));
+    click("manual-post");
+    ASSERT_TRUE(waitUntil([this] { return shown("entry-reverse"); }));
+    ASSERT_EQ(accounting_.requestsTo("/journal/manual").size(), 1u);
+    EXPECT_TRUE(showsText(QStringLiteral("JE-1001 · Rent for the month")));
+
+    click("accounting-nav-journal");
+    ASSERT_TRUE(waitUntil([this] { return shown("journal-row-JE-1001"); }));
+    visible<TvTableRowView>("journal-row-JE-1001")->tap();
+    ASSERT_TRUE(waitUntil([this] { return shown("entry-reverse"); }));
+    click("entry-reverse");
+    ASSERT_TRUE(waitUntil([this] { return shown("reverse-reason"); }));
+    typeInto("reverse-reason", QStringLiteral("Posted to the wrong month"));
+    ASSERT_TRUE(waitUntil([this] { return visible("reverse-confirm") && visible("reverse-confirm")->isEnabled(); }));
+    click("reverse-confirm");
+    ASSERT_TRUE(waitUntil([this] { return showsText(QStringLiteral("Reversal")) && shown("entry-open-document"); }));
+    EXPECT_EQ(app_->router().location(), QStringLiteral("/accounting/journal/manual-2"));
+    EXPECT_EQ(journal_.entry("manual-1")->value("reversedBy", ""), "manual-2");
 }
 
 TEST_F(AccountingEndToEndTest, AnAccountWithoutAccountingGetsTheClosedPageAlsoByTypingTheRoute) {

@@ -36,7 +36,7 @@ void ManualEntryController::edited() { emit checked(); }
 void ManualEntryController::addRow() {
     if (draft_.rows.size() >= maxRows) return;
     draft_.rows.emplace_back();
-    emit changed();
+    emit rowAdded();
 }
 
 void ManualEntryController::removeRow(std::size_t at) {

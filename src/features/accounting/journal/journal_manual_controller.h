@@ -65,6 +65,8 @@ signals:
     void changed();
     // Only the check's texts and the post state need redrawing.
     void checked();
+    // One empty row at the end; the rows before it are as they were.
+    void rowAdded();
 
 private:
     AccountingScope scope_;

@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 
 #include "features/accounting/common/accounting_session.h"
@@ -17,7 +18,8 @@
 #include "ui/controls/busy_button.h"
 #include "ui/controls/date_field.h"
 #include "ui/controls/status_chip.h"
-#include "ui/controls/tovera_panel.h"
+#include "ui/controls/panel_shadow.h"
+#include "ui/design/tovera_look.h"
 #include "ui/design/text_view.h"
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
@@ -45,6 +47,20 @@ QLineEdit* amountField(const QString& key, const QString& value) {
 
 TextView* columnLabel(const QString& label) { return new TextView(label, fieldLabelStyle()); }
 
+// A line of the narrow form: a bordered card without the page panels' shadow,
+// which would not draw inside the form's own panel.
+class LineCard : public QWidget {
+public:
+    LineCard() { onLookChanged(this, [this] { update(); }); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const ToveraColors& colours = ToveraColors::of();
+        QPainter painter(this);
+        paintPanelShape(painter, rect(), 8, colours.surface, colours.line);
+    }
+};
+
 }  // namespace
 
 ManualEntryScreen::ManualEntryScreen(const AccountingScope& scope, AccountingLinks links, QWidget* parent)
@@ -54,6 +70,7 @@ ManualEntryScreen::ManualEntryScreen(const AccountingScope& scope, AccountingLin
     layout_->setContentsMargins(0, 0, 0, 0);
     connect(controller_, &ManualEntryController::changed, this, [this] { rebuild(); });
     connect(controller_, &ManualEntryController::checked, this, [this] { refreshChecks(); });
+    connect(controller_, &ManualEntryController::rowAdded, this, [this] { appendRow(); });
     rebuild();
 }
 
@@ -70,6 +87,8 @@ void ManualEntryScreen::resizeEvent(QResizeEvent* event) {
 void ManualEntryScreen::rebuild() {
     const bool narrow = window()->width() < 600;
     narrow_ = narrow;
+    rows_ = nullptr;
+    add_ = nullptr;
     chip_ = nullptr;
     post_ = nullptr;
     why_ = nullptr;
@@ -165,17 +184,19 @@ QWidget* ManualEntryScreen::form(bool narrow) {
         heading->addSpacing(80);
         column->addLayout(heading);
     }
+    rows_ = new QVBoxLayout;
+    rows_->setSpacing(narrow ? 12 : 8);
     const std::vector<std::pair<std::string, QString>> accounts = controller->accountChoices();
-    for (std::size_t at = 0; at < draft.rows.size(); ++at) column->addWidget(row(at, narrow, accounts));
+    for (std::size_t at = 0; at < draft.rows.size(); ++at) rows_->addWidget(row(at, narrow, accounts));
+    column->addLayout(rows_);
 
     auto* addRow = new QHBoxLayout;
     addRow->setSpacing(12);
-    auto* add = new TvButton(actionStyle(TvButtonKind::secondary, 44),
-                             ToveraLanguage::tr(QStringLiteral("+  Add line"), QStringLiteral("+  أضف سطرًا")));
-    add->setObjectName(QStringLiteral("manual-add-line"));
-    add->setEnabled(draft.rows.size() < ManualEntryController::maxRows);
-    connect(add, &QPushButton::clicked, controller, [controller] { controller->addRow(); });
-    addRow->addWidget(add);
+    add_ = new TvButton(actionStyle(TvButtonKind::secondary, 44),
+                        ToveraLanguage::tr(QStringLiteral("+  Add line"), QStringLiteral("+  أضف سطرًا")));
+    add_->setObjectName(QStringLiteral("manual-add-line"));
+    connect(add_, &QPushButton::clicked, controller, [controller] { controller->addRow(); });
+    addRow->addWidget(add_);
     chip_ = new StatusChip({}, TvTone::warn);
     chip_->setObjectName(QStringLiteral("manual-balance"));
     chip_->setLabelKey(QStringLiteral("manual-balance-label"));
@@ -258,7 +279,7 @@ QWidget* ManualEntryScreen::row(std::size_t at, bool narrow, const std::vector<s
                                  [controller, at] { controller->removeRow(at); }, TvTone::error);
     }
 
-    auto* holder = new QWidget;
+    QWidget* holder = narrow ? new LineCard : new QWidget;
     if (!narrow) {
         auto* line = new QHBoxLayout(holder);
         line->setContentsMargins(0, 0, 0, 0);
@@ -276,9 +297,8 @@ QWidget* ManualEntryScreen::row(std::size_t at, bool narrow, const std::vector<s
         line->addWidget(slot);
         return holder;
     }
-    auto* card = new ToveraPanel(holder, EdgeInsets::all(12));
     auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
     const int n = static_cast<int>(at) + 1;
     column->addWidget(labeledField(ToveraLanguage::tr(QStringLiteral("Line %1 · account").arg(n), QStringLiteral("السطر %1 · الحساب").arg(n)), account));
@@ -290,11 +310,23 @@ QWidget* ManualEntryScreen::row(std::size_t at, bool narrow, const std::vector<s
     column->addLayout(sides);
     column->addWidget(labeledField(ToveraLanguage::tr(QStringLiteral("Note"), QStringLiteral("ملاحظة")), memo));
     if (remove) column->addWidget(remove, 0, Qt::AlignLeading);
-    return card;
+    return holder;
+}
+
+void ManualEntryScreen::appendRow() {
+    const std::size_t count = controller_->draft().rows.size();
+    // The third row brings Remove to every row.
+    if (!rows_ || count <= 3) {
+        rebuild();
+        return;
+    }
+    rows_->addWidget(row(count - 1, *narrow_, controller_->accountChoices()));
+    refreshChecks();
 }
 
 void ManualEntryScreen::refreshChecks() {
     if (!chip_) return;
+    add_->setEnabled(controller_->draft().rows.size() < ManualEntryController::maxRows);
     const ManualCheck check = controller_->check();
     const QString currency = scope_.workspace().currency();
     const auto money = [&](const BigInteger& units) { return unitsMoney(currency, units); };

@@ -40,6 +40,7 @@ private:
     QWidget* form(bool narrow);
     QWidget* row(std::size_t at, bool narrow, const std::vector<std::pair<std::string, QString>>& accounts);
     void refreshChecks();
+    void appendRow();
 
     AccountingScope scope_;
     AccountingLinks links_;
@@ -47,6 +48,8 @@ private:
     QVBoxLayout* layout_;
     QWidget* held_ = nullptr;
     std::optional<bool> narrow_;
+    QVBoxLayout* rows_ = nullptr;
+    TvButton* add_ = nullptr;
     StatusChip* chip_ = nullptr;
     SubmitButton* post_ = nullptr;
     TextView* why_ = nullptr;

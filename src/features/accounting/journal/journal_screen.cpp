@@ -53,12 +53,17 @@ QWidget* dateCell(const JournalEntrySummary& entry) {
     auto* column = new QVBoxLayout(cell);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    column->addWidget(new TextView(accounting::shortDay(text(entry.entryDate)), {.size = 14}));
+    QStringList spoken{accounting::shortDay(text(entry.entryDate))};
     if (entry.referenceDate && *entry.referenceDate != entry.entryDate) {
         const QString day = accounting::shortDay(text(*entry.referenceDate));
-        column->addWidget(new TextView(ToveraLanguage::tr(QStringLiteral("document ") + day, QStringLiteral("المستند ") + day),
-                                       {.size = 12, .color = &ToveraColors::mutedText}));
+        spoken << ToveraLanguage::tr(QStringLiteral("document ") + day, QStringLiteral("المستند ") + day);
     }
+    for (int at = 0; at < spoken.size(); ++at) {
+        column->addWidget(at == 0 ? new TextView(spoken[at], {.size = 14})
+                                  : new TextView(spoken[at], {.size = 12, .color = &ToveraColors::mutedText}));
+    }
+    // A table row speaks its cells' names.
+    cell->setAccessibleName(spoken.join(QStringLiteral(", ")));
     return cell;
 }
 
@@ -70,10 +75,20 @@ QWidget* whatCell(const JournalEntrySummary& entry) {
     auto* what = new TextView(whatText(entry), {.size = 14});
     what->setMaxLines(2);
     column->addWidget(what);
+    QString spoken = what->text();
     if (entry.sourceRef && !entry.sourceRef->empty()) {
-        column->addWidget(isolatedText(text(*entry.sourceRef), {.size = 12, .color = &ToveraColors::mutedText}));
+        TextView* reference = isolatedText(text(*entry.sourceRef), {.size = 12, .color = &ToveraColors::mutedText});
+        column->addWidget(reference);
+        spoken += QStringLiteral(", ") + reference->text();
     }
+    cell->setAccessibleName(spoken);
     return cell;
+}
+
+QWidget* statusCell(const JournalEntrySummary& entry) {
+    StatusChip* chip = entryStatusChip(entry.sourceType, entry.status);
+    chip->setAccessibleName(chip->label()->text());
+    return chip;
 }
 
 }  // namespace
@@ -159,22 +174,16 @@ QWidget* JournalScreen::body(bool narrow) {
     return list(narrow);
 }
 
-QWidget* JournalScreen::list(bool narrow) {
-    JournalListController* controller = controller_;
-    const JournalPage& page = *controller->loaded();
-    const QString currency = scope_.workspace().currency();
-    const QString month = formatMonthYear(text(controller->month()), ToveraLanguage::isArabic());
-    const auto open = [navigate = links_.navigate](const std::string& id) {
-        return [navigate, id] { navigate(QStringLiteral("/accounting/journal/") + text(id)); };
-    };
-
+QWidget* journalEntriesView(const JournalPage& page, const QString& currency, const QString& monthWords, bool narrow,
+                            std::function<void(const std::string& id)> open) {
+    const auto opener = [open](const std::string& id) { return [open, id] { open(id); }; };
     auto* entries = new QWidget;
     auto* column = new QVBoxLayout(entries);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     if (page.items.empty()) {
-        column->addWidget(noteText(ToveraLanguage::tr(QStringLiteral("No entries in %1 with these filters.").arg(month),
-                                                      QStringLiteral("لا قيود في %1 بهذه الاختيارات.").arg(month)),
+        column->addWidget(noteText(ToveraLanguage::tr(QStringLiteral("No entries in %1 with these filters.").arg(monthWords),
+                                                      QStringLiteral("لا قيود في %1 بهذه الاختيارات.").arg(monthWords)),
                                    QStringLiteral("journal-empty")));
     } else if (narrow) {
         for (const JournalEntrySummary& entry : page.items) {
@@ -185,7 +194,7 @@ QWidget* JournalScreen::list(bool narrow) {
             auto* card = new ListItemCard(whatText(entry), detail.join(QStringLiteral(" · ")),
                                           new MoneyText(text(entry.totalDebit), currency, {.size = 15, .weight = QFont::Bold}));
             card->setObjectName(QStringLiteral("journal-row-") + text(entry.number));
-            card->setOnTap(open(entry.id));
+            card->setOnTap(opener(entry.id));
             column->addWidget(card);
         }
     } else {
@@ -195,8 +204,8 @@ QWidget* JournalScreen::list(bool narrow) {
                             .cells = {dateCell(entry), isolatedText(text(entry.number), {.size = 14}), whatCell(entry),
                                       new TextView(ToveraLanguage::tr(sourceKindOf(entry.sourceType).label), {.size = 14}),
                                       new MoneyText(text(entry.totalDebit), currency, {.size = 14}),
-                                      entryStatusChip(entry.sourceType, entry.status)},
-                            .onTap = open(entry.id)});
+                                      statusCell(entry)},
+                            .onTap = opener(entry.id)});
         }
         column->addWidget(new TvTable(
             {{ToveraLanguage::tr(QStringLiteral("Date"), QStringLiteral("التاريخ")), 2},
@@ -207,6 +216,18 @@ QWidget* JournalScreen::list(bool narrow) {
              {ToveraLanguage::tr(QStringLiteral("Status"), QStringLiteral("الحالة")), 3, true}},
             std::move(rows)));
     }
+    return entries;
+}
+
+QWidget* JournalScreen::list(bool narrow) {
+    JournalListController* controller = controller_;
+    const JournalPage& page = *controller->loaded();
+    const QString month = formatMonthYear(text(controller->month()), ToveraLanguage::isArabic());
+    QWidget* entries = journalEntriesView(page, scope_.workspace().currency(), month, narrow,
+                                          [navigate = links_.navigate](const std::string& id) {
+                                              navigate(QStringLiteral("/accounting/journal/") + text(id));
+                                          });
+    auto* column = static_cast<QVBoxLayout*>(entries->layout());
     if (page.total > CloudJournalApi::pageSize) {
         auto* pager = new QHBoxLayout;
         pager->addStretch(1);

@@ -2,7 +2,9 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "features/accounting/common/accounting_scope.h"
 #include "features/accounting/shell/accounting_frame.h"
@@ -12,6 +14,12 @@ class QVBoxLayout;
 namespace tovera {
 
 class JournalListController;
+struct JournalPage;
+
+// The entries of a page in the order received: a table, or cards below 600
+// wide, or the empty text; a tap opens the entry of that id.
+QWidget* journalEntriesView(const JournalPage& page, const QString& currency, const QString& monthWords, bool narrow,
+                            std::function<void(const std::string& id)> open);
 
 // The journal of a month: the tabs, the month, branch and kind filters, the
 // new-entry action in Custom mode, and the page of entries as a table, or as
