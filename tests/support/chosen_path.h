@@ -9,16 +9,18 @@
 
 namespace tovera::test {
 
-// Answers the save dialog with a set path (none: the user cancels) and notes what it was asked.
+// Answers the save dialog with a set path (none: the user cancels) and notes what it was asked and how often.
 class ChosenPath : public FileSelector {
 public:
     std::optional<QString> answer;
     QString suggested;
     QStringList filters;
+    int asked = 0;
 
     QCoro::Task<std::optional<QString>> chooseFileToOpen(QString, QStringList) override { co_return std::nullopt; }
     QCoro::Task<std::optional<QString>> chooseFileToSave(QString, QString suggestedName,
                                                          QStringList nameFilters) override {
+        ++asked;
         suggested = suggestedName;
         filters = nameFilters;
         co_return answer;

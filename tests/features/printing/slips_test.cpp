@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLayout>
 #include <QWidget>
 
 #include <memory>
@@ -10,6 +11,8 @@
 #include "features/printing/payment_voucher.h"
 #include "features/printing/printed_pictures.h"
 #include "features/printing/receipt_document.h"
+#include "features/printing/report_slip.h"
+#include "features/accounting/common/accounting_device.h"
 #include "features/printing/supplier_return_slip.h"
 #include "protocol/accounting/payments.h"
 #include "protocol/core/decode.h"
@@ -195,6 +198,31 @@ TEST_F(SlipsTest, SupplierReturnSlipPrintsItsLines) {
     }
     // A single-branch pharmacy prints no branch line here.
     EXPECT_FALSE(shown.contains(QStringLiteral("Heliopolis")));
+}
+
+TEST_F(SlipsTest, AReportSlipTakesItsSizesFromThePrinterWidth) {
+    const PrintedSlip slip{.arabic = false,
+                           .title = QStringLiteral("Aged receivables"),
+                           .subtitle = QStringLiteral("On 31 Mar 2025"),
+                           .rows = {{QStringLiteral("Total"), QStringLiteral("EGP 9,000.00")}},
+                           .footer = QStringLiteral("Amal")};
+    struct Case {
+        double width;
+        double title;
+        double body;
+        int margin;
+    };
+    for (const Case& c : {Case{576, 26, 18, 20}, Case{384, 20, 15, 12}}) {
+        SCOPED_TRACE(c.width);
+        EXPECT_EQ(sizesOf(reportSlip(slip, c.width), slip.title), std::vector<double>{c.title});
+        EXPECT_EQ(sizesOf(reportSlip(slip, c.width), QStringLiteral("EGP 9,000.00")), std::vector<double>{c.body});
+        EXPECT_EQ(sizesOf(reportSlip(slip, c.width), slip.footer), std::vector<double>{c.body * 0.85});
+        const std::unique_ptr<QWidget> page(reportSlip(slip, c.width));
+        EXPECT_EQ(page->objectName(), u"report-slip");
+        EXPECT_EQ(page->layout()->contentsMargins(), QMargins(c.margin, c.margin, c.margin, c.margin));
+    }
+    EXPECT_EQ(texts(reportSlip(slip, 576)), (QStringList{slip.title, slip.subtitle, QStringLiteral("Total"),
+                                                         QStringLiteral("EGP 9,000.00"), slip.footer}));
 }
 
 }  // namespace

@@ -82,6 +82,8 @@ QCoro::Task<void> ExportButton::run() {
     try {
         QCoro::Task<std::string> downloading = api.exportSheet(setup.reportKey.toStdString(), setup.query);
         const std::string bytes = co_await std::move(downloading);
+        // A page left while the sheet came asks nobody where to save it.
+        if (!self) co_return;
         QCoro::Task<std::optional<QString>> saving =
             saveOnDevice(files, QByteArray::fromStdString(bytes), setup.fileName + QStringLiteral(".xlsx"));
         const std::optional<QString> path = co_await std::move(saving);
@@ -96,7 +98,6 @@ QCoro::Task<void> ExportButton::run() {
         text = ToveraLanguage::tr(QStringLiteral("The file could not be saved on this device."),
                                   QStringLiteral("تعذر حفظ الملف على هذا الجهاز."));
     }
-    // A page left while the export ran shows nothing.
     if (!self) co_return;
     button_->setLabel(exportWords());
     if (text) showMessage(*text, failed);

@@ -112,7 +112,7 @@ TEST_F(AccountingRoutes, TheFrameNamesTheSectionsAndLeavesOutTheAreasNotBuilt) {
                 {"accounting-nav-fixed-assets", "Fixed assets", false},
                 {"accounting-nav-banks-and-cash", "Banks and cash", false},
                 {"accounting-nav-journal", "Journal", true},
-                {"accounting-nav-reports", "Reports", false},
+                {"accounting-nav-reports", "Reports", true},
                 {"accounting-nav-settings", "Settings", false}};
     for (const auto& row : rows) {
         auto* item = find<QAbstractButton>(QString::fromLatin1(row.key));
