@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,12 +68,18 @@ struct ChartPage {
     }
 };
 
+// Each time a new page, so the tree is laid out and drawn from nothing.
 void BM_ChartDrawn(benchmark::State& state) {
-    ChartPage page;
     const std::vector<AccountNode> roots = bigChart();
     for (auto _ : state) {
-        page.screen.controller().show(roots);
-        benchmark::DoNotOptimize(page.screen.grab());
+        state.PauseTiming();
+        auto page = std::make_unique<ChartPage>();
+        state.ResumeTiming();
+        page->screen.controller().show(roots);
+        benchmark::DoNotOptimize(page->screen.grab());
+        state.PauseTiming();
+        page.reset();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_ChartDrawn)->Unit(benchmark::kMillisecond);
