@@ -34,6 +34,7 @@ void AppWindowTest::startApp() {
         .cloud = CloudTransport::Settings{nullptr, cloud_.clientTls()},
         .lan = lan_,
         .mainEnvironment = mainEnvironment_,
+        .fileSelector = &files_,
     });
     window_->setContent(app_);
     ASSERT_TRUE(waitUntil([this] { return !app_->mainController().busy(); })) << "the restore did not end";

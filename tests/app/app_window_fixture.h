@@ -10,6 +10,7 @@
 #include "support/fake_cloud.h"
 #include "support/manual_clock.h"
 #include "support/manual_scheduler.h"
+#include "support/chosen_path.h"
 #include "support/memory_secure_store.h"
 #include "support/window_driver.h"
 #include "ui/preferences_fixture.h"
@@ -64,6 +65,8 @@ protected:
     ToveraAppInputs::Lan lan_;
     // The clocks and timers of the Main runtimes the app opens.
     MainRuntimeEnvironment mainEnvironment_ = MainRuntimeEnvironment::system();
+    // The save dialog of exports: cancelled unless a test sets a path.
+    ChosenPath files_;
     std::unique_ptr<HostWindow> window_;
     ToveraApp* app_ = nullptr;
 

@@ -156,6 +156,42 @@ TEST_F(RouterTest, RedirectsFollowTheSessionsAndStopAfterFive) {
     }
 }
 
+TEST(RoutePaths, AParameterTakesOneSegmentAndTheQueryIsNotMatched) {
+    struct Case {
+        const char* path;
+        const char* location;
+        bool matches;
+        const char* entry;
+    };
+    const Case cases[] = {
+        {"/journal/:entry", "/journal/e-17", true, "e-17"},
+        {"/journal/:entry", "/journal/e-17?from=list", true, "e-17"},
+        {"/journal/:entry", "/journal/", true, ""},
+        {"/journal/:entry", "/journal", false, ""},
+        {"/journal/:entry", "/journal/e-17/lines", false, ""},
+        {"/journal/:entry", "/ledger/e-17", false, ""},
+        {"/chart/:entry/ledger", "/chart/a1/ledger?side=CREDIT", true, "a1"},
+        {"/journal", "/journal?page=2", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.location);
+        const QString path = QString::fromLatin1(c.path);
+        const QString location = QString::fromLatin1(c.location);
+        EXPECT_EQ(routeMatches(path, location), c.matches);
+        EXPECT_EQ(routeParameter(path, location, QStringLiteral("entry")).value_or(QString()), QString::fromLatin1(c.entry));
+    }
+}
+
+TEST(RoutePaths, AnEarlierRouteWinsOverAParameterThatFitsToo) {
+    std::vector<Route> routes{pageRoute(QStringLiteral("/")), pageRoute(QStringLiteral("/journal/new")),
+                              pageRoute(QStringLiteral("/journal/:entry"))};
+    Router router(std::move(routes));
+    router.go(QStringLiteral("/journal/new"));
+    EXPECT_EQ(router.route()->path, QStringLiteral("/journal/new"));
+    router.go(QStringLiteral("/journal/e-9"));
+    EXPECT_EQ(router.route()->path, QStringLiteral("/journal/:entry"));
+}
+
 TEST_F(RouterTest, ASegmentOfAnyNameMatchesOneSegmentAndItsRedirectReadsTheLocation) {
     struct Case {
         const char* name;

@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "platform/file_selector.h"
 #include "protocol/core/failures.h"
+#include "support/chosen_path.h"
 #include "support/run_task.h"
 #include "support/temp_folder.h"
 #include "ui/file_saver.h"
@@ -14,21 +14,7 @@
 namespace tovera {
 namespace {
 
-// Answers the save dialog with a set path (none: the user cancels) and notes what it was asked.
-class ChosenPath : public FileSelector {
-public:
-    std::optional<QString> answer;
-    QString suggested;
-    QStringList filters;
-
-    QCoro::Task<std::optional<QString>> chooseFileToOpen(QString, QStringList) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> chooseFileToSave(QString, QString suggestedName,
-                                                         QStringList nameFilters) override {
-        suggested = suggestedName;
-        filters = nameFilters;
-        co_return answer;
-    }
-};
+using test::ChosenPath;
 
 QByteArray contentOf(const QString& path) {
     QFile file(path);

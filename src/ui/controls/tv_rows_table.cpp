@@ -429,7 +429,8 @@ int TvRowsDelegate::measuredHeight(const TvRowData& row, int width, Qt::LayoutDi
     const auto placed = columnPlaces(inner);
     int height = rowHeight_;
     for (std::size_t i = 0; i < row.cells.size() && i < placed.size(); ++i) {
-        height = std::max(height, cellHeight(row.cells[i], placed[i].second, direction) + around);
+        const int room = std::max(0, placed[i].second - row.cells[i].inset);
+        height = std::max(height, cellHeight(row.cells[i], room, direction) + around);
     }
     return height;
 }
@@ -440,7 +441,8 @@ std::vector<TvPlacedPart> TvRowsDelegate::place(const TvRowData& row, const QRec
     const auto columnSlots = columnPlaces(rect.width());
     for (std::size_t c = 0; c < row.cells.size() && c < columnSlots.size(); ++c) {
         const TvRowCell& cell = row.cells[c];
-        const auto [slotX, room] = columnSlots[c];
+        const int slotX = columnSlots[c].first + cell.inset;
+        const int room = std::max(0, columnSlots[c].second - cell.inset);
         const bool packEnd = cell.trailing || columns_[c].numeric;
         // Each line's parts and height, then the lines centred in the row.
         const std::vector<Line> lines = linesOf(cell, room, direction);

@@ -75,6 +75,8 @@ struct TvRowCell {
     QString key;
     // Lines packed towards the end edge, as figures are.
     bool trailing = false;
+    // Room left empty at the start of the slot (a level of a tree).
+    int inset = 0;
 };
 
 struct TvRowData {

@@ -81,6 +81,13 @@ void AccountingPage::resizeEvent(QResizeEvent* event) {
     arrange();
 }
 
+void AccountingPage::setTitle(const QString& title) {
+    if (title == setup_.title) return;
+    setup_.title = title;
+    narrow_.reset();
+    arrange();
+}
+
 void AccountingPage::arrange() {
     const bool narrow = width() < 600;
     const int side = pageSide(this);

@@ -43,6 +43,9 @@ class AccountingPage : public QWidget {
 public:
     AccountingPage(const AccountingScope& scope, AccountingPageSetup setup, QWidget* parent = nullptr);
 
+    // A title that becomes known with the page's answer.
+    void setTitle(const QString& title);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "features/accounting/common/accounting_session.h"
+#include "features/accounting/common/branch_choices.h"
 #include "features/accounting/home/home_api.h"
 #include "protocol/identity/user_identity.h"
 #include "ui/display_formats.h"
@@ -10,8 +11,6 @@
 
 namespace tovera {
 namespace {
-
-bool isOwner(const AccountingSession& session) { return session.login() && session.login()->user().isOwner(); }
 
 int digits(const std::string& text, std::size_t from, std::size_t count) {
     return QString::fromStdString(text.substr(from, count)).toInt();
@@ -47,7 +46,7 @@ void HomeController::start() {
     started_ = true;
     AccountingWorkspace& workspace = scope_.workspace();
     const AccountingSession& session = workspace.session();
-    if (!workspace.branchId() && session.login() && !isOwner(session) && !session.branches().empty()) {
+    if (!workspace.branchId() && session.login() && !signedInOwner(session) && !session.branches().empty()) {
         workspace.presetBranchId(session.branches().front().id());
     }
     static_cast<void>(load());
@@ -111,15 +110,7 @@ HomeController::MonthChoices HomeController::monthChoices() const {
 }
 
 HomeController::BranchChoices HomeController::branchChoices() const {
-    const AccountingSession& session = scope_.workspace().session();
-    BranchChoices choices;
-    if (isOwner(session) || session.branches().empty()) {
-        choices.emplace_back(std::nullopt, ToveraLanguage::tr(QStringLiteral("All branches"), QStringLiteral("كل الفروع")));
-    }
-    for (const OwnerBranch& branch : session.branches()) {
-        choices.emplace_back(branch.id(), QString::fromStdString(branch.name()));
-    }
-    return choices;
+    return tovera::branchChoices(scope_.workspace().session());
 }
 
 QString HomeController::subtitle() const {

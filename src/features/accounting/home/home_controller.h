@@ -12,6 +12,7 @@
 
 #include "features/accounting/common/accounting_failure.h"
 #include "features/accounting/common/accounting_scope.h"
+#include "features/accounting/common/branch_choices.h"
 #include "protocol/accounting/attention.h"
 #include "protocol/accounting/home.h"
 
@@ -25,7 +26,7 @@ class HomeController : public QObject {
     Q_OBJECT
 public:
     using MonthChoices = std::vector<std::pair<std::string, QString>>;
-    using BranchChoices = std::vector<std::pair<std::optional<std::string>, QString>>;
+    using BranchChoices = tovera::BranchChoices;
 
     explicit HomeController(const AccountingScope& scope, QObject* parent = nullptr);
 

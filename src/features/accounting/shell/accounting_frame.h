@@ -18,6 +18,7 @@ namespace tovera {
 class AccountingScope;
 class AccountingWorkspace;
 class AppPreferences;
+class Router;
 class SidebarShell;
 
 // How a page leaves for another route, and which routes the tree holds: a
@@ -38,6 +39,10 @@ struct AccountingPageSpec {
     std::function<QWidget*(const AccountingScope& scope, const AccountingLinks& links)> content;
     bool setup = false;
 };
+
+// The page of an accounting route under the router showing it: the guards,
+// then the page in the frame.
+using AccountingPageBuilder = std::function<QWidget*(Router& router, AccountingPageSpec pageSpec)>;
 
 // An accounting page whose route takes a segment of the address (":name").
 struct LocatedPage {

@@ -1,7 +1,6 @@
 #include "features/accounting/shell/accounting_routes.h"
 
 #include <QScrollArea>
-#include <QSet>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -11,6 +10,8 @@
 #include "features/accounting/common/state_panels.h"
 #include "features/accounting/home/attention_screen.h"
 #include "features/accounting/home/home_screen.h"
+#include "features/accounting/journal/chart_routes.h"
+#include "features/accounting/journal/journal_routes.h"
 #include "features/accounting/reports/reports_routes.h"
 #include "protocol/core/problem_details.h"
 #include "transport/human_cloud_client.h"
@@ -121,33 +122,34 @@ std::vector<Route> accountingRoutes(AccountingRouteInputs inputs) {
     };
     // Pages whose route takes a segment of the address: the redirect and the page read it.
     const std::vector<LocatedPage> located{accounting::reportPages(inputs.reportScreens)};
-    auto routed = std::make_shared<QSet<QString>>();
-    for (const auto& [path, pageSpec] : pages) routed->insert(path);
-    const auto leadsTo = [routed, located](const QString& route) {
-        const QString path = route.section(u'?', 0, 0);
-        if (routed->contains(path)) return true;
-        return std::ranges::any_of(located, [&route](const LocatedPage& page) {
-            return routeMatches(page.path, route) && !page.redirect(route);
-        });
-    };
-    const auto gate = [workspaces, leadsTo, inputs](Router& router, AccountingPageSpec pageSpec) -> QWidget* {
+    auto routed = std::make_shared<QStringList>();
+    const AccountingPageBuilder page = [workspaces, routed, located, inputs](Router& router, AccountingPageSpec pageSpec) -> QWidget* {
         Router* shown = &router;
         const auto navigate = [shown](const QString& route) { shown->goLater(route); };
+        const auto leadsTo = [routed, located](const QString& route) {
+            const bool redirected = std::ranges::any_of(
+                located, [&route](const LocatedPage& page) { return routeMatches(page.path, route) && page.redirect(route); });
+            return !redirected &&
+                   std::ranges::any_of(*routed, [&route](const QString& path) { return routeMatches(path, route); });
+        };
         return new AccountingGate(inputs.session, *workspaces, std::move(pageSpec),
                                   {.preferences = inputs.preferences, .links = {.navigate = navigate, .routed = leadsTo}},
                                   [signIn = inputs.signIn, shown] { return signIn(*shown); }, inputs.signOut);
     };
     std::vector<Route> routes;
     for (const auto& [path, pageSpec] : pages) {
-        routes.push_back({.path = path, .page = [gate, pageSpec](Router& router) { return gate(router, pageSpec); }});
+        routes.push_back({.path = path, .page = [page, pageSpec](Router& router) { return page(router, pageSpec); }});
     }
-    for (const LocatedPage& page : located) {
-        routes.push_back({.path = page.path,
-                          .redirect = page.redirect,
-                          .page = [gate, spec = page.spec](Router& router) {
-                              return gate(router, spec(router.location()));
+    for (const LocatedPage& shown : located) {
+        routes.push_back({.path = shown.path,
+                          .redirect = shown.redirect,
+                          .page = [page, spec = shown.spec](Router& router) {
+                              return page(router, spec(router.location()));
                           }});
     }
+    for (Route& route : journalRoutes(page)) routes.push_back(std::move(route));
+    for (Route& route : chartRoutes(page)) routes.push_back(std::move(route));
+    for (const Route& route : routes) routed->push_back(route.path);
     return routes;
 }
 

@@ -77,7 +77,8 @@ private:
     const void* shownLogin_ = nullptr;
 };
 
-// "/accounting" (the home page) and "/accounting/attention"; the other areas add theirs as they come.
+// "/accounting" (the home page), "/accounting/attention", the journal, the chart of accounts and the ledger;
+// the other areas add theirs as they come.
 std::vector<Route> accountingRoutes(AccountingRouteInputs inputs);
 
 }  // namespace tovera

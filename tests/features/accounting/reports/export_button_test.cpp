@@ -6,28 +6,13 @@
 
 #include "features/accounting/accounting_fixture.h"
 #include "features/accounting/reports/report_samples.h"
-#include "platform/file_selector.h"
+#include "support/chosen_path.h"
 #include "support/fake_accounting_reports.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tv_tone.h"
 
 namespace tovera::test {
 namespace {
-
-// Answers the save dialog with a set path (none: the user cancels) and notes the name it suggested.
-class ChosenPath : public FileSelector {
-public:
-    std::optional<QString> answer;
-    QString suggested;
-    int asked = 0;
-
-    QCoro::Task<std::optional<QString>> chooseFileToOpen(QString, QStringList) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> chooseFileToSave(QString, QString suggestedName, QStringList) override {
-        ++asked;
-        suggested = suggestedName;
-        co_return answer;
-    }
-};
 
 const std::string kSheet("PK\x03\x04\x00\xff sheet", 12);
 constexpr const char* kExportPath = "/reports/balance-sheet/export.xlsx";

@@ -111,7 +111,7 @@ TEST_F(AccountingRoutes, TheFrameNamesTheSectionsAndLeavesOutTheAreasNotBuilt) {
                 {"accounting-nav-expenses", "Expenses", false},
                 {"accounting-nav-fixed-assets", "Fixed assets", false},
                 {"accounting-nav-banks-and-cash", "Banks and cash", false},
-                {"accounting-nav-journal", "Journal", false},
+                {"accounting-nav-journal", "Journal", true},
                 {"accounting-nav-reports", "Reports", true},
                 {"accounting-nav-settings", "Settings", false}};
     for (const auto& row : rows) {

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <vector>
+
+#include "features/accounting/shell/accounting_frame.h"
+#include "router/route.h"
+
+namespace tovera {
+
+// "/accounting/chart" and "/accounting/chart/:account/ledger", in the journal section.
+std::vector<Route> chartRoutes(const AccountingPageBuilder& page);
+
+}  // namespace tovera

@@ -1,0 +1,94 @@
+#include "features/accounting/journal/chart_tree.h"
+
+#include <cmath>
+
+#include "protocol/accounting/ledger.h"
+#include "protocol/accounting/settings.h"
+#include "ui/display_formats.h"
+
+namespace tovera {
+namespace {
+
+struct Walk {
+    QString query;
+    const QSet<QString>& expanded;
+    std::vector<ChartRow> rows;
+
+    bool matches(const AccountNode& account) const {
+        return QString::fromStdString(account.code).toLower().contains(query) ||
+               QString::fromStdString(account.name).toLower().contains(query) ||
+               (account.nameAr && QString::fromStdString(*account.nameAr).contains(query));
+    }
+
+    // Whether the account or one under it matched: a search drops the rows of a subtree without one.
+    bool visit(const AccountNode& account) {
+        const bool searching = !query.isEmpty();
+        const std::size_t at = rows.size();
+        const bool open = searching || expanded.contains(QString::fromStdString(account.id));
+        rows.push_back({&account, open});
+        bool found = searching && matches(account);
+        if (open) {
+            for (const AccountNode& child : account.children) found = visit(child) || found;
+        }
+        if (searching && !found) rows.resize(at);
+        return found;
+    }
+};
+
+void addGroups(const AccountNode& account, QSet<QString>& groups) {
+    if (account.level == 1 || account.level == 2) groups.insert(QString::fromStdString(account.id));
+    for (const AccountNode& child : account.children) addGroups(child, groups);
+}
+
+}  // namespace
+
+QString ledgerPath(const AccountNode& account) {
+    QString path = QStringLiteral("/accounting/chart/") + QString::fromStdString(account.id) + QStringLiteral("/ledger");
+    if (account.normalSide == "CREDIT") path += QStringLiteral("?side=CREDIT");
+    return path;
+}
+
+std::vector<ChartRow> chartRows(const std::vector<AccountNode>& roots, const QString& search, const QSet<QString>& expanded) {
+    Walk walk{trimmedText(search).toLower(), expanded, {}};
+    for (const AccountNode& root : roots) walk.visit(root);
+    return std::move(walk.rows);
+}
+
+QSet<QString> chartGroups(const std::vector<AccountNode>& roots) {
+    QSet<QString> groups;
+    for (const AccountNode& root : roots) addGroups(root, groups);
+    return groups;
+}
+
+int activeAccounts(const std::vector<AccountNode>& roots) {
+    int count = 0;
+    for (const AccountNode& root : roots) {
+        for (const AccountNode* account : root.all()) count += account->archived ? 0 : 1;
+    }
+    return count;
+}
+
+bool archivable(const AccountNode& account, bool custom, bool canSetup) {
+    if (!custom || !canSetup || account.reserved || account.archived || !account.zero()) return false;
+    for (const AccountNode& child : account.children) {
+        if (!child.archived) return false;
+    }
+    return true;
+}
+
+int yearStartMonth(const std::optional<AccountingSettings>& settings) {
+    if (!settings) return 1;
+    const auto found = settings->raw.find("fiscalYearStartMonth");
+    if (found == settings->raw.end() || !found->is_number()) return 1;
+    const double month = std::trunc(found->get<double>());
+    return month >= 1 && month <= 12 ? static_cast<int>(month) : 1;
+}
+
+std::string yearStart(const std::string& asOf, int startMonth) {
+    const int year = std::stoi(asOf.substr(0, 4));
+    const int month = std::stoi(asOf.substr(5, 2));
+    const int startYear = month < startMonth ? year - 1 : year;
+    return QStringLiteral("%1-%2-01").arg(startYear, 4, 10, QLatin1Char('0')).arg(startMonth, 2, 10, QLatin1Char('0')).toStdString();
+}
+
+}  // namespace tovera

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+#include <string>
+
+#include "features/accounting/common/accounting_scope.h"
+#include "features/accounting/shell/accounting_frame.h"
+
+class QVBoxLayout;
+
+namespace tovera {
+
+class JournalEntryController;
+
+// One journal entry: its lines with their totals, what it is about, the
+// links to its document and its reversal, and the reversal of a posted entry.
+class JournalEntryScreen : public QWidget {
+    Q_OBJECT
+public:
+    JournalEntryScreen(const AccountingScope& scope, AccountingLinks links, std::string id, QWidget* parent = nullptr);
+
+    JournalEntryController& controller() const noexcept { return *controller_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuild();
+    QCoro::Task<void> reverse();
+
+    AccountingScope scope_;
+    AccountingLinks links_;
+    JournalEntryController* controller_;
+    QVBoxLayout* layout_;
+    QWidget* held_ = nullptr;
+    std::optional<bool> narrow_;
+};
+
+}  // namespace tovera

@@ -1,0 +1,134 @@
+#include "features/accounting/journal/journal_manual_controller.h"
+
+#include <QPointer>
+
+#include "features/accounting/common/accounting_session.h"
+#include "features/accounting/common/branch_choices.h"
+#include "features/accounting/journal/journal_api.h"
+#include "features/accounting/journal/journal_parts.h"
+#include "ui/display_formats.h"
+#include "ui/tovera_language.h"
+
+namespace tovera {
+
+ManualEntryController::ManualEntryController(const AccountingScope& scope, std::string today, QObject* parent)
+    : QObject(parent), scope_(scope), today_(std::move(today)), draft_{.rows = std::vector<ManualRow>(2)} {}
+
+bool ManualEntryController::offered() const {
+    const auto& settings = scope_.workspace().settings();
+    return settings && settings->custom() && scope_.workspace().can("post");
+}
+
+std::vector<std::pair<std::string, QString>> ManualEntryController::accountChoices() const {
+    std::vector<std::pair<std::string, QString>> choices;
+    for (const AccountNode& root : accounts_ ? *accounts_ : std::vector<AccountNode>{}) {
+        for (const AccountNode* node : root.all()) {
+            if (node->level > 2 && node->children.empty() && node->allowManual && !node->archived) {
+                choices.emplace_back(node->code, QString::fromStdString(node->label(ToveraLanguage::isArabic())));
+            }
+        }
+    }
+    return choices;
+}
+
+void ManualEntryController::edited() { emit checked(); }
+
+void ManualEntryController::addRow() {
+    if (draft_.rows.size() >= maxRows) return;
+    draft_.rows.emplace_back();
+    emit rowAdded();
+}
+
+void ManualEntryController::removeRow(std::size_t at) {
+    if (draft_.rows.size() <= 2 || at >= draft_.rows.size()) return;
+    draft_.rows.erase(draft_.rows.begin() + static_cast<std::ptrdiff_t>(at));
+    emit changed();
+}
+
+ManualCheck ManualEntryController::check() const {
+    const AccountingWorkspace& workspace = scope_.workspace();
+    const AccountingSession& session = workspace.session();
+    const auto& settings = workspace.settings();
+    return checkManualEntry(draft_, {.periods = periods_ ? &*periods_ : nullptr,
+                                     .booksStart = settings ? settings->accountingStartDate : std::string(),
+                                     .today = today_,
+                                     .needsBranch = !signedInOwner(session) && !session.branches().empty(),
+                                     .currency = workspace.currency()});
+}
+
+void ManualEntryController::start() {
+    if (started_) return;
+    started_ = true;
+    static_cast<void>(load());
+}
+
+QCoro::Task<void> ManualEntryController::load() {
+    const auto& settings = scope_.workspace().settings();
+    if (!settings || !settings->custom()) co_return;
+    QPointer<ManualEntryController> self(this);
+    failure_.reset();
+    emit changed();
+    const CloudJournalApi api = journalApiOf(scope_);
+    try {
+        // Both asked at once.
+        QCoro::Task<std::vector<AccountNode>> chart = api.accounts();
+        QCoro::Task<std::vector<AccountingPeriod>> months = api.periods();
+        std::vector<AccountNode> accounts = co_await std::move(chart);
+        std::vector<AccountingPeriod> periods = co_await std::move(months);
+        if (!self) co_return;
+        accounts_ = std::move(accounts);
+        periods_ = std::move(periods);
+    } catch (const AccountingFailure& failed) {
+        if (!self) co_return;
+        failure_ = failed;
+    }
+    emit changed();
+}
+
+QCoro::Task<PostedEntry> ManualEntryController::post() {
+    std::vector<ManualLine> lines;
+    for (const ManualRow& row : draft_.rows) {
+        const auto side = [](const QString& typed) -> std::optional<std::string> {
+            const QString trimmed = trimmedText(typed);
+            if (trimmed.isEmpty()) return std::nullopt;
+            return trimmed.toStdString();
+        };
+        lines.push_back({.accountCode = row.accountCode.value_or(std::string()),
+                         .debit = side(row.debit),
+                         .credit = side(row.credit),
+                         .branchId = row.branchId,
+                         .memo = row.memo.toStdString()});
+    }
+    const CloudJournalApi api = journalApiOf(scope_);
+    QCoro::Task<PostedEntry> sending =
+        api.postManual(trimmedText(draft_.date).toStdString(), trimmedText(draft_.narration).toStdString(), std::move(lines));
+    co_return co_await std::move(sending);
+}
+
+QCoro::Task<void> ManualEntryController::confirmLost() {
+    QPointer<ManualEntryController> self(this);
+    lost_ = Lost{};
+    emit checked();
+    const std::string date = trimmedText(draft_.date).toStdString();
+    const std::string narration = trimmedText(draft_.narration).toStdString();
+    const BigInteger total = check().debits;
+    const CloudJournalApi api = journalApiOf(scope_);
+    try {
+        QCoro::Task<JournalPage> reading = api.journal(date, date, std::nullopt, "MANUAL", 1);
+        const JournalPage page = co_await std::move(reading);
+        if (!self) co_return;
+        Lost seen{.state = Lost::State::notPosted};
+        for (const JournalEntrySummary& entry : page.items) {
+            if (entry.narration == narration && journalUnits(QString::fromStdString(entry.totalDebit)) == total) {
+                seen = {.state = Lost::State::posted, .found = entry};
+            }
+        }
+        lost_ = std::move(seen);
+    } catch (const AccountingFailure&) {
+        if (!self) co_return;
+        lost_ = Lost{.state = Lost::State::unread};
+    }
+    emit checked();
+}
+
+}  // namespace tovera

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+#include "features/accounting/common/accounting_scope.h"
+#include "features/accounting/shell/accounting_frame.h"
+
+class QLineEdit;
+class QVBoxLayout;
+
+namespace tovera {
+
+class ManualEntryController;
+class StatusChip;
+class SubmitButton;
+class TextView;
+class TvButton;
+class TvDateField;
+
+// A journal entry typed by hand in Custom mode: a business date, a
+// description and two or more lines, re-checked after every change and
+// posted only when balanced. Typing redraws the totals and the post state
+// only; the form is laid out again when a row comes or goes or the window
+// crosses 600 wide.
+class ManualEntryScreen : public QWidget {
+    Q_OBJECT
+public:
+    ManualEntryScreen(const AccountingScope& scope, AccountingLinks links, QWidget* parent = nullptr);
+
+    ManualEntryController& controller() const noexcept { return *controller_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuild();
+    QWidget* form(bool narrow);
+    QWidget* row(std::size_t at, bool narrow, const std::vector<std::pair<std::string, QString>>& accounts);
+    void refreshChecks();
+    void appendRow();
+
+    AccountingScope scope_;
+    AccountingLinks links_;
+    ManualEntryController* controller_;
+    QVBoxLayout* layout_;
+    QWidget* held_ = nullptr;
+    std::optional<bool> narrow_;
+    QVBoxLayout* rows_ = nullptr;
+    TvButton* add_ = nullptr;
+    StatusChip* chip_ = nullptr;
+    SubmitButton* post_ = nullptr;
+    TextView* why_ = nullptr;
+    TextView* lost_ = nullptr;
+    TvButton* openFound_ = nullptr;
+};
+
+}  // namespace tovera

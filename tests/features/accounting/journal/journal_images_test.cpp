@@ -1,0 +1,70 @@
+#include "features/accounting/journal/journal_fixture.h"
+
+namespace tovera::test {
+namespace {
+
+// The journal pages in the accounting frame, English and Arabic, light and
+// dark, at 1280 x 720 and at a phone's 420 x 900.
+class JournalImages : public JournalFixture {
+protected:
+    void SetUp() override {
+        JournalFixture::SetUp();
+        journal_.addSalesEntries(3, thisMonth());
+        journal_.addEntry({{"id", "m1"},
+                           {"number", "JE-1001"},
+                           {"entryDate", thisMonth()},
+                           {"referenceDate", thisMonth()},
+                           {"sourceType", "MANUAL"},
+                           {"status", "POSTED"},
+                           {"narration", "Rent for the month"},
+                           {"totalDebit", "12500.0000"},
+                           {"lines", Json::array({{{"lineNo", 1}, {"accountId", "acc-5110"}, {"accountCode", "5110"}, {"accountName", "Rent"},
+                                                   {"accountNameAr", "الإيجار"}, {"debit", "12500.0000"}, {"memo", "March"},
+                                                   {"branch", {{"id", "b1"}, {"name", "Downtown"}}}},
+                                                  {{"lineNo", 2}, {"accountId", "acc-1110"}, {"accountCode", "1110"}, {"accountName", "Cash in drawer"},
+                                                   {"accountNameAr", "نقدية الدرج"}, {"credit", "12500.0000"}}})}});
+        signInOwner();
+    }
+
+    // Every look of `location` once `shown` is on screen; `prepare` runs on the page before its image.
+    void saveEveryLook(const QString& location, const QString& shown, const QString& name,
+                       const std::function<void()>& prepare = {}) {
+        for (const QSize size : {QSize(1280, 720), QSize(420, 900)}) {
+            for (const char* language : {"en", "ar"}) {
+                for (const bool dark : {false, true}) {
+                    SCOPED_TRACE(std::string(language) + (dark ? " dark" : " light") + (size.width() < 600 ? " narrow" : ""));
+                    ToveraLook::instance().apply(QLocale(QString::fromLatin1(language)), dark);
+                    open(QStringLiteral("/accounting"));
+                    ASSERT_TRUE(resizeForImage(*view_, size));
+                    open(location);
+                    ASSERT_TRUE(waitFor(shown));
+                    if (prepare) prepare();
+                    ASSERT_TRUE(resizeForImage(*view_, size));
+                    expectTextsWhole(*view_);
+                    expectButtonLabelsFit(*view_);
+                    EXPECT_TRUE(saveScreenImage(view_.get(), name, size.width() < 600 ? QStringLiteral("narrow") : QString()));
+                }
+            }
+        }
+    }
+};
+
+TEST_F(JournalImages, TheJournalList) {
+    saveEveryLook(QStringLiteral("/accounting/journal"), QStringLiteral("journal-row-JE-1001"), QStringLiteral("journal-list"));
+}
+
+TEST_F(JournalImages, OneEntry) {
+    saveEveryLook(QStringLiteral("/accounting/journal/m1"), QStringLiteral("entry-about"), QStringLiteral("journal-entry"));
+}
+
+TEST_F(JournalImages, TheManualEntryBalancedAndNot) {
+    saveEveryLook(QStringLiteral("/accounting/journal/new"), QStringLiteral("manual-panel"), QStringLiteral("journal-manual-balanced"),
+                  [this] { typeBalancedEntry(QStringLiteral("12500")); });
+    saveEveryLook(QStringLiteral("/accounting/journal/new"), QStringLiteral("manual-panel"), QStringLiteral("journal-manual-unbalanced"), [this] {
+        typeBalancedEntry(QStringLiteral("12500"));
+        type(QStringLiteral("manual-credit-1"), QStringLiteral("12000"));
+    });
+}
+
+}  // namespace
+}  // namespace tovera::test
