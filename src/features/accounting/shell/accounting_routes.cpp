@@ -9,6 +9,7 @@
 #include "features/accounting/common/state_panels.h"
 #include "features/accounting/home/attention_screen.h"
 #include "features/accounting/home/home_screen.h"
+#include "features/accounting/settings/settings_routes.h"
 #include "protocol/core/problem_details.h"
 #include "transport/human_cloud_client.h"
 #include "router/router.h"
@@ -97,7 +98,7 @@ void AccountingGate::refresh() {
 std::vector<Route> accountingRoutes(AccountingRouteInputs inputs) {
     auto workspaces = std::make_shared<AccountingWorkspaces>(inputs.session, inputs.signOut);
     const Words accounting{QStringLiteral("Accounting"), QStringLiteral("المحاسبة")};
-    const std::vector<std::pair<QString, AccountingPageSpec>> pages{
+    std::vector<std::pair<QString, AccountingPageSpec>> pages{
         {QStringLiteral("/accounting"),
          {.section = AccountingSection::home,
           .crumbs = {fixedCrumb(accounting, QStringLiteral("/accounting")),
@@ -113,6 +114,7 @@ std::vector<Route> accountingRoutes(AccountingRouteInputs inputs) {
               return new AttentionScreen(scope, links);
           }}},
     };
+    std::ranges::move(settingsPages(), std::back_inserter(pages));
     auto routed = std::make_shared<QSet<QString>>();
     for (const auto& [path, pageSpec] : pages) routed->insert(path);
     std::vector<Route> routes;

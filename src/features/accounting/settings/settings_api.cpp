@@ -1,0 +1,65 @@
+#include "features/accounting/settings/settings_api.h"
+
+#include "features/accounting/common/accounting_scope.h"
+#include "protocol/accounting/settings.h"
+#include "protocol/accounting/settings_choices.h"
+#include "protocol/core/failures.h"
+#include "protocol/core/members.h"
+
+namespace tovera {
+namespace {
+
+AccountingSettings settingsOf(const Json& answer) {
+    std::optional<AccountingSettings> settings = AccountingSettings::maybe(answer);
+    if (!settings) throw FormatException("Expected settings");
+    return *std::move(settings);
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<AccountingSettings>> CloudSettingsApi::settings() const {
+    QCoro::Task<Json> reading = client_.get("/settings");
+    const Json answer = co_await std::move(reading);
+    co_return AccountingSettings::maybe(answer);
+}
+
+QCoro::Task<AccountingSettings> CloudSettingsApi::saveSettings(Json patch) const {
+    QCoro::Task<Json> sending = client_.patch("/settings", std::move(patch));
+    const Json answer = co_await std::move(sending);
+    co_return settingsOf(answer);
+}
+
+QCoro::Task<AccountingSettings> CloudSettingsApi::setup(Json body) const {
+    QCoro::Task<Json> sending = client_.post("/setup", std::move(body));
+    const Json answer = co_await std::move(sending);
+    co_return settingsOf(answer);
+}
+
+QCoro::Task<RecommendedTaxes> CloudSettingsApi::recommendedTaxes() const {
+    QCoro::Task<Json> reading = client_.get("/recommended-taxes");
+    const Json answer = co_await std::move(reading);
+    co_return RecommendedTaxes::fromJson(answer);
+}
+
+QCoro::Task<OpeningPreview> CloudSettingsApi::openingPreview() const {
+    QCoro::Task<Json> reading = client_.get("/opening/preview");
+    const Json answer = co_await std::move(reading);
+    co_return OpeningPreview::fromJson(answer);
+}
+
+QCoro::Task<OpeningResult> CloudSettingsApi::postOpening(Json body) const {
+    QCoro::Task<Json> sending = client_.post("/opening", std::move(body));
+    const Json answer = co_await std::move(sending);
+    co_return OpeningResult::fromJson(answer);
+}
+
+QCoro::Task<std::vector<settings::SupplierChoice>> CloudSettingsApi::suppliers(std::string query) const {
+    QCoro::Task<Json> reading =
+        client_.get("/api/v1/inventory/suppliers", {{"q", std::move(query)}, {"limit", "200"}});
+    const Json answer = co_await std::move(reading);
+    co_return decodeAll<settings::SupplierChoice>(onlyObjectsIn(answer, "items"));
+}
+
+CloudSettingsApi settingsApiOf(const AccountingScope& scope) { return CloudSettingsApi(scope.workspace().client()); }
+
+}  // namespace tovera

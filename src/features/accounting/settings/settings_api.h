@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "features/accounting/common/accounting_http.h"
+
+namespace tovera {
+
+class AccountingScope;
+struct AccountingSettings;
+struct OpeningPreview;
+struct OpeningResult;
+struct RecommendedTaxes;
+
+namespace settings {
+struct SupplierChoice;
+}  // namespace settings
+
+// The books' configuration as the settings pages read and change it. Each
+// call is one request; nothing is kept or retried, and every failure of the
+// request is an AccountingFailure. Bodies the callers build are sent as given.
+class CloudSettingsApi {
+public:
+    explicit CloudSettingsApi(AccountingHttp client) : client_(std::move(client)) {}
+
+    // None while the answer holds no settings object (accounting not started).
+    QCoro::Task<std::optional<AccountingSettings>> settings() const;
+    // Both answer the settings in force, or fail with "Expected settings".
+    QCoro::Task<AccountingSettings> saveSettings(Json patch) const;
+    QCoro::Task<AccountingSettings> setup(Json body) const;
+
+    QCoro::Task<RecommendedTaxes> recommendedTaxes() const;
+
+    QCoro::Task<OpeningPreview> openingPreview() const;
+    QCoro::Task<OpeningResult> postOpening(Json body) const;
+    // At most 200 suppliers of the inventory, matching the query.
+    QCoro::Task<std::vector<settings::SupplierChoice>> suppliers(std::string query) const;
+
+private:
+    AccountingHttp client_;
+};
+
+// A fresh client over the scope's workspace.
+CloudSettingsApi settingsApiOf(const AccountingScope& scope);
+
+}  // namespace tovera
