@@ -3,7 +3,7 @@
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
 #include "protocol/core/text.h"
-#include "ui/display_formats.h"
+#include "features/accounting/settings/settings_words.h"
 
 namespace tovera::settings {
 namespace {
@@ -32,11 +32,6 @@ void putWhenChanged(Json& patch, const char* key, const std::optional<std::strin
 }
 
 }  // namespace
-
-QString plainAmount(const std::optional<std::string>& amount) {
-    if (!amount) return {};
-    return displayDecimal(QString::fromStdString(*amount), 0).remove(u',');
-}
 
 void GeneralForm::take(AccountingSettings settings) {
     saved = std::move(settings);

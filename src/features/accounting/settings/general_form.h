@@ -42,7 +42,4 @@ struct GeneralForm {
     QString floor;
 };
 
-// A wire amount as the field shows it: no trailing fraction zeros, no grouping; empty for none.
-QString plainAmount(const std::optional<std::string>& amount);
-
 }  // namespace tovera::settings

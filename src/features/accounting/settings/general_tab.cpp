@@ -41,14 +41,10 @@ QWidget* column(std::vector<QWidget*> children, int spacing = 12) {
 }
 
 // Side by side on a wide window, one under another on a phone.
-QWidget* fieldsRow(std::vector<QWidget*> fields, bool phone) {
-    if (phone) return column(std::move(fields));
-    auto* holder = new QWidget;
-    auto* row = new QHBoxLayout(holder);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
-    for (QWidget* field : fields) row->addWidget(field, 1, Qt::AlignTop);
-    return holder;
+QWidget* fieldsRow(std::vector<QWidget*> fields) {
+    std::vector<std::pair<QWidget*, int>> items;
+    for (QWidget* field : fields) items.emplace_back(field, 1);
+    return new FlipRow(std::move(items), 16, 12);
 }
 
 QString modeLine(const std::optional<QString>& resetFrom) {
@@ -67,8 +63,8 @@ QString vatBasis(bool vat, const std::optional<QString>& since, const QString& n
     }
     QString line = say(u"Yes", u"نعم");
     if (since) line += say(u" since ", u" منذ ") + showDate(*since);
-    const QString trimmed = number.trimmed();
-    if (!trimmed.isEmpty()) line += say(u" · number ", u" · الرقم ") + trimmed;
+    const QString typed = trimmed(number);
+    if (!typed.isEmpty()) line += say(u" · number ", u" · الرقم ") + typed;
     return line + say(u". Sales carry VAT and supplier VAT is deductible with an e-invoice number.",
                      u". المبيعات تحمل الضريبة وضريبة المورد قابلة للخصم برقم الفاتورة الإلكترونية.");
 }
@@ -180,7 +176,7 @@ QWidget* GeneralFormView::build(bool phone) {
         parts.push_back(notice);
     }
     QWidget* general = generalPanel(phone, canChange);
-    QWidget* side = column({recommendedPanel(scope_, links_), withholdingPanel(phone, canChange)}, 20);
+    QWidget* side = column({recommendedPanel(scope_, links_), withholdingPanel(canChange)}, 20);
     if (phone) {
         parts.push_back(column({general, side, canChange ? saveBlock(phone) : nullptr}, 20));
     } else {
@@ -196,22 +192,19 @@ QWidget* GeneralFormView::generalPanel(bool phone, bool canChange) {
     shown.mode = new ChoiceRow<QString>(QStringLiteral("general-mode"), modeChoices(), form_.mode,
                                         when(std::function<void(const QString&)>([this](const QString& mode) {
                                             static_cast<void>(pickMode(mode));
-                                        })),
-                                        phone);
+                                        })));
     shown.modeLine = basisLine({});
     shown.sales = new ChoiceRow<QString>(QStringLiteral("general-sales"), salesChoices(), form_.salesEntries,
                                          when(std::function<void(const QString&)>([this](const QString& value) {
                                              form_.salesEntries = value;
                                              refreshLines();
-                                         })),
-                                         phone);
+                                         })));
     const QString pending = salesLine(form_.saved);
     shown.vat = new ChoiceRow<bool>(QStringLiteral("general-vat"), vatChoices(), form_.vat,
                                     when(std::function<void(const bool&)>([this](const bool& vat) {
                                         form_.vat = vat;
                                         refreshLines();
-                                    })),
-                                    phone);
+                                    })));
     const SettingsField number =
         settingsField(vatNumberLabel(), form_.vatNumber,
                       {.key = QStringLiteral("general-vat-number"), .enabled = canChange, .leftToRight = true,
@@ -231,10 +224,10 @@ QWidget* GeneralFormView::generalPanel(bool phone, bool canChange) {
                                   .value = form_.vatSince,
                                   .onPick = pickSince,
                                   .placeholder = chooseDateWords()});
-    shown.vatFields = fieldsRow({number.view, shown.vatSince}, phone);
+    shown.vatFields = fieldsRow({number.view, shown.vatSince});
     shown.vatBasis = basisLine({}, QStringLiteral("general-vat-basis"));
     const auto onOff = [&](const QString& prefix, bool value, std::function<void(const bool&)> change) {
-        return new ChoiceRow<bool>(prefix, onOffChoices(), value, when(std::move(change)), phone);
+        return new ChoiceRow<bool>(prefix, onOffChoices(), value, when(std::move(change)));
     };
     shown.branch = onOff(QStringLiteral("general-branch"), form_.branchAccounts, [this](const bool& on) {
         form_.branchAccounts = on;
@@ -283,14 +276,14 @@ QWidget* GeneralFormView::generalPanel(bool phone, bool canChange) {
         shown.supplier,
         basisLine(supplierLine(form_.saved), QStringLiteral("general-supplier-basis")),
         stock,
-        fieldsRow({plainField(say(u"Fiscal year starts", u"تبدأ السنة المالية"), fiscal), approval.view, started.view}, phone),
+        fieldsRow({plainField(say(u"Fiscal year starts", u"تبدأ السنة المالية"), fiscal), approval.view, started.view}),
         shown.approvalLine,
         canChange && !phone ? saveBlock(phone) : nullptr,
     };
     return settingsPanel(say(u"General", u"عام"), std::nullopt, std::move(children));
 }
 
-QWidget* GeneralFormView::withholdingPanel(bool phone, bool canChange) {
+QWidget* GeneralFormView::withholdingPanel(bool canChange) {
     const auto rate = [&](const char16_t* en, const char16_t* ar, const QString& key, QString GeneralForm::*text) {
         return settingsField(say(en, ar), form_.*text,
                              {.key = key, .enabled = canChange, .onChanged = [this, text](const QString& typed) {
@@ -303,8 +296,7 @@ QWidget* GeneralFormView::withholdingPanel(bool phone, bool canChange) {
     QWidget* rates = fieldsRow({rate(u"Supplies %", u"التوريدات %", QStringLiteral("general-wh-supplies"), &GeneralForm::supplies),
                                 rate(u"Services %", u"الخدمات %", QStringLiteral("general-wh-services"), &GeneralForm::services),
                                 rate(u"Commissions %", u"العمولات %", QStringLiteral("general-wh-commissions"),
-                                     &GeneralForm::commissions)},
-                               phone);
+                                     &GeneralForm::commissions)});
     QWidget* floor = settingsField(say(u"Minimum amount per payment (%1)", u"الحد الأدنى للدفعة (%1)").arg(currency), form_.floor,
                                    {.key = QStringLiteral("general-wh-floor"), .enabled = canChange,
                                     .onChanged = [this](const QString& typed) {
@@ -352,7 +344,7 @@ void GeneralFormView::refreshLines() {
     shown.vatBasis->setText(vatBasis(form_.vat, form_.vatSince, form_.vatNumber));
     shown.branch->setValue(form_.branchAccounts);
     shown.supplier->setValue(form_.supplierAccounts);
-    shown.approvalLine->setVisible(!form_.approvalLimit.trimmed().isEmpty());
+    shown.approvalLine->setVisible(!trimmed(form_.approvalLimit).isEmpty());
     shown.approvalLine->setText(
         say(u"Bills and expenses above %1 wait for the owner or someone with the \"Approve above the limit\" permission.",
            u"الفواتير والمصروفات فوق %1 تنتظر المالك أو من لديه صلاحية \"الموافقة فوق الحد\".")

@@ -33,7 +33,7 @@ private:
     struct Shown;
     QWidget* build(bool phone);
     QWidget* generalPanel(bool phone, bool canChange);
-    QWidget* withholdingPanel(bool phone, bool canChange);
+    QWidget* withholdingPanel(bool canChange);
     QWidget* saveBlock(bool phone);
     void refreshLines();
     QCoro::Task<void> pickMode(QString mode);

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 
+#include "protocol/core/text.h"
 #include "ui/controls/action_styles.h"
 #include "ui/controls/date_field.h"
 #include "ui/controls/icon_glyph.h"
@@ -17,6 +18,10 @@
 #include "ui/layout_helpers.h"
 
 namespace tovera::settings {
+
+QString trimmed(const QString& text) {
+    return QString::fromStdString(std::string(trimWhiteSpace(text.toStdString())));
+}
 
 bool isPhone(const QWidget* widget) { return widget->window()->width() < 600; }
 
@@ -79,31 +84,54 @@ QWidget* settingsPanel(const QString& title, const std::optional<QString>& subti
 }
 
 ChoiceButtons::ChoiceButtons(const QString& prefix, std::vector<Choice> choices, std::optional<std::size_t> chosen,
-                             std::function<void(std::size_t)> onPick, bool phone, QWidget* parent)
+                             std::function<void(std::size_t)> onPick, QWidget* parent)
     : QWidget(parent) {
-    QLayout* layout = nullptr;
-    if (phone) {
-        auto* line = new QHBoxLayout(this);
-        line->setSpacing(8);
-        layout = line;
-    } else {
-        layout = new WrapLayout(this, 8);
-    }
-    layout->setContentsMargins(0, 0, 0, 0);
     for (std::size_t at = 0; at < choices.size(); ++at) {
         std::function<void()> press;
         if (onPick) press = [onPick, at] { onPick(at); };
         auto* button = toggleButton(chosen == at, prefix + u'-' + choices[at].suffix, ToveraLanguage::tr(choices[at].label),
-                                    press, phone ? 120 : 220);
+                                    press, 120, this);
         button->setEnabled(static_cast<bool>(onPick));
-        if (phone) static_cast<QHBoxLayout*>(layout)->addWidget(button, 1);
-        else layout->addWidget(button);
         buttons_.push_back(button);
     }
+    arrange(false);
 }
 
 void ChoiceButtons::choose(std::optional<std::size_t> index) {
     for (std::size_t at = 0; at < buttons_.size(); ++at) buttons_[at]->setSelected(index == at);
+}
+
+void ChoiceButtons::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange(isPhone(this));
+}
+
+void ChoiceButtons::arrange(bool phone) {
+    if (phone_ == phone) return;
+    phone_ = phone;
+    delete layout();
+    QLayout* layout = phone ? static_cast<QLayout*>(new QHBoxLayout(this)) : new WrapLayout(this, 8);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    for (ToggleButton* button : buttons_) {
+        button->setMinimumWidth(phone ? 0 : 220);
+        if (phone) static_cast<QHBoxLayout*>(layout)->addWidget(button, 1);
+        else layout->addWidget(button);
+    }
+}
+
+FlipRow::FlipRow(std::vector<std::pair<QWidget*, int>> items, int wideGap, int phoneGap, QWidget* parent)
+    : QWidget(parent), layout_(new QBoxLayout(QBoxLayout::LeftToRight, this)), wideGap_(wideGap), phoneGap_(phoneGap) {
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(wideGap_);
+    for (const auto& [item, stretch] : items) layout_->addWidget(item, stretch, Qt::AlignTop);
+}
+
+void FlipRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const bool phone = isPhone(this);
+    layout_->setDirection(phone ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    layout_->setSpacing(phone ? phoneGap_ : wideGap_);
 }
 
 DateBox::DateBox(Setup setup, QWidget* parent)

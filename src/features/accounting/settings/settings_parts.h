@@ -11,8 +11,8 @@
 
 #include "ui/tovera_language.h"
 
+class QBoxLayout;
 class QLineEdit;
-class QHBoxLayout;
 
 namespace tovera {
 class TextView;
@@ -23,6 +23,9 @@ class TvButton;
 // The small controls and date texts the settings tabs share. The supplier
 // pages have namesakes of their own (errorLine among them).
 namespace tovera::settings {
+
+// The text without the white space around it (Unicode's, byte-order mark included).
+QString trimmed(const QString& text);
 
 // The window is narrower than 600: the settings tabs take their phone layout.
 bool isPhone(const QWidget* widget);
@@ -64,8 +67,9 @@ SettingsField settingsField(const QString& label, const QString& text, FieldSetu
 QWidget* settingsPanel(const QString& title, const std::optional<QString>& subtitle, std::vector<QWidget*> children);
 
 // A row of on/off choices keyed "<prefix>-<suffix>": on a phone they share one
-// line equally, otherwise they wrap. A press tells the choice's index (also of
-// the one chosen); without on-pick the choices are disabled.
+// line equally (each at least 120 wide), otherwise they wrap (each at least
+// 220). A press tells the choice's index (also of the one chosen); without
+// on-pick the choices are disabled.
 class ChoiceButtons : public QWidget {
     Q_OBJECT
 public:
@@ -74,12 +78,34 @@ public:
         Words label;
     };
     ChoiceButtons(const QString& prefix, std::vector<Choice> choices, std::optional<std::size_t> chosen,
-                  std::function<void(std::size_t)> onPick, bool phone, QWidget* parent = nullptr);
+                  std::function<void(std::size_t)> onPick, QWidget* parent = nullptr);
 
     void choose(std::optional<std::size_t> index);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void arrange(bool phone);
+
     std::vector<ToggleButton*> buttons_;
+    std::optional<bool> phone_;
+};
+
+// Its items side by side, sharing the width by their stretch, or one under
+// another on a phone; it turns as the window crosses the phone width.
+class FlipRow : public QWidget {
+    Q_OBJECT
+public:
+    FlipRow(std::vector<std::pair<QWidget*, int>> items, int wideGap, int phoneGap, QWidget* parent = nullptr);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QBoxLayout* layout_;
+    int wideGap_;
+    int phoneGap_;
 };
 
 // ChoiceButtons over values: the chosen one is the choice whose value equals the row's.
@@ -94,9 +120,8 @@ template <class T>
 class ChoiceRow : public ChoiceButtons {
 public:
     ChoiceRow(const QString& prefix, std::vector<ValueChoice<T>> choices, const T& value,
-              std::function<void(const T&)> onChanged, bool phone, QWidget* parent = nullptr)
-        : ChoiceButtons(prefix, labels(choices), indexOf(choices, value), picker(choices, std::move(onChanged)), phone,
-                        parent),
+              std::function<void(const T&)> onChanged, QWidget* parent = nullptr)
+        : ChoiceButtons(prefix, labels(choices), indexOf(choices, value), picker(choices, std::move(onChanged)), parent),
           values_(std::move(choices)) {}
 
     void setValue(const T& value) { choose(indexOf(values_, value)); }

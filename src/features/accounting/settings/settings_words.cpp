@@ -2,6 +2,7 @@
 
 #include "protocol/accounting/settings.h"
 #include "protocol/core/failures.h"
+#include "ui/display_formats.h"
 #include "ui/problem_text.h"
 
 namespace tovera::settings {
@@ -33,6 +34,11 @@ const std::array<Words, 12>& monthNames() {
 
 QString ratePercent(const QString& fraction) {
     return QString::fromStdString(fractionToPercent(fraction.toStdString())) + u'%';
+}
+
+QString plainAmount(const std::optional<std::string>& amount) {
+    if (!amount) return {};
+    return displayDecimal(QString::fromStdString(*amount), 0).remove(u',');
 }
 
 QString typedMoneyOr(const QString& text) {

@@ -3,6 +3,8 @@
 #include <QString>
 
 #include <array>
+#include <optional>
+#include <string>
 
 #include "features/accounting/settings/settings_parts.h"
 #include "ui/tovera_language.h"
@@ -16,6 +18,8 @@ QString categoryName(const QString& category);
 const std::array<Words, 12>& monthNames();
 // A rate fraction as a percent with "%": "0.14" is "14%".
 QString ratePercent(const QString& fraction);
+// A wire amount as a field shows it: no trailing fraction zeros, no grouping; empty for none.
+QString plainAmount(const std::optional<std::string>& amount);
 // A typed amount as wire text, "0" when empty or unreadable.
 QString typedMoneyOr(const QString& text);
 
