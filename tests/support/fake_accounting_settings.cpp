@@ -1,0 +1,116 @@
+#include "support/fake_accounting_settings.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "protocol/accounting/withholding.h"
+#include "protocol/core/exact_values.h"
+#include "support/fake_accounting_service.h"
+
+namespace tovera::test {
+namespace {
+
+constexpr std::array<std::string_view, 14> kSettingsKeys{
+    "mode",          "mappingResetFrom", "salesEntries",        "vatRegistered",        "vatNumber",
+    "vatSince",      "branchAccounts",   "supplierAccounts",    "fiscalYearStartMonth", "approvalLimit",
+    "withholdingSupplies", "withholdingServices", "withholdingCommissions", "withholdingFloor"};
+
+FakeAnswer settingsAnswer(int status, const Json& settings) { return jsonAnswer(status, {{"settings", settings}}); }
+
+bool isUnits(const Json& amount) { return amount.is_string(); }
+
+}  // namespace
+
+std::optional<FakeAnswer> FakeAccountingSettings::route(const RecordedRequest& request, const std::string& path) {
+    if (path == "/setup" && request.method == "POST") return setup(request);
+    if (path == "/settings" && request.method == "GET") return settingsAnswer(200, settings_);
+    if (path == "/settings" && request.method == "PATCH") return patchSettings(request);
+    if (path == "/recommended-taxes" && request.method == "GET") {
+        return jsonAnswer(200, {{"items", recommended_}, {"basis", "Egyptian VAT law"}});
+    }
+    if (path == "/opening/preview" && request.method == "GET") return preview();
+    if (path == "/opening" && request.method == "POST") return postOpening(request);
+    return std::nullopt;
+}
+
+FakeAnswer FakeAccountingSettings::setup(const RecordedRequest& request) {
+    if (service_.started()) return accountingRefusal(409, "ALREADY_SET_UP", "Accounting is already started");
+    const std::optional<Json> body = objectBody(request);
+    if (!body) return accountingRefusal(400, "VALIDATION_ERROR", "A JSON object is required");
+    for (const char* key : {"mode", "salesEntries", "openingDay", "vatRegistered"}) {
+        if (!body->contains(key)) return accountingRefusal(400, "VALIDATION_ERROR", std::string(key) + " is required");
+    }
+    if ((*body)["vatRegistered"] == true && !body->contains("vatNumber")) {
+        return accountingRefusal(400, "VAT_NUMBER_REQUIRED", "A VAT-registered pharmacy needs its VAT number");
+    }
+    for (const char* key : {"mode", "salesEntries", "vatRegistered", "vatNumber", "vatSince"}) {
+        if (body->contains(key)) settings_[key] = (*body)[key];
+    }
+    settings_["accountingStartDate"] = kStartDate;
+    setupBody_ = body;
+    service_.setStarted(true);
+    return settingsAnswer(201, settings_);
+}
+
+FakeAnswer FakeAccountingSettings::patchSettings(const RecordedRequest& request) {
+    const std::optional<Json> body = objectBody(request);
+    if (!body) return accountingRefusal(400, "VALIDATION_ERROR", "A JSON object is required");
+    for (const auto& [key, value] : body->items()) {
+        if (std::find(kSettingsKeys.begin(), kSettingsKeys.end(), key) == kSettingsKeys.end()) {
+            return accountingRefusal(400, "SETTINGS_INVALID", "Unknown setting " + key);
+        }
+    }
+    for (const auto& [key, value] : body->items()) {
+        if (key != "mappingResetFrom") settings_[key] = value;
+    }
+    patches_.push_back(*body);
+    return settingsAnswer(200, settings_);
+}
+
+FakeAnswer FakeAccountingSettings::preview() const {
+    Json answer = books_;
+    answer["startDate"] = kStartDate;
+    answer["openingBills"] = openingBills_;
+    answer["nextAttempt"] = attempt_;
+    answer["canPost"] = {{"allowed", true}, {"basis", "Possible until 2026-03 is locked"}};
+    if (posted_) answer["posted"] = *posted_;
+    return jsonAnswer(200, answer);
+}
+
+FakeAnswer FakeAccountingSettings::postOpening(const RecordedRequest& request) {
+    const std::optional<Json> body = objectBody(request);
+    if (!body || !body->contains("expectedAttempt") || (*body)["expectedAttempt"] != attempt_) {
+        return accountingRefusal(409, "OPENING_CHANGED", "The opening changed since it was read");
+    }
+    if (posted_ && billsPaid_) return accountingRefusal(409, "OPENING_BILLS_PAID", "An opening bill is paid");
+    const Json& capital = (*body)["capital"];
+    if (!isUnits(capital) || amountUnits(capital.get<std::string>()) < 0) {
+        return accountingRefusal(400, "OPENING_INVALID", "The capital must be 0 or more");
+    }
+    Json bills = Json::array();
+    for (const Json& supplier : body->value("suppliers", Json::array())) {
+        const auto name = supplierNames_.find(supplier.value("supplierId", ""));
+        if (name == supplierNames_.end()) return accountingRefusal(400, "OPENING_INVALID", "Unknown supplier");
+        bills.push_back({{"supplier", {{"name", name->second}}}, {"total", supplier.value("amount", "0")}});
+    }
+    BigInteger owned = amountUnits(books_.value("inventoryTotal", "0")) + amountUnits(books_.value("receivablesTotal", "0"));
+    for (const Json& cash : body->value("cash", Json::array())) owned += amountUnits(cash.value("amount", "0"));
+    BigInteger owed = amountUnits(books_.value("loyalty", Json::object()).value("total", "0"));
+    for (const Json& bill : bills) owed += amountUnits(bill.value("total", "0"));
+    const BigInteger retained = owned - owed - amountUnits(capital.get<std::string>());
+    const std::string number = "JE-OPEN-" + std::to_string(attempt_);
+    posted_ = Json{{"number", number},
+                   {"capital", capital},
+                   {"capitalBasis", "Typed on 2026-03-01"},
+                   {"retainedEarnings", moneyText(retained)},
+                   {"retainedEarningsBasis", "The rest"},
+                   {"cash", body->value("cash", Json::array())},
+                   {"attempt", attempt_}};
+    openingBills_ = std::move(bills);
+    openings_.push_back(*body);
+    ++attempt_;
+    return jsonAnswer(201, {{"entry", {{"number", number}}}});
+}
+
+}  // namespace tovera::test
