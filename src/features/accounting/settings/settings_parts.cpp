@@ -142,7 +142,7 @@ DateBox::DateBox(Setup setup, QWidget* parent)
     button_->setEnabled(static_cast<bool>(setup_.onPick));
     auto* inside = new QHBoxLayout(button_);
     inside->setContentsMargins(16, 0, 12, 0);
-    inside->addWidget(text_, 1);
+    inside->addWidget(text_, 1, Qt::AlignVCenter);
     inside->addWidget(new IconGlyph(QStringLiteral("expand_more"), 20, &ToveraColors::mutedText));
     text_->setAttribute(Qt::WA_TransparentForMouseEvents);
     QObject::connect(button_, &QPushButton::clicked, this, [this] { open(); });

@@ -294,11 +294,14 @@ TEST_F(SettingsScreens, APostingWhoseReplyIsLostIsReadBackNotResent) {
 class SettingsImages : public SettingsScreens {
 protected:
     // Every language and theme, wide and narrow, of the page at `location` once `shown` is on screen.
+    // A whole page is shown in a tall window too, as the variant "whole".
     void saveEveryLook(const QString& location, const QString& shown, const QString& name,
-                       const std::function<void()>& prepare = {}) {
+                       const std::function<void()>& prepare = {}, bool whole = false) {
+        std::vector<QSize> sizes{QSize(1280, 720), QSize(420, 900)};
+        if (whole) sizes.emplace_back(1280, 1900);
         for (const char* language : {"en", "ar"}) {
             for (const bool dark : {false, true}) {
-                for (const QSize size : {QSize(1280, 720), QSize(420, 900)}) {
+                for (const QSize size : sizes) {
                     ToveraLook::instance().apply(QLocale(QString::fromLatin1(language)), dark);
                     open(QStringLiteral("/accounting"));
                     open(location);
@@ -309,7 +312,10 @@ protected:
                     expectTextsWhole(*view_);
                     QWidget* shot = view_.get();
                     if (auto* dialog = find<QDialog>(QStringLiteral("opening-owed-dialog"))) shot = dialog;
-                    EXPECT_TRUE(saveScreenImage(shot, name, size.width() < 600 ? QStringLiteral("narrow") : QString()));
+                    const QString variant = size.width() < 600 ? QStringLiteral("narrow")
+                                            : size.height() > 720 ? QStringLiteral("whole")
+                                                                  : QString();
+                    EXPECT_TRUE(saveScreenImage(shot, name, variant));
                     if (auto* dialog = find<QDialog>(QStringLiteral("opening-owed-dialog"))) dialog->reject();
                     settle();
                 }
@@ -333,7 +339,8 @@ TEST_F(SettingsImages, TheGeneralTab) {
                            {"approvalLimit", "5000.0000"}, {"withholdingSupplies", "0.01"}, {"withholdingFloor", "300.0000"},
                            {"supplierAccountsBasis", "Own accounts since 2026-03-01"}, {"accountingStartDate", "2026-03-01"}});
     signInOwner();
-    saveEveryLook(QStringLiteral("/accounting/settings"), QStringLiteral("general-open-taxes"), QStringLiteral("settings-general"));
+    saveEveryLook(QStringLiteral("/accounting/settings"), QStringLiteral("general-open-taxes"), QStringLiteral("settings-general"),
+                  {}, true);
 }
 
 TEST_F(SettingsImages, TheOpeningBalancesFormAndTheSupplierBalanceDialog) {
@@ -343,7 +350,8 @@ TEST_F(SettingsImages, TheOpeningBalancesFormAndTheSupplierBalanceDialog) {
                       type(QStringLiteral("opening-cash-0"), QStringLiteral("2,000"));
                       addSupplierBalance(QStringLiteral("1500"));
                       click(QStringLiteral("opening-use-balancing"));
-                  });
+                  },
+                  true);
     saveEveryLook(QStringLiteral("/accounting/settings/opening"), QStringLiteral("opening-capital"),
                   QStringLiteral("settings-opening-supplier-dialog"), [this] {
                       click(QStringLiteral("opening-add-supplier"));
