@@ -29,6 +29,11 @@ std::optional<FakeAnswer> FakeAccountingSettings::route(const RecordedRequest& r
     if (path == "/recommended-taxes" && request.method == "GET") {
         return jsonAnswer(200, {{"items", recommended_}, {"basis", "Egyptian VAT law"}});
     }
+    if (path == "/accounts" && request.method == "GET") return jsonAnswer(200, {{"items", accounts_}});
+    if (path == "/expense-categories" && request.method == "GET") return listCategories(request);
+    if (path == "/expense-categories" && request.method == "POST") return addCategory(request);
+    const std::string category = "/expense-categories/";
+    if (path.starts_with(category) && request.method == "PATCH") return changeCategory(request, path.substr(category.size()));
     if (path == "/opening/preview" && request.method == "GET") return preview();
     if (path == "/opening" && request.method == "POST") return postOpening(request);
     return std::nullopt;
@@ -66,6 +71,67 @@ FakeAnswer FakeAccountingSettings::patchSettings(const RecordedRequest& request)
     }
     patches_.push_back(*body);
     return settingsAnswer(200, settings_);
+}
+
+bool FakeAccountingSettings::isExpenseLeaf(const std::string& code) const {
+    std::vector<const Json*> pending;
+    for (const Json& account : accounts_) pending.push_back(&account);
+    while (!pending.empty()) {
+        const Json& account = *pending.back();
+        pending.pop_back();
+        const auto children = account.find("children");
+        const bool leaf = children == account.end() || children->empty();
+        if (leaf && account.value("type", "") == "EXPENSE" && account.value("code", "") == code) return true;
+        if (!leaf) {
+            for (const Json& child : *children) pending.push_back(&child);
+        }
+    }
+    return false;
+}
+
+FakeAnswer FakeAccountingSettings::listCategories(const RecordedRequest& request) const {
+    const bool archived = request.target.find("includeArchived=true") != std::string::npos;
+    Json items = Json::array();
+    for (const Json& category : categories_) {
+        if (archived || category.value("archived", false) != true) items.push_back(category);
+    }
+    return jsonAnswer(200, {{"items", items}});
+}
+
+FakeAnswer FakeAccountingSettings::addCategory(const RecordedRequest& request) {
+    const std::optional<Json> body = objectBody(request);
+    if (!body || body->value("name", "").empty() || body->value("nameAr", "").empty()) {
+        return accountingRefusal(400, "VALIDATION_ERROR", "Both names are required");
+    }
+    if (!isExpenseLeaf(body->value("accountCode", ""))) {
+        return accountingRefusal(400, "EXPENSE_CATEGORY_INVALID", "Not an expense account without children");
+    }
+    for (const Json& category : categories_) {
+        if (category.value("name", "") == (*body)["name"]) return accountingRefusal(409, "EXPENSE_CATEGORY_EXISTS", "Taken");
+    }
+    categories_.push_back({{"id", "cat-" + std::to_string(categories_.size() + 1)},
+                           {"name", (*body)["name"]},
+                           {"nameAr", (*body)["nameAr"]},
+                           {"accountCode", (*body)["accountCode"]},
+                           {"archived", false}});
+    return jsonAnswer(201, categories_.back());
+}
+
+FakeAnswer FakeAccountingSettings::changeCategory(const RecordedRequest& request, const std::string& id) {
+    const auto category = std::find_if(categories_.begin(), categories_.end(),
+                                       [&](const Json& kept) { return kept.value("id", "") == id; });
+    if (category == categories_.end()) return accountingRefusal(404, "EXPENSE_CATEGORY_NOT_FOUND", "No such category");
+    const std::optional<Json> body = objectBody(request);
+    if (!body) return accountingRefusal(400, "VALIDATION_ERROR", "A JSON object is required");
+    const bool system = category->contains("systemKey");
+    for (const auto& [key, value] : body->items()) {
+        const bool known = key == "name" || key == "nameAr" || key == "accountCode" || key == "archived";
+        const bool locked = system && (key == "accountCode" || key == "archived");
+        const bool account = key == "accountCode" && !isExpenseLeaf(value.is_string() ? value.get<std::string>() : "");
+        if (!known || locked || account) return accountingRefusal(400, "EXPENSE_CATEGORY_INVALID", "Cannot change " + key);
+    }
+    for (const auto& [key, value] : body->items()) (*category)[key] = value;
+    return jsonAnswer(200, *category);
 }
 
 FakeAnswer FakeAccountingSettings::preview() const {

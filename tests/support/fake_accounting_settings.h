@@ -38,6 +38,15 @@ public:
 
     void setRecommendedTaxes(Json items) { recommended_ = std::move(items); }
 
+    // The chart GET "/accounts" answers, as its "items" tree.
+    void setAccounts(Json items) { accounts_ = std::move(items); }
+    // The expense categories in order; a new one is added at the end. A
+    // category must post to an expense account without children, and the
+    // built-in one (with a "systemKey") keeps its account and is never archived
+    // (both refused 400 "EXPENSE_CATEGORY_INVALID").
+    void setCategories(std::vector<Json> categories) { categories_ = std::move(categories); }
+    const std::vector<Json>& categories() const noexcept { return categories_; }
+
     // What the opening preview reads of the books: inventory, money accounts,
     // receivables and loyalty, as the preview's keys.
     void setOpeningBooks(Json books) { books_ = std::move(books); }
@@ -52,6 +61,10 @@ public:
 private:
     FakeAnswer setup(const RecordedRequest& request);
     FakeAnswer patchSettings(const RecordedRequest& request);
+    FakeAnswer listCategories(const RecordedRequest& request) const;
+    FakeAnswer addCategory(const RecordedRequest& request);
+    FakeAnswer changeCategory(const RecordedRequest& request, const std::string& id);
+    bool isExpenseLeaf(const std::string& code) const;
     FakeAnswer preview() const;
     FakeAnswer postOpening(const RecordedRequest& request);
 
@@ -61,6 +74,8 @@ private:
     std::vector<Json> patches_;
     std::optional<Json> setupBody_;
     Json recommended_ = Json::array();
+    Json accounts_ = Json::array();
+    std::vector<Json> categories_;
     Json books_ = Json::object();
     std::map<std::string, std::string> supplierNames_;
     bool billsPaid_ = false;

@@ -21,23 +21,13 @@
 #include "ui/controls/tv_dialogs.h"
 #include "ui/design/text_view.h"
 #include "ui/layout_helpers.h"
+#include "ui/widget_stacks.h"
 
 namespace tovera::settings {
 namespace {
 
 QString say(const char16_t* english, const char16_t* arabic) {
     return ToveraLanguage::tr(QString::fromUtf16(english), QString::fromUtf16(arabic));
-}
-
-QWidget* column(std::vector<QWidget*> children, int spacing = 12) {
-    auto* holder = new QWidget;
-    auto* layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget* child : children) {
-        if (child != nullptr) layout->addWidget(child);
-    }
-    return holder;
 }
 
 // Side by side on a wide window, one under another on a phone.

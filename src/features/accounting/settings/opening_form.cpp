@@ -23,6 +23,7 @@
 #include "ui/design/text_view.h"
 #include "ui/design/tv_tone.h"
 #include "ui/layout_helpers.h"
+#include "ui/widget_stacks.h"
 
 namespace tovera::settings {
 namespace {
@@ -89,17 +90,6 @@ QString owedBasis(const OpeningReceivable& receivable) {
     }
     if (given(receivable.returned)) parts << QStringLiteral("مرتجعات ") + amount(receivable.returned);
     return parts.join(QStringLiteral(" − ")) + QStringLiteral(" = ") + accountingAmount(text(receivable.amount));
-}
-
-QWidget* stack(std::vector<QWidget*> children, int spacing = 10) {
-    auto* holder = new QWidget;
-    auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    for (QWidget* child : children) {
-        if (child != nullptr) column->addWidget(child);
-    }
-    return holder;
 }
 
 TvButton* textButton(const QString& label, const QString& key, std::function<void()> press) {
@@ -297,7 +287,7 @@ QWidget* OpeningForm::entryForm() {
         parts.push_back(basisLine(say(u"Posted as entry %1.", u"قُيِّد بالقيد %1.").arg(*postedNumber_),
                                   QStringLiteral("opening-posted-now")));
     }
-    return stack(std::move(parts));
+    return column(parts, 10);
 }
 
 QWidget* OpeningForm::postedView() {
@@ -369,7 +359,7 @@ QWidget* OpeningForm::postedView() {
     } else {
         parts.push_back(noteText(basis, QStringLiteral("opening-redo-closed")));
     }
-    return stack(std::move(parts));
+    return column(parts, 10);
 }
 
 QWidget* OpeningForm::owedToPharmacy(bool header) const {
@@ -405,7 +395,7 @@ QWidget* OpeningForm::owedToPharmacy(bool header) const {
                                                   "السجلات من %1 تُقيَّد واحدًا واحدًا.")
                                        .arg(start)
                                  : readableDates(text(preview_.receivablesBasis))));
-    return stack(std::move(parts));
+    return column(parts, 10);
 }
 
 QWidget* OpeningForm::pointsOwed() const {
@@ -419,7 +409,7 @@ QWidget* OpeningForm::pointsOwed() const {
                                   new MoneyText(u'-' + text(customer.amount), currency)));
     }
     parts.push_back(noteText(readableDates(text(preview_.loyalty.basis)), QStringLiteral("opening-points-basis")));
-    return stack(std::move(parts));
+    return column(parts, 10);
 }
 
 void OpeningForm::refreshFigures() {

@@ -20,6 +20,7 @@
 #include "ui/controls/status_chip.h"
 #include "ui/design/text_view.h"
 #include "ui/layout_helpers.h"
+#include "ui/widget_stacks.h"
 
 namespace tovera::settings {
 namespace {
@@ -33,17 +34,6 @@ std::optional<QString> textOf(const std::optional<std::string>& value) {
     return value ? std::optional(text(*value)) : std::nullopt;
 }
 const std::optional<AccountingSettings>& settingsOf(const AccountingScope& scope) { return scope.workspace().settings(); }
-
-QWidget* column(std::vector<QWidget*> children, int spacing = 12) {
-    auto* holder = new QWidget;
-    auto* layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget* child : children) {
-        if (child != nullptr) layout->addWidget(child);
-    }
-    return holder;
-}
 
 // A step's chip, opening its step when tapped where that is allowed.
 class StepChip : public StatusChip {

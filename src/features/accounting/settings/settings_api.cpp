@@ -41,6 +41,31 @@ QCoro::Task<RecommendedTaxes> CloudSettingsApi::recommendedTaxes() const {
     co_return RecommendedTaxes::fromJson(answer);
 }
 
+QCoro::Task<std::vector<settings::ExpenseCategory>> CloudSettingsApi::categories(bool includeArchived) const {
+    AccountingQuery query;
+    if (includeArchived) query.emplace_back("includeArchived", "true");
+    QCoro::Task<Json> reading = client_.get("/expense-categories", std::move(query));
+    const Json answer = co_await std::move(reading);
+    co_return decodeAll<settings::ExpenseCategory>(onlyObjectsIn(answer, "items"));
+}
+
+QCoro::Task<std::vector<AccountChoice>> CloudSettingsApi::expenseAccounts() const {
+    QCoro::Task<Json> reading = client_.get("/accounts");
+    const Json answer = co_await std::move(reading);
+    co_return AccountChoice::expenseLeaves(answer);
+}
+
+QCoro::Task<void> CloudSettingsApi::addCategory(std::string accountCode, std::string name, std::string nameAr) const {
+    QCoro::Task<Json> sending =
+        client_.post("/expense-categories", Json{{"name", name}, {"nameAr", nameAr}, {"accountCode", accountCode}});
+    co_await std::move(sending);
+}
+
+QCoro::Task<void> CloudSettingsApi::changeCategory(std::string id, Json patch) const {
+    QCoro::Task<Json> sending = client_.patch("/expense-categories/" + id, std::move(patch));
+    co_await std::move(sending);
+}
+
 QCoro::Task<OpeningPreview> CloudSettingsApi::openingPreview() const {
     QCoro::Task<Json> reading = client_.get("/opening/preview");
     const Json answer = co_await std::move(reading);

@@ -11,12 +11,14 @@
 namespace tovera {
 
 class AccountingScope;
+struct AccountChoice;
 struct AccountingSettings;
 struct OpeningPreview;
 struct OpeningResult;
 struct RecommendedTaxes;
 
 namespace settings {
+struct ExpenseCategory;
 struct SupplierChoice;
 }  // namespace settings
 
@@ -34,6 +36,13 @@ public:
     QCoro::Task<AccountingSettings> setup(Json body) const;
 
     QCoro::Task<RecommendedTaxes> recommendedTaxes() const;
+
+    QCoro::Task<std::vector<settings::ExpenseCategory>> categories(bool includeArchived) const;
+    // The expense accounts without accounts under them that are not archived, by code.
+    QCoro::Task<std::vector<AccountChoice>> expenseAccounts() const;
+    // The answers of these two are not read.
+    QCoro::Task<void> addCategory(std::string accountCode, std::string name, std::string nameAr) const;
+    QCoro::Task<void> changeCategory(std::string id, Json patch) const;
 
     QCoro::Task<OpeningPreview> openingPreview() const;
     QCoro::Task<OpeningResult> postOpening(Json body) const;

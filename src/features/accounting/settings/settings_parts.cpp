@@ -16,6 +16,7 @@
 #include "ui/design/tv_tone.h"
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
+#include "ui/widget_stacks.h"
 
 namespace tovera::settings {
 
@@ -72,15 +73,17 @@ SettingsField settingsField(const QString& label, const QString& text, FieldSetu
 }
 
 QWidget* settingsPanel(const QString& title, const std::optional<QString>& subtitle, std::vector<QWidget*> children) {
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    column->addWidget(new PanelHeading(title, subtitle.value_or(QString())));
-    for (QWidget* child : children) {
-        if (child != nullptr) column->addWidget(child);
-    }
-    return new ToveraPanel(body);
+    children.insert(children.begin(), new PanelHeading(title, subtitle.value_or(QString())));
+    return new ToveraPanel(column(children, 12));
+}
+
+QWidget* tablePanel(const QString& title, const std::optional<QString>& subtitle, QWidget* action, QWidget* table,
+                    std::vector<QWidget*> notes) {
+    auto* heading = new PanelHeading(title, subtitle.value_or(QString()), action);
+    heading->setContentsMargins(24, 0, 24, 0);
+    QWidget* noteColumn = notes.empty() ? nullptr : column(notes, 8);
+    if (noteColumn != nullptr) noteColumn->setContentsMargins(24, 0, 24, 0);
+    return new ToveraPanel(column({heading, table, noteColumn}, 12), EdgeInsets{0, 24, 0, 24});
 }
 
 ChoiceButtons::ChoiceButtons(const QString& prefix, std::vector<Choice> choices, std::optional<std::size_t> chosen,

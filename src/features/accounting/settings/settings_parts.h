@@ -66,6 +66,11 @@ SettingsField settingsField(const QString& label, const QString& text, FieldSetu
 // A surface panel with its heading (title, optional subtitle) over its children.
 QWidget* settingsPanel(const QString& title, const std::optional<QString>& subtitle, std::vector<QWidget*> children);
 
+// A surface panel with its heading (and an action at its end) over a table
+// that runs to the panel's edges, then the notes when there are any.
+QWidget* tablePanel(const QString& title, const std::optional<QString>& subtitle, QWidget* action, QWidget* table,
+                    std::vector<QWidget*> notes = {});
+
 // A row of on/off choices keyed "<prefix>-<suffix>": on a phone they share one
 // line equally (each at least 120 wide), otherwise they wrap (each at least
 // 220). A press tells the choice's index (also of the one chosen); without

@@ -1,5 +1,6 @@
 #include "features/accounting/settings/settings_routes.h"
 
+#include "features/accounting/settings/categories_tab.h"
 #include "features/accounting/settings/general_tab.h"
 #include "features/accounting/settings/opening_wizard.h"
 #include "features/accounting/settings/settings_page.h"
@@ -18,6 +19,7 @@ std::vector<std::pair<QString, AccountingPageSpec>> settingsPages() {
     std::vector<std::pair<QString, AccountingPageSpec>> pages{
         tabPage(QStringLiteral("/accounting/settings"), SettingsTab::general, settings::generalTab),
         tabPage(settingsTabPath(SettingsTab::general), SettingsTab::general, settings::generalTab),
+        tabPage(settingsTabPath(SettingsTab::categories), SettingsTab::categories, settings::categoriesTab),
         tabPage(settingsTabPath(SettingsTab::opening), SettingsTab::opening,
                 [](const AccountingScope& scope, const AccountingLinks& links) {
                     return settings::openingWizard(scope, links, 3);

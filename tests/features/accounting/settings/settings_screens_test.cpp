@@ -11,6 +11,7 @@
 #include "support/screen_images.h"
 #include "ui/controls/action_styles.h"
 #include "ui/controls/status_chip.h"
+#include "ui/controls/tv_table.h"
 #include "ui/design/tovera_look.h"
 
 namespace tovera::test {
@@ -70,6 +71,13 @@ protected:
         std::size_t count = 0;
         for (const RecordedRequest& request : accounting_.requestsTo(path)) count += request.method == method ? 1 : 0;
         return count;
+    }
+    std::vector<Json> bodiesOf(const std::string& path, const std::string& method) const {
+        std::vector<Json> bodies;
+        for (const RecordedRequest& request : accounting_.requestsTo(path)) {
+            if (request.method == method) bodies.push_back(Json::parse(request.body));
+        }
+        return bodies;
     }
     // Presses the button and waits for its request to end.
     void press(const QString& key, const std::function<bool()>& done) {
@@ -291,6 +299,110 @@ TEST_F(SettingsScreens, APostingWhoseReplyIsLostIsReadBackNotResent) {
     EXPECT_EQ(requests("/opening/preview", "GET"), 2u);
 }
 
+Json expenseChart() {
+    const Json leaves = Json::array({{{"code", "6101"}, {"name", "Rent"}, {"nameAr", "الإيجار"}, {"type", "EXPENSE"}},
+                                     {{"code", "6102"}, {"name", "Electricity"}, {"type", "EXPENSE"}},
+                                     {{"code", "6199"}, {"name", "Old"}, {"type", "EXPENSE"}, {"archived", true}}});
+    return Json::array({Json{{"code", "6"}, {"name", "Expenses"}, {"type", "EXPENSE"}, {"level", 1}, {"children", leaves}},
+                        Json{{"code", "3301"}, {"name", "Owner withdrawals"}, {"type", "EQUITY"}}});
+}
+
+class SettingsCategories : public SettingsScreens {
+protected:
+    void SetUp() override {
+        SettingsScreens::SetUp();
+        settings_.setAccounts(expenseChart());
+        settings_.setCategories({{{"id", "cat-owner"}, {"name", "Owner withdrawal"}, {"nameAr", "مسحوبات المالك"},
+                                  {"accountCode", "3301"}, {"systemKey", "OWNER_WITHDRAWAL"}},
+                                 {{"id", "cat-power"}, {"name", "Electricity"}, {"nameAr", "كهرباء"}, {"accountCode", "6102"}},
+                                 {{"id", "cat-old"}, {"name", "Printing"}, {"nameAr", "طباعة"}, {"accountCode", "6101"},
+                                  {"archived", true}}});
+    }
+    void openRow(const QString& key) {
+        auto* row = find<TvTableRowView>(key);
+        ASSERT_NE(row, nullptr) << key.toStdString();
+        ASSERT_TRUE(row->tappable());
+        row->tap();
+        ASSERT_TRUE(waitFor(QStringLiteral("category-dialog")));
+    }
+    void pickAccount(const QString& key, int index) {
+        auto* pick = find<QComboBox>(key);
+        ASSERT_NE(pick, nullptr);
+        pick->setCurrentIndex(index);
+        emit pick->activated(index);
+        settle();
+    }
+    std::vector<Json> categoryChanges() const { return bodiesOf("/expense-categories/cat-power", "PATCH"); }
+};
+
+TEST_F(SettingsCategories, ACategoryIsAddedWithTrimmedNamesOnAnExpenseLeaf) {
+    signInOwner();
+    open(QStringLiteral("/accounting/settings/categories"));
+    ASSERT_TRUE(waitFor(QStringLiteral("category-row-1")));
+    EXPECT_FALSE(shows(QStringLiteral("category-row-2")));
+    EXPECT_EQ(textOf(QStringLiteral("category-add-why")), u"Type the name in English and in Arabic.");
+    type(QStringLiteral("category-name"), QStringLiteral(" Cleaning "));
+    type(QStringLiteral("category-name-ar"), QStringLiteral("  "));
+    EXPECT_FALSE(enabled(QStringLiteral("category-add")));
+    type(QStringLiteral("category-name-ar"), QStringLiteral("تنظيف "));
+    EXPECT_EQ(textOf(QStringLiteral("category-add-why")), u"Choose the expense account it posts to.");
+    EXPECT_EQ(find<QComboBox>(QStringLiteral("category-account"))->count(), 2);
+    pickAccount(QStringLiteral("category-account"), 0);
+    press(QStringLiteral("category-add"), [this] { return settings_.categories().size() == 4; });
+    const std::vector<Json> added = bodiesOf("/expense-categories", "POST");
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(WireJson::javascript(added[0]), R"({"name":"Cleaning","nameAr":"تنظيف","accountCode":"6101"})");
+    ASSERT_TRUE(waitFor(QStringLiteral("category-row-2")));
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("category-name"))->text(), u"");
+}
+
+TEST_F(SettingsCategories, ACategoryIsRenamedArchivedAndUsedAgainButTheBuiltInOneKeepsItsAccount) {
+    signInOwner();
+    open(QStringLiteral("/accounting/settings/categories"));
+    ASSERT_TRUE(waitFor(QStringLiteral("category-row-1")));
+    openRow(QStringLiteral("category-row-0"));
+    EXPECT_FALSE(shows(QStringLiteral("category-archive")));
+    EXPECT_FALSE(enabled(QStringLiteral("category-edit-account")));
+    EXPECT_FALSE(enabled(QStringLiteral("category-save")));
+    click(QStringLiteral("category-cancel"));
+
+    openRow(QStringLiteral("category-row-1"));
+    type(QStringLiteral("category-edit-name"), QStringLiteral("Power "));
+    ASSERT_TRUE(enabled(QStringLiteral("category-save")));
+    type(QStringLiteral("category-edit-name"), QStringLiteral("Electricity"));
+    EXPECT_FALSE(enabled(QStringLiteral("category-save")));
+    type(QStringLiteral("category-edit-name"), QStringLiteral("Power "));
+    pickAccount(QStringLiteral("category-edit-account"), 0);
+    press(QStringLiteral("category-save"), [this] { return categoryChanges().size() == 1; });
+    EXPECT_EQ(WireJson::javascript(categoryChanges()[0]), R"({"name":"Power","accountCode":"6101"})");
+    ASSERT_TRUE(waitUntil([this] { return find<QDialog>(QStringLiteral("category-dialog")) == nullptr; }));
+
+    ASSERT_TRUE(waitFor(QStringLiteral("category-row-1")));
+    openRow(QStringLiteral("category-row-1"));
+    press(QStringLiteral("category-archive"), [this] { return categoryChanges().size() == 2; });
+    EXPECT_EQ(WireJson::javascript(categoryChanges()[1]), R"({"archived":true})");
+    ASSERT_TRUE(waitUntil([this] {
+        return requests("/expense-categories", "GET") == 3 && shows(QStringLiteral("category-row-0")) &&
+               !shows(QStringLiteral("category-row-1"));
+    }));
+    click(QStringLiteral("category-show-archived"));
+    ASSERT_TRUE(waitFor(QStringLiteral("category-row-2")));
+    EXPECT_EQ(requests("/expense-categories", "GET"), 4u);
+    openRow(QStringLiteral("category-row-2"));
+    EXPECT_EQ(find<QAbstractButton>(QStringLiteral("category-archive"))->text(), u"Use again");
+}
+
+TEST_F(SettingsCategories, WithoutTheSetupRightTheListShowsAndNothingChanges) {
+    signInStaff({"accounting"});
+    open(QStringLiteral("/accounting/settings/categories"));
+    ASSERT_TRUE(waitFor(QStringLiteral("category-row-1")));
+    EXPECT_FALSE(find<TvTableRowView>(QStringLiteral("category-row-1"))->tappable());
+    EXPECT_FALSE(enabled(QStringLiteral("category-name")));
+    EXPECT_FALSE(enabled(QStringLiteral("category-add")));
+    EXPECT_EQ(textOf(QStringLiteral("category-add-why")),
+              u"Adding categories needs the \"Settings and opening balances\" permission.");
+}
+
 class SettingsImages : public SettingsScreens {
 protected:
     // Every language and theme, wide and narrow, of the page at `location` once `shown` is on screen.
@@ -311,12 +423,14 @@ protected:
                     settle();
                     expectTextsWhole(*view_);
                     QWidget* shot = view_.get();
-                    if (auto* dialog = find<QDialog>(QStringLiteral("opening-owed-dialog"))) shot = dialog;
+                    for (const char* key : {"opening-owed-dialog", "category-dialog"}) {
+                        if (auto* dialog = find<QDialog>(QString::fromLatin1(key))) shot = dialog;
+                    }
                     const QString variant = size.width() < 600 ? QStringLiteral("narrow")
                                             : size.height() > 720 ? QStringLiteral("whole")
                                                                   : QString();
                     EXPECT_TRUE(saveScreenImage(shot, name, variant));
-                    if (auto* dialog = find<QDialog>(QStringLiteral("opening-owed-dialog"))) dialog->reject();
+                    if (auto* dialog = qobject_cast<QDialog*>(shot)) dialog->reject();
                     settle();
                 }
             }
@@ -341,6 +455,21 @@ TEST_F(SettingsImages, TheGeneralTab) {
     signInOwner();
     saveEveryLook(QStringLiteral("/accounting/settings"), QStringLiteral("general-open-taxes"), QStringLiteral("settings-general"),
                   {}, true);
+}
+
+TEST_F(SettingsImages, TheExpenseCategoriesTabAndItsDialog) {
+    settings_.setAccounts(expenseChart());
+    settings_.setCategories({{{"id", "cat-owner"}, {"name", "Owner withdrawal"}, {"nameAr", "مسحوبات المالك"},
+                              {"accountCode", "3301"}, {"systemKey", "OWNER_WITHDRAWAL"}},
+                             {{"id", "cat-power"}, {"name", "Electricity"}, {"nameAr", "كهرباء"}, {"accountCode", "6102"}}});
+    signInOwner();
+    saveEveryLook(QStringLiteral("/accounting/settings/categories"), QStringLiteral("category-row-1"),
+                  QStringLiteral("settings-categories"));
+    saveEveryLook(QStringLiteral("/accounting/settings/categories"), QStringLiteral("category-row-1"),
+                  QStringLiteral("settings-category-dialog"), [this] {
+                      find<TvTableRowView>(QStringLiteral("category-row-1"))->tap();
+                      ASSERT_TRUE(waitFor(QStringLiteral("category-dialog")));
+                  });
 }
 
 TEST_F(SettingsImages, TheOpeningBalancesFormAndTheSupplierBalanceDialog) {
