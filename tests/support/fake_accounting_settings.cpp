@@ -30,6 +30,14 @@ std::optional<FakeAnswer> FakeAccountingSettings::route(const RecordedRequest& r
         return jsonAnswer(200, {{"items", recommended_}, {"basis", "Egyptian VAT law"}});
     }
     if (path == "/accounts" && request.method == "GET") return jsonAnswer(200, {{"items", accounts_}});
+    if (path == "/mapping" && request.method == "GET") {
+        Json answer = mapping_;
+        answer["rules"] = rules_;
+        return jsonAnswer(200, answer);
+    }
+    if (path == "/mapping" && request.method == "PUT") return setRule(request);
+    if (path == "/mapping/preview" && request.method == "POST") return jsonAnswer(200, preview_);
+    if (path == "/journal" && request.method == "GET") return jsonAnswer(200, {{"items", journal_}});
     if (path == "/expense-categories" && request.method == "GET") return listCategories(request);
     if (path == "/expense-categories" && request.method == "POST") return addCategory(request);
     const std::string category = "/expense-categories/";
@@ -87,6 +95,36 @@ bool FakeAccountingSettings::isExpenseLeaf(const std::string& code) const {
         }
     }
     return false;
+}
+
+const Json* FakeAccountingSettings::accountWithId(const std::string& id) const {
+    std::vector<const Json*> pending;
+    for (const Json& account : accounts_) pending.push_back(&account);
+    while (!pending.empty()) {
+        const Json& account = *pending.back();
+        pending.pop_back();
+        if (account.value("id", "") == id) return &account;
+        if (const auto children = account.find("children"); children != account.end()) {
+            for (const Json& child : *children) pending.push_back(&child);
+        }
+    }
+    return nullptr;
+}
+
+FakeAnswer FakeAccountingSettings::setRule(const RecordedRequest& request) {
+    const std::optional<Json> body = objectBody(request);
+    if (!body) return accountingRefusal(400, "VALIDATION_ERROR", "A JSON object is required");
+    const Json* account = accountWithId(body->value("accountId", ""));
+    if (account == nullptr || !body->contains("role") || !body->contains("effectiveFrom")) {
+        return accountingRefusal(400, "MAPPING_INVALID", "Unknown account");
+    }
+    Json rule = {{"role", (*body)["role"]},
+                 {"accountCode", account->value("code", "")},
+                 {"accountName", account->value("name", "")},
+                 {"effectiveFrom", (*body)["effectiveFrom"]}};
+    if (body->contains("category")) rule["category"] = (*body)["category"];
+    rules_.push_back(std::move(rule));
+    return jsonAnswer(200, {{"ok", true}});
 }
 
 FakeAnswer FakeAccountingSettings::listCategories(const RecordedRequest& request) const {

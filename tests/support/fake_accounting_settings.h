@@ -38,6 +38,14 @@ public:
 
     void setRecommendedTaxes(Json items) { recommended_ = std::move(items); }
 
+    // The answer of GET "/mapping" but its rules; PUT "/mapping" adds a rule
+    // (an unknown account id is refused 400 "MAPPING_INVALID").
+    void setMapping(Json mapping) { mapping_ = std::move(mapping); }
+    const Json& rules() const noexcept { return rules_; }
+    // The journal's first page, and the entry a preview of a document answers.
+    void setJournal(Json items) { journal_ = std::move(items); }
+    void setPreview(Json preview) { preview_ = std::move(preview); }
+
     // The chart GET "/accounts" answers, as its "items" tree.
     void setAccounts(Json items) { accounts_ = std::move(items); }
     // The expense categories in order; a new one is added at the end. A
@@ -65,6 +73,8 @@ private:
     FakeAnswer addCategory(const RecordedRequest& request);
     FakeAnswer changeCategory(const RecordedRequest& request, const std::string& id);
     bool isExpenseLeaf(const std::string& code) const;
+    FakeAnswer setRule(const RecordedRequest& request);
+    const Json* accountWithId(const std::string& id) const;
     FakeAnswer preview() const;
     FakeAnswer postOpening(const RecordedRequest& request);
 
@@ -75,6 +85,10 @@ private:
     std::optional<Json> setupBody_;
     Json recommended_ = Json::array();
     Json accounts_ = Json::array();
+    Json mapping_ = Json::object();
+    Json rules_ = Json::array();
+    Json journal_ = Json::array();
+    Json preview_ = Json::object();
     std::vector<Json> categories_;
     Json books_ = Json::object();
     std::map<std::string, std::string> supplierNames_;

@@ -41,6 +41,48 @@ QCoro::Task<RecommendedTaxes> CloudSettingsApi::recommendedTaxes() const {
     co_return RecommendedTaxes::fromJson(answer);
 }
 
+QCoro::Task<MappingData> CloudSettingsApi::mapping() const {
+    QCoro::Task<Json> reading = client_.get("/mapping");
+    const Json answer = co_await std::move(reading);
+    co_return MappingData::fromJson(answer);
+}
+
+QCoro::Task<void> CloudSettingsApi::setRule(std::string accountId, std::optional<std::string> category,
+                                            std::string effectiveFrom, std::string role) const {
+    Json body = {{"role", role}};
+    if (category) body["category"] = *category;
+    body["accountId"] = accountId;
+    body["effectiveFrom"] = effectiveFrom;
+    QCoro::Task<Json> sending = client_.put("/mapping", std::move(body));
+    co_await std::move(sending);
+}
+
+QCoro::Task<EntryPreview> CloudSettingsApi::preview(PreviewDocument document) const {
+    QCoro::Task<Json> sending =
+        client_.post("/mapping/preview", Json{{"kind", document.sourceType}, {"documentId", document.sourceId}});
+    const Json answer = co_await std::move(sending);
+    co_return EntryPreview::fromJson(answer);
+}
+
+QCoro::Task<std::vector<PreviewDocument>> CloudSettingsApi::previewDocuments() const {
+    QCoro::Task<Json> reading = client_.get("/journal", {{"pageSize", "50"}});
+    const Json answer = co_await std::move(reading);
+    std::vector<PreviewDocument> documents;
+    for (PreviewDocument& document : decodeAll<PreviewDocument>(onlyObjectsIn(answer, "items"))) {
+        if (isOneOf(document.sourceType,
+                    {"ORDER", "PAID_RETURN", "RECEIPT", "SUPPLIER_RETURN", "TRANSFER", "COUNT", "WASTE", "PAYOUT"})) {
+            documents.push_back(std::move(document));
+        }
+    }
+    co_return documents;
+}
+
+QCoro::Task<std::vector<AccountChoice>> CloudSettingsApi::postingAccounts() const {
+    QCoro::Task<Json> reading = client_.get("/accounts");
+    const Json answer = co_await std::move(reading);
+    co_return AccountChoice::fromTree(answer);
+}
+
 QCoro::Task<std::vector<settings::ExpenseCategory>> CloudSettingsApi::categories(bool includeArchived) const {
     AccountingQuery query;
     if (includeArchived) query.emplace_back("includeArchived", "true");

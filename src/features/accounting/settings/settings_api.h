@@ -13,8 +13,11 @@ namespace tovera {
 class AccountingScope;
 struct AccountChoice;
 struct AccountingSettings;
+struct EntryPreview;
+struct MappingData;
 struct OpeningPreview;
 struct OpeningResult;
+struct PreviewDocument;
 struct RecommendedTaxes;
 
 namespace settings {
@@ -36,6 +39,16 @@ public:
     QCoro::Task<AccountingSettings> setup(Json body) const;
 
     QCoro::Task<RecommendedTaxes> recommendedTaxes() const;
+
+    QCoro::Task<MappingData> mapping() const;
+    // A line's account from a day on; no category for a line of a role alone.
+    QCoro::Task<void> setRule(std::string accountId, std::optional<std::string> category, std::string effectiveFrom,
+                              std::string role) const;
+    QCoro::Task<EntryPreview> preview(PreviewDocument document) const;
+    // The documents of the journal's first page whose entries a preview can run again.
+    QCoro::Task<std::vector<PreviewDocument>> previewDocuments() const;
+    // Every account below the two top levels that is not archived, by code.
+    QCoro::Task<std::vector<AccountChoice>> postingAccounts() const;
 
     QCoro::Task<std::vector<settings::ExpenseCategory>> categories(bool includeArchived) const;
     // The expense accounts without accounts under them that are not archived, by code.

@@ -2,6 +2,7 @@
 
 #include "features/accounting/settings/categories_tab.h"
 #include "features/accounting/settings/general_tab.h"
+#include "features/accounting/settings/mapping_tab.h"
 #include "features/accounting/settings/opening_wizard.h"
 #include "features/accounting/settings/settings_page.h"
 
@@ -19,6 +20,7 @@ std::vector<std::pair<QString, AccountingPageSpec>> settingsPages() {
     std::vector<std::pair<QString, AccountingPageSpec>> pages{
         tabPage(QStringLiteral("/accounting/settings"), SettingsTab::general, settings::generalTab),
         tabPage(settingsTabPath(SettingsTab::general), SettingsTab::general, settings::generalTab),
+        tabPage(settingsTabPath(SettingsTab::mapping), SettingsTab::mapping, settings::mappingTab),
         tabPage(settingsTabPath(SettingsTab::categories), SettingsTab::categories, settings::categoriesTab),
         tabPage(settingsTabPath(SettingsTab::opening), SettingsTab::opening,
                 [](const AccountingScope& scope, const AccountingLinks& links) {

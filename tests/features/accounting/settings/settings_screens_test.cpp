@@ -403,6 +403,78 @@ TEST_F(SettingsCategories, WithoutTheSetupRightTheListShowsAndNothingChanges) {
               u"Adding categories needs the \"Settings and opening balances\" permission.");
 }
 
+class SettingsMapping : public SettingsScreens {
+protected:
+    void SetUp() override {
+        SettingsScreens::SetUp();
+        settings_.setAccounts(Json::array({Json{{"id", "a-4"}, {"code", "4"}, {"name", "Revenue"}, {"level", 1},
+                                                {"children", Json::array({{{"id", "a-4110"}, {"code", "4110"}, {"name", "Medicine sales"}, {"level", 3}},
+                                                                          {{"id", "a-4190"}, {"code", "4190"}, {"name", "Other sales"}, {"level", 3}}})}}}));
+        settings_.setMapping({{"mode", "CUSTOM"},
+                              {"defaults", {{"roles", {{"MONEY_CASH", "1101"}}},
+                                            {"categories", {{"MEDICINE", {{"sales", "4110"}, {"cogs", "5110"}}}}}}}});
+        settings_.setJournal(Json::array({{{"sourceType", "MANUAL"}, {"sourceId", "m-1"}, {"number", "J-1"}},
+                                          {{"sourceType", "ORDER"}, {"sourceId", "o-7"}, {"sourceRef", "ORD-7"},
+                                           {"entryDate", "2026-03-12"}, {"narration", "Sale"}}}));
+        settings_.setPreview({{"lines", {{{"accountCode", "1101"}, {"accountName", "Cash"}, {"debit", "115.0000"}, {"credit", "0"}},
+                                         {{"accountCode", "4110"}, {"accountName", "Medicine sales"}, {"debit", "0"}, {"credit", "115.0000"}}}}});
+    }
+};
+
+TEST_F(SettingsMapping, InAutomaticModeOnlyTheWayToTheGeneralTabShows) {
+    settings_.setMapping({{"mode", "AUTOMATIC"}});
+    signInOwner();
+    open(QStringLiteral("/accounting/settings/mapping"));
+    ASSERT_TRUE(waitFor(QStringLiteral("mapping-custom-only")));
+    EXPECT_TRUE(shows(QStringLiteral("mapping-open-general")));
+    EXPECT_TRUE(accounting_.requestsTo("/accounts").empty());
+    EXPECT_TRUE(accounting_.requestsTo("/journal").empty());
+}
+
+TEST_F(SettingsMapping, ALineIsPointedAtAnotherAccountFromTodayAndADocumentIsPreviewed) {
+    signInOwner();
+    open(QStringLiteral("/accounting/settings/mapping"));
+    ASSERT_TRUE(waitFor(QStringLiteral("mapping-row-SALES-MEDICINE")));
+    EXPECT_TRUE(shows(QStringLiteral("mapping-row-COGS-MEDICINE")));
+    EXPECT_TRUE(shows(QStringLiteral("mapping-row-MONEY_CASH")));
+    EXPECT_EQ(accounting_.requestsTo("/journal")[0].target, "/api/v1/accounting/journal?pageSize=50");
+
+    // The one kept document is chosen; its entry balances.
+    EXPECT_EQ(find<QComboBox>(QStringLiteral("mapping-preview-doc"))->count(), 1);
+    press(QStringLiteral("mapping-preview-run"), [this] { return shows(QStringLiteral("mapping-preview-balance")); });
+    EXPECT_EQ(WireJson::javascript(Json::parse(accounting_.requestsTo("/mapping/preview")[0].body)),
+              R"({"kind":"ORDER","documentId":"o-7"})");
+    EXPECT_EQ(find<StatusChip>(QStringLiteral("mapping-preview-balance"))->tone(), TvTone::ok);
+
+    find<TvTableRowView>(QStringLiteral("mapping-row-SALES-MEDICINE"))->tap();
+    ASSERT_TRUE(waitFor(QStringLiteral("mapping-dialog")));
+    EXPECT_EQ(find<QComboBox>(QStringLiteral("mapping-account"))->currentText(), u"4110 Medicine sales");
+    auto* pick = find<QComboBox>(QStringLiteral("mapping-account"));
+    pick->setCurrentIndex(1);
+    emit pick->activated(1);
+    press(QStringLiteral("mapping-save"), [this] { return settings_.rules().size() == 1; });
+    const Json sent = bodiesOf("/mapping", "PUT").back();
+    EXPECT_EQ(sent["role"], "SALES");
+    EXPECT_EQ(sent["category"], "MEDICINE");
+    EXPECT_EQ(sent["accountId"], "a-4190");
+    ASSERT_TRUE(waitUntil([this] { return find<QDialog>(QStringLiteral("mapping-dialog")) == nullptr; }));
+    ASSERT_TRUE(waitUntil([this] { return requests("/mapping", "GET") == 2; }));
+    settle();
+    EXPECT_TRUE(shows(QStringLiteral("mapping-preview-balance")));
+    EXPECT_EQ(requests("/accounts", "GET"), 1u);
+
+    // A line without a category sends no category key.
+    find<TvTableRowView>(QStringLiteral("mapping-row-MONEY_CASH"))->tap();
+    ASSERT_TRUE(waitFor(QStringLiteral("mapping-dialog")));
+    EXPECT_FALSE(shows(QStringLiteral("mapping-default")));
+    EXPECT_FALSE(enabled(QStringLiteral("mapping-save")));
+    pick = find<QComboBox>(QStringLiteral("mapping-account"));
+    pick->setCurrentIndex(0);
+    emit pick->activated(0);
+    press(QStringLiteral("mapping-save"), [this] { return settings_.rules().size() == 2; });
+    EXPECT_FALSE(bodiesOf("/mapping", "PUT").back().contains("category"));
+}
+
 class SettingsImages : public SettingsScreens {
 protected:
     // Every language and theme, wide and narrow, of the page at `location` once `shown` is on screen.
@@ -423,7 +495,7 @@ protected:
                     settle();
                     expectTextsWhole(*view_);
                     QWidget* shot = view_.get();
-                    for (const char* key : {"opening-owed-dialog", "category-dialog"}) {
+                    for (const char* key : {"opening-owed-dialog", "category-dialog", "mapping-dialog"}) {
                         if (auto* dialog = find<QDialog>(QString::fromLatin1(key))) shot = dialog;
                     }
                     const QString variant = size.width() < 600 ? QStringLiteral("narrow")
@@ -469,6 +541,31 @@ TEST_F(SettingsImages, TheExpenseCategoriesTabAndItsDialog) {
                   QStringLiteral("settings-category-dialog"), [this] {
                       find<TvTableRowView>(QStringLiteral("category-row-1"))->tap();
                       ASSERT_TRUE(waitFor(QStringLiteral("category-dialog")));
+                  });
+}
+
+TEST_F(SettingsImages, TheMappingTabWithAPreviewAndItsDialog) {
+    settings_.setAccounts(Json::array({Json{{"id", "a-4110"}, {"code", "4110"}, {"name", "Medicine sales"},
+                                            {"nameAr", "مبيعات الأدوية"}, {"level", 3}}}));
+    settings_.setMapping({{"mode", "CUSTOM"},
+                          {"defaults", {{"roles", {{"MONEY_CASH", "1101"}, {"VAT_OUTPUT", "2201"}}},
+                                        {"categories", {{"MEDICINE", {{"sales", "4110"}, {"cogs", "5110"}}}}}}}});
+    settings_.setJournal(Json::array({{{"sourceType", "ORDER"}, {"sourceId", "o-7"}, {"sourceRef", "ORD-7"},
+                                       {"entryDate", "2026-03-12"}, {"narration", "Sale"}}}));
+    settings_.setPreview({{"needsAttention", {{"reason", "No account for DELIVERY_FEES"}}},
+                          {"lines", {{{"accountCode", "1101"}, {"accountName", "Cash"}, {"accountNameAr", "النقدية"},
+                                      {"debit", "115.0000"}, {"credit", "0"}},
+                                     {{"accountCode", "4110"}, {"accountName", "Medicine sales"}, {"debit", "0"},
+                                      {"credit", "100.0000"}}}}});
+    signInOwner();
+    saveEveryLook(QStringLiteral("/accounting/settings/mapping"), QStringLiteral("mapping-row-MONEY_CASH"),
+                  QStringLiteral("settings-mapping"), [this] {
+                      press(QStringLiteral("mapping-preview-run"), [this] { return shows(QStringLiteral("mapping-preview-balance")); });
+                  }, true);
+    saveEveryLook(QStringLiteral("/accounting/settings/mapping"), QStringLiteral("mapping-row-MONEY_CASH"),
+                  QStringLiteral("settings-mapping-dialog"), [this] {
+                      find<TvTableRowView>(QStringLiteral("mapping-row-SALES-MEDICINE"))->tap();
+                      ASSERT_TRUE(waitFor(QStringLiteral("mapping-dialog")));
                   });
 }
 
