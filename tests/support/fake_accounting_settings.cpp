@@ -81,7 +81,7 @@ FakeAnswer FakeAccountingSettings::patchSettings(const RecordedRequest& request)
     return settingsAnswer(200, settings_);
 }
 
-bool FakeAccountingSettings::isExpenseLeaf(const std::string& code) const {
+const Json* FakeAccountingSettings::findAccount(const std::function<bool(const Json& account, bool leaf)>& wanted) const {
     std::vector<const Json*> pending;
     for (const Json& account : accounts_) pending.push_back(&account);
     while (!pending.empty()) {
@@ -89,32 +89,25 @@ bool FakeAccountingSettings::isExpenseLeaf(const std::string& code) const {
         pending.pop_back();
         const auto children = account.find("children");
         const bool leaf = children == account.end() || children->empty();
-        if (leaf && account.value("type", "") == "EXPENSE" && account.value("code", "") == code) return true;
+        if (wanted(account, leaf)) return &account;
         if (!leaf) {
-            for (const Json& child : *children) pending.push_back(&child);
-        }
-    }
-    return false;
-}
-
-const Json* FakeAccountingSettings::accountWithId(const std::string& id) const {
-    std::vector<const Json*> pending;
-    for (const Json& account : accounts_) pending.push_back(&account);
-    while (!pending.empty()) {
-        const Json& account = *pending.back();
-        pending.pop_back();
-        if (account.value("id", "") == id) return &account;
-        if (const auto children = account.find("children"); children != account.end()) {
             for (const Json& child : *children) pending.push_back(&child);
         }
     }
     return nullptr;
 }
 
+bool FakeAccountingSettings::isExpenseLeaf(const std::string& code) const {
+    return findAccount([&](const Json& account, bool leaf) {
+               return leaf && account.value("type", "") == "EXPENSE" && account.value("code", "") == code;
+           }) != nullptr;
+}
+
 FakeAnswer FakeAccountingSettings::setRule(const RecordedRequest& request) {
     const std::optional<Json> body = objectBody(request);
     if (!body) return accountingRefusal(400, "VALIDATION_ERROR", "A JSON object is required");
-    const Json* account = accountWithId(body->value("accountId", ""));
+    const std::string id = body->value("accountId", "");
+    const Json* account = findAccount([&](const Json& kept, bool) { return kept.value("id", "") == id; });
     if (account == nullptr || !body->contains("role") || !body->contains("effectiveFrom")) {
         return accountingRefusal(400, "MAPPING_INVALID", "Unknown account");
     }

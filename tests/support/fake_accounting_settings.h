@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -72,9 +73,10 @@ private:
     FakeAnswer listCategories(const RecordedRequest& request) const;
     FakeAnswer addCategory(const RecordedRequest& request);
     FakeAnswer changeCategory(const RecordedRequest& request, const std::string& id);
+    // The first account of the chart, parents before their children, that is wanted.
+    const Json* findAccount(const std::function<bool(const Json& account, bool leaf)>& wanted) const;
     bool isExpenseLeaf(const std::string& code) const;
     FakeAnswer setRule(const RecordedRequest& request);
-    const Json* accountWithId(const std::string& id) const;
     FakeAnswer preview() const;
     FakeAnswer postOpening(const RecordedRequest& request);
 

@@ -11,6 +11,7 @@
 #include "features/accounting/settings/settings_loaded.h"
 #include "features/accounting/settings/settings_page.h"
 #include "features/accounting/settings/settings_parts.h"
+#include "features/accounting/settings/settings_words.h"
 #include "protocol/accounting/settings.h"
 #include "protocol/accounting/settings_choices.h"
 #include "ui/controls/action_styles.h"
@@ -36,18 +37,14 @@ struct Lists {
 };
 
 QString accountText(const std::vector<AccountChoice>& accounts, const std::string& code) {
-    for (const AccountChoice& account : accounts) {
-        if (account.code != code) continue;
-        const std::string& name = ToveraLanguage::isArabic() && account.nameAr ? *account.nameAr : account.name;
-        return text(account.code) + u' ' + text(name);
-    }
-    return text(code);
+    const AccountChoice* account = accountWithCode(accounts, code);
+    return account ? accountChoiceText(*account) : text(code);
 }
 
 PickField<std::string>* accountPick(const std::vector<AccountChoice>& accounts, std::optional<std::string> code,
                                     std::function<void(const std::string&)> onPick, const QString& key) {
     PickField<std::string>::Choices choices;
-    for (const AccountChoice& account : accounts) choices.emplace_back(account.code, accountText(accounts, account.code));
+    for (const AccountChoice& account : accounts) choices.emplace_back(account.code, accountChoiceText(account));
     return new PickField<std::string>(std::move(code), std::move(choices), std::move(onPick), key);
 }
 
@@ -111,9 +108,7 @@ QDialog* editDialog(QWidget* over, const AccountingScope& scope, const ExpenseCa
         QLineEdit* nameAr = nullptr;
     };
     auto state = std::make_shared<State>();
-    for (const AccountChoice& account : accounts) {
-        if (account.code == category.accountCode) state->code = account.code;
-    }
+    if (accountWithCode(accounts, category.accountCode) != nullptr) state->code = category.accountCode;
     const auto patch = [state, category]() {
         Json changes = Json::object();
         const std::string name = trimmed(state->name->text()).toStdString();

@@ -12,6 +12,7 @@
 #include "features/accounting/settings/settings_loaded.h"
 #include "features/accounting/settings/settings_page.h"
 #include "features/accounting/settings/settings_parts.h"
+#include "features/accounting/settings/settings_words.h"
 #include "protocol/accounting/withholding.h"
 #include "protocol/core/business_days.h"
 #include "ui/controls/action_styles.h"
@@ -37,18 +38,6 @@ struct Lists {
     std::vector<AccountChoice> accounts;
     std::vector<PreviewDocument> documents;
 };
-
-QString choiceText(const AccountChoice& account) {
-    const std::string& name = ToveraLanguage::isArabic() && account.nameAr ? *account.nameAr : account.name;
-    return text(account.code) + u' ' + text(name);
-}
-
-const AccountChoice* accountWithCode(const std::vector<AccountChoice>& accounts, const std::string& code) {
-    for (const AccountChoice& account : accounts) {
-        if (account.code == code) return &account;
-    }
-    return nullptr;
-}
 
 QString documentText(const PreviewDocument& document) {
     return QStringList{text(document.number), showDate(text(document.entryDate)), text(document.narration)}.join(
@@ -111,7 +100,7 @@ QString MappingBody::accountText(const MappingRow& row) const {
         return text(row.rule->accountCode) + u' ' + text(name);
     }
     const AccountChoice* account = accountWithCode(accounts_, row.defaultCode);
-    return account ? choiceText(*account) : text(row.defaultCode);
+    return account ? accountChoiceText(*account) : text(row.defaultCode);
 }
 
 QWidget* MappingBody::table(bool phone) {
@@ -154,7 +143,7 @@ void MappingBody::change(const MappingRow& line) {
     auto choice = std::make_shared<std::optional<std::string>>(current ? std::optional(current->id) : std::nullopt);
     const std::string day = todayIso();
     PickField<std::string>::Choices choices;
-    for (const AccountChoice& account : accounts_) choices.emplace_back(account.id, choiceText(account));
+    for (const AccountChoice& account : accounts_) choices.emplace_back(account.id, accountChoiceText(account));
     auto save = std::make_shared<QPointer<SubmitButton>>();
     auto* pick = new PickField<std::string>(*choice, std::move(choices),
                                             [choice, save](const std::string& id) {

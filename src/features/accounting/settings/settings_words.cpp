@@ -66,6 +66,18 @@ std::vector<ValueChoice<bool>> vatChoices() {
             {true, QStringLiteral("yes"), {QStringLiteral("Yes"), QStringLiteral("نعم")}}};
 }
 
+QString accountChoiceText(const AccountChoice& account) {
+    const std::string& name = ToveraLanguage::isArabic() && account.nameAr ? *account.nameAr : account.name;
+    return QString::fromStdString(account.code) + u' ' + QString::fromStdString(name);
+}
+
+const AccountChoice* accountWithCode(const std::vector<AccountChoice>& accounts, const std::string& code) {
+    for (const AccountChoice& account : accounts) {
+        if (account.code == code) return &account;
+    }
+    return nullptr;
+}
+
 QString settingsListWords() { return ToveraLanguage::tr(QStringLiteral("the settings"), QStringLiteral("الإعدادات")); }
 QString vatNumberLabel() {
     return ToveraLanguage::tr(QStringLiteral("VAT registration number"), QStringLiteral("رقم التسجيل الضريبي"));

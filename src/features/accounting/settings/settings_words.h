@@ -5,11 +5,16 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "features/accounting/settings/settings_parts.h"
 #include "ui/tovera_language.h"
 
 // Words and small texts that several settings pages share.
+namespace tovera {
+struct AccountChoice;
+}
+
 namespace tovera::settings {
 
 // A product category's words; "OTHER" and anything unknown are "Other".
@@ -27,6 +32,11 @@ QString typedMoneyOr(const QString& text);
 std::vector<ValueChoice<QString>> modeChoices();
 std::vector<ValueChoice<QString>> salesChoices();
 std::vector<ValueChoice<bool>> vatChoices();
+
+// An account as its code, a blank and its name (the Arabic one in Arabic when it has one).
+QString accountChoiceText(const AccountChoice& account);
+// The first of the accounts with the code, or none.
+const AccountChoice* accountWithCode(const std::vector<AccountChoice>& accounts, const std::string& code);
 
 // "the settings": where to look after a change whose answer was lost.
 QString settingsListWords();
