@@ -122,7 +122,8 @@ FakeAnswer FakeAccountingService::route(const RecordedRequest& request, const st
 }
 
 FakeAnswer FakeAccountingService::routeOfFamilies(const RecordedRequest& request, const std::string& path) {
-    if (started_) {
+    // Starting accounting is the one route a family answers before the start.
+    if (started_ || path == "/setup") {
         for (FakeAccountingFamily* family : families_) {
             if (std::optional<FakeAnswer> answer = family->route(request, path)) return *std::move(answer);
         }

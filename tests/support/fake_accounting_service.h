@@ -75,7 +75,7 @@ public:
     const std::vector<Json>& imports() const { return imports_; }
 
     // A family of routes asked before the service's own, once accounting has
-    // started; it must outlive the service.
+    // started (for "/setup" before too); it must outlive the service.
     void addFamily(FakeAccountingFamily& family) { families_.push_back(&family); }
 
     static constexpr const char* kRoot = "/api/v1/accounting";

@@ -141,14 +141,12 @@ MappingRule MappingRule::fromJson(const Json& value) {
 MappingData MappingData::fromJson(const Json& value) {
     const Json& defaults = strictObjectAt(value, "defaults");
     const Json& roleCodes = strictObjectAt(defaults, "roles");
-    std::map<std::string, std::string> roles;
-    for (const auto& role : roleCodes.items()) {
-        roles[role.key()] = textFormOrEmpty(roleCodes, role.key());
-    }
-    std::map<std::string, CategoryAccounts> categories;
+    std::vector<std::pair<std::string, std::string>> roles;
+    for (const auto& role : roleCodes.items()) roles.emplace_back(role.key(), textFormOrEmpty(roleCodes, role.key()));
+    std::vector<std::pair<std::string, CategoryAccounts>> categories;
     for (const auto& [category, accounts] : strictObjectAt(defaults, "categories").items()) {
         if (!accounts.is_object()) throw TypeError("Expected objects in categories");
-        categories[category] = {textFormOrEmpty(accounts, "sales"), textFormOrEmpty(accounts, "cogs")};
+        categories.emplace_back(category, CategoryAccounts{textFormOrEmpty(accounts, "sales"), textFormOrEmpty(accounts, "cogs")});
     }
     return {nonEmptyTextOrNone(value, "mode"), decodeAll<MappingRule>(onlyObjectsIn(value, "rules")),
             std::move(roles), std::move(categories)};

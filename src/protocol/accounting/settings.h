@@ -156,9 +156,10 @@ struct MappingData {
     // The mapping page works only in "CUSTOM".
     std::optional<std::string> mode;
     std::vector<MappingRule> rules;
-    // Role key to default account code.
-    std::map<std::string, std::string> roles;
-    std::map<std::string, CategoryAccounts> categories;
+    // Role key to default account code, in the answer's order.
+    std::vector<std::pair<std::string, std::string>> roles;
+    // Product category to its default accounts, in the answer's order.
+    std::vector<std::pair<std::string, CategoryAccounts>> categories;
 
     static MappingData fromJson(const Json& value);
 };

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -49,6 +50,14 @@ private:
 
 }  // namespace
 
+void pickDate(QWidget* over, QDate first, QDate last, QDate initial, std::function<void(QDate)> picked) {
+    auto* picker = new DatePicker(over->window(), first, last, initial);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(picker, &QDialog::accepted, picker,
+                     [picker, picked = std::move(picked)] { picked(picker->chosen()); });
+    picker->open();
+}
+
 TvDateField::TvDateField(const QString& key, std::optional<QDate> lastDate, QWidget* parent)
     : QWidget(parent), edit_(new QLineEdit(this)), pick_(new TvButton(iconButtonStyle(pickSize), {}, edit_)), lastDate_(lastDate) {
     // A day reads left to right on every page; the calendar button stays at
@@ -81,17 +90,15 @@ void TvDateField::openPicker() {
     const QDate typed = QDate::fromString(edit_->text().trimmed(), Qt::ISODate);
     const QDate initial = std::clamp(typed.isValid() ? typed : today, first, std::max(first, last));
 
-    auto* picker = new DatePicker(window(), first, last, initial);
-    picker->setAttribute(Qt::WA_DeleteOnClose);
-    connect(picker, &QDialog::accepted, this, [this, picker] {
-        const QString day = picker->chosen().toString(Qt::ISODate);
+    pickDate(this, first, last, initial, [self = QPointer<TvDateField>(this)](QDate chosen) {
+        if (!self) return;
+        const QString day = chosen.toString(Qt::ISODate);
         // Picking the day already shown is still a change the owner hears of.
-        const bool same = day == edit_->text();
-        edit_->setText(day);
-        edit_->deselect();
-        if (same) emit changed();
+        const bool same = day == self->edit_->text();
+        self->edit_->setText(day);
+        self->edit_->deselect();
+        if (same) emit self->changed();
     });
-    picker->open();
 }
 
 bool TvDateField::eventFilter(QObject* watched, QEvent* event) {

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLineEdit;
@@ -10,6 +11,10 @@ class QLineEdit;
 namespace tovera {
 
 class TvButton;
+
+// Opens the kit's date picker over `over`'s window between `first` and
+// `last`, at `initial`; a confirmed day goes to `picked`, a cancel does nothing.
+void pickDate(QWidget* over, QDate first, QDate last, QDate initial, std::function<void(QDate)> picked);
 
 // A text field for a day as "YYYY-MM-DD", its text always left to right,
 // with a calendar button at the end of the page's direction that opens the

@@ -117,10 +117,15 @@ TEST(MappingRecords, RulesDefaultsPreviewsAndStrictObjects) {
     EXPECT_FALSE(data.rules[0].category);
     EXPECT_EQ(data.rules[0].branchId, "b1");
     EXPECT_FALSE(data.rules[0].accountNameAr || data.rules[0].effectiveTo);
-    EXPECT_EQ(data.roles.at("CASH"), "1101");
-    EXPECT_EQ(data.roles.at("NONE"), "");
-    EXPECT_EQ(data.categories.at("MEDICINE").cogs, "5110");
-    EXPECT_EQ(data.categories.at("OTHER").sales, "");
+    // Both maps keep the answer's order.
+    ASSERT_EQ(data.roles.size(), 3u);
+    EXPECT_EQ(data.roles[0].first, "SALES");
+    EXPECT_EQ(data.roles[1], (std::pair<std::string, std::string>("CASH", "1101")));
+    EXPECT_EQ(data.roles[2].second, "");
+    ASSERT_EQ(data.categories.size(), 2u);
+    EXPECT_EQ(data.categories[0].first, "MEDICINE");
+    EXPECT_EQ(data.categories[0].second.cogs, "5110");
+    EXPECT_EQ(data.categories[1].second.sales, "");
     EXPECT_TRUE(MappingData::fromJson(parseJsonText(R"({"defaults": null, "rules": {}})")).roles.empty());
     for (const char* answer :
          {R"({"defaults": []})", R"({"defaults": {"roles": "x"}})", R"({"defaults": {"categories": {"A": "4110"}}})",

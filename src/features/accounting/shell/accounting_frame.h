@@ -34,9 +34,10 @@ struct AccountingLinks {
 // the section's own), its content and whether it opens before accounting is
 // started.
 struct AccountingPageSpec {
+    using Content = std::function<QWidget*(const AccountingScope& scope, const AccountingLinks& links)>;
     AccountingSection section = AccountingSection::home;
     std::vector<Crumb> crumbs;
-    std::function<QWidget*(const AccountingScope& scope, const AccountingLinks& links)> content;
+    Content content;
     bool setup = false;
 };
 

@@ -13,6 +13,7 @@
 #include "features/accounting/journal/chart_routes.h"
 #include "features/accounting/journal/journal_routes.h"
 #include "features/accounting/reports/reports_routes.h"
+#include "features/accounting/settings/settings_routes.h"
 #include "protocol/core/problem_details.h"
 #include "transport/human_cloud_client.h"
 #include "router/route.h"
@@ -103,7 +104,7 @@ void AccountingGate::refresh() {
 std::vector<Route> accountingRoutes(AccountingRouteInputs inputs) {
     auto workspaces = std::make_shared<AccountingWorkspaces>(inputs.session, inputs.signOut, inputs.device);
     const Words accounting{QStringLiteral("Accounting"), QStringLiteral("المحاسبة")};
-    const std::vector<std::pair<QString, AccountingPageSpec>> pages{
+    std::vector<std::pair<QString, AccountingPageSpec>> pages{
         {QStringLiteral("/accounting"),
          {.section = AccountingSection::home,
           .crumbs = {fixedCrumb(accounting, QStringLiteral("/accounting")),
@@ -120,6 +121,7 @@ std::vector<Route> accountingRoutes(AccountingRouteInputs inputs) {
           }}},
         {QStringLiteral("/accounting/reports"), accounting::reportsHubSpec()},
     };
+    std::ranges::move(settingsPages(), std::back_inserter(pages));
     // Pages whose route takes a segment of the address: the redirect and the page read it.
     const std::vector<LocatedPage> located{accounting::reportPages(inputs.reportScreens)};
     auto routed = std::make_shared<QStringList>();

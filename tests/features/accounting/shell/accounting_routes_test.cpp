@@ -113,7 +113,7 @@ TEST_F(AccountingRoutes, TheFrameNamesTheSectionsAndLeavesOutTheAreasNotBuilt) {
                 {"accounting-nav-banks-and-cash", "Banks and cash", false},
                 {"accounting-nav-journal", "Journal", true},
                 {"accounting-nav-reports", "Reports", true},
-                {"accounting-nav-settings", "Settings", false}};
+                {"accounting-nav-settings", "Settings", true}};
     for (const auto& row : rows) {
         auto* item = find<QAbstractButton>(QString::fromLatin1(row.key));
         ASSERT_NE(item, nullptr) << row.key;

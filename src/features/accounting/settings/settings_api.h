@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "features/accounting/common/accounting_http.h"
+
+namespace tovera {
+
+class AccountingScope;
+struct AccountChoice;
+struct AccountingSettings;
+struct EntryPreview;
+struct MappingData;
+struct OpeningPreview;
+struct OpeningResult;
+struct PreviewDocument;
+struct RecommendedTaxes;
+
+namespace settings {
+struct ExpenseCategory;
+struct SupplierChoice;
+}  // namespace settings
+
+// The books' configuration as the settings pages read and change it. Each
+// call is one request; nothing is kept or retried, and every failure of the
+// request is an AccountingFailure. Bodies the callers build are sent as given.
+class CloudSettingsApi {
+public:
+    explicit CloudSettingsApi(AccountingHttp client) : client_(std::move(client)) {}
+
+    // None while the answer holds no settings object (accounting not started).
+    QCoro::Task<std::optional<AccountingSettings>> settings() const;
+    // Both answer the settings in force, or fail with "Expected settings".
+    QCoro::Task<AccountingSettings> saveSettings(Json patch) const;
+    QCoro::Task<AccountingSettings> setup(Json body) const;
+
+    QCoro::Task<RecommendedTaxes> recommendedTaxes() const;
+
+    QCoro::Task<MappingData> mapping() const;
+    // A line's account from a day on; no category for a line of a role alone.
+    QCoro::Task<void> setRule(std::string accountId, std::optional<std::string> category, std::string effectiveFrom,
+                              std::string role) const;
+    QCoro::Task<EntryPreview> preview(PreviewDocument document) const;
+    // The documents of the journal's first page whose entries a preview can run again.
+    QCoro::Task<std::vector<PreviewDocument>> previewDocuments() const;
+    // Every account below the two top levels that is not archived, by code.
+    QCoro::Task<std::vector<AccountChoice>> postingAccounts() const;
+
+    QCoro::Task<std::vector<settings::ExpenseCategory>> categories(bool includeArchived) const;
+    // The expense accounts without accounts under them that are not archived, by code.
+    QCoro::Task<std::vector<AccountChoice>> expenseAccounts() const;
+    // The answers of these two are not read.
+    QCoro::Task<void> addCategory(std::string accountCode, std::string name, std::string nameAr) const;
+    QCoro::Task<void> changeCategory(std::string id, Json patch) const;
+
+    QCoro::Task<OpeningPreview> openingPreview() const;
+    QCoro::Task<OpeningResult> postOpening(Json body) const;
+    // At most 200 suppliers of the inventory, matching the query.
+    QCoro::Task<std::vector<settings::SupplierChoice>> suppliers(std::string query) const;
+
+private:
+    AccountingHttp client_;
+};
+
+// A fresh client over the scope's workspace.
+CloudSettingsApi settingsApiOf(const AccountingScope& scope);
+
+}  // namespace tovera

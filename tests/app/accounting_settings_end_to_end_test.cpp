@@ -1,0 +1,79 @@
+#include <QComboBox>
+
+#include "app/human_window_fixture.h"
+#include "protocol/core/wire_json.h"
+#include "support/fake_accounting_service.h"
+#include "support/fake_accounting_settings.h"
+#include "support/fake_report_service.h"
+
+namespace tovera::test {
+namespace {
+
+// An owner starts accounting in the real window and enters the opening balances.
+class AccountingSettingsEndToEndTest : public HumanWindowTest {
+protected:
+    void SetUp() override {
+        HumanWindowTest::SetUp();
+        accounting_.setStarted(false);
+        accounting_.addFamily(settings_);
+        settings_.setOpeningBooks({{"inventory", {{{"branchName", "Downtown"}, {"value", "40000.0000"}}}},
+                                   {"inventoryTotal", "40000.0000"},
+                                   {"moneyAccounts", {{{"id", "drawer-1"}, {"kind", "CASH"}, {"name", "Front drawer"}}}}});
+        settings_.setSupplierName("sup-1", "Nile Pharma");
+        reports_.setSuppliers(Json::array({{{"id", "sup-1"}, {"display_name", "Nile Pharma"}}}));
+    }
+    void waitShown(const QString& key) { ASSERT_TRUE(waitUntil([this, key] { return shown(key); })) << key.toStdString(); }
+
+    FakeHumanService service_{cloud_};
+    FakeAccountingService accounting_{cloud_, service_};
+    FakeAccountingSettings settings_{accounting_};
+    FakeReportService reports_{cloud_, service_};
+};
+
+TEST_F(AccountingSettingsEndToEndTest, AnOwnerStartsAccountingPostsTheOpeningAndChangesTheApprovalLimit) {
+    click("mode-accounting");
+    ASSERT_TRUE(waitUntil([this] { return shown("human-login-submit"); }));
+    signIn("owner", FakeHumanService::kOwnerPassword);
+    waitShown("accounting-not-set-up");
+    click("accounting-start");
+    waitShown("opening-next");
+    click("opening-next");
+    waitShown("opening-setup");
+    click("opening-setup");
+    waitShown("opening-capital");
+    EXPECT_TRUE(accounting_.started());
+    EXPECT_EQ(app_->router().location(), "/accounting/opening/3");
+
+    typeInto("opening-cash-0", "2,500");
+    click("opening-add-supplier");
+    ASSERT_TRUE(waitUntil([this] {
+        auto* supplier = visible<QComboBox>("opening-owed-supplier");
+        return supplier != nullptr && supplier->count() == 1;
+    }));
+    QTest::keyClick(visible<QComboBox>("opening-owed-supplier"), Qt::Key_Down);
+    typeInto("opening-owed-amount", "1000");
+    typeInto("opening-owed-invoice", "INV-77");
+    click("opening-owed-add");
+    waitShown("opening-owed-0");
+    click("opening-use-balancing");
+    EXPECT_EQ(visible<QLineEdit>("opening-capital")->text(), u"41500.00");
+    EXPECT_TRUE(showsText(QStringLiteral("The rest = owned EGP 42,500.00 − owed EGP 1,000.00 − capital EGP 41,500.00 = EGP 0.00 "
+                                         "(3201 Retained earnings; below zero is a loss kept from before)")));
+    click("opening-post");
+    waitShown("opening-redo");
+    ASSERT_EQ(settings_.openings().size(), 1u);
+    EXPECT_EQ(WireJson::javascript(settings_.openings()[0]),
+              R"({"cash":[{"moneyAccountId":"drawer-1","amount":"2500"}],)"
+              R"("suppliers":[{"supplierId":"sup-1","billDate":"2026-03-01","amount":"1000","invoiceNumber":"INV-77"}],)"
+              R"("capital":"41500.0000","expectedAttempt":1})");
+
+    go("/accounting/settings");
+    waitShown("general-save");
+    typeInto("general-approval-limit", "7,500");
+    click("general-save");
+    ASSERT_TRUE(waitUntil([this] { return settings_.patches().size() == 1; }));
+    EXPECT_EQ(WireJson::javascript(settings_.patches()[0]), R"({"approvalLimit":"7500"})");
+}
+
+}  // namespace
+}  // namespace tovera::test
