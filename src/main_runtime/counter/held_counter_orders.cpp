@@ -1,0 +1,58 @@
+#include "main_runtime/counter/held_counter_orders.h"
+
+#include <map>
+#include <utility>
+
+#include "main_runtime/data/sales_records.h"
+
+namespace tovera {
+namespace {
+
+OrderSyncStatus statusOf(const std::map<std::string, OrderSyncStatus>& statuses, const std::string& orderId) {
+    const auto found = statuses.find(orderId);
+    return found == statuses.end() ? OrderSyncStatus{} : found->second;
+}
+
+}  // namespace
+
+HeldCounterOrders::Untouched HeldCounterOrders::untouchedOf(SqliteConnection& db) {
+    auto commits = db.prepare("PRAGMA data_version");
+    commits.step();
+    return {db.rowWrites(), commits.int64(0)};
+}
+
+std::vector<CounterOrder> HeldCounterOrders::of(SqliteConnection& db, const Make& make) {
+    // Inside a write the rows may yet be rolled back: made on a holder of their own, then dropped.
+    HeldCounterOrders unkept;
+    HeldCounterOrders& held = db.inWriteTransaction() ? unkept : db.attached<HeldCounterOrders>();
+    const Untouched untouched = untouchedOf(db);
+    if (held.untouched_ == untouched) return held.rows_;
+
+    const CounterReadInputs catalogue = CounterReadInputs::of(db).first;
+    // Forgotten first, so a failing make leaves nothing stale behind.
+    held.untouched_.reset();
+    if (held.catalogue_ != catalogue) held.byId_.clear();
+    held.catalogue_.reset();
+    const std::map<std::string, OrderSyncStatus> statuses = OrderSyncStatusReader::allInTransaction(db);
+    std::unordered_map<std::string, Row> byId;
+    std::vector<CounterOrder> rows;
+    const std::vector<LocalDocument> stored = SalesRecords(db).ordersNewestFirst();
+    rows.reserve(stored.size());
+    for (const LocalDocument& document : stored) {
+        OrderSyncStatus sync = statusOf(statuses, document.id);
+        const auto kept = held.byId_.find(document.id);
+        if (kept != held.byId_.end() && kept->second.rawJson == document.rawJson && kept->second.sync == sync) {
+            rows.push_back(kept->second.row);
+        } else {
+            rows.push_back(make(document, sync));
+        }
+        byId.insert_or_assign(document.id, Row{document.rawJson, sync, rows.back()});
+    }
+    held.byId_ = std::move(byId);
+    held.rows_ = rows;
+    held.catalogue_ = catalogue;
+    held.untouched_ = untouched;
+    return rows;
+}
+
+}  // namespace tovera
