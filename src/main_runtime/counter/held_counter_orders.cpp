@@ -15,22 +15,16 @@ OrderSyncStatus statusOf(const std::map<std::string, OrderSyncStatus>& statuses,
 
 }  // namespace
 
-HeldCounterOrders::Untouched HeldCounterOrders::untouchedOf(SqliteConnection& db) {
-    auto commits = db.prepare("PRAGMA data_version");
-    commits.step();
-    return {db.rowWrites(), commits.int64(0)};
-}
-
 std::vector<CounterOrder> HeldCounterOrders::of(SqliteConnection& db, const Make& make) {
     // Inside a write the rows may yet be rolled back: made on a holder of their own, then dropped.
     HeldCounterOrders unkept;
     HeldCounterOrders& held = db.inWriteTransaction() ? unkept : db.attached<HeldCounterOrders>();
-    const Untouched untouched = untouchedOf(db);
-    if (held.untouched_ == untouched) return held.rows_;
+    const ConnectionStamp stamp = ConnectionStamp::of(db);
+    if (held.stamp_ == stamp) return held.rows_;
 
     const CounterReadInputs catalogue = CounterReadInputs::of(db).first;
     // Forgotten first, so a failing make leaves nothing stale behind.
-    held.untouched_.reset();
+    held.stamp_.reset();
     if (held.catalogue_ != catalogue) held.byId_.clear();
     held.catalogue_.reset();
     const std::map<std::string, OrderSyncStatus> statuses = OrderSyncStatusReader::allInTransaction(db);
@@ -51,7 +45,7 @@ std::vector<CounterOrder> HeldCounterOrders::of(SqliteConnection& db, const Make
     held.byId_ = std::move(byId);
     held.rows_ = rows;
     held.catalogue_ = catalogue;
-    held.untouched_ = untouched;
+    held.stamp_ = stamp;
     return rows;
 }
 

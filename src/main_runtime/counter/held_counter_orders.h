@@ -10,6 +10,7 @@
 #include "main_runtime/counter/counter_read_inputs.h"
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/sales/order_sync_status.h"
+#include "main_runtime/storage/connection_stamp.h"
 #include "protocol/sales/counter_order_view.h"
 
 namespace tovera {
@@ -29,20 +30,13 @@ public:
     static std::vector<CounterOrder> of(SqliteConnection& db, const Make& make);
 
 private:
-    struct Untouched {
-        std::uint64_t rowWrites = 0;
-        std::int64_t otherCommits = 0;
-        friend bool operator==(const Untouched&, const Untouched&) = default;
-    };
     struct Row {
         std::string rawJson;
         OrderSyncStatus sync;
         CounterOrder row;
     };
 
-    static Untouched untouchedOf(SqliteConnection& db);
-
-    std::optional<Untouched> untouched_;
+    std::optional<ConnectionStamp> stamp_;
     std::optional<CounterReadInputs> catalogue_;
     std::unordered_map<std::string, Row> byId_;
     std::vector<CounterOrder> rows_;
