@@ -147,3 +147,6 @@ TEST_F(HeldCounterOrdersTest, RowsReadInsideAWriteAreMadeAfreshAndNotKept) {
     db_.exec("ROLLBACK");
     EXPECT_EQ(read().back().substr(0, 17), "a:{\"version\":\"1\"}");
 }
+
+}  // namespace
+}  // namespace tovera
