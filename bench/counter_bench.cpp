@@ -4,7 +4,8 @@
 // a ten-line sale opened through the counter backend (prepare and execute)
 // beside the same order opened through the order service alone, and the order
 // number such an OPEN draws. The Main holds a history of finished orders of
-// earlier days, as the other terminals' orders reach it.
+// earlier days, as the other terminals' orders reach it. Apart, the view read
+// on a Main holding hundreds of its own orders, warm and after an edit.
 
 #include <benchmark/benchmark.h>
 
@@ -94,12 +95,10 @@ void WarmCounterView(benchmark::State& state) {
     state.counters["choices"] = double(runTask(backend.read(std::nullopt)).choices.size());
 }
 
-// Each scan edits the open order, so the repaint after it reads a view just after a write.
-void CounterViewAfterAnEdit(benchmark::State& state) {
-    const int products = int(state.range(0));
-    CounterMain& main = mainOf(products);
+// Opens an order of `line`, then edits it before each timed read, as each scan
+// does: the repaint after it reads a view just after a write.
+void readAfterEdits(benchmark::State& state, CounterMain& main, CounterCartLine line) {
     MainCounterBackend backend(counterServices(*main.runtime));
-    CounterCartLine line = main.lines(products).front();
     const CounterAction opened = runTask(backend.prepare(
         {.kind = "OPEN", .actionId = main.action(), .customerId = kCustomer, .lines = {line}, .orderType = "PICK_UP"}));
     runTask(backend.execute(opened));
@@ -120,6 +119,12 @@ void CounterViewAfterAnEdit(benchmark::State& state) {
         state.ResumeTiming();
         benchmark::DoNotOptimize(runTask(backend.read(opened.orderId()), std::chrono::minutes(5)));
     }
+}
+
+void CounterViewAfterAnEdit(benchmark::State& state) {
+    const int products = int(state.range(0));
+    CounterMain& main = mainOf(products);
+    readAfterEdits(state, main, main.lines(products).front());
 }
 
 void TenLineOpenThroughTheCounter(benchmark::State& state) {
@@ -150,12 +155,14 @@ void OrderNumberOfAnOpen(benchmark::State& state) {
 std::unique_ptr<CounterMain> ordersMain;
 int storedOrders = 0;
 
-void CounterViewWithStoredOrders(benchmark::State& state) {
-    constexpr int kProducts = 2000;
-    if (!ordersMain) ordersMain = std::make_unique<CounterMain>(kProducts, 0);
+constexpr int kOrdersMainProducts = 2000;
+
+// The Main of its own, holding at least `count` orders of one line each.
+CounterMain& mainWithOrders(int count) {
+    if (!ordersMain) ordersMain = std::make_unique<CounterMain>(kOrdersMainProducts, 0);
     MainCounterBackend backend(counterServices(*ordersMain->runtime));
-    const std::vector<CounterCartLine> cart = ordersMain->lines(kProducts);
-    for (; storedOrders < int(state.range(0)); ++storedOrders) {
+    const std::vector<CounterCartLine> cart = ordersMain->lines(kOrdersMainProducts);
+    for (; storedOrders < count; ++storedOrders) {
         const CounterAction opened = runTask(backend.prepare({.kind = "OPEN",
                                                               .actionId = ordersMain->action(),
                                                               .customerId = kCustomer,
@@ -164,9 +171,21 @@ void CounterViewWithStoredOrders(benchmark::State& state) {
                                               std::chrono::minutes(5));
         runTask(backend.execute(opened), std::chrono::minutes(5));
     }
+    return *ordersMain;
+}
+
+void CounterViewWithStoredOrders(benchmark::State& state) {
+    MainCounterBackend backend(counterServices(*mainWithOrders(int(state.range(0))).runtime));
     std::size_t listed = runTask(backend.read(std::nullopt), std::chrono::minutes(5)).orders.size();
     for (auto _ : state) listed = runTask(backend.read(std::nullopt), std::chrono::minutes(5)).orders.size();
     state.counters["orders"] = double(listed);
+    state.SetLabel("goal: under 5 ms, flat in the number of orders");
+}
+
+// The read after each edit of one order among the stored ones: only the edited one is made again.
+void CounterViewAfterAnEditWithStoredOrders(benchmark::State& state) {
+    CounterMain& main = mainWithOrders(int(state.range(0)));
+    readAfterEdits(state, main, main.lines(kOrdersMainProducts).front());
     state.SetLabel("goal: under 5 ms, flat in the number of orders");
 }
 
@@ -235,6 +254,12 @@ BENCHMARK(TenLineOpenThroughTheOrderService)
 // Ascending, so that each figure adds the orders it lacks to the ones before.
 BENCHMARK(CounterViewWithStoredOrders)
     ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(CounterViewAfterAnEditWithStoredOrders)
     ->Arg(100)
     ->Arg(1000)
     ->Unit(benchmark::kMillisecond)

@@ -25,6 +25,7 @@
 #include "main_runtime/sales/installed_initializations.h"
 #include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/sales/sale_catalogue.h"
+#include "main_runtime/storage/connection_stamp.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/write/main_execution_authority.h"
@@ -136,11 +137,13 @@ class CatalogueRows {
 public:
     explicit CatalogueRows(const SaleCatalogueSnapshot& snapshot) : snapshot_(snapshot) {}
 
-    const std::vector<Json>& of(std::string_view kind) {
+    const std::vector<Json>& of(std::string_view kind) { return *shared(kind); }
+
+    const std::shared_ptr<const std::vector<Json>>& shared(std::string_view kind) {
         const std::string name(kind);
         auto found = rows_.find(name);
         if (found == rows_.end()) found = rows_.emplace(name, snapshot_.decodedRecords(kind)).first;
-        return *found->second;
+        return found->second;
     }
 
 private:
@@ -517,45 +520,73 @@ std::optional<std::string> MainReceivingBackend::knownPrice(const SaleCatalogueS
     return knownPriceOf(own, pointersTo(*stocks), branchId);
 }
 
+namespace {
+
+// What a view lists from the database, read in one go.
+ReceivingView readLists(const SaleCatalogueSnapshot& snapshot, SqliteConnection& db, const MainStoreScope& scope) {
+    ReceivingView view;
+    CatalogueRows rows(snapshot);
+    view.products = viewProducts(snapshot, rows, db, scope);
+    view.receipts = viewReceipts(db);
+    for (const Json& supplier : rows.of("inventory.suppliers")) {
+        if (memberIs(supplier, "pharmacy_id", scope.pharmacyId()) && memberIs(supplier, "status", "ACTIVE")) {
+            view.suppliers.push_back(supplier);
+        }
+    }
+    const std::set<std::string> removed = removedUnitsIn(db, scope);
+    const std::vector<Json>& catalogueUnits = rows.of("catalog.packaging_units");
+    std::vector<Json> units;
+    units.reserve(catalogueUnits.size());
+    for (Json unit : catalogueUnits) {
+        const std::string* id = textMember(unit, "id");
+        if (id != nullptr && removed.contains(*id)) unit["removed"] = true;
+        units.push_back(std::move(unit));
+    }
+    view.units = std::move(units);
+    for (const Json& order : rows.of("inventory.purchase_orders")) {
+        const std::string* status = textMember(order, "status");
+        if (memberIs(order, "pharmacy_id", scope.pharmacyId()) &&
+            memberIs(order, "receiving_branch_id", scope.branchId()) && status != nullptr &&
+            isOneOf(*status, {"APPROVED", "SENT", "PARTIALLY_RECEIVED"})) {
+            view.orders.push_back(order);
+        }
+    }
+    view.orderLines = rows.shared("inventory.purchase_order_lines");
+    return view;
+}
+
+// The lists of the last view read on one connection, handed out again while
+// nothing they are read from can have moved.
+struct HeldReceivingLists {
+    std::optional<ConnectionStamp> stamp;
+    ReceivingView lists;
+};
+
+}  // namespace
+
 QCoro::Task<ReceivingView> MainReceivingBackend::read() {
     MainServices& services = runtime_.services();
     MainStorage& storage = services.storage();
     auto job = [&storage, authority = services.execution()](StorageTransaction& transaction) {
         SqliteConnection& db = transaction.connection();
         const MainStoreScope& scope = storage.scope();
-        const SaleCatalogueSnapshot snapshot = LocalSaleCatalogue(storage).snapshotInTransaction(transaction);
-        ReceivingView view;
+        std::optional<std::string> blocked;
         try {
             authority.contextInTransaction(db);
         } catch (const std::exception&) {
             logFailure(kLogTag, std::current_exception());
-            view.blocked = "MAIN_BLOCKED";
+            blocked = "MAIN_BLOCKED";
         }
-        CatalogueRows rows(snapshot);
-        view.products = viewProducts(snapshot, rows, db, scope);
-        view.receipts = viewReceipts(db);
-        for (const Json& supplier : rows.of("inventory.suppliers")) {
-            if (memberIs(supplier, "pharmacy_id", scope.pharmacyId()) && memberIs(supplier, "status", "ACTIVE")) {
-                view.suppliers.push_back(supplier);
-            }
+        HeldReceivingLists& held = db.attached<HeldReceivingLists>();
+        const ConnectionStamp stamp = ConnectionStamp::of(db);
+        if (held.stamp != stamp) {
+            held.stamp.reset();
+            held.lists = readLists(LocalSaleCatalogue(storage).snapshotInTransaction(transaction), db, scope);
+            // Kept only when the job wrote nothing before its lists were read.
+            if (ConnectionStamp::of(db) == stamp) held.stamp = stamp;
         }
-        const std::set<std::string> removed = removedUnitsIn(db, scope);
-        const std::vector<Json>& units = rows.of("catalog.packaging_units");
-        view.units.reserve(units.size());
-        for (Json unit : units) {
-            const std::string* id = textMember(unit, "id");
-            if (id != nullptr && removed.contains(*id)) unit["removed"] = true;
-            view.units.push_back(std::move(unit));
-        }
-        for (const Json& order : rows.of("inventory.purchase_orders")) {
-            const std::string* status = textMember(order, "status");
-            if (memberIs(order, "pharmacy_id", scope.pharmacyId()) &&
-                memberIs(order, "receiving_branch_id", scope.branchId()) && status != nullptr &&
-                isOneOf(*status, {"APPROVED", "SENT", "PARTIALLY_RECEIVED"})) {
-                view.orders.push_back(order);
-            }
-        }
-        view.orderLines = rows.of("inventory.purchase_order_lines");
+        ReceivingView view = held.lists;
+        view.blocked = std::move(blocked);
         return view;
     };
     auto reading = storage.serialized(std::move(job));

@@ -8,6 +8,11 @@
 
 namespace tovera {
 
+const std::vector<Json>& ReceivingRows::rows() const noexcept {
+    static const std::vector<Json> kNone;
+    return rows_ ? *rows_ : kNone;
+}
+
 Json ReceivingAction::toJson() const { return syncObject(text_); }
 
 std::string ReceivingAction::id() const { return stringField(toJson(), "id"); }

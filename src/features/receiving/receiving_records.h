@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,16 +61,37 @@ private:
 };
 
 // What the receiving screen shows of the Main, read in one transaction.
+// Catalogue rows as a view lists them, read only: copies share one list, so a
+// view handed out again copies none of its rows.
+class ReceivingRows {
+public:
+    ReceivingRows() = default;
+    ReceivingRows(std::shared_ptr<const std::vector<Json>> rows) : rows_(std::move(rows)) {}
+    ReceivingRows(std::vector<Json> rows) : rows_(std::make_shared<const std::vector<Json>>(std::move(rows))) {}
+    ReceivingRows(std::initializer_list<Json> rows) : ReceivingRows(std::vector<Json>(rows)) {}
+
+    operator const std::vector<Json>&() const noexcept { return rows(); }
+    const std::vector<Json>& rows() const noexcept;
+    std::vector<Json>::const_iterator begin() const noexcept { return rows().begin(); }
+    std::vector<Json>::const_iterator end() const noexcept { return rows().end(); }
+    std::size_t size() const noexcept { return rows().size(); }
+    bool empty() const noexcept { return rows().empty(); }
+    const Json& operator[](std::size_t index) const { return rows()[index]; }
+
+private:
+    std::shared_ptr<const std::vector<Json>> rows_;
+};
+
 struct ReceivingView {
     std::vector<Json> suppliers;
-    std::vector<Json> products;
-    std::vector<Json> units;
+    ReceivingRows products;
+    ReceivingRows units;
     std::vector<Json> orders;
     // Newest first, each with its "sync_state".
     std::vector<Json> receipts;
     // "MAIN_BLOCKED" while the Main's execution context cannot be established.
     std::optional<std::string> blocked;
-    std::vector<Json> orderLines;
+    ReceivingRows orderLines;
 };
 
 // The unfinished receipt of one Main runtime, kept in memory between visits.

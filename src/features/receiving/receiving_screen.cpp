@@ -518,7 +518,7 @@ QCoro::Task<void> ReceivingScreen::scan(QString text) {
         co_return;
     }
     const ScannedCode code = ScannedCode::parse(text.toStdString());
-    const std::vector<Json> matches = code.pick(view->products, codesOf);
+    const std::vector<Json> matches = code.pick(view->products.rows(), codesOf);
     if (matches.size() > 1) {
         const QString shown = q(code.text());
         showNote(ToveraLanguage::tr(QStringLiteral("More than one medicine has the code ") + shown +

@@ -9,9 +9,9 @@
 #include "main_runtime/counter/counter_medical_advice.h"
 #include "main_runtime/counter/counter_product_rows.h"
 #include "main_runtime/counter/held_counter_choices.h"
+#include "main_runtime/counter/held_counter_orders.h"
 #include "main_runtime/credit/credit_snapshot.h"
 #include "main_runtime/data/main_display.h"
-#include "main_runtime/data/sales_records.h"
 #include "main_runtime/sales/commercial_order.h"
 #include "main_runtime/sales/counter_stock.h"
 #include "main_runtime/sales/local_catalogue.h"
@@ -243,9 +243,8 @@ struct OrderRows {
     std::optional<CounterOrder> shown;
 };
 
-Json orderRow(SqliteConnection& db, const SaleCatalogueSnapshot& snapshot, const LocalDocument& stored,
+Json orderRow(const SaleCatalogueSnapshot& snapshot, const LocalDocument& stored, const OrderSyncStatus& sync,
               const std::vector<Json>& customers) {
-    const OrderSyncStatus sync = OrderSyncStatusReader::readInTransaction(db, stored.id);
     const Json document = Json::parse(stored.rawJson);
     if (!document.is_object()) throw FormatException("Expected direct Full Sync object");
     const CommercialOrder commercial(Json::parse(stringField(document, "commercial")));
@@ -467,10 +466,13 @@ CounterView CounterViewReader::read(const StorageTransaction& transaction,
 
     if (context) view.choices = counterChoices(transaction, storage_, snapshot, *context, std::nullopt);
 
-    for (const LocalDocument& stored : SalesRecords(db).ordersNewestFirst()) {
-        CounterOrder row(orderRow(db, snapshot, stored, customers));
-        if (orderId && stored.id == *orderId) view.order = row;
-        view.orders.push_back(std::move(row));
+    view.orders = HeldCounterOrders::of(db, [&](const LocalDocument& stored, const OrderSyncStatus& sync) {
+        return CounterOrder(orderRow(snapshot, stored, sync, customers));
+    });
+    if (orderId) {
+        const auto shown = std::find_if(view.orders.begin(), view.orders.end(),
+                                        [&](const CounterOrder& row) { return row.orderId() == *orderId; });
+        if (shown != view.orders.end()) view.order = *shown;
     }
 
     std::optional<Json> pharmacy;

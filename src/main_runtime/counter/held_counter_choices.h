@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "main_runtime/counter/counter_read_inputs.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/counter/counter_choices.h"
@@ -66,12 +67,7 @@ public:
 
 private:
     struct Inputs {
-        SqliteConnection::WritesBeside writes;
-        // Document writes not known to be of orders or payments.
-        std::uint64_t otherDocuments = 0;
-        std::optional<std::string> checkpointId;
-        std::optional<std::string> incorporatedSequence;
-        std::int64_t otherCommits = 0;
+        CounterReadInputs read;
         std::string calendarDate;
         friend bool operator==(const Inputs&, const Inputs&) = default;
     };

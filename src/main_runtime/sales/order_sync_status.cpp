@@ -4,6 +4,8 @@
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/exact_values.h"
 
+#include <optional>
+
 namespace tovera {
 
 std::string_view orderSyncStateName(OrderSyncState state) {
@@ -25,45 +27,90 @@ QCoro::Task<OrderSyncStatus> OrderSyncStatusReader::read(std::string orderId) co
     co_return co_await storage_.read(std::move(job));
 }
 
-OrderSyncStatus OrderSyncStatusReader::readInTransaction(SqliteConnection& db, const std::string& orderId) {
-    // One row per stored result naming the order in text, so a bound retry counts its operation again.
-    auto rows = db.prepare(
-        "SELECT o.local_sequence,c.status,json_extract(c.raw_json,'$.error_code') FROM local_requests r "
-        "JOIN local_outbox o ON o.operation_id=r.operation_id "
-        "LEFT JOIN local_cloud_receipts c ON c.operation_id=r.operation_id "
-        "WHERE json_type(r.result_json,'$.order_id')='text' AND json_extract(r.result_json,'$.order_id')=?");
-    rows.bindText(1, orderId);
-    OrderSyncStatus status;
-    std::optional<ProtocolInt64> incorporated;
-    bool rejection = false;
-    bool tooOld = false;
-    bool allIncorporated = true;
-    while (rows.step()) {
-        if (!incorporated) {
-            auto metadata = db.prepare("SELECT incorporated_sequence FROM main_metadata WHERE id=1");
-            metadata.step();
-            incorporated = ProtocolInt64::parse(metadata.text(0));
-        }
-        ++status.syncOperations;
-        const std::optional<std::string> receipt = rows.isNull(1) ? std::nullopt : std::optional(rows.text(1));
-        if (receipt != "APPLIED") ++status.syncPending;
+namespace {
+
+// One row per stored result naming an order in text, so a bound retry counts its operation again.
+constexpr std::string_view kResultsOfOrders =
+    "SELECT json_extract(r.result_json,'$.order_id'),o.local_sequence,c.status,"
+    "json_extract(c.raw_json,'$.error_code') FROM local_requests r "
+    "JOIN local_outbox o ON o.operation_id=r.operation_id "
+    "LEFT JOIN local_cloud_receipts c ON c.operation_id=r.operation_id "
+    "WHERE json_type(r.result_json,'$.order_id')='text'";
+
+// The stored results of one order, added one by one.
+class SyncTally {
+public:
+    // Columns 1 to 3 of kResultsOfOrders.
+    void add(const SqliteStatement& row, const ProtocolInt64& incorporated) {
+        ++status_.syncOperations;
+        const std::optional<std::string> receipt = row.isNull(2) ? std::nullopt : std::optional(row.text(2));
+        if (receipt != "APPLIED") ++status_.syncPending;
         if (receipt == "REJECTED") {
-            const bool unsupported = !rows.isNull(2) && rows.text(2) == "UNSUPPORTED_OPERATION";
-            (unsupported ? tooOld : rejection) = true;
+            const bool unsupported = !row.isNull(3) && row.text(3) == "UNSUPPORTED_OPERATION";
+            (unsupported ? tooOld_ : rejection_) = true;
         }
-        if (ProtocolInt64::parse(rows.text(0)).compareTo(*incorporated) > 0) allIncorporated = false;
+        if (ProtocolInt64::parse(row.text(1)).compareTo(incorporated) > 0) allIncorporated_ = false;
     }
-    if (status.syncOperations == 0) return status;
-    if (rejection) {
-        status.state = OrderSyncState::rejected;
-    } else if (tooOld) {
-        status.state = OrderSyncState::serverTooOld;
-    } else if (status.syncPending > 0) {
-        status.state = OrderSyncState::pending;
-    } else {
-        status.state = allIncorporated ? OrderSyncState::incorporated : OrderSyncState::applied;
+
+    OrderSyncStatus status() const {
+        OrderSyncStatus status = status_;
+        if (status.syncOperations == 0) return status;
+        if (rejection_) {
+            status.state = OrderSyncState::rejected;
+        } else if (tooOld_) {
+            status.state = OrderSyncState::serverTooOld;
+        } else if (status.syncPending > 0) {
+            status.state = OrderSyncState::pending;
+        } else {
+            status.state = allIncorporated_ ? OrderSyncState::incorporated : OrderSyncState::applied;
+        }
+        return status;
     }
-    return status;
+
+private:
+    OrderSyncStatus status_;
+    bool rejection_ = false;
+    bool tooOld_ = false;
+    bool allIncorporated_ = true;
+};
+
+// Read only once some result is found, as an order without one needs no checkpoint.
+class IncorporatedSequence {
+public:
+    explicit IncorporatedSequence(SqliteConnection& db) : db_(db) {}
+    const ProtocolInt64& get() {
+        if (!sequence_) {
+            auto metadata = db_.prepare("SELECT incorporated_sequence FROM main_metadata WHERE id=1");
+            metadata.step();
+            sequence_ = ProtocolInt64::parse(metadata.text(0));
+        }
+        return *sequence_;
+    }
+
+private:
+    SqliteConnection& db_;
+    std::optional<ProtocolInt64> sequence_;
+};
+
+}  // namespace
+
+OrderSyncStatus OrderSyncStatusReader::readInTransaction(SqliteConnection& db, const std::string& orderId) {
+    auto rows = db.prepare(std::string(kResultsOfOrders) + " AND json_extract(r.result_json,'$.order_id')=?");
+    rows.bindText(1, orderId);
+    IncorporatedSequence incorporated(db);
+    SyncTally tally;
+    while (rows.step()) tally.add(rows, incorporated.get());
+    return tally.status();
+}
+
+std::map<std::string, OrderSyncStatus> OrderSyncStatusReader::allInTransaction(SqliteConnection& db) {
+    auto rows = db.prepare(kResultsOfOrders);
+    IncorporatedSequence incorporated(db);
+    std::map<std::string, SyncTally> tallies;
+    while (rows.step()) tallies[rows.text(0)].add(rows, incorporated.get());
+    std::map<std::string, OrderSyncStatus> statuses;
+    for (const auto& [orderId, tally] : tallies) statuses.emplace(orderId, tally.status());
+    return statuses;
 }
 
 }  // namespace tovera

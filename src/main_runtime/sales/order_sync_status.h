@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,7 @@ struct OrderSyncStatus {
     int syncOperations = 0;
     // How many of them have no APPLIED receipt.
     int syncPending = 0;
+    friend bool operator==(const OrderSyncStatus&, const OrderSyncStatus&) = default;
 };
 
 // Works out an order's sync status from the Main's database alone: the stored
@@ -34,6 +36,9 @@ public:
 
     QCoro::Task<OrderSyncStatus> read(std::string orderId) const;
     static OrderSyncStatus readInTransaction(SqliteConnection& db, const std::string& orderId);
+    // The status of every order that some stored result names, in one pass;
+    // an order named by none is unknown.
+    static std::map<std::string, OrderSyncStatus> allInTransaction(SqliteConnection& db);
 
 private:
     MainStorage& storage_;

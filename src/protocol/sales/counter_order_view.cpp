@@ -92,34 +92,78 @@ std::string CounterOrderLine::shownName(bool arabic) const {
     return name_.value_or("");
 }
 
-CounterOrder::CounterOrder(Json order)
-    : order_(std::move(order)),
-      orderId_(textOrNone(order_, "order_id")),
-      status_(orderStateFromWire(memberOrNull(order_, "status"))),
-      version_(textOrNone(order_, "version")),
-      customerId_(textOrNone(order_, "customer_id")),
-      customerName_(textOrNone(order_, "customer_name")),
-      walkIn_(memberIsTrue(order_, "walk_in")),
-      orderNumber_(textOrNone(order_, "order_number")),
-      orderType_(orderTypeOf(order_)),
-      businessDate_(textOrNone(order_, "business_date")),
-      grandTotal_(textOrNone(order_, "grand_total")),
-      capturedTotal_(textOrNone(order_, "captured_total")),
-      subtotal_(textOrNone(order_, "subtotal")),
-      discountTotal_(textOrNone(order_, "discount_total")),
-      taxTotal_(textOrNone(order_, "tax_total")),
-      syncState_(textOrNone(order_, "sync_state")),
-      receipt_(objectOf(order_, "receipt")) {
-    if (const std::optional<Json> fee = objectOf(order_, "delivery_fee")) {
-        deliveryFeePrice_ = textOrNone(*fee, "price");
-    }
-    if (const Json* lines = findMember(order_, "lines"); lines != nullptr && lines->is_array()) {
-        for (const Json& line : *lines) {
-            if (line.is_object()) {
-                lines_.emplace_back(line);
+struct CounterOrder::Read {
+    explicit Read(Json order)
+        : order(std::move(order)),
+          orderId(textOrNone(this->order, "order_id")),
+          status(orderStateFromWire(memberOrNull(this->order, "status"))),
+          version(textOrNone(this->order, "version")),
+          customerId(textOrNone(this->order, "customer_id")),
+          customerName(textOrNone(this->order, "customer_name")),
+          walkIn(memberIsTrue(this->order, "walk_in")),
+          orderNumber(textOrNone(this->order, "order_number")),
+          orderType(orderTypeOf(this->order)),
+          businessDate(textOrNone(this->order, "business_date")),
+          grandTotal(textOrNone(this->order, "grand_total")),
+          capturedTotal(textOrNone(this->order, "captured_total")),
+          subtotal(textOrNone(this->order, "subtotal")),
+          discountTotal(textOrNone(this->order, "discount_total")),
+          taxTotal(textOrNone(this->order, "tax_total")),
+          syncState(textOrNone(this->order, "sync_state")),
+          receipt(objectOf(this->order, "receipt")) {
+        if (const std::optional<Json> fee = objectOf(this->order, "delivery_fee")) {
+            deliveryFeePrice = textOrNone(*fee, "price");
+        }
+        if (const Json* found = findMember(this->order, "lines"); found != nullptr && found->is_array()) {
+            for (const Json& line : *found) {
+                if (line.is_object()) {
+                    lines.emplace_back(line);
+                }
             }
         }
     }
-}
+
+    Json order;
+    std::optional<std::string> orderId;
+    std::optional<OrderState> status;
+    std::optional<std::string> version;
+    std::optional<std::string> customerId;
+    std::optional<std::string> customerName;
+    bool walkIn;
+    std::optional<std::string> orderNumber;
+    std::string orderType;
+    std::optional<std::string> businessDate;
+    std::optional<std::string> grandTotal;
+    std::optional<std::string> capturedTotal;
+    std::optional<std::string> subtotal;
+    std::optional<std::string> discountTotal;
+    std::optional<std::string> taxTotal;
+    std::optional<std::string> syncState;
+    std::optional<std::string> deliveryFeePrice;
+    std::optional<Json> receipt;
+    std::vector<CounterOrderLine> lines;
+};
+
+CounterOrder::CounterOrder(Json order) : read_(std::make_shared<const Read>(std::move(order))) {}
+
+const Json& CounterOrder::order() const noexcept { return read_->order; }
+const std::optional<std::string>& CounterOrder::orderId() const noexcept { return read_->orderId; }
+const std::optional<OrderState>& CounterOrder::status() const noexcept { return read_->status; }
+const std::optional<std::string>& CounterOrder::version() const noexcept { return read_->version; }
+const std::optional<std::string>& CounterOrder::customerId() const noexcept { return read_->customerId; }
+const std::optional<std::string>& CounterOrder::customerName() const noexcept { return read_->customerName; }
+bool CounterOrder::walkIn() const noexcept { return read_->walkIn; }
+const std::optional<std::string>& CounterOrder::orderNumber() const noexcept { return read_->orderNumber; }
+const std::string& CounterOrder::orderType() const noexcept { return read_->orderType; }
+const std::optional<std::string>& CounterOrder::businessDate() const noexcept { return read_->businessDate; }
+const std::optional<std::string>& CounterOrder::grandTotal() const noexcept { return read_->grandTotal; }
+const std::optional<std::string>& CounterOrder::capturedTotal() const noexcept { return read_->capturedTotal; }
+const std::optional<std::string>& CounterOrder::subtotal() const noexcept { return read_->subtotal; }
+const std::optional<std::string>& CounterOrder::discountTotal() const noexcept { return read_->discountTotal; }
+const std::optional<std::string>& CounterOrder::taxTotal() const noexcept { return read_->taxTotal; }
+const std::optional<std::string>& CounterOrder::syncState() const noexcept { return read_->syncState; }
+const std::optional<std::string>& CounterOrder::deliveryFeePrice() const noexcept { return read_->deliveryFeePrice; }
+const std::optional<Json>& CounterOrder::receipt() const noexcept { return read_->receipt; }
+const std::vector<CounterOrderLine>& CounterOrder::lines() const noexcept { return read_->lines; }
 
 }  // namespace tovera

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,51 +60,35 @@ private:
 };
 
 // An order as the Main's order service reports it, read leniently: nothing
-// is refused, and a member of another type reads as absent.
+// is refused, and a member of another type reads as absent. Copies share the
+// one read, so a list of orders handed out again costs no decoding.
 class CounterOrder {
 public:
     explicit CounterOrder(Json order);
 
-    const Json& order() const noexcept { return order_; }
-    const std::optional<std::string>& orderId() const noexcept { return orderId_; }
-    const std::optional<OrderState>& status() const noexcept { return status_; }
-    const std::optional<std::string>& version() const noexcept { return version_; }
-    const std::optional<std::string>& customerId() const noexcept { return customerId_; }
-    const std::optional<std::string>& customerName() const noexcept { return customerName_; }
-    bool walkIn() const noexcept { return walkIn_; }
-    const std::optional<std::string>& orderNumber() const noexcept { return orderNumber_; }
-    const std::string& orderType() const noexcept { return orderType_; }
-    const std::optional<std::string>& businessDate() const noexcept { return businessDate_; }
-    const std::optional<std::string>& grandTotal() const noexcept { return grandTotal_; }
-    const std::optional<std::string>& capturedTotal() const noexcept { return capturedTotal_; }
-    const std::optional<std::string>& subtotal() const noexcept { return subtotal_; }
-    const std::optional<std::string>& discountTotal() const noexcept { return discountTotal_; }
-    const std::optional<std::string>& taxTotal() const noexcept { return taxTotal_; }
-    const std::optional<std::string>& syncState() const noexcept { return syncState_; }
-    const std::optional<std::string>& deliveryFeePrice() const noexcept { return deliveryFeePrice_; }
-    const std::optional<Json>& receipt() const noexcept { return receipt_; }
-    const std::vector<CounterOrderLine>& lines() const noexcept { return lines_; }
+    const Json& order() const noexcept;
+    const std::optional<std::string>& orderId() const noexcept;
+    const std::optional<OrderState>& status() const noexcept;
+    const std::optional<std::string>& version() const noexcept;
+    const std::optional<std::string>& customerId() const noexcept;
+    const std::optional<std::string>& customerName() const noexcept;
+    bool walkIn() const noexcept;
+    const std::optional<std::string>& orderNumber() const noexcept;
+    const std::string& orderType() const noexcept;
+    const std::optional<std::string>& businessDate() const noexcept;
+    const std::optional<std::string>& grandTotal() const noexcept;
+    const std::optional<std::string>& capturedTotal() const noexcept;
+    const std::optional<std::string>& subtotal() const noexcept;
+    const std::optional<std::string>& discountTotal() const noexcept;
+    const std::optional<std::string>& taxTotal() const noexcept;
+    const std::optional<std::string>& syncState() const noexcept;
+    const std::optional<std::string>& deliveryFeePrice() const noexcept;
+    const std::optional<Json>& receipt() const noexcept;
+    const std::vector<CounterOrderLine>& lines() const noexcept;
 
 private:
-    Json order_;
-    std::optional<std::string> orderId_;
-    std::optional<OrderState> status_;
-    std::optional<std::string> version_;
-    std::optional<std::string> customerId_;
-    std::optional<std::string> customerName_;
-    bool walkIn_;
-    std::optional<std::string> orderNumber_;
-    std::string orderType_;
-    std::optional<std::string> businessDate_;
-    std::optional<std::string> grandTotal_;
-    std::optional<std::string> capturedTotal_;
-    std::optional<std::string> subtotal_;
-    std::optional<std::string> discountTotal_;
-    std::optional<std::string> taxTotal_;
-    std::optional<std::string> syncState_;
-    std::optional<std::string> deliveryFeePrice_;
-    std::optional<Json> receipt_;
-    std::vector<CounterOrderLine> lines_;
+    struct Read;
+    std::shared_ptr<const Read> read_;
 };
 
 }  // namespace tovera

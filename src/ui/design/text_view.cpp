@@ -26,6 +26,8 @@ TextView::TextView(const QString& text, const TvTextStyle& style, QWidget* paren
     onLookChanged(this, [this] { restyle(); });
 }
 
+TextView::~TextView() = default;
+
 void TextView::setText(const QString& text) {
     if (text == text_) return;
     text_ = text;
@@ -44,6 +46,7 @@ void TextView::setMaxLines(int maxLines) {
 
 void TextView::setAlignment(Qt::Alignment alignment) {
     alignment_ = alignment & Qt::AlignHorizontal_Mask;
+    paintedWidth_.reset();
     update();
 }
 
@@ -68,20 +71,27 @@ const TextView::Laid& TextView::layOut(int width) const {
     return laidOut_.back().second;
 }
 
+QTextLayout& TextView::paragraph() const {
+    if (!paragraph_) {
+        QString text = text_;
+        text.replace(u'\n', QChar::LineSeparator);
+        paragraph_ = std::make_unique<QTextLayout>(text, style_.font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setTextDirection(direction());
+        paragraph_->setTextOption(option);
+    }
+    return *paragraph_;
+}
+
 TextView::Laid TextView::layOutAnew(int width) const {
-    const QFont font = style_.font();
     const ToveraLook& look = ToveraLook::instance();
     Laid laid;
     laid.lineHeight = look.textScaler().scale(style_.size) * look.theme().lineHeight;
     if (text_.isEmpty()) return laid;
 
-    QString paragraph = text_;
-    paragraph.replace(u'\n', QChar::LineSeparator);
-    QTextLayout layout(paragraph, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTextDirection(direction());
-    layout.setTextOption(option);
+    QTextLayout& layout = paragraph();
+    const QString& paragraph = layout.text();
     layout.beginLayout();
     std::vector<std::pair<int, int>> ranges;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -101,7 +111,7 @@ TextView::Laid TextView::layOutAnew(int width) const {
     if (cut) {
         QString rest = paragraph.mid(ranges[shown - 1].first);
         rest.replace(QChar::LineSeparator, u' ');
-        laid.lines.back() = QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
+        laid.lines.back() = QFontMetricsF(layout.font()).elidedText(rest, Qt::ElideRight, width);
     }
     return laid;
 }
@@ -124,31 +134,40 @@ int TextView::heightForWidth(int width) const {
     return qCeil(laid.lineHeight * std::max<qsizetype>(1, laid.lines.size()));
 }
 
-void TextView::paintEvent(QPaintEvent*) {
-    const Laid& laid = layOut(width());
-    if (laid.lines.isEmpty()) return;
+const std::vector<std::unique_ptr<QTextLayout>>& TextView::paintedLines(int width) const {
+    if (paintedWidth_ == width) return painted_;
+    painted_.clear();
+    const Laid& laid = layOut(width);
     const QFont font = style_.font();
     const QFontMetricsF metrics(font);
     const Qt::Alignment horizontal = QStyle::visualAlignment(direction(), alignment_);
-    QPainter painter(this);
-    painter.setPen(style_.resolvedColor());
     qreal top = 0;
     for (const QString& text : laid.lines) {
-        QTextLayout line(text, font);
+        auto line = std::make_unique<QTextLayout>(text, font);
         QTextOption option(horizontal);
         option.setTextDirection(direction());
         option.setWrapMode(QTextOption::NoWrap);
-        line.setTextOption(option);
-        line.beginLayout();
-        QTextLine only = line.createLine();
-        only.setLineWidth(width());
-        line.endLayout();
+        line->setTextOption(option);
+        line->beginLayout();
+        QTextLine only = line->createLine();
+        only.setLineWidth(width);
+        line->endLayout();
         // The extra line height is shared evenly above and below the glyphs.
         const qreal baseline = top + (laid.lineHeight - (metrics.ascent() + metrics.descent())) / 2 + metrics.ascent();
         only.setPosition(QPointF(0, baseline - only.ascent()));
-        line.draw(&painter, QPointF(0, 0));
+        painted_.push_back(std::move(line));
         top += laid.lineHeight;
     }
+    paintedWidth_ = width;
+    return painted_;
+}
+
+void TextView::paintEvent(QPaintEvent*) {
+    const std::vector<std::unique_ptr<QTextLayout>>& lines = paintedLines(width());
+    if (lines.empty()) return;
+    QPainter painter(this);
+    painter.setPen(style_.resolvedColor());
+    for (const auto& line : lines) line->draw(&painter, QPointF(0, 0));
 }
 
 void TextView::changeEvent(QEvent* event) {
@@ -158,6 +177,9 @@ void TextView::changeEvent(QEvent* event) {
 
 void TextView::restyle() {
     laidOut_.clear();
+    paragraph_.reset();
+    paintedWidth_.reset();
+    painted_.clear();
     updateGeometry();
     update();
 }

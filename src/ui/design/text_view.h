@@ -3,9 +3,12 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
+
+class QTextLayout;
 
 #include "ui/design/tv_text_style.h"
 
@@ -20,6 +23,7 @@ class TextView : public QWidget {
 public:
     explicit TextView(QWidget* parent = nullptr);
     TextView(const QString& text, const TvTextStyle& style, QWidget* parent = nullptr);
+    ~TextView() override;
 
     const QString& text() const noexcept { return text_; }
     void setText(const QString& text);
@@ -53,6 +57,10 @@ private:
     // until the text, its style or its direction changes.
     const Laid& layOut(int width) const;
     Laid layOutAnew(int width) const;
+    // The whole text, shaped once and broken again for each width asked.
+    QTextLayout& paragraph() const;
+    // Each line of the width painted, shaped once and placed on its baseline.
+    const std::vector<std::unique_ptr<QTextLayout>>& paintedLines(int width) const;
     Qt::LayoutDirection direction() const;
     void restyle();
 
@@ -62,6 +70,9 @@ private:
     Qt::Alignment alignment_ = Qt::AlignLeading;
     std::optional<Qt::LayoutDirection> direction_;
     mutable std::vector<std::pair<int, Laid>> laidOut_;
+    mutable std::unique_ptr<QTextLayout> paragraph_;
+    mutable std::optional<int> paintedWidth_;
+    mutable std::vector<std::unique_ptr<QTextLayout>> painted_;
 };
 
 }  // namespace tovera

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "features/receiving/receiving_fixture.h"
@@ -67,6 +68,34 @@ TEST_F(MainReceivingBackendTest, TheViewListsActiveSuppliersAndProductsWithWhatR
     }
     EXPECT_EQ(removed, std::set<std::string>{kStrip});
     EXPECT_TRUE(view.receipts.empty());
+}
+
+// The lists a view read again shows: the same while nothing moved, and what
+// moved as soon as it did, a receipt and a removed unit alike.
+TEST_F(MainReceivingBackendTest, AViewReadAgainShowsWhatMovedSinceItsLastRead) {
+    const auto lists = [](const ReceivingView& view) {
+        Json shown = Json::object();
+        shown["products"] = Json(view.products.rows());
+        shown["units"] = Json(view.units.rows());
+        shown["order_lines"] = Json(view.orderLines.rows());
+        shown["receipts"] = view.receipts;
+        shown["suppliers"] = view.suppliers;
+        shown["orders"] = view.orders;
+        return shown.dump();
+    };
+    const std::string first = lists(runTask(backend().read()));
+    EXPECT_EQ(lists(runTask(backend().read())), first);
+
+    putDisplay({{"removed_packaging_unit_ids", Json::array({kStrip})}});
+    const ReceivingView removed = runTask(backend().read());
+    EXPECT_NE(lists(removed), first);
+    EXPECT_TRUE(std::any_of(removed.units.begin(), removed.units.end(),
+                            [](const Json& unit) { return unit.at("id") == kStrip && unit.value("removed", false); }));
+
+    runTask(backend().receive(prepared(invoice({boxes("2")}))));
+    const ReceivingView received = runTask(backend().read());
+    ASSERT_EQ(received.receipts.size(), 1u);
+    EXPECT_EQ(lists(runTask(backend().read())), lists(received));
 }
 
 TEST_F(MainReceivingBackendTest, AHeldGateBlocksTheViewWithOneLogEntryAndTheReadGoesOn) {

@@ -95,6 +95,16 @@ TEST_F(OrderSyncStatusTest, TheStateFollowsTheOrdersReceiptsAndTheInstalledCheck
         EXPECT_EQ(status.syncOperations, static_cast<int>(cases[n].operations.size())) << cases[n].name;
         EXPECT_EQ(status.syncPending, cases[n].pending) << cases[n].name;
     }
+    // Read in one pass, every order has the status it has alone, and no other order is named.
+    const auto all = runTask(storage_->read([](StorageTransaction& transaction) {
+        return OrderSyncStatusReader::allInTransaction(transaction.connection());
+    }));
+    ASSERT_EQ(all.size(), cases.size());
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        const std::string orderId = countedId(0x7, n + 1);
+        ASSERT_TRUE(all.contains(orderId)) << cases[n].name;
+        EXPECT_EQ(all.at(orderId), read(orderId)) << cases[n].name;
+    }
 }
 
 TEST_F(OrderSyncStatusTest, AnUnknownOrderIsUnknownWithNoOperations) {
