@@ -355,6 +355,7 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
                                                    .preferences = preferences,
                                                    .signIn = *signIn_,
                                                    .warehouse = *chosenWarehouse_,
+                                                   .scheduler = *counterScheduler_,
                                                    .signOut = signOut})) {
         routes.push_back(std::move(route));
     }
