@@ -266,7 +266,7 @@ void CustomerPointsPage::render() {
     column->addWidget(back, 0, Qt::AlignLeading);
     column->addWidget(panelColumns({{400, pointsPanel()}, {820, historyPanel()}}, wide_.value_or(false), 0));
     column->addStretch(1);
-    replaceHeld(layout_, held_, body);
+    replacePage(layout_, held_, body);
 }
 
 QWidget* CustomerPointsPage::pointsPanel() {

@@ -21,7 +21,22 @@ void PeopleController::dispose() {
     disconnect(this, &PeopleController::changed, nullptr, nullptr);
 }
 
-QCoro::Task<bool> PeopleController::run(std::function<QCoro::Task<void>()> action) {
+namespace {
+
+bool unanswered(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ProblemFailure& problem) {
+        return problem.problem().status() == 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+QCoro::Task<bool> PeopleController::run(std::function<QCoro::Task<void>()> action,
+                                        std::function<QCoro::Task<void>()> reread) {
     if (busy_ || disposed_) co_return false;
     QPointer<PeopleController> self(this);
     busy_ = true;
@@ -37,6 +52,15 @@ QCoro::Task<bool> PeopleController::run(std::function<QCoro::Task<void>()> actio
         done = false;
     }
     if (!self) co_return false;
+    if (!done && reread && unanswered(failure_)) {
+        try {
+            QCoro::Task<void> reading = reread();
+            co_await std::move(reading);
+        } catch (...) {
+            // The first failure is the one shown.
+        }
+        if (!self) co_return false;
+    }
     busy_ = false;
     notify();
     co_return done;
@@ -55,12 +79,14 @@ QCoro::Task<bool> PeopleController::loadCustomers(std::string query) {
     });
 }
 
+QCoro::Task<void> PeopleController::reloadSuppliers() {
+    QCoro::Task<std::vector<Json>> reading = backend_.suppliers();
+    std::vector<Json> rows = co_await std::move(reading);
+    suppliers_ = std::move(rows);
+}
+
 QCoro::Task<bool> PeopleController::loadSuppliers() {
-    return run([this]() -> QCoro::Task<void> {
-        QCoro::Task<std::vector<Json>> reading = backend_.suppliers();
-        std::vector<Json> rows = co_await std::move(reading);
-        suppliers_ = std::move(rows);
-    });
+    return run([this] { return reloadSuppliers(); });
 }
 
 QCoro::Task<bool> PeopleController::addCustomer(Json fields, std::vector<Json> addresses) {
@@ -79,7 +105,7 @@ QCoro::Task<bool> PeopleController::addCustomer(Json fields, std::vector<Json> a
             co_await std::move(saving);
         }
         co_await reloadCustomers();
-    });
+    }, [this] { return reloadCustomers(); });
 }
 
 QCoro::Task<bool> PeopleController::changeCustomer(std::string id, Json fields) {
@@ -87,7 +113,7 @@ QCoro::Task<bool> PeopleController::changeCustomer(std::string id, Json fields) 
         QCoro::Task<Json> changing = backend_.changeCustomer(id, fields);
         co_await std::move(changing);
         co_await reloadCustomers();
-    });
+    }, [this] { return reloadCustomers(); });
 }
 
 QCoro::Task<bool> PeopleController::deleteCustomer(std::string id) {
@@ -95,7 +121,7 @@ QCoro::Task<bool> PeopleController::deleteCustomer(std::string id) {
         QCoro::Task<void> deleting = backend_.deleteCustomer(id);
         co_await std::move(deleting);
         co_await reloadCustomers();
-    });
+    }, [this] { return reloadCustomers(); });
 }
 
 QCoro::Task<bool> PeopleController::addSupplier(std::string name, std::optional<std::string> phone) {
@@ -103,10 +129,8 @@ QCoro::Task<bool> PeopleController::addSupplier(std::string name, std::optional<
     return run([this, name, phone]() -> QCoro::Task<void> {
         QCoro::Task<Json> adding = backend_.addSupplier(newId_(), name, phone);
         co_await std::move(adding);
-        QCoro::Task<std::vector<Json>> reading = backend_.suppliers();
-        std::vector<Json> rows = co_await std::move(reading);
-        suppliers_ = std::move(rows);
-    });
+        co_await reloadSuppliers();
+    }, [this] { return reloadSuppliers(); });
 }
 
 QString PeopleController::problemWords(const std::exception_ptr& failure) {

@@ -54,8 +54,10 @@ signals:
 
 private:
     // The one gate: false at once while busy or disposed, else the action's
-    // outcome, its failure kept.
-    QCoro::Task<bool> run(std::function<QCoro::Task<void>()> action);
+    // outcome, its failure kept. When the action's request got no answer,
+    // `reread` reads what the service holds now; nothing is sent again.
+    QCoro::Task<bool> run(std::function<QCoro::Task<void>()> action, std::function<QCoro::Task<void>()> reread = {});
+    QCoro::Task<void> reloadSuppliers();
     QCoro::Task<void> reloadCustomers();
     void notify();
 

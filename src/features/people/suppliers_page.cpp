@@ -256,7 +256,7 @@ void SuppliersPage::render() {
     }
     column->addWidget(showReturns_ ? returnsList() : suppliersList());
     column->addStretch(1);
-    replaceHeld(layout_, held_, body);
+    replacePage(layout_, held_, body);
 }
 
 }  // namespace tovera
