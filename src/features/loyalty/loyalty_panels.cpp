@@ -65,6 +65,8 @@ QLineEdit* numberField(const char* key, bool decimals) {
     auto* field = new QLineEdit;
     field->setObjectName(QLatin1String(key));
     field->setMinimumHeight(44);
+    // The suffix inside would hold two fields side by side wider than a narrow window.
+    field->setMinimumWidth(120);
     field->setLayoutDirection(Qt::LeftToRight);
     field->setInputMethodHints(decimals ? Qt::ImhFormattedNumbersOnly : Qt::ImhDigitsOnly);
     return field;
@@ -153,7 +155,7 @@ LoyaltyProgramPanel::LoyaltyProgramPanel(LoyaltySettingsController& controller, 
     invalidNotice_->setObjectName(QStringLiteral("loyalty-invalid"));
     notices_ = new LoyaltyNotices(controller_, LoyaltyPanel::program);
     saveButton_ = new BusyButton(QString(), TvButtonKind::primary, [this] { return save(); });
-    saveButton_->setObjectName(QStringLiteral("loyalty-save"));
+    saveButton_->setButtonKey(QStringLiteral("loyalty-save"));
     for (QLineEdit* field : {earn_, value_, minPoints_, expiry_}) {
         marks_.push_back(fieldEndMark(field, QString(), TvTextStyle{.size = 14, .color = &ToveraColors::mutedText}));
     }

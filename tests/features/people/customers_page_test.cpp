@@ -206,7 +206,7 @@ TEST_F(CustomersPageTest, ThePageLooksRightInEveryLanguageThemeAndWidth) {
             ToveraLook::instance().apply(QLocale(arabic ? QStringLiteral("ar") : QStringLiteral("en")), dark);
             for (const auto& [width, form] : {std::pair{420, "narrow"}, std::pair{1280, "wide"}}) {
                 SCOPED_TRACE(std::string(form) + (arabic ? " ar" : " en") + (dark ? " dark" : " light"));
-                showAt(*page_, width, 720);
+                ASSERT_TRUE(resizeForImage(*page_, QSize(width, 720)));
                 settle();
                 expectButtonLabelsFit(*page_);
                 expectTextsWhole(*page_);

@@ -62,6 +62,7 @@ protected:
                 break;
             }
         }
+        settle();
         ASSERT_TRUE(waitUntil([this] { return !busyShown(); }));
         settle();
     }
@@ -89,6 +90,8 @@ TEST_F(SuppliersPageTest, ReturnsAreReadAgainOnEachPressWithTheChosenBranchAndAm
     const std::string uptown = service_.addBranch("Uptown");
     service().addSupplierReturn(returnRow(downtown, "SR-1", "   "));
     service().addSupplierReturn(returnRow(uptown, "SR-2", "Broken box"));
+    // The session learns the new branch at its next sign-in.
+    signInOwner();
     open();
     pressTab(QStringLiteral("suppliers-tab-returns"));
     const TvRowsModel* rows = &list(QStringLiteral("supplier-returns-list"))->model();
@@ -104,6 +107,7 @@ TEST_F(SuppliersPageTest, ReturnsAreReadAgainOnEachPressWithTheChosenBranchAndAm
     ASSERT_EQ(branch->count(), 3);
     branch->setCurrentIndex(2);
     emit branch->activated(2);
+    settle();
     ASSERT_TRUE(waitUntil([this] { return returnReads() == 2 && !busyShown(); }));
     settle();
     EXPECT_EQ(list(QStringLiteral("supplier-returns-list"))->model().rowCount(), 1);
@@ -143,7 +147,7 @@ TEST_F(SuppliersPageTest, ThePageLooksRightInEveryLanguageThemeAndWidth) {
                 ToveraLook::instance().apply(QLocale(arabic ? QStringLiteral("ar") : QStringLiteral("en")), dark);
                 for (const auto& [width, form] : {std::pair{420, "narrow"}, std::pair{1280, "wide"}}) {
                     SCOPED_TRACE(std::string(tab) + form + (arabic ? " ar" : " en") + (dark ? " dark" : " light"));
-                    showAt(*host_, width, 720);
+                    ASSERT_TRUE(resizeForImage(*host_, QSize(width, 720)));
                     settle();
                     expectButtonLabelsFit(*host_);
                     EXPECT_TRUE(saveScreenImage(host_.get(), QLatin1String(tab), QString::fromLatin1(form)));
