@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "features/auth/user_account_parts.h"
+#include "features/loyalty/row_parts.h"
 #include "features/loyalty/loyalty_words.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/problem_details.h"
@@ -35,16 +36,6 @@ namespace {
 using L = ToveraLanguage;
 
 constexpr char kLogTag[] = "customer_points";
-
-QString textOf(const Json& row, const char* key) {
-    const auto found = row.find(key);
-    return found != row.end() && found->is_string() ? QString::fromStdString(found->get<std::string>()) : QString();
-}
-
-bool isTrue(const Json& row, const char* key) {
-    const auto found = row.find(key);
-    return found != row.end() && *found == true;
-}
 
 std::optional<QDate> dayOf(const QString& text) {
     const QDateTime moment = QDateTime::fromString(text, Qt::ISODateWithMs);
@@ -107,14 +98,14 @@ TvRowCell one(TvCellPart part, bool trailing = false) {
 
 CustomerPointsPage::CustomerPointsPage(CustomerPointsSetup setup, QWidget* parent)
     : QWidget(parent), setup_(std::move(setup)) {
-    setObjectName(QStringLiteral("customer-points-") + textOf(setup_.customer, "id"));
+    setObjectName(QStringLiteral("customer-points-") + rowText(setup_.customer, "id"));
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     onLookChanged(this, [this] { render(); });
     QCoro::Task<void> first = read();
 }
 
-std::string CustomerPointsPage::customerId() const { return textOf(setup_.customer, "id").toStdString(); }
+std::string CustomerPointsPage::customerId() const { return rowText(setup_.customer, "id").toStdString(); }
 
 void CustomerPointsPage::setHostBusy(bool busy) {
     if (setup_.busy == busy) return;
@@ -188,8 +179,8 @@ QCoro::Task<void> CustomerPointsPage::read() {
 QCoro::Task<void> CustomerPointsPage::toggle() {
     const QPointer<CustomerPointsPage> shown(this);
     const bool on = !active();
-    if (on && isTrue(setup_.customer, "discount_active")) {
-        const QString name = firstStrongIsolate(textOf(setup_.customer, "name"));
+    if (on && rowTrue(setup_.customer, "discount_active")) {
+        const QString name = firstStrongIsolate(rowText(setup_.customer, "name"));
         QCoro::Task<bool> asking = showTvConfirm(
             this, TvConfirm{.title = L::tr(QStringLiteral("Turn points on?"), QStringLiteral("تفعيل النقاط؟")),
                             .message = L::tr(name + QStringLiteral(" has a discount on. A customer has either a discount or "
@@ -227,25 +218,17 @@ void CustomerPointsPage::render() {
     QProgressBar* busy = userProgressLine(QStringLiteral("page-busy-bar"));
     busy->setVisible(setup_.busy || reading_);
     outer->addWidget(busy);
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll, 1);
-    auto* holder = new QWidget;
-    auto* column = new QVBoxLayout(holder);
+    QVBoxLayout* column = nullptr;
+    outer->addWidget(pageScroll(&column), 1);
     const int side = pageSide(this);
     column->setContentsMargins(side, 17, side, 24);
-    column->setSpacing(16);
-    scroll->setWidget(holder);
 
     QStringList subtitle;
-    if (const QString phone = textOf(setup_.customer, "phone_normalized"); !phone.isEmpty()) subtitle << ltrIsolate(phone);
-    if (const QString since = textOf(setup_.customer, "created_at"); since.size() >= 10) {
+    if (const QString phone = rowText(setup_.customer, "phone_normalized"); !phone.isEmpty()) subtitle << ltrIsolate(phone);
+    if (const QString since = rowText(setup_.customer, "created_at"); since.size() >= 10) {
         subtitle << L::tr(QStringLiteral("customer since "), QStringLiteral("عميل منذ ")) + pointsDate(since.left(10));
     }
-    column->addWidget(pageTitle(textOf(setup_.customer, "name"), subtitle.join(QStringLiteral(" · ")),
+    column->addWidget(pageTitle(rowText(setup_.customer, "name"), subtitle.join(QStringLiteral(" · ")),
                                 QStringLiteral("customer-points-title"), window()->width() < 600, false));
     if (failure_) {
         auto* retry = new TvButton(tvButton(TvButtonKind::ghost), L::tr(QStringLiteral("Try again"), QStringLiteral("حاول مرة أخرى")));
@@ -312,7 +295,7 @@ QWidget* CustomerPointsPage::pointsPanel() {
     auto* toggleButton = new TvButton(toggleStyle, on ? L::tr(QStringLiteral("Turn points off"), QStringLiteral("إيقاف النقاط"))
                                                       : L::tr(QStringLiteral("Turn points on"), QStringLiteral("تفعيل النقاط")));
     toggleButton->setObjectName(QStringLiteral("customer-points-toggle"));
-    toggleButton->setEnabled(!setup_.busy && !reading_ && loaded_ && !isTrue(setup_.customer, "is_walk_in"));
+    toggleButton->setEnabled(!setup_.busy && !reading_ && loaded_ && !rowTrue(setup_.customer, "is_walk_in"));
     connect(toggleButton, &QPushButton::clicked, this, [this] { QCoro::Task<void> toggling = toggle(); });
     children.push_back(toggleButton);
     auto* note = new TextView(L::tr(QStringLiteral("Giving this customer a discount turns points off. Points come back on "

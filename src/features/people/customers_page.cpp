@@ -11,6 +11,7 @@
 #include <chrono>
 
 #include "features/auth/user_account_parts.h"
+#include "features/loyalty/row_parts.h"
 #include "features/credit/customer_form_dialog.h"
 #include "features/loyalty/customer_points_page.h"
 #include "features/people/people_controller.h"
@@ -40,22 +41,12 @@ using L = ToveraLanguage;
 constexpr auto kSearchPause = std::chrono::milliseconds(400);
 constexpr char kLogTag[] = "people_screens";
 
-QString textOf(const Json& row, const char* key) {
-    const auto found = row.find(key);
-    return found != row.end() && found->is_string() ? QString::fromStdString(found->get<std::string>()) : QString();
-}
-
 bool isText(const Json& row, const char* key) {
     const auto found = row.find(key);
     return found != row.end() && found->is_string();
 }
 
-bool isTrue(const Json& row, const char* key) {
-    const auto found = row.find(key);
-    return found != row.end() && *found == true;
-}
-
-QString idOf(const Json& row) { return textOf(row, "id"); }
+QString idOf(const Json& row) { return rowText(row, "id"); }
 
 TvCellPart plain(const QString& text, std::optional<Qt::LayoutDirection> direction = std::nullopt) {
     TvCellPart part = TvCellPart::textOf(text, TvTextStyle{.size = 14});
@@ -88,23 +79,12 @@ CustomersPage::CustomersPage(PeopleController& controller, CloudCustomerPoints p
     busy_ = userProgressLine(QStringLiteral("page-busy-bar"));
     outer_->addWidget(busy_);
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("page-body-scroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    list_ = scroll;
-    outer_->addWidget(scroll, 1);
-    auto* holder = new QWidget;
-    column_ = new QVBoxLayout(holder);
-    column_->setSpacing(16);
-    scroll->setWidget(holder);
+    list_ = pageScroll(&column_);
+    outer_->addWidget(list_, 1);
 
     search_ = new QLineEdit;
     search_->setObjectName(QStringLiteral("customers-search"));
     search_->setMinimumHeight(44);
-    search_->addAction(new QAction(search_), QLineEdit::LeadingPosition);
     wordsDirection(search_);
     add_ = new TvButton(tvButton(TvButtonKind::primary), QString());
     add_->setObjectName(QStringLiteral("customers-new"));
@@ -150,13 +130,13 @@ QString CustomersPage::plainDecimal(const QString& text) {
 QString CustomersPage::discountWords(const Json& row) {
     const auto kind = row.find("discount_kind");
     if (kind == row.end() || kind->is_null() || !isText(row, "discount_value")) return L::tr("None", "بدون");
-    const QString value = plainDecimal(textOf(row, "discount_value"));
+    const QString value = plainDecimal(rowText(row, "discount_value"));
     return *kind == "PERCENT" ? value + QLatin1Char('%') : value;
 }
 
 QString CustomersPage::accountWords(const Json& row) {
-    if (!isTrue(row, "on_account") || !isText(row, "credit_limit")) return QStringLiteral("—");
-    return L::tr("Limit ", "الحد ") + displayDecimal(textOf(row, "credit_limit"));
+    if (!rowTrue(row, "on_account") || !isText(row, "credit_limit")) return QStringLiteral("—");
+    return L::tr("Limit ", "الحد ") + displayDecimal(rowText(row, "credit_limit"));
 }
 
 QString CustomersPage::pointsState(const Json& row) {
@@ -165,11 +145,11 @@ QString CustomersPage::pointsState(const Json& row) {
 }
 
 QString CustomersPage::statusWords(const Json& row) {
-    return textOf(row, "status") == QStringLiteral("ACTIVE") ? L::tr("Active", "نشط") : L::tr("Inactive", "موقوف");
+    return rowText(row, "status") == QStringLiteral("ACTIVE") ? L::tr("Active", "نشط") : L::tr("Inactive", "موقوف");
 }
 
 QString CustomersPage::phoneWords(const Json& row) {
-    return isText(row, "phone_normalized") ? textOf(row, "phone_normalized") : L::tr("No phone", "بدون هاتف");
+    return isText(row, "phone_normalized") ? rowText(row, "phone_normalized") : L::tr("No phone", "بدون هاتف");
 }
 
 void CustomersPage::searchTyped() {
@@ -252,7 +232,7 @@ void CustomersPage::showRows() {
     for (const Json& customer : controller_.customers()) {
         const QString id = idOf(customer);
         const bool hasKind = customer.contains("discount_kind") && !customer.at("discount_kind").is_null();
-        const bool discountOn = isTrue(customer, "discount_active");
+        const bool discountOn = rowTrue(customer, "discount_active");
         TvCellPart discount = TvCellPart::buttonOf(QStringLiteral("customer-discount-") + id,
                                                    discountOn ? L::tr("On", "مفعّلة") : L::tr("Off", "موقوفة"),
                                                    smallButton(discountOn ? TvButtonKind::primary : TvButtonKind::secondary),
@@ -262,7 +242,7 @@ void CustomersPage::showRows() {
                                     TvCellPart::buttonOf(QStringLiteral("customer-delete-") + id, L::tr("Delete", "حذف"),
                                                          smallButton(TvButtonKind::delete_), !busy)},
                                    {}, true);
-        const QString name = textOf(customer, "name");
+        const QString name = rowText(customer, "name");
         TvRowData row{.key = QStringLiteral("customer-row-") + id, .tappable = true};
         if (wide_ == true) {
             row.cells = {cellOf({plain(name)}),
@@ -276,8 +256,8 @@ void CustomersPage::showRows() {
         } else {
             QStringList detail{ltrIsolate(phoneWords(customer)), L::tr("Discount", "الخصم") + ' ' + discountWords(customer),
                                L::tr("Points", "النقاط") + ' ' + pointsState(customer)};
-            if (isTrue(customer, "on_account")) detail << L::tr("On account", "على الحساب") + ' ' + accountWords(customer);
-            if (textOf(customer, "status") != QStringLiteral("ACTIVE")) detail << L::tr("Inactive", "موقوف");
+            if (rowTrue(customer, "on_account")) detail << L::tr("On account", "على الحساب") + ' ' + accountWords(customer);
+            if (rowText(customer, "status") != QStringLiteral("ACTIVE")) detail << L::tr("Inactive", "موقوف");
             TvRowCell start{.lines = {TvCellLine{.parts = {TvCellPart::textOf(name, {.size = 15, .weight = QFont::DemiBold})}},
                                       TvCellLine{.parts = {TvCellPart::textOf(detail.join(QStringLiteral(" · ")),
                                                                               {.size = 13, .color = &ToveraColors::mutedText}, 0)}}}};
@@ -340,7 +320,7 @@ void CustomersPage::pressed(const QString& rowKey, const QString& partKey) {
     } else if (partKey.startsWith(QStringLiteral("customer-delete-"))) {
         QCoro::Task<void> removing = remove(*row);
     } else if (partKey.startsWith(QStringLiteral("customer-discount-"))) {
-        QCoro::Task<void> switching = switchDiscount(*row, !isTrue(*row, "discount_active"));
+        QCoro::Task<void> switching = switchDiscount(*row, !rowTrue(*row, "discount_active"));
     }
 }
 
@@ -378,7 +358,7 @@ QCoro::Task<void> CustomersPage::edit(Json row) {
 
 QCoro::Task<void> CustomersPage::remove(Json row) {
     const QPointer<CustomersPage> shown(this);
-    const QString name = firstStrongIsolate(textOf(row, "name"));
+    const QString name = firstStrongIsolate(rowText(row, "name"));
     QCoro::Task<bool> asking = showTvConfirm(
         this, TvConfirm{.title = L::tr("Delete customer", "حذف العميل"),
                         .message = L::tr(QStringLiteral("Delete %1? A customer with orders cannot be deleted; deactivate "
@@ -397,7 +377,7 @@ QCoro::Task<void> CustomersPage::remove(Json row) {
 QCoro::Task<void> CustomersPage::switchDiscount(Json row, bool on) {
     const QPointer<CustomersPage> shown(this);
     if (on && row.value("loyalty_active", true) == true) {
-        const QString name = firstStrongIsolate(textOf(row, "name"));
+        const QString name = firstStrongIsolate(rowText(row, "name"));
         QCoro::Task<bool> asking = showTvConfirm(
             this,
             TvConfirm{.title = L::tr("Turn the discount on?", "تفعيل الخصم؟"),

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "features/auth/user_account_parts.h"
+#include "features/loyalty/row_parts.h"
 #include "features/credit/supplier_form_dialog.h"
 #include "features/people/people_controller.h"
 #include "protocol/core/failure_log.h"
@@ -33,11 +34,6 @@ namespace {
 using L = ToveraLanguage;
 
 constexpr char kLogTag[] = "people_screens";
-
-QString textOf(const Json& row, const char* key) {
-    const auto found = row.find(key);
-    return found != row.end() && found->is_string() ? QString::fromStdString(found->get<std::string>()) : QString();
-}
 
 TvRowCell cellOf(const QString& text, std::optional<Qt::LayoutDirection> direction = std::nullopt, int maxLines = 1) {
     TvCellPart part = TvCellPart::textOf(text, TvTextStyle{.size = 14}, maxLines);
@@ -121,7 +117,11 @@ QWidget* SuppliersPage::tools() {
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(12);
     const auto tab = [this, line](const Words& label, const char* key, bool selected, bool returns) {
-        auto* button = new TvButton(tvButton(selected ? TvButtonKind::primary : TvButtonKind::secondary), L::tr(label));
+        TvButtonStyle style = tvButton(selected ? TvButtonKind::primary : TvButtonKind::secondary);
+        // The 170 px of a choice leave room for its longest label.
+        style.paddingStart = 12;
+        style.paddingEnd = 12;
+        auto* button = new TvButton(style, L::tr(label));
         button->setObjectName(QLatin1String(key));
         button->setFixedWidth(170);
         button->setCheckable(true);
@@ -174,11 +174,11 @@ QWidget* SuppliersPage::suppliersList() {
     table->setObjectName(QStringLiteral("suppliers-list"));
     std::vector<TvRowData> rows;
     for (const Json& supplier : controller_.suppliers()) {
-        const QString display = textOf(supplier, "display_name");
-        const QString phone = textOf(supplier, "phone");
-        rows.push_back({.key = QStringLiteral("supplier-row-") + textOf(supplier, "id"),
-                        .cells = {cellOf(display.isEmpty() ? textOf(supplier, "legal_name") : display),
-                                  cellOf(textOf(supplier, "code"), Qt::LeftToRight),
+        const QString display = rowText(supplier, "display_name");
+        const QString phone = rowText(supplier, "phone");
+        rows.push_back({.key = QStringLiteral("supplier-row-") + rowText(supplier, "id"),
+                        .cells = {cellOf(display.isEmpty() ? rowText(supplier, "legal_name") : display),
+                                  cellOf(rowText(supplier, "code"), Qt::LeftToRight),
                                   cellOf(phone.isEmpty() ? QStringLiteral("—") : phone, Qt::LeftToRight)}});
     }
     table->setRows(std::move(rows));
@@ -233,19 +233,10 @@ void SuppliersPage::render() {
     QProgressBar* busy = userProgressLine(QStringLiteral("page-busy-bar"));
     busy->setVisible(controller_.busy() || (showReturns_ && readingReturns_));
     outer->addWidget(busy);
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("page-body-scroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll, 1);
-    auto* holder = new QWidget;
-    auto* column = new QVBoxLayout(holder);
+    QVBoxLayout* column = nullptr;
+    outer->addWidget(pageScroll(&column), 1);
     const int side = pageSide(this);
     column->setContentsMargins(side, 17, side, 24);
-    column->setSpacing(16);
-    scroll->setWidget(holder);
     column->addWidget(pageTitle(L::tr("Suppliers", "الموردون"),
                                 L::tr("Suppliers of the pharmacy, and the stock returned to them",
                                       "موردو الصيدلية، والمخزون المرتجع إليهم"),

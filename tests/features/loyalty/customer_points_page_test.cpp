@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "features/loyalty/every_look.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 
@@ -192,19 +194,7 @@ TEST_F(CustomerPointsPageTest, ThePageLooksRightInEveryLanguageThemeAndWidth) {
                                            {"business_date", "2025-03-28"}, {"occurred_at", "2025-03-28T09:00:00Z"}}}}});
     open(id);
     read();
-    for (const bool arabic : {false, true}) {
-        for (const bool dark : {false, true}) {
-            ToveraLook::instance().apply(QLocale(arabic ? QStringLiteral("ar") : QStringLiteral("en")), dark);
-            for (const auto& [width, form] : {std::pair{420, "narrow"}, std::pair{1280, "wide"}}) {
-                SCOPED_TRACE(std::string(form) + (arabic ? " ar" : " en") + (dark ? " dark" : " light"));
-                ASSERT_TRUE(resizeForImage(*page_, QSize(width, 720)));
-                settle();
-                expectButtonLabelsFit(*page_);
-                EXPECT_TRUE(saveScreenImage(page_.get(), QStringLiteral("customer-points"), QString::fromLatin1(form)));
-            }
-        }
-    }
-    ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
+    saveEveryLook(*page_, QStringLiteral("customer-points"), 1280, 720, false);
 }
 
 }  // namespace

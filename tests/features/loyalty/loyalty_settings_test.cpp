@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "features/loyalty/every_look.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -252,20 +254,7 @@ TEST_F(LoyaltyPanelsTest, ThePanelsLookRightInEveryLanguageThemeAndWidth) {
     layout->addWidget(new MedicinesDiscountPanel(*loyalty_, false));
     layout->addStretch(1);
     showAt(window, 1000, 1200);
-    for (const bool arabic : {false, true}) {
-        for (const bool dark : {false, true}) {
-            ToveraLook::instance().apply(QLocale(arabic ? QStringLiteral("ar") : QStringLiteral("en")), dark);
-            for (const auto& [width, form] : {std::pair{420, "narrow"}, std::pair{1000, "wide"}}) {
-                SCOPED_TRACE(std::string(form) + (arabic ? " ar" : " en") + (dark ? " dark" : " light"));
-                ASSERT_TRUE(resizeForImage(window, QSize(width, 1200)));
-                settle();
-                expectButtonLabelsFit(window);
-                expectTextsWhole(window);
-                EXPECT_TRUE(saveScreenImage(&window, QStringLiteral("loyalty-panels"), QString::fromLatin1(form)));
-            }
-        }
-    }
-    ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
+    saveEveryLook(window, QStringLiteral("loyalty-panels"), 1000, 1200);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "features/loyalty/every_look.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
@@ -201,20 +203,7 @@ TEST_F(CustomersPageTest, ACustomerWithOrdersIsNotDeletedAndThePageSaysWhy) {
 TEST_F(CustomersPageTest, ThePageLooksRightInEveryLanguageThemeAndWidth) {
     service().setBalance(sara_, "0.0000");
     open();
-    for (const bool arabic : {false, true}) {
-        for (const bool dark : {false, true}) {
-            ToveraLook::instance().apply(QLocale(arabic ? QStringLiteral("ar") : QStringLiteral("en")), dark);
-            for (const auto& [width, form] : {std::pair{420, "narrow"}, std::pair{1280, "wide"}}) {
-                SCOPED_TRACE(std::string(form) + (arabic ? " ar" : " en") + (dark ? " dark" : " light"));
-                ASSERT_TRUE(resizeForImage(*page_, QSize(width, 720)));
-                settle();
-                expectButtonLabelsFit(*page_);
-                expectTextsWhole(*page_);
-                EXPECT_TRUE(saveScreenImage(page_.get(), QStringLiteral("customers-page"), QString::fromLatin1(form)));
-            }
-        }
-    }
-    ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
+    saveEveryLook(*page_, QStringLiteral("customers-page"), 1280, 720);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "features/loyalty/every_look.h"
+
 #include <QAbstractButton>
 
 #include <algorithm>
@@ -142,19 +144,7 @@ TEST_F(SuppliersPageTest, ThePageLooksRightInEveryLanguageThemeAndWidth) {
     open();
     for (const char* tab : {"suppliers-tab-list", "suppliers-tab-returns"}) {
         pressTab(QLatin1String(tab));
-        for (const bool arabic : {false, true}) {
-            for (const bool dark : {false, true}) {
-                ToveraLook::instance().apply(QLocale(arabic ? QStringLiteral("ar") : QStringLiteral("en")), dark);
-                for (const auto& [width, form] : {std::pair{420, "narrow"}, std::pair{1280, "wide"}}) {
-                    SCOPED_TRACE(std::string(tab) + form + (arabic ? " ar" : " en") + (dark ? " dark" : " light"));
-                    ASSERT_TRUE(resizeForImage(*host_, QSize(width, 720)));
-                    settle();
-                    expectButtonLabelsFit(*host_);
-                    EXPECT_TRUE(saveScreenImage(host_.get(), QLatin1String(tab), QString::fromLatin1(form)));
-                }
-            }
-        }
-        ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
+        saveEveryLook(*host_, QLatin1String(tab), 1280, 720, false);
     }
 }
 
