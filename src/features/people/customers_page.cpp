@@ -69,10 +69,9 @@ TvButtonStyle smallButton(TvButtonKind kind) {
 
 }  // namespace
 
-CustomersPage::CustomersPage(PeopleController& controller, CloudCustomerPoints points, bool creditOpen,
-                             Scheduler& scheduler, QWidget* parent)
-    : QWidget(parent), controller_(controller), points_(std::move(points)), creditOpen_(creditOpen),
-      scheduler_(scheduler) {
+CustomersPage::CustomersPage(PeopleController& controller, CloudCustomerPoints points, Scheduler& scheduler,
+                             QWidget* parent)
+    : QWidget(parent), controller_(controller), points_(std::move(points)), scheduler_(scheduler) {
     outer_ = new QVBoxLayout(this);
     outer_->setContentsMargins(0, 0, 0, 0);
     outer_->setSpacing(0);

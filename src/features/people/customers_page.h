@@ -37,7 +37,7 @@ class CustomersPage : public QWidget {
 public:
     static constexpr int kWideFrom = 900;
 
-    CustomersPage(PeopleController& controller, CloudCustomerPoints points, bool creditOpen, Scheduler& scheduler,
+    CustomersPage(PeopleController& controller, CloudCustomerPoints points, Scheduler& scheduler,
                   QWidget* parent = nullptr);
     ~CustomersPage() override;
 
@@ -72,7 +72,6 @@ private:
 
     PeopleController& controller_;
     CloudCustomerPoints points_;
-    bool creditOpen_;
     Scheduler& scheduler_;
     std::unique_ptr<ScheduledTimer> debounce_;
     std::optional<std::string> pointsOf_;

@@ -70,7 +70,7 @@ protected:
         plain_ = service().addCustomer({{"name", "Plain"}});
     }
     void open() {
-        page_ = std::make_unique<Page>(*people_, CloudCustomerPoints(client_, *controller_->response()), true, scheduler_);
+        page_ = std::make_unique<Page>(*people_, CloudCustomerPoints(client_, *controller_->response()), scheduler_);
         showAt(*page_, 1200, 800);
         settled();
         settle();

@@ -58,12 +58,16 @@ protected:
         return nullptr;
     }
     void pressTab(const QString& key) {
+        settle();
+        bool pressed = false;
         for (QAbstractButton* tab : host_->findChildren<QAbstractButton*>(key)) {
             if (tab->isVisible()) {
                 tab->click();
+                pressed = true;
                 break;
             }
         }
+        ASSERT_TRUE(pressed) << key.toStdString();
         settle();
         ASSERT_TRUE(waitUntil([this] { return !busyShown(); }));
         settle();
