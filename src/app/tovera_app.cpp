@@ -356,6 +356,7 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
                                                    .preferences = preferences,
                                                    .signIn = *signIn_,
                                                    .warehouse = *chosenWarehouse_,
+                                                   .scheduler = *counterScheduler_,
                                                    .signOut = signOut,
                                                    .accountingDevice = {
                                                        .files = inputs_.fileSelector,

@@ -16,6 +16,7 @@
 #include "features/counts/count_review_page.h"
 #include "features/inbox/inbox_unread_watch.h"
 #include "features/payouts/management_payouts_host.h"
+#include "features/people/people_host.h"
 #include "features/recall/recall_host.h"
 #include "features/reports/human_report_host.h"
 #include "features/returns/return_approvals_page.h"
@@ -287,6 +288,17 @@ std::vector<Route> userRoutes(UserRouteInputs inputs) {
                                     [&controller] { return new ManagementPayoutsHost(controller); });
          }},
     };
+    for (const bool suppliers : {false, true}) {
+        const UserSection section = suppliers ? UserSection::suppliers : UserSection::customers;
+        routes.push_back({.path = userSectionInfo(section).route,
+                          .redirect = userRedirect(inputs.signIn),
+                          .frame = userFrame(section),
+                          .page = [&controller, section, suppliers, &scheduler = inputs.scheduler](Router&) -> QWidget* {
+                              return new SectionGate(controller, section, [&controller, suppliers, &scheduler] {
+                                  return new PeopleHost(controller, suppliers, scheduler);
+                              });
+                          }});
+    }
     std::vector<Route> accounting = accountingRoutes(AccountingRouteInputs{
         .session = inputs.accounting,
         .preferences = preferences,

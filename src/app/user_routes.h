@@ -18,6 +18,7 @@ class Clock;
 class HumanAuthController;
 class InboxUnreadWatch;
 class RouterSignIn;
+class Scheduler;
 
 // What the user-account and warehouse frames read of the one user-account
 // controller and its inbox watch.
@@ -64,12 +65,14 @@ struct UserRouteInputs {
     AppPreferences& preferences;
     const RouterSignIn& signIn;
     ChosenWarehouse& warehouse;
+    // The timers of the pages' pauses (the customer search).
+    Scheduler& scheduler;
     // Signs the user account out, then goes to the workspace chooser.
     std::function<void()> signOut;
     AccountingDevice accountingDevice = {};
 };
 
-// "/human", "/human/user-accounts", "/human/configuration", "/warehouse", the transfer routes of
+// "/human", "/human/user-accounts", "/human/configuration", "/human/customers", "/human/suppliers", "/warehouse", the transfer routes of
 // both workspaces, "/warehouse/expiration" and "/accounting".
 std::vector<Route> userRoutes(UserRouteInputs inputs);
 

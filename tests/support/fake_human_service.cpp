@@ -1,5 +1,7 @@
 #include "support/fake_human_service.h"
 
+#include "support/fake_human_people.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -67,6 +69,7 @@ FakeHumanService::FakeHumanService(FakeCloud& cloud) : cloud_(cloud), next_(clou
                          .displayName = "Amal",
                          .owner = true,
                          .branchIds = {downtown}});
+    people_ = std::make_unique<FakeHumanPeople>(kPharmacy, [this] { return newId(); });
     cloud_.handleWith([this](const RecordedRequest& request) { return handle(request); });
 }
 
@@ -123,22 +126,28 @@ void FakeHumanService::revokeAll(bool byPlatform) {
     revokedByPlatform_ = byPlatform;
 }
 
+bool FakeHumanService::issuedHere(const std::string& token) const {
+    return std::find(issued_.begin(), issued_.end(), token) != issued_.end();
+}
+
 std::optional<FakeAnswer> FakeHumanService::handle(const RecordedRequest& request) {
     const std::string path = request.path();
+    const std::optional<std::string> bearer = request.header("Authorization");
+    const std::string token = bearer && bearer->starts_with("Bearer ") ? bearer->substr(7) : std::string();
     const bool ours = path == kLogin || path == kSections || path == kOverview || path == kInbox ||
                       path.starts_with(std::string("/api/v1/identity/pharmacies/")) ||
                       path == "/api/v1/inventory/count-policy" || path == "/api/v1/pos/delivery-fees/refund-on-returns" ||
                       (path.starts_with("/api/v1/pos/branches/") && path.ends_with("/payment-configuration")) ||
                       (path.starts_with("/api/v1/inventory/branches/") && path.ends_with("/count-policy")) ||
-                      servesCounts(path) || servesSettings(path);
+                      servesCounts(path) || servesSettings(path) ||
+                      // The Main's own customer and supplier calls go on to their services.
+                      (FakeHumanPeople::serves(path) && issuedHere(token));
     if (!ours) return next_ ? next_(request) : std::nullopt;
     FakeAnswer answer = [&] {
         if (path == kLogin) {
             std::optional<FakeAnswer> refused = takeRefusal(path);
             return refused ? *refused : login(request);
         }
-        const std::optional<std::string> bearer = request.header("Authorization");
-        const std::string token = bearer && bearer->starts_with("Bearer ") ? bearer->substr(7) : std::string();
         const Account* caller = holderOf(token);
         if (caller == nullptr) {
             if (revoked_.count(token) != 0 && revokedByPlatform_) {
@@ -186,6 +195,7 @@ FakeAnswer FakeHumanService::route(const RecordedRequest& request, const Account
     if (std::optional<FakeAnswer> review = countReviewRoute(request, caller)) return *review;
     if (std::optional<FakeAnswer> setting = switchSettingRoute(request, caller)) return *setting;
     if (std::optional<FakeAnswer> setting = settingsRoute(request, caller)) return *setting;
+    if (FakeHumanPeople::serves(path)) return people_->route(request, caller);
     const std::string pharmacy = pharmacyPath();
     if (!path.starts_with(pharmacy + "/") && path != pharmacy) {
         return FakeAnswer::problem(403, "FORBIDDEN", "Another pharmacy");

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -12,6 +13,8 @@
 #include "support/fake_cloud.h"
 
 namespace tovera::test {
+
+class FakeHumanPeople;
 
 // The user-account side of the cloud service, with state, served through a
 // FakeCloud: one pharmacy with its account number, its owner and staff
@@ -119,6 +122,9 @@ public:
     // The next request to `path` with a valid token gets `answer` and changes nothing.
     void refuseNext(std::string path, FakeAnswer answer) { refusals_.insert_or_assign(std::move(path), std::move(answer)); }
 
+    // The customers, suppliers and loyalty settings of the pharmacy.
+    FakeHumanPeople& people() { return *people_; }
+
     // Unread notifications the inbox lists.
     void setUnread(int count) { unread_ = count; }
     // The overview answer's body; a default week when none is set.
@@ -211,6 +217,8 @@ private:
     std::optional<FakeAnswer> feeOverlap(const Json& fee) const;
     Json* storedFee(const std::string& id);
     std::string newId();
+    // The token is one this service issued, live or revoked.
+    bool issuedHere(const std::string& token) const;
 
     FakeCloud& cloud_;
     FakeCloud::Handler next_;
@@ -238,6 +246,7 @@ private:
     std::vector<Json> deliveryFees_;
     // Request id to the body it came with and the fee it made.
     std::map<std::string, std::pair<Json, std::string>> feeRequests_;
+    std::unique_ptr<FakeHumanPeople> people_;
 };
 
 // The 400 a service answers a body with a member it does not know, or none.

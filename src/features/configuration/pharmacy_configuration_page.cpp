@@ -10,6 +10,8 @@
 #include "features/configuration/payment_policy_panel.h"
 #include "features/configuration/setting_switch_panels.h"
 #include "features/counts/count_policy_panel.h"
+#include "features/loyalty/loyalty_panels.h"
+#include "features/loyalty/loyalty_settings_controller.h"
 #include "ui/controls/list_item_card.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/status_chip.h"
@@ -128,6 +130,31 @@ PharmacyConfigurationPage::PharmacyConfigurationPage(HumanAuthController& contro
     refresh();
 }
 
+PharmacyConfigurationPage::~PharmacyConfigurationPage() { endLoyalty(); }
+
+void PharmacyConfigurationPage::endLoyalty() {
+    if (!loyalty_) return;
+    // A load or save still running finishes without a listener.
+    loyalty_->dispose();
+    loyalty_->deleteLater();
+    loyalty_ = nullptr;
+}
+
+LoyaltySettingsController* PharmacyConfigurationPage::loyalty() {
+    const Login& login = controller_.response();
+    if (controller_.client() == nullptr || !login) {
+        endLoyalty();
+        loyaltyFor_ = nullptr;
+        return nullptr;
+    }
+    if (loyalty_ && loyaltyFor_ == login) return loyalty_;
+    endLoyalty();
+    loyaltyFor_ = login;
+    loyalty_ = new LoyaltySettingsController(CloudLoyaltySettings(*controller_.client(), *login));
+    QCoro::Task<void> first = loyalty_->load();
+    return loyalty_;
+}
+
 Words PharmacyConfigurationPage::kindWords(const std::string& locationType) {
     if (locationType == "RETAIL_BRANCH") return {"Retail branch", "فرع تجزئة"};
     if (locationType == "WAREHOUSE") return {"Warehouse", "المخزن"};
@@ -191,6 +218,23 @@ QWidget* PharmacyConfigurationPage::content(PageContentSize size) {
     panels_.begin();
     QWidget* branches = branchColumn(size.width);
     QWidget* pharmacy = pharmacyColumn();
+    if (LoyaltySettingsController* loyalty = this->loyalty()) {
+        // A new controller brings new panels.
+        const QString identity = QString::number(reinterpret_cast<quintptr>(loyalty));
+        QWidget* program =
+            panels_.keep(QStringLiteral("loyalty-program-") + identity, [loyalty] { return new LoyaltyProgramPanel(*loyalty); });
+        const bool owner = controller_.isOwner();
+        QWidget* medicines = panels_.keep(QStringLiteral("loyalty-medicines-") + identity,
+                                          [loyalty, owner] { return new MedicinesDiscountPanel(*loyalty, owner); });
+        if (size.wide) {
+            branches = stacked({{program, 0}, {branches, kWideColumnsGap}});
+            pharmacy = stacked({{medicines, 0}, {pharmacy, kWideColumnsGap}});
+        } else {
+            QWidget* columns = panelColumns({{760, branches}, {448, pharmacy}}, false, size.fillHeight);
+            panels_.end();
+            return stacked({{program, 0}, {medicines, kWideColumnsGap}, {columns, kWideColumnsGap}});
+        }
+    }
     QWidget* columns = panelColumns({{760, branches}, {448, pharmacy}}, size.wide, size.fillHeight);
     panels_.end();
     return columns;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -17,6 +18,7 @@ class QVBoxLayout;
 namespace tovera {
 
 class HumanAuthController;
+class LoyaltySettingsController;
 
 // Panels kept by identity across redraws, so that a panel keeps its state
 // while its identity stays; a redraw that no longer asks for one deletes it.
@@ -43,6 +45,7 @@ class PharmacyConfigurationPage : public QWidget {
     Q_OBJECT
 public:
     explicit PharmacyConfigurationPage(HumanAuthController& controller, QWidget* parent = nullptr);
+    ~PharmacyConfigurationPage() override;
 
     static Words kindWords(const std::string& locationType);
     static Words statusWords(const std::string& status);
@@ -54,6 +57,9 @@ private:
     QWidget* branchColumn(int width);
     QWidget* branchCard(const OwnerBranch& branch);
     std::optional<QString> branchName(const std::optional<std::string>& id) const;
+    // The loyalty settings of the sign-in answer in force, made and first read for each new one.
+    LoyaltySettingsController* loyalty();
+    void endLoyalty();
 
     HumanAuthController& controller_;
     QVBoxLayout* layout_;
@@ -65,6 +71,8 @@ private:
     QWidget* contentHeld_ = nullptr;
     PageContentSize size_;
     KeptPanels panels_;
+    QPointer<LoyaltySettingsController> loyalty_;
+    std::shared_ptr<const HumanLoginResponse> loyaltyFor_;
 };
 
 }  // namespace tovera

@@ -33,6 +33,55 @@ QString pointsWords(std::int64_t points) {
     return ToveraLanguage::tr(digits + QStringLiteral(" points"), digits + QStringLiteral(" نقطة"));
 }
 
+QString entryWords(const LoyaltyEntry& entry) {
+    using L = ToveraLanguage;
+    switch (entry.kind()) {
+        case LoyaltyEntryKind::earn:
+            return L::tr(QStringLiteral("Earned"), QStringLiteral("مكتسبة"));
+        case LoyaltyEntryKind::spend:
+            return L::tr(QStringLiteral("Spent"), QStringLiteral("مستخدمة"));
+        case LoyaltyEntryKind::returnEarn:
+            return L::tr(QStringLiteral("Taken back"), QStringLiteral("مسترجعة"));
+        case LoyaltyEntryKind::returnSpend:
+            return L::tr(QStringLiteral("Given back"), QStringLiteral("معادة"));
+        case LoyaltyEntryKind::expire:
+            return L::tr(QStringLiteral("Expired"), QStringLiteral("منتهية"));
+        case LoyaltyEntryKind::revalue:
+            return L::tr(QStringLiteral("Point value changed"), QStringLiteral("تغيّرت قيمة النقطة"));
+        case LoyaltyEntryKind::on:
+            return L::tr(QStringLiteral("Turned on"), QStringLiteral("تفعيل"));
+        case LoyaltyEntryKind::off:
+            break;
+    }
+    if (entry.reason() == "DISCOUNT") return L::tr(QStringLiteral("Turned off: discount given"), QStringLiteral("إيقاف: مُنح خصمًا"));
+    return L::tr(QStringLiteral("Turned off"), QStringLiteral("إيقاف"));
+}
+
+std::optional<QString> percentBack(const QString& earnAmount, const QString& pointValue) {
+    bool earnRead = false;
+    bool valueRead = false;
+    const double earn = trimmedText(earnAmount).toDouble(&earnRead);
+    const double value = trimmedText(pointValue).toDouble(&valueRead);
+    if (!earnRead || !valueRead || !(earn > 0) || !(value > 0)) return std::nullopt;
+    QString percent = QString::number(value / earn * 100, 'f', 2);
+    while (percent.endsWith(QLatin1Char('0'))) percent.chop(1);
+    if (percent.endsWith(QLatin1Char('.'))) percent.chop(1);
+    return percent;
+}
+
+QString percentBackWords(const QString& earnAmount, const QString& pointValue) {
+    const std::optional<QString> percent = percentBack(earnAmount, pointValue);
+    if (!percent) {
+        return ToveraLanguage::tr(QStringLiteral("Enter amounts above 0 to see how much comes back."),
+                                  QStringLiteral("أدخل مبالغ أكبر من 0 لمعرفة ما يعود للعميل."));
+    }
+    const QString earn = pointsMoney(trimmedText(earnAmount));
+    const QString value = pointsMoney(trimmedText(pointValue));
+    return ToveraLanguage::tr(
+        QStringLiteral("About %1% back: %2 paid earns 1 point, worth %3.").arg(*percent, earn, value),
+        QStringLiteral("نحو %1% للعميل: دفع %2 يكسب نقطة واحدة قيمتها %3.").arg(*percent, earn, value));
+}
+
 QString pointsDate(const QString& day) { return formatBusinessDate(day, ToveraLanguage::isArabic()); }
 
 }  // namespace tovera
