@@ -72,6 +72,7 @@ public:
             .secureStore = *secureStore,
             .apiOrigin = build::apiOrigin,
             .applicationSupport = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
+            .files = services ? services->fileSelector : nullptr,
         });
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);

@@ -355,7 +355,8 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
                                                    .preferences = preferences,
                                                    .signIn = *signIn_,
                                                    .warehouse = *chosenWarehouse_,
-                                                   .signOut = signOut})) {
+                                                   .signOut = signOut,
+                                                   .files = inputs_.files})) {
         routes.push_back(std::move(route));
     }
     // The selling sections give way to the shift-close page while a shift must be closed.

@@ -33,6 +33,7 @@ class HumanCloudClient;
 class UserFrameFeed;
 class AccountingSessionFeed;
 class DeviceReceiptPrinter;
+class FileSelector;
 class MainAcquisitionRepository;
 class MainAcquisitionStore;
 class MainAuthController;
@@ -66,6 +67,8 @@ struct ToveraAppInputs {
         quint16 discoveryPort = kDiscoveryPort;
     } lan = {};
     QString initialLocation = QStringLiteral("/");
+    // The platform's file dialogs, where exports are saved; none on a platform without them.
+    FileSelector* files = nullptr;
     // The clocks, scheduler and identifiers of every Main runtime opened; tests set the time.
     MainRuntimeEnvironment mainEnvironment = MainRuntimeEnvironment::system();
 };

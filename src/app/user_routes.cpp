@@ -297,7 +297,8 @@ std::vector<Route> userRoutes(UserRouteInputs inputs) {
                                                     .leave = [&router] { router.goLater(QStringLiteral("/")); },
                                                     .navigate = [&router](const QString& r) { router.goLater(r); }});
         },
-        .signOut = signOut});
+        .signOut = signOut,
+        .files = inputs.files});
     routes.insert(routes.end(), std::make_move_iterator(accounting.begin()), std::make_move_iterator(accounting.end()));
     return routes;
 }

@@ -14,6 +14,7 @@ namespace tovera {
 
 class AppPreferences;
 class Clock;
+class FileSelector;
 class HumanAuthController;
 class InboxUnreadWatch;
 class RouterSignIn;
@@ -65,6 +66,7 @@ struct UserRouteInputs {
     ChosenWarehouse& warehouse;
     // Signs the user account out, then goes to the workspace chooser.
     std::function<void()> signOut;
+    FileSelector* files = nullptr;
 };
 
 // "/human", "/human/user-accounts", "/human/configuration", "/warehouse", the transfer routes of

@@ -5,30 +5,16 @@
 
 #include <optional>
 
-#include "platform/file_selector.h"
+#include "support/chosen_file.h"
 #include "protocol/core/failures.h"
 #include "support/run_task.h"
 #include "support/temp_folder.h"
 #include "ui/file_saver.h"
 
 namespace tovera {
+using test::ChosenPath;
+
 namespace {
-
-// Answers the save dialog with a set path (none: the user cancels) and notes what it was asked.
-class ChosenPath : public FileSelector {
-public:
-    std::optional<QString> answer;
-    QString suggested;
-    QStringList filters;
-
-    QCoro::Task<std::optional<QString>> chooseFileToOpen(QString, QStringList) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> chooseFileToSave(QString, QString suggestedName,
-                                                         QStringList nameFilters) override {
-        suggested = suggestedName;
-        filters = nameFilters;
-        co_return answer;
-    }
-};
 
 QByteArray contentOf(const QString& path) {
     QFile file(path);

@@ -72,7 +72,8 @@ protected:
                      page->setObjectName(QStringLiteral("test-sign-in"));
                      return page;
                  },
-                 .signOut = [this] { ++signOuts_; }}));
+                 .signOut = [this] { ++signOuts_; },
+                 .files = files_}));
             view_ = std::make_unique<RouterView>(*router_, std::map<QString, RouterView::FrameMaker>{});
             view_->resize(1280, 720);
             static_cast<QWidget*>(view_.get())->show();
@@ -127,6 +128,8 @@ protected:
     std::unique_ptr<Router> router_;
     std::unique_ptr<RouterView> view_;
     int signOuts_ = 0;
+    // Where the pages' exports are saved; set before the first open.
+    FileSelector* files_ = nullptr;
 };
 
 }  // namespace tovera::test

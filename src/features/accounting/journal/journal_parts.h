@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "protocol/core/exact_values.h"
+#include "ui/design/tv_text_style.h"
 #include "ui/design/tv_tone.h"
 #include "ui/tovera_language.h"
 
@@ -35,6 +36,9 @@ std::string monthEnd(const std::string& day);
 // have a start) and, when the months are given, not in a locked month.
 std::optional<QString> businessDateProblem(const QString& typed, const std::vector<AccountingPeriod>* periods,
                                            const std::string& booksStart, const std::string& today);
+
+// A 13 px line under a control: in the error tone's colour for a problem, else muted.
+TvTextStyle noteStyle(bool error);
 
 // The small text button of pagers and row actions: 14 px, weight 600, in the
 // tone's strong colour, at least 48 by 40; disabled without an action.

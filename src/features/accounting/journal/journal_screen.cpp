@@ -10,6 +10,7 @@
 #include "features/accounting/common/state_panels.h"
 #include "features/accounting/home/home_controller.h"
 #include "features/accounting/journal/journal_api.h"
+#include "features/accounting/journal/journal_export.h"
 #include "features/accounting/journal/journal_list_controller.h"
 #include "features/accounting/journal/journal_parts.h"
 #include "protocol/core/business_days.h"
@@ -95,7 +96,9 @@ QWidget* statusCell(const JournalEntrySummary& entry) {
 
 JournalScreen::JournalScreen(const AccountingScope& scope, AccountingLinks links, QWidget* parent)
     : QWidget(parent), scope_(scope), links_(std::move(links)),
-      controller_(new JournalListController(scope, todayIso(), this)), layout_(new QVBoxLayout(this)) {
+      controller_(new JournalListController(scope, todayIso(), this)),
+      export_(new ExportSpreadsheet(scope, {.reportKey = QStringLiteral("journal"), .files = links_.files}, this)),
+      layout_(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("journal-screen"));
     layout_->setContentsMargins(0, 0, 0, 0);
     connect(controller_, &JournalListController::changed, this, [this] { rebuild(); });
@@ -154,6 +157,13 @@ QWidget* JournalScreen::filterBar(bool narrow) {
         row->addWidget(picker);
     }
     if (!narrow) row->addStretch(1);
+    const QString from = text(controller->month());
+    const QString to = text(controller->monthLast());
+    AccountingQuery query{{"from", controller->month()}, {"to", controller->monthLast()}};
+    if (workspace.branchId()) query.emplace_back("branchId", *workspace.branchId());
+    if (controller->kind()) query.emplace_back("sourceType", *controller->kind());
+    export_->setRequest(std::move(query), QStringLiteral("Journal %1 to %2").arg(from, to), narrow);
+    row->addWidget(export_);
     if (settings && settings->custom() && workspace.can("post")) {
         auto* create = new TvButton(actionStyle(TvButtonKind::primary, 48),
                                     ToveraLanguage::tr(QStringLiteral("New entry"), QStringLiteral("قيد جديد")));

@@ -13,6 +13,7 @@ class QVBoxLayout;
 
 namespace tovera {
 
+class ExportSpreadsheet;
 class JournalListController;
 struct JournalPage;
 
@@ -44,6 +45,8 @@ private:
     AccountingScope scope_;
     AccountingLinks links_;
     JournalListController* controller_;
+    // Kept across the page's redraws, so that an export survives a reload of the list.
+    ExportSpreadsheet* export_;
     QVBoxLayout* layout_;
     QWidget* held_ = nullptr;
     std::optional<bool> narrow_;

@@ -17,6 +17,7 @@ namespace tovera {
 class AccountingScope;
 class AccountingWorkspace;
 class AppPreferences;
+class FileSelector;
 class Router;
 class SidebarShell;
 
@@ -25,6 +26,8 @@ class SidebarShell;
 struct AccountingLinks {
     std::function<void(const QString& route)> navigate;
     std::function<bool(const QString& path)> routed;
+    // Where exports are saved; none: this device does not save them.
+    FileSelector* files = nullptr;
 
     bool leadsTo(const QString& path) const { return !routed || routed(path); }
 };

@@ -121,7 +121,7 @@ std::vector<Route> accountingRoutes(AccountingRouteInputs inputs) {
             return std::ranges::any_of(*routed, [&route](const QString& path) { return routeMatches(path, route); });
         };
         return new AccountingGate(inputs.session, *workspaces, std::move(pageSpec),
-                                  {.preferences = inputs.preferences, .links = {.navigate = navigate, .routed = leadsTo}},
+                                  {.preferences = inputs.preferences, .links = {.navigate = navigate, .routed = leadsTo, .files = inputs.files}},
                                   [signIn = inputs.signIn, shown] { return signIn(*shown); }, inputs.signOut);
     };
     std::vector<Route> routes;

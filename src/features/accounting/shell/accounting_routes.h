@@ -16,6 +16,7 @@ namespace tovera {
 class AccountingSession;
 class AccountingWorkspace;
 class AppPreferences;
+class FileSelector;
 
 // The one workspace of the login in force: the same login keeps it, a new
 // login gets a new one whose settings read starts at once.
@@ -42,6 +43,8 @@ struct AccountingRouteInputs {
     std::function<QWidget*(Router& router)> signIn;
     // Signs the user account out, then goes to the workspace chooser.
     std::function<void()> signOut;
+    // Where exports are saved; none: this device does not save them.
+    FileSelector* files = nullptr;
 };
 
 // The page of every accounting route, rebuilt as the sign-in changes: the
