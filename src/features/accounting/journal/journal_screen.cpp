@@ -50,39 +50,34 @@ QString whatText(const JournalEntrySummary& entry) {
 }
 
 QWidget* dateCell(const JournalEntrySummary& entry) {
+    auto* day = new TextView(accounting::shortDay(text(entry.entryDate)), {.size = 14});
+    if (!entry.referenceDate || *entry.referenceDate == entry.entryDate) return day;
+    const QString document = accounting::shortDay(text(*entry.referenceDate));
     auto* cell = new QWidget;
     auto* column = new QVBoxLayout(cell);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    QStringList spoken{accounting::shortDay(text(entry.entryDate))};
-    if (entry.referenceDate && *entry.referenceDate != entry.entryDate) {
-        const QString day = accounting::shortDay(text(*entry.referenceDate));
-        spoken << ToveraLanguage::tr(QStringLiteral("document ") + day, QStringLiteral("المستند ") + day);
-    }
-    for (int at = 0; at < spoken.size(); ++at) {
-        column->addWidget(at == 0 ? new TextView(spoken[at], {.size = 14})
-                                  : new TextView(spoken[at], {.size = 12, .color = &ToveraColors::mutedText}));
-    }
+    column->addWidget(day);
+    auto* under = new TextView(ToveraLanguage::tr(QStringLiteral("document ") + document, QStringLiteral("المستند ") + document),
+                               {.size = 12, .color = &ToveraColors::mutedText});
+    column->addWidget(under);
     // A table row speaks its cells' names.
-    cell->setAccessibleName(spoken.join(QStringLiteral(", ")));
+    cell->setAccessibleName(day->text() + QStringLiteral(", ") + under->text());
     return cell;
 }
 
 QWidget* whatCell(const JournalEntrySummary& entry) {
+    auto* what = new TextView(whatText(entry), {.size = 14});
+    what->setMaxLines(2);
+    if (!entry.sourceRef || entry.sourceRef->empty()) return what;
     auto* cell = new QWidget;
     auto* column = new QVBoxLayout(cell);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    auto* what = new TextView(whatText(entry), {.size = 14});
-    what->setMaxLines(2);
     column->addWidget(what);
-    QString spoken = what->text();
-    if (entry.sourceRef && !entry.sourceRef->empty()) {
-        TextView* reference = isolatedText(text(*entry.sourceRef), {.size = 12, .color = &ToveraColors::mutedText});
-        column->addWidget(reference);
-        spoken += QStringLiteral(", ") + reference->text();
-    }
-    cell->setAccessibleName(spoken);
+    TextView* reference = isolatedText(text(*entry.sourceRef), {.size = 12, .color = &ToveraColors::mutedText});
+    column->addWidget(reference);
+    cell->setAccessibleName(what->text() + QStringLiteral(", ") + reference->text());
     return cell;
 }
 
