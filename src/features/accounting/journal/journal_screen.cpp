@@ -90,29 +90,17 @@ QWidget* statusCell(const JournalEntrySummary& entry) {
 }  // namespace
 
 JournalScreen::JournalScreen(const AccountingScope& scope, AccountingLinks links, QWidget* parent)
-    : QWidget(parent), scope_(scope), links_(std::move(links)),
+    : JournalPageView(QStringLiteral("journal-screen"), parent), scope_(scope), links_(std::move(links)),
       controller_(new JournalListController(scope, todayIso(), this)),
-      export_(new ExportSpreadsheet(scope, {.reportKey = QStringLiteral("journal"), .files = links_.files}, this)),
-      layout_(new QVBoxLayout(this)) {
-    setObjectName(QStringLiteral("journal-screen"));
-    layout_->setContentsMargins(0, 0, 0, 0);
+      export_(new ExportSpreadsheet(scope, {.reportKey = QStringLiteral("journal"), .files = links_.files}, this)) {
     connect(controller_, &JournalListController::changed, this, [this] { rebuild(); });
     rebuild();
 }
 
-void JournalScreen::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    controller_->start();
-}
-
-void JournalScreen::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (narrow_ && *narrow_ != (window()->width() < 600)) rebuild();
-}
+void JournalScreen::started() { controller_->start(); }
 
 void JournalScreen::rebuild() {
-    const bool narrow = window()->width() < 600;
-    narrow_ = narrow;
+    const bool narrow = narrowWindow();
     auto* gap = new QWidget;
     gap->setFixedHeight(24);
     auto* page = new AccountingPage(
@@ -123,7 +111,7 @@ void JournalScreen::rebuild() {
                      QStringLiteral("كل قيد في الدفاتر. القيود تُقيَّد تلقائيًا من المستندات؛ افتح أي قيد لترى مستنده.")),
                  .titleKey = QStringLiteral("journal-title"),
                  .children = {new JournalTabs(false, links_), filterBar(narrow), gap, body(narrow)}});
-    replacePage(layout_, held_, page);
+    showPage(page, narrow);
 }
 
 QWidget* JournalScreen::filterBar(bool narrow) {
@@ -247,24 +235,16 @@ QWidget* JournalScreen::list(bool narrow) {
     count->setObjectName(QStringLiteral("journal-count"));
     auto* explanation = new TextView(controller->explanation(), {.size = 13, .color = &ToveraColors::mutedText});
     explanation->setObjectName(QStringLiteral("journal-explanation"));
-    if (narrow) {
-        auto* holder = new QWidget;
-        auto* stack = new QVBoxLayout(holder);
-        stack->setContentsMargins(0, 0, 0, 0);
-        stack->setSpacing(8);
-        stack->addWidget(count);
-        stack->addWidget(explanation);
-        stack->addWidget(entries);
-        return holder;
-    }
-    auto* heading = new QWidget;
-    auto* texts = new QVBoxLayout(heading);
-    texts->setContentsMargins(0, 0, 0, 0);
-    texts->setSpacing(4);
-    texts->addWidget(count);
-    texts->addWidget(explanation);
-    texts->addWidget(entries);
-    auto* panel = new TitledPanel({.child = heading});
+    auto* holder = new QWidget;
+    auto* stack = new QVBoxLayout(holder);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(narrow ? 8 : 4);
+    stack->addWidget(count);
+    stack->addWidget(explanation);
+    stack->addWidget(entries);
+    // Narrow, the list is no panel.
+    if (narrow) return holder;
+    auto* panel = new TitledPanel({.child = holder});
     panel->setObjectName(QStringLiteral("journal-panel"));
     return panel;
 }
