@@ -17,6 +17,7 @@ namespace tovera::test {
 // dated in an open month (409 "MONTH_LOCKED"). Only a manual entry is
 // reversed (409 "REVERSE_THE_DOCUMENT"), once ("ALREADY_REVERSED"), with a
 // reason (422 "REASON_REQUIRED"); an unknown entry is 404 "ENTRY_NOT_FOUND".
+// Its spreadsheet is served as it was set.
 class FakeAccountingJournal : public FakeAccountingFamily {
 public:
     FakeAccountingJournal();
@@ -33,6 +34,8 @@ public:
     // `count` entries made from sales, dated `day`, numbered from 1.
     void addSalesEntries(int count, const std::string& day);
     const std::vector<Json>& entries() const noexcept { return entries_; }
+    // The spreadsheet GET "/reports/journal/export.xlsx" answers.
+    void setExport(std::string bytes) { export_ = std::move(bytes); }
     const Json* entry(const std::string& id) const;
 
 private:
@@ -47,6 +50,7 @@ private:
     Json accounts_;
     std::vector<Json> periods_;
     std::vector<Json> entries_;
+    std::string export_;
 };
 
 }  // namespace tovera::test

@@ -132,6 +132,7 @@ protected:
     std::unique_ptr<Router> router_;
     std::unique_ptr<RouterView> view_;
     int signOuts_ = 0;
+    // Where the pages' exports are saved; set before the first open.
 };
 
 }  // namespace tovera::test

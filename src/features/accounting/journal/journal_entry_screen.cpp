@@ -200,27 +200,16 @@ QWidget* aboutPanel(const JournalEntry& entry, const AccountingLinks& links) {
 }  // namespace
 
 JournalEntryScreen::JournalEntryScreen(const AccountingScope& scope, AccountingLinks links, std::string id, QWidget* parent)
-    : QWidget(parent), scope_(scope), links_(std::move(links)),
-      controller_(new JournalEntryController(scope, std::move(id), this)), layout_(new QVBoxLayout(this)) {
-    setObjectName(QStringLiteral("journal-entry-screen"));
-    layout_->setContentsMargins(0, 0, 0, 0);
+    : JournalPageView(QStringLiteral("journal-entry-screen"), parent), scope_(scope), links_(std::move(links)),
+      controller_(new JournalEntryController(scope, std::move(id), this)) {
     connect(controller_, &JournalEntryController::changed, this, [this] { rebuild(); });
     rebuild();
 }
 
-void JournalEntryScreen::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    controller_->start();
-}
-
-void JournalEntryScreen::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (narrow_ && *narrow_ != (window()->width() < 600)) rebuild();
-}
+void JournalEntryScreen::started() { controller_->start(); }
 
 void JournalEntryScreen::rebuild() {
-    const bool narrow = window()->width() < 600;
-    narrow_ = narrow;
+    const bool narrow = narrowWindow();
     JournalEntryController* controller = controller_;
     const std::optional<JournalEntry>& entry = controller->entry();
     AccountingPageSetup setup{.title = ToveraLanguage::tr(QStringLiteral("Entry"), QStringLiteral("قيد")),
@@ -232,7 +221,7 @@ void JournalEntryScreen::rebuild() {
         } else {
             setup.children.push_back(journalLoading());
         }
-        replacePage(layout_, held_, new AccountingPage(scope_, std::move(setup)));
+        showPage(new AccountingPage(scope_, std::move(setup)), narrow);
         return;
     }
     const SourceKind& kind = sourceKindOf(entry->sourceType);
@@ -261,7 +250,7 @@ void JournalEntryScreen::rebuild() {
     }
     setup.children.push_back(panelColumns({{9, linesPanel(*entry, scope_, links_, narrow)}, {3, aboutPanel(*entry, links_)}},
                                           !narrow, 0));
-    replacePage(layout_, held_, new AccountingPage(scope_, std::move(setup)));
+    showPage(new AccountingPage(scope_, std::move(setup)), narrow);
 }
 
 QCoro::Task<void> JournalEntryScreen::reverse() {

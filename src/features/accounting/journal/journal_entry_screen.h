@@ -6,9 +6,8 @@
 #include <string>
 
 #include "features/accounting/common/accounting_scope.h"
+#include "features/accounting/journal/journal_page_view.h"
 #include "features/accounting/shell/accounting_frame.h"
-
-class QVBoxLayout;
 
 namespace tovera {
 
@@ -16,7 +15,7 @@ class JournalEntryController;
 
 // One journal entry: its lines with their totals, what it is about, the
 // links to its document and its reversal, and the reversal of a posted entry.
-class JournalEntryScreen : public QWidget {
+class JournalEntryScreen : public JournalPageView {
     Q_OBJECT
 public:
     JournalEntryScreen(const AccountingScope& scope, AccountingLinks links, std::string id, QWidget* parent = nullptr);
@@ -24,19 +23,15 @@ public:
     JournalEntryController& controller() const noexcept { return *controller_; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void started() override;
+    void rebuild() override;
 
 private:
-    void rebuild();
     QCoro::Task<void> reverse();
 
     AccountingScope scope_;
     AccountingLinks links_;
     JournalEntryController* controller_;
-    QVBoxLayout* layout_;
-    QWidget* held_ = nullptr;
-    std::optional<bool> narrow_;
 };
 
 }  // namespace tovera

@@ -64,29 +64,18 @@ protected:
 }  // namespace
 
 ManualEntryScreen::ManualEntryScreen(const AccountingScope& scope, AccountingLinks links, QWidget* parent)
-    : QWidget(parent), scope_(scope), links_(std::move(links)),
-      controller_(new ManualEntryController(scope, todayIso(), this)), layout_(new QVBoxLayout(this)) {
-    setObjectName(QStringLiteral("manual-entry-screen"));
-    layout_->setContentsMargins(0, 0, 0, 0);
+    : JournalPageView(QStringLiteral("manual-entry-screen"), parent), scope_(scope), links_(std::move(links)),
+      controller_(new ManualEntryController(scope, todayIso(), this)) {
     connect(controller_, &ManualEntryController::changed, this, [this] { rebuild(); });
     connect(controller_, &ManualEntryController::checked, this, [this] { refreshChecks(); });
     connect(controller_, &ManualEntryController::rowAdded, this, [this] { appendRow(); });
     rebuild();
 }
 
-void ManualEntryScreen::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    controller_->start();
-}
-
-void ManualEntryScreen::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (narrow_ && *narrow_ != (window()->width() < 600)) rebuild();
-}
+void ManualEntryScreen::started() { controller_->start(); }
 
 void ManualEntryScreen::rebuild() {
-    const bool narrow = window()->width() < 600;
-    narrow_ = narrow;
+    const bool narrow = narrowWindow();
     rows_ = nullptr;
     add_ = nullptr;
     chip_ = nullptr;
@@ -127,7 +116,7 @@ void ManualEntryScreen::rebuild() {
                                                 QStringLiteral("في الوضع المخصص فقط. يجب أن يساوي المدين الدائن قبل القيد.")),
                  .titleKey = QStringLiteral("manual-title"),
                  .children = {content}});
-    replacePage(layout_, held_, page);
+    showPage(page, narrow);
     refreshChecks();
 }
 
@@ -320,7 +309,7 @@ void ManualEntryScreen::appendRow() {
         rebuild();
         return;
     }
-    rows_->addWidget(row(count - 1, *narrow_, controller_->accountChoices()));
+    rows_->addWidget(row(count - 1, narrowWindow(), controller_->accountChoices()));
     refreshChecks();
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "features/accounting/common/accounting_scope.h"
+#include "features/accounting/journal/journal_page_view.h"
 #include "features/accounting/shell/accounting_frame.h"
 
 class QLineEdit;
@@ -24,7 +25,7 @@ class TvDateField;
 // posted only when balanced. Typing redraws the totals and the post state
 // only; the form is laid out again when a row comes or goes or the window
 // crosses 600 wide.
-class ManualEntryScreen : public QWidget {
+class ManualEntryScreen : public JournalPageView {
     Q_OBJECT
 public:
     ManualEntryScreen(const AccountingScope& scope, AccountingLinks links, QWidget* parent = nullptr);
@@ -32,11 +33,10 @@ public:
     ManualEntryController& controller() const noexcept { return *controller_; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void started() override;
+    void rebuild() override;
 
 private:
-    void rebuild();
     QWidget* form(bool narrow);
     QWidget* row(std::size_t at, bool narrow, const std::vector<std::pair<std::string, QString>>& accounts);
     void refreshChecks();
@@ -45,9 +45,6 @@ private:
     AccountingScope scope_;
     AccountingLinks links_;
     ManualEntryController* controller_;
-    QVBoxLayout* layout_;
-    QWidget* held_ = nullptr;
-    std::optional<bool> narrow_;
     QVBoxLayout* rows_ = nullptr;
     TvButton* add_ = nullptr;
     StatusChip* chip_ = nullptr;

@@ -111,6 +111,10 @@ std::optional<QString> businessDateProblem(const QString& typed, const std::vect
     return std::nullopt;
 }
 
+TvTextStyle noteStyle(bool error) {
+    return {.size = 13, .color = error ? TvColor(toneRoles(TvTone::error).foreground) : TvColor(&ToveraColors::mutedText)};
+}
+
 TvButtonStyle smallTextStyle(TvTone tone) {
     TvButtonStyle style = tvButton(TvButtonKind::ghost);
     style.foreground = toneRoles(tone).foreground;

@@ -10,6 +10,7 @@
 
 #include "protocol/core/exact_values.h"
 #include "ui/design/tv_button.h"
+#include "ui/design/tv_text_style.h"
 #include "ui/design/tv_tone.h"
 #include "ui/tovera_language.h"
 
@@ -36,6 +37,9 @@ std::string monthEnd(const std::string& day);
 // have a start) and, when the months are given, not in a locked month.
 std::optional<QString> businessDateProblem(const QString& typed, const std::vector<AccountingPeriod>* periods,
                                            const std::string& booksStart, const std::string& today);
+
+// A 13 px line under a control: in the error tone's colour for a problem, else muted.
+TvTextStyle noteStyle(bool error);
 
 // The look of the small text button: 14 px, weight 600, in the tone's
 // strong colour, at least 48 by 40; also drawn in table rows.

@@ -122,7 +122,7 @@ private:
         }
         why_->setText(why.value_or(QString()));
         why_->setVisible(why.has_value());
-        why_->setTextStyle({.size = 13, .color = dateProblem ? TvColor(toneRoles(TvTone::error).foreground) : TvColor(&ToveraColors::mutedText)});
+        why_->setTextStyle(noteStyle(dateProblem.has_value()));
         confirm_->button()->setEnabled(!why);
     }
 

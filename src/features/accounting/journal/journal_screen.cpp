@@ -12,6 +12,7 @@
 #include "features/accounting/journal/journal_api.h"
 #include "features/accounting/journal/journal_list_controller.h"
 #include "features/accounting/journal/journal_parts.h"
+#include "features/accounting/reports/export_button.h"
 #include "protocol/core/business_days.h"
 #include "ui/controls/action_styles.h"
 #include "ui/controls/list_item_card.h"
@@ -49,39 +50,34 @@ QString whatText(const JournalEntrySummary& entry) {
 }
 
 QWidget* dateCell(const JournalEntrySummary& entry) {
+    auto* day = new TextView(accounting::shortDay(text(entry.entryDate)), {.size = 14});
+    if (!entry.referenceDate || *entry.referenceDate == entry.entryDate) return day;
+    const QString document = accounting::shortDay(text(*entry.referenceDate));
     auto* cell = new QWidget;
     auto* column = new QVBoxLayout(cell);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    QStringList spoken{accounting::shortDay(text(entry.entryDate))};
-    if (entry.referenceDate && *entry.referenceDate != entry.entryDate) {
-        const QString day = accounting::shortDay(text(*entry.referenceDate));
-        spoken << ToveraLanguage::tr(QStringLiteral("document ") + day, QStringLiteral("المستند ") + day);
-    }
-    for (int at = 0; at < spoken.size(); ++at) {
-        column->addWidget(at == 0 ? new TextView(spoken[at], {.size = 14})
-                                  : new TextView(spoken[at], {.size = 12, .color = &ToveraColors::mutedText}));
-    }
+    column->addWidget(day);
+    auto* under = new TextView(ToveraLanguage::tr(QStringLiteral("document ") + document, QStringLiteral("المستند ") + document),
+                               {.size = 12, .color = &ToveraColors::mutedText});
+    column->addWidget(under);
     // A table row speaks its cells' names.
-    cell->setAccessibleName(spoken.join(QStringLiteral(", ")));
+    cell->setAccessibleName(day->text() + QStringLiteral(", ") + under->text());
     return cell;
 }
 
 QWidget* whatCell(const JournalEntrySummary& entry) {
+    auto* what = new TextView(whatText(entry), {.size = 14});
+    what->setMaxLines(2);
+    if (!entry.sourceRef || entry.sourceRef->empty()) return what;
     auto* cell = new QWidget;
     auto* column = new QVBoxLayout(cell);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    auto* what = new TextView(whatText(entry), {.size = 14});
-    what->setMaxLines(2);
     column->addWidget(what);
-    QString spoken = what->text();
-    if (entry.sourceRef && !entry.sourceRef->empty()) {
-        TextView* reference = isolatedText(text(*entry.sourceRef), {.size = 12, .color = &ToveraColors::mutedText});
-        column->addWidget(reference);
-        spoken += QStringLiteral(", ") + reference->text();
-    }
-    cell->setAccessibleName(spoken);
+    TextView* reference = isolatedText(text(*entry.sourceRef), {.size = 12, .color = &ToveraColors::mutedText});
+    column->addWidget(reference);
+    cell->setAccessibleName(what->text() + QStringLiteral(", ") + reference->text());
     return cell;
 }
 
@@ -94,27 +90,17 @@ QWidget* statusCell(const JournalEntrySummary& entry) {
 }  // namespace
 
 JournalScreen::JournalScreen(const AccountingScope& scope, AccountingLinks links, QWidget* parent)
-    : QWidget(parent), scope_(scope), links_(std::move(links)),
-      controller_(new JournalListController(scope, todayIso(), this)), layout_(new QVBoxLayout(this)) {
-    setObjectName(QStringLiteral("journal-screen"));
-    layout_->setContentsMargins(0, 0, 0, 0);
+    : JournalPageView(QStringLiteral("journal-screen"), parent), scope_(scope), links_(std::move(links)),
+      controller_(new JournalListController(scope, todayIso(), this)),
+      export_(new accounting::ExportButton(scope, {.reportKey = QStringLiteral("journal")}, this)) {
     connect(controller_, &JournalListController::changed, this, [this] { rebuild(); });
     rebuild();
 }
 
-void JournalScreen::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    controller_->start();
-}
-
-void JournalScreen::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (narrow_ && *narrow_ != (window()->width() < 600)) rebuild();
-}
+void JournalScreen::started() { controller_->start(); }
 
 void JournalScreen::rebuild() {
-    const bool narrow = window()->width() < 600;
-    narrow_ = narrow;
+    const bool narrow = narrowWindow();
     auto* gap = new QWidget;
     gap->setFixedHeight(24);
     auto* page = new AccountingPage(
@@ -125,7 +111,7 @@ void JournalScreen::rebuild() {
                      QStringLiteral("كل قيد في الدفاتر. القيود تُقيَّد تلقائيًا من المستندات؛ افتح أي قيد لترى مستنده.")),
                  .titleKey = QStringLiteral("journal-title"),
                  .children = {new JournalTabs(false, links_), filterBar(narrow), gap, body(narrow)}});
-    replacePage(layout_, held_, page);
+    showPage(page, narrow);
 }
 
 QWidget* JournalScreen::filterBar(bool narrow) {
@@ -154,6 +140,13 @@ QWidget* JournalScreen::filterBar(bool narrow) {
         row->addWidget(picker);
     }
     if (!narrow) row->addStretch(1);
+    const QString from = text(controller->month());
+    const QString to = text(controller->monthLast());
+    AccountingQuery query{{"from", controller->month()}, {"to", controller->monthLast()}};
+    if (workspace.branchId()) query.emplace_back("branchId", *workspace.branchId());
+    if (controller->kind()) query.emplace_back("sourceType", *controller->kind());
+    export_->setRequest(std::move(query), QStringLiteral("Journal %1 to %2").arg(from, to), narrow);
+    row->addWidget(export_);
     if (settings && settings->custom() && workspace.can("post")) {
         auto* create = new TvButton(actionStyle(TvButtonKind::primary, 48),
                                     ToveraLanguage::tr(QStringLiteral("New entry"), QStringLiteral("قيد جديد")));
@@ -242,24 +235,16 @@ QWidget* JournalScreen::list(bool narrow) {
     count->setObjectName(QStringLiteral("journal-count"));
     auto* explanation = new TextView(controller->explanation(), {.size = 13, .color = &ToveraColors::mutedText});
     explanation->setObjectName(QStringLiteral("journal-explanation"));
-    if (narrow) {
-        auto* holder = new QWidget;
-        auto* stack = new QVBoxLayout(holder);
-        stack->setContentsMargins(0, 0, 0, 0);
-        stack->setSpacing(8);
-        stack->addWidget(count);
-        stack->addWidget(explanation);
-        stack->addWidget(entries);
-        return holder;
-    }
-    auto* heading = new QWidget;
-    auto* texts = new QVBoxLayout(heading);
-    texts->setContentsMargins(0, 0, 0, 0);
-    texts->setSpacing(4);
-    texts->addWidget(count);
-    texts->addWidget(explanation);
-    texts->addWidget(entries);
-    auto* panel = new TitledPanel({.child = heading});
+    auto* holder = new QWidget;
+    auto* stack = new QVBoxLayout(holder);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(narrow ? 8 : 4);
+    stack->addWidget(count);
+    stack->addWidget(explanation);
+    stack->addWidget(entries);
+    // Narrow, the list is no panel.
+    if (narrow) return holder;
+    auto* panel = new TitledPanel({.child = holder});
     panel->setObjectName(QStringLiteral("journal-panel"));
     return panel;
 }

@@ -7,9 +7,12 @@
 #include <string>
 
 #include "features/accounting/common/accounting_scope.h"
+#include "features/accounting/journal/journal_page_view.h"
 #include "features/accounting/shell/accounting_frame.h"
 
-class QVBoxLayout;
+namespace tovera::accounting {
+class ExportButton;
+}
 
 namespace tovera {
 
@@ -24,7 +27,7 @@ QWidget* journalEntriesView(const JournalPage& page, const QString& currency, co
 // The journal of a month: the tabs, the month, branch and kind filters, the
 // new-entry action in Custom mode, and the page of entries as a table, or as
 // cards below 600 wide, with the pager.
-class JournalScreen : public QWidget {
+class JournalScreen : public JournalPageView {
     Q_OBJECT
 public:
     JournalScreen(const AccountingScope& scope, AccountingLinks links, QWidget* parent = nullptr);
@@ -32,11 +35,10 @@ public:
     JournalListController& controller() const noexcept { return *controller_; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void started() override;
+    void rebuild() override;
 
 private:
-    void rebuild();
     QWidget* filterBar(bool narrow);
     QWidget* body(bool narrow);
     QWidget* list(bool narrow);
@@ -44,9 +46,8 @@ private:
     AccountingScope scope_;
     AccountingLinks links_;
     JournalListController* controller_;
-    QVBoxLayout* layout_;
-    QWidget* held_ = nullptr;
-    std::optional<bool> narrow_;
+    // Kept across the page's redraws, so that an export survives a reload of the list.
+    accounting::ExportButton* export_;
 };
 
 }  // namespace tovera

@@ -54,16 +54,24 @@ ExportButton::ExportButton(const AccountingScope& scope, Setup setup, QWidget* p
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    if (setup_.stretch) {
-        column->addWidget(button_);
-        column->addWidget(message_);
-    } else {
-        column->addWidget(button_, 0, Qt::AlignTrailing);
-        column->addWidget(message_, 0, Qt::AlignTrailing);
-    }
+    column->addWidget(button_);
+    column->addWidget(message_);
+    align();
 }
 
 bool ExportButton::busy() const { return button_->isBusy(); }
+
+void ExportButton::setRequest(AccountingQuery query, QString fileName, bool stretch) {
+    setup_.query = std::move(query);
+    setup_.fileName = std::move(fileName);
+    setup_.stretch = stretch;
+    align();
+}
+
+void ExportButton::align() {
+    const Qt::Alignment side = setup_.stretch ? Qt::Alignment() : Qt::AlignTrailing;
+    for (QWidget* part : {static_cast<QWidget*>(button_), static_cast<QWidget*>(message_)}) layout()->setAlignment(part, side);
+}
 
 QCoro::Task<void> ExportButton::press() {
     QCoro::Task<void> pressed = button_->press();

@@ -41,10 +41,14 @@ public:
 
     QCoro::Task<void> press();
     bool busy() const;
+    // The filters shown changed, for a button kept across its page's redraws;
+    // an export already running keeps what it was started with.
+    void setRequest(AccountingQuery query, QString fileName, bool stretch);
 
 private:
     QCoro::Task<void> run();
     void showMessage(const QString& text, bool failed);
+    void align();
 
     AccountingScope scope_;
     Setup setup_;

@@ -1,7 +1,9 @@
 #include <QAbstractButton>
+#include <QFile>
 
 #include "features/accounting/common/submit_button.h"
 #include "features/accounting/journal/journal_parts.h"
+#include "support/chosen_path.h"
 #include "features/accounting/journal/journal_fixture.h"
 #include "ui/controls/list_item_card.h"
 #include "ui/controls/status_chip.h"
@@ -110,6 +112,39 @@ TEST_F(JournalList, BelowSixHundredWideTheEntriesAreCards) {
     ASSERT_TRUE(waitFor(QStringLiteral("journal-row-JE-m1")));
     EXPECT_NE(find<ListItemCard>(QStringLiteral("journal-row-JE-m1")), nullptr);
     EXPECT_EQ(find(QStringLiteral("journal-panel")), nullptr);
+}
+
+TEST_F(JournalList, ExportSavesTheServicesSpreadsheetOfTheMonthAndKindShown) {
+    ChosenPath chosen;
+    chosen.answer = path(QStringLiteral("journal"));
+    device_.files = &chosen;
+    journal_.setExport("PK-journal-bytes");
+    signInOwner();
+    open(QStringLiteral("/accounting/journal"));
+    ASSERT_TRUE(waitFor(QStringLiteral("journal-panel")));
+    pick(QStringLiteral("journal-kind"), choiceOf(QStringLiteral("journal-kind"), QStringLiteral("Manual")));
+    ASSERT_TRUE(enabled(QStringLiteral("report-export-journal")));
+    click(QStringLiteral("report-export-journal"));
+    ASSERT_TRUE(waitUntil([this] { return accounting_.requestsTo("/reports/journal/export.xlsx").size() == 1; }));
+    const QString saved = path(QStringLiteral("journal.xlsx"));
+    ASSERT_TRUE(waitUntil([this, saved] { return textOf(QStringLiteral("report-export-message")) == QStringLiteral("Saved: ") + saved; }));
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("PK-journal-bytes"));
+    const QString from = QString::fromStdString(thisMonth());
+    const QString to = QString::fromStdString(monthEnd(thisMonth()));
+    EXPECT_EQ(chosen.suggested, QStringLiteral("Journal %1 to %2.xlsx").arg(from, to));
+    const std::vector<RecordedRequest> sent = accounting_.requestsTo("/reports/journal/export.xlsx");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].target.substr(sent[0].target.find('?') + 1),
+              "lang=en&from=" + thisMonth() + "&to=" + monthEnd(thisMonth()) + "&sourceType=MANUAL");
+
+    // Another export still being made: a 409 without a code says so.
+    accounting_.refuseNext("/reports/journal/export.xlsx", 409, "");
+    click(QStringLiteral("report-export-journal"));
+    ASSERT_TRUE(waitUntil([this] {
+        return textOf(QStringLiteral("report-export-message")) == u"Another export is running. Try again in a moment.";
+    }));
 }
 
 TEST_F(JournalList, AnAnswerThatArrivesAfterTheLoginChangedIsDropped) {
