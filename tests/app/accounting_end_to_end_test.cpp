@@ -9,6 +9,7 @@
 #include "protocol/core/business_days.h"
 #include "support/fake_accounting_journal.h"
 #include "support/fake_accounting_ledger.h"
+#include "support/fake_accounting_reports.h"
 #include "support/fake_accounting_service.h"
 #include "ui/controls/tv_rows_table.h"
 #include "ui/controls/tv_table.h"
@@ -113,8 +114,10 @@ TEST_F(AccountingEndToEndTest, AnOwnerOpensAnAccountsLedgerFromTheChartAndExport
     books.setAccounts(sampleChart());
     books.setLines({{.accountId = "r4101", .entryDate = todayIso().substr(0, 8) + "01", .credit = "75.0000", .number = "JE-9",
                      .sourceType = "SALES_DAY"}});
-    books.setExport("PK\x03\x04 ledger of 4101");
+    FakeAccountingReports sheets;
+    sheets.setSheet("ledger", "PK\x03\x04 ledger of 4101");
     accounting_.addFamily(books);
+    accounting_.addFamily(sheets);
     files_.answer = path(QStringLiteral("medicine-sales"));
     click("mode-accounting");
     ASSERT_TRUE(waitUntil([this] { return shown("human-login-submit"); }));

@@ -166,7 +166,7 @@ TEST(RoutePaths, AParameterTakesOneSegmentAndTheQueryIsNotMatched) {
     const Case cases[] = {
         {"/journal/:entry", "/journal/e-17", true, "e-17"},
         {"/journal/:entry", "/journal/e-17?from=list", true, "e-17"},
-        {"/journal/:entry", "/journal/", true, ""},
+        {"/journal/:entry", "/journal/", false, ""},
         {"/journal/:entry", "/journal", false, ""},
         {"/journal/:entry", "/journal/e-17/lines", false, ""},
         {"/journal/:entry", "/ledger/e-17", false, ""},

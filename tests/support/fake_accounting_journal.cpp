@@ -77,9 +77,6 @@ std::optional<FakeAnswer> FakeAccountingJournal::route(const RecordedRequest& re
     if (path == "/periods" && request.method == "GET") return jsonAnswer(200, {{"items", Json(periods_)}});
     if (path == "/journal" && request.method == "GET") return list(request);
     if (path == "/journal/manual" && request.method == "POST") return postManual(request);
-    if (path == "/reports/journal/export.xlsx" && request.method == "GET") {
-        return FakeAnswer::text(200, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", export_);
-    }
     const std::string journal = "/journal/";
     if (!path.starts_with(journal)) return std::nullopt;
     const std::string rest = path.substr(journal.size());

@@ -34,8 +34,6 @@ public:
     // `count` entries made from sales, dated `day`, numbered from 1.
     void addSalesEntries(int count, const std::string& day);
     const std::vector<Json>& entries() const noexcept { return entries_; }
-    // The spreadsheet GET "/reports/journal/export.xlsx" answers.
-    void setExport(std::string bytes) { export_ = std::move(bytes); }
     const Json* entry(const std::string& id) const;
 
 private:
@@ -50,7 +48,6 @@ private:
     Json accounts_;
     std::vector<Json> periods_;
     std::vector<Json> entries_;
-    std::string export_;
 };
 
 }  // namespace tovera::test

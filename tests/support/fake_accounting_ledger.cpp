@@ -64,12 +64,6 @@ std::optional<FakeAnswer> FakeAccountingLedger::route(const RecordedRequest& req
     if (path == "/accounts" && request.method == "POST") return addAccount(request);
     if (path.starts_with("/accounts/") && request.method == "PATCH") return archive(request, path.substr(10));
     if (path == "/reports/ledger" && request.method == "GET") return ledger(request);
-    if (path == "/reports/ledger/export.xlsx" && request.method == "GET") {
-        if (!queryValue(request, "accountId") || !queryValue(request, "lang")) {
-            return accountingRefusal(400, "VALIDATION_FAILED", "accountId and lang are required");
-        }
-        return FakeAnswer::text(200, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", export_);
-    }
     return std::nullopt;
 }
 

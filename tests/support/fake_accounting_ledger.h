@@ -17,8 +17,7 @@ namespace tovera::test {
 // balance (409 "ACCOUNT_NOT_EMPTY") or with an open sub-account (409
 // "ACCOUNT_HAS_CHILDREN"). GET "/reports/ledger" gives a page of an account's
 // posted lines dated in the period, with its sub-accounts' when asked, the
-// running balance carried from the opening across pages;
-// "/reports/ledger/export.xlsx" gives the export's bytes.
+// running balance carried from the opening across pages.
 class FakeAccountingLedger : public FakeAccountingFamily {
 public:
     // A posted line: its account and amounts (four-decimal texts), date, entry and words.
@@ -42,7 +41,6 @@ public:
     void setCustom(bool custom) { custom_ = custom; }
     // Posted lines, in date, entry and line order; each account's opening is 0.
     void setLines(std::vector<Line> lines) { lines_ = std::move(lines); }
-    void setExport(std::string bytes) { export_ = std::move(bytes); }
 
     std::optional<FakeAnswer> route(const RecordedRequest& request, const std::string& path) override;
 
@@ -54,7 +52,6 @@ private:
     Json roots_ = Json::array();
     bool custom_ = true;
     std::vector<Line> lines_;
-    std::string export_;
     int added_ = 0;
 };
 

@@ -111,13 +111,6 @@ FakeAnswer FakeAccountingService::route(const RecordedRequest& request, const st
             return jsonAnswer(200, found->second);
         }
     }
-    if (path.starts_with(reports) && path.ends_with("/export") && request.method == "GET") {
-        const std::string key = path.substr(reports.size(), path.size() - reports.size() - 7);
-        const auto found = exports_.find(key);
-        if (found == exports_.end()) return accountingRefusal(404, "REPORT_NOT_FOUND", "No such report");
-        return FakeAnswer::text(200, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
-                                found->second);
-    }
     return accountingRefusal(404, "ROUTE_NOT_FOUND", "No such route");
 }
 

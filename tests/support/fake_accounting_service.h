@@ -69,8 +69,6 @@ public:
 
     // The money moves applied, in order.
     const std::vector<Json>& moves() const { return moves_; }
-    // A report's spreadsheet, served as it is by "/reports/<key>/export".
-    void setExport(std::string key, std::string bytes) { exports_[std::move(key)] = std::move(bytes); }
     // The files the statement import received: their form fields and the file part.
     const std::vector<Json>& imports() const { return imports_; }
 
@@ -99,7 +97,6 @@ private:
     std::map<std::string, bool> held_;
     std::vector<RecordedRequest> requests_;
     std::vector<Json> moves_;
-    std::map<std::string, std::string> exports_;
     std::vector<Json> imports_;
     Json settings_ = {{"mode", "SIMPLE"}};
     Json home_ = Json::object();

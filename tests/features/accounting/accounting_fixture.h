@@ -14,6 +14,7 @@
 #include "router/router.h"
 #include "router/router_view.h"
 #include "support/event_loop_wait.h"
+#include "support/fake_accounting_reports.h"
 #include "support/fake_accounting_service.h"
 #include "support/fake_cloud.h"
 #include "support/fake_human_service.h"
@@ -32,6 +33,7 @@ protected:
     void SetUp() override {
         PreferencesTest::SetUp();
         preferences_ = AppPreferences::load(std::make_unique<PreferencesStore>(file()));
+        accounting_.addFamily(sheets_);
     }
     void TearDown() override {
         view_.reset();
@@ -122,6 +124,8 @@ protected:
     FakeCloud cloud_;
     FakeHumanService humans_{cloud_};
     FakeAccountingService accounting_{cloud_, humans_};
+    // The spreadsheets every page's export downloads.
+    FakeAccountingReports sheets_;
     std::shared_ptr<ManualTransportClock> clock_ = std::make_shared<ManualTransportClock>();
     HumanCloudClient client_{cloud_.origin(), CloudTransport::Settings{clock_, cloud_.clientTls()}};
     StubAccountingSession session_{&client_};

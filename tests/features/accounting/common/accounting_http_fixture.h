@@ -8,6 +8,7 @@
 #include "features/accounting/common/accounting_failure.h"
 #include "features/accounting/common/accounting_http.h"
 #include "protocol/identity/user_identity.h"
+#include "support/fake_accounting_reports.h"
 #include "support/fake_accounting_service.h"
 #include "support/fake_cloud.h"
 #include "support/fake_human_service.h"
@@ -22,7 +23,10 @@ namespace tovera::test {
 // service, on the user-account client and a manual clock.
 class AccountingHttpFixture : public ::testing::Test {
 protected:
-    void SetUp() override { RequestLanguage::setCode("en"); }
+    void SetUp() override {
+        RequestLanguage::setCode("en");
+        accounting_.addFamily(sheets_);
+    }
     void TearDown() override { RequestLanguage::setCode("en"); }
 
     AccountingHttp::Login signIn() {
@@ -45,6 +49,8 @@ protected:
     FakeCloud cloud_;
     FakeHumanService humans_{cloud_};
     FakeAccountingService accounting_{cloud_, humans_};
+    // The spreadsheets the downloads answer.
+    FakeAccountingReports sheets_;
     std::shared_ptr<ManualTransportClock> clock_ = std::make_shared<ManualTransportClock>();
     HumanCloudClient client_{cloud_.origin(), CloudTransport::Settings{clock_, cloud_.clientTls()}};
     AccountingHttp http_{client_, signIn()};

@@ -188,19 +188,19 @@ TEST_F(AccountingHttpTest, AnUnauthorizedAnswerSignsTheUserOut) {
 }
 
 TEST_F(AccountingHttpTest, ADownloadAsksInThePageLanguageUnlessTheCallerNamesOne) {
-    accounting_.setExport("trial-balance", std::string("PK\x03\x04\xff\x00", 6));
+    sheets_.setSheet("trial-balance", std::string("PK\x03\x04\xff\x00", 6));
     RequestLanguage::setCode("ar");
-    EXPECT_EQ(runTask(http_.download("/reports/trial-balance/export", {{"month", "2024-03"}})),
+    EXPECT_EQ(runTask(http_.download("/reports/trial-balance/export.xlsx", {{"month", "2024-03"}})),
               std::string("PK\x03\x04\xff\x00", 6));
-    runTask(http_.download("/reports/trial-balance/export", {{"lang", "en"}}));
+    runTask(http_.download("/reports/trial-balance/export.xlsx", {{"lang", "en"}}));
     ASSERT_EQ(accounting_.requests().size(), 2u);
     EXPECT_EQ(accounting_.requests()[0].target,
-              "/api/v1/accounting/reports/trial-balance/export?lang=ar&month=2024-03");
-    EXPECT_EQ(accounting_.requests()[1].target, "/api/v1/accounting/reports/trial-balance/export?lang=en");
+              "/api/v1/accounting/reports/trial-balance/export.xlsx?lang=ar&month=2024-03");
+    EXPECT_EQ(accounting_.requests()[1].target, "/api/v1/accounting/reports/trial-balance/export.xlsx?lang=en");
 }
 
 TEST_F(AccountingHttpTest, ARefusedDownloadReadsItsBytesAsJsonOrAsNothing) {
-    const std::optional<AccountingFailure> refused = failureOf(http_.download("/reports/none/export"));
+    const std::optional<AccountingFailure> refused = failureOf(http_.download("/reports/none/export.xlsx"));
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->code(), "REPORT_NOT_FOUND");
     EXPECT_EQ(refused->statusCode(), 404);

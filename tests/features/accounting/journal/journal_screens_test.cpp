@@ -118,7 +118,7 @@ TEST_F(JournalList, ExportSavesTheServicesSpreadsheetOfTheMonthAndKindShown) {
     ChosenPath chosen;
     chosen.answer = path(QStringLiteral("journal"));
     device_.files = &chosen;
-    journal_.setExport("PK-journal-bytes");
+    sheets_.setSheet("journal", "PK-journal-bytes");
     signInOwner();
     open(QStringLiteral("/accounting/journal"));
     ASSERT_TRUE(waitFor(QStringLiteral("journal-panel")));

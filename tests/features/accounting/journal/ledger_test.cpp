@@ -186,7 +186,7 @@ TEST_F(LedgerPageTest, AnAnswerThatArrivesAfterTheLoginChangedIsDropped) {
 
 TEST_F(LedgerPageTest, TheExportSavesTheServicesSpreadsheetOfTheFiltersShown) {
     postSales(2);
-    books_.setExport("PK\x03\x04 the ledger workbook");
+    sheets_.setSheet("ledger", "PK\x03\x04 the ledger workbook");
     ChosenPath chosen;
     chosen.answer = path(QStringLiteral("ledger"));
     device_.files = &chosen;

@@ -7,7 +7,6 @@
 #include "features/accounting/accounting_fixture.h"
 #include "features/accounting/reports/report_samples.h"
 #include "support/chosen_path.h"
-#include "support/fake_accounting_reports.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tv_tone.h"
 
@@ -21,7 +20,6 @@ class ExportButtonTest : public AccountingFixture {
 protected:
     void SetUp() override {
         AccountingFixture::SetUp();
-        accounting_.addFamily(sheets_);
         accounting_.setReport("balance-sheet", salesByBranch());
         sheets_.setSheet("balance-sheet", kSheet);
         device_.files = &chooser_;
@@ -49,7 +47,6 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    FakeAccountingReports sheets_;
     ChosenPath chooser_;
     SampleReport report_;
     QTemporaryDir folder_;

@@ -1,17 +1,12 @@
 #include "features/accounting/reports/reports_api.h"
 
 #include "features/accounting/common/accounting_http_fixture.h"
-#include "support/fake_accounting_reports.h"
 
 namespace tovera::test {
 namespace {
 
 class ReportsApiTest : public AccountingHttpFixture {
 protected:
-    void SetUp() override {
-        AccountingHttpFixture::SetUp();
-        accounting_.addFamily(sheets_);
-    }
     // The target of the one request a call sent, whatever its answer.
     template <class T>
     std::string targetOf(QCoro::Task<T> task) {
@@ -21,7 +16,6 @@ protected:
         return accounting_.requests().back().target;
     }
 
-    FakeAccountingReports sheets_;
     accounting::CloudReportsApi api_{http_};
 };
 
