@@ -145,7 +145,9 @@ TEST_F(ReportBodyTest, PrintSendsTheShownReportsSlipAndSaysWhatHappened) {
                                            textOf(QStringLiteral("report-print-note")) == QString::fromUtf16(c.note); }));
         const std::vector<FailureLogEntry> entries = log.entries();
         ASSERT_EQ(entries.size(), c.fails ? 1u : 0u);
-        if (c.fails) EXPECT_EQ(entries[0].channel, "tovera.report_parts");
+        if (c.fails) {
+            EXPECT_EQ(entries[0].channel, "tovera.report_parts");
+        }
     }
     ASSERT_EQ(slips_.size(), 4u);
     const PrintedSlip& slip = slips_.back();
