@@ -13,6 +13,13 @@ const std::vector<Json>& ReceivingRows::rows() const noexcept {
     return rows_ ? *rows_ : kNone;
 }
 
+std::vector<Json>& ReceivingRows::edit() {
+    auto own = std::make_shared<std::vector<Json>>(rows());
+    std::vector<Json>& rows = *own;
+    rows_ = std::move(own);
+    return rows;
+}
+
 Json ReceivingAction::toJson() const { return syncObject(text_); }
 
 std::string ReceivingAction::id() const { return stringField(toJson(), "id"); }

@@ -77,6 +77,8 @@ public:
     std::size_t size() const noexcept { return rows().size(); }
     bool empty() const noexcept { return rows().empty(); }
     const Json& operator[](std::size_t index) const { return rows()[index]; }
+    // The rows of this copy alone, to change without touching the others.
+    std::vector<Json>& edit();
 
 private:
     std::shared_ptr<const std::vector<Json>> rows_;

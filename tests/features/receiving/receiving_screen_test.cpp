@@ -78,7 +78,7 @@ QString withoutIsolates(QString text) {
 }
 
 Json& productIn(ReceivingView& view, const std::string& id) {
-    for (Json& product : view.products) {
+    for (Json& product : view.products.edit()) {
         if (memberIs(product, "id", id)) return product;
     }
     throw StateError("no product " + id);
@@ -280,7 +280,7 @@ TEST_F(ReceivingScreenTest, ACodeThatDoesNotShowWhereItsBatchEndsAsksAndScansWai
 
 TEST_F(ReceivingScreenTest, ACodeOfTwoMedicinesChoosesNothingAndSaysSo) {
     edit_ = [](ReceivingView& view) {
-        for (Json& product : view.products) product["codes"] = Json::array({"CODE-2"});
+        for (Json& product : view.products.edit()) product["codes"] = Json::array({"CODE-2"});
     };
     open();
     choose(QStringLiteral("receive-product"), kOwnProduct);
