@@ -27,9 +27,7 @@ std::optional<QList<QStringView>> fit(const QString& routePath, const QString& l
     const QList<QStringView> given = pathOf(location).split(u'/');
     if (wanted.size() != given.size()) return std::nullopt;
     for (qsizetype at = 0; at < wanted.size(); ++at) {
-        // A parameter stands for a segment that is there: "/journal/" names no entry.
-        const bool fits = wanted[at].startsWith(u':') ? !given[at].isEmpty() : wanted[at] == given[at];
-        if (!fits) return std::nullopt;
+        if (!wanted[at].startsWith(u':') && wanted[at] != given[at]) return std::nullopt;
     }
     return given;
 }

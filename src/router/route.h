@@ -26,8 +26,8 @@ struct RouteFrame {
 
 // One row of the route table: a path, an optional redirect, the frame and the
 // maker of the page (a new page on each visit). A segment ":name" of the path
-// stands for any one segment of a location that is not empty; the query of a
-// location is not matched.
+// stands for any one segment of a location; the query of a location is not
+// matched.
 struct Route {
     QString path;
     RouteRedirect redirect;

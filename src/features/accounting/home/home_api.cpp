@@ -2,6 +2,7 @@
 
 #include "protocol/accounting/attention.h"
 #include "protocol/accounting/home.h"
+#include "transport/url_encoding.h"
 
 namespace tovera {
 
@@ -22,12 +23,12 @@ QCoro::Task<std::vector<AttentionItem>> CloudHomeApi::attention() const {
 }
 
 QCoro::Task<void> CloudHomeApi::dismiss(std::string id, std::string reason) const {
-    QCoro::Task<Json> sending = client_.post("/attention/" + id + "/dismiss", Json{{"reason", reason}});
+    QCoro::Task<Json> sending = client_.post("/attention/" + encodePathComponent(id) + "/dismiss", Json{{"reason", reason}});
     co_await std::move(sending);
 }
 
 QCoro::Task<void> CloudHomeApi::retry(std::string id) const {
-    QCoro::Task<Json> sending = client_.post("/attention/" + id + "/retry", Json::object());
+    QCoro::Task<Json> sending = client_.post("/attention/" + encodePathComponent(id) + "/retry", Json::object());
     co_await std::move(sending);
 }
 

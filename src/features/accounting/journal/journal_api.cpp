@@ -3,6 +3,7 @@
 #include "features/accounting/common/accounting_scope.h"
 #include "protocol/accounting/ledger.h"
 #include "protocol/core/text.h"
+#include "transport/url_encoding.h"
 
 namespace tovera {
 
@@ -39,7 +40,7 @@ QCoro::Task<JournalPage> CloudJournalApi::journal(std::string from, std::string 
 }
 
 QCoro::Task<JournalEntry> CloudJournalApi::entry(std::string id) const {
-    QCoro::Task<Json> reading = client_.get("/journal/" + id);
+    QCoro::Task<Json> reading = client_.get("/journal/" + encodePathComponent(id));
     const Json answer = co_await std::move(reading);
     co_return JournalEntry::fromJson(answer);
 }
@@ -55,7 +56,7 @@ QCoro::Task<PostedEntry> CloudJournalApi::postManual(std::string date, std::stri
 }
 
 QCoro::Task<PostedEntry> CloudJournalApi::reverse(std::string id, std::string date, std::string reason) const {
-    QCoro::Task<Json> sending = client_.post("/journal/" + id + "/reverse", Json{{"date", date}, {"reason", reason}});
+    QCoro::Task<Json> sending = client_.post("/journal/" + encodePathComponent(id) + "/reverse", Json{{"date", date}, {"reason", reason}});
     const Json answer = co_await std::move(sending);
     co_return PostedEntry::fromJson(answer);
 }
@@ -83,7 +84,7 @@ QCoro::Task<SavedAccount> CloudJournalApi::addAccount(std::string parentCode, st
 }
 
 QCoro::Task<SavedAccount> CloudJournalApi::archiveAccount(std::string id) const {
-    QCoro::Task<Json> sending = client_.patch("/accounts/" + id, Json{{"archive", true}});
+    QCoro::Task<Json> sending = client_.patch("/accounts/" + encodePathComponent(id), Json{{"archive", true}});
     const Json answer = co_await std::move(sending);
     co_return SavedAccount::fromJson(answer);
 }

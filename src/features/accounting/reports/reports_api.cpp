@@ -1,27 +1,18 @@
 #include "features/accounting/reports/reports_api.h"
 
-#include <QUrl>
-
 #include <algorithm>
 
 #include "features/accounting/common/accounting_scope.h"
+#include "transport/url_encoding.h"
 
 namespace tovera::accounting {
-
-namespace {
-
-std::string pathComponent(const std::string& text) {
-    return QUrl::toPercentEncoding(QString::fromStdString(text)).toStdString();
-}
-
-}  // namespace
 
 QCoro::Task<Json> CloudReportsApi::read(std::string key, AccountingQuery query) const {
     std::string path = "/reports/" + key;
     if (key == "customer-statement") {
         const auto contact = std::ranges::find(query, std::string("contactId"), &AccountingQuery::value_type::first);
         if (contact != query.end()) {
-            path += "/" + pathComponent(contact->second);
+            path += "/" + encodePathComponent(contact->second);
             query.erase(contact);
         }
     } else if (key == "audit") {

@@ -5,6 +5,7 @@
 #include "protocol/accounting/settings_choices.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
+#include "transport/url_encoding.h"
 
 namespace tovera {
 namespace {
@@ -104,7 +105,7 @@ QCoro::Task<void> CloudSettingsApi::addCategory(std::string accountCode, std::st
 }
 
 QCoro::Task<void> CloudSettingsApi::changeCategory(std::string id, Json patch) const {
-    QCoro::Task<Json> sending = client_.patch("/expense-categories/" + id, std::move(patch));
+    QCoro::Task<Json> sending = client_.patch("/expense-categories/" + encodePathComponent(id), std::move(patch));
     co_await std::move(sending);
 }
 

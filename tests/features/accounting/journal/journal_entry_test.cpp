@@ -35,6 +35,13 @@ protected:
     }
 };
 
+TEST_F(JournalEntryPage, AnEntryIdTypedInTheAddressNamesOneEntryAndNoOtherPath) {
+    signInOwner();
+    open(QStringLiteral("/accounting/journal/x%2F..%2Fsettings"));
+    ASSERT_TRUE(waitUntil([this] { return !accounting_.requestsTo("/journal/x%2F..%2Fsettings").empty(); }));
+    EXPECT_TRUE(accounting_.requestsTo("/journal/x/../settings").empty());
+}
+
 TEST_F(JournalEntryPage, TheReverseButtonShowsOnlyForAPostedEntryNotYetReversed) {
     entry("manual", "MANUAL");
     entry("expense", "EXPENSE", {{"sourceId", "x1"}, {"sourceRef", "EXP-7"}});
