@@ -228,7 +228,7 @@ TEST(WriteOffCountWords, EnglishPluralsAndTheArabicFormsOfEachCount) {
         int count;
         QString entriesEn, entriesAr, lotsEn, lotsAr;
     } cases[] = {
-        {0, "0 entries", ltrIsolate("0") + " سجلاً", "0 lots expire within 2 months", ltrIsolate("0") + " دفعة تنتهي خلال شهرين"},
+        {0, "0 entries", ltrIsolate("0") + " سجل", "0 lots expire within 2 months", ltrIsolate("0") + " دفعة تنتهي خلال شهرين"},
         {1, "1 entry", "سجل واحد", "1 lot expires within 2 months", "دفعة واحدة تنتهي خلال شهرين"},
         {2, "2 entries", "سجلان", "2 lots expire within 2 months", "دفعتان تنتهيان خلال شهرين"},
         {5, "5 entries", ltrIsolate("5") + " سجلات", "5 lots expire within 2 months", ltrIsolate("5") + " دفعات تنتهي خلال شهرين"},

@@ -99,12 +99,14 @@ TEST_F(ReportRoutes, TheHubShowsTheCardsInOrderAndACardReplacesTheAddress) {
     }
     tapCard(QStringLiteral("balance-sheet"));
     EXPECT_EQ(router_->location(), u"/accounting/reports/balance-sheet");
-    // Cards of pages not built yet lead nowhere: the journal's and a report's without its page.
+    // Cards of pages not built yet lead nowhere: the suppliers' and a report's without its page.
     open(QStringLiteral("/accounting/reports"));
-    for (const char* key : {"journal", "cash-drawer"}) {
+    for (const char* key : {"supplier-statement", "cash-drawer"}) {
         EXPECT_FALSE(find(QStringLiteral("report-card-") + QString::fromLatin1(key))->isEnabled()) << key;
     }
-    EXPECT_TRUE(find(QStringLiteral("report-card-balance-sheet"))->isEnabled());
+    for (const char* key : {"balance-sheet", "journal", "ledger"}) {
+        EXPECT_TRUE(find(QStringLiteral("report-card-") + QString::fromLatin1(key))->isEnabled()) << key;
+    }
 }
 
 TEST(ReportHubColumns, FollowTheWidthOfThePageBody) {
