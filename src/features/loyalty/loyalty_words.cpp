@@ -1,5 +1,8 @@
 #include "features/loyalty/loyalty_words.h"
 
+#include "protocol/core/exact_values.h"
+#include "protocol/core/failures.h"
+
 #include "ui/display_formats.h"
 #include "ui/tovera_language.h"
 
@@ -57,13 +60,29 @@ QString entryWords(const LoyaltyEntry& entry) {
     return L::tr(QStringLiteral("Turned off"), QStringLiteral("إيقاف"));
 }
 
+namespace {
+
+// Units of a typed amount at the scale both amounts are read at, none when it is not a plain decimal.
+std::optional<BigInteger> typedUnits(const QString& text) {
+    constexpr int scale = 6;
+    try {
+        return ExactDecimal::parseUnits(trimmedText(text).toStdString(), scale, 30);
+    } catch (const FormatException&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+// Worked out exactly, in hundredths of a percent rounded half up, so it never
+// shows a binary fraction's error.
 std::optional<QString> percentBack(const QString& earnAmount, const QString& pointValue) {
-    bool earnRead = false;
-    bool valueRead = false;
-    const double earn = trimmedText(earnAmount).toDouble(&earnRead);
-    const double value = trimmedText(pointValue).toDouble(&valueRead);
-    if (!earnRead || !valueRead || !(earn > 0) || !(value > 0)) return std::nullopt;
-    QString percent = QString::number(value / earn * 100, 'f', 2);
+    const std::optional<BigInteger> earn = typedUnits(earnAmount);
+    const std::optional<BigInteger> value = typedUnits(pointValue);
+    if (!earn || !value || *earn <= 0 || *value <= 0) return std::nullopt;
+    const BigInteger hundredths = roundQuotient(*value * 10000, *earn, Rounding::halfUp);
+    QString percent = QString::fromStdString((hundredths / 100).str()) + QLatin1Char('.') +
+                      QString::fromStdString((hundredths % 100).str()).rightJustified(2, QLatin1Char('0'));
     while (percent.endsWith(QLatin1Char('0'))) percent.chop(1);
     if (percent.endsWith(QLatin1Char('.'))) percent.chop(1);
     return percent;

@@ -58,7 +58,9 @@ TEST_F(LoyaltyWordsTest, SaysHowMuchComesBackAsPoints) {
     const Row rows[] = {{"20", "1", QStringLiteral("5")},       {"8", "1", QStringLiteral("12.5")},
                         {"3", "1", QStringLiteral("33.33")},    {"3000", "0.01", QStringLiteral("0")},
                         {" 20 ", " 1 ", QStringLiteral("5")},   {"0", "1", std::nullopt},
-                        {"abc", "1", std::nullopt},             {"20", "", std::nullopt}};
+                        {"abc", "1", std::nullopt},             {"20", "", std::nullopt},
+                        // Exactly 1.005: half up to 1.01, where a binary fraction falls short to 1.00.
+                        {"1", "0.01005", QStringLiteral("1.01")}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.earn);
         EXPECT_EQ(percentBack(QLatin1String(row.earn), QLatin1String(row.value)), row.percent);
