@@ -81,8 +81,10 @@ std::optional<QString> percentBack(const QString& earnAmount, const QString& poi
     const std::optional<BigInteger> value = typedUnits(pointValue);
     if (!earn || !value || *earn <= 0 || *value <= 0) return std::nullopt;
     const BigInteger hundredths = roundQuotient(*value * 10000, *earn, Rounding::halfUp);
-    QString percent = QString::fromStdString((hundredths / 100).str()) + QLatin1Char('.') +
-                      QString::fromStdString((hundredths % 100).str()).rightJustified(2, QLatin1Char('0'));
+    const BigInteger whole = hundredths / 100;
+    const BigInteger fraction = hundredths % 100;
+    QString percent = QString::fromStdString(whole.str()) + QLatin1Char('.') +
+                      QString::fromStdString(fraction.str()).rightJustified(2, QLatin1Char('0'));
     while (percent.endsWith(QLatin1Char('0'))) percent.chop(1);
     if (percent.endsWith(QLatin1Char('.'))) percent.chop(1);
     return percent;
