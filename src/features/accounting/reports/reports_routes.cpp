@@ -118,7 +118,7 @@ LocatedPage reportPages(ReportScreens screens) {
                 if (shared->contains(reportKeyOf(location))) return std::nullopt;
                 return QStringLiteral("/accounting/reports");
             },
-            .spec = [shared](const QString& location) { return reportPageSpec(*shared, location); }};
+            .pageSpecAt = [shared](const QString& location) { return reportPageSpec(*shared, location); }};
 }
 
 AccountingPageSpec reportsHubSpec() {

@@ -50,7 +50,7 @@ struct LocatedPage {
     QString path;
     // Where the address goes instead, or none when the page shows.
     std::function<std::optional<QString>(const QString& location)> redirect;
-    std::function<AccountingPageSpec(const QString& location)> spec;
+    std::function<AccountingPageSpec(const QString& location)> pageSpecAt;
 };
 
 // What the frame needs of the app around it.

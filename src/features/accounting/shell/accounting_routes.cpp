@@ -145,8 +145,8 @@ std::vector<Route> accountingRoutes(AccountingRouteInputs inputs) {
     for (const LocatedPage& shown : located) {
         routes.push_back({.path = shown.path,
                           .redirect = shown.redirect,
-                          .page = [page, spec = shown.spec](Router& router) {
-                              return page(router, spec(router.location()));
+                          .page = [page, pageSpecAt = shown.pageSpecAt](Router& router) {
+                              return page(router, pageSpecAt(router.location()));
                           }});
     }
     for (Route& route : journalRoutes(page)) routes.push_back(std::move(route));
