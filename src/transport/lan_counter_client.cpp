@@ -228,7 +228,9 @@ QCoro::Task<std::optional<Json>> LanCounterBackend::readUi() {
             uiState_ = state;
         }
     }
-    co_return uiState_;
+    // A copy: co_return of a member would hand the state itself over, leaving it empty here.
+    std::optional<Json> state = uiState_;
+    co_return state;
 }
 
 QCoro::Task<void> LanCounterBackend::saveUi(Json state) {

@@ -23,7 +23,9 @@ public:
         ++asked;
         suggested = suggestedName;
         filters = nameFilters;
-        co_return answer;
+        // A copy: co_return of a member hands it over, and the next ask would find it empty.
+        std::optional<QString> chosen = answer;
+        co_return chosen;
     }
 };
 

@@ -344,6 +344,7 @@ TEST_F(LanCounterTest, TheScreenStateIsKeptInItsFileAndInMemory) {
     EXPECT_FALSE(runTask(memoryOnly.readUi()));
     runTask(memoryOnly.saveUi({{"version", 1}}));
     EXPECT_EQ(runTask(memoryOnly.readUi()), Json({{"version", 1}}));
+    EXPECT_EQ(runTask(memoryOnly.readUi()), Json({{"version", 1}})) << "a read leaves the state in memory";
 
     LanCounterBackend stored = backend(file);
     EXPECT_FALSE(runTask(stored.readUi()));

@@ -221,6 +221,10 @@ TEST_F(LedgerPageTest, TheExportSavesTheServicesSpreadsheetOfTheFiltersShown) {
     EXPECT_LT(from, month);
     EXPECT_NE(accounting_.requestsTo("/reports/ledger/export.xlsx").back().target.find("from=" + from), std::string::npos);
     EXPECT_NE(earlier.find("to=" + monthEnd(from)), std::string::npos);
+    // The second sheet is saved before the test's file picker goes away.
+    ASSERT_TRUE(waitUntil([&chosen] { return chosen.asked == 2; }));
+    ASSERT_TRUE(waitFor(QStringLiteral("report-export-message")));
+    EXPECT_EQ(textOf(QStringLiteral("report-export-message")), QStringLiteral("Saved: ") + saved);
 }
 
 class LedgerImages : public LedgerPageTest {};
