@@ -26,6 +26,7 @@ CreditPhonePage::CreditPhonePage(const QString& title, const std::optional<QStri
     if (subtitle) head->addWidget(new TextView(*subtitle, TvTextStyle{14, QFont::Normal, &ToveraColors::mutedText}, this));
     if (synced) {
         auto* chip = new StatusChip(*synced, TvTone::ok, false, this);
+        chip->setObjectName(QStringLiteral("credit-phone-synced"));
         auto* row = new QHBoxLayout;
         row->addWidget(chip);
         row->addStretch(1);
@@ -43,11 +44,13 @@ CreditPhonePage::CreditPhonePage(const QString& title, const std::optional<QStri
     inner->addStretch(1);
     scroll->setWidget(holder);
     column->addWidget(scroll, 1);
-    auto* bar = new QVBoxLayout;
+    auto* barHolder = new QWidget(this);
+    barHolder->setObjectName(QStringLiteral("credit-phone-bar"));
+    auto* bar = new QVBoxLayout(barHolder);
     bar->setContentsMargins(16, 8, 16, 16);
     bar->setSpacing(8);
     for (QWidget* action : actions) bar->addWidget(action);
-    column->addLayout(bar);
+    column->addWidget(barHolder);
 }
 
 void CreditPhonePage::paintEvent(QPaintEvent*) {
@@ -55,10 +58,12 @@ void CreditPhonePage::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), ToveraColors::of().background);
 }
 
-CreditPhonePageHost::CreditPhonePageHost(QWidget* context) : QDialog(context->window()), column_(new QVBoxLayout(this)) {
-    setWindowFlag(Qt::FramelessWindowHint);
+CreditPhonePageHost::CreditPhonePageHost(QWidget* context, bool cover)
+    : QDialog(context->window()), column_(new QVBoxLayout(this)), cover_(cover) {
     setAttribute(Qt::WA_DeleteOnClose);
     column_->setContentsMargins(0, 0, 0, 0);
+    if (!cover_) return;
+    setWindowFlag(Qt::FramelessWindowHint);
     QWidget* window = context->window();
     setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
     window->installEventFilter(this);
@@ -68,7 +73,7 @@ void CreditPhonePageHost::setPage(QWidget* page) { column_->addWidget(page); }
 
 // The page keeps covering the window as it is resized.
 bool CreditPhonePageHost::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Resize || event->type() == QEvent::Move) {
+    if (cover_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
         auto* window = static_cast<QWidget*>(watched);
         setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
     }

@@ -29,11 +29,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-// The full-screen page the builders' pages are shown in, over the whole window.
+// The full-screen page the builders' pages are shown in, over the whole
+// window; without `cover`, a dialog of its own size over it.
 class CreditPhonePageHost : public QDialog {
     Q_OBJECT
 public:
-    explicit CreditPhonePageHost(QWidget* context);
+    explicit CreditPhonePageHost(QWidget* context, bool cover = true);
     void setPage(QWidget* page);
 
 protected:
@@ -41,6 +42,7 @@ protected:
 
 private:
     QVBoxLayout* column_;
+    bool cover_;
 };
 
 // Shows the built page over the context's window and completes with the value

@@ -99,7 +99,7 @@ void LoadedBody::refresh(bool rebuild) {
         QMetaObject::invokeMethod(
             this, [self = QPointer<LoadedBody>(this)] { static_cast<void>(runFromClick(self)); }, Qt::QueuedConnection);
     };
-    if (failure_) return showView(accountingFailurePanel(*failure_, retry));
+    if (failure_) return showView(failureView_ ? failureView_(*failure_, retry) : accountingFailurePanel(*failure_, retry));
     if (error_) return showView(brokenPanel(error_, retry));
     if (!value_) {
         auto* spinner = new QWidget;

@@ -49,6 +49,10 @@ public:
 
     LoadedBody(Load load, Build build, QWidget* parent = nullptr);
 
+    // What a failed load shows in place of the accounting failure panel.
+    using FailureView = std::function<QWidget*(const AccountingFailure& failure, std::function<void()> retry)>;
+    void setFailureView(FailureView view) { failureView_ = std::move(view); }
+
     // A new key loads again at once; the same key does nothing.
     void setReloadKey(const QString& key);
     // Runs a load and completes when it has ended.
@@ -67,6 +71,7 @@ private:
 
     Load load_;
     Build build_;
+    FailureView failureView_;
     QString key_;
     bool started_ = false;
     int generation_ = 0;
