@@ -14,6 +14,7 @@
 #include "features/auth/user_rights.h"
 #include "features/configuration/pharmacy_configuration_page.h"
 #include "features/counts/count_review_page.h"
+#include "features/credit/credit_routes.h"
 #include "features/inbox/inbox_unread_watch.h"
 #include "features/payouts/management_payouts_host.h"
 #include "features/people/people_host.h"
@@ -298,6 +299,16 @@ std::vector<Route> userRoutes(UserRouteInputs inputs) {
                                   return new PeopleHost(controller, suppliers, scheduler);
                               });
                           }});
+    }
+    for (Route& route : creditRoutes(
+             [&controller, &session = inputs.accounting, device = inputs.accountingDevice](Router& router, CreditHost::Page page) -> QWidget* {
+                 return new SectionGate(controller, UserSection::creditInsurance, [&session, device, &router, page] {
+                     return new CreditHost(session, device, [&router](const QString& r) { router.goLater(r); }, page);
+                 });
+             },
+             userWithClientRedirect(inputs.signIn))) {
+        route.frame = userFrame(UserSection::creditInsurance);
+        routes.push_back(std::move(route));
     }
     std::vector<Route> accounting = accountingRoutes(AccountingRouteInputs{
         .session = inputs.accounting,

@@ -64,10 +64,12 @@ std::vector<std::string> FakeAccountingService::languages() const {
 
 std::optional<FakeAnswer> FakeAccountingService::handle(const RecordedRequest& request) {
     const std::string full = request.path();
-    if (!full.starts_with(std::string(kRoot) + "/")) return next_ ? next_(request) : std::nullopt;
+    // The credit routes live under the point-of-sale root; their families see the whole path.
+    const bool credit = full.starts_with(kCreditRoot) || full == kPaymentMethods;
+    if (!full.starts_with(std::string(kRoot) + "/") && !credit) return next_ ? next_(request) : std::nullopt;
     requests_.push_back(request);
     if (!available_) return FakeAnswer::empty(404);
-    const std::string path = full.substr(std::string(kRoot).size());
+    const std::string path = credit ? full : full.substr(std::string(kRoot).size());
     const std::optional<std::string> bearer = request.header("Authorization");
     if (!bearer || !bearer->starts_with("Bearer ") || !humans_.holderOf(bearer->substr(7))) {
         return accountingRefusal(401, "UNAUTHORIZED", "Bearer token required");
@@ -116,7 +118,7 @@ FakeAnswer FakeAccountingService::route(const RecordedRequest& request, const st
 
 FakeAnswer FakeAccountingService::routeOfFamilies(const RecordedRequest& request, const std::string& path) {
     // Starting accounting is the one route a family answers before the start.
-    if (started_ || path == "/setup") {
+    if (started_ || path == "/setup" || path.starts_with("/api/")) {
         for (FakeAccountingFamily* family : families_) {
             if (std::optional<FakeAnswer> answer = family->route(request, path)) return *std::move(answer);
         }

@@ -77,6 +77,8 @@ public:
     void addFamily(FakeAccountingFamily& family) { families_.push_back(&family); }
 
     static constexpr const char* kRoot = "/api/v1/accounting";
+    static constexpr const char* kCreditRoot = "/api/v1/pos/credit/";
+    static constexpr const char* kPaymentMethods = "/api/v1/pos/payment-methods";
 
 private:
     std::optional<FakeAnswer> handle(const RecordedRequest& request);

@@ -408,7 +408,8 @@ QCoro::Task<std::optional<AccountPaymentResult>> showAccountPaymentDialog(QWidge
                                                                           std::function<QCoro::Task<void>()> onSaved,
                                                                           std::optional<Json> customer,
                                                                           std::vector<Json> customers) {
-    QPointer<QWidget> page(opener);
+    // The page may be built anew by the re-read; the snack bar goes on its window.
+    QPointer<QWidget> window(opener->window());
     QCoro::Task<std::optional<AccountPaymentResult>> shown = showCreditDialog<AccountPaymentResult>(
         opener, scope,
         [customer, customers](const CreditScope& inner, bool fullScreen,
@@ -422,8 +423,8 @@ QCoro::Task<std::optional<AccountPaymentResult>> showAccountPaymentDialog(QWidge
         QCoro::Task<void> reading = onSaved();
         co_await std::move(reading);
     }
-    if (*result == AccountPaymentResult::unconfirmed && page) {
-        showCreditSnack(page, L::tr(QStringLiteral("We could not confirm this was saved. Check the payments received list "
+    if (*result == AccountPaymentResult::unconfirmed && window) {
+        showCreditSnack(window, L::tr(QStringLiteral("We could not confirm this was saved. Check the payments received list "
                                                    "before trying again."),
                                     QStringLiteral("لم نتمكن من التأكد من الحفظ. راجع قائمة المدفوعات المستلمة قبل "
                                                    "المحاولة مرة أخرى.")),

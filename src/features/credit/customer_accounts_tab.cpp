@@ -285,18 +285,15 @@ void CustomerAccountsView::showMatches() {
                                   {QString(), 17, true}},
                                  {});
         shown_->addWidget(table_);
-        auto* emptyLine = new TextView({}, {.size = 14, .color = &ToveraColors::mutedText});
-        emptyLine->setObjectName(QStringLiteral("credit-accounts-empty"));
-        emptyLine->setContentsMargins(24, 24, 24, 24);
-        shown_->addWidget(emptyLine);
+        empty_ = new TextView({}, {.size = 14, .color = &ToveraColors::mutedText});
+        empty_->setObjectName(QStringLiteral("credit-accounts-empty"));
+        empty_->setContentsMargins(24, 24, 24, 24);
+        shown_->addWidget(empty_);
     }
     table_->setRows(std::move(rows));
     table_->setVisible(!none);
-    auto* emptyLine = findChild<TextView*>(QStringLiteral("credit-accounts-empty"));
-    if (emptyLine) {
-        emptyLine->setText(empty);
-        emptyLine->setVisible(none);
-    }
+    empty_->setText(empty);
+    empty_->setVisible(none);
 }
 
 }  // namespace tovera

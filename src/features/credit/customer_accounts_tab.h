@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace tovera {
 
 class CreditTable;
+class TextView;
 struct CreditScope;
 
 // What customers and insurance companies owe, summed exactly over the whole
@@ -69,6 +70,7 @@ private:
     QString typed_;
     bool phone_ = false;
     CreditTable* table_ = nullptr;
+    TextView* empty_ = nullptr;
     QVBoxLayout* shown_ = nullptr;
 };
 

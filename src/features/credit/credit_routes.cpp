@@ -1,0 +1,36 @@
+#include "features/credit/credit_routes.h"
+
+#include "features/credit/customer_accounts_tab.h"
+#include "features/credit/customer_statement_screen.h"
+#include "features/credit/payments_received_tab.h"
+#include "router/router.h"
+
+namespace tovera {
+
+std::vector<Route> creditRoutes(std::function<QWidget*(Router&, CreditHost::Page)> page, RouteRedirect redirect) {
+    const QString statement = QStringLiteral("/human/credit/customers/:id");
+    return {
+        {.path = QStringLiteral("/human/credit"),
+         .redirect = redirect,
+         .page = [page](Router& router) {
+             return page(router, [](const CreditScope& scope) { return new CustomerAccountsTab(scope); });
+         }},
+        {.path = QStringLiteral("/human/credit/payments"),
+         .redirect = redirect,
+         .page = [page](Router& router) {
+             return page(router, [](const CreditScope& scope) { return new PaymentsReceivedTab(scope); });
+         }},
+        {.path = statement,
+         .redirect = redirect,
+         .page = [page, statement](Router& router) {
+             const QString id = routeParameter(statement, router.location(), QStringLiteral("id")).value_or(QString());
+             return page(router, [id](const CreditScope& scope) -> QWidget* {
+                 auto* screen = new credit::CustomerStatementScreen(scope, id);
+                 screen->setObjectName(QStringLiteral("statement-") + id);
+                 return screen;
+             });
+         }},
+    };
+}
+
+}  // namespace tovera

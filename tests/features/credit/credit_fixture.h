@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "features/accounting/accounting_fixture.h"
+#include "features/credit/credit_host.h"
+#include "features/credit/credit_routes.h"
+#include "features/credit/credit_days.h"
+#include "features/credit/credit_parts.h"
+#include "support/fake_accounting_credit.h"
+#include "ui/controls/tv_rows_table.h"
+#include "ui/design/tovera_look.h"
+
+namespace tovera::test {
+
+// The credit routes under a router, each page below a CreditHost over the
+// stub session, against the fake accounting service's credit family.
+class CreditFixture : public AccountingFixture {
+protected:
+    void SetUp() override {
+        AccountingFixture::SetUp();
+        accounting_.addFamily(credit_);
+        credit_.setToday("2025-06-15");
+        credit_.setMoneyPlaces({{"accounting", false},
+                                {"cash", {{{"branchId", humans_.branches().front().id}, {"label", "Cash at Main street"}}}},
+                                {"bankNameTyped", true},
+                                {"basis", "Accounting is not set up: cash or a bank"}});
+        credit_.setPaymentMethods({{{"id", "m-cash"}, {"name", "Cash"}, {"status", "ACTIVE"}, {"system_key", nullptr}},
+                                   {{"id", "m-account"}, {"name", "On account"}, {"status", "ACTIVE"}, {"system_key", "ON_ACCOUNT"}}});
+    }
+
+    void openCredit(const QString& location, QSize size = {1280, 720}) {
+        if (!router_) {
+            router_ = std::make_unique<Router>(creditRoutes(
+                [this](Router& router, CreditHost::Page page) -> QWidget* {
+                    Router* shown = &router;
+                    return new CreditHost(session_, device_, [this, shown](const QString& route) {
+                        navigated_.push_back(route);
+                        shown->goLater(route);
+                    }, std::move(page));
+                },
+                {}));
+            view_ = std::make_unique<RouterView>(*router_, std::map<QString, RouterView::FrameMaker>{});
+            view_->resize(size);
+            static_cast<QWidget*>(view_.get())->show();
+        }
+        router_->go(location);
+        settle();
+    }
+
+    void type(const QString& key, const QString& text) {
+        auto* field = find<QLineEdit>(key);
+        ASSERT_NE(field, nullptr) << key.toStdString();
+        field->setText(text);
+        settle();
+    }
+
+    void pick(const QString& key, int index) {
+        auto* field = find<QComboBox>(key);
+        ASSERT_NE(field, nullptr) << key.toStdString();
+        field->setCurrentIndex(index);
+        emit field->activated(index);
+        settle();
+    }
+
+    // A customer owing 1,250.50 of a 2,000 limit, and one owing nothing.
+    void seedCustomers() {
+        credit_.addCustomer("c-1", "Mona Adel", "01012345678", "2000", "1250.50", 75);
+        credit_.addCustomer("c-2", "Karim Said", "01198765432", "500", "0");
+    }
+
+    FakeAccountingCredit credit_;
+    std::vector<QString> navigated_;
+};
+
+}  // namespace tovera::test

@@ -1,0 +1,147 @@
+#include <QAbstractButton>
+
+#include "features/credit/account_payment_dialog.h"
+#include "features/credit/credit_fixture.h"
+#include "ui/controls/busy_button.h"
+
+namespace tovera::test {
+namespace {
+
+class CreditPaymentTest : public CreditFixture {
+protected:
+    void openDialog() {
+        seedCustomers();
+        signInOwner();
+        openCredit(QStringLiteral("/human/credit"));
+        ASSERT_TRUE(waitFor(QStringLiteral("credit-accounts-record-payment")));
+        click(QStringLiteral("credit-accounts-record-payment"));
+        ASSERT_TRUE(waitFor(QStringLiteral("account-payment-into")));
+    }
+    AccountPaymentForm* form() const { return view_->findChild<AccountPaymentForm*>(); }
+    bool saveEnabled() const {
+        auto* save = find<QAbstractButton>(QStringLiteral("account-payment-save"));
+        return save != nullptr && save->isEnabled();
+    }
+    // Mona, 100, cash at the first branch.
+    void fillIn(const QString& amount) {
+        pick(QStringLiteral("account-payment-customer"), 0);
+        type(QStringLiteral("account-payment-amount"), amount);
+        pick(QStringLiteral("account-payment-into"), 0);
+    }
+};
+
+TEST_F(CreditPaymentTest, PickListHoldsTheNamedCustomerAndTheOnesWhoOwe) {
+    const std::vector<Json> listed{{{"customerId", "a"}, {"balance", "5"}},
+                                   {{"customerId", "b"}, {"balance", "0"}},
+                                   {{"customerId", "c"}, {"balance", "-3"}},
+                                   {{"customerId", "d"}}};
+    const std::vector<Json> paying = payingCustomers(Json{{"customerId", "z"}, {"balance", "0"}}, listed);
+    ASSERT_EQ(paying.size(), 2U);
+    EXPECT_EQ(paying[0]["customerId"], "z");
+    EXPECT_EQ(paying[1]["customerId"], "a");
+    const std::vector<Json> offered = offeredMethods({{{"id", "1"}, {"status", "ACTIVE"}, {"system_key", "POINTS"}},
+                                                      {{"id", "2"}, {"status", "ACTIVE"}, {"system_key", "INSURANCE"}},
+                                                      {{"id", "3"}, {"status", "STOPPED"}},
+                                                      {{"id", "4"}, {"status", "ACTIVE"}, {"system_key", "ON_ACCOUNT"}},
+                                                      {{"id", "5"}, {"status", "ACTIVE"}}});
+    ASSERT_EQ(offered.size(), 2U);
+    EXPECT_EQ(offered[0]["id"], "1");
+    EXPECT_EQ(offered[1]["id"], "5");
+}
+
+TEST_F(CreditPaymentTest, TheFormSaysItsFirstProblemAndSavesOnlyWithoutOne) {
+    openDialog();
+    EXPECT_FALSE(saveEnabled());
+    EXPECT_FALSE(shows(QStringLiteral("account-payment-problem"))) << "an empty amount says nothing yet";
+    pick(QStringLiteral("account-payment-customer"), 0);
+    const std::vector<std::pair<const char*, const char*>> amounts{
+        {"100.505", "Enter an amount above 0, with up to 2 decimals."},
+        {".5", "Enter an amount above 0, with up to 2 decimals."},
+        {"1.", "Enter an amount above 0, with up to 2 decimals."},
+        {"0", "Enter an amount above 0, with up to 2 decimals."},
+        {"1250.51", "More than the balance 1,250.50: a customer pays what they owe, not ahead."},
+        {"100.50", "Pick where the money went."},
+        {"1250.50", "Pick where the money went."},
+    };
+    for (const auto& [amount, problem] : amounts) {
+        type(QStringLiteral("account-payment-amount"), QString::fromLatin1(amount));
+        EXPECT_EQ(textOf(QStringLiteral("account-payment-problem")).toStdString(), problem) << amount;
+        EXPECT_FALSE(saveEnabled()) << amount;
+    }
+    EXPECT_EQ(textOf(QStringLiteral("account-payment-balance-after")), QStringLiteral("EGP 0.00"));
+    pick(QStringLiteral("account-payment-into"), 1);  // a typed bank
+    EXPECT_EQ(textOf(QStringLiteral("account-payment-problem")), QStringLiteral("Type the bank name."));
+    type(QStringLiteral("account-payment-bank-name"), QStringLiteral("  Misr Bank "));
+    EXPECT_EQ(textOf(QStringLiteral("account-payment-problem")), QStringLiteral("Pick the branch this payment belongs to."));
+    pick(QStringLiteral("account-payment-branch"), 0);
+    EXPECT_TRUE(saveEnabled());
+    const Json body = form()->body();
+    EXPECT_EQ(body.dump(), Json({{"customerId", "c-1"},
+                                 {"amount", "1250.50"},
+                                 {"receivedOn", cairoToday().toStdString()},
+                                 {"bankName", "Misr Bank"},
+                                 {"branchId", humans_.branches().front().id}})
+                               .dump());
+    pick(QStringLiteral("account-payment-into"), 0);  // cash: the branch is in the place, the choice stays unsent
+    EXPECT_EQ(form()->body()["branchId"], humans_.branches().front().id);
+    EXPECT_FALSE(shows(QStringLiteral("account-payment-branch")));
+    EXPECT_TRUE(shows(QStringLiteral("account-payment-method")));
+}
+
+TEST_F(CreditPaymentTest, ASavedPaymentShowsTheReceiptAndTheTabReadsAgain) {
+    openDialog();
+    fillIn(QStringLiteral("250.50"));
+    click(QStringLiteral("account-payment-save"));
+    ASSERT_TRUE(waitFor(QStringLiteral("account-payment-number")));
+    EXPECT_EQ(textOf(QStringLiteral("account-payment-number")), QStringLiteral("CP-1001"));
+    ASSERT_EQ(credit_.customerPayments().size(), 1U);
+    EXPECT_EQ(credit_.balanceOf("c-1"), "1000.0000");
+    const std::size_t reads = credit_.requests().size();
+    click(QStringLiteral("account-payment-done"));
+    EXPECT_TRUE(waitUntil([&] { return credit_.requests().size() > reads; })) << "the accounts are read again";
+    ASSERT_TRUE(waitFor(QStringLiteral("credit-accounts-search")));
+}
+
+// The payment carries no identity, so a lost reply must never lead to a second send.
+TEST_F(CreditPaymentTest, ALostReplyDisarmsTheDialogAndTheListIsReadBeforeAnythingIsSentAgain) {
+    openDialog();
+    fillIn(QStringLiteral("100"));
+    accounting_.loseNextReply(FakeAccountingCredit::kPayments);
+    click(QStringLiteral("account-payment-save"));
+    ASSERT_TRUE(waitUntil([this] { return form() && form()->disarmed(); })) << textOf(QStringLiteral("submit-failure")).toStdString();
+    EXPECT_EQ(credit_.customerPayments().size(), 1U) << "the service applied it";
+    EXPECT_FALSE(saveEnabled());
+    EXPECT_FALSE(find<QLineEdit>(QStringLiteral("account-payment-amount"))->isEnabled());
+    EXPECT_EQ(textOf(QStringLiteral("submit-failure")),
+              QStringLiteral("We could not confirm this was saved. Check the payments received list before trying again."));
+    auto* save = find<BusyButton>(QStringLiteral("account-payment-save"));
+    if (save) static_cast<void>(save->press());
+    settle();
+    EXPECT_EQ(credit_.customerPayments().size(), 1U);
+
+    const std::size_t asked = credit_.requests().size();
+    click(QStringLiteral("credit-dialog-cancel"));
+    ASSERT_TRUE(waitFor(QStringLiteral("account-payment-unconfirmed")));
+    EXPECT_GT(credit_.requests().size(), asked) << "the list was read again";
+    EXPECT_EQ(credit_.requests().back().path(), "/api/v1/pos/credit/accounts");
+    EXPECT_EQ(credit_.balanceOf("c-1"), "1150.5000");
+}
+
+TEST_F(CreditPaymentTest, MoneyAccountsOfTheBooksAskForABranchOnlyWhenTheyHaveNone) {
+    credit_.setMoneyPlaces({{"accounting", true},
+                            {"moneyAccounts",
+                             {{{"id", "bank-1"}, {"kind", "BANK"}, {"label", "CIB"}, {"labelAr", "سي آي بي"}, {"branchId", nullptr}},
+                              {{"id", "drawer-1"}, {"kind", "DRAWER"}, {"label", "Drawer"}, {"branchId", "b"}}}},
+                            {"cash", {{{"branchId", "b"}, {"label", "Cash"}}}}});
+    openDialog();
+    EXPECT_EQ(find<QComboBox>(QStringLiteral("account-payment-into"))->count(), 2) << "no cash with accounting books";
+    fillIn(QStringLiteral("10"));
+    EXPECT_TRUE(shows(QStringLiteral("account-payment-branch")));
+    EXPECT_EQ(form()->body()["moneyAccountId"], "bank-1");
+    pick(QStringLiteral("account-payment-into"), 1);
+    EXPECT_FALSE(shows(QStringLiteral("account-payment-branch")));
+    EXPECT_TRUE(saveEnabled());
+}
+
+}  // namespace
+}  // namespace tovera::test

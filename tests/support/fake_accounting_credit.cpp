@@ -1,0 +1,175 @@
+#include "support/fake_accounting_credit.h"
+
+#include "protocol/accounting/withholding.h"
+#include "protocol/core/exact_values.h"
+
+namespace tovera::test {
+namespace {
+
+std::optional<std::string> queryOf(const RecordedRequest& request, const std::string& name) {
+    const std::size_t mark = request.target.find('?');
+    if (mark == std::string::npos) return std::nullopt;
+    const std::string query = request.target.substr(mark + 1);
+    std::size_t at = 0;
+    while (at <= query.size()) {
+        const std::size_t end = std::min(query.find('&', at), query.size());
+        const std::string pair = query.substr(at, end - at);
+        const std::size_t equals = pair.find('=');
+        if (pair.substr(0, equals) == name) return equals == std::string::npos ? "" : pair.substr(equals + 1);
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
+std::string text(const Json& object, const char* key) {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+BigInteger units(const Json& object, const char* key) { return amountUnits(text(object, key)); }
+
+}  // namespace
+
+void FakeAccountingCredit::addCustomer(std::string id, std::string name, std::string phone, std::string limit,
+                                       std::string balance, int oldestDays) {
+    const BigInteger owed = amountUnits(balance);
+    const BigInteger room = amountUnits(limit) - owed;
+    Json row{{"customerId", id},
+             {"name", name},
+             {"phone", phone},
+             {"creditLimit", limit},
+             {"balance", balance},
+             {"available", moneyText(room > 0 ? room : BigInteger(0))},
+             {"ages", {{"d0_30", balance}, {"d31_60", "0"}, {"d61_90", "0"}, {"over90", "0"}, {"oldestDays", oldestDays}}},
+             {"basis", {{"balance", "sales on account − payments"}}}};
+    if (room < 0) row["overLimit"] = moneyText(-room);
+    Customer customer{.row = row};
+    if (owed > 0) {
+        customer.lines.push_back(
+            {{"date", today_}, {"document", "S-1001"}, {"what", "Sale on account"}, {"added", balance}, {"balance", balance}});
+    }
+    order_.push_back(id);
+    customers_[id] = std::move(customer);
+}
+
+std::string FakeAccountingCredit::balanceOf(const std::string& customerId) const {
+    const auto found = customers_.find(customerId);
+    return found == customers_.end() ? std::string() : text(found->second.row, "balance");
+}
+
+std::optional<FakeAnswer> FakeAccountingCredit::route(const RecordedRequest& request, const std::string& path) {
+    const std::string root = "/api/v1/pos/credit";
+    if (path == "/api/v1/pos/payment-methods" && request.method == "GET") {
+        requests_.push_back(request);
+        return jsonAnswer(200, Json(methods_));
+    }
+    if (!path.starts_with(root + "/")) return std::nullopt;
+    requests_.push_back(request);
+    const std::string rest = path.substr(root.size());
+    if (rest == "/accounts" && request.method == "GET") return accounts();
+    if (rest == "/money-places" && request.method == "GET") return jsonAnswer(200, places_);
+    if (rest == "/payments" && request.method == "GET") return payments(request);
+    if (rest == "/customer-payments" && request.method == "POST") return pay(request);
+    const std::string customers = "/customers/";
+    if (rest.starts_with(customers) && rest.ends_with("/statement") && request.method == "GET") {
+        return statement(request, rest.substr(customers.size(), rest.size() - customers.size() - 10));
+    }
+    return std::nullopt;
+}
+
+FakeAnswer FakeAccountingCredit::accounts() const {
+    Json customers = Json::array();
+    for (const std::string& id : order_) customers.push_back(customers_.at(id).row);
+    return jsonAnswer(200, {{"customers", customers}, {"companies", Json(companies_)}});
+}
+
+FakeAnswer FakeAccountingCredit::statement(const RecordedRequest& request, const std::string& id) const {
+    const auto found = customers_.find(id);
+    if (found == customers_.end()) return accountingRefusal(404, "NOT_FOUND", "No such customer");
+    const Json& row = found->second.row;
+    const std::optional<std::string> from = queryOf(request, "from");
+    const std::optional<std::string> to = queryOf(request, "to");
+    Json lines = Json::array();
+    BigInteger forward = 0;
+    bool before = false;
+    for (const Json& line : found->second.lines) {
+        const std::string day = text(line, "date");
+        if (from && day < *from) {
+            forward = units(line, "balance");
+            before = true;
+            continue;
+        }
+        if (to && day > *to) continue;
+        lines.push_back(line);
+    }
+    Json answer{{"customer",
+                 {{"id", id}, {"name", row["name"]}, {"phone", row["phone"]}, {"creditLimit", row["creditLimit"]}}},
+                {"from", from ? Json(*from) : Json(nullptr)},
+                {"to", to ? Json(*to) : Json(nullptr)},
+                {"today", today_},
+                {"balance", row["balance"]},
+                {"available", row["available"]},
+                {"ages", row["ages"]},
+                {"rows", lines},
+                {"basis", {{"available", "limit − balance"}, {"balance", "what the customer owes now"}, {"ages", "by sale day"}}}};
+    if (before || from) answer["broughtForward"] = moneyText(forward);
+    if (row.contains("overLimit")) answer["overLimit"] = row["overLimit"];
+    const long long oldest = row["ages"]["oldestDays"].get<long long>();
+    if (oldest > 0) answer["oldestUnpaid"] = {{"document", "S-1001"}, {"days", oldest}};
+    return jsonAnswer(200, answer);
+}
+
+FakeAnswer FakeAccountingCredit::payments(const RecordedRequest& request) const {
+    const std::optional<std::string> kind = queryOf(request, "kind");
+    const std::optional<std::string> from = queryOf(request, "from");
+    const std::optional<std::string> to = queryOf(request, "to");
+    Json items = Json::array();
+    // Newest first.
+    for (auto payment = payments_.rbegin(); payment != payments_.rend(); ++payment) {
+        const std::string day = text(*payment, "date");
+        if (kind && text(*payment, "kind") != *kind) continue;
+        if ((from && day < *from) || (to && day > *to)) continue;
+        items.push_back(*payment);
+    }
+    return jsonAnswer(200, {{"items", items}});
+}
+
+FakeAnswer FakeAccountingCredit::pay(const RecordedRequest& request) {
+    const std::optional<Json> body = objectBody(request);
+    if (!body) return accountingRefusal(400, "VALIDATION_ERROR", "body required");
+    const auto found = customers_.find(text(*body, "customerId"));
+    if (found == customers_.end()) return accountingRefusal(404, "NOT_FOUND", "No such customer");
+    const BigInteger amount = units(*body, "amount");
+    Json& row = found->second.row;
+    const BigInteger before = units(row, "balance");
+    if (amount <= 0) return accountingRefusal(400, "VALIDATION_ERROR", "amount must be above 0");
+    if (amount > before) return accountingRefusal(409, "MORE_THAN_OPEN", "");
+    const bool accounting = places_.value("accounting", false);
+    if (accounting && !body->contains("moneyAccountId")) return accountingRefusal(400, "MONEY_ACCOUNT_REQUIRED", "");
+    if (!accounting && body->contains("moneyAccountId")) return accountingRefusal(400, "MONEY_ACCOUNTS_NEED_ACCOUNTING", "");
+    const BigInteger after = before - amount;
+    row["balance"] = moneyText(after);
+    row["available"] = moneyText(amountUnits(text(row, "creditLimit")) - after);
+    row["ages"]["d0_30"] = moneyText(after);
+    const std::string number = "CP-" + std::to_string(1000 + applied_.size() + 1);
+    const std::string day = text(*body, "receivedOn");
+    found->second.lines.push_back(
+        {{"date", day}, {"document", number}, {"what", "Payment"}, {"paid", moneyText(amount)}, {"balance", moneyText(after)}});
+    applied_.push_back(*body);
+    payments_.push_back({{"id", "pay-" + std::to_string(applied_.size())},
+                         {"date", day},
+                         {"number", number},
+                         {"kind", "CUSTOMER"},
+                         {"from", row["name"]},
+                         {"into", "Cash"},
+                         {"received", moneyText(amount)}});
+    return jsonAnswer(201, {{"number", number},
+                            {"customerName", row["name"]},
+                            {"receivedOn", day},
+                            {"amount", moneyText(amount)},
+                            {"balanceBefore", moneyText(before)},
+                            {"balanceAfter", moneyText(after)},
+                            {"basis", {{"balanceAfter", "before − paid"}}}});
+}
+
+}  // namespace tovera::test

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/fake_accounting_answers.h"
+
+namespace tovera::test {
+
+// The credit routes of the service under "/api/v1/pos/credit" and the
+// payment methods: the customer accounts it keeps, their statements (made
+// from the customer's own lines), the payments received and the money
+// places. A customer payment is checked, applied to the customer's balance,
+// listed among the payments and answered from that state; a lost reply
+// (the service's loseNextReply) has been applied all the same.
+class FakeAccountingCredit : public FakeAccountingFamily {
+public:
+    static constexpr const char* kPayments = "/api/v1/pos/credit/customer-payments";
+
+    // A customer on account: id, name, phone, limit and balance (money texts).
+    void addCustomer(std::string id, std::string name, std::string phone, std::string limit, std::string balance,
+                     int oldestDays = 0);
+    void setCompanies(std::vector<Json> companies) { companies_ = std::move(companies); }
+    void setMoneyPlaces(Json places) { places_ = std::move(places); }
+    void setPaymentMethods(std::vector<Json> methods) { methods_ = std::move(methods); }
+    void addPayment(Json payment) { payments_.push_back(std::move(payment)); }
+    // The business day the statements give as "today".
+    void setToday(std::string today) { today_ = std::move(today); }
+
+    // The customer payments applied, in order.
+    const std::vector<Json>& customerPayments() const { return applied_; }
+    const std::vector<RecordedRequest>& requests() const { return requests_; }
+    std::string balanceOf(const std::string& customerId) const;
+
+    std::optional<FakeAnswer> route(const RecordedRequest& request, const std::string& path) override;
+
+private:
+    struct Customer {
+        Json row;
+        std::vector<Json> lines;
+    };
+
+    FakeAnswer accounts() const;
+    FakeAnswer statement(const RecordedRequest& request, const std::string& id) const;
+    FakeAnswer payments(const RecordedRequest& request) const;
+    FakeAnswer pay(const RecordedRequest& request);
+
+    std::vector<std::string> order_;
+    std::map<std::string, Customer> customers_;
+    std::vector<Json> companies_;
+    Json places_ = Json::object();
+    std::vector<Json> methods_;
+    std::vector<Json> payments_;
+    std::vector<Json> applied_;
+    std::vector<RecordedRequest> requests_;
+    std::string today_ = "2025-06-15";
+};
+
+}  // namespace tovera::test
