@@ -27,6 +27,7 @@
 #include "features/journals/supplier_return_intents.h"
 #include "features/journals/transfer_intents.h"
 #include "features/journals/waste_intents.h"
+#include "features/credit/customer_payment_host.h"
 #include "features/main/main_acquisition_repository.h"
 #include "features/main/main_acquisition_store.h"
 #include "features/main/main_auth_controller.h"
@@ -209,6 +210,16 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
             return new MainCounterScreen(
                 main, [&router] { router.goLater(QStringLiteral("/main")); },
                 [&router](const QString& location) { router.goLater(location); }, *counterScheduler_,
+                [this] { return receiptPrinter_->forThisDevice(); });
+        },
+    });
+    routes.push_back(Route{
+        .path = QStringLiteral("/main/customer-payment"),
+        .redirect = mainRedirect(*signIn_),
+        .frame = RouteFrame{.kind = QStringLiteral("main"), .section = QStringLiteral("sale")},
+        .page = [this, &main](Router& router) -> QWidget* {
+            return new CustomerPaymentHost(
+                main, [&router] { router.goLater(QStringLiteral("/main/sale")); },
                 [this] { return receiptPrinter_->forThisDevice(); });
         },
     });

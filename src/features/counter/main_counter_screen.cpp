@@ -118,7 +118,7 @@ MainCounterScreen::MainCounterScreen(MainAuthController& auth, std::function<voi
             config.onMainStatus = onMainStatus;
             config.loadOnStart = true;
             config.onOrders = [navigate] { navigate(QStringLiteral("/main/orders")); };
-            // No "Customer payment" yet: the Main has no customer-payment page to open.
+            config.onCustomerPayment = [navigate] { navigate(QStringLiteral("/main/customer-payment")); };
             config.setInsurancePrice = [&backend](std::string orderId, std::optional<std::string> companyId,
                                                   std::string copay) {
                 return backend.setInsurancePrice(std::move(orderId), std::move(companyId), std::move(copay));
