@@ -6,21 +6,6 @@
 namespace tovera::test {
 namespace {
 
-std::optional<std::string> queryOf(const RecordedRequest& request, const std::string& name) {
-    const std::size_t mark = request.target.find('?');
-    if (mark == std::string::npos) return std::nullopt;
-    const std::string query = request.target.substr(mark + 1);
-    std::size_t at = 0;
-    while (at <= query.size()) {
-        const std::size_t end = std::min(query.find('&', at), query.size());
-        const std::string pair = query.substr(at, end - at);
-        const std::size_t equals = pair.find('=');
-        if (pair.substr(0, equals) == name) return equals == std::string::npos ? "" : pair.substr(equals + 1);
-        at = end + 1;
-    }
-    return std::nullopt;
-}
-
 std::string text(const Json& object, const char* key) {
     const auto found = object.find(key);
     return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
@@ -87,8 +72,8 @@ FakeAnswer FakeAccountingCredit::statement(const RecordedRequest& request, const
     const auto found = customers_.find(id);
     if (found == customers_.end()) return accountingRefusal(404, "NOT_FOUND", "No such customer");
     const Json& row = found->second.row;
-    const std::optional<std::string> from = queryOf(request, "from");
-    const std::optional<std::string> to = queryOf(request, "to");
+    const std::optional<std::string> from = queryValue(request, "from");
+    const std::optional<std::string> to = queryValue(request, "to");
     Json lines = Json::array();
     BigInteger forward = 0;
     bool before = false;
@@ -120,9 +105,9 @@ FakeAnswer FakeAccountingCredit::statement(const RecordedRequest& request, const
 }
 
 FakeAnswer FakeAccountingCredit::payments(const RecordedRequest& request) const {
-    const std::optional<std::string> kind = queryOf(request, "kind");
-    const std::optional<std::string> from = queryOf(request, "from");
-    const std::optional<std::string> to = queryOf(request, "to");
+    const std::optional<std::string> kind = queryValue(request, "kind");
+    const std::optional<std::string> from = queryValue(request, "from");
+    const std::optional<std::string> to = queryValue(request, "to");
     Json items = Json::array();
     // Newest first.
     for (auto payment = payments_.rbegin(); payment != payments_.rend(); ++payment) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -112,6 +114,20 @@ protected:
     }
     bool waitFor(const QString& key) {
         return waitUntil([this, key] { return shows(key); });
+    }
+    // Types into the field under the key, or picks a choice, as a user does.
+    void type(const QString& key, const QString& text) {
+        auto* field = find<QLineEdit>(key);
+        ASSERT_NE(field, nullptr) << key.toStdString();
+        field->setText(text);
+        settle();
+    }
+    void pick(const QString& key, int index) {
+        auto* box = find<QComboBox>(key);
+        ASSERT_NE(box, nullptr) << key.toStdString();
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+        settle();
     }
     void click(const QString& key) {
         auto* button = find<QAbstractButton>(key);

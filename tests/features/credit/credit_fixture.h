@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QComboBox>
-#include <QLineEdit>
-
 #include "features/accounting/accounting_fixture.h"
 #include "features/credit/credit_host.h"
 #include "features/credit/credit_routes.h"
@@ -46,21 +43,6 @@ protected:
             static_cast<QWidget*>(view_.get())->show();
         }
         router_->go(location);
-        settle();
-    }
-
-    void type(const QString& key, const QString& text) {
-        auto* field = find<QLineEdit>(key);
-        ASSERT_NE(field, nullptr) << key.toStdString();
-        field->setText(text);
-        settle();
-    }
-
-    void pick(const QString& key, int index) {
-        auto* field = find<QComboBox>(key);
-        ASSERT_NE(field, nullptr) << key.toStdString();
-        field->setCurrentIndex(index);
-        emit field->activated(index);
         settle();
     }
 

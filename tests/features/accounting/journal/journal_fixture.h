@@ -31,19 +31,6 @@ protected:
     std::string thisMonth(int day = 1) const { return today_.substr(0, 8) + (day < 10 ? "0" : "") + std::to_string(day); }
     QString monthWords() const { return formatMonthYear(QString::fromStdString(thisMonth()), false); }
 
-    void type(const QString& key, const QString& text) {
-        auto* field = find<QLineEdit>(key);
-        ASSERT_NE(field, nullptr) << key.toStdString();
-        field->setText(text);
-        settle();
-    }
-    void pick(const QString& key, int index) {
-        auto* box = find<QComboBox>(key);
-        ASSERT_NE(box, nullptr) << key.toStdString();
-        box->setCurrentIndex(index);
-        emit box->activated(index);
-        settle();
-    }
     int choiceOf(const QString& key, const QString& label) {
         auto* box = find<QComboBox>(key);
         return box ? box->findText(label) : -1;
