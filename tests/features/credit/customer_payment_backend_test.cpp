@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "features/credit/customer_payment_backend.h"
+#include "main_runtime/counter/counter_runtime_fixture.h"
+#include "main_runtime/credit/credit_snapshot.h"
+#include "main_runtime/runtime/main_runtime.h"
+#include "main_runtime/sales/sale_catalogue_fixture.h"
+#include "main_runtime/storage/main_storage.h"
+
+namespace tovera::test {
+namespace {
+
+// The Main's customer payment page over a running Main whose cloud answers
+// no upload: the payment is one local command, waiting to sync.
+class CustomerPaymentBackendTest : public CounterRuntimeTest {
+protected:
+    void SetUp() override {
+        CounterRuntimeTest::SetUp();
+        open();
+    }
+    void storeCredit() {
+        const Json directive{
+            {"type", "CREDIT_SNAPSHOT"},
+            {"schema_version", "1"},
+            {"fingerprint", std::string(64, 'c')},
+            {"as_of", "2020-01-01T08:00:00Z"},
+            {"basis", {{"synced", "Synced 08:00"}}},
+            {"payment_methods",
+             {{{"id", countedId(3, 5)}, {"system_key", "ON_ACCOUNT"}, {"display_name", "On account"}, {"status", "ACTIVE"}}}},
+            {"customers", {{{"customer_id", kCustomer}, {"credit_limit", "1000.0000"}, {"balance", "300.0000"}}}},
+            {"companies", Json::array()},
+            {"products", Json::array()}};
+        runTask(saveCreditSnapshot(runtime_->services().storage(), CreditSnapshot::fromDirective(directive)));
+    }
+};
+
+TEST_F(CustomerPaymentBackendTest, WithoutASnapshotNobodyIsListed) {
+    MainCustomerPaymentBackend backend(*runtime_);
+    const CustomerPaymentPage page = runTask(backend.read());
+    EXPECT_FALSE(page.syncedTime);
+    EXPECT_TRUE(page.accounts.empty());
+    ASSERT_EQ(page.methods.size(), 2U);
+    EXPECT_EQ(page.methods[0].name(), "Cash");
+}
+
+TEST_F(CustomerPaymentBackendTest, AnOfflinePaymentIsRecordedOnceAndCountedInTheBalance) {
+    storeCredit();
+    MainCustomerPaymentBackend backend(*runtime_);
+    const CustomerPaymentPage page = runTask(backend.read());
+    ASSERT_TRUE(page.syncedTime);
+    EXPECT_EQ(page.staleDay, std::optional<std::string>("2020-01-01")) << "an old snapshot names its day";
+    ASSERT_EQ(page.accounts.size(), 1U);
+    EXPECT_EQ(page.accounts[0].id, kCustomer);
+    EXPECT_EQ(moneyText(page.accounts[0].account.balanceNow()), "300.0000");
+
+    const CustomerPaymentRecord saved =
+        runTask(backend.save("150", page.accounts[0], page.methods[0], "200", "11111111-1111-4111-8111-111111111111"));
+    EXPECT_EQ(moneyText(saved.amount), "150.0000");
+    EXPECT_TRUE(saved.waiting()) << "the cloud took no upload";
+    const CustomerPaymentPage after = runTask(backend.read());
+    ASSERT_EQ(after.accounts.size(), 1U);
+    EXPECT_EQ(moneyText(after.accounts[0].account.unsyncedPayments), "150.0000");
+    EXPECT_EQ(moneyText(after.accounts[0].account.balanceNow()), "150.0000");
+    EXPECT_EQ(runTask(runtime_->services().customerPayments().list()).size(), 1U);
+}
+
+}  // namespace
+}  // namespace tovera::test
