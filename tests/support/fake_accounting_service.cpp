@@ -65,7 +65,8 @@ std::vector<std::string> FakeAccountingService::languages() const {
 std::optional<FakeAnswer> FakeAccountingService::handle(const RecordedRequest& request) {
     const std::string full = request.path();
     // The credit routes live under the point-of-sale root; their families see the whole path.
-    const bool credit = full.starts_with(kCreditRoot) || full == kPaymentMethods;
+    const bool credit = full.starts_with(kCreditRoot) || full == kPaymentMethods ||
+                        (full.starts_with("/api/v1/pos/products/") && full.ends_with("/latest-market-price"));
     if (!full.starts_with(std::string(kRoot) + "/") && !credit) return next_ ? next_(request) : std::nullopt;
     requests_.push_back(request);
     if (!available_) return FakeAnswer::empty(404);
