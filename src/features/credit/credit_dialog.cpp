@@ -5,6 +5,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "ui/controls/action_styles.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_colors.h"
@@ -72,6 +74,8 @@ QWidget* creditDialogFrame(CreditDialogSetup setup, bool fullScreen, std::functi
     inner->setFixedWidth(setup.width + 48);
     scroll->setWidget(inner);
     scroll->setMinimumWidth(setup.width + 48);
+    // As tall as the form needs, up to a height every desk window has.
+    scroll->setMinimumHeight(std::min(inner->sizeHint().height(), 620));
     outer->addWidget(scroll, 1);
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(24, 8, 24, 20);
