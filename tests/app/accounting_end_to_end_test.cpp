@@ -27,14 +27,6 @@ protected:
         accounting_.setReport("aged-receivables", {{"ledgerCheck", {{"difference", "0.0000"}}}});
     }
 
-    // Picks a choice of a drop-down with the keyboard, as a person does.
-    void pickDown(const QString& key, int presses) {
-        auto* box = visible<QComboBox>(key);
-        ASSERT_NE(box, nullptr) << key.toStdString();
-        box->setFocus();
-        for (int press = 0; press < presses; ++press) QTest::keyClick(box, Qt::Key_Down);
-    }
-
     FakeHumanService service_{cloud_};
     FakeAccountingService accounting_{cloud_, service_};
     FakeAccountingJournal journal_;

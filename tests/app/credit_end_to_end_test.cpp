@@ -1,5 +1,3 @@
-#include <QComboBox>
-
 #include "app/human_window_fixture.h"
 #include "features/credit/account_payment_dialog.h"
 #include "support/fake_accounting_credit.h"
@@ -21,14 +19,6 @@ protected:
                                 {"cash", {{{"branchId", "b-1"}, {"label", "Cash at Main street"}}}},
                                 {"bankNameTyped", false}});
     }
-    // Picks a choice of a drop-down with the keyboard, as a person does.
-    void pickDown(const QString& key, int presses) {
-        auto* box = visible<QComboBox>(key);
-        ASSERT_NE(box, nullptr) << key.toStdString();
-        box->setFocus();
-        for (int press = 0; press < presses; ++press) QTest::keyClick(box, Qt::Key_Down);
-    }
-
     FakeHumanService service_{cloud_};
     FakeAccountingService accounting_{cloud_, service_};
     FakeAccountingCredit credit_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -43,6 +44,13 @@ protected:
     void go(const QString& location) {
         app_->router().go(location);
         dropReplacedPages();
+    }
+    // Picks a choice of a drop-down with the keyboard, as a person does.
+    void pickDown(const QString& key, int presses) {
+        auto* box = visible<QComboBox>(key);
+        ASSERT_NE(box, nullptr) << key.toStdString();
+        box->setFocus();
+        for (int press = 0; press < presses; ++press) QTest::keyClick(box, Qt::Key_Down);
     }
     // Types the sign-in of the pharmacy's account and waits until it ended signed in.
     void signIn(const QString& username, const QString& password) {
