@@ -144,7 +144,8 @@ QString creditAreaSubtitle() {
 
 QWidget* creditTabs(const CreditScope& scope, CreditTab current, bool phone) {
     std::vector<QWidget*> buttons;
-    for (const CreditTab tab : {CreditTab::accounts, CreditTab::companies, CreditTab::claims, CreditTab::payments}) {
+    // Only the tabs whose pages are routed are offered.
+    for (const CreditTab tab : {CreditTab::accounts, CreditTab::payments}) {
         const int index = static_cast<int>(tab);
         auto navigate = scope.navigate;
         buttons.push_back(new ToggleButton(

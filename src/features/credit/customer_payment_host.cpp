@@ -3,11 +3,9 @@
 #include <QVBoxLayout>
 
 #include "features/main/main_auth_controller.h"
+#include "features/main/main_page_parts.h"
 #include "protocol/core/new_id.h"
-#include "ui/design/text_view.h"
-#include "ui/design/tovera_colors.h"
 #include "ui/layout_helpers.h"
-#include "ui/tovera_language.h"
 
 namespace tovera {
 
@@ -24,11 +22,8 @@ void CustomerPaymentHost::render() {
     if (shown_ != nullptr && runtime == runtime_) return;
     runtime_ = runtime;
     if (runtime == nullptr) {
-        auto* unavailable = new TextView(ToveraLanguage::tr(QStringLiteral("Main service unavailable."),
-                                                            QStringLiteral("خدمة المحطة الرئيسية غير متاحة.")),
-                                         TvTextStyle{15, QFont::Normal, &ToveraColors::mutedText});
-        unavailable->setAlignment(Qt::AlignHCenter);
-        replaceHeld(layout_, shown_, unavailable, Qt::AlignCenter);
+        replaceHeld(layout_, shown_, mainUnavailableNotice(QStringLiteral("customer-payment-unavailable")),
+                    Qt::AlignCenter);
         return;
     }
     replaceHeld(layout_, shown_,

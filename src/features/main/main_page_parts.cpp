@@ -6,6 +6,9 @@
 #include "features/main/main_failure_notices.h"
 #include "ui/controls/panel_heading.h"
 #include "ui/controls/tovera_panel.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_colors.h"
+#include "ui/design/tovera_look.h"
 #include "ui/tovera_language.h"
 
 namespace tovera {
@@ -27,6 +30,17 @@ std::vector<QWidget*> mainFailureNotices(const MainAuthController& controller) {
     const std::optional<Words> words = controller.localizedFailure();
     if (!words) return {};
     return mainFailureNotices(ToveraLanguage::tr(*words), controller.countStartBlockers());
+}
+
+QWidget* mainUnavailableNotice(const QString& objectName) {
+    const auto text = [] {
+        return ToveraLanguage::tr(QStringLiteral("Main service unavailable."), QStringLiteral("خدمة المحطة الرئيسية غير متاحة."));
+    };
+    auto* notice = new TextView(text(), TvTextStyle{15, QFont::Normal, &ToveraColors::mutedText});
+    notice->setObjectName(objectName);
+    notice->setAlignment(Qt::AlignHCenter);
+    onLookChanged(notice, [notice, text] { notice->setText(text()); });
+    return notice;
 }
 
 }  // namespace tovera

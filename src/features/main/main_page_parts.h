@@ -18,4 +18,8 @@ ToveraPanel* mainPanel(const QString& title, const std::vector<QWidget*>& childr
 // The notices of the controller's failure, in the language in force; none without one.
 std::vector<QWidget*> mainFailureNotices(const MainAuthController& controller);
 
+// What a Main page shows while no Main runtime is open: "Main service
+// unavailable.", muted and centred, following the language.
+QWidget* mainUnavailableNotice(const QString& objectName);
+
 }  // namespace tovera

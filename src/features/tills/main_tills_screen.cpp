@@ -9,6 +9,7 @@
 #include "features/main/main_auth_controller.h"
 #include "features/tills/serve_switch.h"
 #include "features/tills/tills_words.h"
+#include "features/main/main_page_parts.h"
 #include "main_runtime/lan/lan_sessions.h"
 #include "main_runtime/runtime/main_lan_controller.h"
 #include "platform/clock.h"
@@ -576,12 +577,6 @@ MainTillsHost::MainTillsHost(MainAuthController& auth, ControllerOf controllerOf
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     connect(&auth_, &MainAuthController::changed, this, &MainTillsHost::render);
-    onLookChanged(this, [this] {
-        if (unavailable_) {
-            unavailable_->setText(ToveraLanguage::tr(QStringLiteral("Main service unavailable."),
-                                                     QStringLiteral("خدمة المحطة الرئيسية غير متاحة.")));
-        }
-    });
     render();
 }
 
@@ -590,14 +585,8 @@ void MainTillsHost::render() {
     if (runtime != nullptr && runtime == runtime_ && screen_) return;
     runtime_ = runtime;
     screen_ = nullptr;
-    unavailable_ = nullptr;
     if (runtime == nullptr) {
-        unavailable_ = new TextView(ToveraLanguage::tr(QStringLiteral("Main service unavailable."),
-                                                       QStringLiteral("خدمة المحطة الرئيسية غير متاحة.")),
-                                    TvTextStyle{15, QFont::Normal, &ToveraColors::mutedText});
-        unavailable_->setObjectName(QStringLiteral("tills-unavailable"));
-        unavailable_->setAlignment(Qt::AlignCenter);
-        replaceHeld(layout_, shown_, unavailable_, Qt::AlignCenter);
+        replaceHeld(layout_, shown_, mainUnavailableNotice(QStringLiteral("tills-unavailable")), Qt::AlignCenter);
         return;
     }
     screen_ = new MainTillsScreen(controllerOf_(*runtime), [] { return MainLanController::localAddresses(); },

@@ -32,7 +32,6 @@ class PageBody;
 class ScheduledTimer;
 class Scheduler;
 class ServeSwitch;
-class TextView;
 
 // The Main's page of its Secondary and Payment terminals: the LAN service's
 // switch and port, the addresses to type, the branch's terminals with their
@@ -101,7 +100,6 @@ private:
     QWidget* shown_ = nullptr;
     MainRuntime* runtime_ = nullptr;
     QPointer<MainTillsScreen> screen_;
-    TextView* unavailable_ = nullptr;
 };
 
 }  // namespace tovera

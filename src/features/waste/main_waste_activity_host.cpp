@@ -5,12 +5,10 @@
 #include "features/main/main_auth_controller.h"
 #include "features/waste/main_waste_activity_controller.h"
 #include "features/waste/main_waste_activity_screen.h"
+#include "features/main/main_page_parts.h"
 #include "main_runtime/runtime/main_runtime.h"
 #include "main_runtime/runtime/main_services.h"
-#include "ui/design/text_view.h"
-#include "ui/design/tovera_look.h"
 #include "ui/layout_helpers.h"
-#include "ui/tovera_language.h"
 
 namespace tovera {
 
@@ -41,23 +39,17 @@ MainWasteActivityHost::MainWasteActivityHost(MainAuthController& main, QWidget* 
     : QWidget(parent), main_(main), layout_(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("main-waste-host"));
     layout_->setContentsMargins(0, 0, 0, 0);
-    connect(&main_, &MainAuthController::changed, this, [this] { render(); });
-    // The bound page follows the look itself; only the notice is written anew.
-    onLookChanged(this, [this] { render(runtime_ == nullptr); });
+    connect(&main_, &MainAuthController::changed, this, &MainWasteActivityHost::render);
     render();
 }
 
-void MainWasteActivityHost::render(bool again) {
+void MainWasteActivityHost::render() {
     MainRuntime* runtime = main_.runtime();
-    if (shown_ != nullptr && runtime == runtime_ && !again) return;
+    if (shown_ != nullptr && runtime == runtime_) return;
     runtime_ = runtime;
     if (runtime == nullptr) {
-        auto* unavailable = new TextView(
-            ToveraLanguage::tr(QStringLiteral("Main service unavailable."), QStringLiteral("خدمة المحطة الرئيسية غير متاحة.")),
-            TvTextStyle{15, QFont::Normal, &ToveraColors::mutedText});
-        unavailable->setObjectName(QStringLiteral("main-waste-service-unavailable"));
-        unavailable->setAlignment(Qt::AlignHCenter);
-        replaceHeld(layout_, shown_, unavailable, Qt::AlignCenter);
+        replaceHeld(layout_, shown_, mainUnavailableNotice(QStringLiteral("main-waste-service-unavailable")),
+                    Qt::AlignCenter);
         return;
     }
     MainAuthController& main = main_;

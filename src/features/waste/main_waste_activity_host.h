@@ -36,8 +36,7 @@ public:
     explicit MainWasteActivityHost(MainAuthController& main, QWidget* parent = nullptr);
 
 private:
-    // Again: the same runtime's view is made anew too.
-    void render(bool again = false);
+    void render();
 
     MainAuthController& main_;
     MainRuntime* runtime_ = nullptr;

@@ -8,12 +8,11 @@
 #include "features/main/main_auth_controller.h"
 #include "features/write_offs/main_write_off_controller.h"
 #include "features/write_offs/main_write_off_screen.h"
+#include "features/main/main_page_parts.h"
 #include "main_runtime/runtime/main_runtime.h"
 #include "main_runtime/waste/near_expiry_watch.h"
 #include "main_runtime/waste/write_off_log.h"
-#include "ui/design/text_view.h"
 #include "ui/layout_helpers.h"
-#include "ui/tovera_language.h"
 
 namespace tovera {
 
@@ -78,12 +77,7 @@ void MainWriteOffHost::render() {
     if (shown_ != nullptr && runtime == runtime_) return;
     runtime_ = runtime;
     if (runtime == nullptr) {
-        auto* unavailable = new TextView(ToveraLanguage::tr(QStringLiteral("Main service unavailable."),
-                                                            QStringLiteral("خدمة المحطة الرئيسية غير متاحة.")),
-                                         TvTextStyle{15, QFont::Normal, &ToveraColors::mutedText});
-        unavailable->setObjectName(QStringLiteral("write-offs-unavailable"));
-        unavailable->setAlignment(Qt::AlignHCenter);
-        replaceHeld(layout_, shown_, unavailable, Qt::AlignCenter);
+        replaceHeld(layout_, shown_, mainUnavailableNotice(QStringLiteral("write-offs-unavailable")), Qt::AlignCenter);
         return;
     }
     replaceHeld(layout_, shown_, new BoundWriteOffs(main_, *runtime));
