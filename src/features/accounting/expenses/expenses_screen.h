@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "features/accounting/common/accounting_scope.h"
+#include "features/accounting/shell/accounting_frame.h"
+#include "protocol/core/exact_values.h"
+
+namespace tovera {
+
+struct Expense;
+
+namespace accounting {
+class LoadedBody;
+}
+
+namespace expenses {
+// The months the list offers, newest first: from `current` ("YYYY-MM") back to
+// the month of the books' start date, at most 24; the current month alone
+// when the start date is unknown.
+std::vector<std::string> expenseMonths(const std::string& current, const std::string& startDate);
+// The last day of a month "YYYY-MM" as "YYYY-MM-DD".
+std::string lastDayOf(const std::string& month);
+// The exact sum of the totals of the rows with this status.
+BigInteger sumOf(const std::vector<Expense>& rows, const std::string& status);
+}  // namespace expenses
+
+// "/accounting/expenses": one month's expenses with filters, key figures, the
+// drafts monthly expenses made and that wait to be confirmed, and the rows.
+class ExpensesScreen : public QWidget {
+    Q_OBJECT
+public:
+    ExpensesScreen(const AccountingScope& scope, const AccountingLinks& links, QWidget* parent = nullptr);
+
+private:
+    void reload();
+
+    AccountingScope scope_;
+    AccountingLinks links_;
+    std::string month_;
+    std::optional<std::string> branch_;
+    std::optional<std::string> category_;
+    int key_ = 0;
+    accounting::LoadedBody* body_;
+};
+
+}  // namespace tovera
