@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -118,6 +120,28 @@ protected:
         ASSERT_NE(button, nullptr) << key.toStdString();
         button->click();
         settle();
+    }
+    // Typed into the field, or picked in the drop-down as a user does.
+    void type(const QString& key, const QString& text) {
+        auto* field = find<QLineEdit>(key);
+        ASSERT_NE(field, nullptr) << key.toStdString();
+        field->setText(text);
+        settle();
+    }
+    void pick(const QString& key, int index) {
+        auto* box = find<QComboBox>(key);
+        ASSERT_NE(box, nullptr) << key.toStdString();
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+        settle();
+    }
+    int choiceOf(const QString& key, const QString& label) {
+        auto* box = find<QComboBox>(key);
+        return box ? box->findText(label) : -1;
+    }
+    bool enabled(const QString& key) {
+        QWidget* widget = find(key);
+        return widget != nullptr && widget->isEnabled();
     }
     std::size_t settingsReads() const { return accounting_.requestsTo("/settings").size(); }
 
