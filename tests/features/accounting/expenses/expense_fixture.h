@@ -15,8 +15,9 @@
 
 namespace tovera::test {
 
-// The accounting routes over the fake's expense books: three categories (one
-// archived, one built in), a drawer of each branch and a bank, one supplier,
+// The accounting routes over the fake's expense books: two branches, four
+// categories (one archived, one built in), a drawer of each branch and a
+// bank, one supplier,
 // and the file dialogs of the device answered by the test.
 class ExpenseFixture : public AccountingFixture {
 protected:
@@ -24,6 +25,7 @@ protected:
         AccountingFixture::SetUp();
         accounting_.addFamily(expenses_);
         device_.files = &files_;
+        humans_.addBranch("Maadi");
         expenses_.setCategories({{{"id", "cat-rent"}, {"name", "Rent"}, {"nameAr", "الإيجار"}, {"accountCode", "5110"}},
                                  {{"id", "cat-power"}, {"name", "Electricity"}, {"nameAr", "الكهرباء"}, {"accountCode", "5120"}},
                                  {{"id", "cat-old"}, {"name", "Old"}, {"nameAr", "قديمة"}, {"accountCode", "5190"}, {"archived", true}},
