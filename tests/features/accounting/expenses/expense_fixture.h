@@ -12,6 +12,7 @@
 #include "support/fake_accounting_expenses.h"
 #include "support/fake_human_people.h"
 #include "ui/controls/status_chip.h"
+#include "ui/controls/tv_table.h"
 
 namespace tovera::test {
 
@@ -52,6 +53,13 @@ protected:
     QString chipText(const QString& key) const {
         const auto* chip = find<StatusChip>(key);
         return chip ? chip->label()->text() : QStringLiteral("<missing %1>").arg(key);
+    }
+
+    void tapRow(const QString& key) {
+        auto* row = find<TvTableRowView>(key);
+        ASSERT_NE(row, nullptr) << key.toStdString();
+        row->tap();
+        settle();
     }
 
     std::string firstBranch() const { return humans_.branches().front().id; }
