@@ -19,6 +19,7 @@
 #include "ui/controls/action_styles.h"
 #include "ui/controls/busy_button.h"
 #include "ui/design/text_view.h"
+#include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
 #include "ui/widget_stacks.h"
 
@@ -65,9 +66,12 @@ public:
         QString description;
         if (data_.payout) {
             const PayoutToClassify& payout = *data_.payout;
-            QStringList parts{say(u"Management payout", u"مسحوبات إدارية"), qtext(payout.branchName), accounting::day(qtext(payout.date)),
-                              money(scope_, qtext(payout.amount))};
-            if (payout.reason && !payout.reason->empty()) parts << QStringLiteral("\"") + qtext(*payout.reason) + QStringLiteral("\"");
+            // Names and reasons typed in either script keep their own direction inside the line.
+            QStringList parts{say(u"Management payout", u"مسحوبات إدارية"), firstStrongIsolate(qtext(payout.branchName)),
+                              accounting::day(qtext(payout.date)), money(scope_, qtext(payout.amount))};
+            if (payout.reason && !payout.reason->empty()) {
+                parts << firstStrongIsolate(QStringLiteral("\"") + qtext(*payout.reason) + QStringLiteral("\""));
+            }
             description = parts.join(QStringLiteral(" · "));
         } else {
             description = say(u"Management payout · %1", u"مسحوبات إدارية · %1").arg(qtext(item.entryDate));
@@ -127,7 +131,7 @@ private:
         basis_->setVisible(data_.payout && category != nullptr);
         if (data_.payout && category != nullptr) {
             basis_->setText(say(u"Posts %1 to %2 from the %3 drawer, dated %4.", u"يرحّل %1 إلى %2 من درج %3، بتاريخ %4.")
-                                .arg(money(scope_, qtext(data_.payout->amount)), categoryName(*category), qtext(data_.payout->branchName),
+                                .arg(money(scope_, qtext(data_.payout->amount)), categoryName(*category), firstStrongIsolate(qtext(data_.payout->branchName)),
                                      accounting::day(qtext(data_.payout->date))));
         }
         save_->button()->setEnabled(data_.payout && category != nullptr);

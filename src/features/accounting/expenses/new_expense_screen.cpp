@@ -159,7 +159,7 @@ public:
         addFile_ = new TvButton(actionStyle(TvButtonKind::secondary, 46), QString());
         addFile_->setObjectName(QStringLiteral("expense-add-file"));
         connect(addFile_, &QPushButton::clicked, this, [this] { static_cast<void>(chooseFile()); });
-        main.push_back(row({save_, addFile_}, 12, Qt::AlignTop));
+        main.push_back(phone ? column({save_, addFile_}, 8) : row({save_, addFile_}, 12, Qt::AlignTop));
         const std::optional<std::string> limit = approvalLimit(scope_);
         main.push_back(noteText(limit ? say(u"Above %1 (Settings › General) it waits for approval.",
                                             u"أكثر من %1 (الإعدادات › عام) ينتظر الموافقة.")

@@ -3,6 +3,7 @@
 
 #include "features/accounting/expenses/expense_fixture.h"
 #include "protocol/core/wire_json.h"
+#include "ui/display_formats.h"
 
 namespace tovera::test {
 namespace {
@@ -37,13 +38,14 @@ TEST_F(ClassifyPayout, ThePayoutIsReadByItsIdAndSavingSettlesItsAttentionItem) {
     QDialog* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(in<TextView>(dialog, QStringLiteral("classify-payout"))->text(),
-              u"Management payout · Downtown · 4 Mar 2026 · EGP 350.00 · \"Cleaning\"");
+              QStringLiteral("Management payout · %1 · 4 Mar 2026 · EGP 350.00 · %2")
+                  .arg(firstStrongIsolate(QStringLiteral("Downtown")), firstStrongIsolate(QStringLiteral("\"Cleaning\""))));
     EXPECT_NE(in(dialog, QStringLiteral("classify-cat-owner")), nullptr);
     EXPECT_EQ(in(dialog, QStringLiteral("classify-cat-old")), nullptr);
     EXPECT_FALSE(in(dialog, QStringLiteral("classify-save"))->isEnabled());
     in<QAbstractButton>(dialog, QStringLiteral("classify-cat-rent"))->click();
     EXPECT_EQ(in<TextView>(dialog, QStringLiteral("classify-basis"))->text(),
-              u"Posts EGP 350.00 to Rent from the Downtown drawer, dated 4 Mar 2026.");
+              QStringLiteral("Posts EGP 350.00 to Rent from the %1 drawer, dated 4 Mar 2026.").arg(firstStrongIsolate(QStringLiteral("Downtown"))));
     in<QAbstractButton>(dialog, QStringLiteral("classify-save"))->click();
     ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
     EXPECT_EQ(expenses_.classified().at("pay-7"), "cat-rent");

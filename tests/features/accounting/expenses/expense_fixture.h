@@ -11,6 +11,9 @@
 #include "support/chosen_path.h"
 #include "support/fake_accounting_expenses.h"
 #include "support/fake_human_people.h"
+#include <QTest>
+
+#include "ui/controls/list_item_card.h"
 #include "ui/controls/status_chip.h"
 #include "ui/controls/tv_table.h"
 
@@ -55,10 +58,15 @@ protected:
         return chip ? chip->label()->text() : QStringLiteral("<missing %1>").arg(key);
     }
 
+    // A tap on a table row, or on the card that stands for it on a phone.
     void tapRow(const QString& key) {
-        auto* row = find<TvTableRowView>(key);
-        ASSERT_NE(row, nullptr) << key.toStdString();
-        row->tap();
+        if (auto* row = find<TvTableRowView>(key)) {
+            row->tap();
+        } else {
+            auto* card = find<ListItemCard>(key);
+            ASSERT_NE(card, nullptr) << key.toStdString();
+            QTest::mouseClick(card, Qt::LeftButton);
+        }
         settle();
     }
 
