@@ -74,13 +74,7 @@ namespace {
 using namespace expenses;
 using accounting::money;
 
-struct ListData {
-    ExpensePage month;
-    ExpensePage drafts;
-    std::vector<ExpenseTemplate> templates;
-    std::vector<AttentionItem> attention;
-    std::vector<settings::ExpenseCategory> categories;
-};
+using ListData = ExpensesMonth;
 
 QCoro::Task<ListData> readList(CloudExpensesApi api, CloudHomeApi home, std::string month, std::optional<std::string> branch,
                                std::optional<std::string> category) {
@@ -146,15 +140,7 @@ QWidget* statusChip(const AccountingScope& scope, const Expense& row) {
 
 class ListBody : public QWidget {
 public:
-    struct Filters {
-        std::string month;
-        std::optional<std::string> branch;
-        std::optional<std::string> category;
-        std::function<void(std::string)> setMonth;
-        std::function<void(std::optional<std::string>)> setBranch;
-        std::function<void(std::optional<std::string>)> setCategory;
-        std::function<void()> reload;
-    };
+    using Filters = ExpensesFilters;
 
     ListBody(const AccountingScope& scope, const AccountingLinks& links, const ListData& data, Filters filters, bool phone)
         : scope_(scope), links_(links) {
@@ -398,6 +384,11 @@ private:
 
 }  // namespace
 
+QWidget* expensesListBody(const AccountingScope& scope, const AccountingLinks& links, const ExpensesMonth& data,
+                          ExpensesFilters filters, bool phone) {
+    return new ListBody(scope, links, data, std::move(filters), phone);
+}
+
 ExpensesScreen::ExpensesScreen(const AccountingScope& scope, const AccountingLinks& links, QWidget* parent)
     : QWidget(parent), scope_(scope), links_(links), month_(todayIso().substr(0, 7)) {
     const QPointer<ExpensesScreen> self(this);
@@ -406,7 +397,7 @@ ExpensesScreen::ExpensesScreen(const AccountingScope& scope, const AccountingLin
             return readList(expensesApiOf(self->scope_), self->scope_.workspace().home(), self->month_, self->branch_, self->category_);
         },
         [self](const ListData& data, accounting::LoadedBody::Reload) -> QWidget* {
-            ListBody::Filters filters{
+            ExpensesFilters filters{
                 .month = self->month_,
                 .branch = self->branch_,
                 .category = self->category_,
@@ -414,7 +405,7 @@ ExpensesScreen::ExpensesScreen(const AccountingScope& scope, const AccountingLin
                 .setBranch = [self](std::optional<std::string> branch) { if (self) { self->branch_ = std::move(branch); self->reload(); } },
                 .setCategory = [self](std::optional<std::string> category) { if (self) { self->category_ = std::move(category); self->reload(); } },
                 .reload = [self] { if (self) self->reload(); }};
-            return new ListBody(self->scope_, self->links_, data, std::move(filters), phoneLayout(self.data()));
+            return expensesListBody(self->scope_, self->links_, data, std::move(filters), phoneLayout(self.data()));
         });
     auto* page = new AccountingPage(
         scope_, {.title = say(u"Expenses", u"المصروفات"),

@@ -3,17 +3,19 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "features/accounting/common/accounting_scope.h"
 #include "features/accounting/shell/accounting_frame.h"
+#include "protocol/accounting/attention.h"
+#include "protocol/accounting/expenses.h"
+#include "protocol/accounting/settings_choices.h"
 #include "protocol/core/exact_values.h"
 
 namespace tovera {
-
-struct Expense;
 
 namespace accounting {
 class LoadedBody;
@@ -29,6 +31,31 @@ std::string lastDayOf(const std::string& month);
 // The exact sum of the totals of the rows with this status.
 BigInteger sumOf(const std::vector<Expense>& rows, const std::string& status);
 }  // namespace expenses
+
+// What the list reads for a month: its rows, the drafts, the monthly
+// expenses, the attention items and the categories.
+struct ExpensesMonth {
+    ExpensePage month;
+    ExpensePage drafts;
+    std::vector<ExpenseTemplate> templates;
+    std::vector<AttentionItem> attention;
+    std::vector<settings::ExpenseCategory> categories;
+};
+
+// The list's filters and what a change of one does; without them the pickers are read-only.
+struct ExpensesFilters {
+    std::string month;
+    std::optional<std::string> branch;
+    std::optional<std::string> category;
+    std::function<void(std::string)> setMonth;
+    std::function<void(std::optional<std::string>)> setBranch;
+    std::function<void(std::optional<std::string>)> setCategory;
+    std::function<void()> reload;
+};
+
+// The body of the list for a month read: filters, key figures, drafts and rows.
+QWidget* expensesListBody(const AccountingScope& scope, const AccountingLinks& links, const ExpensesMonth& data,
+                          ExpensesFilters filters, bool phone);
 
 // "/accounting/expenses": one month's expenses with filters, key figures, the
 // drafts monthly expenses made and that wait to be confirmed, and the rows.
