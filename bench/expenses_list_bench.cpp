@@ -53,19 +53,7 @@ void drawExpensesList(benchmark::State& state) {
     AccountingWorkspace workspace(session, AccountingHttp(client, session.login()));
     const AccountingScope scope(workspace);
     const AccountingLinks links{.navigate = [](const QString&) {}};
-    QWidget holder;
-    holder.resize(width, 900);
-    holder.show();
-    QApplication::processEvents();
-    for (auto _ : state) {
-        std::unique_ptr<QWidget> view(expensesListBody(scope, links, month, {.month = "2026-03"}, width < 640));
-        view->setParent(&holder);
-        view->resize(width, view->heightForWidth(width) > 0 ? view->heightForWidth(width) : view->sizeHint().height());
-        view->show();
-        QApplication::processEvents();
-        QPixmap drawn = view->grab();
-        benchmark::DoNotOptimize(drawn);
-    }
+    tovera::bench::drawEachTime(state, width, [&] { return expensesListBody(scope, links, month, {.month = "2026-03"}, width < 640); });
 }
 BENCHMARK(drawExpensesList)->Arg(1280)->Arg(420)->Unit(benchmark::kMillisecond);
 

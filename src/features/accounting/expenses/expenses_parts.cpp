@@ -9,6 +9,9 @@
 #include "protocol/accounting/settings_choices.h"
 #include "features/accounting/settings/settings_parts.h"
 #include "protocol/identity/user_identity.h"
+#include <QHBoxLayout>
+
+#include "ui/controls/status_chip.h"
 #include "ui/design/text_view.h"
 #include "ui/layout_helpers.h"
 #include "ui/tovera_language.h"
@@ -122,6 +125,17 @@ StatusLine expenseStatus(const AccountingScope& scope, const Expense& expense) {
         return {say(u"Reversed · ", u"معكوس · ") + qtext(expense.reverseReason.value_or("")), TvTone::neutral};
     }
     return {say(u"Discarded · never posted", u"مُلغاة · لم تُرحّل"), TvTone::neutral};
+}
+
+QWidget* endChip(const StatusLine& status, const QString& key) {
+    auto* chip = new StatusChip(status.text, status.tone, true);
+    chip->setObjectName(key);
+    auto* holder = new QWidget;
+    auto* line = new QHBoxLayout(holder);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addStretch(1);
+    line->addWidget(chip);
+    return holder;
 }
 
 StatusLine templateStatus(const ExpenseTemplate& stored) {

@@ -56,6 +56,8 @@ struct StatusLine {
     TvTone tone = TvTone::neutral;
 };
 StatusLine expenseStatus(const AccountingScope& scope, const Expense& expense);
+// The line as a wrapping status chip keyed `key`, at the end of its cell.
+QWidget* endChip(const StatusLine& status, const QString& key);
 StatusLine templateStatus(const ExpenseTemplate& stored);
 std::optional<QString> vatBasisText(const Expense& expense);
 

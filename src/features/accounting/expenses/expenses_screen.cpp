@@ -127,15 +127,7 @@ QWidget* figureTile(const QString& key, const QString& value, const QString& lab
 }
 
 QWidget* statusChip(const AccountingScope& scope, const Expense& row) {
-    const StatusLine status = expenseStatus(scope, row);
-    auto* chip = new StatusChip(status.text, status.tone, true);
-    chip->setObjectName(QStringLiteral("expense-status-") + qtext(row.id));
-    auto* holder = new QWidget;
-    auto* line = new QHBoxLayout(holder);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->addStretch(1);
-    line->addWidget(chip);
-    return holder;
+    return endChip(expenseStatus(scope, row), QStringLiteral("expense-status-") + qtext(row.id));
 }
 
 class ListBody : public QWidget {

@@ -57,15 +57,7 @@ QCoro::Task<MonthlyData> readMonthly(CloudExpensesApi api) {
 }
 
 QWidget* templateChip(const ExpenseTemplate& stored) {
-    const StatusLine status = templateStatus(stored);
-    auto* chip = new StatusChip(status.text, status.tone, true);
-    chip->setObjectName(QStringLiteral("monthly-status-") + qtext(stored.id));
-    auto* holder = new QWidget;
-    auto* line = new QHBoxLayout(holder);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->addStretch(1);
-    line->addWidget(chip);
-    return holder;
+    return endChip(templateStatus(stored), QStringLiteral("monthly-status-") + qtext(stored.id));
 }
 
 }  // namespace

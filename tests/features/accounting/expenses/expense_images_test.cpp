@@ -41,32 +41,10 @@ protected:
                                    {"entryDate", "2026-03-04"}, {"detail", {{"payoutId", "pay-7"}}}}});
         signInOwner();
     }
-
-    // Every look of `location` once `shown` is on screen; `prepare` runs on the page before its image.
-    void saveEveryLook(const QString& location, const QString& shown, const QString& name, const std::function<void()>& prepare = {}) {
-        for (const QSize size : {QSize(1280, 720), QSize(420, 900)}) {
-            for (const char* language : {"en", "ar"}) {
-                for (const bool dark : {false, true}) {
-                    SCOPED_TRACE(std::string(language) + (dark ? " dark" : " light") + (size.width() < 600 ? " narrow" : ""));
-                    ToveraLook::instance().apply(QLocale(QString::fromLatin1(language)), dark);
-                    open(QStringLiteral("/accounting"));
-                    ASSERT_TRUE(resizeForImage(*view_, size));
-                    open(location);
-                    ASSERT_TRUE(waitFor(shown));
-                    if (prepare) prepare();
-                    ASSERT_TRUE(resizeForImage(*view_, size));
-                    expectTextsWhole(*view_);
-                    expectButtonLabelsFit(*view_);
-                    EXPECT_TRUE(saveScreenImage(view_.get(), name, size.width() < 600 ? QStringLiteral("narrow") : QString()));
-                }
-            }
-        }
-        ToveraLook::instance().apply(QLocale(QLocale::English), false);
-    }
 };
 
 TEST_F(ExpenseImages, TheNewExpenseForm) {
-    saveEveryLook(QStringLiteral("/accounting/expenses/new"), QStringLiteral("expense-save"), QStringLiteral("expense-new"), [this] {
+    saveEveryPageLook(QStringLiteral("/accounting/expenses/new"), QStringLiteral("expense-save"), QStringLiteral("expense-new"), [this] {
         click(QStringLiteral("expense-category-cat-rent"));
         type(QStringLiteral("expense-amount"), QStringLiteral("1250"));
         type(QStringLiteral("expense-vat"), QStringLiteral("175"));
@@ -77,15 +55,15 @@ TEST_F(ExpenseImages, TheNewExpenseForm) {
 TEST_F(ExpenseImages, TheExpensePageInEachStatus) {
     for (const auto& [id, status] : std::vector<std::pair<const char*, const char*>>{
              {"exp-1", "draft"}, {"exp-2", "waiting"}, {"exp-3", "posted"}, {"exp-4", "declined"}, {"exp-5", "reversed"}, {"exp-6", "discarded"}}) {
-        saveEveryLook(QStringLiteral("/accounting/expenses/") + QLatin1String(id), QStringLiteral("expense-status"),
+        saveEveryPageLook(QStringLiteral("/accounting/expenses/") + QLatin1String(id), QStringLiteral("expense-status"),
                       QStringLiteral("expense-page-") + QLatin1String(status));
     }
 }
 
 TEST_F(ExpenseImages, TheListAndTheMonthlyExpenses) {
-    saveEveryLook(QStringLiteral("/accounting/expenses"), QStringLiteral("expenses-posted"), QStringLiteral("expenses-list"));
-    saveEveryLook(QStringLiteral("/accounting/expenses/monthly"), QStringLiteral("monthly-list"), QStringLiteral("expenses-monthly"));
-    saveEveryLook(QStringLiteral("/accounting/expenses/monthly"), QStringLiteral("monthly-list"), QStringLiteral("expenses-monthly-form"), [this] {
+    saveEveryPageLook(QStringLiteral("/accounting/expenses"), QStringLiteral("expenses-posted"), QStringLiteral("expenses-list"));
+    saveEveryPageLook(QStringLiteral("/accounting/expenses/monthly"), QStringLiteral("monthly-list"), QStringLiteral("expenses-monthly"));
+    saveEveryPageLook(QStringLiteral("/accounting/expenses/monthly"), QStringLiteral("monthly-list"), QStringLiteral("expenses-monthly-form"), [this] {
         tapRow(QStringLiteral("monthly-row-tpl-1"));
         ASSERT_TRUE(waitFor(QStringLiteral("monthly-form")));
     });
