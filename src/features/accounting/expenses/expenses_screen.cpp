@@ -22,6 +22,7 @@
 #include "protocol/accounting/settings_choices.h"
 #include "protocol/core/business_days.h"
 #include "ui/controls/action_styles.h"
+#include "ui/controls/fitted_text.h"
 #include "ui/controls/list_item_card.h"
 #include "ui/controls/status_chip.h"
 #include "ui/controls/tovera_panel.h"
@@ -117,7 +118,8 @@ QString currencyMoney(const AccountingScope& scope, const std::string& amount) {
 QWidget* figureTile(const QString& key, const QString& value, const QString& label, const QString& basis, std::optional<TvTone> tone) {
     TvColor colour = &ToveraColors::text;
     if (tone == TvTone::warn) colour = &ToveraColors::accent;
-    auto* figure = new TextView(value, {24, QFont::Bold, colour});
+    // A figure never wraps: it shrinks to the tile's width.
+    auto* figure = new FittedText(value, {24, QFont::Bold, colour});
     figure->setObjectName(key);
     figure->setTextDirection(moneyDirection());
     auto* tile = new ToveraPanel(column({figure, new TextView(label, {14, QFont::Medium, &ToveraColors::text}), noteText(basis)}, 6),
@@ -193,7 +195,7 @@ public:
             parts.push_back(noteText(ToveraLanguage::tr(english, QStringLiteral("%1 مسحوبات تحتاج تصنيفًا: يحتاج انتباهك › صنّف.").arg(payouts)),
                                      QStringLiteral("expenses-payouts-note")));
         }
-        if (QWidget* drafts = draftsPanel(data.drafts.items, filters.reload)) parts.push_back(drafts);
+        if (QWidget* drafts = draftsPanel(data.drafts.items, filters.reload, phone)) parts.push_back(drafts);
         if (!scope_.workspace().can("approve") && waitingCount > 0) {
             parts.push_back(noteText(say(u"Expenses waiting for approval:", u"مصروفات بانتظار الموافقة:") + QLatin1Char(' ') + whoCanApproveText(),
                                      QStringLiteral("expenses-who-approves")));
@@ -253,7 +255,7 @@ private:
         return line;
     }
 
-    QWidget* draftsPanel(const std::vector<Expense>& drafts, const std::function<void()>& reload) {
+    QWidget* draftsPanel(const std::vector<Expense>& drafts, const std::function<void()>& reload, bool phone) {
         std::vector<QWidget*> lines;
         const CloudExpensesApi api = expensesApiOf(scope_);
         const bool post = scope_.workspace().can("post");
@@ -280,6 +282,11 @@ private:
                                              .onDone = reload,
                                              .key = QStringLiteral("expense-confirm-") + id});
             auto* texts = column({new TextView(first, {15, QFont::Medium, &ToveraColors::text}), noteText(second)}, 2);
+            if (phone) {
+                // The texts take the phone's width; the buttons go under them.
+                lines.push_back(column({texts, row({open, submit}, 12, Qt::AlignTop)}, 8));
+                continue;
+            }
             auto* line = new QWidget;
             auto* layout = new QHBoxLayout(line);
             layout->setContentsMargins(0, 0, 0, 0);

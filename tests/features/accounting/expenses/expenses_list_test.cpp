@@ -1,5 +1,6 @@
 #include "features/accounting/expenses/expense_fixture.h"
 #include "features/accounting/expenses/expenses_screen.h"
+#include "ui/controls/fitted_text.h"
 #include "ui/controls/tv_table.h"
 
 namespace tovera::test {
@@ -12,6 +13,10 @@ protected:
     void openList() {
         open(QStringLiteral("/accounting/expenses"));
         ASSERT_TRUE(waitFor(QStringLiteral("expenses-posted")));
+    }
+    QString figureOf(const QString& key) const {
+        const auto* figure = find<FittedText>(key);
+        return figure ? figure->text() : QStringLiteral("<missing %1>").arg(key);
     }
     std::string lastMonthQuery() const {
         const std::vector<RecordedRequest> reads = accounting_.requestsTo("/expenses");
@@ -27,8 +32,8 @@ TEST_F(ExpensesList, ACappedMonthSaysItsFiguresCoverTheRowsShown) {
     for (int at = 0; at < 250; ++at) storedExpense(at % 5 == 0 ? "WAITING_APPROVAL" : "POSTED", {{"total", "10.0000"}});
     openList();
     // 200 rows came: 160 posted and 40 waiting, of 250 that match.
-    EXPECT_EQ(textOf(QStringLiteral("expenses-posted")), u"EGP 1,600.00");
-    EXPECT_EQ(textOf(QStringLiteral("expenses-waiting")), u"EGP 400.00");
+    EXPECT_EQ(figureOf(QStringLiteral("expenses-posted")), u"EGP 1,600.00");
+    EXPECT_EQ(figureOf(QStringLiteral("expenses-waiting")), u"EGP 400.00");
     const QString month = QLocale(QLocale::English).monthName(QDate::currentDate().month());
     QStringList texts;
     for (TextView* text : find(QStringLiteral("expenses-posted-tile"))->findChildren<TextView*>()) texts << text->text();
@@ -47,7 +52,7 @@ TEST_F(ExpensesList, AWholeMonthCountsAllItsPostedRowsAndTheFiltersGoIntoTheRead
     storedExpense("WAITING_APPROVAL", {{"total", "1500.0000"}});
     storedExpense("DECLINED", {{"total", "70.0000"}});
     openList();
-    EXPECT_EQ(textOf(QStringLiteral("expenses-posted")), u"EGP 300.00");
+    EXPECT_EQ(figureOf(QStringLiteral("expenses-posted")), u"EGP 300.00");
     EXPECT_EQ(lastMonthQuery(), "pageSize=200&from=" + today_.substr(0, 7) + "-01&to=" + lastDayOf(today_.substr(0, 7)));
     pick(QStringLiteral("expenses-category"), choiceOf(QStringLiteral("expenses-category"), QStringLiteral("Electricity")));
     ASSERT_TRUE(waitFor(QStringLiteral("expenses-none")));
@@ -74,7 +79,7 @@ TEST_F(ExpensesList, DraftsOfMonthlyExpensesAreConfirmedFromTheList) {
     ASSERT_TRUE(waitUntil([this] { return expenses_.expense("exp-1")->value("status", "") == "POSTED"; }));
     ASSERT_TRUE(waitUntil([this] { return find(QStringLiteral("expense-confirm-exp-1")) == nullptr; }));
     EXPECT_TRUE(shows(QStringLiteral("expense-confirm-exp-2")));
-    EXPECT_EQ(textOf(QStringLiteral("expenses-monthly-count")), u"2");
+    EXPECT_EQ(figureOf(QStringLiteral("expenses-monthly-count")), u"2");
 }
 
 TEST_F(ExpensesList, OnlyAnOwnerGetsAllBranchesAndWhoApprovesIsToldToTheOthers) {
