@@ -175,7 +175,8 @@ QWidget* ExpenseScreen::content(bool phone) {
     chipLine->addStretch(1);
     auto* sentence = new TextView(statusSentence(scope_, expense), {15, QFont::Normal, &ToveraColors::mutedText});
     sentence->setObjectName(QStringLiteral("expense-sentence"));
-    std::vector<QWidget*> parts{chipRow, sentence};
+    // The sentence stands under the title, as the page's subtitle; the chip opens the content.
+    std::vector<QWidget*> parts{sentence, chipRow};
     if (notice_) parts.push_back(settings::errorLine(*notice_, QStringLiteral("expense-notice")));
     parts.push_back(twoColumns(details(phone), side(), phone));
     if (QWidget* bar = actionBar()) parts.push_back(bar);
