@@ -17,13 +17,15 @@ namespace {
 
 using namespace tovera;
 
+constexpr char kBranch[] = "11111111-1111-4111-8111-111111111111";
+
 ExpensesMonth fullMonth() {
     const char* statuses[] = {"POSTED", "POSTED", "WAITING_APPROVAL", "DRAFT", "DECLINED"};
     Json items = Json::array();
     for (int at = 1; at <= 200; ++at) {
         Json expense = {{"id", "exp-" + std::to_string(at)},
                         {"number", "EXP-" + std::to_string(1000 + at)},
-                        {"branchId", "b1"},
+                        {"branchId", kBranch},
                         {"category", {{"id", "cat-rent"}, {"name", "Rent"}, {"nameAr", "الإيجار"}, {"accountCode", "5110"}}},
                         {"amountNet", std::to_string(100 + at * 13) + ".2500"},
                         {"total", std::to_string(100 + at * 13) + ".2500"},
@@ -49,7 +51,7 @@ void drawExpensesList(benchmark::State& state) {
     HumanCloudClient client("https://127.0.0.1:9");
     test::StubAccountingSession session(&client);
     session.signIn(test::sampleLogin(true));
-    session.setBranches({test::sampleBranch("b1", "Downtown", "EG")});
+    session.setBranches({test::sampleBranch(kBranch, "Downtown", "EG")});
     AccountingWorkspace workspace(session, AccountingHttp(client, session.login()));
     const AccountingScope scope(workspace);
     const AccountingLinks links{.navigate = [](const QString&) {}};
