@@ -38,20 +38,9 @@ JournalPage fullPage() {
 void drawJournalPage(benchmark::State& state) {
     const JournalPage page = fullPage();
     const int width = static_cast<int>(state.range(0));
-    QWidget holder;
-    holder.resize(width, 900);
-    holder.show();
-    QApplication::processEvents();
-    for (auto _ : state) {
-        std::unique_ptr<QWidget> view(journalEntriesView(page, QStringLiteral("EGP"), QStringLiteral("Mar 2025"), width < 600,
-                                                         [](const std::string&) {}));
-        view->setParent(&holder);
-        view->resize(width, view->heightForWidth(width) > 0 ? view->heightForWidth(width) : view->sizeHint().height());
-        view->show();
-        QApplication::processEvents();
-        QPixmap drawn = view->grab();
-        benchmark::DoNotOptimize(drawn);
-    }
+    tovera::bench::drawEachTime(state, width, [&page, width] {
+        return journalEntriesView(page, QStringLiteral("EGP"), QStringLiteral("Mar 2025"), width < 600, [](const std::string&) {});
+    });
 }
 BENCHMARK(drawJournalPage)->Arg(1280)->Arg(420)->Unit(benchmark::kMillisecond);
 

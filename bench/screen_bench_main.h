@@ -2,8 +2,13 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QPixmap>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
 
 #include <functional>
+#include <memory>
 
 #include "bench_main.h"
 #include "ui/design/embedded_fonts.h"
@@ -19,6 +24,24 @@ inline int runScreenBenchmarks(int argc, char** argv, const std::function<void()
     const int result = runBenchmarks(argc, argv);
     if (beforeQuit) beforeQuit();
     return result;
+}
+
+// Each iteration makes the view of `make` afresh at `width`, lays it out at
+// its height for that width inside a shown window and paints it.
+inline void drawEachTime(benchmark::State& state, int width, const std::function<QWidget*()>& make) {
+    QWidget holder;
+    holder.resize(width, 900);
+    holder.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        std::unique_ptr<QWidget> view(make());
+        view->setParent(&holder);
+        view->resize(width, view->heightForWidth(width) > 0 ? view->heightForWidth(width) : view->sizeHint().height());
+        view->show();
+        QApplication::processEvents();
+        QPixmap drawn = view->grab();
+        benchmark::DoNotOptimize(drawn);
+    }
 }
 
 }  // namespace tovera::bench

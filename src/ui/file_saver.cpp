@@ -50,11 +50,12 @@ QCoro::Task<std::optional<QString>> FileSaver::save(QByteArray bytes, QString na
     const SaveRequest request{std::move(bytes), std::move(name), std::move(mimeType), std::move(extension),
                               std::move(label)};
     // The dialog offers its one file type by the extension; Qt's filters do not take MIME types.
-    const QStringList filters{request.label + " (*." + request.extension + ")"};
+    // Without an extension the file keeps the name it is given.
+    const QStringList filters{request.label + (request.extension.isEmpty() ? " (*)" : " (*." + request.extension + ")")};
     std::optional<QString> chosen = co_await selector_->chooseFileToSave(request.label, request.name, filters);
     if (!chosen) co_return std::nullopt;
     QString path = *chosen;
-    if (!path.toLower().endsWith("." + request.extension.toLower())) path += "." + request.extension;
+    if (!request.extension.isEmpty() && !path.toLower().endsWith("." + request.extension.toLower())) path += "." + request.extension;
     replaceWhole(path, request.bytes);
     co_return path;
 }

@@ -28,8 +28,8 @@ public:
     // "linux", "macos", ...); only desktops can save. `selector` outlives this object.
     FileSaver(FileSelector& selector, QString platform = currentPlatform());
 
-    // The path written, or none when the user cancelled. The extension is
-    // added when the chosen name lacks it; an existing file is replaced whole,
+    // The path written, or none when the user cancelled. The extension (when
+    // there is one) is added when the chosen name lacks it; an existing file is replaced whole,
     // flushed to disk. Dialog and write failures reach the caller.
     QCoro::Task<std::optional<QString>> save(
         QByteArray bytes, QString name, QString extension = "xlsx", QString label = "Excel",

@@ -9,15 +9,23 @@
 
 namespace tovera::test {
 
-// Answers the save dialog with a set path (none: the user cancels) and notes what it was asked and how often.
+// Answers the save dialog with a set path (none: the user cancels) and notes what it was asked and how often;
+// the open dialog answers `opened` (none: cancelled).
 class ChosenPath : public FileSelector {
 public:
     std::optional<QString> answer;
+    std::optional<QString> opened;
+    int openAsked = 0;
     QString suggested;
     QStringList filters;
     int asked = 0;
 
-    QCoro::Task<std::optional<QString>> chooseFileToOpen(QString, QStringList) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> chooseFileToOpen(QString, QStringList nameFilters) override {
+        ++openAsked;
+        filters = nameFilters;
+        std::optional<QString> chosen = opened;
+        co_return chosen;
+    }
     QCoro::Task<std::optional<QString>> chooseFileToSave(QString, QString suggestedName,
                                                          QStringList nameFilters) override {
         ++asked;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "protocol/core/json.h"
 #include "support/fake_cloud.h"
@@ -16,6 +17,9 @@ FakeAnswer accountingRefusal(int status, const std::string& code, const std::str
 std::optional<std::string> queryValue(const RecordedRequest& request, const std::string& key);
 // The request's body when it is a JSON object.
 std::optional<Json> objectBody(const RecordedRequest& request);
+// The parts of a multipart/form-data body: each part's name, file name,
+// content and, when it has one, its type.
+std::vector<Json> formParts(const RecordedRequest& request);
 
 // One family of accounting routes (journal, reports, settings, ...) with the
 // books it keeps. The service checks the token, refusals and lost replies

@@ -41,6 +41,13 @@ TEST_F(FileSaverTest, AddsTheExtensionOnlyWhenTheNameLacksIt) {
     EXPECT_EQ(dialog.filters, QStringList{"Excel (*.xlsx)"});
 }
 
+TEST_F(FileSaverTest, AFileWithoutAnExtensionKeepsTheNameChosen) {
+    dialog.answer = path("EXP-1004");
+    EXPECT_EQ(test::runTask(saver.save("abc", "EXP-1004", "", "File", "application/octet-stream")), path("EXP-1004"));
+    EXPECT_EQ(contentOf(path("EXP-1004")), "abc");
+    EXPECT_EQ(dialog.filters, QStringList{"File (*)"});
+}
+
 TEST_F(FileSaverTest, ReplacesAnExistingFileWhole) {
     QFile existing(path("claims.csv"));
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));

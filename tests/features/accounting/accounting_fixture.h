@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -20,9 +21,11 @@
 #include "support/fake_accounting_service.h"
 #include "support/fake_cloud.h"
 #include "support/fake_human_service.h"
+#include "support/screen_images.h"
 #include "support/manual_transport_clock.h"
 #include "support/run_task.h"
 #include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
 #include "ui/preferences_fixture.h"
 
 namespace tovera::test {
@@ -134,6 +137,37 @@ protected:
         ASSERT_NE(button, nullptr) << key.toStdString();
         button->click();
         settle();
+    }
+    int choiceOf(const QString& key, const QString& label) {
+        auto* box = find<QComboBox>(key);
+        return box ? box->findText(label) : -1;
+    }
+    bool enabled(const QString& key) {
+        QWidget* widget = find(key);
+        return widget != nullptr && widget->isEnabled();
+    }
+    // Every look of `location` (English and Arabic, light and dark, at 1280 x
+    // 720 and at a phone's 420 x 900) once `shown` is on screen; `prepare` runs on the page before its image.
+    void saveEveryPageLook(const QString& location, const QString& shown, const QString& name,
+                       const std::function<void()>& prepare = {}) {
+        for (const QSize size : {QSize(1280, 720), QSize(420, 900)}) {
+            for (const char* language : {"en", "ar"}) {
+                for (const bool dark : {false, true}) {
+                    SCOPED_TRACE(std::string(language) + (dark ? " dark" : " light") + (size.width() < 600 ? " narrow" : ""));
+                    ToveraLook::instance().apply(QLocale(QString::fromLatin1(language)), dark);
+                    open(QStringLiteral("/accounting"));
+                    ASSERT_TRUE(resizeForImage(*view_, size));
+                    open(location);
+                    ASSERT_TRUE(waitFor(shown));
+                    if (prepare) prepare();
+                    ASSERT_TRUE(resizeForImage(*view_, size));
+                    expectTextsWhole(*view_);
+                    expectButtonLabelsFit(*view_);
+                    EXPECT_TRUE(saveScreenImage(view_.get(), name, size.width() < 600 ? QStringLiteral("narrow") : QString()));
+                }
+            }
+        }
+        ToveraLook::instance().apply(QLocale(QLocale::English), false);
     }
     std::size_t settingsReads() const { return accounting_.requestsTo("/settings").size(); }
 

@@ -10,6 +10,7 @@
 #include "features/accounting/common/form_parts.h"
 #include "features/accounting/common/scoped_dialog.h"
 #include "features/accounting/common/submit_button.h"
+#include "features/accounting/expenses/classify_payout_screen.h"
 #include "features/accounting/home/attention_kinds.h"
 #include "features/accounting/home/home_api.h"
 #include "ui/controls/action_styles.h"
@@ -75,9 +76,13 @@ AttentionItemCard::AttentionItemCard(const AccountingScope& scope, const Account
     if (fixPath && kind.fixLabel && !claimBarred && (kind.fix != AttentionFix::classify || workspace.can("post"))) {
         auto* fix = new TvButton(actionStyle(TvButtonKind::soft, 40), ToveraLanguage::tr(*kind.fixLabel));
         fix->setObjectName(QStringLiteral("attention-fix-") + id);
-        // The expense classifier and the pages that fix items come with their areas; until then the way is closed.
-        fix->setEnabled(kind.fix != AttentionFix::classify && links.leadsTo(*fixPath));
-        connect(fix, &QPushButton::clicked, fix, [navigate = links.navigate, path = *fixPath] { navigate(path); });
+        // The pages that fix items come with their areas; until then the way is closed.
+        fix->setEnabled(kind.fix == AttentionFix::classify || links.leadsTo(*fixPath));
+        if (kind.fix == AttentionFix::classify) {
+            connect(fix, &QPushButton::clicked, this, [this] { static_cast<void>(classify()); });
+        } else {
+            connect(fix, &QPushButton::clicked, fix, [navigate = links.navigate, path = *fixPath] { navigate(path); });
+        }
         actions.push_back(fix);
     }
     if (!compact_ && kind.canRetry && workspace.can("post")) {
@@ -131,6 +136,13 @@ void AttentionItemCard::resizeEvent(QResizeEvent* event) {
     const bool oneRow = buttons_ != nullptr && width() >= (compact_ ? 300 : 560);
     const auto direction = oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (row_->direction() != direction) row_->setDirection(direction);
+}
+
+QCoro::Task<void> AttentionItemCard::classify() {
+    const QPointer<AttentionItemCard> self(this);
+    QCoro::Task<bool> asking = classifyPayout(this, scope_, item_);
+    const bool classified = co_await std::move(asking);
+    if (classified && self && self->onChanged_) self->onChanged_();
 }
 
 QCoro::Task<void> AttentionItemCard::dismiss() {

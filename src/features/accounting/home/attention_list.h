@@ -33,6 +33,7 @@ protected:
 
 private:
     QCoro::Task<void> dismiss();
+    QCoro::Task<void> classify();
 
     AccountingScope scope_;
     AttentionItem item_;

@@ -8,6 +8,7 @@
 #include "features/accounting/common/accounting_scope.h"
 #include "features/accounting/common/accounting_session.h"
 #include "features/accounting/common/state_panels.h"
+#include "features/accounting/expenses/expenses_routes.h"
 #include "features/accounting/home/attention_screen.h"
 #include "features/accounting/home/home_screen.h"
 #include "features/accounting/journal/chart_routes.h"
@@ -151,6 +152,7 @@ std::vector<Route> accountingRoutes(AccountingRouteInputs inputs) {
     }
     for (Route& route : journalRoutes(page)) routes.push_back(std::move(route));
     for (Route& route : chartRoutes(page)) routes.push_back(std::move(route));
+    for (Route& route : expensesRoutes(page)) routes.push_back(std::move(route));
     for (const Route& route : routes) routed->push_back(route.path);
     return routes;
 }

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QComboBox>
-#include <QLineEdit>
-
 #include <string>
 
 #include "features/accounting/accounting_fixture.h"
@@ -31,14 +28,6 @@ protected:
     std::string thisMonth(int day = 1) const { return today_.substr(0, 8) + (day < 10 ? "0" : "") + std::to_string(day); }
     QString monthWords() const { return formatMonthYear(QString::fromStdString(thisMonth()), false); }
 
-    int choiceOf(const QString& key, const QString& label) {
-        auto* box = find<QComboBox>(key);
-        return box ? box->findText(label) : -1;
-    }
-    bool enabled(const QString& key) {
-        QWidget* widget = find(key);
-        return widget != nullptr && widget->isEnabled();
-    }
     // The query of the last journal read.
     std::string lastJournalQuery() const {
         const std::vector<RecordedRequest> reads = accounting_.requestsTo("/journal");

@@ -25,42 +25,20 @@ protected:
                                                    {"accountNameAr", "نقدية الدرج"}, {"credit", "12500.0000"}}})}});
         signInOwner();
     }
-
-    // Every look of `location` once `shown` is on screen; `prepare` runs on the page before its image.
-    void saveEveryLook(const QString& location, const QString& shown, const QString& name,
-                       const std::function<void()>& prepare = {}) {
-        for (const QSize size : {QSize(1280, 720), QSize(420, 900)}) {
-            for (const char* language : {"en", "ar"}) {
-                for (const bool dark : {false, true}) {
-                    SCOPED_TRACE(std::string(language) + (dark ? " dark" : " light") + (size.width() < 600 ? " narrow" : ""));
-                    ToveraLook::instance().apply(QLocale(QString::fromLatin1(language)), dark);
-                    open(QStringLiteral("/accounting"));
-                    ASSERT_TRUE(resizeForImage(*view_, size));
-                    open(location);
-                    ASSERT_TRUE(waitFor(shown));
-                    if (prepare) prepare();
-                    ASSERT_TRUE(resizeForImage(*view_, size));
-                    expectTextsWhole(*view_);
-                    expectButtonLabelsFit(*view_);
-                    EXPECT_TRUE(saveScreenImage(view_.get(), name, size.width() < 600 ? QStringLiteral("narrow") : QString()));
-                }
-            }
-        }
-    }
 };
 
 TEST_F(JournalImages, TheJournalList) {
-    saveEveryLook(QStringLiteral("/accounting/journal"), QStringLiteral("journal-row-JE-1001"), QStringLiteral("journal-list"));
+    saveEveryPageLook(QStringLiteral("/accounting/journal"), QStringLiteral("journal-row-JE-1001"), QStringLiteral("journal-list"));
 }
 
 TEST_F(JournalImages, OneEntry) {
-    saveEveryLook(QStringLiteral("/accounting/journal/m1"), QStringLiteral("entry-about"), QStringLiteral("journal-entry"));
+    saveEveryPageLook(QStringLiteral("/accounting/journal/m1"), QStringLiteral("entry-about"), QStringLiteral("journal-entry"));
 }
 
 TEST_F(JournalImages, TheManualEntryBalancedAndNot) {
-    saveEveryLook(QStringLiteral("/accounting/journal/new"), QStringLiteral("manual-panel"), QStringLiteral("journal-manual-balanced"),
+    saveEveryPageLook(QStringLiteral("/accounting/journal/new"), QStringLiteral("manual-panel"), QStringLiteral("journal-manual-balanced"),
                   [this] { typeBalancedEntry(QStringLiteral("12500")); });
-    saveEveryLook(QStringLiteral("/accounting/journal/new"), QStringLiteral("manual-panel"), QStringLiteral("journal-manual-unbalanced"), [this] {
+    saveEveryPageLook(QStringLiteral("/accounting/journal/new"), QStringLiteral("manual-panel"), QStringLiteral("journal-manual-unbalanced"), [this] {
         typeBalancedEntry(QStringLiteral("12500"));
         type(QStringLiteral("manual-credit-1"), QStringLiteral("12000"));
     });

@@ -108,7 +108,7 @@ TEST_F(AccountingRoutes, TheFrameNamesTheSectionsAndLeavesOutTheAreasNotBuilt) {
     } rows[] = {{"accounting-nav-home", "Home", true},
                 {"accounting-nav-sales-and-money", "Sales and money", false},
                 {"accounting-nav-suppliers", "Suppliers", false},
-                {"accounting-nav-expenses", "Expenses", false},
+                {"accounting-nav-expenses", "Expenses", true},
                 {"accounting-nav-fixed-assets", "Fixed assets", false},
                 {"accounting-nav-banks-and-cash", "Banks and cash", false},
                 {"accounting-nav-journal", "Journal", true},
