@@ -29,20 +29,6 @@ std::string wire(long long amount) {
     return std::to_string(amount / 100) + "." + (fraction.size() < 2 ? "0" : "") + fraction + "00";
 }
 
-std::string queryValue(const RecordedRequest& request, const std::string& name) {
-    const std::size_t mark = request.target.find('?');
-    if (mark == std::string::npos) return {};
-    const std::string query = request.target.substr(mark + 1);
-    std::size_t at = 0;
-    while (at <= query.size()) {
-        const std::size_t next = std::min(query.find('&', at), query.size());
-        const std::string pair = query.substr(at, next - at);
-        if (pair.starts_with(name + "=")) return pair.substr(name.size() + 1);
-        at = next + 1;
-    }
-    return {};
-}
-
 const Json* withId(const std::vector<Json>& rows, const std::string& id) {
     const auto found = std::find_if(rows.begin(), rows.end(), [&id](const Json& row) { return row.value("id", "") == id; });
     return found == rows.end() ? nullptr : &*found;
@@ -199,12 +185,12 @@ std::optional<FakeAnswer> FakeAccountingExpenses::route(const RecordedRequest& r
 }
 
 FakeAnswer FakeAccountingExpenses::list(const RecordedRequest& request) const {
-    const std::string from = queryValue(request, "from");
-    const std::string to = queryValue(request, "to");
-    const std::string branch = queryValue(request, "branchId");
-    const std::string category = queryValue(request, "categoryId");
-    const std::string status = queryValue(request, "status");
-    const std::string size = queryValue(request, "pageSize");
+    const std::string from = queryValue(request, "from").value_or("");
+    const std::string to = queryValue(request, "to").value_or("");
+    const std::string branch = queryValue(request, "branchId").value_or("");
+    const std::string category = queryValue(request, "categoryId").value_or("");
+    const std::string status = queryValue(request, "status").value_or("");
+    const std::string size = queryValue(request, "pageSize").value_or("");
     const std::size_t pageSize = size.empty() ? 50 : std::stoul(size);
     std::vector<Json> matching;
     for (const Json& row : expenses_) {
