@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "protocol/core/json.h"
 #include "support/fake_cloud.h"
@@ -14,6 +15,11 @@ FakeAnswer accountingRefusal(int status, const std::string& code, const std::str
                              const Json& details = nullptr);
 // The request's body when it is a JSON object.
 std::optional<Json> objectBody(const RecordedRequest& request);
+// The parts of a multipart/form-data body: each part's name, file name,
+// content and, when given, its type.
+std::vector<Json> formParts(const RecordedRequest& request);
+// A query value of the request's target, decoded; none when absent.
+std::optional<std::string> queryValue(const RecordedRequest& request, const char* key);
 
 // One family of accounting routes (journal, reports, settings, ...) with the
 // books it keeps. The service checks the token, refusals and lost replies

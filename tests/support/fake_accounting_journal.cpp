@@ -16,21 +16,6 @@ Json chartAccount(const std::string& id, const std::string& code, const std::str
             {"balance", "0.0000"}, {"children", std::move(children)}};
 }
 
-// A query value of the request's target, or none.
-std::optional<std::string> queryValue(const RecordedRequest& request, const std::string& key) {
-    const std::size_t mark = request.target.find('?');
-    if (mark == std::string::npos) return std::nullopt;
-    const std::string query = request.target.substr(mark + 1);
-    std::size_t at = 0;
-    while (at <= query.size()) {
-        const std::size_t end = std::min(query.find('&', at), query.size());
-        const std::string pair = query.substr(at, end - at);
-        if (pair.starts_with(key + "=")) return pair.substr(key.size() + 1);
-        at = end + 1;
-    }
-    return std::nullopt;
-}
-
 bool positive(const Json& side) {
     static const std::regex amount(R"(\d{1,15}(\.\d{1,4})?)");
     return side.is_string() && std::regex_match(side.get<std::string>(), amount) && amountUnits(side.get<std::string>()) > 0;

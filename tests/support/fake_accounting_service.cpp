@@ -6,42 +6,6 @@
 #include "support/fake_human_service.h"
 
 namespace tovera::test {
-namespace {
-
-// The parts of a multipart/form-data body: each part's name, file name and content.
-std::vector<Json> formParts(const RecordedRequest& request) {
-    const std::string type = request.header("Content-Type").value_or("");
-    const std::size_t at = type.find("boundary=");
-    if (!type.starts_with("multipart/form-data") || at == std::string::npos) return {};
-    const std::string boundary = "--" + type.substr(at + 9);
-    std::vector<Json> parts;
-    std::size_t start = request.body.find(boundary);
-    while (start != std::string::npos) {
-        start += boundary.size();
-        if (request.body.compare(start, 2, "--") == 0) break;
-        const std::size_t end = request.body.find("\r\n" + boundary, start);
-        if (end == std::string::npos) break;
-        const std::string part = request.body.substr(start + 2, end - start - 2);
-        const std::size_t split = part.find("\r\n\r\n");
-        const std::string head = part.substr(0, split);
-        const auto quoted = [&](const std::string& key) -> Json {
-            const std::size_t from = head.find(key + "=\"");
-            if (from == std::string::npos) return nullptr;
-            const std::size_t open = from + key.size() + 2;
-            return head.substr(open, head.find('"', open) - open);
-        };
-        Json entry = {{"name", quoted("name")}, {"filename", quoted("filename")}, {"content", part.substr(split + 4)}};
-        if (const std::size_t typeAt = head.find("Content-Type: "); typeAt != std::string::npos) {
-            entry["type"] = head.substr(typeAt + 14);
-        }
-        parts.push_back(std::move(entry));
-        start = end + 2;
-    }
-    return parts;
-}
-
-}  // namespace
-
 FakeAccountingService::FakeAccountingService(FakeCloud& cloud, const FakeHumanService& humans)
     : cloud_(cloud), humans_(humans), next_(cloud.handler()) {
     cloud_.handleWith([this](const RecordedRequest& request) { return handle(request); });
