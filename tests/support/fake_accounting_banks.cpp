@@ -366,6 +366,18 @@ const Json* FakeAccountingBanks::statement(const std::string& id) const {
 
 Json* FakeAccountingBanks::findStatement(const std::string& id) { return const_cast<Json*>(statement(id)); }
 
+void FakeAccountingBanks::setStatus(const std::string& statementId, const std::string& status,
+                                    const std::optional<std::string>& finishedOn) {
+    Json* found = findStatement(statementId);
+    if (!found) return;
+    (*found)["status"] = status;
+    if (finishedOn) {
+        (*found)["finishedOn"] = *finishedOn;
+    } else {
+        found->erase("finishedOn");
+    }
+}
+
 const std::vector<Json>& FakeAccountingBanks::linesOf(const std::string& statementId) const {
     static const std::vector<Json> none;
     const auto found = lines_.find(statementId);

@@ -57,6 +57,10 @@ public:
     const std::vector<Json>& imports() const noexcept { return imports_; }
 
     void setTransit(Json transit) { transit_ = std::move(transit); }
+    // The payments in transit, for the routes that take days out of it and put them back.
+    Json& transit() noexcept { return transit_; }
+    // A statement finished on a day, or back in progress without one.
+    void setStatus(const std::string& statementId, const std::string& status, const std::optional<std::string>& finishedOn);
     void setFound(std::vector<Json> found) { found_ = std::move(found); }
     void setCardSuggestions(const std::string& statementId, const std::string& lineId, Json suggestions) {
         suggestions_[statementId + "/" + lineId] = std::move(suggestions);

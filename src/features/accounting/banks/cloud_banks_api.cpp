@@ -14,6 +14,10 @@ std::string statementPath(const std::string& statementId) {
     return "/bank-statements/" + encodePathComponent(statementId);
 }
 
+std::string linePath(const std::string& statementId, const std::string& lineId) {
+    return statementPath(statementId) + "/lines/" + encodePathComponent(lineId);
+}
+
 std::string accountPath(const std::string& accountId) {
     return "/money-accounts/" + encodePathComponent(accountId);
 }
@@ -151,9 +155,108 @@ QCoro::Task<Statement> CloudBanksApi::clearLines(std::string statementId) const 
 
 QCoro::Task<std::vector<CardSuggestion>> CloudBanksApi::cardSuggestions(std::string statementId, std::string lineId) const {
     QCoro::Task<Json> reading =
-        client_.get(statementPath(statementId) + "/lines/" + encodePathComponent(lineId) + "/card-suggestions");
+        client_.get(linePath(statementId, lineId) + "/card-suggestions");
     const Json answer = co_await std::move(reading);
     co_return recordsAt<CardSuggestion>(answer, "suggestions");
+}
+
+QCoro::Task<ReconReport> CloudBanksApi::report(std::string statementId) const {
+    QCoro::Task<Json> reading = client_.get(statementPath(statementId) + "/report");
+    const Json answer = co_await std::move(reading);
+    co_return ReconReport::fromJson(answer);
+}
+
+QCoro::Task<std::vector<OpenItem>> CloudBanksApi::openItems(std::string statementId) const {
+    QCoro::Task<Json> reading = client_.get(statementPath(statementId) + "/open-items");
+    const Json answer = co_await std::move(reading);
+    co_return recordsAt<OpenItem>(answer, "items");
+}
+
+QCoro::Task<std::vector<BookLine>> CloudBanksApi::bookLines(std::string statementId) const {
+    QCoro::Task<Json> reading = client_.get(statementPath(statementId) + "/book-lines");
+    const Json answer = co_await std::move(reading);
+    co_return recordsAt<BookLine>(answer, "items");
+}
+
+QCoro::Task<std::vector<Match>> CloudBanksApi::matches(std::string statementId) const {
+    QCoro::Task<Json> reading = client_.get(statementPath(statementId) + "/matches");
+    const Json answer = co_await std::move(reading);
+    co_return recordsAt<Match>(answer, "items");
+}
+
+QCoro::Task<Suggestions> CloudBanksApi::suggestions(std::string statementId, std::string lineId) const {
+    QCoro::Task<Json> reading = client_.get(linePath(statementId, lineId) + "/suggestions");
+    const Json answer = co_await std::move(reading);
+    co_return Suggestions::fromJson(answer);
+}
+
+QCoro::Task<Match> CloudBanksApi::match(std::string statementId, std::vector<std::string> bankLineIds,
+                                        std::vector<std::string> bookLineIds) const {
+    QCoro::Task<Json> sending = client_.post(statementPath(statementId) + "/matches",
+                                             Json{{"bankLineIds", bankLineIds}, {"bookLineIds", bookLineIds}});
+    const Json answer = co_await std::move(sending);
+    co_return Match::fromJson(answer);
+}
+
+QCoro::Task<void> CloudBanksApi::undoMatch(std::string statementId, std::string matchId) const {
+    QCoro::Task<Json> sending =
+        client_.post(statementPath(statementId) + "/matches/" + encodePathComponent(matchId) + "/undo", Json::object());
+    co_await std::move(sending);
+}
+
+QCoro::Task<std::int64_t> CloudBanksApi::autoMatch(std::string statementId) const {
+    QCoro::Task<Json> sending = client_.post(statementPath(statementId) + "/auto-match", Json::object());
+    const Json answer = co_await std::move(sending);
+    co_return wholeAt(answer, "matched");
+}
+
+QCoro::Task<void> CloudBanksApi::keepOpen(std::string statementId, std::string lineId,
+                                          std::optional<std::string> note) const {
+    Json body = Json::object();
+    if (note) body["note"] = *note;
+    QCoro::Task<Json> sending = client_.post(linePath(statementId, lineId) + "/open-item", std::move(body));
+    co_await std::move(sending);
+}
+
+QCoro::Task<void> CloudBanksApi::stopKeepingOpen(std::string statementId, std::string lineId) const {
+    QCoro::Task<Json> sending = client_.remove(linePath(statementId, lineId) + "/open-item");
+    co_await std::move(sending);
+}
+
+QCoro::Task<void> CloudBanksApi::bankOnly(std::string statementId, std::string lineId, std::string accountCode) const {
+    QCoro::Task<Json> sending = client_.post(statementPath(statementId) + "/bank-only",
+                                             Json{{"statementLineId", lineId}, {"accountCode", accountCode}});
+    co_await std::move(sending);
+}
+
+QCoro::Task<void> CloudBanksApi::clearedBefore(std::string statementId, std::vector<std::string> bookLineIds) const {
+    QCoro::Task<Json> sending =
+        client_.post(statementPath(statementId) + "/cleared-before", Json{{"bookLineIds", bookLineIds}});
+    co_await std::move(sending);
+}
+
+QCoro::Task<void> CloudBanksApi::openingItem(std::string statementId, Json body) const {
+    QCoro::Task<Json> sending = client_.post(statementPath(statementId) + "/opening-items", std::move(body));
+    co_await std::move(sending);
+}
+
+QCoro::Task<Match> CloudBanksApi::cardMatch(std::string statementId, std::string lineId,
+                                            std::vector<std::string> transitDayIds, bool confirmFee) const {
+    Json body{{"statementLineId", lineId}, {"transitDayIds", transitDayIds}};
+    if (confirmFee) body["confirmFee"] = true;
+    QCoro::Task<Json> sending = client_.post(statementPath(statementId) + "/card-matches", std::move(body));
+    const Json answer = co_await std::move(sending);
+    co_return Match::fromJson(answer);
+}
+
+QCoro::Task<void> CloudBanksApi::finish(std::string statementId) const {
+    QCoro::Task<Json> sending = client_.post(statementPath(statementId) + "/finish", Json::object());
+    co_await std::move(sending);
+}
+
+QCoro::Task<void> CloudBanksApi::undoFinish(std::string statementId, std::string reason) const {
+    QCoro::Task<Json> sending = client_.post(statementPath(statementId) + "/undo-finish", Json{{"reason", reason}});
+    co_await std::move(sending);
 }
 
 CloudBanksApi banksApiOf(const AccountingScope& scope) { return CloudBanksApi(scope.workspace().client()); }

@@ -82,6 +82,28 @@ public:
     QCoro::Task<Statement> clearLines(std::string statementId) const;
     QCoro::Task<std::vector<CardSuggestion>> cardSuggestions(std::string statementId, std::string lineId) const;
 
+    // The reconciliation of one statement.
+    QCoro::Task<ReconReport> report(std::string statementId) const;
+    QCoro::Task<std::vector<OpenItem>> openItems(std::string statementId) const;
+    QCoro::Task<std::vector<BookLine>> bookLines(std::string statementId) const;
+    QCoro::Task<std::vector<Match>> matches(std::string statementId) const;
+    QCoro::Task<Suggestions> suggestions(std::string statementId, std::string lineId) const;
+    QCoro::Task<Match> match(std::string statementId, std::vector<std::string> bankLineIds,
+                             std::vector<std::string> bookLineIds) const;
+    QCoro::Task<void> undoMatch(std::string statementId, std::string matchId) const;
+    // How many lines the service matched.
+    QCoro::Task<std::int64_t> autoMatch(std::string statementId) const;
+    QCoro::Task<void> keepOpen(std::string statementId, std::string lineId, std::optional<std::string> note) const;
+    QCoro::Task<void> stopKeepingOpen(std::string statementId, std::string lineId) const;
+    QCoro::Task<void> bankOnly(std::string statementId, std::string lineId, std::string accountCode) const;
+    QCoro::Task<void> clearedBefore(std::string statementId, std::vector<std::string> bookLineIds) const;
+    QCoro::Task<void> openingItem(std::string statementId, Json body) const;
+    // "confirmFee" goes only when the user accepted a fee far from the setting.
+    QCoro::Task<Match> cardMatch(std::string statementId, std::string lineId, std::vector<std::string> transitDayIds,
+                                 bool confirmFee) const;
+    QCoro::Task<void> finish(std::string statementId) const;
+    QCoro::Task<void> undoFinish(std::string statementId, std::string reason) const;
+
 private:
     AccountingHttp client_;
 };

@@ -2,6 +2,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "features/accounting/common/accounting_http.h"
@@ -10,6 +12,8 @@ namespace tovera {
 
 class AccountingScope;
 struct FoundInStatement;
+struct SalesByCategory;
+struct WalletClearing;
 
 namespace banks {
 
@@ -21,6 +25,10 @@ public:
 
     // The card money matched on imported bank statements.
     QCoro::Task<std::vector<FoundInStatement>> found() const;
+    // Margins by product category from one day to another, of a branch or of all of them; one page of 50.
+    QCoro::Task<SalesByCategory> salesByCategory(std::optional<std::string> branchId, std::string from, std::string to) const;
+    // Clears the ticked sales days of a wallet method by hand.
+    QCoro::Task<WalletClearing> clearWallet(Json body) const;
 
 private:
     AccountingHttp client_;
