@@ -55,6 +55,15 @@ const Json& listAt(const Json& value, const char* key) {
     return member.is_array() ? member : empty;
 }
 
+// Takes the days with these ids out of a list of days.
+void takeDays(Json& days, const std::vector<std::string>& ids) {
+    Json kept = Json::array();
+    for (const Json& day : days) {
+        if (std::ranges::find(ids, day.value("id", "")) == ids.end()) kept.push_back(day);
+    }
+    days = std::move(kept);
+}
+
 bool blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
 Json matchLine(const Json& line) {
@@ -198,8 +207,8 @@ std::vector<Json> FakeAccountingReconcile::unmatchedLines(const std::string& id)
 Json FakeAccountingReconcile::addLive(const std::string& id, Json match) {
     match["id"] = nextId("match-");
     match["status"] = "MATCHED";
-    if (!match.contains("bankLines")) listAt(match, "bankLines") = Json::array();
-    if (!match.contains("bookLines")) listAt(match, "bookLines") = Json::array();
+    if (!match.contains("bankLines")) match["bankLines"] = Json::array();
+    if (!match.contains("bookLines")) match["bookLines"] = Json::array();
     if (!match.contains("basis")) match["basis"] = "";
     matches_[id].push_back(match);
     return match;
@@ -304,13 +313,13 @@ FakeAnswer FakeAccountingReconcile::match(const Call& call) {
         if (bank && lineTaken(call.id, lineId)) return accountingRefusal(409, "ALREADY_MATCHED", "Line matched");
         const Json shown = bank ? matchLine(*bank) : *carried;
         bankTotal += unitsOf(shown, "amount");
-        listAt(match, "bankLines").push_back(shown);
+        match["bankLines"].push_back(shown);
     }
     for (const std::string& bookId : bookIds) {
         const Json* book = freeBook(call.id, bookId);
         if (!book) return accountingRefusal(409, "ALREADY_MATCHED", "Book line matched");
         bookTotal += unitsOf(*book, "amount");
-        listAt(match, "bookLines").push_back(*book);
+        match["bookLines"].push_back(*book);
     }
     if (bankTotal != bookTotal) return accountingRefusal(400, "MATCH_INVALID", "Amounts differ");
     // A carried line leaves the open items of its own statement once matched.
@@ -464,7 +473,7 @@ FakeAnswer FakeAccountingReconcile::cardMatch(const Call& call) {
         return accountingRefusal(409, "CARD_FEE_CHECK", "The fee is far from the setting",
                                  {{"fee", text(fee)}, {"expected", text(expected)}});
     }
-    std::erase_if((*chosen)["days"], [&](const Json& day) { return std::ranges::find(dayIds, day.value("id", "")) != dayIds.end(); });
+    takeDays((*chosen)["days"], dayIds);
     const Json match = addLive(call.id, {{"kind", "CARD_SETTLEMENT"},
                                          {"bankLines", {matchLine(*bank)}},
                                          {"entry", {{"number", nextId("JE-")}}},
@@ -517,7 +526,7 @@ FakeAnswer FakeAccountingReconcile::clearWallet(const RecordedRequest& request) 
     if (days.size() != dayIds.size()) return accountingRefusal(400, "TRANSIT_INVALID", "A day is not waiting");
     const BigInteger arrived = unitsOf(body, "amountArrived");
     const Json* account = banks_.account(textAt(body, "moneyAccountId"));
-    std::erase_if((*chosen)["days"], [&](const Json& day) { return std::ranges::find(dayIds, day.value("id", "")) != dayIds.end(); });
+    takeDays((*chosen)["days"], dayIds);
     Json clearing = {{"id", nextId("clearing-")},
                      {"number", nextId("WC-")},
                      {"moneyAccount", {{"name", account ? account->value("name", "") : ""}}},

@@ -59,7 +59,8 @@ QWidget* postingRow(const QString& name, const QString& side, const QString& amo
 QCoro::Task<CardSalesData> readCardSales(CloudBanksApi api, std::string statementId, std::string lineId) {
     CardSalesData data;
     QCoro::Task<Statement> readingStatement = api.statement(statementId);
-    data.statement = co_await std::move(readingStatement);
+    Statement statement = co_await std::move(readingStatement);
+    data.statement = std::move(statement);
     QCoro::Task<StatementLines> readingLines = api.lines(statementId);
     const StatementLines lines = co_await std::move(readingLines);
     const std::vector<StatementLine>& held = linesOf(lines);
@@ -70,7 +71,8 @@ QCoro::Task<CardSalesData> readCardSales(CloudBanksApi api, std::string statemen
     }
     data.line = *line;
     QCoro::Task<std::vector<CardSuggestion>> readingSuggestions = api.cardSuggestions(statementId, lineId);
-    data.suggestions = co_await std::move(readingSuggestions);
+    std::vector<CardSuggestion> suggestions = co_await std::move(readingSuggestions);
+    data.suggestions = std::move(suggestions);
     QCoro::Task<TransitList> readingTransit = api.transit();
     const TransitList transit = co_await std::move(readingTransit);
     QCoro::Task<std::vector<MoneyPlace>> readingAccounts = api.moneyAccounts();

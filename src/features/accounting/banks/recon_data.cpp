@@ -74,32 +74,49 @@ bool ReconData::canFinish() const {
 
 std::int64_t ReconData::matchingWindow() const { return place() ? place()->matchingWindowDays : 3; }
 
+namespace {
+
+// The value of one of several reads run together, or none once it failed;
+// the first failure among them is kept.
+template <class T>
+QCoro::Task<std::optional<T>> settled(QCoro::Task<T> reading, std::shared_ptr<std::exception_ptr> failed) {
+    try {
+        T value = co_await std::move(reading);
+        co_return value;
+    } catch (...) {
+        if (!*failed) *failed = std::current_exception();
+    }
+    co_return std::nullopt;
+}
+
+}  // namespace
+
 QCoro::Task<ReconData> readRecon(CloudBanksApi api, std::string statementId) {
     QCoro::Task<Statement> readingStatement = api.statement(statementId);
-    ReconData::Read read{.statement = co_await std::move(readingStatement)};
-    QCoro::Task<StatementLines> lines = api.lines(statementId);
-    QCoro::Task<std::vector<Match>> matches = api.matches(statementId);
-    QCoro::Task<std::vector<BookLine>> bookLines = api.bookLines(statementId);
-    QCoro::Task<std::vector<OpenItem>> openItems = api.openItems(statementId);
-    QCoro::Task<ReconReport> report = api.report(statementId);
-    QCoro::Task<std::vector<MoneyPlace>> accounts = api.moneyAccounts();
+    Statement statement = co_await std::move(readingStatement);
     // Every read is awaited even after one failed, so none outlives the reading.
-    std::exception_ptr failed;
-    const auto note = [&failed] {
-        if (!failed) failed = std::current_exception();
-    };
-    std::optional<StatementLines> readLines;
-    std::vector<MoneyPlace> places;
-    try { readLines = co_await std::move(lines); } catch (...) { note(); }
-    try { read.matches = co_await std::move(matches); } catch (...) { note(); }
-    try { read.bookLines = co_await std::move(bookLines); } catch (...) { note(); }
-    try { read.openItems = co_await std::move(openItems); } catch (...) { note(); }
-    try { read.report = co_await std::move(report); } catch (...) { note(); }
-    try { places = co_await std::move(accounts); } catch (...) { note(); }
-    if (failed) std::rethrow_exception(failed);
-    read.lines = linesOf(*readLines);
+    const auto failed = std::make_shared<std::exception_ptr>();
+    QCoro::Task<std::optional<StatementLines>> lines = settled(api.lines(statementId), failed);
+    QCoro::Task<std::optional<std::vector<Match>>> matches = settled(api.matches(statementId), failed);
+    QCoro::Task<std::optional<std::vector<BookLine>>> bookLines = settled(api.bookLines(statementId), failed);
+    QCoro::Task<std::optional<std::vector<OpenItem>>> openItems = settled(api.openItems(statementId), failed);
+    QCoro::Task<std::optional<ReconReport>> report = settled(api.report(statementId), failed);
+    QCoro::Task<std::optional<std::vector<MoneyPlace>>> accounts = settled(api.moneyAccounts(), failed);
+    std::optional<StatementLines> readLines = co_await std::move(lines);
+    std::optional<std::vector<Match>> readMatches = co_await std::move(matches);
+    std::optional<std::vector<BookLine>> readBooks = co_await std::move(bookLines);
+    std::optional<std::vector<OpenItem>> readItems = co_await std::move(openItems);
+    std::optional<ReconReport> readReport = co_await std::move(report);
+    std::optional<std::vector<MoneyPlace>> places = co_await std::move(accounts);
+    if (*failed) std::rethrow_exception(*failed);
+    ReconData::Read read{.statement = std::move(statement),
+                         .lines = linesOf(*readLines),
+                         .matches = std::move(*readMatches),
+                         .bookLines = std::move(*readBooks),
+                         .openItems = std::move(*readItems),
+                         .report = std::move(*readReport)};
     if (const auto* capped = std::get_if<CappedLines>(&*readLines)) read.linesTotal = capped->total();
-    for (MoneyPlace& place : places) {
+    for (MoneyPlace& place : *places) {
         if (place.id == read.statement.accountId) {
             read.place = std::move(place);
             break;

@@ -269,11 +269,13 @@ QCoro::Task<SalesData> readSales(AccountingScope scope) {
     QCoro::Task<TransitList> transit = banks.transit();
     try {
         QCoro::Task<SalesByCategory> margins = sales.salesByCategory(scope.workspace().branchId(), from, to);
-        data.sales = co_await std::move(margins);
+        SalesByCategory read = co_await std::move(margins);
+        data.sales = std::move(read);
     } catch (const std::exception& failure) {
         logFailure("sales_screen", failure);
     }
-    data.transit = co_await std::move(transit);
+    TransitList methods = co_await std::move(transit);
+    data.transit = std::move(methods);
     co_return data;
 }
 

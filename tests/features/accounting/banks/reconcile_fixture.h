@@ -1,0 +1,151 @@
+#pragma once
+
+#include <QCheckBox>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "features/accounting/accounting_fixture.h"
+#include "features/accounting/banks/reconcile_screen.h"
+#include "features/accounting/common/loaded.h"
+#include "support/fake_accounting_banks.h"
+#include "support/fake_accounting_reconcile.h"
+#include "ui/controls/fitted_text.h"
+#include "ui/controls/tv_rows_table.h"
+
+namespace tovera::test {
+
+// The accounting routes over a bank account whose statement "s1" has five
+// lines for each way of settling a line: one the books hold once (matched
+// automatically), a card settlement of two sales days, a cheque paid as two
+// book lines, a bank charge the books lack and a transfer kept open. Its
+// book lines also hold a deposit the bank has not credited.
+class ReconcileFixture : public AccountingFixture {
+protected:
+    void SetUp() override {
+        AccountingFixture::SetUp();
+        accounting_.addFamily(recon_);
+        accounting_.addFamily(banks_);
+        addStatement("IN_PROGRESS");
+        recon_.setBookLines("s1", {book("j1", "1500.00", "2025-03-02", "Cash deposit"), book("j3", "-200.00", "2025-03-07", "Cheque 1043 part"),
+                                   book("j4", "-100.00", "2025-03-07", "Cheque 1043 rest"), book("j5", "50.00", "2025-03-14", "Late deposit")});
+    }
+
+    static Json bankAccount() {
+        return {{"id", "bank-1"},     {"kind", "BANK"},      {"name", "Cairo Bank"}, {"nameAr", "بنك القاهرة"},
+                {"balance", "0.0000"}, {"matchingWindowDays", 3}, {"bankDayCutoff", "17:30:00"}};
+    }
+    static Json bankLine(const char* id, const char* day, const char* description, const char* amount) {
+        return {{"id", id}, {"postedOn", day}, {"description", description}, {"amount", amount}};
+    }
+    static Json book(const char* id, const char* amount, const char* day, const char* narration) {
+        return {{"journalLineId", id}, {"entryNumber", std::string("JE-") + id}, {"entryDate", day}, {"amount", amount},
+                {"expectedOn", day},   {"narration", narration}};
+    }
+    static Json transitDay(const char* id, const char* day, const char* branch, const char* amount) {
+        return {{"id", id}, {"businessDate", day}, {"branch", {{"name", branch}}}, {"amount", amount}};
+    }
+    static Json visaMethod() {
+        return {{"paymentMethod", {{"id", "visa"}, {"name", "Visa"}, {"clears", "BANK_STATEMENT"}, {"feePercent", "2.50"},
+                                   {"arrivesAfterBankDays", 2}, {"moneyAccount", {{"id", "bank-1"}, {"name", "Cairo Bank"}}}}},
+                {"waiting", "1000.00"},
+                {"expectedBy", "2025-03-06"},
+                {"days", {transitDay("d1", "2025-03-03", "Zamalek", "600.00"), transitDay("d2", "2025-03-04", "Maadi", "400.00")}}};
+    }
+    static Json walletMethod() {
+        return {{"paymentMethod", {{"id", "wallet"}, {"name", "Vodafone Cash"}, {"clears", "BY_HAND"}, {"feePercent", "1.50"},
+                                   {"arrivesAfterBankDays", 1}, {"moneyAccount", {{"id", "bank-1"}, {"name", "Cairo Bank"}}}}},
+                {"waiting", "300.00"},
+                {"status", {{"code", "CLEAR_BY_HAND"}, {"label", "Clear by hand"}, {"basis", "Expected by 2025-03-04"}, {"dates", {"2025-03-04"}}}},
+                {"days", {transitDay("w1", "2025-03-03", "Zamalek", "200.00"), transitDay("w2", "2025-03-01", "Maadi", "100.00")}}};
+    }
+    // Statement "s1" of 1 – 15 Mar 2025 from 10,000.00 to 12,350.00; its first
+    // statement unless `previous`.
+    void addStatement(const char* status, bool previous = true) {
+        Json statement = {{"id", "s1"},
+                          {"moneyAccount", {{"id", "bank-1"}, {"name", "Cairo Bank"}, {"nameAr", "بنك القاهرة"}}},
+                          {"startsOn", "2025-03-01"},
+                          {"endsOn", "2025-03-15"},
+                          {"openingBalance", "10000.00"},
+                          {"closingBalance", "12350.00"},
+                          {"status", status}};
+        if (previous) statement["previous"] = {{"endsOn", "2025-02-28"}};
+        banks_ = FakeAccountingBanks();
+        banks_.setAccounts({bankAccount()});
+        banks_.addStatement(statement, {bankLine("l1", "2025-03-02", "Cash deposit", "1500.00"),
+                                        bankLine("l2", "2025-03-05", "VISA settlement", "975.00"),
+                                        bankLine("l3", "2025-03-08", "Cheque 1043", "-300.00"),
+                                        bankLine("l4", "2025-03-10", "Bank charges", "-25.00"),
+                                        bankLine("l5", "2025-03-12", "Transfer in", "200.00")});
+        banks_.setTransit({{"methods", {visaMethod(), walletMethod()}}});
+        banks_.setCardSuggestions("s1", "l2", {{{"paymentMethod", {{"id", "visa"}}}, {"days", {{{"id", "d1"}}, {{"id", "d2"}}}}}});
+    }
+
+    // Opens the statement's reconciliation and waits for its lines.
+    void openReconcile() {
+        open(QStringLiteral("/accounting/banks/statements/s1"));
+        ASSERT_TRUE(waitFor(QStringLiteral("recon-difference")));
+    }
+    // The reads of the matches: each reading of the page asks for them once.
+    std::size_t reads() const { return countOf("GET", "/bank-statements/s1/matches"); }
+    // The commands sent to a path.
+    std::size_t sent(const std::string& path) const { return countOf("POST", path) + countOf("DELETE", path); }
+    std::size_t countOf(const char* method, const std::string& path) const {
+        const std::vector<RecordedRequest> all = accounting_.requestsTo(path);
+        return static_cast<std::size_t>(std::ranges::count_if(all, [method](const RecordedRequest& each) { return each.method == method; }));
+    }
+    // Waits until the page has read everything again after `before` reads.
+    bool reread(std::size_t before) {
+        const bool read = waitUntil([&] {
+            auto* screen = find<banks::ReconcileScreen>(QStringLiteral("reconcile-screen"));
+            return reads() > before && screen != nullptr && !screen->loader()->busy();
+        });
+        settle();
+        return read && waitFor(QStringLiteral("recon-difference"));
+    }
+    // The figure of a tile.
+    QString figure(const QString& key) const {
+        const auto* value = find<FittedText>(key);
+        return value ? value->text() : QStringLiteral("<missing %1>").arg(key);
+    }
+    TvRowsTable* lines() const { return find<TvRowsTable>(QStringLiteral("recon-lines")); }
+    // A press on a row's action, as the table reports it.
+    void pressLine(const QString& row, const QString& part) {
+        TvRowsTable* table = lines();
+        ASSERT_NE(table, nullptr);
+        emit table->partPressed(row, part);
+        settle();
+    }
+    // The texts of a line's row, one a part.
+    QString lineText(const QString& row) const {
+        const TvRowsTable* table = lines();
+        const std::optional<int> at = table->model().rowKeyed(row);
+        return at ? table->model().data(table->model().index(*at), Qt::DisplayRole).toString() : QString();
+    }
+    void tick(const QString& key) {
+        auto* box = find<QCheckBox>(key);
+        ASSERT_NE(box, nullptr) << key.toStdString();
+        box->click();
+        settle();
+    }
+    // The service's reconciliation of s1 brought to zero: everything matched or kept open.
+    void settleAll() {
+        recon_.addMatch("s1", {{"id", "m-l1"}, {"kind", "BOOK"}, {"status", "MATCHED"}, {"bankLines", {bankLine("l1", "2025-03-02", "Cash deposit", "1500.00")}},
+                               {"bookLines", {book("j1", "1500.00", "2025-03-02", "Cash deposit")}}});
+        recon_.addMatch("s1", {{"id", "m-l2"}, {"kind", "CARD_SETTLEMENT"}, {"status", "MATCHED"},
+                               {"bankLines", {bankLine("l2", "2025-03-05", "VISA settlement", "975.00")}},
+                               {"card", {{"paymentMethod", {{"name", "Visa"}}}, {"dates", {"2025-03-04", "2025-03-03"}}}}});
+        recon_.addMatch("s1", {{"id", "m-l3"}, {"kind", "BOOK"}, {"status", "MATCHED"}, {"bankLines", {bankLine("l3", "2025-03-08", "Cheque 1043", "-300.00")}},
+                               {"bookLines", {book("j3", "-200.00", "2025-03-07", "x"), book("j4", "-100.00", "2025-03-07", "y")}}});
+        recon_.addMatch("s1", {{"id", "m-l4"}, {"kind", "BANK_ONLY"}, {"status", "MATCHED"}, {"entry", {{"number", "JE-77"}}},
+                               {"bankLines", {bankLine("l4", "2025-03-10", "Bank charges", "-25.00")}}});
+        recon_.addOpenItem("s1", {{"id", "open-l5"}, {"statementId", "s1"}, {"note", "ask the bank"},
+                                  {"statementLine", bankLine("l5", "2025-03-12", "Transfer in", "200.00")}, {"basis", "Kept on 2025-03-16"}});
+    }
+
+    FakeAccountingBanks banks_;
+    FakeAccountingReconcile recon_{banks_};
+};
+
+}  // namespace tovera::test
