@@ -1,0 +1,33 @@
+#include "features/accounting/banks/banks_routes.h"
+
+#include "features/accounting/banks/banks_screen.h"
+#include "features/accounting/shell/accounting_section.h"
+#include "router/router.h"
+
+namespace tovera::banks {
+namespace {
+
+using Content = AccountingPageSpec::Content;
+
+Crumb accountingCrumb() { return fixedCrumb({QStringLiteral("Accounting"), QStringLiteral("المحاسبة")}, QStringLiteral("/accounting")); }
+Words banksWords() { return {QStringLiteral("Banks and cash"), QStringLiteral("البنوك والنقدية")}; }
+Crumb banksCrumb() { return fixedCrumb(banksWords(), QStringLiteral("/accounting/banks")); }
+
+// A page of a fixed path: its crumbs, its section and its content.
+Route leaf(QString path, std::vector<Crumb> crumbs, AccountingSection section, Content content, const AccountingPageBuilder& page) {
+    return {.path = std::move(path), .page = [page, crumbs = std::move(crumbs), section, content = std::move(content)](Router& router) {
+                return page(router, {.section = section, .crumbs = crumbs, .content = content});
+            }};
+}
+
+}  // namespace
+
+std::vector<Route> banksRoutes(const AccountingPageBuilder& page) {
+    std::vector<Route> routes;
+    routes.push_back(leaf(QStringLiteral("/accounting/banks"), {accountingCrumb(), fixedCrumb(banksWords())}, AccountingSection::banksAndCash,
+                          [](const AccountingScope& scope, const AccountingLinks& links) -> QWidget* { return new BanksScreen(scope, links); },
+                          page));
+    return routes;
+}
+
+}  // namespace tovera::banks
