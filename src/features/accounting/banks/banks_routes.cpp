@@ -1,6 +1,7 @@
 #include "features/accounting/banks/banks_routes.h"
 
 #include "features/accounting/banks/banks_screen.h"
+#include "features/accounting/banks/move_form.h"
 #include "features/accounting/shell/accounting_section.h"
 #include "router/router.h"
 
@@ -26,6 +27,11 @@ std::vector<Route> banksRoutes(const AccountingPageBuilder& page) {
     std::vector<Route> routes;
     routes.push_back(leaf(QStringLiteral("/accounting/banks"), {accountingCrumb(), fixedCrumb(banksWords())}, AccountingSection::banksAndCash,
                           [](const AccountingScope& scope, const AccountingLinks& links) -> QWidget* { return new BanksScreen(scope, links); },
+                          page));
+    routes.push_back(leaf(QStringLiteral("/accounting/banks/move"),
+                          {accountingCrumb(), banksCrumb(), fixedCrumb({QStringLiteral("Move money"), QStringLiteral("نقل أموال")})},
+                          AccountingSection::banksAndCash,
+                          [](const AccountingScope& scope, const AccountingLinks& links) -> QWidget* { return new MoveMoneyScreen(scope, links); },
                           page));
     return routes;
 }
