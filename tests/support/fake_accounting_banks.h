@@ -40,8 +40,9 @@ public:
     // A drawer whose till is open cannot send money.
     void setDrawerInUse(std::string accountId) { drawersInUse_.insert(std::move(accountId)); }
 
-    // The moves applied, oldest first.
+    // The moves applied, oldest first; a test may start with some.
     const std::vector<Json>& moves() const noexcept { return moves_; }
+    void setMoves(std::vector<Json> moves) { moves_ = std::move(moves); }
 
     // A statement and its lines; its count, total and difference follow the lines.
     void addStatement(Json statement, std::vector<Json> lines = {});

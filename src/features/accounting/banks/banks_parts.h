@@ -8,36 +8,60 @@
 
 #include "ui/design/tv_tone.h"
 
+class QLineEdit;
+class QVBoxLayout;
+
 namespace tovera {
-class AccountingFailure;
-class AccountingScope;
-struct MoneyPlace;
-}  // namespace tovera
 
-// Small shared pieces of the banks, cash and card money pages.
-namespace tovera::banks {
+class TextView;
+class TvButton;
 
-// The account's Arabic name in Arabic when it has one, else its name.
-QString placeName(const MoneyPlace& place);
-// "3 Jun", "3 – 9 Jun" or "28 May – 3 Jun".
-QString dayRange(const QString& from, const QString& to);
-// Money of an amount, with "−" (U+2212) before it for one that begins with "-".
-QString signedMoney(const AccountingScope& scope, const QString& amount);
-// Every "YYYY-MM-DD" in a text written as a readable day.
-QString readableIsoDates(const QString& text);
-// A real calendar day written "YYYY-MM-DD", blanks around it allowed.
-bool isIsoDate(const QString& text);
-// The words of an accounting failure on the banks pages; `list` names where
-// to check after an unconfirmed change.
-QString refusalWords(const AccountingScope& scope, const AccountingFailure& failure, const QString& list);
+// The small display parts of the banks, cash and card money pages.
+namespace banks {
 
-// A tappable text action of a row, in the brand colour.
-QWidget* rowAction(const QString& label, std::function<void()> onTap, const QString& key);
-// A tick box with a title and an optional muted line under it.
-QWidget* tickTile(const QString& key, std::function<void(bool)> onChanged, const QString& title, bool value,
-                  const QString& subtitle = {});
-// A figure tile: the value large over its label and, when given, its basis.
+// The banks pages' phone layout: a window narrower than 640.
+bool phoneLayout(const QWidget* widget);
+
+// A 13 px muted line with 2 px above it.
+TextView* subLine(const QString& text, const QString& key = {});
+// The main line (semi-bold when strong) over subLine of the second when it is not empty.
+QWidget* twoLines(const QString& main, const QString& sub, bool strong = false);
+// A small tappable text action of a table or list row.
+TvButton* rowAction(const QString& label, std::function<void()> onTap, const QString& key);
+// A tick box first, then the title and the subtitle when given; a change calls on-changed.
+QWidget* tickTile(const QString& key, std::function<void(bool)> onChanged, const QString& title, bool ticked,
+                  const std::optional<QString>& subtitle = std::nullopt);
+
+// A one-line text field of a form, at least 48 high.
+QLineEdit* textField(const QString& key, const QString& value, const QString& hint = {}, int maxLength = 500);
+// A muted note and an error line of a form.
+TextView* noteLine(const QString& text, const QString& key = {});
+TextView* errorLine(const QString& text, const QString& key);
+
+// A figure tile: the value large over its label and, when given, its basis;
+// the value in the warn colour for the warn tone.
 QWidget* supplierKpi(const QString& label, const QString& value, const QString& basis, const QString& key,
-                     std::optional<TvTone> tone);
+                     std::optional<TvTone> tone = std::nullopt);
 
-}  // namespace tovera::banks
+// A part of a page drawn again, as a whole, when the window crosses the phone width.
+class PhoneSwitch : public QWidget {
+    Q_OBJECT
+public:
+    using Build = std::function<QWidget*(bool phone)>;
+    explicit PhoneSwitch(Build build, QWidget* parent = nullptr);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void follow();
+
+    Build build_;
+    QVBoxLayout* layout_;
+    QWidget* held_ = nullptr;
+    std::optional<bool> phone_;
+};
+
+}  // namespace banks
+}  // namespace tovera

@@ -1,69 +1,94 @@
 #include "features/accounting/banks/banks_routes.h"
 
+#include "features/accounting/banks/banks_screen.h"
 #include "features/accounting/banks/match_card_sales_screen.h"
+#include "features/accounting/banks/move_form.h"
 #include "features/accounting/banks/reconcile_screen.h"
 #include "features/accounting/banks/reconciliation_report_screen.h"
 #include "features/accounting/banks/sales_screen.h"
+#include "features/accounting/shell/accounting_section.h"
 #include "router/router.h"
 
 namespace tovera::banks {
 namespace {
 
-const QString statementPath = QStringLiteral("/accounting/banks/statements/:statement");
+using Content = AccountingPageSpec::Content;
 
-std::string parameter(const QString& path, const Router& router, const QString& name) {
-    return routeParameter(path, router.location(), name).value_or(QString()).toStdString();
+Crumb accountingCrumb() { return fixedCrumb({QStringLiteral("Accounting"), QStringLiteral("المحاسبة")}, QStringLiteral("/accounting")); }
+Words banksWords() { return {QStringLiteral("Banks and cash"), QStringLiteral("البنوك والنقدية")}; }
+Crumb banksCrumb() { return fixedCrumb(banksWords(), QStringLiteral("/accounting/banks")); }
+
+// A page of a fixed path: its crumbs, its section and its content.
+Route leaf(QString path, std::vector<Crumb> crumbs, AccountingSection section, Content content, const AccountingPageBuilder& page) {
+    return {.path = std::move(path), .page = [page, crumbs = std::move(crumbs), section, content = std::move(content)](Router& router) {
+                return page(router, {.section = section, .crumbs = crumbs, .content = content});
+            }};
+}
+
+const QString statementPath = QStringLiteral("/accounting/banks/statements/:statement");
+const Words reconcileWords{QStringLiteral("Reconcile"), QStringLiteral("المطابقة")};
+
+// A page of a statement, or of one of its lines, in the banks and cash section.
+Route statementPage(QString path, std::function<std::vector<Crumb>(const std::string& statement)> crumbs,
+                    std::function<QWidget*(const AccountingScope&, const AccountingLinks&, std::string statement, std::string line)> content,
+                    const AccountingPageBuilder& page) {
+    return {.path = path, .page = [page, path, crumbs = std::move(crumbs), content = std::move(content)](Router& router) {
+                const QString location = router.location();
+                const std::string statement = routeParameter(path, location, QStringLiteral("statement")).value_or(QString()).toStdString();
+                const std::string line = routeParameter(path, location, QStringLiteral("line")).value_or(QString()).toStdString();
+                return page(router, {.section = AccountingSection::banksAndCash,
+                                     .crumbs = crumbs(statement),
+                                     .content = [content, statement, line](const AccountingScope& scope, const AccountingLinks& links) {
+                                         return content(scope, links, statement, line);
+                                     }});
+            }};
 }
 
 }  // namespace
 
 std::vector<Route> banksRoutes(const AccountingPageBuilder& page) {
-    const Crumb accounting = fixedCrumb({QStringLiteral("Accounting"), QStringLiteral("المحاسبة")}, QStringLiteral("/accounting"));
-    const Crumb banks = fixedCrumb({QStringLiteral("Banks and cash"), QStringLiteral("البنوك والنقدية")}, QStringLiteral("/accounting/banks"));
-    const Words reconcile{QStringLiteral("Reconcile"), QStringLiteral("المطابقة")};
-    const QString reportPath = statementPath + QStringLiteral("/report");
-    const QString cardPath = statementPath + QStringLiteral("/card/:line");
-    return {
-        {.path = statementPath,
-         .page = [page, accounting, banks, reconcile](Router& router) {
-             const std::string statement = parameter(statementPath, router, QStringLiteral("statement"));
-             return page(router, {.section = AccountingSection::banksAndCash,
-                                  .crumbs = {accounting, banks, fixedCrumb(reconcile)},
-                                  .content = [statement](const AccountingScope& scope, const AccountingLinks& links) -> QWidget* {
-                                      return new ReconcileScreen(scope, links, statement);
-                                  }});
-         }},
-        {.path = reportPath,
-         .page = [page, accounting, banks, reportPath](Router& router) {
-             const std::string statement = parameter(reportPath, router, QStringLiteral("statement"));
-             return page(router, {.section = AccountingSection::banksAndCash,
-                                  .crumbs = {accounting, banks,
-                                             fixedCrumb({QStringLiteral("Reconciliation report"), QStringLiteral("تقرير المطابقة")})},
-                                  .content = [statement](const AccountingScope& scope, const AccountingLinks& links) -> QWidget* {
-                                      return new ReconciliationReportScreen(scope, links, statement);
-                                  }});
-         }},
-        {.path = cardPath,
-         .page = [page, accounting, banks, reconcile, cardPath](Router& router) {
-             const std::string statement = parameter(cardPath, router, QStringLiteral("statement"));
-             const std::string line = parameter(cardPath, router, QStringLiteral("line"));
-             return page(router, {.section = AccountingSection::banksAndCash,
-                                  .crumbs = {accounting, banks,
-                                             fixedCrumb(reconcile, QStringLiteral("/accounting/banks/statements/") + QString::fromStdString(statement)),
-                                             fixedCrumb({QStringLiteral("Match to card sales"), QStringLiteral("مطابقة بمبيعات البطاقة")})},
-                                  .content = [statement, line](const AccountingScope& scope, const AccountingLinks& links) -> QWidget* {
-                                      return new MatchCardSalesScreen(scope, links, statement, line);
-                                  }});
-         }},
-        {.path = QStringLiteral("/accounting/sales"),
-         .page = [page, accounting](Router& router) {
-             return page(router, {.section = AccountingSection::salesAndMoney,
-                                  .crumbs = {accounting, fixedCrumb({QStringLiteral("Sales and money"), QStringLiteral("المبيعات والأموال")})},
-                                  .content = [](const AccountingScope& scope, const AccountingLinks& links) -> QWidget* {
-                                      return new SalesScreen(scope, links);
-                                  }});
-         }},
-    };
+    std::vector<Route> routes;
+    routes.push_back(leaf(QStringLiteral("/accounting/banks"), {accountingCrumb(), fixedCrumb(banksWords())}, AccountingSection::banksAndCash,
+                          [](const AccountingScope& scope, const AccountingLinks& links) -> QWidget* { return new BanksScreen(scope, links); },
+                          page));
+    routes.push_back(leaf(QStringLiteral("/accounting/banks/move"),
+                          {accountingCrumb(), banksCrumb(), fixedCrumb({QStringLiteral("Move money"), QStringLiteral("نقل أموال")})},
+                          AccountingSection::banksAndCash,
+                          [](const AccountingScope& scope, const AccountingLinks& links) -> QWidget* { return new MoveMoneyScreen(scope, links); },
+                          page));
+    routes.push_back(statementPage(
+        statementPath, [](const std::string&) { return std::vector<Crumb>{accountingCrumb(), banksCrumb(), fixedCrumb(reconcileWords)}; },
+        [](const AccountingScope& scope, const AccountingLinks& links, std::string statement, std::string) -> QWidget* {
+            return new ReconcileScreen(scope, links, std::move(statement));
+        },
+        page));
+    routes.push_back(statementPage(
+        statementPath + QStringLiteral("/report"),
+        [](const std::string&) {
+            return std::vector<Crumb>{accountingCrumb(), banksCrumb(),
+                                      fixedCrumb({QStringLiteral("Reconciliation report"), QStringLiteral("تقرير المطابقة")})};
+        },
+        [](const AccountingScope& scope, const AccountingLinks& links, std::string statement, std::string) -> QWidget* {
+            return new ReconciliationReportScreen(scope, links, std::move(statement));
+        },
+        page));
+    routes.push_back(statementPage(
+        statementPath + QStringLiteral("/card/:line"),
+        [](const std::string& statement) {
+            return std::vector<Crumb>{accountingCrumb(), banksCrumb(),
+                                      fixedCrumb(reconcileWords, QStringLiteral("/accounting/banks/statements/") + QString::fromStdString(statement)),
+                                      fixedCrumb({QStringLiteral("Match to card sales"), QStringLiteral("مطابقة بمبيعات البطاقة")})};
+        },
+        [](const AccountingScope& scope, const AccountingLinks& links, std::string statement, std::string line) -> QWidget* {
+            return new MatchCardSalesScreen(scope, links, std::move(statement), std::move(line));
+        },
+        page));
+    routes.push_back(leaf(QStringLiteral("/accounting/sales"),
+                          {accountingCrumb(), fixedCrumb({QStringLiteral("Sales and money"), QStringLiteral("المبيعات والأموال")})},
+                          AccountingSection::salesAndMoney,
+                          [](const AccountingScope& scope, const AccountingLinks& links) -> QWidget* { return new SalesScreen(scope, links); },
+                          page));
+    return routes;
 }
 
 }  // namespace tovera::banks

@@ -7,9 +7,8 @@
 
 namespace tovera::banks {
 
-// The banks-and-cash and sales-and-money pages under "/accounting": a
-// statement's reconciliation, its report and the card-sales match of one of
-// its lines, and sales and money.
+// The pages of "/accounting/banks" in the banks and cash section and of
+// "/accounting/sales" in the sales and money section, each under its crumbs.
 std::vector<Route> banksRoutes(const AccountingPageBuilder& page);
 
 }  // namespace tovera::banks

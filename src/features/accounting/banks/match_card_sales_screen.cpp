@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "features/accounting/banks/banks_parts.h"
+#include "features/accounting/banks/banks_words.h"
 #include "features/accounting/banks/cloud_banks_api.h"
 #include "features/accounting/banks/recon_words.h"
 #include "features/accounting/common/accounting_words.h"
@@ -234,8 +235,7 @@ QWidget* CardSalesBody::linePanel() {
                          1);
     children.push_back(actions);
     if (refusal_) {
-        auto* refused = new TextView(*refusal_, {.size = 14, .color = toneRoles(TvTone::error).foreground});
-        refused->setObjectName(QStringLiteral("card-refusal"));
+        auto* refused = errorLine(*refusal_, QStringLiteral("card-refusal"));
         children.push_back(refused);
     }
     auto* content = new QWidget;

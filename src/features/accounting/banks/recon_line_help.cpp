@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "features/accounting/banks/banks_parts.h"
+#include "features/accounting/banks/banks_words.h"
 #include "features/accounting/banks/cloud_banks_api.h"
 #include "features/accounting/banks/recon_data.h"
 #include "features/accounting/banks/recon_state.h"

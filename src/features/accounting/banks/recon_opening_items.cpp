@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "features/accounting/banks/banks_parts.h"
+#include "features/accounting/banks/banks_words.h"
 #include "features/accounting/banks/cloud_banks_api.h"
 #include "features/accounting/banks/recon_data.h"
 #include "features/accounting/banks/recon_state.h"

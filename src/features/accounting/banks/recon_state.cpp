@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "features/accounting/banks/banks_parts.h"
+#include "features/accounting/banks/banks_words.h"
 #include "features/accounting/banks/recon_words.h"
 
 namespace tovera::banks {

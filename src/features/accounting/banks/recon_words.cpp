@@ -4,6 +4,7 @@
 #include <set>
 
 #include "features/accounting/banks/banks_parts.h"
+#include "features/accounting/banks/banks_words.h"
 #include "features/accounting/banks/recon_data.h"
 #include "ui/tovera_language.h"
 

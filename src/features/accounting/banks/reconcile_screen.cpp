@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "features/accounting/banks/banks_parts.h"
+#include "features/accounting/banks/banks_words.h"
 #include "features/accounting/banks/cloud_banks_api.h"
 #include "features/accounting/banks/recon_data.h"
 #include "features/accounting/banks/recon_line_help.h"
@@ -150,8 +151,7 @@ void ReconBody::rebuild() {
     setup.children.push_back(panelColumns({{744, main}, {464, side}}, !phone_, 0));
 
     shown_->message = noteText({}, QStringLiteral("recon-message"));
-    shown_->refusal = new TextView({}, {.size = 14, .color = toneRoles(TvTone::error).foreground});
-    shown_->refusal->setObjectName(QStringLiteral("recon-refusal"));
+    shown_->refusal = errorLine({}, QStringLiteral("recon-refusal"));
     setup.children.push_back(shown_->message);
     setup.children.push_back(shown_->refusal);
     setup.children.push_back(finishRow());

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "features/accounting/banks/banks_parts.h"
+#include "features/accounting/banks/banks_words.h"
 #include "features/accounting/banks/cloud_banks_api.h"
 #include "features/accounting/banks/recon_data.h"
 #include "features/accounting/banks/recon_words.h"
@@ -110,8 +111,7 @@ QWidget* ReconciliationReportScreen::build(const ReconData& data) {
     }
     status->addStretch(1);
     setup.children.push_back(statusRow);
-    refusalLine_ = new TextView({}, {.size = 14, .color = toneRoles(TvTone::error).foreground});
-    refusalLine_->setObjectName(QStringLiteral("report-refusal"));
+    refusalLine_ = errorLine({}, QStringLiteral("report-refusal"));
     setup.children.push_back(refusalLine_);
     showRefusal();
     setup.children.push_back(panelColumns({{820, reconciliationPanel(data)}, {388, statementPanel(data)}}, !phoneLayout(this), 0));

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "features/accounting/banks/banks_parts.h"
+#include "features/accounting/banks/banks_words.h"
 #include "features/accounting/banks/cloud_banks_api.h"
 #include "features/accounting/banks/cloud_sales_api.h"
 #include "features/accounting/banks/wallet_clear_dialog.h"

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "features/accounting/banks/banks_parts.h"
+#include "features/accounting/banks/banks_words.h"
 #include "features/accounting/banks/card_fee_check.h"
 #include "features/accounting/banks/cloud_banks_api.h"
 #include "features/accounting/banks/cloud_sales_api.h"
@@ -129,8 +130,7 @@ private:
         fee_ = nullptr;
         problem_ = noteText({}, QStringLiteral("wallet-problem"));
         column_->addWidget(problem_);
-        refusalLine_ = new TextView({}, {.size = 14, .color = toneRoles(TvTone::error).foreground});
-        refusalLine_->setObjectName(QStringLiteral("wallet-refusal"));
+        refusalLine_ = errorLine({}, QStringLiteral("wallet-refusal"));
         column_->addWidget(refusalLine_);
         cancel_ = new TvButton(tvButton(TvButtonKind::ghost), {});
         cancel_->setObjectName(QStringLiteral("wallet-cancel"));
@@ -257,8 +257,7 @@ private:
         column->addWidget(amountLine(ToveraLanguage::tr(QStringLiteral("Fee"), QStringLiteral("الرسوم")), signedMoney(scope_, text(done.fee)), false,
                                      readableIsoDates(text(done.feeBasis))));
         column->addWidget(noteText(readableIsoDates(text(done.moneyAccountBasis))));
-        refusalLine_ = new TextView(refusal_.value_or(QString()), {.size = 14, .color = toneRoles(TvTone::error).foreground});
-        refusalLine_->setObjectName(QStringLiteral("wallet-refusal"));
+        refusalLine_ = errorLine(refusal_.value_or(QString()), QStringLiteral("wallet-refusal"));
         refusalLine_->setVisible(refusal_.has_value());
         column->addWidget(refusalLine_);
         auto* buttons = new QHBoxLayout;
