@@ -25,7 +25,7 @@ Route leaf(QString path, std::vector<Crumb> crumbs, AccountingSection section, C
             }};
 }
 
-const QString statementPath = QStringLiteral("/accounting/banks/statements/:statement");
+const QString statementRoute = QStringLiteral("/accounting/banks/statements/:statement");
 const Words reconcileWords{QStringLiteral("Reconcile"), QStringLiteral("المطابقة")};
 
 // A page of a statement, or of one of its lines, in the banks and cash section.
@@ -57,13 +57,13 @@ std::vector<Route> banksRoutes(const AccountingPageBuilder& page) {
                           [](const AccountingScope& scope, const AccountingLinks& links) -> QWidget* { return new MoveMoneyScreen(scope, links); },
                           page));
     routes.push_back(statementPage(
-        statementPath, [](const std::string&) { return std::vector<Crumb>{accountingCrumb(), banksCrumb(), fixedCrumb(reconcileWords)}; },
+        statementRoute, [](const std::string&) { return std::vector<Crumb>{accountingCrumb(), banksCrumb(), fixedCrumb(reconcileWords)}; },
         [](const AccountingScope& scope, const AccountingLinks& links, std::string statement, std::string) -> QWidget* {
             return new ReconcileScreen(scope, links, std::move(statement));
         },
         page));
     routes.push_back(statementPage(
-        statementPath + QStringLiteral("/report"),
+        statementRoute + QStringLiteral("/report"),
         [](const std::string&) {
             return std::vector<Crumb>{accountingCrumb(), banksCrumb(),
                                       fixedCrumb({QStringLiteral("Reconciliation report"), QStringLiteral("تقرير المطابقة")})};
@@ -73,7 +73,7 @@ std::vector<Route> banksRoutes(const AccountingPageBuilder& page) {
         },
         page));
     routes.push_back(statementPage(
-        statementPath + QStringLiteral("/card/:line"),
+        statementRoute + QStringLiteral("/card/:line"),
         [](const std::string& statement) {
             return std::vector<Crumb>{accountingCrumb(), banksCrumb(),
                                       fixedCrumb(reconcileWords, QStringLiteral("/accounting/banks/statements/") + QString::fromStdString(statement)),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QApplication>
 #include <QCheckBox>
 
 #include <algorithm>
@@ -108,6 +109,25 @@ protected:
     QString figure(const QString& key) const {
         const auto* value = find<FittedText>(key);
         return value ? value->text() : QStringLiteral("<missing %1>").arg(key);
+    }
+    // A control under the key in any window, dialogs included.
+    template <class T = QWidget>
+    static T* anywhere(const QString& key) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible()) continue;
+            if (top->objectName() == key) return qobject_cast<T*>(top);
+            for (T* found : top->findChildren<T*>(key)) {
+                if (found->isVisibleTo(top)) return found;
+            }
+        }
+        return nullptr;
+    }
+    static bool pressAnywhere(const QString& key) {
+        auto* button = anywhere<QAbstractButton>(key);
+        if (button == nullptr) return false;
+        button->click();
+        settle();
+        return true;
     }
     TvRowsTable* lines() const { return find<TvRowsTable>(QStringLiteral("recon-lines")); }
     // A press on a row's action, as the table reports it.
