@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
+#include "ui/controls/fitted_text.h"
 #include "ui/controls/kpi_tile.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tv_button.h"
@@ -112,14 +113,11 @@ QWidget* supplierKpi(const QString& label, const QString& value, const QString& 
                      std::optional<TvTone> tone) {
     auto* tile = new KpiTile(value, label, tone == TvTone::warn ? std::optional(TvTone::warn) : std::nullopt);
     if (!key.isEmpty()) tile->setValueKey(key);
-    if (basis.isEmpty()) return tile;
-    auto* holder = new QWidget;
-    auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    column->addWidget(tile);
-    column->addWidget(subLine(basis));
-    return holder;
+    // The basis goes inside the tile, under its label and above the room left.
+    if (auto* column = qobject_cast<QVBoxLayout*>(tile->value()->parentWidget()->layout()); column && !basis.isEmpty()) {
+        column->insertWidget(2, subLine(basis));
+    }
+    return tile;
 }
 
 }  // namespace tovera::banks

@@ -117,8 +117,14 @@ CardSalesBody::CardSalesBody(const AccountingScope& scope, AccountingLinks links
 
 CardSalesBody::~CardSalesBody() = default;
 
+void CardSalesBody::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (phoneLayout(this) != phone_) rebuild();
+}
+
 void CardSalesBody::rebuild() {
-    const bool phone = phoneLayout(this);
+    phone_ = phoneLayout(this);
+    const bool phone = phone_;
     AccountingPageSetup setup{
         .title = ToveraLanguage::tr(QStringLiteral("Match to card sales"), QStringLiteral("مطابقة بمبيعات البطاقة")),
         .permissions = {"post"},
@@ -132,7 +138,7 @@ void CardSalesBody::rebuild() {
 }
 
 QWidget* CardSalesBody::linePanel() {
-    const bool phone = phoneLayout(this);
+    const bool phone = phone_;
     const StatementLine& line = data_.line;
     const Statement& statement = data_.statement;
     const TransitMethod* method = state_.method();
@@ -230,10 +236,13 @@ QWidget* CardSalesBody::linePanel() {
     actionRow->setSpacing(12);
     actionRow->addWidget(new SubmitButton(std::move(matchSetup)), 0, Qt::AlignTop);
     actionRow->addWidget(cancel, 0, Qt::AlignTop);
-    actionRow->addWidget(noteText(ToveraLanguage::tr(QStringLiteral("A fee far from the setting (more than 0.5% off) asks you to check before matching."),
-                                                     QStringLiteral("الرسوم البعيدة عن الإعداد (أكثر من 0.5%) تطلب منك المراجعة قبل المطابقة."))),
-                         1);
+    TextView* why = noteText(ToveraLanguage::tr(QStringLiteral("A fee far from the setting (more than 0.5% off) asks you to check before matching."),
+                                                QStringLiteral("الرسوم البعيدة عن الإعداد (أكثر من 0.5%) تطلب منك المراجعة قبل المطابقة.")));
+    // A phone has no room beside the buttons: the note goes under them.
+    if (phone) actionRow->addStretch(1);
+    else actionRow->addWidget(why, 1);
     children.push_back(actions);
+    if (phone) children.push_back(why);
     if (refusal_) {
         auto* refused = errorLine(*refusal_, QStringLiteral("card-refusal"));
         children.push_back(refused);
@@ -273,7 +282,7 @@ QWidget* CardSalesBody::postsPanel() {
     return new TitledPanel({.title = ToveraLanguage::tr(QStringLiteral("What this posts"), QStringLiteral("ما يُرحّله هذا")),
                             .subtitle = ToveraLanguage::tr(QStringLiteral("When you press Match"), QStringLiteral("عند الضغط على طابِق")),
                             .child = content,
-                            .phone = phoneLayout(this)});
+                            .phone = phone_});
 }
 
 QCoro::Task<void> CardSalesBody::match() {

@@ -49,6 +49,9 @@ public:
 
     const CardSalesState& state() const noexcept { return state_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void rebuild();
     QWidget* linePanel();
@@ -65,6 +68,7 @@ private:
     std::function<void()> reload_;
     std::optional<QString> refusal_;
     QWidget* page_ = nullptr;
+    bool phone_ = false;
 };
 
 }  // namespace tovera::banks

@@ -51,7 +51,7 @@ ReconOpeningItems::ReconOpeningItems(ReconState& state, bool phone, QWidget* par
         children.push_back(noteText(text(match.basis) + QStringLiteral(" · ") + entry, QStringLiteral("opening-item-") + text(match.id)));
     }
     auto* chips = new QWidget;
-    auto* chipRow = new QHBoxLayout(chips);
+    QBoxLayout* chipRow = phone ? static_cast<QBoxLayout*>(new QVBoxLayout(chips)) : new QHBoxLayout(chips);
     chipRow->setContentsMargins(0, 0, 0, 0);
     chipRow->setSpacing(8);
     const std::vector<std::pair<std::string, Words>> directions{
@@ -63,11 +63,11 @@ ReconOpeningItems::ReconOpeningItems(ReconState& state, bool phone, QWidget* par
                                 direction_ = direction;
                                 refresh();
                             },
-                            180);
+                            220);
         directions_.push_back(chip);
         chipRow->addWidget(chip);
     }
-    chipRow->addStretch(1);
+    if (!phone) chipRow->addStretch(1);
     children.push_back(chips);
 
     auto* fields = new QWidget;

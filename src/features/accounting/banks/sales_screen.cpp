@@ -352,7 +352,12 @@ QString transitBasis(const TransitStatus& status, const std::optional<std::strin
 SalesScreen::SalesScreen(const AccountingScope& scope, AccountingLinks links, QWidget* parent)
     : QWidget(parent), scope_(scope) {
     setObjectName(QStringLiteral("sales-screen"));
-    const bool phone = phoneLayout(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new PhoneSwitch([this, links](bool phone) { return page(links, phone); }));
+}
+
+QWidget* SalesScreen::page(const AccountingLinks& links, bool phone) {
     const AccountingScope shown = scope_;
     QPointer<SalesScreen> self(this);
     const auto clear = [self, shown](const TransitMethod& method) {
@@ -371,12 +376,13 @@ SalesScreen::SalesScreen(const AccountingScope& scope, AccountingLinks links, QW
                                             });
     const QString today = text(todayIso());
     auto* exportButton = new accounting::ExportButton(scope_, {.reportKey = QStringLiteral("transit"),
-                                                   .fileName = QStringLiteral("Payments in transit ") + today,
-                                                   .stretch = phone});
+                                                               .fileName = QStringLiteral("Payments in transit ") + today,
+                                                               .stretch = phone});
     auto* found = new TvButton(actionStyle(TvButtonKind::secondary),
                                ToveraLanguage::tr(QStringLiteral("Found in bank statements"), QStringLiteral("الموجود في كشوف البنك")));
     found->setObjectName(QStringLiteral("sales-found"));
     connect(found, &QPushButton::clicked, this, [navigate = links.navigate] { navigate(QStringLiteral("/accounting/sales/found")); });
+    found->setEnabled(links.leadsTo(QStringLiteral("/accounting/sales/found")));
     auto* reconcile = new TvButton(actionStyle(TvButtonKind::primary),
                                    ToveraLanguage::tr(QStringLiteral("Reconcile bank"), QStringLiteral("مطابقة البنك")));
     reconcile->setObjectName(QStringLiteral("sales-reconcile"));
@@ -389,7 +395,7 @@ SalesScreen::SalesScreen(const AccountingScope& scope, AccountingLinks links, QW
     row->addWidget(exportButton);
     row->addWidget(found);
     row->addWidget(reconcile);
-    auto* page = new AccountingPage(
+    return new AccountingPage(
         scope_, {.title = ToveraLanguage::tr(QStringLiteral("Sales and money"), QStringLiteral("المبيعات والأموال")),
                  .permissions = {"post"},
                  .subtitle = ToveraLanguage::tr(
@@ -397,9 +403,6 @@ SalesScreen::SalesScreen(const AccountingScope& scope, AccountingLinks links, QW
                      QStringLiteral("المبيعات حسب الفئة وطريقة الدفع. أموال البطاقات والمحافظ تنتظر قيد التحويل حتى يُطابق بها سطر في كشف البنك، أو تُسوّى المحفظة يدويًا.")),
                  .titleKey = QStringLiteral("sales-title"),
                  .children = {actions, loader_}});
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page);
 }
 
 }  // namespace tovera::banks

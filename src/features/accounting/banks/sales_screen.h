@@ -38,8 +38,11 @@ public:
     accounting::LoadedBody* loader() const noexcept { return loader_; }
 
 private:
+    // The page in its wide or phone form.
+    QWidget* page(const AccountingLinks& links, bool phone);
+
     AccountingScope scope_;
-    accounting::LoadedBody* loader_;
+    accounting::LoadedBody* loader_ = nullptr;
     int reloads_ = 0;
 };
 
