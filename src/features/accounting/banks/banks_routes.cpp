@@ -1,6 +1,7 @@
 #include "features/accounting/banks/banks_routes.h"
 
 #include "features/accounting/banks/banks_screen.h"
+#include "features/accounting/banks/found_screen.h"
 #include "features/accounting/banks/import_statement_screen.h"
 #include "features/accounting/banks/move_form.h"
 #include "features/accounting/shell/accounting_section.h"
@@ -49,6 +50,13 @@ std::vector<Route> banksRoutes(const AccountingPageBuilder& page) {
                                                    return new ImportStatementScreen(scope, links, statement);
                                                }});
                       }});
+    routes.push_back(leaf(QStringLiteral("/accounting/sales/found"),
+                          {accountingCrumb(), fixedCrumb({QStringLiteral("Sales and money"), QStringLiteral("المبيعات والأموال")},
+                                                         QStringLiteral("/accounting/sales")),
+                           fixedCrumb({QStringLiteral("Found in bank statements"), QStringLiteral("الموجود في كشوف البنك")})},
+                          AccountingSection::salesAndMoney,
+                          [](const AccountingScope& scope, const AccountingLinks&) -> QWidget* { return new FoundInStatementsScreen(scope); },
+                          page));
     return routes;
 }
 
