@@ -9,7 +9,7 @@
 
 namespace tovera::test {
 
-// Answers the save dialog with a set path (none: the user cancels) and notes what it was asked and how often.
+// Answers the open and save dialogs with a set path (none: the user cancels) and notes what it was asked and how often.
 class ChosenPath : public FileSelector {
 public:
     std::optional<QString> answer;
@@ -17,7 +17,12 @@ public:
     QStringList filters;
     int asked = 0;
 
-    QCoro::Task<std::optional<QString>> chooseFileToOpen(QString, QStringList) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> chooseFileToOpen(QString, QStringList nameFilters) override {
+        ++asked;
+        filters = nameFilters;
+        std::optional<QString> chosen = answer;
+        co_return chosen;
+    }
     QCoro::Task<std::optional<QString>> chooseFileToSave(QString, QString suggestedName,
                                                          QStringList nameFilters) override {
         ++asked;

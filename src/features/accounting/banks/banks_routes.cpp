@@ -1,6 +1,8 @@
 #include "features/accounting/banks/banks_routes.h"
 
 #include "features/accounting/banks/banks_screen.h"
+#include "features/accounting/banks/found_screen.h"
+#include "features/accounting/banks/import_statement_screen.h"
 #include "features/accounting/banks/match_card_sales_screen.h"
 #include "features/accounting/banks/move_form.h"
 #include "features/accounting/banks/reconcile_screen.h"
@@ -18,6 +20,11 @@ Crumb accountingCrumb() { return fixedCrumb({QStringLiteral("Accounting"), QStri
 Words banksWords() { return {QStringLiteral("Banks and cash"), QStringLiteral("البنوك والنقدية")}; }
 Crumb banksCrumb() { return fixedCrumb(banksWords(), QStringLiteral("/accounting/banks")); }
 
+// The statement a located route names.
+std::string statementOf(const QString& path, const Router& router) {
+    return routeParameter(path, router.location(), QStringLiteral("statement")).value_or(QString()).toStdString();
+}
+
 // A page of a fixed path: its crumbs, its section and its content.
 Route leaf(QString path, std::vector<Crumb> crumbs, AccountingSection section, Content content, const AccountingPageBuilder& page) {
     return {.path = std::move(path), .page = [page, crumbs = std::move(crumbs), section, content = std::move(content)](Router& router) {
@@ -33,9 +40,8 @@ Route statementPage(QString path, std::function<std::vector<Crumb>(const std::st
                     std::function<QWidget*(const AccountingScope&, const AccountingLinks&, std::string statement, std::string line)> content,
                     const AccountingPageBuilder& page) {
     return {.path = path, .page = [page, path, crumbs = std::move(crumbs), content = std::move(content)](Router& router) {
-                const QString location = router.location();
-                const std::string statement = routeParameter(path, location, QStringLiteral("statement")).value_or(QString()).toStdString();
-                const std::string line = routeParameter(path, location, QStringLiteral("line")).value_or(QString()).toStdString();
+                const std::string statement = statementOf(path, router);
+                const std::string line = routeParameter(path, router.location(), QStringLiteral("line")).value_or(QString()).toStdString();
                 return page(router, {.section = AccountingSection::banksAndCash,
                                      .crumbs = crumbs(statement),
                                      .content = [content, statement, line](const AccountingScope& scope, const AccountingLinks& links) {
@@ -56,6 +62,16 @@ std::vector<Route> banksRoutes(const AccountingPageBuilder& page) {
                           AccountingSection::banksAndCash,
                           [](const AccountingScope& scope, const AccountingLinks& links) -> QWidget* { return new MoveMoneyScreen(scope, links); },
                           page));
+    const QString importPath = QStringLiteral("/accounting/banks/statements/:statement/import");
+    routes.push_back({.path = importPath, .page = [page, importPath](Router& router) {
+                          const std::string statement = statementOf(importPath, router);
+                          return page(router, {.section = AccountingSection::banksAndCash,
+                                               .crumbs = {accountingCrumb(), banksCrumb(),
+                                                          fixedCrumb({QStringLiteral("Import statement"), QStringLiteral("استيراد كشف")})},
+                                               .content = [statement](const AccountingScope& scope, const AccountingLinks& links) -> QWidget* {
+                                                   return new ImportStatementScreen(scope, links, statement);
+                                               }});
+                      }});
     routes.push_back(statementPage(
         statementRoute, [](const std::string&) { return std::vector<Crumb>{accountingCrumb(), banksCrumb(), fixedCrumb(reconcileWords)}; },
         [](const AccountingScope& scope, const AccountingLinks& links, std::string statement, std::string) -> QWidget* {
@@ -87,6 +103,13 @@ std::vector<Route> banksRoutes(const AccountingPageBuilder& page) {
                           {accountingCrumb(), fixedCrumb({QStringLiteral("Sales and money"), QStringLiteral("المبيعات والأموال")})},
                           AccountingSection::salesAndMoney,
                           [](const AccountingScope& scope, const AccountingLinks& links) -> QWidget* { return new SalesScreen(scope, links); },
+                          page));
+    routes.push_back(leaf(QStringLiteral("/accounting/sales/found"),
+                          {accountingCrumb(), fixedCrumb({QStringLiteral("Sales and money"), QStringLiteral("المبيعات والأموال")},
+                                                         QStringLiteral("/accounting/sales")),
+                           fixedCrumb({QStringLiteral("Found in bank statements"), QStringLiteral("الموجود في كشوف البنك")})},
+                          AccountingSection::salesAndMoney,
+                          [](const AccountingScope& scope, const AccountingLinks&) -> QWidget* { return new FoundInStatementsScreen(scope); },
                           page));
     return routes;
 }
