@@ -560,4 +560,58 @@ FakeAnswer FakeAccountingReconcile::undoClearing(const RecordedRequest& request,
     return accountingRefusal(404, "NOT_FOUND", "No such clearing");
 }
 
+namespace reconcileSample {
+
+Json bankAccount() {
+    return {{"id", "bank-1"},     {"kind", "BANK"},           {"name", "Cairo Bank"},          {"nameAr", "بنك القاهرة"},
+            {"balance", "0.0000"}, {"matchingWindowDays", 3}, {"bankDayCutoff", "17:30:00"}};
+}
+
+Json bankLine(const char* id, const char* day, const char* description, const char* amount) {
+    return {{"id", id}, {"postedOn", day}, {"description", description}, {"amount", amount}};
+}
+
+Json book(const char* id, const char* amount, const char* day, const char* narration) {
+    return {{"journalLineId", id}, {"entryNumber", std::string("JE-") + id}, {"entryDate", day}, {"amount", amount},
+            {"expectedOn", day},   {"narration", narration}};
+}
+
+Json transitDay(const char* id, const char* day, const char* branch, const char* amount) {
+    return {{"id", id}, {"businessDate", day}, {"branch", {{"name", branch}}}, {"amount", amount}};
+}
+
+Json visaMethod() {
+    return {{"paymentMethod", {{"id", "visa"}, {"name", "Visa"}, {"clears", "BANK_STATEMENT"}, {"feePercent", "2.50"},
+                               {"arrivesAfterBankDays", 2}, {"moneyAccount", {{"id", "bank-1"}, {"name", "Cairo Bank"}}}}},
+            {"waiting", "1000.00"},
+            {"expectedBy", "2025-03-06"},
+            {"days", {transitDay("d1", "2025-03-03", "Zamalek", "600.00"), transitDay("d2", "2025-03-04", "Maadi", "400.00")}}};
+}
+
+Json walletMethod() {
+    return {{"paymentMethod", {{"id", "wallet"}, {"name", "Vodafone Cash"}, {"clears", "BY_HAND"}, {"feePercent", "1.50"},
+                               {"arrivesAfterBankDays", 1}, {"moneyAccount", {{"id", "bank-1"}, {"name", "Cairo Bank"}}}}},
+            {"waiting", "300.00"},
+            {"status", {{"code", "CLEAR_BY_HAND"}, {"label", "Clear by hand"}, {"basis", "Expected by 2025-03-04"}, {"dates", {"2025-03-04"}}}},
+            {"days", {transitDay("w1", "2025-03-03", "Zamalek", "200.00"), transitDay("w2", "2025-03-01", "Maadi", "100.00")}}};
+}
+
+void addStatement(FakeAccountingBanks& banks, const char* status, const char* closing, std::vector<Json> lines, bool first) {
+    Json statement = {{"id", "s1"},
+                      {"moneyAccount", {{"id", "bank-1"}, {"name", "Cairo Bank"}, {"nameAr", "بنك القاهرة"}}},
+                      {"startsOn", "2025-03-01"},
+                      {"endsOn", "2025-03-15"},
+                      {"openingBalance", "10000.00"},
+                      {"closingBalance", closing},
+                      {"status", status}};
+    if (!first) statement["previous"] = {{"endsOn", "2025-02-28"}};
+    banks = FakeAccountingBanks();
+    banks.setAccounts({bankAccount()});
+    banks.addStatement(statement, std::move(lines));
+    banks.setTransit({{"methods", {visaMethod(), walletMethod()}}});
+    banks.setCardSuggestions("s1", "l2", {{{"paymentMethod", {{"id", "visa"}}}, {"days", {{{"id", "d1"}}, {{"id", "d2"}}}}}});
+}
+
+}  // namespace reconcileSample
+
 }  // namespace tovera::test

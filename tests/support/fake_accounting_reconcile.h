@@ -95,4 +95,23 @@ private:
     int next_ = 1;
 };
 
+// Pieces of a bank account's books for tests to seed the service with.
+namespace reconcileSample {
+
+// "bank-1", Cairo Bank, a matching window of 3 days and a bank day ending 17:30.
+Json bankAccount();
+Json bankLine(const char* id, const char* day, const char* description, const char* amount);
+Json book(const char* id, const char* amount, const char* day, const char* narration);
+Json transitDay(const char* id, const char* day, const char* branch, const char* amount);
+// Visa at 2.5 % into bank-1, waiting 600.00 of 3 March and 400.00 of 4 March.
+Json visaMethod();
+// A wallet cleared by hand, waiting 200.00 of 3 March and 100.00 of 1 March.
+Json walletMethod();
+// Statement "s1" of bank-1 from 1 to 15 March 2025 opening at 10,000.00, with
+// these lines, the two methods in transit and the Visa days proposed for "l2";
+// after a previous statement unless `first`.
+void addStatement(FakeAccountingBanks& banks, const char* status, const char* closing, std::vector<Json> lines, bool first = false);
+
+}  // namespace reconcileSample
+
 }  // namespace tovera::test

@@ -33,54 +33,23 @@ protected:
                                    book("j4", "-100.00", "2025-03-07", "Cheque 1043 rest"), book("j5", "50.00", "2025-03-14", "Late deposit")});
     }
 
-    static Json bankAccount() {
-        return {{"id", "bank-1"},     {"kind", "BANK"},      {"name", "Cairo Bank"}, {"nameAr", "بنك القاهرة"},
-                {"balance", "0.0000"}, {"matchingWindowDays", 3}, {"bankDayCutoff", "17:30:00"}};
-    }
     static Json bankLine(const char* id, const char* day, const char* description, const char* amount) {
-        return {{"id", id}, {"postedOn", day}, {"description", description}, {"amount", amount}};
+        return reconcileSample::bankLine(id, day, description, amount);
     }
     static Json book(const char* id, const char* amount, const char* day, const char* narration) {
-        return {{"journalLineId", id}, {"entryNumber", std::string("JE-") + id}, {"entryDate", day}, {"amount", amount},
-                {"expectedOn", day},   {"narration", narration}};
+        return reconcileSample::book(id, amount, day, narration);
     }
-    static Json transitDay(const char* id, const char* day, const char* branch, const char* amount) {
-        return {{"id", id}, {"businessDate", day}, {"branch", {{"name", branch}}}, {"amount", amount}};
-    }
-    static Json visaMethod() {
-        return {{"paymentMethod", {{"id", "visa"}, {"name", "Visa"}, {"clears", "BANK_STATEMENT"}, {"feePercent", "2.50"},
-                                   {"arrivesAfterBankDays", 2}, {"moneyAccount", {{"id", "bank-1"}, {"name", "Cairo Bank"}}}}},
-                {"waiting", "1000.00"},
-                {"expectedBy", "2025-03-06"},
-                {"days", {transitDay("d1", "2025-03-03", "Zamalek", "600.00"), transitDay("d2", "2025-03-04", "Maadi", "400.00")}}};
-    }
-    static Json walletMethod() {
-        return {{"paymentMethod", {{"id", "wallet"}, {"name", "Vodafone Cash"}, {"clears", "BY_HAND"}, {"feePercent", "1.50"},
-                                   {"arrivesAfterBankDays", 1}, {"moneyAccount", {{"id", "bank-1"}, {"name", "Cairo Bank"}}}}},
-                {"waiting", "300.00"},
-                {"status", {{"code", "CLEAR_BY_HAND"}, {"label", "Clear by hand"}, {"basis", "Expected by 2025-03-04"}, {"dates", {"2025-03-04"}}}},
-                {"days", {transitDay("w1", "2025-03-03", "Zamalek", "200.00"), transitDay("w2", "2025-03-01", "Maadi", "100.00")}}};
-    }
+    static Json walletMethod() { return reconcileSample::walletMethod(); }
     // Statement "s1" of 1 – 15 Mar 2025 from 10,000.00 to 12,350.00; its first
     // statement unless `previous`.
     void addStatement(const char* status, bool previous = true) {
-        Json statement = {{"id", "s1"},
-                          {"moneyAccount", {{"id", "bank-1"}, {"name", "Cairo Bank"}, {"nameAr", "بنك القاهرة"}}},
-                          {"startsOn", "2025-03-01"},
-                          {"endsOn", "2025-03-15"},
-                          {"openingBalance", "10000.00"},
-                          {"closingBalance", "12350.00"},
-                          {"status", status}};
-        if (previous) statement["previous"] = {{"endsOn", "2025-02-28"}};
-        banks_ = FakeAccountingBanks();
-        banks_.setAccounts({bankAccount()});
-        banks_.addStatement(statement, {bankLine("l1", "2025-03-02", "Cash deposit", "1500.00"),
-                                        bankLine("l2", "2025-03-05", "VISA settlement", "975.00"),
-                                        bankLine("l3", "2025-03-08", "Cheque 1043", "-300.00"),
-                                        bankLine("l4", "2025-03-10", "Bank charges", "-25.00"),
-                                        bankLine("l5", "2025-03-12", "Transfer in", "200.00")});
-        banks_.setTransit({{"methods", {visaMethod(), walletMethod()}}});
-        banks_.setCardSuggestions("s1", "l2", {{{"paymentMethod", {{"id", "visa"}}}, {"days", {{{"id", "d1"}}, {{"id", "d2"}}}}}});
+        reconcileSample::addStatement(banks_, status, "12350.00",
+                                      {bankLine("l1", "2025-03-02", "Cash deposit", "1500.00"),
+                                       bankLine("l2", "2025-03-05", "VISA settlement", "975.00"),
+                                       bankLine("l3", "2025-03-08", "Cheque 1043", "-300.00"),
+                                       bankLine("l4", "2025-03-10", "Bank charges", "-25.00"),
+                                       bankLine("l5", "2025-03-12", "Transfer in", "200.00")},
+                                      !previous);
     }
 
     // Opens the statement's reconciliation and waits for its lines.
