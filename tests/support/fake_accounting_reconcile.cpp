@@ -596,6 +596,14 @@ Json walletMethod() {
             {"days", {transitDay("w1", "2025-03-03", "Zamalek", "200.00"), transitDay("w2", "2025-03-01", "Maadi", "100.00")}}};
 }
 
+Json margins() {
+    return {{"items",
+             {{{"category", "MEDICINE"}, {"name", "Medicine"}, {"revenue", "12000.00"}, {"marginPct", "18.5"}},
+              {{"category", "SKINCARE"}, {"name", "Skincare"}, {"revenue", "3400.00"}, {"marginPct", "31.0"}},
+              {{"name", "Baby care"}, {"revenue", "800.00"}}}},
+            {"totals", {{"revenue", "16200.00"}, {"marginPct", "21.4"}}}};
+}
+
 void addStatement(FakeAccountingBanks& banks, const char* status, const char* closing, std::vector<Json> lines, bool first) {
     Json statement = {{"id", "s1"},
                       {"moneyAccount", {{"id", "bank-1"}, {"name", "Cairo Bank"}, {"nameAr", "بنك القاهرة"}}},

@@ -107,6 +107,8 @@ Json transitDay(const char* id, const char* day, const char* branch, const char*
 Json visaMethod();
 // A wallet cleared by hand, waiting 200.00 of 3 March and 100.00 of 1 March.
 Json walletMethod();
+// Margins of the month by category: medicine, skincare and a category the app has no words for.
+Json margins();
 // Statement "s1" of bank-1 from 1 to 15 March 2025 opening at 10,000.00, with
 // these lines, the two methods in transit and the Visa days proposed for "l2";
 // after a previous statement unless `first`.

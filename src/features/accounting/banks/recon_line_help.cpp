@@ -108,7 +108,6 @@ QCoro::Task<void> ReconLineHelp::read() {
 
 void ReconLineHelp::showAnswer() {
     const AccountingScope& scope = state_.scope();
-    ReconState* state = &state_;
     if (suggestions_->candidates.empty()) {
         body_->addWidget(noteText(ToveraLanguage::tr(QStringLiteral("No book line of the same side within the window."),
                                                      QStringLiteral("لا يوجد سطر في الدفاتر بنفس الاتجاه داخل النافذة."))));
@@ -125,19 +124,14 @@ void ReconLineHelp::showAnswer() {
         totalHolder_ = new QVBoxLayout;
         totalHolder_->setContentsMargins(0, 0, 0, 0);
         body_->addLayout(totalHolder_);
-        const std::string statementId = state_.data().statement().id;
         match_ = new SubmitButton({.label = ToveraLanguage::tr(QStringLiteral("Match"), QStringLiteral("طابِق")),
-                                   .action = [this, state, statementId]() -> QCoro::Task<void> {
-                                       const std::vector<std::string> books = ticked_;
-                                       const std::string lineId = line_.id;
-                                       QCoro::Task<void> running = state->run([state, statementId, lineId, books]() -> QCoro::Task<std::optional<QString>> {
-                                           const CloudBanksApi api = banksApiOf(state->scope());
+                                   .action = state_.action([this]() -> ReconState::Request {
+                                       // The match is sent to the statement reconciled, for a carried line too.
+                                       return [lineId = line_.id, books = ticked_](const CloudBanksApi& api, const std::string& statementId) -> QCoro::Task<void> {
                                            QCoro::Task<Match> matching = api.match(statementId, {lineId}, books);
                                            co_await std::move(matching);
-                                           co_return std::nullopt;
-                                       });
-                                       co_await std::move(running);
-                                   },
+                                       };
+                                   }),
                                    .list = thisStatementWords(),
                                    .key = QStringLiteral("suggest-match")});
         body_->addWidget(match_);
@@ -149,7 +143,6 @@ void ReconLineHelp::showAnswer() {
 }
 
 QWidget* ReconLineHelp::bankOnlyPart() {
-    ReconState* state = &state_;
     const BankOnlyHint& hint = suggestions_->bankOnly;
     PickField<std::string>::Choices choices;
     for (const BankOnlyAccount& account : bankOnlyAccounts()) {
@@ -167,19 +160,12 @@ QWidget* ReconLineHelp::bankOnlyPart() {
                                             QStringLiteral("bank-only-account"));
     accountNote_ = noteText({}, QStringLiteral("bank-only-basis"));
     refreshAccountNote();
-    const std::string statementId = state_.data().statement().id;
     auto* add = new SubmitButton({.label = ToveraLanguage::tr(QStringLiteral("Add as bank-only entry"), QStringLiteral("أضفه كقيد من البنك فقط")),
-                                  .action = [this, state, statementId]() -> QCoro::Task<void> {
-                                      const std::string code = accountCode();
-                                      const std::string lineId = line_.id;
-                                      QCoro::Task<void> running = state->run([state, statementId, lineId, code]() -> QCoro::Task<std::optional<QString>> {
-                                          const CloudBanksApi api = banksApiOf(state->scope());
-                                          QCoro::Task<void> booking = api.bankOnly(statementId, lineId, code);
-                                          co_await std::move(booking);
-                                          co_return std::nullopt;
-                                      });
-                                      co_await std::move(running);
-                                  },
+                                  .action = state_.action([this]() -> ReconState::Request {
+                                      return [lineId = line_.id, code = accountCode()](const CloudBanksApi& api, const std::string& statementId) {
+                                          return api.bankOnly(statementId, lineId, code);
+                                      };
+                                  }),
                                   .list = thisStatementWords(),
                                   .kind = TvButtonKind::secondary,
                                   .key = QStringLiteral("bank-only-add")});
@@ -196,28 +182,21 @@ QWidget* ReconLineHelp::bankOnlyPart() {
 }
 
 QWidget* ReconLineHelp::keepOpenPart() {
-    ReconState* state = &state_;
     note_ = new QLineEdit;
     note_->setObjectName(QStringLiteral("keep-note"));
     note_->setPlaceholderText(ToveraLanguage::tr(QStringLiteral("Note (optional)"), QStringLiteral("ملاحظة (اختيارية)")));
     note_->setMaxLength(500);
     note_->setMinimumHeight(44);
     wordsDirection(note_);
-    const std::string statementId = state_.data().statement().id;
     auto* keep = new SubmitButton({.label = ToveraLanguage::tr(QStringLiteral("Keep as open item"), QStringLiteral("احتفظ به كبند مفتوح")),
-                                   .action = [this, state, statementId]() -> QCoro::Task<void> {
+                                   .action = state_.action([this]() -> ReconState::Request {
                                        const QString typed = trimmedText(note_->text());
                                        std::optional<std::string> note;
                                        if (!typed.isEmpty()) note = typed.toStdString();
-                                       const std::string lineId = line_.id;
-                                       QCoro::Task<void> running = state->run([state, statementId, lineId, note]() -> QCoro::Task<std::optional<QString>> {
-                                           const CloudBanksApi api = banksApiOf(state->scope());
-                                           QCoro::Task<void> keeping = api.keepOpen(statementId, lineId, note);
-                                           co_await std::move(keeping);
-                                           co_return std::nullopt;
-                                       });
-                                       co_await std::move(running);
-                                   },
+                                       return [lineId = line_.id, note](const CloudBanksApi& api, const std::string& statementId) {
+                                           return api.keepOpen(statementId, lineId, note);
+                                       };
+                                   }),
                                    .list = thisStatementWords(),
                                    .kind = TvButtonKind::secondary,
                                    .key = QStringLiteral("keep-open")});

@@ -42,8 +42,6 @@ ReconOpeningItems::ReconOpeningItems(ReconState& state, bool phone, QWidget* par
     : QWidget(parent), state_(state), date_(new TvDateField(QStringLiteral("opening-date"))),
       amount_(textField(QStringLiteral("opening-amount"))), reference_(textField(QStringLiteral("opening-ref"))) {
     const ReconData& data = state_.data();
-    const std::string statementId = data.statement().id;
-    ReconState* run = &state_;
     std::vector<QWidget*> children;
     for (const Match& match : data.matches()) {
         if (!match.live() || match.kind != "OPENING_ITEM") continue;
@@ -88,16 +86,11 @@ ReconOpeningItems::ReconOpeningItems(ReconState& state, bool phone, QWidget* par
     children.push_back(noteText(ToveraLanguage::tr(QStringLiteral("Dated before %1, the start of this statement.").arg(first),
                                                    QStringLiteral("بتاريخ قبل %1، بداية هذا الكشف.").arg(first))));
     add_ = new SubmitButton({.label = ToveraLanguage::tr(QStringLiteral("Add opening item"), QStringLiteral("أضف بندًا افتتاحيًا")),
-                             .action = [this, run, statementId]() -> QCoro::Task<void> {
-                                 const Json sent = body();
-                                 QCoro::Task<void> running = run->run([run, statementId, sent]() -> QCoro::Task<std::optional<QString>> {
-                                     const CloudBanksApi api = banksApiOf(run->scope());
-                                     QCoro::Task<void> adding = api.openingItem(statementId, sent);
-                                     co_await std::move(adding);
-                                     co_return std::nullopt;
-                                 });
-                                 co_await std::move(running);
-                             },
+                             .action = state_.action([this]() -> ReconState::Request {
+                                 return [sent = body()](const CloudBanksApi& api, const std::string& statementId) {
+                                     return api.openingItem(statementId, sent);
+                                 };
+                             }),
                              .list = thisStatementWords(),
                              .kind = TvButtonKind::secondary,
                              .key = QStringLiteral("opening-add")});
@@ -154,19 +147,12 @@ QWidget* ReconOpeningItems::clearedPart() {
                                    bookTitle(*line) + QStringLiteral("  ") + signedMoney(scope, text(line->amount)), false,
                                    bookReference(*line) + QStringLiteral(" · ") + accounting::shortDay(text(line->entryDate))));
     }
-    ReconState* run = &state_;
-    const std::string statementId = data.statement().id;
     cleared_ = new SubmitButton({.label = ToveraLanguage::tr(QStringLiteral("Mark as cleared before"), QStringLiteral("علّمها كمصروفة من قبل")),
-                                 .action = [this, run, statementId]() -> QCoro::Task<void> {
-                                     const std::vector<std::string> ids = ticked_;
-                                     QCoro::Task<void> running = run->run([run, statementId, ids]() -> QCoro::Task<std::optional<QString>> {
-                                         const CloudBanksApi api = banksApiOf(run->scope());
-                                         QCoro::Task<void> marking = api.clearedBefore(statementId, ids);
-                                         co_await std::move(marking);
-                                         co_return std::nullopt;
-                                     });
-                                     co_await std::move(running);
-                                 },
+                                 .action = state_.action([this]() -> ReconState::Request {
+                                     return [ids = ticked_](const CloudBanksApi& api, const std::string& statementId) {
+                                         return api.clearedBefore(statementId, ids);
+                                     };
+                                 }),
                                  .list = thisStatementWords(),
                                  .kind = TvButtonKind::secondary,
                                  .key = QStringLiteral("cleared-save")});

@@ -123,14 +123,12 @@ std::vector<TvRowData> ReconLinesPanel::rows() {
                 const std::string matchId = match->id;
                 const bool card = match->kind == "CARD_SETTLEMENT";
                 actions.insert(key, [state, matchId, card] {
-                    static_cast<void>(state->run([state, matchId, card]() -> QCoro::Task<std::optional<QString>> {
-                        const CloudBanksApi api = banksApiOf(state->scope());
-                        QCoro::Task<void> undoing = api.undoMatch(state->data().statement().id, matchId);
-                        co_await std::move(undoing);
-                        co_return card ? ToveraLanguage::tr(QStringLiteral("Match undone: its sales days wait in Payments in transit again."),
-                                                            QStringLiteral("أُلغيت المطابقة: تعود أيام مبيعاتها للانتظار في مدفوعات في الطريق."))
-                                       : ToveraLanguage::tr(QStringLiteral("Match undone."), QStringLiteral("أُلغيت المطابقة."));
-                    }));
+                    const QString done = card ? ToveraLanguage::tr(QStringLiteral("Match undone: its sales days wait in Payments in transit again."),
+                                                                   QStringLiteral("أُلغيت المطابقة: تعود أيام مبيعاتها للانتظار في مدفوعات في الطريق."))
+                                              : ToveraLanguage::tr(QStringLiteral("Match undone."), QStringLiteral("أُلغيت المطابقة."));
+                    static_cast<void>(state->send(
+                        [matchId](const CloudBanksApi& api, const std::string& statementId) { return api.undoMatch(statementId, matchId); },
+                        done));
                 });
             }
         } else if (const OpenItem* kept = data.keptOf(line.id)) {
@@ -142,12 +140,8 @@ std::vector<TvRowData> ReconLinesPanel::rows() {
                 status.parts.push_back(actionPart(key, ToveraLanguage::tr(QStringLiteral("Stop keeping"), QStringLiteral("إيقاف الاحتفاظ"))));
                 const std::string lineId = line.id;
                 actions.insert(key, [state, lineId] {
-                    static_cast<void>(state->run([state, lineId]() -> QCoro::Task<std::optional<QString>> {
-                        const CloudBanksApi api = banksApiOf(state->scope());
-                        QCoro::Task<void> stopping = api.stopKeepingOpen(state->data().statement().id, lineId);
-                        co_await std::move(stopping);
-                        co_return std::nullopt;
-                    }));
+                    static_cast<void>(state->send(
+                        [lineId](const CloudBanksApi& api, const std::string& statementId) { return api.stopKeepingOpen(statementId, lineId); }));
                 });
             }
         } else {

@@ -4,6 +4,7 @@
 
 #include "features/accounting/banks/banks_parts.h"
 #include "features/accounting/banks/banks_words.h"
+#include "features/accounting/banks/cloud_banks_api.h"
 #include "features/accounting/banks/recon_words.h"
 
 namespace tovera::banks {
@@ -67,6 +68,24 @@ QCoro::Task<void> ReconState::run(Command command) {
     if (!self) co_return;
     busy_ = false;
     emit changed();
+}
+
+QCoro::Task<void> ReconState::send(Request request, std::optional<QString> done) {
+    QCoro::Task<void> running = run([this, request = std::move(request), done = std::move(done)]() -> QCoro::Task<std::optional<QString>> {
+        const CloudBanksApi api = banksApiOf(scope_);
+        const std::string statementId = data_.statement().id;
+        QCoro::Task<void> sending = request(api, statementId);
+        co_await std::move(sending);
+        co_return done;
+    });
+    co_await std::move(running);
+}
+
+std::function<QCoro::Task<void>()> ReconState::action(std::function<Request()> make) {
+    return [this, make = std::move(make)]() -> QCoro::Task<void> {
+        QCoro::Task<void> sending = send(make());
+        co_await std::move(sending);
+    };
 }
 
 }  // namespace tovera::banks

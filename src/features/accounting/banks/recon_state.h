@@ -15,6 +15,8 @@
 
 namespace tovera::banks {
 
+class CloudBanksApi;
+
 // The message a command leaves for the page read after it: shown once, by
 // the next body, which empties it.
 struct ReconFlash {
@@ -31,6 +33,8 @@ class ReconState : public QObject {
 public:
     // A command, with the message to show after the reading that follows it.
     using Command = std::function<QCoro::Task<std::optional<QString>>()>;
+    // One request of a command, given a client that outlives it and the statement's id.
+    using Request = std::function<QCoro::Task<void>(const CloudBanksApi& api, const std::string& statementId)>;
 
     ReconState(const AccountingScope& scope, ReconData data, std::shared_ptr<ReconFlash> flash,
                std::function<void()> reload, QObject* parent = nullptr);
@@ -52,6 +56,10 @@ public:
     bool carried(const std::string& lineId) const;
 
     QCoro::Task<void> run(Command command);
+    // Runs one request that leaves `done` for the reading after it.
+    QCoro::Task<void> send(Request request, std::optional<QString> done = std::nullopt);
+    // A button's action: the request made when it is pressed, sent through send.
+    std::function<QCoro::Task<void>()> action(std::function<Request()> make);
     void reload() const { reload_(); }
 
 signals:

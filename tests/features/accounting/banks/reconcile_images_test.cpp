@@ -17,11 +17,7 @@ protected:
     void SetUp() override {
         ReconcileFixture::SetUp();
         recon_.setToday(todayIso());
-        recon_.setMargins({{"items",
-                            {{{"category", "MEDICINE"}, {"name", "Medicine"}, {"revenue", "12000.00"}, {"marginPct", "18.5"}},
-                             {{"category", "SKINCARE"}, {"name", "Skincare"}, {"revenue", "3400.00"}, {"marginPct", "31.0"}},
-                             {{"name", "Baby care"}, {"revenue", "800.00"}}}},
-                           {"totals", {{"revenue", "16200.00"}, {"marginPct", "21.4"}}}});
+        recon_.setMargins(reconcileSample::margins());
         signInOwner();
     }
 

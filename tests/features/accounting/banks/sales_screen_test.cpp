@@ -13,10 +13,7 @@ protected:
     void SetUp() override {
         ReconcileFixture::SetUp();
         recon_.setToday(todayIso());
-        recon_.setMargins({{"items",
-                            {{{"category", "MEDICINE"}, {"name", "Medicine"}, {"revenue", "12000.00"}, {"marginPct", "18.5"}},
-                             {{"name", "Baby care"}, {"revenue", "800.00"}}}},
-                           {"totals", {{"revenue", "12800.00"}, {"marginPct", "17.9"}}}});
+        recon_.setMargins(reconcileSample::margins());
     }
     void openSales() {
         open(QStringLiteral("/accounting/sales"));
@@ -33,7 +30,7 @@ TEST_F(SalesScreenTest, TheMonthsSalesByCategoryAndTheMoneyInTransitShowAsTheSer
     EXPECT_EQ(margins.target, "/api/v1/accounting/reports/margins?from=" + from + "&to=" + to + "&groupBy=category&pageSize=50");
     EXPECT_TRUE(shows(QStringLiteral("category-MEDICINE")));
     EXPECT_TRUE(shows(QStringLiteral("category-Baby care")));
-    EXPECT_EQ(textOf(QStringLiteral("sales-total")), QStringLiteral("EGP 12,800.00"));
+    EXPECT_EQ(textOf(QStringLiteral("sales-total")), QStringLiteral("EGP 16,200.00"));
     EXPECT_EQ(textOf(QStringLiteral("transit-total")), QStringLiteral("EGP 1,300.00"));
     EXPECT_TRUE(shows(QStringLiteral("transit-visa")));
     EXPECT_EQ(textOf(QStringLiteral("transit-status-wallet")), QStringLiteral("Expected by 4 Mar: clear it by hand"));
