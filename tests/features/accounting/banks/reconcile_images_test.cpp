@@ -1,10 +1,9 @@
 #include "features/accounting/banks/reconcile_fixture.h"
 
-#include "protocol/core/business_days.h"
-#include "support/screen_images.h"
 #include <QLineEdit>
 
-#include "ui/design/tovera_look.h"
+#include "features/accounting/journal/chart_looks.h"
+#include "protocol/core/business_days.h"
 
 namespace tovera::test {
 namespace {
@@ -21,28 +20,37 @@ protected:
         signInOwner();
     }
 
-    void saveEveryLook(const QString& location, const QString& shown, const QString& name, const std::function<void()>& prepare = {},
-                       const QString& grabbed = {}) {
-        for (const QSize size : {QSize(1280, 720), QSize(420, 900)}) {
+    // Every look of `location` once `shown` is on screen; `prepare` runs on the page before its image.
+    void saveLooks(const QString& location, const QString& shown, const QString& name, const std::function<void()>& prepare = {}) {
+        open(QStringLiteral("/accounting"));
+        saveEveryLook(
+            *view_, name, [this] { open(QStringLiteral("/accounting")); },
+            [&] {
+                open(location);
+                ASSERT_TRUE(waitFor(shown));
+                if (prepare) prepare();
+                settle();
+            });
+    }
+
+    // The wallet clearing dialog over the page, in every look.
+    void saveWalletLooks() {
+        for (const QSize size : {QSize(1280, 720), QSize(480, 820)}) {
             for (const char* language : {"en", "ar"}) {
                 for (const bool dark : {false, true}) {
-                    SCOPED_TRACE(std::string(language) + (dark ? " dark" : " light") + (size.width() < 600 ? " narrow" : ""));
                     ToveraLook::instance().apply(QLocale(QString::fromLatin1(language)), dark);
                     open(QStringLiteral("/accounting"));
                     ASSERT_TRUE(resizeForImage(*view_, size));
-                    open(location);
-                    ASSERT_TRUE(waitFor(shown));
-                    if (prepare) prepare();
-                    ASSERT_TRUE(resizeForImage(*view_, size));
-                    expectTextsWhole(*view_);
-                    expectButtonLabelsFit(*view_);
-                    const QString variant = size.width() < 600 ? QStringLiteral("narrow") : QString();
-                    if (grabbed.isEmpty()) {
-                        EXPECT_TRUE(saveScreenImage(view_.get(), name, variant));
-                        continue;
-                    }
-                    QWidget* dialog = anywhere(grabbed)->window();
-                    EXPECT_TRUE(saveScreenImage(dialog, name, variant));
+                    open(QStringLiteral("/accounting/sales"));
+                    ASSERT_TRUE(waitFor(QStringLiteral("transit-clear-wallet")));
+                    click(QStringLiteral("transit-clear-wallet"));
+                    ASSERT_TRUE(waitUntil([] { return anywhere(QStringLiteral("wallet-amount")) != nullptr; }));
+                    anywhere<QLineEdit>(QStringLiteral("wallet-amount"))->setText(QStringLiteral("294"));
+                    settle();
+                    QWidget* dialog = anywhere(QStringLiteral("wallet-amount"))->window();
+                    expectTextsWhole(*dialog);
+                    expectButtonLabelsFit(*dialog);
+                    EXPECT_TRUE(saveScreenImage(dialog, QStringLiteral("wallet-clearing"), size.width() < 600 ? QStringLiteral("narrow") : QString()));
                     dialog->close();
                     settle();
                 }
@@ -52,7 +60,7 @@ protected:
 };
 
 TEST_F(ReconcileImages, TheReconciliationOpenWithALineChosen) {
-    saveEveryLook(QStringLiteral("/accounting/banks/statements/s1"), QStringLiteral("recon-difference"), QStringLiteral("reconcile-open"), [this] {
+    saveLooks(QStringLiteral("/accounting/banks/statements/s1"), QStringLiteral("recon-difference"), QStringLiteral("reconcile-open"), [this] {
         pressLine(QStringLiteral("line-l3"), QStringLiteral("line-find-l3"));
         ASSERT_TRUE(waitFor(QStringLiteral("suggest-j3")));
         tick(QStringLiteral("suggest-j3"));
@@ -61,35 +69,27 @@ TEST_F(ReconcileImages, TheReconciliationOpenWithALineChosen) {
 
 TEST_F(ReconcileImages, TheReconciliationBalancedThenFinished) {
     settleAll();
-    saveEveryLook(QStringLiteral("/accounting/banks/statements/s1"), QStringLiteral("recon-difference"), QStringLiteral("reconcile-balanced"));
+    saveLooks(QStringLiteral("/accounting/banks/statements/s1"), QStringLiteral("recon-difference"), QStringLiteral("reconcile-balanced"));
     banks_.setStatus("s1", "FINISHED", "2025-03-16");
-    saveEveryLook(QStringLiteral("/accounting/banks/statements/s1"), QStringLiteral("recon-banner-action"), QStringLiteral("reconcile-finished"));
-    saveEveryLook(QStringLiteral("/accounting/banks/statements/s1/report"), QStringLiteral("report-expected"), QStringLiteral("reconcile-report"));
+    saveLooks(QStringLiteral("/accounting/banks/statements/s1"), QStringLiteral("recon-banner-action"), QStringLiteral("reconcile-finished"));
+    saveLooks(QStringLiteral("/accounting/banks/statements/s1/report"), QStringLiteral("report-expected"), QStringLiteral("reconcile-report"));
 }
 
 TEST_F(ReconcileImages, TheFirstStatementWithOpeningItems) {
     addStatement("IN_PROGRESS", false);
     recon_.setBookLines("s1", {book("j0", "-80.00", "2025-02-20", "Old cheque"), book("j1", "1500.00", "2025-03-02", "Cash deposit")});
-    saveEveryLook(QStringLiteral("/accounting/banks/statements/s1"), QStringLiteral("recon-opening-items"), QStringLiteral("reconcile-opening"));
+    saveLooks(QStringLiteral("/accounting/banks/statements/s1"), QStringLiteral("recon-opening-items"), QStringLiteral("reconcile-opening"));
 }
 
 TEST_F(ReconcileImages, CardMatchingWithAFarFee) {
-    saveEveryLook(QStringLiteral("/accounting/banks/statements/s1/card/l2"), QStringLiteral("card-fee"), QStringLiteral("card-matching"));
+    saveLooks(QStringLiteral("/accounting/banks/statements/s1/card/l2"), QStringLiteral("card-fee"), QStringLiteral("card-matching"));
     banks_.setCardSuggestions("s1", "l5", {{{"paymentMethod", {{"id", "visa"}}}, {"days", {{{"id", "d2"}}}}}});
-    saveEveryLook(QStringLiteral("/accounting/banks/statements/s1/card/l5"), QStringLiteral("card-fee"), QStringLiteral("card-matching-far"));
+    saveLooks(QStringLiteral("/accounting/banks/statements/s1/card/l5"), QStringLiteral("card-fee"), QStringLiteral("card-matching-far"));
 }
 
 TEST_F(ReconcileImages, SalesAndMoneyAndTheWalletClearing) {
-    saveEveryLook(QStringLiteral("/accounting/sales"), QStringLiteral("transit-footnote"), QStringLiteral("sales-and-money"));
-    saveEveryLook(
-        QStringLiteral("/accounting/sales"), QStringLiteral("transit-clear-wallet"), QStringLiteral("wallet-clearing"),
-        [this] {
-            click(QStringLiteral("transit-clear-wallet"));
-            ASSERT_TRUE(waitUntil([] { return anywhere(QStringLiteral("wallet-amount")) != nullptr; }));
-            anywhere<QLineEdit>(QStringLiteral("wallet-amount"))->setText(QStringLiteral("294"));
-            settle();
-        },
-        QStringLiteral("wallet-amount"));
+    saveLooks(QStringLiteral("/accounting/sales"), QStringLiteral("transit-footnote"), QStringLiteral("sales-and-money"));
+    saveWalletLooks();
 }
 
 }  // namespace
