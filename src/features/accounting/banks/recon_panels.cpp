@@ -23,6 +23,8 @@ namespace {
 QString text(const std::string& value) { return QString::fromStdString(value); }
 
 constexpr std::size_t kBooksShown = 30;
+constexpr int kRowHeight = 64;
+constexpr int kPhoneRowHeight = 112;
 
 TvTextStyle muted() { return {.size = 13, .color = &ToveraColors::mutedText}; }
 
@@ -75,12 +77,13 @@ ReconLinesPanel::ReconLinesPanel(ReconState& state, AccountingLinks links, bool 
         body = new TextView(ToveraLanguage::tr(QStringLiteral("No line imported yet."), QStringLiteral("لم يُستورد أي سطر بعد.")),
                             muted());
     } else {
-        table_ = phone_ ? new TvRowsTable({{QString(), 1}}, 64)
+        // Rows of one height: a statement of thousands of lines is laid out without measuring each.
+        table_ = phone_ ? new TvRowsTable({{QString(), 1}}, kPhoneRowHeight, true)
                         : new TvRowsTable({{ToveraLanguage::tr(QStringLiteral("Date"), QStringLiteral("التاريخ")), 80},
                                            {ToveraLanguage::tr(QStringLiteral("Bank says"), QStringLiteral("يقول البنك")), 180},
                                            {ToveraLanguage::tr(QStringLiteral("Amount"), QStringLiteral("المبلغ")), 160, true},
                                            {QString(), 320, true}},
-                                          56);
+                                          kRowHeight, true);
         table_->setObjectName(QStringLiteral("recon-lines"));
         if (phone_) table_->setCards({.padding = {0, 10, 0, 10}, .gap = 0, .radius = 0});
         table_->setRows(rows());
@@ -164,7 +167,7 @@ std::vector<TvRowData> ReconLinesPanel::rows() {
         TvRowData row{.key = QStringLiteral("line-") + id, .cells = {}, .selected = state_.selectedId() == line.id};
         if (phone_) {
             TvRowCell cell;
-            cell.lines.push_back({.parts = {TvCellPart::textOf(day + QStringLiteral(" · ") + text(line.description), {.size = 14}, 2),
+            cell.lines.push_back({.parts = {TvCellPart::textOf(day + QStringLiteral(" · ") + text(line.description), {.size = 14}, 1),
                                             amountPart(scope, line.amount)}});
             cell.lines.back().parts.front().stretch = true;
             if (!detail.isEmpty()) cell.lines.push_back({.parts = {TvCellPart::textOf(detail, muted())}});
@@ -174,7 +177,7 @@ std::vector<TvRowData> ReconLinesPanel::rows() {
             row.cells.push_back(std::move(cell));
         } else {
             TvRowCell says;
-            says.lines.push_back({.parts = {TvCellPart::textOf(text(line.description), {.size = 14}, 2)}});
+            says.lines.push_back({.parts = {TvCellPart::textOf(text(line.description), {.size = 14}, 1)}});
             if (!detail.isEmpty()) says.lines.push_back({.parts = {TvCellPart::textOf(detail, muted())}});
             row.cells = {TvRowCell{.lines = {{.parts = {TvCellPart::textOf(day, {.size = 14})}}}},
                          std::move(says),
