@@ -124,6 +124,8 @@ QCoro::Task<std::optional<MoneyPlace>> showBankAccountDialog(QWidget* opener, Ac
             QLineEdit* window = textField(QStringLiteral("bank-window"), start.window, {}, 4);
             window->setInputMethodHints(Qt::ImhDigitsOnly);
             QLineEdit* cutoff = textField(QStringLiteral("bank-cutoff"), start.cutoff, QStringLiteral("18:00"), 5);
+            // Account numbers, days and times read left to right in both languages.
+            for (QLineEdit* field : {iban, window, cutoff}) field->setLayoutDirection(Qt::LeftToRight);
             const auto typed = [=] {
                 return BankAccountTexts{name->text(), nameAr->text(), bankName->text(), iban->text(), window->text(), cutoff->text()};
             };
@@ -192,6 +194,8 @@ QCoro::Task<std::optional<MoneyPlace>> showBankAccountDialog(QWidget* opener, Ac
                 14);
             auto* layout = new QVBoxLayout(dialog);
             layout->setContentsMargins(24, 24, 24, 24);
+            // The dialog is never shorter than its fields.
+            layout->setSizeConstraint(QLayout::SetMinimumSize);
             layout->addWidget(body);
             return dialog;
         });

@@ -151,6 +151,8 @@ QCoro::Task<std::optional<Statement>> showNewStatementDialog(QWidget* opener, Ac
                                 14);
             auto* layout = new QVBoxLayout(dialog);
             layout->setContentsMargins(24, 24, 24, 24);
+            // The dialog is never shorter than its fields.
+            layout->setSizeConstraint(QLayout::SetMinimumSize);
             layout->addWidget(body);
             return dialog;
         });
