@@ -152,16 +152,12 @@ QCoro::Task<std::optional<MoneyPlace>> showBankAccountDialog(QWidget* opener, Ac
                          if (open) open->reject();
                          co_return;
                      }
-                     try {
-                         QCoro::Task<MoneyPlace> saving = existing ? api.editAccount(existing->id, body) : api.addBank(body);
-                         MoneyPlace saved = co_await std::move(saving);
+                     QCoro::Task<void> saving = wordRefusalUnder(open.data(), refusal, inner, [=]() -> QCoro::Task<void> {
+                         QCoro::Task<MoneyPlace> sending = existing ? api.editAccount(existing->id, body) : api.addBank(body);
+                         MoneyPlace saved = co_await std::move(sending);
                          if (open) close(std::move(saved));
-                     } catch (const AccountingFailure& failure) {
-                         if (failure.kind() != AccountingFailure::Kind::refused) throw;
-                         if (!open) co_return;
-                         refusal->setText(refusalWords(inner, failure, QString()));
-                         refusal->show();
-                     }
+                     });
+                     co_await std::move(saving);
                  },
                  .list = say(u"Money accounts", u"حسابات الأموال"),
                  .key = QStringLiteral("bank-save")});

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
 #include <optional>
+
+#include "features/accounting/common/accounting_scope.h"
 
 class QLineEdit;
 class QVBoxLayout;
@@ -35,6 +40,12 @@ QLineEdit* textField(const QString& key, const QString& value, const QString& hi
 // A muted note and an error line of a form.
 TextView* noteLine(const QString& text, const QString& key = {});
 TextView* errorLine(const QString& text, const QString& key);
+
+// Runs a dialog's request; a refusal is worded under its form while the dialog is open, other failures pass on.
+QCoro::Task<void> wordRefusalUnder(QPointer<QWidget> open, TextView* refusal, AccountingScope scope,
+                                   std::function<QCoro::Task<void>()> send);
+// Puts the page into its screen, edge to edge.
+void holdPage(QWidget* screen, QWidget* page);
 
 // A part of a page drawn again, as a whole, when the window crosses the phone width.
 class PhoneSwitch : public QWidget {

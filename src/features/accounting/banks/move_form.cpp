@@ -346,9 +346,7 @@ MoveMoneyScreen::MoveMoneyScreen(const AccountingScope& scope, AccountingLinks l
                                 u"نقل الأموال بين الأدراج والعهدة والبنوك، وأموال المالك داخلة أو خارجة"),
                 .titleKey = QStringLiteral("move-title"),
                 .children = {body}});
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page);
+    holdPage(this, page);
 }
 
 }  // namespace tovera::banks
