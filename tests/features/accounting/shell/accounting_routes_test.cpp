@@ -110,7 +110,7 @@ TEST_F(AccountingRoutes, TheFrameNamesTheSectionsAndLeavesOutTheAreasNotBuilt) {
                 {"accounting-nav-suppliers", "Suppliers", false},
                 {"accounting-nav-expenses", "Expenses", false},
                 {"accounting-nav-fixed-assets", "Fixed assets", false},
-                {"accounting-nav-banks-and-cash", "Banks and cash", false},
+                {"accounting-nav-banks-and-cash", "Banks and cash", true},
                 {"accounting-nav-journal", "Journal", true},
                 {"accounting-nav-reports", "Reports", true},
                 {"accounting-nav-settings", "Settings", true}};
