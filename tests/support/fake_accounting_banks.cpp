@@ -225,10 +225,25 @@ FakeAnswer FakeAccountingBanks::createStatement(const RecordedRequest& request) 
     for (const char* key : {"openingBalance", "closingBalance"}) {
         if (!unitsOf(body->value(key, Json()))) return accountingRefusal(400, "STATEMENT_INVALID", key, {{"field", key}});
     }
+    const std::string startsOn = text(*body, "startsOn");
+    const std::string endsOn = text(*body, "endsOn");
+    const Json* previous = nullptr;
+    for (const Json& other : statements_) {
+        if (other["moneyAccount"]["id"] != (*account)["id"]) continue;
+        if (text(other, "startsOn") <= endsOn && startsOn <= text(other, "endsOn")) {
+            return accountingRefusal(409, "STATEMENT_OVERLAP", "Another statement covers these days",
+                                     {{"startsOn", other["startsOn"]}, {"endsOn", other["endsOn"]}});
+        }
+        if (text(other, "endsOn") < startsOn && (previous == nullptr || text(*previous, "endsOn") < text(other, "endsOn"))) previous = &other;
+    }
+    if (previous != nullptr && unitsOf((*previous)["closingBalance"]) != unitsOf((*body)["openingBalance"])) {
+        return accountingRefusal(409, "STATEMENT_OPENING_MISMATCH", "The opening must equal the previous closing",
+                                 {{"previousClosing", (*previous)["closingBalance"]}, {"previousEndsOn", (*previous)["endsOn"]}});
+    }
     Json statement = {{"id", "statement-" + std::to_string(nextId_++)},
                       {"moneyAccount", {{"id", (*account)["id"]}, {"name", (*account)["name"]}, {"nameAr", account->value("nameAr", "")}}},
-                      {"startsOn", text(*body, "startsOn")},
-                      {"endsOn", text(*body, "endsOn")},
+                      {"startsOn", startsOn},
+                      {"endsOn", endsOn},
                       {"openingBalance", (*body)["openingBalance"]},
                       {"closingBalance", (*body)["closingBalance"]},
                       {"status", "DRAFT"}};

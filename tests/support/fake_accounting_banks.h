@@ -24,7 +24,10 @@ namespace tovera::test {
 // 409 "INSUFFICIENT_BALANCE" with its "balance" and "amount"; a move from a
 // drawer that is in use 409 "DRAWER_IN_USE"; a bad move 400
 // "MONEY_MOVE_INVALID"; reversing a reversed move 409 "MONEY_MOVE_REVERSED";
-// an unknown account, move or statement 404. An import without a file of CSV
+// an unknown account, move or statement 404. A statement that overlaps
+// another of its bank is refused 409 "STATEMENT_OVERLAP", one whose opening
+// is not the closing of the bank's statement before it 409
+// "STATEMENT_OPENING_MISMATCH" with "previousClosing" and "previousEndsOn". An import without a file of CSV
 // or spreadsheet type is refused 400 "STATEMENT_FILE_INVALID", one without a
 // map when the account has none saved 400 "COLUMN_MAP_REQUIRED"; starting a
 // statement that does not balance 409 "STATEMENT_NOT_BALANCED" with its

@@ -124,6 +124,8 @@ QCoro::Task<std::optional<MoneyPlace>> showBankAccountDialog(QWidget* opener, Ac
             QLineEdit* window = textField(QStringLiteral("bank-window"), start.window, {}, 4);
             window->setInputMethodHints(Qt::ImhDigitsOnly);
             QLineEdit* cutoff = textField(QStringLiteral("bank-cutoff"), start.cutoff, QStringLiteral("18:00"), 5);
+            // Account numbers, days and times read left to right in both languages.
+            for (QLineEdit* field : {iban, window, cutoff}) field->setLayoutDirection(Qt::LeftToRight);
             const auto typed = [=] {
                 return BankAccountTexts{name->text(), nameAr->text(), bankName->text(), iban->text(), window->text(), cutoff->text()};
             };
@@ -150,16 +152,12 @@ QCoro::Task<std::optional<MoneyPlace>> showBankAccountDialog(QWidget* opener, Ac
                          if (open) open->reject();
                          co_return;
                      }
-                     try {
-                         QCoro::Task<MoneyPlace> saving = existing ? api.editAccount(existing->id, body) : api.addBank(body);
-                         MoneyPlace saved = co_await std::move(saving);
+                     QCoro::Task<void> saving = wordRefusalUnder(open.data(), refusal, inner, [=]() -> QCoro::Task<void> {
+                         QCoro::Task<MoneyPlace> sending = existing ? api.editAccount(existing->id, body) : api.addBank(body);
+                         MoneyPlace saved = co_await std::move(sending);
                          if (open) close(std::move(saved));
-                     } catch (const AccountingFailure& failure) {
-                         if (failure.kind() != AccountingFailure::Kind::refused) throw;
-                         if (!open) co_return;
-                         refusal->setText(refusalWords(inner, failure, QString()));
-                         refusal->show();
-                     }
+                     });
+                     co_await std::move(saving);
                  },
                  .list = say(u"Money accounts", u"حسابات الأموال"),
                  .key = QStringLiteral("bank-save")});
@@ -192,6 +190,8 @@ QCoro::Task<std::optional<MoneyPlace>> showBankAccountDialog(QWidget* opener, Ac
                 14);
             auto* layout = new QVBoxLayout(dialog);
             layout->setContentsMargins(24, 24, 24, 24);
+            // The dialog is never shorter than its fields.
+            layout->setSizeConstraint(QLayout::SetMinimumSize);
             layout->addWidget(body);
             return dialog;
         });

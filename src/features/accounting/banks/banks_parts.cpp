@@ -6,6 +6,8 @@
 
 #include "ui/controls/fitted_text.h"
 #include "ui/controls/kpi_tile.h"
+#include "features/accounting/banks/banks_words.h"
+#include "features/accounting/common/accounting_failure.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tv_button.h"
 #include "ui/layout_helpers.h"
@@ -84,6 +86,25 @@ TextView* errorLine(const QString& text, const QString& key) {
     auto* line = new TextView(text, {.size = 14, .color = &ToveraColors::red});
     line->setObjectName(key);
     return line;
+}
+
+QCoro::Task<void> wordRefusalUnder(QPointer<QWidget> open, TextView* refusal, AccountingScope scope,
+                                   std::function<QCoro::Task<void>()> send) {
+    try {
+        QCoro::Task<void> sending = send();
+        co_await std::move(sending);
+    } catch (const AccountingFailure& failure) {
+        if (failure.kind() != AccountingFailure::Kind::refused) throw;
+        if (!open) co_return;
+        refusal->setText(refusalWords(scope, failure, QString()));
+        refusal->show();
+    }
+}
+
+void holdPage(QWidget* screen, QWidget* page) {
+    auto* layout = new QVBoxLayout(screen);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
 }
 
 PhoneSwitch::PhoneSwitch(Build build, QWidget* parent)

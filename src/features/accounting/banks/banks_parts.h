@@ -1,12 +1,16 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <optional>
 
 #include "ui/design/tv_tone.h"
+#include "features/accounting/common/accounting_scope.h"
 
 class QLineEdit;
 class QVBoxLayout;
@@ -42,6 +46,11 @@ TextView* errorLine(const QString& text, const QString& key);
 // the value in the warn colour for the warn tone.
 QWidget* supplierKpi(const QString& label, const QString& value, const QString& basis, const QString& key,
                      std::optional<TvTone> tone = std::nullopt);
+// Runs a dialog's request; a refusal is worded under its form while the dialog is open, other failures pass on.
+QCoro::Task<void> wordRefusalUnder(QPointer<QWidget> open, TextView* refusal, AccountingScope scope,
+                                   std::function<QCoro::Task<void>()> send);
+// Puts the page into its screen, edge to edge.
+void holdPage(QWidget* screen, QWidget* page);
 
 // A part of a page drawn again, as a whole, when the window crosses the phone width.
 class PhoneSwitch : public QWidget {

@@ -174,9 +174,7 @@ BanksScreen::BanksScreen(const AccountingScope& scope, AccountingLinks links, QW
                  .subtitle = say(u"Every place money is kept, and moving money between them.", u"كل مكان تُحفظ فيه الأموال، ونقل الأموال بينها."),
                  .titleKey = QStringLiteral("banks-title"),
                  .children = {refusal_, body}});
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page);
+    holdPage(this, page);
 }
 
 QWidget* BanksScreen::content(const BanksRead& read, std::function<void()> reload) {

@@ -120,9 +120,7 @@ FoundInStatementsScreen::FoundInStatementsScreen(const AccountingScope& scope, Q
                                 u"أموال البطاقات وإنستاباي والمحافظ الموجودة في كشوف البنك المستوردة والمطابقة بأيام مبيعاتها. لا شيء هنا مكتوب يدويًا."),
                 .titleKey = QStringLiteral("found-title"),
                 .children = {exporter, gap, body}});
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page);
+    holdPage(this, page);
 }
 
 }  // namespace tovera::banks

@@ -482,9 +482,7 @@ ImportStatementScreen::ImportStatementScreen(const AccountingScope& scope, Accou
                                             .titleKey = QStringLiteral("import-title"),
                                             .children = {body}});
     *shown = page;
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page);
+    holdPage(this, page);
 }
 
 }  // namespace tovera::banks

@@ -164,6 +164,7 @@ MoveForm::MoveForm(const AccountingScope& scope, AccountingLinks links, std::vec
         line->setSpacing(24);
         line->addWidget(form, 820);
         line->addWidget(posts, 388, Qt::AlignTop);
+        posts->setMinimumWidth(260);
         return holder;
     }));
 }
@@ -213,7 +214,10 @@ QWidget* MoveForm::formPanel(bool phone) {
             kindRow.clear();
         }
     }
-    for (QWidget* kinds : kindRows) static_cast<QBoxLayout*>(kinds->layout())->setStretch(0, 1);
+    // Every kind button takes an equal share of its row.
+    for (QWidget* kinds : kindRows) {
+        for (int at = 0; at < perRow; ++at) static_cast<QBoxLayout*>(kinds->layout())->setStretch(at, 1);
+    }
     fromSlot_ = new HeldSlot;
     toSlot_ = new HeldSlot;
     fromSlot_->hold(state_.hasFrom() ? endPick(true) : nullptr);
@@ -256,10 +260,9 @@ QWidget* MoveForm::formPanel(bool phone) {
     if (phone) {
         parts.insert(parts.end(), fields.begin(), fields.end());
     } else {
-        for (QWidget* field : fields) field->setFixedWidth(360);
+        for (QWidget* field : fields) field->setMaximumWidth(360);
         parts.push_back(row({fromSlot_, toSlot_}, 16, Qt::AlignTop));
         parts.push_back(row({amountField, dateField}, 16, Qt::AlignTop));
-        for (QWidget* holder : {parts[parts.size() - 2], parts.back()}) static_cast<QBoxLayout*>(holder->layout())->addStretch(1);
     }
     parts.push_back(labeledField(say(u"Reference (optional)", u"المرجع (اختياري)"), note));
     for (QWidget* part : {static_cast<QWidget*>(holding_), static_cast<QWidget*>(save_), static_cast<QWidget*>(problem_),
@@ -343,9 +346,7 @@ MoveMoneyScreen::MoveMoneyScreen(const AccountingScope& scope, AccountingLinks l
                                 u"نقل الأموال بين الأدراج والعهدة والبنوك، وأموال المالك داخلة أو خارجة"),
                 .titleKey = QStringLiteral("move-title"),
                 .children = {body}});
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page);
+    holdPage(this, page);
 }
 
 }  // namespace tovera::banks

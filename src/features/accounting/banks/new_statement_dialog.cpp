@@ -98,16 +98,12 @@ QCoro::Task<std::optional<Statement>> showNewStatementDialog(QWidget* opener, Ac
             auto* save = new SubmitButton(
                 {.label = say(u"Save and import", u"حفظ واستيراد"),
                  .action = [=]() -> QCoro::Task<void> {
-                     try {
+                     QCoro::Task<void> saving = wordRefusalUnder(open.data(), refusal, inner, [=]() -> QCoro::Task<void> {
                          QCoro::Task<Statement> creating = api.createStatement(typed().body());
                          Statement made = co_await std::move(creating);
                          if (open) close(std::move(made));
-                     } catch (const AccountingFailure& failure) {
-                         if (failure.kind() != AccountingFailure::Kind::refused) throw;
-                         if (!open) co_return;
-                         refusal->setText(refusalWords(inner, failure, QString()));
-                         refusal->show();
-                     }
+                     });
+                     co_await std::move(saving);
                  },
                  .list = say(u"Bank statements", u"كشوف البنك"),
                  .key = QStringLiteral("statement-save")});
@@ -151,6 +147,8 @@ QCoro::Task<std::optional<Statement>> showNewStatementDialog(QWidget* opener, Ac
                                 14);
             auto* layout = new QVBoxLayout(dialog);
             layout->setContentsMargins(24, 24, 24, 24);
+            // The dialog is never shorter than its fields.
+            layout->setSizeConstraint(QLayout::SetMinimumSize);
             layout->addWidget(body);
             return dialog;
         });

@@ -3,12 +3,14 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 #include <string>
 
 #include "features/accounting/accounting_fixture.h"
 #include "support/fake_accounting_banks.h"
 #include "support/screen_images.h"
+#include "ui/controls/tv_table.h"
 
 namespace tovera::test {
 
@@ -56,6 +58,21 @@ protected:
     bool enabled(const QString& key) {
         QWidget* widget = find(key);
         return widget != nullptr && widget->isEnabled();
+    }
+    // Taps a table row or a list card as the user does.
+    void tap(const QString& key) {
+        QWidget* target = find(key);
+        ASSERT_NE(target, nullptr) << key.toStdString();
+        if (auto* row = qobject_cast<TvTableRowView*>(target)) {
+            row->tap();
+        } else {
+            const QPointF at(10, 10);
+            QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &press);
+            QCoreApplication::sendEvent(target, &release);
+        }
+        settle();
     }
     // The open dialog of that key, once it shows.
     QDialog* dialog(const QString& key) {

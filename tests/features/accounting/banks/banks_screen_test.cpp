@@ -1,3 +1,4 @@
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -101,7 +102,7 @@ TEST_F(BanksScreenTest, WhatAUserWithoutPostMayDo) {
     EXPECT_TRUE(rowText(QStringLiteral("move-m2")).contains(u"Reversed"));
 }
 
-TEST_F(BanksScreenTest, ReconcileOpensTheEarliestUnfinishedStatementElseANewOne) {
+TEST_F(BanksScreenTest, ReconcileOpensTheEarliestUnfinishedStatement) {
     banks_.addStatement(statement("s-late", "IN_PROGRESS", "2026-02-01", "2026-02-28"));
     banks_.addStatement(statement("s-early", "DRAFT", "2026-01-01", "2026-01-31"));
     signInOwner();
@@ -109,6 +110,15 @@ TEST_F(BanksScreenTest, ReconcileOpensTheEarliestUnfinishedStatementElseANewOne)
     click(QStringLiteral("banks-reconcile"));
     ASSERT_TRUE(waitUntil([this] { return router_->location() == u"/accounting/banks/statements/s-early/import"; }))
         << router_->location().toStdString();
+}
+
+TEST_F(BanksScreenTest, ReconcileWithOnlyFinishedStatementsStartsANewOne) {
+    banks_.addStatement(statement("s-done", "FINISHED", "2026-01-01", "2026-01-31"));
+    signInOwner();
+    openBanks();
+    click(QStringLiteral("banks-reconcile"));
+    EXPECT_NE(dialog(QStringLiteral("new-statement-dialog")), nullptr);
+    EXPECT_EQ(router_->location(), u"/accounting/banks");
 }
 
 TEST_F(BanksScreenTest, AReversalAsksItsReasonAndItsRefusalIsWorded) {
@@ -126,6 +136,55 @@ TEST_F(BanksScreenTest, AReversalAsksItsReasonAndItsRefusalIsWorded) {
     EXPECT_EQ(textOf(QStringLiteral("move-refusal")),
               QStringLiteral("This is matched to a bank statement line. Undo the match in Reconcile first, then reverse it."));
     EXPECT_EQ(accounting_.requestsTo("/money-moves/m1/reverse").back().body, R"({"reason":"Typed twice"})");
+}
+
+TEST_F(BanksScreenTest, ABankLeftUnchangedSendsNothingAndAChangeReadsThePageAgain) {
+    signInOwner();
+    openBanks();
+    tap(QStringLiteral("money-account-bank-1"));
+    QDialog* shown = dialog(QStringLiteral("bank-account-dialog"));
+    ASSERT_NE(shown, nullptr);
+    const std::size_t reads = accounting_.requestsTo("/money-accounts").size();
+    click(QStringLiteral("bank-save"));
+    ASSERT_TRUE(waitUntil([&] { return find<QDialog>(QStringLiteral("bank-account-dialog")) == nullptr || !shown->isVisible(); }));
+    EXPECT_TRUE(accounting_.requestsTo("/money-accounts/bank-1").empty());
+    EXPECT_EQ(accounting_.requestsTo("/money-accounts").size(), reads);
+
+    tap(QStringLiteral("money-account-bank-1"));
+    ASSERT_NE(dialog(QStringLiteral("bank-account-dialog")), nullptr);
+    type(QStringLiteral("bank-window"), QStringLiteral("31"));
+    EXPECT_EQ(textOf(QStringLiteral("bank-problem")), QStringLiteral("The matching window is a whole number of days from 0 to 30."));
+    EXPECT_FALSE(enabled(QStringLiteral("bank-save")));
+    type(QStringLiteral("bank-window"), QStringLiteral("5"));
+    click(QStringLiteral("bank-save"));
+    ASSERT_TRUE(waitUntil([&] { return accounting_.requestsTo("/money-accounts").size() > reads; }));
+    EXPECT_EQ(accounting_.requestsTo("/money-accounts/bank-1").back().body, R"({"matchingWindowDays":5})");
+}
+
+TEST_F(BanksScreenTest, ANewStatementFollowsTheLastAndTheServicesRefusalIsWorded) {
+    Json february = statement("s-feb", "FINISHED", "2026-02-01", "2026-02-28");
+    february["closingBalance"] = "6700.0000";
+    banks_.addStatement(february);
+    signInOwner();
+    openBanks();
+    click(QStringLiteral("banks-new-statement"));
+    ASSERT_NE(dialog(QStringLiteral("new-statement-dialog")), nullptr);
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("statement-from"))->text(), QStringLiteral("2026-03-01"));
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("statement-opening"))->text(), QStringLiteral("6700.00"));
+    type(QStringLiteral("statement-to"), QStringLiteral("2026-03-31"));
+    type(QStringLiteral("statement-closing"), QStringLiteral("8,200"));
+    EXPECT_FALSE(shows(QStringLiteral("statement-problem")));
+    // Days the February statement covers: the service refuses them.
+    type(QStringLiteral("statement-from"), QStringLiteral("2026-02-20"));
+    click(QStringLiteral("statement-save"));
+    ASSERT_TRUE(waitFor(QStringLiteral("statement-refusal")));
+    EXPECT_EQ(textOf(QStringLiteral("statement-refusal")),
+              QStringLiteral("These dates overlap another statement of this account. Choose other dates."));
+    type(QStringLiteral("statement-from"), QStringLiteral("2026-03-01"));
+    click(QStringLiteral("statement-save"));
+    ASSERT_TRUE(waitUntil([this] { return router_->location().endsWith(u"/import"); }));
+    EXPECT_EQ(accounting_.requestsTo("/bank-statements").back().body,
+              R"({"moneyAccountId":"bank-1","startsOn":"2026-03-01","endsOn":"2026-03-31","openingBalance":"6700.00","closingBalance":"8200"})");
 }
 
 }  // namespace
