@@ -23,7 +23,7 @@ namespace {
 QString text(const std::string& value) { return QString::fromStdString(value); }
 
 constexpr std::size_t kBooksShown = 30;
-constexpr int kRowHeight = 64;
+constexpr int kRowHeight = 92;
 constexpr int kPhoneRowHeight = 112;
 
 TvTextStyle muted() { return {.size = 13, .color = &ToveraColors::mutedText}; }
