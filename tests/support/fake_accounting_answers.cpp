@@ -1,5 +1,7 @@
 #include "support/fake_accounting_answers.h"
 
+#include <QUrlQuery>
+
 #include "protocol/core/decode.h"
 #include "protocol/core/wire_json.h"
 
@@ -18,20 +20,6 @@ std::optional<Json> objectBody(const RecordedRequest& request) {
         Json body = parseJsonText(request.body);
         if (body.is_object()) return body;
     } catch (const FormatException&) {
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> queryValue(const RecordedRequest& request, const std::string& key) {
-    const std::size_t mark = request.target.find('?');
-    if (mark == std::string::npos) return std::nullopt;
-    const std::string query = request.target.substr(mark + 1);
-    std::size_t at = 0;
-    while (at <= query.size()) {
-        const std::size_t end = std::min(query.find('&', at), query.size());
-        const std::string pair = query.substr(at, end - at);
-        if (pair.starts_with(key + "=")) return pair.substr(key.size() + 1);
-        at = end + 1;
     }
     return std::nullopt;
 }
@@ -65,6 +53,14 @@ std::vector<Json> formParts(const RecordedRequest& request) {
         start = end + 2;
     }
     return parts;
+}
+
+std::optional<std::string> queryValue(const RecordedRequest& request, const std::string& key) {
+    const std::size_t at = request.target.find('?');
+    if (at == std::string::npos) return std::nullopt;
+    const QUrlQuery query(QString::fromStdString(request.target.substr(at + 1)));
+    if (!query.hasQueryItem(QString::fromStdString(key))) return std::nullopt;
+    return query.queryItemValue(QString::fromStdString(key), QUrl::FullyDecoded).toStdString();
 }
 
 }  // namespace tovera::test

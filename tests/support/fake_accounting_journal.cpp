@@ -16,7 +16,6 @@ Json chartAccount(const std::string& id, const std::string& code, const std::str
             {"balance", "0.0000"}, {"children", std::move(children)}};
 }
 
-
 bool positive(const Json& side) {
     static const std::regex amount(R"(\d{1,15}(\.\d{1,4})?)");
     return side.is_string() && std::regex_match(side.get<std::string>(), amount) && amountUnits(side.get<std::string>()) > 0;

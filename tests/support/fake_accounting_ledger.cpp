@@ -1,8 +1,5 @@
 #include "support/fake_accounting_ledger.h"
 
-#include <QString>
-#include <QUrlQuery>
-
 #include <cstdlib>
 #include <functional>
 #include <set>
@@ -28,14 +25,6 @@ std::string textOf(Units units) {
     std::string fraction = std::to_string(magnitude % 10000);
     fraction.insert(0, 4 - fraction.size(), '0');
     return (units < 0 ? "-" : "") + std::to_string(magnitude / 10000) + "." + fraction;
-}
-
-std::optional<std::string> queryValue(const RecordedRequest& request, const char* key) {
-    const std::size_t at = request.target.find('?');
-    if (at == std::string::npos) return std::nullopt;
-    const QUrlQuery query(QString::fromStdString(request.target.substr(at + 1)));
-    if (!query.hasQueryItem(QString::fromLatin1(key))) return std::nullopt;
-    return query.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded).toStdString();
 }
 
 Json* findNode(Json& nodes, const std::function<bool(const Json&)>& wanted) {

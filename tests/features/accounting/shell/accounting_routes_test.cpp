@@ -106,11 +106,11 @@ TEST_F(AccountingRoutes, TheFrameNamesTheSectionsAndLeavesOutTheAreasNotBuilt) {
         const char* label;
         bool enabled;
     } rows[] = {{"accounting-nav-home", "Home", true},
-                {"accounting-nav-sales-and-money", "Sales and money", false},
+                {"accounting-nav-sales-and-money", "Sales and money", true},
                 {"accounting-nav-suppliers", "Suppliers", false},
                 {"accounting-nav-expenses", "Expenses", true},
                 {"accounting-nav-fixed-assets", "Fixed assets", false},
-                {"accounting-nav-banks-and-cash", "Banks and cash", false},
+                {"accounting-nav-banks-and-cash", "Banks and cash", true},
                 {"accounting-nav-journal", "Journal", true},
                 {"accounting-nav-reports", "Reports", true},
                 {"accounting-nav-settings", "Settings", true}};
