@@ -1,20 +1,227 @@
 #include "support/fake_accounting_reports.h"
 
+#include <QUrlQuery>
+
 #include <utility>
 
 namespace tovera::test {
 
+namespace {
+
+ReportQuery queryOf(const RecordedRequest& request) {
+    ReportQuery query;
+    const std::size_t mark = request.target.find('?');
+    if (mark == std::string::npos) return query;
+    for (const auto& [key, value] : QUrlQuery(QString::fromStdString(request.target.substr(mark + 1))).queryItems(QUrl::FullyDecoded)) {
+        query[key.toStdString()] = value.toStdString();
+    }
+    return query;
+}
+
+std::string valueOr(const ReportQuery& query, const std::string& key, const std::string& fallback) {
+    const auto found = query.find(key);
+    return found == query.end() ? fallback : found->second;
+}
+
+// The seeded books' period: the query's, or March 2025.
+Json periodOf(const ReportQuery& query) {
+    return {{"from", valueOr(query, "from", "2025-03-01")}, {"to", valueOr(query, "to", "2025-03-31")}};
+}
+
+struct PlSeed {
+    const char* key;
+    const char* label;
+    const char* labelAr;
+    const char* code;
+    const char* amount;
+    // None: the month before had none.
+    const char* compare;
+    const char* downtown;
+    const char* heliopolis;
+    const char* noBranch;
+};
+
+Json plLine(const PlSeed& seed, bool compared, bool byBranch) {
+    Json line = {{"key", seed.key}, {"label", seed.label}, {"labelAr", seed.labelAr},
+                 {"accountCodes", Json::array({seed.code})}, {"amount", seed.amount}};
+    if (compared && seed.compare) line["compareAmount"] = seed.compare;
+    if (byBranch) {
+        Json branches = Json::object();
+        if (seed.downtown) branches["b1"] = seed.downtown;
+        if (seed.heliopolis) branches["b2"] = seed.heliopolis;
+        if (seed.noBranch) branches["NONE"] = seed.noBranch;
+        line["branches"] = std::move(branches);
+    }
+    return line;
+}
+
+Json plSection(const char* key, const char* label, std::initializer_list<PlSeed> lines, const char* total,
+               const char* compareTotal, Json branchTotals, bool compared, bool byBranch) {
+    Json section = {{"key", key}, {"label", label}, {"total", total}, {"lines", Json::array()}};
+    for (const PlSeed& seed : lines) section["lines"].push_back(plLine(seed, compared, byBranch));
+    if (compared) section["compareTotal"] = compareTotal;
+    if (byBranch) section["branches"] = std::move(branchTotals);
+    return section;
+}
+
+}  // namespace
+
+namespace seeded_reports {
+
+Json incomeStatement(const ReportQuery& query) {
+    const bool compared = query.contains("compareFrom");
+    const bool byBranch = valueOr(query, "columns", "") == "branch";
+    Json answer = {
+        {"period", periodOf(query)},
+        {"sections",
+         Json::array({
+             plSection("SALES", "Sales",
+                       {{"4100", "Medicine sales", "مبيعات الأدوية", "4100", "120000.0000", "110000.0000", "70000.0000", "50000.0000", nullptr},
+                        {"4110", "Beauty and care sales", "مبيعات التجميل والعناية", "4110", "30500.5000", "28000.0000", "20500.5000", "10000.0000", nullptr}},
+                       "150500.5000", "138000.0000", {{"b1", "90500.5000"}, {"b2", "60000.0000"}}, compared, byBranch),
+             plSection("COST_OF_SALES", "Cost of sales",
+                       {{"5100", "Cost of goods sold", "تكلفة البضاعة المباعة", "5100", "95000.2500", "88000.0000", "55000.2500", "40000.0000", nullptr}},
+                       "95000.2500", "88000.0000", {{"b1", "55000.2500"}, {"b2", "40000.0000"}}, compared, byBranch),
+             plSection("OPERATING_EXPENSES", "Operating expenses",
+                       {{"6100", "Rent", "الإيجار", "6100", "12500.0000", "12500.0000", "7500.0000", "5000.0000", nullptr},
+                        {"6200", "Salaries", "الرواتب", "6200", "21000.0000", "20000.0000", "12000.0000", "9000.0000", nullptr},
+                        {"6300", "Electricity and water", "الكهرباء والمياه", "6300", "1850.7500", "1700.0000", "1000.7500", "850.0000", nullptr}},
+                       "35350.7500", "34200.0000", {{"b1", "20500.7500"}, {"b2", "14850.0000"}}, compared, byBranch),
+             plSection("CARD_FEES", "Card and wallet fees",
+                       {{"6500", "Card fees", "رسوم البطاقات", "6500", "1200.0000", "1100.0000", nullptr, nullptr, "1200.0000"}},
+                       "1200.0000", "1100.0000", {{"NONE", "1200.0000"}}, compared, byBranch),
+             plSection("OTHER_INCOME", "Other income",
+                       {{"4900", "Supplier bonuses", "حوافز الموردين", "4900", "300.0000", nullptr, nullptr, nullptr, "300.0000"}},
+                       "300.0000", "0.0000", {{"NONE", "300.0000"}}, compared, byBranch),
+         })},
+        {"grossProfit", "55500.2500"},
+        {"grossMarginPct", "36.9"},
+        {"netProfit", "19249.5000"},
+        {"byCategory",
+         Json::array({{{"category", "MEDICINE"}, {"label", "Medicine"}, {"sales", "120000.0000"}, {"cogs", "76000.0000"},
+                       {"margin", "44000.0000"}, {"marginPct", "36.7"}},
+                      {{"category", "SKINCARE"}, {"label", "Skincare"}, {"sales", "30500.5000"}, {"cogs", "19000.2500"},
+                       {"margin", "11500.2500"}, {"marginPct", "37.7"}}})},
+        {"byCategoryBasis", "Each category's sales less the cost of its goods sold."},
+        {"basis", "Income statement: totals of posted journal lines in the period."},
+    };
+    if (compared) {
+        answer["compare"] = {{"from", valueOr(query, "compareFrom", "")}, {"to", valueOr(query, "compareTo", "")},
+                             {"grossProfit", "50000.0000"}, {"grossMarginPct", "36.2"}, {"netProfit", "14700.0000"}};
+    }
+    if (byBranch) {
+        answer["branchColumns"] = Json::array({{{"key", "b1"}, {"label", "Downtown"}},
+                                               {{"key", "b2"}, {"label", "Heliopolis"}},
+                                               {{"key", "NONE"}, {"label", "No branch"}}});
+        answer["netProfitBranches"] = {{"b1", "14999.5000"}, {"b2", "5150.0000"}, {"NONE", "-900.0000"}};
+    }
+    return answer;
+}
+
+Json trialBalance(const ReportQuery& query) {
+    const auto row = [](const char* code, const char* name, const char* nameAr, const char* type, const char* opening,
+                        const char* debit, const char* credit, const char* closing) {
+        return Json{{"accountId", std::string("acc-") + code}, {"code", code}, {"name", name}, {"nameAr", nameAr}, {"type", type},
+                    {"opening", opening}, {"debit", debit}, {"credit", credit}, {"closing", closing}};
+    };
+    return {{"period", periodOf(query)},
+            {"rows", Json::array({row("1110", "Cash in drawer", "نقدية الدرج", "ASSET", "25000.0000", "150500.5000", "60000.0000", "115500.5000"),
+                                  row("1200", "Inventory", "المخزون", "ASSET", "300000.0000", "90000.0000", "95000.2500", "294999.7500"),
+                                  row("2100", "Suppliers", "الموردون", "LIABILITY", "-180000.0000", "60000.0000", "90000.0000", "-210000.0000"),
+                                  row("3100", "Owner's capital", "رأس مال المالك", "EQUITY", "-145000.0000", "0.0000", "0.0000", "-145000.0000"),
+                                  row("4100", "Medicine sales", "مبيعات الأدوية", "REVENUE", "0.0000", "0.0000", "150500.5000", "-150500.5000"),
+                                  row("5100", "Cost of goods sold", "تكلفة البضاعة المباعة", "EXPENSE", "0.0000", "95000.2500", "0.0000", "95000.2500")})},
+            {"totals", {{"opening", "0.0000"}, {"debit", "395500.7500"}, {"credit", "395500.7500"}, {"closing", "0.0000"}}}};
+}
+
+Json balanceSheet(const ReportQuery& query) {
+    const auto line = [](const char* key, const char* code, const char* name, const char* nameAr, const char* amount) {
+        return Json{{"key", key}, {"accountId", std::string("acc-") + code}, {"code", code}, {"name", name}, {"nameAr", nameAr},
+                    {"amount", amount}};
+    };
+    return {{"asOf", valueOr(query, "asOf", "2025-03-31")},
+            {"fiscalYearStart", "2025-01-01"},
+            {"assets", Json::array({{{"name", "Current assets"}, {"nameAr", "الأصول المتداولة"},
+                                     {"lines", Json::array({line("1110", "1110", "Cash in drawer", "نقدية الدرج", "115500.5000"),
+                                                            line("1200", "1200", "Inventory", "المخزون", "294999.7500")})}}})},
+            {"liabilities", Json::array({{{"name", "Current liabilities"}, {"nameAr", "الالتزامات المتداولة"},
+                                          {"lines", Json::array({line("2100", "2100", "Suppliers", "الموردون", "210000.0000")})}}})},
+            {"equity", Json::array({{{"name", "Owner's equity"}, {"nameAr", "حقوق الملكية"},
+                                     {"lines", Json::array({line("3100", "3100", "Owner's capital", "رأس مال المالك", "145000.0000"),
+                                                            {{"key", "PROFIT_THIS_YEAR"}, {"name", "Profit this year"},
+                                                             {"nameAr", "ربح هذه السنة"}, {"amount", "55500.2500"},
+                                                             {"computed", true},
+                                                             {"basis", "Sales and expense accounts (classes 4–7), credit − debit"}}})}}})},
+            {"totals", {{"assets", "410500.2500"}, {"liabilitiesAndEquity", "410500.2500"}, {"difference", "0.0000"}}},
+            {"basis", "Balances of posted journal lines from the start of the books to the day."}};
+}
+
+Json cashFlow(const ReportQuery& query) {
+    const bool compared = query.contains("compareFrom");
+    const auto line = [compared](const char* key, const char* label, const char* basis, const char* amount, const char* compare) {
+        Json shown = {{"key", key}, {"label", label}, {"basis", basis}, {"amount", amount}};
+        if (compared && compare) shown["compareAmount"] = compare;
+        return shown;
+    };
+    const auto totals = [](const char* start, const char* net, const char* end) {
+        return Json{{"moneyAtStart", start}, {"netChange", net}, {"openingBalancesInPeriod", "0.0000"}, {"moneyAtEnd", end},
+                    {"check", {{"difference", "0.0000"}, {"basis", "End − start − net change − opening balances; 0 means every movement is on a line"}}}};
+    };
+    Json answer = totals("25000.0000", "53949.7500", "78949.7500");
+    answer["period"] = periodOf(query);
+    answer["sections"] = Json::array(
+        {{{"key", "OPERATING"}, {"label", "Operating"},
+          {"lines", Json::array({line("CUSTOMERS", "Cash from customers", "Sales reaching a money account, less cash refunds", "150500.5000", "138000.0000"),
+                                 line("SUPPLIERS", "Paid to suppliers", "Supplier payments after withholding", "-60000.0000", "-58000.0000"),
+                                 line("EXPENSES", "Expenses paid", "Expenses paid from a money account, VAT included", "-35350.7500", "-34200.0000"),
+                                 line("FEES", "Card and wallet fees", "Kept by card and wallet companies", "-1200.0000", nullptr)})}},
+         {{"key", "INVESTING"}, {"label", "Investing"}, {"lines", Json::array()}}});
+    answer["basis"] = "Direct method: every money movement shows on the cash flow line of the other accounts of its entry.";
+    if (compared) {
+        Json compare = totals("-20200.0000", "45800.0000", "25000.0000");
+        compare["from"] = valueOr(query, "compareFrom", "");
+        compare["to"] = valueOr(query, "compareTo", "");
+        answer["compare"] = std::move(compare);
+    }
+    return answer;
+}
+
+std::optional<Json> answer(const std::string& key, const ReportQuery& query) {
+    if (key == "profit-and-loss") return incomeStatement(query);
+    if (key == "trial-balance") return trialBalance(query);
+    if (key == "balance-sheet") return balanceSheet(query);
+    if (key == "cash-flow") return cashFlow(query);
+    return std::nullopt;
+}
+
+}  // namespace seeded_reports
+
 std::optional<FakeAnswer> FakeAccountingReports::route(const RecordedRequest& request, const std::string& path) {
     const std::string prefix = "/reports/";
     const std::string suffix = "/export.xlsx";
-    if (request.method != "GET" || !path.starts_with(prefix) || !path.ends_with(suffix)) return std::nullopt;
+    if (request.method != "GET") return std::nullopt;
+    if (path == "/audit") return read(request, "audit");
+    if (!path.starts_with(prefix)) return std::nullopt;
+    if (path.ends_with(suffix)) return sheet(path.substr(prefix.size(), path.size() - prefix.size() - suffix.size()));
+    return read(request, path.substr(prefix.size()));
+}
+
+std::optional<FakeAnswer> FakeAccountingReports::sheet(const std::string& key) {
     if (const std::optional<bool> running = std::exchange(running_, std::nullopt)) {
         return *running ? accountingRefusal(409, "EXPORT_RUNNING", "An export is running")
                         : jsonAnswer(409, {{"detail", "An export is running"}});
     }
-    const auto found = sheets_.find(path.substr(prefix.size(), path.size() - prefix.size() - suffix.size()));
+    const auto found = sheets_.find(key);
     if (found == sheets_.end()) return accountingRefusal(404, "REPORT_NOT_FOUND", "No such report");
     return FakeAnswer::text(200, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", found->second);
+}
+
+std::optional<FakeAnswer> FakeAccountingReports::read(const RecordedRequest& request, const std::string& key) const {
+    if (const auto set = answers_.find(key); set != answers_.end()) return jsonAnswer(200, set->second);
+    if (!seeded_) return std::nullopt;
+    const std::optional<Json> seeded = seeded_reports::answer(key, queryOf(request));
+    if (!seeded) return std::nullopt;
+    return jsonAnswer(200, *seeded);
 }
 
 }  // namespace tovera::test

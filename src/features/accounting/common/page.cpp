@@ -88,6 +88,13 @@ void AccountingPage::setTitle(const QString& title) {
     arrange();
 }
 
+void AccountingPage::setSubtitle(const QString& subtitle) {
+    if (subtitle == setup_.subtitle) return;
+    setup_.subtitle = subtitle;
+    narrow_.reset();
+    arrange();
+}
+
 void AccountingPage::arrange() {
     const bool narrow = width() < 600;
     const int side = pageSide(this);

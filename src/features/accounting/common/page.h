@@ -45,6 +45,8 @@ public:
 
     // A title that becomes known with the page's answer.
     void setTitle(const QString& title);
+    // A subtitle that follows the page's filters.
+    void setSubtitle(const QString& subtitle);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -66,10 +66,27 @@ QString reportFileName(const QString& name, const QString& from, const std::opti
     return name + u' ' + from + QStringLiteral(" to ") + *to;
 }
 
+namespace {
+constexpr char kSizedWidth[] = "reportSizedWidth";
+}  // namespace
+
+QWidget* sized(QWidget* control, int width) {
+    control->setProperty(kSizedWidth, width);
+    return control;
+}
+
+int sizedWidth(const QWidget* control) { return control->property(kSizedWidth).toInt(); }
+
 bool isZero(const QString& amount) { return accounting::units(amount) == 0; }
 
 QString pctText(const std::optional<QString>& percent) {
     return percent ? *percent + u'%' : QStringLiteral("—");
+}
+
+QWidget* blockGap() {
+    auto* gap = new QWidget;
+    gap->setFixedHeight(24);
+    return gap;
 }
 
 QString slipMoney(const AccountingScope& scope, const QString& amount) { return accounting::money(scope, amount); }

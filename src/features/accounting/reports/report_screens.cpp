@@ -1,0 +1,29 @@
+#include "features/accounting/reports/balance_sheet_screen.h"
+#include "features/accounting/reports/cash_flow_screen.h"
+#include "features/accounting/reports/income_statement_screen.h"
+#include "features/accounting/reports/reports_routes.h"
+#include "features/accounting/reports/trial_balance_screen.h"
+
+namespace tovera::accounting {
+
+namespace {
+
+template <class Screen>
+ReportScreen screenOf() {
+    return [](const AccountingScope& scope, const AccountingLinks& links, std::optional<QString>) -> QWidget* {
+        return new Screen(scope, links);
+    };
+}
+
+}  // namespace
+
+ReportScreens builtReportScreens() {
+    return {
+        {QStringLiteral("profit-and-loss"), screenOf<IncomeStatementScreen>()},
+        {QStringLiteral("balance-sheet"), screenOf<BalanceSheetScreen>()},
+        {QStringLiteral("trial-balance"), screenOf<TrialBalanceScreen>()},
+        {QStringLiteral("cash-flow"), screenOf<CashFlowScreen>()},
+    };
+}
+
+}  // namespace tovera::accounting
