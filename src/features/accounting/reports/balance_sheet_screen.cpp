@@ -29,32 +29,6 @@ QString computedNote(const BsLine& line) {
                                                          : QStringLiteral("حسابات المبيعات والمصروفات (الفئات 4–7)، دائن − مدين"));
 }
 
-// The two sides side by side, or one under the other below the phone width.
-class TwoSides : public QWidget {
-public:
-    TwoSides(QWidget* first, QWidget* second) : layout_(new QBoxLayout(QBoxLayout::LeftToRight, this)) {
-        layout_->setContentsMargins(0, 0, 0, 0);
-        layout_->addWidget(first, 1);
-        layout_->addWidget(second, 1);
-        arrange();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QWidget::resizeEvent(event);
-        arrange();
-    }
-
-private:
-    void arrange() {
-        const bool phone = phoneLayout(this);
-        layout_->setDirection(phone ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-        layout_->setSpacing(phone ? 16 : 24);
-    }
-
-    QBoxLayout* layout_;
-};
-
 template <class Visit>
 void eachLine(const std::vector<BsGroup>& groups, Visit visit) {
     for (const BsGroup& group : groups) {
@@ -119,7 +93,7 @@ QWidget* BalanceSheetScreen::content(const BalanceSheet& sheet) {
     QWidget* owesSide =
         side(ToveraLanguage::tr(QStringLiteral("What it owes and the owner's share"), QStringLiteral("ما عليها وحق المالك")), owes,
              sheet.totalLiabilitiesAndEquity, QStringLiteral("bs-owes"), true);
-    auto* sides = new TwoSides(ownsSide, owesSide);
+    QWidget* sides = sideBySide(ownsSide, owesSide);
     const QString basis = basisWords(
         sheet.basis, QStringLiteral("أرصدة سطور القيود المرحّلة من بداية الدفاتر حتى ") + arabicDay(sheet.asOf) +
                          QStringLiteral(". الأصول مدين − دائن؛ الالتزامات وحقوق الملكية دائن − مدين. ربح هذه السنة يبدأ ") +

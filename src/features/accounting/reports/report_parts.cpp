@@ -37,6 +37,32 @@ void addNotes(QVBoxLayout* column, const std::vector<QString>& notes) {
     }
 }
 
+class SideBySide : public QWidget {
+public:
+    SideBySide(QWidget* first, QWidget* second, Qt::Alignment alignment)
+        : layout_(new QBoxLayout(QBoxLayout::LeftToRight, this)) {
+        layout_->setContentsMargins(0, 0, 0, 0);
+        layout_->addWidget(first, 1, alignment);
+        layout_->addWidget(second, 1, alignment);
+        arrange();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        arrange();
+    }
+
+private:
+    void arrange() {
+        const bool phone = phoneLayout(this);
+        layout_->setDirection(phone ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        layout_->setSpacing(phone ? 16 : 24);
+    }
+
+    QBoxLayout* layout_;
+};
+
 StatusChip* rowChip(const RRow& row) {
     return new StatusChip(row.chip->first, row.chip->second, true);
 }
@@ -81,6 +107,10 @@ bool isZero(const QString& amount) { return accounting::units(amount) == 0; }
 
 QString pctText(const std::optional<QString>& percent) {
     return percent ? *percent + u'%' : QStringLiteral("—");
+}
+
+QWidget* sideBySide(QWidget* first, QWidget* second, Qt::Alignment alignment) {
+    return new SideBySide(first, second, alignment);
 }
 
 QWidget* blockGap() {

@@ -39,6 +39,9 @@ int sizedWidth(const QWidget* control);
 bool isZero(const QString& amount);
 // "<percent>%", or "—" without one.
 QString pctText(const std::optional<QString>& percent);
+// Two blocks of equal width side by side, 24 apart, or below the phone
+// width one under the other, 16 apart.
+QWidget* sideBySide(QWidget* first, QWidget* second, Qt::Alignment alignment = {});
 // An empty block 24 high between the blocks of a report.
 QWidget* blockGap();
 // An amount with the workspace currency in the language in force.

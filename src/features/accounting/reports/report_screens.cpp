@@ -3,6 +3,8 @@
 #include "features/accounting/reports/income_statement_screen.h"
 #include "features/accounting/reports/reports_routes.h"
 #include "features/accounting/reports/trial_balance_screen.h"
+#include "features/accounting/reports/vat_return_screen.h"
+#include "features/accounting/reports/withholding_screen.h"
 
 namespace tovera::accounting {
 
@@ -23,6 +25,8 @@ ReportScreens builtReportScreens() {
         {QStringLiteral("balance-sheet"), screenOf<BalanceSheetScreen>()},
         {QStringLiteral("trial-balance"), screenOf<TrialBalanceScreen>()},
         {QStringLiteral("cash-flow"), screenOf<CashFlowScreen>()},
+        {QStringLiteral("vat-return"), screenOf<VatReturnScreen>()},
+        {QStringLiteral("withholding"), screenOf<WithholdingScreen>()},
     };
 }
 
