@@ -186,7 +186,67 @@ Json cashFlow(const ReportQuery& query) {
     return answer;
 }
 
+Json vatReturn(const ReportQuery& query) {
+    const std::string month = valueOr(query, "month", "2025-03-01");
+    const std::string to = month.substr(0, 8) + (month.substr(5, 2) == "02" ? "28" : "30");
+    return {{"registered", true},
+            {"month", month},
+            {"from", month},
+            {"to", to},
+            {"output",
+             {{"byRate", Json::array({{{"rate", "0.14"}, {"taxName", "VAT"}, {"taxNameAr", "ضريبة القيمة المضافة"},
+                                       {"net", "40000.0000"}, {"vat", "5600.0000"}},
+                                      {{"rate", "0.05"}, {"taxName", "Reduced VAT"}, {"net", "2000.0000"}, {"vat", "100.0000"}}})},
+              {"byRateBasis", "Your taxes as each sale and paid return charged them; returns negative."},
+              {"noVat", {{"net", "108500.5000"}}},
+              {"rateNotRecorded", {{"entries", 2}, {"vat", "40.0000"}, {"basis", "Entries posted before VAT was kept per rate"}}},
+              {"otherEntries", Json::array({{{"number", "JE-1042"}, {"narration", "VAT correction"}, {"amount", "-20.0000"}}})},
+              {"ledger2110", "5720.0000"}}},
+            {"input",
+             {{"deductibleBills", {{"count", 12}, {"vat", "1900.0000"}, {"reversed", {{"count", 1}, {"vat", "150.0000"}}}}},
+              {"deductibleExpenses", {{"count", 3}, {"vat", "210.0000"}}},
+              {"supplierReturns", Json::array({{{"entryNumber", "JE-1050"}, {"vatBack", "30.0000"},
+                                                {"basis", "VAT given back on a supplier return"}}})},
+              {"notDeductible", Json::array({{{"number", "BILL-77"}, {"supplier", "Nile Pharma"},
+                                              {"basis", "No e-invoice number: the VAT went into the cost"}}})},
+              {"ledger1160", "2080.0000"},
+              {"basis", "Input VAT as account 1160 holds it for the month."}}},
+            {"netDue", {{"amount", "3640.0000"}}},
+            {"due", {{"ruleDate", "2025-04-15"}, {"dueOn", "2025-04-15"}, {"moved", Json::array()},
+                     {"basis", "The 15th of the month after the return"}}},
+            {"basis", "Registered for VAT in this month."}};
+}
+
+Json withholding(const ReportQuery& query) {
+    const auto row = [](const char* id, const char* name, const char* taxNumber, const char* type, const char* rate,
+                        const char* paid, const char* withheld, Json payments) {
+        Json supplier = {{"id", id}, {"name", name}};
+        if (taxNumber) supplier["taxNumber"] = taxNumber;
+        return Json{{"kind", "PAYMENT"}, {"supplier", supplier}, {"withholdingType", type}, {"rates", Json::array({rate})},
+                    {"paid", paid}, {"withheld", withheld}, {"payments", std::move(payments)}};
+    };
+    Json reversal = row("s2", "Delta Services", nullptr, "SERVICES", "0.03", "-2000.0000", "-60.0000", Json::array());
+    reversal["kind"] = "REVERSAL";
+    reversal["reversal"] = {{"reversedOn", "2025-02-10"}, {"paymentNumber", "PAY-0031"}, {"paymentDate", "2024-12-20"}};
+    const std::string supplier = valueOr(query, "supplierId", "");
+    Json rows = Json::array();
+    for (Json shown : {row("s1", "Nile Pharma", "100-200-300", "SUPPLIES", "0.01", "50000.0000", "500.0000",
+                           Json::array({"PAY-0040", "PAY-0044"})),
+                       row("s2", "Delta Services", nullptr, "SERVICES", "0.03", "12000.0000", "360.0000", Json::array({"PAY-0041"})),
+                       reversal}) {
+        if (supplier.empty() || shown["supplier"]["id"] == supplier) rows.push_back(std::move(shown));
+    }
+    return {{"rows", std::move(rows)},
+            {"totals", {{"paid", "60000.0000"}, {"withheld", "800.0000"}}},
+            {"ledgerCheck", {{"difference", "0.0000"}, {"basis", "Credit − debit on 2120 against the total withheld"}}},
+            {"due", {{"ruleDate", "2025-04-30"}, {"dueOn", "2025-05-04"}, {"moved", Json::array({"2025-05-01", "2025-05-02"})},
+                     {"basis", "The end of the month after the quarter"}}},
+            {"basis", "Paid before VAT, at the settings' rate on each payment's day."}};
+}
+
 std::optional<Json> answer(const std::string& key, const ReportQuery& query) {
+    if (key == "vat-return") return vatReturn(query);
+    if (key == "withholding") return withholding(query);
     if (key == "profit-and-loss") return incomeStatement(query);
     if (key == "trial-balance") return trialBalance(query);
     if (key == "balance-sheet") return balanceSheet(query);

@@ -29,6 +29,12 @@ Json balanceSheet(const ReportQuery& query);
 // Money from 25,000.00 to 78,949.75 in the period, every movement on a line.
 Json cashFlow(const ReportQuery& query);
 
+// A registered month ("month", else March 2025): output 14% and 5% against
+// deductible bills and expenses, 3,640.00 due on the 15th of the next month.
+Json vatReturn(const ReportQuery& query);
+// Two suppliers and the reversal of an earlier payment, with the books check.
+Json withholding(const ReportQuery& query);
+
 // The seeded answer of a report key, none for a key without one.
 std::optional<Json> answer(const std::string& key, const ReportQuery& query);
 

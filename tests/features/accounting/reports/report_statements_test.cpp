@@ -229,5 +229,104 @@ TEST_F(TrialBalanceTest, TheSlipPrintsClosingsUnderTheEnglishNamesInBothLanguage
     ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
 }
 
+class BalanceSheetTest : public ReportScreenFixture {};
+
+TEST_F(BalanceSheetTest, TheSidesAgreeUntilTheServerFindsADifference) {
+    openReport(QStringLiteral("balance-sheet"), QStringLiteral("bs-owes-total"));
+    EXPECT_EQ(lastQuery("/reports/balance-sheet"), "asOf=" + todayIso());
+    EXPECT_EQ(textsUnder(QStringLiteral("bs-line-1200")), (Cells{QStringLiteral("1200 Inventory"), QStringLiteral("EGP 294,999.75")}));
+    EXPECT_EQ(textsUnder(QStringLiteral("bs-owns-total")), (Cells{QStringLiteral("Total"), QStringLiteral("EGP 410,500.25")}));
+    EXPECT_EQ(textsUnder(QStringLiteral("bs-owes-total")), (Cells{QStringLiteral("Total"), QStringLiteral("EGP 410,500.25")}));
+    // A computed line has no code and its reason under it; one group shows no heading, two do.
+    EXPECT_EQ(textsUnder(QStringLiteral("bs-line-PROFIT_THIS_YEAR")),
+              (Cells{QStringLiteral("Profit this year"), QStringLiteral("EGP 55,500.25"),
+                     QStringLiteral("Sales and expense accounts (classes 4–7), credit − debit")}));
+    const std::vector<QString> owns = textsUnder(QStringLiteral("bs-owns"));
+    const std::vector<QString> owes = textsUnder(QStringLiteral("bs-owes"));
+    EXPECT_EQ(std::ranges::find(owns, QStringLiteral("Current assets")), owns.end());
+    EXPECT_NE(std::ranges::find(owes, QStringLiteral("Owner's equity")), owes.end());
+    EXPECT_EQ(chipOf(QStringLiteral("report-books-check")),
+              std::pair(QStringLiteral("Owns = owes + owner's share · difference 0.00"), TvTone::ok));
+
+    const std::pair<const char*, const char*> taps[] = {{"1200", "/accounting/chart/acc-1200/ledger"},
+                                                        {"3100", "/accounting/chart/acc-3100/ledger?side=CREDIT"},
+                                                        {"PROFIT_THIS_YEAR", "/accounting/reports/balance-sheet"}};
+    for (const auto& [line, route] : taps) {
+        SCOPED_TRACE(line);
+        openReport(QStringLiteral("balance-sheet"), QStringLiteral("bs-owes-total"));
+        tapRow(QStringLiteral("bs-line-") + QString::fromLatin1(line));
+        EXPECT_EQ(router_->location(), QString::fromLatin1(route));
+    }
+
+    Json answer = seeded_reports::balanceSheet({});
+    answer["totals"]["difference"] = "-12.5000";
+    sheets_.setAnswer("balance-sheet", answer);
+    open(QStringLiteral("/accounting"));
+    openReport(QStringLiteral("balance-sheet"), QStringLiteral("report-books-check"));
+    EXPECT_EQ(chipOf(QStringLiteral("report-books-check")),
+              std::pair(QStringLiteral("Difference from the books EGP -12.50"), TvTone::warn));
+    const PrintedSlip slip = printed(QStringLiteral("balance-sheet"));
+    ASSERT_EQ(slip.rows.size(), 8u);
+    EXPECT_EQ(slip.rows[5], std::pair(QStringLiteral("Total owned"), QStringLiteral("EGP 410,500.25")));
+    EXPECT_EQ(slip.rows[7], std::pair(QStringLiteral("Difference"), QStringLiteral("EGP -12.50")));
+}
+
+TEST_F(BalanceSheetTest, ArabicExplainsComputedLinesByTheirKey) {
+    ToveraLook::instance().apply(QLocale(QStringLiteral("ar")), false);
+    Json answer = seeded_reports::balanceSheet({});
+    answer["assets"][0]["lines"].push_back({{"key", "NO_BRANCH_LINES"}, {"name", "No-branch lines"}, {"amount", "0.0000"}, {"computed", true}});
+    sheets_.setAnswer("balance-sheet", answer);
+    openReport(QStringLiteral("balance-sheet"), QStringLiteral("bs-line-NO_BRANCH_LINES"));
+    EXPECT_EQ(textsUnder(QStringLiteral("bs-line-NO_BRANCH_LINES")).back(),
+              u"محسوب، لا يُرحَّل: الطرف الآخر لقيود هذا الفرع على سطور بلا فرع");
+    EXPECT_EQ(textsUnder(QStringLiteral("bs-line-PROFIT_THIS_YEAR")).back(),
+              u"محسوب، لا يُرحَّل: حسابات المبيعات والمصروفات (الفئات 4–7)، دائن − مدين");
+    EXPECT_EQ(textsUnder(QStringLiteral("bs-line-1110")).front(), u"1110 نقدية الدرج");
+    ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
+}
+
+class CashFlowTest : public ReportScreenFixture {};
+
+TEST_F(CashFlowTest, LinesByPurposeWithTheirComparisonAndTheBooksCheck) {
+    openReport(QStringLiteral("cash-flow"), QStringLiteral("cf-end"));
+    EXPECT_EQ(textsUnder(QStringLiteral("cf-line-CUSTOMERS")),
+              (Cells{QStringLiteral("Cash from customers"), QStringLiteral("Sales reaching a money account, less cash refunds"),
+                     QStringLiteral("EGP 150,500.50"), QStringLiteral("EGP 138,000.00")}));
+    EXPECT_EQ(textsUnder(QStringLiteral("cf-line-FEES")).back(), u"—");
+    EXPECT_EQ(textsUnder(QStringLiteral("cf-net")),
+              (Cells{QStringLiteral("Net change in money"), QStringLiteral("the sum of the lines above"), QStringLiteral("EGP 53,949.75"),
+                     QStringLiteral("EGP 45,800.00")}));
+    EXPECT_EQ(textsUnder(QStringLiteral("cf-end")),
+              (Cells{QStringLiteral("Money at end"), QStringLiteral("EGP 78,949.75"), QStringLiteral("EGP 25,000.00")}));
+    // A section without lines keeps its heading.
+    const std::vector<QString> texts = textsUnder(QStringLiteral("cf-table"));
+    EXPECT_NE(std::ranges::find(texts, QStringLiteral("Investing")), texts.end());
+    EXPECT_EQ(chipOf(QStringLiteral("report-books-check")),
+              std::pair(QStringLiteral("Every money movement is on a line · difference 0.00"), TvTone::ok));
+    EXPECT_EQ(printed(QStringLiteral("cash-flow")).rows,
+              (accounting::ReportBody::SlipRows{{QStringLiteral("Cash from customers"), QStringLiteral("EGP 150,500.50")},
+                                                {QStringLiteral("Paid to suppliers"), QStringLiteral("EGP -60,000.00")},
+                                                {QStringLiteral("Expenses paid"), QStringLiteral("EGP -35,350.75")},
+                                                {QStringLiteral("Card and wallet fees"), QStringLiteral("EGP -1,200.00")},
+                                                {QStringLiteral("Net change in money"), QStringLiteral("EGP 53,949.75")},
+                                                {QStringLiteral("Money at end"), QStringLiteral("EGP 78,949.75")}}));
+
+    pick(QStringLiteral("report-compare"), QStringLiteral("No compare"));
+    ASSERT_TRUE(waitUntil([this] { return textsUnder(QStringLiteral("cf-end")).size() == 2; }));
+    EXPECT_EQ(lastQuery("/reports/cash-flow").find("compare"), std::string::npos);
+
+    Json answer = seeded_reports::cashFlow({});
+    answer["check"]["difference"] = "250.0000";
+    answer["sections"][0]["lines"].push_back({{"key", "GIFTS"}, {"label", "Gifts received"}, {"amount", "10.0000"}});
+    sheets_.setAnswer("cash-flow", answer);
+    ToveraLook::instance().apply(QLocale(QStringLiteral("ar")), false);
+    open(QStringLiteral("/accounting"));
+    openReport(QStringLiteral("cash-flow"), QStringLiteral("cf-line-GIFTS"));
+    // An unknown line shows the server's label and, in Arabic, no note.
+    EXPECT_EQ(textsUnder(QStringLiteral("cf-line-GIFTS")), (Cells{QStringLiteral("Gifts received"), QStringLiteral("10.00 ج.م")}));
+    EXPECT_EQ(chipOf(QStringLiteral("report-books-check")), std::pair(QStringLiteral("الفرق عن الدفاتر 250.00 ج.م"), TvTone::warn));
+    ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
+}
+
 }  // namespace
 }  // namespace tovera::test
