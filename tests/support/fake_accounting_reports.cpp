@@ -244,7 +244,28 @@ Json withholding(const ReportQuery& query) {
             {"basis", "Paid before VAT, at the settings' rate on each payment's day."}};
 }
 
+Json agedReceivables(const ReportQuery& query) {
+    const auto row = [](const char* id, const char* name, const char* kind, const char* a, const char* b, const char* c,
+                        const char* d, const char* ahead, const char* balance) {
+        return Json{{"contactId", id}, {"name", name},     {"kind", kind},       {"age0_30", a},      {"age31_60", b},
+                    {"age61_90", c},   {"ageOver90", d},   {"paidAhead", ahead}, {"balance", balance}};
+    };
+    const std::string on = valueOr(query, "on", "2025-03-15");
+    return {{"on", on},
+            {"rows", Json::array({row("c-1", "Mona Adel", "Customer", "1200.0000", "300.0000", "0.0000", "0.0000", "0.0000", "1500.0000"),
+                                  row("i-1", "Misr Insurance", "Insurance", "6000.0000", "3000.0000", "1500.0000", "500.0000", "0.0000", "11000.0000"),
+                                  row("c-2", "Karim Samy", "Customer", "0.0000", "0.0000", "0.0000", "0.0000", "-50.0000", "-50.0000")})},
+            {"totals", row("", "", "", "7200.0000", "3300.0000", "1500.0000", "500.0000", "-50.0000", "12450.0000")},
+            {"ledgerCheck", {{"notPostedYet", "250.0000"}, {"difference", "0.0000"},
+                             {"basis", "Debit − credit on 1130 to " + on + ", plus 250.0000 of sales days not posted yet"}}},
+            {"basis", {{"balance", "Sales on account less payments and returns to the account."},
+                       {"ages", "Age = days from the sale's business day to " + on + "; payments settle the oldest sales first."},
+                       {"paidAhead", "Paid beyond the open sales shows negative."},
+                       {"scope", "The whole pharmacy, whatever branch sold."}}}};
+}
+
 std::optional<Json> answer(const std::string& key, const ReportQuery& query) {
+    if (key == "aged-receivables") return agedReceivables(query);
     if (key == "vat-return") return vatReturn(query);
     if (key == "withholding") return withholding(query);
     if (key == "profit-and-loss") return incomeStatement(query);

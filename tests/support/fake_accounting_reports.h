@@ -35,6 +35,10 @@ Json vatReturn(const ReportQuery& query);
 // Two suppliers and the reversal of an earlier payment, with the books check.
 Json withholding(const ReportQuery& query);
 
+// A customer, an insurance company and a customer who paid ahead on "on",
+// owing 12,450.00 in all, which account 1130 holds too.
+Json agedReceivables(const ReportQuery& query);
+
 // The seeded answer of a report key, none for a key without one.
 std::optional<Json> answer(const std::string& key, const ReportQuery& query);
 

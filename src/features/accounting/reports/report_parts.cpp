@@ -63,6 +63,31 @@ private:
     QBoxLayout* layout_;
 };
 
+class PhoneSwitch : public QWidget {
+public:
+    explicit PhoneSwitch(std::function<QWidget*(bool phone)> build) : build_(std::move(build)), layout_(new QVBoxLayout(this)) {
+        layout_->setContentsMargins(0, 0, 0, 0);
+        rebuild(false);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (const bool phone = phoneLayout(this); phone != phone_) rebuild(phone);
+    }
+
+private:
+    void rebuild(bool phone) {
+        phone_ = phone;
+        replacePage(layout_, held_, build_(phone));
+    }
+
+    std::function<QWidget*(bool phone)> build_;
+    QVBoxLayout* layout_;
+    QWidget* held_ = nullptr;
+    bool phone_ = false;
+};
+
 StatusChip* rowChip(const RRow& row) {
     return new StatusChip(row.chip->first, row.chip->second, true);
 }
@@ -112,6 +137,8 @@ QString pctText(const std::optional<QString>& percent) {
 QWidget* sideBySide(QWidget* first, QWidget* second, Qt::Alignment alignment) {
     return new SideBySide(first, second, alignment);
 }
+
+QWidget* phoneSwitch(std::function<QWidget*(bool phone)> build) { return new PhoneSwitch(std::move(build)); }
 
 QWidget* blockGap() {
     auto* gap = new QWidget;

@@ -42,6 +42,9 @@ QString pctText(const std::optional<QString>& percent);
 // Two blocks of equal width side by side, 24 apart, or below the phone
 // width one under the other, 16 apart.
 QWidget* sideBySide(QWidget* first, QWidget* second, Qt::Alignment alignment = {});
+// What `build` makes for the layout in force, made again when the window
+// crosses the phone width.
+QWidget* phoneSwitch(std::function<QWidget*(bool phone)> build);
 // An empty block 24 high between the blocks of a report.
 QWidget* blockGap();
 // An amount with the workspace currency in the language in force.

@@ -1,3 +1,4 @@
+#include "features/accounting/reports/aged_receivables_screen.h"
 #include "features/accounting/reports/balance_sheet_screen.h"
 #include "features/accounting/reports/cash_flow_screen.h"
 #include "features/accounting/reports/income_statement_screen.h"
@@ -27,6 +28,7 @@ ReportScreens builtReportScreens() {
         {QStringLiteral("cash-flow"), screenOf<CashFlowScreen>()},
         {QStringLiteral("vat-return"), screenOf<VatReturnScreen>()},
         {QStringLiteral("withholding"), screenOf<WithholdingScreen>()},
+        {QStringLiteral("aged-receivables"), screenOf<AgedReceivablesScreen>()},
     };
 }
 
