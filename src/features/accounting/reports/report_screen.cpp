@@ -23,6 +23,8 @@ FilteredReport::FilteredReport(const AccountingScope& scope, AccountingLinks lin
 void FilteredReport::start(Frame frame, std::function<std::any(const Json&)> decode,
                            std::function<QWidget*(const std::any&)> body,
                            std::function<ReportBody::SlipRows(const std::any&)> slipRows) {
+    decode_ = decode;
+    draw_ = body;
     ReportFilters first = filters();
     body_ = new ReportBody(scope_, {.reportKey = frame.reportKey,
                                     .title = frame.title,
@@ -38,6 +40,8 @@ void FilteredReport::start(Frame frame, std::function<std::any(const Json&)> dec
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(body_);
 }
+
+QWidget* FilteredReport::drawn(const Json& answer) const { return draw_(decode_(answer)); }
 
 void FilteredReport::refilter() {
     ReportFilters next = filters();

@@ -31,6 +31,9 @@ struct ReportFilters {
 class FilteredReport : public QWidget {
 public:
     const AccountingScope& scope() const noexcept { return scope_; }
+    // The report of an answer as the page shows it, decoded and laid out
+    // without a read (the speed benchmarks draw it).
+    QWidget* drawn(const Json& answer) const;
 
 protected:
     struct Frame {
@@ -68,6 +71,10 @@ protected:
     std::optional<std::string> branchId_;
     QString asOf_;
     ReportBody* body_ = nullptr;
+
+private:
+    std::function<std::any(const Json&)> decode_;
+    std::function<QWidget*(const std::any&)> draw_;
 };
 
 // A FilteredReport over one record decoded from the answer.
