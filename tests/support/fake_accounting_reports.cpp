@@ -264,7 +264,31 @@ Json agedReceivables(const ReportQuery& query) {
                        {"scope", "The whole pharmacy, whatever branch sold."}}}};
 }
 
+Json cashDrawer(const ReportQuery&) {
+    const auto shift = [](const char* day, const char* expected, const char* counted, const char* difference, const char* status) {
+        return Json{{"branch", "Downtown"}, {"businessDate", day}, {"expected", expected}, {"counted", counted},
+                    {"difference", difference}, {"status", status}, {"basis", "Cash taken less payouts · counted at shift close"},
+                    {"openedAt", std::string(day) + "T09:00:00+02:00"}, {"closedAt", std::string(day) + "T21:30:00+02:00"},
+                    {"cashTaken", "5000.0000"}, {"payouts", "250.0000"}};
+    };
+    Json over = shift("2025-03-04", "4750.0000", "4755.0000", "5.0000", "OVER");
+    over.erase("cashTaken");
+    over["basis"] = "Counted at shift close · Main sent no cash taken with this count";
+    return {{"shifts", Json::array({shift("2025-03-03", "4750.0000", "4737.5000", "-12.5000", "SHORT"), over,
+                                    shift("2025-03-05", "4750.0000", "4750.0000", "0.0000", "EXACT")})},
+            {"noCount", Json::array({{{"branch", "Heliopolis"}, {"businessDate", "2025-03-04"}, {"cashSales", "1800.0000"}}})},
+            {"days", Json::array({{{"branch", "Downtown"}, {"date", "2025-03-03"}, {"cashSales", "5000.0000"}, {"payouts", "-250.0000"},
+                                   {"expenses", "-100.0000"}, {"moneyMoves", "-4000.0000"}, {"shortOver", "-12.5000"},
+                                   {"balanceAtEnd", "637.5000"}},
+                                  {{"branch", "Downtown"}, {"date", "2025-03-04"}, {"cashSales", "5000.0000"}, {"payouts", "-250.0000"},
+                                   {"expenses", "0.0000"}, {"moneyMoves", "-5000.0000"}, {"shortOver", "5.0000"},
+                                   {"balanceAtEnd", "392.5000"}}})},
+            {"basis", {{"shifts", "Each shift's last count sent from Main"}, {"noCount", "A day with cash sales and no count"},
+                       {"days", "Each drawer's money in and out, day by day"}}}};
+}
+
 std::optional<Json> answer(const std::string& key, const ReportQuery& query) {
+    if (key == "cash-drawer") return cashDrawer(query);
     if (key == "aged-receivables") return agedReceivables(query);
     if (key == "vat-return") return vatReturn(query);
     if (key == "withholding") return withholding(query);

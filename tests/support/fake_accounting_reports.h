@@ -39,6 +39,10 @@ Json withholding(const ReportQuery& query);
 // owing 12,450.00 in all, which account 1130 holds too.
 Json agedReceivables(const ReportQuery& query);
 
+// Downtown's shifts: one short by 12.50, one over by 5.00 without the cash
+// taken, one exact; a day without a count; two drawer days.
+Json cashDrawer(const ReportQuery& query);
+
 // The seeded answer of a report key, none for a key without one.
 std::optional<Json> answer(const std::string& key, const ReportQuery& query);
 

@@ -53,7 +53,7 @@ std::optional<QString> lineNote(const CashFlowLine& line) {
     return QString::fromUtf8(words->noteAr);
 }
 
-QString tr(const char* en, const char* ar) { return ToveraLanguage::tr(QString::fromUtf8(en), QString::fromUtf8(ar)); }
+constexpr auto tr = reportWords;
 
 QString netWords() { return tr("Net change in money", "صافي التغير في الأموال"); }
 QString endWords() { return tr("Money at end", "الأموال في النهاية"); }

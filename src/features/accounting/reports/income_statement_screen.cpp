@@ -53,7 +53,7 @@ constexpr KeyWords kCategories[] = {
     {"OTHER", "Other", "أخرى"},
 };
 
-QString words(const char* en, const char* ar) { return ToveraLanguage::tr(QString::fromUtf8(en), QString::fromUtf8(ar)); }
+constexpr auto words = reportWords;
 
 QString totalSalesWords() { return words("Total sales", "إجمالي المبيعات"); }
 QString grossProfitWords() { return words("Gross profit", "مجمل الربح"); }

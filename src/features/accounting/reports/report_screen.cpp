@@ -99,6 +99,10 @@ QString FilteredReport::cashOrDash(const std::optional<std::string>& amount) con
 
 QString text(const std::string& value) { return QString::fromStdString(value); }
 
+QString reportWords(const char* english, const char* arabic) {
+    return ToveraLanguage::tr(QString::fromUtf8(english), QString::fromUtf8(arabic));
+}
+
 QString localName(const std::string& name, const std::optional<std::string>& nameAr) {
     if (ToveraLanguage::isArabic() && nameAr && !nameAr->empty()) return text(*nameAr);
     return text(name);

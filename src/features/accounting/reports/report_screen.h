@@ -95,6 +95,8 @@ protected:
 };
 
 QString text(const std::string& value);
+// The English or the Arabic words, as the language in force picks.
+QString reportWords(const char* english, const char* arabic);
 // The Arabic name on an Arabic page when it is there and not empty, else the name.
 QString localName(const std::string& name, const std::optional<std::string>& nameAr);
 // The server's English explanation, or on an Arabic page the fixed Arabic one.

@@ -1,5 +1,6 @@
 #include "features/accounting/reports/aged_receivables_screen.h"
 #include "features/accounting/reports/balance_sheet_screen.h"
+#include "features/accounting/reports/cash_drawer_screen.h"
 #include "features/accounting/reports/cash_flow_screen.h"
 #include "features/accounting/reports/income_statement_screen.h"
 #include "features/accounting/reports/reports_routes.h"
@@ -29,6 +30,7 @@ ReportScreens builtReportScreens() {
         {QStringLiteral("vat-return"), screenOf<VatReturnScreen>()},
         {QStringLiteral("withholding"), screenOf<WithholdingScreen>()},
         {QStringLiteral("aged-receivables"), screenOf<AgedReceivablesScreen>()},
+        {QStringLiteral("cash-drawer"), screenOf<CashDrawerScreen>()},
     };
 }
 

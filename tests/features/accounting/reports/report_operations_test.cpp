@@ -1,0 +1,58 @@
+#include "features/accounting/reports/cash_drawer_screen.h"
+#include "features/accounting/reports/report_body.h"
+#include "features/accounting/reports/report_screen_fixture.h"
+#include "ui/design/tovera_look.h"
+
+namespace tovera::test {
+namespace {
+
+using Cells = std::vector<QString>;
+
+TEST(CashDrawerWords, ClockWordsOnTheLocalTwelveHourClock) {
+    const QString zone = QDateTime::currentDateTime().offsetFromUtc() == 0 ? QStringLiteral("Z") : QString();
+    const std::pair<const char*, const char*> clocks[] = {
+        {"2025-03-05T09:00:00", "9 AM"}, {"2025-03-05T13:05:00", "1:05 PM"}, {"2025-03-05T00:30:00", "12:30 AM"},
+        {"2025-03-05T12:00:00", "12 PM"}, {"yesterday", ""}};
+    for (const auto& [at, words] : clocks) EXPECT_EQ(accounting::clockWords(QString::fromLatin1(at) + zone), QString::fromLatin1(words)) << at;
+    ToveraLook::instance().apply(QLocale(QStringLiteral("ar")), false);
+    EXPECT_EQ(accounting::clockWords(QStringLiteral("2025-03-05T13:05:00") + zone), u"1:05 م");
+    ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
+}
+
+class CashDrawerTest : public ReportScreenFixture {};
+
+TEST_F(CashDrawerTest, ShiftsWithTheirStatusTheDaysWithoutACountAndTheExactSum) {
+    openReport(QStringLiteral("cash-drawer"), QStringLiteral("drawer-shifts"));
+    const std::vector<QString> shortShift = textsUnder(QStringLiteral("drawer-shift-0"));
+    ASSERT_GE(shortShift.size(), 8u);
+    EXPECT_EQ(shortShift[1], u"EGP 4,737.50 counted − EGP 4,750.00 expected = EGP -12.50");
+    EXPECT_EQ(chipOf(QStringLiteral("drawer-shift-0")), std::pair(QStringLiteral("Short EGP 12.50"), TvTone::warn));
+    EXPECT_EQ(chipOf(QStringLiteral("drawer-shift-1")), std::pair(QStringLiteral("Over EGP 5.00"), TvTone::info));
+    EXPECT_EQ(chipOf(QStringLiteral("drawer-shift-2")), std::pair(QStringLiteral("Exact"), TvTone::ok));
+    // Without the cash taken: a dash and the last part of the server's basis.
+    const std::vector<QString> over = textsUnder(QStringLiteral("drawer-shift-1"));
+    EXPECT_EQ(over[1], u"EGP 4,755.00 counted − EGP 4,750.00 expected = EGP 5.00 · Main sent no cash taken with this count");
+    EXPECT_EQ(over[3], u"—");
+    EXPECT_EQ(chipOf(QStringLiteral("drawer-no-count-0")), std::pair(QStringLiteral("No count at shift close"), TvTone::warn));
+    const std::vector<QString> texts = textsUnder(QStringLiteral("drawer-shifts"));
+    EXPECT_NE(std::ranges::find(texts, QStringLiteral("3 shifts counted · 1 days without a count")), texts.end());
+    EXPECT_NE(std::ranges::find(texts, QStringLiteral("All shifts together: counted − expected = EGP -7.50.")), texts.end());
+    const accounting::ReportBody::SlipRows slip = printed(QStringLiteral("cash-drawer")).rows;
+    ASSERT_EQ(slip.size(), 4u);
+    EXPECT_EQ(slip[0].second, u"Short EGP 12.50");
+    EXPECT_EQ(slip[3], std::pair(QStringLiteral("Heliopolis 2025-03-04"), QStringLiteral("No count")));
+}
+
+TEST_F(CashDrawerTest, NothingCountedShowsBothEmptyTextsAndAZeroSum) {
+    sheets_.setAnswer("cash-drawer", Json::object());
+    openReport(QStringLiteral("cash-drawer"), QStringLiteral("drawer-days"));
+    const std::vector<QString> texts = textsUnder(QStringLiteral("drawer-shifts"));
+    EXPECT_NE(std::ranges::find(texts, QStringLiteral("0 shifts counted · 0 days without a count")), texts.end());
+    EXPECT_NE(std::ranges::find(texts, QStringLiteral("No shift was counted in these dates.")), texts.end());
+    EXPECT_NE(std::ranges::find(texts, QStringLiteral("All shifts together: counted − expected = EGP 0.00.")), texts.end());
+    const std::vector<QString> days = textsUnder(QStringLiteral("drawer-days"));
+    EXPECT_NE(std::ranges::find(days, QStringLiteral("No drawer movement in these dates.")), days.end());
+}
+
+}  // namespace
+}  // namespace tovera::test
