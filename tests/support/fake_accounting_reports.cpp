@@ -2,6 +2,8 @@
 
 #include <QUrlQuery>
 
+#include "protocol/core/business_days.h"
+
 #include <utility>
 
 namespace tovera::test {
@@ -287,7 +289,46 @@ Json cashDrawer(const ReportQuery&) {
                        {"days", "Each drawer's money in and out, day by day"}}}};
 }
 
+Json expensesByCategory(const ReportQuery&) {
+    const auto months = [](const char* jan, const char* feb, const char* mar) {
+        Json list = Json::array();
+        for (const auto& [month, amount] : {std::pair{"2025-01", jan}, {"2025-02", feb}, {"2025-03", mar}}) {
+            if (amount) list.push_back({{"month", month}, {"amount", amount}});
+        }
+        return list;
+    };
+    return {{"months", Json::array({"2025-01", "2025-02", "2025-03"})},
+            {"categories", Json::array({{{"name", "Rent"}, {"nameAr", "الإيجار"}, {"accountCode", "6100"}, {"total", "37500.0000"},
+                                         {"months", months("12500.0000", "12500.0000", "12500.0000")}},
+                                        {{"name", "Salaries"}, {"nameAr", "الرواتب"}, {"accountCode", "6200"}, {"total", "41000.0000"},
+                                         {"months", months("20000.0000", nullptr, "21000.0000")}},
+                                        {{"name", "Insurance"}, {"accountCode", "6400"}, {"total", "0.0000"}, {"months", Json::array()}},
+                                        {{"name", "Other"}, {"nameAr", "أخرى"}, {"total", "0.0000"},
+                                         {"months", months("100.0000", "-100.0000", nullptr)}}})},
+            {"total", "78500.0000"},
+            {"basis", "Debit − credit of each category's account from posted entries"}};
+}
+
+Json inventoryVsBooks(const ReportQuery& query) {
+    const std::string asOf = valueOr(query, "asOf", "2025-03-31");
+    const bool past = asOf < todayIso();
+    Json downtown = {{"branchName", "Downtown"}, {"stock", "180000.0000"}, {"books", "180000.0000"}, {"difference", "0.0000"}};
+    Json heliopolis = {{"branchName", "Heliopolis"}, {"stock", "120500.0000"}, {"books", "120000.0000"}, {"difference", "500.0000"},
+                       {"uncosted", 3}, {"inTransit", "1250.0000"}};
+    if (past) {
+        downtown.erase("difference");
+        heliopolis.erase("difference");
+    }
+    return {{"asOf", asOf},
+            {"openingPosted", true},
+            {"branches", Json::array({downtown, heliopolis})},
+            {"points", {{"owed", "900.0000"}, {"books", "850.0000"}, {"waiting", "50.0000"}, {"difference", "0.0000"},
+                        {"basis", "Points owed against 2160 to " + asOf}}}};
+}
+
 std::optional<Json> answer(const std::string& key, const ReportQuery& query) {
+    if (key == "expenses-by-category") return expensesByCategory(query);
+    if (key == "inventory-vs-books") return inventoryVsBooks(query);
     if (key == "cash-drawer") return cashDrawer(query);
     if (key == "aged-receivables") return agedReceivables(query);
     if (key == "vat-return") return vatReturn(query);

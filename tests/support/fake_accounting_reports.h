@@ -43,6 +43,13 @@ Json agedReceivables(const ReportQuery& query);
 // taken, one exact; a day without a count; two drawer days.
 Json cashDrawer(const ReportQuery& query);
 
+// Three months of rent, salaries and a category without an account whose
+// months cancel out.
+Json expensesByCategory(const ReportQuery& query);
+// Two branches, one matching and one with movements still to cost, and the
+// loyalty points; a day before today ("asOf") has no differences.
+Json inventoryVsBooks(const ReportQuery& query);
+
 // The seeded answer of a report key, none for a key without one.
 std::optional<Json> answer(const std::string& key, const ReportQuery& query);
 

@@ -2,7 +2,9 @@
 #include "features/accounting/reports/balance_sheet_screen.h"
 #include "features/accounting/reports/cash_drawer_screen.h"
 #include "features/accounting/reports/cash_flow_screen.h"
+#include "features/accounting/reports/expenses_by_category_screen.h"
 #include "features/accounting/reports/income_statement_screen.h"
+#include "features/accounting/reports/inventory_vs_books_screen.h"
 #include "features/accounting/reports/reports_routes.h"
 #include "features/accounting/reports/trial_balance_screen.h"
 #include "features/accounting/reports/vat_return_screen.h"
@@ -31,6 +33,8 @@ ReportScreens builtReportScreens() {
         {QStringLiteral("withholding"), screenOf<WithholdingScreen>()},
         {QStringLiteral("aged-receivables"), screenOf<AgedReceivablesScreen>()},
         {QStringLiteral("cash-drawer"), screenOf<CashDrawerScreen>()},
+        {QStringLiteral("expenses-by-category"), screenOf<ExpensesByCategoryScreen>()},
+        {QStringLiteral("inventory-vs-books"), screenOf<InventoryVsBooksScreen>()},
     };
 }
 

@@ -54,5 +54,58 @@ TEST_F(CashDrawerTest, NothingCountedShowsBothEmptyTextsAndAZeroSum) {
     EXPECT_NE(std::ranges::find(days, QStringLiteral("No drawer movement in these dates.")), days.end());
 }
 
+class ExpensesByCategoryTest : public ReportScreenFixture {};
+
+TEST_F(ExpensesByCategoryTest, CategoriesMonthByMonthWithExactMonthTotals) {
+    openReport(QStringLiteral("expenses-by-category"), QStringLiteral("exp-total"));
+    EXPECT_EQ(textsUnder(QStringLiteral("exp-row-1")),
+              (Cells{QStringLiteral("Salaries"), QStringLiteral("account 6200"), QStringLiteral("EGP 20,000.00"), QStringLiteral("EGP 0.00"),
+                     QStringLiteral("EGP 21,000.00"), QStringLiteral("EGP 41,000.00")}));
+    // An account's category of zero keeps its row; one without an account leaves but its months still add up.
+    EXPECT_EQ(textsUnder(QStringLiteral("exp-row-2")).front(), u"Insurance");
+    EXPECT_FALSE(shows(QStringLiteral("exp-row-3")));
+    EXPECT_EQ(textsUnder(QStringLiteral("exp-total")),
+              (Cells{QStringLiteral("Total · posted only"), QStringLiteral("EGP 32,600.00"), QStringLiteral("EGP 12,400.00"),
+                     QStringLiteral("EGP 33,500.00"), QStringLiteral("EGP 78,500.00")}));
+    const std::vector<QString> texts = textsUnder(QStringLiteral("exp-table"));
+    EXPECT_NE(std::ranges::find(texts, QStringLiteral("Jan")), texts.end());
+    // The slip leaves out the categories of zero.
+    EXPECT_EQ(printed(QStringLiteral("expenses-by-category")).rows,
+              (accounting::ReportBody::SlipRows{{QStringLiteral("Rent"), QStringLiteral("EGP 37,500.00")},
+                                                {QStringLiteral("Salaries"), QStringLiteral("EGP 41,000.00")},
+                                                {QStringLiteral("Total"), QStringLiteral("EGP 78,500.00")}}));
+}
+
+class InventoryVsBooksTest : public ReportScreenFixture {};
+
+TEST_F(InventoryVsBooksTest, TodayShowsEachBranchsDifferenceAndWhatMakesItUp) {
+    openReport(QStringLiteral("inventory-vs-books"), QStringLiteral("inv-total"));
+    EXPECT_EQ(chipOf(QStringLiteral("inv-row-0")), std::pair(QStringLiteral("Matches"), TvTone::ok));
+    EXPECT_EQ(chipOf(QStringLiteral("inv-row-1")), std::pair(QStringLiteral("Difference EGP 500.00"), TvTone::warn));
+    EXPECT_EQ(textsUnder(QStringLiteral("inv-row-1"))[1],
+              u"3 stock movements have no cost yet (the nightly check costs them) · Stock in transit EGP 1,250.00 is shown apart, "
+              u"outside books and difference");
+    EXPECT_EQ(textsUnder(QStringLiteral("inv-total")),
+              (Cells{QStringLiteral("Total"), QStringLiteral("EGP 300,500.00"), QStringLiteral("EGP 300,000.00"), QStringLiteral("EGP 500.00")}));
+    // The points' books are their account and what waits to post.
+    EXPECT_EQ(textsUnder(QStringLiteral("inv-points"))[2], u"EGP 900.00");
+    EXPECT_EQ(printed(QStringLiteral("inventory-vs-books")).rows.back(), std::pair(QStringLiteral("Heliopolis"), QStringLiteral("EGP 500.00")));
+}
+
+TEST_F(InventoryVsBooksTest, ADayBeforeTodayHasBooksOnlyAndPrintsTheStock) {
+    // Books started long ago offer the ends of earlier months.
+    accounting_.setSettings({{"mode", "SIMPLE"}, {"accountingStartDate", "2024-01-01"}});
+    openReport(QStringLiteral("inventory-vs-books"), QStringLiteral("inv-total"));
+    auto* days = find<QComboBox>(QStringLiteral("report-as-of"));
+    ASSERT_NE(days, nullptr);
+    emit days->activated(1);
+    settle();
+    ASSERT_TRUE(waitUntil([this] { return textsUnder(QStringLiteral("inv-total")).size() == 3; }));
+    EXPECT_EQ(chipOf(QStringLiteral("inv-row-1")).first, u"<no chip>");
+    // The points keep their difference.
+    EXPECT_EQ(textsUnder(QStringLiteral("inv-points")).size(), 4u);
+    EXPECT_EQ(printed(QStringLiteral("inventory-vs-books")).rows.back(), std::pair(QStringLiteral("Heliopolis"), QStringLiteral("EGP 120,500.00")));
+}
+
 }  // namespace
 }  // namespace tovera::test
