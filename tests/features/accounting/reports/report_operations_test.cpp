@@ -102,8 +102,7 @@ TEST_F(InventoryVsBooksTest, ADayBeforeTodayHasBooksOnlyAndPrintsTheStock) {
     settle();
     ASSERT_TRUE(waitUntil([this] { return textsUnder(QStringLiteral("inv-total")).size() == 3; }));
     EXPECT_EQ(chipOf(QStringLiteral("inv-row-1")).first, u"<no chip>");
-    // The points keep their difference.
-    EXPECT_EQ(textsUnder(QStringLiteral("inv-points")).size(), 4u);
+    EXPECT_EQ(textsUnder(QStringLiteral("inv-points"))[2], u"EGP 900.00");
     EXPECT_EQ(printed(QStringLiteral("inventory-vs-books")).rows.back(), std::pair(QStringLiteral("Heliopolis"), QStringLiteral("EGP 120,500.00")));
 }
 
