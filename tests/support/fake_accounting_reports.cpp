@@ -326,7 +326,69 @@ Json inventoryVsBooks(const ReportQuery& query) {
                         {"basis", "Points owed against 2160 to " + asOf}}}};
 }
 
+Json margins(const ReportQuery& query) {
+    const std::string groupBy = valueOr(query, "groupBy", "product");
+    const int page = std::stoi(valueOr(query, "page", "1"));
+    const int pageSize = std::stoi(valueOr(query, "pageSize", "50"));
+    const int total = groupBy == "product" ? 120 : 3;
+    Json items = Json::array();
+    for (int at = pageSize * (page - 1); at < std::min(total, pageSize * page); ++at) {
+        if (groupBy == "product") {
+            Json item = {{"name", "Product " + std::to_string(at + 1)}, {"sold", std::to_string(at % 7 + 1)},
+                         {"revenue", "100.0000"}, {"cost", "75.0000"}, {"marginPct", "25.0"}};
+            if (at % 2 == 0) item["category"] = "MEDICINE";
+            if (at == 1) item.erase("marginPct");
+            items.push_back(std::move(item));
+        } else if (groupBy == "category") {
+            items.push_back({{"name", at == 0 ? "Medicines" : "Skin care"}, {"category", at == 0 ? "MEDICINE" : "SKINCARE"},
+                             {"revenue", "4000.0000"}, {"cost", "3000.0000"}, {"marginPct", "25.0"}});
+        } else {
+            items.push_back({{"name", at == 0 ? "Downtown" : "Heliopolis"}, {"revenue", "6000.0000"}, {"cost", "4500.0000"},
+                             {"marginPct", "25.0"}});
+        }
+    }
+    return {{"groupBy", groupBy},
+            {"page", page},
+            {"pageSize", pageSize},
+            {"totalCount", total},
+            {"items", std::move(items)},
+            {"totals", {{"revenue", "12000.0000"}, {"cost", "9000.0000"}, {"margin", "3000.0000"}, {"marginPct", "25.0"}}},
+            {"ledgerCheck",
+             {{"byCategory", Json::array({{{"category", "MEDICINE"}, {"label", "Medicine"}, {"revenue", "8000.0000"},
+                                           {"ledgerSales", "8000.0000"}, {"revenueGap", "0.0000"}, {"cost", "6000.0000"},
+                                           {"ledgerCogs", "6000.0000"}, {"costGap", "0.0000"}},
+                                          {{"category", "SKINCARE"}, {"label", "Skincare"}, {"revenue", "4000.0000"},
+                                           {"ledgerSales", "4100.0000"}, {"revenueGap", "-100.0000"}, {"cost", "3000.0000"},
+                                           {"ledgerCogs", "3000.0000"}, {"costGap", "0.0000"}}})},
+              {"total", {{"label", "Total"}, {"revenue", "12000.0000"}, {"ledgerSales", "12100.0000"}, {"cost", "9000.0000"},
+                         {"ledgerCogs", "9000.0000"}, {"returnsAndDiscounts", "-100.0000"}}},
+              {"basis", "Revenue and cost here against 4100 and 5100 by category"}}},
+            {"basis", "Revenue = order lines less tax, after discounts, returns taken off."}};
+}
+
+Json writeOffs(const ReportQuery& query) {
+    const std::string groupBy = valueOr(query, "groupBy", "branch");
+    const auto row = [](const char* key, const char* label, const char* expired, const char* damaged, const char* packs,
+                        const char* count, const char* total) {
+        return Json{{"key", key},   {"label", label}, {"expired", expired}, {"damaged", damaged}, {"returnedPacks", packs},
+                    {"count", count}, {"other", "0.0000"}, {"total", total}};
+    };
+    Json rows = groupBy == "category"
+                    ? Json::array({row("MEDICINE", "Medicine", "900.0000", "150.0000", "0.0000", "200.0000", "1250.0000"),
+                                   row("BABY", "Baby care", "100.0000", "50.0000", "0.0000", "0.0000", "150.0000")})
+                    : Json::array({row("b1", "Downtown", "600.0000", "100.0000", "40.0000", "200.0000", "940.0000"),
+                                   row("NONE", "Without a branch", "400.0000", "100.0000", "0.0000", "0.0000", "500.0000")});
+    return {{"groupBy", groupBy},
+            {"rows", std::move(rows)},
+            {"totals", row("", "", "1000.0000", "200.0000", "40.0000", "200.0000", "1440.0000")},
+            {"ledgerCheck", {{"p_and_l", {{"5110", "1200.0000"}, {"5111", "200.0000"}, {"5112", "40.0000"}}},
+                             {"difference", "0.0000"},
+                             {"basis", "Rows are the lines posted to 5110, 5111 and 5112."}}}};
+}
+
 std::optional<Json> answer(const std::string& key, const ReportQuery& query) {
+    if (key == "margins") return margins(query);
+    if (key == "write-offs") return writeOffs(query);
     if (key == "expenses-by-category") return expensesByCategory(query);
     if (key == "inventory-vs-books") return inventoryVsBooks(query);
     if (key == "cash-drawer") return cashDrawer(query);

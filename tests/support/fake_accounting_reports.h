@@ -50,6 +50,12 @@ Json expensesByCategory(const ReportQuery& query);
 // loyalty points; a day before today ("asOf") has no differences.
 Json inventoryVsBooks(const ReportQuery& query);
 
+// 120 products ("page" of "pageSize"), or by category and branch a few
+// rows, with the check against the income statement.
+Json margins(const ReportQuery& query);
+// Write-offs by branch (one of them "NONE") or by category, checked.
+Json writeOffs(const ReportQuery& query);
+
 // The seeded answer of a report key, none for a key without one.
 std::optional<Json> answer(const std::string& key, const ReportQuery& query);
 

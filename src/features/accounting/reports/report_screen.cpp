@@ -57,7 +57,7 @@ QWidget* FilteredReport::periodPicker() {
                             [this](const ReportPeriod& period) {
                                 period_ = period;
                                 if (compare_) compare_ = compareChoices(period).front();
-                                refilter();
+                                picked();
                             }),
                  240);
 }
@@ -66,7 +66,7 @@ QWidget* FilteredReport::comparePicker() {
     return sized(comparePick(period_, compare_,
                              [this](const std::optional<ReportPeriod>& compare) {
                                  compare_ = compare;
-                                 refilter();
+                                 picked();
                              }),
                  240);
 }
@@ -75,7 +75,7 @@ QWidget* FilteredReport::branchPicker() {
     return sized(branchPick(scope_, branchId_,
                             [this](const std::optional<std::string>& branch) {
                                 branchId_ = branch;
-                                refilter();
+                                picked();
                             }),
                  200);
 }
@@ -84,7 +84,7 @@ QWidget* FilteredReport::asOfPicker() {
     return sized(asOfPick(scope_, today_, asOf_,
                           [this](const QString& day) {
                               asOf_ = day;
-                              refilter();
+                              picked();
                           }),
                  240);
 }

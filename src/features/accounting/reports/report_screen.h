@@ -48,6 +48,8 @@ protected:
     void start(Frame frame, std::function<std::any(const Json&)> decode, std::function<QWidget*(const std::any&)> body,
                std::function<ReportBody::SlipRows(const std::any&)> slipRows);
     void refilter();
+    // What a pick of the common filters does after setting its value.
+    virtual void picked() { refilter(); }
     void go(const QString& route) const;
 
     // The common filters: the period (a picked period moves a chosen

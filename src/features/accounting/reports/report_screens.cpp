@@ -5,10 +5,12 @@
 #include "features/accounting/reports/expenses_by_category_screen.h"
 #include "features/accounting/reports/income_statement_screen.h"
 #include "features/accounting/reports/inventory_vs_books_screen.h"
+#include "features/accounting/reports/margins_screen.h"
 #include "features/accounting/reports/reports_routes.h"
 #include "features/accounting/reports/trial_balance_screen.h"
 #include "features/accounting/reports/vat_return_screen.h"
 #include "features/accounting/reports/withholding_screen.h"
+#include "features/accounting/reports/write_offs_screen.h"
 
 namespace tovera::accounting {
 
@@ -35,6 +37,8 @@ ReportScreens builtReportScreens() {
         {QStringLiteral("cash-drawer"), screenOf<CashDrawerScreen>()},
         {QStringLiteral("expenses-by-category"), screenOf<ExpensesByCategoryScreen>()},
         {QStringLiteral("inventory-vs-books"), screenOf<InventoryVsBooksScreen>()},
+        {QStringLiteral("margins"), screenOf<MarginsScreen>()},
+        {QStringLiteral("write-offs"), screenOf<WriteOffsScreen>()},
     };
 }
 

@@ -106,5 +106,72 @@ TEST_F(InventoryVsBooksTest, ADayBeforeTodayHasBooksOnlyAndPrintsTheStock) {
     EXPECT_EQ(printed(QStringLiteral("inventory-vs-books")).rows.back(), std::pair(QStringLiteral("Heliopolis"), QStringLiteral("EGP 120,500.00")));
 }
 
+class MarginsTest : public ReportScreenFixture {
+protected:
+    bool enabled(const QString& key) const {
+        const auto* button = find<QAbstractButton>(key);
+        return button != nullptr && button->isEnabled();
+    }
+};
+
+TEST_F(MarginsTest, FiftyProductsAPageAndANewGroupingGoesBackToTheFirst) {
+    openReport(QStringLiteral("margins"), QStringLiteral("margin-total"));
+    EXPECT_TRUE(lastQuery("/reports/margins").ends_with("&groupBy=product&page=1&pageSize=50"));
+    EXPECT_EQ(textsUnder(QStringLiteral("margin-row-1")),
+              (Cells{QStringLiteral("Product 2"), QStringLiteral("Other"), QStringLiteral("2"), QStringLiteral("EGP 100.00"),
+                     QStringLiteral("EGP 75.00"), QStringLiteral("—")}));
+    EXPECT_EQ(textsUnder(QStringLiteral("margin-row-0"))[1], u"Medicine");
+    EXPECT_FALSE(enabled(QStringLiteral("margins-previous")));
+    click(QStringLiteral("margins-next"));
+    ASSERT_TRUE(waitUntil([this] { return lastQuery("/reports/margins").find("&page=2&") != std::string::npos; }));
+    ASSERT_TRUE(waitUntil([this] { return textsUnder(QStringLiteral("margin-row-0")).front() == u"Product 51"; }));
+    const std::vector<QString> notes = textsUnder(QStringLiteral("margins-table"));
+    EXPECT_NE(std::ranges::find(notes, QStringLiteral("Rows 51–100 of 120; Export lists them all.")), notes.end());
+    EXPECT_TRUE(enabled(QStringLiteral("margins-previous")));
+    click(QStringLiteral("margins-next"));
+    ASSERT_TRUE(waitUntil([this] { return textsUnder(QStringLiteral("margin-row-0")).front() == u"Product 101"; }));
+    EXPECT_FALSE(enabled(QStringLiteral("margins-next")));
+
+    pick(QStringLiteral("report-group-by"), QStringLiteral("Group by: category"));
+    ASSERT_TRUE(waitUntil([this] { return lastQuery("/reports/margins").ends_with("&groupBy=category&page=1&pageSize=50"); }));
+    ASSERT_TRUE(waitUntil([this] { return textsUnder(QStringLiteral("margin-row-0")).front() == u"Medicine"; }));
+    EXPECT_EQ(textsUnder(QStringLiteral("margin-total")),
+              (Cells{QStringLiteral("Total · 3 rows"), QStringLiteral("EGP 12,000.00"), QStringLiteral("EGP 9,000.00"), QStringLiteral("25.0%")}));
+    EXPECT_FALSE(shows(QStringLiteral("margins-next")));
+    // The slip keeps the server's names.
+    EXPECT_EQ(printed(QStringLiteral("margins")).rows.front(), std::pair(QStringLiteral("Medicines"), QStringLiteral("25.0%")));
+    const std::vector<QString> check = textsUnder(QStringLiteral("margins-check"));
+    EXPECT_NE(std::ranges::find(check, QStringLiteral("gap: revenue EGP -100.00, cost EGP 0.00")), check.end());
+    EXPECT_NE(std::ranges::find(check, QStringLiteral("books include returns and discounts EGP -100.00, not split by category")),
+              check.end());
+}
+
+class WriteOffsTest : public ReportScreenFixture {};
+
+TEST_F(WriteOffsTest, ByBranchOrCategoryWithTheIncomeStatementsLines) {
+    openReport(QStringLiteral("write-offs"), QStringLiteral("wo-total"));
+    EXPECT_EQ(textsUnder(QStringLiteral("wo-row-NONE")),
+              (Cells{QStringLiteral("No branch"), QStringLiteral("EGP 400.00"), QStringLiteral("EGP 100.00"), QStringLiteral("EGP 0.00"),
+                     QStringLiteral("EGP 0.00"), QStringLiteral("EGP 500.00")}));
+    const std::vector<QString> notes = textsUnder(QStringLiteral("wo-table"));
+    EXPECT_NE(std::ranges::find(notes, QStringLiteral("All at cost. Expired + damaged (EGP 1,200.00) against the income statement's "
+                                                      "\"Expired and damaged write-offs\" EGP 1,200.00; opened returned packs against "
+                                                      "\"Returns to stock write-off\" EGP 40.00; Count against \"Count differences\" "
+                                                      "EGP 200.00 (a Count excess lowers it).")),
+              notes.end());
+    EXPECT_EQ(chipOf(QStringLiteral("report-books-check")),
+              std::pair(QStringLiteral("Checked against the income statement · difference 0.00"), TvTone::ok));
+    EXPECT_EQ(printed(QStringLiteral("write-offs")).rows[1], std::pair(QStringLiteral("Without a branch"), QStringLiteral("EGP 500.00")));
+
+    Json answer = seeded_reports::writeOffs({{"groupBy", "category"}});
+    answer["totals"]["other"] = "5.0000";
+    sheets_.setAnswer("write-offs", answer);
+    pick(QStringLiteral("report-group-by"), QStringLiteral("By category"));
+    ASSERT_TRUE(waitFor(QStringLiteral("wo-row-MEDICINE")));
+    // An unknown category shows the server's label; a total of Other adds its column.
+    EXPECT_EQ(textsUnder(QStringLiteral("wo-row-BABY")).front(), u"Baby care");
+    EXPECT_EQ(textsUnder(QStringLiteral("wo-row-MEDICINE")).size(), 7u);
+}
+
 }  // namespace
 }  // namespace tovera::test
