@@ -1,5 +1,6 @@
 // The accounting reports with their largest realistic answers, decoded and
-// drawn at a wide window, aiming under 100 ms, and the same report turned
+// drawn at a wide window (the trial balance of 500 accounts, the margins of
+// 5,000 products), aiming under 100 ms, and the same report turned
 // into cards at a phone's width, aiming under 50 ms. The answers are given to
 // the pages as a read would; nothing goes to the network.
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "features/accounting/accounting_session_stub.h"
+#include "features/accounting/reports/margins_screen.h"
 #include "features/accounting/reports/trial_balance_screen.h"
 #include "screen_bench_main.h"
 
@@ -34,6 +36,17 @@ Json trialBalanceOf500() {
             {"totals", {{"opening", "0.0000"}, {"debit", "1000.0000"}, {"credit", "1000.0000"}, {"closing", "0.0000"}}}};
 }
 
+// 5,000 products on one answer, with the check by category.
+Json marginsOf5000() {
+    Json items = Json::array();
+    for (int at = 0; at < 5000; ++at) {
+        items.push_back({{"name", "Product " + std::to_string(at)}, {"category", at % 2 ? "MEDICINE" : "SKINCARE"},
+                         {"sold", std::to_string(at % 40 + 1)}, {"revenue", amount(at)}, {"cost", amount(at + 5)}, {"marginPct", "23.5"}});
+    }
+    return {{"groupBy", "product"}, {"page", 1}, {"pageSize", 5000}, {"totalCount", 5000}, {"items", std::move(items)},
+            {"totals", {{"revenue", "1000.0000"}, {"cost", "700.0000"}, {"margin", "300.0000"}, {"marginPct", "30.0"}}}};
+}
+
 struct ReportCase {
     std::function<accounting::FilteredReport*(const AccountingScope&)> screen;
     std::function<Json()> answer;
@@ -41,6 +54,10 @@ struct ReportCase {
 
 ReportCase trialBalance() {
     return {[](const AccountingScope& scope) { return new accounting::TrialBalanceScreen(scope, {}); }, trialBalanceOf500};
+}
+
+ReportCase margins() {
+    return {[](const AccountingScope& scope) { return new accounting::MarginsScreen(scope, {}); }, marginsOf5000};
 }
 
 // Decodes the answer and lays its report out in a window `width` wide.
@@ -92,6 +109,8 @@ void toCards(benchmark::State& state, const ReportCase& report) {
 
 BENCHMARK_CAPTURE(drawReport, trial_balance_500_accounts, trialBalance())->Arg(1280)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(toCards, trial_balance_500_accounts, trialBalance())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(drawReport, margins_5000_rows, margins())->Arg(1280)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(toCards, margins_5000_rows, margins())->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -79,5 +79,19 @@ TEST_F(ReportPageImages, AgedReceivablesHoldingAndFailing) {
     saveEveryLook(QStringLiteral("aged-receivables"), QStringLiteral("report-books-check"), QStringLiteral("failing"));
 }
 
+TEST_F(ReportPageImages, CashDrawer) { saveEveryLook(QStringLiteral("cash-drawer"), QStringLiteral("drawer-days")); }
+
+TEST_F(ReportPageImages, ExpensesByCategory) { saveEveryLook(QStringLiteral("expenses-by-category"), QStringLiteral("exp-total")); }
+
+TEST_F(ReportPageImages, InventoryVsBooks) { saveEveryLook(QStringLiteral("inventory-vs-books"), QStringLiteral("inv-total")); }
+
+TEST_F(ReportPageImages, Margins) { saveEveryLook(QStringLiteral("margins"), QStringLiteral("margins-check")); }
+
+TEST_F(ReportPageImages, WriteOffsHoldingAndFailing) {
+    saveEveryLook(QStringLiteral("write-offs"), QStringLiteral("report-books-check"));
+    failCheck("write-offs", {"ledgerCheck", "difference"});
+    saveEveryLook(QStringLiteral("write-offs"), QStringLiteral("report-books-check"), QStringLiteral("failing"));
+}
+
 }  // namespace
 }  // namespace tovera::test
