@@ -12,7 +12,7 @@ namespace tovera::accounting {
 
 namespace {
 
-constexpr auto tr = reportWords;
+constexpr auto bilingual = reportWords;
 
 QString shiftName(const DrawerShift& shift) {
     const QString day = shortDay(text(shift.businessDate));
@@ -29,18 +29,18 @@ QString clockWords(const QString& dateTime) {
     const int hour = local.hour() % 12 == 0 ? 12 : local.hour() % 12;
     QString words = QString::number(hour);
     if (local.minute() != 0) words += QStringLiteral(":%1").arg(local.minute(), 2, 10, QLatin1Char('0'));
-    return words + u' ' + (local.hour() < 12 ? tr("AM", "ص") : tr("PM", "م"));
+    return words + u' ' + (local.hour() < 12 ? bilingual("AM", "ص") : bilingual("PM", "م"));
 }
 
 CashDrawerScreen::CashDrawerScreen(const AccountingScope& scope, AccountingLinks links, QWidget* parent)
     : RecordReport(scope, std::move(links), parent) {
-    start({.reportKey = QStringLiteral("cash-drawer"), .title = tr("Cash drawer", "الخزينة")});
+    start({.reportKey = QStringLiteral("cash-drawer"), .title = bilingual("Cash drawer", "الخزينة")});
 }
 
 ReportFilters CashDrawerScreen::filters() {
     return {.pickers = {periodPicker(), branchPicker()},
             .query = cleanQuery({{"from", period_.from.toStdString()}, {"to", period_.to.toStdString()}, {"branchId", branchId_}}),
-            .subtitle = tr("Per branch and shift: expected cash, what was counted and the difference",
+            .subtitle = bilingual("Per branch and shift: expected cash, what was counted and the difference",
                            "لكل فرع ووردية: النقدية المتوقعة، والمعدود، والفرق"),
             .fileName = reportFileName(QStringLiteral("Cash drawer"), period_.from, period_.to)};
 }
@@ -48,9 +48,9 @@ ReportFilters CashDrawerScreen::filters() {
 std::pair<QString, TvTone> CashDrawerScreen::status(const DrawerShift& shift) const {
     // The server's status decides; the amount shows without its sign.
     const QString amount = cash(shift.difference.starts_with('-') ? shift.difference.substr(1) : shift.difference);
-    if (shift.status == "SHORT") return {tr("Short ", "عجز ") + amount, TvTone::warn};
-    if (shift.status == "OVER") return {tr("Over ", "زيادة ") + amount, TvTone::info};
-    return {tr("Exact", "مطابق"), TvTone::ok};
+    if (shift.status == "SHORT") return {bilingual("Short ", "عجز ") + amount, TvTone::warn};
+    if (shift.status == "OVER") return {bilingual("Over ", "زيادة ") + amount, TvTone::info};
+    return {bilingual("Exact", "مطابق"), TvTone::ok};
 }
 
 QWidget* CashDrawerScreen::shifts(const CashDrawer& drawer) const {
@@ -78,31 +78,31 @@ QWidget* CashDrawerScreen::shifts(const CashDrawer& drawer) const {
         rows.push_back({.cells = {shortDay(text(day.businessDate)), text(day.branch), cash(day.cashSales), QString(), QString(),
                                   QStringLiteral("—")},
                         .key = QStringLiteral("drawer-no-count-%1").arg(at),
-                        .note = tr("Cash sales %1 that day and no count sent from Main's Closing shift",
+                        .note = bilingual("Cash sales %1 that day and no count sent from Main's Closing shift",
                                    "مبيعات نقدية %1 في ذلك اليوم ولم يُرسل جرد من إغلاق الوردية في الجهاز الرئيسي")
                                     .arg(cash(day.cashSales)),
-                        .chip = std::pair{tr("No count at shift close", "بلا جرد عند إغلاق الوردية"), TvTone::warn}});
+                        .chip = std::pair{bilingual("No count at shift close", "بلا جرد عند إغلاق الوردية"), TvTone::warn}});
     }
-    std::vector<QString> notes{tr("All shifts together: counted − expected = %1.", "كل الورديات معًا: المعدود − المتوقع = %1.")
+    std::vector<QString> notes{bilingual("All shifts together: counted − expected = %1.", "كل الورديات معًا: المعدود − المتوقع = %1.")
                                    .arg(unitsMoney(scope_.workspace().currency(), sum))};
     notes.push_back(arabic ? QStringLiteral("لكل وردية آخر جرد أرسله الجهاز الرئيسي. يوم بمبيعات نقدية بلا جرد: لم يُرسل جرد من إغلاق "
                                             "الوردية؛ الطلبات المتأخرة والقيود المنقولة بعد شهر مقفل تُحسب يوم ترحيلها فتُستبعد من "
                                             "هذا الفحص.")
                            : text(drawer.shiftsBasis) + QStringLiteral(". ") + text(drawer.noCountBasis));
     auto* table = new ReportTable(
-        {.columns = {{tr("Shift", "الوردية"), 200},
-                     {tr("Branch", "الفرع"), 130},
-                     {tr("Cash taken", "النقدية المأخوذة"), 150, true},
-                     {tr("Payouts", "المسحوبات"), 120, true},
-                     {tr("Expected", "المتوقع"), 150, true},
-                     {tr("Counted", "المعدود"), 150, true}},
+        {.columns = {{bilingual("Shift", "الوردية"), 200},
+                     {bilingual("Branch", "الفرع"), 130},
+                     {bilingual("Cash taken", "النقدية المأخوذة"), 150, true},
+                     {bilingual("Payouts", "المسحوبات"), 120, true},
+                     {bilingual("Expected", "المتوقع"), 150, true},
+                     {bilingual("Counted", "المعدود"), 150, true}},
          .rows = std::move(rows),
-         .title = tr("%1 shifts counted · %2 days without a count", "%1 وردية معدودة · %2 أيام بلا جرد")
+         .title = bilingual("%1 shifts counted · %2 days without a count", "%1 وردية معدودة · %2 أيام بلا جرد")
                       .arg(drawer.shifts.size())
                       .arg(drawer.noCount.size()),
-         .subtitle = tr("Expected = cash taken − payouts · short or over = counted − expected",
+         .subtitle = bilingual("Expected = cash taken − payouts · short or over = counted − expected",
                         "المتوقع = النقدية المأخوذة − المسحوبات · العجز أو الزيادة = المعدود − المتوقع"),
-         .emptyText = tr("No shift was counted in these dates.", "لم تُعد أي وردية في هذه التواريخ."),
+         .emptyText = bilingual("No shift was counted in these dates.", "لم تُعد أي وردية في هذه التواريخ."),
          .notes = std::move(notes),
          .chipColumn = true});
     table->setObjectName(QStringLiteral("drawer-shifts"));
@@ -118,19 +118,19 @@ QWidget* CashDrawerScreen::days(const CashDrawer& drawer) const {
     std::vector<QString> notes;
     if (!ToveraLanguage::isArabic()) notes.push_back(text(drawer.daysBasis));
     auto* table = new ReportTable(
-        {.columns = {{tr("Day", "اليوم"), 160},
-                     {tr("Branch", "الفرع"), 120},
-                     {tr("Cash sales", "مبيعات نقدية"), 140, true},
-                     {tr("Payouts", "المسحوبات"), 120, true},
-                     {tr("Expenses", "المصروفات"), 120, true},
-                     {tr("Deposits and withdrawals", "إيداع وسحب"), 140, true},
-                     {tr("Short and over", "عجز وزيادة"), 120, true},
-                     {tr("Balance", "الرصيد"), 140, true}},
+        {.columns = {{bilingual("Day", "اليوم"), 160},
+                     {bilingual("Branch", "الفرع"), 120},
+                     {bilingual("Cash sales", "مبيعات نقدية"), 140, true},
+                     {bilingual("Payouts", "المسحوبات"), 120, true},
+                     {bilingual("Expenses", "المصروفات"), 120, true},
+                     {bilingual("Deposits and withdrawals", "إيداع وسحب"), 140, true},
+                     {bilingual("Short and over", "عجز وزيادة"), 120, true},
+                     {bilingual("Balance", "الرصيد"), 140, true}},
          .rows = std::move(rows),
-         .title = tr("Each drawer day by day", "كل درج يومًا بيوم"),
-         .subtitle = tr("Money in is +, money out is −; the balance is the drawer at the end of the day",
+         .title = bilingual("Each drawer day by day", "كل درج يومًا بيوم"),
+         .subtitle = bilingual("Money in is +, money out is −; the balance is the drawer at the end of the day",
                         "الداخل +، والخارج −؛ الرصيد هو الدرج في نهاية اليوم"),
-         .emptyText = tr("No drawer movement in these dates.", "لا حركة على الأدراج في هذه التواريخ."),
+         .emptyText = bilingual("No drawer movement in these dates.", "لا حركة على الأدراج في هذه التواريخ."),
          .notes = std::move(notes)});
     table->setObjectName(QStringLiteral("drawer-days"));
     return table;
@@ -144,7 +144,7 @@ ReportBody::SlipRows CashDrawerScreen::slip(const CashDrawer& drawer) const {
         rows.emplace_back(text(shift.branch) + u' ' + shiftName(shift), status(shift).first);
     }
     for (const DrawerNoCount& day : drawer.noCount) {
-        rows.emplace_back(text(day.branch) + u' ' + text(day.businessDate), tr("No count", "بلا جرد"));
+        rows.emplace_back(text(day.branch) + u' ' + text(day.businessDate), bilingual("No count", "بلا جرد"));
     }
     return rows;
 }

@@ -53,22 +53,22 @@ std::optional<QString> lineNote(const CashFlowLine& line) {
     return QString::fromUtf8(words->noteAr);
 }
 
-constexpr auto tr = reportWords;
+constexpr auto bilingual = reportWords;
 
-QString netWords() { return tr("Net change in money", "صافي التغير في الأموال"); }
-QString endWords() { return tr("Money at end", "الأموال في النهاية"); }
+QString netWords() { return bilingual("Net change in money", "صافي التغير في الأموال"); }
+QString endWords() { return bilingual("Money at end", "الأموال في النهاية"); }
 
 }  // namespace
 
 QString cashFlowWords(const std::string& key, const std::string& label) {
     const FlowWords* words = wordsOf(key);
-    return words ? tr(words->en, words->ar) : text(label);
+    return words ? bilingual(words->en, words->ar) : text(label);
 }
 
 CashFlowScreen::CashFlowScreen(const AccountingScope& scope, AccountingLinks links, QWidget* parent)
     : RecordReport(scope, std::move(links), parent) {
     compare_ = compareChoices(period_).front();
-    start({.reportKey = QStringLiteral("cash-flow"), .title = tr("Cash flow", "التدفقات النقدية")});
+    start({.reportKey = QStringLiteral("cash-flow"), .title = bilingual("Cash flow", "التدفقات النقدية")});
 }
 
 ReportFilters CashFlowScreen::filters() {
@@ -78,7 +78,7 @@ ReportFilters CashFlowScreen::filters() {
                                  {"branchId", branchId_},
                                  {"compareFrom", compare_ ? std::optional(compare_->from.toStdString()) : std::nullopt},
                                  {"compareTo", compare_ ? std::optional(compare_->to.toStdString()) : std::nullopt}}),
-            .subtitle = tr("Money in and out of drawers, petty cash and banks, grouped by what it was for · ",
+            .subtitle = bilingual("Money in and out of drawers, petty cash and banks, grouped by what it was for · ",
                            "الأموال الداخلة والخارجة من الأدراج والعهدة والبنوك، حسب الغرض منها · ") +
                         branchWords(),
             .fileName = reportFileName(QStringLiteral("Cash flow"), period_.from, period_.to)};
@@ -113,13 +113,13 @@ QWidget* CashFlowScreen::content(const CashFlow& flow) {
     rows.push_back({.cells = cells(netWords(), flow.totals.netChange, compared(&CashFlowTotals::netChange)),
                     .key = QStringLiteral("cf-net"),
                     .total = true,
-                    .note = tr("the sum of the lines above", "مجموع السطور أعلاه")});
-    rows.push_back({.cells = cells(tr("Money at start", "الأموال في البداية"), flow.totals.moneyAtStart,
+                    .note = bilingual("the sum of the lines above", "مجموع السطور أعلاه")});
+    rows.push_back({.cells = cells(bilingual("Money at start", "الأموال في البداية"), flow.totals.moneyAtStart,
                                    compared(&CashFlowTotals::moneyAtStart)),
-                    .note = tr("drawers, petty cash and banks the day before the first day", "الأدراج والعهدة والبنوك قبل أول يوم")});
-    rows.push_back({.cells = cells(tr("Opening balances typed in these dates", "أرصدة افتتاحية في هذه التواريخ"),
+                    .note = bilingual("drawers, petty cash and banks the day before the first day", "الأدراج والعهدة والبنوك قبل أول يوم")});
+    rows.push_back({.cells = cells(bilingual("Opening balances typed in these dates", "أرصدة افتتاحية في هذه التواريخ"),
                                    flow.totals.openingBalancesInPeriod, compared(&CashFlowTotals::openingBalancesInPeriod)),
-                    .note = tr("not a movement: shown apart", "ليست حركة: تظهر منفصلة")});
+                    .note = bilingual("not a movement: shown apart", "ليست حركة: تظهر منفصلة")});
     rows.push_back({.cells = cells(endWords(), flow.totals.moneyAtEnd, compared(&CashFlowTotals::moneyAtEnd)),
                     .key = QStringLiteral("cf-end"),
                     .total = true});
@@ -136,7 +136,7 @@ QWidget* CashFlowScreen::content(const CashFlow& flow) {
                            basisWords(flow.totals.checkBasis,
                                       QStringLiteral("الأموال في النهاية − الأموال في البداية − صافي التغير − الأرصدة الافتتاحية في "
                                                      "الفترة؛ 0 يعني أن كل حركة أموال على سطر")),
-                           tr("Every money movement is on a line", "كل حركة أموال على سطر"))});
+                           bilingual("Every money movement is on a line", "كل حركة أموال على سطر"))});
 }
 
 ReportBody::SlipRows CashFlowScreen::slip(const CashFlow& flow) const {

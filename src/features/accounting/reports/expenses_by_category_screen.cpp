@@ -11,7 +11,7 @@ namespace tovera::accounting {
 
 namespace {
 
-constexpr auto tr = reportWords;
+constexpr auto bilingual = reportWords;
 
 std::string monthAmount(const ExpenseCategoryRow& category, const std::string& month) {
     for (const auto& [at, amount] : category.months) {
@@ -20,26 +20,26 @@ std::string monthAmount(const ExpenseCategoryRow& category, const std::string& m
     return "0";
 }
 
-QString totalWords() { return tr("Total", "الإجمالي"); }
+QString totalWords() { return bilingual("Total", "الإجمالي"); }
 
 }  // namespace
 
 ExpensesByCategoryScreen::ExpensesByCategoryScreen(const AccountingScope& scope, AccountingLinks links, QWidget* parent)
     : RecordReport(scope, std::move(links), parent) {
     period_ = ReportPeriod::lastThreeMonths(today_);
-    start({.reportKey = QStringLiteral("expenses-by-category"), .title = tr("Expenses by category", "المصروفات حسب التصنيف")});
+    start({.reportKey = QStringLiteral("expenses-by-category"), .title = bilingual("Expenses by category", "المصروفات حسب التصنيف")});
 }
 
 ReportFilters ExpensesByCategoryScreen::filters() {
     return {.pickers = {periodPicker(), branchPicker()},
             .query = cleanQuery({{"from", period_.from.toStdString()}, {"to", period_.to.toStdString()}, {"branchId", branchId_}}),
-            .subtitle = tr("Month by month · payouts included · ", "شهرًا بشهر · شاملة المسحوبات · ") + branchWords(),
+            .subtitle = bilingual("Month by month · payouts included · ", "شهرًا بشهر · شاملة المسحوبات · ") + branchWords(),
             .fileName = reportFileName(QStringLiteral("Expenses by category"), period_.from, period_.to)};
 }
 
 QWidget* ExpensesByCategoryScreen::content(const ExpensesByCategory& expenses) {
     const bool arabic = ToveraLanguage::isArabic();
-    std::vector<RCol> columns{{tr("Category", "الفئة"), 300}};
+    std::vector<RCol> columns{{bilingual("Category", "الفئة"), 300}};
     for (const std::string& month : expenses.months) {
         columns.push_back({formatMonthYear(text(month) + QStringLiteral("-01"), arabic).section(u' ', 0, 0), 150, true});
     }
@@ -52,10 +52,10 @@ QWidget* ExpensesByCategoryScreen::content(const ExpensesByCategory& expenses) {
         cells.push_back(cash(category.total));
         rows.push_back({.cells = std::move(cells),
                         .key = QStringLiteral("exp-row-%1").arg(rows.size()),
-                        .note = category.accountCode ? std::optional(tr("account ", "الحساب ") + text(*category.accountCode))
+                        .note = category.accountCode ? std::optional(bilingual("account ", "الحساب ") + text(*category.accountCode))
                                                      : std::nullopt});
     }
-    std::vector<QString> totals{tr("Total · posted only", "الإجمالي · المرحّل فقط")};
+    std::vector<QString> totals{bilingual("Total · posted only", "الإجمالي · المرحّل فقط")};
     for (const std::string& month : expenses.months) {
         BigInteger sum = 0;
         for (const ExpenseCategoryRow& category : expenses.categories) sum += units(text(monthAmount(category, month)));

@@ -14,11 +14,11 @@ namespace tovera::accounting {
 
 namespace {
 
-constexpr auto tr = reportWords;
+constexpr auto bilingual = reportWords;
 
 std::pair<QString, TvTone> matchChip(const AccountingScope& scope, const std::string& difference) {
-    if (units(text(difference)) == 0) return {tr("Matches", "مطابق"), TvTone::ok};
-    return {tr("Difference ", "فرق ") + money(scope, text(difference)), TvTone::warn};
+    if (units(text(difference)) == 0) return {bilingual("Matches", "مطابق"), TvTone::ok};
+    return {bilingual("Difference ", "فرق ") + money(scope, text(difference)), TvTone::warn};
 }
 
 }  // namespace
@@ -26,10 +26,10 @@ std::pair<QString, TvTone> matchChip(const AccountingScope& scope, const std::st
 std::vector<QString> inventoryReasons(const AccountingScope& scope, const InventoryBranch& branch) {
     std::vector<QString> reasons;
     const auto count = [&](std::int64_t n, const char* en, const char* ar) {
-        if (n > 0) reasons.push_back(tr(en, ar).arg(n));
+        if (n > 0) reasons.push_back(bilingual(en, ar).arg(n));
     };
     const auto amount = [&](const std::string& value, const char* en, const char* ar) {
-        if (units(text(value)) != 0) reasons.push_back(tr(en, ar).arg(money(scope, text(value))));
+        if (units(text(value)) != 0) reasons.push_back(bilingual(en, ar).arg(money(scope, text(value))));
     };
     count(branch.uncosted, "%1 stock movements have no cost yet (the nightly check costs them)",
           "%1 حركة مخزون بلا تكلفة بعد (الفحص الليلي يحسبها)");
@@ -44,13 +44,13 @@ std::vector<QString> inventoryReasons(const AccountingScope& scope, const Invent
 
 InventoryVsBooksScreen::InventoryVsBooksScreen(const AccountingScope& scope, AccountingLinks links, QWidget* parent)
     : RecordReport(scope, std::move(links), parent) {
-    start({.reportKey = QStringLiteral("inventory-vs-books"), .title = tr("Inventory vs books", "المخزون مقابل الدفاتر")});
+    start({.reportKey = QStringLiteral("inventory-vs-books"), .title = bilingual("Inventory vs books", "المخزون مقابل الدفاتر")});
 }
 
 ReportFilters InventoryVsBooksScreen::filters() {
     return {.pickers = {asOfPicker(), branchPicker()},
             .query = cleanQuery({{"asOf", asOf_.toStdString()}, {"branchId", branchId_}}),
-            .subtitle = tr("The stock report value against the inventory accounts. Checked every night; differences are posted as "
+            .subtitle = bilingual("The stock report value against the inventory accounts. Checked every night; differences are posted as "
                            "cost adjustments.",
                            "قيمة تقرير المخزون مقابل حسابات المخزون. يُفحص كل ليلة؛ الفروق تُرحّل كتسويات تكلفة."),
             .fileName = reportFileName(QStringLiteral("Inventory vs books"), asOf_)};
@@ -59,9 +59,9 @@ ReportFilters InventoryVsBooksScreen::filters() {
 QWidget* InventoryVsBooksScreen::content(const InventoryVsBooks& report) {
     // The stock report is taken now: a day before today has books only.
     const bool past = !report.branches.empty() && !report.branches.front().difference;
-    std::vector<RCol> columns{{tr("Branch", "الفرع"), 360}, {tr("Stock report", "تقرير المخزون"), 170, true},
-                              {tr("Books", "الدفاتر"), 170, true}};
-    if (!past) columns.push_back({tr("Difference", "الفرق"), 150, true});
+    std::vector<RCol> columns{{bilingual("Branch", "الفرع"), 360}, {bilingual("Stock report", "تقرير المخزون"), 170, true},
+                              {bilingual("Books", "الدفاتر"), 170, true}};
+    if (!past) columns.push_back({bilingual("Difference", "الفرق"), 150, true});
     std::vector<RRow> rows;
     BigInteger stock = 0;
     BigInteger books = 0;
@@ -83,19 +83,19 @@ QWidget* InventoryVsBooksScreen::content(const InventoryVsBooks& report) {
         }
         rows.push_back(std::move(row));
     }
-    std::vector<QString> total{tr("Total", "الإجمالي"), cash(moneyText(stock)), cash(moneyText(books))};
+    std::vector<QString> total{bilingual("Total", "الإجمالي"), cash(moneyText(stock)), cash(moneyText(books))};
     if (!past) total.push_back(cash(moneyText(difference)));
     rows.push_back({.cells = std::move(total), .key = QStringLiteral("inv-total"), .total = true});
     std::vector<QString> notes;
     if (report.points) {
         const PointsVsBooks& points = *report.points;
-        rows.push_back({.cells = {tr("Customers' loyalty points (2160)", "نقاط ولاء العملاء (2160)"), cash(points.owed),
+        rows.push_back({.cells = {bilingual("Customers' loyalty points (2160)", "نقاط ولاء العملاء (2160)"), cash(points.owed),
                                   cash(moneyText(units(text(points.books)) + units(text(points.waiting)))), cash(points.difference)},
                         .key = QStringLiteral("inv-points"),
                         .chip = matchChip(scope_, points.difference)});
         if (!points.basis.empty()) notes.push_back(settings::readableDates(text(points.basis)));
     }
-    notes.push_back(tr("Stock report = quantity × batch cost of every lot on hand now. Books = the inventory accounts (1150, 1151) plus "
+    notes.push_back(bilingual("Stock report = quantity × batch cost of every lot on hand now. Books = the inventory accounts (1150, 1151) plus "
                        "inventory lines still waiting to post, less stock that left with orders not closed. Matches = difference 0.00. "
                        "A difference is the movements listed under the branch; the nightly check (12 AM Cairo time) posts them as a "
                        "cost adjustment, so the columns are equal again the next day.",
@@ -104,19 +104,19 @@ QWidget* InventoryVsBooksScreen::content(const InventoryVsBooks& report) {
                        "الحركات المذكورة تحت الفرع؛ الفحص الليلي (12 ص بتوقيت القاهرة) يرحّلها كتسوية تكلفة، فتتساوى الأعمدة في "
                        "اليوم التالي."));
     if (!report.openingPosted) {
-        notes.push_back(tr("No cost adjustment posts before the opening entry is posted (Settings › Opening balances).",
+        notes.push_back(bilingual("No cost adjustment posts before the opening entry is posted (Settings › Opening balances).",
                            "لا تُرحّل تسوية تكلفة قبل ترحيل القيد الافتتاحي (الإعدادات › الأرصدة الافتتاحية)."));
     }
     const QString day = text(report.asOf);
     auto* table = new ReportTable(
         {.columns = std::move(columns),
          .rows = std::move(rows),
-         .title = tr("Branches", "الفروع"),
+         .title = bilingual("Branches", "الفروع"),
          .subtitle = past ? ToveraLanguage::tr(
                                 QStringLiteral("Before today, stock is now and books are of %1: no difference is shown")
                                     .arg(formatBusinessDate(day, false)),
                                 QStringLiteral("قبل اليوم، المخزون الآن والدفاتر في %1: لا يظهر فرق").arg(formatBusinessDate(day, true)))
-                          : tr("Difference = stock report − books", "الفرق = تقرير المخزون − الدفاتر"),
+                          : bilingual("Difference = stock report − books", "الفرق = تقرير المخزون − الدفاتر"),
          .notes = std::move(notes),
          .chipColumn = !past});
     table->setObjectName(QStringLiteral("inv-table"));

@@ -14,7 +14,7 @@ namespace tovera::accounting {
 
 namespace {
 
-constexpr auto tr = reportWords;
+constexpr auto bilingual = reportWords;
 
 QString percent(const std::optional<std::string>& pct) { return pctText(pct ? std::optional(text(*pct)) : std::nullopt); }
 
@@ -26,14 +26,14 @@ std::optional<QString> labelOf(const std::optional<std::string>& label) {
 
 MarginsScreen::MarginsScreen(const AccountingScope& scope, AccountingLinks links, QWidget* parent)
     : RecordReport(scope, std::move(links), parent) {
-    start({.reportKey = QStringLiteral("margins"), .title = tr("Margins", "الهوامش")});
+    start({.reportKey = QStringLiteral("margins"), .title = bilingual("Margins", "الهوامش")});
 }
 
 ReportFilters MarginsScreen::filters() {
     QWidget* grouping = choicePick(groupBy_,
-                                   {{QStringLiteral("product"), tr("Group by: product", "التجميع: المنتج")},
-                                    {QStringLiteral("category"), tr("Group by: category", "التجميع: الفئة")},
-                                    {QStringLiteral("branch"), tr("Group by: branch", "التجميع: الفرع")}},
+                                   {{QStringLiteral("product"), bilingual("Group by: product", "التجميع: المنتج")},
+                                    {QStringLiteral("category"), bilingual("Group by: category", "التجميع: الفئة")},
+                                    {QStringLiteral("branch"), bilingual("Group by: branch", "التجميع: الفرع")}},
                                    [this](const QString& by) {
                                        groupBy_ = by;
                                        picked();
@@ -46,7 +46,7 @@ ReportFilters MarginsScreen::filters() {
                                  {"groupBy", groupBy_.toStdString()},
                                  {"page", std::to_string(page_)},
                                  {"pageSize", std::to_string(pageSize)}}),
-            .subtitle = tr("Margin = (revenue − cost) ÷ revenue · the same batch cost as the books",
+            .subtitle = bilingual("Margin = (revenue − cost) ÷ revenue · the same batch cost as the books",
                            "الهامش = (الإيراد − التكلفة) ÷ الإيراد · نفس تكلفة الدفعة في الدفاتر"),
             .fileName = reportFileName(QStringLiteral("Margins"), period_.from, period_.to)};
 }
@@ -59,17 +59,17 @@ void MarginsScreen::picked() {
 
 QWidget* MarginsScreen::table(const Margins& margins) const {
     const bool byProduct = margins.groupBy == "product";
-    std::vector<RCol> columns{{margins.groupBy == "category" ? tr("Category", "الفئة")
-                               : margins.groupBy == "branch" ? tr("Branch", "الفرع")
-                                                             : tr("Product", "المنتج"),
+    std::vector<RCol> columns{{margins.groupBy == "category" ? bilingual("Category", "الفئة")
+                               : margins.groupBy == "branch" ? bilingual("Branch", "الفرع")
+                                                             : bilingual("Product", "المنتج"),
                                320}};
     if (byProduct) {
-        columns.push_back({tr("Category", "الفئة"), 160});
-        columns.push_back({tr("Sold", "المباع"), 100, true});
+        columns.push_back({bilingual("Category", "الفئة"), 160});
+        columns.push_back({bilingual("Sold", "المباع"), 100, true});
     }
-    columns.push_back({tr("Revenue", "الإيراد"), 160, true});
-    columns.push_back({tr("Cost", "التكلفة"), 160, true});
-    columns.push_back({tr("Margin", "الهامش"), 110, true});
+    columns.push_back({bilingual("Revenue", "الإيراد"), 160, true});
+    columns.push_back({bilingual("Cost", "التكلفة"), 160, true});
+    columns.push_back({bilingual("Margin", "الهامش"), 110, true});
     std::vector<RRow> rows;
     rows.reserve(margins.items.size() + 1);
     for (std::size_t at = 0; at < margins.items.size(); ++at) {
@@ -84,7 +84,7 @@ QWidget* MarginsScreen::table(const Margins& margins) const {
         cells.push_back(item.marginPct ? text(*item.marginPct) + u'%' : QStringLiteral("—"));
         rows.push_back({.cells = std::move(cells), .key = QStringLiteral("margin-row-%1").arg(at)});
     }
-    std::vector<QString> total{tr("Total · %1 rows", "الإجمالي · %1 صف").arg(margins.totalCount)};
+    std::vector<QString> total{bilingual("Total · %1 rows", "الإجمالي · %1 صف").arg(margins.totalCount)};
     if (byProduct) total.insert(total.end(), {QString(), QString()});
     total.insert(total.end(), {cash(margins.revenue), cash(margins.cost), percent(margins.marginPct)});
     rows.push_back({.cells = std::move(total), .key = QStringLiteral("margin-total"), .total = true});
@@ -92,7 +92,7 @@ QWidget* MarginsScreen::table(const Margins& margins) const {
     if (margins.pageSize < margins.totalCount) {
         const std::int64_t first = margins.pageSize * (margins.page - 1) + 1;
         const std::int64_t last = margins.pageSize * (margins.page - 1) + static_cast<std::int64_t>(margins.items.size());
-        notes.push_back(tr("Rows %1–%2 of %3; Export lists them all.", "الصفوف %1–%2 من %3؛ التصدير يضمها كلها.")
+        notes.push_back(bilingual("Rows %1–%2 of %3; Export lists them all.", "الصفوف %1–%2 من %3؛ التصدير يضمها كلها.")
                             .arg(first)
                             .arg(last)
                             .arg(margins.totalCount));
@@ -107,12 +107,12 @@ QWidget* MarginsScreen::table(const Margins& margins) const {
 QWidget* MarginsScreen::pager(const Margins& margins) {
     if (margins.pageSize >= margins.totalCount) return nullptr;
     const int shown = static_cast<int>(margins.page);
-    TvButton* previous = smallTextButton(QStringLiteral("margins-previous"), tr("Previous", "السابق"), [this, shown] {
+    TvButton* previous = smallTextButton(QStringLiteral("margins-previous"), bilingual("Previous", "السابق"), [this, shown] {
         page_ = shown - 1;
         refilter();
     });
     previous->setEnabled(margins.page > 1);
-    TvButton* next = smallTextButton(QStringLiteral("margins-next"), tr("Next", "التالي"), [this, shown] {
+    TvButton* next = smallTextButton(QStringLiteral("margins-next"), bilingual("Next", "التالي"), [this, shown] {
         page_ = shown + 1;
         refilter();
     });
@@ -133,27 +133,27 @@ QWidget* MarginsScreen::check(const Margins& margins) const {
         const bool gap = units(text(line.revenueGap)) != 0 || units(text(line.costGap)) != 0;
         rows.push_back({.cells = {categoryWords(line.category.value_or(""), text(line.label)), cash(line.revenue), cash(line.ledgerSales),
                                   cash(line.cost), cash(line.ledgerCogs)},
-                        .note = gap ? std::optional(tr("gap: revenue %1, cost %2", "الفرق: الإيراد %1، التكلفة %2")
+                        .note = gap ? std::optional(bilingual("gap: revenue %1, cost %2", "الفرق: الإيراد %1، التكلفة %2")
                                                         .arg(cash(line.revenueGap), cash(line.costGap)))
                                     : std::nullopt});
     }
     const MarginCheck& total = *margins.totalCheck;
-    rows.push_back({.cells = {tr("Total", "الإجمالي"), cash(total.revenue), cash(total.ledgerSales), cash(total.cost), cash(total.ledgerCogs)},
+    rows.push_back({.cells = {bilingual("Total", "الإجمالي"), cash(total.revenue), cash(total.ledgerSales), cash(total.cost), cash(total.ledgerCogs)},
                     .total = true,
                     .note = margins.returnsAndDiscounts
-                                ? std::optional(tr("books include returns and discounts %1, not split by category",
+                                ? std::optional(bilingual("books include returns and discounts %1, not split by category",
                                                    "الدفاتر تشمل المرتجعات والخصومات %1، غير مقسمة على الفئات")
                                                     .arg(cash(*margins.returnsAndDiscounts)))
                                 : std::nullopt});
     std::vector<QString> notes;
     if (!ToveraLanguage::isArabic() && margins.checkBasis) notes.push_back(text(*margins.checkBasis));
-    auto* shown = new ReportTable({.columns = {{tr("Category", "الفئة"), 240},
-                                               {tr("Revenue here", "الإيراد هنا"), 160, true},
-                                               {tr("Sales in the books", "المبيعات في الدفاتر"), 160, true},
-                                               {tr("Cost here", "التكلفة هنا"), 160, true},
-                                               {tr("Cost in the books", "التكلفة في الدفاتر"), 160, true}},
+    auto* shown = new ReportTable({.columns = {{bilingual("Category", "الفئة"), 240},
+                                               {bilingual("Revenue here", "الإيراد هنا"), 160, true},
+                                               {bilingual("Sales in the books", "المبيعات في الدفاتر"), 160, true},
+                                               {bilingual("Cost here", "التكلفة هنا"), 160, true},
+                                               {bilingual("Cost in the books", "التكلفة في الدفاتر"), 160, true}},
                                    .rows = std::move(rows),
-                                   .title = tr("Checked against the income statement", "مطابقة مع قائمة الدخل"),
+                                   .title = bilingual("Checked against the income statement", "مطابقة مع قائمة الدخل"),
                                    .notes = std::move(notes)});
     shown->setObjectName(QStringLiteral("margins-check"));
     return shown;
@@ -167,7 +167,7 @@ QWidget* MarginsScreen::content(const Margins& margins) {
 ReportBody::SlipRows MarginsScreen::slip(const Margins& margins) const {
     ReportBody::SlipRows rows;
     for (const MarginRow& item : margins.items) rows.emplace_back(text(item.name), percent(item.marginPct));
-    rows.emplace_back(tr("Total margin", "إجمالي الهامش"), cash(margins.margin) + QStringLiteral(" · ") + percent(margins.marginPct));
+    rows.emplace_back(bilingual("Total margin", "إجمالي الهامش"), cash(margins.margin) + QStringLiteral(" · ") + percent(margins.marginPct));
     return rows;
 }
 

@@ -11,21 +11,21 @@ namespace tovera::accounting {
 
 namespace {
 
-constexpr auto tr = reportWords;
+constexpr auto bilingual = reportWords;
 
-QString totalWords() { return tr("Total", "الإجمالي"); }
+QString totalWords() { return bilingual("Total", "الإجمالي"); }
 
 }  // namespace
 
 WriteOffsScreen::WriteOffsScreen(const AccountingScope& scope, AccountingLinks links, QWidget* parent)
     : RecordReport(scope, std::move(links), parent) {
-    start({.reportKey = QStringLiteral("write-offs"), .title = tr("Write-offs and Count differences", "الشطب وفروق الجرد")});
+    start({.reportKey = QStringLiteral("write-offs"), .title = bilingual("Write-offs and Count differences", "الشطب وفروق الجرد")});
 }
 
 ReportFilters WriteOffsScreen::filters() {
     QWidget* grouping = choicePick(groupBy_,
-                                   {{QStringLiteral("branch"), tr("By branch", "حسب الفرع")},
-                                    {QStringLiteral("category"), tr("By category", "حسب الفئة")}},
+                                   {{QStringLiteral("branch"), bilingual("By branch", "حسب الفرع")},
+                                    {QStringLiteral("category"), bilingual("By category", "حسب الفئة")}},
                                    [this](const QString& by) {
                                        groupBy_ = by;
                                        picked();
@@ -36,7 +36,7 @@ ReportFilters WriteOffsScreen::filters() {
                                  {"to", period_.to.toStdString()},
                                  {"branchId", branchId_},
                                  {"groupBy", groupBy_.toStdString()}}),
-            .subtitle = tr("Expiry, damage and Count losses at cost", "خسائر انتهاء الصلاحية والتلف والجرد بالتكلفة"),
+            .subtitle = bilingual("Expiry, damage and Count losses at cost", "خسائر انتهاء الصلاحية والتلف والجرد بالتكلفة"),
             .fileName = reportFileName(QStringLiteral("Write-offs and Count differences"), period_.from, period_.to)};
 }
 
@@ -49,17 +49,17 @@ QWidget* WriteOffsScreen::content(const WriteOffs& writeOffs) {
         shown.push_back(cash(row.total));
         return shown;
     };
-    std::vector<RCol> columns{{byCategory ? tr("Category", "الفئة") : tr("Branch", "الفرع"), 200},
-                              {tr("Expired", "منتهي الصلاحية"), 160, true},
-                              {tr("Damaged", "تالف"), 160, true},
-                              {tr("Opened returned packs", "عبوات مرتجعة مفتوحة"), 160, true},
-                              {tr("Count", "الجرد"), 160, true}};
-    if (other) columns.push_back({tr("Other", "أخرى"), 140, true});
+    std::vector<RCol> columns{{byCategory ? bilingual("Category", "الفئة") : bilingual("Branch", "الفرع"), 200},
+                              {bilingual("Expired", "منتهي الصلاحية"), 160, true},
+                              {bilingual("Damaged", "تالف"), 160, true},
+                              {bilingual("Opened returned packs", "عبوات مرتجعة مفتوحة"), 160, true},
+                              {bilingual("Count", "الجرد"), 160, true}};
+    if (other) columns.push_back({bilingual("Other", "أخرى"), 140, true});
     columns.push_back({totalWords(), 170, true});
     std::vector<RRow> rows;
     for (const WriteOffRow& row : writeOffs.rows) {
         const QString words = byCategory            ? categoryWords(row.key, text(row.label))
-                              : row.key == "NONE" ? tr("No branch", "بدون فرع")
+                              : row.key == "NONE" ? bilingual("No branch", "بدون فرع")
                                                   : text(row.label);
         rows.push_back({.cells = cells(words, row), .key = QStringLiteral("wo-row-") + text(row.key)});
     }
@@ -87,7 +87,7 @@ QWidget* WriteOffsScreen::content(const WriteOffs& writeOffs) {
                                         "المفتوحة وفروق الجرد من التحويلات والعكس والقيود اليدوية في الدفاتر وغير مقسمة على الفئات؛ "
                                         "هي ما يصنع الفرق."));
     return reportColumn({table, booksCheck(scope_, text(writeOffs.checkDifference), basis,
-                                           tr("Checked against the income statement", "مطابق لقائمة الدخل"))});
+                                           bilingual("Checked against the income statement", "مطابق لقائمة الدخل"))});
 }
 
 ReportBody::SlipRows WriteOffsScreen::slip(const WriteOffs& writeOffs) const {

@@ -3,6 +3,7 @@
 #include "features/accounting/common/money_text.h"
 #include "features/accounting/reports/report_body.h"
 #include "features/accounting/reports/report_filters.h"
+#include "features/accounting/reports/reports_routes.h"
 #include "features/accounting/reports/report_screen_fixture.h"
 #include "protocol/core/business_days.h"
 #include "ui/tovera_language.h"
@@ -326,6 +327,45 @@ TEST_F(CashFlowTest, LinesByPurposeWithTheirComparisonAndTheBooksCheck) {
     EXPECT_EQ(textsUnder(QStringLiteral("cf-line-GIFTS")), (Cells{QStringLiteral("Gifts received"), QStringLiteral("10.00 ج.م")}));
     EXPECT_EQ(chipOf(QStringLiteral("report-books-check")), std::pair(QStringLiteral("الفرق عن الدفاتر 250.00 ج.م"), TvTone::warn));
     ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
+}
+
+}  // namespace
+}  // namespace tovera::test
+
+namespace tovera::test {
+namespace {
+
+class ReportScreensInArabic : public ReportScreenFixture {
+protected:
+    void TearDown() override {
+        ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
+        ReportScreenFixture::TearDown();
+    }
+};
+
+TEST_F(ReportScreensInArabic, EveryReportSpeaksArabicFromItsTitleToItsFirstColumn) {
+    ToveraLook::instance().apply(QLocale(QStringLiteral("ar")), false);
+    // The first column of each report's main table, in Arabic.
+    const std::map<QString, QString> firstColumns{
+        {QStringLiteral("profit-and-loss"), QStringLiteral("البند")},   {QStringLiteral("trial-balance"), QStringLiteral("الحساب")},
+        {QStringLiteral("cash-flow"), QStringLiteral("البند")},         {QStringLiteral("cash-drawer"), QStringLiteral("الوردية")},
+        {QStringLiteral("expenses-by-category"), QStringLiteral("الفئة")}, {QStringLiteral("inventory-vs-books"), QStringLiteral("الفرع")},
+        {QStringLiteral("margins"), QStringLiteral("المنتج")},          {QStringLiteral("write-offs"), QStringLiteral("الفرع")},
+        {QStringLiteral("withholding"), QStringLiteral("المورد")},      {QStringLiteral("vat-return"), QStringLiteral("النسبة")},
+        {QStringLiteral("aged-receivables"), QStringLiteral("الجهة")},
+    };
+    for (const auto& [key, screen] : accounting::builtReportScreens()) {
+        SCOPED_TRACE(key.toStdString());
+        openReport(key, QStringLiteral("report-print-") + key);
+        EXPECT_EQ(textOf(QStringLiteral("report-title-") + key), accounting::reportCard(key)->title.ar);
+        if (const auto column = firstColumns.find(key); column != firstColumns.end()) {
+            ASSERT_TRUE(waitUntil([&] {
+                const std::vector<QString> texts = textsUnder(QStringLiteral("accounting-page"));
+                return std::ranges::find(texts, column->second) != texts.end();
+            }));
+        }
+        open(QStringLiteral("/accounting"));
+    }
 }
 
 }  // namespace
