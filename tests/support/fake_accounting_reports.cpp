@@ -386,7 +386,33 @@ Json writeOffs(const ReportQuery& query) {
                              {"basis", "Rows are the lines posted to 5110, 5111 and 5112."}}}};
 }
 
+Json insuranceClaims(const ReportQuery& query) {
+    const auto sums = [](const char* claimed, const char* received, const char* withheld, const char* rejected, const char* open) {
+        return Json{{"claimed", claimed}, {"received", received}, {"withheld", withheld}, {"rejected", rejected}, {"open", open}};
+    };
+    Json misr = sums("10000.0000", "6000.0000", "500.0000", "500.0000", "3000.0000");
+    misr.update({{"companyId", "i-1"}, {"name", "Misr Insurance"}, {"expectedBy", "2025-04-10"}, {"expectedClaim", "Claim CL-12 of March"}});
+    Json nile = sums("2000.0000", "0.0000", "0.0000", "0.0000", "2000.0000");
+    nile.update({{"companyId", "i-2"}, {"name", "Nile Care"}, {"expected", "Not sent"}});
+    const std::string company = valueOr(query, "companyId", "");
+    Json rows = Json::array();
+    for (const Json& row : {misr, nile}) {
+        if (company.empty() || row["companyId"] == company) rows.push_back(row);
+    }
+    Json answer = {{"from", valueOr(query, "from", "2025-01-01")},
+                   {"to", valueOr(query, "to", "2025-03-31")},
+                   {"companies", Json::array({{{"companyId", "i-1"}, {"name", "Misr Insurance"}}, {{"companyId", "i-2"}, {"name", "Nile Care"}}})},
+                   {"rows", std::move(rows)},
+                   {"totals", sums("12000.0000", "6000.0000", "500.0000", "500.0000", "5000.0000")},
+                   {"basis", {{"open", "Open = claimed − received − withheld − rejected."},
+                              {"expected", "Expected by = sent day + the company's payment days."},
+                              {"claims", "Claims of the months with every payment recorded so far."}}}};
+    if (!company.empty()) answer["companyId"] = company;
+    return answer;
+}
+
 std::optional<Json> answer(const std::string& key, const ReportQuery& query) {
+    if (key == "insurance-claims") return insuranceClaims(query);
     if (key == "margins") return margins(query);
     if (key == "write-offs") return writeOffs(query);
     if (key == "expenses-by-category") return expensesByCategory(query);

@@ -56,6 +56,9 @@ Json margins(const ReportQuery& query);
 // Write-offs by branch (one of them "NONE") or by category, checked.
 Json writeOffs(const ReportQuery& query);
 
+// Two companies: one paying on a day, one whose claim is not sent yet.
+Json insuranceClaims(const ReportQuery& query);
+
 // The seeded answer of a report key, none for a key without one.
 std::optional<Json> answer(const std::string& key, const ReportQuery& query);
 

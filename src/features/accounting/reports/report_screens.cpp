@@ -4,6 +4,7 @@
 #include "features/accounting/reports/cash_flow_screen.h"
 #include "features/accounting/reports/expenses_by_category_screen.h"
 #include "features/accounting/reports/income_statement_screen.h"
+#include "features/accounting/reports/insurance_claims_screen.h"
 #include "features/accounting/reports/inventory_vs_books_screen.h"
 #include "features/accounting/reports/margins_screen.h"
 #include "features/accounting/reports/reports_routes.h"
@@ -34,6 +35,7 @@ ReportScreens builtReportScreens() {
         {QStringLiteral("vat-return"), screenOf<VatReturnScreen>()},
         {QStringLiteral("withholding"), screenOf<WithholdingScreen>()},
         {QStringLiteral("aged-receivables"), screenOf<AgedReceivablesScreen>()},
+        {QStringLiteral("insurance-claims"), screenOf<InsuranceClaimsScreen>()},
         {QStringLiteral("cash-drawer"), screenOf<CashDrawerScreen>()},
         {QStringLiteral("expenses-by-category"), screenOf<ExpensesByCategoryScreen>()},
         {QStringLiteral("inventory-vs-books"), screenOf<InventoryVsBooksScreen>()},

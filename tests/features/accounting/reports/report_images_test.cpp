@@ -79,6 +79,8 @@ TEST_F(ReportPageImages, AgedReceivablesHoldingAndFailing) {
     saveEveryLook(QStringLiteral("aged-receivables"), QStringLiteral("report-books-check"), QStringLiteral("failing"));
 }
 
+TEST_F(ReportPageImages, InsuranceClaims) { saveEveryLook(QStringLiteral("insurance-claims"), QStringLiteral("ic-total")); }
+
 TEST_F(ReportPageImages, CashDrawer) { saveEveryLook(QStringLiteral("cash-drawer"), QStringLiteral("drawer-days")); }
 
 TEST_F(ReportPageImages, ExpensesByCategory) { saveEveryLook(QStringLiteral("expenses-by-category"), QStringLiteral("exp-total")); }

@@ -84,5 +84,27 @@ TEST_F(AgedReceivablesTest, AUserOfSomeBranchesSeesTheEveryBranchPanel) {
     EXPECT_EQ(find(QStringLiteral("report-print-aged-receivables")), nullptr);
 }
 
+class InsuranceClaimsTest : public ReportScreenFixture {};
+
+TEST_F(InsuranceClaimsTest, CompaniesWithWhatIsOpenAndWhenItIsExpected) {
+    openReport(QStringLiteral("insurance-claims"), QStringLiteral("ic-total"));
+    EXPECT_EQ(lastQuery("/reports/insurance-claims").find("companyId"), std::string::npos);
+    EXPECT_EQ(textsUnder(QStringLiteral("ic-row-i-2")),
+              (Cells{QStringLiteral("Nile Care"), QStringLiteral("EGP 2,000.00"), QStringLiteral("EGP 0.00"), QStringLiteral("EGP 0.00"),
+                     QStringLiteral("EGP 0.00"), QStringLiteral("EGP 2,000.00"), QStringLiteral("Not sent")}));
+    EXPECT_EQ(textsUnder(QStringLiteral("ic-row-i-1")).back(), u"10 Apr\nClaim CL-12 of March");
+    // The companies of the answer become choices.
+    ASSERT_TRUE(waitUntil([this] { return find<QComboBox>(QStringLiteral("report-company"))->count() == 3; }));
+    EXPECT_EQ(printed(QStringLiteral("insurance-claims")).rows.back(), std::pair(QStringLiteral("Still open"), QStringLiteral("EGP 5,000.00")));
+
+    view_->resize(420, 900);
+    settle();
+    EXPECT_EQ(chipOf(QStringLiteral("ic-row-i-2")), std::pair(QStringLiteral("Not sent"), TvTone::warn));
+    EXPECT_EQ(chipOf(QStringLiteral("ic-row-i-1")), std::pair(QStringLiteral("Expected by 10 Apr · Claim CL-12 of March"), TvTone::info));
+    pick(QStringLiteral("report-company"), QStringLiteral("Nile Care"));
+    ASSERT_TRUE(waitUntil([this] { return lastQuery("/reports/insurance-claims").ends_with("&companyId=i-2"); }));
+    ASSERT_TRUE(waitUntil([this] { return !shows(QStringLiteral("ic-row-i-1")); }));
+}
+
 }  // namespace
 }  // namespace tovera::test

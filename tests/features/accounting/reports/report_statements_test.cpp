@@ -352,7 +352,7 @@ TEST_F(ReportScreensInArabic, EveryReportSpeaksArabicFromItsTitleToItsFirstColum
         {QStringLiteral("expenses-by-category"), QStringLiteral("الفئة")}, {QStringLiteral("inventory-vs-books"), QStringLiteral("الفرع")},
         {QStringLiteral("margins"), QStringLiteral("المنتج")},          {QStringLiteral("write-offs"), QStringLiteral("الفرع")},
         {QStringLiteral("withholding"), QStringLiteral("المورد")},      {QStringLiteral("vat-return"), QStringLiteral("النسبة")},
-        {QStringLiteral("aged-receivables"), QStringLiteral("الجهة")},
+        {QStringLiteral("aged-receivables"), QStringLiteral("الجهة")},  {QStringLiteral("insurance-claims"), QStringLiteral("الشركة")},
     };
     for (const auto& [key, screen] : accounting::builtReportScreens()) {
         SCOPED_TRACE(key.toStdString());
