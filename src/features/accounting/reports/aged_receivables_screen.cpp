@@ -101,13 +101,7 @@ ReportFilters AgedReceivablesScreen::filters() {
         choices.emplace_back(day, ToveraLanguage::tr(QStringLiteral("On "), QStringLiteral("في ")) +
                                       formatBusinessDate(day, ToveraLanguage::isArabic()));
     }
-    QWidget* picker = sized(choicePick(asOf_, std::move(choices),
-                                       [this](const QString& day) {
-                                           asOf_ = day;
-                                           refilter();
-                                       },
-                                       QStringLiteral("report-on")),
-                            240);
+    QWidget* picker = textPicker(asOf_, std::move(choices), QStringLiteral("report-on"), 240);
     return {.pickers = {picker},
             .query = {{"on", asOf_.toStdString()}},
             .subtitle = *phone_ ? ToveraLanguage::tr(QStringLiteral("What customers and insurance companies owe, by age"),

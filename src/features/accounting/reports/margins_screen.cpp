@@ -30,16 +30,12 @@ MarginsScreen::MarginsScreen(const AccountingScope& scope, AccountingLinks links
 }
 
 ReportFilters MarginsScreen::filters() {
-    QWidget* grouping = choicePick(groupBy_,
+    QWidget* grouping = textPicker(groupBy_,
                                    {{QStringLiteral("product"), bilingual("Group by: product", "التجميع: المنتج")},
                                     {QStringLiteral("category"), bilingual("Group by: category", "التجميع: الفئة")},
                                     {QStringLiteral("branch"), bilingual("Group by: branch", "التجميع: الفرع")}},
-                                   [this](const QString& by) {
-                                       groupBy_ = by;
-                                       picked();
-                                   },
-                                   QStringLiteral("report-group-by"));
-    return {.pickers = {periodPicker(), branchPicker(), sized(grouping, 220)},
+                                   QStringLiteral("report-group-by"), 220);
+    return {.pickers = {periodPicker(), branchPicker(), grouping},
             .query = cleanQuery({{"from", period_.from.toStdString()},
                                  {"to", period_.to.toStdString()},
                                  {"branchId", branchId_},

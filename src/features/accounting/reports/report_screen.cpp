@@ -89,6 +89,17 @@ QWidget* FilteredReport::asOfPicker() {
                  240);
 }
 
+QWidget* FilteredReport::textPicker(QString& value, std::vector<std::pair<QString, QString>> choices, const QString& key,
+                                    int width) {
+    return sized(choicePick(value, std::move(choices),
+                            [this, &value](const QString& chosen) {
+                                value = chosen;
+                                picked();
+                            },
+                            key),
+                 width);
+}
+
 QString FilteredReport::branchWords() const { return branchName(scope_, branchId_); }
 
 QString FilteredReport::cash(const std::string& amount) const { return money(scope_, text(amount)); }

@@ -58,6 +58,8 @@ protected:
     QWidget* comparePicker();
     QWidget* branchPicker();
     QWidget* asOfPicker();
+    // A choice among the given texts, kept in `value` (a member of the screen).
+    QWidget* textPicker(QString& value, std::vector<std::pair<QString, QString>> choices, const QString& key, int width);
     QString branchWords() const;
 
     // Money of a wire amount with the workspace currency.

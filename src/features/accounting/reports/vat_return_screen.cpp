@@ -50,13 +50,7 @@ ReportFilters VatReturnScreen::filters() {
     if (std::ranges::find(months, month_, &std::pair<QString, QString>::first) == months.end()) {
         months.emplace_back(month_, formatMonthYear(month_, ToveraLanguage::isArabic()));
     }
-    QWidget* picker = sized(choicePick(month_, std::move(months),
-                                       [this](const QString& month) {
-                                           month_ = month;
-                                           refilter();
-                                       },
-                                       QStringLiteral("report-month")),
-                            240);
+    QWidget* picker = textPicker(month_, std::move(months), QStringLiteral("report-month"), 240);
     return {.pickers = {picker},
             .query = {{"month", month_.toStdString()}},
             .subtitle = formatMonthYear(month_, ToveraLanguage::isArabic()) +

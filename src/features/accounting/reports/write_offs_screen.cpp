@@ -23,15 +23,11 @@ WriteOffsScreen::WriteOffsScreen(const AccountingScope& scope, AccountingLinks l
 }
 
 ReportFilters WriteOffsScreen::filters() {
-    QWidget* grouping = choicePick(groupBy_,
+    QWidget* grouping = textPicker(groupBy_,
                                    {{QStringLiteral("branch"), bilingual("By branch", "حسب الفرع")},
                                     {QStringLiteral("category"), bilingual("By category", "حسب الفئة")}},
-                                   [this](const QString& by) {
-                                       groupBy_ = by;
-                                       picked();
-                                   },
-                                   QStringLiteral("report-group-by"));
-    return {.pickers = {periodPicker(), branchPicker(), sized(grouping, 220)},
+                                   QStringLiteral("report-group-by"), 220);
+    return {.pickers = {periodPicker(), branchPicker(), grouping},
             .query = cleanQuery({{"from", period_.from.toStdString()},
                                  {"to", period_.to.toStdString()},
                                  {"branchId", branchId_},
