@@ -474,7 +474,9 @@ ImportStatementScreen::ImportStatementScreen(const AccountingScope& scope, Accou
         [scope, links, shown](const ImportRead& read, accounting::LoadedBody::Reload reload) -> QWidget* {
             return new ImportBody(scope, links, read, [reload] { static_cast<void>(reload()); },
                                   [shown](const QString& title, const QString& subtitle) {
-                                      if (*shown) (*shown)->setTitle(title, subtitle);
+                                      if (!*shown) return;
+                                      (*shown)->setTitle(title);
+                                      (*shown)->setSubtitle(subtitle);
                                   });
         });
     auto* page = new AccountingPage(scope, {.title = say(u"Import statement", u"استيراد كشف"),

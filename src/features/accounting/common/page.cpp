@@ -81,10 +81,16 @@ void AccountingPage::resizeEvent(QResizeEvent* event) {
     arrange();
 }
 
-void AccountingPage::setTitle(const QString& title, std::optional<QString> subtitle) {
-    if (title == setup_.title && (!subtitle || subtitle == setup_.subtitle)) return;
+void AccountingPage::setTitle(const QString& title) {
+    if (title == setup_.title) return;
     setup_.title = title;
-    if (subtitle) setup_.subtitle = std::move(subtitle);
+    narrow_.reset();
+    arrange();
+}
+
+void AccountingPage::setSubtitle(const QString& subtitle) {
+    if (subtitle == setup_.subtitle) return;
+    setup_.subtitle = subtitle;
     narrow_.reset();
     arrange();
 }

@@ -43,8 +43,10 @@ class AccountingPage : public QWidget {
 public:
     AccountingPage(const AccountingScope& scope, AccountingPageSetup setup, QWidget* parent = nullptr);
 
-    // A title that becomes known with the page's answer; a subtitle given replaces the one shown.
-    void setTitle(const QString& title, std::optional<QString> subtitle = std::nullopt);
+    // A title that becomes known with the page's answer.
+    void setTitle(const QString& title);
+    // A subtitle that follows the page's filters.
+    void setSubtitle(const QString& subtitle);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

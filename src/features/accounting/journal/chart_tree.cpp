@@ -43,8 +43,12 @@ void addGroups(const AccountNode& account, QSet<QString>& groups) {
 }  // namespace
 
 QString ledgerPath(const AccountNode& account) {
-    QString path = QStringLiteral("/accounting/chart/") + QString::fromStdString(account.id) + QStringLiteral("/ledger");
-    if (account.normalSide == "CREDIT") path += QStringLiteral("?side=CREDIT");
+    return ledgerPath(QString::fromStdString(account.id), account.normalSide == "CREDIT");
+}
+
+QString ledgerPath(const QString& accountId, bool credit) {
+    QString path = QStringLiteral("/accounting/chart/") + accountId + QStringLiteral("/ledger");
+    if (credit) path += QStringLiteral("?side=CREDIT");
     return path;
 }
 

@@ -14,6 +14,8 @@ struct AccountingSettings;
 
 // "/accounting/chart/<id>/ledger", with "?side=CREDIT" for a credit-normal account.
 QString ledgerPath(const AccountNode& account);
+// The same for an account known by its identifier, with "?side=CREDIT" when `credit`.
+QString ledgerPath(const QString& accountId, bool credit);
 
 // One account the tree shows, in the order shown.
 struct ChartRow {

@@ -49,18 +49,24 @@ ReportBody::ReportBody(const AccountingScope& scope, Setup setup, QWidget* paren
     column_->addWidget(noteRow_);
     column_->addWidget(gap_);
     column_->addWidget(loaded_, 1);
-    auto* page = new AccountingPage(scope_, {.title = setup_.title,
+    page_ = new AccountingPage(scope_, {.title = setup_.title,
                                              .subtitle = setup_.subtitle,
                                              .titleKey = QStringLiteral("report-title-") + setup_.reportKey,
                                              .children = {content}});
-    layout_->addWidget(page);
+    layout_->addWidget(page_);
     rebuild();
 }
 
-void ReportBody::setFilters(std::vector<QWidget*> pickers, AccountingQuery query) {
+void ReportBody::setFilters(std::vector<QWidget*> pickers, AccountingQuery query, std::optional<QString> subtitle,
+                            std::optional<QString> fileName) {
     for (QWidget* old : setup_.pickers) old->deleteLater();
     setup_.pickers = std::move(pickers);
     setup_.query = std::move(query);
+    if (subtitle) {
+        setup_.subtitle = *std::move(subtitle);
+        page_->setSubtitle(setup_.subtitle);
+    }
+    if (fileName) setup_.fileName = *std::move(fileName);
     rebuild();
     loaded_->setReloadKey(queryKey(setup_.query));
 }
@@ -72,8 +78,17 @@ void ReportBody::resizeEvent(QResizeEvent* event) {
 
 void ReportBody::rebuild() {
     phone_ = phoneLayout(this);
-    // The pickers are the screen's: they move to the new toolbar.
-    for (QWidget* picker : setup_.pickers) picker->setParent(nullptr);
+    // The pickers are the screen's: they move to the new toolbar, at their own width only in the wide one.
+    for (QWidget* picker : setup_.pickers) {
+        picker->setParent(nullptr);
+        const int width = sizedWidth(picker);
+        if (width > 0 && !*phone_) {
+            picker->setFixedWidth(width);
+        } else if (width > 0) {
+            picker->setMinimumWidth(0);
+            picker->setMaximumWidth(QWIDGETSIZE_MAX);
+        }
+    }
     // Later: a pick in the old toolbar may be what set the new filters.
     if (toolbar_) {
         toolbar_->hide();

@@ -17,6 +17,7 @@
 class QVBoxLayout;
 
 namespace tovera {
+class AccountingPage;
 class BusyButton;
 class TextView;
 }  // namespace tovera
@@ -56,8 +57,10 @@ public:
 
     ReportBody(const AccountingScope& scope, Setup setup, QWidget* parent = nullptr);
 
-    // New filters: the pickers are replaced, and a query of another key loads the report again.
-    void setFilters(std::vector<QWidget*> pickers, AccountingQuery query);
+    // New filters: the pickers are replaced, and a query of another key loads
+    // the report again; a subtitle or file name given replaces the old one.
+    void setFilters(std::vector<QWidget*> pickers, AccountingQuery query, std::optional<QString> subtitle = std::nullopt,
+                    std::optional<QString> fileName = std::nullopt);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -75,6 +78,7 @@ private:
     Setup setup_;
     QVBoxLayout* column_;
     QVBoxLayout* layout_;
+    AccountingPage* page_ = nullptr;
     QWidget* held_ = nullptr;
     QWidget* toolbar_ = nullptr;
     QWidget* noteRow_ = nullptr;

@@ -37,6 +37,57 @@ void addNotes(QVBoxLayout* column, const std::vector<QString>& notes) {
     }
 }
 
+class SideBySide : public QWidget {
+public:
+    SideBySide(QWidget* first, QWidget* second, Qt::Alignment alignment)
+        : layout_(new QBoxLayout(QBoxLayout::LeftToRight, this)) {
+        layout_->setContentsMargins(0, 0, 0, 0);
+        layout_->addWidget(first, 1, alignment);
+        layout_->addWidget(second, 1, alignment);
+        arrange();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        arrange();
+    }
+
+private:
+    void arrange() {
+        const bool phone = phoneLayout(this);
+        layout_->setDirection(phone ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        layout_->setSpacing(phone ? 16 : 24);
+    }
+
+    QBoxLayout* layout_;
+};
+
+class PhoneSwitch : public QWidget {
+public:
+    explicit PhoneSwitch(std::function<QWidget*(bool phone)> build) : build_(std::move(build)), layout_(new QVBoxLayout(this)) {
+        layout_->setContentsMargins(0, 0, 0, 0);
+        rebuild(false);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (const bool phone = phoneLayout(this); phone != phone_) rebuild(phone);
+    }
+
+private:
+    void rebuild(bool phone) {
+        phone_ = phone;
+        replacePage(layout_, held_, build_(phone));
+    }
+
+    std::function<QWidget*(bool phone)> build_;
+    QVBoxLayout* layout_;
+    QWidget* held_ = nullptr;
+    bool phone_ = false;
+};
+
 StatusChip* rowChip(const RRow& row) {
     return new StatusChip(row.chip->first, row.chip->second, true);
 }
@@ -66,10 +117,33 @@ QString reportFileName(const QString& name, const QString& from, const std::opti
     return name + u' ' + from + QStringLiteral(" to ") + *to;
 }
 
+namespace {
+constexpr char kSizedWidth[] = "reportSizedWidth";
+}  // namespace
+
+QWidget* sized(QWidget* control, int width) {
+    control->setProperty(kSizedWidth, width);
+    return control;
+}
+
+int sizedWidth(const QWidget* control) { return control->property(kSizedWidth).toInt(); }
+
 bool isZero(const QString& amount) { return accounting::units(amount) == 0; }
 
 QString pctText(const std::optional<QString>& percent) {
     return percent ? *percent + u'%' : QStringLiteral("—");
+}
+
+QWidget* sideBySide(QWidget* first, QWidget* second, Qt::Alignment alignment) {
+    return new SideBySide(first, second, alignment);
+}
+
+QWidget* phoneSwitch(std::function<QWidget*(bool phone)> build) { return new PhoneSwitch(std::move(build)); }
+
+QWidget* blockGap() {
+    auto* gap = new QWidget;
+    gap->setFixedHeight(24);
+    return gap;
 }
 
 QString slipMoney(const AccountingScope& scope, const QString& amount) { return accounting::money(scope, amount); }

@@ -31,10 +31,22 @@ AccountingQuery cleanQuery(const std::vector<std::pair<std::string, std::optiona
 QString queryKey(const AccountingQuery& query);
 // "<name> <from>", or "<name> <from> to <to>" when `to` is given and differs.
 QString reportFileName(const QString& name, const QString& from, const std::optional<QString>& to = std::nullopt);
+// The control at `width` in the wide toolbar, at the full width in the phone one.
+QWidget* sized(QWidget* control, int width);
+// The width `sized` gave the control, 0 without one.
+int sizedWidth(const QWidget* control);
 // The amount text counts 0 (empty and malformed texts count 0).
 bool isZero(const QString& amount);
 // "<percent>%", or "—" without one.
 QString pctText(const std::optional<QString>& percent);
+// Two blocks of equal width side by side, 24 apart, or below the phone
+// width one under the other, 16 apart.
+QWidget* sideBySide(QWidget* first, QWidget* second, Qt::Alignment alignment = {});
+// What `build` makes for the layout in force, made again when the window
+// crosses the phone width.
+QWidget* phoneSwitch(std::function<QWidget*(bool phone)> build);
+// An empty block 24 high between the blocks of a report.
+QWidget* blockGap();
 // An amount with the workspace currency in the language in force.
 QString slipMoney(const AccountingScope& scope, const QString& amount);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "features/accounting/common/accounting_scope.h"
+#include "features/accounting/journal/journal_api.h"
+#include "protocol/accounting/ledger.h"
 #include "transport/url_encoding.h"
 
 namespace tovera::accounting {
@@ -25,6 +27,11 @@ QCoro::Task<Json> CloudReportsApi::read(std::string key, AccountingQuery query) 
 QCoro::Task<std::string> CloudReportsApi::exportSheet(std::string key, AccountingQuery query) const {
     QCoro::Task<std::string> downloading = client_.download("/reports/" + key + "/export.xlsx", std::move(query));
     co_return co_await std::move(downloading);
+}
+
+QCoro::Task<std::vector<AccountNode>> CloudReportsApi::accounts() const {
+    QCoro::Task<std::vector<AccountNode>> reading = CloudJournalApi(client_).accounts();
+    co_return co_await std::move(reading);
 }
 
 CloudReportsApi reportsApiOf(const AccountingScope& scope) { return scope.workspace().reports(); }

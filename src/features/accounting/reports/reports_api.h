@@ -3,11 +3,13 @@
 #include <QCoro/QCoroTask>
 
 #include <string>
+#include <vector>
 
 #include "features/accounting/common/accounting_http.h"
 
 namespace tovera {
 class AccountingScope;
+struct AccountNode;
 }  // namespace tovera
 
 namespace tovera::accounting {
@@ -25,6 +27,8 @@ public:
     QCoro::Task<Json> read(std::string key, AccountingQuery query) const;
     // The bytes of "/reports/<key>/export.xlsx" with the query, asked in the page language.
     QCoro::Task<std::string> exportSheet(std::string key, AccountingQuery query) const;
+    // The whole chart of accounts, without a day or a branch.
+    QCoro::Task<std::vector<AccountNode>> accounts() const;
 
 private:
     AccountingHttp client_;

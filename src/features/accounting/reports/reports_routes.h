@@ -33,6 +33,9 @@ using ReportScreen =
 // The report pages by key, the key compared exactly.
 using ReportScreens = std::map<QString, ReportScreen>;
 
+// The report pages built, by their keys.
+ReportScreens builtReportScreens();
+
 // "/accounting/reports/<key>": the report's page under the crumbs Accounting
 // / Reports / the card's title; a key without a page goes to the hub.
 LocatedPage reportPages(ReportScreens screens);

@@ -47,7 +47,7 @@ struct AccountingRouteInputs {
     std::function<void()> signOut;
     AccountingDevice device = {};
     // The report pages by key; a report without one sends its address to the hub.
-    accounting::ReportScreens reportScreens = {};
+    accounting::ReportScreens reportScreens = accounting::builtReportScreens();
 };
 
 // The page of every accounting route, rebuilt as the sign-in changes: the
