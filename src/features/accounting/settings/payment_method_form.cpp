@@ -2,10 +2,12 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 #include "features/accounting/settings/settings_parts.h"
 #include "protocol/accounting/settings_choices.h"
+#include "protocol/core/exact_values.h"
 #include "protocol/core/members.h"
 #include "ui/tovera_language.h"
 
@@ -39,34 +41,75 @@ std::optional<double> decimalValue(QString text) {
     return value;
 }
 
-// A read number as JSON: an integer when typed without fraction or exponent.
+// A read number exactly, its exponent applied: the sign, the whole digits
+// without leading zeros and the fraction without trailing zeros.
+struct ExactNumber {
+    bool negative = false;
+    std::string whole;
+    std::string fraction;
+};
+
+ExactNumber exactOf(const QString& text) {
+    std::string typed = text.toStdString();
+    ExactNumber number;
+    if (!typed.empty() && (typed[0] == '+' || typed[0] == '-')) {
+        number.negative = typed[0] == '-';
+        typed.erase(0, 1);
+    }
+    long long exponent = 0;
+    if (const std::size_t e = typed.find_first_of("eE"); e != std::string::npos) {
+        exponent = std::clamp(QString::fromStdString(typed.substr(e + 1)).toLongLong(), -1000LL, 1000LL);
+        typed.resize(e);
+    }
+    const std::size_t point = std::min(typed.find('.'), typed.size());
+    std::string digits = typed.substr(0, point) + (point < typed.size() ? typed.substr(point + 1) : std::string());
+    long long at = static_cast<long long>(point) + exponent;
+    if (at < 0) {
+        digits.insert(0, static_cast<std::size_t>(-at), '0');
+        at = 0;
+    }
+    if (at > static_cast<long long>(digits.size())) digits.append(static_cast<std::size_t>(at) - digits.size(), '0');
+    number.whole = digits.substr(0, static_cast<std::size_t>(at));
+    number.fraction = digits.substr(static_cast<std::size_t>(at));
+    number.whole.erase(0, std::min(number.whole.find_first_not_of('0'), number.whole.size()));
+    if (number.whole.empty()) number.whole = "0";
+    number.fraction.erase(std::min(number.fraction.find_last_not_of('0') + 1, number.fraction.size()));
+    return number;
+}
+
+// An integer as a JSON integer while the wire writer takes it, else as its text.
+Json integerJson(const BigInteger& value) {
+    static const BigInteger largest("9007199254740991");
+    if (value > largest || value < -largest) return value.str();
+    return static_cast<std::int64_t>(value);
+}
+
+BigInteger wholeOf(const ExactNumber& number) {
+    const BigInteger whole(number.whole);
+    return number.negative ? BigInteger(-whole) : whole;
+}
+
+// A typed number for the wire: an integer when typed without fraction or
+// exponent, else its exact decimal text, since the wire carries no floats.
 Json numberOf(const QString& typed) {
     const QString text = trimmed(typed);
     if (const QRegularExpressionMatch hex = hexPattern().match(text); hex.hasMatch()) {
-        bool fits = false;
-        const qlonglong value = hex.captured(2).toLongLong(&fits, 16);
-        if (fits) return hex.captured(1) == u"-" ? -value : value;
-        double wide = 0;
-        for (const QChar digit : hex.captured(2)) wide = wide * 16 + QString(digit).toInt(nullptr, 16);
-        return hex.captured(1) == u"-" ? -wide : wide;
+        const BigInteger value("0x" + hex.captured(2).toStdString());
+        return integerJson(hex.captured(1) == u"-" ? BigInteger(-value) : value);
     }
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'), Qt::CaseInsensitive)) {
-        bool fits = false;
-        const qlonglong value = text.toLongLong(&fits);
-        if (fits) return value;
-    }
-    return decimalValue(text).value_or(0);
+    const ExactNumber number = exactOf(text);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'), Qt::CaseInsensitive)) return integerJson(wholeOf(number));
+    const bool zero = number.whole == "0" && number.fraction.empty();
+    return (number.negative && !zero ? "-" : "") + number.whole + (number.fraction.empty() ? "" : "." + number.fraction);
 }
 
 Json numberOrNull(const QString& text) { return trimmed(text).isEmpty() ? Json(nullptr) : numberOf(text); }
 
 // Bank days as a whole number, the fraction dropped toward zero.
 Json wholeDays(const QString& text) {
-    const Json number = numberOf(text);
-    if (number.is_number_integer()) return number;
-    const double value = std::trunc(number.get<double>());
-    if (std::fabs(value) < 9.0e18) return static_cast<std::int64_t>(value);
-    return value;
+    const QString typed = trimmed(text);
+    if (hexPattern().match(typed).hasMatch()) return numberOf(typed);
+    return integerJson(wholeOf(exactOf(typed)));
 }
 
 }  // namespace

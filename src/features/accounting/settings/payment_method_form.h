@@ -30,6 +30,8 @@ bool readsAsNumber(const QString& text);
 // Why the choice cannot be saved yet, in the language in force; none when it can.
 std::optional<QString> whyNotSaved(const MethodChoice& choice);
 // Every key of a change, in the order the point-of-sale service reads them.
+// A fee typed with a fraction or exponent goes as its exact decimal text: the
+// wire carries no floating-point numbers.
 Json methodChanges(const MethodChoice& choice);
 
 // "1 bank day", else "<n> bank days".
