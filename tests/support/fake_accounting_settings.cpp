@@ -307,7 +307,7 @@ FakeAnswer FakeAccountingSettings::taxProducts(const RecordedRequest& request, c
         items.push_back({{"productKey", product.value("productKey", "")},
                          {"name", product.value("name", "")},
                          {"category", product.value("category", "")},
-                         {"currentTax", current ? Json((*current)["name"]) : Json(nullptr)},
+                         {"currentTax", current ? Json::object({{"name", (*current)["name"]}}) : Json(nullptr)},
                          {"usesThisTax", current != nullptr && (*current)["id"] == id}});
     }
     return jsonAnswer(200, {{"items", items}, {"total", total}});
