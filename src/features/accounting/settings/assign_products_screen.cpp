@@ -19,8 +19,10 @@
 #include "ui/controls/action_styles.h"
 #include "ui/controls/busy_button.h"
 #include "ui/controls/filled_box.h"
+#include "ui/controls/icon_glyph.h"
 #include "ui/controls/status_chip.h"
 #include "ui/controls/tv_spinner.h"
+#include "ui/controls/wrap_layout.h"
 #include "ui/design/text_view.h"
 #include "ui/layout_helpers.h"
 #include "ui/widget_stacks.h"
@@ -120,7 +122,12 @@ AssignProducts::AssignProducts(const AccountingScope& scope, const AccountingLin
                                          {.key = QStringLiteral("assign-search"),
                                           .hint = say(u"Search by product name or scan", u"ابحث باسم المنتج أو امسح")});
     searchField_ = search.edit;
-    searchField_->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::LeadingPosition);
+    // The search icon at the field's start, whichever the direction.
+    auto* icon = new QHBoxLayout(searchField_);
+    icon->setContentsMargins(12, 0, 12, 0);
+    icon->addWidget(new IconGlyph(QStringLiteral("search"), 20, &ToveraColors::mutedText));
+    icon->addStretch(1);
+    searchField_->setTextMargins(28, 0, 28, 0);
     connect(searchField_, &QLineEdit::returnPressed, this, [this] {
         const QString typed = trimmed(searchField_->text());
         search_ = typed.isEmpty() ? std::nullopt : std::optional<std::string>(typed.toStdString());
@@ -145,11 +152,9 @@ AssignProducts::AssignProducts(const AccountingScope& scope, const AccountingLin
         buttons.push_back(button);
     }
     auto* strip = new QWidget;
-    auto* wrap = new QHBoxLayout(strip);
+    auto* wrap = new WrapLayout(strip, 8);
     wrap->setContentsMargins(0, 0, 0, 0);
-    wrap->setSpacing(8);
     for (QWidget* button : buttons) wrap->addWidget(button);
-    wrap->addStretch(1);
     selectAll_ = new QCheckBox;
     selectAll_->setObjectName(QStringLiteral("assign-select-all"));
     connect(selectAll_, &QCheckBox::clicked, this, [this](bool ticked) { selectShown(ticked); });

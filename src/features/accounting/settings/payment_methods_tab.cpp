@@ -191,12 +191,13 @@ QDialog* methodDialog(QWidget* over, const AccountingScope& scope, const Payment
                                     u"wallets have no statement, so you clear them in Sales and money.",
                                     u"كشف البنك: البطاقات وإنستاباي تُسوّى عند مطابقة سطرها البنكي. يدويًا: المحافظ ليس "
                                     u"لها كشف، فتُسوّى من المبيعات والأموال.")),
-                      new FlipRow({{percent.view, 1}, {fixed.view, 1}, {days.view, 1}}, 12, 12), state->why,
+                      isPhone(over) ? column({percent.view, fixed.view, days.view}, 12)
+                                    : row({percent.view, fixed.view, days.view}, 12, Qt::AlignTop), state->why,
                       row({cancel, state->save}, 8, Qt::AlignTop)});
         refresh();
     }
     auto* content = column(parts, 14);
-    scrollingDialog(dialog, content, 560);
+    scrollingDialog(dialog, content, 640);
     return dialog;
 }
 

@@ -37,9 +37,22 @@ TvButton* smallButton(const QString& label, const QString& key, bool enabled, st
 
 QWidget* namesCell(const TaxView& tax) {
     const bool arabic = ToveraLanguage::isArabic();
-    return column({new TextView(text(arabic ? tax.nameAr : tax.name), {.size = 14, .weight = QFont::DemiBold}),
-                   new TextView(text(arabic ? tax.name : tax.nameAr), {.size = 12, .color = &ToveraColors::mutedText})},
+    return column({isolatedText(text(arabic ? tax.nameAr : tax.name), {.size = 14, .weight = QFont::DemiBold}),
+                   isolatedText(text(arabic ? tax.name : tax.nameAr), {.size = 12, .color = &ToveraColors::mutedText})},
                   2);
+}
+
+// Its parts side by side, each widening by its stretch.
+QWidget* stretchedLine(const std::vector<std::pair<QWidget*, int>>& parts) {
+    auto* line = new QWidget;
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    for (const auto& [part, stretch] : parts) {
+        if (stretch > 0) part->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        layout->addWidget(part, stretch, Qt::AlignVCenter);
+    }
+    return line;
 }
 
 StatusChip* statusChip(const TaxView& tax, bool calculated) {
@@ -150,19 +163,15 @@ QWidget* recommendedPanel(const RecommendedTaxes& recommended, bool canChange,
             value = text(arabic ? item.taxNameAr : item.taxName);
             if (!value.contains(percent)) value += QStringLiteral(" · ") + percent;
         }
-        auto* shown = new TextView(value, {.size = 14, .weight = QFont::DemiBold});
-        auto* line = new QWidget;
-        auto* layout = new QHBoxLayout(line);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(12);
-        layout->addWidget(category, 2);
-        layout->addWidget(shown, 3);
+        std::vector<std::pair<QWidget*, int>> parts{{category, 2},
+                                                    {isolatedText(value, {.size = 14, .weight = QFont::DemiBold}), 3}};
         if (item.rate) {
-            layout->addWidget(smallButton(say(u"Add as my tax", u"أضفها كضريبة لي"),
-                                          QStringLiteral("recommended-add-") + text(item.category), canChange,
-                                          [addHint, item] { addHint(item); }));
+            parts.emplace_back(smallButton(say(u"Add as my tax", u"أضفها كضريبة لي"),
+                                           QStringLiteral("recommended-add-") + text(item.category), canChange,
+                                           [addHint, item] { addHint(item); }),
+                               0);
         }
-        lines.push_back(line);
+        lines.push_back(stretchedLine(parts));
     }
     std::optional<QString> subtitle;
     if (!recommended.basis.empty()) {
@@ -186,9 +195,8 @@ QWidget* howTaxesWork() {
          u"المنتجات بلا ضريبة، مثل معظم الأدوية، لا تحمل ضريبة. المبيعات السابقة تحتفظ بنسبة يومها."}};
     std::vector<QWidget*> shown;
     for (const auto& [english, arabic] : lines) {
-        shown.push_back(row({new TextView(QStringLiteral("•"), {.size = 14, .color = &ToveraColors::mutedText}),
-                             new TextView(say(english, arabic), {.size = 14})},
-                            8, Qt::AlignTop));
+        shown.push_back(stretchedLine({{new TextView(QStringLiteral("•"), {.size = 14, .color = &ToveraColors::mutedText}), 0},
+                                       {new TextView(say(english, arabic), {.size = 14}), 1}}));
     }
     return settingsPanel(say(u"How taxes work", u"كيف تعمل الضرائب"), std::nullopt, std::move(shown));
 }

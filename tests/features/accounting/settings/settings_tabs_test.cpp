@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QTest>
 
 #include "features/accounting/common/submit_button.h"
 #include "features/accounting/settings/settings_fixture.h"
@@ -225,10 +226,8 @@ TEST_F(SettingsTaxes, TheListTellsRatesPendingRatesAndStates) {
     EXPECT_TRUE(enabled(QStringLiteral("tax-edit-t3")));
     EXPECT_FALSE(enabled(QStringLiteral("tax-assign-t3")));
     EXPECT_FALSE(shows(QStringLiteral("recommended-add-MEDICINE")));
-    QStringList hints;
-    for (TextView* view : find(QStringLiteral("taxes-recommended"))->findChildren<TextView*>()) hints.push_back(view->text());
-    EXPECT_TRUE(hints.contains(u"Exempt"));
-    EXPECT_TRUE(hints.contains(u"VAT 14%"));
+    EXPECT_TRUE(textsOf(find(QStringLiteral("taxes-recommended"))).endsWith(u"|Medicine|Exempt|Skincare|VAT 14%"))
+        << textsOf(find(QStringLiteral("taxes-recommended"))).toStdString();
 }
 
 TEST_F(SettingsTaxes, ATaxIsAddedFromAHintAndEditedSendingOnlyWhatChanged) {
@@ -374,6 +373,77 @@ TEST_F(SettingsTaxes, SearchesPagesAndAMissingTax) {
     openAssign(QStringLiteral("t9"));
     EXPECT_EQ(textOf(QStringLiteral("assign-missing")), u"This tax no longer exists.");
     EXPECT_FALSE(shows(QStringLiteral("assign-save")));
+}
+
+class SettingsTabImages : public SettingsImages {
+protected:
+    void SetUp() override {
+        SettingsImages::SetUp();
+        pos_.setMethods(paymentMethods());
+        pos_.setBanks(Json::array({{{"id", "b1"}, {"name", "National Bank"}}}));
+        settings_.setTaxes({{{"id", "t1"}, {"name", "VAT 14%"}, {"nameAr", "ضريبة القيمة المضافة 14%"}, {"rate", "0.14"}},
+                            {{"id", "t2"}, {"name", "Table tax"}, {"nameAr", "ضريبة الجدول"}, {"rate", "0.05"},
+                             {"nextRate", {{"rate", "0.08"}}}},
+                            {{"id", "t3"}, {"name", "Old stamp"}, {"nameAr", "دمغة قديمة"}, {"rate", "0.1"}, {"archived", true}}});
+        std::vector<Json> products;
+        const std::vector<std::pair<const char*, const char*>> names{
+            {"Sun cream SPF 50", "SKINCARE"}, {"Face wash", "SKINCARE"}, {"Vitamin C 1000", "VITAMIN"},
+            {"Panadol Extra", "MEDICINE"},    {"Bandage roll", "MEDICAL_SUPPLY"}};
+        for (const auto& [name, category] : names) {
+            products.push_back({{"productKey", "p" + std::to_string(products.size())}, {"name", name}, {"category", category}});
+        }
+        products[1]["taxId"] = "t2";
+        products[2]["taxId"] = "t1";
+        settings_.setProducts(std::move(products));
+    }
+    // Taps the row or card under the key, as a finger would.
+    void tapRow(const QString& key) {
+        if (auto* row = find<TvTableRowView>(key)) {
+            row->tap();
+        } else {
+            QWidget* card = find(key);
+            ASSERT_NE(card, nullptr) << key.toStdString();
+            QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+        }
+        settle();
+    }
+
+    FakePosPaymentMethods pos_{cloud_, humans_};
+};
+
+TEST_F(SettingsTabImages, ThePaymentMethodsTabAndItsDialog) {
+    signInOwner();
+    saveEveryLook(QStringLiteral("/accounting/settings/payment-methods"), QStringLiteral("pm-row-2"),
+                  QStringLiteral("settings-payment-methods"));
+    saveEveryLook(QStringLiteral("/accounting/settings/payment-methods"), QStringLiteral("pm-row-2"),
+                  QStringLiteral("settings-payment-method-dialog"), [this] {
+                      tapRow(QStringLiteral("pm-row-1"));
+                      ASSERT_TRUE(waitFor(QStringLiteral("pm-dialog")));
+                      type(QStringLiteral("pm-fee-percent"), QStringLiteral("abc"));
+                  });
+}
+
+TEST_F(SettingsTabImages, TheTaxesTabAndTheTaxDialog) {
+    signInOwner();
+    saveEveryLook(QStringLiteral("/accounting/settings/taxes"), QStringLiteral("tax-row-t3"), QStringLiteral("settings-taxes"), {},
+                  true);
+    saveEveryLook(QStringLiteral("/accounting/settings/taxes"), QStringLiteral("tax-row-t3"),
+                  QStringLiteral("settings-tax-dialog"), [this] {
+                      click(QStringLiteral("tax-edit-t2"));
+                      ASSERT_TRUE(waitFor(QStringLiteral("tax-dialog")));
+                  });
+}
+
+TEST_F(SettingsTabImages, TheAssignProductsPageWithItsPreview) {
+    signInOwner();
+    saveEveryLook(QStringLiteral("/accounting/settings/taxes/t1/assign"), QStringLiteral("assign-product-4"),
+                  QStringLiteral("settings-assign-products"), [this] {
+                      for (int row : {0, 1}) find(QStringLiteral("assign-product-%1").arg(row))->findChild<QCheckBox*>()->click();
+                      ASSERT_TRUE(waitUntil([this] {
+                          return find(QStringLiteral("assign-summary"))->findChildren<TextView*>().size() > 2;
+                      }));
+                  },
+                  true);
 }
 
 }  // namespace
