@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QPointer>
 
+#include "features/accounting/common/form_parts.h"
 #include "features/accounting/settings/settings_api.h"
 #include "features/accounting/settings/settings_loaded.h"
 #include "features/accounting/settings/settings_page.h"
@@ -115,7 +116,7 @@ QWidget* taxList(const TaxList& taxes, bool phone, QWidget* add, const TaxAction
             if (tax.nextRate) lines.push_back(new TextView(pendingRateLine(tax), {.size = 12, .weight = QFont::DemiBold}));
             lines.push_back(noteText(say(u"%1 products assigned", u"%1 منتج معيّن").arg(tax.productsCount)));
             lines.push_back(actionsOf(tax, actions));
-            QWidget* panel = settingsPanel(QString(), std::nullopt, std::move(lines));
+            auto* panel = new TitledPanel({.child = column(lines, 8), .phone = true});
             panel->setObjectName(QStringLiteral("tax-row-") + text(tax.id));
             parts.push_back(panel);
         }
