@@ -180,7 +180,7 @@ AssignProducts::AssignProducts(const AccountingScope& scope, const AccountingLin
     summaryLayout_->setContentsMargins(0, 0, 0, 0);
     const CloudSettingsApi api = settingsApiOf(scope_);
     const std::string id = tax_.id;
-    auto* save = new SubmitButton({.label = say(u"Save", u"حفظ"),
+    save_ = new SubmitButton({.label = say(u"Save", u"حفظ"),
                                    .action = [api, id, self]() -> QCoro::Task<void> {
                                        QCoro::Task<AssignSummary> sending = api.assign(id, self ? self->chosen_.keys()
                                                                                                 : std::vector<std::string>{});
@@ -191,7 +191,6 @@ AssignProducts::AssignProducts(const AccountingScope& scope, const AccountingLin
                                    .onDone = [links] { links.navigate(taxesPath()); },
                                    .stretch = true,
                                    .key = QStringLiteral("assign-save")});
-    save_ = save;
     auto* cancel = new TvButton(actionStyle(TvButtonKind::ghost), cancelWords());
     cancel->setObjectName(QStringLiteral("assign-cancel"));
     connect(cancel, &QPushButton::clicked, this, [links] { links.navigate(taxesPath()); });
@@ -201,7 +200,7 @@ AssignProducts::AssignProducts(const AccountingScope& scope, const AccountingLin
         {noteText(ToveraLanguage::tr(QStringLiteral("From tomorrow, sales of the chosen products work out %1 inside the price."),
                                      QStringLiteral("من الغد، تُحسب %1 داخل سعر المنتجات المختارة."))
                       .arg(taxName_)),
-         summaryHolder, save, cancel});
+         summaryHolder, save_, cancel});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new FlipRow({{choosing, 860}, {assigning, 348}}, 24, 20));
@@ -286,7 +285,7 @@ void AssignProducts::showProducts() {
     selectAllText_->setText(ToveraLanguage::tr(QStringLiteral("Select all shown (%1 products)"), QStringLiteral("تحديد كل المعروض (%1 منتج)"))
                                 .arg(keys.size()));
     chosenCount_->setText(ToveraLanguage::tr(QStringLiteral("%1 selected"), QStringLiteral("%1 محدد")).arg(chosen_.size()));
-    save_->findChild<QPushButton*>()->setEnabled(!chosen_.empty());
+    save_->button()->setEnabled(!chosen_.empty());
     QWidget* shown = nullptr;
     if (loading_) {
         shown = new TvSpinner;

@@ -18,6 +18,7 @@ class QLineEdit;
 class QVBoxLayout;
 
 namespace tovera {
+class SubmitButton;
 class TextView;
 class ToggleButton;
 }  // namespace tovera
@@ -81,7 +82,7 @@ private:
     QWidget* list_ = nullptr;
     QVBoxLayout* summaryLayout_;
     QWidget* summaryView_ = nullptr;
-    QWidget* save_;
+    SubmitButton* save_;
 };
 
 }  // namespace tovera::settings
