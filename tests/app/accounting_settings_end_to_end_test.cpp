@@ -1,3 +1,4 @@
+#include <QCheckBox>
 #include <QComboBox>
 
 #include "app/human_window_fixture.h"
@@ -9,7 +10,8 @@
 namespace tovera::test {
 namespace {
 
-// An owner starts accounting in the real window and enters the opening balances.
+// An owner starts accounting in the real window, enters the opening balances,
+// then adds an expense category and a tax and assigns products to the tax.
 class AccountingSettingsEndToEndTest : public HumanWindowTest {
 protected:
     void SetUp() override {
@@ -21,6 +23,13 @@ protected:
                                    {"moneyAccounts", {{{"id", "drawer-1"}, {"kind", "CASH"}, {"name", "Front drawer"}}}}});
         settings_.setSupplierName("sup-1", "Nile Pharma");
         reports_.setSuppliers(Json::array({{{"id", "sup-1"}, {"display_name", "Nile Pharma"}}}));
+        settings_.setAccounts(Json::array({{{"code", "6101"}, {"name", "Rent"}, {"type", "EXPENSE"}}}));
+        std::vector<Json> products;
+        for (const char* name : {"Sun cream", "Face wash", "Lip balm", "Panadol"}) {
+            products.push_back({{"productKey", "p-" + std::to_string(products.size())}, {"name", name},
+                                {"category", products.size() < 3 ? "SKINCARE" : "MEDICINE"}});
+        }
+        settings_.setProducts(std::move(products));
     }
     void waitShown(const QString& key) { ASSERT_TRUE(waitUntil([this, key] { return shown(key); })) << key.toStdString(); }
 
@@ -30,7 +39,7 @@ protected:
     FakeReportService reports_{cloud_, service_};
 };
 
-TEST_F(AccountingSettingsEndToEndTest, AnOwnerStartsAccountingPostsTheOpeningAndChangesTheApprovalLimit) {
+TEST_F(AccountingSettingsEndToEndTest, AnOwnerStartsAccountingPostsTheOpeningChangesSettingsAndAssignsATax) {
     click("mode-accounting");
     ASSERT_TRUE(waitUntil([this] { return shown("human-login-submit"); }));
     signIn("owner", FakeHumanService::kOwnerPassword);
@@ -73,6 +82,41 @@ TEST_F(AccountingSettingsEndToEndTest, AnOwnerStartsAccountingPostsTheOpeningAnd
     click("general-save");
     ASSERT_TRUE(waitUntil([this] { return settings_.patches().size() == 1; }));
     EXPECT_EQ(WireJson::javascript(settings_.patches()[0]), R"({"approvalLimit":"7500"})");
+
+    go("/accounting/settings/categories");
+    waitShown("category-account");
+    typeInto("category-name", "Cleaning");
+    // Arabic is not typed key by key: the test keyboard knows Latin keys only.
+    visible<QLineEdit>("category-name-ar")->setText(QStringLiteral("تنظيف"));
+    QTest::keyClick(visible<QComboBox>("category-account"), Qt::Key_Down);
+    click("category-add");
+    ASSERT_TRUE(waitUntil([this] { return settings_.categories().size() == 1; }));
+
+    go("/accounting/settings/taxes");
+    waitShown("taxes-add");
+    click("taxes-add");
+    waitShown("tax-name");
+    typeInto("tax-name", "VAT 14%");
+    visible<QLineEdit>("tax-name-ar")->setText(QStringLiteral("ضريبة 14%"));
+    typeInto("tax-rate", "14");
+    click("tax-save");
+    ASSERT_TRUE(waitUntil([this] { return settings_.taxes().size() == 1; }));
+    EXPECT_EQ(WireJson::javascript(settings_.taxes()[0]), R"({"id":"tax-1","name":"VAT 14%","nameAr":"ضريبة 14%","rate":"0.14"})");
+    waitShown("tax-assign-tax-1");
+    click("tax-assign-tax-1");
+    waitShown("assign-cat-SKINCARE");
+    click("assign-cat-SKINCARE");
+    ASSERT_TRUE(waitUntil([this] { return shown("assign-product-2") && !shown("assign-product-3"); }));
+    for (const char* row : {"assign-product-0", "assign-product-1", "assign-product-2"}) {
+        visible<QWidget>(QString::fromLatin1(row))->findChild<QCheckBox*>()->click();
+    }
+    ASSERT_TRUE(waitUntil([this] { return showsText(QStringLiteral("3 products will use VAT 14% from 2 Mar 2026")); }));
+    click("assign-save");
+    ASSERT_TRUE(waitUntil([this] { return app_->router().location() == u"/accounting/settings/taxes"; }));
+    for (const Json& product : settings_.products()) {
+        EXPECT_EQ(product.contains("taxId"), product["category"] == "SKINCARE") << product["name"];
+    }
+    waitShown("tax-row-tax-1");
 }
 
 }  // namespace

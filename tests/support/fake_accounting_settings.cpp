@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include <QUrlQuery>
+
 #include "protocol/accounting/withholding.h"
 #include "protocol/core/exact_values.h"
 #include "support/fake_accounting_service.h"
@@ -19,6 +21,22 @@ constexpr std::array<std::string_view, 14> kSettingsKeys{
 FakeAnswer settingsAnswer(int status, const Json& settings) { return jsonAnswer(status, {{"settings", settings}}); }
 
 bool isUnits(const Json& amount) { return amount.is_string(); }
+
+bool isRate(const Json& rate) { return rate.is_string() && rate.get<std::string>().starts_with("0."); }
+
+std::string lowered(std::string text) {
+    std::ranges::transform(text, text.begin(), [](unsigned char letter) { return static_cast<char>(std::tolower(letter)); });
+    return text;
+}
+
+// The value of a query key in the request's target; none when it is not there.
+std::optional<std::string> queryValue(const RecordedRequest& request, const std::string& key) {
+    const std::size_t start = request.target.find('?');
+    if (start == std::string::npos) return std::nullopt;
+    const QUrlQuery query(QString::fromStdString(request.target.substr(start + 1)));
+    if (!query.hasQueryItem(QString::fromStdString(key))) return std::nullopt;
+    return query.queryItemValue(QString::fromStdString(key), QUrl::FullyDecoded).toStdString();
+}
 
 }  // namespace
 
@@ -44,6 +62,7 @@ std::optional<FakeAnswer> FakeAccountingSettings::route(const RecordedRequest& r
     if (path.starts_with(category) && request.method == "PATCH") return changeCategory(request, path.substr(category.size()));
     if (path == "/opening/preview" && request.method == "GET") return preview();
     if (path == "/opening" && request.method == "POST") return postOpening(request);
+    if (path == "/taxes" || path.starts_with("/taxes/")) return taxRoute(request, path.substr(std::string("/taxes").size()));
     return std::nullopt;
 }
 
@@ -208,6 +227,126 @@ FakeAnswer FakeAccountingSettings::postOpening(const RecordedRequest& request) {
     openings_.push_back(*body);
     ++attempt_;
     return jsonAnswer(201, {{"entry", {{"number", number}}}});
+}
+
+FakeAnswer FakeAccountingSettings::taxRoute(const RecordedRequest& request, const std::string& rest) {
+    if (rest.empty() && request.method == "GET") return listTaxes();
+    if (rest.empty() && request.method == "POST") return addTax(request);
+    const std::size_t slash = rest.find('/', 1);
+    const std::string id = rest.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+    const std::string action = slash == std::string::npos ? std::string() : rest.substr(slash);
+    const auto tax = std::ranges::find_if(taxes_, [&id](const Json& kept) { return kept.value("id", "") == id; });
+    if (tax == taxes_.end()) return accountingRefusal(404, "TAX_NOT_FOUND", "No tax " + id);
+    if (action.empty() && request.method == "PATCH") return changeTax(request, *tax);
+    if (action == "/products" && request.method == "GET") return taxProducts(request, *tax);
+    if (action == "/assign" && request.method == "POST") return assign(request, *tax);
+    return accountingRefusal(404, "TAX_NOT_FOUND", "No such tax route");
+}
+
+const Json* FakeAccountingSettings::taxWithId(const std::string& id) const {
+    const auto tax = std::ranges::find_if(taxes_, [&id](const Json& kept) { return kept.value("id", "") == id; });
+    return tax == taxes_.end() ? nullptr : &*tax;
+}
+
+FakeAnswer FakeAccountingSettings::listTaxes() const {
+    Json items = Json::array();
+    for (Json tax : taxes_) {
+        const std::string id = tax.value("id", "");
+        tax["productsCount"] = std::ranges::count_if(products_, [&id](const Json& product) { return product.value("taxId", "") == id; });
+        tax["productsCountBasis"] = "Products using it today";
+        items.push_back(std::move(tax));
+    }
+    const bool calculated = settings_.value("vatRegistered", false) == true;
+    Json answer = {{"calculated", calculated}, {"items", items}};
+    if (calculated) answer["calculatedBasis"] = "VAT-registered since " + settings_.value("vatSince", std::string(kStartDate));
+    return jsonAnswer(200, answer);
+}
+
+FakeAnswer FakeAccountingSettings::addTax(const RecordedRequest& request) {
+    const std::optional<Json> body = objectBody(request);
+    if (!body || body->value("name", "").empty() || body->value("nameAr", "").empty() || !isRate(body->value("rate", Json()))) {
+        return accountingRefusal(400, "TAX_INVALID", "Both names and a rate below 1 are required");
+    }
+    taxes_.push_back({{"id", "tax-" + std::to_string(taxes_.size() + 1)},
+                      {"name", (*body)["name"]},
+                      {"nameAr", (*body)["nameAr"]},
+                      {"rate", (*body)["rate"]}});
+    return jsonAnswer(201, taxes_.back());
+}
+
+FakeAnswer FakeAccountingSettings::changeTax(const RecordedRequest& request, Json& tax) {
+    const std::optional<Json> body = objectBody(request);
+    if (!body || body->empty()) return accountingRefusal(400, "TAX_INVALID", "Nothing to change");
+    for (const auto& [key, value] : body->items()) {
+        if (key != "name" && key != "nameAr" && key != "rate") return accountingRefusal(400, "TAX_INVALID", "Unknown key " + key);
+        if (key == "rate" && !isRate(value)) return accountingRefusal(400, "TAX_INVALID", "A rate below 1 is required");
+    }
+    for (const auto& [key, value] : body->items()) {
+        if (key == "rate") tax["nextRate"] = {{"rate", value}, {"from", kTomorrow}};
+        else tax[key] = value;
+    }
+    return jsonAnswer(200, tax);
+}
+
+FakeAnswer FakeAccountingSettings::taxProducts(const RecordedRequest& request, const Json& tax) const {
+    const std::optional<std::string> category = queryValue(request, "category");
+    const std::optional<std::string> search = queryValue(request, "search");
+    const std::size_t pageSize = std::stoul(queryValue(request, "pageSize").value_or("50"));
+    const std::string id = tax.value("id", "");
+    Json items = Json::array();
+    std::size_t total = 0;
+    for (const Json& product : products_) {
+        if (category && product.value("category", "") != *category) continue;
+        if (search && lowered(product.value("name", "")).find(lowered(*search)) == std::string::npos &&
+            product.value("barcode", "") != *search) {
+            continue;
+        }
+        ++total;
+        if (items.size() == pageSize) continue;
+        const Json* current = taxWithId(product.value("taxId", ""));
+        items.push_back({{"productKey", product.value("productKey", "")},
+                         {"name", product.value("name", "")},
+                         {"category", product.value("category", "")},
+                         {"currentTax", current ? Json::object({{"name", (*current)["name"]}}) : Json(nullptr)},
+                         {"usesThisTax", current != nullptr && (*current)["id"] == id}});
+    }
+    return jsonAnswer(200, {{"items", items}, {"total", total}});
+}
+
+FakeAnswer FakeAccountingSettings::assign(const RecordedRequest& request, const Json& tax) {
+    const std::optional<Json> body = objectBody(request);
+    if (!body || !body->contains("productKeys") || !(*body)["productKeys"].is_array()) {
+        return accountingRefusal(400, "TAX_INVALID", "productKeys is required");
+    }
+    const std::string id = tax.value("id", "");
+    std::vector<Json*> chosen;
+    for (const Json& key : (*body)["productKeys"]) {
+        const auto product = std::ranges::find_if(products_, [&key](const Json& kept) { return kept.value("productKey", "") == key; });
+        if (product == products_.end()) return accountingRefusal(400, "TAX_INVALID", "Unknown product");
+        chosen.push_back(&*product);
+    }
+    int willUse = 0;
+    int alreadyUse = 0;
+    Json replaced = Json::array();
+    for (Json* product : chosen) {
+        const Json* current = taxWithId(product->value("taxId", ""));
+        if (current != nullptr && (*current)["id"] == id) {
+            ++alreadyUse;
+            continue;
+        }
+        ++willUse;
+        if (current == nullptr) continue;
+        const auto entry = std::ranges::find_if(replaced, [current](const Json& each) { return each["name"] == (*current)["name"]; });
+        if (entry == replaced.end()) replaced.push_back({{"name", (*current)["name"]}, {"count", 1}});
+        else (*entry)["count"] = (*entry)["count"].get<int>() + 1;
+    }
+    if (body->value("preview", false) != true) {
+        for (Json* product : chosen) (*product)["taxId"] = id;
+    }
+    return jsonAnswer(200, {{"appliesFrom", std::string(kTomorrow) + "T00:00:00+02:00"},
+                            {"willUse", willUse},
+                            {"alreadyUse", alreadyUse},
+                            {"replaced", replaced}});
 }
 
 }  // namespace tovera::test

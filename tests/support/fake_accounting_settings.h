@@ -22,7 +22,10 @@ class FakeAccountingService;
 // preview's next attempt (else 409 "OPENING_CHANGED"), a capital of 0 or
 // more and known suppliers (else 400 "OPENING_INVALID"). A posting replaces
 // the one in force; a redo is refused 409 "OPENING_BILLS_PAID" once an
-// opening bill is marked paid.
+// opening bill is marked paid. The taxes are listed with their product
+// counts (calculated while the settings are VAT-registered), added, changed
+// and assigned: a product has one tax at a time, and an assignment (or its
+// preview) of an unknown product is refused 400 "TAX_INVALID".
 class FakeAccountingSettings : public FakeAccountingFamily {
 public:
     explicit FakeAccountingSettings(FakeAccountingService& service) : service_(service) {}
@@ -65,7 +68,16 @@ public:
     // Each applied posting's body, in order.
     const std::vector<Json>& openings() const noexcept { return openings_; }
 
+    // The taxes in order, as the list shows them but their product count; a new one is added at the end.
+    void setTaxes(std::vector<Json> taxes) { taxes_ = std::move(taxes); }
+    const std::vector<Json>& taxes() const noexcept { return taxes_; }
+    // The products {"productKey", "name", "category", "barcode"?, "taxId"?}.
+    void setProducts(std::vector<Json> products) { products_ = std::move(products); }
+    const std::vector<Json>& products() const noexcept { return products_; }
+
     static constexpr const char* kStartDate = "2026-03-01";
+    // The day an assignment applies from.
+    static constexpr const char* kTomorrow = "2026-03-02";
 
 private:
     FakeAnswer setup(const RecordedRequest& request);
@@ -79,6 +91,13 @@ private:
     FakeAnswer setRule(const RecordedRequest& request);
     FakeAnswer preview() const;
     FakeAnswer postOpening(const RecordedRequest& request);
+    FakeAnswer taxRoute(const RecordedRequest& request, const std::string& rest);
+    FakeAnswer listTaxes() const;
+    FakeAnswer addTax(const RecordedRequest& request);
+    FakeAnswer changeTax(const RecordedRequest& request, Json& tax);
+    FakeAnswer taxProducts(const RecordedRequest& request, const Json& tax) const;
+    FakeAnswer assign(const RecordedRequest& request, const Json& tax);
+    const Json* taxWithId(const std::string& id) const;
 
     FakeAccountingService& service_;
     Json settings_ = {{"mode", "AUTOMATIC"}, {"salesEntries", "PER_DAY"}, {"vatRegistered", false},
@@ -99,6 +118,8 @@ private:
     std::optional<Json> posted_;
     Json openingBills_ = Json::array();
     int attempt_ = 1;
+    std::vector<Json> taxes_;
+    std::vector<Json> products_;
 };
 
 }  // namespace tovera::test

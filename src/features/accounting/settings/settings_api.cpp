@@ -42,6 +42,64 @@ QCoro::Task<RecommendedTaxes> CloudSettingsApi::recommendedTaxes() const {
     co_return RecommendedTaxes::fromJson(answer);
 }
 
+QCoro::Task<TaxList> CloudSettingsApi::taxes() const {
+    QCoro::Task<Json> reading = client_.get("/taxes");
+    const Json answer = co_await std::move(reading);
+    co_return TaxList::fromJson(answer);
+}
+
+QCoro::Task<void> CloudSettingsApi::addTax(std::string name, std::string nameAr, std::string rate) const {
+    QCoro::Task<Json> sending = client_.post("/taxes", Json{{"name", name}, {"nameAr", nameAr}, {"rate", rate}});
+    co_await std::move(sending);
+}
+
+QCoro::Task<void> CloudSettingsApi::changeTax(std::string id, Json patch) const {
+    QCoro::Task<Json> sending = client_.patch("/taxes/" + encodePathComponent(id), std::move(patch));
+    co_await std::move(sending);
+}
+
+QCoro::Task<TaxProductsPage> CloudSettingsApi::taxProducts(std::string id, std::optional<std::string> category,
+                                                           std::optional<std::string> search) const {
+    AccountingQuery query;
+    if (category) query.emplace_back("category", *category);
+    if (search) query.emplace_back("search", *search);
+    query.emplace_back("pageSize", "200");
+    QCoro::Task<Json> reading = client_.get("/taxes/" + encodePathComponent(id) + "/products", std::move(query));
+    const Json answer = co_await std::move(reading);
+    co_return TaxProductsPage::fromJson(answer);
+}
+
+QCoro::Task<AssignSummary> CloudSettingsApi::assign(std::string id, std::vector<std::string> productKeys, bool preview) const {
+    Json body = {{"productKeys", productKeys}};
+    if (preview) body["preview"] = true;
+    QCoro::Task<Json> sending = client_.post("/taxes/" + encodePathComponent(id) + "/assign", std::move(body));
+    const Json answer = co_await std::move(sending);
+    co_return AssignSummary::fromJson(answer);
+}
+
+QCoro::Task<std::vector<settings::PaymentMethodRow>> CloudSettingsApi::paymentMethods() const {
+    QCoro::Task<Json> reading = client_.get("/api/v1/pos/payment-methods");
+    const Json answer = co_await std::move(reading);
+    std::vector<settings::PaymentMethodRow> methods;
+    for (settings::PaymentMethodRow& method : decodeAll<settings::PaymentMethodRow>(onlyObjectsIn(answer, "items"))) {
+        if (!method.stopped) methods.push_back(std::move(method));
+    }
+    co_return methods;
+}
+
+QCoro::Task<std::vector<settings::BankChoice>> CloudSettingsApi::banks() const {
+    QCoro::Task<Json> reading = client_.get("/api/v1/pos/payment-methods/bank-accounts");
+    const Json answer = co_await std::move(reading);
+    co_return decodeAll<settings::BankChoice>(onlyObjectsIn(answer, "items"));
+}
+
+QCoro::Task<void> CloudSettingsApi::changePaymentMethod(settings::PaymentMethodRow method, Json changes) const {
+    changes["expected_row_version"] = method.rowVersion;
+    QCoro::Task<Json> sending =
+        client_.patch("/api/v1/pos/payment-methods/" + encodePathComponent(method.id), std::move(changes));
+    co_await std::move(sending);
+}
+
 QCoro::Task<MappingData> CloudSettingsApi::mapping() const {
     QCoro::Task<Json> reading = client_.get("/mapping");
     const Json answer = co_await std::move(reading);

@@ -18,10 +18,15 @@ struct MappingData;
 struct OpeningPreview;
 struct OpeningResult;
 struct PreviewDocument;
+struct AssignSummary;
 struct RecommendedTaxes;
+struct TaxList;
+struct TaxProductsPage;
 
 namespace settings {
+struct BankChoice;
 struct ExpenseCategory;
+struct PaymentMethodRow;
 struct SupplierChoice;
 }  // namespace settings
 
@@ -39,6 +44,21 @@ public:
     QCoro::Task<AccountingSettings> setup(Json body) const;
 
     QCoro::Task<RecommendedTaxes> recommendedTaxes() const;
+    QCoro::Task<TaxList> taxes() const;
+    // The answers of these two are not read.
+    QCoro::Task<void> addTax(std::string name, std::string nameAr, std::string rate) const;
+    QCoro::Task<void> changeTax(std::string id, Json patch) const;
+    // One page of at most 200 products, narrowed by what is given.
+    QCoro::Task<TaxProductsPage> taxProducts(std::string id, std::optional<std::string> category,
+                                             std::optional<std::string> search) const;
+    // A preview tells what saving the same keys would change, and changes nothing.
+    QCoro::Task<AssignSummary> assign(std::string id, std::vector<std::string> productKeys, bool preview = false) const;
+
+    // The counter's payment methods that are not stopped, from the point-of-sale API.
+    QCoro::Task<std::vector<settings::PaymentMethodRow>> paymentMethods() const;
+    QCoro::Task<std::vector<settings::BankChoice>> banks() const;
+    // The changes with the method's row version added; the answer is not read.
+    QCoro::Task<void> changePaymentMethod(settings::PaymentMethodRow method, Json changes) const;
 
     QCoro::Task<MappingData> mapping() const;
     // A line's account from a day on; no category for a line of a role alone.

@@ -1,9 +1,11 @@
 #include "features/accounting/settings/settings_parts.h"
 
 #include <QBoxLayout>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollArea>
 
 #include "protocol/core/text.h"
 #include "ui/controls/action_styles.h"
@@ -70,6 +72,24 @@ SettingsField settingsField(const QString& label, const QString& text, FieldSetu
     if (!setup.suffix.isEmpty()) fieldEndMark(edit, setup.suffix, {.size = 14, .color = &ToveraColors::mutedText});
     if (setup.onChanged) QObject::connect(edit, &QLineEdit::textChanged, edit, std::move(setup.onChanged));
     return {labeledField(label, edit, setup.suffix.isEmpty()), edit};
+}
+
+void scrollingDialog(QDialog* dialog, QWidget* content, int width) {
+    content->setContentsMargins(24, 24, 24, 24);
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+    const QWidget* window = dialog->parentWidget() ? dialog->parentWidget()->window() : dialog;
+    const int shownWidth = std::min(width, window->width() - 24);
+    dialog->setMinimumWidth(shownWidth);
+    dialog->resize(shownWidth, std::min(content->heightForWidth(shownWidth) > 0 ? content->heightForWidth(shownWidth)
+                                                                                : content->sizeHint().height(),
+                                        window->height() - 24));
 }
 
 QWidget* settingsPanel(const QString& title, const std::optional<QString>& subtitle, std::vector<QWidget*> children) {

@@ -12,6 +12,7 @@
 #include "ui/tovera_language.h"
 
 class QBoxLayout;
+class QDialog;
 class QLineEdit;
 
 namespace tovera {
@@ -62,6 +63,10 @@ struct SettingsField {
     QLineEdit* edit;
 };
 SettingsField settingsField(const QString& label, const QString& text, FieldSetup setup);
+
+// The dialog's content with a 24 margin, scrolling up and down when it is
+// taller than the window; the dialog is `width` wide, or the window's width less 24.
+void scrollingDialog(QDialog* dialog, QWidget* content, int width);
 
 // A surface panel with its heading (title, optional subtitle) over its children.
 QWidget* settingsPanel(const QString& title, const std::optional<QString>& subtitle, std::vector<QWidget*> children);

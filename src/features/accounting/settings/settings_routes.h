@@ -13,5 +13,7 @@ namespace tovera {
 // the settings tabs that are built and the opening wizard's three steps, the
 // only pages that open before accounting is started.
 std::vector<std::pair<QString, AccountingPageSpec>> settingsPages();
+// "/accounting/settings/taxes/:id/assign": the products one tax applies to.
+LocatedPage assignProductsPage();
 
 }  // namespace tovera

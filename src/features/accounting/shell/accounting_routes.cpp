@@ -125,7 +125,7 @@ std::vector<Route> accountingRoutes(AccountingRouteInputs inputs) {
     };
     std::ranges::move(settingsPages(), std::back_inserter(pages));
     // Pages whose route takes a segment of the address: the redirect and the page read it.
-    const std::vector<LocatedPage> located{accounting::reportPages(inputs.reportScreens)};
+    const std::vector<LocatedPage> located{accounting::reportPages(inputs.reportScreens), assignProductsPage()};
     auto routed = std::make_shared<QStringList>();
     const AccountingPageBuilder page = [workspaces, routed, located, inputs](Router& router, AccountingPageSpec pageSpec) -> QWidget* {
         Router* shown = &router;
