@@ -4,7 +4,6 @@
 #include <array>
 #include <string_view>
 
-#include <QUrlQuery>
 
 #include "protocol/accounting/withholding.h"
 #include "protocol/core/exact_values.h"
@@ -27,15 +26,6 @@ bool isRate(const Json& rate) { return rate.is_string() && rate.get<std::string>
 std::string lowered(std::string text) {
     std::ranges::transform(text, text.begin(), [](unsigned char letter) { return static_cast<char>(std::tolower(letter)); });
     return text;
-}
-
-// The value of a query key in the request's target; none when it is not there.
-std::optional<std::string> queryValue(const RecordedRequest& request, const std::string& key) {
-    const std::size_t start = request.target.find('?');
-    if (start == std::string::npos) return std::nullopt;
-    const QUrlQuery query(QString::fromStdString(request.target.substr(start + 1)));
-    if (!query.hasQueryItem(QString::fromStdString(key))) return std::nullopt;
-    return query.queryItemValue(QString::fromStdString(key), QUrl::FullyDecoded).toStdString();
 }
 
 }  // namespace
