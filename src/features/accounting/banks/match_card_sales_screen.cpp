@@ -48,11 +48,7 @@ QWidget* postingRow(const QString& name, const QString& side, const QString& amo
     auto* shown = new TextView(amount, {.size = 15, .weight = QFont::DemiBold});
     shown->setTextDirection(moneyDirection());
     line->addWidget(shown);
-    auto* box = new ToveraPanel;
-    auto* boxLayout = new QVBoxLayout(box);
-    boxLayout->setContentsMargins(0, 0, 0, 0);
-    boxLayout->addWidget(row);
-    return box;
+    return new ToveraPanel(row, EdgeInsets::all(0));
 }
 
 }  // namespace
