@@ -125,7 +125,8 @@ TEST_F(AccountingEndToEndTest, AnOwnerOpensAnAccountsLedgerFromTheChartAndExport
     ASSERT_TRUE(waitUntil([this] { return shown("ledger-panel"); }));
     dropReplacedPages();
     EXPECT_EQ(app_->router().location(), u"/accounting/chart/r4101/ledger?side=CREDIT");
-    EXPECT_TRUE(showsText(QStringLiteral("General ledger · 4101 Medicine sales")));
+    // The title follows the account's own read, which may answer after the panel shows.
+    EXPECT_TRUE(waitUntil([this] { return showsText(QStringLiteral("General ledger · 4101 Medicine sales")); }));
 
     click("report-export-ledger");
     ASSERT_TRUE(waitUntil([this] { return shown("report-export-message"); }));
