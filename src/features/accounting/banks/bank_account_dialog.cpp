@@ -188,11 +188,7 @@ QCoro::Task<std::optional<MoneyPlace>> showBankAccountDialog(QWidget* opener, Ac
                       labeledField(say(u"Bank's day cut-off (optional)", u"وقت إقفال يوم البنك (اختياري)"), cutoff)),
                  basis, problem, refusal, row({cancel, static_cast<QWidget*>(save)}, 8, Qt::AlignTop)},
                 14);
-            auto* layout = new QVBoxLayout(dialog);
-            layout->setContentsMargins(24, 24, 24, 24);
-            // The dialog is never shorter than its fields.
-            layout->setSizeConstraint(QLayout::SetMinimumSize);
-            layout->addWidget(body);
+            holdForm(dialog, body);
             return dialog;
         });
     co_return co_await std::move(shown);

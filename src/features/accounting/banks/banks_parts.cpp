@@ -107,6 +107,13 @@ void holdPage(QWidget* screen, QWidget* page) {
     layout->addWidget(page);
 }
 
+void holdForm(QWidget* dialog, QWidget* form) {
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    layout->addWidget(form);
+}
+
 PhoneSwitch::PhoneSwitch(Build build, QWidget* parent)
     : QWidget(parent), build_(std::move(build)), layout_(new QVBoxLayout(this)) {
     layout_->setContentsMargins(0, 0, 0, 0);

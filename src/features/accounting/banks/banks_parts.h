@@ -51,6 +51,8 @@ QCoro::Task<void> wordRefusalUnder(QPointer<QWidget> open, TextView* refusal, Ac
                                    std::function<QCoro::Task<void>()> send);
 // Puts the page into its screen, edge to edge.
 void holdPage(QWidget* screen, QWidget* page);
+// Puts a dialog's form inside 24 px; the dialog is never shorter than its fields.
+void holdForm(QWidget* dialog, QWidget* form);
 
 // A part of a page drawn again, as a whole, when the window crosses the phone width.
 class PhoneSwitch : public QWidget {

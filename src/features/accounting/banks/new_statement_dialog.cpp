@@ -1,6 +1,5 @@
 #include "features/accounting/banks/new_statement_dialog.h"
 
-#include <QBoxLayout>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
@@ -145,11 +144,7 @@ QCoro::Task<std::optional<Statement>> showNewStatementDialog(QWidget* opener, Ac
                                          labeledField(say(u"Closing balance", u"الرصيد الختامي"), closing)),
                                  note, problem, refusal, row({cancel, save}, 8, Qt::AlignTop)},
                                 14);
-            auto* layout = new QVBoxLayout(dialog);
-            layout->setContentsMargins(24, 24, 24, 24);
-            // The dialog is never shorter than its fields.
-            layout->setSizeConstraint(QLayout::SetMinimumSize);
-            layout->addWidget(body);
+            holdForm(dialog, body);
             return dialog;
         });
     co_return co_await std::move(shown);
