@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QCoreApplication>
 
@@ -149,7 +150,16 @@ protected:
     // Every look of `location` (English and Arabic, light and dark, at 1280 x
     // 720 and at a phone's 420 x 900) once `shown` is on screen; `prepare` runs on the page before its image.
     void saveEveryPageLook(const QString& location, const QString& shown, const QString& name,
-                       const std::function<void()>& prepare = {}) {
+                           const std::function<void()>& prepare = {}) {
+        saveEveryLookOf(location, shown, name, [&prepare]() -> QWidget* {
+            if (prepare) prepare();
+            return nullptr;
+        });
+    }
+    // The same, where `prepare` gives the dialog to save instead of the window
+    // (none: the window); the dialog is dismissed after its image.
+    void saveEveryLookOf(const QString& location, const QString& shown, const QString& name,
+                         const std::function<QWidget*()>& prepare) {
         for (const QSize size : {QSize(1280, 720), QSize(420, 900)}) {
             for (const char* language : {"en", "ar"}) {
                 for (const bool dark : {false, true}) {
@@ -159,11 +169,17 @@ protected:
                     ASSERT_TRUE(resizeForImage(*view_, size));
                     open(location);
                     ASSERT_TRUE(waitFor(shown));
-                    if (prepare) prepare();
                     ASSERT_TRUE(resizeForImage(*view_, size));
-                    expectTextsWhole(*view_);
-                    expectButtonLabelsFit(*view_);
-                    EXPECT_TRUE(saveScreenImage(view_.get(), name, size.width() < 600 ? QStringLiteral("narrow") : QString()));
+                    QWidget* saved = prepare();
+                    ASSERT_TRUE(resizeForImage(*view_, size));
+                    QWidget* target = saved ? saved : view_.get();
+                    expectTextsWhole(*target);
+                    expectButtonLabelsFit(*target);
+                    EXPECT_TRUE(saveScreenImage(target, name, size.width() < 600 ? QStringLiteral("narrow") : QString()));
+                    if (saved) {
+                        static_cast<QDialog*>(saved)->reject();
+                        settle();
+                    }
                 }
             }
         }

@@ -47,45 +47,16 @@ protected:
         signInOwner();
     }
 
-    // Every look of `location` once `shown` is on screen; `prepare` runs on the
-    // page and gives the widget to save, none for the window.
-    void saveEveryLook(const QString& location, const QString& shown, const QString& name,
-                       const std::function<QWidget*()>& prepare = {}) {
-        for (const QSize size : {QSize(1280, 720), QSize(420, 900)}) {
-            for (const char* language : {"en", "ar"}) {
-                for (const bool dark : {false, true}) {
-                    SCOPED_TRACE(std::string(language) + (dark ? " dark" : " light") + (size.width() < 600 ? " narrow" : ""));
-                    ToveraLook::instance().apply(QLocale(QString::fromLatin1(language)), dark);
-                    open(QStringLiteral("/accounting"));
-                    ASSERT_TRUE(resizeForImage(*view_, size));
-                    open(location);
-                    ASSERT_TRUE(waitFor(shown));
-                    ASSERT_TRUE(resizeForImage(*view_, size));
-                    QWidget* saved = prepare ? prepare() : nullptr;
-                    ASSERT_TRUE(resizeForImage(*view_, size));
-                    QWidget* target = saved ? saved : view_.get();
-                    expectTextsWhole(*target);
-                    expectButtonLabelsFit(*target);
-                    EXPECT_TRUE(saveScreenImage(target, name, size.width() < 600 ? QStringLiteral("narrow") : QString()));
-                    if (saved) {
-                        static_cast<QDialog*>(saved)->reject();
-                        settle();
-                    }
-                }
-            }
-        }
-    }
-
     QTemporaryDir folder_;
     ChosenPath files_;
 };
 
 TEST_F(BanksImages, BanksAndCash) {
-    saveEveryLook(QStringLiteral("/accounting/banks"), QStringLiteral("money-total"), QStringLiteral("banks-and-cash"));
+    saveEveryPageLook(QStringLiteral("/accounting/banks"), QStringLiteral("money-total"), QStringLiteral("banks-and-cash"));
 }
 
 TEST_F(BanksImages, TheBankAccountDialog) {
-    saveEveryLook(QStringLiteral("/accounting/banks"), QStringLiteral("money-total"), QStringLiteral("banks-bank-account"), [this]() -> QWidget* {
+    saveEveryLookOf(QStringLiteral("/accounting/banks"), QStringLiteral("money-total"), QStringLiteral("banks-bank-account"), [this]() -> QWidget* {
         tap(QStringLiteral("money-account-bank-1"));
         QDialog* shown = dialog(QStringLiteral("bank-account-dialog"));
         EXPECT_NE(shown, nullptr);
@@ -94,7 +65,7 @@ TEST_F(BanksImages, TheBankAccountDialog) {
 }
 
 TEST_F(BanksImages, TheNewStatementDialog) {
-    saveEveryLook(QStringLiteral("/accounting/banks"), QStringLiteral("money-total"), QStringLiteral("banks-new-statement"), [this]() -> QWidget* {
+    saveEveryLookOf(QStringLiteral("/accounting/banks"), QStringLiteral("money-total"), QStringLiteral("banks-new-statement"), [this]() -> QWidget* {
         click(QStringLiteral("banks-new-statement"));
         QDialog* shown = dialog(QStringLiteral("new-statement-dialog"));
         EXPECT_NE(shown, nullptr);
@@ -103,15 +74,15 @@ TEST_F(BanksImages, TheNewStatementDialog) {
 }
 
 TEST_F(BanksImages, MoveMoney) {
-    saveEveryLook(QStringLiteral("/accounting/banks/move"), QStringLiteral("move-amount"), QStringLiteral("banks-move-money"), [this]() -> QWidget* {
+    saveEveryLookOf(QStringLiteral("/accounting/banks/move"), QStringLiteral("move-amount"), QStringLiteral("banks-move-money"), [this]() -> QWidget* {
         type(QStringLiteral("move-amount"), QStringLiteral("2,000"));
         return nullptr;
     });
 }
 
 TEST_F(BanksImages, TheImportWithItsColumnMap) {
-    saveEveryLook(QStringLiteral("/accounting/banks/statements/s-mar/import"), QStringLiteral("import-pick"), QStringLiteral("banks-import"),
-                  [this]() -> QWidget* {
+    saveEveryLookOf(QStringLiteral("/accounting/banks/statements/s-mar/import"), QStringLiteral("import-pick"), QStringLiteral("banks-import"),
+                    [this]() -> QWidget* {
                       click(QStringLiteral("import-pick"));
                       EXPECT_TRUE(waitFor(QStringLiteral("map-debit")));
                       return nullptr;
@@ -119,7 +90,7 @@ TEST_F(BanksImages, TheImportWithItsColumnMap) {
 }
 
 TEST_F(BanksImages, FoundInStatements) {
-    saveEveryLook(QStringLiteral("/accounting/sales/found"), QStringLiteral("found-f1"), QStringLiteral("banks-found"));
+    saveEveryPageLook(QStringLiteral("/accounting/sales/found"), QStringLiteral("found-f1"), QStringLiteral("banks-found"));
 }
 
 }  // namespace
