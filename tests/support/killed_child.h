@@ -32,6 +32,8 @@ inline QList<QByteArray> linesOfKilledChild(const QString& program, const QStrin
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("TOVERA_TEST_DATABASE_KEY", QString::fromStdString(key));
     child.setProcessEnvironment(environment);
+    // What a child says on its error channel lands in the test's log, so a child that dies unheard is explained.
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(program, arguments);
     EXPECT_TRUE(child.waitForStarted());
     QList<QByteArray> lines;
@@ -62,6 +64,8 @@ inline QList<QByteArray> linesOfKilledServedChild(const QString& program, const 
         environment.insert("TOVERA_TEST_DATABASE_KEY", QString::fromStdString(key));
         child.setProcessEnvironment(environment);
     }
+    // What a child says on its error channel lands in the test's log, so a child that dies unheard is explained.
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(program, arguments);
     EXPECT_TRUE(child.waitForStarted());
     QList<QByteArray> lines;
