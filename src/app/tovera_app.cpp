@@ -14,6 +14,7 @@
 #include "features/auth/auth_controller.h"
 #include "features/auth/section_gate.h"
 #include "features/counter/main_counter_screen.h"
+#include "features/lot_discounts/main_lot_discounts_page.h"
 #include "features/receiving/main_receiving_screen.h"
 #include "features/transfers/main_transfer_receiving_screen.h"
 #include "features/returns/main_paid_return_screen.h"
@@ -285,6 +286,12 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
         .page = [&main](Router&) -> QWidget* { return new MainWriteOffHost(main); },
     });
     routes.push_back(Route{
+        .path = QStringLiteral("/main/lot-discounts"),
+        .redirect = mainRedirect(*signIn_),
+        .frame = RouteFrame{.kind = QStringLiteral("main"), .section = QStringLiteral("lotDiscounts")},
+        .page = [&main](Router&) -> QWidget* { return new MainLotDiscountsHost(main); },
+    });
+    routes.push_back(Route{
         .path = QStringLiteral("/main/reports"),
         .redirect = mainRedirect(*signIn_),
         .frame = RouteFrame{.kind = QStringLiteral("main"), .section = QStringLiteral("reports")},
@@ -368,6 +375,7 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
                                                    .signIn = *signIn_,
                                                    .warehouse = *chosenWarehouse_,
                                                    .scheduler = *counterScheduler_,
+                                                   .clock = systemClock(),
                                                    .signOut = signOut,
                                                    .accountingDevice = {
                                                        .files = inputs_.fileSelector,

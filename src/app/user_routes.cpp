@@ -15,6 +15,7 @@
 #include "features/configuration/pharmacy_configuration_page.h"
 #include "features/counts/count_review_page.h"
 #include "features/credit/credit_routes.h"
+#include "features/inbox/inbox_host.h"
 #include "features/inbox/inbox_unread_watch.h"
 #include "features/payouts/management_payouts_host.h"
 #include "features/people/people_host.h"
@@ -23,6 +24,7 @@
 #include "features/returns/return_approvals_page.h"
 #include "features/sale_setup/sale_setup_host.h"
 #include "features/transfers/transfer_hosts.h"
+#include "protocol/core/business_days.h"
 #include "features/waste/human_waste_host.h"
 #include "router/router.h"
 #include "ui/controls/notice_banner.h"
@@ -210,6 +212,14 @@ std::vector<Route> userRoutes(UserRouteInputs inputs) {
          .page = [&controller](Router& router) -> QWidget* {
              return new SectionGate(controller, UserSection::setup, [&controller, &router] {
                  return new SaleSetupHost(controller, [&router] { router.goLater(QStringLiteral("/human")); });
+             });
+         }},
+        {.path = QStringLiteral("/human/inbox"),
+         .redirect = userRedirect(inputs.signIn),
+         .frame = userFrame(UserSection::inbox),
+         .page = [&controller, &clock = inputs.clock](Router&) -> QWidget* {
+             return new SectionGate(controller, UserSection::inbox, [&controller, &clock] {
+                 return new HumanInboxHost(controller, clock, systemLocalClock());
              });
          }},
         {.path = QStringLiteral("/human/recall"),

@@ -67,13 +67,15 @@ struct UserRouteInputs {
     ChosenWarehouse& warehouse;
     // The timers of the pages' pauses (the customer search).
     Scheduler& scheduler;
+    // The time the inbox's badge and loads are taken at.
+    const Clock& clock;
     // Signs the user account out, then goes to the workspace chooser.
     std::function<void()> signOut;
     AccountingDevice accountingDevice = {};
 };
 
 // "/human", "/human/user-accounts", "/human/configuration", "/human/customers", "/human/suppliers", "/warehouse", the transfer routes of
-// both workspaces, "/warehouse/expiration" and "/accounting".
+// both workspaces, "/warehouse/expiration", "/human/inbox" and "/accounting".
 std::vector<Route> userRoutes(UserRouteInputs inputs);
 
 }  // namespace tovera

@@ -10,6 +10,7 @@
 #include "app/main_sale_window_fixture.h"
 #include "frames/main_section.h"
 #include "frames/user_section.h"
+#include "support/fake_human_inbox.h"
 #include "support/screen_images.h"
 #include "ui/controls/tv_spinner.h"
 
@@ -131,6 +132,25 @@ protected:
 };
 
 TEST_F(UserDeskPassTest, EveryUserAccountPageFitsTheDeskWindows) {
+    // The inbox holds messages to show, the badge counts them.
+    service_.inbox().add({{"severity", "CRITICAL"},
+                          {"title", "Recall issued for batch 2231"},
+                          {"body", "Take the batch off the shelves and count what is held."},
+                          {"related_entity_type", "RECALL"},
+                          {"related_entity_id", "c0000000-0000-4000-8000-000000000001"}});
+    service_.inbox().add({{"type", "INVENTORY_NEAR_EXPIRY"},
+                          {"severity", "WARNING"},
+                          {"payload",
+                           {{"total", 2},
+                            {"branch_name", "Heliopolis"},
+                            {"lots", Json::array({{{"product_name", "Panadol 500"},
+                                                   {"batch_number", "B-7"},
+                                                   {"effective_expiry_date", "2027-02-10"},
+                                                   {"available_quantity", "12"}},
+                                                  {{"product_name", "Brufen 400"},
+                                                   {"effective_expiry_date", "2027-02-28"},
+                                                   {"expiry_precision", "MONTH"},
+                                                   {"available_quantity", "30"}}})}}}});
     ASSERT_TRUE(driver().click(QStringLiteral("mode-human")));
     signIn(QStringLiteral("owner"), QString::fromLatin1(FakeHumanService::kOwnerPassword));
     for (const UserSectionInfo& section : userSections()) {

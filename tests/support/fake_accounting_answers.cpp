@@ -1,6 +1,5 @@
 #include "support/fake_accounting_answers.h"
 
-#include <QUrlQuery>
 
 #include "protocol/core/decode.h"
 #include "protocol/core/wire_json.h"
@@ -53,14 +52,6 @@ std::vector<Json> formParts(const RecordedRequest& request) {
         start = end + 2;
     }
     return parts;
-}
-
-std::optional<std::string> queryValue(const RecordedRequest& request, const std::string& key) {
-    const std::size_t at = request.target.find('?');
-    if (at == std::string::npos) return std::nullopt;
-    const QUrlQuery query(QString::fromStdString(request.target.substr(at + 1)));
-    if (!query.hasQueryItem(QString::fromStdString(key))) return std::nullopt;
-    return query.queryItemValue(QString::fromStdString(key), QUrl::FullyDecoded).toStdString();
 }
 
 }  // namespace tovera::test

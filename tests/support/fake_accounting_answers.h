@@ -13,8 +13,6 @@ namespace tovera::test {
 FakeAnswer jsonAnswer(int status, const Json& body);
 FakeAnswer accountingRefusal(int status, const std::string& code, const std::string& detail,
                              const Json& details = nullptr);
-// A query value of the request's target, decoded; none when absent.
-std::optional<std::string> queryValue(const RecordedRequest& request, const std::string& key);
 // The request's body when it is a JSON object.
 std::optional<Json> objectBody(const RecordedRequest& request);
 // The parts of a multipart/form-data body: each part's name, file name,

@@ -1,6 +1,7 @@
 #include "support/fake_cloud.h"
 
 #include <QHostAddress>
+#include <QUrlQuery>
 
 #include <zlib.h>
 
@@ -14,6 +15,15 @@
 #include "support/test_certificates.h"
 
 namespace tovera::test {
+
+std::optional<std::string> queryValue(const RecordedRequest& request, const std::string& key) {
+    const std::size_t at = request.target.find('?');
+    if (at == std::string::npos) return std::nullopt;
+    const QUrlQuery query(QString::fromStdString(request.target.substr(at + 1)));
+    if (!query.hasQueryItem(QString::fromStdString(key))) return std::nullopt;
+    return query.queryItemValue(QString::fromStdString(key), QUrl::FullyDecoded).toStdString();
+}
+
 namespace {
 
 const char* reason(int status) {

@@ -30,6 +30,9 @@ struct RecordedRequest {
     std::string path() const { return target.substr(0, target.find('?')); }
 };
 
+// A query value of the request's target, decoded; none when absent.
+std::optional<std::string> queryValue(const RecordedRequest& request, const std::string& key);
+
 // One scripted answer and how it is delivered.
 struct FakeAnswer {
     enum class Delivery {

@@ -1,7 +1,6 @@
 #include "support/fake_human_people.h"
 
 #include <QString>
-#include <QUrlQuery>
 
 #include <algorithm>
 
@@ -19,14 +18,6 @@ constexpr char kLoyaltyChanges[] = "/api/v1/pos/loyalty-settings/changes";
 constexpr char kStamp[] = "2026-03-02T09:00:00Z";
 
 FakeAnswer jsonAnswer(int status, const Json& body) { return FakeAnswer::json(status, WireJson::javascript(body)); }
-
-std::optional<std::string> queryValue(const RecordedRequest& request, const char* name) {
-    const std::size_t mark = request.target.find('?');
-    if (mark == std::string::npos) return std::nullopt;
-    const QUrlQuery query(QString::fromStdString(request.target.substr(mark + 1)));
-    if (!query.hasQueryItem(QLatin1String(name))) return std::nullopt;
-    return query.queryItemValue(QLatin1String(name), QUrl::FullyDecoded).toStdString();
-}
 
 bool holds(const Json& row, const char* key, const std::string& query) {
     const auto found = row.find(key);

@@ -1,5 +1,6 @@
 #include "support/fake_human_service.h"
 
+#include "support/fake_human_inbox.h"
 #include "support/fake_human_people.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@ namespace {
 constexpr char kLogin[] = "/api/v1/identity/auth/login";
 constexpr char kSections[] = "/api/v1/identity/me/sections";
 constexpr char kOverview[] = "/api/v1/reports/overview";
-constexpr char kInbox[] = "/api/v1/notifications/";
 constexpr char kStamp[] = "2024-05-01T08:00:00Z";
 
 const std::vector<std::string>& everySection() {
@@ -70,6 +70,7 @@ FakeHumanService::FakeHumanService(FakeCloud& cloud) : cloud_(cloud), next_(clou
                          .owner = true,
                          .branchIds = {downtown}});
     people_ = std::make_unique<FakeHumanPeople>(kPharmacy, [this] { return newId(); });
+    inbox_ = std::make_unique<FakeHumanInbox>(kPharmacy);
     cloud_.handleWith([this](const RecordedRequest& request) { return handle(request); });
 }
 
@@ -134,7 +135,7 @@ std::optional<FakeAnswer> FakeHumanService::handle(const RecordedRequest& reques
     const std::string path = request.path();
     const std::optional<std::string> bearer = request.header("Authorization");
     const std::string token = bearer && bearer->starts_with("Bearer ") ? bearer->substr(7) : std::string();
-    const bool ours = path == kLogin || path == kSections || path == kOverview || path == kInbox ||
+    const bool ours = path == kLogin || path == kSections || path == kOverview || FakeHumanInbox::serves(path) ||
                       path.starts_with(std::string("/api/v1/identity/pharmacies/")) ||
                       path == "/api/v1/inventory/count-policy" || path == "/api/v1/pos/delivery-fees/refund-on-returns" ||
                       (path.starts_with("/api/v1/pos/branches/") && path.ends_with("/payment-configuration")) ||
@@ -189,7 +190,7 @@ std::optional<FakeAnswer> unknownField(const Json& body, std::initializer_list<c
 FakeAnswer FakeHumanService::route(const RecordedRequest& request, const Account& caller) {
     const std::string path = request.path();
     if (path == kSections && request.method == "GET") return sections(caller);
-    if (path == kInbox && request.method == "GET") return inbox();
+    if (FakeHumanInbox::serves(path)) return inbox_->route(request);
     if (path == kOverview && request.method == "GET") return overview(request, caller);
     if (std::optional<FakeAnswer> policy = policyRoute(request, caller)) return *policy;
     if (std::optional<FakeAnswer> review = countReviewRoute(request, caller)) return *review;
@@ -290,26 +291,6 @@ FakeAnswer FakeHumanService::changeAccount(const RecordedRequest& request, const
         std::erase_if(tokens_, [&](const auto& entry) { return entry.second == found->id; });
     }
     return jsonAnswer(200, accountJson(*found));
-}
-
-FakeAnswer FakeHumanService::inbox() const {
-    Json list = Json::array();
-    for (int i = 0; i < unread_; ++i) {
-        char id[40];
-        std::snprintf(id, sizeof id, "b0000000-0000-4000-8000-%012d", i + 1);
-        list.push_back({{"id", id},
-                        {"pharmacy_id", kPharmacy},
-                        {"type", "NOTICE"},
-                        {"title", "Notice"},
-                        {"body", "A notice"},
-                        {"severity", "INFO"},
-                        {"read_state", "UNREAD"},
-                        {"delivery_state", "DELIVERED"},
-                        {"payload", Json::object()},
-                        {"created_at", kStamp},
-                        {"read_at", nullptr}});
-    }
-    return jsonAnswer(200, list);
 }
 
 FakeAnswer FakeHumanService::overview(const RecordedRequest& request, const Account& caller) const {

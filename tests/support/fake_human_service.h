@@ -14,6 +14,7 @@
 
 namespace tovera::test {
 
+class FakeHumanInbox;
 class FakeHumanPeople;
 
 // The user-account side of the cloud service, with state, served through a
@@ -125,8 +126,8 @@ public:
     // The customers, suppliers and loyalty settings of the pharmacy.
     FakeHumanPeople& people() { return *people_; }
 
-    // Unread notifications the inbox lists.
-    void setUnread(int count) { unread_ = count; }
+    // The notifications of the pharmacy's inbox.
+    FakeHumanInbox& inbox() { return *inbox_; }
     // The overview answer's body; a default week when none is set.
     void setOverview(Json overview) { overview_ = std::move(overview); }
 
@@ -187,7 +188,6 @@ private:
     FakeAnswer sections(const Account& caller) const;
     FakeAnswer addAccount(const RecordedRequest& request);
     FakeAnswer changeAccount(const RecordedRequest& request, const std::string& id);
-    FakeAnswer inbox() const;
     FakeAnswer overview(const RecordedRequest& request, const Account& caller) const;
     Json branchJson(const Branch& branch) const;
     Json accountJson(const Account& account) const;
@@ -233,7 +233,6 @@ private:
     // Path of a switch setting to its object: the value key and "row_version".
     std::map<std::string, Json> switchSettings_;
     std::map<std::string, FakeAnswer> refusals_;
-    int unread_ = 0;
     std::optional<Json> overview_;
     int nextId_ = 1;
     std::map<std::string, PaymentPolicy> payments_;
@@ -247,6 +246,7 @@ private:
     // Request id to the body it came with and the fee it made.
     std::map<std::string, std::pair<Json, std::string>> feeRequests_;
     std::unique_ptr<FakeHumanPeople> people_;
+    std::unique_ptr<FakeHumanInbox> inbox_;
 };
 
 // The 400 a service answers a body with a member it does not know, or none.

@@ -4,10 +4,13 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "protocol/core/json.h"
 
 namespace tovera {
+
+struct CounterChoice;
 
 // One lot that sells with a discount now, ready to show.
 struct DiscountedLot {
@@ -26,5 +29,10 @@ struct DiscountedLot {
     // text, who set it in the language in force; no unit or quantity.
     static DiscountedLot fromServer(const Json& row);
 };
+
+// The lots a Main sells with a discount now, from its counter's choices: one
+// per stock (its largest packaging unit, priced per box), by name without
+// regard to case and then by first expiry, undated ones last.
+std::vector<DiscountedLot> discountedLotsFromChoices(const std::vector<CounterChoice>& choices);
 
 }  // namespace tovera

@@ -1,6 +1,7 @@
 #include "features/inbox/inbox_unread_watch.h"
 
 #include "../auth/human_session_fixture.h"
+#include "support/fake_human_inbox.h"
 #include "support/manual_clock.h"
 
 namespace tovera::test {
@@ -18,13 +19,13 @@ protected:
 
 TEST_F(InboxUnreadWatchTest, ReadsForANewSignInThenAtMostEveryTwoMinutes) {
     EXPECT_EQ(&InboxUnreadWatch::of(*controller_, clock_), &watch_);
-    service_.setUnread(120);
+    service_.inbox().setUnread(120);
     runTask(watch_.refresh());
     EXPECT_EQ(inboxReads(), 0u) << "nobody signed in";
     signInOwner();
     runTask(watch_.refresh());
     EXPECT_EQ(watch_.count(), 120);
-    service_.setUnread(3);
+    service_.inbox().setUnread(3);
     clock_.advance(std::chrono::seconds(119));
     runTask(watch_.refresh());
     EXPECT_EQ(inboxReads(), 1u);
@@ -36,7 +37,7 @@ TEST_F(InboxUnreadWatchTest, ReadsForANewSignInThenAtMostEveryTwoMinutes) {
 }
 
 TEST_F(InboxUnreadWatchTest, CountsNothingForAnAccountWithoutTheInboxOrAfterSignOut) {
-    service_.setUnread(5);
+    service_.inbox().setUnread(5);
     signInOwner();
     runTask(watch_.refresh());
     EXPECT_EQ(watch_.count(), 5);

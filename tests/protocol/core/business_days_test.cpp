@@ -7,12 +7,14 @@
 #include <string>
 
 #include "protocol/core/wire_json.h"
+#include "support/fixed_local_clock.h"
 #include "support/refusal.h"
 
 namespace tovera {
 namespace {
 
 using namespace std::chrono;
+using test::FixedLocalClock;
 using test::formatRefusal;
 
 constexpr const char* kPharmacy = "11111111-1111-4111-8111-111111111111";
@@ -70,15 +72,6 @@ TEST(DaysBetween, CountsCalendarDaysAcrossMonthsAndYears) {
     EXPECT_EQ(daysBetween("2025-12-31", "2026-02-28"), 59);
     EXPECT_EQ(daysBetween("2026-03-02", "2026-03-01"), -1);
 }
-
-class FixedLocalClock final : public LocalClock {
-public:
-    explicit FixedLocalClock(LocalDateTime at) : at_(at) {}
-    LocalDateTime now() const override { return at_; }
-
-private:
-    LocalDateTime at_;
-};
 
 TEST(IsoDay, WritesTheDateInItsOwnZone) {
     const LocalDateTime localEvening = local_days{2024y / March / 5} + hours{23} + minutes{59};

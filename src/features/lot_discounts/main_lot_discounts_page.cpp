@@ -1,0 +1,154 @@
+#include "features/lot_discounts/main_lot_discounts_page.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <QCoro/QCoroTask>
+
+#include "features/lot_discounts/discounted_lots_view.h"
+#include "features/main/main_auth_controller.h"
+#include "features/main/main_page_parts.h"
+#include "main_runtime/counter/main_counter_backend.h"
+#include "main_runtime/runtime/main_counter_services.h"
+#include "main_runtime/runtime/main_runtime.h"
+#include "protocol/core/failure_log.h"
+#include "ui/controls/busy_bar.h"
+#include "ui/controls/notice_banner.h"
+#include "ui/controls/panel_heading.h"
+#include "ui/controls/tovera_panel.h"
+#include "ui/display_formats.h"
+#include "ui/layout_helpers.h"
+#include "ui/page_body.h"
+#include "ui/tovera_language.h"
+
+namespace tovera {
+
+namespace {
+
+using L = ToveraLanguage;
+
+QString lotsCount(std::size_t count) {
+    const QString number = QString::number(count);
+    return L::tr(number + (count == 1 ? QStringLiteral(" lot") : QStringLiteral(" lots")) +
+                     QStringLiteral(" · prices per box"),
+                 ltrIsolate(number) + QStringLiteral(" تشغيلات · الأسعار للعلبة"));
+}
+
+// The page bound to one runtime: it reads at start and after every snapshot
+// the runtime publishes, one read at a time, with at most one more after it.
+class BoundLotDiscounts : public QWidget {
+public:
+    explicit BoundLotDiscounts(MainRuntime& runtime) : runtime_(runtime), layout_(new QVBoxLayout(this)) {
+        setObjectName(QStringLiteral("main-lot-discounts-page"));
+        layout_->setContentsMargins(0, 0, 0, 0);
+        show();
+        subscription_ = connect(&runtime_, &MainRuntime::updated, this, [this] { static_cast<void>(load()); });
+        static_cast<void>(load());
+    }
+    ~BoundLotDiscounts() override { disconnect(subscription_); }
+
+private:
+    QCoro::Task<void> load() {
+        if (loading_) {
+            again_ = true;
+            co_return;
+        }
+        loading_ = true;
+        show();
+        QPointer<BoundLotDiscounts> self(this);
+        MainCounterBackend backend(counterServices(runtime_));
+        try {
+            QCoro::Task<CounterView> reading = backend.read(std::nullopt);
+            const CounterView view = co_await std::move(reading);
+            if (!self) co_return;
+            lots_ = discountedLotsFromChoices(view.choices);
+            problem_ = false;
+        } catch (...) {
+            logFailure("main_lot_discounts_page", std::current_exception());
+            if (!self) co_return;
+            problem_ = true;
+        }
+        loading_ = false;
+        show();
+        if (again_) {
+            again_ = false;
+            static_cast<void>(load());
+        }
+    }
+    void show() { replacePage(layout_, held_, new MainLotDiscountsPage(lots_, loading_, problem_)); }
+
+    MainRuntime& runtime_;
+    QVBoxLayout* layout_;
+    QWidget* held_ = nullptr;
+    std::optional<std::vector<DiscountedLot>> lots_;
+    bool loading_ = false;
+    bool problem_ = false;
+    bool again_ = false;
+    QMetaObject::Connection subscription_;
+};
+
+}  // namespace
+
+MainLotDiscountsPage::MainLotDiscountsPage(const std::optional<std::vector<DiscountedLot>>& lots, bool loading,
+                                           bool problem, QWidget* parent)
+    : QWidget(parent) {
+    std::vector<QWidget*> notices;
+    if (problem) {
+        auto* notice = new NoticeBanner(TvTone::error,
+                                        L::tr(QStringLiteral("Main could not read its lots. Try again after the next sync."),
+                                              QStringLiteral("لم تستطع المحطة الرئيسية قراءة تشغيلاتها. حاول مرة أخرى بعد "
+                                                             "المزامنة التالية.")));
+        notice->setObjectName(QStringLiteral("main-lot-discounts-problem"));
+        notices.push_back(notice);
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new PageBody(PageBodySetup{
+        .title = L::tr(QStringLiteral("Lot discounts"), QStringLiteral("خصومات التشغيلات")),
+        .subtitle = L::tr(QStringLiteral("The lots that sell with a discount now, with the price before and after. "
+                                         "Discounts are set from a user account; Main takes each change within seconds "
+                                         "once online."),
+                          QStringLiteral("التشغيلات التي تُباع بخصم الآن، بالسعر قبل الخصم وبعده. تُحدَّد الخصومات من "
+                                         "حساب المستخدم، وتأخذ المحطة الرئيسية كل تغيير خلال ثوانٍ عند الاتصال.")),
+        .notices = notices,
+        .content = [lots, loading](PageContentSize) -> QWidget* {
+            auto* body = new QWidget;
+            auto* column = new QVBoxLayout(body);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(16);
+            column->addWidget(new PanelHeading(L::tr(QStringLiteral("Lots with a discount"),
+                                                     QStringLiteral("التشغيلات المخصومة")),
+                                               lots ? lotsCount(lots->size()) : QString()));
+            if (lots) {
+                column->addWidget(new DiscountedLotsView(*lots, {},
+                                                         {QStringLiteral("No lot sells with a discount now."),
+                                                          QStringLiteral("لا توجد تشغيلة تُباع بخصم الآن.")}));
+            }
+            auto* bar = new BusyBar(new ToveraPanel(body), loading);
+            bar->setBarKey(QStringLiteral("main-lot-discounts-loading"));
+            return bar;
+        },
+    }));
+}
+
+MainLotDiscountsHost::MainLotDiscountsHost(MainAuthController& main, QWidget* parent)
+    : QWidget(parent), main_(main), layout_(new QVBoxLayout(this)) {
+    setObjectName(QStringLiteral("main-lot-discounts-host"));
+    layout_->setContentsMargins(0, 0, 0, 0);
+    connect(&main_, &MainAuthController::changed, this, &MainLotDiscountsHost::render);
+    render();
+}
+
+void MainLotDiscountsHost::render() {
+    MainRuntime* runtime = main_.runtime();
+    if (shown_ != nullptr && runtime == runtime_) return;
+    runtime_ = runtime;
+    if (runtime == nullptr) {
+        replaceHeld(layout_, shown_, mainUnavailableNotice(QStringLiteral("main-lot-discounts-unavailable")),
+                    Qt::AlignCenter);
+        return;
+    }
+    replaceHeld(layout_, shown_, new BoundLotDiscounts(*runtime));
+}
+
+}  // namespace tovera
