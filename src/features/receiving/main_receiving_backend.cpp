@@ -361,13 +361,15 @@ ReceivingView readLists(const SaleCatalogueSnapshot& snapshot, SqliteConnection&
     ReceivingView view;
     view.products = catalogue.products();
     view.receipts = viewReceipts(db);
-    for (const Json& supplier : *snapshot.decodedRecords("inventory.suppliers")) {
+    const auto suppliers = snapshot.decodedRecords("inventory.suppliers");
+    for (const Json& supplier : *suppliers) {
         if (memberIs(supplier, "pharmacy_id", scope.pharmacyId()) && memberIs(supplier, "status", "ACTIVE")) {
             view.suppliers.push_back(supplier);
         }
     }
     view.units = catalogue.units();
-    for (const Json& order : *snapshot.decodedRecords("inventory.purchase_orders")) {
+    const auto orders = snapshot.decodedRecords("inventory.purchase_orders");
+    for (const Json& order : *orders) {
         const std::string* status = textMember(order, "status");
         if (memberIs(order, "pharmacy_id", scope.pharmacyId()) &&
             memberIs(order, "receiving_branch_id", scope.branchId()) && status != nullptr &&

@@ -317,8 +317,9 @@ void ReceivingCatalogueLists::buildAll(const SaleCatalogueSnapshot& snapshot, Sq
     for (const Json& central : *centralRows) {
         if (const std::string* id = textMember(central, "id")) centralById.emplace(*id, &central);
     }
-    const ProductCodeIndex codes(*snapshot.decodedRecords("catalog.product_identifiers"), scope.pharmacyId(),
-                                 *snapshot.decodedRecords("catalog.pharmacy_product_identifiers"));
+    const auto centralCodes = snapshot.decodedRecords("catalog.product_identifiers");
+    const auto pharmacyCodes = snapshot.decodedRecords("catalog.pharmacy_product_identifiers");
+    const ProductCodeIndex codes(*centralCodes, scope.pharmacyId(), *pharmacyCodes);
     const ProductNames& names = snapshot.productNames();
 
     static const std::vector<const Json*> kNone;
@@ -352,10 +353,10 @@ void ReceivingCatalogueLists::buildAll(const SaleCatalogueSnapshot& snapshot, Sq
     }
     products_ = std::move(products);
 
-    const std::vector<Json>& catalogueUnits = *snapshot.decodedRecords(kUnits);
+    const auto catalogueUnits = snapshot.decodedRecords(kUnits);
     std::vector<Json> units;
-    units.reserve(catalogueUnits.size());
-    for (Json unit : catalogueUnits) {
+    units.reserve(catalogueUnits->size());
+    for (Json unit : *catalogueUnits) {
         const std::string* id = textMember(unit, "id");
         if (id != nullptr && removed_.contains(*id)) unit["removed"] = true;
         units.push_back(std::move(unit));

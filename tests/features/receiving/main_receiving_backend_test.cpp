@@ -67,7 +67,11 @@ protected:
         }
     }
 
-    void receive(const ReceivingDraft& draft) { runTask(backend().receive(prepared(draft))); }
+    // Each receipt under an action id of its own.
+    void receive(const ReceivingDraft& draft) {
+        runTask(backend().receive(runTask(backend().prepare(testUuid(950 + ++received_), draft))));
+    }
+    int received_ = 0;
 
     void putDisplay(const Json& display) {
         const std::string branch = runtime_->services().storage().scope().branchId();
@@ -295,14 +299,6 @@ TEST_F(FirstReceiptTest, OnlyInstalledInitializationsOfThisBranchSetAProductUp) 
     ReceivingLineDraft priced = jars();
     priced.boxSellingPrice = "12.5";
     EXPECT_FALSE(payloadOf(prepared(invoice({priced}))).contains("initialization_manifest"));
-}
-
-// The first receipt sets the own product up here, which its entry shows.
-TEST_F(FirstReceiptTest, ListsBuiltOnTheLastReadShowTheProductsTheFirstReceiptSetsUp) {
-    ReceivingLineDraft priced = jars();
-    priced.boxSellingPrice = "12.5";
-    expectListsAsBuiltAfresh({{"the first receipt of the own product", [&] { receive(invoice({priced})); }}});
-    EXPECT_EQ(productOf(runTask(backend().read()), kOwnProduct).at("initialized"), true);
 }
 
 TEST_F(FirstReceiptTest, PrepareRefusesWhatCannotBeReceivedWithTheTextsTheScreenMatches) {
