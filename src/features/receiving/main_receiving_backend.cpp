@@ -5,15 +5,12 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "features/receiving/receiving_catalogue_lists.h"
 #include "main_runtime/catalogue/current_rows.h"
-#include "main_runtime/catalogue/product_code_index.h"
-#include "main_runtime/catalogue/product_names.h"
 #include "main_runtime/catalogue/stock_settings.h"
-#include "main_runtime/data/main_display.h"
 #include "main_runtime/data/receiving_records.h"
 #include "main_runtime/data/screen_states.h"
 #include "main_runtime/receiving/purchase_receipt_service.h"
@@ -50,175 +47,11 @@ namespace {
 constexpr const char* kLogTag = "main_receiving_backend";
 constexpr const char* kSchema = "6";
 
-// Batches belong to a central product when their product_id is text, else to the pharmacy product they name.
-std::string batchKey(const Json& batch) {
-    if (const std::string* central = textMember(batch, "product_id")) return "C:" + *central;
-    const std::string* own = textMember(batch, "pharmacy_product_id");
-    return "L:" + (own != nullptr ? *own : std::string());
-}
-
-std::string productKey(const Json& row) {
-    if (const std::string* central = textMember(row, "product_id")) return "C:" + *central;
-    return "L:" + lenientText(row, "id");
-}
-
-std::optional<std::string> knownPriceOf(const std::vector<const Json*>& batches, const std::vector<const Json*>& stocks,
-                                        const std::string& branchId) {
-    std::set<std::string> batchIds;
-    for (const Json* batch : batches) {
-        if (const std::string* id = textMember(*batch, "id")) batchIds.insert(*id);
-    }
-    const Json* newest = nullptr;
-    std::string newestAt;
-    for (const Json* stock : stocks) {
-        const std::string* batch = textMember(*stock, "manufacturing_batch_id");
-        if (!memberIs(*stock, "branch_id", branchId) || batch == nullptr || !batchIds.contains(*batch) ||
-            textMember(*stock, "box_selling_price") == nullptr) {
-            continue;
-        }
-        const std::string* created = textMember(*stock, "created_at");
-        const std::string at = created != nullptr ? *created : std::string();
-        if (newest == nullptr || at > newestAt) {
-            newest = stock;
-            newestAt = at;
-        }
-    }
-    if (newest != nullptr) return *textMember(*newest, "box_selling_price");
-    for (const Json* batch : batches) {
-        if (const std::string* printed = textMember(*batch, "official_printed_price")) return *printed;
-    }
-    return std::nullopt;
-}
-
-Json stockedBatchesOf(const std::vector<const Json*>& batches, const std::vector<const Json*>& stocks) {
-    std::map<std::string, std::string> numbers;
-    for (const Json* batch : batches) {
-        if (const std::string* id = textMember(*batch, "id")) {
-            const std::string* number = textMember(*batch, "batch_number");
-            numbers[*id] = number != nullptr ? *number : std::string();
-        }
-    }
-    Json listed = Json::array();
-    for (const Json* stock : stocks) {
-        const std::string* batch = textMember(*stock, "manufacturing_batch_id");
-        if (batch == nullptr) continue;
-        if (const auto found = numbers.find(*batch); found != numbers.end()) listed.push_back(found->second);
-    }
-    return listed;
-}
-
 std::vector<const Json*> pointersTo(const std::vector<Json>& rows) {
     std::vector<const Json*> pointers;
     pointers.reserve(rows.size());
     for (const Json& row : rows) pointers.push_back(&row);
     return pointers;
-}
-
-std::set<std::string> removedUnitsIn(SqliteConnection& db, const MainStoreScope& scope) {
-    std::set<std::string> removed;
-    const std::optional<Json> display = readMainDisplay(db, scope);
-    const Json* ids = display ? findMember(*display, "removed_packaging_unit_ids") : nullptr;
-    if (ids == nullptr || !ids->is_array()) return removed;
-    for (const Json& id : *ids) {
-        if (id.is_string()) removed.insert(id.get<std::string>());
-    }
-    return removed;
-}
-
-std::set<std::string> setUpIds(SqliteConnection& db, const MainStoreScope& scope) {
-    std::set<std::string> ids = ReceivingRecords(db).setUpHereIds();
-    const std::shared_ptr<const std::set<std::string>> installed = installedInitializedProducts(db, scope);
-    ids.insert(installed->begin(), installed->end());
-    return ids;
-}
-
-// The catalogue kinds the view lists, each decoded once.
-class CatalogueRows {
-public:
-    explicit CatalogueRows(const SaleCatalogueSnapshot& snapshot) : snapshot_(snapshot) {}
-
-    const std::vector<Json>& of(std::string_view kind) { return *shared(kind); }
-
-    const std::shared_ptr<const std::vector<Json>>& shared(std::string_view kind) {
-        const std::string name(kind);
-        auto found = rows_.find(name);
-        if (found == rows_.end()) found = rows_.emplace(name, snapshot_.decodedRecords(kind)).first;
-        return found->second;
-    }
-
-private:
-    const SaleCatalogueSnapshot& snapshot_;
-    std::map<std::string, std::shared_ptr<const std::vector<Json>>> rows_;
-};
-
-// Stock settings of a product row from its own rows only; none when they cannot be read.
-std::optional<StockSettings> settingsOf(const Json& row, const Json* central, const std::vector<const Json*>& batches) {
-    const std::string* centralId = textMember(row, "product_id");
-    try {
-        if (centralId != nullptr) {
-            std::vector<const Json*> centrals;
-            if (central != nullptr) centrals.push_back(central);
-            return StockSettings::of("CENTRAL", *centralId, centrals, batches);
-        }
-        return StockSettings::of("PHARMACY", lenientText(row, "id"), {&row}, batches);
-    } catch (const StateError&) {
-        return std::nullopt;
-    }
-}
-
-std::vector<Json> viewProducts(const SaleCatalogueSnapshot& snapshot, CatalogueRows& rows, SqliteConnection& db,
-                               const MainStoreScope& scope) {
-    std::unordered_map<std::string, std::vector<const Json*>> batchesByKey;
-    for (const Json& batch : rows.of("catalog.manufacturing_batches")) batchesByKey[batchKey(batch)].push_back(&batch);
-    std::unordered_map<std::string, std::vector<const Json*>> stocksByBatch;
-    for (const Json& stock : rows.of("inventory.branch_batch_stocks")) {
-        if (const std::string* batch = textMember(stock, "manufacturing_batch_id")) {
-            stocksByBatch[*batch].push_back(&stock);
-        }
-    }
-    std::unordered_map<std::string, const Json*> centralById;
-    for (const Json& central : rows.of("catalog.central_products")) {
-        if (const std::string* id = textMember(central, "id")) centralById.emplace(*id, &central);
-    }
-    const std::set<std::string> setUp = setUpIds(db, scope);
-    const ProductCodeIndex codes(rows.of("catalog.product_identifiers"), scope.pharmacyId(),
-                                 rows.of("catalog.pharmacy_product_identifiers"));
-    const ProductNames& names = snapshot.productNames();
-
-    static const std::vector<const Json*> kNone;
-    const std::vector<Json>& productRows = rows.of("catalog.pharmacy_products");
-    std::vector<Json> products;
-    products.reserve(productRows.size());
-    for (const Json& row : productRows) {
-        if (!memberIs(row, "pharmacy_id", scope.pharmacyId()) || !memberIs(row, "status", "ACTIVE")) continue;
-        const auto group = batchesByKey.find(productKey(row));
-        const std::vector<const Json*>& batches = group == batchesByKey.end() ? kNone : group->second;
-        std::vector<const Json*> stocks;
-        for (const Json* batch : batches) {
-            const std::string* id = textMember(*batch, "id");
-            const auto held = id != nullptr ? stocksByBatch.find(*id) : stocksByBatch.end();
-            if (held != stocksByBatch.end()) stocks.insert(stocks.end(), held->second.begin(), held->second.end());
-        }
-        Json entry = row;
-        const std::optional<std::string> english = names.english(row);
-        if (!english) throw StateError("Product has no name");
-        entry["name"] = *english;
-        if (const std::optional<std::string> arabic = names.arabic(row)) entry["name_ar"] = *arabic;
-        const std::string id = lenientText(row, "id");
-        requireUuidId(id);
-        entry["initialized"] = setUp.contains(id);
-        entry["stocked_batches"] = stockedBatchesOf(batches, stocks);
-        entry["known_box_price"] = textOrNull(knownPriceOf(batches, stocks, scope.branchId()));
-        const std::string* centralId = textMember(row, "product_id");
-        const auto central = centralId != nullptr ? centralById.find(*centralId) : centralById.end();
-        const std::optional<StockSettings> settings =
-            settingsOf(row, central != centralById.end() ? central->second : nullptr, batches);
-        entry["has_batch_numbers"] = settings ? settings->hasBatchNumbers : true;
-        entry["has_expiry"] = settings ? settings->hasExpiry : true;
-        entry["codes"] = codes.of(row);
-        products.push_back(std::move(entry));
-    }
-    return products;
 }
 
 std::vector<Json> viewReceipts(SqliteConnection& db) {
@@ -272,8 +105,8 @@ public:
     ReceiptBuilder(const SaleCatalogueSnapshot& snapshot, SqliteConnection& db, const MainSaleContext& context,
                    const IdMaker& newId)
         : snapshot_(snapshot), context_(context), newId_(newId), rows_(snapshot),
-          removed_(removedUnitsIn(db, snapshot.scope())),
-          setUp_(setUpIds(db, snapshot.scope())) {}
+          removed_(removedUnitIds(db, snapshot.scope())),
+          setUp_(setUpProductIds(db, snapshot.scope())) {}
 
     std::string build(const std::string& actionId, const ReceivingDraft& draft) {
         Json lines = Json::array();
@@ -505,45 +338,38 @@ bool MainReceivingBackend::initialized(const SaleCatalogueSnapshot& snapshot, Sq
 
 std::set<std::string> MainReceivingBackend::initializedProducts(const SaleCatalogueSnapshot& snapshot,
                                                                 SqliteConnection& db) {
-    return setUpIds(db, snapshot.scope());
+    return setUpProductIds(db, snapshot.scope());
 }
 
 std::optional<std::string> MainReceivingBackend::knownPrice(const SaleCatalogueSnapshot& snapshot,
                                                             const Json& productRow, const std::string& branchId) {
     const auto batches = snapshot.decodedRecords("catalog.manufacturing_batches");
     const auto stocks = snapshot.decodedRecords("inventory.branch_batch_stocks");
-    const std::string key = productKey(productRow);
+    const std::string key = receivingProductKey(productRow);
     std::vector<const Json*> own;
     for (const Json& batch : *batches) {
-        if (batchKey(batch) == key) own.push_back(&batch);
+        if (receivingBatchKey(batch) == key) own.push_back(&batch);
     }
-    return knownPriceOf(own, pointersTo(*stocks), branchId);
+    return knownBoxPriceOf(own, pointersTo(*stocks), branchId);
 }
 
 namespace {
 
-// What a view lists from the database, read in one go.
-ReceivingView readLists(const SaleCatalogueSnapshot& snapshot, SqliteConnection& db, const MainStoreScope& scope) {
+// What a view lists from the database, read in one go, the catalogue's lists from `catalogue`.
+ReceivingView readLists(const SaleCatalogueSnapshot& snapshot, SqliteConnection& db, const MainStoreScope& scope,
+                        const ReceivingCatalogueLists& catalogue) {
     ReceivingView view;
-    CatalogueRows rows(snapshot);
-    view.products = viewProducts(snapshot, rows, db, scope);
+    view.products = catalogue.products();
     view.receipts = viewReceipts(db);
-    for (const Json& supplier : rows.of("inventory.suppliers")) {
+    const auto suppliers = snapshot.decodedRecords("inventory.suppliers");
+    for (const Json& supplier : *suppliers) {
         if (memberIs(supplier, "pharmacy_id", scope.pharmacyId()) && memberIs(supplier, "status", "ACTIVE")) {
             view.suppliers.push_back(supplier);
         }
     }
-    const std::set<std::string> removed = removedUnitsIn(db, scope);
-    const std::vector<Json>& catalogueUnits = rows.of("catalog.packaging_units");
-    std::vector<Json> units;
-    units.reserve(catalogueUnits.size());
-    for (Json unit : catalogueUnits) {
-        const std::string* id = textMember(unit, "id");
-        if (id != nullptr && removed.contains(*id)) unit["removed"] = true;
-        units.push_back(std::move(unit));
-    }
-    view.units = std::move(units);
-    for (const Json& order : rows.of("inventory.purchase_orders")) {
+    view.units = catalogue.units();
+    const auto orders = snapshot.decodedRecords("inventory.purchase_orders");
+    for (const Json& order : *orders) {
         const std::string* status = textMember(order, "status");
         if (memberIs(order, "pharmacy_id", scope.pharmacyId()) &&
             memberIs(order, "receiving_branch_id", scope.branchId()) && status != nullptr &&
@@ -551,7 +377,7 @@ ReceivingView readLists(const SaleCatalogueSnapshot& snapshot, SqliteConnection&
             view.orders.push_back(order);
         }
     }
-    view.orderLines = rows.shared("inventory.purchase_order_lines");
+    view.orderLines = snapshot.decodedRecords("inventory.purchase_order_lines");
     return view;
 }
 
@@ -560,6 +386,8 @@ ReceivingView readLists(const SaleCatalogueSnapshot& snapshot, SqliteConnection&
 struct HeldReceivingLists {
     std::optional<ConnectionStamp> stamp;
     ReceivingView lists;
+    // What the catalogue's lists were read from, for the next read to build on.
+    std::optional<ReceivingCatalogueLists> catalogue;
 };
 
 }  // namespace
@@ -581,7 +409,10 @@ QCoro::Task<ReceivingView> MainReceivingBackend::read() {
         const ConnectionStamp stamp = ConnectionStamp::of(db);
         if (held.stamp != stamp) {
             held.stamp.reset();
-            held.lists = readLists(LocalSaleCatalogue(storage).snapshotInTransaction(transaction), db, scope);
+            const SaleCatalogueSnapshot snapshot = LocalSaleCatalogue(storage).snapshotInTransaction(transaction);
+            ReceivingCatalogueLists catalogue(snapshot, db, scope, held.catalogue ? &*held.catalogue : nullptr);
+            held.lists = readLists(snapshot, db, scope, catalogue);
+            held.catalogue = std::move(catalogue);
             // Kept only when the job wrote nothing before its lists were read.
             if (ConnectionStamp::of(db) == stamp) held.stamp = stamp;
         }

@@ -5,13 +5,13 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <unordered_map>
 
 #include "main_runtime/catalogue/stock_settings.h"
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/receiving/inbound_checks.h"
 #include "main_runtime/receiving/receipt_intents.h"
 #include "main_runtime/receiving/receipt_times.h"
+#include "main_runtime/sales/indexed_catalogue_rows.h"
 #include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
@@ -36,14 +36,17 @@ std::optional<std::string> optionalText(const Json& object, std::string_view key
     return text != nullptr ? std::optional<std::string>(*text) : std::nullopt;
 }
 
-// The snapshot's rows, each kind decoded once per verification, with the
-// rows of a kind by the text of one member indexed at its first use.
+// The snapshot's rows a verification names, found through the catalogue's
+// indexes and each asked once: after a receipt the Main's own batches and
+// stocks lie over the installed ones, and whole kinds would be copied and
+// filed again for every receipt.
 class RowCache {
 public:
     using Rows = std::vector<const Json*>;
 
-    explicit RowCache(const SaleCatalogueSnapshot& snapshot) : snapshot_(snapshot) {}
+    explicit RowCache(const SaleCatalogueSnapshot& snapshot) : snapshot_(snapshot), indexed_(snapshot) {}
 
+    // Every row of a small kind, decoded once per verification.
     const std::vector<Json>& rows(std::string_view kind) const {
         auto found = rows_.find(kind);
         if (found == rows_.end()) found = rows_.emplace(std::string(kind), snapshot_.decodedRecords(kind)).first;
@@ -51,22 +54,12 @@ public:
     }
 
     // The rows of the kind whose member is the text `value`.
-    const Rows& where(std::string_view kind, std::string_view member, const std::string& value) const {
-        const std::string key = std::string(kind) + "\n" + std::string(member);
-        auto index = indexes_.find(key);
-        if (index == indexes_.end()) {
-            std::unordered_map<std::string, Rows> built;
-            for (const Json& row : rows(kind)) {
-                if (const std::string* text = textMember(row, member)) built[*text].push_back(&row);
-            }
-            index = indexes_.emplace(key, std::move(built)).first;
-        }
-        const auto found = index->second.find(value);
-        return found == index->second.end() ? kNone : found->second;
+    const Rows& where(std::string_view kind, RowMember member, const std::string& value) const {
+        return indexed_.with(kind, member, value);
     }
 
     const Json& one(std::string_view kind, const std::string& id) const {
-        const Rows& found = where(kind, "id", id);
+        const Rows& found = where(kind, RowMember::id, id);
         if (found.size() != 1) throw StateError(required(kind));
         return *found.front();
     }
@@ -76,10 +69,9 @@ public:
     }
 
 private:
-    static inline const Rows kNone;
     const SaleCatalogueSnapshot& snapshot_;
+    IndexedCatalogueRows indexed_;
     mutable std::map<std::string, std::shared_ptr<const std::vector<Json>>, std::less<>> rows_;
-    mutable std::map<std::string, std::unordered_map<std::string, Rows>> indexes_;
 };
 
 // The line's product as the catalogue rows name it: for "PHARMACY" the
@@ -90,7 +82,7 @@ struct LineProduct {
     const std::string& pharmacyId;
 
     // The member of a batch or packaging unit row that holds the product's id.
-    std::string_view member() const { return own ? "pharmacy_product_id" : "product_id"; }
+    RowMember member() const { return own ? RowMember::pharmacyProductId : RowMember::productId; }
 
     // A batch or packaging unit row of this product.
     bool owns(const Json& row) const {
@@ -149,8 +141,8 @@ public:
         // The settings read only the product's own rows, which the indexes give.
         const StockSettings settings = StockSettings::of(
             line.kind(), line.productId(),
-            cache_.where(line.kind() == "CENTRAL" ? "catalog.central_products" : "catalog.pharmacy_products", "id",
-                         line.productId()),
+            cache_.where(line.kind() == "CENTRAL" ? "catalog.central_products" : "catalog.pharmacy_products",
+                         RowMember::id, line.productId()),
             cache_.where(kBatches, product.member(), line.productId()));
         if (!line.batchNumber() && !memberIsTrue(batch, "no_batch_number")) {
             throw StateError("Stock without a batch number needs the server batch");
@@ -162,8 +154,10 @@ public:
             throw StateError("This product expires, so its stock needs an expiry date");
         }
         if (line.batchNumber()) {
-            for (const Json* other : cache_.where(kBatches, "batch_number", *line.batchNumber())) {
-                if (product.owns(*other) && !memberIs(*other, "id", line.batchId())) {
+            // Only the product's own batches can collide, and those the index gives.
+            for (const Json* other : cache_.where(kBatches, product.member(), line.productId())) {
+                if (memberIs(*other, "batch_number", *line.batchNumber()) && product.owns(*other) &&
+                    !memberIs(*other, "id", line.batchId())) {
                     throw StateError("Batch identity collision; no replacement UUID allowed");
                 }
             }
@@ -257,8 +251,8 @@ private:
     std::string adoption(const PurchaseReceiptLine& line, const LineProduct& product) const {
         const Json* adopted = nullptr;
         int found = 0;
-        for (const Json* candidate : cache_.where("catalog.pharmacy_products", product.own ? "id" : "product_id",
-                                                  line.productId())) {
+        const RowMember member = product.own ? RowMember::id : RowMember::productId;
+        for (const Json* candidate : cache_.where("catalog.pharmacy_products", member, line.productId())) {
             const Json& row = *candidate;
             if (!memberIs(row, "pharmacy_id", scope_.pharmacyId())) continue;
             const bool matches = product.own ? memberIs(row, "id", line.productId()) &&
@@ -275,7 +269,7 @@ private:
     }
 
     Json batchOf(const PurchaseReceiptLine& line, const LineProduct& product) const {
-        const RowCache::Rows& rows = cache_.where(kBatches, "id", line.batchId());
+        const RowCache::Rows& rows = cache_.where(kBatches, RowMember::id, line.batchId());
         if (rows.size() > 1) throw StateError(RowCache::required(kBatches));
         if (rows.empty()) {
             return Json{{"id", line.batchId()},
@@ -296,8 +290,8 @@ private:
 
     // The batch's one stock row at this branch, none for a new one.
     const Json* stockOf(const PurchaseReceiptLine& line) {
-        const RowCache::Rows& stocks = cache_.where(kStocks, "manufacturing_batch_id", line.batchId());
-        const RowCache::Rows& withId = cache_.where(kStocks, "id", line.stockId());
+        const RowCache::Rows& stocks = cache_.where(kStocks, RowMember::batchId, line.batchId());
+        const RowCache::Rows& withId = cache_.where(kStocks, RowMember::id, line.stockId());
         const bool stockOfOtherBatch = std::any_of(withId.begin(), withId.end(), [&](const Json* stock) {
             return !memberIs(*stock, "manufacturing_batch_id", line.batchId());
         });
@@ -344,9 +338,9 @@ private:
         }
         for (const Json* batch : cache_.where(kBatches, product.member(), line.productId())) {
             if (!product.owns(*batch)) continue;
-            for (const Json* stock : cache_.where(kStocks, "manufacturing_batch_id", stringField(*batch, "id"))) {
+            for (const Json* stock : cache_.where(kStocks, RowMember::batchId, stringField(*batch, "id"))) {
                 if (nonZeroProjection(*stock) ||
-                    !cache_.where(kLots, "branch_batch_stock_id", stringField(*stock, "id")).empty()) {
+                    !cache_.where(kLots, RowMember::stockId, stringField(*stock, "id")).empty()) {
                     throw StateError("First initialization cannot replace raw stock/history");
                 }
             }

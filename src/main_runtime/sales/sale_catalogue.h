@@ -108,6 +108,10 @@ public:
     // The records of the kind whose member is text equal to one of the values, in the kind's order.
     std::vector<Json> recordsByMember(std::string_view kind, RowMember member,
                                       const std::vector<std::string>& values) const;
+    // The Main's own records of the kind laid over the installed rows, as texts.
+    const std::vector<std::string>& laidOverRecords(std::string_view kind) const { return records_.laidOver(kind); }
+    // The lot price changes laid over the installed stocks.
+    const std::vector<LotPriceChange>& lotPriceChanges() const noexcept { return lotPriceChanges_; }
     // The active customer of this pharmacy.
     Json customer(const std::string& customerId) const;
 

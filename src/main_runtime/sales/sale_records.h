@@ -51,6 +51,8 @@ public:
     std::vector<std::string> where(std::string_view kind, RowMember member,
                                    const std::vector<std::string>& values) const;
     std::vector<Json> initializationItemsOf(const std::string& pharmacyProductId) const;
+    // The held records of the kind as texts: those laid over the stored rows, or all when none are stored.
+    const std::vector<std::string>& laidOver(std::string_view kind) const { return heldOf(kind); }
 
 private:
     const std::vector<std::string>& heldOf(std::string_view kind) const;

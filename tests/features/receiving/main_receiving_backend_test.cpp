@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
+#include "features/receiving/receiving_catalogue_lists.h"
 #include "features/receiving/receiving_fixture.h"
 #include "main_runtime/data/local_documents.h"
+#include "main_runtime/sales/local_catalogue.h"
+#include "main_runtime/sales/sale_catalogue.h"
 #include "main_runtime/storage/main_storage.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/wire_json.h"
@@ -33,6 +37,42 @@ protected:
         }
         throw std::out_of_range(id);
     }
+    static std::string catalogueListsOf(const ReceivingRows& products, const ReceivingRows& units) {
+        return Json{{"products", Json(products.rows())}, {"units", Json(units.rows())}}.dump();
+    }
+
+    struct Move {
+        const char* what;
+        std::function<void()> make;
+    };
+
+    // After each move the view, whose lists build on those of the read before
+    // it, shows what lists built afresh show, and differs from the view before.
+    void expectListsAsBuiltAfresh(const std::vector<Move>& moves) {
+        MainStorage& storage = runtime_->services().storage();
+        const auto afresh = [&] {
+            return runTask(storage.serialized([&storage](StorageTransaction& transaction) {
+                const SaleCatalogueSnapshot snapshot = LocalSaleCatalogue(storage).snapshotInTransaction(transaction);
+                const ReceivingCatalogueLists lists(snapshot, transaction.connection(), storage.scope(), nullptr);
+                return catalogueListsOf(lists.products(), lists.units());
+            }));
+        };
+        for (const Move& move : moves) {
+            const ReceivingView before = runTask(backend().read());
+            move.make();
+            const ReceivingView after = runTask(backend().read());
+            const std::string shown = catalogueListsOf(after.products, after.units);
+            EXPECT_EQ(shown, afresh()) << move.what;
+            EXPECT_NE(shown, catalogueListsOf(before.products, before.units)) << move.what;
+        }
+    }
+
+    // Each receipt under an action id of its own.
+    void receive(const ReceivingDraft& draft) {
+        runTask(backend().receive(runTask(backend().prepare(testUuid(950 + ++received_), draft))));
+    }
+    int received_ = 0;
+
     void putDisplay(const Json& display) {
         const std::string branch = runtime_->services().storage().scope().branchId();
         runTask(runtime_->services().storage().serialized([=](StorageTransaction& transaction) {
@@ -96,6 +136,29 @@ TEST_F(MainReceivingBackendTest, AViewReadAgainShowsWhatMovedSinceItsLastRead) {
     const ReceivingView received = runTask(backend().read());
     ASSERT_EQ(received.receipts.size(), 1u);
     EXPECT_EQ(lists(runTask(backend().read())), lists(received));
+}
+
+TEST_F(MainReceivingBackendTest, ListsBuiltOnTheLastReadEqualListsBuiltAfreshAfterEachMove) {
+    ReceivingLineDraft newBatch = boxes();
+    newBatch.batchNumber = kNewCentralBatchNumber;
+    newBatch.boxSellingPrice = "60";
+    ReceivingLineDraft sameNewBatch = boxes("3");
+    sameNewBatch.batchNumber = kNewCentralBatchNumber;
+    ReceivingLineDraft dearer = boxes();
+    dearer.batchNumber = "LOT-10";
+    dearer.boxSellingPrice = "70";
+    expectListsAsBuiltAfresh({
+        {"a new priced batch of the central product", [&] { receive(invoice({newBatch}, "INV-1")); }},
+        {"the new batch received again, with another", [&] { receive(invoice({sameNewBatch, dearer}, "INV-2")); }},
+        {"a unit taken out of use",
+         [&] { putDisplay({{"removed_packaging_unit_ids", Json::array({kStrip})}}); }},
+        {"a newer priced batch after the unit", [&] {
+             ReceivingLineDraft newest = dearer;
+             newest.batchNumber = "LOT-11";
+             newest.boxSellingPrice = "75";
+             receive(invoice({newest}, "INV-3"));
+         }},
+    });
 }
 
 TEST_F(MainReceivingBackendTest, AHeldGateBlocksTheViewWithOneLogEntryAndTheReadGoesOn) {
