@@ -5,9 +5,11 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <string>
 
 #include "bench_main.h"
+#include "main_runtime/data/local_documents.h"
 #include "main_runtime/storage/main_database_cipher.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/sync/main_store_scope.h"
@@ -44,6 +46,36 @@ inline SqliteConnection openBareLikeStorage() {
     auto db = openBareKeyed();
     db.exec("PRAGMA foreign_keys = ON");
     return db;
+}
+
+// The bare side of one branch writer command, inside the caller's transaction:
+// the lease read, the next sequence, `documents`, the envelope, the stored
+// result and the sequence kept.
+inline void bareCommandWrites(SqliteConnection& db, const std::string& actorKey, const std::string& requestId,
+                              const std::string& operationId, const std::string& envelope,
+                              const std::function<void(const std::string& owner)>& checkLease,
+                              const std::function<void(LocalDocuments&)>& documents) {
+    auto gates = db.prepare("SELECT name,owner FROM local_business_gates");
+    while (gates.step()) checkLease(gates.text(1));
+    auto last = db.prepare("SELECT last_sequence FROM main_metadata WHERE id=1");
+    last.step();
+    const std::string sequence = std::to_string(std::stoll(last.text(0)) + 1);
+    LocalDocuments kept(db);
+    documents(kept);
+    db.prepare("INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES(?,?,?)")
+        .bindText(1, operationId)
+        .bindText(2, sequence)
+        .bindBlob(3, envelope)
+        .run();
+    db.prepare("INSERT INTO local_requests(actor_key,request_id,intent_hash,result_json,operation_id) "
+               "VALUES(?,?,?,?,?)")
+        .bindText(1, actorKey)
+        .bindText(2, requestId)
+        .bindText(3, std::string(64, 'a'))
+        .bindText(4, R"({"sequence":")" + sequence + "\"}")
+        .bindText(5, operationId)
+        .run();
+    db.prepare("UPDATE main_metadata SET last_sequence=? WHERE id=1").bindText(1, sequence).run();
 }
 
 }  // namespace tovera::bench

@@ -66,29 +66,13 @@ void BareCommit(benchmark::State& state, const char* journalMode) {
         const std::int64_t request = nextRequest();
         const std::string operationId = test::testUuid(100000 + request);
         db.exec("BEGIN IMMEDIATE");
-        auto gates = db.prepare("SELECT name,owner FROM local_business_gates");
-        while (gates.step()) requireLeaseOwnerText(gates.text(1));
-        auto last = db.prepare("SELECT last_sequence FROM main_metadata WHERE id=1");
-        last.step();
-        const std::string sequence = std::to_string(std::stoll(last.text(0)) + 1);
-        LocalDocuments documents(db);
-        for (int n = 0; n < kEvidence; ++n) {
-            documents.put("EVIDENCE", operationId + "/" + std::to_string(n), R"({"evidence":true})");
-        }
-        db.prepare("INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES(?,?,?)")
-            .bindText(1, operationId)
-            .bindText(2, sequence)
-            .bindBlob(3, envelope)
-            .run();
-        db.prepare("INSERT INTO local_requests(actor_key,request_id,intent_hash,result_json,operation_id) "
-                   "VALUES(?,?,?,?,?)")
-            .bindText(1, "MAIN_ORDER/test")
-            .bindText(2, test::testUuid(request))
-            .bindText(3, std::string(64, 'a'))
-            .bindText(4, R"({"sequence":")" + sequence + "\"}")
-            .bindText(5, operationId)
-            .run();
-        db.prepare("UPDATE main_metadata SET last_sequence=? WHERE id=1").bindText(1, sequence).run();
+        bench::bareCommandWrites(db, "MAIN_ORDER/test", test::testUuid(request), operationId, envelope,
+                                 requireLeaseOwnerText, [&operationId](LocalDocuments& documents) {
+                                     for (int n = 0; n < kEvidence; ++n) {
+                                         documents.put("EVIDENCE", operationId + "/" + std::to_string(n),
+                                                       R"({"evidence":true})");
+                                     }
+                                 });
         db.exec("COMMIT");
     }
     // The storage's own mode again for the benchmarks after this one.

@@ -1,5 +1,7 @@
 #include "features/credit/credit_routes.h"
 
+#include "features/credit/claim_screen.h"
+#include "features/credit/claims_tab.h"
 #include "features/credit/customer_accounts_tab.h"
 #include "features/credit/customer_statement_screen.h"
 #include "features/credit/payments_received_tab.h"
@@ -8,6 +10,7 @@
 namespace tovera {
 
 std::vector<Route> creditRoutes(std::function<QWidget*(Router&, CreditHost::Page)> page, RouteRedirect redirect) {
+    const QString claim = QStringLiteral("/human/credit/claims/:id");
     const QString statement = QStringLiteral("/human/credit/customers/:id");
     return {
         {.path = QStringLiteral("/human/credit"),
@@ -15,10 +18,25 @@ std::vector<Route> creditRoutes(std::function<QWidget*(Router&, CreditHost::Page
          .page = [page](Router& router) {
              return page(router, [](const CreditScope& scope) { return new CustomerAccountsTab(scope); });
          }},
+        {.path = QStringLiteral("/human/credit/claims"),
+         .redirect = redirect,
+         .page = [page](Router& router) {
+             return page(router, [](const CreditScope& scope) { return new ClaimsTab(scope); });
+         }},
         {.path = QStringLiteral("/human/credit/payments"),
          .redirect = redirect,
          .page = [page](Router& router) {
              return page(router, [](const CreditScope& scope) { return new PaymentsReceivedTab(scope); });
+         }},
+        {.path = claim,
+         .redirect = redirect,
+         .page = [page, claim](Router& router) {
+             const QString id = routeParameter(claim, router.location(), QStringLiteral("id")).value_or(QString());
+             return page(router, [id](const CreditScope& scope) -> QWidget* {
+                 auto* screen = new ClaimScreen(scope, id);
+                 screen->setObjectName(QStringLiteral("claim-") + id);
+                 return screen;
+             });
          }},
         {.path = statement,
          .redirect = redirect,

@@ -1,0 +1,114 @@
+// A customer's payment on account taken on the Main (the request's intent,
+// the credit read, the numbered payment document and its CUSTOMER_PAYMENT
+// command through the branch writer) against a bare SQLCipher transaction
+// doing the same reads and writes on the same file. Goal: within 1.5 times
+// the bare transaction.
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <string>
+
+#include "bench_files.h"
+#include "main_runtime/credit/credit_snapshot.h"
+#include "main_runtime/credit/customer_payments.h"
+#include "main_runtime/sample_commands.h"
+#include "main_runtime/data/local_documents.h"
+#include "main_runtime/storage/main_storage.h"
+#include "main_runtime/storage/sqlite_connection.h"
+#include "protocol/core/wire_json.h"
+#include "support/run_task.h"
+
+namespace {
+
+using namespace tovera;
+
+const std::string kSession = "3d4e5f6a-7b8c-4d9e-bfa0-2b3c4d5e6f7a";
+const std::string kCustomer = "c0ffee00-0000-4000-8000-0000000000aa";
+
+using bench::files;
+
+// Identifiers stay fresh across the library's repeated runs.
+std::int64_t nextId() {
+    static std::int64_t id = 0;
+    return ++id;
+}
+
+void requireLeaseOwnerText(const std::string& owner) {
+    if (owner != kSession) throw StateError("Foreign Main lease");
+}
+
+PaymentMethodRef cash() {
+    return *PaymentMethodRef::tryParse(
+        Json{{"id", test::testUuid(800)}, {"name", "Cash"}, {"kind", "IMMEDIATE_DISBURSEMENT"}, {"gives_change", true}});
+}
+
+void ServicePayment(benchmark::State& state) {
+    auto storage = test::runTask(MainStorage::open(files().file, files().scope, files().keys));
+    CustomerPaymentService payments(
+        *storage, [] { return test::testUuid(5000000 + nextId()); },
+        []() -> QCoro::Task<MainSaleContext> {
+            co_return MainSaleContext("cashier", test::testUuid(3), "2026-03-01", test::testUuid(4), "2026-03-01",
+                                      ProtocolInstant::parse("2026-03-01T10:00:00Z"));
+        },
+        [](StorageTransaction&, const std::string& owner) { requireLeaseOwnerText(owner); });
+    const PaymentMethodRef method = cash();
+    state.SetLabel("goal: within 1.5x of BarePayment");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(test::runTask(
+            payments.record("150.00", kCustomer, "Mona", method, "200", test::testUuid(9000000 + nextId()))));
+    }
+    test::runTask(storage->close());
+}
+
+// The same reads and writes in one transaction synced as the storage's are.
+void BarePayment(benchmark::State& state) {
+    auto db = bench::openBareLikeStorage();
+    db.exec("PRAGMA journal_mode=WAL");
+    db.exec("PRAGMA synchronous=FULL");
+    const std::string actor = "MAIN_CUSTOMER_PAYMENT/" + files().scope.key() + "/cashier";
+    // An envelope of the writer's size, made once: the bare side does no JSON work.
+    const std::string envelope(900, 'e');
+    const std::string document(520, 'd');
+    for (auto _ : state) {
+        const std::string requestId = test::testUuid(9000000 + nextId());
+        const std::string operationId = test::testUuid(5000000 + nextId());
+        const std::string paymentId = test::testUuid(5000000 + nextId());
+        db.exec("BEGIN IMMEDIATE");
+        db.prepare("INSERT INTO local_sale_intents(actor_key,request_id,operation_type,identity_json,operation_id) "
+                   "VALUES(?,?,?,?,?)")
+            .bindText(1, actor)
+            .bindText(2, requestId)
+            .bindText(3, "CUSTOMER_PAYMENT")
+            .bindText(4, std::string(160, 'i'))
+            .bindText(5, operationId)
+            .run();
+        benchmark::DoNotOptimize(readCreditSnapshot(db, files().scope.branchId()));
+        bench::bareCommandWrites(db, actor, requestId, operationId, envelope, requireLeaseOwnerText,
+                                 [&](LocalDocuments& documents) {
+                                     benchmark::DoNotOptimize(nextCustomerPaymentNumber(db, "2026"));
+                                     documents.put("MAIN_CUSTOMER_PAYMENT", paymentId, document);
+                                 });
+        db.exec("COMMIT");
+    }
+}
+
+// The bare side first: each payment scans the year's earlier numbers, so the
+// service meets the longer list.
+BENCHMARK(BarePayment)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(300);
+BENCHMARK(ServicePayment)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(300);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    // The file exists, encrypted and at the current schema, with this session's lease, before anything is measured.
+    auto created = test::runTask(MainStorage::open(files().file, files().scope, files().keys));
+    test::runTask(created->serialized([](StorageTransaction& transaction) {
+        transaction.connection().exec("UPDATE main_metadata SET last_sequence='0' WHERE id=1");
+        transaction.connection().exec("INSERT INTO local_business_gates VALUES('LEASE','" + kSession + "')");
+    }));
+    test::runTask(created->close());
+    return bench::runBenchmarks(argc, argv);
+}
