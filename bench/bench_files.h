@@ -11,9 +11,12 @@
 #include "bench_main.h"
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/storage/main_database_cipher.h"
+#include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
+#include "protocol/core/failures.h"
 #include "protocol/sync/main_store_scope.h"
 #include "support/memory_secure_store.h"
+#include "support/run_task.h"
 #include "support/sample_ids.h"
 
 // One Main database file for a whole benchmark program, with its key in an
@@ -46,6 +49,24 @@ inline SqliteConnection openBareLikeStorage() {
     auto db = openBareKeyed();
     db.exec("PRAGMA foreign_keys = ON");
     return db;
+}
+
+// The session whose lease the writer benchmarks hold.
+inline const std::string kSession = "3d4e5f6a-7b8c-4d9e-bfa0-2b3c4d5e6f7a";
+
+inline void requireLeaseOwnerText(const std::string& owner) {
+    if (owner != kSession) throw StateError("Foreign Main lease");
+}
+
+// The file exists, encrypted and at the current schema, with its boundary
+// and this session's lease, before anything is measured.
+inline void createLeasedFile() {
+    auto created = test::runTask(MainStorage::open(files().file, files().scope, files().keys));
+    test::runTask(created->serialized([](StorageTransaction& transaction) {
+        transaction.connection().exec("UPDATE main_metadata SET last_sequence='0' WHERE id=1");
+        transaction.connection().exec("INSERT INTO local_business_gates VALUES('LEASE','" + kSession + "')");
+    }));
+    test::runTask(created->close());
 }
 
 // The bare side of one branch writer command, inside the caller's transaction:

@@ -26,18 +26,14 @@ namespace {
 using namespace tovera;
 
 constexpr int kEvidence = 3;
-const std::string kSession = "3d4e5f6a-7b8c-4d9e-bfa0-2b3c4d5e6f7a";
 
 using bench::files;
+using bench::requireLeaseOwnerText;
 
 // Request numbers stay fresh across the library's repeated runs.
 std::int64_t nextRequest() {
     static std::int64_t request = 0;
     return ++request;
-}
-
-void requireLeaseOwnerText(const std::string& owner) {
-    if (owner != kSession) throw StateError("Foreign Main lease");
 }
 
 void requireLeaseOwner(StorageTransaction&, const std::string& owner) { requireLeaseOwnerText(owner); }
@@ -113,13 +109,6 @@ BENCHMARK(WriterRetry)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    // The file exists, encrypted and at the current schema, with its boundary
-    // and this session's lease, before anything is measured.
-    auto created = test::runTask(MainStorage::open(files().file, files().scope, files().keys));
-    test::runTask(created->serialized([](StorageTransaction& transaction) {
-        transaction.connection().exec("UPDATE main_metadata SET last_sequence='0' WHERE id=1");
-        transaction.connection().exec("INSERT INTO local_business_gates VALUES('LEASE','" + kSession + "')");
-    }));
-    test::runTask(created->close());
+    bench::createLeasedFile();
     return bench::runBenchmarks(argc, argv);
 }

@@ -24,19 +24,15 @@ namespace {
 
 using namespace tovera;
 
-const std::string kSession = "3d4e5f6a-7b8c-4d9e-bfa0-2b3c4d5e6f7a";
 const std::string kCustomer = "c0ffee00-0000-4000-8000-0000000000aa";
 
 using bench::files;
+using bench::requireLeaseOwnerText;
 
 // Identifiers stay fresh across the library's repeated runs.
 std::int64_t nextId() {
     static std::int64_t id = 0;
     return ++id;
-}
-
-void requireLeaseOwnerText(const std::string& owner) {
-    if (owner != kSession) throw StateError("Foreign Main lease");
 }
 
 PaymentMethodRef cash() {
@@ -103,12 +99,6 @@ BENCHMARK(ServicePayment)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterati
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    // The file exists, encrypted and at the current schema, with this session's lease, before anything is measured.
-    auto created = test::runTask(MainStorage::open(files().file, files().scope, files().keys));
-    test::runTask(created->serialized([](StorageTransaction& transaction) {
-        transaction.connection().exec("UPDATE main_metadata SET last_sequence='0' WHERE id=1");
-        transaction.connection().exec("INSERT INTO local_business_gates VALUES('LEASE','" + kSession + "')");
-    }));
-    test::runTask(created->close());
+    bench::createLeasedFile();
     return bench::runBenchmarks(argc, argv);
 }

@@ -3,23 +3,15 @@
 #include <QDate>
 #include <QString>
 
-#include "protocol/accounting/withholding.h"
 #include "protocol/core/exact_values.h"
 
 namespace tovera::test {
 namespace {
 
-std::string text(const Json& object, const char* key) {
-    const auto found = object.find(key);
-    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
-BigInteger units(const Json& object, const char* key) { return amountUnits(text(object, key)); }
-
 void settleOpen(Json& claim) {
     Json& settled = claim["settled"];
-    const BigInteger open = units(claim["totals"], "claimed") - units(settled, "received") - units(settled, "withheld") -
-                            units(settled, "rejected");
+    const BigInteger open = memberUnits(claim["totals"], "claimed") - memberUnits(settled, "received") -
+                            memberUnits(settled, "withheld") - memberUnits(settled, "rejected");
     settled["open"] = moneyText(open);
 }
 
@@ -46,19 +38,19 @@ void FakeAccountingInsurance::addClaim(Json claim) {
 
 std::optional<Json> FakeAccountingInsurance::claim(const std::string& id) const {
     for (const Json& each : claims_) {
-        if (text(each, "id") == id) return each;
+        if (memberText(each, "id") == id) return each;
     }
     return std::nullopt;
 }
 
 std::string FakeAccountingInsurance::workbookOf(const Json& claim) {
-    return std::string("PK\x03\x04", 4) + "claim " + text(claim, "number") + " lines " +
+    return std::string("PK\x03\x04", 4) + "claim " + memberText(claim, "number") + " lines " +
            std::to_string(claim.value("lines", Json::array()).size());
 }
 
 Json* FakeAccountingInsurance::find(const std::string& id) {
     for (Json& each : claims_) {
-        if (text(each, "id") == id) return &each;
+        if (memberText(each, "id") == id) return &each;
     }
     return nullptr;
 }
@@ -97,9 +89,9 @@ FakeAnswer FakeAccountingInsurance::list(const RecordedRequest& request) const {
     const std::optional<std::string> year = queryValue(request, "year");
     Json items = Json::array();
     for (const Json& each : claims_) {
-        if (company && text(each, "companyId") != *company) continue;
-        if (status && text(each, "status") != *status) continue;
-        if (year && !text(each, "month").starts_with(*year + "-")) continue;
+        if (company && memberText(each, "companyId") != *company) continue;
+        if (status && memberText(each, "status") != *status) continue;
+        if (year && !memberText(each, "month").starts_with(*year + "-")) continue;
         Json row = each;
         row.erase("lines");
         items.push_back(std::move(row));
@@ -110,35 +102,35 @@ FakeAnswer FakeAccountingInsurance::list(const RecordedRequest& request) const {
 FakeAnswer FakeAccountingInsurance::markSent(const RecordedRequest& request, Json& claim) {
     const std::optional<Json> body = objectBody(request);
     if (!body) return accountingRefusal(400, "VALIDATION_ERROR", "body required");
-    if (text(claim, "status") != "READY") return accountingRefusal(409, "CONFLICT", "Only a ready claim can be marked sent");
-    const std::string day = text(*body, "sentOn");
-    if (!isDay(day) || day < text(claim, "madeOn").substr(0, 10) || day > today_) {
+    if (memberText(claim, "status") != "READY") return accountingRefusal(409, "CONFLICT", "Only a ready claim can be marked sent");
+    const std::string day = memberText(*body, "sentOn");
+    if (!isDay(day) || day < memberText(claim, "madeOn").substr(0, 10) || day > today_) {
         return accountingRefusal(400, "VALIDATION_ERROR", "sentOn must lie between the claim's making and today");
     }
     claim["status"] = "SENT";
     claim["sentOn"] = day;
     claim["statusBasis"] = "Sent on " + day + "; waiting for the company's payment";
-    changes_.emplace_back(text(claim, "id"), *body);
+    changes_.emplace_back(memberText(claim, "id"), *body);
     return jsonAnswer(200, claim);
 }
 
 FakeAnswer FakeAccountingInsurance::close(const RecordedRequest& request, Json& claim) {
     const std::optional<Json> body = objectBody(request);
     if (!body) return accountingRefusal(400, "VALIDATION_ERROR", "body required");
-    const std::string status = text(claim, "status");
+    const std::string status = memberText(claim, "status");
     if (status != "SENT" && status != "PARTLY_PAID") {
         return accountingRefusal(409, "CONFLICT", "Only a sent or partly paid claim can be closed");
     }
-    const std::string reason = text(*body, "reason");
+    const std::string reason = memberText(*body, "reason");
     if (trimmed(reason).empty() || reason != trimmed(reason) || QString::fromStdString(reason).size() > 500) {
         return accountingRefusal(400, "VALIDATION_ERROR", "a reason is required");
     }
     Json& settled = claim["settled"];
-    settled["rejected"] = moneyText(units(settled, "rejected") + units(settled, "open"));
+    settled["rejected"] = moneyText(memberUnits(settled, "rejected") + memberUnits(settled, "open"));
     settleOpen(claim);
     claim["status"] = "CLOSED";
     claim["statusBasis"] = "Closed: " + reason;
-    changes_.emplace_back(text(claim, "id"), *body);
+    changes_.emplace_back(memberText(claim, "id"), *body);
     return jsonAnswer(200, claim);
 }
 

@@ -337,15 +337,16 @@ QCoro::Task<void> ClaimScreen::markSent(Json claim, Reload reload) {
     if (!self || !self->isVisible()) co_return;
     QCoro::Task<std::optional<bool>> shown = showMarkSentDialog(self, self->scope_, std::move(claim), std::move(company));
     const std::optional<bool> sent = co_await std::move(shown);
-    if (!sent.value_or(false)) co_return;
+    if (!self || !sent.value_or(false)) co_return;
     QCoro::Task<void> reading = reload();
     co_await std::move(reading);
 }
 
 QCoro::Task<void> ClaimScreen::closeClaim(Json claim, Reload reload) {
+    QPointer<ClaimScreen> self(this);
     QCoro::Task<std::optional<bool>> shown = showCloseClaimDialog(this, scope_, std::move(claim));
     const std::optional<bool> closed = co_await std::move(shown);
-    if (!closed.value_or(false)) co_return;
+    if (!self || !closed.value_or(false)) co_return;
     QCoro::Task<void> reading = reload();
     co_await std::move(reading);
 }

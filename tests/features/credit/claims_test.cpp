@@ -23,15 +23,6 @@ protected:
         }
         return std::nullopt;
     }
-    QStringList rowKeys(const QString& prefix) const {
-        QStringList keys;
-        for (const TvRowsTable* table : view_->findChildren<TvRowsTable*>()) {
-            for (int row = 0; row < table->model().rowCount(); ++row) {
-                if (table->model().row(row).key.startsWith(prefix)) keys << table->model().row(row).key;
-            }
-        }
-        return keys;
-    }
     std::string lastClaimsRead() const {
         std::string target;
         for (const RecordedRequest& request : insurance_.requests()) {

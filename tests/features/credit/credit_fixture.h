@@ -46,6 +46,17 @@ protected:
         settle();
     }
 
+    // The keys of the rows shown under this prefix, in every table.
+    QStringList rowKeys(const QString& prefix) const {
+        QStringList keys;
+        for (const TvRowsTable* table : view_->findChildren<TvRowsTable*>()) {
+            for (int row = 0; row < table->model().rowCount(); ++row) {
+                if (table->model().row(row).key.startsWith(prefix)) keys << table->model().row(row).key;
+            }
+        }
+        return keys;
+    }
+
     // A customer owing 1,250.50 of a 2,000 limit, and one owing nothing.
     void seedCustomers() {
         credit_.addCustomer("c-1", "Mona Adel", "01012345678", "2000", "1250.50", 75);
