@@ -1,7 +1,9 @@
 #include "features/credit/credit_routes.h"
 
+#include "features/credit/company_payment_screen.h"
 #include "features/credit/customer_accounts_tab.h"
 #include "features/credit/customer_statement_screen.h"
+#include "features/credit/insurance_companies_tab.h"
 #include "features/credit/payments_received_tab.h"
 #include "router/router.h"
 
@@ -19,6 +21,14 @@ std::vector<Route> creditRoutes(std::function<QWidget*(Router&, CreditHost::Page
          .redirect = redirect,
          .page = [page](Router& router) {
              return page(router, [](const CreditScope& scope) { return new PaymentsReceivedTab(scope); });
+         }},
+        {.path = QStringLiteral("/human/credit/companies"),
+         .redirect = redirect,
+         .page = [page](Router& router) {
+             return page(router, [](const CreditScope& scope) { return new InsuranceCompaniesTab(scope); });
+         }},
+        {.path = QStringLiteral("/human/credit/company-payment"), .redirect = redirect, .page = [page](Router& router) {
+             return page(router, [location = router.location()](const CreditScope& scope) { return companyPaymentScreen(scope, location); });
          }},
         {.path = statement,
          .redirect = redirect,
