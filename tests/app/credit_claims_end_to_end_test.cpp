@@ -5,7 +5,7 @@
 #include "features/credit/credit_days.h"
 #include "features/printing/printer_choice.h"
 #include "features/printing/printer_settings.h"
-#include "support/fake_accounting_insurance.h"
+#include "support/fake_accounting_companies.h"
 #include "support/fake_accounting_service.h"
 #include "support/fake_printer.h"
 #include "support/run_task.h"
@@ -21,7 +21,7 @@ protected:
         HumanWindowTest::SetUp();
         accounting_.addFamily(insurance_);
         insurance_.setToday(cairoToday().toStdString());
-        insurance_.setCompanies({{{"id", "co-1"}, {"nameEn", "Nile Care"}, {"paymentDays", 30}}});
+        insurance_.addCompany({{"id", "co-1"}, {"nameEn", "Nile Care"}, {"nameAr", "نايل كير"}, {"paymentDays", 30}});
         insurance_.addClaim({{"id", "cl-7"},
                              {"number", "CL-2025-07"},
                              {"status", "PARTLY_PAID"},
@@ -45,7 +45,7 @@ protected:
 
     FakeHumanService service_{cloud_};
     FakeAccountingService accounting_{cloud_, service_};
-    FakeAccountingInsurance insurance_;
+    FakeAccountingCompanies insurance_;
     FakePrinter printer_;
 };
 
@@ -68,16 +68,16 @@ TEST_F(CreditClaimsEndToEndTest, AnOwnerClosesAClaimExportsItsWorkbookAndPrintsI
         dropReplacedPages();
         return !shown("close-confirm") && !shown("claim-close") && shown("claim-export");
     }));
-    EXPECT_EQ(insurance_.claim("cl-7")->at("status"), "CLOSED");
-    ASSERT_EQ(insurance_.changes().size(), 1U);
-    EXPECT_EQ(insurance_.changes()[0].second, (Json{{"reason", "The company will not pay the rest"}}));
+    EXPECT_EQ(insurance_.claim("cl-7").at("status"), "CLOSED");
+    ASSERT_EQ(insurance_.claimChanges().size(), 1U);
+    EXPECT_EQ(insurance_.claimChanges()[0].second, (Json{{"reason", "The company will not pay the rest"}}));
     EXPECT_FALSE(visible("claim-record-payment")->isEnabled());
 
     click("claim-export");
     ASSERT_TRUE(waitUntil([this] { return note().startsWith(QStringLiteral("Saved: ")); })) << note().toStdString();
     QFile saved(*files_.answer);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.readAll().toStdString(), FakeAccountingInsurance::workbookOf(*insurance_.claim("cl-7")));
+    EXPECT_EQ(saved.readAll().toStdString(), FakeAccountingCompanies::workbookOf(insurance_.claim("cl-7")));
     EXPECT_EQ(files_.suggested, QStringLiteral("CL-2025-07.xlsx"));
 
     click("claim-print");

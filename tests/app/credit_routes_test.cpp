@@ -2,7 +2,7 @@
 
 #include "app/human_window_fixture.h"
 #include "support/fake_accounting_credit.h"
-#include "support/fake_accounting_insurance.h"
+#include "support/fake_accounting_companies.h"
 #include "support/fake_accounting_service.h"
 #include "support/fake_human_service.h"
 #include "support/run_task.h"
@@ -41,7 +41,7 @@ protected:
     FakeHumanService service_{cloud_};
     FakeAccountingService accounting_{cloud_, service_};
     FakeAccountingCredit credit_;
-    FakeAccountingInsurance insurance_;
+    FakeAccountingCompanies insurance_;
 };
 
 TEST_F(CreditRoutesTest, EachRouteOpensItsScreenOnlyForAnAccountThatMaySeeCredit) {

@@ -3,9 +3,9 @@
 #include <QDate>
 #include <QVBoxLayout>
 
-#include "features/accounting/common/accounting_words.h"
 #include "features/accounting/common/form_parts.h"
 #include "features/accounting/common/money_text.h"
+#include "features/credit/claim_payment_figures.h"
 #include "features/credit/credit_api.h"
 #include "features/credit/credit_loaded.h"
 #include "features/credit/credit_parts.h"
@@ -43,9 +43,8 @@ TvTone claimTone(const QString& status) {
 
 QString claimSettled(const Json& claim) {
     const Json& settled = creditObject(claim, "settled");
-    const BigInteger sum = accounting::units(creditText(settled, "received")) +
-                           accounting::units(creditText(settled, "withheld")) +
-                           accounting::units(creditText(settled, "rejected"));
+    const BigInteger sum =
+        creditUnits(settled, "received") + creditUnits(settled, "withheld") + creditUnits(settled, "rejected");
     return QString::fromStdString(moneyText(sum));
 }
 

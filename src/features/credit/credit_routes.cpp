@@ -2,8 +2,10 @@
 
 #include "features/credit/claim_screen.h"
 #include "features/credit/claims_tab.h"
+#include "features/credit/company_payment_screen.h"
 #include "features/credit/customer_accounts_tab.h"
 #include "features/credit/customer_statement_screen.h"
+#include "features/credit/insurance_companies_tab.h"
 #include "features/credit/payments_received_tab.h"
 #include "router/router.h"
 
@@ -17,6 +19,11 @@ std::vector<Route> creditRoutes(std::function<QWidget*(Router&, CreditHost::Page
          .redirect = redirect,
          .page = [page](Router& router) {
              return page(router, [](const CreditScope& scope) { return new CustomerAccountsTab(scope); });
+         }},
+        {.path = QStringLiteral("/human/credit/companies"),
+         .redirect = redirect,
+         .page = [page](Router& router) {
+             return page(router, [](const CreditScope& scope) { return new InsuranceCompaniesTab(scope); });
          }},
         {.path = QStringLiteral("/human/credit/claims"),
          .redirect = redirect,
@@ -47,6 +54,9 @@ std::vector<Route> creditRoutes(std::function<QWidget*(Router&, CreditHost::Page
                  screen->setObjectName(QStringLiteral("statement-") + id);
                  return screen;
              });
+         }},
+        {.path = QStringLiteral("/human/credit/company-payment"), .redirect = redirect, .page = [page](Router& router) {
+             return page(router, [location = router.location()](const CreditScope& scope) { return companyPaymentScreen(scope, location); });
          }},
     };
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "features/credit/credit_fixture.h"
-#include "support/fake_accounting_insurance.h"
+#include "support/fake_accounting_companies.h"
 
 namespace tovera::test {
 
@@ -16,9 +16,9 @@ protected:
         CreditFixture::SetUp();
         accounting_.addFamily(insurance_);
         insurance_.setToday(cairoToday().toStdString());
-        insurance_.setCompanies({{{"id", "co-1"}, {"nameEn", "Nile Care"}, {"nameAr", "نايل كير"}, {"paymentDays", 30},
-                                  {"claimsSentBy", "Email to claims desk"}},
-                                 {{"id", "co-2"}, {"nameEn", "Delta Health"}, {"paymentDays", "soon"}}});
+        insurance_.addCompany({{"id", "co-1"}, {"nameEn", "Nile Care"}, {"nameAr", "نايل كير"}, {"paymentDays", 30},
+                               {"claimsSentBy", "Email to claims desk"}});
+        insurance_.addCompany({{"id", "co-2"}, {"nameEn", "Delta Health"}, {"paymentDays", "soon"}});
     }
 
     // A claim of Nile Care for the month before this one, made on the first of
@@ -47,7 +47,7 @@ protected:
                    {"claimed", "30"}, {"kind", "RETURN"}, {"note", "Patient returned a box"}}}}};
     }
 
-    FakeAccountingInsurance insurance_;
+    FakeAccountingCompanies insurance_;
 };
 
 }  // namespace tovera::test

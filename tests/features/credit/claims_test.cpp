@@ -26,7 +26,7 @@ protected:
     std::string lastClaimsRead() const {
         std::string target;
         for (const RecordedRequest& request : insurance_.requests()) {
-            if (request.path() == FakeAccountingInsurance::kClaims) target = request.target;
+            if (request.path() == FakeAccountingCompanies::kClaims) target = request.target;
         }
         return target;
     }
@@ -164,8 +164,8 @@ TEST_F(ClaimsTest, AReadyClaimIsMarkedSentThenClosed) {
     EXPECT_TRUE(showsWords(QStringLiteral("Email to claims desk (the company's setting)")));
     click(QStringLiteral("mark-sent-confirm"));
     ASSERT_TRUE(waitFor(QStringLiteral("claim-close")));
-    ASSERT_EQ(insurance_.changes().size(), 1U);
-    EXPECT_EQ(insurance_.changes()[0].second, (Json{{"sentOn", cairoToday().toStdString()}}));
+    ASSERT_EQ(insurance_.claimChanges().size(), 1U);
+    EXPECT_EQ(insurance_.claimChanges()[0].second, (Json{{"sentOn", cairoToday().toStdString()}}));
     EXPECT_FALSE(shows(QStringLiteral("claim-mark-sent")));
     EXPECT_FALSE(shows(QStringLiteral("claim-not-sent-note")));
     EXPECT_TRUE(enabled(QStringLiteral("claim-record-payment")));
@@ -186,8 +186,8 @@ TEST_F(ClaimsTest, AReadyClaimIsMarkedSentThenClosed) {
     EXPECT_FALSE(shows(QStringLiteral("close-reason-required")));
     click(QStringLiteral("close-confirm"));
     ASSERT_TRUE(waitUntil([this] { return !shows(QStringLiteral("claim-close")) && !shows(QStringLiteral("close-confirm")); }));
-    ASSERT_EQ(insurance_.changes().size(), 2U);
-    EXPECT_EQ(insurance_.changes()[1].second, (Json{{"reason", "Company will not pay the rest"}}));
+    ASSERT_EQ(insurance_.claimChanges().size(), 2U);
+    EXPECT_EQ(insurance_.claimChanges()[1].second, (Json{{"reason", "Company will not pay the rest"}}));
     ASSERT_TRUE(waitUntil([this] { return textOf(QStringLiteral("claim-amount-rejected")) == QChar(0x2212) + QStringLiteral("EGP 225.00"); }));
     EXPECT_FALSE(enabled(QStringLiteral("claim-record-payment")));
     EXPECT_TRUE(enabled(QStringLiteral("claim-export")));
@@ -202,7 +202,7 @@ TEST_F(ClaimsTest, AFailedMarkSentKeepsTheDialogWithItsWords) {
     EXPECT_TRUE(showsWords(QStringLiteral("Not set on the company")));
     EXPECT_TRUE(showsWords(QStringLiteral("No date: the company has no days to pay")));
 
-    accounting_.loseNextReply(std::string(FakeAccountingInsurance::kClaims) + "/r1/sent");
+    accounting_.loseNextReply(std::string(FakeAccountingCompanies::kClaims) + "/r1/sent");
     click(QStringLiteral("mark-sent-confirm"));
     ASSERT_TRUE(waitFor(QStringLiteral("submit-failure")));
     EXPECT_EQ(textOf(QStringLiteral("submit-failure")),
@@ -211,7 +211,7 @@ TEST_F(ClaimsTest, AFailedMarkSentKeepsTheDialogWithItsWords) {
     click(QStringLiteral("mark-sent-confirm"));
     ASSERT_TRUE(waitUntil([this] { return textOf(QStringLiteral("submit-failure")).startsWith(QStringLiteral("This was changed")); }))
         << textOf(QStringLiteral("submit-failure")).toStdString();
-    EXPECT_EQ(insurance_.changes().size(), 1U) << "the lost reply was applied once; the service refused the second";
+    EXPECT_EQ(insurance_.claimChanges().size(), 1U) << "the lost reply was applied once; the service refused the second";
     click(QStringLiteral("credit-dialog-cancel"));
     EXPECT_FALSE(shows(QStringLiteral("mark-sent-confirm")));
 }
@@ -257,14 +257,14 @@ TEST_F(ClaimsTest, TheWorkbookIsSavedAsTheServiceMadeIt) {
     EXPECT_EQ(note(), QStringLiteral("Saved: ") + *files.answer);
     QFile saved(*files.answer);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.readAll().toStdString(), FakeAccountingInsurance::workbookOf(*insurance_.claim("s1")));
+    EXPECT_EQ(saved.readAll().toStdString(), FakeAccountingCompanies::workbookOf(insurance_.claim("s1")));
     EXPECT_EQ(find<NoticeBanner>(QStringLiteral("claim-note"))->tone(), TvTone::info);
 
     files.answer.reset();
     click(QStringLiteral("claim-export"));
     ASSERT_TRUE(waitUntil([&files, this] { return files.asked == 2 && note().isEmpty(); })) << "a cancelled save clears the note";
 
-    accounting_.refuseNext(std::string(FakeAccountingInsurance::kClaims) + "/s1/export.xlsx", 404, "NOT_FOUND");
+    accounting_.refuseNext(std::string(FakeAccountingCompanies::kClaims) + "/s1/export.xlsx", 404, "NOT_FOUND");
     click(QStringLiteral("claim-export"));
     ASSERT_TRUE(waitUntil([this] { return !note().isEmpty(); }));
     EXPECT_EQ(note(), QStringLiteral("Credit and insurance is not on this server yet, or this record is no longer there."));
@@ -281,7 +281,7 @@ TEST_F(ClaimsTest, TheSlipCarriesTheLinesAndTheMakeUp) {
     openClaim(sampleClaim("s1", "SENT"));
     click(QStringLiteral("claim-print"));
     ASSERT_TRUE(waitUntil([&printed] { return !printed.empty(); }));
-    const Json claim = *insurance_.claim("s1");
+    const Json claim = insurance_.claim("s1");
     EXPECT_EQ(printed[0].title, QStringLiteral("CL-s1"));
     EXPECT_EQ(printed[0].subtitle, claimSubtitle(claim));
     EXPECT_TRUE(printed[0].subtitle.startsWith(QStringLiteral("CL-s1 · Nile Care · Last month · made on ")));
