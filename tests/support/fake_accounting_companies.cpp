@@ -20,8 +20,8 @@ BigInteger units(const Json& object, const char* key) { return amountUnits(text(
 // Units cut to whole cents, written with two decimals.
 std::string centsText(const BigInteger& units) {
     const BigInteger cents = units / 100;
-    const std::string whole = (cents / 100).str();
-    const std::string rest = (cents % 100).str();
+    const std::string whole = BigInteger(cents / 100).str();
+    const std::string rest = BigInteger(cents % 100).str();
     return whole + "." + (rest.size() < 2 ? "0" + rest : rest);
 }
 

@@ -52,6 +52,17 @@ protected:
         credit_.addCustomer("c-2", "Karim Said", "01198765432", "500", "0");
     }
 
+    // The keys of the table rows shown that begin with `prefix`.
+    QStringList rowsOf(const QString& prefix) const {
+        QStringList keys;
+        for (const TvRowsTable* table : view_->findChildren<TvRowsTable*>()) {
+            for (int row = 0; row < table->model().rowCount(); ++row) {
+                if (table->model().row(row).key.startsWith(prefix)) keys << table->model().row(row).key;
+            }
+        }
+        return keys;
+    }
+
     FakeAccountingCredit credit_;
     std::vector<QString> navigated_;
 };
