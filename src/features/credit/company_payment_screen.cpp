@@ -549,6 +549,7 @@ QWidget* CompanyPaymentScreen::rejectedLines(const std::shared_ptr<CompanyClaimE
                                        {rejectedWords(), 16, true},
                                        {QString(), 6, true}},
                                       std::move(rows));
+        table->setObjectName(QStringLiteral("pay-rejected-table-") + id);
         connect(&table->table(), &TvRowsTable::partPressed, this, [remove, count = entry->rejected.size()](const QString& rowKey, const QString&) {
             const std::size_t index = rowKey.section(u'-', -1).toULongLong();
             if (index < count) remove(index);

@@ -89,7 +89,7 @@ TEST_F(ClaimsTest, TheFiltersNarrowWhatTheServiceIsAskedFor) {
     insurance_.addClaim(inMonth(sampleClaim("x1", "CLOSED"), year - 2));
     signInOwner();
     openCredit(QStringLiteral("/human/credit/claims"));
-    ASSERT_TRUE(waitUntil([this] { return rowKeys(QStringLiteral("claim-row-")).size() == 3; }));
+    ASSERT_TRUE(waitUntil([this] { return rowsOf(QStringLiteral("claim-row-")).size() == 3; }));
     EXPECT_EQ(lastClaimsRead(), "/api/v1/pos/credit/claims?year=" + std::to_string(year));
     EXPECT_TRUE(showsWords(QStringLiteral("3 claims")));
     EXPECT_EQ(choices(QStringLiteral("claims-year")),
@@ -106,11 +106,11 @@ TEST_F(ClaimsTest, TheFiltersNarrowWhatTheServiceIsAskedFor) {
     EXPECT_TRUE(rowText(QStringLiteral("claim-row-d1")).value_or(QString()).contains(QStringLiteral("DISPUTED")));
 
     pick(QStringLiteral("claims-year"), 0);
-    ASSERT_TRUE(waitUntil([this] { return rowKeys(QStringLiteral("claim-row-")).size() == 4; }));
+    ASSERT_TRUE(waitUntil([this] { return rowsOf(QStringLiteral("claim-row-")).size() == 4; }));
     EXPECT_EQ(lastClaimsRead(), "/api/v1/pos/credit/claims") << "all years sends no year";
     pick(QStringLiteral("claims-company"), 1);
     pick(QStringLiteral("claims-status"), 5);
-    ASSERT_TRUE(waitUntil([this] { return rowKeys(QStringLiteral("claim-row-")) == QStringList{QStringLiteral("claim-row-x1")}; }));
+    ASSERT_TRUE(waitUntil([this] { return rowsOf(QStringLiteral("claim-row-")) == QStringList{QStringLiteral("claim-row-x1")}; }));
     EXPECT_EQ(lastClaimsRead(), "/api/v1/pos/credit/claims?companyId=co-1&status=CLOSED");
 
     for (TvRowsTable* table : view_->findChildren<TvRowsTable*>()) {
@@ -142,7 +142,7 @@ TEST_F(ClaimsTest, AReadyClaimIsMarkedSentThenClosed) {
     EXPECT_TRUE(shows(QStringLiteral("claim-mark-sent")));
     EXPECT_FALSE(shows(QStringLiteral("claim-close")));
     EXPECT_FALSE(enabled(QStringLiteral("claim-record-payment")));
-    EXPECT_EQ(rowKeys(QStringLiteral("claim-line-")), (QStringList{QStringLiteral("claim-line-l1"), QStringLiteral("claim-line-l2")}));
+    EXPECT_EQ(rowsOf(QStringLiteral("claim-line-")), (QStringList{QStringLiteral("claim-line-l1"), QStringLiteral("claim-line-l2")}));
     const QString returned = rowText(QStringLiteral("claim-line-l2")).value_or(QString());
     EXPECT_TRUE(returned.contains(QStringLiteral("Returned line · Patient returned a box"))) << returned.toStdString();
     EXPECT_TRUE(returned.contains(QStringLiteral("12.5%"))) << returned.toStdString();

@@ -46,8 +46,14 @@ protected:
         settle();
     }
 
-    // The keys of the rows shown under this prefix, in every table.
-    QStringList rowKeys(const QString& prefix) const {
+    // A customer owing 1,250.50 of a 2,000 limit, and one owing nothing.
+    void seedCustomers() {
+        credit_.addCustomer("c-1", "Mona Adel", "01012345678", "2000", "1250.50", 75);
+        credit_.addCustomer("c-2", "Karim Said", "01198765432", "500", "0");
+    }
+
+    // The keys of the table rows shown that begin with `prefix`.
+    QStringList rowsOf(const QString& prefix) const {
         QStringList keys;
         for (const TvRowsTable* table : view_->findChildren<TvRowsTable*>()) {
             for (int row = 0; row < table->model().rowCount(); ++row) {
@@ -55,12 +61,6 @@ protected:
             }
         }
         return keys;
-    }
-
-    // A customer owing 1,250.50 of a 2,000 limit, and one owing nothing.
-    void seedCustomers() {
-        credit_.addCustomer("c-1", "Mona Adel", "01012345678", "2000", "1250.50", 75);
-        credit_.addCustomer("c-2", "Karim Said", "01198765432", "500", "0");
     }
 
     FakeAccountingCredit credit_;

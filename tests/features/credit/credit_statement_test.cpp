@@ -39,7 +39,7 @@ TEST_F(CreditStatementTest, ShowsTheLinesPrintsThemAndNarrowsThePeriod) {
     signInOwner();
     openCredit(QStringLiteral("/human/credit/customers/c-1"));
     ASSERT_TRUE(waitFor(QStringLiteral("statement-print")));
-    EXPECT_EQ(rowKeys(QStringLiteral("statement-")), QStringList{QStringLiteral("statement-row-0")});
+    EXPECT_EQ(rowsOf(QStringLiteral("statement-")), QStringList{QStringLiteral("statement-row-0")});
     EXPECT_FALSE(shows(QStringLiteral("statement-all")));
     EXPECT_TRUE(find<QAbstractButton>(QStringLiteral("statement-record-payment"))->isEnabled());
     click(QStringLiteral("statement-print"));
@@ -54,7 +54,7 @@ TEST_F(CreditStatementTest, ShowsTheLinesPrintsThemAndNarrowsThePeriod) {
     auto* screen = view_->findChild<credit::CustomerStatementScreen*>();
     ASSERT_NE(screen, nullptr);
     screen->setPeriod(QStringLiteral("2025-07-01"), std::nullopt);
-    ASSERT_TRUE(waitUntil([this] { return !rowKeys(QStringLiteral("statement-forward")).isEmpty(); }));
+    ASSERT_TRUE(waitUntil([this] { return !rowsOf(QStringLiteral("statement-forward")).isEmpty(); }));
     EXPECT_EQ(credit_.requests().back().target, "/api/v1/pos/credit/customers/c-1/statement?from=2025-07-01");
     EXPECT_TRUE(shows(QStringLiteral("statement-all")));
     EXPECT_TRUE(shows(QStringLiteral("statement-print-note"))) << "the note survives the reload";
@@ -66,7 +66,7 @@ TEST_F(CreditStatementTest, NothingOwedLeavesRecordPaymentOff) {
     openCredit(QStringLiteral("/human/credit/customers/c-2"));
     ASSERT_TRUE(waitFor(QStringLiteral("statement-record-payment")));
     EXPECT_FALSE(find<QAbstractButton>(QStringLiteral("statement-record-payment"))->isEnabled());
-    EXPECT_TRUE(rowKeys(QStringLiteral("statement-row")).isEmpty());
+    EXPECT_TRUE(rowsOf(QStringLiteral("statement-row")).isEmpty());
 }
 
 TEST_F(CreditStatementTest, MonthsAndTheirLastDays) {
@@ -86,27 +86,27 @@ TEST_F(CreditStatementTest, PaymentsAskForTheChosenMonthAndKindAndDropALateAnswe
                         {"paid", "Claim 7"}, {"into", "CIB"}, {"received", "90"}, {"withheld", "5"}});
     signInOwner();
     openCredit(QStringLiteral("/human/credit/payments"));
-    ASSERT_TRUE(waitUntil([this] { return !rowKeys(QStringLiteral("payment-row-")).isEmpty(); }));
+    ASSERT_TRUE(waitUntil([this] { return !rowsOf(QStringLiteral("payment-row-")).isEmpty(); }));
     const QString month = cairoToday().left(7);
     EXPECT_EQ(credit_.requests().back().target, ("/api/v1/pos/credit/payments?from=" + month + "-01&to=" + monthEnd(month + "-01"))
                                                     .toStdString());
-    EXPECT_EQ(rowKeys(QStringLiteral("payment-row-")), QStringList{QStringLiteral("payment-row-p1")});
+    EXPECT_EQ(rowsOf(QStringLiteral("payment-row-")), QStringList{QStringLiteral("payment-row-p1")});
     const TvRowsTable* table = view_->findChild<TvRowsTable*>();
     EXPECT_EQ(table->model().textOf(0, {}).contains(QStringLiteral("Customer account")), true);
 
     // The month's answer is held; choosing all dates meanwhile wins.
     pick(QStringLiteral("payments-kind"), 2);
-    EXPECT_TRUE(rowKeys(QStringLiteral("payment-row-")).isEmpty() || true);
+    EXPECT_TRUE(rowsOf(QStringLiteral("payment-row-")).isEmpty() || true);
     accounting_.holdNextReply("/api/v1/pos/credit/payments");
     pick(QStringLiteral("payments-kind"), 0);
     ASSERT_TRUE(waitUntil([this] { return cloud_.holding(); }));
     pick(QStringLiteral("payments-month"), 0);
-    ASSERT_TRUE(waitUntil([this] { return rowKeys(QStringLiteral("payment-row-")).size() == 2; }));
+    ASSERT_TRUE(waitUntil([this] { return rowsOf(QStringLiteral("payment-row-")).size() == 2; }));
     EXPECT_EQ(credit_.requests().back().target, "/api/v1/pos/credit/payments");
     cloud_.releaseHeld();
     settle();
     settle();
-    EXPECT_EQ(rowKeys(QStringLiteral("payment-row-")).size(), 2) << "the late answer of the month is dropped";
+    EXPECT_EQ(rowsOf(QStringLiteral("payment-row-")).size(), 2) << "the late answer of the month is dropped";
 }
 
 }  // namespace
