@@ -50,6 +50,14 @@ QString noDate() {
     return L::tr(QStringLiteral("No date: the company has no days to pay"), QStringLiteral("بلا تاريخ: لا أيام سداد للشركة"));
 }
 
+// The days the sent day may take, and what follows from sending.
+TextView* dateRule(const QString& made, const QString& after) {
+    return mutedLine(L::tr(QStringLiteral("The date cannot be before the claim was made (%1) or after today."),
+                           QStringLiteral("لا يكون التاريخ قبل إنشاء المطالبة (%1) ولا بعد اليوم."))
+                         .arg(made) +
+                     u' ' + after);
+}
+
 QWidget* holder() {
     auto* widget = new QWidget;
     auto* layout = new QVBoxLayout(widget);
@@ -136,12 +144,8 @@ MarkSentForm::MarkSentForm(const CreditScope& scope, bool fullScreen, Json claim
         body.push_back(new PhoneCard({.title = howLabel, .thirdLine = how, .key = QStringLiteral("mark-sent-how")}));
         body.push_back(new PhoneCard({.title = byLabel, .thirdLine = scope_.userName, .key = QStringLiteral("mark-sent-by")}));
         body.push_back(expected_);
-        body.push_back(mutedLine(
-            L::tr(QStringLiteral("The date cannot be before the claim was made (%1) or after today. A claim takes payments "
-                                 "only once it is marked sent."),
-                  QStringLiteral("لا يكون التاريخ قبل إنشاء المطالبة (%1) ولا بعد اليوم. لا تقبل المطالبة سدادًا إلا بعد "
-                                 "تعليمها كمُرسلة."))
-                .arg(made)));
+        body.push_back(dateRule(made, L::tr(QStringLiteral("A claim takes payments only once it is marked sent."),
+                                            QStringLiteral("لا تقبل المطالبة سدادًا إلا بعد تعليمها كمُرسلة."))));
     } else {
         body.push_back(mutedLine(QStringList{creditText(claim_, "number"), companyName(claim_),
                                              L::tr(QStringLiteral("claimed %1"), QStringLiteral("المطالب به %1"))
@@ -151,12 +155,8 @@ MarkSentForm::MarkSentForm(const CreditScope& scope, bool fullScreen, Json claim
         body.push_back(keyValueLine(howLabel, how));
         body.push_back(keyValueLine(byLabel, scope_.userName));
         body.push_back(expected_);
-        body.push_back(mutedLine(
-            L::tr(QStringLiteral("The date cannot be before the claim was made (%1) or after today. Once sent, the claim "
-                                 "takes payments and leaves Needs attention."),
-                  QStringLiteral("لا يكون التاريخ قبل إنشاء المطالبة (%1) ولا بعد اليوم. بعد إرسالها تقبل المطالبة السداد "
-                                 "وتخرج من «يحتاج انتباهك»."))
-                .arg(made)));
+        body.push_back(dateRule(made, L::tr(QStringLiteral("Once sent, the claim takes payments and leaves Needs attention."),
+                                            QStringLiteral("بعد إرسالها تقبل المطالبة السداد وتخرج من «يحتاج انتباهك»."))));
     }
     fill(this, creditDialogFrame(
                    {.title = title,

@@ -172,6 +172,8 @@ TEST_F(ClaimsTest, AReadyClaimIsMarkedSentThenClosed) {
     click(QStringLiteral("claim-record-payment"));
     ASSERT_FALSE(navigated_.empty());
     EXPECT_EQ(navigated_.back(), QStringLiteral("/human/credit/company-payment?company=co-1&claim=r1"));
+    openCredit(QStringLiteral("/human/credit/claims/r1"));
+    ASSERT_TRUE(waitFor(QStringLiteral("claim-close")));
 
     click(QStringLiteral("claim-close"));
     ASSERT_TRUE(waitFor(QStringLiteral("close-confirm")));
