@@ -60,4 +60,9 @@ private:
     std::vector<RecordedRequest> requests_;
 };
 
+// Nile Care (1 % withholding, market price on) with two payable claims, a
+// paid and a ready one, and a stopped Delta Health with a sent claim;
+// one product with a market price and one without.
+void seedInsurance(FakeAccountingCompanies& companies);
+
 }  // namespace tovera::test

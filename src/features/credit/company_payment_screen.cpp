@@ -277,7 +277,7 @@ QCoro::Task<void> CompanyPaymentScreen::askHint(std::shared_ptr<CompanyClaimEntr
     };
     if (!typedAmountOk(received) || creditUnits(received) <= 0 || !companyId_) {
         entry->hint.reset();
-        refreshFigures();
+        showHint(entry);
         co_return;
     }
     std::shared_ptr<CreditApi> api = scope_.api;
@@ -291,7 +291,13 @@ QCoro::Task<void> CompanyPaymentScreen::askHint(std::shared_ptr<CompanyClaimEntr
         if (!stillAsked()) co_return;
         entry->hint.reset();
     }
-    self->refreshFigures();
+    self->showHint(entry);
+}
+
+void CompanyPaymentScreen::showHint(const std::shared_ptr<CompanyClaimEntry>& entry) {
+    for (EntryView& view : views_) {
+        if (view.entry == entry) replaceHeld(view.hint, view.hintHeld, hintLine(entry));
+    }
 }
 
 QCoro::Task<void> CompanyPaymentScreen::addRejected(std::shared_ptr<CompanyClaimEntry> entry) {
@@ -425,14 +431,13 @@ void CompanyPaymentScreen::unconfirmed() {
     // The payment may be booked: nothing typed for it can be sent again.
     disarmed_ = true;
     unconfirmedShown_ = true;
-    for (const auto& entry : entries_) entry->hintAsked++;
     static_cast<void>(loadClaims());
 }
 
-void CompanyPaymentScreen::refreshFigures() {
+void CompanyPaymentScreen::refreshFigures(const CompanyClaimEntry* changed) {
     for (EntryView& view : views_) {
+        if (changed && view.entry.get() != changed) continue;
         replaceHeld(view.after, view.afterHeld, afterBlock(*view.entry, phone_));
-        replaceHeld(view.hint, view.hintHeld, hintLine(view.entry));
     }
     const std::optional<QString> problem = this->problem();
     if (problemLine_) {
@@ -605,12 +610,12 @@ QWidget* CompanyPaymentScreen::claimBlock(EntryView& view, bool phone) {
     view.withheld = withheld;
     connect(received, &QLineEdit::textChanged, this, [this, entry](const QString& text) {
         entry->received = text;
-        refreshFigures();
+        refreshFigures(entry.get());
         static_cast<void>(askHint(entry));
     });
     connect(withheld, &QLineEdit::textChanged, this, [this, entry](const QString& text) {
         entry->withheld = text;
-        refreshFigures();
+        refreshFigures(entry.get());
     });
     items.push_back(sideBySide(
         {labeledField(L::tr(QStringLiteral("Amount received (EGP)"), QStringLiteral("المبلغ المستلم (ج.م)")), received),
