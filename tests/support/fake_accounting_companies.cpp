@@ -40,6 +40,11 @@ void FakeAccountingCompanies::addProduct(std::string id, std::string name, Json 
     products_[id] = {std::move(name), std::move(marketPrice)};
 }
 
+std::size_t FakeAccountingCompanies::requestsTo(const std::string& path) const {
+    return static_cast<std::size_t>(
+        std::count_if(requests_.begin(), requests_.end(), [&path](const RecordedRequest& request) { return request.path() == path; }));
+}
+
 Json* FakeAccountingCompanies::findCompany(const std::string& id) {
     for (Json& company : companies_) {
         if (text(company, "id") == id) return &company;

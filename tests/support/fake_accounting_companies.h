@@ -30,6 +30,8 @@ public:
 
     const std::vector<Json>& companyPayments() const { return applied_; }
     const std::vector<RecordedRequest>& requests() const { return requests_; }
+    // How many requests came to `path` (without its query).
+    std::size_t requestsTo(const std::string& path) const;
     const Json& claim(const std::string& id) const { return claims_.at(id); }
     const Json& company(const std::string& id) const;
     const Json& marketPrice(const std::string& productId) const { return products_.at(productId).answer; }

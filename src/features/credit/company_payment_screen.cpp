@@ -51,16 +51,7 @@ QString claimedOf(const Json& claim) { return creditText(creditObject(claim, "to
 QString claimNumber(const Json& claim) { return creditText(claim, "number"); }
 QString claimId(const Json& claim) { return creditText(claim, "id"); }
 
-QWidget* column(const std::vector<QWidget*>& items, int spacing = 12) {
-    auto* holder = new QWidget;
-    auto* layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget* item : items) {
-        if (item) layout->addWidget(item);
-    }
-    return holder;
-}
+QWidget* column(const std::vector<QWidget*>& items, int spacing = 12) { return stackedColumn(items, spacing); }
 
 QWidget* sideBySide(const std::vector<QWidget*>& items, bool phone, const std::vector<int>& stretches = {}) {
     if (phone) return column(items);
@@ -72,14 +63,6 @@ QWidget* sideBySide(const std::vector<QWidget*>& items, bool phone, const std::v
         layout->addWidget(items[at], at < stretches.size() ? stretches[at] : 1, Qt::AlignTop);
     }
     return row;
-}
-
-QWidget* holderOf(QVBoxLayout*& layout) {
-    auto* holder = new QWidget;
-    layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return holder;
 }
 
 // A box with a line-coloured border, corner radius 12.
@@ -621,7 +604,7 @@ QWidget* CompanyPaymentScreen::claimBlock(EntryView& view, bool phone) {
         {labeledField(L::tr(QStringLiteral("Amount received (EGP)"), QStringLiteral("المبلغ المستلم (ج.م)")), received),
          labeledField(L::tr(QStringLiteral("Withholding deducted (EGP)"), QStringLiteral("الخصم تحت حساب الضريبة (ج.م)")), withheld)},
         phone));
-    items.push_back(holderOf(view.hint));
+    items.push_back(heldSlot(view.hint));
     view.hintHeld = nullptr;
     replaceHeld(view.hint, view.hintHeld, hintLine(entry));
     if (!phone) {
@@ -633,7 +616,7 @@ QWidget* CompanyPaymentScreen::claimBlock(EntryView& view, bool phone) {
     }
     items.push_back(rejectedLines(entry, phone));
     if (phone) {
-        items.push_back(holderOf(view.after));
+        items.push_back(heldSlot(view.after));
         view.afterHeld = nullptr;
         replaceHeld(view.after, view.afterHeld, afterBlock(*entry, true));
         return column(items, 10);
@@ -705,7 +688,7 @@ QWidget* CompanyPaymentScreen::formBody(bool phone) {
         EntryView& view = views_.back();
         left.push_back(claimBlock(view, phone));
         if (!phone) {
-            afters.push_back(holderOf(view.after));
+            afters.push_back(heldSlot(view.after));
             replaceHeld(view.after, view.afterHeld, afterBlock(*entry, false));
         }
     }

@@ -2,7 +2,11 @@
 
 #include <QString>
 
+#include <vector>
+
 class QLineEdit;
+class QVBoxLayout;
+class QWidget;
 
 namespace tovera {
 
@@ -12,6 +16,11 @@ class TextView;
 QLineEdit* insuranceField(const QString& key, int maxLength = 0);
 // The hidden line a form's current problem shows in, in the error tone.
 TextView* insuranceErrorLine(const QString& key);
+
+// An empty holder whose layout (given back in `layout`) a part is swapped into.
+QWidget* heldSlot(QVBoxLayout*& layout);
+// The items one under another, `spacing` apart; none are skipped.
+QWidget* stackedColumn(const std::vector<QWidget*>& items, int spacing);
 
 // Words shared by the rejected-line dialog and the company payment screen.
 QString claimLineWords();

@@ -41,13 +41,7 @@ protected:
     std::size_t paymentsSent() const {
         return accounting_.requestsTo(FakeAccountingCompanies::kPayments).size();
     }
-    std::size_t claimReads() const {
-        std::size_t reads = 0;
-        for (const RecordedRequest& request : companies_.requests()) {
-            if (request.path() == "/api/v1/pos/credit/claims") ++reads;
-        }
-        return reads;
-    }
+    std::size_t claimReads() const { return companies_.requestsTo("/api/v1/pos/credit/claims"); }
 };
 
 TEST_F(CompanyPaymentTest, ListsOnlyTheCompanysPayableClaimsWithTheRoutesClaimFirst) {
