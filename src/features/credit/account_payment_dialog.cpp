@@ -187,7 +187,7 @@ void AccountPaymentForm::buildForm() {
     }
     balanceNow_ = mutedLine({});
     body.push_back(balanceNow_);
-    amount_ = insuranceField(QStringLiteral("account-payment-amount"), 0);
+    amount_ = creditField(QStringLiteral("account-payment-amount"), 0);
     amountInput(amount_);
     connect(amount_, &QLineEdit::textChanged, this, [this] { refresh(); });
     locked_.push_back(amount_);
@@ -210,7 +210,7 @@ void AccountPaymentForm::buildForm() {
     locked_.push_back(date_);
     body.push_back(spaced(labeledField(L::tr(QStringLiteral("Received on"), QStringLiteral("تاريخ الاستلام")), date_)));
     body.push_back(heldSlot(intoHolder_));
-    bankName_ = insuranceField(QStringLiteral("account-payment-bank-name"), 200);
+    bankName_ = creditField(QStringLiteral("account-payment-bank-name"), 200);
     connect(bankName_, &QLineEdit::textChanged, this, [this] { refresh(); });
     locked_.push_back(bankName_);
     bankField_ = spaced(labeledField(L::tr(QStringLiteral("Bank name"), QStringLiteral("اسم البنك")), bankName_));
@@ -225,7 +225,7 @@ void AccountPaymentForm::buildForm() {
     branchField_ = spaced(labeledField(L::tr(QStringLiteral("Branch"), QStringLiteral("الفرع")), branch));
     body.push_back(branchField_);
     body.push_back(heldSlot(methodHolder_));
-    note_ = insuranceField(QStringLiteral("account-payment-note"), 500);
+    note_ = creditField(QStringLiteral("account-payment-note"), 500);
     locked_.push_back(note_);
     body.push_back(spaced(labeledField(L::tr(QStringLiteral("Note (optional)"), QStringLiteral("ملاحظة (اختياري)")), note_)));
     body.push_back(mutedLine(oldestFirst()));

@@ -467,7 +467,7 @@ QWidget* CompanyPaymentScreen::dateAndInto(bool phone) {
                                            phone)};
     if (!phone && moneyPlaces_ && creditGiven(*moneyPlaces_, "basis")) items.push_back(mutedLine(serverLine(*moneyPlaces_, "basis")));
     if (place_ == QStringLiteral("bank")) {
-        QLineEdit* bank = insuranceField(QStringLiteral("pay-bank-name"), 200);
+        QLineEdit* bank = creditField(QStringLiteral("pay-bank-name"), 200);
         bank->setText(bankName_);
         connect(bank, &QLineEdit::textChanged, this, [this](const QString& text) {
             bankName_ = text;
@@ -582,7 +582,7 @@ QWidget* CompanyPaymentScreen::claimBlock(EntryView& view, bool phone) {
                                      {.size = 15, .weight = QFont::Bold}));
     }
     const auto amountField = [this](const QString& key, const QString& text) {
-        QLineEdit* field = insuranceField(key);
+        QLineEdit* field = creditField(key);
         amountInput(field);
         field->setText(text);
         field->setEnabled(!disarmed_);
@@ -693,7 +693,7 @@ QWidget* CompanyPaymentScreen::formBody(bool phone) {
         }
     }
     if (phone) left.push_back(dateAndInto(true));
-    QLineEdit* note = insuranceField(QStringLiteral("pay-note"), 500);
+    QLineEdit* note = creditField(QStringLiteral("pay-note"), 500);
     note->setText(note_);
     note->setEnabled(!disarmed_);
     connect(note, &QLineEdit::textChanged, this, [this](const QString& text) { note_ = text; });
@@ -704,7 +704,7 @@ QWidget* CompanyPaymentScreen::formBody(bool phone) {
         words->setObjectName(QStringLiteral("pay-unconfirmed"));
         left.push_back(words);
     }
-    problemLine_ = insuranceErrorLine(QStringLiteral("pay-problem"));
+    problemLine_ = creditErrorLine(QStringLiteral("pay-problem"));
     left.push_back(problemLine_);
     submit_ = new SubmitButton({.label = L::tr(QStringLiteral("Save payment"), QStringLiteral("حفظ السداد")),
                                 .action = [this] { return save(); },

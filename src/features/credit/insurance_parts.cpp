@@ -11,7 +11,7 @@ namespace tovera {
 
 using L = ToveraLanguage;
 
-QLineEdit* insuranceField(const QString& key, int maxLength) {
+QLineEdit* creditField(const QString& key, int maxLength) {
     auto* field = new QLineEdit;
     field->setObjectName(key);
     field->setMinimumHeight(48);
@@ -19,7 +19,7 @@ QLineEdit* insuranceField(const QString& key, int maxLength) {
     return field;
 }
 
-TextView* insuranceErrorLine(const QString& key) {
+TextView* creditErrorLine(const QString& key) {
     auto* line = new TextView({}, {.size = 13, .color = toneRoles(TvTone::error).foreground});
     line->setObjectName(key);
     line->hide();

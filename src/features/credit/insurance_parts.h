@@ -13,9 +13,9 @@ namespace tovera {
 class TextView;
 
 // A one-line field 48 high, keyed, stopping input at `maxLength` when given.
-QLineEdit* insuranceField(const QString& key, int maxLength = 0);
+QLineEdit* creditField(const QString& key, int maxLength = 0);
 // The hidden line a form's current problem shows in, in the error tone.
-TextView* insuranceErrorLine(const QString& key);
+TextView* creditErrorLine(const QString& key);
 
 // An empty holder whose layout (given back in `layout`) a part is swapped into.
 QWidget* heldSlot(QVBoxLayout*& layout);

@@ -63,10 +63,10 @@ MarketPriceForm::MarketPriceForm(const CreditScope& scope, bool fullScreen, Clos
     : QWidget(parent),
       scope_(scope),
       close_(std::move(close)),
-      search_(insuranceField(QStringLiteral("market-price-search"))),
-      price_(insuranceField(QStringLiteral("market-price-field"))),
-      problemLine_(insuranceErrorLine(QStringLiteral("market-price-problem"))),
-      failureLine_(insuranceErrorLine(QStringLiteral("market-price-failure"))) {
+      search_(creditField(QStringLiteral("market-price-search"))),
+      price_(creditField(QStringLiteral("market-price-field"))),
+      problemLine_(creditErrorLine(QStringLiteral("market-price-problem"))),
+      failureLine_(creditErrorLine(QStringLiteral("market-price-failure"))) {
     wordsDirection(search_);
     connect(search_, &QLineEdit::returnPressed, this, [this] { static_cast<void>(find()); });
     findButton_ = new TvButton(actionStyle(TvButtonKind::secondary, 48), L::tr(QStringLiteral("Find"), QStringLiteral("بحث")));
