@@ -128,11 +128,12 @@ CompanyPaymentScreen::CompanyPaymentScreen(const CreditScope& scope, std::option
         submit_ = nullptr;
         CreditPageSetup setup{.tab = CreditTab::payments};
         if (failure_) {
-            setup.body = creditFailurePanel(*failure_, [this] {
+            QWidget* panel = creditFailurePanel(*failure_, [this] {
                 failure_.reset();
                 static_cast<void>(loadStart());
             });
-            setup.phoneCards = std::vector<QWidget*>{};
+            if (phone) setup.phoneCards = std::vector<QWidget*>{panel};
+            else setup.body = panel;
             return setup;
         }
         if (saved_) {
