@@ -606,7 +606,6 @@ QWidget* CompanyPaymentScreen::claimBlock(EntryView& view, bool phone) {
          labeledField(L::tr(QStringLiteral("Withholding deducted (EGP)"), QStringLiteral("الخصم تحت حساب الضريبة (ج.م)")), withheld)},
         phone));
     items.push_back(heldSlot(view.hint));
-    view.hintHeld = nullptr;
     replaceHeld(view.hint, view.hintHeld, hintLine(entry));
     if (!phone) {
         items.push_back(new TextView(L::tr(QStringLiteral("Rejected lines"), QStringLiteral("السطور المرفوضة")),
@@ -617,9 +616,8 @@ QWidget* CompanyPaymentScreen::claimBlock(EntryView& view, bool phone) {
     }
     items.push_back(rejectedLines(entry, phone));
     if (phone) {
+        // The figures are drawn by the form's first refresh.
         items.push_back(heldSlot(view.after));
-        view.afterHeld = nullptr;
-        replaceHeld(view.after, view.afterHeld, afterBlock(*entry, true));
         return column(items, 10);
     }
     return new ClaimBox(column(items, 10));
@@ -688,10 +686,7 @@ QWidget* CompanyPaymentScreen::formBody(bool phone) {
         views_.push_back({.entry = entry});
         EntryView& view = views_.back();
         left.push_back(claimBlock(view, phone));
-        if (!phone) {
-            afters.push_back(heldSlot(view.after));
-            replaceHeld(view.after, view.afterHeld, afterBlock(*entry, false));
-        }
+        if (!phone) afters.push_back(heldSlot(view.after));
     }
     if (phone) left.push_back(dateAndInto(true));
     QLineEdit* note = creditField(QStringLiteral("pay-note"), 500);
