@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QLineEdit>
 
 #include "app/human_window_fixture.h"
@@ -63,7 +64,10 @@ TEST_F(CreditInsuranceEndToEndTest, AnOwnerSplitsACompanyPaymentOverTwoClaimsAnd
     ASSERT_TRUE(waitUntil([this] { return shown("pay-received-cl-1") && shown("pay-received-cl-2"); }));
 
     typeInto("pay-received-cl-1", QStringLiteral("396"));
-    ASSERT_TRUE(waitUntil([this] { return shown("pay-use-hint-cl-1"); }));
+    ASSERT_TRUE(waitUntil([this] {
+        auto* use = visible<QAbstractButton>("pay-use-hint-cl-1");
+        return use != nullptr && use->text() == QStringLiteral("Use 3.96");
+    }));
     click("pay-use-hint-cl-1");
     EXPECT_EQ(visible<QLineEdit>("pay-withheld-cl-1")->text(), QStringLiteral("3.96"));
     click("pay-add-rejected-cl-1");
