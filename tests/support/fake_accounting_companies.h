@@ -42,6 +42,8 @@ public:
 
     const std::vector<Json>& companyPayments() const { return applied_; }
     const std::vector<RecordedRequest>& requests() const { return requests_; }
+    // How many requests came to `path` (without its query).
+    std::size_t requestsTo(const std::string& path) const;
     const Json& claim(const std::string& id) const { return claims_.at(id); }
     const Json& company(const std::string& id) const;
     const Json& marketPrice(const std::string& productId) const { return products_.at(productId).answer; }
@@ -76,5 +78,10 @@ private:
     std::vector<RecordedRequest> requests_;
     std::string today_ = "2025-06-15";
 };
+
+// Nile Care (1 % withholding, market price on) with two payable claims, a
+// paid and a ready one, and a stopped Delta Health with a sent claim;
+// one product with a market price and one without.
+void seedInsurance(FakeAccountingCompanies& companies);
 
 }  // namespace tovera::test

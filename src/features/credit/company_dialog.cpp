@@ -32,7 +32,7 @@ using L = ToveraLanguage;
 QString listWords() { return L::tr(QStringLiteral("the insurance companies list"), QStringLiteral("قائمة شركات التأمين")); }
 
 QLineEdit* typedField(const QString& key, int maxLength, const QString& allowed, const QString& text) {
-    QLineEdit* field = insuranceField(key, maxLength);
+    QLineEdit* field = creditField(key, maxLength);
     field->setValidator(new QRegularExpressionValidator(QRegularExpression(allowed), field));
     field->setLayoutDirection(Qt::LeftToRight);
     field->setInputMethodHints(allowed.contains(u'.') ? Qt::ImhFormattedNumbersOnly : Qt::ImhDigitsOnly);
@@ -81,11 +81,11 @@ CompanyForm::CompanyForm(const CreditScope& scope, bool fullScreen, std::optiona
       company_(std::move(company)),
       close_(std::move(close)),
       approval_(company_ ? company_->value("approvalRequired", false) == true : true),
-      problemLine_(insuranceErrorLine(QStringLiteral("company-problem"))) {
+      problemLine_(creditErrorLine(QStringLiteral("company-problem"))) {
     const Json none = Json::object();
     const Json& known = company_ ? *company_ : none;
     const auto field = [&known](const QString& key, const char* member, int maxLength) {
-        QLineEdit* made = insuranceField(key, maxLength);
+        QLineEdit* made = creditField(key, maxLength);
         made->setText(creditText(known, member));
         return made;
     };

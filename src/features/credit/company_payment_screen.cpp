@@ -51,16 +51,7 @@ QString claimedOf(const Json& claim) { return creditText(creditObject(claim, "to
 QString claimNumber(const Json& claim) { return creditText(claim, "number"); }
 QString claimId(const Json& claim) { return creditText(claim, "id"); }
 
-QWidget* column(const std::vector<QWidget*>& items, int spacing = 12) {
-    auto* holder = new QWidget;
-    auto* layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget* item : items) {
-        if (item) layout->addWidget(item);
-    }
-    return holder;
-}
+QWidget* column(const std::vector<QWidget*>& items, int spacing = 12) { return stackedColumn(items, spacing); }
 
 QWidget* sideBySide(const std::vector<QWidget*>& items, bool phone, const std::vector<int>& stretches = {}) {
     if (phone) return column(items);
@@ -72,14 +63,6 @@ QWidget* sideBySide(const std::vector<QWidget*>& items, bool phone, const std::v
         layout->addWidget(items[at], at < stretches.size() ? stretches[at] : 1, Qt::AlignTop);
     }
     return row;
-}
-
-QWidget* holderOf(QVBoxLayout*& layout) {
-    auto* holder = new QWidget;
-    layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return holder;
 }
 
 // A box with a line-coloured border, corner radius 12.
@@ -145,11 +128,12 @@ CompanyPaymentScreen::CompanyPaymentScreen(const CreditScope& scope, std::option
         submit_ = nullptr;
         CreditPageSetup setup{.tab = CreditTab::payments};
         if (failure_) {
-            setup.body = creditFailurePanel(*failure_, [this] {
+            QWidget* panel = creditFailurePanel(*failure_, [this] {
                 failure_.reset();
                 static_cast<void>(loadStart());
             });
-            setup.phoneCards = std::vector<QWidget*>{};
+            if (phone) setup.phoneCards = std::vector<QWidget*>{panel};
+            else setup.body = panel;
             return setup;
         }
         if (saved_) {
@@ -277,7 +261,7 @@ QCoro::Task<void> CompanyPaymentScreen::askHint(std::shared_ptr<CompanyClaimEntr
     };
     if (!typedAmountOk(received) || creditUnits(received) <= 0 || !companyId_) {
         entry->hint.reset();
-        refreshFigures();
+        showHint(entry);
         co_return;
     }
     std::shared_ptr<CreditApi> api = scope_.api;
@@ -291,7 +275,13 @@ QCoro::Task<void> CompanyPaymentScreen::askHint(std::shared_ptr<CompanyClaimEntr
         if (!stillAsked()) co_return;
         entry->hint.reset();
     }
-    self->refreshFigures();
+    self->showHint(entry);
+}
+
+void CompanyPaymentScreen::showHint(const std::shared_ptr<CompanyClaimEntry>& entry) {
+    for (EntryView& view : views_) {
+        if (view.entry == entry) replaceHeld(view.hint, view.hintHeld, hintLine(entry));
+    }
 }
 
 QCoro::Task<void> CompanyPaymentScreen::addRejected(std::shared_ptr<CompanyClaimEntry> entry) {
@@ -425,14 +415,13 @@ void CompanyPaymentScreen::unconfirmed() {
     // The payment may be booked: nothing typed for it can be sent again.
     disarmed_ = true;
     unconfirmedShown_ = true;
-    for (const auto& entry : entries_) entry->hintAsked++;
     static_cast<void>(loadClaims());
 }
 
-void CompanyPaymentScreen::refreshFigures() {
+void CompanyPaymentScreen::refreshFigures(const CompanyClaimEntry* changed) {
     for (EntryView& view : views_) {
+        if (changed && view.entry.get() != changed) continue;
         replaceHeld(view.after, view.afterHeld, afterBlock(*view.entry, phone_));
-        replaceHeld(view.hint, view.hintHeld, hintLine(view.entry));
     }
     const std::optional<QString> problem = this->problem();
     if (problemLine_) {
@@ -479,7 +468,7 @@ QWidget* CompanyPaymentScreen::dateAndInto(bool phone) {
                                            phone)};
     if (!phone && moneyPlaces_ && creditGiven(*moneyPlaces_, "basis")) items.push_back(mutedLine(serverLine(*moneyPlaces_, "basis")));
     if (place_ == QStringLiteral("bank")) {
-        QLineEdit* bank = insuranceField(QStringLiteral("pay-bank-name"), 200);
+        QLineEdit* bank = creditField(QStringLiteral("pay-bank-name"), 200);
         bank->setText(bankName_);
         connect(bank, &QLineEdit::textChanged, this, [this](const QString& text) {
             bankName_ = text;
@@ -594,7 +583,7 @@ QWidget* CompanyPaymentScreen::claimBlock(EntryView& view, bool phone) {
                                      {.size = 15, .weight = QFont::Bold}));
     }
     const auto amountField = [this](const QString& key, const QString& text) {
-        QLineEdit* field = insuranceField(key);
+        QLineEdit* field = creditField(key);
         amountInput(field);
         field->setText(text);
         field->setEnabled(!disarmed_);
@@ -605,19 +594,18 @@ QWidget* CompanyPaymentScreen::claimBlock(EntryView& view, bool phone) {
     view.withheld = withheld;
     connect(received, &QLineEdit::textChanged, this, [this, entry](const QString& text) {
         entry->received = text;
-        refreshFigures();
+        refreshFigures(entry.get());
         static_cast<void>(askHint(entry));
     });
     connect(withheld, &QLineEdit::textChanged, this, [this, entry](const QString& text) {
         entry->withheld = text;
-        refreshFigures();
+        refreshFigures(entry.get());
     });
     items.push_back(sideBySide(
         {labeledField(L::tr(QStringLiteral("Amount received (EGP)"), QStringLiteral("المبلغ المستلم (ج.م)")), received),
          labeledField(L::tr(QStringLiteral("Withholding deducted (EGP)"), QStringLiteral("الخصم تحت حساب الضريبة (ج.م)")), withheld)},
         phone));
-    items.push_back(holderOf(view.hint));
-    view.hintHeld = nullptr;
+    items.push_back(heldSlot(view.hint));
     replaceHeld(view.hint, view.hintHeld, hintLine(entry));
     if (!phone) {
         items.push_back(new TextView(L::tr(QStringLiteral("Rejected lines"), QStringLiteral("السطور المرفوضة")),
@@ -628,9 +616,8 @@ QWidget* CompanyPaymentScreen::claimBlock(EntryView& view, bool phone) {
     }
     items.push_back(rejectedLines(entry, phone));
     if (phone) {
-        items.push_back(holderOf(view.after));
-        view.afterHeld = nullptr;
-        replaceHeld(view.after, view.afterHeld, afterBlock(*entry, true));
+        // The figures are drawn by the form's first refresh.
+        items.push_back(heldSlot(view.after));
         return column(items, 10);
     }
     return new ClaimBox(column(items, 10));
@@ -699,13 +686,10 @@ QWidget* CompanyPaymentScreen::formBody(bool phone) {
         views_.push_back({.entry = entry});
         EntryView& view = views_.back();
         left.push_back(claimBlock(view, phone));
-        if (!phone) {
-            afters.push_back(holderOf(view.after));
-            replaceHeld(view.after, view.afterHeld, afterBlock(*entry, false));
-        }
+        if (!phone) afters.push_back(heldSlot(view.after));
     }
     if (phone) left.push_back(dateAndInto(true));
-    QLineEdit* note = insuranceField(QStringLiteral("pay-note"), 500);
+    QLineEdit* note = creditField(QStringLiteral("pay-note"), 500);
     note->setText(note_);
     note->setEnabled(!disarmed_);
     connect(note, &QLineEdit::textChanged, this, [this](const QString& text) { note_ = text; });
@@ -716,7 +700,7 @@ QWidget* CompanyPaymentScreen::formBody(bool phone) {
         words->setObjectName(QStringLiteral("pay-unconfirmed"));
         left.push_back(words);
     }
-    problemLine_ = insuranceErrorLine(QStringLiteral("pay-problem"));
+    problemLine_ = creditErrorLine(QStringLiteral("pay-problem"));
     left.push_back(problemLine_);
     submit_ = new SubmitButton({.label = L::tr(QStringLiteral("Save payment"), QStringLiteral("حفظ السداد")),
                                 .action = [this] { return save(); },

@@ -76,7 +76,9 @@ private:
     QCoro::Task<void> save();
     void unconfirmed();
     void redraw();
-    void refreshFigures();
+    // The figures of the changed entry (all without one), the problem and the Save button.
+    void refreshFigures(const CompanyClaimEntry* changed = nullptr);
+    void showHint(const std::shared_ptr<CompanyClaimEntry>& entry);
     void fail(const AccountingFailure& failure);
 
     const Json* company() const;

@@ -1,6 +1,7 @@
 #include "features/credit/insurance_parts.h"
 
 #include <QLineEdit>
+#include <QVBoxLayout>
 
 #include "ui/design/text_view.h"
 #include "ui/design/tv_tone.h"
@@ -10,7 +11,7 @@ namespace tovera {
 
 using L = ToveraLanguage;
 
-QLineEdit* insuranceField(const QString& key, int maxLength) {
+QLineEdit* creditField(const QString& key, int maxLength) {
     auto* field = new QLineEdit;
     field->setObjectName(key);
     field->setMinimumHeight(48);
@@ -18,11 +19,30 @@ QLineEdit* insuranceField(const QString& key, int maxLength) {
     return field;
 }
 
-TextView* insuranceErrorLine(const QString& key) {
+TextView* creditErrorLine(const QString& key) {
     auto* line = new TextView({}, {.size = 13, .color = toneRoles(TvTone::error).foreground});
     line->setObjectName(key);
     line->hide();
     return line;
+}
+
+QWidget* heldSlot(QVBoxLayout*& layout) {
+    auto* holder = new QWidget;
+    layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return holder;
+}
+
+QWidget* stackedColumn(const std::vector<QWidget*>& items, int spacing) {
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget* item : items) {
+        if (item) layout->addWidget(item);
+    }
+    return holder;
 }
 
 QString claimLineWords() { return L::tr(QStringLiteral("Claim line"), QStringLiteral("سطر المطالبة")); }

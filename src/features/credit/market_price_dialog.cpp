@@ -33,22 +33,7 @@ namespace {
 
 using L = ToveraLanguage;
 
-QWidget* stack(const std::vector<QWidget*>& items, int spacing = 8) {
-    auto* holder = new QWidget;
-    auto* layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget* item : items) layout->addWidget(item);
-    return holder;
-}
-
-QWidget* holderOf(QVBoxLayout*& layout) {
-    auto* holder = new QWidget;
-    layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return holder;
-}
+QWidget* stack(const std::vector<QWidget*>& items, int spacing = 8) { return stackedColumn(items, spacing); }
 
 QString batchLine(const CreditScope& scope, const Json& entry) {
     if (!creditGiven(entry, "price")) return serverLine(entry, "basis");
@@ -78,10 +63,10 @@ MarketPriceForm::MarketPriceForm(const CreditScope& scope, bool fullScreen, Clos
     : QWidget(parent),
       scope_(scope),
       close_(std::move(close)),
-      search_(insuranceField(QStringLiteral("market-price-search"))),
-      price_(insuranceField(QStringLiteral("market-price-field"))),
-      problemLine_(insuranceErrorLine(QStringLiteral("market-price-problem"))),
-      failureLine_(insuranceErrorLine(QStringLiteral("market-price-failure"))) {
+      search_(creditField(QStringLiteral("market-price-search"))),
+      price_(creditField(QStringLiteral("market-price-field"))),
+      problemLine_(creditErrorLine(QStringLiteral("market-price-problem"))),
+      failureLine_(creditErrorLine(QStringLiteral("market-price-failure"))) {
     wordsDirection(search_);
     connect(search_, &QLineEdit::returnPressed, this, [this] { static_cast<void>(find()); });
     findButton_ = new TvButton(actionStyle(TvButtonKind::secondary, 48), L::tr(QStringLiteral("Find"), QStringLiteral("بحث")));
@@ -95,7 +80,7 @@ MarketPriceForm::MarketPriceForm(const CreditScope& scope, bool fullScreen, Clos
     searchBusy_ = new BusyBar(row);
     searchPart_ = stack({labeledField(L::tr(QStringLiteral("Product (name or own code)"), QStringLiteral("المنتج (الاسم أو الرمز الخاص)")),
                                       searchBusy_),
-                         holderOf(resultsHolder_)});
+                         heldSlot(resultsHolder_)});
     amountInput(price_);
     price_->setFixedWidth(280);
     connect(price_, &QLineEdit::textChanged, this, [this] { refreshAction(); });
@@ -108,7 +93,7 @@ MarketPriceForm::MarketPriceForm(const CreditScope& scope, bool fullScreen, Clos
     pricePart_->hide();
     QWidget* frame = creditDialogFrame(
         {.title = L::tr(QStringLiteral("Latest market price"), QStringLiteral("أحدث سعر في السوق")),
-         .body = {searchPart_, holderOf(productHolder_), pricePart_, holderOf(historyHolder_), failureLine_},
+         .body = {searchPart_, heldSlot(productHolder_), pricePart_, heldSlot(historyHolder_), failureLine_},
          .action = [this](bool phone) -> QWidget* {
              submit_ = new SubmitButton({.label = L::tr(QStringLiteral("Save"), QStringLiteral("حفظ")),
                                          .action = [this] { return save(); },

@@ -56,10 +56,10 @@ RejectedLineForm::RejectedLineForm(const CreditScope& scope, bool fullScreen, st
       lines_(std::move(lines)),
       taken_(std::move(taken)),
       close_(std::move(close)),
-      amount_(insuranceField(QStringLiteral("rejected-amount"))),
-      reason_(insuranceField(QStringLiteral("rejected-reason"), 500)),
+      amount_(creditField(QStringLiteral("rejected-amount"))),
+      reason_(creditField(QStringLiteral("rejected-reason"), 500)),
       claimed_(mutedLine({})),
-      problemLine_(insuranceErrorLine(QStringLiteral("rejected-problem"))) {
+      problemLine_(creditErrorLine(QStringLiteral("rejected-problem"))) {
     PickField<QString>::Choices choices;
     for (const Json& line : lines_) choices.emplace_back(creditText(line, "id"), lineLabel(line));
     auto* pick = new PickField<QString>(std::nullopt, std::move(choices), [this](const QString& id) {

@@ -41,13 +41,7 @@ protected:
     std::size_t paymentsSent() const {
         return accounting_.requestsTo(FakeAccountingCompanies::kPayments).size();
     }
-    std::size_t claimReads() const {
-        std::size_t reads = 0;
-        for (const RecordedRequest& request : companies_.requests()) {
-            if (request.path() == "/api/v1/pos/credit/claims") ++reads;
-        }
-        return reads;
-    }
+    std::size_t claimReads() const { return companies_.requestsTo("/api/v1/pos/credit/claims"); }
 };
 
 TEST_F(CompanyPaymentTest, ListsOnlyTheCompanysPayableClaimsWithTheRoutesClaimFirst) {
@@ -87,7 +81,7 @@ TEST_F(CompanyPaymentTest, EverySplitStaysWithinWhatTheClaimHasOpen) {
          "EGP -0.01"},
         {"over with withholding", "100", "20.5", "More than is still open on CL-2025-04: received + withheld + rejected is 120.50, still open "
                                                  "is 120.00.", "EGP -0.50"},
-        {"three decimals", "12.345", "", "Amounts are 0 or more, with up to 2 decimals.", "EGP 107.6550"},
+        {"three decimals", "12.345", "", "Amounts are 0 or more, with up to 2 decimals.", "EGP 107.66"},
         {"a trailing point", "12.", "", "Amounts are 0 or more, with up to 2 decimals.", "EGP 108.00"},
         {"exactly open", "118.80", "1.20", "Pick where the money went.", "EGP 0.00"},
         {"nothing", "", "", "", "EGP 120.00"},

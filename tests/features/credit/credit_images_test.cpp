@@ -28,22 +28,6 @@ protected:
         ClaimsFixture::TearDown();
     }
 
-    template <class Each>
-    void everyLook(const Each& each) {
-        for (const QSize size : {QSize(1280, 720), QSize(420, 900)}) {
-            for (const char* language : {"en", "ar"}) {
-                for (const bool dark : {false, true}) {
-                    SCOPED_TRACE(std::string(language) + (dark ? " dark" : " light") + (size.width() < 640 ? " narrow" : ""));
-                    ToveraLook::instance().apply(QLocale(QString::fromLatin1(language)), dark);
-                    each(size, size.width() < 640 ? QStringLiteral("narrow") : QString());
-                    router_.reset();
-                    view_.reset();
-                    settle();
-                }
-            }
-        }
-    }
-
     void savePage(const QString& location, const QString& shown, const QString& name) {
         everyLook([&](QSize size, const QString& variant) {
             openCredit(location, size);

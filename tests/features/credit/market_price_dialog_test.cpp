@@ -31,11 +31,7 @@ protected:
         settle();
     }
     QString saveLabel() { return find<QAbstractButton>(QStringLiteral("market-price-save"))->text(); }
-    std::size_t searches() const {
-        std::size_t count = 0;
-        for (const RecordedRequest& request : companies_.requests()) count += request.path() == "/api/v1/pos/credit/products";
-        return count;
-    }
+    std::size_t searches() const { return companies_.requestsTo("/api/v1/pos/credit/products"); }
 
     std::shared_ptr<CreditScope> scope_;
     std::shared_ptr<std::optional<std::optional<bool>>> shown_;

@@ -18,13 +18,7 @@ protected:
         ASSERT_TRUE(waitFor(QStringLiteral("rejected-line")));
     }
     QString problem() { return shows(QStringLiteral("rejected-problem")) ? textOf(QStringLiteral("rejected-problem")) : QString(); }
-    std::size_t claimReads() const {
-        std::size_t reads = 0;
-        for (const RecordedRequest& request : companies_.requests()) {
-            if (request.path() == "/api/v1/pos/credit/claims/cl-1") ++reads;
-        }
-        return reads;
-    }
+    std::size_t claimReads() const { return companies_.requestsTo("/api/v1/pos/credit/claims/cl-1"); }
 };
 
 TEST(RejectableLines, OffersSalesThatWereNeitherReturnedNorHaveAReturnLine) {
