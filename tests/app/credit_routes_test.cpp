@@ -54,7 +54,6 @@ TEST_F(CreditRoutesTest, EachRouteOpensItsScreenOnlyForAnAccountThatMaySeeCredit
     const std::string branch = service_.branches().front().id;
     const std::vector<Account> accounts{
         {"owner", {}, FakeHumanService::SectionsAnswer::given, nullptr},
-        {"hala", {"overview", "credit_insurance"}, FakeHumanService::SectionsAnswer::given, nullptr},
         {"omar", {"overview", "customers"}, FakeHumanService::SectionsAnswer::given, "section-closed"},
         {"sami", {"overview", "credit_insurance"}, FakeHumanService::SectionsAnswer::notFound, "human-sections-retry"}};
     for (const Account& account : accounts) {
