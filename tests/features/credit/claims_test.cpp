@@ -109,6 +109,9 @@ TEST_F(ClaimsTest, TheFiltersNarrowWhatTheServiceIsAskedFor) {
     ASSERT_TRUE(waitUntil([this] { return rowsOf(QStringLiteral("claim-row-")).size() == 4; }));
     EXPECT_EQ(lastClaimsRead(), "/api/v1/pos/credit/claims") << "all years sends no year";
     pick(QStringLiteral("claims-company"), 1);
+    ASSERT_TRUE(waitUntil([this] {
+        return rowsOf(QStringLiteral("claim-row-")) == QStringList{QStringLiteral("claim-row-r1"), QStringLiteral("claim-row-x1")};
+    }));
     pick(QStringLiteral("claims-status"), 5);
     ASSERT_TRUE(waitUntil([this] { return rowsOf(QStringLiteral("claim-row-")) == QStringList{QStringLiteral("claim-row-x1")}; }));
     EXPECT_EQ(lastClaimsRead(), "/api/v1/pos/credit/claims?companyId=co-1&status=CLOSED");
