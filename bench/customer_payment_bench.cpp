@@ -66,7 +66,24 @@ void BarePayment(benchmark::State& state) {
     const std::string actor = "MAIN_CUSTOMER_PAYMENT/" + files().scope.key() + "/cashier";
     // An envelope of the writer's size, made once: the bare side does no JSON work.
     const std::string envelope(900, 'e');
-    const std::string document(520, 'd');
+    // A payment document of the service's size, made once; the number scan reads it as the service's.
+    const std::string document = Json{{"id", test::testUuid(1)},
+                                      {"number", "CP-2026-00001"},
+                                      {"customer_id", kCustomer},
+                                      {"payment_method_id", test::testUuid(800)},
+                                      {"amount", "150.00"},
+                                      {"business_date", "2026-03-01"},
+                                      {"business_day_opening_id", test::testUuid(4)},
+                                      {"occurred_at", "2026-03-01T10:00:00Z"},
+                                      {"note", nullptr},
+                                      {"operation_id", test::testUuid(2)},
+                                      {"customer_name", "Mona"},
+                                      {"method_name", "Cash"},
+                                      {"received", "200.0000"},
+                                      {"balance_before", nullptr},
+                                      {"balance_after", nullptr},
+                                      {"synced_time", nullptr}}
+                                     .dump();
     for (auto _ : state) {
         const std::string requestId = test::testUuid(9000000 + nextId());
         const std::string operationId = test::testUuid(5000000 + nextId());
