@@ -26,18 +26,14 @@ namespace {
 using namespace tovera;
 
 constexpr int kEvidence = 3;
-const std::string kSession = "3d4e5f6a-7b8c-4d9e-bfa0-2b3c4d5e6f7a";
 
 using bench::files;
+using bench::requireLeaseOwnerText;
 
 // Request numbers stay fresh across the library's repeated runs.
 std::int64_t nextRequest() {
     static std::int64_t request = 0;
     return ++request;
-}
-
-void requireLeaseOwnerText(const std::string& owner) {
-    if (owner != kSession) throw StateError("Foreign Main lease");
 }
 
 void requireLeaseOwner(StorageTransaction&, const std::string& owner) { requireLeaseOwnerText(owner); }
@@ -66,29 +62,13 @@ void BareCommit(benchmark::State& state, const char* journalMode) {
         const std::int64_t request = nextRequest();
         const std::string operationId = test::testUuid(100000 + request);
         db.exec("BEGIN IMMEDIATE");
-        auto gates = db.prepare("SELECT name,owner FROM local_business_gates");
-        while (gates.step()) requireLeaseOwnerText(gates.text(1));
-        auto last = db.prepare("SELECT last_sequence FROM main_metadata WHERE id=1");
-        last.step();
-        const std::string sequence = std::to_string(std::stoll(last.text(0)) + 1);
-        LocalDocuments documents(db);
-        for (int n = 0; n < kEvidence; ++n) {
-            documents.put("EVIDENCE", operationId + "/" + std::to_string(n), R"({"evidence":true})");
-        }
-        db.prepare("INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES(?,?,?)")
-            .bindText(1, operationId)
-            .bindText(2, sequence)
-            .bindBlob(3, envelope)
-            .run();
-        db.prepare("INSERT INTO local_requests(actor_key,request_id,intent_hash,result_json,operation_id) "
-                   "VALUES(?,?,?,?,?)")
-            .bindText(1, "MAIN_ORDER/test")
-            .bindText(2, test::testUuid(request))
-            .bindText(3, std::string(64, 'a'))
-            .bindText(4, R"({"sequence":")" + sequence + "\"}")
-            .bindText(5, operationId)
-            .run();
-        db.prepare("UPDATE main_metadata SET last_sequence=? WHERE id=1").bindText(1, sequence).run();
+        bench::bareCommandWrites(db, "MAIN_ORDER/test", test::testUuid(request), operationId, envelope,
+                                 requireLeaseOwnerText, [&operationId](LocalDocuments& documents) {
+                                     for (int n = 0; n < kEvidence; ++n) {
+                                         documents.put("EVIDENCE", operationId + "/" + std::to_string(n),
+                                                       R"({"evidence":true})");
+                                     }
+                                 });
         db.exec("COMMIT");
     }
     // The storage's own mode again for the benchmarks after this one.
@@ -129,13 +109,6 @@ BENCHMARK(WriterRetry)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    // The file exists, encrypted and at the current schema, with its boundary
-    // and this session's lease, before anything is measured.
-    auto created = test::runTask(MainStorage::open(files().file, files().scope, files().keys));
-    test::runTask(created->serialized([](StorageTransaction& transaction) {
-        transaction.connection().exec("UPDATE main_metadata SET last_sequence='0' WHERE id=1");
-        transaction.connection().exec("INSERT INTO local_business_gates VALUES('LEASE','" + kSession + "')");
-    }));
-    test::runTask(created->close());
+    bench::createLeasedFile();
     return bench::runBenchmarks(argc, argv);
 }

@@ -15,6 +15,7 @@
 #include "features/configuration/pharmacy_configuration_page.h"
 #include "features/counts/count_review_page.h"
 #include "features/credit/credit_routes.h"
+#include "features/credit/market_price_dialog.h"
 #include "features/inbox/inbox_host.h"
 #include "features/inbox/inbox_unread_watch.h"
 #include "features/payouts/management_payouts_host.h"
@@ -209,9 +210,12 @@ std::vector<Route> userRoutes(UserRouteInputs inputs) {
         {.path = QStringLiteral("/human/setup"),
          .redirect = userRedirect(inputs.signIn),
          .frame = userFrame(UserSection::setup),
-         .page = [&controller](Router& router) -> QWidget* {
-             return new SectionGate(controller, UserSection::setup, [&controller, &router] {
-                 return new SaleSetupHost(controller, [&router] { router.goLater(QStringLiteral("/human")); });
+         .page = [&controller, &session = inputs.accounting, device = inputs.accountingDevice](Router& router) -> QWidget* {
+             return new SectionGate(controller, UserSection::setup, [&controller, &router, &session, device] {
+                 return new SaleSetupHost(controller, [&router] { router.goLater(QStringLiteral("/human")); },
+                                          [&session, device](QWidget* opener) {
+                                              static_cast<void>(openMarketPriceDialog(opener, session, device));
+                                          });
              });
          }},
         {.path = QStringLiteral("/human/inbox"),

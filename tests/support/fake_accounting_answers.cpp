@@ -1,6 +1,7 @@
 #include "support/fake_accounting_answers.h"
 
 
+#include "protocol/accounting/withholding.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/wire_json.h"
 
@@ -13,6 +14,13 @@ FakeAnswer accountingRefusal(int status, const std::string& code, const std::str
     if (!details.is_null()) body["details"] = details;
     return jsonAnswer(status, body);
 }
+
+std::string memberText(const Json& object, const char* key) {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+BigInteger memberUnits(const Json& object, const char* key) { return amountUnits(memberText(object, key)); }
 
 std::optional<Json> objectBody(const RecordedRequest& request) {
     try {

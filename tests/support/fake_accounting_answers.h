@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "protocol/core/exact_values.h"
 #include "protocol/core/json.h"
 #include "support/fake_cloud.h"
 
@@ -13,6 +14,9 @@ namespace tovera::test {
 FakeAnswer jsonAnswer(int status, const Json& body);
 FakeAnswer accountingRefusal(int status, const std::string& code, const std::string& detail,
                              const Json& details = nullptr);
+// A member that is a string, else empty; and its money text as units of 1/10,000 (0 when it reads as none).
+std::string memberText(const Json& object, const char* key);
+BigInteger memberUnits(const Json& object, const char* key);
 // The request's body when it is a JSON object.
 std::optional<Json> objectBody(const RecordedRequest& request);
 // The parts of a multipart/form-data body: each part's name, file name,

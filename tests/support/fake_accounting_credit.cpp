@@ -4,16 +4,6 @@
 #include "protocol/core/exact_values.h"
 
 namespace tovera::test {
-namespace {
-
-std::string text(const Json& object, const char* key) {
-    const auto found = object.find(key);
-    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
-BigInteger units(const Json& object, const char* key) { return amountUnits(text(object, key)); }
-
-}  // namespace
 
 void FakeAccountingCredit::addCustomer(std::string id, std::string name, std::string phone, std::string limit,
                                        std::string balance, int oldestDays) {
@@ -39,7 +29,7 @@ void FakeAccountingCredit::addCustomer(std::string id, std::string name, std::st
 
 std::string FakeAccountingCredit::balanceOf(const std::string& customerId) const {
     const auto found = customers_.find(customerId);
-    return found == customers_.end() ? std::string() : text(found->second.row, "balance");
+    return found == customers_.end() ? std::string() : memberText(found->second.row, "balance");
 }
 
 std::optional<FakeAnswer> FakeAccountingCredit::route(const RecordedRequest& request, const std::string& path) {
@@ -78,9 +68,9 @@ FakeAnswer FakeAccountingCredit::statement(const RecordedRequest& request, const
     BigInteger forward = 0;
     bool before = false;
     for (const Json& line : found->second.lines) {
-        const std::string day = text(line, "date");
+        const std::string day = memberText(line, "date");
         if (from && day < *from) {
-            forward = units(line, "balance");
+            forward = memberUnits(line, "balance");
             before = true;
             continue;
         }
@@ -111,8 +101,8 @@ FakeAnswer FakeAccountingCredit::payments(const RecordedRequest& request) const 
     Json items = Json::array();
     // Newest first.
     for (auto payment = payments_.rbegin(); payment != payments_.rend(); ++payment) {
-        const std::string day = text(*payment, "date");
-        if (kind && text(*payment, "kind") != *kind) continue;
+        const std::string day = memberText(*payment, "date");
+        if (kind && memberText(*payment, "kind") != *kind) continue;
         if ((from && day < *from) || (to && day > *to)) continue;
         items.push_back(*payment);
     }
@@ -122,11 +112,11 @@ FakeAnswer FakeAccountingCredit::payments(const RecordedRequest& request) const 
 FakeAnswer FakeAccountingCredit::pay(const RecordedRequest& request) {
     const std::optional<Json> body = objectBody(request);
     if (!body) return accountingRefusal(400, "VALIDATION_ERROR", "body required");
-    const auto found = customers_.find(text(*body, "customerId"));
+    const auto found = customers_.find(memberText(*body, "customerId"));
     if (found == customers_.end()) return accountingRefusal(404, "NOT_FOUND", "No such customer");
-    const BigInteger amount = units(*body, "amount");
+    const BigInteger amount = memberUnits(*body, "amount");
     Json& row = found->second.row;
-    const BigInteger before = units(row, "balance");
+    const BigInteger before = memberUnits(row, "balance");
     if (amount <= 0) return accountingRefusal(400, "VALIDATION_ERROR", "amount must be above 0");
     if (amount > before) return accountingRefusal(409, "MORE_THAN_OPEN", "");
     const bool accounting = places_.value("accounting", false);
@@ -134,10 +124,10 @@ FakeAnswer FakeAccountingCredit::pay(const RecordedRequest& request) {
     if (!accounting && body->contains("moneyAccountId")) return accountingRefusal(400, "MONEY_ACCOUNTS_NEED_ACCOUNTING", "");
     const BigInteger after = before - amount;
     row["balance"] = moneyText(after);
-    row["available"] = moneyText(amountUnits(text(row, "creditLimit")) - after);
+    row["available"] = moneyText(amountUnits(memberText(row, "creditLimit")) - after);
     row["ages"]["d0_30"] = moneyText(after);
     const std::string number = "CP-" + std::to_string(1000 + applied_.size() + 1);
-    const std::string day = text(*body, "receivedOn");
+    const std::string day = memberText(*body, "receivedOn");
     found->second.lines.push_back(
         {{"date", day}, {"document", number}, {"what", "Payment"}, {"paid", moneyText(amount)}, {"balance", moneyText(after)}});
     applied_.push_back(*body);

@@ -14,6 +14,7 @@
 #include "features/credit/credit_dialog.h"
 #include "features/credit/credit_parts.h"
 #include "features/credit/credit_words.h"
+#include "features/credit/insurance_parts.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/failure_log.h"
 #include "ui/controls/action_styles.h"
@@ -42,22 +43,6 @@ QString listWords() {
 BigInteger unitsOf(const Json& object, const char* key) { return accounting::units(creditText(object, key)); }
 
 QString balanceText(const Json& customer) { return bucketLine({creditText(customer, "balance")}); }
-
-QLineEdit* textField(const QString& key, int maxLength) {
-    auto* field = new QLineEdit;
-    field->setObjectName(key);
-    field->setMinimumHeight(48);
-    if (maxLength > 0) field->setMaxLength(maxLength);
-    return field;
-}
-
-QWidget* holderOf(QVBoxLayout*& layout) {
-    auto* holder = new QWidget;
-    layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return holder;
-}
 
 QWidget* spaced(QWidget* field) {
     auto* holder = new QWidget;
@@ -202,7 +187,7 @@ void AccountPaymentForm::buildForm() {
     }
     balanceNow_ = mutedLine({});
     body.push_back(balanceNow_);
-    amount_ = textField(QStringLiteral("account-payment-amount"), 0);
+    amount_ = creditField(QStringLiteral("account-payment-amount"), 0);
     amountInput(amount_);
     connect(amount_, &QLineEdit::textChanged, this, [this] { refresh(); });
     locked_.push_back(amount_);
@@ -211,7 +196,7 @@ void AccountPaymentForm::buildForm() {
         L::isArabic() && scope_.currency == u"EGP" ? QStringLiteral("ج.م") : scope_.currency;
     body.push_back(spaced(labeledField(L::tr(QStringLiteral("Amount (%1)"), QStringLiteral("المبلغ (%1)")).arg(currency),
                                        amount_)));
-    body.push_back(holderOf(balanceAfterHolder_));
+    body.push_back(heldSlot(balanceAfterHolder_));
     date_ = new TvButton(actionStyle(TvButtonKind::secondary, 48), creditDay(receivedOn_));
     date_->setObjectName(QStringLiteral("account-payment-date"));
     connect(date_, &QPushButton::clicked, this, [this] {
@@ -224,8 +209,8 @@ void AccountPaymentForm::buildForm() {
     });
     locked_.push_back(date_);
     body.push_back(spaced(labeledField(L::tr(QStringLiteral("Received on"), QStringLiteral("تاريخ الاستلام")), date_)));
-    body.push_back(holderOf(intoHolder_));
-    bankName_ = textField(QStringLiteral("account-payment-bank-name"), 200);
+    body.push_back(heldSlot(intoHolder_));
+    bankName_ = creditField(QStringLiteral("account-payment-bank-name"), 200);
     connect(bankName_, &QLineEdit::textChanged, this, [this] { refresh(); });
     locked_.push_back(bankName_);
     bankField_ = spaced(labeledField(L::tr(QStringLiteral("Bank name"), QStringLiteral("اسم البنك")), bankName_));
@@ -239,8 +224,8 @@ void AccountPaymentForm::buildForm() {
     locked_.push_back(branch);
     branchField_ = spaced(labeledField(L::tr(QStringLiteral("Branch"), QStringLiteral("الفرع")), branch));
     body.push_back(branchField_);
-    body.push_back(holderOf(methodHolder_));
-    note_ = textField(QStringLiteral("account-payment-note"), 500);
+    body.push_back(heldSlot(methodHolder_));
+    note_ = creditField(QStringLiteral("account-payment-note"), 500);
     locked_.push_back(note_);
     body.push_back(spaced(labeledField(L::tr(QStringLiteral("Note (optional)"), QStringLiteral("ملاحظة (اختياري)")), note_)));
     body.push_back(mutedLine(oldestFirst()));

@@ -15,6 +15,28 @@
 
 namespace tovera {
 
+std::shared_ptr<CreditScope> creditScopeOf(AccountingSession& session, AccountingDevice device,
+                                           std::function<void(const QString&)> navigate) {
+    const AccountingSession::Login& login = session.login();
+    AccountingSession* held = &session;
+    std::optional<AccountingHttp> http =
+        AccountingHttp::of(session.client(), login, [held](ProblemDetails problem) -> QCoro::Task<void> {
+            QCoro::Task<void> ending = held->sessionProblem(held->login(), std::move(problem));
+            co_await std::move(ending);
+        });
+    if (!http) return nullptr;
+    auto scope = std::make_shared<CreditScope>();
+    scope->api = std::make_shared<HttpCreditApi>(*std::move(http));
+    scope->currency = creditCurrency(session.branches());
+    for (const OwnerBranch& branch : session.branches()) {
+        scope->branches.emplace_back(QString::fromStdString(branch.id()), QString::fromStdString(branch.name()));
+    }
+    scope->userName = QString::fromStdString(login->user().displayName());
+    scope->device = std::move(device);
+    scope->navigate = std::move(navigate);
+    return scope;
+}
+
 CreditHost::CreditHost(AccountingSession& session, AccountingDevice device,
                        std::function<void(const QString&)> navigate, Page page, QWidget* parent)
     : QWidget(parent),
@@ -36,25 +58,11 @@ void CreditHost::refresh() {
     shown_ = true;
     shownLogin_ = login.get();
     shownArabic_ = arabic;
-    AccountingSession* session = &session_;
-    std::optional<AccountingHttp> http =
-        AccountingHttp::of(session_.client(), login, [session](ProblemDetails problem) -> QCoro::Task<void> {
-            QCoro::Task<void> ending = session->sessionProblem(session->login(), std::move(problem));
-            co_await std::move(ending);
-        });
-    if (!http) {
+    std::shared_ptr<CreditScope> scope = creditScopeOf(session_, device_, navigate_);
+    if (!scope) {
         replacePage(layout_, held_, new QWidget);
         return;
     }
-    auto scope = std::make_shared<CreditScope>();
-    scope->api = std::make_shared<HttpCreditApi>(*std::move(http));
-    scope->currency = creditCurrency(session_.branches());
-    for (const OwnerBranch& branch : session_.branches()) {
-        scope->branches.emplace_back(QString::fromStdString(branch.id()), QString::fromStdString(branch.name()));
-    }
-    scope->userName = QString::fromStdString(login->user().displayName());
-    scope->device = device_;
-    scope->navigate = navigate_;
     QWidget* page = page_(*scope);
     // The page reads its scope until it is gone.
     connect(page, &QObject::destroyed, page, [scope] {});

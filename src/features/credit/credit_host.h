@@ -14,6 +14,11 @@ namespace tovera {
 class AccountingSession;
 struct CreditScope;
 
+// The scope of the signed-in login's credit client; none signed out or
+// without a service client.
+std::shared_ptr<CreditScope> creditScopeOf(AccountingSession& session, AccountingDevice device,
+                                           std::function<void(const QString&)> navigate);
+
 // Builds a credit page for the signed-in login: the scope of its client,
 // currency, branches and user name. A new login, or a switch between English
 // and Arabic, builds the page afresh (and so loads it again); signed out, or

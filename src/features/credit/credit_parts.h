@@ -32,7 +32,7 @@ QString creditAreaTitle();
 // The subtitle of the area's first page.
 QString creditAreaSubtitle();
 
-// The tab strip: one toggle a routed tab, keyed "credit-tab-<index>"; another tab's
+// The tab strip: one toggle a tab, keyed "credit-tab-<index>"; another tab's
 // toggle replaces the location with its route, the current one does nothing.
 QWidget* creditTabs(const CreditScope& scope, CreditTab tab, bool phone);
 

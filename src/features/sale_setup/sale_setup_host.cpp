@@ -8,7 +8,7 @@ namespace tovera {
 
 namespace {
 
-BoundPages saleSetupPages(std::function<void()> toWorkspace) {
+BoundPages saleSetupPages(std::function<void()> toWorkspace, std::function<void(QWidget*)> openMarketPrice) {
     return boundPages(BoundWorkflow<SaleSetupController>{
         .unavailable = {QStringLiteral("Sign in with configured secure setup to continue."),
                         QStringLiteral("سجل الدخول مع إعداد آمن مهيأ للمتابعة.")},
@@ -28,14 +28,17 @@ BoundPages saleSetupPages(std::function<void()> toWorkspace) {
                 });
             },
         // The screen starts the first load itself.
-        .screen = [](SaleSetupController& controller) -> QWidget* { return new SaleSetupScreen(controller); },
+        .screen = [openMarketPrice](SaleSetupController& controller) -> QWidget* {
+            return new SaleSetupScreen(controller, openMarketPrice);
+        },
     });
 }
 
 }  // namespace
 
-SaleSetupHost::SaleSetupHost(HumanAuthController& session, std::function<void()> toWorkspace, QWidget* parent)
-    : LoginBoundHost(session, saleSetupPages(std::move(toWorkspace)), parent) {
+SaleSetupHost::SaleSetupHost(HumanAuthController& session, std::function<void()> toWorkspace,
+                             std::function<void(QWidget*)> openMarketPrice, QWidget* parent)
+    : LoginBoundHost(session, saleSetupPages(std::move(toWorkspace), std::move(openMarketPrice)), parent) {
     setObjectName(QStringLiteral("sale-setup-host"));
 }
 

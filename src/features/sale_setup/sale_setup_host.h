@@ -12,7 +12,8 @@ namespace tovera {
 class SaleSetupHost : public LoginBoundHost {
     Q_OBJECT
 public:
-    SaleSetupHost(HumanAuthController& session, std::function<void()> toWorkspace, QWidget* parent = nullptr);
+    SaleSetupHost(HumanAuthController& session, std::function<void()> toWorkspace,
+                  std::function<void(QWidget*)> openMarketPrice = {}, QWidget* parent = nullptr);
 };
 
 }  // namespace tovera

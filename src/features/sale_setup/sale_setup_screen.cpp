@@ -175,8 +175,9 @@ QString entryName(const StoredSaleSetup& entry) {
 
 }  // namespace
 
-SaleSetupScreen::SaleSetupScreen(SaleSetupController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller), layout_(new QVBoxLayout(this)) {
+SaleSetupScreen::SaleSetupScreen(SaleSetupController& controller, std::function<void(QWidget*)> openMarketPrice,
+                                 QWidget* parent)
+    : QWidget(parent), controller_(controller), openMarketPrice_(std::move(openMarketPrice)), layout_(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("sale-setup-screen"));
     layout_->setContentsMargins(0, 0, 0, 0);
     makeFields();
@@ -299,6 +300,12 @@ void SaleSetupScreen::build() {
         .notices = {notices_.data()},
         .busy = controller_.busy(),
     };
+    if (openMarketPrice_) {
+        TvButton* marketPrice = button(TvButtonKind::secondary, QStringLiteral("setup-market-price"),
+                                       L::tr(QStringLiteral("Latest market price"), QStringLiteral("أحدث سعر في السوق")));
+        connect(marketPrice, &QPushButton::clicked, this, [this] { openMarketPrice_(this); });
+        setup.toolbar = marketPrice;
+    }
     QPointer<QWidget> panels[] = {first, second, third};
     setup.content = [panels](PageContentSize size) -> QWidget* {
         std::vector<FlexPanel> columns;

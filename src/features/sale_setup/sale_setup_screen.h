@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -32,7 +33,9 @@ class TvButton;
 class SaleSetupScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit SaleSetupScreen(SaleSetupController& controller, QWidget* parent = nullptr);
+    // `openMarketPrice`, when given, backs the "Latest market price" button.
+    explicit SaleSetupScreen(SaleSetupController& controller, std::function<void(QWidget*)> openMarketPrice = {},
+                             QWidget* parent = nullptr);
     ~SaleSetupScreen() override;
 
 protected:
@@ -83,6 +86,7 @@ private:
     QCoro::Task<void> afterNamesSave(QCoro::Task<void> saving, bool central);
 
     SaleSetupController& controller_;
+    std::function<void(QWidget*)> openMarketPrice_;
     PageBody* body_ = nullptr;
     QVBoxLayout* layout_;
     QWidget* held_ = nullptr;

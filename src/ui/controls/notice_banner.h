@@ -29,6 +29,7 @@ public:
 
     TextView* detail() const noexcept { return detail_; }
     TextView* reason() const noexcept { return reason_; }
+    TvTone tone() const noexcept { return tone_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -52,6 +52,35 @@ protected:
         credit_.addCustomer("c-2", "Karim Said", "01198765432", "500", "0");
     }
 
+    // Runs `each` at 1280 x 720 and at a phone's 420 x 900, in English and
+    // Arabic, light and dark, with a fresh router each time.
+    template <class Each>
+    void everyLook(const Each& each) {
+        for (const QSize size : {QSize(1280, 720), QSize(420, 900)}) {
+            for (const char* language : {"en", "ar"}) {
+                for (const bool dark : {false, true}) {
+                    SCOPED_TRACE(std::string(language) + (dark ? " dark" : " light") + (size.width() < 640 ? " narrow" : ""));
+                    ToveraLook::instance().apply(QLocale(QString::fromLatin1(language)), dark);
+                    each(size, size.width() < 640 ? QStringLiteral("narrow") : QString());
+                    router_.reset();
+                    view_.reset();
+                    settle();
+                }
+            }
+        }
+    }
+
+    // The keys of the table rows shown that begin with `prefix`.
+    QStringList rowsOf(const QString& prefix) const {
+        QStringList keys;
+        for (const TvRowsTable* table : view_->findChildren<TvRowsTable*>()) {
+            for (int row = 0; row < table->model().rowCount(); ++row) {
+                if (table->model().row(row).key.startsWith(prefix)) keys << table->model().row(row).key;
+            }
+        }
+        return keys;
+    }
+
     FakeAccountingCredit credit_;
     std::vector<QString> navigated_;
 };

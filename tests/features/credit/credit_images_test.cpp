@@ -1,7 +1,7 @@
 #include <QDialog>
 
 #include "features/credit/account_payment_dialog.h"
-#include "features/credit/credit_fixture.h"
+#include "features/credit/claims_fixture.h"
 #include "support/screen_images.h"
 
 namespace tovera::test {
@@ -9,10 +9,10 @@ namespace {
 
 // The credit pages and the payment dialog, English and Arabic, light and
 // dark, at 1280 x 720 and at a phone's 420 x 900.
-class CreditImages : public CreditFixture {
+class CreditImages : public ClaimsFixture {
 protected:
     void SetUp() override {
-        CreditFixture::SetUp();
+        ClaimsFixture::SetUp();
         seedCustomers();
         credit_.addCustomer("c-3", "Hany Fathy", "01234567890", "1000", "1500", 95);
         credit_.setCompanies({{{"balance", "4200"}}});
@@ -25,23 +25,7 @@ protected:
     }
     void TearDown() override {
         ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
-        CreditFixture::TearDown();
-    }
-
-    template <class Each>
-    void everyLook(const Each& each) {
-        for (const QSize size : {QSize(1280, 720), QSize(420, 900)}) {
-            for (const char* language : {"en", "ar"}) {
-                for (const bool dark : {false, true}) {
-                    SCOPED_TRACE(std::string(language) + (dark ? " dark" : " light") + (size.width() < 640 ? " narrow" : ""));
-                    ToveraLook::instance().apply(QLocale(QString::fromLatin1(language)), dark);
-                    each(size, size.width() < 640 ? QStringLiteral("narrow") : QString());
-                    router_.reset();
-                    view_.reset();
-                    settle();
-                }
-            }
-        }
+        ClaimsFixture::TearDown();
     }
 
     void savePage(const QString& location, const QString& shown, const QString& name) {
@@ -91,6 +75,43 @@ TEST_F(CreditImages, ThePaymentDialogArmedAndDisarmed) {
         click(QStringLiteral("credit-dialog-cancel"));
         ASSERT_TRUE(waitFor(QStringLiteral("account-payment-unconfirmed")));
     });
+}
+
+TEST_F(CreditImages, TheClaims) {
+    insurance_.addClaim(sampleClaim("r1", "READY"));
+    Json partly = sampleClaim("s1", "PARTLY_PAID", "co-2");
+    partly["statusBasis"] = "Paid 500 of 750; 250 still open";
+    insurance_.addClaim(partly);
+    savePage(QStringLiteral("/human/credit/claims"), QStringLiteral("claims-status"), QStringLiteral("credit-claims"));
+}
+
+TEST_F(CreditImages, AClaim) {
+    Json claim = sampleClaim("s1", "PARTLY_PAID");
+    claim["statusBasis"] = "Paid 500 of 750; 225 still open";
+    insurance_.addClaim(claim);
+    savePage(QStringLiteral("/human/credit/claims/s1"), QStringLiteral("claim-export"), QStringLiteral("credit-claim"));
+}
+
+TEST_F(CreditImages, TheMarkSentAndCloseDialogs) {
+    insurance_.addClaim(sampleClaim("r1", "READY"));
+    insurance_.addClaim(sampleClaim("s1", "SENT"));
+    const auto saveDialog = [this](const QString& claim, const QString& action, const QString& shown, const QString& name) {
+        everyLook([&](QSize size, const QString& variant) {
+            openCredit(QStringLiteral("/human/credit/claims/") + claim, size);
+            ASSERT_TRUE(waitFor(action));
+            click(action);
+            ASSERT_TRUE(waitFor(shown));
+            auto* dialog = view_->findChild<QDialog*>();
+            ASSERT_NE(dialog, nullptr);
+            settle();
+            expectButtonLabelsFit(*dialog);
+            EXPECT_TRUE(saveScreenImage(dialog, name, variant));
+            click(QStringLiteral("credit-dialog-cancel"));
+        });
+    };
+    saveDialog(QStringLiteral("r1"), QStringLiteral("claim-mark-sent"), QStringLiteral("mark-sent-confirm"),
+               QStringLiteral("credit-mark-sent"));
+    saveDialog(QStringLiteral("s1"), QStringLiteral("claim-close"), QStringLiteral("close-confirm"), QStringLiteral("credit-close-claim"));
 }
 
 }  // namespace

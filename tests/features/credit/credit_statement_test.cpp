@@ -15,15 +15,6 @@ using credit::statementWhat;
 
 class CreditStatementTest : public CreditFixture {
 protected:
-    QStringList rowsOf(const QString& prefix) const {
-        QStringList keys;
-        for (const TvRowsTable* table : view_->findChildren<TvRowsTable*>()) {
-            for (int row = 0; row < table->model().rowCount(); ++row) {
-                if (table->model().row(row).key.startsWith(prefix)) keys << table->model().row(row).key;
-            }
-        }
-        return keys;
-    }
     std::vector<PrintedSlip> printed_;
 };
 

@@ -1,0 +1,204 @@
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialog>
+
+#include "features/credit/company_payment_screen.h"
+#include "features/credit/rejected_line_dialog.h"
+#include "features/credit/insurance_fixture.h"
+
+namespace tovera::test {
+namespace {
+
+class CompanyPaymentTest : public InsuranceFixture {
+protected:
+    CompanyPaymentScreen* screen() const { return view_->findChild<CompanyPaymentScreen*>(); }
+    void openPayment(const QString& query = QStringLiteral("?company=ic-1&claim=cl-2")) {
+        openCredit(QStringLiteral("/human/credit/company-payment") + query);
+        ASSERT_TRUE(waitUntil([this] { return screen() && shows(QStringLiteral("pay-save")); }));
+        settle();
+    }
+    QStringList listed() const {
+        QStringList ids;
+        for (const auto& entry : screen()->entries()) ids << QString::fromStdString(entry->claim["id"].get<std::string>());
+        return ids;
+    }
+    bool saveEnabled() {
+        auto* save = find<QAbstractButton>(QStringLiteral("pay-save"));
+        return save != nullptr && save->isEnabled();
+    }
+    QString problem() { return shows(QStringLiteral("pay-problem")) ? textOf(QStringLiteral("pay-problem")) : QString(); }
+    // Picks a line of the open rejected-line dialog, types its amount and reason and adds it.
+    void reject(const QString& claimId, int line, const QString& amount, const QString& reason) {
+        click(QStringLiteral("pay-add-rejected-") + claimId);
+        ASSERT_TRUE(waitFor(QStringLiteral("rejected-line")));
+        pick(QStringLiteral("rejected-line"), line);
+        type(QStringLiteral("rejected-amount"), amount);
+        type(QStringLiteral("rejected-reason"), reason);
+        ASSERT_TRUE(enabled(QStringLiteral("rejected-add"))) << textOf(QStringLiteral("rejected-problem")).toStdString();
+        click(QStringLiteral("rejected-add"));
+        settle();
+    }
+    std::size_t paymentsSent() const {
+        return accounting_.requestsTo(FakeAccountingCompanies::kPayments).size();
+    }
+    std::size_t claimReads() const { return companies_.requestsTo("/api/v1/pos/credit/claims"); }
+};
+
+TEST_F(CompanyPaymentTest, ListsOnlyTheCompanysPayableClaimsWithTheRoutesClaimFirst) {
+    openPayment();
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("cl-2"), QStringLiteral("cl-1")}));
+    EXPECT_EQ(find(QStringLiteral("pay-company")), nullptr) << "the route fixed the company";
+    EXPECT_EQ(screen()->objectName(), QStringLiteral("company-payment-company=ic-1&claim=cl-2"));
+    EXPECT_FALSE(saveEnabled());
+    EXPECT_TRUE(problem().isEmpty()) << "nothing typed yet";
+}
+
+TEST_F(CompanyPaymentTest, WithoutACompanyNothingCanBeSavedUntilOneIsPicked) {
+    openPayment(QString());
+    EXPECT_TRUE(shows(QStringLiteral("pay-company")));
+    EXPECT_TRUE(screen()->entries().empty());
+    EXPECT_FALSE(saveEnabled());
+    EXPECT_TRUE(problem().isEmpty());
+    pick(QStringLiteral("pay-company"), 1);  // Delta Health
+    ASSERT_TRUE(waitUntil([this] { return listed() == QStringList{QStringLiteral("cl-5")}; }));
+    pick(QStringLiteral("pay-company"), 0);
+    ASSERT_TRUE(waitUntil([this] { return listed().size() == 2; }));
+    EXPECT_EQ(listed().front(), QStringLiteral("cl-1")) << "no route claim: the service's order";
+}
+
+struct SplitCase {
+    const char* name;
+    const char* received;
+    const char* withheld;
+    const char* problem;
+    const char* openAfter;
+};
+
+TEST_F(CompanyPaymentTest, EverySplitStaysWithinWhatTheClaimHasOpen) {
+    openPayment();
+    const std::vector<SplitCase> cases{
+        {"one unit over", "120.01", "", "More than is still open on CL-2025-04: received + withheld + rejected is 120.01, still open is 120.00.",
+         "EGP -0.01"},
+        {"over with withholding", "100", "20.5", "More than is still open on CL-2025-04: received + withheld + rejected is 120.50, still open "
+                                                 "is 120.00.", "EGP -0.50"},
+        {"three decimals", "12.345", "", "Amounts are 0 or more, with up to 2 decimals.", "EGP 107.66"},
+        {"a trailing point", "12.", "", "Amounts are 0 or more, with up to 2 decimals.", "EGP 108.00"},
+        {"exactly open", "118.80", "1.20", "Pick where the money went.", "EGP 0.00"},
+        {"nothing", "", "", "", "EGP 120.00"},
+    };
+    for (const SplitCase& row : cases) {
+        type(QStringLiteral("pay-received-cl-2"), QString::fromLatin1(row.received));
+        type(QStringLiteral("pay-withheld-cl-2"), QString::fromLatin1(row.withheld));
+        EXPECT_EQ(problem().toStdString(), row.problem) << row.name;
+        EXPECT_EQ(textOf(QStringLiteral("pay-open-cl-2")).toStdString(), row.openAfter) << row.name;
+        EXPECT_FALSE(saveEnabled()) << row.name;
+    }
+}
+
+TEST_F(CompanyPaymentTest, SavesOneBodyWithRejectedLinesAndShowsTheClaimsNewStates) {
+    openPayment(QStringLiteral("?company=ic-1"));
+    type(QStringLiteral("pay-received-cl-1"), QStringLiteral("400"));
+    type(QStringLiteral("pay-withheld-cl-1"), QStringLiteral("4"));
+    reject(QStringLiteral("cl-1"), 1, QStringLiteral("50"), QStringLiteral(" no approval "));
+    type(QStringLiteral("pay-received-cl-2"), QStringLiteral(" 120 "));
+    pick(QStringLiteral("pay-into"), 1);
+    EXPECT_EQ(problem(), QStringLiteral("Type the bank name."));
+    type(QStringLiteral("pay-bank-name"), QStringLiteral(" Misr Bank "));
+    type(QStringLiteral("pay-note"), QStringLiteral("   "));
+    ASSERT_TRUE(saveEnabled()) << problem().toStdString();
+    EXPECT_EQ(screen()->body().dump(),
+              Json({{"companyId", "ic-1"},
+                    {"receivedOn", cairoToday().toStdString()},
+                    {"bankName", "Misr Bank"},
+                    {"claims",
+                     {{{"claimId", "cl-1"}, {"received", "400"}, {"withheld", "4"},
+                       {"rejected", {{{"claimLineId", "l-2"}, {"amount", "50"}, {"reason", "no approval"}}}}},
+                      {{"claimId", "cl-2"}, {"received", "120"}, {"withheld", "0"}, {"rejected", Json::array()}}}}})
+                  .dump());
+    click(QStringLiteral("pay-save"));
+    ASSERT_TRUE(waitFor(QStringLiteral("pay-done")));
+    EXPECT_EQ(companies_.companyPayments().size(), 1U);
+    EXPECT_EQ(companies_.claim("cl-1")["settled"]["open"], "46.0000");
+    EXPECT_EQ(companies_.claim("cl-2")["status"], "PAID");
+    click(QStringLiteral("pay-done"));
+    EXPECT_EQ(navigated_.back(), QStringLiteral("/human/credit/payments"));
+}
+
+TEST_F(CompanyPaymentTest, AClaimSettledByRejectedLinesAloneIsSentAndOneWithNothingIsNot) {
+    openPayment();
+    reject(QStringLiteral("cl-1"), 0, QStringLiteral("300"), QStringLiteral("not covered"));
+    pick(QStringLiteral("pay-into"), 0);
+    ASSERT_TRUE(saveEnabled());
+    const Json claims = screen()->body()["claims"];
+    ASSERT_EQ(claims.size(), 1U);
+    EXPECT_EQ(claims[0]["claimId"], "cl-1");
+    EXPECT_EQ(claims[0]["received"], "0");
+    EXPECT_EQ(claims[0]["withheld"], "0");
+    EXPECT_EQ(screen()->body()["branchId"], humans_.branches().front().id);
+}
+
+TEST_F(CompanyPaymentTest, ALostReplyDisarmsTheScreenAndReadsTheClaimsAgainSoNothingIsSentTwice) {
+    openPayment();
+    type(QStringLiteral("pay-received-cl-2"), QStringLiteral("100"));
+    pick(QStringLiteral("pay-into"), 0);
+    ASSERT_TRUE(saveEnabled());
+    const std::size_t readsBefore = claimReads();
+    accounting_.holdNextReply("/api/v1/pos/credit/claims");
+    accounting_.loseNextReply(FakeAccountingCompanies::kPayments);
+    click(QStringLiteral("pay-save"));
+    ASSERT_TRUE(waitFor(QStringLiteral("pay-unconfirmed")));
+    EXPECT_EQ(textOf(QStringLiteral("pay-unconfirmed")),
+              QStringLiteral("We could not confirm this was saved. Check the payments received list before trying again."));
+    // While the claims are read again the screen is disarmed: nothing can be typed or sent.
+    ASSERT_TRUE(waitUntil([this] { return cloud_.holding(); }));
+    EXPECT_TRUE(screen()->disarmed());
+    EXPECT_FALSE(saveEnabled());
+    find<QAbstractButton>(QStringLiteral("pay-save"))->click();
+    settle();
+    EXPECT_EQ(paymentsSent(), 1U);
+    cloud_.releaseHeld();
+    ASSERT_TRUE(waitUntil([this] { return !screen()->disarmed() && !screen()->entries().empty(); }));
+    settle();
+    EXPECT_EQ(claimReads(), readsBefore + 1);
+    EXPECT_EQ(companies_.companyPayments().size(), 1U) << "the lost reply's payment was booked once";
+    EXPECT_EQ(screen()->entries().front()->figures().openBefore, 200000) << "the open amount the service now holds";
+    EXPECT_TRUE(screen()->entries().front()->received.isEmpty()) << "the typed amounts are gone";
+    EXPECT_EQ(textOf(QStringLiteral("pay-open-cl-2")), QStringLiteral("EGP 20.00"));
+    EXPECT_FALSE(saveEnabled());
+    EXPECT_TRUE(shows(QStringLiteral("pay-unconfirmed")));
+}
+
+TEST_F(CompanyPaymentTest, TheHintFollowsOnlyTheLatestReceivedTextAndUseFillsTheWithheldField) {
+    openPayment();
+    accounting_.holdNextReply("/api/v1/pos/credit/insurance-payments/withholding-hint");
+    type(QStringLiteral("pay-received-cl-1"), QStringLiteral("1"));
+    ASSERT_TRUE(waitUntil([this] { return cloud_.holding(); }));
+    type(QStringLiteral("pay-received-cl-1"), QStringLiteral("300"));
+    ASSERT_TRUE(waitFor(QStringLiteral("pay-use-hint-cl-1")));
+    EXPECT_EQ(find<QAbstractButton>(QStringLiteral("pay-use-hint-cl-1"))->text(), QStringLiteral("Use 3.00"));
+    cloud_.releaseHeld();
+    settle();
+    settle();
+    EXPECT_EQ(find<QAbstractButton>(QStringLiteral("pay-use-hint-cl-1"))->text(), QStringLiteral("Use 3.00"))
+        << "the answer to 1 came last and is dropped";
+    click(QStringLiteral("pay-use-hint-cl-1"));
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("pay-withheld-cl-1"))->text(), QStringLiteral("3.00"));
+    type(QStringLiteral("pay-received-cl-1"), QStringLiteral("0"));
+    EXPECT_FALSE(shows(QStringLiteral("pay-use-hint-cl-1"))) << "0 hides the hint without asking";
+}
+
+TEST_F(CompanyPaymentTest, RemovingARejectedLineGivesItsAmountBack) {
+    openPayment();
+    reject(QStringLiteral("cl-1"), 0, QStringLiteral("200"), QStringLiteral("price difference"));
+    EXPECT_EQ(textOf(QStringLiteral("pay-open-cl-1")), QStringLiteral("EGP 300.00"));
+    ASSERT_FALSE(rowsOf(QStringLiteral("pay-rejected-cl-1-0")).isEmpty());
+    auto* table = find<CreditTable>(QStringLiteral("pay-rejected-table-cl-1"));
+    ASSERT_NE(table, nullptr);
+    emit const_cast<TvRowsTable&>(table->table()).partPressed(QStringLiteral("pay-rejected-cl-1-0"), QStringLiteral("pay-remove-rejected-cl-1-0"));
+    settle();
+    EXPECT_EQ(textOf(QStringLiteral("pay-open-cl-1")), QStringLiteral("EGP 500.00"));
+    EXPECT_TRUE(screen()->entries().back()->rejected.empty());
+}
+
+}  // namespace
+}  // namespace tovera::test
