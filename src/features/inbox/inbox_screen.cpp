@@ -238,7 +238,7 @@ QWidget* InboxScreen::toolbar() {
     unreadOnly->setEnabled(!busy);
     layout->addWidget(unreadHolder);
     for (const SeverityChoice& choice : kSeverities) {
-        const ToneWords words = severityWords(choice.wire);
+        const InboxChip words = severityWords(choice.wire);
         add(toggleButton(severity_ == choice.member, QLatin1String(choice.key), L::tr(words.words),
                          [this, member = choice.member] { chooseSeverity(member); }, kToggleWidth));
     }
@@ -314,7 +314,7 @@ QWidget* InboxScreen::listContent(const std::vector<const HumanNotification*>& s
         endLayout->setContentsMargins(0, 0, 0, 0);
         endLayout->setSpacing(8);
         if (unread(*notification)) endLayout->addWidget(unreadDot(), 0, Qt::AlignVCenter);
-        const ToneWords severity = severityWords(notification->severity());
+        const InboxChip severity = severityWords(notification->severity());
         auto* chip = new StatusChip(L::tr(severity.words), severity.tone);
         endLayout->addWidget(chip);
         auto* card = new ListItemCard(notificationTitle(*notification), detail, end, notification == chosen);
@@ -340,7 +340,7 @@ QWidget* InboxScreen::detailContent(const HumanNotification* chosen) {
                       12);
     }
     const HumanNotification& notification = *chosen;
-    const ToneWords severity = severityWords(notification.severity());
+    const InboxChip severity = severityWords(notification.severity());
     const QString readWords = unread(notification) ? L::tr(QStringLiteral("Unread"), QStringLiteral("غير مقروء"))
                                                    : L::tr(QStringLiteral("Read"), QStringLiteral("مقروء"));
     auto* chip = new StatusChip(L::tr(severity.words) + QStringLiteral(" · ") + readWords, severity.tone);
@@ -356,7 +356,7 @@ QWidget* InboxScreen::detailContent(const HumanNotification* chosen) {
                                                  : relatedKind(whole);
         if (about) rows.push_back({L::tr(QStringLiteral("About"), QStringLiteral("بخصوص")), value(*about)});
     }
-    const ToneWords delivery = deliveryWords(notification.deliveryState());
+    const InboxChip delivery = deliveryWords(notification.deliveryState());
     rows.push_back({L::tr(QStringLiteral("Delivery record"), QStringLiteral("سجل التسليم")),
                     column({new StatusChip(L::tr(delivery.words), delivery.tone)}, 0)});
     rows.push_back({L::tr(QStringLiteral("Received"), QStringLiteral("مستلم")),

@@ -85,13 +85,13 @@ std::optional<QString> notificationKind(const HumanNotification& notification) {
     return relatedKind(notification.toJson());
 }
 
-ToneWords severityWords(const std::string& severity) {
+InboxChip severityWords(const std::string& severity) {
     if (severity == "CRITICAL") return {{QStringLiteral("Critical"), QStringLiteral("حرج")}, TvTone::error};
     if (severity == "WARNING") return {{QStringLiteral("Warning"), QStringLiteral("تحذير")}, TvTone::warn};
     return {{QStringLiteral("Information"), QStringLiteral("معلومة")}, TvTone::info};
 }
 
-ToneWords deliveryWords(const std::string& deliveryState) {
+InboxChip deliveryWords(const std::string& deliveryState) {
     if (deliveryState == "DELIVERED") return {{QStringLiteral("Delivered"), QStringLiteral("سُلّم")}, TvTone::ok};
     if (deliveryState == "FAILED") return {{QStringLiteral("Failed"), QStringLiteral("فشل")}, TvTone::error};
     return {{QStringLiteral("Pending"), QStringLiteral("قيد الانتظار")}, TvTone::neutral};

@@ -15,7 +15,8 @@ class HumanNotification;
 
 // The inbox's texts of a notification and of the controller's problem codes.
 
-struct ToneWords {
+// A chip's words and tone.
+struct InboxChip {
     Words words;
     TvTone tone;
 };
@@ -29,8 +30,8 @@ QString notificationTitle(const HumanNotification& notification);
 std::optional<QString> notificationKind(const HumanNotification& notification);
 // What `related_entity_type` names, if it is a kind the inbox knows.
 std::optional<QString> relatedKind(const Json& notification);
-ToneWords severityWords(const std::string& severity);
-ToneWords deliveryWords(const std::string& deliveryState);
+InboxChip severityWords(const std::string& severity);
+InboxChip deliveryWords(const std::string& deliveryState);
 QString inboxProblemText(const std::string& code);
 // "expires <date>" of a payload lot; none without `effective_expiry_date`.
 std::optional<QString> expiryText(const Json& lot);
