@@ -124,6 +124,8 @@ MainLotDiscountsPage::MainLotDiscountsPage(const std::optional<std::vector<Disco
                                                          {QStringLiteral("No lot sells with a discount now."),
                                                           QStringLiteral("لا توجد تشغيلة تُباع بخصم الآن.")}));
             }
+            // The panel may be given the page's height: its rows stay at its top.
+            column->addStretch(1);
             auto* bar = new BusyBar(new ToveraPanel(body), loading);
             bar->setBarKey(QStringLiteral("main-lot-discounts-loading"));
             return bar;
