@@ -10,7 +10,7 @@
 #include "features/accounting/common/accounting_scope.h"
 #include "features/accounting/common/accounting_words.h"
 #include "features/accounting/common/submit_button.h"
-#include "features/accounting/reports/receivables_parts.h"
+#include "features/accounting/assets/fixed_assets_parts.h"
 #include "features/accounting/settings/fiscal_months.h"
 #include "features/accounting/settings/period_lines.h"
 #include "features/accounting/settings/settings_api.h"
@@ -203,7 +203,7 @@ private:
                                   key)));
             depreciation_->addWidget(noteText(say(QStringLiteral("Depreciation posted = %1, one entry per asset."),
                                                   QStringLiteral("الإهلاك المسجل = %1، قيد لكل أصل."))
-                                                  .arg(accounting::serverText(text(preview->basis))),
+                                                  .arg(assets::serverText(text(preview->basis))),
                                               QStringLiteral("lock-depreciation-basis")));
         } else {
             auto* none = new StatusChip(say(QStringLiteral("No charge dated in %1"), QStringLiteral("لا أقساط مؤرخة في %1"))
