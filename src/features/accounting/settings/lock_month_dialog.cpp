@@ -71,9 +71,9 @@ public:
         setObjectName(QStringLiteral("lock-dialog"));
         setAttribute(Qt::WA_DeleteOnClose);
         setModal(true);
-        PeriodRow row;
-        row.month = month_;
-        const std::string lastDay = row.lastDay();
+        PeriodRow period;
+        period.month = month_;
+        const std::string lastDay = period.lastDay();
         const QString name = monthName(month_);
         const QString title = say(QStringLiteral("Lock %1?"), QStringLiteral("قفل %1؟")).arg(monthTitle(month_));
         setWindowTitle(title);
