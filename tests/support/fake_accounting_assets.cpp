@@ -398,7 +398,7 @@ std::optional<FakeAnswer> FakeAccountingAssets::changeTypes(const RecordedReques
     const Json body = objectBody(request).value_or(Json::object());
     const std::string name = text(body, "name");
     const Json account = accountRef(body.value("assetAccountId", Json()));
-    if (name.empty() || text(body, "nameAr").empty() || account.is_null()) {
+    if (name.empty() || text(body, "nameAr").empty() || text(account, "code").empty()) {
         return accountingRefusal(400, "INVALID_INPUT", "name, Arabic name and asset account required");
     }
     if (std::any_of(types_.begin(), types_.end(), [&](const Json& type) { return type.value("name", "") == name; })) {

@@ -46,7 +46,8 @@ QCoro::Task<PeriodsData> readPeriods(AccountingScope scope) {
     PeriodsData data;
     QCoro::Task<std::vector<PeriodRow>> periods = api.periods();
     data.periods = co_await std::move(periods);
-    QCoro::Task<AccountingHome> home = scope.workspace().home().home(std::nullopt, std::nullopt);
+    const CloudHomeApi homeApi = scope.workspace().home();
+    QCoro::Task<AccountingHome> home = homeApi.home(std::nullopt, std::nullopt);
     data.home = co_await std::move(home);
     QCoro::Task<std::optional<AccountingSettings>> settings = api.settings();
     const std::optional<AccountingSettings> read = co_await std::move(settings);
