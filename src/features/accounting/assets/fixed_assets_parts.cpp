@@ -232,9 +232,9 @@ QString assetChipText(const FixedAsset& asset, bool longForm) {
 QString sentences(const std::vector<QString>& texts) {
     QStringList kept;
     for (const QString& text : texts) {
-        const QString trimmedText = trimmedText(text);
-        if (trimmedText.isEmpty()) continue;
-        kept.push_back(endsWithMark(trimmedText) ? trimmedText : trimmedText + u'.');
+        const QString sentence = trimmedText(text);
+        if (sentence.isEmpty()) continue;
+        kept.push_back(endsWithMark(sentence) ? sentence : sentence + u'.');
     }
     return kept.join(u' ');
 }
