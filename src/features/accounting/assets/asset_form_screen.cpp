@@ -78,13 +78,6 @@ std::optional<QDate> dateOf(const std::string& iso) {
     return date;
 }
 
-QString originWords(const std::string& origin) {
-    if (origin == "OPENING") return say(u"Opening balances", u"الأرصدة الافتتاحية");
-    if (origin == "PAID") return say(u"Paid from a money account", u"مدفوع من حساب أموال");
-    if (origin == "BILL") return say(u"Supplier bill", u"فاتورة مورد");
-    return qtext(origin);
-}
-
 // A labelled control made again only when what it offers changes; otherwise
 // it keeps its widget and only shows the new value.
 class Slot : public QWidget {

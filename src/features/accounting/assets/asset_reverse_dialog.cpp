@@ -25,13 +25,6 @@ namespace {
 using expenses::qtext;
 using expenses::say;
 
-// A value of the rows, in their value style.
-TextView* rowValue(const QString& text) {
-    auto* value = new TextView;
-    value->setText(text);
-    return value;
-}
-
 // The rows, the warning, the reason and the confirm button of one reversal.
 class ReverseForm : public QWidget {
 public:

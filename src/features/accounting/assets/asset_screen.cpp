@@ -41,13 +41,6 @@ using namespace assets;
 using expenses::qtext;
 using expenses::say;
 
-// A value of the rows, in their value style.
-TextView* rowValue(const QString& text) {
-    auto* value = new TextView;
-    value->setText(text);
-    return value;
-}
-
 QString thisAsset() { return say(u"this asset", u"هذا الأصل"); }
 
 TvTone statusTone(const std::string& status) {
@@ -73,13 +66,6 @@ QString cameInText(const FixedAsset& asset) {
         return say(u"from bill %1 (%2)", u"من الفاتورة %1 (%2)").arg(bill, qtext(asset.bill->supplierName));
     }
     return say(u"from a supplier bill", u"من فاتورة مورد");
-}
-
-QString originWords(const std::string& origin) {
-    if (origin == "OPENING") return say(u"Opening balances", u"الأرصدة الافتتاحية");
-    if (origin == "PAID") return say(u"Paid from a money account", u"مدفوع من حساب أموال");
-    if (origin == "BILL") return say(u"Supplier bill", u"فاتورة مورد");
-    return qtext(origin);
 }
 
 std::optional<QString> basisOf(const std::string& basis) {

@@ -251,6 +251,19 @@ QWidget* basisValue(const QString& text, const std::optional<QString>& basis, co
     return holder;
 }
 
+TextView* rowValue(const QString& text) {
+    auto* value = new TextView;
+    value->setText(text);
+    return value;
+}
+
+QString originWords(const std::string& origin) {
+    if (origin == "OPENING") return ToveraLanguage::tr(pair(u"Opening balances", u"الأرصدة الافتتاحية"));
+    if (origin == "PAID") return ToveraLanguage::tr(pair(u"Paid from a money account", u"مدفوع من حساب أموال"));
+    if (origin == "BILL") return ToveraLanguage::tr(pair(u"Supplier bill", u"فاتورة مورد"));
+    return qtext(origin);
+}
+
 ToggleButton* choiceButton(bool selected, const QString& key, const QString& label, std::function<void()> onPressed,
                            int height) {
     auto run = [selected, onPressed = std::move(onPressed)] {
