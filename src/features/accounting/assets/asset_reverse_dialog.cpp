@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "features/accounting/assets/fixed_assets_api.h"
+#include "features/accounting/assets/fixed_assets_parts.h"
 #include "features/accounting/common/accounting_words.h"
 #include "features/accounting/common/scoped_dialog.h"
 #include "features/accounting/common/submit_button.h"
