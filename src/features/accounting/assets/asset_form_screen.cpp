@@ -23,7 +23,6 @@
 #include "features/accounting/expenses/expense_controls.h"
 #include "features/accounting/expenses/expenses_parts.h"
 #include "features/accounting/settings/settings_parts.h"
-#include "platform/scheduler.h"
 #include "protocol/accounting/settings.h"
 #include "protocol/core/business_days.h"
 #include "protocol/identity/user_identity.h"
@@ -64,12 +63,6 @@ std::string booksStartOf(const AccountingScope& scope, const std::string& today)
     if (!settings || !settings->raw.is_object()) return today;
     const auto found = settings->raw.find("accountingStartDate");
     return found != settings->raw.end() && found->is_string() ? found->get<std::string>() : today;
-}
-
-Scheduler& schedulerOf(const AccountingScope& scope) {
-    static QtScheduler timers;
-    Scheduler* injected = scope.workspace().device().scheduler;
-    return injected ? *injected : timers;
 }
 
 std::optional<QDate> dateOf(const std::string& iso) {
@@ -133,7 +126,7 @@ public:
         : scope_(scope), links_(links), phone_(phone), page_(std::move(page)),
           state_(std::move(data), booksStartOf(scope, todayIso()), todayIso()),
           asker_(new AssetPreviewAsker(
-              [api = fixedAssetsApiOf(scope)](Json body) { return api.preview(std::move(body)); }, schedulerOf(scope), this)) {
+              [api = fixedAssetsApiOf(scope)](Json body) { return api.preview(std::move(body)); }, previewScheduler(), this)) {
         if (!state_.branch) state_.branch = expenses::startBranch(scope_);
         build();
         connect(asker_, &AssetPreviewAsker::changed, this, [this] { refreshSide(); });

@@ -6,6 +6,22 @@
 #include "protocol/core/wire_json.h"
 
 namespace tovera::assets {
+namespace {
+
+Scheduler*& chosenScheduler() {
+    static Scheduler* chosen = nullptr;
+    return chosen;
+}
+
+}  // namespace
+
+Scheduler& previewScheduler() {
+    static QtScheduler timers;
+    Scheduler* chosen = chosenScheduler();
+    return chosen ? *chosen : timers;
+}
+
+void usePreviewScheduler(Scheduler* scheduler) { chosenScheduler() = scheduler; }
 
 AssetPreviewAsker::AssetPreviewAsker(Ask ask, Scheduler& scheduler, QObject* parent)
     : QObject(parent), ask_(std::move(ask)), scheduler_(scheduler) {}

@@ -61,4 +61,9 @@ private:
     int answers_ = 0;
 };
 
+// Where asset forms time their previews: the event loop's timers, unless a
+// test hands its own (none: back to the event loop's).
+Scheduler& previewScheduler();
+void usePreviewScheduler(Scheduler* scheduler);
+
 }  // namespace tovera::assets

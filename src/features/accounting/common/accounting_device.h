@@ -12,7 +12,6 @@
 namespace tovera {
 
 class FileSelector;
-class Scheduler;
 
 // A summary slip of an accounting page for the receipt printer: the title and
 // subtitle centred, the label and value rows between two rules, the footer.
@@ -34,8 +33,6 @@ struct AccountingDevice {
     // Otherwise false while no receipt printer is chosen and true once the
     // slip was sent; printer failures reach the caller.
     std::function<QCoro::Task<std::optional<bool>>(PrintedSlip slip)> printSlip;
-    // Where the pages' short waits (a preview after typing) are timed; none: the event loop's timers.
-    Scheduler* scheduler = nullptr;
 };
 
 }  // namespace tovera

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "features/accounting/accounting_fixture.h"
+#include "features/accounting/assets/asset_preview.h"
 #include "features/accounting/assets/fixed_assets_parts.h"
 #include "protocol/core/business_days.h"
 #include "support/chosen_path.h"
@@ -26,7 +27,7 @@ protected:
         AccountingFixture::SetUp();
         accounting_.addFamily(assets_);
         device_.files = &files_;
-        device_.scheduler = &scheduler_;
+        assets::usePreviewScheduler(&scheduler_);
         assets_.setToday(today_);
         booksStart_ = std::to_string(std::stoi(today_.substr(0, 4)) - 1) + "-01-01";
         accounting_.setSettings({{"mode", "SIMPLE"}, {"accountingStartDate", booksStart_}});
@@ -40,6 +41,11 @@ protected:
                                   {{"id", "drawer-1"}, {"kind", "CASH"}, {"name", "Front drawer"},
                                    {"branchId", humans_.branches().front().id}}});
         assets::assetNumbers().clear();
+    }
+
+    void TearDown() override {
+        assets::usePreviewScheduler(nullptr);
+        AccountingFixture::TearDown();
     }
 
     std::string firstBranch() const { return humans_.branches().front().id; }
