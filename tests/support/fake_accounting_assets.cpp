@@ -98,6 +98,19 @@ void FakeAccountingAssets::touch(const std::string& id) {
     if (Json* stored = storedAsset(id)) (*stored)["version"] = (*stored)["version"].get<long long>() + 1;
 }
 
+void FakeAccountingAssets::show(const std::string& id, const Json& members) {
+    Json* stored = storedAsset(id);
+    if (stored == nullptr) return;
+    for (auto& [key, value] : members.items()) {
+        // The status is the books' own: reversals and resumes move it on.
+        if (key == "status") {
+            (*stored)["status"] = value;
+        } else {
+            (*stored)["shown"][key] = value;
+        }
+    }
+}
+
 Json FakeAccountingAssets::accountRef(const Json& id) const {
     std::vector<const Json*> open;
     for (const Json& root : chart_) open.push_back(&root);
@@ -123,9 +136,13 @@ Json FakeAccountingAssets::made(const Json& body, const std::string& id, const s
     if (!stored.contains("scrapValue")) stored["scrapValue"] = "0";
     if (!stored.contains("depreciationStart")) stored["depreciationStart"] = text(body, "purchaseDate");
     stored["reversed"] = Json::array();
-    const std::vector<Json> rows = schedule(stored);
-    stored["posted"] = std::count_if(rows.begin(), rows.end(), [this](const Json& row) { return row["date"] <= today_; });
+    stored["posted"] = dueBy(stored);
     return stored;
+}
+
+long long FakeAccountingAssets::dueBy(const Json& asset) const {
+    const std::vector<Json> rows = schedule(asset);
+    return std::count_if(rows.begin(), rows.end(), [this](const Json& row) { return row["date"] <= today_; });
 }
 
 std::vector<Json> FakeAccountingAssets::schedule(const Json& asset) const {
@@ -193,7 +210,8 @@ Json FakeAccountingAssets::answerOf(const Json& stored) const {
         answer["moneyAccount"] = {{"id", (*paid)["id"]}, {"name", paid->value("name", "")}};
     }
     const std::vector<Json> rows = schedule(stored);
-    const long long posted = stored["posted"].get<long long>();
+    // An active asset posts each charge on its day; a paused one posts nothing.
+    const long long posted = stored["status"] == "ACTIVE" ? dueBy(stored) : stored["posted"].get<long long>();
     const Json& reversed = stored["reversed"];
     long long accumulated = 0;
     Json shown = Json::array();
@@ -227,6 +245,9 @@ Json FakeAccountingAssets::answerOf(const Json& stored) const {
                               {"accumulatedAfter", wire(accumulated)},
                               {"basis", stored.value("reversalReason", "")},
                               {"reversedOn", today_}};
+    }
+    if (stored.contains("shown")) {
+        for (auto& [key, value] : stored["shown"].items()) answer[key] = value;
     }
     return answer;
 }
@@ -338,6 +359,7 @@ FakeAnswer FakeAccountingAssets::reverse(const RecordedRequest& request, Json& s
     if (charge != newest) return accountingRefusal(409, "LATER_CHARGES_POSTED", "later charges have posted");
     const std::string reason = text(body, "reason");
     if (reason.find_first_not_of(" \t\n") == std::string::npos) return accountingRefusal(400, "INVALID_INPUT", "reason required");
+    stored["posted"] = (*charge)["index"];
     stored["reversed"].push_back((*charge)["index"]);
     stored["reversalReason"] = reason;
     stored["status"] = "PAUSED";

@@ -31,7 +31,7 @@ public:
     void setChart(Json roots) { chart_ = std::move(roots); }
     void setMoneyAccounts(std::vector<Json> accounts) { moneyAccounts_ = std::move(accounts); }
     void setTypes(std::vector<Json> types) { types_ = std::move(types); }
-    // Charges dated on or before this day post; "YYYY-MM-DD".
+    // An active asset's charges dated on or before this day post; "YYYY-MM-DD".
     void setToday(std::string day) { today_ = std::move(day); }
 
     // An asset made as POST "/fixed-assets" would make it from `body`; its id.
@@ -39,6 +39,9 @@ public:
     const Json* asset(const std::string& id) const;
     // A change made behind the user's back: the version moves on.
     void touch(const std::string& id);
+    // Members every answer for the asset carries over the worked-out ones
+    // (a status, its basis, runs of charges).
+    void show(const std::string& id, const Json& members);
     const std::vector<Json>& assets() const noexcept { return assets_; }
 
 protected:
@@ -60,6 +63,8 @@ private:
     // The stored asset from a body, with its schedule worked out.
     Json made(const Json& body, const std::string& id, const std::string& number) const;
     std::vector<Json> schedule(const Json& asset) const;
+    // How many of its charges fall on or before today.
+    long long dueBy(const Json& asset) const;
     std::string nextNumber() const;
 
     Json chart_;

@@ -232,9 +232,9 @@ QString assetChipText(const FixedAsset& asset, bool longForm) {
 QString sentences(const std::vector<QString>& texts) {
     QStringList kept;
     for (const QString& text : texts) {
-        const QString trimmedText = trimmedText(text);
-        if (trimmedText.isEmpty()) continue;
-        kept.push_back(endsWithMark(trimmedText) ? trimmedText : trimmedText + u'.');
+        const QString sentence = trimmedText(text);
+        if (sentence.isEmpty()) continue;
+        kept.push_back(endsWithMark(sentence) ? sentence : sentence + u'.');
     }
     return kept.join(u' ');
 }
@@ -249,6 +249,19 @@ QWidget* basisValue(const QString& text, const std::optional<QString>& basis, co
     column->addWidget(value);
     if (basis && !basis->isEmpty()) column->addWidget(noteText(serverText(*basis)));
     return holder;
+}
+
+TextView* rowValue(const QString& text) {
+    auto* value = new TextView;
+    value->setText(text);
+    return value;
+}
+
+QString originWords(const std::string& origin) {
+    if (origin == "OPENING") return ToveraLanguage::tr(pair(u"Opening balances", u"الأرصدة الافتتاحية"));
+    if (origin == "PAID") return ToveraLanguage::tr(pair(u"Paid from a money account", u"مدفوع من حساب أموال"));
+    if (origin == "BILL") return ToveraLanguage::tr(pair(u"Supplier bill", u"فاتورة مورد"));
+    return qtext(origin);
 }
 
 ToggleButton* choiceButton(bool selected, const QString& key, const QString& label, std::function<void()> onPressed,

@@ -14,6 +14,7 @@
 class QWidget;
 
 namespace tovera {
+class TextView;
 struct AccountNode;
 struct Crumb;
 struct FixedAsset;
@@ -81,6 +82,10 @@ QString assetChipText(const FixedAsset& asset, bool longForm = false);
 QString sentences(const std::vector<QString>& texts);
 // A value line keyed `key` with the basis under it as a note, when there is one.
 QWidget* basisValue(const QString& text, const std::optional<QString>& basis, const QString& key = {});
+// A value of label and value rows, in their value style.
+TextView* rowValue(const QString& text);
+// How an asset came into the books: "OPENING", "PAID" or "BILL" in words, another origin as sent.
+QString originWords(const std::string& origin);
 // One side of a two-choice toggle; pressing the selected side does nothing.
 ToggleButton* choiceButton(bool selected, const QString& key, const QString& label, std::function<void()> onPressed,
                            int height);

@@ -1,6 +1,7 @@
 #include "features/accounting/assets/fixed_assets_api.h"
 #include "features/accounting/common/accounting_http_fixture.h"
 #include "protocol/accounting/fixed_assets.h"
+#include "protocol/accounting/ledger.h"
 #include "protocol/accounting/payments.h"
 #include "support/fake_accounting_assets.h"
 
