@@ -137,7 +137,12 @@ QDialog* addTypeDialog(QWidget* over, const AccountingScope& scope, const TypeLi
         if (!none) {
             pickSetBy = [state, weak](const std::string& setBy) {
                 state->draft.setBy = setBy;
-                if (auto again = weak.lock()) (*again)();
+                // The field that told the choice is among those made again: not while it speaks.
+                QMetaObject::invokeMethod(
+                    state->save, [weak] {
+                        if (auto again = weak.lock()) (*again)();
+                    },
+                    Qt::QueuedConnection);
             };
         }
         auto* setBy = wordsPick(setByWords(), std::optional(draft.setBy), pickSetBy, QStringLiteral("type-set-by"),
