@@ -224,13 +224,7 @@ private:
             links_.navigate(state_.editing() ? assetPagePath(state_.data().asset->id) : QStringLiteral("/accounting/fixed-assets"));
         });
         buttons.push_back(cancel);
-        auto* buttonRow = new QWidget;
-        auto* flow = new QHBoxLayout(buttonRow);
-        flow->setContentsMargins(0, 0, 0, 0);
-        flow->setSpacing(12);
-        for (QWidget* button : buttons) flow->addWidget(button, 0, Qt::AlignTop);
-        flow->addStretch(1);
-        QWidget* actions = phone_ ? column(buttons, 8) : buttonRow;
+        QWidget* actions = phone_ ? column(buttons, 8) : buttonRow(buttons);
 
         side_ = new AssetSidePanel(scope_, state_.data().chart, phone_);
         const auto pairOf = [](QWidget* first, QWidget* second) {
@@ -241,13 +235,12 @@ private:
         figureLayout->setContentsMargins(0, 0, 0, 0);
         figureLayout->addWidget(rateView_);
         figureLayout->addWidget(lifeView_);
-        paidFromRow_ = pairOf(paidFrom_, serialView);
 
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(16);
         if (phone_ && !editing) {
-            auto* first = new TitledPanel({.child = column({origin_, nameView, type_, costView, paidFrom_, method_, hint_}, 16), .phone = true});
+            auto* first = new TitledPanel({.child = column({origin_, nameView, type_, costView, paidFrom_, vatNote_, method_, hint_}, 16), .phone = true});
             more_ = new TvButton(tvButton(TvButtonKind::ghost), QString());
             more_->setObjectName(QStringLiteral("asset-more"));
             connect(more_, &QPushButton::clicked, this, [this] {
@@ -256,10 +249,12 @@ private:
             });
             details_ = new TitledPanel({.child = column({numberView, branch_, purchaseDate_, serialView, descriptionView, startDate_,
                                                          setBy_, figure_, charges_, scrapView, assetAccount_, expenseAccount_,
-                                                         accumulatedAccount_},
+                                                         accumulatedAccount_, editRule_},
                                                         16),
                                         .phone = true});
-            for (QWidget* part : std::vector<QWidget*>{first, side_, actions, missing_, more_, details_}) layout->addWidget(part);
+            for (QWidget* part : std::vector<QWidget*>{first, side_, actions, fileName_, fileProblem_, missing_, more_, details_}) {
+                layout->addWidget(part);
+            }
             return;
         }
         std::vector<QWidget*> rows;
@@ -268,7 +263,7 @@ private:
         rows.push_back(pairOf(branch_, type_));
         if (!phone_) rows.push_back(origin_);
         rows.push_back(pairOf(purchaseDate_, costView));
-        rows.push_back(paidFromRow_);
+        rows.push_back(pairOf(paidFrom_, serialView));
         rows.push_back(vatNote_);
         rows.push_back(descriptionView);
         rows.push_back(thinDivider(4));
@@ -297,12 +292,21 @@ private:
         layout->addWidget(expenses::twoColumns(formPanel, side_, phone_));
     }
 
-    QString accountChoiceLabel(const AccountNode& node) const { return accountLabel(node); }
+    // The buttons in one row, 12 apart, from the start.
+    static QWidget* buttonRow(const std::vector<QWidget*>& buttons) {
+        auto* holder = new QWidget;
+        auto* flow = new QHBoxLayout(holder);
+        flow->setContentsMargins(0, 0, 0, 0);
+        flow->setSpacing(12);
+        for (QWidget* button : buttons) flow->addWidget(button, 0, Qt::AlignTop);
+        flow->addStretch(1);
+        return holder;
+    }
 
     PickSlot::Choices accountChoices(bool (*rule)(const AccountNode&)) const {
         PickSlot::Choices choices;
         for (const AccountNode* leaf : state_.leaves()) {
-            if (rule(*leaf)) choices.emplace_back(leaf->id, accountChoiceLabel(*leaf));
+            if (rule(*leaf)) choices.emplace_back(leaf->id, accountLabel(*leaf));
         }
         return choices;
     }
@@ -590,7 +594,6 @@ private:
     QWidget* rateView_ = nullptr;
     QWidget* lifeView_ = nullptr;
     QWidget* figure_ = nullptr;
-    QWidget* paidFromRow_ = nullptr;
     TextView* numberHint_ = nullptr;
     PickSlot* branch_ = nullptr;
     PickSlot* type_ = nullptr;
