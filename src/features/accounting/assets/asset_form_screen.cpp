@@ -121,9 +121,10 @@ private:
 
 class AssetForm : public QWidget {
 public:
-    AssetForm(const AccountingScope& scope, const AccountingLinks& links, AssetFormData data, bool phone,
+    // `phone`: the phone form of a new asset; `narrow`: any form on a narrow window.
+    AssetForm(const AccountingScope& scope, const AccountingLinks& links, AssetFormData data, bool phone, bool narrow,
               QPointer<AccountingPage> page)
-        : scope_(scope), links_(links), phone_(phone), page_(std::move(page)),
+        : scope_(scope), links_(links), phone_(phone), narrow_(narrow), page_(std::move(page)),
           state_(std::move(data), booksStartOf(scope, todayIso()), todayIso()),
           asker_(new AssetPreviewAsker(
               [api = fixedAssetsApiOf(scope)](Json body) { return api.preview(std::move(body)); }, previewScheduler(), this)) {
@@ -224,9 +225,9 @@ private:
             links_.navigate(state_.editing() ? assetPagePath(state_.data().asset->id) : QStringLiteral("/accounting/fixed-assets"));
         });
         buttons.push_back(cancel);
-        QWidget* actions = phone_ ? column(buttons, 8) : buttonRow(buttons);
+        QWidget* actions = narrow_ ? column(buttons, 8) : buttonRow(buttons);
 
-        side_ = new AssetSidePanel(scope_, state_.data().chart, phone_);
+        side_ = new AssetSidePanel(scope_, state_.data().chart, narrow_);
         const auto pairOf = [](QWidget* first, QWidget* second) {
             return new settings::FlipRow({{first, 1}, {second ? second : new QWidget, 1}}, 24, 16);
         };
@@ -258,10 +259,10 @@ private:
             return;
         }
         std::vector<QWidget*> rows;
-        if (phone_) rows.push_back(origin_);
+        if (narrow_) rows.push_back(origin_);
         rows.push_back(pairOf(nameView, numberView));
         rows.push_back(pairOf(branch_, type_));
-        if (!phone_) rows.push_back(origin_);
+        if (!narrow_) rows.push_back(origin_);
         rows.push_back(pairOf(purchaseDate_, costView));
         rows.push_back(pairOf(paidFrom_, serialView));
         rows.push_back(vatNote_);
@@ -274,7 +275,7 @@ private:
         rows.push_back(pairOf(assetAccount_, expenseAccount_));
         rows.push_back(pairOf(accumulatedAccount_, nullptr));
         for (QWidget* part : std::vector<QWidget*>{hint_, editRule_, fileName_, fileProblem_, actions, missing_}) rows.push_back(part);
-        auto* formPanel = new TitledPanel({.title = say(u"Asset", u"الأصل"), .child = column(rows, 16), .phone = phone_});
+        auto* formPanel = new TitledPanel({.title = say(u"Asset", u"الأصل"), .child = column(rows, 16), .phone = narrow_});
         std::vector<QWidget*> parts;
         if (editing && state_.posted()) {
             const bool paused = state_.data().asset->status == "PAUSED";
@@ -289,7 +290,7 @@ private:
             banner->setObjectName(QStringLiteral("asset-edit-banner"));
             layout->addWidget(banner);
         }
-        layout->addWidget(expenses::twoColumns(formPanel, side_, phone_));
+        layout->addWidget(expenses::twoColumns(formPanel, side_, narrow_));
     }
 
     // The buttons in one row, 12 apart, from the start.
@@ -497,7 +498,7 @@ private:
     void refreshTitle() {
         if (!page_) return;
         if (!state_.editing()) {
-            page_->setSubtitle(phone_ ? say(u"The type fills in the rest", u"النوع يملأ الباقي")
+            page_->setSubtitle(narrow_ ? say(u"The type fills in the rest", u"النوع يملأ الباقي")
                                       : say(u"The type fills in the account and the depreciation; change anything you need.",
                                             u"النوع يملأ الحساب والإهلاك؛ غيّر ما تحتاجه."));
             return;
@@ -576,6 +577,7 @@ private:
     AccountingScope scope_;
     AccountingLinks links_;
     bool phone_;
+    bool narrow_;
     QPointer<AccountingPage> page_;
     AssetFormState state_;
     AssetPreviewAsker* asker_;
@@ -632,8 +634,8 @@ AssetFormScreen::AssetFormScreen(const AccountingScope& scope, const AccountingL
     auto* body = accounting::loaded<AssetFormData>(
         [api, assetId]() { return readFormData(api, assetId); },
         [scope, links, self, shownPage](const AssetFormData& data, accounting::LoadedBody::Reload) -> QWidget* {
-            const bool phone = phoneLayout(self.data()) && !data.asset;
-            return new AssetForm(scope, links, data, phone, *shownPage);
+            const bool narrow = phoneLayout(self.data());
+            return new AssetForm(scope, links, data, narrow && !data.asset, narrow, *shownPage);
         });
     auto* page = new AccountingPage(scope, {.title = say(u"Add asset", u"إضافة أصل"),
                                             .permissions = {"post"},
