@@ -121,9 +121,10 @@ private:
 
 class AssetForm : public QWidget {
 public:
-    AssetForm(const AccountingScope& scope, const AccountingLinks& links, AssetFormData data, bool phone,
+    // `phone`: the phone form of a new asset; `narrow`: any form on a narrow window.
+    AssetForm(const AccountingScope& scope, const AccountingLinks& links, AssetFormData data, bool phone, bool narrow,
               QPointer<AccountingPage> page)
-        : scope_(scope), links_(links), phone_(phone), page_(std::move(page)),
+        : scope_(scope), links_(links), phone_(phone), narrow_(narrow), page_(std::move(page)),
           state_(std::move(data), booksStartOf(scope, todayIso()), todayIso()),
           asker_(new AssetPreviewAsker(
               [api = fixedAssetsApiOf(scope)](Json body) { return api.preview(std::move(body)); }, previewScheduler(), this)) {
@@ -224,15 +225,9 @@ private:
             links_.navigate(state_.editing() ? assetPagePath(state_.data().asset->id) : QStringLiteral("/accounting/fixed-assets"));
         });
         buttons.push_back(cancel);
-        auto* buttonRow = new QWidget;
-        auto* flow = new QHBoxLayout(buttonRow);
-        flow->setContentsMargins(0, 0, 0, 0);
-        flow->setSpacing(12);
-        for (QWidget* button : buttons) flow->addWidget(button, 0, Qt::AlignTop);
-        flow->addStretch(1);
-        QWidget* actions = phone_ ? column(buttons, 8) : buttonRow;
+        QWidget* actions = narrow_ ? column(buttons, 8) : buttonRow(buttons);
 
-        side_ = new AssetSidePanel(scope_, state_.data().chart, phone_);
+        side_ = new AssetSidePanel(scope_, state_.data().chart, narrow_);
         const auto pairOf = [](QWidget* first, QWidget* second) {
             return new settings::FlipRow({{first, 1}, {second ? second : new QWidget, 1}}, 24, 16);
         };
@@ -241,13 +236,12 @@ private:
         figureLayout->setContentsMargins(0, 0, 0, 0);
         figureLayout->addWidget(rateView_);
         figureLayout->addWidget(lifeView_);
-        paidFromRow_ = pairOf(paidFrom_, serialView);
 
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(16);
         if (phone_ && !editing) {
-            auto* first = new TitledPanel({.child = column({origin_, nameView, type_, costView, paidFrom_, method_, hint_}, 16), .phone = true});
+            auto* first = new TitledPanel({.child = column({origin_, nameView, type_, costView, paidFrom_, vatNote_, method_, hint_}, 16), .phone = true});
             more_ = new TvButton(tvButton(TvButtonKind::ghost), QString());
             more_->setObjectName(QStringLiteral("asset-more"));
             connect(more_, &QPushButton::clicked, this, [this] {
@@ -256,19 +250,21 @@ private:
             });
             details_ = new TitledPanel({.child = column({numberView, branch_, purchaseDate_, serialView, descriptionView, startDate_,
                                                          setBy_, figure_, charges_, scrapView, assetAccount_, expenseAccount_,
-                                                         accumulatedAccount_},
+                                                         accumulatedAccount_, editRule_},
                                                         16),
                                         .phone = true});
-            for (QWidget* part : std::vector<QWidget*>{first, side_, actions, missing_, more_, details_}) layout->addWidget(part);
+            for (QWidget* part : std::vector<QWidget*>{first, side_, actions, fileName_, fileProblem_, missing_, more_, details_}) {
+                layout->addWidget(part);
+            }
             return;
         }
         std::vector<QWidget*> rows;
-        if (phone_) rows.push_back(origin_);
+        if (narrow_) rows.push_back(origin_);
         rows.push_back(pairOf(nameView, numberView));
         rows.push_back(pairOf(branch_, type_));
-        if (!phone_) rows.push_back(origin_);
+        if (!narrow_) rows.push_back(origin_);
         rows.push_back(pairOf(purchaseDate_, costView));
-        rows.push_back(paidFromRow_);
+        rows.push_back(pairOf(paidFrom_, serialView));
         rows.push_back(vatNote_);
         rows.push_back(descriptionView);
         rows.push_back(thinDivider(4));
@@ -279,7 +275,7 @@ private:
         rows.push_back(pairOf(assetAccount_, expenseAccount_));
         rows.push_back(pairOf(accumulatedAccount_, nullptr));
         for (QWidget* part : std::vector<QWidget*>{hint_, editRule_, fileName_, fileProblem_, actions, missing_}) rows.push_back(part);
-        auto* formPanel = new TitledPanel({.title = say(u"Asset", u"الأصل"), .child = column(rows, 16), .phone = phone_});
+        auto* formPanel = new TitledPanel({.title = say(u"Asset", u"الأصل"), .child = column(rows, 16), .phone = narrow_});
         std::vector<QWidget*> parts;
         if (editing && state_.posted()) {
             const bool paused = state_.data().asset->status == "PAUSED";
@@ -294,15 +290,24 @@ private:
             banner->setObjectName(QStringLiteral("asset-edit-banner"));
             layout->addWidget(banner);
         }
-        layout->addWidget(expenses::twoColumns(formPanel, side_, phone_));
+        layout->addWidget(expenses::twoColumns(formPanel, side_, narrow_));
     }
 
-    QString accountChoiceLabel(const AccountNode& node) const { return accountLabel(node); }
+    // The buttons in one row, 12 apart, from the start.
+    static QWidget* buttonRow(const std::vector<QWidget*>& buttons) {
+        auto* holder = new QWidget;
+        auto* flow = new QHBoxLayout(holder);
+        flow->setContentsMargins(0, 0, 0, 0);
+        flow->setSpacing(12);
+        for (QWidget* button : buttons) flow->addWidget(button, 0, Qt::AlignTop);
+        flow->addStretch(1);
+        return holder;
+    }
 
     PickSlot::Choices accountChoices(bool (*rule)(const AccountNode&)) const {
         PickSlot::Choices choices;
         for (const AccountNode* leaf : state_.leaves()) {
-            if (rule(*leaf)) choices.emplace_back(leaf->id, accountChoiceLabel(*leaf));
+            if (rule(*leaf)) choices.emplace_back(leaf->id, accountLabel(*leaf));
         }
         return choices;
     }
@@ -493,7 +498,7 @@ private:
     void refreshTitle() {
         if (!page_) return;
         if (!state_.editing()) {
-            page_->setSubtitle(phone_ ? say(u"The type fills in the rest", u"النوع يملأ الباقي")
+            page_->setSubtitle(narrow_ ? say(u"The type fills in the rest", u"النوع يملأ الباقي")
                                       : say(u"The type fills in the account and the depreciation; change anything you need.",
                                             u"النوع يملأ الحساب والإهلاك؛ غيّر ما تحتاجه."));
             return;
@@ -572,6 +577,7 @@ private:
     AccountingScope scope_;
     AccountingLinks links_;
     bool phone_;
+    bool narrow_;
     QPointer<AccountingPage> page_;
     AssetFormState state_;
     AssetPreviewAsker* asker_;
@@ -590,7 +596,6 @@ private:
     QWidget* rateView_ = nullptr;
     QWidget* lifeView_ = nullptr;
     QWidget* figure_ = nullptr;
-    QWidget* paidFromRow_ = nullptr;
     TextView* numberHint_ = nullptr;
     PickSlot* branch_ = nullptr;
     PickSlot* type_ = nullptr;
@@ -629,8 +634,8 @@ AssetFormScreen::AssetFormScreen(const AccountingScope& scope, const AccountingL
     auto* body = accounting::loaded<AssetFormData>(
         [api, assetId]() { return readFormData(api, assetId); },
         [scope, links, self, shownPage](const AssetFormData& data, accounting::LoadedBody::Reload) -> QWidget* {
-            const bool phone = phoneLayout(self.data()) && !data.asset;
-            return new AssetForm(scope, links, data, phone, *shownPage);
+            const bool narrow = phoneLayout(self.data());
+            return new AssetForm(scope, links, data, narrow && !data.asset, narrow, *shownPage);
         });
     auto* page = new AccountingPage(scope, {.title = say(u"Add asset", u"إضافة أصل"),
                                             .permissions = {"post"},

@@ -250,7 +250,8 @@ Json AssetFormState::createBody() const {
     body["purchaseDate"] = purchase;
     body["cost"] = expenses::twoDecimals(trimmedText(cost));
     if (!opening) body["moneyAccountId"] = idOrNull(paidFrom);
-    for (const auto& [key, value] : depreciationBody().items()) body[key] = value;
+    const Json depreciation = depreciationBody();
+    for (const auto& [key, value] : depreciation.items()) body[key] = value;
     return body;
 }
 

@@ -26,8 +26,8 @@ protected:
 TEST_F(AssetForm, TypingALifeAsksOnePreviewOnceThePauseHasPassed) {
     fillPurchase();
     pause(400);
+    ASSERT_TRUE(waitUntil([this] { return previews() == 1; }));
     const std::size_t before = previews();
-    EXPECT_EQ(before, 1u);
     auto* life = find<QLineEdit>(QStringLiteral("asset-life"));
     ASSERT_NE(life, nullptr);
     life->clear();
@@ -39,7 +39,7 @@ TEST_F(AssetForm, TypingALifeAsksOnePreviewOnceThePauseHasPassed) {
     }
     EXPECT_EQ(previews(), before);
     pause(400);
-    EXPECT_EQ(previews(), before + 1);
+    ASSERT_TRUE(waitUntil([this, before] { return previews() == before + 1; }));
     EXPECT_EQ(lastBody("/fixed-assets/preview")["lifeMonths"], 1234567890);
     pause(2000);
     EXPECT_EQ(previews(), before + 1);
@@ -50,7 +50,7 @@ TEST_F(AssetForm, TheSidePanelFollowsTheLatestPreviewAndDropsAnOlderAnswer) {
     EXPECT_TRUE(shows(QStringLiteral("asset-preview-working")));
     accounting_.holdNextReply("/fixed-assets/preview");
     pause(400);
-    ASSERT_EQ(previews(), 1u);
+    ASSERT_TRUE(waitUntil([this] { return previews() == 1; }));
     EXPECT_EQ(lastBody("/fixed-assets/preview")["name"], "Display fridge");
     type(QStringLiteral("asset-cost"), QStringLiteral("2400"));
     pause(400);
@@ -70,8 +70,8 @@ TEST_F(AssetForm, AnEmptyNameIsPreviewedAsADashAndAFailedPreviewIsNotAskedAgain)
     type(QStringLiteral("asset-name"), QString());
     accounting_.refuseNext("/fixed-assets/preview", 400, "INVALID_INPUT");
     pause(400);
+    ASSERT_TRUE(waitFor(QStringLiteral("asset-preview-failure")));
     EXPECT_EQ(lastBody("/fixed-assets/preview")["name"], "—");
-    EXPECT_TRUE(shows(QStringLiteral("asset-preview-failure")));
     type(QStringLiteral("asset-serial"), QString());
     pause(400);
     EXPECT_EQ(previews(), 1u);
@@ -100,10 +100,9 @@ TEST_F(AssetForm, ALostSaveIsNotSentAgainAndLeavesForTheListWithTheNotice) {
     fillPurchase();
     accounting_.loseNextReply("/fixed-assets");
     click(QStringLiteral("asset-save"));
-    settle();
+    ASSERT_TRUE(waitUntil([this] { return router_->location() == QStringLiteral("/accounting/fixed-assets"); }));
     EXPECT_EQ(accounting_.requestsTo("/fixed-assets").size(), 1u);
     EXPECT_EQ(assets_.assets().size(), 1u);
-    EXPECT_EQ(router_->location(), QStringLiteral("/accounting/fixed-assets"));
     EXPECT_EQ(takeAssetNotice("").value_or(QString()),
               QStringLiteral("We could not confirm this was saved. Check the Fixed assets list before trying again."));
 }
@@ -119,8 +118,14 @@ TEST_F(AssetForm, AChangedAssetIsRefusedWithTheChangedNoticeAndTheFormKeepsItsVe
     EXPECT_TRUE(shows(QStringLiteral("asset-after-save")));
     assets_.touch(id);
     type(QStringLiteral("asset-name"), QStringLiteral("Cold display"));
-    for (int press = 0; press < 2; ++press) {
+    for (std::size_t press = 1; press <= 2; ++press) {
         click(QStringLiteral("asset-save"));
+        ASSERT_TRUE(waitUntil([this, id, press] {
+            const std::vector<RecordedRequest> sent = accounting_.requestsTo("/fixed-assets/" + id);
+            return static_cast<std::size_t>(std::count_if(sent.begin(), sent.end(), [](const RecordedRequest& request) {
+                       return request.method == "PATCH";
+                   })) == press;
+        }));
         ASSERT_TRUE(waitFor(QStringLiteral("submit-failure")));
         EXPECT_EQ(textOf(QStringLiteral("submit-failure")),
                   QStringLiteral("Someone changed this asset since it was shown. Check it and try again."));
