@@ -58,7 +58,8 @@ protected:
 TEST_F(CustomerStatementTest, WithoutAContactTheFirstLearntIsChosenAndItsStatementRead) {
     openStatement();
     ASSERT_TRUE(waitFor(QStringLiteral("cs-table")));
-    EXPECT_EQ(accounting_.requestsTo("/reports/customer-statement/contacts").size(), 1u);
+    // The first load, without a contact, and the second, of the contact chosen by itself.
+    EXPECT_EQ(accounting_.requestsTo("/reports/customer-statement/contacts").size(), 2u);
     EXPECT_EQ(lastQuery("/reports/aged-receivables"), "on=" + todayIso());
     EXPECT_EQ(lastQuery("/reports/customer-statement/c-1"), statementQuery());
     auto* contacts = find<QComboBox>(QStringLiteral("report-contact"));
