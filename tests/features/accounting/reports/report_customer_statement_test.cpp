@@ -115,8 +115,9 @@ TEST_F(CustomerStatementTest, PhoneCardsWithTheLimitSentenceAndAContactThatOwesN
     statement["contact"]["overLimit"] = "250.0000";
     statement["contact"]["basis"]["overLimit"] = "balance 5250.0000 − limit 5000.0000";
     sheets_.setAnswer("customer-statement/c-1", statement);
-    view_->resize(420, 900);
     openStatement(QStringLiteral("c-1"));
+    ASSERT_TRUE(waitFor(QStringLiteral("cs-table")));
+    view_->resize(420, 900);
     ASSERT_TRUE(waitFor(QStringLiteral("cs-heading")));
     ASSERT_NE(find<ListItemCard>(QStringLiteral("cs-row-1")), nullptr);
     EXPECT_EQ(textsUnder(QStringLiteral("cs-heading")),
