@@ -1,6 +1,6 @@
 // The accounting reports with their largest realistic answers, decoded and
 // drawn at a wide window (the trial balance of 500 accounts, the margins of
-// 5,000 products), aiming under 100 ms, and the same report turned
+// 5,000 products, the audit trail of 5,000 changes), aiming under 100 ms, and the same report turned
 // into cards at a phone's width, aiming under 50 ms. The answers are given to
 // the pages as a read would; nothing goes to the network.
 #include <QApplication>
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "features/accounting/accounting_session_stub.h"
+#include "features/accounting/reports/audit_trail_screen.h"
 #include "features/accounting/reports/margins_screen.h"
 #include "features/accounting/reports/trial_balance_screen.h"
 #include "screen_bench_main.h"
@@ -47,6 +48,20 @@ Json marginsOf5000() {
             {"totals", {{"revenue", "1000.0000"}, {"cost", "700.0000"}, {"margin", "300.0000"}, {"marginPct", "30.0"}}}};
 }
 
+// 5,000 changes on one answer, each with its before and after values.
+Json auditOf5000() {
+    Json items = Json::array();
+    for (int at = 0; at < 5000; ++at) {
+        const std::string number = std::to_string(10000 + at);
+        items.push_back({{"at", "2025-03-15T10:" + std::to_string(10 + at % 50) + ":00Z"}, {"user", {{"id", "u-" + std::to_string(at % 7)}}},
+                         {"who", "Person " + std::to_string(at % 7)}, {"action", at % 2 ? "SUPPLIER_BILL_CONFIRMED" : "EXPENSE_CHANGED"},
+                         {"targetType", at % 2 ? "SUPPLIER_BILL" : "EXPENSE"}, {"document", {{"number", "D-" + number}}},
+                         {"before", {{"status", "DRAFT"}, {"total", amount(at)}, {"note", "Before " + number}}},
+                         {"after", {{"status", "CONFIRMED"}, {"total", amount(at + 1)}, {"note", "After " + number}}}});
+    }
+    return {{"total", 5000}, {"page", 1}, {"pageSize", 5000}, {"items", std::move(items)}, {"basis", "Every change in the books."}};
+}
+
 struct ReportCase {
     std::function<accounting::FilteredReport*(const AccountingScope&)> screen;
     std::function<Json()> answer;
@@ -58,6 +73,10 @@ ReportCase trialBalance() {
 
 ReportCase margins() {
     return {[](const AccountingScope& scope) { return new accounting::MarginsScreen(scope, {}); }, marginsOf5000};
+}
+
+ReportCase auditTrail() {
+    return {[](const AccountingScope& scope) { return new accounting::AuditTrailScreen(scope, {}); }, auditOf5000};
 }
 
 // Decodes the answer and lays its report out in a window `width` wide.
@@ -111,6 +130,8 @@ BENCHMARK_CAPTURE(drawReport, trial_balance_500_accounts, trialBalance())->Arg(1
 BENCHMARK_CAPTURE(toCards, trial_balance_500_accounts, trialBalance())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(drawReport, margins_5000_rows, margins())->Arg(1280)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(toCards, margins_5000_rows, margins())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(drawReport, audit_trail_5000_changes, auditTrail())->Arg(1280)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(toCards, audit_trail_5000_changes, auditTrail())->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include "protocol/core/business_days.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tovera::test {
@@ -411,7 +412,100 @@ Json insuranceClaims(const ReportQuery& query) {
     return answer;
 }
 
+Json statementContacts() {
+    const auto contact = [](const char* id, const char* name, const char* kind) {
+        return Json{{"contactId", id}, {"name", name}, {"kind", kind}};
+    };
+    return {{"contacts", Json::array({contact("c-1", "Mona Adel", "Customer"), contact("i-1", "Misr Insurance", "Insurance"),
+                                      contact("c-2", "Karim Samy", "Customer")})}};
+}
+
+std::optional<Json> customerStatement(const std::string& contactId, const ReportQuery& query) {
+    const std::string from = valueOr(query, "from", "2025-02-01");
+    const std::string to = valueOr(query, "to", "2025-03-15");
+    const auto line = [](const std::string& day, const char* document, const char* what, const char* added, const char* paid,
+                         const char* balance) {
+        Json row{{"date", day}, {"what", what}, {"balance", balance}};
+        if (document) row["document"] = document;
+        if (added) row["added"] = added;
+        if (paid) row["paid"] = paid;
+        return row;
+    };
+    if (contactId == "c-1") {
+        return Json{{"contact", {{"id", "c-1"}, {"name", "Mona Adel"}, {"kind", "Customer"}, {"phone", "01012345678"},
+                                 {"creditLimit", "5000.0000"}, {"balance", "1500.0000"}, {"available", "3500.0000"},
+                                 {"basis", {{"available", "limit 5000.0000 − balance 1500.0000"}}}}},
+                    {"from", from},
+                    {"to", to},
+                    {"broughtForward", "1000.0000"},
+                    {"rows", Json::array({line(from, "S-1001", "Sale on account · S-1001", "800.0000", nullptr, "1800.0000"),
+                                          line(to, nullptr, "Payment at Main", nullptr, "300.0000", "1500.0000")})},
+                    {"closingBalance", "1500.0000"},
+                    {"basis", {{"rows", "Balance = sales on account − payments − returns to the account, by business day"},
+                               {"closingBalance", "Brought forward 1000.0000 + added 800.0000 − paid 300.0000 = 1500.0000"}}}};
+    }
+    if (contactId == "i-1") {
+        return Json{{"contact", {{"id", "i-1"}, {"name", "Misr Insurance"}, {"kind", "Insurance"}}},
+                    {"from", from},
+                    {"to", to},
+                    {"rows", Json::array({line(from, "ORD-7", "Insurance sale · ORD-7 (claimed part)", "11105.0000", nullptr, "11105.0000"),
+                                          line(to, "CL-12", "Payment: received 100.0000, withheld 5.0000, rejected 0.0000", nullptr,
+                                               "105.0000", "11000.0000")})},
+                    {"closingBalance", "11000.0000"},
+                    {"basis", {{"rows", "Claimed parts of insurance sales, less what the company paid, withheld and rejected"},
+                               {"closingBalance", "Added 11105.0000 − paid 105.0000 = 11000.0000"}}}};
+    }
+    return std::nullopt;
+}
+
+Json auditTrail(const ReportQuery& query) {
+    // Four kinds of change in turn, two minutes apart, the newest first.
+    const auto change = [](int n) {
+        const int minutes = 20 * 60 - 2 * n;
+        const auto two = [](int value) { return std::string(value < 10 ? "0" : "") + std::to_string(value); };
+        const std::string at = "2025-03-15T" + two(minutes / 60) + ":" + two(minutes % 60) + ":00Z";
+        const std::string number = std::to_string(1000 + n);
+        switch (n % 4) {
+            case 0:
+                return Json{{"at", at}, {"user", {{"id", "u-1"}}}, {"who", "Sara Nabil"}, {"action", "SUPPLIER_BILL_CONFIRMED"},
+                            {"targetType", "SUPPLIER_BILL"}, {"document", {{"kind", "SUPPLIER_BILL"}, {"number", "B-" + number}}},
+                            {"before", {{"status", "DRAFT"}, {"total", "1200.0000"}}}, {"after", {{"status", "CONFIRMED"}, {"total", "1234.5000"}}}};
+            case 1:
+                return Json{{"at", at}, {"user", {{"id", "u-2"}}}, {"who", "Omar Fathy"}, {"action", "EXPENSE_CREATED"},
+                            {"targetType", "EXPENSE"}, {"document", {{"number", "E-" + number}}}, {"before", nullptr},
+                            {"after", {{"id", "3f2b8c1e-9d4a-4e7b-8c21-5a6f7e8d9c0b"}, {"amount", "250.0000"}, {"paidFrom", "DRAWER"},
+                                       {"date", "2025-03-10"}}}};
+            case 2:
+                return Json{{"at", at}, {"who", "System"}, {"action", "INVENTORY_CHECKED"}, {"targetType", "INVENTORY_CHECK"},
+                            {"after", {{"difference", "0.0000"}}}};
+            default:
+                return Json{{"at", at}, {"user", {{"id", "u-1"}}}, {"who", "Sara Nabil"}, {"action", "ACCOUNT_CREATED"},
+                            {"targetType", "ACCOUNT"}, {"document", {{"kind", "ACCOUNT"}, {"number", "1130-" + number}}},
+                            {"after", {{"code", "1130-" + number}, {"name", "Customer " + number}, {"parent", "1130"}}}};
+        }
+    };
+    Json kept = Json::array();
+    for (int n = 0; n < 130; ++n) {
+        Json row = change(n);
+        if (query.contains("userId") && (!row.contains("user") || row["user"]["id"] != query.at("userId"))) continue;
+        if (query.contains("targetType") && row["targetType"] != query.at("targetType")) continue;
+        kept.push_back(std::move(row));
+    }
+    const int page = std::max(1, std::stoi(valueOr(query, "page", "1")));
+    const int size = std::max(1, std::stoi(valueOr(query, "pageSize", "50")));
+    Json items = Json::array();
+    for (std::size_t at = static_cast<std::size_t>((page - 1) * size); at < kept.size() && items.size() < static_cast<std::size_t>(size); ++at) {
+        items.push_back(kept[at]);
+    }
+    return {{"total", kept.size()}, {"page", page}, {"pageSize", size}, {"items", items},
+            {"basis", "Every change in the books, newest first; nothing here can be changed or deleted."}};
+}
+
 std::optional<Json> answer(const std::string& key, const ReportQuery& query) {
+    const std::string statement = "customer-statement/";
+    if (key == statement + "contacts") return statementContacts();
+    if (key.starts_with(statement)) return customerStatement(key.substr(statement.size()), query);
+    if (key == "audit") return auditTrail(query);
     if (key == "insurance-claims") return insuranceClaims(query);
     if (key == "margins") return margins(query);
     if (key == "write-offs") return writeOffs(query);

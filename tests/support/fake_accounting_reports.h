@@ -59,6 +59,16 @@ Json writeOffs(const ReportQuery& query);
 // Two companies: one paying on a day, one whose claim is not sent yet.
 Json insuranceClaims(const ReportQuery& query);
 
+// The three debtors of the aged receivables as statement contacts.
+Json statementContacts();
+// The statement of "c-1" (a customer with a limit and a balance brought
+// forward) or "i-1" (an insurance company), for the query's "from" and
+// "to"; none for another contact.
+std::optional<Json> customerStatement(const std::string& contactId, const ReportQuery& query);
+// 130 changes by two people and the system, newest first, narrowed by
+// "userId" and "targetType" and paged by "page" and "pageSize".
+Json auditTrail(const ReportQuery& query);
+
 // The seeded answer of a report key, none for a key without one.
 std::optional<Json> answer(const std::string& key, const ReportQuery& query);
 

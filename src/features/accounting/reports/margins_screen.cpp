@@ -1,13 +1,9 @@
 #include "features/accounting/reports/margins_screen.h"
 
-#include <QHBoxLayout>
-
 #include "features/accounting/common/accounting_words.h"
-#include "features/accounting/journal/journal_parts.h"
 #include "features/accounting/reports/income_statement_screen.h"
 #include "features/accounting/reports/report_parts.h"
 #include "protocol/accounting/operational_reports.h"
-#include "ui/design/tv_button.h"
 #include "ui/tovera_language.h"
 
 namespace tovera::accounting {
@@ -102,24 +98,11 @@ QWidget* MarginsScreen::table(const Margins& margins) const {
 
 QWidget* MarginsScreen::pager(const Margins& margins) {
     if (margins.pageSize >= margins.totalCount) return nullptr;
-    const int shown = static_cast<int>(margins.page);
-    TvButton* previous = smallTextButton(QStringLiteral("margins-previous"), bilingual("Previous", "السابق"), [this, shown] {
-        page_ = shown - 1;
-        refilter();
-    });
-    previous->setEnabled(margins.page > 1);
-    TvButton* next = smallTextButton(QStringLiteral("margins-next"), bilingual("Next", "التالي"), [this, shown] {
-        page_ = shown + 1;
-        refilter();
-    });
-    next->setEnabled(margins.page * margins.pageSize < margins.totalCount);
-    auto* row = new QWidget;
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 8, 0, 0);
-    line->addStretch(1);
-    line->addWidget(previous);
-    line->addWidget(next);
-    return row;
+    return pagerRow(QStringLiteral("margins"), static_cast<int>(margins.page), margins.page * margins.pageSize < margins.totalCount,
+                    [this](int page) {
+                        page_ = page;
+                        refilter();
+                    });
 }
 
 QWidget* MarginsScreen::check(const Margins& margins) const {

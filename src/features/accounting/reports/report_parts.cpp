@@ -8,6 +8,7 @@
 #include "features/accounting/common/accounting_words.h"
 #include "features/accounting/common/form_parts.h"
 #include "features/accounting/common/state_panels.h"
+#include "features/accounting/journal/journal_parts.h"
 #include "ui/controls/list_item_card.h"
 #include "ui/controls/status_chip.h"
 #include "ui/controls/tap_feedback.h"
@@ -144,6 +145,22 @@ QWidget* blockGap() {
     auto* gap = new QWidget;
     gap->setFixedHeight(24);
     return gap;
+}
+
+QWidget* pagerRow(const QString& prefix, int page, bool more, std::function<void(int page)> toPage) {
+    TvButton* previous = smallTextButton(prefix + QStringLiteral("-previous"), ToveraLanguage::tr(QStringLiteral("Previous"), QStringLiteral("السابق")),
+                                         [toPage, page] { toPage(page - 1); });
+    previous->setEnabled(page > 1);
+    TvButton* next = smallTextButton(prefix + QStringLiteral("-next"), ToveraLanguage::tr(QStringLiteral("Next"), QStringLiteral("التالي")),
+                                     [toPage, page] { toPage(page + 1); });
+    next->setEnabled(more);
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 8, 0, 0);
+    line->addStretch(1);
+    line->addWidget(previous);
+    line->addWidget(next);
+    return row;
 }
 
 QString slipMoney(const AccountingScope& scope, const QString& amount) { return accounting::money(scope, amount); }

@@ -47,6 +47,10 @@ QWidget* sideBySide(QWidget* first, QWidget* second, Qt::Alignment alignment = {
 QWidget* phoneSwitch(std::function<QWidget*(bool phone)> build);
 // An empty block 24 high between the blocks of a report.
 QWidget* blockGap();
+// The pager under a paged table, at the end side: "Previous" ("<prefix>-previous"),
+// enabled after the first page, and "Next" ("<prefix>-next"), enabled when
+// there is more; each tells `toPage` the page it moves to.
+QWidget* pagerRow(const QString& prefix, int page, bool more, std::function<void(int page)> toPage);
 // An amount with the workspace currency in the language in force.
 QString slipMoney(const AccountingScope& scope, const QString& amount);
 

@@ -35,6 +35,7 @@ void FilteredReport::start(Frame frame, std::function<std::any(const Json&)> dec
                                     .decode = std::move(decode),
                                     .body = std::move(body),
                                     .slipRows = std::move(slipRows),
+                                    .load = std::move(frame.load),
                                     .coversEveryBranch = frame.coversEveryBranch});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

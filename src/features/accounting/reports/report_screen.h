@@ -40,6 +40,8 @@ protected:
         QString reportKey;
         QString title;
         bool coversEveryBranch = false;
+        // For a report made of several reads, in place of the one read and its decoding.
+        std::function<QCoro::Task<std::any>(CloudReportsApi api)> load;
     };
 
     FilteredReport(const AccountingScope& scope, AccountingLinks links, QWidget* parent = nullptr);

@@ -1,7 +1,9 @@
 #include "features/accounting/reports/aged_receivables_screen.h"
+#include "features/accounting/reports/audit_trail_screen.h"
 #include "features/accounting/reports/balance_sheet_screen.h"
 #include "features/accounting/reports/cash_drawer_screen.h"
 #include "features/accounting/reports/cash_flow_screen.h"
+#include "features/accounting/reports/customer_statement_screen.h"
 #include "features/accounting/reports/expenses_by_category_screen.h"
 #include "features/accounting/reports/income_statement_screen.h"
 #include "features/accounting/reports/insurance_claims_screen.h"
@@ -35,12 +37,17 @@ ReportScreens builtReportScreens() {
         {QStringLiteral("vat-return"), screenOf<VatReturnScreen>()},
         {QStringLiteral("withholding"), screenOf<WithholdingScreen>()},
         {QStringLiteral("aged-receivables"), screenOf<AgedReceivablesScreen>()},
+        {QStringLiteral("customer-statement"),
+         [](const AccountingScope& scope, const AccountingLinks& links, std::optional<QString> contact) -> QWidget* {
+             return new CustomerStatementScreen(scope, links, contact ? std::optional(contact->toStdString()) : std::nullopt);
+         }},
         {QStringLiteral("insurance-claims"), screenOf<InsuranceClaimsScreen>()},
         {QStringLiteral("cash-drawer"), screenOf<CashDrawerScreen>()},
         {QStringLiteral("expenses-by-category"), screenOf<ExpensesByCategoryScreen>()},
         {QStringLiteral("inventory-vs-books"), screenOf<InventoryVsBooksScreen>()},
         {QStringLiteral("margins"), screenOf<MarginsScreen>()},
         {QStringLiteral("write-offs"), screenOf<WriteOffsScreen>()},
+        {QStringLiteral("audit"), screenOf<AuditTrailScreen>()},
     };
 }
 

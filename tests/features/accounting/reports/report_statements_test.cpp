@@ -353,6 +353,7 @@ TEST_F(ReportScreensInArabic, EveryReportSpeaksArabicFromItsTitleToItsFirstColum
         {QStringLiteral("margins"), QStringLiteral("المنتج")},          {QStringLiteral("write-offs"), QStringLiteral("الفرع")},
         {QStringLiteral("withholding"), QStringLiteral("المورد")},      {QStringLiteral("vat-return"), QStringLiteral("النسبة")},
         {QStringLiteral("aged-receivables"), QStringLiteral("الجهة")},  {QStringLiteral("insurance-claims"), QStringLiteral("الشركة")},
+        {QStringLiteral("customer-statement"), QStringLiteral("التاريخ")}, {QStringLiteral("audit"), QStringLiteral("متى")},
     };
     for (const auto& [key, screen] : accounting::builtReportScreens()) {
         SCOPED_TRACE(key.toStdString());
