@@ -102,6 +102,15 @@ TEST_F(AccountingReportsEndToEndTest, TheOwnerReadsComparesDrillsPrintsAndExport
     click("report-card-aged-receivables");
     waitShown("ar-row-i-1");
     EXPECT_TRUE(showsText(QStringLiteral("Equals 1130 Customer receivables in the ledger · difference 0.00")));
+
+    // A debtor's row opens its statement.
+    auto* debtor = visible<TvTableRowView>("ar-row-c-1");
+    ASSERT_NE(debtor, nullptr);
+    debtor->tap();
+    waitShown("cs-table");
+    EXPECT_NE(lastRead("/reports/customer-statement/c-1"), std::string());
+    EXPECT_TRUE(showsText(QStringLiteral("Mona Adel · 010 1234 5678 · limit 5,000.00 · available 3,500.00")));
+    EXPECT_TRUE(showsText(QStringLiteral("Brought forward 1,000.00 + added 800.00 − paid 300.00 = 1,500.00")));
 }
 
 }  // namespace
