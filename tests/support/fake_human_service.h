@@ -14,6 +14,7 @@
 
 namespace tovera::test {
 
+class FakeHumanCallCenter;
 class FakeHumanPeople;
 
 // The user-account side of the cloud service, with state, served through a
@@ -124,6 +125,8 @@ public:
 
     // The customers, suppliers and loyalty settings of the pharmacy.
     FakeHumanPeople& people() { return *people_; }
+    // The call centre's branch status, stock views, orders and insurers.
+    FakeHumanCallCenter& callCenter() { return *callCenter_; }
 
     // Unread notifications the inbox lists.
     void setUnread(int count) { unread_ = count; }
@@ -247,6 +250,7 @@ private:
     // Request id to the body it came with and the fee it made.
     std::map<std::string, std::pair<Json, std::string>> feeRequests_;
     std::unique_ptr<FakeHumanPeople> people_;
+    std::unique_ptr<FakeHumanCallCenter> callCenter_;
 };
 
 // The 400 a service answers a body with a member it does not know, or none.
