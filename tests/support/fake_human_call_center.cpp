@@ -77,6 +77,12 @@ void FakeHumanCallCenter::addStock(const std::string& branchId, const std::strin
                                 {"initialization_allows_sale", true}});
 }
 
+std::vector<std::string> FakeHumanCallCenter::stockViewIds() const {
+    std::vector<std::string> ids;
+    for (const auto& [id, refresh] : refreshes_) ids.push_back(id);
+    return ids;
+}
+
 void FakeHumanCallCenter::decide(const std::string& requestId, const std::string& state) { placed_.at(requestId).state = state; }
 
 FakeAnswer FakeHumanCallCenter::route(const RecordedRequest& request, const Account& caller) {

@@ -54,6 +54,7 @@ public:
     // The orders placed, by request id, as first received.
     const std::map<std::string, Json>& orders() const { return orders_; }
     int stockViews() const { return static_cast<int>(refreshes_.size()); }
+    std::vector<std::string> stockViewIds() const;
     int interactionChecks() const { return interactionChecks_; }
 
 private:
