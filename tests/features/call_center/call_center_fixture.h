@@ -78,6 +78,13 @@ protected:
         scheduler_.advance(span);
         QCoreApplication::processEvents();
     }
+    // Waits until the stock poll (or another step) has set its timer.
+    void awaitTimer() { ASSERT_TRUE(waitUntil([this] { return scheduler_.activeTimers() > 0 || !cc().busy(); })); }
+    // Lets the stock poll wait out its pause and read the view once more.
+    void nextRead() {
+        awaitTimer();
+        pass(HumanCallCenterController::kPollWait);
+    }
     // Loads, checks the branch's stock (completed at once) and chooses the customer.
     void ready() {
         runStep([this] { return cc().load(); });

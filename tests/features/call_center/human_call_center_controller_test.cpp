@@ -18,10 +18,9 @@ TEST_F(HumanCallCenterControllerTest, AnOrderIsBuiltFromAFreshStockViewAndSentTh
     EXPECT_TRUE(cc().branchStatus()->availableForOrders());
 
     QCoro::Task<void> checking = cc().checkStock();
-    ASSERT_TRUE(waitUntil([this] { return cc().checkingStock(); }));
-    pass(std::chrono::seconds(2));
+    nextRead();
     EXPECT_FALSE(cc().stockCheck());
-    pass(std::chrono::seconds(2));
+    nextRead();
     settled();
     ASSERT_TRUE(cc().stockCheck());
     EXPECT_FALSE(cc().checkingStock());
@@ -62,7 +61,7 @@ TEST_F(HumanCallCenterControllerTest, TheStockCheckWaitsThirtyReadsAndNoMore) {
         rebuild();
         runStep([this] { return cc().load(); });
         QCoro::Task<void> checking = cc().checkStock();
-        for (int read = 0; read < 30; ++read) pass(std::chrono::seconds(2));
+        for (int read = 0; read < 30; ++read) nextRead();
         settled();
         EXPECT_EQ(cc().stockCheck().has_value(), completed);
         EXPECT_EQ(problem(), completed ? "none" : "STOCK_CHECK_SLOW");
@@ -83,7 +82,7 @@ TEST_F(HumanCallCenterControllerTest, ClosingThePageStopsThePollAtItsNextWait) {
     callCenter().setStockDelay(std::chrono::seconds(60));
     runStep([this] { return cc().load(); });
     QCoro::Task<void> checking = cc().checkStock();
-    ASSERT_TRUE(waitUntil([this] { return cc().checkingStock(); }));
+    awaitTimer();
     cc().dispose();
     pass(std::chrono::seconds(2));
     ASSERT_TRUE(waitUntil([this] { return !cc().checkingStock(); }));
@@ -240,10 +239,14 @@ TEST_F(HumanCallCenterControllerTest, ACustomerCreationRepeatedAfterAFailureKeep
     runStep([this] { return cc().addCustomer("Omar", " 0111 "); });
     EXPECT_EQ(problem(), "NO_CONNECTION");
     ASSERT_TRUE(cc().pendingCustomer());
-    const std::string requestId = cc().pendingCustomer()->id;
     runStep([this] { return cc().addCustomer("Omar", "0111"); });
     EXPECT_EQ(problem(), "none");
-    EXPECT_EQ(cc().customerId(), requestId);
+    std::vector<std::string> omars;
+    for (const Json& row : accounts_.people().customers()) {
+        if (row.at("name") == "Omar") omars.push_back(row.at("id"));
+    }
+    ASSERT_EQ(omars.size(), 1u);  // the repeat carried the first request id
+    EXPECT_EQ(cc().customerId(), omars[0]);
     EXPECT_FALSE(cc().pendingCustomer());
     ASSERT_EQ(cc().customers().size(), 1u);
     EXPECT_EQ(cc().customers()[0].phone, "0111");
@@ -301,7 +304,8 @@ TEST_F(HumanCallCenterControllerTest, ARunOperationWhileAnotherRunsIsDropped) {
     QCoro::Task<void> checking = cc().checkStock();
     ASSERT_TRUE(waitUntil([this] { return cc().checkingStock(); }));
     QCoro::Task<void> searching = cc().findCustomers("Mona");
-    pass(std::chrono::seconds(4));
+    nextRead();
+    nextRead();
     settled();
     EXPECT_TRUE(cc().foundCustomers().empty());
     EXPECT_FALSE(cc().customerQuery());
