@@ -502,6 +502,12 @@ Json HumanCallCenterController::intentJson() const {
     return intent;
 }
 
+HumanCallCenterJournal::Sender HumanCallCenterController::senderFor(std::string branchId) const {
+    return [port = port_, branchId = std::move(branchId)](CallCenterOrderIntent sent) mutable {
+        return port.sendOrder(branchId, std::move(sent));
+    };
+}
+
 QCoro::Task<void> HumanCallCenterController::send() {
     if (!canSend()) co_return;
     QCoro::Task<void> running = run([this]() { return doSend(); });
@@ -518,11 +524,8 @@ QCoro::Task<void> HumanCallCenterController::doSend() {
     std::vector<CallCenterLineLabel> labels;
     for (const CallCenterCartLine& line : lines_) labels.push_back(line.label);
     const std::string branchId = *branchId_;
-    HumanCallCenterJournal::Sender sender = [port = port_, branchId](CallCenterOrderIntent sent) mutable {
-        return port.sendOrder(branchId, std::move(sent));
-    };
     QCoro::Task<SentCallCenterRequest> sending =
-        journal_.send(port_.login(), branchId, customerName, std::move(intent), std::move(labels), std::move(sender),
+        journal_.send(port_.login(), branchId, customerName, std::move(intent), std::move(labels), senderFor(branchId),
                       utcIsoText(setup_.clock->now()));
     co_await std::move(sending);
     if (!self) co_return;
@@ -539,10 +542,7 @@ QCoro::Task<void> HumanCallCenterController::sendAgain(std::string requestId) {
         const auto found = std::find_if(requests_.begin(), requests_.end(),
                                         [&requestId](const SentCallCenterRequest& row) { return row.id() == requestId; });
         if (found == requests_.end()) throw StateError("No sent request to send again");
-        HumanCallCenterJournal::Sender sender = [port = port_, branchId = found->branchId()](CallCenterOrderIntent sent) mutable {
-            return port.sendOrder(branchId, std::move(sent));
-        };
-        QCoro::Task<SentCallCenterRequest> sending = journal_.resend(port_.login(), requestId, std::move(sender));
+        QCoro::Task<SentCallCenterRequest> sending = journal_.resend(port_.login(), requestId, senderFor(found->branchId()));
         co_await std::move(sending);
     });
 }

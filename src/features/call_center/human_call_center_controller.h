@@ -220,6 +220,8 @@ private:
     std::shared_ptr<Lookup> lookupOf(const std::string& productId);
     std::shared_ptr<Lookup> storedLookup(const std::string& id) const;
     Json intentJson() const;
+    // Sends an order to the branch's Main through the port.
+    HumanCallCenterJournal::Sender senderFor(std::string branchId) const;
 
     CloudCallCenterPort port_;
     HumanCallCenterJournal& journal_;

@@ -230,36 +230,37 @@ QCoro::Task<SentCallCenterRequest> HumanCallCenterJournal::send(HumanLoginRespon
 
 QCoro::Task<SentCallCenterRequest> HumanCallCenterJournal::resend(HumanLoginResponse login, std::string requestId,
                                                                   Sender sender) {
-    QCoro::Task<OwnerQueue::Turn> waiting = queue_.next();
-    const OwnerQueue::Turn turn = co_await std::move(waiting);
-    QCoro::Task<Document> loading = load(login);
-    Document document = co_await std::move(loading);
-    const std::size_t index = document.indexOf(requestId);
-    const SentCallCenterRequest row(document.requests().at(index));
-    const std::string state = row.state();
-    if (state != "UNKNOWN" && state != "SENDING") {
-        documents_.giveBack(document.key, std::move(document.json));
-        co_return row;
-    }
-    Step step = [sender = std::move(sender), intent = row.intent()]() { return sender(intent); };
-    QCoro::Task<SentCallCenterRequest> settling = settle(std::move(document), index, std::move(step), false);
-    co_return co_await std::move(settling);
+    return settleAgain(
+        std::move(login), std::move(requestId),
+        [](const std::string& state) { return state == "UNKNOWN" || state == "SENDING"; },
+        [sender = std::move(sender)](const SentCallCenterRequest& row) -> Step {
+            return [sender, intent = row.intent()]() { return sender(intent); };
+        });
 }
 
 QCoro::Task<SentCallCenterRequest> HumanCallCenterJournal::check(HumanLoginResponse login, std::string requestId,
                                                                  Reader reader) {
+    return settleAgain(
+        std::move(login), std::move(requestId), [](const std::string& state) { return state != "REFUSED"; },
+        [reader = std::move(reader)](const SentCallCenterRequest& row) -> Step {
+            return [reader, branchId = row.branchId(), requestId = row.id()]() { return reader(branchId, requestId); };
+        });
+}
+
+QCoro::Task<SentCallCenterRequest> HumanCallCenterJournal::settleAgain(
+    HumanLoginResponse login, std::string requestId, std::function<bool(const std::string&)> goesOut,
+    std::function<Step(const SentCallCenterRequest&)> stepOf) {
     QCoro::Task<OwnerQueue::Turn> waiting = queue_.next();
     const OwnerQueue::Turn turn = co_await std::move(waiting);
     QCoro::Task<Document> loading = load(login);
     Document document = co_await std::move(loading);
     const std::size_t index = document.indexOf(requestId);
     const SentCallCenterRequest row(document.requests().at(index));
-    if (row.state() == "REFUSED") {
+    if (!goesOut(row.state())) {
         documents_.giveBack(document.key, std::move(document.json));
         co_return row;
     }
-    Step step = [reader = std::move(reader), branchId = row.branchId(), requestId]() { return reader(branchId, requestId); };
-    QCoro::Task<SentCallCenterRequest> settling = settle(std::move(document), index, std::move(step), false);
+    QCoro::Task<SentCallCenterRequest> settling = settle(std::move(document), index, stepOf(row), false);
     co_return co_await std::move(settling);
 }
 

@@ -118,6 +118,10 @@ private:
     QCoro::Task<Document> load(const HumanLoginResponse& login);
     QCoro::Task<void> save(Document& document);
     QCoro::Task<SentCallCenterRequest> settle(Document document, std::size_t index, Step step, bool recordRefusals);
+    // Settles the kept row again through the step made of it, when its state goes out at all.
+    QCoro::Task<SentCallCenterRequest> settleAgain(HumanLoginResponse login, std::string requestId,
+                                                   std::function<bool(const std::string&)> goesOut,
+                                                   std::function<Step(const SentCallCenterRequest&)> stepOf);
     // Drops what the bounds leave out.
     void bound(Json& json) const;
 
