@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 
 #include "features/call_center/human_call_center_journal.h"
 #include "features/journals/intent_store.h"
