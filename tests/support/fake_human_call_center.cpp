@@ -11,6 +11,7 @@ namespace {
 
 constexpr char kCallCenter[] = "/api/v1/pos/call-center";
 constexpr char kCatalogBranches[] = "/api/v1/catalog/branches/";
+constexpr char kActiveFees[] = "/api/v1/pos/delivery-fees/active";
 
 FakeAnswer jsonAnswer(const Json& body) { return FakeAnswer::json(200, WireJson::javascript(body)); }
 
@@ -61,7 +62,8 @@ Json callCenterViewOf(const std::string& branchId, const Json& intent, const std
 }
 
 bool FakeHumanCallCenter::serves(const std::string& path) {
-    return path.starts_with(kCallCenter) || (path.starts_with(kCatalogBranches) && path.ends_with("/interaction-check"));
+    return path.starts_with(kCallCenter) || path == kActiveFees ||
+           (path.starts_with(kCatalogBranches) && path.ends_with("/interaction-check"));
 }
 
 void FakeHumanCallCenter::addStock(const std::string& branchId, const std::string& stockId, const std::string& batchId,
@@ -88,6 +90,13 @@ void FakeHumanCallCenter::decide(const std::string& requestId, const std::string
 FakeAnswer FakeHumanCallCenter::route(const RecordedRequest& request, const Account& caller) {
     const std::string path = request.path();
     if (!FakeHumanService::opens(caller, "call_center")) return FakeAnswer::problem(403, "FORBIDDEN", "No call centre");
+    if (path == kActiveFees && request.method == "GET") {
+        Json active = Json::array();
+        for (const Json& fee : accounts_.deliveryFees()) {
+            if (fee.at("status") == "ACTIVE") active.push_back(fee);
+        }
+        return jsonAnswer(active);
+    }
     if (path.starts_with(kCatalogBranches)) {
         const std::string branchId = segments(path, kCatalogBranches).front();
         if (!accounts_.worksIn(caller, branchId)) return FakeAnswer::problem(403, "FORBIDDEN", "Another branch");

@@ -19,8 +19,8 @@ namespace tovera::test {
 // clock since they were asked for, then completed with the branch's stock),
 // orders kept by request identity (the same request again answers the order
 // kept first, never a second one), decided by the Main `decisionDelay` after
-// they were placed when one is set, and the insurance companies. The
-// interaction check of a branch answers the warnings it is given.
+// they were placed when one is set, the insurance companies and the delivery
+// fees in use. The interaction check of a branch answers the warnings it is given.
 // The service's view of a call-centre request of the branch: "PENDING",
 // "APPROVED" (with its order) or "REJECTED" (short of stock).
 Json callCenterViewOf(const std::string& branchId, const Json& intent, const std::string& state);

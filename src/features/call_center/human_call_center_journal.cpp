@@ -73,7 +73,8 @@ CallCenterOrderIntent SentCallCenterRequest::intent() const { return CallCenterO
 
 std::vector<CallCenterLineLabel> SentCallCenterRequest::labels() const {
     std::vector<CallCenterLineLabel> labels;
-    for (const Json& label : toJson().at("labels")) {
+    const Json row = toJson();
+    for (const Json& label : row.at("labels")) {
         if (!label.is_object()) throw TypeError("Expected text medicine");
         labels.push_back({lenientText(label, "medicine"), lenientText(label, "unit"), lenientText(label, "quantity")});
     }
