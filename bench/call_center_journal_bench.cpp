@@ -9,11 +9,11 @@
 #include "bench_main.h"
 #include "features/call_center/human_call_center_journal.h"
 #include "features/journals/intent_store.h"
+#include "features/journals/journal_fixture.h"
 #include "features/journals/journal_scope.h"
 #include "platform/clock.h"
 #include "protocol/core/problem_details.h"
 #include "protocol/core/wire_json.h"
-#include "protocol/identity/user_identity.h"
 #include "protocol/sales/call_center_order.h"
 #include "support/memory_secure_store.h"
 #include "support/run_task.h"
@@ -22,24 +22,14 @@ namespace {
 
 using namespace tovera;
 
-const std::string kPharmacy = "11111111-1111-4111-8111-111111111111";
-const std::string kUser = "22222222-2222-4222-8222-222222222222";
-const std::string kBranch = "33333333-3333-4333-8333-333333333333";
-const std::string kOrigin = "https://service.example";
+using test::journals::kBranch;
+using test::journals::kOrigin;
+using test::journals::loginOf;
 
 std::string idOf(int kind, int n) {
     char text[40];
     std::snprintf(text, sizeof text, "%08d-5555-4555-8555-%012d", kind, n);
     return text;
-}
-
-HumanLoginResponse login() {
-    return HumanLoginResponse::fromJson(
-        {{"token", "t"},
-         {"user",
-          {{"id", kUser}, {"pharmacyId", kPharmacy}, {"displayName", "Mona"}, {"usernameNormalized", "mona"},
-           {"status", "ACTIVE"}, {"emailNormalized", nullptr}, {"createdAt", "2024-05-01T08:00:00Z"},
-           {"updatedAt", "2024-05-01T08:00:00Z"}, {"lastLoginAt", nullptr}, {"isOwner", true}}}});
 }
 
 Json intentOf(int n) {
@@ -61,24 +51,24 @@ std::string documentOf(int rows) {
                             {"sent_at", "2025-03-05T12:00:00.000Z"}, {"state", "UNKNOWN"}, {"raw_view", nullptr},
                             {"refused_status", nullptr}});
     }
-    return WireJson::javascript({{"version", 1}, {"scope", journalScope(kOrigin, login())},
+    return WireJson::javascript({{"version", 1}, {"scope", journalScope(kOrigin, loginOf())},
                                  {"customers", Json::array()}, {"requests", requests}});
 }
 
 void sendOrder(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     const std::string document = documentOf(rows);
-    const std::string key = "call-center." + journalKey(journalScope(kOrigin, login()));
+    const std::string key = "call-center." + journalKey(journalScope(kOrigin, loginOf()));
     const CallCenterOrderIntent next(intentOf(rows));
     for (auto _ : state) {
         state.PauseTiming();
         test::MemorySecureStore memory;
         HumanCallCenterJournal journal(memory, kOrigin, systemClock());
         test::runTask(SecureHumanPaymentIntentStore(memory, HumanCallCenterJournal::kJournal).write(key, document));
-        test::runTask(journal.requests(login()));
+        test::runTask(journal.requests(loginOf()));
         state.ResumeTiming();
         try {
-            test::runTask(journal.send(login(), kBranch, "Mona Adel", next, {{"Panadol", "Box", "2"}},
+            test::runTask(journal.send(loginOf(), kBranch, "Mona Adel", next, {{"Panadol", "Box", "2"}},
                                        [](CallCenterOrderIntent) -> QCoro::Task<CallCenterOrderView> {
                                            throw ProblemFailure(ProblemDetails::fromJson(0, {{"detail", "lost"}}));
                                            co_return CallCenterOrderView(std::string(), kBranch);
