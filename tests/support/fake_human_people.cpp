@@ -143,12 +143,15 @@ FakeAnswer FakeHumanPeople::createCustomer(const Json& body, const Account& call
     if (body.value("pharmacy_id", "") != pharmacyId_) return FakeAnswer::problem(400, "VALIDATION", "Pharmacy required");
     const std::string requestId = body.value("request_id", "");
     if (requestId.empty()) return FakeAnswer::problem(400, "VALIDATION", "Request id required");
+    // The same request again is answered as its creation was, so a repeat after a lost answer settles it.
     if (const auto made = customerRequests_.find(requestId); made != customerRequests_.end()) {
-        return jsonAnswer(200, *customer(made->second));
+        return jsonAnswer(201, *customer(made->second));
     }
     Json members = body;
     members.erase("pharmacy_id");
     members.erase("request_id");
+    // The created customer takes the request's identifier, as the service gives it.
+    members["id"] = requestId;
     // Without the credit section the account fields are dropped and the answer says so.
     const bool ignored = !FakeHumanService::opens(caller, "credit_insurance") &&
                          (members.contains("on_account") || members.contains("credit_limit"));

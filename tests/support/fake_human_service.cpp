@@ -1,5 +1,6 @@
 #include "support/fake_human_service.h"
 
+#include "support/fake_human_call_center.h"
 #include "support/fake_human_inbox.h"
 #include "support/fake_human_people.h"
 
@@ -71,6 +72,7 @@ FakeHumanService::FakeHumanService(FakeCloud& cloud) : cloud_(cloud), next_(clou
                          .branchIds = {downtown}});
     people_ = std::make_unique<FakeHumanPeople>(kPharmacy, [this] { return newId(); });
     inbox_ = std::make_unique<FakeHumanInbox>(kPharmacy);
+    callCenter_ = std::make_unique<FakeHumanCallCenter>(*this);
     cloud_.handleWith([this](const RecordedRequest& request) { return handle(request); });
 }
 
@@ -142,7 +144,7 @@ std::optional<FakeAnswer> FakeHumanService::handle(const RecordedRequest& reques
                       (path.starts_with("/api/v1/inventory/branches/") && path.ends_with("/count-policy")) ||
                       servesCounts(path) || servesSettings(path) ||
                       // The Main's own customer and supplier calls go on to their services.
-                      (FakeHumanPeople::serves(path) && issuedHere(token));
+                      ((FakeHumanPeople::serves(path) || FakeHumanCallCenter::serves(path)) && issuedHere(token));
     if (!ours) return next_ ? next_(request) : std::nullopt;
     FakeAnswer answer = [&] {
         if (path == kLogin) {
@@ -197,6 +199,7 @@ FakeAnswer FakeHumanService::route(const RecordedRequest& request, const Account
     if (std::optional<FakeAnswer> setting = switchSettingRoute(request, caller)) return *setting;
     if (std::optional<FakeAnswer> setting = settingsRoute(request, caller)) return *setting;
     if (FakeHumanPeople::serves(path)) return people_->route(request, caller);
+    if (FakeHumanCallCenter::serves(path)) return callCenter_->route(request, caller);
     const std::string pharmacy = pharmacyPath();
     if (!path.starts_with(pharmacy + "/") && path != pharmacy) {
         return FakeAnswer::problem(403, "FORBIDDEN", "Another pharmacy");

@@ -14,6 +14,7 @@
 
 namespace tovera::test {
 
+class FakeHumanCallCenter;
 class FakeHumanInbox;
 class FakeHumanPeople;
 
@@ -125,6 +126,8 @@ public:
 
     // The customers, suppliers and loyalty settings of the pharmacy.
     FakeHumanPeople& people() { return *people_; }
+    // The call centre's branch status, stock views, orders and insurers.
+    FakeHumanCallCenter& callCenter() { return *callCenter_; }
 
     // The notifications of the pharmacy's inbox.
     FakeHumanInbox& inbox() { return *inbox_; }
@@ -247,6 +250,7 @@ private:
     std::map<std::string, std::pair<Json, std::string>> feeRequests_;
     std::unique_ptr<FakeHumanPeople> people_;
     std::unique_ptr<FakeHumanInbox> inbox_;
+    std::unique_ptr<FakeHumanCallCenter> callCenter_;
 };
 
 // The 400 a service answers a body with a member it does not know, or none.

@@ -4,7 +4,13 @@
 #include <QProgressBar>
 #include <QResizeEvent>
 
+#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
+#include "protocol/core/problem_details.h"
 #include "protocol/core/text.h"
+#include "protocol/identity/user_identity.h"
+#include "protocol/transfers/transfer_catalogue.h"
+#include "transport/human_cloud_client.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/panel_heading.h"
 #include "ui/controls/tovera_panel.h"
@@ -125,6 +131,28 @@ ProductMedical ownProductDetails(const std::string& productId, const Json& row) 
     const std::string description = text("local_description");
     return ProductMedical(productId, text("local_name"),
                           isBlank(description) ? std::nullopt : std::optional<std::string>(description));
+}
+
+QCoro::Task<ProductMedical> userProductDetails(HumanCloudClient& client, HumanLoginResponse login,
+                                               TransferCatalogProduct product) {
+    const Json row = syncObject(product.rawResult());
+    if (product.kind() == "PHARMACY") co_return ownProductDetails(product.id(), row);
+    const std::optional<std::string> catalogue = optionalNonBlankText(row, "description");
+    try {
+        QCoro::Task<ProductMedical> asking = client.productMedical(login, product.id(), product.name());
+        ProductMedical card = co_await std::move(asking);
+        if ((card.descriptionEn() && !isBlank(*card.descriptionEn())) || !catalogue) co_return card;
+        co_return ProductMedical(card.productId(), card.nameEn(), catalogue,
+                                 {.nameAr = card.nameAr(),
+                                  .usageType = card.usageType(),
+                                  .ingredients = card.ingredients(),
+                                  .effects = card.effects(),
+                                  .descriptionAr = card.descriptionAr(),
+                                  .reason = card.reason()});
+    } catch (const ProblemFailure& failure) {
+        if (failure.problem().status() != 503 || failure.problem().code() != "MEDICAL_NOT_AVAILABLE") throw;
+    }
+    co_return ProductMedical(product.id(), product.name(), catalogue);
 }
 
 }  // namespace tovera

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <QCoro/QCoroTask>
+
 #include <string>
 #include <vector>
 
@@ -14,7 +16,10 @@ class QVBoxLayout;
 
 namespace tovera {
 
+class HumanCloudClient;
+class HumanLoginResponse;
 class NoticeBanner;
+class TransferCatalogProduct;
 class TextView;
 
 struct UserPanelSetup {
@@ -79,5 +84,11 @@ NoticeBanner* userFailure(const QString& text, const QString& key = {});
 // The medical card of a pharmacy-only product from its own catalogue row:
 // only its "local_name" and, when not blank, its "local_description".
 ProductMedical ownProductDetails(const std::string& productId, const Json& row);
+// The medical card of a catalogue product for the call centre: a pharmacy-only
+// product's own card without a request; a central product's card from the
+// service, with the catalogue's description where the card has none, and a
+// minimal card when the service has no medical data ("MEDICAL_NOT_AVAILABLE").
+QCoro::Task<ProductMedical> userProductDetails(HumanCloudClient& client, HumanLoginResponse login,
+                                               TransferCatalogProduct product);
 
 }  // namespace tovera

@@ -1,5 +1,7 @@
 #include "features/journals/journal_document.h"
 
+#include <algorithm>
+
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
@@ -11,6 +13,7 @@ Json journalDocumentOf(const std::optional<std::string>& text, const Json& scope
     if (!text) {
         Json fresh = {{"version", 1}, {"scope", scope}};
         if (shape.current) fresh["current"] = nullptr;
+        for (const std::string& list : shape.lists) fresh[list] = Json::array();
         fresh[shape.entries] = Json::array();
         return fresh;
     }
@@ -21,7 +24,11 @@ Json journalDocumentOf(const std::optional<std::string>& text, const Json& scope
     const Json* intents = findMember(document, shape.entries);
     const bool one = version != nullptr && version->is_number_integer() && version->get<std::int64_t>() == 1;
     const auto written = shape.scopeInOrder ? &WireJson::javascript : &WireJson::canonical;
-    if (!one || stored == nullptr || written(*stored) != written(scope) || intents == nullptr || !intents->is_array()) {
+    const bool listed = std::all_of(shape.lists.begin(), shape.lists.end(), [&document](const std::string& list) {
+        const Json* found = findMember(document, list);
+        return found != nullptr && found->is_array();
+    });
+    if (!one || !listed || stored == nullptr || written(*stored) != written(scope) || intents == nullptr || !intents->is_array()) {
         throw FormatException(scopeDiffers);
     }
     if (shape.current && !document.contains("current")) document["current"] = nullptr;

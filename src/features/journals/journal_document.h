@@ -14,12 +14,14 @@
 namespace tovera {
 
 // How a journal lays its document out: the key of its entry list, whether it
-// names a current entry, and whether its stored scope must keep the scope's
-// key order (else it is compared in canonical form).
+// names a current entry, whether its stored scope must keep the scope's key
+// order (else it is compared in canonical form), and the further lists it
+// holds before its entries.
 struct JournalShape {
     std::string entries = "intents";
     bool current = true;
     bool scopeInOrder = false;
+    std::vector<std::string> lists = {};
 };
 
 // A journal's document from its stored text: for none the fresh one

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "protocol/core/json.h"
+#include "support/fake_cloud.h"
+#include "support/fake_human_service.h"
+
+namespace tovera::test {
+
+// The call-centre routes of the fake user-account service, for accounts that
+// open the call centre and work in the branch: a branch's status, stock views
+// of the branch's Main (pending until `stockDelay` has passed on the fake's
+// clock since they were asked for, then completed with the branch's stock),
+// orders kept by request identity (the same request again answers the order
+// kept first, never a second one), decided by the Main `decisionDelay` after
+// they were placed when one is set, the insurance companies and the delivery
+// fees in use. The interaction check of a branch answers the warnings it is given.
+// The service's view of a call-centre request of the branch: "PENDING",
+// "APPROVED" (with its order) or "REJECTED" (short of stock).
+Json callCenterViewOf(const std::string& branchId, const Json& intent, const std::string& state);
+
+class FakeHumanCallCenter {
+public:
+    using Account = FakeHumanService::Account;
+    static constexpr const char* kMain = "d0000000-0000-4000-8000-0000000000c1";
+
+    explicit FakeHumanCallCenter(FakeHumanService& accounts) : accounts_(accounts), clock_(&systemClock()) {}
+
+    // The clock stock views and decisions move on; the system's until told.
+    void setClock(const Clock& clock) { clock_ = &clock; }
+
+    static bool serves(const std::string& path);
+    FakeAnswer route(const RecordedRequest& request, const Account& caller);
+
+    // The branch's Main cannot take orders, for `reason`.
+    void setUnavailable(const std::string& branchId, std::string reason) { unavailable_[branchId] = std::move(reason); }
+    // A stock row of the branch's Main: the stock id, its batch and the base quantity available.
+    void addStock(const std::string& branchId, const std::string& stockId, const std::string& batchId,
+                  std::string available, bool initialized = true);
+    void setStockDelay(std::chrono::microseconds delay) { stockDelay_ = delay; }
+    // None keeps orders pending until decide().
+    void setDecisionDelay(std::optional<std::chrono::microseconds> delay) { decisionDelay_ = delay; }
+    // The Main decides the order "APPROVED" or "REJECTED".
+    void decide(const std::string& requestId, const std::string& state);
+    void addInsuranceCompany(Json company) { companies_.push_back(std::move(company)); }
+    void setInteractions(Json warnings) { warnings_ = std::move(warnings); }
+
+    // The orders placed, by request id, as first received.
+    const std::map<std::string, Json>& orders() const { return orders_; }
+    int stockViews() const { return static_cast<int>(refreshes_.size()); }
+    std::vector<std::string> stockViewIds() const;
+    int interactionChecks() const { return interactionChecks_; }
+
+private:
+    struct Refresh {
+        std::string branchId;
+        UtcDateTime askedAt;
+    };
+    struct Order {
+        std::string branchId;
+        Json intent;
+        UtcDateTime placedAt;
+        std::string state = "PENDING";
+    };
+
+    FakeAnswer status(const std::string& branchId) const;
+    FakeAnswer refresh(const std::string& id) const;
+    FakeAnswer view(const std::string& requestId);
+    FakeAnswer place(const std::string& branchId, const std::string& body);
+    FakeAnswer interactionCheck(const std::string& body);
+    void moveOn(Order& order) const;
+
+    FakeHumanService& accounts_;
+    const Clock* clock_;
+    std::map<std::string, std::string> unavailable_;
+    std::map<std::string, std::vector<Json>> stock_;
+    std::chrono::microseconds stockDelay_{0};
+    std::optional<std::chrono::microseconds> decisionDelay_;
+    std::map<std::string, Refresh> refreshes_;
+    std::map<std::string, Order> placed_;
+    std::map<std::string, Json> orders_;
+    std::vector<Json> companies_;
+    Json warnings_ = Json::array();
+    int interactionChecks_ = 0;
+};
+
+}  // namespace tovera::test
