@@ -14,7 +14,7 @@ protected:
     CompanyPaymentScreen* screen() const { return view_->findChild<CompanyPaymentScreen*>(); }
     void openPayment(const QString& query = QStringLiteral("?company=ic-1&claim=cl-2")) {
         openCredit(QStringLiteral("/human/credit/company-payment") + query);
-        ASSERT_TRUE(waitUntil([this] { return screen() && shows(QStringLiteral("pay-save")); }));
+        ASSERT_TRUE(waitUntil([this] { return screen() && shows(QStringLiteral("pay-save")) && !shows(QStringLiteral("pay-loading")); }));
         settle();
     }
     QStringList listed() const {
