@@ -89,8 +89,8 @@ CompanyForm::CompanyForm(const CreditScope& scope, bool fullScreen, std::optiona
         made->setText(creditText(known, member));
         return made;
     };
-    nameEn_ = field(QStringLiteral("company-name-en"), "nameEn", 120);
-    nameAr_ = field(QStringLiteral("company-name-ar"), "nameAr", 120);
+    nameEn_ = field(QStringLiteral("company-name-en"), "nameEn", 0);
+    nameAr_ = field(QStringLiteral("company-name-ar"), "nameAr", 0);
     // A stored name longer than the limit opens whole; the limit stops typing only.
     nameEn_->setMaxLength(std::max(120, static_cast<int>(nameEn_->text().size())));
     nameAr_->setMaxLength(std::max(120, static_cast<int>(nameAr_->text().size())));

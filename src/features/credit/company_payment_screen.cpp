@@ -118,6 +118,7 @@ CompanyPaymentScreen::CompanyPaymentScreen(const CreditScope& scope, std::option
       scope_(scope),
       routeCompany_(std::move(company)),
       routeClaim_(std::move(claim)),
+      companyId_(routeCompany_),
       receivedOn_(cairoToday()) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -181,7 +182,6 @@ void CompanyPaymentScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (started_) return;
     started_ = true;
-    companyId_ = routeCompany_;
     static_cast<void>(loadStart());
 }
 
