@@ -108,7 +108,8 @@ QCoro::Task<ProtocolInt64> FeedApplier::acknowledgedRevision() const {
 QCoro::Task<void> FeedApplier::apply(BranchFeedPage page) const {
     std::vector<BranchFeedPage> pages;
     pages.push_back(std::move(page));
-    co_await apply(std::move(pages));
+    QCoro::Task<void> applying = apply(std::move(pages));
+    co_await std::move(applying);
 }
 
 QCoro::Task<void> FeedApplier::apply(std::vector<BranchFeedPage> pages) const {
