@@ -13,12 +13,9 @@ namespace tovera {
 
 class MainCloudClient;
 
-// Drains the outbox, oldest first, one envelope at a time: the next envelope
-// goes once the answer before it came, while that answer is being stored, and
-// the answers that come during one save are stored together in the next. An
-// envelope is marked only by its own answer, and a drain ends once every
-// answer it had is stored. An envelope whose answer was lost is sent again
-// with the same bytes, and the service's receipt for its id settles it.
+// Drains the outbox, oldest first, one envelope at a time, and stores each
+// answer before the next is sent: an envelope whose answer was lost is sent
+// again with the same bytes, and the service's receipt for its id settles it.
 class RoutineUploader {
 public:
     // Sends one envelope and answers the service's receipt, matched to it.

@@ -9,22 +9,6 @@ namespace {
 
 bool isFinal(const std::string& status) { return status == "APPLIED" || status == "REJECTED"; }
 
-// Canonical decimal text without leading zeros: by length, then text, is numeric order.
-constexpr const char* kPendingRows =
-    "SELECT o.envelope,r.http_status,r.raw_json FROM local_outbox o "
-    "LEFT JOIN local_cloud_receipts r ON r.operation_id=o.operation_id "
-    "WHERE o.cloud_state<>'APPLIED' ORDER BY length(o.local_sequence),o.local_sequence";
-
-// A stored receipt that does not match its envelope fails with the receipt's own check.
-PendingUpload pendingOf(SqliteStatement& row) {
-    PendingUpload pending{OperationEnvelope::restore(row.blob(0)), std::nullopt};
-    if (!row.isNull(1)) {
-        pending.receipt = BundleReceipt::fromHttp(static_cast<int>(row.int64(1)), row.text(2));
-        pending.receipt->requireMatches(pending.envelope);
-    }
-    return pending;
-}
-
 std::string cloudStateOf(const std::string& status) { return isFinal(status) ? status : "PENDING"; }
 
 OperationEnvelope storedEnvelope(SqliteConnection& db, const std::string& operationId) {
@@ -62,25 +46,6 @@ QCoro::Task<std::optional<PendingUpload>> SyncStore::head() const {
     co_return co_await storage_.read(std::move(job));
 }
 
-QCoro::Task<std::vector<PendingUpload>> SyncStore::upcoming(int count) const {
-    auto job = [count](StorageTransaction& transaction) {
-        SqliteConnection& db = transaction.connection();
-        auto rows = db.prepare(std::string(kPendingRows) + " LIMIT ?");
-        rows.bindInt64(1, count);
-        std::vector<PendingUpload> upcoming;
-        while (rows.step()) {
-            try {
-                upcoming.push_back(pendingOf(rows));
-            } catch (const ToveraFailure&) {
-                if (upcoming.empty()) throw;
-                break;
-            }
-        }
-        return upcoming;
-    };
-    co_return co_await storage_.read(std::move(job));
-}
-
 QCoro::Task<std::int64_t> SyncStore::pendingCount() const {
     auto job = [](StorageTransaction& transaction) { return pendingCountInTransaction(transaction.connection()); };
     co_return co_await storage_.read(std::move(job));
@@ -97,54 +62,22 @@ bool SyncStore::unsupported(const std::optional<BundleReceipt>& receipt) {
     return receipt && receipt->status() == "REJECTED" && receipt->errorCode() == "UNSUPPORTED_OPERATION";
 }
 
-AnsweredUpload SyncStore::answered(OperationEnvelope envelope, const BundleReceipt& receipt) {
+QCoro::Task<std::optional<NextUpload>> SyncStore::saveReceipt(OperationEnvelope envelope,
+                                                               BundleReceipt receipt) const {
     receipt.requireMatches(envelope);
     // Read back the way a stored receipt is, so what is stored passes the same checks later.
     BundleReceipt answer = BundleReceipt::fromHttp(receipt.httpStatus(), receipt.rawText());
     answer.requireMatches(envelope);
-    return {std::move(envelope), std::move(answer)};
-}
-
-void SyncStore::saveInTransaction(SqliteConnection& db, const AnsweredUpload& answer) {
-    const std::string& operationId = answer.envelope.id();
-    answer.receipt.requireMatches(storedEnvelope(db, operationId));
-    if (replacesStored(db, operationId, answer.receipt)) store(db, operationId, answer.receipt);
-}
-
-QCoro::Task<std::optional<NextUpload>> SyncStore::saveReceipt(OperationEnvelope envelope,
-                                                               BundleReceipt receipt) const {
-    auto job = [answer = answered(std::move(envelope), receipt)](StorageTransaction& transaction) {
+    auto job = [operationId = envelope.id(), answer](StorageTransaction& transaction) {
         SqliteConnection& db = transaction.connection();
-        saveInTransaction(db, answer);
+        answer.requireMatches(storedEnvelope(db, operationId));
+        if (replacesStored(db, operationId, answer)) store(db, operationId, answer);
         // A head that fails its checks is left to the next read, which reports it.
         try {
             return std::optional<NextUpload>(NextUpload{headInTransaction(db)});
         } catch (const ToveraFailure&) {
             return std::optional<NextUpload>();
         }
-    };
-    co_return co_await storage_.serialized(std::move(job));
-}
-
-QCoro::Task<StoredAnswers> SyncStore::saveReceipts(std::vector<AnsweredUpload> answers) const {
-    auto job = [answers = std::move(answers)](StorageTransaction& transaction) {
-        SqliteConnection& db = transaction.connection();
-        StoredAnswers outcome;
-        for (const AnsweredUpload& answer : answers) {
-            // A failing answer undoes its own writes alone; those before it commit.
-            db.exec("SAVEPOINT receipt");
-            try {
-                saveInTransaction(db, answer);
-            } catch (...) {
-                db.exec("ROLLBACK TO receipt");
-                db.exec("RELEASE receipt");
-                outcome.failure = std::current_exception();
-                return outcome;
-            }
-            db.exec("RELEASE receipt");
-            ++outcome.stored;
-        }
-        return outcome;
     };
     co_return co_await storage_.serialized(std::move(job));
 }
@@ -174,9 +107,18 @@ std::optional<BundleReceipt> SyncStore::receiptInTransaction(SqliteConnection& d
 }
 
 std::optional<PendingUpload> SyncStore::headInTransaction(SqliteConnection& db) {
-    auto row = db.prepare(std::string(kPendingRows) + " LIMIT 1");
+    // Canonical decimal text without leading zeros: by length, then text, is numeric order.
+    auto row = db.prepare(
+        "SELECT o.envelope,r.http_status,r.raw_json FROM local_outbox o "
+        "LEFT JOIN local_cloud_receipts r ON r.operation_id=o.operation_id "
+        "WHERE o.cloud_state<>'APPLIED' ORDER BY length(o.local_sequence),o.local_sequence LIMIT 1");
     if (!row.step()) return std::nullopt;
-    return pendingOf(row);
+    PendingUpload head{OperationEnvelope::restore(row.blob(0)), std::nullopt};
+    if (!row.isNull(1)) {
+        head.receipt = BundleReceipt::fromHttp(static_cast<int>(row.int64(1)), row.text(2));
+        head.receipt->requireMatches(head.envelope);
+    }
+    return head;
 }
 
 }  // namespace tovera

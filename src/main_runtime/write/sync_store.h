@@ -2,12 +2,9 @@
 
 #include <QCoro/QCoroTask>
 
-#include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "protocol/sync/bundle_receipt.h"
 #include "protocol/sync/operation_envelope.h"
@@ -29,20 +26,6 @@ struct NextUpload {
     std::optional<PendingUpload> head;
 };
 
-// An envelope sent and the service's answer to it, checked against each other
-// the way a stored receipt is read back, waiting to be stored.
-struct AnsweredUpload {
-    OperationEnvelope envelope;
-    BundleReceipt receipt;
-};
-
-// How storing answers in turn ended: the first `stored` are kept; `failure`
-// is the next one's, which nothing of stays.
-struct StoredAnswers {
-    std::size_t stored = 0;
-    std::exception_ptr failure;
-};
-
 // The reader and writer of the outbox head and of the stored cloud receipts.
 class SyncStore {
 public:
@@ -50,10 +33,6 @@ public:
 
     QCoro::Task<std::optional<BundleReceipt>> receipt(std::string operationId) const;
     QCoro::Task<std::optional<PendingUpload>> head() const;
-    // The first `count` envelopes without an APPLIED receipt, each as `head`
-    // reads it; fails as `head` does when the first fails its checks and stops
-    // before a later one that does, which `head` reports once it leads.
-    QCoro::Task<std::vector<PendingUpload>> upcoming(int count) const;
     // Outbox envelopes without an APPLIED receipt; rejected ones count.
     QCoro::Task<std::int64_t> pendingCount() const;
     // A rejection the service gave because it did not support the operation
@@ -66,10 +45,6 @@ public:
     // uploader goes on to the next envelope without another hop to the worker;
     // none when that head could not be read (the receipt is kept all the same).
     QCoro::Task<std::optional<NextUpload>> saveReceipt(OperationEnvelope envelope, BundleReceipt receipt) const;
-    // The answer checked as `saveReceipt` checks it before it is stored.
-    static AnsweredUpload answered(OperationEnvelope envelope, const BundleReceipt& receipt);
-    // Stores answers in turn as `saveReceipt` does, in one transaction.
-    QCoro::Task<StoredAnswers> saveReceipts(std::vector<AnsweredUpload> answers) const;
 
     static std::optional<BundleReceipt> receiptInTransaction(SqliteConnection& db,
                                                              const std::string& operationId);
@@ -79,7 +54,6 @@ public:
 
 private:
     static void store(SqliteConnection& db, const std::string& operationId, const BundleReceipt& answer);
-    static void saveInTransaction(SqliteConnection& db, const AnsweredUpload& answer);
 
     MainStorage& storage_;
 };

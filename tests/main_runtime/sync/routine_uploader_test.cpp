@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "protocol/core/problem_details.h"
-#include "protocol/core/wire_json.h"
-#include "support/bundle_receipts.h"
 #include "support/event_loop_wait.h"
 #include "main_runtime/sync/branch_service_fixture.h"
 #include "main_runtime/write_path_fixture.h"
@@ -199,41 +197,6 @@ TEST_F(RoutineUploaderTest, AFailureReadingTheHeadReachesTheCaller) {
     exec("UPDATE local_cloud_receipts SET raw_json=json_set(raw_json,'$.local_sequence','7')");
     EXPECT_THROW(drain(), FormatException);
     EXPECT_EQ(service_.uploadsOf(ids[0]), 1);
-}
-
-TEST_F(RoutineUploaderTest, AnAnswerThatCannotBeStoredEndsTheDrainAfterTheAnswersBeforeIt) {
-    const std::vector<std::string> ids = commitCommands(5);
-    exec("CREATE TEMP TRIGGER refuse_third BEFORE UPDATE OF cloud_state ON local_outbox WHEN NEW.operation_id='" +
-         ids[2] + "' BEGIN SELECT RAISE(ABORT,'third refused'); END");
-
-    const UploadProgress cut = drain();
-    EXPECT_EQ(cut.state, UploadState::unknown);
-    EXPECT_EQ(cut.uploaded, 2);
-    EXPECT_EQ(cut.operationId, ids[2]);
-    for (std::size_t n = 0; n < ids.size(); ++n) {
-        EXPECT_EQ(cloudState(ids[n]), n < 2 ? "APPLIED" : "PENDING") << n;
-        EXPECT_EQ(runTask(SyncStore(*storage_).receipt(ids[n])).has_value(), n < 2) << "no receipt past the failure";
-    }
-
-    exec("DROP TRIGGER refuse_third");
-    const UploadProgress rest = drain();
-    EXPECT_EQ(rest.state, UploadState::empty);
-    EXPECT_EQ(rest.uploaded, 3);
-    EXPECT_EQ(service_.applied(), ids) << "what was sent again is applied once";
-    EXPECT_EQ(runTask(SyncStore(*storage_).pendingCount()), 0);
-}
-
-TEST_F(RoutineUploaderTest, AnEnvelopeThatFailsItsReadBehindOthersReachesTheCallerOnceTheyAreStored) {
-    std::vector<OperationEnvelope> envelopes;
-    for (int n = 0; n < 3; ++n) envelopes.push_back(commit(test::commandIntent("ORDER_STATE", "2", ++requests_)).envelope());
-    const Json received = test::receiptEchoing(envelopes[1], "RECEIVED");
-    runTask(SyncStore(*storage_).saveReceipt(envelopes[1], BundleReceipt::fromHttp(201, WireJson::javascript(received))));
-    exec("UPDATE local_cloud_receipts SET raw_json=json_set(raw_json,'$.local_sequence','7')");
-
-    EXPECT_THROW(drain(), FormatException);
-    EXPECT_EQ(cloudState(envelopes[0].id()), "APPLIED") << "the envelope before the unreadable one is settled";
-    EXPECT_EQ(service_.uploadsOf(envelopes[1].id()), 0);
-    EXPECT_EQ(service_.uploadsOf(envelopes[2].id()), 0);
 }
 
 }  // namespace
