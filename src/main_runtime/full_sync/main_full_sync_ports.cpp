@@ -9,6 +9,7 @@
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/sync/catalogue_sync.h"
 #include "main_runtime/sync/discovered_full_sync_owners.h"
+#include "main_runtime/sync/feed_pull.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/problem_details.h"
@@ -87,17 +88,10 @@ QCoro::Task<void> MainFullSyncWork::reconcile(FullSyncRun run, FullSyncTechnical
 }
 
 QCoro::Task<void> MainFullSyncWork::incoming(FullSyncRun) {
-    for (int page = 0; page < kPageLimit; ++page) {
-        const ProtocolInt64 applied = co_await applier_.appliedRevision();
-        BranchFeedPage changes = co_await links_.pull(applied);
-        const bool empty = changes.changes().empty();
-        co_await applier_.apply(std::move(changes));
-        if (empty) {
-            co_await applier_.acknowledge(links_.acknowledge);
-            co_return;
-        }
-    }
-    throw StateError("Full Sync incoming recovery remains bounded");
+    QCoro::Task<FeedPullRun> pulling = pullAndApply(applier_, links_.pull, kPageLimit);
+    const FeedPullRun pulled = co_await std::move(pulling);
+    if (!pulled.caughtUp) throw StateError("Full Sync incoming recovery remains bounded");
+    co_await applier_.acknowledge(links_.acknowledge);
 }
 
 QCoro::Task<bool> MainFullSyncWork::afterCheckpoint(FullSyncRun run, InstalledCheckpoint checkpoint) {

@@ -1,5 +1,6 @@
 #include "main_runtime/sync/feed_applier.h"
 
+#include <exception>
 #include <optional>
 
 #include "main_runtime/storage/sqlite_connection.h"
@@ -67,6 +68,31 @@ void applyChanges(const StorageTransaction& storage, const BranchFeedPage& page,
     db.prepare("UPDATE local_sync_state SET applied_revision=? WHERE id=1").bindText(1, cursor.toWire()).run();
 }
 
+// A later page's failure, kept so the pages before it commit.
+struct LaterPageFailure {
+    std::exception_ptr failure;
+};
+
+// The first page's failure rolls the whole transaction back, as it holds
+// nothing else; a later page's failure undoes that page alone.
+LaterPageFailure applyPages(const StorageTransaction& storage, const std::vector<BranchFeedPage>& pages,
+                              const FeedOwners& owners) {
+    SqliteConnection& db = storage.connection();
+    applyChanges(storage, pages.front(), owners);
+    for (std::size_t page = 1; page < pages.size(); ++page) {
+        db.exec("SAVEPOINT feed_page");
+        try {
+            applyChanges(storage, pages[page], owners);
+        } catch (...) {
+            db.exec("ROLLBACK TO feed_page");
+            db.exec("RELEASE feed_page");
+            return {std::current_exception()};
+        }
+        db.exec("RELEASE feed_page");
+    }
+    return {};
+}
+
 }  // namespace
 
 QCoro::Task<ProtocolInt64> FeedApplier::appliedRevision() const {
@@ -80,13 +106,34 @@ QCoro::Task<ProtocolInt64> FeedApplier::acknowledgedRevision() const {
 }
 
 QCoro::Task<void> FeedApplier::apply(BranchFeedPage page) const {
-    if (!sameIdText(page.branchId(), storage_.scope().branchId())) throw StateError("Feed belongs to another branch");
-    // Decoded again from its own text, so every change is checked once more.
-    BranchFeedPage checked = BranchFeedPage::decode(page.rawBody(), page.branchId(), page.sinceRevision());
-    auto job = [checked = std::move(checked), owners = owners_](StorageTransaction& transaction) {
-        applyChanges(transaction, checked, owners);
-    };
-    co_await storage_.serialized(std::move(job));
+    std::vector<BranchFeedPage> pages;
+    pages.push_back(std::move(page));
+    QCoro::Task<void> applying = apply(std::move(pages));
+    co_await std::move(applying);
+}
+
+QCoro::Task<void> FeedApplier::apply(std::vector<BranchFeedPage> pages) const {
+    std::vector<BranchFeedPage> checked;
+    std::exception_ptr refused;
+    try {
+        for (const BranchFeedPage& page : pages) {
+            if (!sameIdText(page.branchId(), storage_.scope().branchId())) {
+                throw StateError("Feed belongs to another branch");
+            }
+            // Decoded again from its own text, so every change is checked once more.
+            checked.push_back(BranchFeedPage::decode(page.rawBody(), page.branchId(), page.sinceRevision()));
+        }
+    } catch (...) {
+        refused = std::current_exception();
+    }
+    if (!checked.empty()) {
+        auto job = [checked = std::move(checked), owners = owners_](StorageTransaction& transaction) {
+            return applyPages(transaction, checked, owners);
+        };
+        const LaterPageFailure later = co_await storage_.serialized(std::move(job));
+        if (later.failure) std::rethrow_exception(later.failure);
+    }
+    if (refused) std::rethrow_exception(refused);
 }
 
 QCoro::Task<void> FeedApplier::acknowledge(Confirm confirm) const {

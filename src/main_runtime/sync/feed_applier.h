@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/sync/feed_failures.h"
@@ -31,6 +32,9 @@ public:
     QCoro::Task<ProtocolInt64> acknowledgedRevision() const;
     // Done once the page's transaction has committed; on failure nothing of it stays.
     QCoro::Task<void> apply(BranchFeedPage page) const;
+    // Pages waiting in feed order, each applied as `apply` does, in one durable
+    // transaction: the pages before a failing one stay, its failure goes to the caller.
+    QCoro::Task<void> apply(std::vector<BranchFeedPage> pages) const;
     // Confirms the applied revision with the cloud service, then records it.
     QCoro::Task<void> acknowledge(Confirm confirm) const;
 

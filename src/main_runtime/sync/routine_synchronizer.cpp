@@ -6,6 +6,7 @@
 
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/sync/catalogue_sync.h"
+#include "main_runtime/sync/feed_pull.h"
 #include "main_runtime/write/business_gates.h"
 #include "platform/scheduler.h"
 #include "protocol/core/failure_log.h"
@@ -130,14 +131,9 @@ QCoro::Task<RoutineReport> RoutineSynchronizer::cycle() {
 QCoro::Task<RoutineReport> RoutineSynchronizer::exchange(RoutineReport report) {
     try {
         report.upload = co_await links_.drain(kUploadLimit);
-        for (int page = 1; page <= kPageLimit; ++page) {
-            const ProtocolInt64 since = co_await applier_.appliedRevision();
-            BranchFeedPage pulled = co_await links_.pull(since);
-            const bool empty = pulled.changes().empty();
-            co_await applier_.apply(std::move(pulled));
-            if (empty) break;
-            report.more = page == kPageLimit;
-        }
+        QCoro::Task<FeedPullRun> pulling = pullAndApply(applier_, links_.pull, kPageLimit);
+        const FeedPullRun pulled = co_await std::move(pulling);
+        report.more = !pulled.caughtUp;
         FeedApplier::Confirm confirm = links_.acknowledge;
         co_await applier_.acknowledge(std::move(confirm));
     } catch (...) {

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "main_runtime/sync/feed_applier.h"
+#include "main_runtime/sync/feed_pull.h"
 #include "main_runtime/sync/upload_progress.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/sync/branch_change.h"
@@ -51,7 +52,7 @@ class RoutineSynchronizer final : public QObject {
 
 public:
     using Drain = std::function<QCoro::Task<UploadProgress>(int)>;
-    using Pull = std::function<QCoro::Task<BranchFeedPage>(ProtocolInt64)>;
+    using Pull = FeedPull;
 
     // The cloud-facing steps, also used by the runtime's bounded drains and
     // the Full Sync incoming recovery.

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/sync/feed_fixture.h"
+#include "main_runtime/sync/feed_pull.h"
 #include "main_runtime/write_path_fixture.h"
 #include "protocol/core/wire_json.h"
 #include "support/refusal.h"
@@ -168,6 +170,68 @@ TEST_F(FeedApplierTest, TheCursorIsAcknowledgedOnlyAsTheServiceConfirmsIt) {
               "StateError: Cursor exceeds local applied work");
     EXPECT_EQ(acknowledged(), 3);
 }
+
+// A run of pulls against a scripted service: each pull answers the next page
+// of changes after the revision asked for, until a pull that fails.
+struct PullRow {
+    std::string name;
+    std::vector<std::vector<Json>> pages;
+    bool lastPullFails = false;
+    int limit = 10;
+    std::string outcome;
+    std::string stored;
+    std::int64_t applied = 0;
+    std::vector<std::int64_t> pulledAfter;
+};
+
+std::ostream& operator<<(std::ostream& out, const PullRow& row) { return out << row.name; }
+
+Json refusedChange(std::int64_t revision) { return testChange(revision, "REFUSED"); }
+
+const std::vector<PullRow>& pullRows() {
+    static const std::vector<PullRow> rows = {
+        {"pages waiting while one commits are applied after it in feed order",
+         {{testChange(1), testChange(2)}, {testChange(3)}, {testChange(4)}, {}}, false, 10, "4 pages, caught up",
+         "1,2,3,4|4", 4, {0, 2, 3, 4}},
+        {"the limit ends the run before the feed is caught up",
+         {{testChange(1)}, {testChange(2)}, {testChange(3)}}, false, 2, "2 pages, more", "1,2|2", 2, {0, 1}},
+        {"a refused page keeps the pages before it and drops those after it",
+         {{testChange(1)}, {testChange(2)}, {refusedChange(3)}, {testChange(4)}, {}}, false, 10,
+         "StateError: Refused by owner", "1,2|2", 2, {0, 1, 2, 3, 4}},
+        {"a refused first page keeps nothing",
+         {{testChange(1), refusedChange(2)}, {testChange(3)}, {}}, false, 10, "StateError: Refused by owner", "|0", 0,
+         {0, 2, 3}},
+        {"a failed pull keeps the pages pulled before it",
+         {{testChange(1)}, {testChange(2)}, {}}, true, 10, "StateError: Pull cut", "1,2|2", 2, {0, 1, 2}},
+    };
+    return rows;
+}
+
+class FeedPullTest : public FeedApplierTest, public ::testing::WithParamInterface<PullRow> {};
+
+TEST_P(FeedPullTest, PagesPulledWhileOthersApplyEndAsIfAppliedOneByOne) {
+    const PullRow& row = GetParam();
+    std::vector<std::int64_t> pulledAfter;
+    FeedPull pull = [&](ProtocolInt64 since) -> QCoro::Task<BranchFeedPage> {
+        pulledAfter.push_back(since.value());
+        const std::size_t turn = pulledAfter.size() - 1;
+        if (row.lastPullFails && turn + 1 == row.pages.size()) throw StateError("Pull cut");
+        co_return feedPage(since.value(), row.pages.at(turn));
+    };
+    std::string outcome;
+    try {
+        const FeedPullRun run = runTask(pullAndApply(*applier_, pull, row.limit));
+        outcome = std::to_string(run.pages) + " pages, " + (run.caughtUp ? "caught up" : "more");
+    } catch (const StateError& failure) {
+        outcome = "StateError: " + failure.message();
+    }
+    EXPECT_EQ(outcome, row.outcome);
+    EXPECT_EQ(stored(), row.stored);
+    EXPECT_EQ(applied(), row.applied);
+    EXPECT_EQ(pulledAfter, row.pulledAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, FeedPullTest, ::testing::ValuesIn(pullRows()));
 
 }  // namespace
 }  // namespace tovera
