@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "features/accounting/assets/fixed_assets_routes.h"
 #include "features/accounting/banks/banks_routes.h"
 #include "features/accounting/common/accounting_scope.h"
 #include "features/accounting/common/accounting_session.h"
@@ -155,6 +156,7 @@ std::vector<Route> accountingRoutes(AccountingRouteInputs inputs) {
     for (Route& route : chartRoutes(page)) routes.push_back(std::move(route));
     for (Route& route : expensesRoutes(page)) routes.push_back(std::move(route));
     for (Route& route : banks::banksRoutes(page)) routes.push_back(std::move(route));
+    for (Route& route : fixedAssetsRoutes(page)) routes.push_back(std::move(route));
     for (const Route& route : routes) routed->push_back(route.path);
     return routes;
 }

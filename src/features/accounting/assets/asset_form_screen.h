@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+#include <string>
+
+#include "features/accounting/common/accounting_scope.h"
+#include "features/accounting/shell/accounting_frame.h"
+
+namespace tovera {
+
+// "/accounting/fixed-assets/new" and "/accounting/fixed-assets/<id>/edit":
+// one asset's own fields, how it came into the books, its depreciation and
+// its three accounts, beside what saving will do as the service works it out.
+// An asset with posted charges changes only what its charges allow.
+class AssetFormScreen : public QWidget {
+    Q_OBJECT
+public:
+    AssetFormScreen(const AccountingScope& scope, const AccountingLinks& links, std::optional<std::string> assetId,
+                    QWidget* parent = nullptr);
+};
+
+}  // namespace tovera

@@ -1,0 +1,432 @@
+#include "features/accounting/assets/asset_screen.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "features/accounting/assets/asset_form_state.h"
+#include "features/accounting/assets/asset_reverse_dialog.h"
+#include "features/accounting/assets/fixed_assets_api.h"
+#include "features/accounting/assets/fixed_assets_parts.h"
+#include "features/accounting/common/accounting_errors.h"
+#include "features/accounting/common/accounting_failure.h"
+#include "features/accounting/common/accounting_words.h"
+#include "features/accounting/common/form_parts.h"
+#include "features/accounting/common/page.h"
+#include "features/accounting/common/state_panels.h"
+#include "features/accounting/common/submit_button.h"
+#include "features/accounting/expenses/expenses_parts.h"
+#include "features/accounting/settings/settings_parts.h"
+#include "protocol/accounting/fixed_assets.h"
+#include "protocol/accounting/ledger.h"
+#include "protocol/core/business_days.h"
+#include "protocol/core/failure_log.h"
+#include "ui/controls/action_styles.h"
+#include "ui/controls/busy_button.h"
+#include "ui/controls/key_value_rows.h"
+#include "ui/controls/list_item_card.h"
+#include "ui/controls/notice_banner.h"
+#include "ui/controls/status_chip.h"
+#include "ui/controls/tv_spinner.h"
+#include "ui/design/text_view.h"
+#include "ui/design/window_rules.h"
+#include "ui/display_formats.h"
+#include "ui/layout_helpers.h"
+#include "ui/widget_stacks.h"
+
+namespace tovera {
+namespace {
+
+using namespace assets;
+using expenses::qtext;
+using expenses::say;
+
+QString thisAsset() { return say(u"this asset", u"هذا الأصل"); }
+
+TvTone statusTone(const std::string& status) {
+    if (status == "ACTIVE") return TvTone::ok;
+    if (status == "WAITING_APPROVAL") return TvTone::info;
+    if (status == "PAUSED") return TvTone::warn;
+    if (status == "DECLINED") return TvTone::error;
+    return TvTone::neutral;
+}
+
+QString cameInText(const FixedAsset& asset) {
+    if (asset.origin == "OPENING") {
+        QString text = say(u"in the opening balances", u"ضمن الأرصدة الافتتاحية");
+        if (asset.entry) text += say(u" on %1", u" في %1").arg(accounting::day(qtext(asset.entry->date)));
+        return text;
+    }
+    if (asset.origin == "PAID") {
+        if (!asset.moneyAccountName) return say(u"paid from a money account", u"مدفوع من حساب أموال");
+        return say(u"paid from %1", u"مدفوع من %1").arg(qtext(*asset.moneyAccountName));
+    }
+    if (asset.bill) {
+        const QString bill = qtext(asset.bill->invoiceNumber.value_or(asset.bill->number));
+        return say(u"from bill %1 (%2)", u"من الفاتورة %1 (%2)").arg(bill, qtext(asset.bill->supplierName));
+    }
+    return say(u"from a supplier bill", u"من فاتورة مورد");
+}
+
+std::optional<QString> basisOf(const std::string& basis) {
+    if (basis.empty()) return std::nullopt;
+    return serverText(qtext(basis));
+}
+
+TvButton* actionButton(const QString& label, TvButtonKind kind, const QString& key, bool enabled) {
+    auto* button = new TvButton(actionStyle(kind, 48), label);
+    button->setObjectName(key);
+    button->setEnabled(enabled);
+    return button;
+}
+
+}  // namespace
+
+AssetScreen::AssetScreen(const AccountingScope& scope, const AccountingLinks& links, std::string assetId,
+                         std::optional<QString> notice, QWidget* parent)
+    : QWidget(parent), scope_(scope), links_(links), id_(std::move(assetId)), notice_(std::move(notice)), holder_(new QVBoxLayout) {
+    auto* body = new QWidget;
+    holder_->setContentsMargins(0, 0, 0, 0);
+    body->setLayout(holder_);
+    page_ = new AccountingPage(scope_, {.title = say(u"Fixed asset", u"أصل ثابت"),
+                                        .permissions = {"post"},
+                                        .titleKey = QStringLiteral("asset-title"),
+                                        .children = {body}});
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page_);
+    render();
+}
+
+AssetScreen::~AssetScreen() = default;
+
+void AssetScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (started_) return;
+    started_ = true;
+    static_cast<void>(load());
+}
+
+void AssetScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (asset_ && phone_ != phoneLayout(this)) render();
+}
+
+QCoro::Task<void> AssetScreen::load() {
+    const QPointer<AssetScreen> self(this);
+    const CloudFixedAssetsApi api = fixedAssetsApiOf(scope_);
+    failure_.reset();
+    try {
+        QCoro::Task<FixedAsset> reading = api.asset(id_);
+        FixedAsset read = co_await std::move(reading);
+        if (self && self->accounts_.empty()) {
+            try {
+                QCoro::Task<std::vector<AccountNode>> chart = api.accounts();
+                std::vector<AccountNode> accounts = co_await std::move(chart);
+                if (self) self->accounts_ = std::move(accounts);
+            } catch (const AccountingFailure& failure) {
+                // The accounts are named from the record alone.
+                logFailure("asset_screen", failure);
+            }
+        }
+        if (self) self->replace(std::move(read));
+    } catch (const AccountingFailure& failure) {
+        // A failed reload leaves the asset shown on screen.
+        if (self && !self->asset_) {
+            self->failure_ = std::make_unique<AccountingFailure>(failure);
+            self->render();
+        }
+    }
+}
+
+void AssetScreen::replace(FixedAsset asset) {
+    rememberAsset(asset);
+    asset_ = std::make_unique<FixedAsset>(std::move(asset));
+    render();
+}
+
+void AssetScreen::render() {
+    QWidget* next = nullptr;
+    if (asset_) {
+        phone_ = phoneLayout(this);
+        const FixedAsset& asset = *asset_;
+        page_->setTitle(qtext(asset.name) + QStringLiteral(" · ") + qtext(asset.number));
+        page_->setSubtitle(qtext(asset.typeLabel(ToveraLanguage::isArabic()).value_or("")) + QStringLiteral(" · ") +
+                           qtext(asset.branchName) + QStringLiteral(" · ") + cameInText(asset));
+        next = content(*phone_);
+    } else if (failure_) {
+        next = accountingFailurePanel(*failure_, [this] { static_cast<void>(load()); });
+    } else {
+        next = new TvSpinner;
+    }
+    replacePage(holder_, held_, next);
+}
+
+QWidget* AssetScreen::content(bool phone) {
+    std::vector<QWidget*> parts;
+    if (notice_) parts.push_back(settings::errorLine(*notice_, QStringLiteral("asset-notice")));
+    parts.push_back(header(phone));
+    if (actionNotice_) parts.push_back(settings::errorLine(*actionNotice_, QStringLiteral("asset-action-error")));
+    if (QWidget* banner = statusBanner()) parts.push_back(banner);
+    if (phone) {
+        parts.push_back(figureCards());
+        parts.push_back(schedule(true));
+        std::vector<QWidget*> buttons = actionButtons();
+        std::reverse(buttons.begin(), buttons.end());
+        if (!buttons.empty()) parts.push_back(column(buttons, 8));
+        parts.push_back(detailsPanel(true));
+    } else {
+        if (asset_->status == "DISPOSED") {
+            parts.push_back(detailsPanel(false));
+        } else {
+            auto* sideBySide = new QWidget;
+            auto* line = new QHBoxLayout(sideBySide);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->setSpacing(24);
+            line->addWidget(detailsPanel(false), 760, Qt::AlignTop);
+            line->addWidget(bookValuePanel(), 448, Qt::AlignTop);
+            parts.push_back(sideBySide);
+        }
+        parts.push_back(schedule(false));
+    }
+    return column(parts, 16);
+}
+
+QWidget* AssetScreen::header(bool phone) {
+    const FixedAsset& asset = *asset_;
+    auto* chip = new StatusChip(assetChipText(asset, true), statusTone(asset.status), true);
+    chip->setObjectName(QStringLiteral("asset-status"));
+    std::vector<QWidget*> chipParts{chip};
+    if (asset.status != "PAUSED" && asset.status != "WAITING_APPROVAL" && asset.status != "DECLINED") {
+        chipParts.push_back(noteText(serverText(qtext(asset.statusBasis)), QStringLiteral("asset-status-basis")));
+    }
+    auto* bar = new QWidget;
+    auto* line = new QHBoxLayout(bar);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(12);
+    line->addWidget(column(chipParts, 6), 1, Qt::AlignTop);
+    if (!phone) {
+        for (QWidget* button : actionButtons()) line->addWidget(button, 0, Qt::AlignTop);
+    }
+    return bar;
+}
+
+std::vector<QWidget*> AssetScreen::actionButtons() {
+    const FixedAsset& asset = *asset_;
+    const std::string& status = asset.status;
+    const bool post = scope_.workspace().can("post");
+    const QPointer<AssetScreen> self(this);
+    std::vector<QWidget*> buttons;
+    if (status == "ACTIVE" || status == "PAUSED" || status == "DECLINED") {
+        TvButton* edit = actionButton(say(u"Edit", u"تعديل"), TvButtonKind::secondary, QStringLiteral("asset-edit"), post);
+        connect(edit, &QPushButton::clicked, this, [this] { links_.navigate(assetPagePath(id_) + QStringLiteral("/edit")); });
+        buttons.push_back(edit);
+    }
+    if ((status == "ACTIVE" || status == "PAUSED") && asset.newestPosted() != nullptr) {
+        TvButton* reverseButton =
+            actionButton(say(u"Reverse a charge", u"عكس قسط"), TvButtonKind::secondary, QStringLiteral("asset-reverse"), post);
+        connect(reverseButton, &QPushButton::clicked, this, [this] { static_cast<void>(reverse()); });
+        buttons.push_back(reverseButton);
+    }
+    if (status == "PAUSED") {
+        SubmitButton::Action action;
+        if (post) {
+            action = [self]() -> QCoro::Task<void> {
+                if (!self) co_return;
+                QCoro::Task<void> resuming = self->resume();
+                co_await std::move(resuming);
+            };
+        }
+        buttons.push_back(new SubmitButton({.label = say(u"Resume", u"استئناف"),
+                                            .action = std::move(action),
+                                            .list = thisAsset(),
+                                            .onUnconfirmed = [self] {
+                                                if (self) static_cast<void>(self->load());
+                                            },
+                                            .key = QStringLiteral("asset-resume")}));
+    }
+    const QString disposePath = assetPagePath(id_) + QStringLiteral("/dispose");
+    if (status == "ACTIVE" || status == "FULLY_DEPRECIATED") {
+        TvButton* dispose = actionButton(say(u"Dispose / sell", u"استبعاد / بيع"), TvButtonKind::primary, QStringLiteral("asset-dispose"),
+                                         post && links_.leadsTo(disposePath));
+        connect(dispose, &QPushButton::clicked, this, [this, disposePath] { links_.navigate(disposePath); });
+        buttons.push_back(dispose);
+    }
+    return buttons;
+}
+
+QWidget* AssetScreen::statusBanner() const {
+    const FixedAsset& asset = *asset_;
+    const QString basis = qtext(asset.statusBasis);
+    NoticeBanner* banner = nullptr;
+    if (asset.status == "PAUSED") {
+        banner = new NoticeBanner(TvTone::warn, say(u"No charge posts while the asset is paused", u"لا يُسجل أي قسط والأصل موقوف"),
+                                  sentences({basis, QString(),
+                                             say(u"Resume posts the reversed charge again with the fields as they are then. Its month cannot be locked until then.",
+                                                 u"الاستئناف يعيد تسجيل القسط المعكوس بالبيانات كما هي وقتها. لا يمكن قفل شهره حتى ذلك.")}));
+    } else if (asset.status == "WAITING_APPROVAL") {
+        banner = new NoticeBanner(TvTone::info, say(u"Nothing posts until it is approved", u"لا يُسجل شيء حتى تتم الموافقة"),
+                                  sentences({basis, whoCanApproveText()}));
+    } else if (asset.status == "DECLINED") {
+        banner = new NoticeBanner(TvTone::error, say(u"Declined · nothing was posted", u"مرفوض · لم يُسجل شيء"),
+                                  sentences({basis, say(u"Edit it and save to send it for approval again.",
+                                                        u"عدّله واحفظه لإرساله للموافقة مرة أخرى.")}));
+    }
+    if (banner) banner->setObjectName(QStringLiteral("asset-status-banner"));
+    return banner;
+}
+
+QWidget* AssetScreen::bookValuePanel() const {
+    const FixedAsset& asset = *asset_;
+    const auto money = [this](const std::string& amount) { return accounting::money(scope_, qtext(amount)); };
+    const auto minus = [this](const std::string& amount) { return accounting::minusMoney(scope_, qtext(amount)); };
+    std::vector<QWidget*> lines{amountLine(say(u"Cost", u"التكلفة"), money(asset.cost))};
+    if (asset.origin == "OPENING") {
+        lines.push_back(amountLine(say(u"Depreciation to the opening balances day", u"الإهلاك حتى يوم الأرصدة الافتتاحية"),
+                                   minus(asset.openingDepreciation), false, basisOf(asset.openingDepreciationBasis)));
+    }
+    if (const std::optional<PostedThisYear>& year = asset.postedThisYear) {
+        QString label = say(u"Charges posted in %1 · %2", u"الأقساط المسجلة في %1 · %2").arg(year->year).arg(year->count);
+        if (year->reversedCount >= 1) label += say(u" after the reversal", u" بعد العكس");
+        lines.push_back(amountLine(label, minus(year->amount), false, basisOf(year->basis), QStringLiteral("asset-posted-year")));
+    } else {
+        lines.push_back(amountLine(say(u"Accumulated depreciation", u"مجمع الإهلاك"), minus(asset.accumulated), false,
+                                   basisOf(asset.accumulatedBasis)));
+    }
+    lines.push_back(amountLine(say(u"Book value on %1", u"القيمة الدفترية في %1").arg(accounting::day(qtext(todayIso()))),
+                               money(asset.bookValue), true, basisOf(asset.bookValueBasis), QStringLiteral("asset-book-value")));
+    if (asset.status == "FULLY_DEPRECIATED") {
+        lines.push_back(noteText(say(u"It stays in the register at cost until it is disposed.", u"يبقى في السجل بالتكلفة حتى يُستبعد.")));
+    }
+    if (const std::optional<NextCharge>& next = asset.nextCharge) {
+        lines.push_back(amountLine(say(u"Next charge · %1", u"القسط التالي · %1").arg(accounting::day(qtext(next->date))), money(next->amount),
+                                   false, basisOf(next->basis)));
+    }
+    auto* panel = new TitledPanel({.title = say(u"Book value", u"القيمة الدفترية"), .child = column(lines, 12)});
+    panel->setObjectName(QStringLiteral("asset-book-panel"));
+    return panel;
+}
+
+QWidget* AssetScreen::figureCards() const {
+    const FixedAsset& asset = *asset_;
+    const auto card = [](const QString& key, const QString& title, const std::string& basis, const QString& amount) {
+        auto* figure = new TextView(amount, {15, QFont::Bold, &ToveraColors::text});
+        figure->setTextDirection(moneyDirection());
+        auto* shown = new ListItemCard(title, serverText(qtext(basis)), figure);
+        shown->setObjectName(key);
+        return shown;
+    };
+    const auto money = [this](const std::string& amount) { return accounting::money(scope_, qtext(amount)); };
+    const auto minus = [this](const std::string& amount) { return accounting::minusMoney(scope_, qtext(amount)); };
+    std::vector<QWidget*> cards{card(QStringLiteral("asset-card-cost"), say(u"Cost", u"التكلفة"), asset.costBasis, money(asset.cost))};
+    if (asset.origin == "OPENING") {
+        cards.push_back(card(QStringLiteral("asset-card-opening"), say(u"Opening depreciation", u"الإهلاك الافتتاحي"),
+                             asset.openingDepreciationBasis, minus(asset.openingDepreciation)));
+    }
+    if (const std::optional<PostedThisYear>& year = asset.postedThisYear) {
+        const std::string line = year->lastDate ? say(u"%1 charges · last %2", u"%1 أقساط · آخرها %2")
+                                                      .arg(year->count)
+                                                      .arg(accounting::shortDay(qtext(*year->lastDate)))
+                                                      .toStdString()
+                                                : year->basis;
+        cards.push_back(card(QStringLiteral("asset-card-posted-year"), say(u"Posted in %1", u"المسجل في %1").arg(year->year), line,
+                             minus(year->amount)));
+    } else {
+        cards.push_back(card(QStringLiteral("asset-card-accumulated"), say(u"Accumulated depreciation", u"مجمع الإهلاك"),
+                             asset.accumulatedBasis, minus(asset.accumulated)));
+    }
+    cards.push_back(card(QStringLiteral("asset-card-book-value"), say(u"Book value", u"القيمة الدفترية"), asset.bookValueBasis,
+                         money(asset.bookValue)));
+    if (const std::optional<NextCharge>& next = asset.nextCharge) {
+        cards.push_back(card(QStringLiteral("asset-card-next"),
+                             say(u"Next charge · %1", u"القسط التالي · %1").arg(accounting::day(qtext(next->date))), next->basis,
+                             money(next->amount)));
+    }
+    return column(cards, 8);
+}
+
+QWidget* AssetScreen::detailsPanel(bool phone) const {
+    const FixedAsset& asset = *asset_;
+    const auto plain = rowValue;
+    QStringList came;
+    if (asset.bill) {
+        came << say(u"Bill %1 · line %2", u"فاتورة %1 · السطر %2")
+                    .arg(qtext(asset.bill->invoiceNumber.value_or(asset.bill->number)))
+                    .arg(asset.bill->lineNo);
+    } else {
+        came << originWords(asset.origin);
+    }
+    if (asset.entry) {
+        came << say(u"%1 on %2", u"%1 في %2").arg(qtext(asset.entry->number), accounting::day(qtext(asset.entry->date)));
+    }
+    const QString method = asset.methodWords ? qtext(*asset.methodWords)
+                                             : methodLine(asset.charges, asset.lifeMonths, asset.method,
+                                                          shortRate(asset.ratePercent).toStdString(), asset.setBy);
+    TextView* scrap = rowValue(accounting::money(scope_, qtext(asset.scrapValue)));
+    scrap->setTextDirection(moneyDirection());
+    const auto account = [this](const AssetAccountRef& ref) { return accountText(accounts_, ref.code, ref.name); };
+    std::vector<KeyValueRows::Row> rows{
+        {say(u"Bought", u"تاريخ الشراء"),
+         basisValue(say(u"%1 · cost %2", u"%1 · التكلفة %2")
+                        .arg(accounting::day(qtext(asset.purchaseDate)), accounting::money(scope_, qtext(asset.cost))),
+                    basisOf(asset.costBasis))},
+        {say(u"Came in", u"طريقة الدخول"), plain(came.join(QStringLiteral(" · ")))},
+        {say(u"Method", u"الطريقة"), basisValue(method, basisOf(asset.methodBasis))},
+        {say(u"Depreciation starts", u"بداية الإهلاك"), plain(accounting::day(qtext(asset.depreciationStart)))},
+        {say(u"Scrap value", u"قيمة الخردة"), scrap},
+        {say(u"Accounts", u"الحسابات"),
+         plain(account(asset.assetAccount) + QStringLiteral(" · ") + account(asset.expenseAccount) + QStringLiteral(" · ") +
+               account(asset.accumulatedAccount))},
+        {say(u"Serial number", u"الرقم التسلسلي"), plain(qtext(asset.serialNumber.value_or("—")))},
+    };
+    if (asset.description) rows.push_back({say(u"Description", u"الوصف"), plain(qtext(*asset.description))});
+    std::vector<QWidget*> parts{new KeyValueRows(std::move(rows), 200, 360, true)};
+    if (asset.hint) parts.push_back(new StatusChip(qtext(*asset.hint), TvTone::info, true));
+    auto* panel = new TitledPanel({.title = say(u"Asset", u"الأصل"), .child = column(parts, 12), .phone = phone});
+    panel->setObjectName(QStringLiteral("asset-details"));
+    return panel;
+}
+
+QWidget* AssetScreen::schedule(bool phone) {
+    const QPointer<AssetScreen> self(this);
+    return scheduleSection(
+        scope_, *asset_, view_, phone,
+        [self](const std::string& from) {
+            if (!self) return;
+            self->view_.openedRuns.insert(from);
+            self->render();
+        },
+        [self] {
+            if (!self) return;
+            self->view_.allComing = true;
+            self->render();
+        });
+}
+
+void AssetScreen::unconfirmed() {
+    actionNotice_ = unconfirmedText(thisAsset());
+    render();
+    static_cast<void>(load());
+}
+
+QCoro::Task<void> AssetScreen::reverse() {
+    const QPointer<AssetScreen> self(this);
+    QCoro::Task<std::optional<AssetOutcome>> asking = reverseNewestCharge(this, scope_, *asset_);
+    std::optional<AssetOutcome> outcome = co_await std::move(asking);
+    if (!self || !outcome) co_return;
+    if (outcome->asset) {
+        self->replace(std::move(*outcome->asset));
+    } else {
+        self->unconfirmed();
+    }
+}
+
+QCoro::Task<void> AssetScreen::resume() {
+    const QPointer<AssetScreen> self(this);
+    const CloudFixedAssetsApi api = fixedAssetsApiOf(scope_);
+    QCoro::Task<FixedAsset> resuming = api.resume(id_);
+    FixedAsset answer = co_await std::move(resuming);
+    if (self) self->replace(std::move(answer));
+}
+
+}  // namespace tovera

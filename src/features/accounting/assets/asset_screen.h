@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "features/accounting/assets/asset_schedule.h"
+#include "features/accounting/common/accounting_scope.h"
+#include "features/accounting/shell/accounting_frame.h"
+
+class QVBoxLayout;
+
+namespace tovera {
+
+class AccountingFailure;
+class AccountingPage;
+struct AccountNode;
+struct FixedAsset;
+
+// One fixed asset: its state, the figures that make its book value, its
+// particulars, its schedule of charges and the actions its status and the
+// user's rights allow. Every answer of a read or an action replaces the asset
+// shown; the page reads again only when an outcome is unknown.
+class AssetScreen : public QWidget {
+    Q_OBJECT
+public:
+    AssetScreen(const AccountingScope& scope, const AccountingLinks& links, std::string assetId, std::optional<QString> notice,
+                QWidget* parent = nullptr);
+    ~AssetScreen() override;
+
+    QCoro::Task<void> load();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void render();
+    void replace(FixedAsset asset);
+    QWidget* content(bool phone);
+    QWidget* header(bool phone);
+    std::vector<QWidget*> actionButtons();
+    QWidget* statusBanner() const;
+    QWidget* bookValuePanel() const;
+    QWidget* figureCards() const;
+    QWidget* detailsPanel(bool phone) const;
+    QWidget* schedule(bool phone);
+    QCoro::Task<void> reverse();
+    QCoro::Task<void> resume();
+    // The outcome of an action whose reply was lost: the notice, then a read.
+    void unconfirmed();
+
+    AccountingScope scope_;
+    AccountingLinks links_;
+    std::string id_;
+    std::optional<QString> notice_;
+    std::unique_ptr<FixedAsset> asset_;
+    std::unique_ptr<AccountingFailure> failure_;
+    std::vector<AccountNode> accounts_;
+    assets::ScheduleView view_;
+    std::optional<QString> actionNotice_;
+    bool started_ = false;
+    std::optional<bool> phone_;
+    AccountingPage* page_;
+    QVBoxLayout* holder_;
+    QWidget* held_ = nullptr;
+};
+
+}  // namespace tovera

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "protocol/core/json.h"
+#include "support/fake_accounting_answers.h"
+
+namespace tovera::test {
+
+// The fixed-asset routes of the fake accounting service and the books they
+// keep: a chart, money accounts, asset types and assets with their versions
+// and depreciation schedules. The service works out every figure from what is
+// stored: a straight-line or declining schedule of monthly or yearly charges,
+// each posted once its day is not after "today". A new asset is checked
+// (400 "INVALID_INPUT", 409 "NUMBER_TAKEN"); a change carries the version as
+// read (409 "ASSET_CHANGED" otherwise) and, once charges have posted, may not
+// touch the purchase entry (409 "CHARGES_POSTED") nor, unless paused, the
+// depreciation. Only the newest posted charge can be reversed (409
+// "LATER_CHARGES_POSTED"), with a reason (400 "INVALID_INPUT"); a reversal
+// pauses the asset and "resume" starts it again. Previews change nothing.
+class FakeAccountingAssets : public FakeAccountingFamily {
+public:
+    FakeAccountingAssets();
+
+    std::optional<FakeAnswer> route(const RecordedRequest& request, const std::string& path) override;
+
+    // The chart's roots; a starting chart holds 1210, 1290, 7101 and 3100.
+    void setChart(Json roots) { chart_ = std::move(roots); }
+    void setMoneyAccounts(std::vector<Json> accounts) { moneyAccounts_ = std::move(accounts); }
+    void setTypes(std::vector<Json> types) { types_ = std::move(types); }
+    // An active asset's charges dated on or before this day post; "YYYY-MM-DD".
+    void setToday(std::string day) { today_ = std::move(day); }
+
+    // An asset made as POST "/fixed-assets" would make it from `body`; its id.
+    std::string addAsset(const Json& body);
+    const Json* asset(const std::string& id) const;
+    // A change made behind the user's back: the version moves on.
+    void touch(const std::string& id);
+    // Members every answer for the asset carries over the worked-out ones
+    // (a status, its basis, runs of charges).
+    void show(const std::string& id, const Json& members);
+    const std::vector<Json>& assets() const noexcept { return assets_; }
+
+protected:
+    Json* storedAsset(const std::string& id);
+    // The stored asset as the service answers it, its figures worked out.
+    Json answerOf(const Json& stored) const;
+    // The account of the chart with that id as {"id", "code", "name"}.
+    Json accountRef(const Json& id) const;
+
+private:
+    FakeAnswer create(const RecordedRequest& request);
+    FakeAnswer preview(const RecordedRequest& request) const;
+    FakeAnswer update(const RecordedRequest& request, Json& stored);
+    FakeAnswer reverse(const RecordedRequest& request, Json& stored, const std::string& chargeId);
+    FakeAnswer resume(Json& stored);
+    std::optional<FakeAnswer> problemOf(const Json& body, bool creating) const;
+    // The stored asset from a body, with its schedule worked out.
+    Json made(const Json& body, const std::string& id, const std::string& number) const;
+    std::vector<Json> schedule(const Json& asset) const;
+    // How many of its charges fall on or before today.
+    long long dueBy(const Json& asset) const;
+    std::string nextNumber() const;
+
+    Json chart_;
+    std::vector<Json> moneyAccounts_;
+    std::vector<Json> types_;
+    std::string today_ = "2026-12-31";
+    std::vector<Json> assets_;
+};
+
+}  // namespace tovera::test
