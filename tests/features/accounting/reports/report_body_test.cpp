@@ -116,6 +116,7 @@ TEST_F(ReportBodyTest, PrintSendsTheShownReportsSlipAndSaysWhatHappened) {
     signInOwner();
     accounting_.holdNextReply(kReadPath);
     openReport();
+    ASSERT_TRUE(waitFor(QStringLiteral("report-print-balance-sheet")));
     // Before the first report shows there is nothing to print.
     click(QStringLiteral("report-print-balance-sheet"));
     EXPECT_TRUE(slips_.empty());
