@@ -191,11 +191,7 @@ void AccountPaymentForm::buildForm() {
     amountInput(amount_);
     connect(amount_, &QLineEdit::textChanged, this, [this] { refresh(); });
     locked_.push_back(amount_);
-    // The amount's currency is the scope's, never a fixed one.
-    const QString currency =
-        L::isArabic() && scope_.currency == u"EGP" ? QStringLiteral("ج.م") : scope_.currency;
-    body.push_back(spaced(labeledField(L::tr(QStringLiteral("Amount (%1)"), QStringLiteral("المبلغ (%1)")).arg(currency),
-                                       amount_)));
+    body.push_back(spaced(labeledField(amountLabel(scope_, QStringLiteral("Amount"), QStringLiteral("المبلغ")), amount_)));
     body.push_back(heldSlot(balanceAfterHolder_));
     date_ = new TvButton(actionStyle(TvButtonKind::secondary, 48), creditDay(receivedOn_));
     date_->setObjectName(QStringLiteral("account-payment-date"));

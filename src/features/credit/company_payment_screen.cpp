@@ -602,8 +602,9 @@ QWidget* CompanyPaymentScreen::claimBlock(EntryView& view, bool phone) {
         refreshFigures(entry.get());
     });
     items.push_back(sideBySide(
-        {labeledField(L::tr(QStringLiteral("Amount received (EGP)"), QStringLiteral("المبلغ المستلم (ج.م)")), received),
-         labeledField(L::tr(QStringLiteral("Withholding deducted (EGP)"), QStringLiteral("الخصم تحت حساب الضريبة (ج.م)")), withheld)},
+        {labeledField(amountLabel(scope_, QStringLiteral("Amount received"), QStringLiteral("المبلغ المستلم")), received),
+         labeledField(amountLabel(scope_, QStringLiteral("Withholding deducted"), QStringLiteral("الخصم تحت حساب الضريبة")),
+                      withheld)},
         phone));
     items.push_back(heldSlot(view.hint));
     replaceHeld(view.hint, view.hintHeld, hintLine(entry));

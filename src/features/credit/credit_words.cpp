@@ -141,6 +141,13 @@ QString creditMoney(const CreditScope& scope, const Json& object, const char* ke
     return creditMoney(scope, creditText(object, key));
 }
 
+QString amountLabel(const CreditScope& scope, const QString& english, const QString& arabic) {
+    // The amount's currency is the scope's, never a fixed one.
+    const bool arabicPound = ToveraLanguage::isArabic() && scope.currency == u"EGP";
+    return ToveraLanguage::tr(english, arabic) + QStringLiteral(" (") +
+           (arabicPound ? QStringLiteral("ج.م") : scope.currency) + QLatin1Char(')');
+}
+
 QString percentText(const QString& value) {
     QString text = value.isEmpty() ? QStringLiteral("0") : value;
     if (!text.contains(u'.')) return text;

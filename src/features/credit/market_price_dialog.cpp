@@ -84,7 +84,7 @@ MarketPriceForm::MarketPriceForm(const CreditScope& scope, bool fullScreen, Clos
     amountInput(price_);
     price_->setFixedWidth(280);
     connect(price_, &QLineEdit::textChanged, this, [this] { refreshAction(); });
-    pricePart_ = stack({labeledField(L::tr(QStringLiteral("Latest market price (EGP)"), QStringLiteral("أحدث سعر في السوق (ج.م)")), price_),
+    pricePart_ = stack({labeledField(amountLabel(scope_, QStringLiteral("Latest market price"), QStringLiteral("أحدث سعر في السوق")), price_),
                         problemLine_,
                         mutedLine(L::tr(QStringLiteral("A company that charges the latest market price uses it at co-pay 0% when it is "
                                                        "above the last batch price at the branch. Empty or lower: the last batch price is used."),

@@ -72,7 +72,7 @@ RejectedLineForm::RejectedLineForm(const CreditScope& scope, bool fullScreen, st
     QWidget* frame = creditDialogFrame(
         {.title = L::tr(QStringLiteral("Rejected line"), QStringLiteral("سطر مرفوض")),
          .body = {labeledField(claimLineWords(), pick), claimed_,
-                  labeledField(L::tr(QStringLiteral("Rejected (EGP)"), QStringLiteral("المرفوض (ج.م)")), amount_),
+                  labeledField(amountLabel(scope_, QStringLiteral("Rejected"), QStringLiteral("المرفوض")), amount_),
                   labeledField(reasonWords(), reason_),
                   mutedLine(L::tr(QStringLiteral("For example: not covered, no approval, price difference."),
                                   QStringLiteral("مثلًا: غير مغطى، بدون موافقة، فرق سعر."))),
