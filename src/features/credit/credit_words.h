@@ -38,7 +38,7 @@ const Json& creditList(const Json& object, const char* key);
 // An amount with the scope's currency; missing counts as "0".
 QString creditMoney(const CreditScope& scope, const QString& amount);
 QString creditMoney(const CreditScope& scope, const Json& object, const char* key);
-// A money field's label with the scope's currency after it: "Amount (EGP)" / "المبلغ (ج.م)".
+// A money field's label with the scope's currency after it in brackets, the Egyptian pound written ج.م in Arabic.
 QString amountLabel(const CreditScope& scope, const QString& english, const QString& arabic);
 // 12.50 is 12.5, 10.00 is 10, missing is 0.
 QString percentText(const QString& value);

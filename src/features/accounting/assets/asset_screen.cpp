@@ -85,16 +85,9 @@ TvButton* actionButton(const QString& label, TvButtonKind kind, const QString& k
 AssetScreen::AssetScreen(const AccountingScope& scope, const AccountingLinks& links, std::string assetId,
                          std::optional<QString> notice, QWidget* parent)
     : QWidget(parent), scope_(scope), links_(links), id_(std::move(assetId)), notice_(std::move(notice)), holder_(new QVBoxLayout) {
-    auto* body = new QWidget;
-    holder_->setContentsMargins(0, 0, 0, 0);
-    body->setLayout(holder_);
-    page_ = new AccountingPage(scope_, {.title = say(u"Fixed asset", u"أصل ثابت"),
-                                        .permissions = {"post"},
-                                        .titleKey = QStringLiteral("asset-title"),
-                                        .children = {body}});
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page_);
+    page_ = recordPage(this, scope_,
+                       {.title = say(u"Fixed asset", u"أصل ثابت"), .permissions = {"post"}, .titleKey = QStringLiteral("asset-title")},
+                       holder_);
     render();
 }
 

@@ -113,4 +113,17 @@ void AccountingPage::arrange() {
     heading_ = heading;
 }
 
+AccountingPage* recordPage(QWidget* owner, const AccountingScope& scope, AccountingPageSetup setup,
+                           QVBoxLayout* content) {
+    auto* body = new QWidget;
+    content->setContentsMargins(0, 0, 0, 0);
+    body->setLayout(content);
+    setup.children = {body};
+    auto* page = new AccountingPage(scope, std::move(setup));
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
+    return page;
+}
+
 }  // namespace tovera

@@ -60,4 +60,9 @@ private:
     std::optional<bool> narrow_;
 };
 
+// The page of one record, filling `owner` edge to edge: the setup's heading
+// over `content`, a column the owner fills again each time its record loads.
+AccountingPage* recordPage(QWidget* owner, const AccountingScope& scope, AccountingPageSetup setup,
+                           QVBoxLayout* content);
+
 }  // namespace tovera

@@ -99,16 +99,9 @@ ExpenseScreen::ExpenseScreen(const AccountingScope& scope, const AccountingLinks
                              std::optional<QString> notice, QWidget* parent)
     : QWidget(parent), scope_(scope), links_(links), id_(std::move(expenseId)), notice_(std::move(notice)),
       holder_(new QVBoxLayout) {
-    auto* body = new QWidget;
-    holder_->setContentsMargins(0, 0, 0, 0);
-    body->setLayout(holder_);
-    page_ = new AccountingPage(scope_, {.title = say(u"Expense", u"مصروف"),
-                                        .permissions = {"post"},
-                                        .titleKey = QStringLiteral("expense-title"),
-                                        .children = {body}});
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page_);
+    page_ = recordPage(this, scope_,
+                       {.title = say(u"Expense", u"مصروف"), .permissions = {"post"}, .titleKey = QStringLiteral("expense-title")},
+                       holder_);
     render();
 }
 
