@@ -379,6 +379,7 @@ std::optional<FakeAnswer> FakeAccountingAssets::route(const RecordedRequest& req
     if (path == "/accounts" && method == "GET") return jsonAnswer(200, {{"items", chart_}});
     if (path == "/money-accounts" && method == "GET") return jsonAnswer(200, {{"items", Json(moneyAccounts_)}});
     if (path == "/fixed-asset-types" && method == "GET") return jsonAnswer(200, {{"items", Json(types_)}});
+    if (path.starts_with("/fixed-asset-types") && method == "POST") return changeTypes(request, path);
     if (path == "/fixed-assets/preview" && method == "POST") return preview(request);
     if (path == "/fixed-assets" && method == "POST") return create(request);
     const std::string prefix = "/fixed-assets/";
@@ -403,6 +404,43 @@ std::optional<FakeAnswer> FakeAccountingAssets::route(const RecordedRequest& req
         return reverse(request, *stored, verb.substr(charges.size(), verb.size() - charges.size() - reversal.size()));
     }
     return std::nullopt;
+}
+
+std::optional<FakeAnswer> FakeAccountingAssets::changeTypes(const RecordedRequest& request, const std::string& path) {
+    const std::string prefix = "/fixed-asset-types/";
+    const std::string archive = "/archive";
+    if (path.starts_with(prefix) && path.ends_with(archive) && path.size() > prefix.size() + archive.size()) {
+        const std::string id = path.substr(prefix.size(), path.size() - prefix.size() - archive.size());
+        const auto found = std::find_if(types_.begin(), types_.end(), [&](const Json& type) { return type.value("id", "") == id; });
+        if (found == types_.end()) return accountingRefusal(404, "ASSET_TYPE_NOT_FOUND", "no such type");
+        (*found)["archived"] = true;
+        return jsonAnswer(200, *found);
+    }
+    if (path != "/fixed-asset-types") return std::nullopt;
+    const Json body = objectBody(request).value_or(Json::object());
+    const std::string name = text(body, "name");
+    const Json account = accountRef(body.value("assetAccountId", Json()));
+    if (name.empty() || text(body, "nameAr").empty() || text(account, "code").empty()) {
+        return accountingRefusal(400, "INVALID_INPUT", "name, Arabic name and asset account required");
+    }
+    if (std::any_of(types_.begin(), types_.end(), [&](const Json& type) { return type.value("name", "") == name; })) {
+        return accountingRefusal(409, "ASSET_TYPE_EXISTS", "a type with this name exists");
+    }
+    Json type = {{"id", "type-" + std::to_string(types_.size() + 1)},
+                 {"name", name},
+                 {"nameAr", text(body, "nameAr")},
+                 {"assetAccount", account},
+                 {"method", text(body, "method")},
+                 {"setBy", text(body, "setBy")},
+                 {"charges", text(body, "charges")},
+                 {"archived", false},
+                 {"assetCount", 0},
+                 {"assetCountBasis", "No asset uses it yet"}};
+    for (const char* key : {"ratePercent", "lifeMonths"}) {
+        if (body.contains(key)) type[key] = body[key];
+    }
+    types_.push_back(type);
+    return jsonAnswer(201, type);
 }
 
 }  // namespace tovera::test

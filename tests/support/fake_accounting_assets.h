@@ -20,6 +20,7 @@ namespace tovera::test {
 // depreciation. Only the newest posted charge can be reversed (409
 // "LATER_CHARGES_POSTED"), with a reason (400 "INVALID_INPUT"); a reversal
 // pauses the asset and "resume" starts it again. Previews change nothing.
+// Asset types are added with a unique name and archived, never removed.
 class FakeAccountingAssets : public FakeAccountingFamily {
 public:
     FakeAccountingAssets();
@@ -56,6 +57,8 @@ private:
     FakeAnswer update(const RecordedRequest& request, Json& stored);
     FakeAnswer reverse(const RecordedRequest& request, Json& stored, const std::string& chargeId);
     FakeAnswer resume(Json& stored);
+    // A new type (its name unique, "ASSET_TYPE_EXISTS"), or one archived ("ASSET_TYPE_NOT_FOUND").
+    std::optional<FakeAnswer> changeTypes(const RecordedRequest& request, const std::string& path);
     std::optional<FakeAnswer> problemOf(const Json& body, bool creating) const;
     // The stored asset from a body, with its schedule worked out.
     Json made(const Json& body, const std::string& id, const std::string& number) const;

@@ -1,6 +1,7 @@
 #include "features/accounting/settings/settings_api.h"
 
 #include "features/accounting/common/accounting_scope.h"
+#include "protocol/accounting/ledger.h"
 #include "protocol/accounting/settings.h"
 #include "protocol/accounting/settings_choices.h"
 #include "protocol/core/failures.h"
@@ -184,6 +185,34 @@ QCoro::Task<std::vector<settings::SupplierChoice>> CloudSettingsApi::suppliers(s
         client_.get("/api/v1/inventory/suppliers", {{"q", std::move(query)}, {"limit", "200"}});
     const Json answer = co_await std::move(reading);
     co_return decodeAll<settings::SupplierChoice>(onlyObjectsIn(answer, "items"));
+}
+
+QCoro::Task<std::vector<PeriodRow>> CloudSettingsApi::periods() const {
+    QCoro::Task<Json> reading = client_.get("/periods");
+    const Json answer = co_await std::move(reading);
+    co_return PeriodRow::listFromJson(answer);
+}
+
+QCoro::Task<void> CloudSettingsApi::lock(std::string month) const {
+    QCoro::Task<Json> sending = client_.post("/periods/" + encodePathComponent(month) + "/lock", Json::object());
+    co_await std::move(sending);
+}
+
+QCoro::Task<void> CloudSettingsApi::closeYear(int year) const {
+    QCoro::Task<Json> sending = client_.post("/years/" + std::to_string(year) + "/close", Json::object());
+    const Json answer = co_await std::move(sending);
+    static_cast<void>(YearClosed::fromJson(answer));
+}
+
+QCoro::Task<std::optional<std::string>> CloudSettingsApi::profit(std::string from, std::string to) const {
+    QCoro::Task<Json> reading = client_.get("/reports/profit-and-loss", {{"from", from}, {"to", to}});
+    const Json answer = co_await std::move(reading);
+    if (answer.is_object()) {
+        if (const auto found = answer.find("netProfit"); found != answer.end() && found->is_string()) {
+            co_return found->get<std::string>();
+        }
+    }
+    co_return std::nullopt;
 }
 
 CloudSettingsApi settingsApiOf(const AccountingScope& scope) { return CloudSettingsApi(scope.workspace().client()); }

@@ -17,6 +17,7 @@ struct EntryPreview;
 struct MappingData;
 struct OpeningPreview;
 struct OpeningResult;
+struct PeriodRow;
 struct PreviewDocument;
 struct AssignSummary;
 struct RecommendedTaxes;
@@ -81,6 +82,13 @@ public:
     QCoro::Task<OpeningResult> postOpening(Json body) const;
     // At most 200 suppliers of the inventory, matching the query.
     QCoro::Task<std::vector<settings::SupplierChoice>> suppliers(std::string query) const;
+
+    QCoro::Task<std::vector<PeriodRow>> periods() const;
+    // The server locks the month ("YYYY-MM-01"); the answer is not read.
+    QCoro::Task<void> lock(std::string month) const;
+    QCoro::Task<void> closeYear(int year) const;
+    // The net profit between two days; none when the answer holds no text for it.
+    QCoro::Task<std::optional<std::string>> profit(std::string from, std::string to) const;
 
 private:
     AccountingHttp client_;

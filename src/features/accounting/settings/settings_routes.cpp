@@ -1,10 +1,12 @@
 #include "features/accounting/settings/settings_routes.h"
 
+#include "features/accounting/assets/asset_types_tab.h"
 #include "features/accounting/settings/categories_tab.h"
 #include "features/accounting/settings/general_tab.h"
 #include "features/accounting/settings/mapping_tab.h"
 #include "features/accounting/settings/opening_wizard.h"
 #include "features/accounting/settings/payment_methods_tab.h"
+#include "features/accounting/settings/periods_tab.h"
 #include "features/accounting/settings/settings_page.h"
 #include "features/accounting/settings/taxes_tab.h"
 
@@ -25,7 +27,9 @@ std::vector<std::pair<QString, AccountingPageSpec>> settingsPages() {
         tabPage(settingsTabPath(SettingsTab::mapping), SettingsTab::mapping, settings::mappingTab),
         tabPage(settingsTabPath(SettingsTab::categories), SettingsTab::categories, settings::categoriesTab),
         tabPage(settingsTabPath(SettingsTab::paymentMethods), SettingsTab::paymentMethods, settings::paymentMethodsTab),
+        tabPage(settingsTabPath(SettingsTab::periods), SettingsTab::periods, settings::periodsTab),
         tabPage(settingsTabPath(SettingsTab::taxes), SettingsTab::taxes, settings::taxesTab),
+        tabPage(settingsTabPath(SettingsTab::assetTypes), SettingsTab::assetTypes, assets::assetTypesTab),
         tabPage(settingsTabPath(SettingsTab::opening), SettingsTab::opening,
                 [](const AccountingScope& scope, const AccountingLinks& links) {
                     return settings::openingWizard(scope, links, 3);

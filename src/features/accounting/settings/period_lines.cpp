@@ -1,0 +1,26 @@
+#include "features/accounting/settings/period_lines.h"
+
+#include "features/accounting/common/accounting_words.h"
+#include "features/accounting/settings/fiscal_months.h"
+#include "ui/design/text_view.h"
+#include "ui/widget_stacks.h"
+
+namespace tovera::settings {
+
+QWidget* labelledValue(const QString& label, QWidget* value, int labelWidth) {
+    auto* name = new TextView(label, {.size = 13, .color = &ToveraColors::mutedText});
+    name->setFixedWidth(labelWidth);
+    return row({name, value}, 12, Qt::AlignVCenter);
+}
+
+TextView* strongValue(const QString& text, const QString& key) {
+    auto* value = new TextView(text, {.size = 14, .weight = QFont::DemiBold});
+    if (!key.isEmpty()) value->setObjectName(key);
+    return value;
+}
+
+QString moneyOrNotShown(const AccountingScope& scope, const std::optional<std::string>& amount) {
+    return amount ? accounting::money(scope, QString::fromStdString(*amount)) : notShownWords();
+}
+
+}  // namespace tovera::settings

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "protocol/core/json.h"
+#include "support/fake_accounting_answers.h"
+
+namespace tovera::test {
+
+// The accounting months of the fake accounting service, locked in order and
+// closed a fiscal year at a time. POST "/periods/<month>/lock" locks the
+// earliest open month only (else 409 "EARLIER_MONTH_OPEN"), once it has ended
+// ("PERIOD_NOT_ENDED"), with no open attention item ("OPEN_ATTENTION_ITEMS")
+// and every asset's depreciation for it posted ("DEPRECIATION_NOT_POSTED");
+// a locked month is refused "PERIOD_ALREADY_LOCKED", an unknown one 404
+// "INVALID_PERIOD". POST "/years/<year>/close" needs every month of the
+// fiscal year listed and locked (409 "MONTHS_OPEN") and closes it once
+// ("YEAR_ALREADY_CLOSED"), marking its months closed. GET
+// "/periods/<month>/lock-preview" answers the month's depreciation as set.
+class FakeAccountingPeriods : public FakeAccountingFamily {
+public:
+    FakeAccountingPeriods();
+
+    std::optional<FakeAnswer> route(const RecordedRequest& request, const std::string& path) override;
+
+    // {"month": "YYYY-MM-01", "status": "OPEN" or "LOCKED", ...}, in any order.
+    void setPeriods(std::vector<Json> periods) { periods_ = std::move(periods); }
+    const std::vector<Json>& periods() const noexcept { return periods_; }
+    // The service's day, "YYYY-MM-DD"; the real one unless set.
+    void setToday(std::string today) { today_ = std::move(today); }
+    void setFiscalStartMonth(int month) { startMonth_ = month; }
+    void setOpenAttentionItems(int count) { openItems_ = count; }
+    // Who locks and closes.
+    void setUserName(std::string name) { userName_ = std::move(name); }
+    // {"amount", "basis", "assets", "unposted": [...]}; none posted and none due unless set.
+    void setLockPreview(const std::string& month, Json preview) { previews_[month] = std::move(preview); }
+    const std::set<int>& closedYears() const noexcept { return closed_; }
+
+private:
+    FakeAnswer lock(const std::string& month);
+    FakeAnswer closeYear(const std::string& year);
+    Json preview(const std::string& month) const;
+    Json* period(const std::string& month);
+
+    std::vector<Json> periods_;
+    std::string today_;
+    int startMonth_ = 1;
+    int openItems_ = 0;
+    std::string userName_ = "Hala Saad";
+    std::map<std::string, Json> previews_;
+    std::set<int> closed_;
+};
+
+}  // namespace tovera::test
