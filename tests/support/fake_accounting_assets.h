@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ namespace tovera::test {
 // "LATER_CHARGES_POSTED"), with a reason (400 "INVALID_INPUT"); a reversal
 // pauses the asset and "resume" starts it again. Previews change nothing.
 // Asset types are added with a unique name and archived, never removed.
+// GET "/fixed-assets" answers the register for its filters, with the totals
+// and, per asset account, the register against the ledger.
 class FakeAccountingAssets : public FakeAccountingFamily {
 public:
     FakeAccountingAssets();
@@ -43,6 +46,8 @@ public:
     // (a status, its basis, runs of charges).
     void show(const std::string& id, const Json& members);
     const std::vector<Json>& assets() const noexcept { return assets_; }
+    // The ledger balance the register is checked against for an asset account; the register's own unless set.
+    void setLedgerBalance(const std::string& code, std::string amount) { ledger_[code] = std::move(amount); }
 
 protected:
     Json* storedAsset(const std::string& id);
@@ -59,6 +64,9 @@ private:
     FakeAnswer resume(Json& stored);
     // A new type (its name unique, "ASSET_TYPE_EXISTS"), or one archived ("ASSET_TYPE_NOT_FOUND").
     std::optional<FakeAnswer> changeTypes(const RecordedRequest& request, const std::string& path);
+    // The register: "tab" "DISPOSED" for disposed assets only, else those in
+    // the books; "status", "branchId" and "typeId" each narrow it when sent.
+    FakeAnswer list(const RecordedRequest& request) const;
     std::optional<FakeAnswer> problemOf(const Json& body, bool creating) const;
     // The stored asset from a body, with its schedule worked out.
     Json made(const Json& body, const std::string& id, const std::string& number) const;
@@ -72,6 +80,7 @@ private:
     std::vector<Json> types_;
     std::string today_ = "2026-12-31";
     std::vector<Json> assets_;
+    std::map<std::string, std::string> ledger_;
 };
 
 }  // namespace tovera::test
