@@ -20,7 +20,9 @@ protected:
         periods_.setUserName("Owner Adel");
     }
     void waitShown(const QString& key) { ASSERT_TRUE(waitUntil([this, key] { return shown(key); })) << key.toStdString(); }
+    // Opened afresh, from elsewhere: the tab reads the months again.
     void openPeriods() {
+        go("/accounting");
         go("/accounting/settings/periods");
         waitShown("year-close");
     }

@@ -8,6 +8,7 @@
 
 #include "features/accounting/assets/fixed_assets_api.h"
 #include "features/accounting/assets/fixed_assets_parts.h"
+#include "features/accounting/banks/banks_parts.h"
 #include "features/accounting/common/accounting_errors.h"
 #include "features/accounting/common/accounting_scope.h"
 #include "features/accounting/common/form_parts.h"
@@ -242,18 +243,19 @@ QWidget* typesTable(const TypeLists& lists, bool canSetUp, QWidget* add, const s
                                   : new TextView(say(QStringLiteral("No hint for this account"), QStringLiteral("لا يوجد اقتراح لهذا الحساب")),
                                                  {.size = 13, .color = &ToveraColors::mutedText});
         QWidget* end = nullptr;
+        QWidget* label = new TextView(typeLabel(type), {.size = 14, .weight = QFont::DemiBold});
         if (type.archived) {
-            end = new StatusChip(archivedWords(), TvTone::neutral);
+            // Beside the name: the narrow end column cuts the chip in two.
+            label = column({label, new StatusChip(archivedWords(), TvTone::neutral)}, 4);
         } else {
-            auto* button = new TvButton(actionStyle(TvButtonKind::ghost, 36, 13), archiveWords());
-            button->setObjectName(QStringLiteral("asset-type-archive-") + text(type.id));
+            // A text button: the narrow end column has no room for a padded one.
+            TvButton* button = banks::rowAction(archiveWords(), [archive, type] { archive(type); },
+                                                QStringLiteral("asset-type-archive-") + text(type.id));
             button->setEnabled(canSetUp);
-            QObject::connect(button, &QPushButton::clicked, button, [archive, type] { archive(type); });
             end = button;
         }
         rows.push_back({QStringLiteral("asset-type-") + text(type.id),
-                        {new TextView(typeLabel(type), {.size = 14, .weight = QFont::DemiBold}),
-                         new TextView(typeAccount(lists, type), {.size = 13}),
+                        {label, new TextView(typeAccount(lists, type), {.size = 13}),
                          column({new TextView(words(depreciationMethodWords(), type.method), {.size = 14}),
                                  new TextView(typeMethodLine(type), {.size = 12, .color = &ToveraColors::mutedText})},
                                 2),

@@ -407,7 +407,7 @@ AssetsListScreen::AssetsListScreen(const AccountingScope& scope, const Accountin
         });
     std::vector<QWidget*> children;
     if (notice) children.push_back(banks::errorLine(*notice, QStringLiteral("assets-notice")));
-    children.push_back(new banks::PhoneSwitch([disposed, navigate = links_.navigate](bool phone) -> QWidget* {
+    QWidget* tabs = new banks::PhoneSwitch([disposed, navigate = links_.navigate](bool phone) -> QWidget* {
         const auto tab = [&](bool toDisposed) {
             const QString key = QStringLiteral("assets-tab-") + (toDisposed ? QLatin1Char('1') : QLatin1Char('0'));
             const QString label = toDisposed ? say(u"Disposed", u"المستبعدة") : say(u"Assets", u"الأصول");
@@ -426,8 +426,8 @@ AssetsListScreen::AssetsListScreen(const AccountingScope& scope, const Accountin
         line->addWidget(tab(true), stretch);
         if (!phone) line->addStretch(1);
         return holder;
-    }));
-    children.push_back(body_);
+    });
+    children.push_back(column({tabs, body_}, 20));
     auto* page = new AccountingPage(
         scope_, {.title = say(u"Fixed assets", u"الأصول الثابتة"),
                  .permissions = {"post"},

@@ -1,7 +1,10 @@
 #include "features/accounting/settings/period_lines.h"
 
+#include <QBoxLayout>
+
 #include "features/accounting/common/accounting_words.h"
 #include "features/accounting/settings/fiscal_months.h"
+#include "ui/controls/status_chip.h"
 #include "ui/design/text_view.h"
 #include "ui/widget_stacks.h"
 
@@ -10,7 +13,10 @@ namespace tovera::settings {
 QWidget* labelledValue(const QString& label, QWidget* value, int labelWidth) {
     auto* name = new TextView(label, {.size = 13, .color = &ToveraColors::mutedText});
     name->setFixedWidth(labelWidth);
-    return row({name, value}, 12, Qt::AlignVCenter);
+    QWidget* line = row({name, value}, 12, Qt::AlignVCenter);
+    // A chip keeps its own width beside the label; the room after it stays empty.
+    if (qobject_cast<StatusChip*>(value) != nullptr) static_cast<QBoxLayout*>(line->layout())->addStretch(1);
+    return line;
 }
 
 TextView* strongValue(const QString& text, const QString& key) {

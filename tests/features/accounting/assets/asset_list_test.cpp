@@ -2,7 +2,7 @@
 
 #include "features/accounting/assets/asset_fixture.h"
 #include "features/accounting/reports/report_filters.h"
-#include "ui/controls/kpi_tile.h"
+#include "ui/controls/fitted_text.h"
 #include "ui/controls/status_chip.h"
 
 namespace tovera::test {
@@ -21,13 +21,18 @@ protected:
         const auto* chip = holder ? holder->findChild<StatusChip*>() : nullptr;
         return chip ? chip->label()->text() : u"<no chip>"_s;
     }
+    // A key figure's value.
+    QString figure(const QString& key) const {
+        const auto* value = find<FittedText>(key);
+        return value ? value->text() : u"<missing>"_s;
+    }
     TvTone toneUnder(const QString& key) const {
         const QWidget* holder = find(key);
         const auto* chip = holder ? holder->findChild<StatusChip*>() : nullptr;
         return chip ? chip->tone() : TvTone::neutral;
     }
     std::string lastListQuery() const {
-        const std::string& target = accounting_.requestsTo("/fixed-assets").back().target;
+        const std::string target = accounting_.requestsTo("/fixed-assets").back().target;
         const std::size_t mark = target.find('?');
         return mark == std::string::npos ? std::string() : target.substr(mark + 1);
     }
@@ -55,8 +60,8 @@ TEST_F(AssetsList, TheFiltersAskTheServiceAndTheFiguresAreItsTotalsAgainstTheLed
     const accounting::ReportPeriod last = accounting::ReportPeriod::lastMonth(QString::fromStdString(todayIso()));
     EXPECT_EQ(accounting_.requestsTo("/reports/depreciation").back().target,
               "/api/v1/accounting/reports/depreciation?from=" + last.from.toStdString() + "&to=" + last.to.toStdString());
-    EXPECT_EQ(textOf(u"assets-cost"_s), u"EGP 4,800.00");
-    EXPECT_EQ(textOf(u"assets-last-month"_s), u"EGP 300.00");
+    EXPECT_EQ(figure(u"assets-cost"_s), u"EGP 4,800.00");
+    EXPECT_EQ(figure(u"assets-last-month"_s), u"EGP 300.00");
     bool titled = false;
     for (const TextView* view : view_->findChildren<TextView*>()) {
         titled |= view->text() == u"3 assets" || view->text() == u"1210 4,800.00 = ledger 5,000.00";
@@ -72,7 +77,7 @@ TEST_F(AssetsList, TheFiltersAskTheServiceAndTheFiguresAreItsTotalsAgainstTheLed
     ASSERT_TRUE(waitUntil([&] { return !shows(QString::fromStdString("asset-row-" + fridge)); }));
     EXPECT_EQ(lastListQuery(), "status=PAUSED");
     EXPECT_TRUE(shows(QString::fromStdString("asset-row-" + paused)));
-    EXPECT_EQ(textOf(u"assets-cost"_s), u"EGP 2,400.00");
+    EXPECT_EQ(figure(u"assets-cost"_s), u"EGP 2,400.00");
 
     pickLabel(u"assets-type"_s, u"Fridges"_s);
     ASSERT_TRUE(waitUntil([&] { return lastListQuery() == "status=PAUSED&typeId=type-fridge"; }));

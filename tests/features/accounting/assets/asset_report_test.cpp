@@ -69,7 +69,7 @@ TEST_F(AssetReports, TheRegisterShowsEachAssetTheAccountsAgainstTheLedgerAndTheS
     EXPECT_EQ(textsUnder(u"register-total"_s),
               (std::vector<QString>{u"Total"_s, u"Sum of 1 asset"_s, u"EGP 12,000.00"_s, u"EGP 2,000.00"_s, u"EGP 10,000.00"_s}));
     const std::vector<QString> texts = textsUnder(u"register-table"_s);
-    EXPECT_NE(std::ranges::find(texts, u"Register 12,000.00 · difference −500.00"_s), texts.end());
+    EXPECT_NE(std::ranges::find(texts, u"Register 12,000.00 · difference -500.00"_s), texts.end());
     EXPECT_NE(std::ranges::find(texts, u"ledger balance"_s), texts.end());
     EXPECT_EQ(chipOf(u"report-books-check"_s).second, TvTone::warn);
     const std::vector<QString> all = textsUnder(u"accounting-page"_s);
