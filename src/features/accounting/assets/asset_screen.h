@@ -21,6 +21,11 @@ class AccountingFailure;
 class AccountingPage;
 struct AccountNode;
 struct FixedAsset;
+namespace assets {
+class AssetFile;
+struct AssetOutcome;
+struct ReasonAction;
+}  // namespace assets
 
 // One fixed asset: its state, the figures that make its book value, its
 // particulars, its schedule of charges and the actions its status and the
@@ -52,8 +57,15 @@ private:
     QWidget* schedule(bool phone);
     QCoro::Task<void> reverse();
     QCoro::Task<void> resume();
+    QCoro::Task<void> approve();
+    // Decline and undo disposal: the action notice cleared, then the reason dialog.
+    QCoro::Task<void> withReason(assets::ReasonAction action);
+    // Two panels side by side, 760 to 448.
+    static QWidget* sideBySide(QWidget* main, QWidget* side);
     // The outcome of an action whose reply was lost: the notice, then a read.
     void unconfirmed();
+    // A dialog's outcome: its asset shown, or the lost reply's notice and a read; nothing when cancelled.
+    void apply(std::optional<assets::AssetOutcome> outcome);
 
     AccountingScope scope_;
     AccountingLinks links_;
@@ -64,6 +76,7 @@ private:
     std::vector<AccountNode> accounts_;
     assets::ScheduleView view_;
     std::optional<QString> actionNotice_;
+    assets::AssetFile* file_;
     bool started_ = false;
     std::optional<bool> phone_;
     AccountingPage* page_;
