@@ -78,17 +78,24 @@ void ReasonInput::refresh() {
     if (onChanged_) onChanged_(empty);
 }
 
-QCoro::Task<std::optional<AssetOutcome>> askWithReason(QWidget* opener, AccountingScope scope, ReasonAction action) {
+QCoro::Task<std::optional<AssetOutcome>> showSendingDialog(QWidget* opener, AccountingScope scope, SendingDialog look, SendingForm make) {
     std::function<QDialog*(const AccountingScope&, std::function<void(AssetOutcome)>)> build =
-        [action](const AccountingScope&, std::function<void(AssetOutcome)> close) -> QDialog* {
-        auto* dialog = new TvFormDialog({.title = action.title, .width = 512}, new ReasonForm(action, close));
-        dialog->setObjectName(QStringLiteral("asset-reason-dialog"));
-        dialog->cancelButton()->setObjectName(QStringLiteral("reason-cancel"));
-        // The form's confirm button sends the request; the dialog's own stays out of the way.
+        [look, make](const AccountingScope& inner, std::function<void(AssetOutcome)> close) -> QDialog* {
+        auto* dialog = new TvFormDialog({.title = look.title, .width = look.width}, make(inner, std::move(close)));
+        dialog->setObjectName(look.key);
+        dialog->cancelButton()->setObjectName(look.cancelKey);
         dialog->submitButton()->hide();
         return dialog;
     };
     QCoro::Task<std::optional<AssetOutcome>> shown = showScopedDialog<AssetOutcome>(opener, scope, std::move(build));
+    co_return co_await std::move(shown);
+}
+
+QCoro::Task<std::optional<AssetOutcome>> askWithReason(QWidget* opener, AccountingScope scope, ReasonAction action) {
+    SendingDialog look{.title = action.title, .key = QStringLiteral("asset-reason-dialog"), .cancelKey = QStringLiteral("reason-cancel")};
+    QCoro::Task<std::optional<AssetOutcome>> shown = showSendingDialog(
+        opener, std::move(scope), std::move(look),
+        [action](const AccountingScope&, std::function<void(AssetOutcome)> close) { return new ReasonForm(action, std::move(close)); });
     co_return co_await std::move(shown);
 }
 

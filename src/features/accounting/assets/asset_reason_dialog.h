@@ -38,6 +38,20 @@ private:
     TextView* required_;
 };
 
+// How an asset dialog that sends its own request looks: its title, width and keys.
+struct SendingDialog {
+    QString title;
+    int width = 512;
+    QString key;
+    QString cancelKey;
+};
+using SendingForm = std::function<QWidget*(const AccountingScope& scope, std::function<void(AssetOutcome)> close)>;
+
+// Opens the dialog with the form `make` gives; the form's own button sends,
+// the dialog's submit button stays hidden. Completes with the outcome, or
+// none when cancelled.
+QCoro::Task<std::optional<AssetOutcome>> showSendingDialog(QWidget* opener, AccountingScope scope, SendingDialog look, SendingForm make);
+
 struct ReasonAction {
     QString title;
     QString body;

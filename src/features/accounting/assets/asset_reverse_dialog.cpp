@@ -7,14 +7,12 @@
 #include "features/accounting/assets/fixed_assets_api.h"
 #include "features/accounting/assets/fixed_assets_parts.h"
 #include "features/accounting/common/accounting_words.h"
-#include "features/accounting/common/scoped_dialog.h"
 #include "features/accounting/common/submit_button.h"
 #include "features/accounting/expenses/expenses_parts.h"
 #include "protocol/core/business_days.h"
 #include "ui/controls/busy_button.h"
 #include "ui/controls/key_value_rows.h"
 #include "ui/controls/notice_banner.h"
-#include "ui/controls/tv_dialogs.h"
 #include "ui/design/text_view.h"
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
@@ -101,19 +99,15 @@ QCoro::Task<std::optional<AssetOutcome>> reverseNewestCharge(QWidget* opener, Ac
     const ScheduleRow* newest = asset.newestPosted();
     if (newest == nullptr) co_return std::nullopt;
     const ScheduleRow charge = *newest;
-    std::function<QDialog*(const AccountingScope&, std::function<void(AssetOutcome)>)> build =
-        [asset, charge](const AccountingScope& inner, std::function<void(AssetOutcome)> close) -> QDialog* {
-        auto* content = new ReverseForm(inner, asset, charge, close);
-        auto* dialog = new TvFormDialog({.title = say(u"Reverse the charge of %1?", u"عكس قسط %1؟").arg(accounting::day(qtext(charge.date))),
-                                         .width = 572},
-                                        content);
-        dialog->setObjectName(QStringLiteral("asset-reverse-dialog"));
-        dialog->cancelButton()->setObjectName(QStringLiteral("asset-reverse-cancel"));
-        // The form's confirm button sends the request; the dialog's own stays out of the way.
-        dialog->submitButton()->hide();
-        return dialog;
-    };
-    QCoro::Task<std::optional<AssetOutcome>> shown = showScopedDialog<AssetOutcome>(opener, scope, std::move(build));
+    SendingDialog look{.title = say(u"Reverse the charge of %1?", u"عكس قسط %1؟").arg(accounting::day(qtext(charge.date))),
+                       .width = 572,
+                       .key = QStringLiteral("asset-reverse-dialog"),
+                       .cancelKey = QStringLiteral("asset-reverse-cancel")};
+    QCoro::Task<std::optional<AssetOutcome>> shown = showSendingDialog(
+        opener, std::move(scope), std::move(look),
+        [asset, charge](const AccountingScope& inner, std::function<void(AssetOutcome)> close) {
+            return new ReverseForm(inner, asset, charge, std::move(close));
+        });
     co_return co_await std::move(shown);
 }
 

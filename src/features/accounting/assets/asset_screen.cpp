@@ -183,25 +183,15 @@ QWidget* AssetScreen::content(bool phone) {
         }
         parts.push_back(detailsPanel(true));
     } else {
-        if (disposal) parts.push_back(sideBySide(disposal, entryPosted ? entryPosted : new QWidget));
+        if (disposal) parts.push_back(expenses::twoColumns(disposal, entryPosted ? entryPosted : new QWidget, false));
         if (asset.status == "DISPOSED") {
             parts.push_back(detailsPanel(false));
         } else {
-            parts.push_back(sideBySide(detailsPanel(false), approval ? approval : bookValuePanel()));
+            parts.push_back(expenses::twoColumns(detailsPanel(false), approval ? approval : bookValuePanel(), false));
         }
         parts.push_back(schedule(false));
     }
     return column(parts, 16);
-}
-
-QWidget* AssetScreen::sideBySide(QWidget* main, QWidget* side) {
-    auto* pair = new QWidget;
-    auto* line = new QHBoxLayout(pair);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(24);
-    line->addWidget(main, 760, Qt::AlignTop);
-    line->addWidget(side, 448, Qt::AlignTop);
-    return pair;
 }
 
 QWidget* AssetScreen::header(bool phone) {
@@ -245,7 +235,8 @@ std::vector<QWidget*> AssetScreen::actionButtons() {
         if (post) {
             action = [self]() -> QCoro::Task<void> {
                 if (!self) co_return;
-                QCoro::Task<void> resuming = self->resume();
+                QCoro::Task<void> resuming =
+                    self->act([id = self->id_](const CloudFixedAssetsApi& api) { return api.resume(id); });
                 co_await std::move(resuming);
             };
         }
@@ -283,7 +274,8 @@ std::vector<QWidget*> AssetScreen::actionButtons() {
         buttons.push_back(new SubmitButton({.label = say(u"Approve", u"موافقة"),
                                             .action = [self]() -> QCoro::Task<void> {
                                                 if (!self) co_return;
-                                                QCoro::Task<void> approving = self->approve();
+                                                QCoro::Task<void> approving = self->act(
+                                                    [id = self->id_](const CloudFixedAssetsApi& api) { return api.approve(id); });
                                                 co_await std::move(approving);
                                             },
                                             .list = thisAsset(),
@@ -485,19 +477,11 @@ QCoro::Task<void> AssetScreen::withReason(ReasonAction action) {
     if (self) self->apply(std::move(outcome));
 }
 
-QCoro::Task<void> AssetScreen::approve() {
+QCoro::Task<void> AssetScreen::act(std::function<QCoro::Task<FixedAsset>(const CloudFixedAssetsApi&)> request) {
     const QPointer<AssetScreen> self(this);
     const CloudFixedAssetsApi api = fixedAssetsApiOf(scope_);
-    QCoro::Task<FixedAsset> approving = api.approve(id_);
-    FixedAsset answer = co_await std::move(approving);
-    if (self) self->replace(std::move(answer));
-}
-
-QCoro::Task<void> AssetScreen::resume() {
-    const QPointer<AssetScreen> self(this);
-    const CloudFixedAssetsApi api = fixedAssetsApiOf(scope_);
-    QCoro::Task<FixedAsset> resuming = api.resume(id_);
-    FixedAsset answer = co_await std::move(resuming);
+    QCoro::Task<FixedAsset> acting = request(api);
+    FixedAsset answer = co_await std::move(acting);
     if (self) self->replace(std::move(answer));
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@ class QVBoxLayout;
 namespace tovera {
 
 class AccountingFailure;
+class CloudFixedAssetsApi;
 class AccountingPage;
 struct AccountNode;
 struct FixedAsset;
@@ -56,12 +58,10 @@ private:
     QWidget* detailsPanel(bool phone) const;
     QWidget* schedule(bool phone);
     QCoro::Task<void> reverse();
-    QCoro::Task<void> resume();
-    QCoro::Task<void> approve();
+    // Resume and approve: the asset the request answers is shown.
+    QCoro::Task<void> act(std::function<QCoro::Task<FixedAsset>(const CloudFixedAssetsApi&)> request);
     // Decline and undo disposal: the action notice cleared, then the reason dialog.
     QCoro::Task<void> withReason(assets::ReasonAction action);
-    // Two panels side by side, 760 to 448.
-    static QWidget* sideBySide(QWidget* main, QWidget* side);
     // The outcome of an action whose reply was lost: the notice, then a read.
     void unconfirmed();
     // A dialog's outcome: its asset shown, or the lost reply's notice and a read; nothing when cancelled.

@@ -56,17 +56,8 @@ QWidget* upToLine(const QString& label, const QString& value, const QString& key
     return column({new TextView(label, {14, QFont::Normal, &ToveraColors::mutedText}), shown}, 2);
 }
 
-// Two fields on one row 24 apart, or one under the other on a phone.
-QWidget* fieldPair(QWidget* first, QWidget* second, bool phone) {
-    if (phone) return column({first, second}, 12);
-    auto* pair = new QWidget;
-    auto* line = new QHBoxLayout(pair);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(24);
-    line->addWidget(first, 1, Qt::AlignTop);
-    line->addWidget(second, 1, Qt::AlignTop);
-    return pair;
-}
+// Two fields sharing a row, or one under the other on a phone.
+QWidget* fieldPair(QWidget* first, QWidget* second, bool phone) { return panelColumns({{1, first}, {1, second}}, !phone, 0); }
 
 }  // namespace
 
