@@ -388,6 +388,7 @@ std::optional<FakeAnswer> FakeAccountingAssets::route(const RecordedRequest& req
     if (path.starts_with("/fixed-asset-types") && method == "POST") return changeTypes(request, path);
     if (path == "/fixed-assets/preview" && method == "POST") return preview(request);
     if (path == "/fixed-assets" && method == "POST") return create(request);
+    if (path == "/fixed-assets" && method == "GET") return list(request);
     const std::string prefix = "/fixed-assets/";
     if (!path.starts_with(prefix)) return std::nullopt;
     const std::string rest = path.substr(prefix.size());
@@ -449,6 +450,47 @@ std::optional<FakeAnswer> FakeAccountingAssets::changeTypes(const RecordedReques
     }
     types_.push_back(type);
     return jsonAnswer(201, type);
+}
+
+FakeAnswer FakeAccountingAssets::list(const RecordedRequest& request) const {
+    const bool disposed = queryValue(request, "tab") == "DISPOSED";
+    const auto narrows = [&request](const std::string& key, const std::string& value) {
+        const std::optional<std::string> wanted = queryValue(request, key);
+        return wanted && *wanted != value;
+    };
+    Json rows = Json::array();
+    long long cost = 0;
+    long long accumulated = 0;
+    std::map<std::string, std::pair<std::string, long long>> byAccount;
+    for (const Json& stored : assets_) {
+        const Json row = answerOf(stored);
+        const std::string status = text(row, "status");
+        if ((status == "DISPOSED") != disposed || narrows("status", status) || narrows("branchId", text(stored, "branchId")) ||
+            narrows("typeId", text(stored, "typeId"))) {
+            continue;
+        }
+        const long long rowCost = tenThousandths(row["cost"]).value_or(0);
+        cost += rowCost;
+        accumulated += tenThousandths(row["accumulated"]).value_or(0);
+        auto& [name, total] = byAccount[text(row["assetAccount"], "code")];
+        name = text(row["assetAccount"], "name");
+        total += rowCost;
+        rows.push_back(row);
+    }
+    Json accounts = Json::array();
+    for (const auto& [code, named] : byAccount) {
+        const auto set = ledger_.find(code);
+        const long long ledger = set == ledger_.end() ? named.second : tenThousandths(Json(set->second)).value_or(0);
+        accounts.push_back({{"code", code},
+                            {"name", named.first},
+                            {"register", wire(named.second)},
+                            {"ledger", wire(ledger)},
+                            {"difference", wire(named.second - ledger)}});
+    }
+    return jsonAnswer(200, {{"rows", rows},
+                            {"totals", {{"cost", wire(cost)}, {"accumulated", wire(accumulated)}, {"bookValue", wire(cost - accumulated)},
+                                        {"accounts", accounts}}},
+                            {"totalsBasis", "Sum of the " + std::to_string(rows.size()) + " assets shown"}});
 }
 
 }  // namespace tovera::test

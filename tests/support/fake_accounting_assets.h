@@ -28,6 +28,8 @@ namespace tovera::test {
 // first, then one entry with the gain or loss) and posts with the version as
 // read; undone with a reason, the asset is active again. An asset keeps one
 // photo or PDF of up to 5 MB.
+// GET "/fixed-assets" answers the register for its filters, with the totals
+// and, per asset account, the register against the ledger.
 class FakeAccountingAssets : public FakeAccountingFamily {
 public:
     FakeAccountingAssets();
@@ -57,6 +59,8 @@ public:
     // The stored file of the asset, when it has one.
     std::optional<std::string> attachmentOf(const std::string& id) const;
     void setAttachment(const std::string& id, std::string bytes) { attachments_[id] = std::move(bytes); }
+    // The ledger balance the register is checked against for an asset account; the register's own unless set.
+    void setLedgerBalance(const std::string& code, std::string amount) { ledger_[code] = std::move(amount); }
 
 protected:
     Json* storedAsset(const std::string& id);
@@ -75,6 +79,9 @@ private:
     FakeAnswer resume(Json& stored);
     // A new type (its name unique, "ASSET_TYPE_EXISTS"), or one archived ("ASSET_TYPE_NOT_FOUND").
     std::optional<FakeAnswer> changeTypes(const RecordedRequest& request, const std::string& path);
+    // The register: "tab" "DISPOSED" for disposed assets only, else those in
+    // the books; "status", "branchId" and "typeId" each narrow it when sent.
+    FakeAnswer list(const RecordedRequest& request) const;
     std::optional<FakeAnswer> problemOf(const Json& body, bool creating) const;
     // Approval, decline, disposal and the file; none for another verb.
     std::optional<FakeAnswer> recordAction(const RecordedRequest& request, Json& stored, const std::string& verb);
@@ -103,6 +110,7 @@ private:
     std::vector<Json> assets_;
     std::map<std::string, std::string> suppliers_;
     std::map<std::string, std::string> attachments_;
+    std::map<std::string, std::string> ledger_;
 };
 
 }  // namespace tovera::test

@@ -47,9 +47,22 @@ std::optional<FakeAnswer> FakeAccountingPeriods::route(const RecordedRequest& re
     return std::nullopt;
 }
 
+Json FakeAccountingPeriods::unposted(const std::string& month) const {
+    const auto found = previews_.find(month);
+    return found == previews_.end() ? Json::array() : found->second.value("unposted", Json::array());
+}
+
 Json FakeAccountingPeriods::preview(const std::string& month) const {
-    if (const auto found = previews_.find(month); found != previews_.end()) return found->second;
-    return {{"amount", "0.0000"}, {"basis", ""}, {"assets", 0}, {"unposted", Json::array()}};
+    const auto found = previews_.find(month);
+    const Json set = found == previews_.end() ? Json::object() : found->second;
+    return {{"month", month},
+            {"lastDay", lastDayOf(month)},
+            {"depreciation",
+             {{"posted", set.value("assets", 0) > 0},
+              {"assets", set.value("assets", 0)},
+              {"amount", set.value("amount", "0.0000")},
+              {"basis", set.value("basis", "")}}},
+            {"unpostedDepreciation", unposted(month)}};
 }
 
 Json* FakeAccountingPeriods::period(const std::string& month) {
@@ -69,7 +82,7 @@ FakeAnswer FakeAccountingPeriods::lock(const std::string& month) {
     if (openItems_ > 0) {
         return accountingRefusal(409, "OPEN_ATTENTION_ITEMS", "Items need attention", {{"count", openItems_}});
     }
-    if (!preview(month)["unposted"].empty()) return accountingRefusal(409, "DEPRECIATION_NOT_POSTED", "Depreciation is not posted");
+    if (!unposted(month).empty()) return accountingRefusal(409, "DEPRECIATION_NOT_POSTED", "Depreciation is not posted");
     (*row)["status"] = "LOCKED";
     (*row)["lockedAt"] = today_ + "T10:00:00Z";
     (*row)["lockedByName"] = userName_;

@@ -43,7 +43,9 @@ public:
 private:
     FakeAnswer lock(const std::string& month);
     FakeAnswer closeYear(const std::string& year);
+    // The answer as the service words it: "depreciation" and "unpostedDepreciation".
     Json preview(const std::string& month) const;
+    Json unposted(const std::string& month) const;
     Json* period(const std::string& month);
 
     std::vector<Json> periods_;

@@ -116,10 +116,7 @@ QWidget* DisposeFlow::reviewPanel(bool phone) const {
                                              u"اختر الحساب مرة أخرى لترى القيد قبل الاستبعاد."),
                                  QStringLiteral("dispose-review-stale")));
     } else {
-        if (!review.postsFirst.empty()) {
-            parts.push_back(postsFirst(phone));
-            parts.back()->setContentsMargins(0, 0, 0, 12);
-        }
+        if (!review.postsFirst.empty()) parts.push_back(postsFirst(phone));
         const bool supplierCredit = fromSupplier(review) && review.receivedName;
         for (QWidget* line : {
                  amountLine(say(u"Cost", u"التكلفة"), money(review.cost), false, noteOf(review.costBasis)),
@@ -139,8 +136,10 @@ QWidget* DisposeFlow::reviewPanel(bool phone) const {
                                             ? say(u"Posts one entry dated %1", u"يُسجل قيداً واحداً بتاريخ %1").arg(date)
                                             : say(u"Then posts one entry dated %1", u"ثم يُسجل قيداً واحداً بتاريخ %1").arg(date));
         sentence->setObjectName(QStringLiteral("dispose-entry-heading"));
-        sentence->setContentsMargins(0, 16, 0, 0);
-        parts.push_back(sentence);
+        // 16 above the entry: the column's 12 and 4 of its own.
+        QWidget* spaced = column({sentence}, 0);
+        spaced->setContentsMargins(0, 4, 0, 0);
+        parts.push_back(spaced);
         for (const ReviewLine& line : review.lines) {
             const AccountNode* account = accountByCode(leaves_, line.accountCode);
             parts.push_back(expenses::postLine(scope_, account ? accountLabel(*account) : qtext(line.accountCode),

@@ -264,6 +264,14 @@ QString originWords(const std::string& origin) {
     return qtext(origin);
 }
 
+TvTone assetStatusTone(const std::string& status) {
+    if (status == "ACTIVE") return TvTone::ok;
+    if (status == "WAITING_APPROVAL") return TvTone::info;
+    if (status == "PAUSED") return TvTone::warn;
+    if (status == "DECLINED") return TvTone::error;
+    return TvTone::neutral;
+}
+
 ToggleButton* choiceButton(bool selected, const QString& key, const QString& label, std::function<void()> onPressed,
                            int height) {
     auto run = [selected, onPressed = std::move(onPressed)] {

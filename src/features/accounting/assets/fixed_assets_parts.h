@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/design/tv_tone.h"
 #include "ui/tovera_language.h"
 
 class QWidget;
@@ -37,6 +38,9 @@ const WordTable& disposalKindWords();
 const WordTable& depreciationMethodWords();
 const WordTable& setByWords();
 const WordTable& chargesWords();
+
+// The tone of an asset's status chip: active ok, waiting info, paused warn, declined error, others neutral.
+TvTone assetStatusTone(const std::string& status);
 
 // The word of the code in the language in force, or the code itself when the table lacks it.
 QString words(const WordTable& table, const std::string& code);

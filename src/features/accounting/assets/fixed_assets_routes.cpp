@@ -4,6 +4,7 @@
 
 #include "features/accounting/assets/asset_form_screen.h"
 #include "features/accounting/assets/asset_screen.h"
+#include "features/accounting/assets/assets_list_screen.h"
 #include "features/accounting/assets/dispose_screen.h"
 #include "features/accounting/assets/fixed_assets_parts.h"
 #include "features/accounting/shell/accounting_section.h"
@@ -42,6 +43,20 @@ std::vector<Route> fixedAssetsRoutes(const AccountingPageBuilder& page) {
         };
     };
     return {
+        {.path = QStringLiteral("/accounting/fixed-assets"),
+         .page = [framed, accounting](Router& router) {
+             // A save whose reply was lost hands its notice to the list.
+             const std::optional<QString> notice = takeAssetNotice({});
+             return framed({accounting, fixedCrumb({QStringLiteral("Fixed assets"), QStringLiteral("الأصول الثابتة")})},
+                           [notice](const AccountingScope& scope, const AccountingLinks& links) -> QWidget* {
+                               return new AssetsListScreen(scope, links, false, notice);
+                           })(router);
+         }},
+        {.path = QStringLiteral("/accounting/fixed-assets/disposed"),
+         .page = framed({accounting, toAssets, fixedCrumb({QStringLiteral("Disposed"), QStringLiteral("المستبعدة")})},
+                        [](const AccountingScope& scope, const AccountingLinks& links) -> QWidget* {
+                            return new AssetsListScreen(scope, links, true, std::nullopt);
+                        })},
         {.path = QStringLiteral("/accounting/fixed-assets/new"),
          .page = framed({accounting, toAssets, fixedCrumb({QStringLiteral("Add asset"), QStringLiteral("إضافة أصل")})},
                         [](const AccountingScope& scope, const AccountingLinks& links) -> QWidget* {

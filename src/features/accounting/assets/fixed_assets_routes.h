@@ -11,9 +11,10 @@
 
 namespace tovera {
 
+// The register "/accounting/fixed-assets" and its "disposed" tab,
 // "/accounting/fixed-assets/new", the asset page "/accounting/fixed-assets/:asset"
 // and its "edit", each under the fixed-assets section with its crumbs; the
-// fixed segment before the one that names an asset.
+// fixed segments before the one that names an asset.
 std::vector<Route> fixedAssetsRoutes(const AccountingPageBuilder& page);
 
 // The notice the next opening of this asset's page shows once; an empty id

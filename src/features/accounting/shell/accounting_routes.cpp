@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "features/accounting/assets/asset_report_screens.h"
 #include "features/accounting/assets/fixed_assets_routes.h"
 #include "features/accounting/banks/banks_routes.h"
 #include "features/accounting/common/accounting_scope.h"
@@ -126,6 +127,7 @@ std::vector<Route> accountingRoutes(AccountingRouteInputs inputs) {
     };
     std::ranges::move(settingsPages(), std::back_inserter(pages));
     // Pages whose route takes a segment of the address: the redirect and the page read it.
+    inputs.reportScreens.merge(assets::assetReportScreens());
     const std::vector<LocatedPage> located{accounting::reportPages(inputs.reportScreens), assignProductsPage()};
     auto routed = std::make_shared<QStringList>();
     const AccountingPageBuilder page = [workspaces, routed, located, inputs](Router& router, AccountingPageSpec pageSpec) -> QWidget* {

@@ -21,6 +21,11 @@ protected:
     Json lastBody(const std::string& path) const {
         return Json::parse(accounting_.requestsTo(path).back().body);
     }
+    // The creates sent; the register that opens after a save reads the same path.
+    std::size_t creates() const {
+        const std::vector<RecordedRequest> sent = accounting_.requestsTo("/fixed-assets");
+        return static_cast<std::size_t>(std::ranges::count(sent, std::string("POST"), &RecordedRequest::method));
+    }
 };
 
 TEST_F(AssetForm, TypingALifeAsksOnePreviewOnceThePauseHasPassed) {
@@ -84,7 +89,7 @@ TEST_F(AssetForm, SavingAPurchaseSendsItsBodyAndOpensTheAsset) {
     pause(400);
     click(QStringLiteral("asset-save"));
     ASSERT_TRUE(waitFor(QStringLiteral("asset-status")));
-    ASSERT_EQ(accounting_.requestsTo("/fixed-assets").size(), 1u);
+    ASSERT_EQ(creates(), 1u);
     const Json sent = lastBody("/fixed-assets");
     EXPECT_EQ(WireJson::javascript(sent),
               WireJson::javascript(Json{{"name", "Display fridge"}, {"branchId", firstBranch()}, {"typeId", "type-fridge"},
@@ -101,9 +106,10 @@ TEST_F(AssetForm, ALostSaveIsNotSentAgainAndLeavesForTheListWithTheNotice) {
     accounting_.loseNextReply("/fixed-assets");
     click(QStringLiteral("asset-save"));
     ASSERT_TRUE(waitUntil([this] { return router_->location() == QStringLiteral("/accounting/fixed-assets"); }));
-    EXPECT_EQ(accounting_.requestsTo("/fixed-assets").size(), 1u);
+    EXPECT_EQ(creates(), 1u);
     EXPECT_EQ(assets_.assets().size(), 1u);
-    EXPECT_EQ(takeAssetNotice("").value_or(QString()),
+    ASSERT_TRUE(waitFor(QStringLiteral("assets-notice")));
+    EXPECT_EQ(textOf(QStringLiteral("assets-notice")),
               QStringLiteral("We could not confirm this was saved. Check the Fixed assets list before trying again."));
 }
 

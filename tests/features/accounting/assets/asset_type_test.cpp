@@ -149,8 +149,13 @@ TEST_F(AssetTypesTab, ATypeIsAddedWithItsDefaultsAndTheListReadsAgain) {
     ASSERT_TRUE(waitFor(u"asset-type-type-3"_s));
     EXPECT_FALSE(shows(u"asset-type-dialog"_s));
     EXPECT_FALSE(shows(u"asset-types-notice"_s));
-    const RecordedRequest sent = accounting_.requestsTo("/fixed-asset-types").back();
-    EXPECT_EQ(sent.body, R"({"name":"Fridges","nameAr":"ثلاجات","assetAccountId":"acc-1210","method":"DECLINING",)"
+    const std::vector<RecordedRequest> sent = accounting_.requestsTo("/fixed-asset-types");
+    std::vector<RecordedRequest> posts;
+    std::ranges::copy_if(sent, std::back_inserter(posts), [](const RecordedRequest& request) { return request.method == "POST"; });
+    ASSERT_EQ(posts.size(), 1u);
+    // The list is read again after the save.
+    EXPECT_EQ(sent.back().method, "GET");
+    EXPECT_EQ(posts.front().body, R"({"name":"Fridges","nameAr":"ثلاجات","assetAccountId":"acc-1210","method":"DECLINING",)"
                          R"("setBy":"RATE","ratePercent":"12.5","charges":"YEARS"})");
 }
 

@@ -109,7 +109,7 @@ TEST_F(AccountingRoutes, TheFrameNamesTheSectionsAndLeavesOutTheAreasNotBuilt) {
                 {"accounting-nav-sales-and-money", "Sales and money", true},
                 {"accounting-nav-suppliers", "Suppliers", false},
                 {"accounting-nav-expenses", "Expenses", true},
-                {"accounting-nav-fixed-assets", "Fixed assets", false},
+                {"accounting-nav-fixed-assets", "Fixed assets", true},
                 {"accounting-nav-banks-and-cash", "Banks and cash", true},
                 {"accounting-nav-journal", "Journal", true},
                 {"accounting-nav-reports", "Reports", true},
