@@ -128,7 +128,7 @@ TEST_F(AssetApproval, DeclineNeedsAReasonAndSendsItTrimmed) {
     click(QStringLiteral("reason-confirm"));
     ASSERT_TRUE(waitUntil([this] { return !shows(QStringLiteral("asset-reason-dialog")) && shows(QStringLiteral("asset-edit")); }));
     EXPECT_EQ(accounting_.requestsTo(path(id, "decline")).front().body, R"({"reason":"Bought twice"})");
-    EXPECT_EQ(textOf(QStringLiteral("asset-status")), QStringLiteral("Declined"));
+    EXPECT_EQ((*assets_.asset(id))["status"], "DECLINED");
     EXPECT_TRUE(shows(QStringLiteral("asset-status-banner")));
 }
 
@@ -181,7 +181,8 @@ TEST_F(AssetApproval, TheStoredFileIsSavedUnderTheAssetNumberByItsFirstBytes) {
     openAsset(id);
     click(QStringLiteral("asset-open-attachment"));
     ASSERT_TRUE(waitUntil([this] { return files_.asked == 1; }));
-    EXPECT_EQ(files_.suggested, QStringLiteral("FA-2026-0001.jpg"));
+    EXPECT_EQ(files_.suggested, QStringLiteral("FA-2026-0001"));
+    EXPECT_TRUE(files_.filters.join(u' ').contains(QStringLiteral("*.jpg"))) << files_.filters.join(u' ').toStdString();
     EXPECT_FALSE(shows(QStringLiteral("asset-file-error")));
 }
 

@@ -14,7 +14,9 @@ protected:
         DisposalFixture::SetUp();
         id_ = assets_.addAsset(purchase({{"method", "NONE"}}));
     }
+    // A fresh page each time, from elsewhere.
     void openForm() {
+        open(QStringLiteral("/accounting"));
         open(disposePage(id_));
         ASSERT_TRUE(waitFor(QStringLiteral("dispose-method-SALE")));
     }
