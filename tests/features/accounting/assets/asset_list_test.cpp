@@ -27,7 +27,7 @@ protected:
         return chip ? chip->tone() : TvTone::neutral;
     }
     std::string lastListQuery() const {
-        const std::string& target = accounting_.requestsTo("/fixed-assets").back().target;
+        const std::string target = accounting_.requestsTo("/fixed-assets").back().target;
         const std::size_t mark = target.find('?');
         return mark == std::string::npos ? std::string() : target.substr(mark + 1);
     }
