@@ -1,6 +1,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
 
 #include "app/human_window_fixture.h"
 #include "protocol/core/business_days.h"
@@ -102,6 +103,61 @@ TEST_F(AccountingAssetsEndToEndTest, AFridgeIsBoughtPreviewedSavedOpenedAndItsNe
     EXPECT_EQ((*assets_.asset(id))["reversalReason"], "Life was typed wrong");
     EXPECT_TRUE(shown("asset-reversal"));
     EXPECT_TRUE(shown("asset-status-banner"));
+}
+
+// A fridge bought a year ago whose charges the books last posted two months
+// ago: the owner previews its sale, reviews the two charges that post first
+// and the loss, posts it, and then undoes the disposal with a reason.
+TEST_F(AccountingAssetsEndToEndTest, APostedAssetIsSoldAfterItsReviewAndTheDisposalUndone) {
+    const auto account = [](const char* id, const char* code, const char* name, const char* type) {
+        return Json{{"id", id}, {"code", code}, {"name", name}, {"type", type}, {"children", Json::array()}};
+    };
+    assets_.setChart(Json::array({account("acc-1210", "1210", "Equipment", "ASSET"),
+                                  account("acc-1290", "1290", "Accumulated depreciation", "ASSET"),
+                                  account("acc-4910", "4910", "Gain on disposal of assets", "REVENUE"),
+                                  account("acc-7101", "7101", "Depreciation expense", "EXPENSE"),
+                                  account("acc-7910", "7910", "Loss on disposal of assets", "OTHER_EXPENSE")}));
+    const QDate today = QDate::fromString(QString::fromStdString(todayIso()), Qt::ISODate);
+    assets_.setToday(today.addMonths(-2).toString(Qt::ISODate).toStdString());
+    const std::string bought = QDate(today.addYears(-1).year(), today.addYears(-1).month(), 1).toString(Qt::ISODate).toStdString();
+    const std::string id = assets_.addAsset({{"name", "Display fridge"}, {"branchId", service_.branches().front().id}, {"origin", "PAID"}, {"purchaseDate", bought},
+                                             {"cost", "2400.00"}, {"moneyAccountId", "bank-1"}, {"depreciationStart", bought},
+                                             {"method", "STRAIGHT_LINE"}, {"setBy", "LIFE"}, {"lifeMonths", 24}, {"charges", "MONTHS"},
+                                             {"assetAccountId", "acc-1210"}, {"expenseAccountId", "acc-7101"},
+                                             {"accumulatedAccountId", "acc-1290"}});
+    click("mode-accounting");
+    ASSERT_TRUE(waitUntil([this] { return shown("human-login-submit"); }));
+    signIn("owner", FakeHumanService::kOwnerPassword);
+
+    go(QStringLiteral("/accounting/fixed-assets/") + QString::fromStdString(id));
+    waitShown("asset-dispose");
+    click("asset-dispose");
+    waitShown("dispose-method-SALE");
+    typeInto("dispose-amount", "900");
+    choose("dispose-received", "National Bank");
+    click("dispose-review");
+    waitShown("dispose-gain-loss");
+    EXPECT_TRUE(shown("dispose-posts-first"));
+    EXPECT_TRUE(shown("dispose-first-1"));
+    EXPECT_EQ(accounting_.requestsTo("/fixed-assets/" + id + "/disposal/preview").size(), 1u);
+
+    click("dispose-confirm");
+    waitShown("asset-disposal");
+    const std::vector<RecordedRequest> disposals = accounting_.requestsTo("/fixed-assets/" + id + "/disposal");
+    ASSERT_EQ(disposals.size(), 1u);
+    EXPECT_EQ(Json::parse(disposals.front().body)["version"], 1);
+    EXPECT_EQ((*assets_.asset(id))["status"], "DISPOSED");
+    EXPECT_TRUE(shown("asset-entry-posted"));
+
+    click("asset-undo-disposal");
+    ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
+    QWidget* dialog = QApplication::activeModalWidget();
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("reason-field")), QStringLiteral("The buyer backed out"));
+    dialog->findChild<QAbstractButton*>(QStringLiteral("reason-confirm"))->click();
+    waitShown("asset-dispose");
+    EXPECT_FALSE(shown("asset-disposal"));
+    EXPECT_EQ((*assets_.asset(id))["status"], "ACTIVE");
+    EXPECT_EQ((*assets_.asset(id))["undoReason"], "The buyer backed out");
 }
 
 }  // namespace

@@ -111,20 +111,25 @@ void FakeAccountingAssets::show(const std::string& id, const Json& members) {
     }
 }
 
-Json FakeAccountingAssets::accountRef(const Json& id) const {
+const Json* FakeAccountingAssets::chartNode(const std::function<bool(const Json&)>& wanted) const {
     std::vector<const Json*> open;
-    for (const Json& root : chart_) open.push_back(&root);
+    for (auto root = chart_.rbegin(); root != chart_.rend(); ++root) open.push_back(&*root);
     while (!open.empty()) {
         const Json* node = open.back();
         open.pop_back();
-        if (id.is_string() && text(*node, "id") == id.get<std::string>()) {
-            return {{"id", (*node)["id"]}, {"code", (*node)["code"]}, {"name", (*node)["name"]}};
-        }
+        if (wanted(*node)) return node;
         if (node->contains("children")) {
-            for (const Json& child : (*node)["children"]) open.push_back(&child);
+            const Json& children = (*node)["children"];
+            for (auto child = children.rbegin(); child != children.rend(); ++child) open.push_back(&*child);
         }
     }
-    return {{"id", id}, {"code", ""}, {"name", ""}};
+    return nullptr;
+}
+
+Json FakeAccountingAssets::accountRef(const Json& id) const {
+    const Json* node = chartNode([&id](const Json& node) { return id.is_string() && text(node, "id") == id.get<std::string>(); });
+    if (node == nullptr) return {{"id", id}, {"code", ""}, {"name", ""}};
+    return {{"id", (*node)["id"]}, {"code", (*node)["code"]}, {"name", (*node)["name"]}};
 }
 
 Json FakeAccountingAssets::made(const Json& body, const std::string& id, const std::string& number) const {
@@ -246,6 +251,7 @@ Json FakeAccountingAssets::answerOf(const Json& stored) const {
                               {"basis", stored.value("reversalReason", "")},
                               {"reversedOn", today_}};
     }
+    addRecordMembers(stored, answer);
     if (stored.contains("shown")) {
         for (auto& [key, value] : stored["shown"].items()) answer[key] = value;
     }
@@ -391,7 +397,8 @@ std::optional<FakeAnswer> FakeAccountingAssets::route(const RecordedRequest& req
     const std::string verb = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
     Json* stored = storedAsset(id);
     if (stored == nullptr) {
-        if (verb.empty() || verb == "resume" || verb.starts_with("charges/")) {
+        if (verb.empty() || verb == "resume" || verb.starts_with("charges/") || verb == "approve" || verb == "decline" ||
+            verb.starts_with("disposal") || verb == "attachment") {
             return accountingRefusal(404, "ASSET_NOT_FOUND", "no such asset");
         }
         return std::nullopt;
@@ -399,6 +406,7 @@ std::optional<FakeAnswer> FakeAccountingAssets::route(const RecordedRequest& req
     if (verb.empty() && method == "GET") return jsonAnswer(200, answerOf(*stored));
     if (verb.empty() && method == "PATCH") return update(request, *stored);
     if (verb == "resume" && method == "POST") return resume(*stored);
+    if (std::optional<FakeAnswer> answer = recordAction(request, *stored, verb)) return answer;
     const std::string charges = "charges/";
     const std::string reversal = "/reverse";
     if (verb.starts_with(charges) && verb.ends_with(reversal) && method == "POST") {

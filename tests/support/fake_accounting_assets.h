@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,6 +23,11 @@ namespace tovera::test {
 // "LATER_CHARGES_POSTED"), with a reason (400 "INVALID_INPUT"); a reversal
 // pauses the asset and "resume" starts it again. Previews change nothing.
 // Asset types are added with a unique name and archived, never removed.
+// An asset held for approval posts nothing until approved, or is declined
+// with a reason. A disposal is reviewed first (charges due by its date post
+// first, then one entry with the gain or loss) and posts with the version as
+// read; undone with a reason, the asset is active again. An asset keeps one
+// photo or PDF of up to 5 MB.
 // GET "/fixed-assets" answers the register for its filters, with the totals
 // and, per asset account, the register against the ledger.
 class FakeAccountingAssets : public FakeAccountingFamily {
@@ -46,6 +52,13 @@ public:
     // (a status, its basis, runs of charges).
     void show(const std::string& id, const Json& members);
     const std::vector<Json>& assets() const noexcept { return assets_; }
+    // Holds the asset for approval: nothing of it posts until it is approved.
+    void awaitApproval(const std::string& id);
+    // A supplier of the inventory that a trade-in may credit.
+    void knowSupplier(const std::string& id, const std::string& name) { suppliers_[id] = name; }
+    // The stored file of the asset, when it has one.
+    std::optional<std::string> attachmentOf(const std::string& id) const;
+    void setAttachment(const std::string& id, std::string bytes) { attachments_[id] = std::move(bytes); }
     // The ledger balance the register is checked against for an asset account; the register's own unless set.
     void setLedgerBalance(const std::string& code, std::string amount) { ledger_[code] = std::move(amount); }
 
@@ -55,6 +68,8 @@ protected:
     Json answerOf(const Json& stored) const;
     // The account of the chart with that id as {"id", "code", "name"}.
     Json accountRef(const Json& id) const;
+    // The first node of the chart, depth first, that `wanted` takes; null when none.
+    const Json* chartNode(const std::function<bool(const Json&)>& wanted) const;
 
 private:
     FakeAnswer create(const RecordedRequest& request);
@@ -68,6 +83,19 @@ private:
     // the books; "status", "branchId" and "typeId" each narrow it when sent.
     FakeAnswer list(const RecordedRequest& request) const;
     std::optional<FakeAnswer> problemOf(const Json& body, bool creating) const;
+    // Approval, decline, disposal and the file; none for another verb.
+    std::optional<FakeAnswer> recordAction(const RecordedRequest& request, Json& stored, const std::string& verb);
+    FakeAnswer approve(Json& stored);
+    FakeAnswer decline(const RecordedRequest& request, Json& stored);
+    std::optional<FakeAnswer> disposalProblem(const Json& body, const Json& stored) const;
+    // The service's review of a disposal body; its "entry" lines name whole accounts.
+    Json reviewOf(const Json& body, const Json& stored) const;
+    FakeAnswer previewDisposal(const RecordedRequest& request, const Json& stored) const;
+    FakeAnswer dispose(const RecordedRequest& request, Json& stored);
+    FakeAnswer undoDisposal(const RecordedRequest& request, Json& stored);
+    FakeAnswer attach(const RecordedRequest& request, Json& stored);
+    // The approval preview, the disposal with its entries and the file flag of an answer.
+    void addRecordMembers(const Json& stored, Json& answer) const;
     // The stored asset from a body, with its schedule worked out.
     Json made(const Json& body, const std::string& id, const std::string& number) const;
     std::vector<Json> schedule(const Json& asset) const;
@@ -80,6 +108,8 @@ private:
     std::vector<Json> types_;
     std::string today_ = "2026-12-31";
     std::vector<Json> assets_;
+    std::map<std::string, std::string> suppliers_;
+    std::map<std::string, std::string> attachments_;
     std::map<std::string, std::string> ledger_;
 };
 

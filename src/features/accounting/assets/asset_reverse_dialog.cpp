@@ -1,20 +1,18 @@
 #include "features/accounting/assets/asset_reverse_dialog.h"
 
-#include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "features/accounting/assets/asset_reason_dialog.h"
 #include "features/accounting/assets/fixed_assets_api.h"
 #include "features/accounting/assets/fixed_assets_parts.h"
 #include "features/accounting/common/accounting_words.h"
-#include "features/accounting/common/scoped_dialog.h"
 #include "features/accounting/common/submit_button.h"
 #include "features/accounting/expenses/expenses_parts.h"
 #include "protocol/core/business_days.h"
 #include "ui/controls/busy_button.h"
 #include "ui/controls/key_value_rows.h"
 #include "ui/controls/notice_banner.h"
-#include "ui/controls/tv_dialogs.h"
 #include "ui/design/text_view.h"
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
@@ -60,11 +58,9 @@ public:
             TvTone::warn, say(u"This pauses the asset", u"هذا يوقف الأصل مؤقتاً"),
             say(u"No charge posts until you press Resume. Fix the asset first; Resume posts the reversed period again with the fields as they are then. Its month cannot be locked while it is paused.",
                 u"لا يُسجل أي قسط حتى تضغط استئناف. صحّح الأصل أولاً؛ الاستئناف يعيد تسجيل الفترة المعكوسة بالبيانات كما هي وقتها. لا يمكن قفل شهرها وهو موقوف."));
-        reason_ = new QLineEdit;
-        reason_->setObjectName(QStringLiteral("reason-field"));
-        reason_->setMaxLength(500);
-        wordsDirection(reason_);
-        required_ = noteText(say(u"A reason is required.", u"السبب مطلوب."));
+        reason_ = new ReasonInput([this](bool blank) {
+            if (confirm_) confirm_->button()->setEnabled(!blank);
+        });
         const QPointer<ReverseForm> self(this);
         const std::string assetId = asset.id;
         const std::string chargeId = charge.chargeId.value_or("");
@@ -73,7 +69,7 @@ public:
                                          if (!self) co_return;
                                          const CloudFixedAssetsApi api = fixedAssetsApiOf(self->scope_);
                                          QCoro::Task<FixedAsset> reversing =
-                                             api.reverseCharge(assetId, chargeId, trimmedText(self->reason_->text()).toStdString());
+                                             api.reverseCharge(assetId, chargeId, self->reason_->reason().toStdString());
                                          FixedAsset answer = co_await std::move(reversing);
                                          close({std::move(answer)});
                                      },
@@ -85,25 +81,16 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(12);
         for (QWidget* part : std::vector<QWidget*>{subtitle, new KeyValueRows(std::move(rows), 170, 360, true), banner,
-                                                   labeledField(say(u"Reason", u"السبب"), reason_), required_, confirm_}) {
+                                                   reason_, confirm_}) {
             layout->addWidget(part);
         }
-        connect(reason_, &QLineEdit::textChanged, this, [this] { refresh(); });
-        refresh();
-        reason_->setFocus();
+        confirm_->button()->setEnabled(!reason_->blank());
     }
 
 private:
-    void refresh() {
-        const bool blank = trimmedText(reason_->text()).isEmpty();
-        required_->setVisible(blank);
-        confirm_->button()->setEnabled(!blank);
-    }
-
     AccountingScope scope_;
-    QLineEdit* reason_;
-    TextView* required_;
-    SubmitButton* confirm_;
+    ReasonInput* reason_;
+    SubmitButton* confirm_ = nullptr;
 };
 
 }  // namespace
@@ -112,19 +99,15 @@ QCoro::Task<std::optional<AssetOutcome>> reverseNewestCharge(QWidget* opener, Ac
     const ScheduleRow* newest = asset.newestPosted();
     if (newest == nullptr) co_return std::nullopt;
     const ScheduleRow charge = *newest;
-    std::function<QDialog*(const AccountingScope&, std::function<void(AssetOutcome)>)> build =
-        [asset, charge](const AccountingScope& inner, std::function<void(AssetOutcome)> close) -> QDialog* {
-        auto* content = new ReverseForm(inner, asset, charge, close);
-        auto* dialog = new TvFormDialog({.title = say(u"Reverse the charge of %1?", u"عكس قسط %1؟").arg(accounting::day(qtext(charge.date))),
-                                         .width = 572},
-                                        content);
-        dialog->setObjectName(QStringLiteral("asset-reverse-dialog"));
-        dialog->cancelButton()->setObjectName(QStringLiteral("asset-reverse-cancel"));
-        // The form's confirm button sends the request; the dialog's own stays out of the way.
-        dialog->submitButton()->hide();
-        return dialog;
-    };
-    QCoro::Task<std::optional<AssetOutcome>> shown = showScopedDialog<AssetOutcome>(opener, scope, std::move(build));
+    SendingDialog look{.title = say(u"Reverse the charge of %1?", u"عكس قسط %1؟").arg(accounting::day(qtext(charge.date))),
+                       .width = 572,
+                       .key = QStringLiteral("asset-reverse-dialog"),
+                       .cancelKey = QStringLiteral("asset-reverse-cancel")};
+    QCoro::Task<std::optional<AssetOutcome>> shown = showSendingDialog(
+        opener, std::move(scope), std::move(look),
+        [asset, charge](const AccountingScope& inner, std::function<void(AssetOutcome)> close) {
+            return new ReverseForm(inner, asset, charge, std::move(close));
+        });
     co_return co_await std::move(shown);
 }
 

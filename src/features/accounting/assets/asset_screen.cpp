@@ -4,7 +4,10 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "features/accounting/assets/asset_file.h"
 #include "features/accounting/assets/asset_form_state.h"
+#include "features/accounting/assets/asset_reason_dialog.h"
+#include "features/accounting/assets/asset_record_panels.h"
 #include "features/accounting/assets/asset_reverse_dialog.h"
 #include "features/accounting/assets/fixed_assets_api.h"
 #include "features/accounting/assets/fixed_assets_parts.h"
@@ -84,7 +87,11 @@ TvButton* actionButton(const QString& label, TvButtonKind kind, const QString& k
 
 AssetScreen::AssetScreen(const AccountingScope& scope, const AccountingLinks& links, std::string assetId,
                          std::optional<QString> notice, QWidget* parent)
-    : QWidget(parent), scope_(scope), links_(links), id_(std::move(assetId)), notice_(std::move(notice)), holder_(new QVBoxLayout) {
+    : QWidget(parent), scope_(scope), links_(links), id_(std::move(assetId)), notice_(std::move(notice)),
+      file_(new AssetFile(scope_, id_, this)), holder_(new QVBoxLayout) {
+    connect(file_, &AssetFile::changed, this, [this] { render(); });
+    connect(file_, &AssetFile::answered, this, [this](const FixedAsset& asset) { replace(asset); });
+    connect(file_, &AssetFile::unconfirmed, this, [this] { static_cast<void>(load()); });
     page_ = recordPage(this, scope_,
                        {.title = say(u"Fixed asset", u"أصل ثابت"), .permissions = {"post"}, .titleKey = QStringLiteral("asset-title")},
                        holder_);
@@ -156,29 +163,31 @@ void AssetScreen::render() {
 }
 
 QWidget* AssetScreen::content(bool phone) {
+    const FixedAsset& asset = *asset_;
     std::vector<QWidget*> parts;
     if (notice_) parts.push_back(settings::errorLine(*notice_, QStringLiteral("asset-notice")));
     parts.push_back(header(phone));
     if (actionNotice_) parts.push_back(settings::errorLine(*actionNotice_, QStringLiteral("asset-action-error")));
     if (QWidget* banner = statusBanner()) parts.push_back(banner);
+    QWidget* disposal = asset.disposal ? disposalPanel(scope_, asset) : nullptr;
+    QWidget* entryPosted = asset.disposal ? entryPostedPanel(scope_, asset, accounts_) : nullptr;
+    QWidget* approval = asset.approvalPreview ? approvalPanel(scope_, asset, accounts_) : nullptr;
     if (phone) {
-        parts.push_back(figureCards());
-        parts.push_back(schedule(true));
         std::vector<QWidget*> buttons = actionButtons();
         std::reverse(buttons.begin(), buttons.end());
-        if (!buttons.empty()) parts.push_back(column(buttons, 8));
+        QWidget* actions = buttons.empty() ? nullptr : column(buttons, 8);
+        if (disposal) {
+            for (QWidget* part : {disposal, actions, entryPosted, schedule(true)}) parts.push_back(part);
+        } else {
+            for (QWidget* part : {approval, figureCards(), schedule(true), actions}) parts.push_back(part);
+        }
         parts.push_back(detailsPanel(true));
     } else {
-        if (asset_->status == "DISPOSED") {
+        if (disposal) parts.push_back(expenses::twoColumns(disposal, entryPosted ? entryPosted : new QWidget, false));
+        if (asset.status == "DISPOSED") {
             parts.push_back(detailsPanel(false));
         } else {
-            auto* sideBySide = new QWidget;
-            auto* line = new QHBoxLayout(sideBySide);
-            line->setContentsMargins(0, 0, 0, 0);
-            line->setSpacing(24);
-            line->addWidget(detailsPanel(false), 760, Qt::AlignTop);
-            line->addWidget(bookValuePanel(), 448, Qt::AlignTop);
-            parts.push_back(sideBySide);
+            parts.push_back(expenses::twoColumns(detailsPanel(false), approval ? approval : bookValuePanel(), false));
         }
         parts.push_back(schedule(false));
     }
@@ -226,7 +235,8 @@ std::vector<QWidget*> AssetScreen::actionButtons() {
         if (post) {
             action = [self]() -> QCoro::Task<void> {
                 if (!self) co_return;
-                QCoro::Task<void> resuming = self->resume();
+                QCoro::Task<void> resuming =
+                    self->act([id = self->id_](const CloudFixedAssetsApi& api) { return api.resume(id); });
                 co_await std::move(resuming);
             };
         }
@@ -244,6 +254,44 @@ std::vector<QWidget*> AssetScreen::actionButtons() {
                                          post && links_.leadsTo(disposePath));
         connect(dispose, &QPushButton::clicked, this, [this, disposePath] { links_.navigate(disposePath); });
         buttons.push_back(dispose);
+    }
+    const CloudFixedAssetsApi api = fixedAssetsApiOf(scope_);
+    const QString number = qtext(asset.number);
+    const auto reasonButton = [this](const QString& label, const QString& key, bool enabled, ReasonAction action) {
+        TvButton* button = actionButton(label, TvButtonKind::secondary, key, enabled);
+        connect(button, &QPushButton::clicked, this, [this, action] { static_cast<void>(withReason(action)); });
+        return button;
+    };
+    if (status == "WAITING_APPROVAL" && scope_.workspace().can("approve")) {
+        buttons.push_back(reasonButton(
+            say(u"Decline", u"رفض"), QStringLiteral("asset-decline"), true,
+            {.title = say(u"Decline %1?", u"رفض %1؟").arg(number),
+             .body = say(u"Nothing posts. The asset stays in the list as Declined with your reason.",
+                         u"لا يُسجل شيء. يبقى الأصل في القائمة مرفوضًا مع سببك."),
+             .confirmLabel = say(u"Decline", u"رفض"),
+             .kind = TvButtonKind::decline,
+             .send = [api, id = id_](std::string reason) { return api.decline(id, std::move(reason)); }}));
+        buttons.push_back(new SubmitButton({.label = say(u"Approve", u"موافقة"),
+                                            .action = [self]() -> QCoro::Task<void> {
+                                                if (!self) co_return;
+                                                QCoro::Task<void> approving = self->act(
+                                                    [id = self->id_](const CloudFixedAssetsApi& api) { return api.approve(id); });
+                                                co_await std::move(approving);
+                                            },
+                                            .list = thisAsset(),
+                                            .onUnconfirmed = [self] {
+                                                if (self) static_cast<void>(self->load());
+                                            },
+                                            .key = QStringLiteral("asset-approve")}));
+    }
+    if (status == "DISPOSED") {
+        buttons.push_back(reasonButton(
+            say(u"Undo disposal", u"إلغاء الاستبعاد"), QStringLiteral("asset-undo-disposal"), post,
+            {.title = say(u"Undo the disposal of %1?", u"إلغاء استبعاد %1؟").arg(number),
+             .body = say(u"The disposal entry is reversed with its mirror, dated like it; the asset returns to Active and the charges due since post.",
+                         u"يُعكس قيد الاستبعاد بقيد مقابل بنفس تاريخه؛ يعود الأصل قائمًا وتُسجل الأقساط المستحقة منذ ذلك."),
+             .confirmLabel = say(u"Undo disposal", u"إلغاء الاستبعاد"),
+             .send = [api, id = id_](std::string reason) { return api.undoDisposal(id, std::move(reason)); }}));
     }
     return buttons;
 }
@@ -373,8 +421,10 @@ QWidget* AssetScreen::detailsPanel(bool phone) const {
         {say(u"Serial number", u"الرقم التسلسلي"), plain(qtext(asset.serialNumber.value_or("—")))},
     };
     if (asset.description) rows.push_back({say(u"Description", u"الوصف"), plain(qtext(*asset.description))});
+    rows.push_back({say(u"Photo or file", u"صورة أو ملف"), row({file_->button(asset)}, 0, Qt::AlignLeft)});
     std::vector<QWidget*> parts{new KeyValueRows(std::move(rows), 200, 360, true)};
     if (asset.hint) parts.push_back(new StatusChip(qtext(*asset.hint), TvTone::info, true));
+    parts.push_back(file_->noticeLine());
     auto* panel = new TitledPanel({.title = say(u"Asset", u"الأصل"), .child = column(parts, 12), .phone = phone});
     panel->setObjectName(QStringLiteral("asset-details"));
     return panel;
@@ -406,19 +456,32 @@ QCoro::Task<void> AssetScreen::reverse() {
     const QPointer<AssetScreen> self(this);
     QCoro::Task<std::optional<AssetOutcome>> asking = reverseNewestCharge(this, scope_, *asset_);
     std::optional<AssetOutcome> outcome = co_await std::move(asking);
-    if (!self || !outcome) co_return;
+    if (self) self->apply(std::move(outcome));
+}
+
+void AssetScreen::apply(std::optional<AssetOutcome> outcome) {
+    if (!outcome) return;
     if (outcome->asset) {
-        self->replace(std::move(*outcome->asset));
+        replace(std::move(*outcome->asset));
     } else {
-        self->unconfirmed();
+        unconfirmed();
     }
 }
 
-QCoro::Task<void> AssetScreen::resume() {
+QCoro::Task<void> AssetScreen::withReason(ReasonAction action) {
+    const QPointer<AssetScreen> self(this);
+    actionNotice_.reset();
+    render();
+    QCoro::Task<std::optional<AssetOutcome>> asking = askWithReason(this, scope_, std::move(action));
+    std::optional<AssetOutcome> outcome = co_await std::move(asking);
+    if (self) self->apply(std::move(outcome));
+}
+
+QCoro::Task<void> AssetScreen::act(std::function<QCoro::Task<FixedAsset>(const CloudFixedAssetsApi&)> request) {
     const QPointer<AssetScreen> self(this);
     const CloudFixedAssetsApi api = fixedAssetsApiOf(scope_);
-    QCoro::Task<FixedAsset> resuming = api.resume(id_);
-    FixedAsset answer = co_await std::move(resuming);
+    QCoro::Task<FixedAsset> acting = request(api);
+    FixedAsset answer = co_await std::move(acting);
     if (self) self->replace(std::move(answer));
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,9 +19,15 @@ class QVBoxLayout;
 namespace tovera {
 
 class AccountingFailure;
+class CloudFixedAssetsApi;
 class AccountingPage;
 struct AccountNode;
 struct FixedAsset;
+namespace assets {
+class AssetFile;
+struct AssetOutcome;
+struct ReasonAction;
+}  // namespace assets
 
 // One fixed asset: its state, the figures that make its book value, its
 // particulars, its schedule of charges and the actions its status and the
@@ -51,9 +58,14 @@ private:
     QWidget* detailsPanel(bool phone) const;
     QWidget* schedule(bool phone);
     QCoro::Task<void> reverse();
-    QCoro::Task<void> resume();
+    // Resume and approve: the asset the request answers is shown.
+    QCoro::Task<void> act(std::function<QCoro::Task<FixedAsset>(const CloudFixedAssetsApi&)> request);
+    // Decline and undo disposal: the action notice cleared, then the reason dialog.
+    QCoro::Task<void> withReason(assets::ReasonAction action);
     // The outcome of an action whose reply was lost: the notice, then a read.
     void unconfirmed();
+    // A dialog's outcome: its asset shown, or the lost reply's notice and a read; nothing when cancelled.
+    void apply(std::optional<assets::AssetOutcome> outcome);
 
     AccountingScope scope_;
     AccountingLinks links_;
@@ -64,6 +76,7 @@ private:
     std::vector<AccountNode> accounts_;
     assets::ScheduleView view_;
     std::optional<QString> actionNotice_;
+    assets::AssetFile* file_;
     bool started_ = false;
     std::optional<bool> phone_;
     AccountingPage* page_;

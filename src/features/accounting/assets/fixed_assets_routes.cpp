@@ -5,6 +5,7 @@
 #include "features/accounting/assets/asset_form_screen.h"
 #include "features/accounting/assets/asset_screen.h"
 #include "features/accounting/assets/assets_list_screen.h"
+#include "features/accounting/assets/dispose_screen.h"
 #include "features/accounting/assets/fixed_assets_parts.h"
 #include "features/accounting/shell/accounting_section.h"
 #include "router/router.h"
@@ -35,6 +36,7 @@ std::vector<Route> fixedAssetsRoutes(const AccountingPageBuilder& page) {
         fixedCrumb({QStringLiteral("Fixed assets"), QStringLiteral("الأصول الثابتة")}, QStringLiteral("/accounting/fixed-assets"));
     const QString assetPath = QStringLiteral("/accounting/fixed-assets/:asset");
     const QString editPath = assetPath + QStringLiteral("/edit");
+    const QString disposePath = assetPath + QStringLiteral("/dispose");
     const auto framed = [page](std::vector<Crumb> crumbs, AccountingPageSpec::Content content) {
         return [page, crumbs = std::move(crumbs), content = std::move(content)](Router& router) {
             return page(router, {.section = AccountingSection::fixedAssets, .crumbs = crumbs, .content = content});
@@ -77,6 +79,16 @@ std::vector<Route> fixedAssetsRoutes(const AccountingPageBuilder& page) {
              return framed({accounting, toAssets, assets::assetCrumb(id), fixedCrumb({QStringLiteral("Edit"), QStringLiteral("تعديل")})},
                            [id](const AccountingScope& scope, const AccountingLinks& links) -> QWidget* {
                                return new AssetFormScreen(scope, links, id);
+                           })(router);
+         }},
+        {.path = disposePath,
+         .page = [framed, accounting, toAssets, disposePath](Router& router) {
+             const std::string id =
+                 routeParameter(disposePath, router.location(), QStringLiteral("asset")).value_or(QString()).toStdString();
+             return framed({accounting, toAssets, assets::assetCrumb(id),
+                            fixedCrumb({QStringLiteral("Dispose or sell"), QStringLiteral("استبعاد أو بيع")})},
+                           [id](const AccountingScope& scope, const AccountingLinks& links) -> QWidget* {
+                               return new DisposeScreen(scope, links, id);
                            })(router);
          }},
     };
