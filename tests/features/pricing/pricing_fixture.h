@@ -12,8 +12,9 @@
 
 namespace tovera::test {
 
-// The owner signed in against the fake's lots and payment methods, with the
-// branch "Downtown" and, when asked before signing in, "Uptown".
+// A user signed in against the fake's lots and payment methods: the owner,
+// who works in "Downtown", or a clerk of the three pricing sections who works
+// in "Downtown" and "Uptown".
 class PricingFixture : public HumanSessionFixture {
 protected:
     void SetUp() override {
@@ -22,7 +23,12 @@ protected:
     }
     void TearDown() override { ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false); }
 
-    void addUptown() { uptown_ = service_.addBranch("Uptown"); }
+    void signInClerk() {
+        uptown_ = service_.addBranch("Uptown");
+        service_.addStaff("clerk", "clerk-password", {"change_lot_prices", "lot_discounts", "payment_methods"},
+                          {downtown_, uptown_});
+        signIn("clerk", "clerk-password");
+    }
     FakeHumanPricing& pricing() { return service_.pricing(); }
     HumanLoginResponse login() const { return *controller_->response(); }
     std::vector<OwnerBranch> branches() const { return retailBranchesOf(controller_->branches()); }
