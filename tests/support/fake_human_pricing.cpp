@@ -74,11 +74,11 @@ FakeAnswer FakeHumanPricing::route(const RecordedRequest& request, const Account
     }
     if (path.starts_with(kLotPrices) && request.method == "POST") {
         if (!FakeHumanService::opens(caller, "change_lot_prices")) return FakeAnswer::problem(403, "FORBIDDEN", "No section");
-        return changePrice(request, caller, path.substr(std::string(kLotPrices).size()));
+        return changeLot(request, caller, path.substr(std::string(kLotPrices).size()), true);
     }
     if (path.starts_with(kLotDiscounts) && request.method == "PUT") {
         if (!FakeHumanService::opens(caller, "lot_discounts")) return FakeAnswer::problem(403, "FORBIDDEN", "No section");
-        return changePercent(request, caller, path.substr(std::string(kLotDiscounts).size()));
+        return changeLot(request, caller, path.substr(std::string(kLotDiscounts).size()), false);
     }
     if (path == kMethods || path.starts_with(std::string(kMethods) + "/")) {
         if (!FakeHumanService::opens(caller, "payment_methods")) return FakeAnswer::problem(403, "FORBIDDEN", "No section");
@@ -168,19 +168,21 @@ void FakeHumanPricing::remember(const std::string& requestId, const Json& body, 
     requests_.insert_or_assign(requestId, std::pair{body, answer});
 }
 
-FakeAnswer FakeHumanPricing::changePrice(const RecordedRequest& request, const Account& caller,
-                                         const std::string& stockId) {
+FakeAnswer FakeHumanPricing::changeLot(const RecordedRequest& request, const Account& caller,
+                                       const std::string& stockId, bool price) {
+    // The lot's member, which the body names the same, and the key of the value it replaces.
+    const char* member = price ? "box_selling_price" : "percent";
+    const char* expected = price ? "expected_price" : "expected_percent";
     const std::optional<Json> body = bodyOf(request);
     if (!body) return FakeAnswer::problem(400, "VALIDATION_FAILED", "Object body required");
-    if (std::optional<FakeAnswer> unknown =
-            unknownField(*body, {"request_id", "box_selling_price", "expected_price", "reason"})) {
-        return *unknown;
-    }
+    std::optional<FakeAnswer> unknown = price ? unknownField(*body, {"request_id", member, expected, "reason"})
+                                              : unknownField(*body, {"request_id", member, expected});
+    if (unknown) return *unknown;
     const auto requestId = body->find("request_id");
-    const auto price = body->find("box_selling_price");
-    if (requestId == body->end() || !requestId->is_string() || price == body->end() || !price->is_string() ||
-        !body->contains("expected_price")) {
-        return FakeAnswer::problem(400, "VALIDATION_FAILED", "request_id, box_selling_price and expected_price required");
+    const auto value = body->find(member);
+    if (requestId == body->end() || !requestId->is_string() || value == body->end() ||
+        !(value->is_string() || (!price && value->is_null())) || !body->contains(expected)) {
+        return FakeAnswer::problem(400, "VALIDATION_FAILED", std::string("request_id, ") + member + " and " + expected);
     }
     if (std::optional<FakeAnswer> again = repeated(*requestId, *body)) return *again;
     const auto found = lots_.find(stockId);
@@ -189,41 +191,13 @@ FakeAnswer FakeHumanPricing::changePrice(const RecordedRequest& request, const A
     if (!accounts_.worksIn(caller, row.at("branch_id").get<std::string>())) {
         return FakeAnswer::problem(403, "FORBIDDEN", "Not this branch's lot");
     }
-    if (!sameDecimal(row.at("box_selling_price"), body->at("expected_price"))) {
-        return FakeAnswer::problem(409, "PRICE_CHANGED", "The lot's price changed meanwhile");
+    if (!sameDecimal(row.at(member), body->at(expected))) {
+        return FakeAnswer::problem(409, price ? "PRICE_CHANGED" : "DISCOUNT_CHANGED", "Changed meanwhile");
     }
     const auto reason = body->find("reason");
-    record(row, "price", row.at("box_selling_price"), *price, caller.displayName,
+    record(row, price ? "price" : "percent", row.at(member), *value, caller.displayName,
            reason == body->end() ? Json(nullptr) : *reason);
-    FakeAnswer answer = jsonReply(200, {{"branch_batch_stock_id", stockId}, {"box_selling_price", *price}});
-    remember(*requestId, *body, answer);
-    return answer;
-}
-
-FakeAnswer FakeHumanPricing::changePercent(const RecordedRequest& request, const Account& caller,
-                                           const std::string& stockId) {
-    const std::optional<Json> body = bodyOf(request);
-    if (!body) return FakeAnswer::problem(400, "VALIDATION_FAILED", "Object body required");
-    if (std::optional<FakeAnswer> unknown = unknownField(*body, {"request_id", "percent", "expected_percent"})) {
-        return *unknown;
-    }
-    const auto requestId = body->find("request_id");
-    if (requestId == body->end() || !requestId->is_string() || !body->contains("percent") ||
-        !body->contains("expected_percent")) {
-        return FakeAnswer::problem(400, "VALIDATION_FAILED", "request_id, percent and expected_percent required");
-    }
-    if (std::optional<FakeAnswer> again = repeated(*requestId, *body)) return *again;
-    const auto found = lots_.find(stockId);
-    if (found == lots_.end()) return FakeAnswer::problem(404, "NOT_FOUND", "No such lot");
-    Json& row = found->second.row;
-    if (!accounts_.worksIn(caller, row.at("branch_id").get<std::string>())) {
-        return FakeAnswer::problem(403, "FORBIDDEN", "Not this branch's lot");
-    }
-    if (!sameDecimal(row.at("percent"), body->at("expected_percent"))) {
-        return FakeAnswer::problem(409, "DISCOUNT_CHANGED", "The lot's discount changed meanwhile");
-    }
-    record(row, "percent", row.at("percent"), body->at("percent"), caller.displayName, nullptr);
-    FakeAnswer answer = jsonReply(200, {{"branch_batch_stock_id", stockId}, {"percent", row.at("percent")}});
+    FakeAnswer answer = jsonReply(200, {{"branch_batch_stock_id", stockId}, {member, *value}});
     remember(*requestId, *body, answer);
     return answer;
 }

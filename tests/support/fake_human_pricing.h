@@ -71,8 +71,8 @@ private:
 
     FakeAnswer lotList(const RecordedRequest& request, const Account& caller, const std::string& branchId,
                        bool discounts) const;
-    FakeAnswer changePrice(const RecordedRequest& request, const Account& caller, const std::string& stockId);
-    FakeAnswer changePercent(const RecordedRequest& request, const Account& caller, const std::string& stockId);
+    // A change of the lot's box price, else of its percent.
+    FakeAnswer changeLot(const RecordedRequest& request, const Account& caller, const std::string& stockId, bool price);
     FakeAnswer methodRoute(const RecordedRequest& request);
     FakeAnswer addMethodFrom(const Json& body);
     FakeAnswer changeMethod(const RecordedRequest& request, const std::string& id);

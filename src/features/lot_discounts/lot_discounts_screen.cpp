@@ -10,6 +10,7 @@
 #include "ui/design/text_view.h"
 #include "ui/design/tv_button.h"
 #include "ui/display_formats.h"
+#include "ui/held_slot.h"
 #include "ui/layout_helpers.h"
 #include "ui/widget_stacks.h"
 
@@ -76,13 +77,11 @@ QString LotDiscountsScreen::listTitle() const {
 }
 
 QWidget* LotDiscountsScreen::listTrailing() {
-    if (discountedListing() || !finder().branchId()) return nullptr;
-    auto* button = new TvButton(tvButton(TvButtonKind::ghost),
-                                L::tr(QStringLiteral("Show lots with a discount"), QStringLiteral("عرض التشغيلات المخصومة")));
-    button->setObjectName(QStringLiteral("lot-discounts-show-discounted"));
-    button->setEnabled(!finder().busy());
-    connect(button, &QPushButton::clicked, this, [this] { run(finder().find({.discounted = true})); });
-    return button;
+    showDiscounted_ = new TvButton(tvButton(TvButtonKind::ghost),
+                                   L::tr(QStringLiteral("Show lots with a discount"), QStringLiteral("عرض التشغيلات المخصومة")));
+    showDiscounted_->setObjectName(QStringLiteral("lot-discounts-show-discounted"));
+    connect(showDiscounted_, &QPushButton::clicked, this, [this] { run(finder().find({.discounted = true})); });
+    return showDiscounted_;
 }
 
 QString LotDiscountsScreen::emptyNote() const {
@@ -136,7 +135,7 @@ QWidget* LotDiscountsScreen::cardEnd(const Json& lot) const {
 }
 
 QWidget* LotDiscountsScreen::formPanel() {
-    formHolder_ = column({}, 0);
+    formHolder_ = new HeldSlot;
     formLot_.reset();
     return formHolder_;
 }
@@ -152,6 +151,10 @@ QCoro::Task<void> LotDiscountsScreen::saved(QString words) {
 
 void LotDiscountsScreen::renderForm() {
     if (!formHolder_) return;
+    if (showDiscounted_) {
+        showDiscounted_->setVisible(!discountedListing() && finder().branchId());
+        showDiscounted_->setEnabled(!finder().busy());
+    }
     const Json* lot = finder().lot();
     const std::optional<std::string> id =
         lot != nullptr ? std::optional(jsonValueText(memberOrNull(*lot, "branch_batch_stock_id"))) : std::nullopt;
@@ -159,11 +162,9 @@ void LotDiscountsScreen::renderForm() {
         form_->setLot(*lot);
         return;
     }
-    QLayout* holder = formHolder_->layout();
-    clearLayout(holder);
     formLot_ = id;
     if (lot == nullptr) {
-        holder->addWidget(column({new TextView(L::tr(QStringLiteral("Discount on this lot"), QStringLiteral("الخصم على هذه التشغيلة")),
+        formHolder_->hold(column({new TextView(L::tr(QStringLiteral("Discount on this lot"), QStringLiteral("الخصم على هذه التشغيلة")),
                                                {.size = 18, .weight = QFont::DemiBold}),
                                   noteText(L::tr(QStringLiteral("Choose a lot to set its discount."),
                                                  QStringLiteral("اختر تشغيلة لتحديد خصمها.")),
@@ -184,7 +185,7 @@ void LotDiscountsScreen::renderForm() {
         },
         finder().branchName(), false, newRequestId_);
     form_->setObjectName(QStringLiteral("form-") + q(*id));
-    holder->addWidget(form_);
+    formHolder_->hold(form_);
 }
 
 }  // namespace tovera

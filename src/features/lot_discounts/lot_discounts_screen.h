@@ -11,7 +11,9 @@
 
 namespace tovera {
 
+class HeldSlot;
 class LotDiscountForm;
+class TvButton;
 class LotFinder;
 
 // "Lot discounts": a branch's lots with their discounts, found by name,
@@ -42,7 +44,8 @@ private:
 
     CloudLotDiscounts lotDiscounts_;
     IdMaker newRequestId_;
-    QPointer<QWidget> formHolder_;
+    QPointer<HeldSlot> formHolder_;
+    QPointer<TvButton> showDiscounted_;
     QPointer<LotDiscountForm> form_;
     std::optional<std::string> formLot_;
 };

@@ -84,7 +84,7 @@ QCoro::Task<void> LotFinder::find(LotDiscountSearch criteria, bool refresh) {
         busy_ = true;
         clearNotices();
         ++listVersion_;
-    emit changed();
+        emit changed();
     }
     QPointer<LotFinder> self(this);
     std::exception_ptr failure;
@@ -120,7 +120,7 @@ QCoro::Task<void> LotFinder::scan(QString scanned) {
         failure_ = nullptr;
         askedForBranch_ = true;
         ++listVersion_;
-    emit changed();
+        emit changed();
         co_return;
     }
     searchText_.clear();

@@ -20,6 +20,7 @@
 #include "ui/design/tovera_look.h"
 #include "ui/design/tv_button.h"
 #include "ui/display_formats.h"
+#include "ui/held_slot.h"
 #include "ui/layout_helpers.h"
 #include "ui/page_body.h"
 #include "ui/widget_stacks.h"
@@ -136,7 +137,7 @@ QWidget* LotPage::content(bool wide) {
     auto* bar = new BusyBar(line, true);
     bar->setBarKey(setup_.prefix + QStringLiteral("-busy"));
     progress_ = bar;
-    listHolder_ = column({}, 12);
+    listHolder_ = new HeldSlot;
     auto* list = new ToveraPanel(column({heading_.data(), progress_.data(), listHolder_.data()}, 14));
     list->setObjectName(setup_.prefix + QStringLiteral("-list"));
     auto* form = new ToveraPanel(formPanel());
@@ -224,12 +225,10 @@ void LotPage::render() {
     } else {
         heading_->setSubtitle(QString());
     }
-    heading_->setTrailing(listTrailing());
     if (drawnList_ != finder_.listVersion()) {
         drawnList_ = finder_.listVersion();
-        QLayout* holder = listHolder_->layout();
-        clearLayout(holder);
-        holder->addWidget(lotList());
+        // The tap that chose a lot may come from inside the list it replaces.
+        listHolder_->hold(lotList());
     }
     renderForm();
 }

@@ -17,6 +17,7 @@ class QVBoxLayout;
 
 namespace tovera {
 
+class HeldSlot;
 class LotFinder;
 class NoticeBanner;
 class PageBody;
@@ -64,7 +65,7 @@ protected:
     void render();
 
     virtual QString listTitle() const;
-    // Beside the list heading; none by default.
+    // Beside the list heading, built with each layout; none by default.
     virtual QWidget* listTrailing() { return nullptr; }
     // The note of an empty answer.
     virtual QString emptyNote() const = 0;
@@ -73,7 +74,8 @@ protected:
     // The narrow layout's card of a lot: its second line and its end.
     virtual QString cardLine(const Json& lot) const = 0;
     virtual QWidget* cardEnd(const Json& lot) const = 0;
-    // The form panel's content, built for each layout; updated by renderForm.
+    // The form panel's content, built for each layout; updated by renderForm,
+    // which also brings the list's trailing part up to date.
     virtual QWidget* formPanel() = 0;
     virtual void renderForm() = 0;
     // Back under the page before a layout is dropped: the fields the form keeps.
@@ -100,7 +102,7 @@ private:
     QPointer<NoticeBanner> saved_;
     QPointer<PanelHeading> heading_;
     QPointer<QWidget> progress_;
-    QPointer<QWidget> listHolder_;
+    QPointer<HeldSlot> listHolder_;
 };
 
 }  // namespace tovera

@@ -11,6 +11,7 @@
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/display_formats.h"
+#include "ui/held_slot.h"
 #include "ui/layout_helpers.h"
 #include "ui/widget_stacks.h"
 
@@ -124,7 +125,7 @@ void LotPricesScreen::parkForm() {
 }
 
 QWidget* LotPricesScreen::formPanel() {
-    formHolder_ = column({}, 0);
+    formHolder_ = new HeldSlot;
     drawnForm_ = -1;
     return formHolder_;
 }
@@ -169,17 +170,14 @@ void LotPricesScreen::renderForm() {
     if (drawnForm_ != finder.listVersion()) {
         drawnForm_ = finder.listVersion();
         parkForm();
-        QLayout* holder = formHolder_->layout();
-        clearLayout(holder);
         auto* heading = new TextView(L::tr(QStringLiteral("Change price"), QStringLiteral("تغيير السعر")),
                                      {.size = 18, .weight = QFont::DemiBold});
-        holder->addWidget(heading);
-        holder->addItem(new QSpacerItem(0, 12));
         const Json* lot = finder.lot();
-        holder->addWidget(lot != nullptr ? lotForm(*lot)
-                                         : noteText(L::tr(QStringLiteral("Choose a lot to change its price."),
-                                                          QStringLiteral("اختر تشغيلة لتغيير سعرها.")),
-                                                    QStringLiteral("lot-price-none")));
+        formHolder_->hold(column({heading, lot != nullptr ? lotForm(*lot)
+                                                          : noteText(L::tr(QStringLiteral("Choose a lot to change its price."),
+                                                                           QStringLiteral("اختر تشغيلة لتغيير سعرها.")),
+                                                                     QStringLiteral("lot-price-none"))},
+                                 12));
     }
     const bool busy = finder.busy();
     price_->setEnabled(!busy);

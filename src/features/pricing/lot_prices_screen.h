@@ -9,6 +9,7 @@ class QLineEdit;
 namespace tovera {
 
 class BusyButton;
+class HeldSlot;
 class LotPricesController;
 
 // "Change Lot prices": a branch's lots found by name, batch or a scanned box,
@@ -35,7 +36,7 @@ private:
     QLineEdit* price_;
     QLineEdit* reason_;
     BusyButton* save_;
-    QPointer<QWidget> formHolder_;
+    QPointer<HeldSlot> formHolder_;
     int drawnForm_ = -1;
 };
 

@@ -18,6 +18,7 @@
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/design/tv_button.h"
+#include "ui/held_slot.h"
 #include "ui/layout_helpers.h"
 #include "ui/page_body.h"
 #include "ui/widget_stacks.h"
@@ -78,7 +79,7 @@ void PaymentMethodsScreen::rebuild() {
 
 QWidget* PaymentMethodsScreen::content(bool wide) {
     wide_ = wide;
-    holder_ = column({}, 20);
+    holder_ = new HeldSlot;
     render();
     return holder_;
 }
@@ -213,8 +214,8 @@ QWidget* PaymentMethodsScreen::methodList() {
 
 void PaymentMethodsScreen::render() {
     if (!holder_) return;
-    QLayout* layout = holder_->layout();
-    clearLayout(layout);
+    auto* page = column({}, 20);
+    QLayout* layout = page->layout();
     layout->addWidget(notices());
     auto* add = new TvButton(tvButton(TvButtonKind::primary), L::tr(QStringLiteral("Add payment method"), QStringLiteral("إضافة طريقة دفع")));
     add->setObjectName(QStringLiteral("payment-method-add"));
@@ -253,6 +254,8 @@ void PaymentMethodsScreen::render() {
     panel->setObjectName(QStringLiteral("payment-methods-panel"));
     layout->addWidget(panel);
     static_cast<QVBoxLayout*>(layout)->addStretch(1);
+    // The press that changed the page may come from inside the part it replaces.
+    holder_->hold(page);
 }
 
 QCoro::Task<void> PaymentMethodsScreen::edit(std::optional<Json> method) {

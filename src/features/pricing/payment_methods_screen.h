@@ -13,6 +13,7 @@ class QVBoxLayout;
 
 namespace tovera {
 
+class HeldSlot;
 class PageBody;
 class PaymentMethodsController;
 
@@ -37,7 +38,7 @@ private:
     QVBoxLayout* layout_;
     PageBody* body_ = nullptr;
     bool wide_ = false;
-    QPointer<QWidget> holder_;
+    QPointer<HeldSlot> holder_;
 };
 
 }  // namespace tovera
