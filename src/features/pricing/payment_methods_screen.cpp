@@ -144,6 +144,8 @@ std::vector<QWidget*> PaymentMethodsScreen::actions(const Json& method, int heig
         auto* made = new TvButton(tvButton(TvButtonKind::secondary), label);
         made->setObjectName(key);
         made->setFixedHeight(height);
+        // A narrow card squeezes its row of actions; a label is never cut.
+        made->setMinimumWidth(made->sizeHint().width());
         made->setEnabled(!busy);
         connect(made, &QPushButton::clicked, this, std::move(onPressed));
         buttons.push_back(made);

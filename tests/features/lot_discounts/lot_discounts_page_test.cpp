@@ -173,6 +173,9 @@ TEST_F(LotDiscountsPageTest, EveryLookWideAndNarrow) {
                 open(width);
                 if (!finder_->selectedId()) finder_->pick(panadol);
                 ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("form-") + QString::fromStdString(panadol)); }));
+                QWidget* panel = find(QStringLiteral("lot-discounts-form"));
+                ASSERT_TRUE(waitUntil([&] { return panel->height() >= panel->heightForWidth(panel->width()); }))
+                    << "the panel grows with the form drawn into it";
                 EXPECT_TRUE(saveScreenImage(screen_.get(), QStringLiteral("lot-discounts"), width < 960 ? "narrow" : "wide"));
                 expectTextsUncut(*screen_);
                 expectButtonLabelsFit(*screen_);

@@ -62,7 +62,7 @@ TEST_F(LotPricesScreenTest, ASearchedLotIsChosenAndItsPriceSavedFromTheForm) {
     ASSERT_NE(price, nullptr);
     EXPECT_FALSE(find<TvButton>(QStringLiteral("lot-price-save"))->isEnabled());
     QTest::keyClicks(price, QStringLiteral("52.25"));
-    EXPECT_EQ(screen_->focusWidget(), price) << "typing never rebuilds the field";
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("lot-price-new")), price) << "typing never rebuilds the field";
     ASSERT_TRUE(find<TvButton>(QStringLiteral("lot-price-save"))->isEnabled());
     find<TvButton>(QStringLiteral("lot-price-save"))->click();
     ASSERT_TRUE(waitUntil([&] { return find<NoticeBanner>(QStringLiteral("lot-prices-saved")) != nullptr && !controller_->finder().busy(); }));

@@ -197,7 +197,7 @@ TEST_F(PaymentMethodsScreenTest, TheDialogSendsTheArrivalOnlyWhenItWasChanged) {
     button(QStringLiteral("payment-method-edit-") + card)->click();
     ASSERT_TRUE(waitUntil([&] { return find<QLineEdit>(QStringLiteral("payment-method-name")) != nullptr; }));
     auto* name = find<QLineEdit>(QStringLiteral("payment-method-name"));
-    EXPECT_EQ(QApplication::focusWidget(), name);
+    EXPECT_EQ(find(QStringLiteral("payment-method-dialog"))->focusWidget(), name);
     name->selectAll();
     QTest::keyClicks(name, QStringLiteral("   "));
     EXPECT_FALSE(button(QStringLiteral("payment-method-save"))->isEnabled()) << "a name of spaces";

@@ -33,11 +33,13 @@ protected:
     HumanLoginResponse login() const { return *controller_->response(); }
     std::vector<OwnerBranch> branches() const { return retailBranchesOf(controller_->branches()); }
 
-    // The bodies sent with `method`, in order.
+    // The bodies sent with `method`, in order, but the sign-in's.
     std::vector<Json> bodies(const std::string& method) const {
         std::vector<Json> sent;
         for (const RecordedRequest& request : cloud_.requests()) {
-            if (request.method == method) sent.push_back(Json::parse(request.body));
+            if (request.method == method && !request.path().starts_with("/api/v1/identity/")) {
+                sent.push_back(Json::parse(request.body));
+            }
         }
         return sent;
     }
