@@ -204,10 +204,11 @@ QWidget* PaymentMethodsScreen::methodList() {
         topLayout->addWidget(noteText(methodArrivesLine(method)));
         const QString state = active(method) ? L::tr(QStringLiteral("In use"), QStringLiteral("مفعّلة"))
                                              : L::tr(QStringLiteral("Stopped"), QStringLiteral("موقوفة"));
-        auto* card = new ToveraPanel(column({top, noteText(methodKind(method) + QStringLiteral(" · ") + state),
-                                             row(actions(method, 36), 8, Qt::AlignVCenter)},
-                                            8),
-                                     EdgeInsets::all(16));
+        // Cards of a panel are parted by lines; a panel inside a panel would cast a second shadow.
+        if (!cards.empty()) cards.push_back(thinDivider(4));
+        QWidget* card = column({top, noteText(methodKind(method) + QStringLiteral(" · ") + state),
+                                row(actions(method, 36), 8, Qt::AlignVCenter)},
+                               8);
         card->setObjectName(QStringLiteral("payment-method-") + idOf(method));
         cards.push_back(card);
     }
