@@ -38,15 +38,9 @@ protected:
     CloudLotDiscounts calls() { return CloudLotDiscounts(client_, login()); }
     template <typename T = QWidget>
     T* find(const QString& key) const {
-        for (T* widget : screen_->findChildren<T*>(key)) {
-            if (widget->isVisibleTo(screen_.get())) return widget;
-        }
-        return nullptr;
+        return shownIn<T>(screen_.get(), key);
     }
-    QString text(const QString& key) const {
-        auto* view = find<TextView>(key);
-        return view == nullptr ? QString() : view->text();
-    }
+    QString text(const QString& key) const { return textIn(screen_.get(), key); }
     void type(const QString& key, const QString& words) {
         auto* field = find<QLineEdit>(key);
         field->selectAll();

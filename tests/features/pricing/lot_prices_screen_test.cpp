@@ -30,15 +30,9 @@ protected:
     }
     template <typename T = QWidget>
     T* find(const QString& key) const {
-        for (T* widget : screen_->findChildren<T*>(key)) {
-            if (widget->isVisibleTo(screen_.get())) return widget;
-        }
-        return nullptr;
+        return shownIn<T>(screen_.get(), key);
     }
-    QString text(const QString& key) const {
-        auto* view = find<TextView>(key);
-        return view == nullptr ? QString() : view->text();
-    }
+    QString text(const QString& key) const { return textIn(screen_.get(), key); }
     void search(const QString& words) {
         QTest::keyClicks(find<QLineEdit>(QStringLiteral("lot-prices-search")), words);
         find<TvButton>(QStringLiteral("lot-prices-search-submit"))->click();

@@ -8,6 +8,7 @@
 #include "../auth/human_session_fixture.h"
 #include "frames/user_frame.h"
 #include "support/fake_human_pricing.h"
+#include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 
 namespace tovera::test {
@@ -61,6 +62,20 @@ protected:
                                  .price = std::move(price),
                                  .codes = {kGtin, "622100"},
                                  .available = "1200.500"});
+    }
+
+    // The child under `key` that shows in the screen, or null.
+    template <typename T = QWidget>
+    static T* shownIn(QWidget* screen, const QString& key) {
+        for (T* widget : screen->findChildren<T*>(key)) {
+            if (widget->isVisibleTo(screen)) return widget;
+        }
+        return nullptr;
+    }
+    // The text the screen shows under `key`; empty when none shows.
+    static QString textIn(QWidget* screen, const QString& key) {
+        auto* view = shownIn<TextView>(screen, key);
+        return view == nullptr ? QString() : view->text();
     }
 
     static constexpr const char* kGtin = "06221000000010";
